@@ -1,0 +1,346 @@
+#include "imaging/core/ieblend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "imaging/core/ieconvert.h"
+#include "imaging/core/ieglobals.h"
+
+namespace {
+
+// A pixel by its channels; in memory blue, green, red.
+struct Px {
+  int r, g, b;
+};
+Px Read(const uint8_t* p) { return {p[2], p[1], p[0]}; }
+void Write(uint8_t* p, Px c) {
+  p[0] = uint8_t(c.b);
+  p[1] = uint8_t(c.g);
+  p[2] = uint8_t(c.r);
+}
+
+// The documented HSL model, evaluated here so that operations 34..37 can be
+// checked without the processing unit.
+void TestRGBToHSL(uint32_t packed, double& h, double& s, double& l) {
+  const double r = ((packed >> 16) & 255) / 255.0, g = ((packed >> 8) & 255) / 255.0, b = (packed & 255) / 255.0;
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  l = (mx + mn) / 2;
+  if (mx == mn) {
+    h = s = 0;
+    return;
+  }
+  s = l < 0.5 ? (mx - mn) / (mx + mn) : (mx - mn) / (2 - mx - mn);
+  if (mx == r)
+    h = (g - b) / (mx - mn);
+  else if (mx == g)
+    h = 2 + (b - r) / (mx - mn);
+  else
+    h = 4 + (r - g) / (mx - mn);
+  h /= 6;
+  if (h < 0) h += 1;
+}
+double HueChannel(double p, double q, double t) {
+  if (t < 0) t += 1;
+  if (t > 1) t -= 1;
+  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+  if (t < 0.5) return q;
+  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+  return p;
+}
+void TestHSLToRGB(TRGB& out, double h, double s, double l) {
+  if (h < 0) h += 1;
+  if (h > 1) h -= 1;
+  s = std::clamp(s, 0.0, 1.0);
+  l = std::clamp(l, 0.0, 1.0);
+  double r = l, g = l, b = l;
+  if (s != 0) {
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+    r = HueChannel(p, q, h + 1.0 / 3);
+    g = HueChannel(p, q, h);
+    b = HueChannel(p, q, h - 1.0 / 3);
+  }
+  const auto byte = [](double v) { return uint8_t(std::clamp(std::nearbyint(v * 255), 0.0, 255.0)); };
+  out = TRGB{byte(b), byte(g), byte(r)};
+}
+
+int Gray(Px p) { return (p.r * 21 + p.g * 71 + p.b * 8) / 100; }
+
+int Cos(int i) { return int(std::nearbyint(64 - 64 * std::cos(i * M_PI / 255))); }
+
+// One channel of operations 1..30, straight from the table of operations.
+int RefChannel(int op, int S, int D) {
+  switch (op) {
+    case 1:
+      return std::min(255, D + S);
+    case 2:
+      return std::abs(D - S);
+    case 3:
+      return D / std::max(S, 1);
+    case 4:
+      return (D * S) >> 8;
+    case 5:
+      return D | S;
+    case 6:
+      return D & S;
+    case 7:
+      return D ^ S;
+    case 8:
+      return std::max(D, S);
+    case 9:
+      return std::min(D, S);
+    case 10:
+      return (D + S) >> 1;
+    case 11:
+      return int(std::trunc(255 - (255 - D) * (255 - S) / 255.0));
+    case 12:
+      return 255 - std::abs(255 - S - D);
+    case 13:
+      return S + D - ((S * D) >> 7);
+    case 14:
+      return D < 128 ? (S * D) >> 7 : 255 - (((255 - S) * (255 - D)) >> 7);
+    case 15:
+      return S < 128 ? (S * D) >> 7 : 255 - (((255 - S) * (255 - D)) >> 7);
+    case 16: {
+      const double s = S / 255.0, d = D / 255.0;
+      const double r = s < 0.5 ? d * d * (1 - 2 * s) + 2 * s * d : std::sqrt(d) * (2 * s - 1) + 2 * d * (1 - s);
+      return int(std::trunc(r * 255));
+    }
+    case 17: {
+      const int m = (D * S) >> 8, k = 255 - (((255 - D) * (255 - S)) >> 8);
+      return m + (((k - m) * D) >> 8);
+    }
+    case 18:
+      return S == 255 ? 255 : std::min(255, (D << 8) / (255 - S));
+    case 19:
+      return S == 0 ? 0 : std::max(0, 255 - ((255 - D) << 8) / S);
+    case 20:
+      return D == 255 ? 255 : std::min(255, (S << 8) / (255 - D));
+    case 21:
+      return D == 0 ? 0 : std::max(0, 255 - ((255 - S) << 8) / D);
+    case 22:
+      if (S + D < 256) return S == 255 ? 255 : std::min(255, (D << 7) / (255 - S));
+      return std::max(0, 255 - ((255 - S) << 7) / D);
+    case 23:
+      if (S + D < 256) return D == 255 ? 255 : std::min(255, (S << 7) / (255 - D));
+      return std::max(0, 255 - ((255 - D) << 7) / S);
+    case 24:
+      return S == 255 ? 255 : std::min(255, (D * D) / (255 - S));
+    case 25:
+      return D == 255 ? 255 : std::min(255, (S * S) / (255 - D));
+    case 26:
+      return S == 0 ? 0 : std::max(0, 255 - ((255 - D) * (255 - D)) / S);
+    case 27:
+      return D == 0 ? 0 : std::max(0, 255 - ((255 - S) * (255 - S)) / D);
+    case 28:
+      return std::clamp(D + S - 256, 0, 255);
+    case 29:
+      return std::min(255, Cos(S) + Cos(D));
+    case 30:
+      return std::clamp(D + 2 * S - 256, 0, 255);
+    default:
+      return D;
+  }
+}
+
+int DuboisChannel(const long double (&c)[6], Px d, Px s) {
+  const long double v = c[0] * d.r + c[1] * d.g + c[2] * d.b + c[3] * s.r + c[4] * s.g + c[5] * s.b;
+  return int(std::clamp(std::nearbyint(v), 0.0L, 255.0L));
+}
+
+Px RefBlend(int op, Px s, Px d, int row) {
+  if (op >= 1 && op <= 30) return {RefChannel(op, s.r, d.r), RefChannel(op, s.g, d.g), RefChannel(op, s.b, d.b)};
+  const auto hsl = [&](bool h, bool sat, bool l) {
+    double sh, ss, sl, dh, ds, dl;
+    TestRGBToHSL(uint32_t(s.r << 16 | s.g << 8 | s.b), sh, ss, sl);
+    TestRGBToHSL(uint32_t(d.r << 16 | d.g << 8 | d.b), dh, ds, dl);
+    TRGB o;
+    TestHSLToRGB(o, h ? sh : dh, sat ? ss : ds, l ? sl : dl);
+    return Px{o.r, o.g, o.b};
+  };
+  switch (op) {
+    case 0:
+      return s;
+    case 31:
+      return {s.r, d.g, d.b};
+    case 32:
+      return {d.r, s.g, d.b};
+    case 33:
+      return {d.r, d.g, s.b};
+    case 34:
+      return hsl(true, false, false);
+    case 35:
+      return hsl(false, true, false);
+    case 36:
+      return hsl(true, true, false);
+    case 37:
+      return hsl(true, false, true);
+    case 38:
+      return {Gray(d), Gray(s), Gray(s)};
+    case 39:
+      return {d.r, s.g, s.b};
+    case 40: {
+      const long double r[6] = {0.4561L, 0.500484L, 0.176381L, -0.0434706L, -0.0879388L, -0.00155529L};
+      const long double g[6] = {-0.0400822L, -0.0378246L, -0.0157589L, 0.378476L, 0.73364L, -0.0184503L};
+      const long double b[6] = {-0.0152161L, -0.0205971L, -0.00546856L, -0.0721527L, -0.112961L, 1.2264L};
+      return {DuboisChannel(r, d, s), DuboisChannel(g, d, s), DuboisChannel(b, d, s)};
+    }
+    case 41:
+      return row % 2 == 0 ? s : d;
+    case 42:
+      return row % 2 == 1 ? s : d;
+    case 43:
+      return {d.r, s.g, 0};
+    default:
+      return d;
+  }
+}
+
+class BlendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = IEProcessingHooks;
+    IEProcessingHooks.RGBToHSL = &TestRGBToHSL;
+    IEProcessingHooks.HSLToRGB = &TestHSLToRGB;
+    IELuminanceWeights = TIELuminanceWeights{};
+    IEFillCosineBlendTable();
+  }
+  void TearDown() override { IEProcessingHooks = saved_; }
+  TIEProcessingHooks saved_;
+};
+
+Px Blend(int op, Px s, Px d, int row) {
+  uint8_t sp[3], dp[3];
+  Write(sp, s);
+  Write(dp, d);
+  IEBlendPixel(sp, dp, uint8_t(op), row);
+  return Read(dp);
+}
+
+#define EXPECT_PX(actual, R, G, B) \
+  do {                             \
+    const Px a_ = (actual);        \
+    EXPECT_EQ(a_.r, R) << "red";   \
+    EXPECT_EQ(a_.g, G) << "green"; \
+    EXPECT_EQ(a_.b, B) << "blue";  \
+  } while (0)
+
+TEST_F(BlendTest, DocumentedCases) {
+  struct Case {
+    int op;
+    Px s, d;
+    int row;
+    Px want;
+  };
+  const Case cases[] = {
+      {0, {30, 20, 10}, {1, 2, 3}, 0, {30, 20, 10}},
+      {31, {30, 20, 10}, {1, 2, 3}, 0, {30, 2, 3}},
+      {1, {100, 100, 100}, {200, 200, 200}, 0, {255, 255, 255}},
+      {28, {100, 100, 100}, {200, 100, 0}, 0, {44, 0, 0}},
+      {3, {0, 0, 0}, {77, 5, 255}, 0, {77, 5, 255}},
+      // gray(layer) = 255 * 21 div 100 = 53, gray(destination) = 255 * 71 div 100 = 181.
+      {38, {255, 0, 0}, {0, 255, 0}, 0, {181, 53, 53}},
+      {39, {1, 2, 3}, {9, 8, 7}, 0, {9, 2, 3}},
+      {43, {1, 2, 3}, {9, 8, 7}, 0, {9, 2, 0}},
+      // Red 289 and green -24, blue -11 clamped; red -34 clamped, green 279 and blue 266 clamped.
+      {40, {0, 0, 0}, {255, 255, 255}, 0, {255, 0, 0}},
+      {40, {255, 255, 255}, {0, 0, 0}, 0, {0, 255, 255}},
+      {41, {1, 2, 3}, {9, 8, 7}, 0, {1, 2, 3}},
+      {41, {1, 2, 3}, {9, 8, 7}, 1, {9, 8, 7}},
+      {42, {1, 2, 3}, {9, 8, 7}, 0, {9, 8, 7}},
+      {42, {1, 2, 3}, {9, 8, 7}, 7, {1, 2, 3}},
+      {18, {255, 255, 255}, {0, 9, 200}, 0, {255, 255, 255}},
+      {19, {0, 0, 0}, {0, 9, 200}, 0, {0, 0, 0}},
+      {21, {0, 9, 200}, {0, 0, 0}, 0, {0, 0, 0}},
+      {27, {0, 9, 200}, {0, 0, 0}, 0, {0, 0, 0}},
+      {44, {1, 2, 3}, {9, 8, 7}, 0, {9, 8, 7}},
+      {255, {1, 2, 3}, {9, 8, 7}, 0, {9, 8, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("operation " + std::to_string(c.op) + " row " + std::to_string(c.row));
+    EXPECT_PX(Blend(c.op, c.s, c.d, c.row), c.want.r, c.want.g, c.want.b);
+  }
+}
+
+// Every operation on random pixel pairs against the formulas evaluated here.
+TEST_F(BlendTest, EveryOperationMatchesItsFormula) {
+  std::mt19937 rng(1234);
+  std::uniform_int_distribution<int> byte(0, 255), row(0, 5000);
+  for (int op = 0; op <= 45; ++op) {
+    SCOPED_TRACE("operation " + std::to_string(op));
+    int failures = 0;
+    for (int i = 0; i < 3000 && failures < 5; ++i) {
+      // Extremes are drawn often: the edge rules (S = 0, D = 255, ...) sit there.
+      const auto pick = [&] {
+        const int v = byte(rng);
+        return v < 24 ? 0 : v > 231 ? 255 : byte(rng);
+      };
+      const Px s{pick(), pick(), pick()}, d{pick(), pick(), pick()};
+      const int r = row(rng);
+      const Px want = RefBlend(op, s, d, r), got = Blend(op, s, d, r);
+      if (want.r != got.r || want.g != got.g || want.b != got.b) {
+        ++failures;
+        ADD_FAILURE() << "S=(" << s.r << "," << s.g << "," << s.b << ") D=(" << d.r << "," << d.g << "," << d.b
+                      << ") row " << r << ": want (" << want.r << "," << want.g << "," << want.b << ") got (" << got.r
+                      << "," << got.g << "," << got.b << ")";
+      }
+    }
+  }
+}
+
+// Two of the six inputs over all their values, the others 0: among these sums
+// is an exact decimal half (red' of destination red 195, green 125: 151.5),
+// where only extended precision decides the rounding.
+TEST_F(BlendTest, DuboisRoundsAsTheExtendedPrecisionSumDoes) {
+  std::vector<uint8_t> layer(256 * 3), dest(256 * 3), want(256 * 3);
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b)
+      for (int x = 0; x < 256; ++x) {
+        int in[6] = {};
+        for (int y = 0; y < 256; ++y) {
+          in[a] = x;
+          in[b] = y;
+          const Px d{in[0], in[1], in[2]}, s{in[3], in[4], in[5]};
+          Write(&dest[size_t(y) * 3], d);
+          Write(&layer[size_t(y) * 3], s);
+          Write(&want[size_t(y) * 3], RefBlend(40, s, d, 0));
+        }
+        IEBlendRow(layer.data(), dest.data(), 256, 40, 0);
+        ASSERT_EQ(dest, want) << "inputs " << a << " = " << x << " and " << b << " over 0..255";
+      }
+}
+
+TEST_F(BlendTest, GrayAnaglyphFollowsTheLibraryWeights) {
+  IELuminanceWeights = TIELuminanceWeights{30, 59, 11};
+  // (255 * 30) div 100 = 76 for the layer, (255 * 59) div 100 = 150 for the destination.
+  EXPECT_PX(Blend(38, {255, 0, 0}, {0, 255, 0}, 0), 150, 76, 76);
+}
+
+TEST_F(BlendTest, HslOperationsLeaveTheDestinationWithoutTheProcessingUnit) {
+  IEProcessingHooks.RGBToHSL = nullptr;
+  for (int op = 34; op <= 37; ++op) EXPECT_PX(Blend(op, {200, 10, 10}, {10, 200, 30}, 0), 10, 200, 30);
+}
+
+// The row routine is a separate loop per operation: it must agree with the pixel routine.
+TEST_F(BlendTest, RowAgreesWithPixelForEveryOperation) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> byte(0, 255);
+  constexpr int n = 257;
+  std::vector<uint8_t> layer(n * 3), dest(n * 3);
+  for (int op = 0; op <= 50; ++op) {
+    for (int row : {0, 1, 6, 9}) {
+      for (auto& v : layer) v = uint8_t(byte(rng));
+      for (auto& v : dest) v = uint8_t(byte(rng));
+      std::vector<uint8_t> byPixel = dest;
+      for (int i = 0; i < n; ++i) IEBlendPixel(&layer[i * 3], &byPixel[i * 3], uint8_t(op), row);
+      IEBlendRow(layer.data(), dest.data(), n, uint8_t(op), row);
+      ASSERT_EQ(dest, byPixel) << "operation " << op << " row " << row;
+    }
+  }
+}
+
+}  // namespace
