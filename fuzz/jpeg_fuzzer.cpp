@@ -1,37 +1,61 @@
-// JPEG streams through the decoder: SOI search, the ICC chunk walk, the
-// header with saved markers and EXIF/IPTC/XMP, and a full decode at a scale.
-#include <atomic>
+// JPEG streams: the SOI search and the ICC chunk walk, then the I/O
+// component's JPEG load, first for the parameters alone and then for the
+// pixels at a scale the input picks. Big pictures are decoded too, under
+// limits this target sets: libjpeg may hold at most 256 MB (JPEGMEM, read when
+// a decoder is made; past it a whole-picture buffer fails the decode), and a
+// picture above 4 Mpixels is decoded at one eighth, which caps the bitmap at
+// 4 Mpixels for pictures of up to 256 Mpixels. Larger ones stop at the header.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iestreams.h"
-#include "imaging/formats/tiffilt.h"
+#include "imaging/io/ieregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/vovideriocomp.h"
+
+namespace {
+constexpr int64_t kFullScalePixels = 4'000'000;
+constexpr int64_t kLargestPixels = int64_t(256) << 20;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("JPEGMEM", "256M", 1);
+  FuzzStartImageLibrary();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IEBindTIFFExifBridge();
   TIEMemStream stream(data, int64_t(size));
   JpegFindSOI(stream, true);
   {
+    stream.SetPosition(0);
     TIOParamsVals params;
     ReadJpegICCProfile(stream, params);
   }
+
   TIEBitmap bitmap;
-  TIOParamsVals params;
-  std::atomic<bool> aborting{false};
-  TIEProgressRecord progress;
-  progress.Aborting = &aborting;
-  ReadJpegStream(stream, bitmap, params, progress, {.HeaderOnly = true});
-  // Keep each run short: decode only pictures of modest size.
-  if (aborting.load() || int64_t(params.FullWidth) * params.FullHeight > 4'000'000) return 0;
+  std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&bitmap);
   stream.SetPosition(0);
-  TIOParamsVals full;
-  full.JpegScale = uint8_t(size % 5);
-  full.Width = 64;
-  full.Height = 48;
-  full.JpegApplyExifOrientation = (size & 8) != 0;
-  ReadJpegStream(stream, bitmap, full, progress,
-                 {.InvertCMYK = (size & 2) != 0, .NativePixelFormat = (size & 1) != 0});
+  io->ParamsFromStreamFormat(stream, ioJPEG);
+  if (io->Params().FileType != ioJPEG) return 0;
+  const int64_t pixels = int64_t(io->Params().Width) * io->Params().Height;
+  if (pixels <= 0 || pixels > kLargestPixels) return 0;
+
+  TIOParamsVals& p = io->Params();
+  p.JpegScale = pixels > kFullScalePixels ? 4 : uint8_t(size % 5);
+  p.Width = 64;
+  p.Height = 48;
+  p.JpegApplyExifOrientation = (size & 8) != 0;
+  io->SetNativePixelFormat((size & 1) != 0);
+  stream.SetPosition(0);
+  io->LoadFromStreamJpeg(stream);
+  // What a load that did not abort holds fits its scale.
+  if (!io->Aborting() && !bitmap.IsEmpty() && int64_t(bitmap.GetWidth()) * bitmap.GetHeight() > kFullScalePixels * 2)
+    __builtin_trap();
   return 0;
 }
