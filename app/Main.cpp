@@ -15,6 +15,9 @@ TViewerMain* ViewerMain = nullptr;
 TViewerMain::TViewerMain(TComponent* AOwner) : TForm(AOwner) { RegisterClasses(); }
 
 TViewerMain::~TViewerMain() {
+  // OnDestroy reaches FormDestroy while this class is still whole, also when
+  // the form is deleted after a failed creation.
+  BeforeDestruction();
   if (ViewerMain == this) ViewerMain = nullptr;
 }
 
@@ -123,15 +126,8 @@ void TViewerMain::CheckInterlaceParity() {
   if (VovidErView1->GetLayer(1)->Operation != GetInterlacedMode()) ApplyViewMode();
 }
 
-void TViewerMain::Dispatch(TMessage& message) {
-  if (message.Msg == win::WM_WINDOWPOSCHANGED)
-    WMWindowPosChanged(message);
-  else
-    TForm::Dispatch(message);
-}
-
 void TViewerMain::WMWindowPosChanged(TMessage& message) {
-  TForm::Dispatch(message);
+  TForm::WMWindowPosChanged(message);
   // The components are gone while the form is being destroyed.
   if (shown_ && VovidErView1 && !ComponentState().Contains(csDestroying)) CheckInterlaceParity();
 }

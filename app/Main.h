@@ -104,9 +104,9 @@ public:
 
 protected:
   void Loaded() override;
-  void Dispatch(TMessage& message) override;
   void EraseBackground(win::HDC dc) override;
-  void WMWindowPosChanged(TMessage& message);
+  // WM_WINDOWPOSCHANGED: the framework's handling, then the interlace parity once shown.
+  void WMWindowPosChanged(TMessage& message) override;
 
 private:
   // FormCreate's step that opens the command line's argument; empty until

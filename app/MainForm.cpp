@@ -155,6 +155,7 @@ void TViewerMain::RegisterClasses() {
     RegisterDialogsClasses();
     RegisterImageListClasses();
     RegisterViewProperties();
+    RegisterClass(TdxStatusBar::StaticClass());
     using F = TViewerMain;
     Published<F>()
         .Method("FormCreate", &F::FormCreate)

@@ -10,7 +10,6 @@ inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TVie
   ClientHeight = 646
   ClientWidth = 954
   Color = clBlack
-  Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
   Font.Height = -11
   Font.Name = 'MS Shell Dlg 2'
