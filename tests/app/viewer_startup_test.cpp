@@ -13,6 +13,7 @@
 #include "platform/rtl/system.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/winuser.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBarButtons.h"
 
@@ -215,3 +216,30 @@ TEST(ViewerStartup, TheApplicationIsTitledAndOnTheTaskbarWithTheViewerAsMainForm
 
 // The real program on the headless display has no way to end without a
 // window close (no signal handling, no quit switch), so it is not run here.
+
+// The driver's keys go through the headless display's input to the window's
+// shortcuts, and its pixels are the window's as the screen shows them.
+TEST(ViewerDriverInput, KeysPressModeButtonsAndThePixelsAreTheWindows) {
+  ViewerDriver viewer;
+  TViewerMain* m = viewer.Main();
+  ASSERT_NE(m, nullptr);
+  viewer.Key('1');
+  EXPECT_EQ(PressedModeButton(m), "btn2D");
+  viewer.Key('7');
+  EXPECT_EQ(PressedModeButton(m), "btn3DRedGreen");
+  viewer.Key('6', TShiftState{ssCtrl});
+  EXPECT_EQ(PressedModeButton(m), "btnLeftImage");
+
+  const win::SurfacePixels px = viewer.WindowPixels();
+  win::RECT wr;
+  ASSERT_TRUE(win::GetWindowRect(m->Handle(), &wr));
+  ASSERT_EQ(px.Width, wr.Right - wr.Left);
+  ASSERT_EQ(px.Height, wr.Bottom - wr.Top);
+  // The empty view is black in its middle.
+  const TRect client = m->VovidErView1->ClientRect();
+  const TPoint mid = m->VovidErView1->ClientToScreen(TPoint{client.Width() / 2, client.Height() / 2});
+  EXPECT_EQ(px.At(mid.X - wr.Left, mid.Y - wr.Top), 0x000000u);
+
+  viewer.Close();
+  EXPECT_EQ(DefaultSection(viewer.SettingsFile()).at("ViewMode"), "2");
+}
