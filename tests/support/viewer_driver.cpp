@@ -10,6 +10,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether this program holds the libraries under the viewer (see the environment below).
+bool gLibrariesHeld = false;
+
+}  // namespace
+
 ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
   home_ = tmp_ / "home";
   const fs::path config = home_ / ".config";
@@ -38,6 +45,10 @@ ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
     messageBoxes_.push_back(text);
     return win::IDOK;
   });
+  if (!gLibrariesHeld) {
+    ViewerLibrariesStart();
+    gLibrariesHeld = true;
+  }
   ViewerUnitsInitialize();
   try {
     ViewerProgramStart();
@@ -99,13 +110,17 @@ void ViewerDriver::Close() {
 
 namespace {
 
-// The libraries under the viewer started once per test program, as the
-// program starts them once; each driver's start and end is then one use more
-// and one less, and never restarts a library within the program.
+// The libraries under the viewer are started once per test program, by the
+// first driver, as the program starts them once; each driver's start and end
+// is then one use more and one less and never restarts a library. Programs
+// (or single suites) that make no driver do not start them at all.
 class ViewerLibrariesEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { ViewerLibrariesStart(); }
-  void TearDown() override { ViewerLibrariesStop(); }
+  void TearDown() override {
+    if (!gLibrariesHeld) return;
+    gLibrariesHeld = false;
+    ViewerLibrariesStop();
+  }
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
