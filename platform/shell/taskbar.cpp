@@ -18,7 +18,7 @@ public:
   HRESULT DeleteTab(HWND) override { return E_NOTIMPL; }
   HRESULT ActivateTab(HWND) override { return E_NOTIMPL; }
   HRESULT SetActiveAlt(HWND) override { return E_NOTIMPL; }
-  HRESULT MarkFullscreenWindow(HWND, BOOL) override { return E_NOTIMPL; }
+  HRESULT MarkFullscreenWindow(HWND, bool) override { return E_NOTIMPL; }
 };
 
 }  // namespace

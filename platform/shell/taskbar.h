@@ -10,7 +10,6 @@ namespace win {
 
 struct HWND__;
 using HWND = HWND__*;
-using BOOL = int32_t;
 
 // {56FDF344-FD6D-11D0-958A-006097C9A090}
 inline constexpr CLSID CLSID_TaskbarList{0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
@@ -31,7 +30,7 @@ protected:
 };
 
 struct ITaskbarList2 : ITaskbarList {
-  virtual HRESULT MarkFullscreenWindow(HWND wnd, BOOL fullscreen) = 0;
+  virtual HRESULT MarkFullscreenWindow(HWND wnd, bool fullscreen) = 0;
 
 protected:
   ~ITaskbarList2() = default;

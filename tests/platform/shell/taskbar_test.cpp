@@ -34,8 +34,8 @@ TEST_F(TaskbarFixture, TheClassGivesAnObjectWhoseCallsAreAllNotImplemented) {
   EXPECT_EQ(list->DeleteTab(wnd), notImpl);
   EXPECT_EQ(list->ActivateTab(wnd), notImpl);
   EXPECT_EQ(list->SetActiveAlt(wnd), notImpl);
-  EXPECT_EQ(list->MarkFullscreenWindow(wnd, 1), notImpl);
-  EXPECT_EQ(list->MarkFullscreenWindow(wnd, 0), notImpl);
+  EXPECT_EQ(list->MarkFullscreenWindow(wnd, true), notImpl);
+  EXPECT_EQ(list->MarkFullscreenWindow(wnd, false), notImpl);
 }
 
 TEST_F(TaskbarFixture, InterfacesAreTheSameObjectAndCountedReferencesFreeIt) {
