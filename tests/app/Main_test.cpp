@@ -415,7 +415,7 @@ public:
   win::HRESULT DeleteTab(win::HWND) override { return win::E_NOTIMPL; }
   win::HRESULT ActivateTab(win::HWND) override { return win::E_NOTIMPL; }
   win::HRESULT SetActiveAlt(win::HWND) override { return win::E_NOTIMPL; }
-  win::HRESULT MarkFullscreenWindow(win::HWND, win::BOOL) override { return win::E_NOTIMPL; }
+  win::HRESULT MarkFullscreenWindow(win::HWND, bool) override { return win::E_NOTIMPL; }
   static inline int initCalls = 0;
 };
 
