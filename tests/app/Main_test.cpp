@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,18 +15,16 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/voviderview.h"
+#include "platform/classes/streams.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/stdctrls.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxStatusBar.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -378,10 +374,10 @@ TEST_F(ViewerMainTest, SettingsOutOfRangeStartWithTheDesignedButtons) {
     int32_t Stored;
     bool AntiAlias, FastMode;
   } rows[] = {
-      {"ViewMode=7\r\nAntiAlias=0\r\nFastMode=0\r\n", "0010000", 39, false, false},
-      {"ViewMode=-5\r\nAntiAlias=yes\r\nFastMode=true\r\n", "0010000", 39, true, true},
-      {"ViewMode=99999999999\r\nAntiAlias=\r\nFastMode=2\r\n", "0010000", 39, true, true},
-      {"ViewMode=abc\r\nAntiAlias=1\r\nFastMode=x\r\n", "0010000", 39, true, true},
+      {"ViewMode=7\r\nAntialias=0\r\nFastMode=0\r\n", "0010000", 39, false, false},
+      {"ViewMode=-5\r\nAntialias=yes\r\nFastMode=true\r\n", "0010000", 39, true, true},
+      {"ViewMode=99999999999\r\nAntialias=\r\nFastMode=2\r\n", "0010000", 39, true, true},
+      {"ViewMode=abc\r\nAntialias=1\r\nFastMode=x\r\n", "0010000", 39, true, true},
       {"ViewMode=43\r\n", "0000001", 43, true, true},
   };
   for (const Row& r : rows) {
