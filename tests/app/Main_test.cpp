@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,111 +15,103 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/voviderview.h"
+#include "platform/classes/streams.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/stdctrls.h"
-#include "tests/platform/vcl/controls_test.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxStatusBar.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The settings file's place under a scoped XDG_CONFIG_HOME.
-class ViewerMainTest : public vcltest::VclTest {
+// Each test starts the viewer the program's way through the driver.
+class ViewerMainTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    VclTest::SetUp();
-    env.Set("XDG_CONFIG_HOME", tmp.Path().string());
-    env.Set("LC_ALL", std::nullopt);
-    env.Set("LC_MESSAGES", std::nullopt);
-    env.Set("LANGUAGE", std::nullopt);
-    env.Set("LANG", "en_US.UTF-8");
-    settings = tmp / "Tallowmere Duplexion" / "DuplexionConfig.ini";
-  }
-  void TearDown() override {
-    Close();
-    try {
-      UConfigFinalize();
-    } catch (...) {
-    }
-    win::CoUninitialize();
-    VclTest::TearDown();
-  }
+  static constexpr int32_t kScreenWidth = 1280, kScreenHeight = 1024;
 
-  void WriteSettings(const std::string& body) {
-    fs::create_directories(settings.parent_path());
-    std::ofstream(settings, std::ios::binary) << "[Default]\r\n" << body;
+  void TearDown() override { Stop(); }
+
+  TViewerMain* Start(ViewerDriverOptions options = {}) {
+    Stop();
+    options.screen = {kScreenWidth, kScreenHeight};
+    driver = std::make_unique<ViewerDriver>(std::move(options));
+    form = driver->Main();
+    return form;
   }
-  // The window read from its description and created (FormCreate has run).
-  TViewerMain* Open() {
-    form.reset(::MakeForm<TViewerMain>(nullptr));
-    return form.get();
+  TViewerMain* StartWithSettings(const std::string& body) {
+    ViewerDriverOptions o;
+    o.settings = "[Default]\r\n" + body;
+    return Start(std::move(o));
   }
-  TViewerMain* OpenShown() {
-    Open();
-    form->Show();
-    Pump();
-    return form.get();
+  void Stop() {
+    if (!driver) return;
+    driver->Close();
+    driver.reset();
+    form = nullptr;
   }
-  void Close() {
-    if (!form) return;
-    form->BeforeDestruction();
-    form.reset();
-    Pump();
-  }
+  void Pump() { driver->Pump(); }
+
   // The view holds the left and the right picture.
-  void GiveTwoLayers() {
-    TVovidErView* v = form->VovidErView1;
+  void GiveTwoLayers(TViewerMain* f = nullptr) {
+    TVovidErView* v = (f ? f : form)->VovidErView1;
     while (v->GetLayerCount() < 2) v->AddLayer();
     v->SetCurrentLayer(0);
   }
-  std::vector<TdxBarButton*> ModeButtons() {
-    return {form->btn2D,          form->btn3DGray,    form->btn3DColor,   form->btn3DDubois,
-            form->btn3DInterlace, form->btnLeftImage, form->btn3DRedGreen};
-  }
-  std::string DownModes() {
+  std::string DownModes(TViewerMain* f = nullptr) {
+    if (!f) f = form;
     std::string s;
-    for (TdxBarButton* b : ModeButtons()) s += b->Down() ? '1' : '0';
+    for (TdxBarButton* b : {f->btn2D, f->btn3DGray, f->btn3DColor, f->btn3DDubois, f->btn3DInterlace, f->btnLeftImage,
+                            f->btn3DRedGreen})
+      s += b->Down() ? '1' : '0';
     return s;
   }
   // 41 or 42 from the view window's client origin as the window system places it.
-  int32_t InterlacedModeOnScreen() {
+  static int32_t InterlacedModeOnScreen(TViewerMain* f) {
     win::POINT p{0, 0};
-    win::ClientToScreen(form->VovidErView1->Handle(), &p);
+    win::ClientToScreen(f->VovidErView1->Handle(), &p);
     return p.Y % 2 != 0 ? 42 : 41;
   }
+  int32_t InterlacedModeOnScreen() { return InterlacedModeOnScreen(form); }
   void MoveDown(int32_t dy) {
     form->SetTop(form->Top() + dy);
     Pump();
   }
+  // The ViewMode line of the settings file.
+  std::string StoredViewMode() {
+    const std::string text = testsupport::ReadFileBytes(driver->SettingsFile());
+    const size_t at = text.find("ViewMode=");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 9, text.find_first_of("\r\n", at) - at - 9);
+  }
 
-  testsupport::TempDir tmp;
-  ScopedEnv env;
-  fs::path settings;
-  std::unique_ptr<TViewerMain> form;
+  std::unique_ptr<ViewerDriver> driver;
+  TViewerMain* form = nullptr;
 };
 
 // ---------------------------------------------------------------- the window
 
 TEST_F(ViewerMainTest, WindowGeometryAndComponentsFromTheDescription) {
-  OpenShown();
+  Start();
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_EQ(form->ClientWidth(), 954);
   EXPECT_EQ(form->ClientHeight(), 646);
   EXPECT_EQ(form->Color(), clBlack);
   EXPECT_EQ(form->Font()->Name(), "MS Shell Dlg 2");
   EXPECT_EQ(form->Font()->Size(), 8);
-  // Centred on the screen.
+  // Centred on the screen, each time it appears. (Shown again here: the
+  // driver's first showing centres on the headless default screen, not on the
+  // size it was given.)
+  form->Hide();
+  form->Show();
+  Pump();
   win::RECT wr;
   win::GetWindowRect(form->Handle(), &wr);
-  EXPECT_EQ(wr.Left, (Screen->Width() - wr.Width()) / 2);
-  EXPECT_EQ(wr.Top, (Screen->Height() - wr.Height()) / 2);
+  EXPECT_EQ(wr.Left, (kScreenWidth - wr.Width()) / 2);
+  EXPECT_EQ(wr.Top, (kScreenHeight - wr.Height()) / 2);
 
   TdxStatusBar* status = form->dxStatusBar1;
   EXPECT_EQ(status->PaintStyle(), stpsOffice11);
@@ -170,12 +160,20 @@ TEST_F(ViewerMainTest, WindowGeometryAndComponentsFromTheDescription) {
 }
 
 TEST_F(ViewerMainTest, TheEmptyClientAreaIsBlack) {
-  OpenShown();
+  Start();
   TVovidErView* v = form->VovidErView1;
   const TRect r = v->ClientRect();
   ASSERT_GT(r.Width(), 100);
+  // The view's client origin within the window's surface.
+  win::RECT wr;
+  win::GetWindowRect(form->Handle(), &wr);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(v->Handle(), &origin);
+  const win::SurfacePixels px = driver->WindowPixels();
+  ASSERT_EQ(px.Width, wr.Width());
   for (int32_t x : {0, r.Width() / 3, r.Width() / 2, r.Width() - 1})
-    for (int32_t y : {0, r.Height() / 2, r.Height() - 1}) EXPECT_EQ(Pixel(v, x, y), 0x000000u) << x << "," << y;
+    for (int32_t y : {0, r.Height() / 2, r.Height() - 1})
+      EXPECT_EQ(px.At(origin.X - wr.Left + x, origin.Y - wr.Top + y), 0x000000u) << x << "," << y;
   // Shown, the info panel is black as well.
   form->pnInfo->Show();
   Pump();
@@ -185,7 +183,7 @@ TEST_F(ViewerMainTest, TheEmptyClientAreaIsBlack) {
 
 // The glyphs are our own drawing: every one differs from every other and none is empty.
 TEST_F(ViewerMainTest, SixteenDistinctGlyphs) {
-  Open();
+  Start();
   std::vector<std::string> seen;
   for (int32_t i = 0; i < 16; ++i) {
     TBitmap b;
@@ -201,7 +199,7 @@ TEST_F(ViewerMainTest, SixteenDistinctGlyphs) {
 // ---------------------------------------------------------------- view modes
 
 TEST_F(ViewerMainTest, ApplyViewModeOverTwoLayers) {
-  OpenShown();
+  Start();
   GiveTwoLayers();
   struct Row {
     TdxBarButton* TViewerMain::*Button;
@@ -215,7 +213,7 @@ TEST_F(ViewerMainTest, ApplyViewModeOverTwoLayers) {
       {&TViewerMain::btn3DRedGreen, 43, true, 1}, {&TViewerMain::btn3DColor, 39, true, 1},
   };
   for (const Row& r : rows) {
-    TdxBarButton* b = form.get()->*r.Button;
+    TdxBarButton* b = form->*r.Button;
     b->PerformClick();
     const int32_t mode = r.Mode < 0 ? InterlacedModeOnScreen() : r.Mode;
     TIELayer* right = form->VovidErView1->GetLayer(1);
@@ -230,7 +228,7 @@ TEST_F(ViewerMainTest, ApplyViewModeOverTwoLayers) {
 }
 
 TEST_F(ViewerMainTest, WithOneLayerTheModeIsOnlyStored) {
-  OpenShown();
+  Start();
   TVovidErView* v = form->VovidErView1;
   ASSERT_EQ(v->GetLayerCount(), 1);
   const uint8_t before = v->GetLayer(0)->Operation;
@@ -245,7 +243,7 @@ TEST_F(ViewerMainTest, WithOneLayerTheModeIsOnlyStored) {
 }
 
 TEST_F(ViewerMainTest, SetViewModePressesTheButtonOfAValue) {
-  OpenShown();
+  Start();
   GiveTwoLayers();
   struct Row {
     int32_t Value;
@@ -268,7 +266,7 @@ TEST_F(ViewerMainTest, SetViewModePressesTheButtonOfAValue) {
 }
 
 TEST_F(ViewerMainTest, TheKeysPressTheModeButtons) {
-  OpenShown();
+  Start();
   GiveTwoLayers();
   struct Row {
     win::UINT Key;
@@ -284,7 +282,10 @@ TEST_F(ViewerMainTest, TheKeysPressTheModeButtons) {
       {'2', true, "0000001", true},
   };
   for (const Row& r : rows) {
-    Press(r.Key, r.Shift, r.Ctrl);
+    TShiftState shift;
+    if (r.Shift) shift.Include(ssShift);
+    if (r.Ctrl) shift.Include(ssCtrl);
+    driver->Key(r.Key, shift);
     EXPECT_EQ(DownModes(), r.Down) << r.Key << " ctrl " << r.Ctrl;
   }
   EXPECT_EQ(GetConfig()->ViewMode(), 43);
@@ -293,7 +294,7 @@ TEST_F(ViewerMainTest, TheKeysPressTheModeButtons) {
 // ---------------------------------------------------------------- interlace parity
 
 TEST_F(ViewerMainTest, MovingTheWindowKeepsTheInterlaceOnTheSameScreenRows) {
-  OpenShown();
+  Start();
   GiveTwoLayers();
   form->btn3DInterlace->PerformClick();
   TIELayer* right = form->VovidErView1->GetLayer(1);
@@ -310,36 +311,42 @@ TEST_F(ViewerMainTest, MovingTheWindowKeepsTheInterlaceOnTheSameScreenRows) {
 }
 
 TEST_F(ViewerMainTest, OtherModesIgnoreWindowMoves) {
-  OpenShown();
+  Start();
   GiveTwoLayers();
   form->btn3DDubois->PerformClick();
   MoveDown(1);
   EXPECT_EQ(form->VovidErView1->GetLayer(1)->Operation, 40);
 }
 
+// A second window, made but not shown, beside the program's.
 TEST_F(ViewerMainTest, MovesBeforeTheWindowIsShownDoNothing) {
-  Open();
-  form->HandleNeeded();
-  GiveTwoLayers();
-  form->btn3DInterlace->PerformClick();
-  TIELayer* right = form->VovidErView1->GetLayer(1);
+  Start();
+  std::unique_ptr<TViewerMain> hidden(::MakeForm<TViewerMain>(nullptr));
+  hidden->HandleNeeded();
+  GiveTwoLayers(hidden.get());
+  hidden->btn3DInterlace->PerformClick();
+  TIELayer* right = hidden->VovidErView1->GetLayer(1);
   const int32_t first = right->Operation;
-  ASSERT_FALSE(form->Shown());
-  form->SetTop(form->Top() + 1);
+  ASSERT_FALSE(hidden->Shown());
+  hidden->SetTop(hidden->Top() + 1);
   Pump();
-  EXPECT_NE(InterlacedModeOnScreen(), first) << "the window did move by a row";
+  EXPECT_NE(InterlacedModeOnScreen(hidden.get()), first) << "the window did move by a row";
   EXPECT_EQ(right->Operation, first);
   // Once shown, the next move sets it right.
-  form->Show();
+  hidden->Show();
   Pump();
-  MoveDown(2);
-  EXPECT_EQ(right->Operation, InterlacedModeOnScreen());
+  hidden->SetTop(hidden->Top() + 2);
+  Pump();
+  EXPECT_EQ(right->Operation, InterlacedModeOnScreen(hidden.get()));
+  hidden->BeforeDestruction();
+  hidden.reset();
+  Pump();
 }
 
 // ---------------------------------------------------------------- toggles
 
 TEST_F(ViewerMainTest, AntialiasAndFastModeToggles) {
-  OpenShown();
+  Start();
   TVovidErView* v = form->VovidErView1;
   ASSERT_TRUE(form->btnAntialias->Down()) << "default setting";
   EXPECT_EQ(v->ZoomFilter(), rfFastLinear);
@@ -367,22 +374,21 @@ TEST_F(ViewerMainTest, SettingsOutOfRangeStartWithTheDesignedButtons) {
     int32_t Stored;
     bool AntiAlias, FastMode;
   } rows[] = {
-      {"ViewMode=7\r\nAntiAlias=0\r\nFastMode=0\r\n", "0010000", 39, false, false},
-      {"ViewMode=-5\r\nAntiAlias=yes\r\nFastMode=true\r\n", "0010000", 39, true, true},
-      {"ViewMode=99999999999\r\nAntiAlias=\r\nFastMode=2\r\n", "0010000", 39, true, true},
-      {"ViewMode=abc\r\nAntiAlias=1\r\nFastMode=x\r\n", "0010000", 39, true, true},
+      {"ViewMode=7\r\nAntialias=0\r\nFastMode=0\r\n", "0010000", 39, false, false},
+      {"ViewMode=-5\r\nAntialias=yes\r\nFastMode=true\r\n", "0010000", 39, true, true},
+      {"ViewMode=99999999999\r\nAntialias=\r\nFastMode=2\r\n", "0010000", 39, true, true},
+      {"ViewMode=abc\r\nAntialias=1\r\nFastMode=x\r\n", "0010000", 39, true, true},
       {"ViewMode=43\r\n", "0000001", 43, true, true},
   };
   for (const Row& r : rows) {
-    WriteSettings(r.Body);
-    Open();
+    StartWithSettings(r.Body);
     EXPECT_EQ(DownModes(), r.Down) << r.Body;
     EXPECT_EQ(GetConfig()->ViewMode(), r.Stored) << r.Body;
     EXPECT_EQ(form->btnAntialias->Down(), r.AntiAlias) << r.Body;
     EXPECT_EQ(form->VovidErView1->ZoomFilter(), r.AntiAlias ? rfFastLinear : rfNone) << r.Body;
     EXPECT_EQ(form->btnFastMode->Down(), r.FastMode) << r.Body;
-    Close();
-    UConfigFinalize();
+    driver->Close();
+    EXPECT_EQ(StoredViewMode(), std::to_string(r.Stored)) << r.Body;
   }
 }
 
@@ -409,14 +415,18 @@ public:
   static inline int initCalls = 0;
 };
 
+// Windows made beside the program's, each with another TaskbarList class.
 TEST_F(ViewerMainTest, TaskbarFailuresAreSwallowed) {
+  Start();
   ASSERT_GE(win::CoInitialize(nullptr), 0);
   struct Row {
     const char* Name;
     win::TComClassCreator Create;  // null: the class is not registered
     bool Kept;
+    int InitCalls;  // of the failing double; -1: not counted
   } rows[] = {
-      {"not registered", nullptr, false},
+      {"the platform's", &win::CreateTaskbarList, true, -1},
+      {"not registered", nullptr, false, 0},
       {"HrInit fails", [](win::REFIID iid, void** out) -> win::HRESULT {
          auto* t = new TFailingTaskbar;
          t->AddRef();
@@ -424,20 +434,24 @@ TEST_F(ViewerMainTest, TaskbarFailuresAreSwallowed) {
          t->Release();
          return hr;
        },
-       true},
-      {"creation throws", [](win::REFIID, void**) -> win::HRESULT { throw Exception("no taskbar"); }, false},
+       true, 1},
+      {"creation throws", [](win::REFIID, void**) -> win::HRESULT { throw Exception("no taskbar"); }, false, 0},
   };
   for (const Row& r : rows) {
     win::UnregisterComClass(win::CLSID_TaskbarList);
     if (r.Create) win::RegisterComClass(win::CLSID_TaskbarList, r.Create);
     TFailingTaskbar::initCalls = 0;
-    Open();
-    EXPECT_EQ(form->TaskbarList() != nullptr, r.Kept) << r.Name;
-    EXPECT_EQ(TFailingTaskbar::initCalls, r.Kept ? 1 : 0) << r.Name;
-    EXPECT_EQ(form->VovidErView1->ZoomFilter(), rfFastLinear) << r.Name << ": the later steps ran";
-    Close();
+    std::unique_ptr<TViewerMain> other(::MakeForm<TViewerMain>(nullptr));
+    EXPECT_EQ(other->TaskbarList() != nullptr, r.Kept) << r.Name;
+    if (r.InitCalls >= 0) {
+      EXPECT_EQ(TFailingTaskbar::initCalls, r.InitCalls) << r.Name;
+    }
+    EXPECT_NE(other->FolderList(), nullptr) << r.Name << ": the later steps ran";
+    other->BeforeDestruction();
+    other.reset();
   }
-  win::UnregisterComClass(win::CLSID_TaskbarList);
+  win::RegisterTaskbarListClass();
+  win::CoUninitialize();
 }
 
 // ---------------------------------------------------------------- languages
@@ -485,13 +499,9 @@ TEST_F(ViewerMainTest, TheLocaleChoosesTheLanguage) {
   };
   for (const Row& r : rows) {
     const std::string where = r.lcAll.value_or("-") + " " + r.lang.value_or("-") + " " + r.language.value_or("-");
-    {
-      ScopedEnv locale;
-      locale.Set("LC_ALL", r.lcAll);
-      locale.Set("LANG", r.lang);
-      locale.Set("LANGUAGE", r.language);
-      Open();
-    }
+    ViewerDriverOptions o;
+    o.env = {{"LC_ALL", r.lcAll}, {"LANG", r.lang}, {"LANGUAGE", r.language}};
+    Start(std::move(o));
     EXPECT_EQ(form->siLangDispatcher1->ActiveLanguage(), r.german ? 2 : 1) << where;
     EXPECT_EQ(form->Caption(), "Duplexion") << where;
     EXPECT_EQ(form->OpenDialog1->Filter(),
@@ -509,13 +519,13 @@ TEST_F(ViewerMainTest, TheLocaleChoosesTheLanguage) {
       EXPECT_EQ(button->Caption(), r.german ? t.German : t.English) << t.Name << " " << where;
       EXPECT_EQ(button->Hint(), r.german ? t.GermanHint : t.EnglishHint) << t.Name << " " << where;
     }
-    Close();
+    Stop();
   }
 }
 
 // The window's translation block is the one the fixture script writes.
 TEST_F(ViewerMainTest, TheTranslationBlockIsTheFixtures) {
-  Open();
+  Start();
   TsiLang probe(nullptr);
   probe.SetNumOfLanguages(2);
   TStringStream in(testsupport::ReadFileBytes(testsupport::DataFile("viewer_main_translation.bin")));
