@@ -58,13 +58,15 @@ void TConfig::Load() {
     fastMode_ = ini.ReadBool(kSection, "FastMode", true);
     viewMode_ = ini.ReadInteger(kSection, "ViewMode", ieloAnaglyphColor);
     antiAlias_ = ini.ReadBool(kSection, "Antialias", true);
-  } catch (const EStreamError&) {
-    // An unreadable file reads as a missing one: the defaults stand, and Save reports the problem.
+  } catch (const EStreamError& e) {
+    readFailed_ = true;
+    std::fprintf(stderr, "Duplexion: the settings file %s cannot be read (%s); the defaults are used and the file is "
+                         "left as it is\n", fileName_.c_str(), e.Message().c_str());
   }
 }
 
 void TConfig::Save() {
-  if (fileName_.empty()) return;
+  if (fileName_.empty() || readFailed_) return;
   ForceDirectories(folder_);
   TMemIniFile ini(fileName_);
   ini.WriteBool(kSection, "FullScreenInfo", showFullScreenInfo_);

@@ -19,12 +19,17 @@ public:
   // stderr says so.
   TConfig();
 
-  // Reads the four keys; a missing or unreadable file or key gives the default.
+  // Reads the four keys; a missing file or key, or a value that is not a
+  // number, gives the default. A file that exists but cannot be read is
+  // reported on stderr and the defaults stand: Save then leaves it alone.
   void Load();
   // Creates the folder again when missing and writes the four keys, keeping
   // whatever else the file holds; the file is replaced atomically. Raises the
-  // framework's file errors when it cannot be written.
+  // framework's file errors when it cannot be written. Writes nothing after a
+  // failed Load, so that a file the program could not read is never replaced
+  // by the defaults.
   void Save();
+  bool ReadFailed() const { return readFailed_; }
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Folder() const { return folder_; }
@@ -49,6 +54,7 @@ private:
   bool fastMode_ = true;
   int32_t viewMode_ = ieloAnaglyphColor;
   bool antiAlias_ = true;
+  bool readFailed_ = false;
 };
 
 // The instance; the first call creates it and reads the file.

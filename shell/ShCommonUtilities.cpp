@@ -585,8 +585,6 @@ extern "C" uintptr_t MethodThunkCall(void* context, uintptr_t arg1, uintptr_t ar
 
 // ---------------------------------------------------------------- rectangles
 
-int32_t RectWidth(const TRect& r) { return r.Right - r.Left; }
-int32_t RectHeight(const TRect& r) { return r.Bottom - r.Top; }
 bool RectIsValid(const TRect& r) { return r.Right >= r.Left && r.Bottom >= r.Top; }
 
 bool RectContains(const TRect& outer, const TRect& inner) {

@@ -188,6 +188,8 @@ void FreeMethodThunk(TCommonMethodThunk* thunk);
 extern "C" uintptr_t MethodThunkCall(void* context, uintptr_t arg1, uintptr_t arg2, uintptr_t arg3, uintptr_t arg4);
 
 // ---------------------------------------------------------------- rectangles
+// RectWidth and RectHeight are the look-and-feel library's (one definition
+// for every program that links both libraries).
 int32_t RectWidth(const TRect& r);
 int32_t RectHeight(const TRect& r);
 bool RectIsValid(const TRect& r);

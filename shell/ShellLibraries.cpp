@@ -6,6 +6,7 @@
 
 #include "platform/com/com.h"
 #include "platform/gdi/icon.h"
+#include "platform/shell/taskbar.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/shellentries.h"
 #include "platform/win/winuser.h"
@@ -29,6 +30,7 @@ uint16_t CF_LVHEADER = 0;
 namespace {
 
 TUnitCounter listviewUnit;
+TUnitCounter taskbarClass;
 
 // Two vertical bars with arrows out to either side, hot spot in the middle.
 win::HCURSOR DrawHeaderSplitCursor() {
@@ -124,9 +126,12 @@ void ShellLibrariesInitialize() {
   ShToolsCaptionsInitialize();
   ShChangeNotifierInitialize();
   LvListviewInitialize();
+  // The shell's objects that programs make by class id.
+  if (taskbarClass.Starting()) win::RegisterTaskbarListClass();
 }
 
 void ShellLibrariesFinalize() {
+  if (taskbarClass.Stopping()) win::UnregisterTaskbarListClass();
   LvListviewFinalize();
   ShChangeNotifierFinalize();
   ShToolsCaptionsFinalize();

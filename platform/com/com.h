@@ -107,7 +107,7 @@ private:
 };
 
 // ---------------------------------------------------------------- apartments
-constexpr uint32_t COINIT_MULTITHREADED = 0x0, COINIT_APARTMENTTHREADED = 0x2;
+constexpr uint32_t COINIT_MULTITHREADED = 0x0, COINIT_APARTMENTTHREADED = 0x2, COINIT_DISABLE_OLE1DDE = 0x4;
 // The first call on a thread answers S_OK, each later one of the same model
 // S_FALSE; both must be balanced by CoUninitialize. Another model than the
 // thread's answers RPC_E_CHANGED_MODE and is not counted.
@@ -115,6 +115,10 @@ HRESULT CoInitialize(void* reserved);
 HRESULT CoInitializeEx(void* reserved, uint32_t flags);
 // Ignored on a thread that is not initialised.
 void CoUninitialize();
+// The flags the application asks its COM start-up to use (-1: none given).
+// Stored for the program; nothing here reads them, since every object lives in
+// this process and an apartment is only a count.
+extern int32_t CoInitFlags;
 // Initialises COM (single-threaded) and OLE on the thread: S_OK the first
 // time, S_FALSE after; COM's failure when the thread's model is another.
 HRESULT OleInitialize(void* reserved);

@@ -100,6 +100,38 @@ TEST_F(ConfigFixture, AFileThatCannotBeWrittenFailsAtTheEnd) {
   EXPECT_NO_THROW(UConfigFinalize());
 }
 
+// A settings file that is there but cannot be read: the user hears of it, the
+// program runs with the defaults, and the end leaves the file as it was
+// instead of replacing it with the defaults.
+TEST_F(ConfigFixture, AnUnreadableFileIsReportedUsesTheDefaultsAndIsNotReplaced) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& file);
+  };
+  const Case cases[] = {
+      {"a link to itself", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }},
+      {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    const auto before = fs::symlink_status(file).type();
+    ::testing::internal::CaptureStderr();
+    TConfig* config = GetConfig();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(file.string()), std::string::npos) << told;
+    EXPECT_TRUE(config->ReadFailed());
+    EXPECT_EQ(config->ViewMode(), 39);
+    EXPECT_TRUE(config->FastMode());
+    EXPECT_TRUE(config->AntiAlias());
+    config->SetViewMode(41);
+    EXPECT_NO_THROW(UConfigFinalize());
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+  }
+}
+
 TEST_F(ConfigFixture, ASettingsFileWithCrLfIsReadAndWrittenBackWithLf) {
   fs::create_directories(file.parent_path());
   testsupport::WriteFileBytes(file, "[Default]\r\nFullScreenInfo=1\r\nViewMode=40\r\nAntialias=0\r\n");

@@ -43,12 +43,14 @@ std::vector<std::string> SortedNames(const std::vector<std::string>& names) {
 
 TEST(DImports, AppUserModelIdIsNotImplementedAndLoadsShell32Once) {
   DImportsFreeModules();
+  // The shell libraries, started once for the program, may hold shell32 already.
+  const bool heldElsewhere = win::GetModuleHandle("shell32.dll") != nullptr;
   const int32_t before = win::ModuleLoadCount("shell32.dll");
   EXPECT_EQ(SetAppUserModelID("Tallowmere.Duplexion"), E_NOTIMPL);
   EXPECT_EQ(SetAppUserModelID("Tallowmere.Duplexion"), E_NOTIMPL);
-  EXPECT_EQ(win::ModuleLoadCount("shell32.dll"), before + 1);
+  EXPECT_EQ(win::ModuleLoadCount("shell32.dll"), before + (heldElsewhere ? 0 : 1));
   DImportsFinalize();
-  EXPECT_EQ(win::GetModuleHandle("shell32.dll"), nullptr);
+  EXPECT_EQ(win::GetModuleHandle("shell32.dll") != nullptr, heldElsewhere);
 }
 
 TEST(DImports, NaturalOrderAndItsOrdinalFallback) {

@@ -1,0 +1,131 @@
+// The viewer's main window: the view with the stereo pair's layers, the status
+// bar, the hideable info panel, the two toolbars and the translation
+// components, all read from the window's stored description (MainForm.inc.h).
+//
+// View modes are layer operations of the stereo combiner, stored as layer 1's
+// blend operation; layer 0 holds the left picture, layer 1 the right one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/shell/taskbar.h"
+#include "platform/vcl/forms.h"
+
+class TVovidErView;
+class TdxStatusBar;
+class TPanel;
+class TPaintBox;
+class TMemo;
+class TdxBarManager;
+class TdxBar;
+class TdxBarButton;
+class TImageList;
+class TOpenDialog;
+class TsiLang;
+class TsiLangDispatcher;
+class TDirectoryScan;
+
+class TViewerMain : public TForm {
+  DX_COMPONENT_CLASS(TViewerMain, TForm)
+public:
+  explicit TViewerMain(TComponent* AOwner);
+  ~TViewerMain() override;
+
+  // ---- published components (set while the description is read)
+  TVovidErView* VovidErView1 = nullptr;
+  TdxStatusBar* dxStatusBar1 = nullptr;
+  TPanel* pnInfo = nullptr;
+  TPaintBox* pbInfo = nullptr;
+  TMemo* Memo1 = nullptr;
+  TdxBarManager* dxBarManager1 = nullptr;
+  TdxBar* dxBarManager1Bar1 = nullptr;
+  TdxBar* dxBarManager1Bar2 = nullptr;
+  TdxBarButton *btnOpen = nullptr, *btnFit = nullptr, *btnOriginalSize = nullptr, *btnFullScreen = nullptr;
+  TdxBarButton *btn2D = nullptr, *btn3DGray = nullptr, *btn3DColor = nullptr, *btn3DDubois = nullptr,
+               *btn3DInterlace = nullptr, *btnLeftImage = nullptr, *btn3DRedGreen = nullptr;
+  TdxBarButton *btnFastMode = nullptr, *btnAntialias = nullptr, *btnAbout = nullptr;
+  TdxBarButton *btnPrev = nullptr, *btnNext = nullptr;
+  TImageList* ImageList1 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TsiLang* siLang1 = nullptr;
+  TsiLangDispatcher* siLangDispatcher1 = nullptr;
+
+  // ---- creation and teardown
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  // Set by FormShow; before it, window moves leave the interlace parity alone.
+  bool Shown() const { return shown_; }
+  // The taskbar's interface, or nil when the platform has none.
+  win::ITaskbarList2* TaskbarList() const { return taskbarList_.get(); }
+  // The folder list (nil outside the form's life).
+  TDirectoryScan* FolderList() const { return folderList_.get(); }
+  int32_t CurrentIndex() const { return currentIndex_; }
+
+  // ---- view modes and display toggles
+  // The mode of the first pressed mode button; 0 when none is down.
+  int32_t GetViewMode();
+  // 42 when the screen row of the view's client origin is odd, else 41.
+  int32_t GetInterlacedMode();
+  // Stores the current mode as the setting and applies it to layer 1.
+  void ApplyViewMode();
+  // Presses the button of a mode value (an unknown value presses nothing) and applies.
+  void SetViewMode(int32_t value);
+  // Re-applies the interlaced mode when the window moved to the other parity.
+  void CheckInterlaceParity();
+  void btnUpdate3DModeClick(TObject* Sender);
+  void btnAntialiasClick(TObject* Sender);
+  void btnFastModeClick(TObject* Sender);
+
+  // ---- loading (filled in by the loading code)
+  // Shows the folder list's current entry; nothing while the list is empty.
+  void ShowCurrentImage();
+  void LoadImage(const std::string& fileName);
+
+  // ---- commands bound by the description; their behaviour comes with the
+  // commands, zoom and full-screen code
+  void btnOpenClick(TObject* Sender);
+  void btnFitClick(TObject* Sender);
+  void btnOriginalSizeClick(TObject* Sender);
+  void btnFullScreenClick(TObject* Sender);
+  void btnAboutClick(TObject* Sender);
+  void btnPrevClick(TObject* Sender);
+  void btnNextClick(TObject* Sender);
+  void FormResize(TObject* Sender);
+  void FormShortCut(TWMKey& Msg, bool& Handled);
+  void VovidErView1ZoomIn(TObject* Sender, double& NewZoom);
+  void VovidErView1ZoomOut(TObject* Sender, double& NewZoom);
+
+  // Registers the class, its published fields and handlers, and the classes
+  // its description names. Safe to call more than once.
+  static void RegisterClasses();
+
+protected:
+  void Loaded() override;
+  void EraseBackground(win::HDC dc) override;
+  // WM_WINDOWPOSCHANGED: the framework's handling, then the interlace parity once shown.
+  void WMWindowPosChanged(TMessage& message) override;
+
+private:
+  // FormCreate's step that opens the command line's argument; empty until
+  // the loading code arrives.
+  void OpenCommandLineArgument();
+
+  bool shown_ = false;
+  bool clearBackground_ = false;
+  win::TComPtr<win::ITaskbarList2> taskbarList_;
+  std::unique_ptr<TDirectoryScan> folderList_;  // made by FormCreate, freed by FormDestroy
+  int32_t currentIndex_ = 0;
+  std::string currentFileName_;
+  bool userZoom_ = false;
+  bool fullScreen_ = false;
+};
+
+// The application's one main window (created by Application->CreateForm).
+extern TViewerMain* ViewerMain;
+
+// The main window unit's start-up: registers the MPO and JPS formats with the
+// image library, and the description of TViewerMain with the form resources.
+void MainInitialize();

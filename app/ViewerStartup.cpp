@@ -1,0 +1,70 @@
+#include "app/ViewerStartup.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/DImports.h"
+#include "app/Main.h"
+#include "app/uConfig.h"
+#include "i18n/siComp.h"
+#include "imaging/vector/iestartup.h"
+#include "platform/com/com.h"
+#include "platform/rtl/system.h"
+#include "platform/shell/shell.h"
+#include "platform/vcl/forms.h"
+#include "shell/ShellLibraries.h"
+#include "ui/bars/dxBarStartup.h"
+
+void ViewerLibrariesStart() {
+  IEStartLibrary();
+  SiStartLibrary();
+  dxStartBars();
+  ShellLibrariesInitialize();
+}
+
+void ViewerLibrariesStop() {
+  ShellLibrariesFinalize();
+  dxStopBars();
+  SiStopLibrary();
+  IEStopLibrary();
+}
+
+void ViewerUnitsInitialize() {
+  DImportsInitialize();
+  // The utility and settings units have nothing to start.
+  ViewerLibrariesStart();
+  MainInitialize();
+}
+
+void ViewerProgramStart() {
+  SetAppUserModelID("Tallowmere.Duplexion");
+  ReportMemoryLeaksOnShutdown = IsDebuggerPresent();
+  win::CoInitFlags = int32_t(win::COINIT_APARTMENTTHREADED | win::COINIT_DISABLE_OLE1DDE);
+  Application->Initialize();
+  Application->SetMainFormOnTaskBar(true);
+  Application->SetTitle("Tallowmere Duplexion");
+  Application->CreateForm<TViewerMain>(&ViewerMain);
+}
+
+void ProgramMainBlock() {
+  ViewerProgramStart();
+  Application->Run();
+}
+
+void ViewerUnitsFinalize() {
+  // The main window unit has nothing to do. The settings go to disk before the
+  // window goes; a failure to write them must not keep the program from
+  // ending, and the user learns of it.
+  try {
+    UConfigFinalize();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Duplexion: the settings could not be saved: %s\n", e.what());
+  }
+  // The window's components need their libraries, so it goes before they stop.
+  if (TViewerMain* form = ViewerMain) {
+    ViewerMain = nullptr;
+    delete form;
+  }
+  ViewerLibrariesStop();
+  DImportsFinalize();
+}

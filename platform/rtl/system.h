@@ -1,0 +1,19 @@
+// The program's run-time globals: its command line and whether it reports
+// leaked memory when it ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's arguments as main received them, the program's own name first.
+// Until set, only the program's path is known.
+void SetCommandLine(int argc, const char* const* argv);
+void SetCommandLine(std::vector<std::string> args);
+// The number of arguments after the program's name.
+int ParamCount();
+// Argument i (1..ParamCount); 0 gives the program's full path; out of range gives "".
+std::string ParamStr(int i);
+
+// Set by the program's start-up; a sanitized program's leak check at exit
+// follows it (LeakSanitizer stays silent while it is false).
+extern bool ReportMemoryLeaksOnShutdown;
