@@ -404,3 +404,49 @@ TEST_F(ViewerBarsTest, BothBarsAreOnScreenOnceTheFormShows) {
 
 }  // namespace
 }  // namespace bartest
+namespace bartest {
+namespace {
+
+// Without Scaled the manager's own font holds (with it, the font takes the
+// system menu font's height), and each bar's default item height follows
+// it: "Wg" plus 6 in that font. The glyph-only buttons keep their glyph
+// area's height whatever the font, so the row stays 22 plus the margins.
+TEST_F(ViewerBarsTest, TheDefaultItemHeightFollowsTheManagersFontAndTheGlyphRowStays) {
+  for (int32_t height : {-12, -40}) {
+    SCOPED_TRACE(height);
+    std::string description = kViewerBarsDescription;
+    const std::string stored = "Font.Height = -12";
+    description.replace(description.find(stored), stored.size(),
+                        "Scaled = False\n    Font.Height = " + std::to_string(height));
+    form.reset();
+    form = TViewerBarsForm::Create(description);
+    form->Show();
+    Pump();
+    ASSERT_EQ(form->dxBarManager1->Font()->Height(), height);
+
+    TBitmap probe;
+    probe.SetSize(8, 8);
+    probe.Canvas()->Font()->SetName("MS Shell Dlg 2");
+    probe.Canvas()->Font()->SetHeight(height);
+    const int32_t itemHeight = probe.Canvas()->TextHeight("Wg") + 6;
+    const int32_t row = 16 + 6;  // the glyph and the Office11 button border
+    for (TdxBar* bar : {General(), Navigation()}) {
+      SCOPED_TRACE(bar->Caption());
+      TdxBarControl* w = Window(bar);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(w->GetDefaultItemHeight(), itemHeight);
+      EXPECT_EQ(w->Height(), row + 4);
+      TdxBarItemLinks* links = bar->GetItemLinks();
+      for (int32_t i = 0; i < links->Count(); ++i) {
+        const TRect r = links->GetItem(i)->ItemRect();
+        if (!r.IsEmpty()) {
+          EXPECT_EQ(r.Height(), row) << i;
+        }
+      }
+    }
+    EXPECT_EQ(TopDock()->Height(), row + 4);
+  }
+}
+
+}  // namespace
+}  // namespace bartest
