@@ -15,6 +15,7 @@
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace win;
@@ -196,6 +197,12 @@ void TdxBarPainter::ItemFillOrParentBackground(TdxBarItemControlDrawParams* ADra
   }
   TdxBarItemControl* control = ADrawParams->BarItemControl();
   TCustomdxBarControl* bar = control ? control->Parent() : nullptr;
+  // A docked toolbar with a native look has no flat brush: its background is the bar's own gradient.
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(bar);
+      toolbar && toolbar->DockingStyle() != dsNone && HasNativeBackground()) {
+    BarFillDockedBackground(toolbar, dc, R);
+    return;
+  }
   FillRect(dc, &R, bar ? ToolbarBrushFor(bar) : ToolbarBrush());
 }
 
@@ -250,7 +257,8 @@ void TdxBarPainter::ItemDrawGlyph(TdxBarItemControlDrawParams* ADrawParams, cons
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
   IntersectClipRect(dc, R.Left, R.Top, R.Right, R.Bottom);
-  ItemDrawGlyphEx(ADrawParams, control->ImageBounds, hasImage ? imageSize : TSize());
+  // The whole area takes the state's frame and face; the image goes into its bounds.
+  ItemDrawGlyphEx(ADrawParams, R, hasImage ? imageSize : TSize());
 }
 
 void TdxBarPainter::ItemDrawGlyphEx(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, TSize AGlyphSize) {
@@ -279,7 +287,12 @@ void TdxBarPainter::ItemDrawGlyphEx(TdxBarItemControlDrawParams* ADrawParams, co
     if (control->GetImage(ADrawParams->ViewSize(), index, images, bitmap)) {
       TdxBarImageOptions* options = m ? m->ImageOptions() : nullptr;
       HBRUSH brush = ItemWantsGlyphArea(ADrawParams) ? nullptr : GlyphBackgroundBrush(ADrawParams);
-      DrawItemGlyph(control, dc, brush, inner, inner, bitmap, images, index,
+      // The image bounds placed by ItemDrawGlyph, or the image centred when called without them.
+      TRect target = control->ImageBounds;
+      TRect clipped;
+      if (target.IsEmpty() || !IntersectRect(clipped, target, inner) || clipped != target)
+        target = CentredRect(inner, glyph.cx, glyph.cy);
+      DrawItemGlyph(control, dc, brush, inner, target, bitmap, images, index,
                     options ? options->ImageListBkColor() : clNone, control->DrawsDisabledImageAsIs(),
                     control->DrawsGrayScaleGlyph(), UsesGlyphShadow(), ADrawParams->DrawSelected,
                     IsDown(ADrawParams), ADrawParams->IsPressed, UsesFlatGlyphShadow(),

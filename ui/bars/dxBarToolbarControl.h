@@ -73,6 +73,7 @@ public:
   void DoMouseDown(TMouseButton AButton, TShiftState AShift, bool AInside, TdxBarItemControl* AControl,
                    TPoint AClientPoint) override;
   void DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarItemControl* AControl) override;
+  void PressItemControl(TdxBarItemControl* AControl) override;
   void DoHide() override;
   ~TdxBarControl() override;
 

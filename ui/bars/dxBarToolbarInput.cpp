@@ -168,6 +168,34 @@ void TdxBarControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarI
   if (markTracks && !IsPointInMark(AClientPoint) && GetMarkState() == 1) SetMarkState(0);
 }
 
+// A press is what starts menu mode on a toolbar: an inactive bar becomes
+// active with the pressed control selected, so that the release over it
+// clicks it.
+void TdxBarControl::PressItemControl(TdxBarItemControl* AControl) {
+  if (!AControl || !AControl->GetEnabled() || !AControl->AcceptsMouse()) {
+    SetActive(false);
+    TCustomdxBarControl::PressItemControl(AControl);
+    return;
+  }
+  TWindowLink self(this);
+  TdxBarManager* manager = GetBarManager();
+  if (IsActive() && (!(GetBehaviorFlags() & 0x20) || (manager && manager->FocusedBarControl() == this)))
+    AControl->SelectFromMouse();
+  else
+    ActivateKeyboard(AControl);
+  if (!self.Alive() || !OwnsItemControl(AControl)) return;
+  if (IsActive()) {
+    if (!AControl->ActivatesOnKeyboardSelect()) NavigationFlag = true;
+    if (GetSelectedControl() == AControl && AControl->CapturesMouse()) {
+      CapturedControl = AControl;
+      if (HandleAllocated()) win::SetCapture(Handle());
+      if (!self.Alive()) return;
+      AControl->Invalidate();
+    }
+  }
+  TCustomdxBarControl::PressItemControl(AControl);
+}
+
 // ---------------------------------------------------------------- docking toggle
 
 void TdxBarControl::ToggleDocking() {

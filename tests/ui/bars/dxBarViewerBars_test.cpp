@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/syscolors.h"
 #include "tests/platform/vcl/controls_test.h"
+#include "tests/ui/bars/office11_painter_doubles.h"
+#include "tests/ui/lookandfeel/painter_surface.h"
 #include "tests/ui/bars/viewer_bars_form.h"
+#include "ui/lookandfeel/dxOffice11.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarToolbarControl.h"
 
@@ -261,6 +265,81 @@ TEST_F(ViewerBarsTest, TheFormsKeysPressAModeButtonAndRunTheHandlerOnce) {
   }
 }
 
+// ---------------------------------------------------------------- clicking the buttons
+
+// A mouse press and release at the centre of a button's rectangle, then the
+// mouse parked over the form below the dock, so that no button stays hot.
+class ViewerBarsClickTest : public ViewerBarsTest {
+protected:
+  TPoint CentreOf(TdxBar* ABar, TdxBarItem* AItem) {
+    const TRect r = LinkOf(ABar, AItem)->ItemRect();
+    return At(Window(ABar), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  void ClickAt(TPoint P) {
+    backend_->MouseMove(P.X, P.Y);
+    Pump();
+    backend_->MouseDown(0, P.X, P.Y);
+    Pump();
+    backend_->MouseUp(0, P.X, P.Y);
+    Pump();
+  }
+  void ParkMouse() {
+    const TPoint p = At(form.get(), 300, 300);
+    backend_->MouseMove(p.X, p.Y);
+    ASSERT_TRUE(PumpUntil([&] { return !Window(General())->GetSelectedControl(); }));
+  }
+  // The pixel inside the button's face, left of its glyph, half way down.
+  uint32_t FacePixel(TdxBarItem* AItem) {
+    const TRect r = LinkOf(General(), AItem)->ItemRect();
+    return Pixel(Window(General()), r.Left + 1, (r.Top + r.Bottom) / 2);
+  }
+  // The docked bar's own background at a client point: its two-phase
+  // gradient across the window's thickness, a pixel in from both long edges.
+  uint32_t BarBackground(TPoint AClient) {
+    TdxBarControl* w = Window(General());
+    const TRect nc = w->Painter()->BarCalcNonClient(w, false, false);
+    TRect whole(-nc.Left, -nc.Top, w->Width() - nc.Left, w->Height() - nc.Top);
+    whole.Inflate(0, -1);
+    painter_surface::Surface want(w->ClientWidth(), w->ClientHeight());
+    FillTwoPhaseGradientRect(want.bmp.Canvas()->Handle(), whole, Office11BarColor1(), false, Office11BarColor2());
+    return Rgb24(want.At(AClient.X, AClient.Y));
+  }
+  static uint32_t Rgb24(TColor C) { return vcltest::Rgb(ColorToRGB(C)); }
+};
+
+TEST_F(ViewerBarsClickTest, TheDownModeButtonShowsTheDownFaceAndAnUpOneTheBarBackground) {
+  ParkMouse();
+  const TRect r = LinkOf(General(), form->btn3DGray)->ItemRect();
+  const TPoint p(r.Left + 1, (r.Top + r.Bottom) / 2);
+  EXPECT_EQ(FacePixel(form->btn3DColor), Rgb24(office11test::Light(41, 11, 48))) << "down";
+  EXPECT_EQ(FacePixel(form->btn3DGray), BarBackground(p)) << "up";
+}
+
+// A click on btn2D presses it, lets btn3DColor up, repaints both and runs
+// the group's handler once; the mouse then leaves and both show their new
+// faces: btn2D the down colour, btn3DColor the bar's background.
+TEST_F(ViewerBarsClickTest, AClickOnAModeButtonPressesItAndReleasesTheDownOne) {
+  ParkMouse();
+  ClickAt(CentreOf(General(), form->btn2D));
+  EXPECT_EQ(DownModes(), "1000000");
+  EXPECT_EQ(form->Calls, std::vector<std::string>{"btnUpdate3DModeClick btn2D"});
+  EXPECT_FALSE(Window(General())->IsActive()) << "the click ends menu mode";
+  ParkMouse();
+  const TRect r = LinkOf(General(), form->btn3DColor)->ItemRect();
+  EXPECT_EQ(FacePixel(form->btn2D), Rgb24(office11test::Light(41, 11, 48)));
+  EXPECT_EQ(FacePixel(form->btn3DColor), BarBackground({r.Left + 1, (r.Top + r.Bottom) / 2}));
+}
+
+TEST_F(ViewerBarsClickTest, EachClickTogglesFullScreen) {
+  ParkMouse();
+  const TPoint p = CentreOf(General(), form->btnFullScreen);
+  for (bool down : {true, false, true}) {
+    ClickAt(p);
+    EXPECT_EQ(form->btnFullScreen->Down(), down);
+  }
+  EXPECT_EQ(form->Calls, std::vector<std::string>(3, "btnFullScreenClick btnFullScreen"));
+}
+
 // ---------------------------------------------------------------- full screen hides the bars
 
 TEST_F(ViewerBarsTest, HidingBothBarsEmptiesTheTopDockAndShowingRestoresTheirPlaces) {
@@ -320,6 +399,52 @@ TEST_F(ViewerBarsTest, BothBarsAreOnScreenOnceTheFormShows) {
     const TRect r = w->GetItemRect(link->Control());
     const TPoint p = At(w, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     EXPECT_EQ(win::WindowFromPoint(win::POINT{p.X, p.Y}), w->Handle());
+  }
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
+// Without Scaled the manager's own font holds (with it, the font takes the
+// system menu font's height), and each bar's default item height follows
+// it: "Wg" plus 6 in that font. The glyph-only buttons keep their glyph
+// area's height whatever the font, so the row stays 22 plus the margins.
+TEST_F(ViewerBarsTest, TheDefaultItemHeightFollowsTheManagersFontAndTheGlyphRowStays) {
+  for (int32_t height : {-12, -40}) {
+    SCOPED_TRACE(height);
+    std::string description = kViewerBarsDescription;
+    const std::string stored = "Font.Height = -12";
+    description.replace(description.find(stored), stored.size(),
+                        "Scaled = False\n    Font.Height = " + std::to_string(height));
+    form.reset();
+    form = TViewerBarsForm::Create(description);
+    form->Show();
+    Pump();
+    ASSERT_EQ(form->dxBarManager1->Font()->Height(), height);
+
+    TBitmap probe;
+    probe.SetSize(8, 8);
+    probe.Canvas()->Font()->SetName("MS Shell Dlg 2");
+    probe.Canvas()->Font()->SetHeight(height);
+    const int32_t itemHeight = probe.Canvas()->TextHeight("Wg") + 6;
+    const int32_t row = 16 + 6;  // the glyph and the Office11 button border
+    for (TdxBar* bar : {General(), Navigation()}) {
+      SCOPED_TRACE(bar->Caption());
+      TdxBarControl* w = Window(bar);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(w->GetDefaultItemHeight(), itemHeight);
+      EXPECT_EQ(w->Height(), row + 4);
+      TdxBarItemLinks* links = bar->GetItemLinks();
+      for (int32_t i = 0; i < links->Count(); ++i) {
+        const TRect r = links->GetItem(i)->ItemRect();
+        if (!r.IsEmpty()) {
+          EXPECT_EQ(r.Height(), row) << i;
+        }
+      }
+    }
+    EXPECT_EQ(TopDock()->Height(), row + 4);
   }
 }
 

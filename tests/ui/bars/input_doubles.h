@@ -42,9 +42,10 @@ public:
   int Hides = 0;
 };
 
-// A toolbar window's press as the toolbar window will make it: an active bar
-// lets the control select itself, an inactive one enters menu mode with it,
-// and in menu mode a control that captures the mouse holds the capture.
+// The stacked input bar with a toolbar window's press (TdxBarControl's own
+// is tested on the viewer's bars): an active bar lets the control select
+// itself, an inactive one enters menu mode with it, and in menu mode a
+// control that captures the mouse holds the capture.
 class TPressingBar : public TInputBar {
 public:
   using TInputBar::TInputBar;

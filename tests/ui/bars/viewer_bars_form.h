@@ -361,10 +361,12 @@ public:
 
   // The form with its components read from the description, and one glyph
   // per button: a frame and a fill of its own grey, so that no two glyphs match.
-  static std::unique_ptr<TViewerBarsForm> Create() {
+  static std::unique_ptr<TViewerBarsForm> Create() { return Create(kViewerBarsDescription); }
+  // The same from a description changed by the caller.
+  static std::unique_ptr<TViewerBarsForm> Create(const std::string& ADescription) {
     RegisterClasses();
     auto form = std::make_unique<TViewerBarsForm>(nullptr);
-    TStringStream in(kViewerBarsDescription);
+    TStringStream in(ADescription);
     ReadComponent(in, form.get());
     TBitmap glyph;
     glyph.SetSize(16, 16);
