@@ -26,9 +26,6 @@ using painter_surface::Surface;
 
 namespace {
 
-TColor Face() { return Sys(win::COLOR_BTNFACE); }
-TColor Window() { return Sys(win::COLOR_WINDOW); }
-
 // ---------------------------------------------------------------- floating caption and mark
 
 // A toolbar window that counts the non-client repaints it is sent.
