@@ -720,3 +720,36 @@ void TdxBarFlatPainter::FlatDrawOwnerLink(TCustomdxBarControl* ABarControl, HDC 
 }
 
 TColor TdxBarFlatPainter::FlatSeparatorColor() { return clBtnShadow; }
+
+// ---------------------------------------------------------------- edits, dates and spins
+
+// The base layout; the up button then reaches one pixel lower, so the two
+// buttons share the pixel row between them.
+void TdxBarFlatPainter::SpinCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect,
+                                      TdxBarSpinParts& AParts) {
+  TdxBarPainter::SpinCalcParts(AControl, AItemRect, AParts);
+  if (!AParts.Up.IsEmpty() && AParts.Up.Bottom < AParts.Down.Bottom) ++AParts.Up.Bottom;
+}
+
+bool TdxBarFlatPainter::EditActiveInMenu(bool AInMenu, bool ASelected, bool, bool ANonRecent) {
+  return AInMenu && (ASelected || ANonRecent);
+}
+
+int32_t TdxBarFlatPainter::EditIndent(TCustomdxBarControl*) { return 6; }
+TRect TdxBarFlatPainter::EditTextOffset(TCustomdxBarControl*, int32_t) { return TRect(7, 0, 0, 0); }
+
+// A shadow frame, a face frame inside it, then the caption, one pixel lower
+// and to the right while pressed.
+void TdxBarFlatPainter::DateDrawButton(HDC DC, const TRect& R, const std::string& ACaption, bool APressed) {
+  if (!DC || R.IsEmpty()) return;
+  Frame(DC, R, SysColorBrushValue(COLOR_BTNSHADOW));
+  const TRect inner = Shrunk(R, 1);
+  if (inner.IsEmpty()) return;
+  Frame(DC, inner, SysColorBrushValue(COLOR_BTNFACE));
+  const TRect text = Shrunk(inner, 1);
+  if (text.IsEmpty()) return;
+  const int saved = SaveDC(DC);
+  TScopeExit restore([&] { RestoreDC(DC, saved); });
+  IntersectClipRect(DC, text.Left, text.Top, text.Right, text.Bottom);
+  DrawCenteredText(DC, ACaption, text, APressed ? TPoint(1, 1) : TPoint(0, 0), false);
+}

@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/graphics.h"
+#include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarElements.h"
@@ -600,6 +601,8 @@ void TdxBarOffice11Painter::ItemDrawLargeArrow(HDC DC, const TRect& R, int32_t A
 //   down or pressed, and hot          pressed gradient reversed, selection frame
 //   down or pressed, not hot          pressed gradient (a solid down colour
 //                                     when its ends are equal), no frame
+//   active in a menu chain's window   solid: face light when down or pressed,
+//   (not a menu entry)                else the first hot colour
 void TdxBarOffice11Painter::ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
   HDC dc = DCOf(ADrawParams);
   if (!dc || R.IsEmpty()) return;
@@ -614,8 +617,14 @@ void TdxBarOffice11Painter::ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADra
   const bool open = ADrawParams->DroppedDown && !pressed && !menu;
   const bool active = pressed || selected || down;
   const bool horizontal = GradientHorizontal(bar);
+  // A window of a menu chain (a menu-like or sub-menu window) that draws an
+  // item outside the menu layout gives it a solid face instead of a gradient.
+  const bool entry = ADrawParams->PaintType == ptMenu;
+  const bool chain = menu || (bar && bar->GetBarKind() == 2);
   if (open) {
     PaintGradientRect(dc, R, Office11BarColor1(), horizontal, Office11BarColor2());
+  } else if (active && !entry && chain) {
+    Fill(dc, R, down || pressed ? Office11FaceLightColor() : Office11HotColor1());
   } else if (active && !menu) {
     if (selected && !(down || pressed))
       PaintGradientRect(dc, R, Office11HotColor1(), horizontal, Office11HotColor2());
@@ -711,6 +720,21 @@ void TdxBarOffice11Painter::SubMenuFillBackground(TdxBarSubMenuControl* ASubMenu
   Clipped(DC, R, [&] {
     const TRect bandRect(0, R.Top, band, R.Bottom);
     FillTwoPhaseGradientRect(DC, bandRect, Office11BarColor1(), true, Office11BarColor2());
+    // Behind the rarely used entries the band is darker.
+    if (TdxBarItemLinks* links = ASubMenu->ItemLinks()) {
+      for (int32_t i = 0; i < links->GetVisibleItemCount(); ++i) {
+        TdxBarItemLink* link = links->VisibleItems(i);
+        TdxBarItemControl* control = link ? link->Control() : nullptr;
+        if (!control || !ASubMenu->IsNonRecentItemControl(control)) continue;
+        const TRect item = ASubMenu->GetItemRect(control);
+        const TRect rows(bandRect.Left, std::max(item.Top, R.Top), bandRect.Right, std::min(item.Bottom, R.Bottom));
+        if (rows.IsEmpty()) continue;
+        Clipped(DC, rows, [&] {
+          FillTwoPhaseGradientRect(DC, bandRect, MixColors(Office11BarColor1(), clBlack, 92), true,
+                                   MixColors(Office11BarColor2(), clBlack, 92));
+        });
+      }
+    }
     int32_t x = band;
     if (SubMenuOffsetRecentGroup()) {
       const int32_t strip = ASubMenu->GetDefaultItemHeight() + 2;
@@ -874,4 +898,73 @@ void TdxBarOffice11Painter::ComboDrawPlainButton(TdxBarItemControlDrawParams* AD
     ItemFillOrParentBackground(ADrawParams, inside, nullptr);
   else
     FillRect(dc, &inside, SysColorBrushValue(COLOR_BTNFACE));
+}
+
+// ---------------------------------------------------------------- floating caption, mark repaint
+
+// The base caption; the line under it takes the light bar colour.
+void TdxBarOffice11Painter::BarDrawFloatingCaption(TdxBarControl* ABarControl, HDC DC, const TRect& R, HBRUSH) {
+  if (!ABarControl || !DC || R.IsEmpty()) return;
+  HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(Office11BarColor1())));
+  TdxBarFlatPainter::BarDrawFloatingCaption(ABarControl, DC, R, brush);
+  DeleteObject(brush);
+}
+
+// A docked bar's mark overlaps its border, so the border is painted again too.
+void TdxBarOffice11Painter::BarRepaintMark(TdxBarControl* ABarControl) {
+  TdxBarFlatPainter::BarRepaintMark(ABarControl);
+  if (ABarControl && ABarControl->HandleAllocated() && ABarControl->DockingStyle() != dsNone)
+    SendMessage(ABarControl->Handle(), WM_NCPAINT, 1, 0);
+}
+
+// ---------------------------------------------------------------- edits
+
+// Idle parts show the bar behind their ring, active ones the selection frame,
+// parts in a menu the separator colour.
+void TdxBarOffice11Painter::FlatDrawEditFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R,
+                                              bool ASelected, bool ADown, bool AInMenu) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || R.IsEmpty()) return;
+  if (ASelected || ADown)
+    ItemFrameSelection(BarOf(ADrawParams), dc, R);
+  else if (AInMenu)
+    FrameRectWithColor(dc, R, Office11SeparatorDarkColor());
+  else
+    ItemDrawBackgroundBrush(ADrawParams, R, nullptr);
+}
+
+bool TdxBarOffice11Painter::EditSelectedInMenu(bool AInMenu, bool ASelected, bool) { return AInMenu && ASelected; }
+bool TdxBarOffice11Painter::EditActiveInMenu(bool AInMenu, bool ASelected, bool, bool) {
+  return AInMenu && ASelected;
+}
+
+// In menus an edit's caption starts at the menu's text column.
+int32_t TdxBarOffice11Painter::EditIndent(TCustomdxBarControl* ABarControl) {
+  if (auto* menu = dynamic_cast<TdxBarSubMenuControl*>(ABarControl))
+    return SubMenuTextIndent(menu->GetGlyphAreaWidth());
+  return TdxBarFlatPainter::EditIndent(ABarControl);
+}
+
+// In menus the edit's text lines up with the entries' captions: the text
+// column's start less the caption part. A caption wider than that column
+// pushes the text no further left than the caption's end.
+TRect TdxBarOffice11Painter::EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) {
+  if (auto* menu = dynamic_cast<TdxBarSubMenuControl*>(ABarControl))
+    return TRect(std::max(0, SubMenuTextIndent(menu->GetGlyphAreaWidth()) - std::max(0, ACaptionWidth)), 0, 0, 0);
+  return TdxBarFlatPainter::EditTextOffset(ABarControl, ACaptionWidth);
+}
+
+// Menu entries other than edit windows reach over the menu's glyph band.
+int32_t TdxBarOffice11Painter::ItemSideBandWidth(TdxBarItemControl* AControl) {
+  auto* menu = AControl ? dynamic_cast<TdxBarSubMenuControl*>(AControl->Parent()) : nullptr;
+  if (!menu || dynamic_cast<IdxBarEditWindowControl*>(AControl)) return 0;
+  return SubMenuRecentAreaWidth(menu, menu->GetGlyphAreaWidth(), menu->GetSideBarWidth());
+}
+
+// A captioned separator is a band in the bar's dark colour.
+void TdxBarOffice11Painter::SeparatorDrawCaption(TdxBarSeparatorControlDrawParams* ADrawParams, const TRect& R) {
+  if (!DCOf(ADrawParams) || R.IsEmpty()) return;
+  HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(Office11BarColor2())));
+  StaticDrawWithBrush(ADrawParams, R, brush);
+  DeleteObject(brush);
 }

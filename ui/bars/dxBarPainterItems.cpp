@@ -257,7 +257,8 @@ void TdxBarPainter::ItemDrawGlyph(TdxBarItemControlDrawParams* ADrawParams, cons
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
   IntersectClipRect(dc, R.Left, R.Top, R.Right, R.Bottom);
-  // The whole area takes the state's frame and face; the image goes into its bounds.
+  // The whole glyph area: its border, frame and background belong to the
+  // area; the image lands on the image bounds just stored.
   ItemDrawGlyphEx(ADrawParams, R, hasImage ? imageSize : TSize());
 }
 
@@ -271,6 +272,11 @@ void TdxBarPainter::ItemDrawGlyphEx(TdxBarItemControlDrawParams* ADrawParams, co
   if (check) glyph = TSize(m ? m->GetGlyphSize() : 16, m ? m->GetGlyphSize() : 16);
   TRect inner = R;
   if (R.Width() >= glyph.cx + 2 && R.Height() >= glyph.cy + 2) inner.Inflate(-1, -1);
+  // The image takes the bounds ItemDrawGlyph placed in this area; a caller
+  // without them gets the image centred.
+  TRect image = control->ImageBounds;
+  if (image.IsEmpty() || image.Left < R.Left || image.Top < R.Top || image.Right > R.Right || image.Bottom > R.Bottom)
+    image = CentredRect(inner, glyph.cx, glyph.cy);
   // Nothing of the glyph lands outside its rectangle, whatever its size.
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
@@ -287,12 +293,10 @@ void TdxBarPainter::ItemDrawGlyphEx(TdxBarItemControlDrawParams* ADrawParams, co
     if (control->GetImage(ADrawParams->ViewSize(), index, images, bitmap)) {
       TdxBarImageOptions* options = m ? m->ImageOptions() : nullptr;
       HBRUSH brush = ItemWantsGlyphArea(ADrawParams) ? nullptr : GlyphBackgroundBrush(ADrawParams);
-      // The image bounds placed by ItemDrawGlyph, or the image centred when called without them.
-      TRect target = control->ImageBounds;
-      TRect clipped;
-      if (target.IsEmpty() || !IntersectRect(clipped, target, inner) || clipped != target)
-        target = CentredRect(inner, glyph.cx, glyph.cy);
-      DrawItemGlyph(control, dc, brush, inner, target, bitmap, images, index,
+      // A glyph larger than its room is drawn whole, cut by the clip only.
+      const bool fits = image.Left >= inner.Left && image.Top >= inner.Top && image.Right <= inner.Right &&
+                        image.Bottom <= inner.Bottom;
+      DrawItemGlyph(control, dc, brush, fits ? inner : image, image, bitmap, images, index,
                     options ? options->ImageListBkColor() : clNone, control->DrawsDisabledImageAsIs(),
                     control->DrawsGrayScaleGlyph(), UsesGlyphShadow(), ADrawParams->DrawSelected,
                     IsDown(ADrawParams), ADrawParams->IsPressed, UsesFlatGlyphShadow(),

@@ -132,10 +132,18 @@ void TdxBarPainter::StaticDrawBorder(TdxBarStaticLikeControlDrawParams* ADrawPar
 }
 
 void TdxBarPainter::StaticDraw(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R) {
+  StaticDrawWithBrush(ADrawParams, R, nullptr);
+}
+
+void TdxBarPainter::StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R,
+                                        HBRUSH AItemBrush) {
   TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
   HDC dc = ParamsDC(ADrawParams);
   if (!control || !dc || R.IsEmpty()) return;
-  StaticDrawBackground(ADrawParams, R);
+  if (AItemBrush)
+    ItemFillOrParentBackground(ADrawParams, R, AItemBrush);
+  else
+    StaticDrawBackground(ADrawParams, R);
   TRect inner = R;
   StaticDrawBorder(ADrawParams, inner);
   if (inner.IsEmpty()) return;

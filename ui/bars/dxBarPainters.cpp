@@ -535,7 +535,27 @@ TRect TdxBarPainter::EditTextMargins(TdxBar* ABar, const TRect& R) {
 void TdxBarPainter::ItemCalcPartsCommon(TdxBarItemControl*, const TRect&) {}
 void TdxBarPainter::ComboCalcParts(TdxBarComboControl*, const TRect&) {}
 void TdxBarPainter::EditCalcParts(TdxBarCustomEditControl*, const TRect&) {}
-void TdxBarPainter::SpinCalcParts(TdxBarCustomEditControl*, const TRect&) {}
+//   +---------------------------+-------+
+//   | content                   |  up   |   the buttons: SpinButtonsWidth wide,
+//   |                           +-------+   inside SpinButtonIndents
+//   |                           | down  |
+//   +---------------------------+-------+
+void TdxBarPainter::SpinCalcParts(TdxBarCustomEditControl*, const TRect& AItemRect, TdxBarSpinParts& AParts) {
+  AParts = TdxBarSpinParts{AItemRect, TRect(), TRect()};
+  if (AItemRect.IsEmpty()) {
+    AParts.Content = TRect();
+    return;
+  }
+  const TRect indents = SpinButtonIndents();
+  const int32_t width = SpinButtonsWidth(AItemRect.Height());
+  // Buttons that would take half the control or more are left out.
+  if (width <= 0 || width >= AItemRect.Width() / 2) return;
+  const TRect buttons(AItemRect.Right - indents.Right - width, AItemRect.Top + indents.Top,
+                      AItemRect.Right - indents.Right, AItemRect.Bottom - indents.Bottom);
+  if (buttons.IsEmpty()) return;
+  AParts.Content.Right = buttons.Left - indents.Left;
+  SpinCalcButtonRects(buttons, AParts.Up, AParts.Down);
+}
 void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TColor TdxBarPainter::EditBackColor() { return clWindow; }
 TColor TdxBarPainter::EditDisabledBackColor(TColor ABarBrushColor) { return ABarBrushColor; }
@@ -578,15 +598,15 @@ void TdxBarPainter::EditDrawGlyphPart(TdxBarEditLikeControlDrawParams*, const TR
 bool TdxBarPainter::EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown) {
   return AInMenu && (ASelected || ADown);
 }
-bool TdxBarPainter::EditActiveInMenu(bool AInMenu, bool ADown) { return AInMenu && ADown; }
+bool TdxBarPainter::EditActiveInMenu(bool AInMenu, bool, bool ADown, bool) { return AInMenu && ADown; }
 void TdxBarPainter::EditPaint(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 bool TdxBarPainter::EditIsFlatKind() { return false; }
 TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams*, const TRect&) { return TRect(); }
-int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu) { return AInMenu ? EditIndentInMenu() : EditIndent(); }
+int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu) { return AInMenu ? EditIndentInMenu() : EditIndent(nullptr); }
 int32_t TdxBarPainter::EditIndentInMenu() { return 2; }
-int32_t TdxBarPainter::EditIndent() { return 2; }
+int32_t TdxBarPainter::EditIndent(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditGlyphIndent() { return 4; }
-TRect TdxBarPainter::EditTextOffset() { return TRect(4, 0, 0, 0); }
+TRect TdxBarPainter::EditTextOffset(TCustomdxBarControl*, int32_t) { return TRect(4, 0, 0, 0); }
 win::HBRUSH TdxBarPainter::EditBrushOf(TCustomdxBarControl* ABarControl) { return ToolbarBrushFor(ABarControl); }
 bool TdxBarPainter::EditGlyphSelected() { return false; }
 void TdxBarPainter::EditRefreshWindowText(TdxBarWinControl*, const std::string&) {}
@@ -611,7 +631,14 @@ void TdxBarPainter::SpinCalcButtonRects(const TRect& R, TRect& AUpRect, TRect& A
 }
 
 TRect TdxBarPainter::SpinButtonIndents() { return TRect(1, 0, 1, 0); }
-int32_t TdxBarPainter::SpinButtonsWidth(int32_t) { return 0; }
+int32_t TdxBarPainter::SpinButtonsWidth(int32_t AHeight) {
+  int32_t half = 0, rows = 0, width = 0;
+  SpinArrowSize(AHeight, half, rows, width);
+  // A control too low for an arrow row gets no buttons.
+  if (rows < 1) return 0;
+  const TRect indents = SpinButtonIndents();
+  return width + 2 * rows - (indents.Left + indents.Right) + 4;
+}
 
 int32_t TdxBarPainter::SpinButtonState(bool AEnabled, bool APressed, bool AHot) {
   if (!AEnabled) return 4;
@@ -624,7 +651,7 @@ void TdxBarPainter::SpinDrawFrame(TdxBarEditLikeControlDrawParams*, const TRect&
 TColor TdxBarPainter::ProgressBarColor() { return clHighlight; }
 bool TdxBarPainter::ProgressStyleFlag() { return false; }
 int32_t TdxBarPainter::ProgressBarHeight() { return 12; }
-int32_t TdxBarPainter::ItemSideBandWidth() { return 0; }
+int32_t TdxBarPainter::ItemSideBandWidth(TdxBarItemControl*) { return 0; }
 void TdxBarPainter::ProgressDrawBar(TdxBarItemControlDrawParams*, const TRect&, int32_t, int32_t, int32_t, bool) {}
 void TdxBarPainter::ProgressDrawFrame(TdxBarItemControlDrawParams*, TRect&) {}
 void TdxBarPainter::ProgressDrawChunks(TdxBarItemControlDrawParams*, const TRect&, bool) {}

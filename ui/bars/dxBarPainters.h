@@ -53,6 +53,11 @@ class TdxBarStaticLikeControlDrawParams;
 class TdxBarSeparatorControlDrawParams;
 class TdxBarHintViewInfo;
 
+// The parts of a spin control: the content and the up and down buttons.
+struct TdxBarSpinParts {
+  TRect Content, Up, Down;
+};
+
 #define DX_BAR_PAINTER_CLASS(Self, ParentClass) \
   DX_CLASS_WITH_FACTORY(Self, ParentClass, [](TObject* skinPainter) -> TObject* { return new Self(skinPainter); })
 
@@ -152,7 +157,9 @@ public:
   virtual void ItemCalcPartsCommon(TdxBarItemControl* AControl, const TRect& AItemRect);
   virtual void ComboCalcParts(TdxBarComboControl* AControl, const TRect& AItemRect);
   virtual void EditCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect);
-  virtual void SpinCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect);
+  // The spin buttons take the right end of AItemRect inside SpinButtonIndents
+  // (none when they would cover half of it); the content keeps the rest.
+  virtual void SpinCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect, TdxBarSpinParts& AParts);
   virtual void ItemStyleColors(TdxBarItemControlDrawParams* ADrawParams, TColor& ALightColor, TColor& ADarkColor);
   // The border widths of the window's non-client area.
   virtual TRect BarCalcNonClient(TdxBarControl* ABarControl, bool AHasCaption, bool AWithSizeGrip);
@@ -386,15 +393,18 @@ public:
   virtual void EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual void EditDrawGlyphPart(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual bool EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown);
-  virtual bool EditActiveInMenu(bool AInMenu, bool ADown);
+  // ANonRecent: the entry is one of a personalized menu's rarely used ones.
+  virtual bool EditActiveInMenu(bool AInMenu, bool ASelected, bool ADown, bool ANonRecent);
   virtual void EditPaint(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual bool EditIsFlatKind();
   virtual TRect EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual int32_t EditCaptionIndent(bool AInMenu);
   virtual int32_t EditIndentInMenu();
-  virtual int32_t EditIndent();
+  // ABarControl: the edit's window (null: none known).
+  virtual int32_t EditIndent(TCustomdxBarControl* ABarControl);
   virtual int32_t EditGlyphIndent();
-  virtual TRect EditTextOffset();
+  // ACaptionWidth: the width of the control's caption part.
+  virtual TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth);
   virtual win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl);
   virtual bool EditGlyphSelected();
   virtual void EditRefreshWindowText(TdxBarWinControl* AControl, const std::string& AText);
@@ -425,7 +435,7 @@ public:
   virtual TColor ProgressBarColor();
   virtual bool ProgressStyleFlag();
   virtual int32_t ProgressBarHeight();
-  virtual int32_t ItemSideBandWidth();
+  virtual int32_t ItemSideBandWidth(TdxBarItemControl* AControl);
   virtual void ProgressDrawBar(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t APosition,
                                int32_t AMin, int32_t AMax, bool AChunks);
   virtual void ProgressDrawFrame(TdxBarItemControlDrawParams* ADrawParams, TRect& R);
@@ -463,6 +473,10 @@ public:
   // description lines of a large entry under its bold caption, the caption,
   // then the shortcut right-aligned before the arrow room.
   void SubMenuDrawItemContent(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R);
+
+protected:
+  // StaticDraw with AItemBrush (when not null) as the whole background.
+  void StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH AItemBrush);
 };
 
 class TdxBarStandardPainter : public TdxBarPainter {
@@ -564,6 +578,11 @@ public:
   bool InPlaceParamsField(TdxBarItemControlDrawParams* ADrawParams) override;
   bool InPlaceFlag() override;
   void StaticDrawBorder(TdxBarStaticLikeControlDrawParams* ADrawParams, TRect& R) override;
+  void SpinCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect, TdxBarSpinParts& AParts) override;
+  bool EditActiveInMenu(bool AInMenu, bool ASelected, bool ADown, bool ANonRecent) override;
+  int32_t EditIndent(TCustomdxBarControl* ABarControl) override;
+  TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) override;
+  void DateDrawButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed) override;
 
   // ---- slots the flat painters add, in order
   virtual void FlatDrawEditFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, bool ASelected,
@@ -668,6 +687,17 @@ public:
   void FlatDrawOwnerFrame(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
   void FlatDrawOwnerLink(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
   TColor FlatSeparatorColor() override;
+  void BarDrawFloatingCaption(TdxBarControl* ABarControl, win::HDC DC, const TRect& R,
+                              win::HBRUSH ACaptionBrush) override;
+  void BarRepaintMark(TdxBarControl* ABarControl) override;
+  void FlatDrawEditFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, bool ASelected, bool ADown,
+                         bool AInMenu) override;
+  bool EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown) override;
+  bool EditActiveInMenu(bool AInMenu, bool ASelected, bool ADown, bool ANonRecent) override;
+  int32_t EditIndent(TCustomdxBarControl* ABarControl) override;
+  TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) override;
+  int32_t ItemSideBandWidth(TdxBarItemControl* AControl) override;
+  void SeparatorDrawCaption(TdxBarSeparatorControlDrawParams* ADrawParams, const TRect& R) override;
 
   // ---- slots the Office 2003 painter adds, in order
   // Grip dots in R; AVertical: the dots run down a column.

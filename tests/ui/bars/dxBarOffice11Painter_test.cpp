@@ -27,10 +27,6 @@ using painter_surface::Surface;
 
 namespace {
 
-TColor Face() { return Sys(win::COLOR_BTNFACE); }
-TColor Window() { return Sys(win::COLOR_WINDOW); }
-TColor Shadow() { return Sys(win::COLOR_BTNSHADOW); }
-
 // ---------------------------------------------------------------- colours
 
 TEST(Office11PainterColours, WithoutAVisualStyleEveryRoleTakesItsFallback) {

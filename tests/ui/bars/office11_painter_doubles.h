@@ -24,6 +24,9 @@ inline TColor Rgb(int32_t r, int32_t g, int32_t b) {
 }
 
 inline TColor Sys(int index) { return TColor(win::GetSysColor(index)); }
+inline TColor Face() { return Sys(win::COLOR_BTNFACE); }
+inline TColor Window() { return Sys(win::COLOR_WINDOW); }
+inline TColor Shadow() { return Sys(win::COLOR_BTNSHADOW); }
 
 // p per cent of a and the rest of b, channel by channel.
 inline TColor Mix(TColor a, TColor b, int32_t p) {
