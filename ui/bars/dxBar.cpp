@@ -373,8 +373,9 @@ void TdxBarManager::DoMergeItemLink(TdxBarItemLinks* ADstItemLinks, TdxBarItemLi
 }
 
 void TdxBarManager::NotifyDesignerModified() {
-  // The designer of design-time support marks its form; at run time there is none.
-  if (InDesigner() && designerNotificationLock_ == 0) designerChangePending_ = true;
+  // At run time there is no design controller to tell.
+  if (!InDesigner() || InLoading() || designerNotificationLock_ > 0) return;
+  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->Modified(this);
 }
 
 void TdxBarManager::LockDesignerNotifications(bool ALock, bool ANotify) {
