@@ -492,6 +492,8 @@ private:
   std::unique_ptr<TComponentList> mdiSystemMenuItems_;
   std::unique_ptr<TdxBarComponentList> items_;
   int32_t designerNotificationLock_ = 0;
+  // A design change reported while the notifications were locked.
+  bool designerChangePending_ = false;
   int32_t barsUpdateLock_ = 0;
   TdxBar* mainMenuBar_ = nullptr;
   int32_t initialUseCount_ = 0;

@@ -390,8 +390,13 @@ void TdxBarControl::TrackCloseButton() {
   SetCloseButtonState(0);
   TdxBar* bar = Bar();
   if (!clicked || !bar || !manager) return;
-  // Hiding the bar frees this window; only locals are used from here on.
-  bar->SetVisible(false);
+  // Hiding the bar frees this window; only locals are used from here on. The
+  // hiding's own notices (the stored position, the bars' change) make one.
+  manager->LockDesignerNotifications(true);
+  {
+    TScopeExit unlock([manager] { manager->LockDesignerNotifications(false, false); });
+    bar->SetVisible(false);
+  }
   manager->NotifyDesignerModified();
   manager->DoBarClose(bar);
 }
