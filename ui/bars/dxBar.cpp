@@ -4,6 +4,7 @@
 #include "ui/bars/dxBar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/classes/filer.h"
 #include "platform/rtl/scopeexit.h"
@@ -373,15 +374,21 @@ void TdxBarManager::DoMergeItemLink(TdxBarItemLinks* ADstItemLinks, TdxBarItemLi
 }
 
 void TdxBarManager::NotifyDesignerModified() {
-  // The designer of design-time support marks its form; at run time there is none.
-  if (InDesigner() && designerNotificationLock_ == 0) designerChangePending_ = true;
+  // At run time there is no design controller to tell.
+  if (!InDesigner() || InLoading()) return;
+  if (designerNotificationLock_ > 0) {
+    designerChangePending_ = true;
+    return;
+  }
+  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->Modified(this);
 }
 
+// Only a change made while locked is due at the last unlock.
 void TdxBarManager::LockDesignerNotifications(bool ALock, bool ANotify) {
   if (ALock) {
     ++designerNotificationLock_;
-  } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0 && ANotify) {
-    NotifyDesignerModified();
+  } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0) {
+    if (std::exchange(designerChangePending_, false) && ANotify) NotifyDesignerModified();
   }
 }
 

@@ -268,7 +268,7 @@ public:
   // Runs Callback for every item inside one bars update; nothing while loading or being destroyed.
   void ForEachItem(const std::function<void(TdxBarManager*, TdxBarItem*)>& Callback);
 
-  // Marks the designer modified (the designer itself comes later; at run time nothing).
+  // Tells the design controller that the design changed (only at design time).
   void NotifyDesignerModified();
   // Counts designer-notification locks; the last unlock sends a due
   // notification when ANotify.
@@ -480,7 +480,6 @@ private:
   TdxBarSubMenuControl* pendingSubMenu_ = nullptr;
   bool changingStyle_ = false;
   std::unique_ptr<TdxBarPainter> painter_;
-  bool designerChangePending_ = false;
   std::vector<TdxDockControl*> dockControls_;
   std::array<win::HBRUSH, 5> flatBrushes_{};
   TCustomdxBarControl* focusedBarControl_ = nullptr;
@@ -493,6 +492,8 @@ private:
   std::unique_ptr<TComponentList> mdiSystemMenuItems_;
   std::unique_ptr<TdxBarComponentList> items_;
   int32_t designerNotificationLock_ = 0;
+  // A design change reported while the notifications were locked.
+  bool designerChangePending_ = false;
   int32_t barsUpdateLock_ = 0;
   TdxBar* mainMenuBar_ = nullptr;
   int32_t initialUseCount_ = 0;

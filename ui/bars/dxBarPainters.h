@@ -483,6 +483,9 @@ class TdxBarStandardPainter : public TdxBarPainter {
   DX_BAR_PAINTER_CLASS(TdxBarStandardPainter, TdxBarPainter)
 public:
   using TdxBarPainter::TdxBarPainter;
+  // The window system tracks the floating caption's close button (HTCLOSE).
+  bool StandardFloatingQuery() override { return true; }
+  bool StandardMarkQuery() override { return true; }
 };
 
 class TdxBarEnhancedPainter : public TdxBarStandardPainter {

@@ -622,7 +622,9 @@ void TdxBarControl::Rebuild(bool ARecreate) {
   }
   CalcItemPositions();
   CalcViewInfo();
-  if (Visible()) Invalidate();
+  if (!Visible()) return;
+  Invalidate();
+  RepaintFrameAfterRebuild();
 }
 
 // ---------------------------------------------------------------- view info

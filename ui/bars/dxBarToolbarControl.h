@@ -75,6 +75,11 @@ public:
   void DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarItemControl* AControl) override;
   void PressItemControl(TdxBarItemControl* AControl) override;
   void DoHide() override;
+  // Leaving the window (outside menu mode) puts the close button and the MDI buttons back to normal.
+  void DoMouseLeave() override;
+  // The mark hint timer of a floating bar runs (from the hot mark until the mouse leaves it).
+  bool MarkHintTimerRunning() const { return markHintTimer_; }
+  // The window leaves its dock site's row.
   ~TdxBarControl() override;
 
   // ---- orientation and mode, from the window's own side
@@ -111,6 +116,8 @@ public:
   int32_t GetMDIButtonsHeight();
   // Floating and the bar may be closed.
   virtual bool HasCloseButton();
+  // A bar window of its own, not opened from another bar window (as the mark's popup is).
+  virtual bool IsStandalone();
   virtual bool HasFloatingCaption() { return true; }
   // A row never wraps before a control at its start.
   virtual bool WrapsAtRowStart() { return false; }
@@ -274,6 +281,15 @@ private:
   void HandleWindowPosChanging(win::WINDOWPOS& AWindowPos);
   // The press on the close button: a loop with the mouse captured until the release.
   void TrackCloseButton();
+  // The sub-menu opened from this window closes (ending menu mode).
+  void CloseSubMenus();
+  // A flat-looking close button is hot while the mouse is over it.
+  void TrackCloseButtonLook(TPoint AClientPoint);
+  // Items with windows of their own hide them for the links the bar does not show.
+  void NotifyHiddenLinks();
+  // The frame after a rebuild: repainted while another manager is active or when double-buffered.
+  void RepaintFrameAfterRebuild();
+  void HandleFontChanged(TMessage& m);
   void HandleDestroy(TMessage& m);
   static uintptr_t HideAfterDestroy(void* AContext, uintptr_t, uintptr_t, uintptr_t AId, uintptr_t);
   uint8_t closeButtonState_ = 0;

@@ -25,6 +25,7 @@
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/bars/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxClasses.h"
@@ -133,6 +134,8 @@ void TdxBarControl::RecalcNonClient() {
 // with its dock site by then.
 void TdxBarControl::HandleDestroy(TMessage& m) {
   TcxScopedObjectLink self(this);
+  // A timer of this window ends with it.
+  StopMarkHintTimer();
   TdxDockControl* dock = DockControl();
   TcxScopedObjectLink dockAlive(dock);
   if (dock) dock->BarDestroying = true;
@@ -184,6 +187,30 @@ TRect TdxBarControl::GetSizeGripRect() {
   const TSize grip = Painter()->SizeGripSize();
   const int32_t w = ClientWidth(), h = ClientHeight();
   return TRect(w, h - grip.cy, w + grip.cx, h);
+}
+
+bool TdxBarControl::IsStandalone() { return !IsPopupWindow() && !GetParentBarControl(); }
+
+void TdxBarControl::CloseSubMenus() {
+  TCustomdxBarControl* child = ChildBar();
+  if (child && IsLiveBarControl(child)) child->Hide();
+}
+
+void TdxBarControl::TrackCloseButtonLook(TPoint AClientPoint) {
+  if (!HandleAllocated() || !HasCloseButton() || !Painter()->HasFlatLook()) return;
+  win::RECT window{};
+  win::GetWindowRect(Handle(), &window);
+  const TPoint p = ClientToScreen(AClientPoint);
+  SetCloseButtonState(GetCloseButtonRect().Contains(TPoint{p.X - window.Left, p.Y - window.Top}) ? 1 : 0);
+}
+
+void TdxBarControl::DoMouseLeave() {
+  TcxScopedObjectLink self(this);
+  TCustomdxBarControl::DoMouseLeave();
+  if (!self.Alive() || CurrentBarControl()) return;
+  SetCloseButtonState(0);
+  // No button lies at this point: the hot button is cleared and the buttons repainted.
+  HandleMDIButtonMove(TPoint{INT16_MIN, INT16_MIN});
 }
 
 void TdxBarControl::SetCloseButtonState(uint8_t Value) {
@@ -363,8 +390,13 @@ void TdxBarControl::TrackCloseButton() {
   SetCloseButtonState(0);
   TdxBar* bar = Bar();
   if (!clicked || !bar || !manager) return;
-  // Hiding the bar frees this window; only locals are used from here on.
-  bar->SetVisible(false);
+  // Hiding the bar frees this window; only locals are used from here on. The
+  // hiding's own notices (the stored position, the bars' change) make one.
+  manager->LockDesignerNotifications(true);
+  {
+    TScopeExit unlock([manager] { manager->LockDesignerNotifications(false, false); });
+    bar->SetVisible(false);
+  }
   manager->NotifyDesignerModified();
   manager->DoBarClose(bar);
 }
@@ -389,8 +421,30 @@ void TdxBarControl::DrawSeparator(const TRect& R, bool AHorizontal) {
   Painter()->BarDrawSeparator(this, GetCanvas()->Handle(), R, GetBackgroundBrush(), AHorizontal);
 }
 
+// An item's own window (an in-place editor) would stay on screen over a link
+// the bar no longer shows.
+void TdxBarControl::NotifyHiddenLinks() {
+  TdxBarManager* manager = GetBarManager();
+  TdxBarItemLinks* links = ItemLinks();
+  if (!links || (manager && manager->InDesigner())) return;
+  TcxScopedObjectLink self(this);
+  for (int32_t i = 0; self.Alive() && i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->GetItem(i);
+    TdxBarItemControl* c = link->Control();
+    TdxBarItem* item = link->GetItem();
+    if (!c || !item || !item->WantsLinkHiddenNotify()) continue;
+    if (link->GetVisibleIndex() >= 0 && !link->ItemRect().IsEmpty()) continue;
+    item->LinkHiddenNotify(c);
+  }
+}
+
 void TdxBarControl::DrawContent() {
   if (HasState(bcsDestructionStarted) || IsDestroying()) return;
+  {
+    TcxScopedObjectLink self(this);
+    NotifyHiddenLinks();
+    if (!self.Alive()) return;
+  }
   TcxCanvas* canvas = GetCanvas();
   TdxBarPainter* painter = Painter();
   const bool ownFrames = painter->PaintsOwnFrames();
@@ -439,6 +493,15 @@ void TdxBarControl::Paint() {
   canvas->PopClipRegion();
   canvas->PushClipRegion();
   HatchDisabledArea(canvas->Handle(), ClientRect());
+}
+
+void TdxBarControl::RepaintFrameAfterRebuild() {
+  if (!HandleAllocated()) return;
+  TdxBarManager* manager = GetBarManager();
+  if (manager && manager->IsAnotherManagerActive())
+    win::SendMessage(Handle(), win::WM_NCPAINT, 1, 0);
+  else if (DoubleBuffered())
+    win::SendMessage(Handle(), win::WM_NCPAINT, 0, 0);
 }
 
 void TdxBarControl::DrawFrame(win::HDC DC) {
@@ -540,6 +603,22 @@ void TdxBarControl::DrawNonClient(win::HDC DC) {
 
 // ---------------------------------------------------------------- messages
 
+// The sizes follow the new font; the layout is made again unless the window is update-locked.
+void TdxBarControl::HandleFontChanged(TMessage& m) {
+  TcxScopedObjectLink self(this);
+  UpdateCanvasFont();
+  if (HandleAllocated()) {
+    CalcMetrics();
+    if (UpdateCount() == 0) {
+      HideAll();
+      if (!self.Alive()) return;
+      RebuildNow();
+      if (!self.Alive()) return;
+    }
+  }
+  TCustomdxBarControl::Dispatch(m);
+}
+
 void TdxBarControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case win::WM_NCCALCSIZE: {
@@ -583,6 +662,11 @@ void TdxBarControl::Dispatch(TMessage& m) {
         HandleWindowPosChanging(*reinterpret_cast<win::WINDOWPOS*>(m.LParam));
       return;
     case win::WM_NCLBUTTONDOWN: {
+      if (IsStandalone()) {
+        TcxScopedObjectLink self(this);
+        CloseSubMenus();
+        if (!self.Alive() || !HandleAllocated()) return;
+      }
       win::RECT window{};
       win::GetWindowRect(Handle(), &window);
       const TPoint p = CursorPos();
@@ -603,6 +687,9 @@ void TdxBarControl::Dispatch(TMessage& m) {
     }
     case win::WM_DESTROY:
       HandleDestroy(m);
+      return;
+    case CM_FONTCHANGED:
+      HandleFontChanged(m);
       return;
     default:
       break;

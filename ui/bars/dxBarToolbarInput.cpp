@@ -166,6 +166,7 @@ void TdxBarControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarI
   TCustomdxBarControl::DoMouseMove(AShift, AClientPoint, AControl);
   if (!self.Alive()) return;
   if (markTracks && !IsPointInMark(AClientPoint) && GetMarkState() == 1) SetMarkState(0);
+  if (self.Alive()) TrackCloseButtonLook(AClientPoint);
 }
 
 // A press is what starts menu mode on a toolbar: an inactive bar becomes

@@ -193,6 +193,10 @@ void TdxBarControl::DoHide() {
 }
 
 TdxBarControl::~TdxBarControl() {
+  // The mark has no accessibility helper of its own; the window's helper is detached by the base.
+  // A window freed while docked leaves its column (its site's child then; a site gone first left no parent).
+  if (TdxDockControl* dock = DockControl(); Bar() && DockingStyle() != dsNone && dock && Parent() == dock)
+    dock->UndockBar(this, nullptr, false);
   if (markHintTimer_ && HandleAllocated()) win::KillTimer(Handle(), MarkHintTimerId);
   CloseQuickPopup();
   RemoveObjectLink(std::exchange(previousFocusedBar_, nullptr));

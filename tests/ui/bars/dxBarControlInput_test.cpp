@@ -193,6 +193,7 @@ public:
   TCustomdxBarControl* QuickControl() override { return nullptr; }
   TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
   void StartQuickControlClosingTimer() override {}
+  void Modified(TdxBarManager*) override {}
   int Drags = 0;
 
 private:

@@ -193,11 +193,11 @@ TEST_F(ToolbarFrameTest, TheHitTestOfADockedBar) {
                });
 }
 
-// Floating, under a Standard-like and a flat-like painter: the four bands
+// Floating, under the Standard and a flat-like painter: the four bands
 // size the window, the close button is the window system's under the
 // Standard look and the bar's own under the flat look, the rest drags.
 TEST_F(ToolbarFrameTest, TheHitTestOfAFloatingBar) {
-  TStandardLikePainter standard(nullptr);
+  TdxBarStandardPainter standard(nullptr);
   TFlatLikePainter flat(nullptr);
   for (TdxBarPainter* painter : {static_cast<TdxBarPainter*>(&standard), static_cast<TdxBarPainter*>(&flat)}) {
     const bool isStandard = painter == &standard;
@@ -367,7 +367,7 @@ protected:
     return -1;
   }
 
-  TStandardLikePainter painter{nullptr};
+  TdxBarStandardPainter painter{nullptr};
   TdxBar* bar = nullptr;
   TdxBarControl* window = nullptr;
   TPoint onButton;

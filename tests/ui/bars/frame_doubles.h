@@ -1,6 +1,6 @@
 // Doubles for the toolbar window's frame tests: an item whose control may
-// refuse the mouse, and two painters that differ where the Standard and the
-// flat painters differ for the floating caption's close button.
+// refuse the mouse, and a flat-looking painter whose close button the bar
+// tracks itself (the Standard painter leaves it to the window system).
 #pragma once
 
 #include "tests/ui/bars/toolbar_doubles.h"
@@ -24,13 +24,6 @@ public:
     auto* item = dynamic_cast<TFrameItem*>(GetItem());
     return item && item->Accepts;
   }
-};
-
-// The Standard look: the window system tracks the close button (HTCLOSE).
-class TStandardLikePainter : public TdxBarPainter {
-public:
-  using TdxBarPainter::TdxBarPainter;
-  bool StandardFloatingQuery() override { return true; }
 };
 
 // The flat look: the bar tracks the close button itself, which is smaller

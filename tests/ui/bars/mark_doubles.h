@@ -70,8 +70,10 @@ public:
   void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
   TCustomdxBarControl* QuickControl() override { return nullptr; }
   void StartQuickControlClosingTimer() override {}
+  void Modified(TdxBarManager* AManager) override { ModifiedManagers.push_back(AManager); }
 
   std::vector<TCustomdxBarControl*> Made;
+  std::vector<TdxBarManager*> ModifiedManagers;
 };
 
 // A maximized form standing in for the active MDI child; it keeps the system
