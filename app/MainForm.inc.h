@@ -3,83 +3,9 @@
 // tests/data/make_translation_fixture.py in its written form (UTF-16LE).
 #pragma once
 
-inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TViewerMain
-  Left = 0
-  Top = 0
-  Caption = 'Duplexion'
-  ClientHeight = 646
-  ClientWidth = 954
-  Color = clBlack
-  Font.Color = clWindowText
-  Font.Height = -11
-  Font.Name = 'MS Shell Dlg 2'
-  Font.Style = []
-  Position = poScreenCenter
-  OnCreate = FormCreate
-  OnDestroy = FormDestroy
-  OnResize = FormResize
-  OnShortCut = FormShortCut
-  OnShow = FormShow
-  PixelsPerInch = 96
-  TextHeight = 13
-  object VovidErView1: TVovidErView
-    Left = 0
-    Top = 26
-    Width = 752
-    Height = 600
-    Background = clBlack
-    BorderStyle = bsNone
-    ScrollBars = ssNone
-    MouseInteract = [miZoom, miScroll]
-    EnableInteractionHints = True
-    OnZoomIn = VovidErView1ZoomIn
-    OnZoomOut = VovidErView1ZoomOut
-    Align = alClient
-  end
-  object dxStatusBar1: TdxStatusBar
-    Left = 0
-    Top = 626
-    Width = 954
-    Height = 20
-    Panels = <
-      item
-        PanelStyleClassName = 'TdxStatusBarTextPanelStyle'
-        Width = 130
-      end
-      item
-        PanelStyleClassName = 'TdxStatusBarTextPanelStyle'
-        Fixed = False
-      end>
-    PaintStyle = stpsOffice11
-  end
-  object pnInfo: TPanel
-    Left = 752
-    Top = 26
-    Width = 202
-    Height = 600
-    Align = alRight
-    BevelOuter = bvNone
-    Color = clBlack
-    TabOrder = 2
-    Visible = False
-    object pbInfo: TPaintBox
-      Left = 0
-      Top = 0
-      Width = 202
-      Height = 600
-      Align = alClient
-    end
-    object Memo1: TMemo
-      Left = 0
-      Top = 0
-      Width = 202
-      Height = 600
-      Align = alClient
-      ReadOnly = True
-      TabOrder = 0
-    end
-  end
-  object dxBarManager1: TdxBarManager
+// The bar manager with the two bars and sixteen buttons, alone: the toolbar
+// tests read it into a stand-in of the main window.
+#define DUPLEXION_VIEWER_BAR_MANAGER R"(  object dxBarManager1: TdxBarManager
     Font.Height = -12
     Font.Name = 'MS Shell Dlg 2'
     Categories.Strings = (
@@ -348,7 +274,85 @@ inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TVie
       OnClick = btnNextClick
     end
   end
-  object ImageList1: TImageList
+)"
+
+inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TViewerMain
+  Left = 0
+  Top = 0
+  Caption = 'Duplexion'
+  ClientHeight = 646
+  ClientWidth = 954
+  Color = clBlack
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Shell Dlg 2'
+  Font.Style = []
+  Position = poScreenCenter
+  OnCreate = FormCreate
+  OnDestroy = FormDestroy
+  OnResize = FormResize
+  OnShortCut = FormShortCut
+  OnShow = FormShow
+  PixelsPerInch = 96
+  TextHeight = 13
+  object VovidErView1: TVovidErView
+    Left = 0
+    Top = 26
+    Width = 752
+    Height = 600
+    Background = clBlack
+    BorderStyle = bsNone
+    ScrollBars = ssNone
+    MouseInteract = [miZoom, miScroll]
+    EnableInteractionHints = True
+    OnZoomIn = VovidErView1ZoomIn
+    OnZoomOut = VovidErView1ZoomOut
+    Align = alClient
+  end
+  object dxStatusBar1: TdxStatusBar
+    Left = 0
+    Top = 626
+    Width = 954
+    Height = 20
+    Panels = <
+      item
+        PanelStyleClassName = 'TdxStatusBarTextPanelStyle'
+        Width = 130
+      end
+      item
+        PanelStyleClassName = 'TdxStatusBarTextPanelStyle'
+        Fixed = False
+      end>
+    PaintStyle = stpsOffice11
+  end
+  object pnInfo: TPanel
+    Left = 752
+    Top = 26
+    Width = 202
+    Height = 600
+    Align = alRight
+    BevelOuter = bvNone
+    Color = clBlack
+    TabOrder = 2
+    Visible = False
+    object pbInfo: TPaintBox
+      Left = 0
+      Top = 0
+      Width = 202
+      Height = 600
+      Align = alClient
+    end
+    object Memo1: TMemo
+      Left = 0
+      Top = 0
+      Width = 202
+      Height = 600
+      Align = alClient
+      ReadOnly = True
+      TabOrder = 0
+    end
+  end
+)" DUPLEXION_VIEWER_BAR_MANAGER R"(  object ImageList1: TImageList
   end
   object OpenDialog1: TOpenDialog
     Filter = 'Images (*.mpo; *.jpg)|*.mpo;*.jpg'
