@@ -102,16 +102,19 @@ TEST_F(ViewerMainTest, WindowGeometryAndComponentsFromTheDescription) {
   EXPECT_EQ(form->Color(), clBlack);
   EXPECT_EQ(form->Font()->Name(), "MS Shell Dlg 2");
   EXPECT_EQ(form->Font()->Size(), 8);
-  // Centred on the screen, each time it appears. (Shown again here: the
-  // driver's first showing centres on the headless default screen, not on the
-  // size it was given.)
-  form->Hide();
-  form->Show();
-  Pump();
-  win::RECT wr;
-  win::GetWindowRect(form->Handle(), &wr);
-  EXPECT_EQ(wr.Left, (kScreenWidth - wr.Width()) / 2);
-  EXPECT_EQ(wr.Top, (kScreenHeight - wr.Height()) / 2);
+  // Centred on the screen when it first shows, and again each time it appears.
+  for (int showing = 0; showing < 2; ++showing) {
+    if (showing) {
+      form->SetBounds(0, 0, form->Width(), form->Height());
+      form->Hide();
+      form->Show();
+      Pump();
+    }
+    win::RECT wr;
+    win::GetWindowRect(form->Handle(), &wr);
+    EXPECT_EQ(wr.Left, (kScreenWidth - wr.Width()) / 2) << "showing " << showing;
+    EXPECT_EQ(wr.Top, (kScreenHeight - wr.Height()) / 2) << "showing " << showing;
+  }
 
   TdxStatusBar* status = form->dxStatusBar1;
   EXPECT_EQ(status->PaintStyle(), stpsOffice11);

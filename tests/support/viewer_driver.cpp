@@ -41,6 +41,9 @@ ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
   display::UseHeadlessDisplay();
   display_ = dynamic_cast<display::HeadlessBackend*>(display::InitDisplay());
   display_->SetScreen(options.screen);
+  // The screen's size reaches the window system through its input queue; the
+  // window centres on it when it first shows.
+  Pump();
   win::SetMessageBoxHook([this](win::HWND, const std::string& text, const std::string&, win::UINT) {
     messageBoxes_.push_back(text);
     return win::IDOK;
