@@ -15,7 +15,6 @@
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace win;
@@ -197,10 +196,10 @@ void TdxBarPainter::ItemFillOrParentBackground(TdxBarItemControlDrawParams* ADra
   }
   TdxBarItemControl* control = ADrawParams->BarItemControl();
   TCustomdxBarControl* bar = control ? control->Parent() : nullptr;
-  // A docked toolbar with a native look has no flat brush: its background is the bar's own gradient.
-  if (auto* toolbar = dynamic_cast<TdxBarControl*>(bar);
-      toolbar && toolbar->DockingStyle() != dsNone && HasNativeBackground()) {
-    BarFillDockedBackground(toolbar, dc, R);
+  // A native look has no flat brush: the item stands on the bar's own
+  // background (a docked toolbar's gradient), drawn the way the bar draws it.
+  if (bar && HasNativeBackground()) {
+    BarDrawBackgroundBitmap(bar, dc, R, R, ToolbarBrushFor(bar), clDefault);
     return;
   }
   FillRect(dc, &R, bar ? ToolbarBrushFor(bar) : ToolbarBrush());

@@ -215,6 +215,7 @@ public:
   void DrawSeparator(const TRect& R, bool AHorizontal);
   // The non-client area into DC (window coordinates).
   void DrawFrame(win::HDC DC);
+  void DrawBackgroundAround(win::HDC DC, const TRect& AOuter, const TRect& AContent);
   // While another manager is active the frame is painted into a bitmap,
   // hatched and copied through the frame region.
   win::HDC GetNonClientDC() override;

@@ -504,6 +504,16 @@ void TdxBarControl::RepaintFrameAfterRebuild() {
     win::SendMessage(Handle(), win::WM_NCPAINT, 0, 0);
 }
 
+// The bar's background in the ring between an outer rectangle and the content it frames.
+void TdxBarControl::DrawBackgroundAround(win::HDC DC, const TRect& AOuter, const TRect& AContent) {
+  win::HRGN region = win::CreateRectRgn(AOuter.Left, AOuter.Top, AOuter.Right, AOuter.Bottom);
+  win::HRGN content = win::CreateRectRgn(AContent.Left, AContent.Top, AContent.Right, AContent.Bottom);
+  win::CombineRgn(region, region, content, win::RGN_DIFF);
+  DrawBackgroundClipped(DC, region, false, GetBackgroundBrush());
+  win::DeleteObject(content);
+  win::DeleteObject(region);
+}
+
 void TdxBarControl::DrawFrame(win::HDC DC) {
   TdxBarPainter* painter = Painter();
   if (painter->PaintsOwnFrames()) {
@@ -521,12 +531,7 @@ void TdxBarControl::DrawFrame(win::HDC DC) {
     if (!floating) {
       const TRect m = painter->BarContentMargins();
       const TRect inner(whole.Left + m.Left, whole.Top + m.Top, whole.Right - m.Right, whole.Bottom - m.Bottom);
-      win::HRGN region = win::CreateRectRgn(inner.Left, inner.Top, inner.Right, inner.Bottom);
-      win::HRGN content = win::CreateRectRgn(client.Left, client.Top, client.Right, client.Bottom);
-      win::CombineRgn(region, region, content, win::RGN_DIFF);
-      DrawBackgroundClipped(DC, region, false, GetBackgroundBrush());
-      win::DeleteObject(content);
-      win::DeleteObject(region);
+      DrawBackgroundAround(DC, inner, client);
     } else {
       painter->BarDrawFloatingBorder(this, DC, whole);
       TRect inner = whole;
@@ -535,12 +540,7 @@ void TdxBarControl::DrawFrame(win::HDC DC) {
         const int32_t ew = painter->FloatingFrameExtraWidth();
         const TRect content(inner.Left + ew, inner.Top + painter->FloatingFrameExtraTop(), inner.Right - ew,
                             inner.Bottom - painter->FloatingFrameExtraBottom());
-        win::HRGN region = win::CreateRectRgn(inner.Left, inner.Top, inner.Right, inner.Bottom);
-        win::HRGN rest = win::CreateRectRgn(content.Left, content.Top, content.Right, content.Bottom);
-        win::CombineRgn(region, region, rest, win::RGN_DIFF);
-        DrawBackgroundClipped(DC, region, false, GetBackgroundBrush());
-        win::DeleteObject(rest);
-        win::DeleteObject(region);
+        DrawBackgroundAround(DC, inner, content);
       }
     }
     if (!floating)
