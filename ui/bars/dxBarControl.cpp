@@ -266,6 +266,8 @@ int32_t TCustomdxBarControl::GetRowHeight() {
 }
 int32_t TCustomdxBarControl::GetItemBorderSize() { return Painter()->BarItemIndent(this); }
 
+int32_t TCustomdxBarControl::GetMarkSize() { return HasMark() ? Painter()->BarMarkSize() : 0; }
+
 void TCustomdxBarControl::CalcMetrics() {
   // The sizes are those of the window font as it is now.
   UpdateCanvasFont();

@@ -1124,7 +1124,8 @@ public:
   // A new region the caller deletes.
   virtual win::HRGN CreateItemRegion(const TRect& R);
   virtual uint8_t GetMarkState() { return markState_; }
-  virtual int32_t GetMarkSize() { return HasMark() ? markSize_ : 0; }
+  // The painter's, whether or not the window has its metrics yet.
+  virtual int32_t GetMarkSize();
   virtual int32_t GetMinItemHeight();
   virtual TWinControl* GetOwnerControl();
   // Own painter, then the parent bar's, the dock site's, the manager's default.
@@ -1308,10 +1309,7 @@ protected:
   void LeaveItems();
   void SetMouseInside(bool Value);
   void SetLastMousePos(TPoint Value) { lastMousePos_ = Value; }
-  void SetMenuMetrics(int32_t AMarkSize, int32_t AMenuMetric) {
-    markSize_ = AMarkSize;
-    menuMetric_ = AMenuMetric;
-  }
+  void SetMenuMetric(int32_t AMenuMetric) { menuMetric_ = AMenuMetric; }
 
 private:
   void SetState(uint16_t AMask, bool AOn) { state_ = AOn ? uint16_t(state_ | AMask) : uint16_t(state_ & ~AMask); }
@@ -1345,7 +1343,7 @@ private:
   TCustomdxBarControl* prevActiveBar_ = nullptr;
   TdxBarItemControl* selected_ = nullptr;
   std::unique_ptr<TdxBarShadow> shadow_;
-  int32_t itemHeight_ = 0, rowHeight_ = 0, markSize_ = 0, smallStep_ = 4, menuMetric_ = 0;
+  int32_t itemHeight_ = 0, rowHeight_ = 0, smallStep_ = 4, menuMetric_ = 0;
   int32_t comboButtonWidth_ = 0, fontRowHeight_ = 0;
   double scaleFactor_ = 1.0;
   TRect layoutRect_;

@@ -65,12 +65,10 @@ int32_t TdxBarControl::GetSeparatorSize() { return Painter()->BarSeparatorSize()
 
 void TdxBarControl::UpdateMetrics() {
   TCustomdxBarControl::CalcMetrics();
-  SetMenuMetrics(Painter()->BarMarkSize(), MenuMetric());
+  SetMenuMetric(MenuMetric());
   mdiButtonWidth_ = win::GetSystemMetrics(win::SM_CXMENUSIZE) - 2;
   mdiButtonHeight_ = win::GetSystemMetrics(win::SM_CYMENUSIZE) - 4;
 }
-
-int32_t TdxBarControl::GetMarkSize() { return HasMark() ? Painter()->BarMarkSize() : 0; }
 
 bool TdxBarControl::HasMark() {
   TdxBar* bar = Bar();
