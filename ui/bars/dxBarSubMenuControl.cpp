@@ -48,6 +48,11 @@ void FillDesignStrip(win::HDC DC, const TRect& R) {
 
 // ---------------------------------------------------------------- view info
 
+TObject* TdxBarSubMenuControlViewInfo::Make(TObject* AOwner) {
+  auto* bar = dynamic_cast<TCustomdxBarControl*>(AOwner);
+  return bar ? new TdxBarSubMenuControlViewInfo(bar) : nullptr;
+}
+
 void TdxBarSubMenuControlViewInfo::Calculate() {
   TCustomdxBarControlViewInfo::Calculate();
   auto* menu = dynamic_cast<TdxBarSubMenuControl*>(BarControl());
@@ -592,6 +597,9 @@ void TdxBarSubMenuControl::PaintFrameParts() {
   canvas->PushClipRegion();
   TScopeExit restore([canvas] { canvas->PopClipRegion(); });
   Painter()->SubMenuDrawScrollButtons(this, dc);
+  // The buttons stay as drawn: the background below the entries goes round them.
+  for (bool up : {true, false})
+    if (IsScrollButtonVisible(up)) canvas->ExcludeClipRect(Painter()->SubMenuScrollButtonRect(this, up));
   if (HasMark()) Painter()->SubMenuDrawExpandButton(this, GetMarkRect(), GetMarkState() == 1);
   TdxBarItemLinks* links = ItemLinks();
   if (!links || links->GetVisibleItemCount() == 0) return;

@@ -39,10 +39,13 @@ public:
 // last shown one, each bounded by the layout rectangle, and a separator
 // record for each of them that begins a group.
 class TdxBarSubMenuControlViewInfo : public TCustomdxBarControlViewInfo {
-  DX_CLASS(TdxBarSubMenuControlViewInfo, TCustomdxBarControlViewInfo)
+  DX_CLASS_WITH_FACTORY(TdxBarSubMenuControlViewInfo, TCustomdxBarControlViewInfo, &Make)
 public:
   explicit TdxBarSubMenuControlViewInfo(TCustomdxBarControl* ABarControl) : TCustomdxBarControlViewInfo(ABarControl) {}
   void Calculate() override;
+
+private:
+  static TObject* Make(TObject* AOwner);
 };
 
 class TdxBarSubMenuControl : public TCustomdxBarControl {
