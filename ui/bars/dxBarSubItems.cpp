@@ -524,6 +524,8 @@ void TdxBarSubItemControl::Press(bool AByMouse) {
     return;
   }
   TWeakLink self(this);
+  // A toolbar opens drop-downs only in navigation: the press enters it.
+  if (bar && bar->GetBarKind() != 2) bar->NavigationFlag = true;
   Activate(true, !AByMouse);
   if (!self.Alive() || AByMouse) return;
   auto* menu = dynamic_cast<TdxBarSubMenuControl*>(GetDropDownBarControl());
