@@ -156,9 +156,11 @@ void TdxBarSubMenuControl::ShowAnimated() {
   TWindowLink self(this);
   if (OnShowMenu) OnShowMenu();
   if (!self.Alive()) return;
-  // Only the plain showing exists: every kind asked for shows at once.
+  // Only the plain showing exists: every kind asked for shows at once, and
+  // with nothing left to animate the window may cast its shadow.
   animationKind_ = maNone;
   ShowWindowNow();
+  if (self.Alive()) Animated = false;
 }
 
 void TdxBarSubMenuControl::ShowWindowNow() {

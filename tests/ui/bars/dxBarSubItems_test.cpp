@@ -378,6 +378,19 @@ TEST_F(SubItemTest, OnAToolbarAContainerItemOpensAMenuOfItsEntries) {
   EXPECT_TRUE(list->NeedsClear());
 }
 
+TEST_F(SubItemTest, AListItemFreedWhileItsOwnMenuShowsClosesThatMenu) {
+  TdxBarListItem* list = NewList({"one", "two"});
+  TdxBarItemControl* control = OnToolbar(list);
+  ClickAt(CentreOf(control->ItemLink()));
+  TdxBarSubMenuControl* menu = WindowOf(list->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  const win::HWND h = menu->Handle();
+  delete list;
+  Pump();
+  EXPECT_FALSE(win::IsWindow(h));
+  EXPECT_FALSE(IsLiveBarControl(menu));
+}
+
 TEST_F(SubItemTest, TheExtraPaneListShowsItsFilesUnderItsCaption) {
   TdxBarExtraPaneEntry named, bare, image;
   named.DisplayText = "Holiday";

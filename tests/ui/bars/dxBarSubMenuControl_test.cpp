@@ -313,6 +313,30 @@ TEST_F(MenuWindowTest, AMenuFreedWithItsOwnerTakesItsWindowAlong) {
   EXPECT_EQ(CurrentBarControl(), nullptr);
 }
 
+TEST_F(MenuWindowTest, TheCustomizingPopupOwnsTheLinksItIsFilledWith) {
+  auto* popup = new TdxBarCustomizingPopup(Manager());
+  EXPECT_FALSE(popup->Animated);
+  EXPECT_TRUE(popup->IsInternal());
+  EXPECT_FALSE(popup->IsCustomizing());
+  ASSERT_NE(popup->OwnLinks(), nullptr);
+  EXPECT_EQ(popup->ItemLinks(), popup->OwnLinks());
+  EXPECT_EQ(popup->OwnLinks()->Owner(), static_cast<IdxBarLinksOwner*>(popup));
+  popup->FillItems = [&](TdxBarItemLinks* ALinks) {
+    ALinks->Add()->SetItem(NewButton("Reset"));
+    ALinks->Add()->SetItem(NewButton("Delete"));
+  };
+  popup->ShowItemsForCustomizing();
+  EXPECT_EQ(popup->OwnLinks()->Count(), 2);
+  popup->SetLeft(120);
+  popup->SetTop(140);
+  popup->ShowAnimated();
+  Pump();
+  EXPECT_TRUE(win::IsWindowVisible(popup->Handle()));
+  EXPECT_EQ(popup->GetScreenBounds().TopLeft(), TPoint(120, 140));
+  KeyTo(popup, win::VK_ESCAPE);
+  EXPECT_FALSE(IsLiveBarControl(popup)) << "Escape frees it with its links";
+}
+
 // ---------------------------------------------------------------- the painter on the real window
 
 TEST_F(MenuWindowTest, TheBasePainterFramesTheRealWindowAndDrawsItsScrollButtonsAtTheClientEnds) {
