@@ -70,7 +70,8 @@ void EnsureSurface(Window* top) {
   b->Pixels.assign(size_t(w) * size_t(h), 0);
   if (top->Buffer) {
     const int32_t cw = std::min(w, top->Buffer->Width), ch = std::min(h, top->Buffer->Height);
-    for (int32_t y = 0; y < ch; ++y)
+    // A window that was (or becomes) zero wide or high has no pixels to carry over.
+    for (int32_t y = 0; cw > 0 && y < ch; ++y)
       std::memcpy(&b->Pixels[size_t(y) * size_t(w)], &top->Buffer->Pixels[size_t(y) * size_t(top->Buffer->Width)],
                   size_t(cw) * 4);
   }

@@ -16,6 +16,7 @@
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarPopupMenu.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/dxFading.h"

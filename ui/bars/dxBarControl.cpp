@@ -17,6 +17,7 @@
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarShadow.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/bars/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxControls.h"
 #include "ui/lookandfeel/cxGraphics.h"
@@ -210,17 +211,38 @@ void TCustomdxBarControl::RebuildItems(bool ARecreate) {
 }
 
 void TCustomdxBarControl::ExpandContainerItems() {
+  CollapseContainerItems();
   if (!itemLinks_) return;
-  expandedContainerLinks_.clear();
+  std::vector<TCustomdxBarContainerItem*> met;
   for (int32_t i = 0; i < itemLinks_->Count(); ++i) {
     TdxBarItemLink* link = itemLinks_->GetItem(i);
     if (!IsShowableLink(itemLinks_, link)) continue;
-    if (int32_t(expandedContainerLinks_.size()) < i + 1) expandedContainerLinks_.resize(size_t(i) + 1, nullptr);
-    expandedContainerLinks_[size_t(i)] = link;
+    auto* item = dynamic_cast<TCustomdxBarContainerItem*>(link->GetItem());
+    if (!item || item->InState(csDestroying)) continue;
+    // OnGetData runs once per pass, however often the item is linked here.
+    const bool first = std::find(met.begin(), met.end(), item) == met.end();
+    if (first) met.push_back(item);
+    expandedContainerLinks_.push_back({link, AddObjectLink(item), i});
+    link->ExpandedAway = true;
+    const int32_t before = itemLinks_->Count();
+    item->AddListedLinks(itemLinks_, i + 1, link, first);
+    i += std::max(itemLinks_->Count() - before, 0);
   }
+  itemLinks_->Refresh();
 }
 
-void TCustomdxBarControl::CollapseContainerItems() { expandedContainerLinks_.clear(); }
+void TCustomdxBarControl::CollapseContainerItems() {
+  std::vector<TExpandedContainerLink> expanded = std::exchange(expandedContainerLinks_, {});
+  for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) {
+    auto* item = dynamic_cast<TCustomdxBarContainerItem*>(it->Item->Target);
+    RemoveObjectLink(it->Item);
+    // A freed item took its entries along; its own link went with it.
+    if (!item || item->InState(csDestroying) || !itemLinks_) continue;
+    item->RemoveListedLinks(itemLinks_, it->Index + 1);
+    if (itemLinks_->IndexOf(it->Link) >= 0) it->Link->ExpandedAway = false;
+  }
+  if (itemLinks_ && !expanded.empty()) itemLinks_->Refresh();
+}
 
 // ---------------------------------------------------------------- canvas and metrics
 

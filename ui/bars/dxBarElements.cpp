@@ -86,22 +86,3 @@ void TdxBarComponent::LeaveManager(TManagerListOf ListOf) {
   if (!barManager_) return;
   if (TComponentList* list = ListOf(barManager_)) list->Remove(this);
 }
-
-// ---------------------------------------------------------------- windows
-
-TdxBarSubMenuControl::~TdxBarSubMenuControl() {
-  if (ItemLinks() && ItemLinks()->BarControl == this) ItemLinks()->BarControl = nullptr;
-}
-
-void TdxBarSubMenuControl::ShowAnimated() {
-  if (OnShowMenu) OnShowMenu();
-}
-
-int32_t TdxBarSubMenuControl::GetGlyphAreaWidth() { return Painter()->SubMenuFieldMetric(FontRowHeight()); }
-
-void TdxBarSubMenuControl::Close() {
-  if (ItemLinks() && ItemLinks()->BarControl == this) ItemLinks()->BarControl = nullptr;
-  std::function<void()> closed = std::move(OnCloseMenu);
-  delete this;
-  if (closed) closed();
-}

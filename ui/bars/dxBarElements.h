@@ -299,6 +299,9 @@ public:
   // Set by a drag on the link being moved while its copy is made.
   bool MarkedForDeletion = false;
   TdxBarItemLink* RepresentedLink = nullptr;
+  // Left out of the visible links while the entries of its container item
+  // stand in its place in a menu.
+  bool ExpandedAway = false;
   // Thickness of the toolbar row that holds the link.
   int32_t RowSize = 0;
   int32_t SavedRecentIndex = -1;
@@ -1221,7 +1224,8 @@ public:
   // Nothing during destruction, without a handle, while controls are made,
   // freed or rebuilt, or while painting is locked.
   void RebuildItems(bool ARecreate);
-  // Inserts and removes the links of container items expanded into this bar.
+  // Inserts and removes the links of container items expanded into this bar:
+  // each container item's own link steps aside for its entries.
   void ExpandContainerItems();
   void CollapseContainerItems();
   // The line that joins the window to the item that opened it, relative to
@@ -1310,6 +1314,9 @@ protected:
   void SetMouseInside(bool Value);
   void SetLastMousePos(TPoint Value) { lastMousePos_ = Value; }
   void SetMenuMetric(int32_t AMenuMetric) { menuMetric_ = AMenuMetric; }
+  // Before and after the layout pass a window may narrow where its items go.
+  void SetLayoutBounds(const TRect& R) { layoutBounds_ = R; }
+  void SetItemBrush(win::HBRUSH ABrush) { itemBrush_ = ABrush; }
 
 private:
   void SetState(uint16_t AMask, bool AOn) { state_ = AOn ? uint16_t(state_ | AMask) : uint16_t(state_ & ~AMask); }
@@ -1332,7 +1339,14 @@ private:
   TCustomdxBarControl* childBar_ = nullptr;
   TdxDockControl* dockControl_ = nullptr;
   uint8_t orientation_ = 0;
-  std::vector<TdxBarItemLink*> expandedContainerLinks_;
+  // A container item's link expanded in place: the item is watched, since
+  // it may go while the window shows its entries.
+  struct TExpandedContainerLink {
+    TdxBarItemLink* Link;
+    TcxObjectLink* Item;
+    int32_t Index;
+  };
+  std::vector<TExpandedContainerLink> expandedContainerLinks_;
   IdxBarAccessibilityHelper* accessibilityHelper_ = nullptr;
   std::unique_ptr<TObject> accessibilityHelperObject_;
   bool active_ = false;
@@ -1357,52 +1371,6 @@ private:
   TdxBar* bar_ = nullptr;
   TdxBarDockingStyle dockingStyle_ = dsNone;
   int32_t updateCount_ = 0;
-};
-
-// The window of a sub-menu or popup menu.
-class TdxBarSubMenuControl : public TCustomdxBarControl {
-  DX_COMPONENT_CLASS(TdxBarSubMenuControl, TCustomdxBarControl)
-public:
-  explicit TdxBarSubMenuControl(TComponent* ABarManager) : TCustomdxBarControl(ABarManager) {}
-  int32_t GetBarKind() const override { return 2; }
-  bool IsVertical() const override { return true; }
-  // Its links forget it.
-  ~TdxBarSubMenuControl() override;
-
-  // The screen rectangle the menu drops from (empty for none), the control
-  // and size of what opened it, and the window that owns the menu window.
-  TRect OwnerBounds;
-  TWinControl* OwnerControl = nullptr;
-  int32_t OwnerWidth = 0, OwnerHeight = 0;
-  win::HWND OwnerWindow = nullptr;
-  // Called after the window has shown, and when it closes.
-  std::function<void()> OnShowMenu;
-  std::function<void()> OnCloseMenu;
-  bool Animated = true;
-  // Shows the window with the manager's MenuAnimations, then OnShowMenu.
-  virtual void ShowAnimated();
-  // Hides and frees the window; OnCloseMenu runs.
-  virtual void Close();
-
-  // ---- what the painter reads to draw the menu; the answers here are neutral
-  // The icon column's width: the painter's field metric of the font row height.
-  virtual int32_t GetGlyphAreaWidth();
-  // Where the menu meets the item that opened it, in window coordinates; empty for none.
-  virtual TRect GetOwnerGapRect() { return GetOwnerJoinRect(false); }
-  virtual bool IsDetachable() { return false; }
-  virtual bool IsDetachBandHot() { return false; }
-  // Half the height of "Qq" in the menu font, made odd.
-  virtual int32_t GetDetachCaptionHeight() { return 0; }
-  virtual bool ShowsNonRecentItems() { return false; }
-  virtual int32_t GetSideBarWidth() { return 0; }
-  virtual TdxBarItemControl* GetFirstVisibleItemControl() { return nullptr; }
-  virtual TdxBarItemControl* GetLastVisibleItemControl() { return nullptr; }
-  // An entry that is not recent, and one that begins a run of such entries.
-  virtual bool IsNonRecentItemControl(TdxBarItemControl* /*AControl*/) { return false; }
-  virtual bool BeginsNonRecentRun(TdxBarItemControl* /*AControl*/) { return false; }
-  // The area the scroll buttons sit at the top and bottom of, and whether each is shown.
-  virtual TRect GetScrollAreaRect() { return {}; }
-  virtual bool IsScrollButtonVisible(bool /*AUp*/) { return false; }
 };
 
 // ---------------------------------------------------------------- dock sites

@@ -15,6 +15,7 @@
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/dxOffice11.h"

@@ -12,6 +12,7 @@
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/dxCore.h"
 
 namespace {
@@ -822,7 +823,7 @@ void TdxBarItemLinks::Refresh() {
     }
     if (!item->IsItemAvailable()) continue;
     availableLinks_.push_back(link);
-    if (!link->Visible()) continue;
+    if (!link->Visible() || link->ExpandedAway) continue;
     candidateLinks_.push_back(link);
     if (recentCount_ == -1) visibleLinks_.push_back(link);
   }

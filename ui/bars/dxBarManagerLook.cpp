@@ -13,6 +13,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarStrs.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 #include "ui/lookandfeel/dxOffice11.h"
 #include "ui/lookandfeel/dxThemeManager.h"

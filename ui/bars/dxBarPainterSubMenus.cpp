@@ -23,6 +23,7 @@
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/cxLookAndFeelPainters.h"
 #include "ui/lookandfeel/dxOffice11.h"

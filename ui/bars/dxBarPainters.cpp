@@ -17,6 +17,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/dxOffice11.h"
 

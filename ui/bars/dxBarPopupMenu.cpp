@@ -8,6 +8,7 @@
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
 using namespace win;
@@ -178,8 +179,8 @@ void TdxBarCustomPopupMenu::Popup(int32_t X, int32_t Y) {
   menu->SetLeft(X);
   menu->SetTop(Y);
   if (ownerItemControl_) menu->SetParentBarControl(ownerItemControl_->Parent());
-  if (ownerBounds_) menu->OwnerBounds = *ownerBounds_;
-  menu->OwnerControl = ownerControl_;
+  if (ownerBounds_) menu->SetOwnerRect(*ownerBounds_);
+  menu->SetOwnerControl(ownerControl_);
   menu->OwnerWidth = ownerWidth_;
   menu->OwnerHeight = ownerHeight_;
   if (auto* owner = dynamic_cast<TWinControl*>(Owner())) menu->OwnerWindow = owner->Handle();

@@ -11,16 +11,16 @@
 #include <string>
 
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 
 class TBitmap;
 class TCanvas;
 class TFont;
-class TdxBarSubMenuControl;
 using TShortCut = uint16_t;
 
 using TdxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& R)>;
 
-class TdxBarCustomPopupMenu : public TdxBarComponent, public IdxBarLinksOwner {
+class TdxBarCustomPopupMenu : public TdxBarComponent, public IdxBarLinksOwner, public IdxBarSubMenuOwner {
   DX_COMPONENT_CLASS(TdxBarCustomPopupMenu, TdxBarComponent)
 public:
   // EdxException "There are no TdxBarManagers available" when no manager is
@@ -113,6 +113,9 @@ public:
   // create recursive menus").
   bool CanContainItem(TdxBarItem* AItem, std::string& AErrorText) override;
   TCustomdxBarControl* CreateBarControl() override;
+  // IdxBarSubMenuOwner: the side bar is BarSize wide and OnPaintBar paints it.
+  int32_t GetSubMenuBarSize() override { return barSize_; }
+  void PaintSubMenuBar(TCanvas* ACanvas, const TRect& R) override { DoPaintBar(ACanvas, R); }
 
 protected:
   // Font's OnChange.

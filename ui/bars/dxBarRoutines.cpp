@@ -14,6 +14,7 @@
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxContainer.h"
 #include "ui/lookandfeel/cxControls.h"

@@ -20,6 +20,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/lookandfeel/dxCore.h"
 
 namespace {
@@ -31,11 +32,17 @@ TdxBarItemControl* Make(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) {
 
 // Which control shows which item, in the order of registration. The item
 // classes whose controls this system does not have yet (edits and combos,
-// sub-items, list and container items, the application-menu button item, the
-// quick-customization and system-menu items) get their rows with them.
+// the application-menu button item, the quick-customization and system-menu
+// items) get their rows with them.
 const TdxBarItemClassRow kItemClasses[] = {
     {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass(), true, &Make<TdxBarButtonControl>},
     {TdxBarLargeButton::StaticClass(), TdxBarLargeButtonControl::StaticClass(), true, &Make<TdxBarLargeButtonControl>},
+    {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), true, &Make<TdxBarSubItemControl>},
+    {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true, &Make<TdxBarContainerItemControl>},
+    {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true,
+     &Make<TdxBarContainerItemControl>},
+    {TdxBarExtraPaneListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), false,
+     &Make<TdxBarContainerItemControl>},
     {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false, &Make<TdxBarCustomStaticControl>},
     {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true, &Make<TdxBarSeparatorControl>},
 };

@@ -18,6 +18,7 @@
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarToolbarControl.h"
 
 namespace bartest {

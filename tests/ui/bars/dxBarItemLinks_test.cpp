@@ -19,6 +19,7 @@
 #include "ui/bars/dxBarItemStylesData.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarLabels.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxCore.h"
 

@@ -18,6 +18,7 @@
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

@@ -13,6 +13,7 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarStrs.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 
 using namespace bartest;
 using namespace win;
@@ -210,8 +211,8 @@ TEST_F(PopupMenuTest, PopupExOptionsLastOneCallAndTheNextPopupRunsTheLoopAgain) 
   const TRect bounds{5, 6, 70, 80};
   menu->PopupEx(10, 20, 65, 74, false, &bounds, false, probe);
   EXPECT_TRUE(menu->IsShowing()) << "returned at once";
-  EXPECT_EQ(menu->Window->OwnerBounds, bounds);
-  EXPECT_EQ(menu->Window->OwnerControl, probe);
+  EXPECT_EQ(menu->Window->OwnerRect(), bounds);
+  EXPECT_EQ(menu->Window->OwnerControl(), probe);
   EXPECT_EQ(menu->Window->OwnerWidth, 65);
   EXPECT_EQ(menu->Window->OwnerHeight, 74);
   EXPECT_EQ(menu->Window->OwnerWindow, form->Handle());

@@ -24,6 +24,7 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarStartup.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 using namespace bartest;

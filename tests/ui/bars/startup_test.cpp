@@ -23,6 +23,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/lookandfeel/cxLookAndFeelStartup.h"
 
 namespace {
@@ -140,6 +141,10 @@ TEST(BarsToolbarUnit, TheRegistryMapsEachItemClassToItsControlInTheTablesOrder) 
   } expected[] = {
       {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass(), true},
       {TdxBarLargeButton::StaticClass(), TdxBarLargeButtonControl::StaticClass(), true},
+      {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), true},
+      {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true},
+      {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true},
+      {TdxBarExtraPaneListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), false},
       {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false},
       {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true},
   };
