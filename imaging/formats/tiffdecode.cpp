@@ -251,23 +251,24 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     alpha = alpha && !p.noAlpha;
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* px = s + int64_t(x) * S;
-      double r = px[0], g = px[1], b = px[2];
+      int32_t r = px[0], g = px[1], b = px[2];
       if (alpha)
         for (int32_t k = 0; k < extras; ++k) {
-          const uint8_t a = px[3 + k];
+          const int32_t a = px[3 + k];
           if (v.ExtraSamples[k] == 1) {
-            // Premultiplied colour back to straight colour; a colour above its
-            // alpha is broken data and stays at full intensity.
-            const double scale = std::max(1.0 / 255, a / 255.0);
-            r /= scale;
-            g /= scale;
-            b /= scale;
-            SetAlpha(p, x0 + x, y, a);
+            // Premultiplied colour back to straight colour: c / max(1/255, a/255)
+            // is c * 255 / a exactly, without the rounding of a division by a
+            // fraction. A colour above its alpha is broken data and stays at full intensity.
+            const int32_t divisor = std::max(a, 1);
+            r = r * 255 / divisor;
+            g = g * 255 / divisor;
+            b = b * 255 / divisor;
+            SetAlpha(p, x0 + x, y, uint8_t(a));
           } else if (v.ExtraSamples[k] == 2) {
-            SetAlpha(p, x0 + x, y, a);
+            SetAlpha(p, x0 + x, y, uint8_t(a));
           }
         }
-      auto byte = [](double c) { return uint8_t(std::min(255.0, std::trunc(c))); };
+      auto byte = [](int32_t c) { return uint8_t(std::min(255, c)); };
       PutBGR(d, x, byte(r), byte(g), byte(b));
     }
     if (alpha) MarkAlphaWritten(p);
@@ -370,7 +371,8 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     for (int32_t x = 0; x < count; ++x) {
       const TRGB c = MapEntry(p, s[2 * x]);
       PutBGR(d, x, c.r, c.g, c.b);
-      SetAlpha(p, x0 + x, y, uint8_t(255 - s[2 * x + 1]));
+      // The extra sample is alpha as stored (0 transparent), like every other layout's.
+      SetAlpha(p, x0 + x, y, s[2 * x + 1]);
     }
     MarkAlphaWritten(p);
   } else if (ph == 3 && S == 1 && B >= 1 && B <= 8) {
