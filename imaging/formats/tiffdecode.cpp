@@ -106,7 +106,15 @@ namespace {
 constexpr int32_t kMaxPlanes = 10;
 // A tile may be larger than the image it belongs to (a small picture in one
 // 256 x 256 tile), but not without bound: its rows are decoded whole.
-constexpr int64_t kMinTilePixelAllowance = int64_t(1) << 22;
+constexpr int64_t kMinTileBytesAllowance = int64_t(1) << 26;
+// One decoded row is held at a time; no real page has rows near this size.
+constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
+
+// The most bytes a row of width pixels takes in any of its decoding steps
+// (sub-byte samples are unpacked to one byte each).
+int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
+  return width * std::max(v.SamplesPerPixel, 1) * std::max(v.BitsPerSample, 8) / 8;
+}
 
 uint8_t ReverseBits(uint8_t b) {
   b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -793,8 +801,11 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   }
   if (v.PlanarConfig != 1) return;
   const int32_t tw = v.TileWidth, tl = v.TileLength;
-  if (tw <= 0 || tl <= 0 ||
-      int64_t(tw) * tl > std::max(kMinTilePixelAllowance, 4 * int64_t(p.width) * p.height)) {
+  // A tile's decoded bytes may exceed the page's (edge tiles, one tile for a
+  // small picture), but only by a bounded amount.
+  const int64_t pageBytes = SourceRowBytes(p, p.width, false) * p.height;
+  if (tw <= 0 || tl <= 0 || DecodedRowBytes(v, tw) > kMaxRowBytes ||
+      SourceRowBytes(p, tw, false) * tl > std::max(kMinTileBytesAllowance, 4 * pageBytes)) {
     p.progress.Abort();
     return;
   }
@@ -949,7 +960,8 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       // Depths past 32 bits and planar pages of more planes than are held are
       // refused before anything is read.
       if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
-          !TIFFCheckPageData(v, base, stream.Size())) {
+          !TIFFCheckPageData(v, base, stream.Size()) ||
+          DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
         progress.Abort();
         return;
       }

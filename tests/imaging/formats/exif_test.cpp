@@ -261,7 +261,14 @@ TEST_F(ExifTest, TiffStreamsInsideLargerFiles) {
   EXPECT_GE(CompareWithExiftool(tool, p), 20);
   EXPECT_EQ(p.ExifUserCommentCode, std::string("ASCII\0\0\0", 8));
   EXPECT_EQ(p.ExifGPSVersionID, "2.2.0.0");
-  EXPECT_TRUE(p.ExifThumbnail->IsEmpty());  // no image could be decoded without the strip decoder
+  // The one page is the thumbnail, as stored: red, green, blue over yellow, cyan, magenta.
+  ASSERT_FALSE(p.ExifThumbnail->IsEmpty());
+  ASSERT_EQ(p.ExifThumbnail->GetWidth(), 3);
+  ASSERT_EQ(p.ExifThumbnail->GetHeight(), 2);
+  const auto* top = static_cast<const uint8_t*>(p.ExifThumbnail->GetScanline(0));
+  const auto* bottom = static_cast<const uint8_t*>(p.ExifThumbnail->GetScanline(1));
+  EXPECT_EQ(std::vector<uint8_t>(top, top + 9), (std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 255, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 9), (std::vector<uint8_t>{0, 255, 255, 255, 255, 0, 255, 0, 255}));
 
   // The full reader on the record itself.
   auto whole = StreamOf(tiff);

@@ -404,15 +404,14 @@ TEST(TIFFReader, SubImagesTranslatedBasesAndModes) {
   EXPECT_EQ(bitmap.GetWidth(), 3);
 }
 
-TEST(TIFFReader, FullLoadFillsTheParametersAndFailsCleanlyWithoutTheStripDecoder) {
+TEST(TIFFReader, FullLoadFillsTheParametersAndThePixels) {
   auto file = testsupport::ReadFileBytes(testsupport::DataFile("twopage_le.tif"));
   auto s = StreamOf(file);
   TIEMetaParams p;
   p.SetImageIndex(1);
   TIEBitmap bitmap;
   const ReadResult r = Read(*s, p, false, false, false, false, &bitmap);
-  // The pixels need the strip decoder, which is not part of this reader yet: the abort flag says so.
-  EXPECT_TRUE(r.aborted);
+  EXPECT_FALSE(r.aborted);
   EXPECT_EQ(r.pages, 2);
   EXPECT_EQ(p.Width, 2);
   EXPECT_EQ(p.Height, 2);
@@ -420,7 +419,13 @@ TEST(TIFFReader, FullLoadFillsTheParametersAndFailsCleanlyWithoutTheStripDecoder
   EXPECT_EQ(p.BitsPerSample, 8);
   EXPECT_EQ(p.TIFFPhotometric, itpBlackIsZero);
   EXPECT_EQ(p.ImageCount(), 2);
-  EXPECT_TRUE(bitmap.IsEmpty());
+  // The grey page: 0, 85 over 170, 255.
+  ASSERT_EQ(bitmap.GetWidth(), 2);
+  ASSERT_EQ(bitmap.GetHeight(), 2);
+  const uint8_t grey[2][2] = {{0, 85}, {170, 255}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<const uint8_t*>(bitmap.GetScanline(y))[3 * x + c], grey[y][x]);
 }
 
 TEST(CodecProgress, ReportsEachPercentageOnceAndHonoursAbort) {
