@@ -256,12 +256,14 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         for (int32_t k = 0; k < extras; ++k) {
           const uint8_t a = px[3 + k];
           if (v.ExtraSamples[k] == 1) {
-            // Premultiplied colour back to straight colour; a colour above its
-            // alpha is broken data and stays at full intensity.
-            const double scale = std::max(1.0 / 255, a / 255.0);
-            r /= scale;
-            g /= scale;
-            b /= scale;
+            // Premultiplied colour back to straight colour, c / max(1/255, a/255)
+            // taken as c x 255 / max(1, a): exact, so a colour equal to its alpha
+            // gives 255 and not 254. A colour above its alpha is broken data and
+            // stays at full intensity.
+            const double divisor = std::max(1, int(a));
+            r = r * 255 / divisor;
+            g = g * 255 / divisor;
+            b = b * 255 / divisor;
             SetAlpha(p, x0 + x, y, a);
           } else if (v.ExtraSamples[k] == 2) {
             SetAlpha(p, x0 + x, y, a);
@@ -370,7 +372,9 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     for (int32_t x = 0; x < count; ++x) {
       const TRGB c = MapEntry(p, s[2 * x]);
       PutBGR(d, x, c.r, c.g, c.b);
-      SetAlpha(p, x0 + x, y, uint8_t(255 - s[2 * x + 1]));
+      // The second sample is alpha as TIFF defines it (0 transparent), as on
+      // grey and RGB pages; taking 255 minus it would show opaque pixels clear.
+      SetAlpha(p, x0 + x, y, s[2 * x + 1]);
     }
     MarkAlphaWritten(p);
   } else if (ph == 3 && S == 1 && B >= 1 && B <= 8) {

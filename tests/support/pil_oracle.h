@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-// One file as Pillow decodes it.
+// One file as Pillow decodes it. Pillow turns a TIFF page upright by its
+// Orientation tag; the fixtures compared with it have Orientation 1.
 struct PilPicture {
   bool ok = false;
   std::string error;  // Pillow's complaint when not ok
@@ -21,9 +22,9 @@ struct PilPicture {
   // pictures without alpha have 255. CMYK and LAB pictures leave it empty:
   // their colours are the reader's own business.
   std::vector<uint8_t> rgba;
-  // The samples as Pillow holds them in its mode (tobytes): for "LAB" the a
-  // and b bytes are offset by 128 from the file's signed values; for
-  // "I;16" two bytes a value in the order of the mode's name.
+  // The samples in Pillow's raw layout of its mode (tobytes): for "LAB" the
+  // file's bytes (a* and b* signed); for "I;16" two bytes a value in the
+  // order of the mode's name.
   std::vector<uint8_t> samples;
 
   const uint8_t* Rgba(int32_t x, int32_t y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }

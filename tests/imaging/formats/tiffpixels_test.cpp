@@ -131,9 +131,8 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
       break;
     case Truth::Lab:
       if (pil.mode != "LAB" || !need(pixels * 3)) return {};
-      // Pillow holds a* and b* offset by 128.
-      for (size_t i = 0; i < pixels; ++i)
-        LabToRgb(s[3 * i], int8_t(s[3 * i + 1] ^ 0x80), int8_t(s[3 * i + 2] ^ 0x80), &e.rgba[4 * i]);
+      // Pillow hands out a* and b* as the file holds them, signed.
+      for (size_t i = 0; i < pixels; ++i) LabToRgb(s[3 * i], int8_t(s[3 * i + 1]), int8_t(s[3 * i + 2]), &e.rgba[4 * i]);
       break;
     case Truth::YCbCr21: {
       const size_t groups = size_t(e.width + 1) / 2;
