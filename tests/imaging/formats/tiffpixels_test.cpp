@@ -38,6 +38,7 @@ enum class Truth {
   AlphaAsStored,     // RGBA whose colours are taken as stored (not unpremultiplied)
   Premultiplied5,    // RGB, associated alpha, one more sample: colours divided by alpha
   Djpeg,             // the JPEG stream beside the file (name.jpg) as djpeg decodes it
+  Grey16Middle,      // 16-bit grey whose Software tag asks for bits 4 to 11 of each value
 };
 
 struct Expected {
@@ -149,6 +150,13 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
       e.alpha = true;
       e.rgba.assign(s.begin(), s.begin() + std::ptrdiff_t(pixels * 4));
       break;
+    case Truth::Grey16Middle:
+      if (pil.mode != "I;16" || !need(pixels * 2)) return {};
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t v = uint8_t(((s[2 * i] | (s[2 * i + 1] << 8)) >> 4) & 0xFF);
+        e.rgba[4 * i] = e.rgba[4 * i + 1] = e.rgba[4 * i + 2] = v;
+      }
+      break;
     case Truth::Premultiplied5:
       if (!need(pixels * 5)) return {};
       e.alpha = true;
@@ -218,6 +226,9 @@ private:
 struct Row {
   const char* file;
   Truth truth;
+  // The file Pillow decodes for the truth when not the row's own: for pages
+  // patched into shapes Pillow does not read, the page they were patched from.
+  const char* truthFile = nullptr;
 };
 
 // compression x photometric x samples x bits x strips/tiles/planes x fill order x predictor x byte order.
@@ -308,13 +319,19 @@ const Row kRows[] = {
     {"lab8.tif", Truth::Lab},
     {"lab8_lzw.tif", Truth::Lab},
     {"ycbcr_h2v1.tif", Truth::YCbCr21},
+    // edge cases: a strip byte count of 0 reads to the end of the stream; one
+    // too small still gives RowsPerStrip full uncompressed rows; a 16-bit page
+    // whose Software tag begins "Look@Molli v1.1" (and goes on) shows bits 4 to 11
+    {"rgb8_count0.tif", Truth::Pillow, "rgb8.tif"},
+    {"rgb8_count100.tif", Truth::Pillow, "rgb8.tif"},
+    {"grey16_lookmolli.tif", Truth::Grey16Middle},
 };
 
 TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
   if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg is not installed";
   std::vector<fs::path> files;
-  for (const Row& r : kRows) files.push_back(Fixture(r.file));
+  for (const Row& r : kRows) files.push_back(Fixture(r.truthFile ? r.truthFile : r.file));
   const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
   ASSERT_EQ(pil.size(), files.size());
   FormulaCmyk formulas;
