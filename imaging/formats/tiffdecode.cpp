@@ -251,25 +251,24 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     alpha = alpha && !p.noAlpha;
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* px = s + int64_t(x) * S;
-      double r = px[0], g = px[1], b = px[2];
+      int32_t r = px[0], g = px[1], b = px[2];
       if (alpha)
         for (int32_t k = 0; k < extras; ++k) {
-          const uint8_t a = px[3 + k];
+          const int32_t a = px[3 + k];
           if (v.ExtraSamples[k] == 1) {
-            // Premultiplied colour back to straight colour, c / max(1/255, a/255)
-            // taken as c x 255 / max(1, a): exact, so a colour equal to its alpha
-            // gives 255 and not 254. A colour above its alpha is broken data and
-            // stays at full intensity.
-            const double divisor = std::max(1, int(a));
+            // Premultiplied colour back to straight colour: c / max(1/255, a/255)
+            // is c * 255 / a exactly, without the rounding of a division by a
+            // fraction. A colour above its alpha is broken data and stays at full intensity.
+            const int32_t divisor = std::max(a, 1);
             r = r * 255 / divisor;
             g = g * 255 / divisor;
             b = b * 255 / divisor;
-            SetAlpha(p, x0 + x, y, a);
+            SetAlpha(p, x0 + x, y, uint8_t(a));
           } else if (v.ExtraSamples[k] == 2) {
-            SetAlpha(p, x0 + x, y, a);
+            SetAlpha(p, x0 + x, y, uint8_t(a));
           }
         }
-      auto byte = [](double c) { return uint8_t(std::min(255.0, std::trunc(c))); };
+      auto byte = [](int32_t c) { return uint8_t(std::min(255, c)); };
       PutBGR(d, x, byte(r), byte(g), byte(b));
     }
     if (alpha) MarkAlphaWritten(p);
@@ -372,8 +371,7 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     for (int32_t x = 0; x < count; ++x) {
       const TRGB c = MapEntry(p, s[2 * x]);
       PutBGR(d, x, c.r, c.g, c.b);
-      // The second sample is alpha as TIFF defines it (0 transparent), as on
-      // grey and RGB pages; taking 255 minus it would show opaque pixels clear.
+      // The extra sample is alpha as stored (0 transparent), like every other layout's.
       SetAlpha(p, x0 + x, y, s[2 * x + 1]);
     }
     MarkAlphaWritten(p);
