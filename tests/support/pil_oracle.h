@@ -17,6 +17,11 @@ struct PilPicture {
   int32_t width = 0;
   int32_t height = 0;
   std::string mode;  // Pillow's image mode: "1", "L", "LA", "P", "PA", "I;16", "RGB", "RGBA", "CMYK", "LAB", ...
+  // A TIFF page's PhotometricInterpretation, SamplesPerPixel and (first)
+  // BitsPerSample as Pillow read the tags; -1, 0, 0 for other files.
+  int32_t photometric = -1;
+  int32_t samplesPerPixel = 0;
+  int32_t bitsPerSample = 0;
   // Rows top first, R G B A per pixel. Grey, palette and bilevel pictures
   // become their colours; 16-bit grey takes the high byte of each value;
   // pictures without alpha have 255. CMYK and LAB pictures leave it empty:

@@ -172,16 +172,38 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
   return e;
 }
 
-// R G B of a loaded pixel in the two formats a load without native formats gives.
+// R G B of a loaded pixel, in any format a TIFF load gives: the native
+// formats as the image buffer defines them (grey, the high byte of 16-bit
+// values, the palette entry, stored CMYK through the plain formula).
 bool PixelOf(TIEBitmap& b, int32_t x, int32_t y, uint8_t* rgb) {
   const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
   switch (b.GetPixelFormat()) {
     case ie1g: rgb[0] = rgb[1] = rgb[2] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0; return true;
+    case ie8g: rgb[0] = rgb[1] = rgb[2] = row[x]; return true;
+    case ie16g: rgb[0] = rgb[1] = rgb[2] = uint8_t(reinterpret_cast<const uint16_t*>(row)[x] >> 8); return true;
+    case ie8p: {
+      const TRGB c = b.GetPaletteColor(row[x]);
+      rgb[0] = c.r;
+      rgb[1] = c.g;
+      rgb[2] = c.b;
+      return true;
+    }
     case ie24RGB:
       rgb[0] = row[3 * x + 2];
       rgb[1] = row[3 * x + 1];
       rgb[2] = row[3 * x];
       return true;
+    case ieRGB48: {
+      const auto* w = reinterpret_cast<const uint16_t*>(row) + 3 * x;
+      for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(w[c] >> 8);
+      return true;
+    }
+    case ieCMYK: {
+      // Stored inverted: 255 - stored is the ink.
+      const uint8_t* k = row + 4 * x;
+      CmykToRgb(uint8_t(255 - k[0]), uint8_t(255 - k[1]), uint8_t(255 - k[2]), uint8_t(255 - k[3]), rgb);
+      return true;
+    }
     default: return false;
   }
 }
@@ -211,6 +233,21 @@ std::string Compare(TIEBitmap& bitmap, const Expected& e) {
       }
     }
   return wrong ? std::to_string(wrong) + " pixels differ:" + report : "";
+}
+
+// The pixel format a page gets, by its photometric interpretation, samples and
+// bits as its tags say: the first match of the reader's table.
+TIEPixelFormat FormatOf(const testsupport::PilPicture& page, bool native) {
+  const int P = page.photometric, S = page.samplesPerPixel, B = page.bitsPerSample;
+  const bool grey = P == 0 || P == 1;
+  if (B == 1 && S == 1 && P != 3) return ie1g;
+  if (!native) return ie24RGB;
+  if (B == 8 && S == 1 && P == 3) return ie8p;
+  if (B == 8 && S == 1 && grey) return ie8g;
+  if ((B == 16 || B == 12) && S == 1 && grey) return ie16g;
+  if ((B == 8 && S > 3 && P == 5) || (B == 16 && S == 4 && P == 5)) return ieCMYK;
+  if (B == 16 && S == 3 && P == 2) return ieRGB48;
+  return ie24RGB;
 }
 
 // Plain formulas for CMYK whatever profile a test before this one handed over.
@@ -343,12 +380,23 @@ TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
     const Expected e = Expect(r.file, r.truth, pil[i]);
     ASSERT_FALSE(e.rgba.empty());
 
-    TIEBitmap bitmap;
-    auto io = TVovidErIO::CreateFromBitmap(&bitmap);
-    io->LoadFromFile(Fixture(r.file).string());
-    EXPECT_FALSE(io->Aborting());
-    EXPECT_EQ(io->Params().FileType, ioTIFF);
-    EXPECT_EQ(Compare(bitmap, e), "");
+    // Native pixel formats keep grey, palette, CMYK and 16-bit pages in
+    // formats of their own; they must look the same.
+    for (bool native : {false, true}) {
+      if (native && r.truth == Truth::Grey16Middle) continue;  // ie16g keeps the whole value
+      SCOPED_TRACE(native ? "native pixel formats" : "24-bit");
+      TIEBitmap bitmap;
+      auto io = TVovidErIO::CreateFromBitmap(&bitmap);
+      io->Params().NativePixelFormat = native;
+      io->LoadFromFile(Fixture(r.file).string());
+      EXPECT_FALSE(io->Aborting());
+      EXPECT_EQ(io->Params().FileType, ioTIFF);
+      EXPECT_EQ(Compare(bitmap, e), "");
+      if (pil[i].ok)
+        EXPECT_EQ(int(bitmap.GetPixelFormat()), int(FormatOf(pil[i], native))) << pil[i].photometric << " "
+                                                                              << pil[i].samplesPerPixel << " "
+                                                                              << pil[i].bitsPerSample;
+    }
   }
 }
 
