@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kInterpreter = "/usr/bin/python3";
 
-// Per job: "ok W H MODE RGBA-LENGTH\n", the RGBA bytes, then the samples;
+// Per job: "ok W H MODE RGBA-LENGTH P S B\n" (P, S, B: a TIFF's tags 262, 277
+// and the first of 258, else -1 0 0), the RGBA bytes, then the samples;
 // or "fail MESSAGE". The argument "strips" asks for "ok W H\n" and the
 // strips' bytes instead, read with Pillow's directory reader alone, so that
 // layouts Pillow cannot decode have their samples too.
@@ -46,7 +47,9 @@ def run(data, arg):
         rgba = b""
     else:
         rgba = im.convert("RGBA").tobytes()
-    return b"ok %d %d %s %d\n" % (w, h, im.mode.encode(), len(rgba)) + rgba + im.tobytes()
+    first = lambda v: v[0] if isinstance(v, tuple) else v
+    tags = [first(im.tag_v2.get(t, d)) for t, d in ((262, -1), (277, 1), (258, 1))] if hasattr(im, "tag_v2") else [-1, 0, 0]
+    return (b"ok %d %d %s %d %d %d %d\n" % (w, h, im.mode.encode(), len(rgba), *tags)) + rgba + im.tobytes()
 )PY";
 
 }  // namespace
@@ -67,7 +70,10 @@ std::vector<PilPicture> PilDecodeFiles(const std::vector<fs::path>& files) {
     }
     char mode[32] = {};
     long w = 0, h = 0, rgbaLength = 0;
-    if (std::sscanf(text.c_str(), "ok %ld %ld %31s %ld", &w, &h, mode, &rgbaLength) != 4 || w <= 0 || h <= 0 ||
+    int photometric = -1, samples = 0, bits = 0;
+    if (std::sscanf(text.c_str(), "ok %ld %ld %31s %ld %d %d %d", &w, &h, mode, &rgbaLength, &photometric, &samples,
+                    &bits) != 7 ||
+        w <= 0 || h <= 0 ||
         size_t(rgbaLength) > text.size() - eol - 1) {
       p.error = "unreadable answer: " + text.substr(0, eol);
       out.push_back(p);
@@ -77,6 +83,9 @@ std::vector<PilPicture> PilDecodeFiles(const std::vector<fs::path>& files) {
     p.width = int32_t(w);
     p.height = int32_t(h);
     p.mode = mode;
+    p.photometric = photometric;
+    p.samplesPerPixel = samples;
+    p.bitsPerSample = bits;
     const auto body = text.begin() + std::ptrdiff_t(eol + 1);
     p.rgba.assign(body, body + rgbaLength);
     p.samples.assign(body + rgbaLength, text.end());

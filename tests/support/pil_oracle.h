@@ -9,21 +9,27 @@
 
 namespace testsupport {
 
-// One file as Pillow decodes it.
+// One file as Pillow decodes it. Pillow turns a TIFF page upright by its
+// Orientation tag; the fixtures compared with it have Orientation 1.
 struct PilPicture {
   bool ok = false;
   std::string error;  // Pillow's complaint when not ok
   int32_t width = 0;
   int32_t height = 0;
   std::string mode;  // Pillow's image mode: "1", "L", "LA", "P", "PA", "I;16", "RGB", "RGBA", "CMYK", "LAB", ...
+  // A TIFF page's PhotometricInterpretation, SamplesPerPixel and (first)
+  // BitsPerSample as Pillow read the tags; -1, 0, 0 for other files.
+  int32_t photometric = -1;
+  int32_t samplesPerPixel = 0;
+  int32_t bitsPerSample = 0;
   // Rows top first, R G B A per pixel. Grey, palette and bilevel pictures
   // become their colours; 16-bit grey takes the high byte of each value;
   // pictures without alpha have 255. CMYK and LAB pictures leave it empty:
   // their colours are the reader's own business.
   std::vector<uint8_t> rgba;
-  // The samples as Pillow holds them in its mode (tobytes): for "LAB" the a
-  // and b bytes are offset by 128 from the file's signed values; for
-  // "I;16" two bytes a value in the order of the mode's name.
+  // The samples in Pillow's raw layout of its mode (tobytes): for "LAB" the
+  // file's bytes (a* and b* signed); for "I;16" two bytes a value in the
+  // order of the mode's name.
   std::vector<uint8_t> samples;
 
   const uint8_t* Rgba(int32_t x, int32_t y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }

@@ -1076,10 +1076,11 @@ TEST(TiffDecode, OldStyleJpegPages) {
 }
 
 TEST(TiffDecode, ExifThumbnailsOfRealFilesMatchExiftoolAndDjpeg) {
+  REQUIRE_SHARED_TESTDATA();
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
   if (!testsupport::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
   namespace fs = std::filesystem;
-  const fs::path dir = "/work/shared/testdata/real";
+  const fs::path dir = testsupport::SharedDataDir() / "real";
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const fs::path file = entry.path();

@@ -404,7 +404,7 @@ TEST(TIFFReader, SubImagesTranslatedBasesAndModes) {
   EXPECT_EQ(bitmap.GetWidth(), 3);
 }
 
-TEST(TIFFReader, FullLoadFillsTheParametersAndThePixels) {
+TEST(TIFFReader, FullLoadFillsTheParametersAndDecodesThePage) {
   auto file = testsupport::ReadFileBytes(testsupport::DataFile("twopage_le.tif"));
   auto s = StreamOf(file);
   TIEMetaParams p;
@@ -419,13 +419,17 @@ TEST(TIFFReader, FullLoadFillsTheParametersAndThePixels) {
   EXPECT_EQ(p.BitsPerSample, 8);
   EXPECT_EQ(p.TIFFPhotometric, itpBlackIsZero);
   EXPECT_EQ(p.ImageCount(), 2);
-  // The grey page: 0, 85 over 170, 255.
+  // The second page's grey levels, as Pillow wrote them, on all three channels.
   ASSERT_EQ(bitmap.GetWidth(), 2);
   ASSERT_EQ(bitmap.GetHeight(), 2);
-  const uint8_t grey[2][2] = {{0, 85}, {170, 255}};
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 2; ++x)
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<const uint8_t*>(bitmap.GetScanline(y))[3 * x + c], grey[y][x]);
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+  const uint8_t levels[4] = {0, 85, 170, 255};
+  for (int32_t i = 0; i < 4; ++i) {
+    const TRGB c = bitmap.GetPixel24(i % 2, i / 2);
+    EXPECT_EQ(c.r, levels[i]) << i;
+    EXPECT_EQ(c.g, levels[i]) << i;
+    EXPECT_EQ(c.b, levels[i]) << i;
+  }
 }
 
 TEST(CodecProgress, ReportsEachPercentageOnceAndHonoursAbort) {

@@ -38,6 +38,7 @@ enum class Truth {
   AlphaAsStored,     // RGBA whose colours are taken as stored (not unpremultiplied)
   Premultiplied5,    // RGB, associated alpha, one more sample: colours divided by alpha
   Djpeg,             // the JPEG stream beside the file (name.jpg) as djpeg decodes it
+  Grey16Middle,      // 16-bit grey whose Software tag asks for bits 4 to 11 of each value
 };
 
 struct Expected {
@@ -131,7 +132,7 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
       break;
     case Truth::Lab:
       if (pil.mode != "LAB" || !need(pixels * 3)) return {};
-      // Pillow hands a TIFF's a* and b* over as the file stores them: signed bytes.
+      // Pillow hands out a* and b* as the file holds them, signed.
       for (size_t i = 0; i < pixels; ++i) LabToRgb(s[3 * i], int8_t(s[3 * i + 1]), int8_t(s[3 * i + 2]), &e.rgba[4 * i]);
       break;
     case Truth::YCbCr21: {
@@ -149,6 +150,13 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
       e.alpha = true;
       e.rgba.assign(s.begin(), s.begin() + std::ptrdiff_t(pixels * 4));
       break;
+    case Truth::Grey16Middle:
+      if (pil.mode != "I;16" || !need(pixels * 2)) return {};
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t v = uint8_t(((s[2 * i] | (s[2 * i + 1] << 8)) >> 4) & 0xFF);
+        e.rgba[4 * i] = e.rgba[4 * i + 1] = e.rgba[4 * i + 2] = v;
+      }
+      break;
     case Truth::Premultiplied5:
       if (!need(pixels * 5)) return {};
       e.alpha = true;
@@ -164,16 +172,38 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
   return e;
 }
 
-// R G B of a loaded pixel in the two formats a load without native formats gives.
+// R G B of a loaded pixel, in any format a TIFF load gives: the native
+// formats as the image buffer defines them (grey, the high byte of 16-bit
+// values, the palette entry, stored CMYK through the plain formula).
 bool PixelOf(TIEBitmap& b, int32_t x, int32_t y, uint8_t* rgb) {
   const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
   switch (b.GetPixelFormat()) {
     case ie1g: rgb[0] = rgb[1] = rgb[2] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0; return true;
+    case ie8g: rgb[0] = rgb[1] = rgb[2] = row[x]; return true;
+    case ie16g: rgb[0] = rgb[1] = rgb[2] = uint8_t(reinterpret_cast<const uint16_t*>(row)[x] >> 8); return true;
+    case ie8p: {
+      const TRGB c = b.GetPaletteColor(row[x]);
+      rgb[0] = c.r;
+      rgb[1] = c.g;
+      rgb[2] = c.b;
+      return true;
+    }
     case ie24RGB:
       rgb[0] = row[3 * x + 2];
       rgb[1] = row[3 * x + 1];
       rgb[2] = row[3 * x];
       return true;
+    case ieRGB48: {
+      const auto* w = reinterpret_cast<const uint16_t*>(row) + 3 * x;
+      for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(w[c] >> 8);
+      return true;
+    }
+    case ieCMYK: {
+      // Stored inverted: 255 - stored is the ink.
+      const uint8_t* k = row + 4 * x;
+      CmykToRgb(uint8_t(255 - k[0]), uint8_t(255 - k[1]), uint8_t(255 - k[2]), uint8_t(255 - k[3]), rgb);
+      return true;
+    }
     default: return false;
   }
 }
@@ -205,6 +235,21 @@ std::string Compare(TIEBitmap& bitmap, const Expected& e) {
   return wrong ? std::to_string(wrong) + " pixels differ:" + report : "";
 }
 
+// The pixel format a page gets, by its photometric interpretation, samples and
+// bits as its tags say: the first match of the reader's table.
+TIEPixelFormat FormatOf(const testsupport::PilPicture& page, bool native) {
+  const int P = page.photometric, S = page.samplesPerPixel, B = page.bitsPerSample;
+  const bool grey = P == 0 || P == 1;
+  if (B == 1 && S == 1 && P != 3) return ie1g;
+  if (!native) return ie24RGB;
+  if (B == 8 && S == 1 && P == 3) return ie8p;
+  if (B == 8 && S == 1 && grey) return ie8g;
+  if ((B == 16 || B == 12) && S == 1 && grey) return ie16g;
+  if ((B == 8 && S > 3 && P == 5) || (B == 16 && S == 4 && P == 5)) return ieCMYK;
+  if (B == 16 && S == 3 && P == 2) return ieRGB48;
+  return ie24RGB;
+}
+
 // Plain formulas for CMYK whatever profile a test before this one handed over.
 class FormulaCmyk {
 public:
@@ -218,6 +263,9 @@ private:
 struct Row {
   const char* file;
   Truth truth;
+  // The file Pillow decodes for the truth when not the row's own: for pages
+  // patched into shapes Pillow does not read, the page they were patched from.
+  const char* truthFile = nullptr;
 };
 
 // compression x photometric x samples x bits x strips/tiles/planes x fill order x predictor x byte order.
@@ -308,13 +356,19 @@ const Row kRows[] = {
     {"lab8.tif", Truth::Lab},
     {"lab8_lzw.tif", Truth::Lab},
     {"ycbcr_h2v1.tif", Truth::YCbCr21},
+    // edge cases: a strip byte count of 0 reads to the end of the stream; one
+    // too small still gives RowsPerStrip full uncompressed rows; a 16-bit page
+    // whose Software tag begins "Look@Molli v1.1" (and goes on) shows bits 4 to 11
+    {"rgb8_count0.tif", Truth::Pillow, "rgb8.tif"},
+    {"rgb8_count100.tif", Truth::Pillow, "rgb8.tif"},
+    {"grey16_lookmolli.tif", Truth::Grey16Middle},
 };
 
 TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
   if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg is not installed";
   std::vector<fs::path> files;
-  for (const Row& r : kRows) files.push_back(Fixture(r.file));
+  for (const Row& r : kRows) files.push_back(Fixture(r.truthFile ? r.truthFile : r.file));
   const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
   ASSERT_EQ(pil.size(), files.size());
   FormulaCmyk formulas;
@@ -326,12 +380,23 @@ TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
     const Expected e = Expect(r.file, r.truth, pil[i]);
     ASSERT_FALSE(e.rgba.empty());
 
-    TIEBitmap bitmap;
-    auto io = TVovidErIO::CreateFromBitmap(&bitmap);
-    io->LoadFromFile(Fixture(r.file).string());
-    EXPECT_FALSE(io->Aborting());
-    EXPECT_EQ(io->Params().FileType, ioTIFF);
-    EXPECT_EQ(Compare(bitmap, e), "");
+    // Native pixel formats keep grey, palette, CMYK and 16-bit pages in
+    // formats of their own; they must look the same.
+    for (bool native : {false, true}) {
+      if (native && r.truth == Truth::Grey16Middle) continue;  // ie16g keeps the whole value
+      SCOPED_TRACE(native ? "native pixel formats" : "24-bit");
+      TIEBitmap bitmap;
+      auto io = TVovidErIO::CreateFromBitmap(&bitmap);
+      io->Params().NativePixelFormat = native;
+      io->LoadFromFile(Fixture(r.file).string());
+      EXPECT_FALSE(io->Aborting());
+      EXPECT_EQ(io->Params().FileType, ioTIFF);
+      EXPECT_EQ(Compare(bitmap, e), "");
+      if (pil[i].ok)
+        EXPECT_EQ(int(bitmap.GetPixelFormat()), int(FormatOf(pil[i], native))) << pil[i].photometric << " "
+                                                                              << pil[i].samplesPerPixel << " "
+                                                                              << pil[i].bitsPerSample;
+    }
   }
 }
 
