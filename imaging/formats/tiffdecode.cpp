@@ -638,8 +638,8 @@ void DecodeJpegBlock(TPage& p, const std::vector<uint8_t>& block, int32_t x0, in
   options.ReadICC = false;
   options.ApplyICC = false;
   options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK;
-  // RGB pages are stored without the colour transform, whatever the JPEG's own markers suggest.
-  options.StoredRGB = v.Photometric == 2;
+  // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
+  options.StoredRGB = tables && v.Photometric == 2;
   TIEBitmap picture;
   TJpegProgress jp(p.progress, single);
   try {
