@@ -1,15 +1,29 @@
-// Strip and tile decoding of a TIFF page (TIFF 6.0, sections 3-9 and 15-22).
+// Strip and tile decoding of a TIFF page (TIFF 6.0, sections 3-9 and 15-22),
+// and the sample layouts that turn decoded rows into pixels.
 //
-// The decoder proper (uncompressed, PackBits, LZW, CCITT, deflate and JPEG
-// strips and tiles into every sample layout) is its own unit of work and has
-// not been written yet. Until it is, a page that asks for pixels ends here as
-// data the reader cannot accept: the abort flag, and the bitmap untouched
-// except that an EXIF thumbnail is first cleared, as the thumbnail mode promises.
-// The gate in front of it is in force already: whatever decodes a page must
-// find its strips or tiles inside the stream and a size its data can fill.
+// Every block (strip or tile) is read into memory and decoded row by row;
+// nothing reads outside the block, and a block that runs short leaves its
+// remaining rows zero. The gate in front of the page (TIFFCheckPageData)
+// guarantees that every block lies inside the stream and that the page's
+// size is one its data can fill.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iegeometry.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/ierowconv.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/core/iezlib.h"
+#include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/io/jpegfilt.h"
+#include "imaging/io/ioparams.h"
 #include "platform/gdi/imagegate.h"
 
 namespace {
@@ -87,13 +101,905 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
   return win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible);
 }
 
-void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
-                    bool isExifThumb) {
-  if (isExifThumb) bitmap.FreeImage(true);
-  if (!TIFFCheckPageData(vars, base, stream.Size())) {
-    progress.Abort();
+namespace {
+
+constexpr int32_t kMaxPlanes = 10;
+// A tile may be larger than the image it belongs to (a small picture in one
+// 256 x 256 tile), but not without bound: its rows are decoded whole.
+constexpr int64_t kMinTileBytesAllowance = int64_t(1) << 26;
+// One decoded row is held at a time; no real page has rows near this size.
+constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
+
+// The most bytes a row of width pixels takes in any of its decoding steps
+// (sub-byte samples are unpacked to one byte each).
+int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
+  return width * std::max(v.SamplesPerPixel, 1) * std::max(v.BitsPerSample, 8) / 8;
+}
+
+uint8_t ReverseBits(uint8_t b) {
+  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
+bool IsDeflate(uint16_t compression) { return compression == 8 || compression == 32946; }
+bool IsGrey(uint16_t photometric) { return photometric == 0 || photometric == 1; }
+
+// Reads up to count bytes at pos; the bytes actually read.
+int64_t ReadAt(TStream& stream, int64_t pos, uint8_t* buffer, int64_t count) {
+  const int64_t size = stream.Size();
+  if (pos < 0 || pos >= size || count <= 0) return 0;
+  count = std::min(count, size - pos);
+  stream.Seek(pos, soBeginning);
+  int64_t done = 0;
+  while (done < count) {
+    const int32_t chunk = int32_t(std::min<int64_t>(count - done, 1 << 30));
+    const int32_t got = stream.Read(buffer + done, chunk);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::vector<uint8_t> ReadBlock(TStream& stream, int64_t pos, int64_t count) {
+  const int64_t size = stream.Size();
+  if (pos < 0 || pos >= size || count <= 0) return {};
+  std::vector<uint8_t> block(size_t(std::min(count, size - pos)));
+  block.resize(size_t(ReadAt(stream, pos, block.data(), int64_t(block.size()))));
+  return block;
+}
+
+// The page being decoded and what every row of it shares.
+struct TPage {
+  TTIFFVars& v;
+  TIEBitmap& bitmap;
+  TStream& stream;
+  int64_t base;
+  TIECodecProgress& progress;
+  TIOParamsVals* io;  // null when the caller's parameters are only the metadata record
+  TIEPixelFormat format = ie24RGB;
+  TIEMask* mask = nullptr;
+  bool noAlpha = true;  // IgnoreAlpha, or no mask exists
+  bool lookMolli = false;
+  int32_t width = 0;   // of the bitmap
+  int32_t height = 0;
+  bool ycbcr21 = false;  // YCbCr with 2 x 1 subsampling: 4 bytes per 2 pixels
+  std::vector<uint8_t> scratch;
+};
+
+// Bytes of one stored row of width pixels (one plane's with planar data).
+int64_t SourceRowBytes(const TPage& p, int64_t width, bool plane) {
+  const TTIFFVars& v = p.v;
+  if (p.ycbcr21 && !plane) return (width + 1) / 2 * 4;
+  const int64_t samples = plane ? 1 : v.SamplesPerPixel;
+  return (samples * width * v.BitsPerSample + 7) / 8;
+}
+
+TIEPixelFormat ChoosePixelFormat(const TTIFFVars& v, bool native) {
+  const int32_t b = v.BitsPerSample, s = v.SamplesPerPixel, ph = v.Photometric;
+  if (b == 1 && s == 1 && ph != 3) return ie1g;
+  if (!native) return ie24RGB;
+  if (b == 8 && s == 1 && ph == 3) return ie8p;
+  if (b == 8 && s == 1 && IsGrey(uint16_t(ph))) return ie8g;
+  if ((b == 16 || b == 12) && s == 1 && IsGrey(uint16_t(ph))) return ie16g;
+  if (b == 8 && s > 3 && ph == 5) return ieCMYK;
+  if (b == 16 && s == 4 && ph == 5) return ieCMYK;
+  if (b == 16 && s == 3 && ph == 2) return ieRGB48;
+  return ie24RGB;
+}
+
+bool WantsMask(const TTIFFVars& v) {
+  const int32_t s = v.SamplesPerPixel;
+  return (s == 4 && v.ExtraSample0 == 2) || (s >= 4 && v.ExtraSamplesCount >= 1) ||
+         (s == 2 && v.BitsPerSample == 8) || (s >= 2 && v.ExtraSamplesCount >= 1 && v.ExtraSamples[0] == 1) ||
+         (s == 4 && v.Photometric == 2);
+}
+
+// ---- sample layouts ------------------------------------------------------------------------------
+
+void SetAlpha(TPage& p, int32_t x, int32_t y, uint8_t a) {
+  if (p.noAlpha) return;
+  p.mask->SetPixel(x, y, a);
+}
+
+void MarkAlphaWritten(TPage& p) {
+  if (!p.noAlpha) p.mask->SetFull(false);
+}
+
+TRGB MapEntry(const TPage& p, uint32_t index) {
+  const std::vector<TRGB>& map = p.v.ColorMap;
+  return index < map.size() ? map[index] : TRGB{0, 0, 0};
+}
+
+void PutBGR(uint8_t* d, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
+  d[3 * x] = b;
+  d[3 * x + 1] = g;
+  d[3 * x + 2] = r;
+}
+
+void PutGrey(TPage& p, uint8_t* d, int32_t x, uint8_t grey) {
+  if (p.format == ie8g)
+    d[x] = grey;
+  else
+    PutBGR(d, x, grey, grey, grey);
+}
+
+uint16_t Sample16(const uint8_t* s, int64_t i) {
+  uint16_t w;
+  std::memcpy(&w, s + 2 * i, 2);
+  return w;
+}
+
+// Writes count pixels of the decoded row s (samples from the block's first
+// column) into bitmap row y from column x0. Layouts without a converter leave
+// the row as it was allocated.
+void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count) {
+  if (count <= 0 || y < 0 || y >= p.height) return;
+  auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
+  if (!row) return;
+  const TTIFFVars& v = p.v;
+  const int32_t ph = v.Photometric, S = v.SamplesPerPixel, B = v.BitsPerSample;
+  const TIEPixelFormat f = p.format;
+  const int32_t bpp = f == ie24RGB ? 3 : f == ieCMYK ? 4 : f == ieRGB48 ? 6 : f == ie16g ? 2 : 1;
+  uint8_t* d = f == ie1g ? row : row + int64_t(x0) * bpp;
+
+  if (ph == 2 && (S == 3 || S == 4) && B == 8) {
+    const bool alpha = S == 4 && !p.noAlpha;
+    for (int32_t x = 0; x < count; ++x) {
+      const uint8_t* px = s + int64_t(x) * S;
+      PutBGR(d, x, px[0], px[1], px[2]);
+      if (alpha) SetAlpha(p, x0 + x, y, px[3]);
+    }
+    if (alpha) MarkAlphaWritten(p);
+  } else if (ph == 2 && S >= 5 && v.ExtraSamplesCount >= 1 && B == 8) {
+    const int32_t extras = std::min(v.ExtraSamplesCount, S - 3);
+    bool alpha = false;
+    for (int32_t k = 0; k < extras; ++k) alpha |= v.ExtraSamples[k] == 1 || v.ExtraSamples[k] == 2;
+    alpha = alpha && !p.noAlpha;
+    for (int32_t x = 0; x < count; ++x) {
+      const uint8_t* px = s + int64_t(x) * S;
+      int32_t r = px[0], g = px[1], b = px[2];
+      if (alpha)
+        for (int32_t k = 0; k < extras; ++k) {
+          const int32_t a = px[3 + k];
+          if (v.ExtraSamples[k] == 1) {
+            // Premultiplied colour back to straight colour: c / max(1/255, a/255)
+            // is c * 255 / a exactly, without the rounding of a division by a
+            // fraction. A colour above its alpha is broken data and stays at full intensity.
+            const int32_t divisor = std::max(a, 1);
+            r = r * 255 / divisor;
+            g = g * 255 / divisor;
+            b = b * 255 / divisor;
+            SetAlpha(p, x0 + x, y, uint8_t(a));
+          } else if (v.ExtraSamples[k] == 2) {
+            SetAlpha(p, x0 + x, y, uint8_t(a));
+          }
+        }
+      auto byte = [](int32_t c) { return uint8_t(std::min(255, c)); };
+      PutBGR(d, x, byte(r), byte(g), byte(b));
+    }
+    if (alpha) MarkAlphaWritten(p);
+  } else if (ph == 2 && (S == 3 || S == 4) && B == 16) {
+    for (int32_t x = 0; x < count; ++x) {
+      const int64_t i = int64_t(x) * S;
+      const uint16_t r = Sample16(s, i), g = Sample16(s, i + 1), b = Sample16(s, i + 2);
+      if (f == ieRGB48) {
+        const uint16_t w[3] = {r, g, b};
+        std::memcpy(d + 6 * x, w, 6);
+      } else {
+        PutBGR(d, x, uint8_t(r >> 8), uint8_t(g >> 8), uint8_t(b >> 8));
+      }
+    }
+  } else if (ph == 2 && S == 1 && B == 16) {
+    for (int32_t x = 0; x < count; ++x) {
+      const uint16_t w = Sample16(s, x);
+      PutBGR(d, x, uint8_t(((w >> 10) & 31) * 8), uint8_t(((w >> 5) & 31) * 8), uint8_t((w & 31) * 8));
+    }
+  } else if (ph == 3 && S == 1 && B == 1) {
+    for (int32_t x = 0; x < count; ++x) {
+      const TRGB c = MapEntry(p, (s[x >> 3] >> (7 - (x & 7))) & 1);
+      PutBGR(d, x, c.r, c.g, c.b);
+    }
+  } else if (IsGrey(uint16_t(ph)) && S == 1 && (B == 8 || B == 4 || B == 2 || B == 7)) {
+    for (int32_t x = 0; x < count; ++x) PutGrey(p, d, x, ph == 0 ? uint8_t(255 - s[x]) : s[x]);
+  } else if (IsGrey(uint16_t(ph)) && S >= 2 && B == 8) {
+    for (int32_t x = 0; x < count; ++x) {
+      const uint8_t* px = s + int64_t(x) * S;
+      const uint8_t grey = ph == 0 ? uint8_t(255 - px[0]) : px[0];
+      PutBGR(d, x, grey, grey, grey);
+      SetAlpha(p, x0 + x, y, px[1]);
+    }
+    MarkAlphaWritten(p);
+  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 16) {
+    for (int32_t x = 0; x < count; ++x) {
+      uint16_t w = Sample16(s, x);
+      if (ph == 0) w = uint16_t(65535 - w);
+      if (f == ie16g)
+        std::memcpy(d + 2 * x, &w, 2);
+      else
+        PutBGR(d, x, uint8_t(p.lookMolli ? w >> 4 : w >> 8), uint8_t(p.lookMolli ? w >> 4 : w >> 8),
+               uint8_t(p.lookMolli ? w >> 4 : w >> 8));
+    }
+  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 12) {
+    for (int32_t x = 0; x < count; ++x) {
+      const uint8_t* g = s + int64_t(x / 2) * 3;
+      const uint16_t sample = uint16_t(x % 2 == 0 ? (g[0] << 4) | (g[1] >> 4) : ((g[1] & 15) << 8) | g[2]);
+      if (f == ie16g) {
+        uint16_t w = uint16_t(sample << 4);
+        if (ph == 0) w = uint16_t(~w);
+        std::memcpy(d + 2 * x, &w, 2);
+      } else {
+        uint8_t grey = uint8_t(sample >> 4);
+        if (ph == 0) grey = uint8_t(~grey);
+        PutBGR(d, x, grey, grey, grey);
+      }
+    }
+  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 1 && f == ie1g) {
+    const bool invert = (ph == 0) != IsFax(v.Compression);
+    // Bit by bit: a tile or block need not start on a byte of the bitmap row.
+    for (int32_t x = 0; x < count; ++x) {
+      bool bit = (s[x >> 3] >> (7 - (x & 7))) & 1;
+      if (invert) bit = !bit;
+      const int32_t at = x0 + x;
+      const uint8_t m = uint8_t(0x80 >> (at & 7));
+      if (bit)
+        row[at >> 3] |= m;
+      else
+        row[at >> 3] &= uint8_t(~m);
+    }
+  } else if (ph == 5 && S >= 4 && (B == 8 || B == 16)) {
+    p.scratch.resize(size_t(count) * 4);
+    for (int32_t x = 0; x < count; ++x)
+      for (int32_t c = 0; c < 4; ++c) {
+        const int64_t i = int64_t(x) * S + c;
+        p.scratch[size_t(4 * x + c)] = uint8_t(255 - (B == 8 ? s[i] : Sample16(s, i) >> 8));
+      }
+    if (f == ieCMYK)
+      std::memcpy(d, p.scratch.data(), p.scratch.size());
+    else
+      IEConvertColorRowProc(p.scratch.data(), iecrCMYK, d, iecrBGR, count, p.io);
+    if (B == 8 && S >= 5 && v.ExtraSample0 == 2 && !p.noAlpha) {
+      for (int32_t x = 0; x < count; ++x) SetAlpha(p, x0 + x, y, s[int64_t(x) * S + 4]);
+      MarkAlphaWritten(p);
+    }
+  } else if (ph == 8 && S == 3 && B == 8) {
+    p.scratch.assign(s, s + int64_t(count) * 3);
+    IEConvertColorRowProc(p.scratch.data(), iecrCIELab, d, iecrBGR, count, p.io);
+  } else if (p.ycbcr21) {
+    p.scratch.resize(size_t(count) * 3);
+    for (int32_t x = 0; x < count; ++x) {
+      const uint8_t* g = s + int64_t(x / 2) * 4;
+      p.scratch[size_t(3 * x)] = g[x % 2];
+      p.scratch[size_t(3 * x + 1)] = g[2];
+      p.scratch[size_t(3 * x + 2)] = g[3];
+    }
+    IEConvertColorRowProc(p.scratch.data(), iecrYCbCr, d, iecrBGR, count, p.io);
+  } else if (ph == 3 && S == 2 && B == 8) {
+    for (int32_t x = 0; x < count; ++x) {
+      const TRGB c = MapEntry(p, s[2 * x]);
+      PutBGR(d, x, c.r, c.g, c.b);
+      // The extra sample is alpha as stored (0 transparent), like every other layout's.
+      SetAlpha(p, x0 + x, y, s[2 * x + 1]);
+    }
+    MarkAlphaWritten(p);
+  } else if (ph == 3 && S == 1 && B >= 1 && B <= 8) {
+    for (int32_t x = 0; x < count; ++x) {
+      if (f == ie8p) {
+        d[x] = s[x];
+      } else {
+        const TRGB c = MapEntry(p, s[x]);
+        PutBGR(d, x, c.r, c.g, c.b);
+      }
+    }
+  }
+}
+
+// ---- rows ----------------------------------------------------------------------------------------
+
+// What decoding one block keeps from row to row.
+struct TRowState {
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  int64_t pos = 0;       // the source pointer (uncompressed, modified Huffman, PackBits)
+  int64_t bitPos = 0;    // Group 3 and 4
+  std::vector<uint8_t> reference;
+  void* lzw = nullptr;
+  std::vector<uint8_t> inflated;
+  bool inflateDone = false;
+  std::vector<uint8_t> row;
+
+  TRowState() = default;
+  TRowState(const TRowState&) = delete;
+  TRowState& operator=(const TRowState&) = delete;
+  ~TRowState() { Release(); }
+  void Release() {
+    if (lzw && IETIFFLZWDecode) IETIFFLZWDecode(nullptr, 0, 0, lzw, 1);
+    lzw = nullptr;
+    inflated.clear();
+    inflated.shrink_to_fit();
+  }
+};
+
+void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowBytes, int64_t width, int64_t samples) {
+  st.Release();
+  st.data = data;
+  st.size = size;
+  st.pos = 0;
+  st.bitPos = 0;
+  st.inflateDone = false;
+  st.reference.assign(size_t((width + 7) / 8), 0xFF);
+  // Room for the packed row, its samples unpacked one per byte, and a fax row.
+  st.row.assign(size_t(std::max({rowBytes, width * samples, (width + 7) / 8}) + 8), 0);
+}
+
+// Inflates the block once, at most the bytes its rows need; anything after
+// that, and anything a broken stream cannot give, is not there.
+void InflateBlock(TRowState& st, int64_t wanted) {
+  st.inflateDone = true;
+  if (!st.data || st.size <= 0 || wanted <= 0) return;
+  TIEMemStream source(st.data, st.size);
+  TZDecompressionStream inflater(source);
+  st.inflated.resize(size_t(wanted));
+  int64_t done = 0;
+  try {
+    while (done < wanted) {
+      const int32_t got = inflater.Read(st.inflated.data() + done, int32_t(std::min<int64_t>(wanted - done, 1 << 30)));
+      if (got <= 0) break;
+      done += got;
+    }
+  } catch (const EZLibError&) {
+    // What inflated before the damage is kept.
+  }
+  st.inflated.resize(size_t(done));
+}
+
+// Undoes the compression of one row of rowBytes bytes (width pixels) into
+// st.row, then fixes byte order, unpacks sub-byte samples and scales grey.
+// False only when the LZW decoder fails.
+bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t width, int64_t rowBytes,
+                   int64_t samples, int64_t blockRows) {
+  uint8_t* row = st.row.data();
+  const int64_t left = std::max<int64_t>(0, st.size - st.pos);
+  switch (v.Compression) {
+    case 1: {
+      // Rows are bounded by the bytes read; what the block lacks is zero.
+      const int64_t n = std::min(rowBytes, left);
+      if (n > 0) std::memcpy(row, st.data + st.pos, size_t(n));
+      std::memset(row + n, 0, size_t(rowBytes - n));
+      if (v.FillOrder == 2 && v.BitsPerSample <= 8)
+        for (int64_t i = 0; i < n; ++i) row[i] = ReverseBits(row[i]);
+      st.pos += rowBytes;
+      break;
+    }
+    case 2: {
+      const int32_t used = left > 0 ? CCITTDecodeMH(row, st.data + st.pos, int32_t(std::min<int64_t>(left, INT32_MAX)),
+                                                    v.FillOrder, int32_t(width))
+                                    : 0;
+      if (left <= 0) std::memset(row, 0xFF, size_t((width + 7) / 8));
+      st.pos += used;
+      break;
+    }
+    case 3:
+    case 4: {
+      const int32_t length = int32_t(std::min<int64_t>(st.size, INT32_MAX));
+      if (v.Compression == 3 && !(v.T4Options & 1))
+        st.bitPos = CCITTDecode1D(row, st.data, length, v.FillOrder, st.bitPos, int32_t(width));
+      else
+        st.bitPos = CCITTDecode2D(row, st.data, length, v.Compression == 3 || (v.T4Options & 4), v.FillOrder,
+                                  st.bitPos, st.reference.data(), int32_t(width));
+      break;
+    }
+    case 5: {
+      if (!v.LZWDecoder) return false;
+      const uint8_t* out = v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes),
+                                        st.lzw, v.FillOrder);
+      if (!out) return false;
+      std::memcpy(row, out, size_t(rowBytes));
+      break;
+    }
+    case 8:
+    case 32946: {
+      if (!st.inflateDone) InflateBlock(st, rowBytes * blockRows);
+      // A block that inflates shorter than its rows gives zero rows for the rest.
+      const int64_t at = int64_t(rowIndex) * rowBytes;
+      const int64_t have = std::clamp<int64_t>(int64_t(st.inflated.size()) - at, 0, rowBytes);
+      if (have > 0) std::memcpy(row, st.inflated.data() + at, size_t(have));
+      std::memset(row + have, 0, size_t(rowBytes - have));
+      break;
+    }
+    case 32773: {
+      int64_t filled = 0;
+      auto next = [&]() {
+        const uint8_t b = st.data[st.pos++];
+        return v.FillOrder == 2 ? ReverseBits(b) : b;
+      };
+      while (filled < rowBytes && st.pos < st.size) {
+        const int8_t n = int8_t(next());
+        if (n >= 0) {
+          for (int32_t k = 0; k <= n && st.pos < st.size; ++k) {
+            const uint8_t b = next();
+            if (filled < rowBytes) row[filled++] = b;
+          }
+        } else if (n != -128) {
+          if (st.pos >= st.size) break;
+          const uint8_t b = next();
+          for (int32_t k = 0; k < 1 - n && filled < rowBytes; ++k) row[filled++] = b;
+        }
+      }
+      std::memset(row + filled, 0, size_t(rowBytes - filled));
+      break;
+    }
+    default:
+      break;
+  }
+
+  if (!v.LittleEndian && v.BitsPerSample == 16)
+    for (int64_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
+
+  const int32_t b = v.BitsPerSample;
+  if ((b == 4 || ((b == 2 || b == 3 || b == 5 || b == 6 || b == 7) && !IsFax(v.Compression)))) {
+    // Backwards, so that the packed bytes are read before they are overwritten.
+    const int64_t n = width * samples;
+    const uint32_t maxValue = (1u << b) - 1;
+    for (int64_t i = n - 1; i >= 0; --i) {
+      const int64_t bit = i * b;
+      const uint32_t two = uint32_t(row[bit >> 3]) << 8 | (((bit >> 3) + 1) < int64_t(st.row.size()) ? row[(bit >> 3) + 1] : 0);
+      row[i] = uint8_t((two >> (16 - b - (bit & 7))) & maxValue);
+    }
+    if (IsGrey(v.Photometric)) {
+      const int32_t factor = b == 4 ? 17 : b == 2 ? 85 : b == 7 ? 2 : 1;
+      if (factor != 1)
+        for (int64_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] * factor);
+    }
+  }
+  return true;
+}
+
+void TIFFUndoPredictor(const TTIFFVars& v, uint8_t* row, int64_t width, bool singlePlane) {
+  if (v.Predictor != 2 || !(v.Compression == 5 || IsDeflate(v.Compression))) return;
+  const int32_t b = v.BitsPerSample, s = v.SamplesPerPixel;
+  int64_t channels = 0;
+  bool wide = false;
+  if (b == 8 && (s == 1 || singlePlane)) channels = 1;
+  else if (b == 16 && (s == 1 || singlePlane)) channels = 1, wide = true;
+  else if (b == 8 && s >= 2) channels = s;
+  else if (b == 16 && s == 3) channels = 3, wide = true;
+  if (!channels) return;
+  const int64_t n = width * channels;
+  if (wide) {
+    for (int64_t i = channels; i < n; ++i) {
+      uint16_t a, c;
+      std::memcpy(&a, row + 2 * (i - channels), 2);
+      std::memcpy(&c, row + 2 * i, 2);
+      c = uint16_t(c + a);
+      std::memcpy(row + 2 * i, &c, 2);
+    }
+  } else {
+    for (int64_t i = channels; i < n; ++i) row[i] = uint8_t(row[i] + row[i - channels]);
+  }
+}
+
+// ---- JPEG blocks ---------------------------------------------------------------------------------
+
+// Copies a decoded JPEG picture into the page at (x0, y0), clipped, across
+// the pixel formats the two may have.
+void PlacePicture(TPage& p, TIEBitmap& picture, int32_t x0, int32_t y0, int32_t maxW, int32_t maxH) {
+  const int32_t w = std::min({picture.GetWidth(), maxW, p.width - x0});
+  const int32_t h = std::min({picture.GetHeight(), maxH, p.height - y0});
+  const TIEPixelFormat from = picture.GetPixelFormat();
+  for (int32_t r = 0; r < h; ++r) {
+    auto* d = static_cast<uint8_t*>(p.bitmap.GetScanline(y0 + r));
+    const auto* s = static_cast<const uint8_t*>(picture.GetScanline(r));
+    if (!d || !s) continue;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t at = x0 + x;
+      if (from == p.format && p.format == ie24RGB) {
+        std::memcpy(d + 3 * at, s + 3 * x, 3);
+      } else if (from == p.format && p.format == ie8g) {
+        d[at] = s[x];
+      } else if (from == p.format && p.format == ieCMYK) {
+        std::memcpy(d + 4 * at, s + 4 * x, 4);
+      } else if (p.format == ie24RGB && from == ie8g) {
+        PutBGR(d, at, s[x], s[x], s[x]);
+      } else if (p.format == ie24RGB && from == ieCMYK) {
+        uint8_t cmyk[4];
+        std::memcpy(cmyk, s + 4 * x, 4);
+        IEConvertColorRowProc(cmyk, iecrCMYK, d + 3 * at, iecrBGR, 1, p.io);
+      } else if (p.format == ie8g && from == ie24RGB) {
+        d[at] = s[3 * x + 1];
+      }
+    }
+  }
+}
+
+struct TJpegProgress {
+  std::atomic<bool> aborting;
+  TIEProgressRecord record;
+  TJpegProgress(TIECodecProgress& progress, bool withEvent) : aborting(progress.Aborted()) {
+    record.Aborting = &aborting;
+    record.Sender = progress.Sender;
+    if (withEvent) record.fOnProgress = progress.OnProgress;
+  }
+};
+
+// One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
+void DecodeJpegBlock(TPage& p, const std::vector<uint8_t>& block, int32_t x0, int32_t y0, int32_t width,
+                     int32_t rows, bool single) {
+  const TTIFFVars& v = p.v;
+  TIEMemStream data(block.data(), int64_t(block.size()));
+  std::unique_ptr<TIEMemStream> tables;
+  if (!v.JPEGTables.empty()) tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
+  // A record of its own, so that the page's parameters keep the TIFF's values.
+  TIOParamsVals params;
+  TJpegReadOptions options;
+  options.TablesStream = tables.get();
+  options.LoadMetadata = false;
+  options.ReadICC = false;
+  options.ApplyICC = false;
+  options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK;
+  // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
+  options.StoredRGB = tables && v.Photometric == 2;
+  TIEBitmap picture;
+  TJpegProgress jp(p.progress, single);
+  try {
+    ReadJpegStream(data, picture, params, jp.record, options);
+  } catch (const EIEJpegException&) {
+    if (!tables) throw;
     return;
   }
-  // No decoder yet: a page that passes the gate still ends here.
-  progress.Abort();
+  if (jp.aborting.load()) {
+    p.progress.Abort();
+    return;
+  }
+  PlacePicture(p, picture, x0, y0, width, rows);
+}
+
+// ---- blocks --------------------------------------------------------------------------------------
+
+// Per-block progress for JPEG pages, which do not count rows.
+struct TBlockProgress {
+  int32_t last = -1;
+  void Step(TIECodecProgress& progress) {
+    ++progress.Value;
+    const int32_t percent = int32_t(std::trunc(progress.Value * progress.PerBlock));
+    if (progress.OnProgress && percent != last) {
+      last = percent;
+      progress.OnProgress(progress.Sender, percent);
+    }
+  }
+};
+
+// Decodes one strip or tile held in memory into rows firstRow.. of the
+// bitmap from column x0: rows of width pixels, of which visible are shown.
+void TIFFDecodeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible,
+                     const std::vector<uint8_t>& data, int32_t x0, bool singleBlock, TBlockProgress& blocks) {
+  const TTIFFVars& v = p.v;
+  if (v.Compression == 7) {
+    DecodeJpegBlock(p, data, x0, firstRow, visible, rows, singleBlock);
+    if (!singleBlock) blocks.Step(p.progress);
+    return;
+  }
+  const int64_t rowBytes = SourceRowBytes(p, width, false);
+  TRowState st;
+  StartBlock(st, data.data(), int64_t(data.size()), rowBytes, width, v.SamplesPerPixel);
+  for (int32_t r = 0; r < rows; ++r) {
+    if (firstRow + r >= p.height) break;
+    if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, rows)) {
+      p.progress.Abort();
+      return;
+    }
+    TIFFUndoPredictor(v, st.row.data(), width, false);
+    ConvertRow(p, st.row.data(), firstRow + r, x0, visible);
+    if (p.progress.Step()) return;
+  }
+}
+
+// Planar data: one block per plane, each with its own row state.
+void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::vector<std::vector<uint8_t>>& planes) {
+  const TTIFFVars& v = p.v;
+  const int32_t width = p.width;
+  const int64_t rowBytes = SourceRowBytes(p, width, true);
+  const size_t n = planes.size();
+  std::vector<std::unique_ptr<TRowState>> states;
+  for (size_t d = 0; d < n; ++d) {
+    states.push_back(std::make_unique<TRowState>());
+    StartBlock(*states.back(), planes[d].data(), int64_t(planes[d].size()), rowBytes, width, 1);
+  }
+  const bool rgb = v.Photometric == 2 && v.SamplesPerPixel == 3 && v.BitsPerSample == 8;
+  const bool cmyk = v.Photometric == 5 && v.SamplesPerPixel > 3 && v.BitsPerSample == 8;
+  std::vector<uint8_t> chunky(size_t(width) * 4);
+  for (int32_t r = 0; r < rows && firstRow + r < p.height; ++r) {
+    for (size_t d = 0; d < n; ++d) {
+      if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1, rows)) {
+        p.progress.Abort();
+        return;
+      }
+      // Per plane, which is what the predictor over the interleaved row amounts to.
+      TIFFUndoPredictor(v, states[d]->row.data(), width, true);
+    }
+    auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow + r));
+    if (row && rgb) {
+      for (int32_t x = 0; x < width; ++x)
+        PutBGR(row, x, states[0]->row[size_t(x)], states[1]->row[size_t(x)], states[2]->row[size_t(x)]);
+    } else if (row && cmyk) {
+      for (int32_t x = 0; x < width; ++x)
+        for (size_t c = 0; c < 4; ++c) chunky[size_t(4 * x) + c] = uint8_t(~states[c]->row[size_t(x)]);
+      if (p.format == ieCMYK)
+        std::memcpy(row, chunky.data(), size_t(width) * 4);
+      else
+        IEConvertColorRowProc(chunky.data(), iecrCMYK, row, iecrBGR, width, p.io);
+    }
+    if (p.progress.Step()) return;
+  }
+}
+
+void TIFFReadStrips(TPage& p) {
+  TTIFFVars& v = p.v;
+  const int64_t streamSize = p.stream.Size();
+  const int32_t count = int32_t(v.StripOffsets.size());
+  const int32_t rps = v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height;
+  p.progress.Begin(p.height);
+  p.progress.PerBlock = 100.0 / count;
+  TBlockProgress blocks;
+  auto byteCount = [&](size_t i) -> int64_t { return i < v.StripByteCounts.size() ? v.StripByteCounts[i] : 0; };
+
+  if (v.PlanarConfig == 1) {
+    const int64_t rowBytes = SourceRowBytes(p, p.width, false);
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t y = int64_t(i) * rps;
+      if (y >= p.height) break;
+      const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
+      const int64_t offset = p.base + v.StripOffsets[size_t(i)];
+      int64_t bytes = byteCount(size_t(i));
+      if (v.Compression == 1) bytes = std::max(bytes, rps * rowBytes);
+      if (bytes <= 0) bytes = streamSize - offset;
+      if (v.Compression == 1 && rps == p.height && v.BitsPerSample >= 8 && !p.ycbcr21) {
+        // One strip of the whole image: a row at a time, no buffer of the image's size.
+        for (int32_t r = 0; r < rows; ++r) {
+          const std::vector<uint8_t> one = ReadBlock(p.stream, offset + r * rowBytes, rowBytes);
+          TIFFDecodeBlock(p, int32_t(y) + r, 1, p.width, p.width, one, 0, count == 1, blocks);
+          if (p.progress.Aborted()) return;
+        }
+        continue;
+      }
+      bytes = std::min(bytes, streamSize - offset);
+      const std::vector<uint8_t> block = ReadBlock(p.stream, offset, bytes);
+      TIFFDecodeBlock(p, int32_t(y), rows, p.width, p.width, block, 0, count == 1, blocks);
+      if (p.progress.Aborted()) return;
+    }
+  } else if (v.PlanarConfig == 2) {
+    const int32_t planes = v.SamplesPerPixel;
+    if (planes > kMaxPlanes) {
+      p.progress.Abort();
+      return;
+    }
+    const int32_t perPlane = count / planes;
+    for (int32_t k = 0; k < perPlane; ++k) {
+      const int64_t y = int64_t(k) * rps;
+      if (y >= p.height) break;
+      std::vector<std::vector<uint8_t>> planeData(static_cast<size_t>(planes));
+      for (int32_t d = 0; d < planes; ++d) {
+        const size_t index = size_t(d) * size_t(perPlane) + size_t(k);
+        if (index >= v.StripOffsets.size()) break;
+        const int64_t offset = p.base + v.StripOffsets[index];
+        int64_t bytes = byteCount(index);
+        if (bytes <= 0) bytes = streamSize - offset;
+        planeData[size_t(d)] = ReadBlock(p.stream, offset, std::min(bytes, streamSize - offset));
+      }
+      TIFFDecodePlanarBlock(p, int32_t(y), int32_t(std::min<int64_t>(rps, p.height - y)), planeData);
+      if (p.progress.Aborted()) return;
+    }
+  }
+}
+
+void TIFFReadTiles(TPage& p, int32_t singleTile) {
+  TTIFFVars& v = p.v;
+  if (v.PlanarConfig == 2) {
+    p.progress.Abort();
+    return;
+  }
+  if (v.PlanarConfig != 1) return;
+  const int32_t tw = v.TileWidth, tl = v.TileLength;
+  // A tile's decoded bytes may exceed the page's (edge tiles, one tile for a
+  // small picture), but only by a bounded amount.
+  const int64_t pageBytes = SourceRowBytes(p, p.width, false) * p.height;
+  if (tw <= 0 || tl <= 0 || DecodedRowBytes(v, tw) > kMaxRowBytes ||
+      SourceRowBytes(p, tw, false) * tl > std::max(kMinTileBytesAllowance, 4 * pageBytes)) {
+    p.progress.Abort();
+    return;
+  }
+  const bool useStrips = v.TileOffsets.empty();
+  const std::vector<int32_t>& offsets = useStrips ? v.StripOffsets : v.TileOffsets;
+  const std::vector<int32_t>& counts = useStrips ? v.StripByteCounts : v.TileByteCounts;
+  const int64_t streamSize = p.stream.Size();
+  const int32_t count = int32_t(offsets.size());
+  p.progress.Begin(p.height);
+  p.progress.PerBlock = count > 0 ? 100.0 / count : 0;
+  TBlockProgress blocks;
+  const int64_t across = (int64_t(v.ImageWidth) + tw - 1) / tw;
+
+  for (int32_t t = std::max(singleTile, 0); t < count; ++t) {
+    int64_t x = 0, y = 0;
+    if (singleTile < 0) {
+      x = (t % across) * tw;
+      y = (t / across) * tl;
+      if (y >= p.height) break;
+    }
+    const int64_t offset = p.base + offsets[size_t(t)];
+    int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
+    if (bytes <= 0) bytes = streamSize - offset;
+    const std::vector<uint8_t> block = ReadBlock(p.stream, offset, std::min(bytes, streamSize - offset));
+    const int32_t visible = int32_t(std::min<int64_t>(tw, p.width - x));
+    TIFFDecodeBlock(p, int32_t(y), tl, tw, visible, block, int32_t(x), count == 1 || singleTile >= 0, blocks);
+    if (p.progress.Aborted() || singleTile >= 0) return;
+  }
+}
+
+// Old-style JPEG (Compression 6, or JPEG data named by JPEGInterchangeFormat).
+void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
+  TTIFFVars& v = p.v;
+  const int64_t streamSize = p.stream.Size();
+  TJpegReadOptions options;
+  options.LoadMetadata = false;
+  options.ReadICC = false;
+  options.ApplyICC = false;
+
+  if (!v.StripByteCounts.empty()) {
+    if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty() ||
+        !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
+                                 win::SaturatingProduct(streamSize, RateOf(6).pixelsPerByte)) ||
+        !p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB)) {
+      p.progress.Abort();
+      return;
+    }
+    p.format = ie24RGB;
+    p.width = v.ImageWidth;
+    p.height = v.ImageLength;
+    if (isExifThumb) p.bitmap.Fill(0);
+    const int32_t strips = int32_t(std::min(v.StripOffsets.size(), v.StripByteCounts.size()));
+    const int32_t rps = v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height;
+    // The marker segment that opens strip 0, repeated before every later strip.
+    std::vector<uint8_t> lead;
+    {
+      uint8_t head[4] = {};
+      const int64_t at = p.base + v.StripOffsets[0];
+      if (ReadAt(p.stream, at, head, 4) == 4) lead = ReadBlock(p.stream, at, ((head[2] << 8) | head[3]) + 2);
+    }
+    const std::vector<uint8_t> interchange =
+        v.JPEGInterchangeFormat > 0 ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat,
+                                                std::max(0, v.JPEGInterchangeFormatLength))
+                                    : std::vector<uint8_t>();
+    int32_t last = -1;
+    for (int32_t r = 0; r < strips; ++r) {
+      const int64_t y = int64_t(r) * rps;
+      if (y >= p.height) break;
+      std::vector<uint8_t> data = interchange;
+      if (r > 0) data.insert(data.end(), lead.begin(), lead.end());
+      const std::vector<uint8_t> strip =
+          ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
+      data.insert(data.end(), strip.begin(), strip.end());
+      TIEMemStream source(data.data(), int64_t(data.size()));
+      TIOParamsVals params;
+      TIEBitmap picture;
+      TJpegProgress jp(p.progress, strips == 1);
+      options.MaxLines = rps;
+      const int32_t got = ReadJpegStream(source, picture, params, jp.record, options);
+      // A strip that came out more than half whole is kept without complaint.
+      bool aborted = jp.aborting.load();
+      if (aborted && got > rps / 2) aborted = false;
+      if (aborted) {
+        p.progress.Abort();
+        return;
+      }
+      PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+      const int32_t percent = int32_t(int64_t(r) * 100 / strips);
+      if (p.progress.OnProgress && percent != last) {
+        last = percent;
+        p.progress.OnProgress(p.progress.Sender, percent);
+      }
+      if (p.progress.Aborted()) return;
+    }
+    return;
+  }
+
+  int64_t start = p.base + v.JPEGInterchangeFormat;
+  if (v.JPEGInterchangeFormat == 0) {
+    if (v.StripOffsets.empty()) {
+      p.progress.Abort();
+      return;
+    }
+    start = p.base + v.StripOffsets[0];
+  }
+  if (start < 0 || start >= streamSize) {
+    p.progress.Abort();
+    return;
+  }
+  p.stream.Seek(start, soBeginning);
+  const int64_t length = GetJpegDataLength(p.stream);
+  if (length <= 0 || length > streamSize - start) {
+    p.progress.Abort();
+    return;
+  }
+  const std::vector<uint8_t> data = ReadBlock(p.stream, start, length);
+  TIEMemStream source(data.data(), int64_t(data.size()));
+  TIOParamsVals params;
+  TJpegProgress jp(p.progress, true);
+  if (isExifThumb) p.bitmap.Fill(0);
+  ReadJpegStream(source, p.bitmap, params, jp.record, options);
+  if (jp.aborting.load()) p.progress.Abort();
+}
+
+// Turns the mask the way the bitmap was turned, so that alpha stays on its pixels.
+void OrientMask(TIEMask& mask, int32_t orientation) {
+  const int32_t w = mask.Width(), h = mask.Height();
+  auto grey = TIEBitmap::CreateSized(w, h, ie8g);
+  if (!grey || grey->GetWidth() != w) return;
+  for (int32_t y = 0; y < h; ++y) std::memcpy(grey->GetScanline(y), mask.GetScanline(y), size_t(w));
+  IEApplyExifOrientation(*grey, orientation);
+  const bool full = mask.Full();
+  mask.AllocateBits(grey->GetWidth(), grey->GetHeight(), 8);
+  for (int32_t y = 0; y < grey->GetHeight(); ++y)
+    std::memcpy(mask.GetScanline(y), grey->GetScanline(y), size_t(grey->GetWidth()));
+  mask.SetFull(full);
+}
+
+}  // namespace
+
+void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
+                    bool isExifThumb) {
+  TTIFFVars& v = vars;
+  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, {}};
+  {
+    TIEAccessScope access(bitmap, iedWrite);
+    const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;
+    if (oldJpeg) {
+      TIFFDecodeOldJPEG(p, isExifThumb);
+    } else {
+      if (isExifThumb) bitmap.FreeImage(true);
+      // Depths past 32 bits and planar pages of more planes than are held are
+      // refused before anything is read.
+      if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
+          !TIFFCheckPageData(v, base, stream.Size()) ||
+          DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
+        progress.Abort();
+        return;
+      }
+      p.format = ChoosePixelFormat(v, p.io && p.io->NativePixelFormat);
+      p.width = v.ImageWidth;
+      p.height = v.ImageLength;
+      p.ycbcr21 = v.Photometric == 6 && v.SamplesPerPixel == 3 && v.BitsPerSample == 8 && v.Compression != 7 &&
+                  v.PlanarConfig == 1 && v.YCbCrSubsampleHoriz == 2 && v.YCbCrSubsampleVert == 1;
+      p.lookMolli = v.Software.rfind("Look@Molli v1.1", 0) == 0;
+      if (!bitmap.Allocate(p.width, p.height, p.format)) {
+        progress.Abort();
+        return;
+      }
+      // Rows a block does not reach read as nothing rather than stale memory.
+      bitmap.Fill(0);
+      if (p.format == ie8p)
+        for (size_t i = 0; i < v.ColorMap.size() && int32_t(i) < bitmap.GetPaletteLen(); ++i)
+          bitmap.SetPaletteColor(int32_t(i), v.ColorMap[i]);
+      if (!v.IgnoreAlpha && WantsMask(v) && !v.AlphaMask) v.AlphaMask = new TIEMask();
+      if (v.AlphaMask) {
+        v.AlphaMask->AllocateBits(p.width, p.height, 8);
+        v.AlphaMask->Fill(255);
+        p.mask = v.AlphaMask;
+        p.noAlpha = v.IgnoreAlpha;
+      }
+      const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+      if (tiled) {
+        const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
+        TIFFReadTiles(p, single);
+      } else if (v.StripOffsets.empty()) {
+        progress.Abort();
+      } else {
+        TIFFReadStrips(p);
+      }
+    }
+  }
+  if (p.io && p.io->AutoOrientation && v.Orientation > 1 && v.Orientation <= 8 && !bitmap.IsEmpty()) {
+    IEApplyExifOrientation(bitmap, v.Orientation);
+    if (v.AlphaMask && v.AlphaMask->Width() > 0) OrientMask(*v.AlphaMask, v.Orientation);
+  }
 }

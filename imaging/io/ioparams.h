@@ -200,6 +200,8 @@ struct TIOParamsFields {
   double HDPQuality = 0.9;
   bool HDPLossless = false;
   bool NativePixelFormat = false;
+  // Readers that know the picture's orientation turn it upright.
+  bool AutoOrientation = false;
   std::array<TIOIconSize, 16> ICOSizes{{{64, 64}}};
   std::array<int32_t, 16> ICOBitCount{8};
 

@@ -317,6 +317,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   JpegSetStreamSource(&ci, &a.Stream, aborting);
   if (IsAborting(a.Progress)) return 0;
   if (!JpegTryReadHeader(&ci, &dec.Err, true, true) || IsAborting(a.Progress)) return 0;
+  if (a.Options.StoredRGB && ci.num_components == 3) ci.jpeg_color_space = JCS_RGB;
 
   P.SetImageCount(1);
   P.BitsPerSample = 8;

@@ -35,6 +35,9 @@ struct TJpegReadOptions {
   bool HeaderOnly = false;
   // Keep YCbCr samples instead of converting to RGB.
   bool KeepYCbCr = false;
+  // Three-component data holds red, green and blue as stored, whatever its
+  // markers suggest (TIFF pages with RGB photometry).
+  bool StoredRGB = false;
   // Keep the markers and read EXIF, IPTC and XMP from them.
   bool LoadMetadata = true;
   bool InvertCMYK = false;

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/metadata/ieexif.h"
 #include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/imaging/raster_bitmap.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 using tiffbuild::Builder;
@@ -164,6 +168,51 @@ TEST_F(ExifTest, FujifilmExifAndMakerNoteAgreeWithExiftoolInBothByteOrders) {
   }
 }
 
+// EXIF thumbnails of real camera files are old-style JPEG pages (IFD 1 with
+// JPEGInterchangeFormat): each decodes to what djpeg makes of the bytes
+// exiftool extracts. FujiFilm's 28-byte "thumbnail" is no JPEG (exiftool warns
+// so, djpeg finds it empty): no thumbnail, and no failure of the EXIF block.
+TEST_F(ExifTest, OldStyleJpegThumbnailsOfRealFilesAreWhatDjpegDecodes) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!tiffbuild::HaveTool("exiftool") || !tiffbuild::HaveTool("djpeg")) GTEST_SKIP() << "exiftool or djpeg missing";
+  const struct {
+    const char* file;
+    bool decodable;
+  } rows[] = {
+      {"02-super-mario.jps", true}, {"Panasonic-DMC-GX8.mpo", true}, {"frozenpond.mpo", true},
+      {"sugarshack.mpo", true},     {"FujiFilm.jpg", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::filesystem::path file = testsupport::SharedDataDir() / "real" / row.file;
+    bool ok = false;
+    const std::string thumb =
+        tiffbuild::RunCommand("exiftool -b -ThumbnailImage " + testsupport::ShellQuote(file.string()), ok);
+    ASSERT_TRUE(ok);
+    const testsupport::Raster truth = testsupport::DjpegBytes(thumb);
+    ASSERT_EQ(truth.Empty(), !row.decodable) << "djpeg on the extracted thumbnail";
+
+    const std::string payload = ExifPayload(testsupport::ReadFileBytes(file));
+    ASSERT_FALSE(payload.empty());
+    TIEMetaParams p;
+    ASSERT_EQ(IELoadEXIFFromAPP1(U8(payload), int32_t(payload.size()), p), 1);
+    EXPECT_TRUE(p.HasExif);
+    ASSERT_NE(p.ExifThumbnail, nullptr);
+    if (!row.decodable) {
+      EXPECT_TRUE(p.ExifThumbnail->IsEmpty());
+      continue;
+    }
+    ASSERT_FALSE(p.ExifThumbnail->IsEmpty());
+    const testsupport::Raster got = testsupport::RasterOfBitmap(*p.ExifThumbnail);
+    ASSERT_EQ(got.width, truth.width);
+    ASSERT_EQ(got.height, truth.height);
+    ASSERT_EQ(got.pixels.size(), truth.pixels.size()) << "pixel format " << int(p.ExifThumbnail->GetPixelFormat());
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.pixels.size(); ++i) wrong += got.pixels[i] != truth.pixels[i];
+    EXPECT_EQ(wrong, 0u) << "samples that differ from djpeg's";
+  }
+}
+
 TEST_F(ExifTest, SavedExifBlockIsReadBackByExiftoolAndByTheReader) {
   REQUIRE_SHARED_TESTDATA();
   if (!tiffbuild::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
@@ -261,7 +310,24 @@ TEST_F(ExifTest, TiffStreamsInsideLargerFiles) {
   EXPECT_GE(CompareWithExiftool(tool, p), 20);
   EXPECT_EQ(p.ExifUserCommentCode, std::string("ASCII\0\0\0", 8));
   EXPECT_EQ(p.ExifGPSVersionID, "2.2.0.0");
-  EXPECT_TRUE(p.ExifThumbnail->IsEmpty());  // no image could be decoded without the strip decoder
+  // The raw-file rule takes the first page that is not black: here the page
+  // itself, as stored (no orientation applied). Pillow shows it turned
+  // upright for its Orientation 6: stored pixel (x, y) is its (H - 1 - y, x).
+  if (testsupport::HavePil()) {
+    const testsupport::PilPicture page = testsupport::PilDecodeFiles({testsupport::DataFile("exif_gps.tif")})[0];
+    ASSERT_TRUE(page.ok) << page.error;
+    const int32_t w = page.height, h = page.width;
+    ASSERT_EQ(p.ExifThumbnail->GetWidth(), w);
+    ASSERT_EQ(p.ExifThumbnail->GetHeight(), h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const TRGB c = p.ExifThumbnail->GetPixel24(x, y);
+        const uint8_t* e = page.Rgba(h - 1 - y, x);
+        EXPECT_EQ((TRGB{e[2], e[1], e[0]}), c) << x << "," << y;
+      }
+  } else {
+    EXPECT_FALSE(p.ExifThumbnail->IsEmpty());
+  }
 
   // The full reader on the record itself.
   auto whole = StreamOf(tiff);

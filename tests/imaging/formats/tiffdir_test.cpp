@@ -404,15 +404,14 @@ TEST(TIFFReader, SubImagesTranslatedBasesAndModes) {
   EXPECT_EQ(bitmap.GetWidth(), 3);
 }
 
-TEST(TIFFReader, FullLoadFillsTheParametersAndFailsCleanlyWithoutTheStripDecoder) {
+TEST(TIFFReader, FullLoadFillsTheParametersAndDecodesThePage) {
   auto file = testsupport::ReadFileBytes(testsupport::DataFile("twopage_le.tif"));
   auto s = StreamOf(file);
   TIEMetaParams p;
   p.SetImageIndex(1);
   TIEBitmap bitmap;
   const ReadResult r = Read(*s, p, false, false, false, false, &bitmap);
-  // The pixels need the strip decoder, which is not part of this reader yet: the abort flag says so.
-  EXPECT_TRUE(r.aborted);
+  EXPECT_FALSE(r.aborted);
   EXPECT_EQ(r.pages, 2);
   EXPECT_EQ(p.Width, 2);
   EXPECT_EQ(p.Height, 2);
@@ -420,7 +419,17 @@ TEST(TIFFReader, FullLoadFillsTheParametersAndFailsCleanlyWithoutTheStripDecoder
   EXPECT_EQ(p.BitsPerSample, 8);
   EXPECT_EQ(p.TIFFPhotometric, itpBlackIsZero);
   EXPECT_EQ(p.ImageCount(), 2);
-  EXPECT_TRUE(bitmap.IsEmpty());
+  // The second page's grey levels, as Pillow wrote them, on all three channels.
+  ASSERT_EQ(bitmap.GetWidth(), 2);
+  ASSERT_EQ(bitmap.GetHeight(), 2);
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+  const uint8_t levels[4] = {0, 85, 170, 255};
+  for (int32_t i = 0; i < 4; ++i) {
+    const TRGB c = bitmap.GetPixel24(i % 2, i / 2);
+    EXPECT_EQ(c.r, levels[i]) << i;
+    EXPECT_EQ(c.g, levels[i]) << i;
+    EXPECT_EQ(c.b, levels[i]) << i;
+  }
 }
 
 TEST(CodecProgress, ReportsEachPercentageOnceAndHonoursAbort) {

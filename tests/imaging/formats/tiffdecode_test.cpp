@@ -1,0 +1,1112 @@
+// TIFF pages decoded through ReadTIFFStream: fixtures are built here byte by
+// byte (tiffbuilder.h) from known samples, compressed by independent or
+// separately tested encoders, and the pixels are checked against the samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/iezlib.h"
+#include "imaging/formats/tifccitt.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiflzw.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/metadata/ieexif.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/imaging/raster_bitmap.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+
+using tiffbuild::Builder;
+using tiffbuild::Entry;
+using tiffbuild::StreamOf;
+using testsupport::Raster;
+
+namespace {
+
+// ---- encoders of the test's own -----------------------------------------------------------------
+
+// PackBits row by row, as TIFF wants it: no run crosses a row.
+std::string PackBits(const std::string& raw, size_t rowBytes) {
+  std::string out;
+  for (size_t row = 0; row < raw.size(); row += rowBytes) {
+    const std::string r = raw.substr(row, rowBytes);
+    // Runs of three or more equal bytes become repeats, the rest literals (at most 128 each).
+    size_t i = 0;
+    while (i < r.size()) {
+      size_t run = 1;
+      while (i + run < r.size() && r[i + run] == r[i] && run < 128) ++run;
+      if (run >= 3) {
+        out += char(int8_t(1 - int(run)));
+        out += r[i];
+        i += run;
+        continue;
+      }
+      size_t lit = 0;
+      while (i + lit < r.size() && lit < 128) {
+        if (i + lit + 2 < r.size() && r[i + lit] == r[i + lit + 1] && r[i + lit] == r[i + lit + 2]) break;
+        ++lit;
+      }
+      out += char(lit - 1);
+      out += r.substr(i, lit);
+      i += lit;
+    }
+  }
+  return out;
+}
+
+std::string Deflate(const std::string& raw) {
+  TMemoryStream out;
+  {
+    TZCompressionStream z(out, 2);
+    z.WriteBuffer(raw.data(), int64_t(raw.size()));
+  }
+  return tiffbuild::BytesOf(out);
+}
+
+std::string Lzw(const std::string& raw) {
+  TMemoryStream out;
+  void* state = nullptr;
+  TIFFLZWEncode(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size()), out, state);
+  TIFFLZWEncode(nullptr, 0, out, state);
+  return tiffbuild::BytesOf(out);
+}
+
+std::string Reversed(std::string s) {
+  for (char& c : s) {
+    uint8_t b = uint8_t(c), r = 0;
+    for (int k = 0; k < 8; ++k) r = uint8_t(r | (((b >> k) & 1) << (7 - k)));
+    c = char(r);
+  }
+  return s;
+}
+
+// Horizontal differencing of 8-bit rows of `channels` interleaved samples.
+std::string Differenced(const std::string& raw, int rowBytes, int channels) {
+  std::string out = raw;
+  for (size_t row = 0; row < raw.size(); row += size_t(rowBytes))
+    for (int i = rowBytes - 1; i >= channels; --i)
+      out[row + size_t(i)] = char(uint8_t(raw[row + size_t(i)]) - uint8_t(raw[row + size_t(i - channels)]));
+  return out;
+}
+
+// ---- pages ----------------------------------------------------------------------------------------
+
+struct Page {
+  int w = 4, h = 3, spp = 1, bps = 8, photometric = 1, compression = 1;
+  int rowsPerStrip = 0;  // 0: one strip
+  std::vector<std::string> strips;  // stored data, one per strip (or per tile)
+  int tileW = 0, tileL = 0;         // tiled when set
+  int planar = 1;
+  bool big = false;
+  bool noByteCounts = false;
+  bool stripLast = false;  // the one strip ends the file, after the IFD
+  std::vector<Entry> extra;
+};
+
+std::string Build(const Page& p) {
+  Builder b(p.big);
+  std::vector<uint32_t> offsets, counts;
+  for (const std::string& s : p.strips) {
+    offsets.push_back(b.Append(s));
+    counts.push_back(uint32_t(s.size()));
+  }
+  std::vector<Entry> e = {
+      b.Long(256, {uint32_t(p.w)}),
+      b.Long(257, {uint32_t(p.h)}),
+      b.Short(258, std::vector<uint32_t>(size_t(p.spp), uint32_t(p.bps))),
+      b.Short(259, {uint32_t(p.compression)}),
+      b.Short(262, {uint32_t(p.photometric)}),
+      b.Short(277, {uint32_t(p.spp)}),
+      b.Short(284, {uint32_t(p.planar)}),
+  };
+  if (p.tileW) {
+    e.push_back(b.Long(322, {uint32_t(p.tileW)}));
+    e.push_back(b.Long(323, {uint32_t(p.tileL)}));
+    e.push_back(b.Long(324, offsets));
+    if (!p.noByteCounts) e.push_back(b.Long(325, counts));
+  } else {
+    e.push_back(b.Long(273, offsets));
+    e.push_back(b.Long(278, {uint32_t(p.rowsPerStrip ? p.rowsPerStrip : p.h)}));
+    if (!p.noByteCounts) e.push_back(b.Long(279, counts));
+  }
+  e.insert(e.end(), p.extra.begin(), p.extra.end());
+  const uint32_t ifd = b.AddIFD(e);
+  b.SetFirstIFD(ifd);
+  if (p.stripLast) {
+    // Entry 7 is StripOffsets: its value moves to a copy of the strip at the end.
+    const uint32_t at = b.Append(p.strips.at(0));
+    b.Patch(ifd + 2 + 12 * 7 + 8, b.U32(at));
+  }
+  return b.Bytes();
+}
+
+struct Loaded {
+  std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
+  std::unique_ptr<TIEMask> mask;
+  bool aborted = false;
+  std::vector<int> percents;
+};
+
+Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
+            bool ignoreAlpha = false) {
+  Loaded r;
+  auto s = StreamOf(bytes);
+  TIOParamsVals params;
+  if (setup) setup(params);
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
+  r.mask.reset(mask);
+  r.aborted = aborting;
+  return r;
+}
+
+TRGB Pixel(TIEBitmap& b, int x, int y) {
+  const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+  return TRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+TRGB Grey(uint8_t v) { return TRGB{v, v, v}; }
+TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
+
+std::string Describe(const TRGB& c) {
+  return "(r " + std::to_string(c.r) + ", g " + std::to_string(c.g) + ", b " + std::to_string(c.b) + ")";
+}
+
+// Every pixel of an ie24RGB bitmap against the expected colours, row by row.
+void ExpectPixels(TIEBitmap& b, int w, int h, const std::function<TRGB(int, int)>& expected) {
+  ASSERT_EQ(b.GetPixelFormat(), ie24RGB);
+  ASSERT_EQ(b.GetWidth(), w);
+  ASSERT_EQ(b.GetHeight(), h);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TRGB got = Pixel(b, x, y), want = expected(x, y);
+      if (got != want && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << Describe(got) << " expected " << Describe(want);
+    }
+}
+
+// An 8-bit sample that differs at every position of a w x h x spp picture.
+uint8_t SampleAt(int x, int y, int c) { return uint8_t(x * 37 + y * 71 + c * 101 + 5); }
+
+std::string Samples8(int w, int h, int spp, int y0 = 0) {
+  std::string s;
+  for (int y = y0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < spp; ++c) s += char(SampleAt(x, y, c));
+  return s;
+}
+
+// ---- compressions ------------------------------------------------------------------------------
+
+TEST(TiffDecode, EveryByteCompressionGivesBackTheSamples) {
+  const int w = 9, h = 5;
+  const std::string raw = Samples8(w, h, 3);
+  // Rows with repeats, so that PackBits writes both kinds of run.
+  std::string runs = raw;
+  for (int y = 0; y < h; ++y) runs.replace(size_t(y * w * 3), 12, std::string(12, char(0x40 + y)));
+  const struct {
+    const char* name;
+    int compression;
+    std::string data;
+    std::string truth;
+    std::vector<Entry> extra;
+  } cases[] = {
+      {"none", 1, raw, raw, {}},
+      {"deflate", 8, Deflate(raw), raw, {}},
+      {"deflate, old code", 32946, Deflate(raw), raw, {}},
+      {"LZW", 5, Lzw(raw), raw, {}},
+      {"PackBits", 32773, PackBits(runs, w * 3), runs, {}},
+      {"PackBits, FillOrder 2", 32773, Reversed(PackBits(runs, w * 3)), runs, {Builder(false).Short(266, {2})}},
+      {"LZW, FillOrder 2", 5, Reversed(Lzw(raw)), raw, {Builder(false).Short(266, {2})}},
+      {"LZW with the predictor", 5, Lzw(Differenced(raw, w * 3, 3)), raw, {Builder(false).Short(317, {2})}},
+      {"deflate with the predictor", 8, Deflate(Differenced(raw, w * 3, 3)), raw, {Builder(false).Short(317, {2})}},
+      // The predictor belongs to LZW and deflate: differenced PackBits data stays differenced.
+      {"PackBits ignores the predictor", 32773, PackBits(Differenced(raw, w * 3, 3), w * 3), Differenced(raw, w * 3, 3),
+       {Builder(false).Short(317, {2})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.spp = 3;
+    p.photometric = 2;
+    p.compression = c.compression;
+    p.strips = {c.data};
+    p.extra = c.extra;
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+      const size_t i = size_t((y * w + x) * 3);
+      return Rgb(uint8_t(c.truth[i]), uint8_t(c.truth[i + 1]), uint8_t(c.truth[i + 2]));
+    });
+  }
+}
+
+TEST(TiffDecode, StripsOfSeveralRowsAndAShortLastStrip) {
+  const int w = 5, h = 7;
+  for (int compression : {1, 5, 8, 32773}) {
+    SCOPED_TRACE(compression);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.rowsPerStrip = 3;
+    p.compression = compression;
+    for (int y = 0; y < h; y += 3) {
+      std::string rows;
+      for (int r = y; r < std::min(h, y + 3); ++r)
+        for (int x = 0; x < w; ++x) rows += char(SampleAt(x, r, 0));
+      p.strips.push_back(compression == 5 ? Lzw(rows) : compression == 8 ? Deflate(rows)
+                         : compression == 32773 ? PackBits(rows, w) : rows);
+    }
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [](int x, int y) { return Grey(SampleAt(x, y, 0)); });
+    // Progress counts rows: it ends at 100 and never repeats a value.
+    ASSERT_FALSE(r.percents.empty());
+    EXPECT_EQ(r.percents.back(), 100);
+    for (size_t i = 1; i < r.percents.size(); ++i) EXPECT_NE(r.percents[i], r.percents[i - 1]);
+  }
+}
+
+TEST(TiffDecode, PackBitsRunsThatOverflowTheRowKeepExactlyTheRow) {
+  // Rows of 4 bytes. Row 0: a repeat of 6 (two too many); row 1 follows from the next header.
+  const std::string data = std::string("\xFB\x11", 2) + std::string("\x03\x01\x02\x03\x04", 5);
+  Page p;
+  p.w = 4;
+  p.h = 2;
+  p.compression = 32773;
+  p.strips = {data};
+  Loaded r = Load(Build(p));
+  const uint8_t want[2][4] = {{0x11, 0x11, 0x11, 0x11}, {1, 2, 3, 4}};
+  ExpectPixels(*r.bitmap, 4, 2, [&](int x, int y) { return Grey(want[y][x]); });
+}
+
+TEST(TiffDecode, BigEndianSixteenBitSamples) {
+  const int w = 3, h = 2;
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "MM" : "II");
+    Builder order(big);
+    std::string raw;
+    for (int i = 0; i < w * h * 3; ++i) raw += order.U16(uint32_t(i * 2741 + 300) & 0xFFFF);
+    Page p;
+    p.big = big;
+    p.w = w;
+    p.h = h;
+    p.spp = 3;
+    p.bps = 16;
+    p.photometric = 2;
+    p.strips = {raw};
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+      auto hi = [&](int c) { return uint8_t(((((y * w + x) * 3 + c) * 2741 + 300) & 0xFFFF) >> 8); };
+      return Rgb(hi(0), hi(1), hi(2));
+    });
+    // Kept as it is with NativePixelFormat: 16-bit words red, green, blue.
+    Loaded n = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+    ASSERT_EQ(n.bitmap->GetPixelFormat(), ieRGB48);
+    const auto* row = static_cast<const uint16_t*>(n.bitmap->GetScanline(1));
+    EXPECT_EQ(row[4], uint16_t(((3 + 1) * 3 + 1) * 2741 + 300)) << "green of pixel 1 of row 1";
+  }
+}
+
+TEST(TiffDecode, SixteenBitPredictorOnGrey) {
+  const int w = 4, h = 2;
+  std::vector<uint16_t> values;
+  for (int i = 0; i < w * h; ++i) values.push_back(uint16_t(i * 9000 + 77));
+  std::string diff;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t d = uint16_t(values[size_t(y * w + x)] - (x ? values[size_t(y * w + x - 1)] : 0));
+      diff += char(d & 0xFF);
+      diff += char(d >> 8);
+    }
+  Page p;
+  p.w = w;
+  p.h = h;
+  p.bps = 16;
+  p.compression = 5;
+  p.strips = {Lzw(diff)};
+  p.extra = {Builder(false).Short(317, {2})};
+  Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+  ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ(static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x], values[size_t(y * w + x)]);
+}
+
+// ---- bilevel ------------------------------------------------------------------------------------
+
+// A 1-bit picture: black (bit 1 in the fax coders' sense) where the pattern says.
+bool Black(int x, int y) { return ((x / 3 + y) % 4 == 0) || (x == y); }
+
+std::vector<uint8_t> InkRow(int w, int y) {
+  std::vector<uint8_t> row(size_t((w + 7) / 8), 0);
+  for (int x = 0; x < w; ++x)
+    if (Black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  return row;
+}
+
+std::string FaxStrip(int compression, int t4Options, int w, int h) {
+  TMemoryStream out;
+  bool abort = false;
+  std::vector<uint8_t> reference;
+  int32_t bits = 0;
+  uint8_t pending = 0;
+  for (int y = 0; y < h; ++y) {
+    const std::vector<uint8_t> row = InkRow(w, y);
+    if (compression == 2) CCITTEncodeMH(row.data(), w, out, 1, abort);
+    else if (compression == 4) CCITTEncodeG4(row.data(), w, out, 1, abort, reference, bits, pending);
+    else if (t4Options & 1) CCITTEncodeG3_2D(row.data(), w, out, 1, abort, reference, bits, pending);
+    else CCITTEncodeG3_1D(row.data(), w, out, 1, abort, bits, pending);
+  }
+  if (compression == 4) CCITTEncodeG4(nullptr, 0, out, 1, abort, reference, bits, pending);
+  else if (compression == 3 && (t4Options & 1)) CCITTEncodeG3_2D(nullptr, 0, out, 1, abort, reference, bits, pending);
+  else if (compression == 3) CCITTEncodeG3_1D(nullptr, 0, out, 1, abort, bits, pending);
+  return tiffbuild::BytesOf(out);
+}
+
+bool BitOf(TIEBitmap& b, int x, int y) {
+  return (static_cast<const uint8_t*>(b.GetScanline(y))[x / 8] >> (7 - x % 8)) & 1;
+}
+
+TEST(TiffDecode, BilevelPagesOfEveryCoding) {
+  const int w = 37, h = 6;
+  std::string packed;
+  for (int y = 0; y < h; ++y) {
+    const std::vector<uint8_t> ink = InkRow(w, y);
+    for (uint8_t b : ink) packed += char(~b);  // WhiteIsZero inverted: 1 = white
+  }
+  const struct {
+    const char* name;
+    int compression, t4, photometric, fillOrder;
+    std::string data;
+    bool blackIsOne;  // the stored bit 1 means black
+  } cases[] = {
+      {"uncompressed BlackIsZero", 1, 0, 1, 1, packed, false},
+      {"uncompressed WhiteIsZero", 1, 0, 0, 1, Reversed(Reversed(packed)), true},
+      {"uncompressed FillOrder 2", 1, 0, 1, 2, Reversed(packed), false},
+      {"modified Huffman", 2, 0, 0, 1, FaxStrip(2, 0, w, h), true},
+      {"Group 3, 1D", 3, 0, 0, 1, FaxStrip(3, 0, w, h), true},
+      {"Group 3, 2D", 3, 1, 0, 1, FaxStrip(3, 1, w, h), true},
+      {"Group 4", 4, 0, 0, 1, FaxStrip(4, 0, w, h), true},
+      {"Group 4, FillOrder 2", 4, 0, 0, 2, Reversed(FaxStrip(4, 0, w, h)), true},
+      // The same fax data marked BlackIsZero is the complement.
+      {"Group 4 BlackIsZero", 4, 0, 1, 1, FaxStrip(4, 0, w, h), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.bps = 1;
+    p.compression = c.compression;
+    p.photometric = c.photometric;
+    p.strips = {c.data};
+    p.extra = {Builder(false).Long(292, {uint32_t(c.t4)}), Builder(false).Short(266, {uint32_t(c.fillOrder)})};
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie1g);
+    ASSERT_EQ(r.bitmap->GetWidth(), w);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // ie1g: 1 is white. Uncompressed BlackIsZero data stores 1 for white already.
+        const bool fax = c.compression != 1;
+        bool white = !Black(x, y);
+        if (!fax && c.photometric == 0) white = Black(x, y);  // the inverted bytes read as WhiteIsZero
+        if (fax && c.photometric == 1) white = !white;
+        if (BitOf(*r.bitmap, x, y) != white && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+  }
+}
+
+// ---- sub-byte samples and layouts --------------------------------------------------------------
+
+std::string Pack(const std::vector<int>& samples, int bits, int perRow) {
+  std::string out;
+  for (size_t start = 0; start < samples.size(); start += size_t(perRow)) {
+    uint32_t acc = 0;
+    int n = 0;
+    for (int i = 0; i < perRow; ++i) {
+      acc = (acc << bits) | uint32_t(samples[start + size_t(i)]);
+      n += bits;
+      while (n >= 8) {
+        out += char((acc >> (n - 8)) & 0xFF);
+        n -= 8;
+      }
+    }
+    if (n) out += char((acc << (8 - n)) & 0xFF);
+  }
+  return out;
+}
+
+TEST(TiffDecode, GreyDepthsAreScaledOrKept) {
+  const int w = 5, h = 2;
+  const struct {
+    int bits;
+    int photometric;
+    std::function<uint8_t(int)> shown;  // sample -> grey
+  } cases[] = {
+      {4, 1, [](int v) { return uint8_t(v * 17); }},
+      {4, 0, [](int v) { return uint8_t(255 - v * 17); }},
+      {2, 1, [](int v) { return uint8_t(v * 85); }},
+      {7, 1, [](int v) { return uint8_t(v * 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bits " + std::to_string(c.bits) + " photometric " + std::to_string(c.photometric));
+    std::vector<int> samples;
+    for (int i = 0; i < w * h; ++i) samples.push_back((i * 7 + 3) % (1 << c.bits));
+    samples[0] = (1 << c.bits) - 1;
+    samples[1] = 1;
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.bps = c.bits;
+    p.photometric = c.photometric;
+    p.strips = {Pack(samples, c.bits, w)};
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) { return Grey(c.shown(samples[size_t(y * w + x)])); });
+  }
+  // 4-bit: 15 is white, 1 is 17.
+  Page p;
+  p.w = 2;
+  p.h = 1;
+  p.bps = 4;
+  p.strips = {"\xF1"};
+  Loaded r = Load(Build(p));
+  EXPECT_EQ(Pixel(*r.bitmap, 0, 0), Grey(255));
+  EXPECT_EQ(Pixel(*r.bitmap, 1, 0), Grey(17));
+}
+
+TEST(TiffDecode, PalettePages) {
+  // A 4-bit palette of 16 entries: red i * 16, green 255 - i, blue i (16-bit values).
+  Builder b(false);
+  std::vector<uint32_t> map;
+  for (int i = 0; i < 16; ++i) map.push_back(uint32_t(i * 16) << 8);
+  for (int i = 0; i < 16; ++i) map.push_back(uint32_t(255 - i) << 8);
+  for (int i = 0; i < 16; ++i) map.push_back(uint32_t(i) << 8);
+  const std::vector<int> idx = {0, 1, 15, 7, 3, 9};
+  Page p;
+  p.w = 3;
+  p.h = 2;
+  p.bps = 4;
+  p.photometric = 3;
+  p.strips = {Pack(idx, 4, 3)};
+  p.extra = {b.Short(320, map)};
+  Loaded r = Load(Build(p));
+  EXPECT_FALSE(r.aborted);
+  ExpectPixels(*r.bitmap, 3, 2, [&](int x, int y) {
+    const int i = idx[size_t(y * 3 + x)];
+    return Rgb(uint8_t(i * 16), uint8_t(255 - i), uint8_t(i));
+  });
+
+  // 8 bits with NativePixelFormat: indices and the palette.
+  std::vector<uint32_t> map8(768);
+  for (int i = 0; i < 256; ++i) map8[size_t(i)] = map8[size_t(256 + i)] = map8[size_t(512 + i)] = uint32_t(i) << 8;
+  map8[5] = 0xFF00;
+  Page q;
+  q.w = 2;
+  q.h = 1;
+  q.photometric = 3;
+  q.strips = {std::string("\x05\x09", 2)};
+  q.extra = {b.Short(320, map8)};
+  Loaded n = Load(Build(q), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+  ASSERT_EQ(n.bitmap->GetPixelFormat(), ie8p);
+  EXPECT_EQ(static_cast<const uint8_t*>(n.bitmap->GetScanline(0))[1], 9);
+  EXPECT_EQ(n.bitmap->GetPaletteColor(5), Rgb(255, 5, 5));
+
+  // A colour map too short for the depth is not taken: the page still loads, without colours.
+  Page s = p;
+  s.extra = {b.Short(320, std::vector<uint32_t>(map.begin(), map.begin() + 30))};
+  Loaded t = Load(Build(s));
+  EXPECT_FALSE(t.aborted);
+  EXPECT_EQ(Pixel(*t.bitmap, 2, 0), Rgb(0, 0, 0));
+}
+
+TEST(TiffDecode, AlphaAndExtraSamples) {
+  Builder b(false);
+  // RGBA, unassociated alpha.
+  Page p;
+  p.w = 2;
+  p.h = 1;
+  p.spp = 4;
+  p.photometric = 2;
+  p.strips = {std::string("\x10\x20\x30\x80\x40\x50\x60\xFF", 8)};
+  p.extra = {b.Short(338, {2})};
+  Loaded r = Load(Build(p));
+  ASSERT_TRUE(r.mask);
+  EXPECT_EQ(Pixel(*r.bitmap, 0, 0), Rgb(0x10, 0x20, 0x30));
+  EXPECT_EQ(r.mask->GetPixel(0, 0), 0x80u);
+  EXPECT_EQ(r.mask->GetPixel(1, 0), 0xFFu);
+  EXPECT_FALSE(r.mask->Full());
+  Loaded ignored = Load(Build(p), {}, true);
+  EXPECT_FALSE(ignored.mask);
+  EXPECT_EQ(Pixel(*ignored.bitmap, 0, 0), Rgb(0x10, 0x20, 0x30));
+
+  // Five samples with associated alpha: colour 64 under alpha 128 is 127.
+  Page q;
+  q.w = 1;
+  q.h = 1;
+  q.spp = 5;
+  q.photometric = 2;
+  q.strips = {std::string("\x40\x40\x20\x80\x00", 5)};
+  q.extra = {b.Short(338, {1, 0})};
+  Loaded a = Load(Build(q));
+  ASSERT_TRUE(a.mask);
+  EXPECT_EQ(Pixel(*a.bitmap, 0, 0), Rgb(127, 127, 63));
+  EXPECT_EQ(a.mask->GetPixel(0, 0), 0x80u);
+
+  // Grey and alpha.
+  Page g;
+  g.w = 2;
+  g.h = 1;
+  g.spp = 2;
+  g.strips = {std::string("\x30\x11\xF0\x22", 4)};
+  Loaded ga = Load(Build(g));
+  ASSERT_TRUE(ga.mask);
+  EXPECT_EQ(Pixel(*ga.bitmap, 1, 0), Grey(0xF0));
+  EXPECT_EQ(ga.mask->GetPixel(1, 0), 0x22u);
+
+  // Plain RGB makes no mask.
+  Page rgb;
+  rgb.w = 1;
+  rgb.h = 1;
+  rgb.spp = 3;
+  rgb.photometric = 2;
+  rgb.strips = {"abc"};
+  EXPECT_FALSE(Load(Build(rgb)).mask);
+}
+
+TEST(TiffDecode, ColourModels) {
+  Builder b(false);
+  // CMYK: no ink is white, full black ink is black.
+  Page c;
+  c.w = 2;
+  c.h = 1;
+  c.spp = 4;
+  c.photometric = 5;
+  c.strips = {std::string("\0\0\0\0\0\0\0\xFF", 8)};
+  Loaded cmyk = Load(Build(c));
+  EXPECT_FALSE(cmyk.aborted);
+  EXPECT_EQ(Pixel(*cmyk.bitmap, 0, 0), Rgb(255, 255, 255));
+  EXPECT_EQ(Pixel(*cmyk.bitmap, 1, 0), Rgb(0, 0, 0));
+  Loaded native = Load(Build(c), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+  ASSERT_EQ(native.bitmap->GetPixelFormat(), ieCMYK);
+  const auto* row = static_cast<const uint8_t*>(native.bitmap->GetScanline(0));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(row), 8), std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 8));
+
+  // YCbCr 2 x 1: neutral chroma gives the luma as grey; an odd last pixel uses Y0 of its group.
+  Page y;
+  y.w = 3;
+  y.h = 1;
+  y.spp = 3;
+  y.photometric = 6;
+  y.strips = {std::string("\x10\x80\x80\x80\xC0\x33\x80\x80", 8)};
+  y.extra = {b.Short(530, {2, 1})};
+  Loaded ycc = Load(Build(y));
+  EXPECT_FALSE(ycc.aborted);
+  EXPECT_EQ(Pixel(*ycc.bitmap, 0, 0), Grey(0x10));
+  EXPECT_EQ(Pixel(*ycc.bitmap, 1, 0), Grey(0x80));
+  EXPECT_EQ(Pixel(*ycc.bitmap, 2, 0), Grey(0xC0));
+
+  // 16-bit grey: the high byte; with the Look@Molli writer's tag, bits 4 to 11.
+  Page g;
+  g.w = 2;
+  g.h = 1;
+  g.bps = 16;
+  g.strips = {std::string("\xFF\x0F\xFF\xFF", 4)};
+  Loaded plain = Load(Build(g));
+  EXPECT_EQ(Pixel(*plain.bitmap, 0, 0), Grey(15));
+  EXPECT_EQ(Pixel(*plain.bitmap, 1, 0), Grey(255));
+  g.extra = {b.Ascii(305, "Look@Molli v1.1 beta")};
+  Loaded molli = Load(Build(g));
+  EXPECT_EQ(Pixel(*molli.bitmap, 0, 0), Grey(255));
+
+  // 12-bit grey: pairs in three bytes.
+  Page t;
+  t.w = 2;
+  t.h = 1;
+  t.bps = 12;
+  t.strips = {std::string("\xAB\xC1\x23", 3)};
+  Loaded twelve = Load(Build(t));
+  EXPECT_EQ(Pixel(*twelve.bitmap, 0, 0), Grey(0xAB));
+  EXPECT_EQ(Pixel(*twelve.bitmap, 1, 0), Grey(0x12));
+
+  // 5-5-5 RGB in 16 bits.
+  Page f;
+  f.w = 1;
+  f.h = 1;
+  f.bps = 16;
+  f.photometric = 2;
+  f.strips = {b.U16((31u << 10) | (1u << 5) | 2u)};
+  EXPECT_EQ(Pixel(*Load(Build(f)).bitmap, 0, 0), Rgb(248, 8, 16));
+
+  // WhiteIsZero 8-bit gives the same picture with and without NativePixelFormat.
+  Page w;
+  w.w = 2;
+  w.h = 1;
+  w.photometric = 0;
+  w.strips = {std::string("\x00\x40", 2)};
+  EXPECT_EQ(Pixel(*Load(Build(w)).bitmap, 1, 0), Grey(0xBF));
+  Loaded wn = Load(Build(w), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+  ASSERT_EQ(wn.bitmap->GetPixelFormat(), ie8g);
+  EXPECT_EQ(static_cast<const uint8_t*>(wn.bitmap->GetScanline(0))[1], 0xBF);
+}
+
+// ---- tiles and planes ----------------------------------------------------------------------------
+
+std::string TileData(int tx, int ty, int tw, int tl, int spp) {
+  std::string s;
+  for (int y = 0; y < tl; ++y)
+    for (int x = 0; x < tw; ++x)
+      for (int c = 0; c < spp; ++c) s += char(SampleAt(tx * tw + x, ty * tl + y, c));
+  return s;
+}
+
+TEST(TiffDecode, TilesWithEdgeTilesAndASingleTile) {
+  const int w = 40, h = 20, tw = 16, tl = 16;
+  for (int compression : {1, 8, 32773}) {
+    SCOPED_TRACE(compression);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.spp = 3;
+    p.photometric = 2;
+    p.compression = compression;
+    p.tileW = tw;
+    p.tileL = tl;
+    for (int ty = 0; ty < 2; ++ty)
+      for (int tx = 0; tx < 3; ++tx) {
+        const std::string raw = TileData(tx, ty, tw, tl, 3);
+        p.strips.push_back(compression == 8 ? Deflate(raw) : compression == 32773 ? PackBits(raw, tw * 3) : raw);
+      }
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [](int x, int y) { return Rgb(SampleAt(x, y, 0), SampleAt(x, y, 1), SampleAt(x, y, 2)); });
+
+    // Tile 4 alone (second row, middle) is a 16 x 16 picture of that tile.
+    Loaded one = Load(Build(p), [](TIOParamsVals& v) { v.TIFFTileIndex = 4; });
+    EXPECT_FALSE(one.aborted);
+    ExpectPixels(*one.bitmap, tw, tl, [&](int x, int y) {
+      return Rgb(SampleAt(tw + x, tl + y, 0), SampleAt(tw + x, tl + y, 1), SampleAt(tw + x, tl + y, 2));
+    });
+  }
+}
+
+TEST(TiffDecode, BilevelTilesLandOnTheirBits) {
+  // Tiles 12 pixels wide do not start on a byte of the row.
+  const int w = 30, h = 4, tw = 12, tl = 4;
+  Page p;
+  p.w = w;
+  p.h = h;
+  p.bps = 1;
+  p.tileW = tw;
+  p.tileL = tl;
+  for (int tx = 0; tx < 3; ++tx) {
+    std::vector<int> bits;
+    for (int y = 0; y < tl; ++y)
+      for (int x = 0; x < tw; ++x) bits.push_back(Black(tx * tw + x, y) ? 0 : 1);
+    p.strips.push_back(Pack(bits, 1, tw));
+  }
+  Loaded r = Load(Build(p));
+  EXPECT_FALSE(r.aborted);
+  ASSERT_EQ(r.bitmap->GetWidth(), w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) EXPECT_EQ(BitOf(*r.bitmap, x, y), !Black(x, y)) << x << "," << y;
+}
+
+TEST(TiffDecode, PlanarStrips) {
+  const int w = 6, h = 4, rps = 3;
+  const struct {
+    const char* name;
+    int photometric, spp;
+    std::function<TRGB(int, int)> expected;
+  } cases[] = {
+      {"RGB", 2, 3, [](int x, int y) { return Rgb(SampleAt(x, y, 0), SampleAt(x, y, 1), SampleAt(x, y, 2)); }},
+  };
+  for (const auto& c : cases) {
+    for (int compression : {1, 5}) {
+      SCOPED_TRACE(std::string(c.name) + " compression " + std::to_string(compression));
+      Page p;
+      p.w = w;
+      p.h = h;
+      p.spp = c.spp;
+      p.photometric = c.photometric;
+      p.planar = 2;
+      p.rowsPerStrip = rps;
+      p.compression = compression;
+      for (int plane = 0; plane < c.spp; ++plane)
+        for (int y0 = 0; y0 < h; y0 += rps) {
+          std::string raw;
+          for (int y = y0; y < std::min(h, y0 + rps); ++y)
+            for (int x = 0; x < w; ++x) raw += char(SampleAt(x, y, plane));
+          p.strips.push_back(compression == 5 ? Lzw(raw) : raw);
+        }
+      Loaded r = Load(Build(p));
+      EXPECT_FALSE(r.aborted);
+      ExpectPixels(*r.bitmap, w, h, c.expected);
+    }
+  }
+  // Planar CMYK: no ink is white.
+  Page k;
+  k.w = 2;
+  k.h = 1;
+  k.spp = 4;
+  k.photometric = 5;
+  k.planar = 2;
+  k.strips = {std::string(2, '\0'), std::string(2, '\0'), std::string(2, '\0'), std::string("\0\xFF", 2)};
+  Loaded r = Load(Build(k));
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(Pixel(*r.bitmap, 0, 0), Rgb(255, 255, 255));
+  EXPECT_EQ(Pixel(*r.bitmap, 1, 0), Rgb(0, 0, 0));
+}
+
+// ---- decided and sound behaviours ----------------------------------------------------------------
+
+TEST(TiffDecode, ShortDataGivesZeroRowsAndNothingBeyond) {
+  const int w = 4, h = 4;
+  const std::string raw = Samples8(w, h, 1);
+  const struct {
+    const char* name;
+    int compression;
+    std::string data;
+    int goodRows;
+  } cases[] = {
+      // Deflate data of two rows for a strip of four.
+      {"deflate short of its rows", 8, Deflate(raw.substr(0, 8)), 2},
+      // Uncompressed rows are bounded by the bytes there are; the rest is zero.
+      {"uncompressed strip cut in row 2", 1, raw.substr(0, 10), 2},
+      {"deflate stream cut short", 8, Deflate(raw).substr(0, 6), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.compression = c.compression;
+    p.strips = {c.data};
+    p.stripLast = true;
+    Loaded r = Load(Build(p));
+    ASSERT_EQ(r.bitmap->GetWidth(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (y < c.goodRows) EXPECT_EQ(Pixel(*r.bitmap, x, y), Grey(SampleAt(x, y, 0))) << x << "," << y;
+    // The uncompressed strip's tenth byte and nothing after it.
+    if (c.compression == 1) {
+      EXPECT_EQ(Pixel(*r.bitmap, 1, 2), Grey(SampleAt(1, 2, 0)));
+      EXPECT_EQ(Pixel(*r.bitmap, 2, 2), Grey(0));
+      EXPECT_EQ(Pixel(*r.bitmap, 0, 3), Grey(0));
+    } else {
+      for (int x = 0; x < w; ++x) EXPECT_EQ(Pixel(*r.bitmap, x, 3), Grey(0));
+    }
+  }
+}
+
+TEST(TiffDecode, UncompressedStripsWithOddByteCounts) {
+  const int w = 4, h = 3;
+  const std::string raw = Samples8(w, h, 1);
+  // A byte count of 0 reads to the end of the stream; one too small still reads the whole rows.
+  for (uint32_t count : {0u, 5u}) {
+    SCOPED_TRACE(count);
+    Builder b(false);
+    const uint32_t at = b.Append(raw);
+    b.SetFirstIFD(b.AddIFD({b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {8}),
+                            b.Short(262, {1}), b.Long(273, {at}), b.Long(279, {count})}));
+    Loaded r = Load(b.Bytes());
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [](int x, int y) { return Grey(SampleAt(x, y, 0)); });
+  }
+}
+
+TEST(TiffDecode, BadInputEndsInTheAbortFlagOrPartialRows) {
+  // An 8 x 8 RGB page, changed by each case.
+  auto base = [] {
+    Page p;
+    p.w = 8;
+    p.h = 8;
+    p.spp = 3;
+    p.photometric = 2;
+    p.strips = {Samples8(8, 8, 3)};
+    return p;
+  };
+  // The same page with its one strip's offset and byte count given outright.
+  auto stripAt = [](uint32_t offset, uint32_t count) {
+    Builder t(false);
+    const uint32_t at = t.Append(Samples8(8, 8, 3));
+    t.SetFirstIFD(t.AddIFD({t.Long(256, {8}), t.Long(257, {8}), t.Short(258, {8, 8, 8}), t.Short(262, {2}),
+                            t.Short(277, {3}), t.Long(273, {offset ? offset : at}), t.Long(279, {count})}));
+    return t.Bytes();
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(Page&)> make;
+    bool mustAbort;
+  } cases[] = {
+      {"truncated LZW strip", [](Page& p) { p.compression = 5; p.strips = {Lzw(Samples8(8, 8, 3)).substr(0, 20)}; return Build(p); }, false},
+      {"truncated PackBits strip", [](Page& p) { p.compression = 32773; p.strips = {"\x7F\x01\x02"}; return Build(p); }, false},
+      {"truncated G4 strip", [](Page& p) { p.bps = 1; p.spp = 1; p.compression = 4; p.strips = {FaxStrip(4, 0, 8, 8).substr(0, 2)}; return Build(p); }, false},
+      {"truncated JPEG strip", [](Page& p) { p.compression = 7; p.strips = {"\xFF\xD8\xFF\xDB\x00\x43"}; return Build(p); }, true},
+      {"truncated tile", [](Page& p) { p.tileW = 16; p.tileL = 16; p.compression = 8; p.strips = {Deflate(std::string(768, 'x')).substr(0, 9)}; return Build(p); }, false},
+      {"offset past the end", [&](Page&) { return stripAt(100000, 192); }, true},
+      {"byte count past the end", [&](Page&) { return stripAt(0, 100000); }, true},
+      {"fewer byte counts than offsets", [](Page& p) {
+         p.rowsPerStrip = 4;
+         p.strips = {Samples8(8, 4, 3), Samples8(8, 4, 3)};
+         p.noByteCounts = true;
+         p.extra = {Builder(false).Long(279, {96})};
+         return Build(p); }, true},
+      {"tile width 0", [](Page& p) {
+         p.extra = {Builder(false).Long(322, {0}), Builder(false).Long(323, {16})};
+         return Build(p); }, true},
+      {"tiles not a multiple of 16", [](Page& p) { p.tileW = 5; p.tileL = 3; p.strips = std::vector<std::string>(6, std::string(45, 'x')); return Build(p); }, false},
+      {"enormous tiles", [](Page& p) { p.tileW = 1 << 20; p.tileL = 1 << 20; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
+      {"bits per sample 0", [](Page& p) { p.bps = 0; return Build(p); }, true},
+      {"bits per sample 33", [](Page& p) { p.bps = 33; return Build(p); }, true},
+      {"samples per pixel 0", [](Page& p) { p.spp = 0; return Build(p); }, true},
+      {"samples per pixel 100", [](Page& p) { p.spp = 100; return Build(p); }, false},
+      {"samples per pixel 100, planar", [](Page& p) { p.spp = 100; p.planar = 2; return Build(p); }, true},
+      {"eleven planes", [](Page& p) { p.spp = 11; p.planar = 2; p.strips = std::vector<std::string>(11, std::string(64, 'x')); return Build(p); }, true},
+      {"planar page with fewer strips than planes", [](Page& p) { p.planar = 2; p.strips = {std::string(64, 'x'), std::string(64, 'y')}; return Build(p); }, false},
+      {"a page larger than memory allows", [](Page& p) { p.w = 1 << 20; p.h = 1 << 20; p.compression = 8; p.strips = {Deflate(std::string(4096, 'x'))}; return Build(p); }, true},
+      {"rows too long to hold", [](Page& p) { p.w = 1 << 30; p.h = 1; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
+      {"YCbCr subsampling 0", [](Page& p) { p.photometric = 6; p.extra = {Builder(false).Short(530, {0, 0})}; return Build(p); }, false},
+      {"unknown compression", [](Page& p) { p.compression = 34712; return Build(p); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p = base();
+    Loaded r = Load(c.make(p));
+    if (c.mustAbort) EXPECT_TRUE(r.aborted);
+  }
+}
+
+TEST(TiffDecode, AutoOrientationTurnsThePageUpright) {
+  // 3 x 2, orientation 6 (the stored rows are the picture turned left): upright it is 2 x 3.
+  Page p;
+  p.w = 3;
+  p.h = 2;
+  p.strips = {Samples8(3, 2, 1)};
+  p.extra = {Builder(false).Short(274, {6})};
+  Loaded kept = Load(Build(p));
+  EXPECT_EQ(kept.bitmap->GetWidth(), 3);
+  Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.AutoOrientation = true; });
+  ASSERT_EQ(r.bitmap->GetWidth(), 2);
+  ASSERT_EQ(r.bitmap->GetHeight(), 3);
+  // Orientation 6: stored row 0 becomes the right-hand column, top to bottom.
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*r.bitmap, 1, x), Grey(SampleAt(x, 0, 0)));
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*r.bitmap, 0, x), Grey(SampleAt(x, 1, 0)));
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------------
+
+Raster Picture(int w, int h) {
+  Raster r{w, h, 3, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) r.pixels.insert(r.pixels.end(), {uint8_t(x * 9), uint8_t(y * 13), uint8_t(200 - x * 3)});
+  return r;
+}
+
+void ExpectRaster(TIEBitmap& b, const Raster& want, int x0 = 0, int y0 = 0) {
+  for (int y = 0; y < want.height; ++y)
+    for (int x = 0; x < want.width; ++x) {
+      const uint8_t* px = want.At(x, y);
+      ASSERT_EQ(Pixel(b, x0 + x, y0 + y), Rgb(px[0], px[1], px[2])) << "pixel " << x << "," << y;
+    }
+}
+
+// Splits a JPEG into its tables (SOI, DQT, DHT, EOI) and the rest without them.
+void SplitTables(const std::string& jpeg, std::string& tables, std::string& image) {
+  tables = "\xFF\xD8";
+  image = "\xFF\xD8";
+  size_t pos = 2;
+  while (pos + 4 <= jpeg.size()) {
+    const uint8_t code = uint8_t(jpeg[pos + 1]);
+    if (code == 0xDA) break;
+    const size_t len = (size_t(uint8_t(jpeg[pos + 2])) << 8) | uint8_t(jpeg[pos + 3]);
+    (code == 0xDB || code == 0xC4 ? tables : image) += jpeg.substr(pos, len + 2);
+    pos += len + 2;
+  }
+  image += jpeg.substr(pos);
+  tables += "\xFF\xD9";
+}
+
+TEST(TiffDecode, JpegStripsAndTilesMatchDjpeg) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  // Two strips of 16 rows, with and without shared tables.
+  const int w = 24, h = 32;
+  std::vector<std::string> jpegs;
+  std::vector<Raster> truth;
+  for (int s = 0; s < 2; ++s) {
+    Raster part = Picture(w, 16);
+    for (size_t i = 0; i < part.pixels.size(); i += 3) part.pixels[i + 1] = uint8_t(part.pixels[i + 1] + s * 100);
+    jpegs.push_back(testsupport::Cjpeg(part, {"-quality", "90"}));
+    truth.push_back(testsupport::DjpegBytes(jpegs.back()));
+  }
+  for (bool withTables : {false, true}) {
+    SCOPED_TRACE(withTables ? "JPEGTables" : "whole JPEGs");
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.spp = 3;
+    p.photometric = 6;
+    p.compression = 7;
+    p.rowsPerStrip = 16;
+    if (withTables) {
+      std::string tables, image0, image1;
+      SplitTables(jpegs[0], tables, image0);
+      std::string unusedTables;
+      SplitTables(jpegs[1], unusedTables, image1);
+      ASSERT_EQ(tables, unusedTables) << "cjpeg writes the same tables at the same quality";
+      p.strips = {image0, image1};
+      p.extra = {Builder(false).Bytes(347, 7, tables)};
+    } else {
+      p.strips = jpegs;
+    }
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ASSERT_EQ(r.bitmap->GetWidth(), w);
+    ASSERT_EQ(r.bitmap->GetHeight(), h);
+    ExpectRaster(*r.bitmap, truth[0], 0, 0);
+    ExpectRaster(*r.bitmap, truth[1], 0, 16);
+  }
+
+  // One 16 x 16 tile on a 10 x 12 page: the visible part of the tile.
+  const std::string tile = testsupport::Cjpeg(Picture(16, 16));
+  Raster tileTruth = testsupport::DjpegBytes(tile);
+  Page t;
+  t.w = 10;
+  t.h = 12;
+  t.spp = 3;
+  t.photometric = 6;
+  t.compression = 7;
+  t.tileW = 16;
+  t.tileL = 16;
+  t.strips = {tile};
+  Loaded r = Load(Build(t));
+  EXPECT_FALSE(r.aborted);
+  ASSERT_EQ(r.bitmap->GetWidth(), 10);
+  Raster visible{10, 12, 3, {}};
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 10; ++x) visible.pixels.insert(visible.pixels.end(), tileTruth.At(x, y), tileTruth.At(x, y) + 3);
+  ExpectRaster(*r.bitmap, visible);
+}
+
+TEST(TiffDecode, RgbJpegWithTablesIsTakenWithoutColourTransform) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  // cjpeg -rgb stores red, green and blue as they are.
+  const std::string jpeg = testsupport::Cjpeg(Picture(16, 8), {"-rgb", "-quality", "95"});
+  const Raster truth = testsupport::DjpegBytes(jpeg);
+  std::string tables, image;
+  SplitTables(jpeg, tables, image);
+  Page p;
+  p.w = 16;
+  p.h = 8;
+  p.spp = 3;
+  p.photometric = 2;
+  p.compression = 7;
+  p.strips = {image};
+  p.extra = {Builder(false).Bytes(347, 7, tables)};
+  Loaded r = Load(Build(p));
+  EXPECT_FALSE(r.aborted);
+  ExpectRaster(*r.bitmap, truth);
+}
+
+TEST(TiffDecode, OldStyleJpegPages) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  const std::string jpeg = testsupport::Cjpeg(Picture(20, 12));
+  const Raster truth = testsupport::DjpegBytes(jpeg);
+  // The whole JPEG named by JPEGInterchangeFormat, without strip byte counts and without size tags.
+  Builder b(false);
+  const uint32_t at = b.Append(jpeg);
+  b.SetFirstIFD(b.AddIFD({b.Short(259, {6}), b.Short(262, {6}), b.Long(513, {at}),
+                          b.Long(514, {uint32_t(jpeg.size())})}));
+  auto s = StreamOf(b.Bytes());
+  TIOParamsVals params;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  TIEBitmap bitmap;
+  ReadTIFFStream(&bitmap, *s, pages, params, progress, false, mask, false, false, true, false);
+  EXPECT_FALSE(aborting);
+  ASSERT_EQ(bitmap.GetWidth(), 20);
+  ExpectRaster(bitmap, truth);
+  EXPECT_EQ(params.TIFFCompression, itcOldJPEG);
+
+  // The writer's old-style page (headers at JPEGInterchangeFormat, the scan as the strip) reads back.
+  TMemoryStream tiff;
+  TIOParamsVals meta;
+  TIECodecProgress wp;
+  WriteTIFFStream(tiff, false, nullptr, meta, wp);
+  TIOParamsVals thumb;
+  thumb.SetImageIndex(1);
+  thumb.TIFFCompression = itcOldJPEG;
+  tiff.SetPosition(0);
+  auto picture = testsupport::BitmapOfRaster(Picture(32, 24));
+  ASSERT_EQ(WriteTIFFStream(tiff, true, picture.get(), thumb, wp), 2);
+  Loaded r = Load(tiffbuild::BytesOf(tiff), [](TIOParamsVals& v) { v.TIFFImageIndex = 1; });
+  EXPECT_FALSE(r.aborted);
+  ASSERT_EQ(r.bitmap->GetWidth(), 32);
+  ASSERT_EQ(r.bitmap->GetHeight(), 24);
+  // The page's JPEG, as djpeg decodes it.
+  const std::string written = tiffbuild::BytesOf(tiff);
+  const size_t soi = written.find("\xFF\xD8\xFF");
+  ASSERT_NE(soi, std::string::npos);
+  const size_t eoi = written.find("\xFF\xD9", soi);
+  ASSERT_NE(eoi, std::string::npos);
+  ExpectRaster(*r.bitmap, testsupport::DjpegBytes(written.substr(soi, eoi + 2 - soi)));
+}
+
+TEST(TiffDecode, ExifThumbnailsOfRealFilesMatchExiftoolAndDjpeg) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  if (!testsupport::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  namespace fs = std::filesystem;
+  const fs::path dir = testsupport::SharedDataDir() / "real";
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const fs::path file = entry.path();
+    bool ok = false;
+    const std::string thumb =
+        tiffbuild::RunCommand("exiftool -b -ThumbnailImage " + testsupport::ShellQuote(file.string()), ok);
+    if (!ok || thumb.size() < 4 || uint8_t(thumb[0]) != 0xFF) continue;
+    const std::string orientation =
+        tiffbuild::RunCommand("exiftool -n -s3 -IFD0:Orientation " + testsupport::ShellQuote(file.string()), ok);
+    SCOPED_TRACE(file.filename().string());
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    const std::string app1 = tiffbuild::JpegApp1(bytes, std::string("Exif\0", 5));
+    ASSERT_FALSE(app1.empty());
+    TIOParamsVals params;
+    IELoadEXIFFromAPP1(reinterpret_cast<const uint8_t*>(app1.data()), int32_t(app1.size()), params);
+    ASSERT_TRUE(params.ExifThumbnail);
+    ASSERT_FALSE(params.ExifThumbnail->IsEmpty());
+    const Raster truth = testsupport::DjpegBytes(thumb);
+    if (orientation.empty() || orientation[0] == '1') {
+      ASSERT_EQ(params.ExifThumbnail->GetWidth(), truth.width);
+      ASSERT_EQ(params.ExifThumbnail->GetHeight(), truth.height);
+      ExpectRaster(*params.ExifThumbnail, truth);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no real file with an EXIF thumbnail";
+}
+
+}  // namespace
