@@ -210,9 +210,18 @@ int32_t TdxBarSubMenuControl::GetItemBorderSize() { return Painter()->SubMenuIte
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return Painter()->SubMenuSeparatorHeight(); }
 int32_t TdxBarSubMenuControl::GetGlyphAreaWidth() { return Painter()->SubMenuFieldMetric(FontRowHeight()); }
 
-// The controls ask the window for their height in a menu: this answer may not ask them back.
+// The controls ask the window for their height in a menu, so the only thing
+// asked back is their menu item size, which comes from the link options and
+// never from a height. A large entry holds its caption and two description
+// lines: two and a half entries under large menu options, else two.
 int32_t TdxBarSubMenuControl::GetItemHeight(TdxBarItemControl* AControl) {
-  return TCustomdxBarControl::GetItemHeight(AControl);
+  const int32_t height = TCustomdxBarControl::GetItemHeight(AControl);
+  if (!AControl || AControl->GetMenuItemSize() != misLarge) return height;
+  TdxBarItemLinks* links = ItemLinks();
+  if (!links || links->GetItemSize() != misLarge) return 2 * height;
+  // height x 2.5, a half rounded to even like the window's other scaled sizes.
+  const int32_t five = 5 * height, half = five / 2;
+  return (five % 2 != 0 && half % 2 != 0) ? half + 1 : half;
 }
 
 uint32_t TdxBarSubMenuControl::GetScrollInterval() {

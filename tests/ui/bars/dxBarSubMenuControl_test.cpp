@@ -13,6 +13,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/menu_window_doubles.h"
+#include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
 
 namespace bartest {
@@ -104,6 +105,76 @@ TEST_F(MenuWindowTest, AnEmptyMenuIsOneHundredWideAndOneItemHighOfBackground) {
   for (int32_t y = layout.Top; y < layout.Bottom; ++y)
     for (int32_t x = layout.Left; x < layout.Right; ++x)
       ASSERT_EQ(pixels.At(spacing + x, spacing + y), face) << x << "," << y;
+}
+
+// A menu window whose default entry height is fixed, so that odd and even
+// heights can be scaled.
+class TFixedItemHeightMenu : public TdxBarSubMenuControl {
+public:
+  TFixedItemHeightMenu(TComponent* ABarManager, int32_t AHeight) : TdxBarSubMenuControl(ABarManager), height_(AHeight) {}
+  int32_t GetDefaultItemHeight() override { return height_; }
+
+private:
+  int32_t height_;
+};
+
+class TFixedItemHeightPopup : public TdxBarPopupMenu {
+public:
+  TFixedItemHeightPopup(TComponent* AOwner, int32_t AHeight) : TdxBarPopupMenu(AOwner), height_(AHeight) {}
+  TdxBarSubMenuControl* CreateSubMenuControl() override { return new TFixedItemHeightMenu(BarManager(), height_); }
+
+private:
+  int32_t height_;
+};
+
+// A control that asks for a large entry whatever its links' options say.
+class TLargeEntryControl : public TdxBarItemControl {
+public:
+  using TdxBarItemControl::TdxBarItemControl;
+  TdxBarMenuItemSize GetMenuItemSize() const override { return misLarge; }
+};
+
+TEST_F(MenuWindowTest, EntriesThatAskForALargeEntryGetTwiceOrTwoAndAHalfTimesTheHeight) {
+  struct Case {
+    int32_t base;
+    bool largeOptions;
+    int32_t button, asking, separator;
+  } cases[] = {
+      {20, false, 20, 40, 20},  // only the asking control grows
+      {21, false, 21, 42, 21},
+      {20, true, 50, 50, 20},  // under large options every entry but a separator asks
+      {21, true, 52, 52, 21},  // 52.5 and 47.5: halves go to the even neighbour
+      {19, true, 48, 48, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "base " << c.base << (c.largeOptions ? ", large options" : ""));
+    auto* menu = new TFixedItemHeightPopup(form.get(), c.base);
+    menu->ItemLinks()->Add()->SetItem(NewButton("Open"));
+    auto* separator = new TdxBarSeparator(form.get());
+    separator->SetBarManager(Manager());
+    menu->ItemLinks()->Add()->SetItem(separator);
+    menu->ItemLinks()->Add()->SetItem(NewButton("Close"));
+    if (c.largeOptions) menu->ItemLinks()->ItemOptions()->SetSize(misLarge);
+    TdxBarSubMenuControl* window = Open(menu, 100, 100);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ItemHeight(), c.base);
+    TdxBarItemLinks* links = menu->ItemLinks();
+    EXPECT_EQ(window->GetItemHeight(links->GetItem(0)->Control()), c.button);
+    EXPECT_EQ(window->GetItemHeight(links->GetItem(1)->Control()), c.separator);
+    EXPECT_EQ(window->GetItemHeight(nullptr), c.base);
+    {
+      TLargeEntryControl asking(window, links->GetItem(2));
+      EXPECT_EQ(window->GetItemHeight(&asking), c.asking);
+    }
+    // The layout stacks the entries at those heights, and the window holds them all.
+    EXPECT_EQ(links->GetItem(0)->ItemRect().Height(), c.button);
+    EXPECT_EQ(links->GetItem(1)->ItemRect().Height(), c.separator);
+    EXPECT_EQ(links->GetItem(2)->ItemRect().Height(), c.button);
+    EXPECT_EQ(links->GetItem(2)->ItemRect().Bottom - links->GetItem(0)->ItemRect().Top, 2 * c.button + c.separator);
+    EXPECT_EQ(window->LayoutRect().Height(), 2 * c.button + c.separator);
+    window->Close();
+    Pump();
+  }
 }
 
 TEST_F(MenuWindowTest, PlacementKeepsTheMenuInTheWorkAreaOfItsMonitor) {
