@@ -8,6 +8,7 @@
 #include "app/YKDirectories.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
+#include "platform/vcl/forms.h"
 
 namespace {
 
@@ -56,19 +57,25 @@ void TViewerMain::ReloadFolder() {
 }
 
 void TViewerMain::OpenCommandLineArgument() {
-  const std::string argument = ParamStr(1);
-  if (argument.empty()) {
-    ScanFolder(GetApplicationDir());
-    ShowCurrentImage();
-    return;
-  }
-  // The folder list holds full paths, and a relative name has no folder of
-  // its own to scan.
-  const std::string path = ExpandFileName(argument);
-  if (HasImageExtension(path)) {
-    OpenFile(path);
-  } else {
-    ScanFolder(path);
-    ShowCurrentImage();
+  // A file that cannot be shown is reported and the window opens empty; the
+  // rest of the window's creation still runs.
+  try {
+    const std::string argument = ParamStr(1);
+    if (argument.empty()) {
+      ScanFolder(GetApplicationDir());
+      ShowCurrentImage();
+      return;
+    }
+    // The folder list holds full paths, and a relative name has no folder of
+    // its own to scan.
+    const std::string path = ExpandFileName(argument);
+    if (HasImageExtension(path)) {
+      OpenFile(path);
+    } else {
+      ScanFolder(path);
+      ShowCurrentImage();
+    }
+  } catch (...) {
+    Application->HandleException(this);
   }
 }

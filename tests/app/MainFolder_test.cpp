@@ -17,6 +17,7 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "tests/support/testsupport.h"
+#include "ui/bars/dxBarButtons.h"
 #include "tests/support/viewer_driver.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +205,20 @@ TEST_F(ViewerFolderTest, RelativeArgumentsAreTakenFromTheCurrentFolder) {
     Start({"."});
   }
   ExpectShown("a.png", 0, 2);
+}
+
+// A picture that cannot be loaded is reported as a message; the window still
+// opens and finishes its creation (the fast-mode button follows the setting).
+TEST_F(ViewerFolderTest, AnUnreadableArgumentIsReportedAndTheWindowOpens) {
+  Put("bad.mpo", "");
+  Put("good.png", "gray");
+  Start({(dir / "bad.mpo").string()});
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(driver->MessageBoxes().size(), 1u);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_TRUE(form->btnFastMode->Down());
+  EXPECT_TRUE(form->Visible());
 }
 
 // Without an argument the program's own folder is listed; the test program's
