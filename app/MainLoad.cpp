@@ -147,6 +147,8 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     if (io1->Aborting()) RaiseUnreadable(fileName);
   };
   bool leftShown = false;
+  int32_t rightIndex = -1;
+  bool rightLoaded = false;
   auto showLeft = [&] {
     view->GetLayer(0)->Bitmap->Assign(&left);
     leftShown = true;
@@ -155,7 +157,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TMPOInfo info;
   try {
     io1->LoadFromFileJpeg(fileName);
-    const int32_t rightIndex = view->AddLayer();
+    rightIndex = view->AddLayer();
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     info.LoadFromStream(file);
     const int64_t offset = info.GetImageOffset(1), size = info.GetImageSize(1);
@@ -171,10 +173,13 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
     io2->LoadFromStreamJpeg(window);
     if (io2->Aborting()) RaiseUnreadable(fileName);
+    rightLoaded = true;
     finishLeft();
     showLeft();
   } catch (...) {
-    // The left picture, when it did decode, is a layer already loaded.
+    // What did decode stays; a layer still waiting for its picture goes, so
+    // that nothing blank looks loaded.
+    if (rightIndex >= 0 && !rightLoaded) view->RemoveLayer(rightIndex);
     if (!leftShown) {
       try {
         finishLeft();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,18 +267,25 @@ TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
 void ExpectBackBuffer(TVovidErView* v, const std::vector<const Raster*>& pictures, const std::string& what) {
   TIEBitmap& back = *v->BackBufferIE();
   const int32_t ox = v->BitmapToClientX(0), oy = v->BitmapToClientY(0);
+  struct Placed {
+    const Raster* picture;
+    int32_t x, y, op;
+  };
+  std::vector<Placed> layers;
+  for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
+    TIELayer* L = v->GetLayer(k);
+    if (L->Visible) layers.push_back({pictures[size_t(k)], ox + L->PosX, oy + L->PosY, L->Operation});
+  }
   int64_t bad = 0;
   for (int32_t y = 0; y < back.GetHeight(); ++y) {
     const auto* row = static_cast<const uint8_t*>(back.GetScanline(y));
     for (int32_t x = 0; x < back.GetWidth(); ++x) {
       Rgb want{0, 0, 0};
-      for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
-        TIELayer* L = v->GetLayer(k);
-        const Raster* pic = pictures[size_t(k)];
-        const int32_t bx = x - ox - L->PosX, by = y - oy - L->PosY;
-        if (!L->Visible || bx < 0 || by < 0 || bx >= pic->width || by >= pic->height) continue;
-        const uint8_t* s = pic->At(bx, by);
-        want = Combine(L->Operation, {s[0], s[1], s[2]}, want, y);
+      for (const Placed& L : layers) {
+        const int32_t bx = x - L.x, by = y - L.y;
+        if (bx < 0 || by < 0 || bx >= L.picture->width || by >= L.picture->height) continue;
+        const uint8_t* s = L.picture->At(bx, by);
+        want = Combine(L.op, {s[0], s[1], s[2]}, want, y);
       }
       const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
       if (!(got == want) && ++bad <= 3)
@@ -328,6 +336,7 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
   ASSERT_TRUE(driver->LoadImage(file));
   ASSERT_EQ(View()->GetLayerCount(), 4);
   const Raster strip{2, h, 3, std::vector<uint8_t>(2 * h * 3, 0)};
+  std::set<int32_t> parities;
   for (int32_t move : {0, 1, 1, 2}) {
     form->SetTop(form->Top() + move);
     driver->Pump();
@@ -340,8 +349,10 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
     // The rows that show the right picture: the back buffer's rows on even screen rows.
     TIELayer* right = View()->GetLayer(1);
     ASSERT_EQ(right->Operation, origin.Y % 2 == 0 ? 41 : 42);
+    parities.insert(origin.Y % 2);
     ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "interlaced");
   }
+  EXPECT_EQ(parities.size(), 2u) << "the window never stood on both row parities";
 }
 
 // ---------------------------------------------------------------- fast mode
@@ -468,27 +479,37 @@ TEST_F(MainLoadTest, RealStereoCameraFilesOpenAsPairs) {
 // ---------------------------------------------------------------- single pictures and the memo
 
 TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
   Start();
   const Raster picture = Scene(30, 20, 13);
-  const fs::path png = tmp / "p.png", tif = tmp / "p.tif";
-  const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(picture));
-  if (!testsupport::RunSucceeds("pnmtopng " + testsupport::ShellQuote(ppm.string()) + " > " +
-                                testsupport::ShellQuote(png.string()) + " 2>/dev/null") ||
-      !testsupport::RunSucceeds("pnmtotiff " + testsupport::ShellQuote(ppm.string()) + " > " +
-                                testsupport::ShellQuote(tif.string()) + " 2>/dev/null"))
-    GTEST_SKIP() << "netpbm's pnmtopng and pnmtotiff are not installed";
+  const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(picture)), png = tmp / "p.png";
+  ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " PNG24:" +
+                                       testsupport::ShellQuote(png.string())));
+  // A JPEG with Fujifilm maker notes: two lines of them, then the blank line.
+  const fs::path jpg = Write(
+      "p.jpg", "\xFF\xD8" +
+                   mpob::ExifApp1({.makerNote = mpob::FujiMakerNote({mpob::Undef(0x0000, "0130"), mpob::Short(0x1001, 3)})}) +
+                   mpob::BodyOf(Jpeg(picture)));
+  struct Case {
+    fs::path file;
+    Raster want;
+    size_t memoLines;
+  } cases[] = {{png, picture, 0}, {jpg, testsupport::DjpegFile(jpg), 3}};
   // A pair first: its layers, memo and parallax go.
   ASSERT_TRUE(driver->LoadImage(Write("pair.mpo", Pair(Scene(8, 8, 1), Scene(8, 8, 2), {Parallax(25, 1)}))));
   ASSERT_EQ(View()->GetLayerCount(), 4);
-  for (const fs::path& file : {png, tif}) {
-    SCOPED_TRACE(file.filename().string());
-    ASSERT_TRUE(driver->LoadImage(file));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    ASSERT_TRUE(driver->LoadImage(c.file)) << driver->MessageBoxes().back();
     ASSERT_EQ(View()->GetLayerCount(), 1);
     EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
-    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, picture, "picture");
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, c.want, "picture");
     EXPECT_EQ(Panel(0), "30 × 20 Pixel");
     EXPECT_EQ(Panel(1), "");
-    EXPECT_TRUE(MemoLines().empty());
+    const std::vector<std::string> memo = MemoLines();
+    ASSERT_EQ(memo.size(), c.memoLines);
+    if (!memo.empty()) EXPECT_EQ(memo.back(), " ");
+    EXPECT_EQ(form->Caption(), "Duplexion - " + c.file.string() + " (1/0)");
   }
 }
 
@@ -549,12 +570,24 @@ TEST_F(MainLoadTest, UnreadableMetadataNeverKeepsThePictureFromShowing) {
 
 // ---------------------------------------------------------------- bad input
 
+TEST_F(MainLoadTest, AnExifSegmentBeforeTheFirstPictureIsPassedOver) {
+  Start();
+  const Raster a = Scene(20, 10, 22), b = Scene(20, 10, 23);
+  const fs::path file = Write("early.mpo", mpob::ExifApp1({}) + Pair(a, b, {Parallax(10, 1)}));
+  ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+  ASSERT_EQ(View()->GetLayerCount(), 4);
+  ExpectSamePicture(*View()->GetLayer(0)->Bitmap, testsupport::DjpegBytes(Jpeg(a)), "left picture");
+  EXPECT_EQ(View()->GetLayer(0)->PosX, -1);
+  EXPECT_EQ(Panel(1), "x = 10 - ISO 200");
+}
+
 struct BadCase {
   const char* name;
   const char* file;
   std::function<std::string()> bytes;  // nullptr: the file does not exist
   // The message box's text; empty: the framework's own text, found by the test.
   std::string message;
+  bool leftDecodes = false;  // the left picture is whole and ends up in layer 0
 };
 
 TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
@@ -569,7 +602,9 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
     change(s);
     return mpob::BuildMpo(s);
   };
-  const std::string leftBody = mpob::BodyOf(Jpeg(a));
+  const std::string leftBody = mpob::BodyOf(Jpeg(a)), rightBody = mpob::BodyOf(Jpeg(b));
+  const Raster leftPicture = testsupport::DjpegBytes("\xFF\xD8" + leftBody),
+               rightPicture = testsupport::DjpegBytes("\xFF\xD8" + rightBody);
   const size_t sof = leftBody.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
 
@@ -582,24 +617,23 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       {"missing file", "missing.mpo", nullptr, ""},
       {"missing picture", "missing.jpg", nullptr, ""},
       {"one MP entry", "one.mpo", [&] { return withLayout([](mpob::MpoLayout& s) { s.pictures.resize(1); }); },
-       "List index out of bounds (1)."},
-      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error."},
+       "List index out of bounds (1)", true},
+      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error.",
+       true},
       {"damaged left picture", "damaged.mpo",
        [&] {
          return withLayout([&](mpob::MpoLayout& s) {
            s.pictures[0].body[sof + 4] = 7;  // data precision 7
          });
        },
-       "Unsupported JPEG data precision 7."},
+       unreadable},
       {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, unreadable},
-      {"Exif segment before the first SOI", "early.mpo",
-       [&] { return mpob::ExifApp1({}) + good; }, "Not a JPEG file: starts with 0xff 0xe1."},
       {"MP index of 0 pictures", "zero.mpo",
        [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0); }); },
-       "List index out of bounds (1)."},
+       "List index out of bounds (1)", true},
       {"MP index of 0xFFFFFFFF pictures", "huge.mpo",
        [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0xFFFFFFFFu); }); },
-       "Stream read error."},
+       "List index out of bounds (1)", true},
   };
   for (const fs::path& dir : dirs) {
     SCOPED_TRACE(dir == tmp.Path() ? "fixed drive" : "RAM disk");
@@ -632,12 +666,14 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       EXPECT_EQ(View()->PaintLockCount(), 0);
       EXPECT_EQ(Screen->Cursor(), crDefault);
       EXPECT_EQ(form->Caption(), captionBefore);
-      // Only layers that hold a picture of this file or the one before stay.
+      // The pictures of this file that did decode stay, unshifted; nothing else does.
       ASSERT_GE(View()->GetLayerCount(), 1);
       ASSERT_LE(View()->GetLayerCount(), 2);
       const Raster now = LayerPixels(*View()->GetLayer(0)->Bitmap);
-      EXPECT_TRUE(now.pixels == before.pixels || now.pixels == testsupport::DjpegBytes("\xFF\xD8" + leftBody).pixels);
-      if (View()->GetLayerCount() == 2) EXPECT_FALSE(View()->GetLayer(1)->Bitmap->IsEmpty());
+      EXPECT_EQ(now.pixels == leftPicture.pixels, c.leftDecodes);
+      EXPECT_FALSE(now.pixels == before.pixels && !c.leftDecodes) << "the picture before is still shown";
+      EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
+      if (View()->GetLayerCount() == 2) EXPECT_TRUE(LayerPixels(*View()->GetLayer(1)->Bitmap).pixels == rightPicture.pixels);
 
       // The window goes on working.
       ASSERT_TRUE(driver->LoadImage(goodFile));
