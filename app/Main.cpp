@@ -158,7 +158,6 @@ void TViewerMain::btnOpenClick(TObject* /*Sender*/) {}
 void TViewerMain::btnFitClick(TObject* /*Sender*/) {}
 void TViewerMain::btnOriginalSizeClick(TObject* /*Sender*/) {}
 void TViewerMain::btnFullScreenClick(TObject* /*Sender*/) {}
-void TViewerMain::btnAboutClick(TObject* /*Sender*/) {}
 void TViewerMain::btnPrevClick(TObject* /*Sender*/) {}
 void TViewerMain::btnNextClick(TObject* /*Sender*/) {}
 void TViewerMain::FormResize(TObject* /*Sender*/) {}
