@@ -52,8 +52,6 @@ void TViewerMain::FormCreate(TObject* /*Sender*/) {
   btnFastMode->SetDown(config->FastMode());
 }
 
-void TViewerMain::OpenCommandLineArgument() {}
-
 void TViewerMain::FormShow(TObject* /*Sender*/) { shown_ = true; }
 
 void TViewerMain::FormDestroy(TObject* /*Sender*/) { folderList_.reset(); }

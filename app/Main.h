@@ -84,6 +84,16 @@ public:
   void ShowCurrentImage();
   void LoadImage(const std::string& fileName);
 
+  // ---- the folder list
+  // Scans the file's folder and shows the entry of that name: the one that
+  // matches exactly, else the last one that matches ignoring case; nothing
+  // when there is none (the current index stays 0).
+  void OpenFile(const std::string& fileName);
+  // Lists the folder's images in natural order, current index 0; loads nothing.
+  void ScanFolder(const std::string& folder);
+  // Opens the current entry again (rescanning its folder), when there is one.
+  void ReloadFolder();
+
   // ---- commands bound by the description; their behaviour comes with the
   // commands, zoom and full-screen code
   void btnOpenClick(TObject* Sender);
@@ -109,8 +119,8 @@ protected:
   void WMWindowPosChanged(TMessage& message) override;
 
 private:
-  // FormCreate's step that opens the command line's argument; empty until
-  // the loading code arrives.
+  // FormCreate's step that opens the command line's argument: a file with an
+  // image extension, else a folder; without one, the program's own folder.
   void OpenCommandLineArgument();
 
   bool shown_ = false;

@@ -1,0 +1,310 @@
+// The main window's folder list through the program's own start: the command
+// line's argument (a file, a folder, something else, nothing), opening a file
+// beside its case twin, and scanning and reloading the folder.
+#include "app/Main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/YKDirectories.h"
+#include "imaging/view/ielayers.h"
+#include "imaging/view/voviderview.h"
+#include "tests/support/testsupport.h"
+#include "ui/bars/dxBarButtons.h"
+#include "tests/support/viewer_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands in for the current folder while it lives.
+class ScopedCurrentDir {
+public:
+  explicit ScopedCurrentDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedCurrentDir() { fs::current_path(saved_); }
+
+private:
+  fs::path saved_;
+};
+
+// The pictures the folders are made of, by their role in the tests.
+const std::map<std::string, std::string> kFixtures = {
+    {"pair", "parallax_pair.mpo"}, {"scene", "sample.mpo"},    {"jpeg", "FujiFilm-MM.jpg"},
+    {"gray", "png_gray16.png"},    {"adam7", "png_rgb_adam7.png"}};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The width of a file's (first) picture, as exiftool reads it.
+int32_t PictureWidth(const fs::path& file) {
+  const std::string out =
+      testsupport::RunCommand("exiftool -s3 -n -ImageWidth " + testsupport::ShellQuote(file.string()));
+  return out.empty() ? -1 : std::stoi(out);
+}
+
+class ViewerFolderTest : public ::testing::Test {
+protected:
+  void TearDown() override { Stop(); }
+
+  // name -> fixture role ("" writes a few bytes of text).
+  void Put(const std::string& name, const std::string& role) {
+    if (role.empty())
+      testsupport::WriteFileBytes(dir / name, "not a picture\n");
+    else
+      fs::copy_file(testsupport::DataFile(kFixtures.at(role)), dir / name);
+  }
+
+  TViewerMain* Start(std::vector<std::string> args) {
+    Stop();
+    ViewerDriverOptions o;
+    o.args = std::move(args);
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    form = driver->Main();
+    return form;
+  }
+  void Stop() {
+    if (!driver) return;
+    driver->Close();
+    driver.reset();
+    form = nullptr;
+  }
+
+  // The folder list's names, relative to the folder.
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < form->FolderList()->Count(); ++i)
+      out.push_back(fs::path(form->FolderList()->GetItem(i)->FileName).lexically_relative(dir.Path()).string());
+    return out;
+  }
+
+  // The window shows the file at index of the folder list's count entries.
+  void ExpectShown(const std::string& name, int32_t index, int32_t count) {
+    const fs::path file = dir / name;
+    EXPECT_EQ(form->CurrentIndex(), index);
+    EXPECT_EQ(form->Caption(),
+              "Duplexion - " + file.string() + " (" + std::to_string(index + 1) + "/" + std::to_string(count) + ")");
+    EXPECT_EQ(form->VovidErView1->GetLayer(0)->Bitmap->Width(), PictureWidth(file));
+    EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{});
+  }
+  void ExpectNothingShown() {
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    EXPECT_EQ(form->Caption(), "Duplexion");
+    EXPECT_EQ(form->VovidErView1->GetLayerCount(), 1);
+    EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{});
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<ViewerDriver> driver;
+  TViewerMain* form = nullptr;
+};
+
+struct CommandLineCase {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> files;  // name, fixture role
+  std::string argument;                                    // relative to the folder; "." is the folder
+  std::vector<std::string> listed;
+  std::string shown;  // "" when nothing is shown
+};
+
+TEST_F(ViewerFolderTest, CommandLineArgument) {
+  const std::vector<CommandLineCase> cases = {
+      {"a folder shows its first picture in natural order",
+       {{"img10.png", "gray"}, {"img2.mpo", "pair"}, {"IMG1.jpg", "jpeg"}, {"notes.txt", ""}},
+       ".",
+       {"IMG1.jpg", "img2.mpo", "img10.png"},
+       "IMG1.jpg"},
+      {"a folder named with a trailing delimiter",
+       {{"b.png", "gray"}, {"a.mpo", "pair"}},
+       "./",
+       {"a.mpo", "b.png"},
+       "a.mpo"},
+      {"an upper-case extension opens the file",
+       {{"a.mpo", "pair"}, {"PHOTO.PNG", "adam7"}},
+       "PHOTO.PNG",
+       {"a.mpo", "PHOTO.PNG"},
+       "PHOTO.PNG"},
+      {"a file among others opens that file, not the first",
+       {{"a.png", "gray"}, {"b.jpg", "jpeg"}, {"c.png", "adam7"}},
+       "c.png",
+       {"a.png", "b.jpg", "c.png"},
+       "c.png"},
+      {"a text file is scanned as a folder and shows nothing",
+       {{"notes.txt", ""}, {"a.png", "gray"}},
+       "notes.txt",
+       {},
+       ""},
+      {"a missing picture lists its folder and shows nothing",
+       {{"a.png", "gray"}},
+       "gone.png",
+       {"a.png"},
+       ""},
+      {"a folder without pictures",
+       {{"readme.txt", ""}, {"list.mpo.txt", ""}},
+       ".",
+       {},
+       ""},
+      {"the upper-case twin of a file",
+       {{"b.mpo", "scene"}, {"B.MPO", "pair"}},
+       "B.MPO",
+       {"b.mpo", "B.MPO"},
+       "B.MPO"},
+      {"the lower-case twin of a file",
+       {{"b.mpo", "scene"}, {"B.MPO", "pair"}},
+       "b.mpo",
+       {"b.mpo", "B.MPO"},
+       "b.mpo"},
+      {"a name that matches only ignoring case stands for the file",
+       {{"Photo.png", "adam7"}, {"other.png", "gray"}},
+       "PHOTO.png",
+       {"other.png", "Photo.png"},
+       "Photo.png"},
+  };
+  for (const CommandLineCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+    for (const auto& [name, role] : c.files) Put(name, role);
+    const std::string argument = c.argument == "." ? dir.Path().string() : (dir / c.argument).string();
+    Start({argument});
+    ASSERT_NE(form, nullptr);
+    // The order is the scanner's own (tested with it); which entry is shown follows it.
+    EXPECT_EQ(Sorted(Listed()), Sorted(c.listed));
+    if (c.shown.empty()) {
+      ExpectNothingShown();
+    } else {
+      const std::vector<std::string> listed = Listed();
+      const auto at = std::find(listed.begin(), listed.end(), c.shown);
+      ASSERT_NE(at, listed.end());
+      ExpectShown(c.shown, int32_t(at - listed.begin()), int32_t(listed.size()));
+    }
+    Stop();
+  }
+}
+
+// Opened from another folder by a relative name, the file is found in its
+// folder and shown by its full name.
+TEST_F(ViewerFolderTest, RelativeArgumentsAreTakenFromTheCurrentFolder) {
+  Put("a.png", "gray");
+  Put("b.mpo", "pair");
+  fs::create_directory(dir / "sub");
+  {
+    ScopedCurrentDir cwd(dir / "sub");
+    Start({"../b.mpo"});
+  }
+  ExpectShown("b.mpo", 1, 2);
+  {
+    ScopedCurrentDir cwd(dir.Path());
+    Start({"."});
+  }
+  ExpectShown("a.png", 0, 2);
+}
+
+// A picture that cannot be loaded is reported as a message; the window still
+// opens and finishes its creation (the fast-mode button follows the setting).
+TEST_F(ViewerFolderTest, AnUnreadableArgumentIsReportedAndTheWindowOpens) {
+  Put("bad.mpo", "");
+  Put("good.png", "gray");
+  Start({(dir / "bad.mpo").string()});
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(driver->MessageBoxes().size(), 1u);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_TRUE(form->btnFastMode->Down());
+  EXPECT_TRUE(form->Visible());
+}
+
+// Without an argument the program's own folder is listed; the test program's
+// folder holds whatever the build put there.
+TEST_F(ViewerFolderTest, NoArgumentListsTheProgramsFolder) {
+  Start({});
+  const fs::path own = fs::read_symlink("/proc/self/exe").parent_path();
+  std::vector<std::string> pictures;
+  for (auto& entry : fs::directory_iterator(own)) {
+    std::string ext = entry.path().extension().string();
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (entry.is_regular_file() && (ext == ".mpo" || ext == ".jpg" || ext == ".tif" || ext == ".png"))
+      pictures.push_back(entry.path().string());
+  }
+  ASSERT_EQ(form->FolderList()->Count(), int32_t(pictures.size()));
+  for (int32_t i = 0; i < form->FolderList()->Count(); ++i)
+    EXPECT_EQ(form->FolderList()->GetItem(i)->FileName.rfind(own.string() + "/", 0), 0u);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  if (pictures.empty()) EXPECT_EQ(form->Caption(), "Duplexion");
+}
+
+TEST_F(ViewerFolderTest, OpenFilePrefersTheExactNameOverItsCaseTwin) {
+  Put("b.mpo", "scene");
+  Put("B.MPO", "pair");
+  Put("c.png", "gray");
+  Start({(dir / "c.png").string()});
+  ExpectShown("c.png", 2, 3);
+  for (const std::string twin : {"B.MPO", "b.mpo", "B.MPO"}) {
+    SCOPED_TRACE(twin);
+    form->OpenFile((dir / twin).string());
+    const std::vector<std::string> listed = Listed();
+    const int32_t at = int32_t(std::find(listed.begin(), listed.end(), twin) - listed.begin());
+    ExpectShown(twin, at, 3);
+  }
+  // Neither is named exactly: the later of the two in the list stands in.
+  form->OpenFile((dir / "b.Mpo").string());
+  const std::vector<std::string> listed = Listed();
+  const auto first = std::find_if(listed.begin(), listed.end(), [](const std::string& n) { return n == "b.mpo" || n == "B.MPO"; });
+  ASSERT_NE(first, listed.end());
+  const auto later = std::find_if(first + 1, listed.end(), [](const std::string& n) { return n == "b.mpo" || n == "B.MPO"; });
+  ASSERT_NE(later, listed.end());
+  ExpectShown(*later, int32_t(later - listed.begin()), 3);
+}
+
+TEST_F(ViewerFolderTest, ScanFolderListsWithoutLoading) {
+  Put("z.png", "gray");
+  Start({(dir / "z.png").string()});
+  ExpectShown("z.png", 0, 1);
+  testsupport::TempDir other;
+  for (const char* n : {"p10.png", "p9.mpo", "P1.JPG", "skip.gif"}) fs::copy_file(dir / "z.png", other / n);
+  form->ScanFolder(other.Path().string());
+  ASSERT_EQ(form->FolderList()->Count(), 3);
+  EXPECT_EQ(form->FolderList()->GetItem(0)->FileName, (other / "P1.JPG").string());
+  EXPECT_EQ(form->FolderList()->GetItem(2)->FileName, (other / "p10.png").string());
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  // Still the picture shown before.
+  EXPECT_EQ(form->Caption(), "Duplexion - " + (dir / "z.png").string() + " (1/1)");
+}
+
+TEST_F(ViewerFolderTest, ReloadFolderFollowsTheShownFile) {
+  Put("b.png", "gray");
+  Put("c.png", "adam7");
+  Start({(dir / "b.png").string()});
+  ExpectShown("b.png", 0, 2);
+  // A file that sorts before it arrives: the same file is shown at its new place.
+  Put("a.jpg", "jpeg");
+  form->ReloadFolder();
+  ExpectShown("b.png", 1, 3);
+  // The shown file is gone: the rescan finds no entry of its name and shows nothing new.
+  fs::remove(dir / "b.png");
+  form->ReloadFolder();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"a.jpg", "c.png"}));
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion - " + (dir / "b.png").string() + " (2/3)");
+}
+
+TEST_F(ViewerFolderTest, ReloadFolderWithAnEmptyListDoesNothing) {
+  Put("notes.txt", "");
+  Start({dir.Path().string()});
+  ExpectNothingShown();
+  ASSERT_EQ(form->FolderList()->Count(), 0);
+  // Index 0 is no entry of an empty list.
+  Put("late.png", "gray");
+  form->ReloadFolder();
+  ExpectNothingShown();
+  EXPECT_EQ(form->FolderList()->Count(), 0);
+}
+
+}  // namespace
