@@ -144,14 +144,8 @@ void TViewerMain::btnFastModeClick(TObject* /*Sender*/) {
 // ---------------------------------------------------------------- commands
 
 void TViewerMain::btnOpenClick(TObject* /*Sender*/) {}
-void TViewerMain::btnFitClick(TObject* /*Sender*/) {}
-void TViewerMain::btnOriginalSizeClick(TObject* /*Sender*/) {}
-void TViewerMain::btnFullScreenClick(TObject* /*Sender*/) {}
 void TViewerMain::btnPrevClick(TObject* /*Sender*/) {}
 void TViewerMain::btnNextClick(TObject* /*Sender*/) {}
-void TViewerMain::FormResize(TObject* /*Sender*/) {}
-void TViewerMain::VovidErView1ZoomIn(TObject* /*Sender*/, double& /*NewZoom*/) {}
-void TViewerMain::VovidErView1ZoomOut(TObject* /*Sender*/, double& /*NewZoom*/) {}
 
 // The rows of the key table that click a button; the other commands come
 // with navigation, zoom and full screen. Ctrl+Alt keys are consumed.

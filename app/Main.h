@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/shell/taskbar.h"
 #include "platform/vcl/forms.h"
@@ -116,6 +117,18 @@ public:
   void VovidErView1ZoomIn(TObject* Sender, double& NewZoom);
   void VovidErView1ZoomOut(TObject* Sender, double& NewZoom);
 
+  // ---- zoom and full screen (MainZoom.cpp)
+  // Never below the fit zoom: raises the zoom to it and clears the user-zoom flag.
+  void EnsureFitZoom();
+  // One step in or out about the view's centre: the steps below 100, then 100 at a time.
+  void ZoomStep(bool in);
+  // Set once the user zoomed; cleared by every fit.
+  bool UserZoom() const { return userZoom_; }
+  // Borderless over the window's monitor without bars, status bar or cursor.
+  // Hides the framework's own full-screen switch, which the viewer does not use.
+  void SetFullScreen(bool on);
+  bool FullScreen() const { return fullScreen_; }
+
   // Registers the class, its published fields and handlers, and the classes
   // its description names. Safe to call more than once.
   static void RegisterClasses();
@@ -143,6 +156,9 @@ private:
   std::string currentFileName_;
   bool userZoom_ = false;
   bool fullScreen_ = false;
+  TRect savedBounds_;
+  TWindowState savedWindowState_ = wsNormal;
+  std::vector<TRect> savedMonitors_;  // the monitor layout when full screen began
 };
 
 // The application's one main window (created by Application->CreateForm).

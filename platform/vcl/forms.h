@@ -98,6 +98,9 @@ public:
   TDefaultMonitor DefaultMonitor() const { return defaultMonitor_; }
   void SetDefaultMonitor(TDefaultMonitor v) { defaultMonitor_ = v; }
   TMonitor* Monitor();
+  // Kept for the form's help requests; this platform has no help system.
+  const std::string& HelpFile() const { return helpFile_; }
+  void SetHelpFile(const std::string& v) { helpFile_ = v; }
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
   bool Scaled() const { return scaled_; }
@@ -214,6 +217,7 @@ private:
   TFormStyle formStyle_ = fsNormal;
   TWindowState windowState_ = wsNormal;
   TDefaultMonitor defaultMonitor_ = dmActiveForm;
+  std::string helpFile_;
   bool fullScreen_ = false;
   struct SavedPlacement {
     TFormBorderStyle border = bsSizeable;

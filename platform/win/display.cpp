@@ -45,8 +45,12 @@ NativeWindowState Compute(Window* w) {
     st.Source = {0, 0, wr.Width(), wr.Height()};
     st.Bounds = wr;
   }
+  // Full screen: undecorated over the whole screen or over one whole monitor.
   SIZE s = ScreenSizeNow();
   st.FullScreen = st.Visible && !st.Decorated && wr == RECT{0, 0, s.cx, s.cy};
+  if (st.Visible && !st.Decorated && !st.FullScreen)
+    for (const MonitorArea& m : MonitorsNow())
+      if (wr == m.Bounds) st.FullScreen = true;
   st.Owner = w->Owner ? w->Owner->Handle : nullptr;
   st.Title = w->Text;
   return st;

@@ -186,12 +186,19 @@ LRESULT DefaultHitTest(Window* w, POINT pt) {
 
 namespace {
 
-// The rectangle a maximized window takes: the work area with the frame
-// outside it, or the whole screen for a window without caption.
+// The rectangle a maximized window takes on the monitor that holds it: the
+// work area with the frame outside it, or the whole monitor for a window
+// without caption.
 RECT MaximizedRect(Window* w) {
   SIZE s = ScreenSizeNow();
-  if ((w->Style & WS_CAPTION) != WS_CAPTION) return {0, 0, s.cx, s.cy};
+  RECT whole{0, 0, s.cx, s.cy};
   RECT work = WorkAreaNow();
+  MONITORINFO mi;
+  if (GetMonitorInfo(MonitorFromRect(&w->Rect, MONITOR_DEFAULTTONEAREST), &mi)) {
+    whole = mi.rcMonitor;
+    work = mi.rcWork;
+  }
+  if ((w->Style & WS_CAPTION) != WS_CAPTION) return whole;
   RECT fm = FrameMetrics(w->Style, w->ExStyle);
   int b = fm.Left - ((w->ExStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0);
   return {work.Left - b, work.Top - b, work.Right + b, work.Bottom + b};

@@ -99,7 +99,11 @@ struct SdlBackend::Impl {
     const bool wasShown = !first && old.Visible && !old.Bounds.IsEmpty();
     if (show && !wasShown) SDL_ShowWindow(w);
     if (!show && wasShown) SDL_HideWindow(w);
-    if (st.FullScreen && (first || !old.FullScreen)) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (st.FullScreen && (first || !old.FullScreen)) {
+      // SDL takes the display the window is on: the one whose bounds it covers.
+      SDL_SetWindowPosition(w, st.Bounds.Left, st.Bounds.Top);
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (show && st.Minimized && (first || !old.Minimized)) SDL_MinimizeWindow(w);
     if (show && !st.Minimized && !first && old.Minimized) SDL_RestoreWindow(w);
     nw.State = st;
@@ -282,6 +286,19 @@ RECT SdlBackend::WorkArea() {
     return {0, 0, s.cx, s.cy};
   }
   return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+std::vector<MonitorArea> SdlBackend::Monitors() {
+  std::vector<MonitorArea> list;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect b, u;
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+    list.push_back({{b.x, b.y, b.x + b.w, b.y + b.h}, {u.x, u.y, u.x + u.w, u.y + u.h}});
+  }
+  if (list.empty()) return DisplayBackend::Monitors();
+  return list;
 }
 
 void SdlBackend::WindowCreated(HWND hwnd, const NativeWindowState& state) {

@@ -2,13 +2,14 @@
 // caption get the native frame and show their client area; the others
 // (popups, menus, hints, shadows) are borderless and show their whole
 // window rectangle; menus and hints are override-redirect popups. A window
-// covering the whole screen without a frame goes full screen on the desktop's
+// covering the whole screen or one display without a frame goes full screen on the desktop's
 // mode. Keys go through the window system's key table (SDL scancodes are USB
 // HID usages); text input rides along with the key that typed it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/backend.h"
 
@@ -27,6 +28,8 @@ public:
   const char* Name() const override { return "sdl"; }
   win::SIZE ScreenSize() override;
   win::RECT WorkArea() override;
+  // SDL's displays, display 0 (the primary) first.
+  std::vector<win::MonitorArea> Monitors() override;
   void WindowCreated(win::HWND hwnd, const win::NativeWindowState& state) override;
   void WindowChanged(win::HWND hwnd, const win::NativeWindowState& state) override;
   void WindowDestroyed(win::HWND hwnd) override;
