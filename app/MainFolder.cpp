@@ -52,7 +52,7 @@ void TViewerMain::OpenFile(const std::string& fileName) {
 }
 
 void TViewerMain::ReloadFolder() {
-  if (currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
+  if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
   OpenFile(folderList_->GetItem(currentIndex_)->FileName);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/YKDirectories.h"
+#include "imaging/core/iebitmap.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "tests/support/testsupport.h"
@@ -92,7 +93,7 @@ protected:
     EXPECT_EQ(form->CurrentIndex(), index);
     EXPECT_EQ(form->Caption(),
               "Duplexion - " + file.string() + " (" + std::to_string(index + 1) + "/" + std::to_string(count) + ")");
-    EXPECT_EQ(form->VovidErView1->GetLayer(0)->Bitmap->Width(), PictureWidth(file));
+    EXPECT_EQ(form->VovidErView1->GetLayer(0)->Bitmap->GetWidth(), PictureWidth(file));
     EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{});
   }
   void ExpectNothingShown() {

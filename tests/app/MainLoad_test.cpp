@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,18 +267,25 @@ TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
 void ExpectBackBuffer(TVovidErView* v, const std::vector<const Raster*>& pictures, const std::string& what) {
   TIEBitmap& back = *v->BackBufferIE();
   const int32_t ox = v->BitmapToClientX(0), oy = v->BitmapToClientY(0);
+  struct Placed {
+    const Raster* picture;
+    int32_t x, y, op;
+  };
+  std::vector<Placed> layers;
+  for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
+    TIELayer* L = v->GetLayer(k);
+    if (L->Visible) layers.push_back({pictures[size_t(k)], ox + L->PosX, oy + L->PosY, L->Operation});
+  }
   int64_t bad = 0;
   for (int32_t y = 0; y < back.GetHeight(); ++y) {
     const auto* row = static_cast<const uint8_t*>(back.GetScanline(y));
     for (int32_t x = 0; x < back.GetWidth(); ++x) {
       Rgb want{0, 0, 0};
-      for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
-        TIELayer* L = v->GetLayer(k);
-        const Raster* pic = pictures[size_t(k)];
-        const int32_t bx = x - ox - L->PosX, by = y - oy - L->PosY;
-        if (!L->Visible || bx < 0 || by < 0 || bx >= pic->width || by >= pic->height) continue;
-        const uint8_t* s = pic->At(bx, by);
-        want = Combine(L->Operation, {s[0], s[1], s[2]}, want, y);
+      for (const Placed& L : layers) {
+        const int32_t bx = x - L.x, by = y - L.y;
+        if (bx < 0 || by < 0 || bx >= L.picture->width || by >= L.picture->height) continue;
+        const uint8_t* s = L.picture->At(bx, by);
+        want = Combine(L.op, {s[0], s[1], s[2]}, want, y);
       }
       const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
       if (!(got == want) && ++bad <= 3)
@@ -328,6 +336,7 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
   ASSERT_TRUE(driver->LoadImage(file));
   ASSERT_EQ(View()->GetLayerCount(), 4);
   const Raster strip{2, h, 3, std::vector<uint8_t>(2 * h * 3, 0)};
+  std::set<int32_t> parities;
   for (int32_t move : {0, 1, 1, 2}) {
     form->SetTop(form->Top() + move);
     driver->Pump();
@@ -340,8 +349,10 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
     // The rows that show the right picture: the back buffer's rows on even screen rows.
     TIELayer* right = View()->GetLayer(1);
     ASSERT_EQ(right->Operation, origin.Y % 2 == 0 ? 41 : 42);
+    parities.insert(origin.Y % 2);
     ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "interlaced");
   }
+  EXPECT_EQ(parities.size(), 2u) << "the window never stood on both row parities";
 }
 
 // ---------------------------------------------------------------- fast mode
