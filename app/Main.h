@@ -124,6 +124,9 @@ public:
   void ZoomStep(bool in);
   // Set once the user zoomed; cleared by every fit.
   bool UserZoom() const { return userZoom_; }
+  // Whether a picture was loaded into the view; without one every zoom
+  // operation leaves the view's zoom alone.
+  bool ShowsPicture();
   // Borderless over the window's monitor without bars, status bar or cursor.
   // Hides the framework's own full-screen switch, which the viewer does not use.
   void SetFullScreen(bool on);

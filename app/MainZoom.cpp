@@ -63,17 +63,22 @@ std::vector<TRect> MonitorLayout() {
 
 }  // namespace
 
+// The view's own bitmap before the first picture, or a 1 x 1 stand-in, is
+// no picture.
+bool TViewerMain::ShowsPicture() { return !currentFileName_.empty() && !VovidErView1->IsEmpty(); }
+
 void TViewerMain::btnFitClick(TObject* /*Sender*/) {
-  VovidErView1->FitToClient();
+  if (ShowsPicture()) VovidErView1->FitToClient();
   userZoom_ = false;
 }
 
-void TViewerMain::btnOriginalSizeClick(TObject* /*Sender*/) { VovidErView1->SetZoom(100); }
+void TViewerMain::btnOriginalSizeClick(TObject* /*Sender*/) {
+  if (ShowsPicture()) VovidErView1->SetZoom(100);
+}
 
-// The view asks before a zoom by the mouse. An empty view keeps its zoom: a
-// stand-in 1 x 1 bitmap has nothing worth zooming.
+// The view asks before a zoom by the mouse; without a picture it keeps its zoom.
 void TViewerMain::VovidErView1ZoomIn(TObject* /*Sender*/, double& NewZoom) {
-  if (VovidErView1->IsEmpty()) {
+  if (!ShowsPicture()) {
     NewZoom = VovidErView1->ZoomPercentX();
     return;
   }
@@ -81,7 +86,7 @@ void TViewerMain::VovidErView1ZoomIn(TObject* /*Sender*/, double& NewZoom) {
 }
 
 void TViewerMain::VovidErView1ZoomOut(TObject* /*Sender*/, double& NewZoom) {
-  if (VovidErView1->IsEmpty()) {
+  if (!ShowsPicture()) {
     NewZoom = VovidErView1->ZoomPercentX();
     return;
   }
@@ -95,7 +100,7 @@ void TViewerMain::VovidErView1ZoomOut(TObject* /*Sender*/, double& NewZoom) {
 
 void TViewerMain::FormResize(TObject* /*Sender*/) {
   // Resizes come while the description is read, before the view exists.
-  if (!VovidErView1) return;
+  if (!VovidErView1 || !ShowsPicture()) return;
   if (userZoom_)
     EnsureFitZoom();
   else
@@ -103,7 +108,7 @@ void TViewerMain::FormResize(TObject* /*Sender*/) {
 }
 
 void TViewerMain::EnsureFitZoom() {
-  if (VovidErView1->IsEmpty()) return;
+  if (!ShowsPicture()) return;
   const double fit = VovidErView1->GetFitZoomOfControl();
   if (fit > VovidErView1->ZoomPercentX()) {
     VovidErView1->SetZoom(fit);
@@ -113,12 +118,14 @@ void TViewerMain::EnsureFitZoom() {
 
 void TViewerMain::ZoomStep(bool in) {
   TVovidErView* view = VovidErView1;
-  if (view->IsEmpty()) return;
+  if (!ShowsPicture()) return;
   double zoom = SteppedZoom(view->ZoomPercentX(), in);
   if (!in) {
     userZoom_ = true;
+    // Below the lowest step, 2 would be a step in: the step out lands on
+    // the fit zoom instead, as a step past the fit zoom does.
     const double fit = view->GetFitZoomOfControl();
-    if (fit > zoom) {
+    if (fit > zoom || zoom > view->ZoomPercentX()) {
       zoom = fit;
       userZoom_ = false;
     }
@@ -156,7 +163,7 @@ void TViewerMain::SetFullScreen(bool on) {
       SetBorderStyle(bsNone);
       SetWindowState(wsMaximized);
       SetBoundsRect(area);
-      if (!userZoom_) view->FitToClient();
+      if (!userZoom_ && ShowsPicture()) view->FitToClient();
       view->SetCursor(crNone);
       EnsureFitZoom();
     });
@@ -176,6 +183,6 @@ void TViewerMain::SetFullScreen(bool on) {
     dxBarManager1Bar1->SetVisible(true);
     dxBarManager1Bar2->SetVisible(true);
     dxStatusBar1->SetVisible(true);
-    if (!userZoom_) view->FitToClient();
+    if (!userZoom_ && ShowsPicture()) view->FitToClient();
   });
 }

@@ -1,7 +1,8 @@
 // The main window's zoom, fit and full screen, driven as the program runs on
-// the headless display. The fit zoom is computed here from the view's client
-// size and the picture's size; the pictures are large enough that it lies
-// below the zoom steps under test.
+// the headless display with a real camera picture (1824 x 1368, loaded at
+// full size). The fit zoom is computed here from the view's client size and
+// the picture's size; the window is sized so that it lies below the zoom
+// steps under test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +27,8 @@
 namespace {
 
 constexpr int32_t kScreenWidth = 1280, kScreenHeight = 1024;
-// The picture: 40 x 30 view pixels at 1 %.
-constexpr int32_t kPictureWidth = 4000, kPictureHeight = 3000;
+// Pictures load at full size.
+const std::string kSettings = "[Default]\r\nFastMode=0\r\n";
 
 class MainZoomTest : public ::testing::Test {
 protected:
@@ -36,6 +37,7 @@ protected:
   void Start(ViewerDriverOptions options = {}) {
     Stop();
     options.screen = {kScreenWidth, kScreenHeight};
+    if (!options.settings) options.settings = kSettings;
     driver = std::make_unique<ViewerDriver>(std::move(options));
     form = driver->Main();
     ASSERT_NE(form, nullptr);
@@ -43,7 +45,7 @@ protected:
   }
   void StartWithSettings(const std::string& body) {
     ViewerDriverOptions o;
-    o.settings = "[Default]\r\n" + body;
+    o.settings = kSettings + body;
     Start(std::move(o));
   }
   void Stop() {
@@ -56,14 +58,13 @@ protected:
   }
   void Pump() { driver->Pump(); }
 
-  // A picture in the view, fitted the way a newly shown one is.
-  void ShowPicture(int32_t width = kPictureWidth, int32_t height = kPictureHeight) {
-    TIEBitmap* bitmap = view->GetIEBitmap();
-    ASSERT_TRUE(bitmap->Allocate(width, height, ie24RGB));
-    bitmap->Fill(128);
-    view->Update();
-    form->btnFitClick(nullptr);
-    Pump();
+  // A real stereo pair from a camera, opened as the viewer opens a file.
+  void ShowPicture() {
+    const std::filesystem::path file = testsupport::SharedDataDir() / "real" / "Panasonic-DMC-GX8.mpo";
+    ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+    ASSERT_TRUE(form->ShowsPicture());
+    ASSERT_EQ(view->GetIEBitmap()->GetWidth(), 1824);
+    ASSERT_EQ(view->GetIEBitmap()->GetHeight(), 1368);
   }
   // The zoom at which the whole picture fits the view: the smaller ratio.
   double FitZoom() {
@@ -71,10 +72,11 @@ protected:
     return std::min(view->ClientWidth() * 100.0 / b->GetWidth(), view->ClientHeight() * 100.0 / b->GetHeight());
   }
   double Zoom() { return view->ZoomPercentX(); }
-  // The view about 64 x 48 pixels: the picture's fit zoom then lies below 2 %.
+  // The view about 30 x 22 pixels: the picture's fit zoom then lies below 1.9 %.
   void MakeViewSmall() {
-    form->SetClientWidth(64);
-    form->SetClientHeight(form->ClientHeight() - view->ClientHeight() + 48);
+    form->SetClientWidth(30);
+    Pump();
+    form->SetClientHeight(form->ClientHeight() - view->ClientHeight() + 22);
     Pump();
   }
   // Sets the user-zoom flag the way a mouse zoom-in does.
@@ -95,7 +97,9 @@ protected:
       auto* check = dynamic_cast<TCheckBox*>(f->FindComponent("CheckBox"));
       checkCaption = check->Caption();
       if (auto* text = dynamic_cast<TLabel*>(f->FindComponent("Message"))) boxText = text->Caption();
-      if (tick) ClickCentre(check);
+      // The click on the check box itself is the message box's own test's;
+      // here the tick only has to reach the settings.
+      check->SetChecked(tick);
       ClickCentre(dynamic_cast<TControl*>(f->FindComponent("OK")));
     };
   }
@@ -120,11 +124,12 @@ protected:
 // ---------------------------------------------------------------- zoom steps
 
 TEST_F(MainZoomTest, ZoomStepsInAndOut) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   MakeViewSmall();
   const double fit = FitZoom();
-  ASSERT_LT(fit, 2) << "the picture must fit below the lowest step";
+  ASSERT_LT(fit, 1.9) << "the picture must fit below the lowest step";
   // start 0 stands for the fit zoom; expected 0 for the fit zoom.
   struct Row {
     double start;
@@ -133,10 +138,12 @@ TEST_F(MainZoomTest, ZoomStepsInAndOut) {
     bool userZoom;
   };
   const Row rows[] = {
-      {60, true, 75, true},    {100, true, 200, true}, {250, true, 350, true}, {75, true, 100, true},
-      {33, true, 50, true},    {2, true, 5, true},     {1.9, true, 2, true},   {0, true, 2, true},
-      {250, false, 150, true}, {200, false, 100, true}, {60, false, 50, true}, {100, false, 75, true},
-      {5, false, 2, true},     {2, false, 2, true},    {0, false, 0, false},
+      {60, true, 75, true},     {100, true, 200, true},   {250, true, 350, true}, {75, true, 100, true},
+      {33, true, 50, true},     {2, true, 5, true},       {1.9, true, 2, true},   {0, true, 2, true},
+      {250, false, 150, true},  {200, false, 100, true},  {60, false, 50, true},  {100, false, 75, true},
+      {5, false, 2, true},      {2, false, 2, true},
+      // Below the lowest step a step out goes to the fit zoom, never up to 2 %.
+      {1.9, false, 0, false},   {0, false, 0, false},
   };
   for (const Row& r : rows) {
     const double start = r.start == 0 ? fit : r.start;
@@ -155,18 +162,19 @@ TEST_F(MainZoomTest, ZoomStepsInAndOut) {
 
 // With a fit zoom of 40 %, a step out from 50 % lands on 40 % and refits on resize.
 TEST_F(MainZoomTest, StepsOutStopAtTheFitZoom) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   const double fit = FitZoom();
-  ASSERT_GT(fit, 10);
-  ASSERT_LT(fit, 25);
+  ASSERT_GT(fit, 33);
+  ASSERT_LT(fit, 50);
   struct Row {
     double start;
     double expected;
     bool userZoom;
   };
-  // The fit lies between the steps 10 and 25.
-  const Row rows[] = {{50, 33, true}, {33, 25, true}, {25, fit, false}, {30, 25, true}};
+  // The fit lies between the steps 33 and 50.
+  const Row rows[] = {{100, 75, true}, {75, 50, true}, {60, 50, true}, {50, fit, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.start);
     view->SetZoom(r.start);
@@ -184,29 +192,32 @@ TEST_F(MainZoomTest, StepsOutStopAtTheFitZoom) {
 }
 
 TEST_F(MainZoomTest, StepsZoomAboutTheViewsCentre) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   const struct {
     double start;
     bool in;
-  } rows[] = {{50, true}, {75, false}, {100, true}, {300, false}, {33, true}};
+  } rows[] = {{100, true}, {200, false}, {300, false}, {100, false}, {75, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.start);
     view->SetZoom(r.start);
-    // The bitmap point (1700, 1400) to the view's centre.
+    // The bitmap point (1100, 800) to the view's centre.
     const double f = r.start / 100;
     const int32_t cx = view->ClientWidth() / 2, cy = view->ClientHeight() / 2;
-    view->ScrollTo(int32_t(1700 * f) - cx, int32_t(1400 * f) - cy);
-    ASSERT_NEAR(view->ClientToBitmapX(cx), 1700, 2 / f);
+    view->ScrollTo(int32_t(1100 * f) - cx, int32_t(800 * f) - cy);
+    ASSERT_NEAR(view->ClientToBitmapX(cx), 1100, 2 / f);
+    ASSERT_NEAR(view->ClientToBitmapY(cy), 800, 2 / f);
     form->ZoomStep(r.in);
     ASSERT_NE(Zoom(), r.start);
     const double tolerance = 2 * 100 / std::min(r.start, Zoom());
-    EXPECT_NEAR(view->ClientToBitmapX(cx), 1700, tolerance);
-    EXPECT_NEAR(view->ClientToBitmapY(cy), 1400, tolerance);
+    EXPECT_NEAR(view->ClientToBitmapX(cx), 1100, tolerance);
+    EXPECT_NEAR(view->ClientToBitmapY(cy), 800, tolerance);
   }
 }
 
 TEST_F(MainZoomTest, FitAndOriginalSizeButtons) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   form->btnOriginalSize->PerformClick();
@@ -220,6 +231,7 @@ TEST_F(MainZoomTest, FitAndOriginalSizeButtons) {
 // ---------------------------------------------------------------- resizing and the mouse
 
 TEST_F(MainZoomTest, ResizingKeepsAUserZoomAndRefitsOtherwise) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   struct Row {
@@ -260,10 +272,13 @@ TEST_F(MainZoomTest, ResizingKeepsAUserZoomAndRefitsOtherwise) {
 }
 
 TEST_F(MainZoomTest, AWheelNotchAwayZoomsInAndTowardsStopsAtTheFit) {
+  REQUIRE_SHARED_TESTDATA();
   Start();
   ShowPicture();
   const double fit = FitZoom();
   const TPoint centre = view->ClientToScreen({view->ClientWidth() / 2, view->ClientHeight() / 2});
+  // The wheel turns for the window with the focus.
+  view->SetFocus();
   driver->Display()->MouseMove(centre.X, centre.Y);
   driver->Display()->Wheel(120, centre.X, centre.Y);
   Pump();
@@ -278,16 +293,17 @@ TEST_F(MainZoomTest, AWheelNotchAwayZoomsInAndTowardsStopsAtTheFit) {
   EXPECT_FALSE(form->UserZoom());
 }
 
-TEST_F(MainZoomTest, AnEmptyViewKeepsItsZoom) {
+TEST_F(MainZoomTest, WithoutAPictureTheZoomStays) {
   Start();
-  ASSERT_TRUE(view->IsEmpty());
-  const double zoomX = Zoom(), zoomY = view->ZoomPercentY();
+  ASSERT_FALSE(form->ShowsPicture());
   const TPoint centre = view->ClientToScreen({view->ClientWidth() / 2, view->ClientHeight() / 2});
+  view->SetFocus();
   const std::function<void()> actions[] = {
       [&] { form->ZoomStep(true); },
       [&] { form->ZoomStep(false); },
       [&] { form->EnsureFitZoom(); },
       [&] { form->btnFitClick(nullptr); },
+      [&] { form->btnOriginalSizeClick(nullptr); },
       [&] { driver->Display()->Wheel(120, centre.X, centre.Y); },
       [&] { driver->Display()->Wheel(-120, centre.X, centre.Y); },
       [&] {
@@ -295,29 +311,36 @@ TEST_F(MainZoomTest, AnEmptyViewKeepsItsZoom) {
         form->SetClientHeight(300);
       },
   };
-  int i = 0;
-  for (const auto& act : actions) {
-    act();
-    Pump();
-    EXPECT_EQ(Zoom(), zoomX) << i;
-    EXPECT_EQ(view->ZoomPercentY(), zoomY) << i;
-    EXPECT_TRUE(std::isfinite(view->ZoomPercentX())) << i;
-    EXPECT_FALSE(form->UserZoom()) << i;
-    ++i;
-  }
-  // A 1 x 1 stand-in counts as empty too.
+  auto check = [&](const char* what) {
+    const double zoomX = Zoom(), zoomY = view->ZoomPercentY();
+    int i = 0;
+    for (const auto& act : actions) {
+      act();
+      Pump();
+      EXPECT_EQ(Zoom(), zoomX) << what << " " << i;
+      EXPECT_EQ(view->ZoomPercentY(), zoomY) << what << " " << i;
+      EXPECT_TRUE(std::isfinite(Zoom())) << what << " " << i;
+      EXPECT_FALSE(form->UserZoom()) << what << " " << i;
+      ++i;
+    }
+  };
+  check("never loaded");
+  // A picture that gave way to the 1 x 1 stand-in.
+  if (testsupport::SharedDataDir().empty()) return;
+  ShowPicture();
+  form->SetClientWidth(954);
+  form->SetClientHeight(646);
+  Pump();
   view->MakeEmpty();
   view->Update();
-  form->ZoomStep(true);
-  driver->Display()->Wheel(120, centre.X, centre.Y);
-  Pump();
-  EXPECT_EQ(Zoom(), zoomX);
-  EXPECT_FALSE(form->UserZoom());
+  ASSERT_FALSE(form->ShowsPicture());
+  check("emptied");
 }
 
 // ---------------------------------------------------------------- full screen
 
 TEST_F(MainZoomTest, FullScreenCoversTheMonitorAndLeavingRestoresEverything) {
+  REQUIRE_SHARED_TESTDATA();
   StartWithSettings("FullScreenInfo=1\r\n");
   ShowPicture();
   form->SetBounds(100, 80, 700, 500);
@@ -378,6 +401,7 @@ TEST_F(MainZoomTest, FullScreenCoversTheMonitorAndLeavingRestoresEverything) {
 }
 
 TEST_F(MainZoomTest, AUserZoomSurvivesFullScreenUnlessTheFitOvertakesIt) {
+  REQUIRE_SHARED_TESTDATA();
   StartWithSettings("FullScreenInfo=1\r\n");
   ShowPicture();
   struct Row {
@@ -406,6 +430,7 @@ TEST_F(MainZoomTest, AUserZoomSurvivesFullScreenUnlessTheFitOvertakesIt) {
 }
 
 TEST_F(MainZoomTest, FullScreenTakesTheMonitorThatHoldsTheWindow) {
+  REQUIRE_SHARED_TESTDATA();
   StartWithSettings("FullScreenInfo=1\r\n");
   ShowPicture();
   const win::MonitorArea primary{{0, 0, kScreenWidth, kScreenHeight}, {0, 0, kScreenWidth, kScreenHeight - 40}};
@@ -469,7 +494,6 @@ TEST_F(MainZoomTest, TheInformationBoxShowsUntilTicked) {
   for (const Row r : {Row{true, 1, "1"}, Row{false, 2, "0"}}) {
     SCOPED_TRACE(r.tick);
     Start();
-    ShowPicture();
     AnswerInfoBoxes(r.tick);
     for (int i = 0; i < 2; ++i) {
       form->SetFullScreen(true);

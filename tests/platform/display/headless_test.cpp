@@ -220,6 +220,55 @@ TEST_F(HeadlessTest, AFramelessWindowOverTheWholeScreenGoesFullScreen) {
   EXPECT_FALSE(backend_->Native(w)->FullScreen);
 }
 
+// Two monitors side by side: a window maximizes onto the one that holds it,
+// and a frameless one then covers that monitor and goes full screen there.
+TEST_F(HeadlessTest, AMaximizedWindowTakesTheMonitorThatHoldsIt) {
+  const SIZE s = backend_->ScreenSize();
+  const MonitorArea primary{{0, 0, s.cx, s.cy}, {0, 0, s.cx, s.cy - 30}};
+  const MonitorArea second{{s.cx, 50, s.cx + 800, 650}, {s.cx, 50, s.cx + 800, 620}};
+  backend_->SetMonitors({primary, second});
+  Pump();
+  struct Row {
+    DWORD style;
+    RECT at;
+    RECT bounds;  // of the native content once maximized
+    bool fullScreen;
+  };
+  const Row rows[] = {
+      {WS_POPUP | WS_VISIBLE, {s.cx + 100, 100, s.cx + 300, 300}, second.Bounds, true},
+      {WS_POPUP | WS_VISIBLE, {20, 20, 220, 220}, primary.Bounds, true},
+      // Straddling both: the monitor with the larger share.
+      {WS_POPUP | WS_VISIBLE, {s.cx - 50, 100, s.cx + 150, 300}, second.Bounds, true},
+  };
+  for (const Row& r : rows) {
+    HWND w = Make(r.style, r.at, RGB(0, 0, 0));
+    Pump();
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    Pump();
+    ASSERT_TRUE(backend_->Native(w));
+    EXPECT_EQ(backend_->Native(w)->Bounds, r.bounds) << r.at.Left;
+    EXPECT_EQ(backend_->Native(w)->FullScreen, r.fullScreen) << r.at.Left;
+    ShowWindow(w, SW_RESTORE);
+    Pump();
+    EXPECT_FALSE(backend_->Native(w)->FullScreen);
+    EXPECT_EQ(backend_->Native(w)->Bounds, r.at);
+    DestroyWindow(w);
+  }
+  // A captioned window fills the second monitor's work area with its client part.
+  HWND framed = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {s.cx + 100, 100, s.cx + 400, 300}, RGB(0, 0, 0));
+  Pump();
+  ShowWindow(framed, SW_SHOWMAXIMIZED);
+  Pump();
+  RECT wr;
+  GetWindowRect(framed, &wr);
+  RECT inside;
+  ASSERT_TRUE(IntersectRect(inside, wr, second.Work));
+  EXPECT_EQ(inside, second.Work);
+  EXPECT_LT(wr.Right - second.Work.Right, 20);
+  EXPECT_FALSE(backend_->Native(framed)->FullScreen);
+  DestroyWindow(framed);
+}
+
 TEST_F(HeadlessTest, ClipboardTextTravelsToAndFromTheBackend) {
   const char16_t text[] = u"Stereo ✓";
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof text);

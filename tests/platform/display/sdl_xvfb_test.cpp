@@ -54,24 +54,36 @@ uint32_t At(const std::vector<uint8_t>& rgb, int x, int y) {
   return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
 }
 
+// Runs one test of this program again under xvfb-run (the child sees
+// DUPLEXION_XVFB_CHILD); true in the child, which goes on with the test.
+bool InXvfbChild(const std::string& test) {
+  if (std::getenv("DUPLEXION_XVFB_CHILD")) return true;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // What libX11, libSDL2 and libdbus keep until exit is theirs, not a leak of ours.
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string lsanOptions =
+      lsan ? std::string(lsan) : std::string("suppressions=") + DUPLEXION_LSAN_SUPP + ":print_suppressions=0";
+  const std::string cmd = "LSAN_OPTIONS='" + lsanOptions + "' DUPLEXION_XVFB_CHILD=1 xvfb-run -a -s '-screen 0 " +
+                          std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24' '" + self +
+                          "' --gtest_filter=SdlDisplay." + test + " 2>&1";
+  int status = 0;
+  const std::string out = RunCommand(cmd, &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the test under Xvfb did not run:\n" << out;
+  return false;
+}
+
+#define RUN_UNDER_XVFB(test)                                                                                        \
+  do {                                                                                                              \
+    if (!std::getenv("DUPLEXION_XVFB_CHILD")) {                                                                     \
+      if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (package xvfb): the SDL display is not tested"; \
+      if (!Have("import")) GTEST_SKIP() << "import is not installed (package imagemagick): cannot read the X server back"; \
+    }                                                                                                               \
+    if (!InXvfbChild(test)) return;                                                                                 \
+  } while (0)
+
 TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
-  if (!std::getenv("DUPLEXION_XVFB_CHILD")) {
-    if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (package xvfb): the SDL display is not tested";
-    if (!Have("import")) GTEST_SKIP() << "import is not installed (package imagemagick): cannot read the X server back";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // What libX11, libSDL2 and libdbus keep until exit is theirs, not a leak of ours.
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    const std::string lsanOptions =
-        lsan ? std::string(lsan) : std::string("suppressions=") + DUPLEXION_LSAN_SUPP + ":print_suppressions=0";
-    const std::string cmd = "LSAN_OPTIONS='" + lsanOptions + "' DUPLEXION_XVFB_CHILD=1 xvfb-run -a -s '-screen 0 " + std::to_string(kScreenW) + "x" +
-                            std::to_string(kScreenH) + "x24' '" + self +
-                            "' --gtest_filter=SdlDisplay.PixelsReadBackFromTheXServerEqualWhatWasPainted 2>&1";
-    int status = 0;
-    const std::string out = RunCommand(cmd, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the test under Xvfb did not run:\n" << out;
-    return;
-  }
+  RUN_UNDER_XVFB("PixelsReadBackFromTheXServerEqualWhatWasPainted");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
 
   std::string error;
@@ -109,6 +121,60 @@ TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
     EXPECT_EQ(At(screen, probes[i].X, probes[i].Y), expected[i]) << "quadrant " << i;
   EXPECT_NE(At(screen, kX + kW + 5, kY + 5), expected[1]) << "nothing outside the window";
 
+  DestroyWindow(w);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
+LRESULT SolidProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT r;
+  GetClientRect(h, &r);
+  HBRUSH b = CreateSolidBrush(RGB(20, 160, 90));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// A frameless window maximized over the screen goes full screen on the X
+// server: its colour reaches every corner.
+TEST(SdlDisplay, AFramelessMaximizedWindowCoversTheXScreen) {
+  RUN_UNDER_XVFB("AFramelessMaximizedWindowCoversTheXScreen");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  ASSERT_TRUE(sdl) << error;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = SolidProc;
+  wc.lpszClassName = "SdlXvfbSolid";
+  ASSERT_NE(RegisterClassEx(&wc), 0);
+  HWND w = CreateWindowEx(0, "SdlXvfbSolid", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr,
+                          nullptr);
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  NativeWindowState st;
+  ASSERT_TRUE(GetNativeWindowState(w, st));
+  EXPECT_TRUE(st.FullScreen);
+  const uint32_t green = 0x14A05A;
+  const POINT corners[] = {{1, 1}, {kScreenW - 2, 1}, {1, kScreenH - 2}, {kScreenW - 2, kScreenH - 2}};
+  std::vector<uint8_t> screen;
+  bool match = false;
+  for (int attempt = 0; attempt < 100 && !match; ++attempt) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    FlushDisplay();
+    screen = ReadScreen();
+    match = !screen.empty();
+    for (const POINT& p : corners) match = match && At(screen, p.X, p.Y) == green;
+    if (!match) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(screen.empty()) << "import could not read the screen";
+  for (const POINT& p : corners) EXPECT_EQ(At(screen, p.X, p.Y), green) << p.X << "," << p.Y;
   DestroyWindow(w);
   FlushDisplay();
   SetDisplayBackend(nullptr);
