@@ -17,6 +17,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
+#include "platform/shell/shell.h"
 #include "tests/support/testsupport.h"
 #include "ui/bars/dxBarButtons.h"
 #include "tests/support/viewer_driver.h"
@@ -226,7 +227,7 @@ TEST_F(ViewerFolderTest, AnUnreadableArgumentIsReportedAndTheWindowOpens) {
 // folder holds whatever the build put there.
 TEST_F(ViewerFolderTest, NoArgumentListsTheProgramsFolder) {
   Start({});
-  const fs::path own = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path own = fs::path(ExecutablePath()).parent_path();
   std::vector<std::string> pictures;
   for (auto& entry : fs::directory_iterator(own)) {
     std::string ext = entry.path().extension().string();
