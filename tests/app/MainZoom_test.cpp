@@ -400,6 +400,26 @@ TEST_F(MainZoomTest, FullScreenCoversTheMonitorAndLeavingRestoresEverything) {
   EXPECT_EQ(view->PaintLockCount(), 0);
 }
 
+// A maximized window comes back maximized over the same bounds.
+TEST_F(MainZoomTest, AMaximizedWindowComesBackMaximized) {
+  StartWithSettings("FullScreenInfo=1\r\n");
+  const TRect normal = form->BoundsRect();
+  form->SetWindowState(wsMaximized);
+  Pump();
+  const TRect maximized = form->BoundsRect();
+  const win::NativeWindowState before = Native();
+  ASSERT_NE(maximized, normal);
+  form->SetFullScreen(true);
+  Pump();
+  EXPECT_TRUE(Native().FullScreen);
+  EXPECT_EQ(form->BoundsRect(), TRect(0, 0, kScreenWidth, kScreenHeight));
+  form->SetFullScreen(false);
+  Pump();
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->BoundsRect(), maximized);
+  EXPECT_EQ(Native(), before);
+}
+
 TEST_F(MainZoomTest, AUserZoomSurvivesFullScreenUnlessTheFitOvertakesIt) {
   REQUIRE_SHARED_TESTDATA();
   StartWithSettings("FullScreenInfo=1\r\n");
