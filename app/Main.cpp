@@ -140,34 +140,3 @@ void TViewerMain::btnFastModeClick(TObject* /*Sender*/) {
   GetConfig()->SetFastMode(btnFastMode->Down());
   ShowCurrentImage();
 }
-
-// ---------------------------------------------------------------- commands
-
-void TViewerMain::btnOpenClick(TObject* /*Sender*/) {}
-void TViewerMain::btnAboutClick(TObject* /*Sender*/) {}
-void TViewerMain::btnPrevClick(TObject* /*Sender*/) {}
-void TViewerMain::btnNextClick(TObject* /*Sender*/) {}
-
-// The rows of the key table that click a button; the other commands come
-// with navigation, zoom and full screen. Ctrl+Alt keys are consumed.
-void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
-  const TShiftState shift = KeyboardStateToShiftState() * TShiftState{ssShift, ssAlt, ssCtrl};
-  const int32_t key = Msg.CharCode;
-  TdxBarButton* const modes[] = {btn2D,          btn3DGray,    btn3DColor,   btn3DDubois,
-                                 btn3DInterlace, btnLeftImage, btn3DRedGreen};
-  TdxBarButton* target = nullptr;
-  Handled = false;
-  if (shift.Empty()) {
-    if (key >= '1' && key <= '7') target = modes[key - '1'];
-    if (key >= int32_t(win::VK_NUMPAD1) && key <= int32_t(win::VK_NUMPAD7)) target = modes[key - int32_t(win::VK_NUMPAD1)];
-  } else if (shift == TShiftState{ssCtrl}) {
-    if (key == '0') target = btnFit;
-    if (key >= '1' && key <= '6') target = modes[key - '1'];
-    if (key == 'O') target = btnOpen;
-  } else if (shift == TShiftState{ssCtrl, ssAlt}) {
-    Handled = true;
-  }
-  if (!target) return;
-  Handled = true;
-  target->PerformClick();
-}

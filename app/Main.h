@@ -132,6 +132,17 @@ public:
   void SetFullScreen(bool on);
   bool FullScreen() const { return fullScreen_; }
 
+  // ---- folder navigation and delete (MainCommands.cpp)
+  // Back one entry; nothing at the first.
+  void PreviousImage();
+  // On one entry; at the last the folder is read again first.
+  void NextImage();
+  // Asks for an entry's number and shows it, clamped to the list.
+  void GoToImage();
+  // Moves the shown file to the Trash after the user agreed, then shows the
+  // entry that took its place.
+  void DeleteCurrentFile();
+
   // Registers the class, its published fields and handlers, and the classes
   // its description names. Safe to call more than once.
   static void RegisterClasses();
@@ -162,6 +173,12 @@ private:
   TRect savedBounds_;
   TWindowState savedWindowState_ = wsNormal;
   std::vector<TRect> savedMonitors_;  // the monitor layout when full screen began
+
+  int32_t FolderCount() const;
+  // Makes the index (clamped to the list) current and shows it.
+  void GoToIndex(int64_t index);
+  // A text of the window's translation data, or the English one when it has none.
+  std::string ViewerText(const char* name, const char* english);
 };
 
 // The application's one main window (created by Application->CreateForm).
@@ -170,3 +187,5 @@ extern TViewerMain* ViewerMain;
 // The main window unit's start-up: registers the MPO and JPS formats with the
 // image library, and the description of TViewerMain with the form resources.
 void MainInitialize();
+// The commands' resource strings.
+void RegisterViewerCommandStrings();

@@ -222,4 +222,5 @@ void MainInitialize() {
   RegisterMPOFormats();
   TViewerMain::RegisterClasses();
   RegisterFormResource("TViewerMain", kViewerMainDescription);
+  RegisterViewerCommandStrings();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -152,10 +153,12 @@ bool ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     posix_spawn_file_actions_addchdir_np(&actions, info->lpDirectory);
   // A name starting with '-' must not read as an option of the opener.
   if (!HasScheme(target) && target[0] == '-') target = "./" + target;
-  std::string program = "xdg-open";
+  // DUPLEXION_OPENER names another opener, so that what would be opened can be watched.
+  const char* opener = std::getenv("DUPLEXION_OPENER");
+  std::string program = opener && *opener ? opener : "xdg-open";
   char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return fail(SE_ERR_NOASSOC, kNoAssociation);
   // Reaped in the background, so no opener is left behind as a zombie.

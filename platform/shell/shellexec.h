@@ -26,7 +26,7 @@ struct SHELLEXECUTEINFOW {
   PCIDL lpIDList = nullptr;  // with SEE_MASK_IDLIST: the item to open, in place of lpFile
   intptr_t hProcess = 0;     // the opener's process id; it is reaped by this process
 };
-// Starts "xdg-open <item>"; false with hInstApp and the error (ShellExecError)
+// Starts "xdg-open <item>" (or the program that DUPLEXION_OPENER names); false with hInstApp and the error (ShellExecError)
 // set when the record is not usable, the item does not exist or the opener
 // cannot be started. The opener runs on; nothing waits for it.
 bool ShellExecuteExW(SHELLEXECUTEINFOW* info);

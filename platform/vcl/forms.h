@@ -436,6 +436,10 @@ public:
   // Ends Run: posts WM_QUIT.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Lets a host that runs the program more than once in one process (the
+  // viewer's test driver) start the next run unterminated: a finished run's
+  // WM_QUIT would otherwise end every modal loop of the next at once.
+  void ClearTerminated() { terminated_ = false; }
 
   // Reports the exception being handled (call inside a catch): OnException
   // when set, else ShowException; EAbort is silent.

@@ -53,6 +53,8 @@ ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
     gLibrariesHeld = true;
   }
   ViewerUnitsInitialize();
+  // A run before this one (another driver) ended the application's loop.
+  Application->ClearTerminated();
   try {
     ViewerProgramStart();
     // What the message loop does before its first message.

@@ -1,0 +1,179 @@
+// The main window's commands: the shortcut keys, the toolbar's open, previous,
+// next and about buttons, folder navigation, go to, and delete to the Trash.
+//
+// Every command keeps the current index inside the folder list (0 .. count - 1,
+// or 0 while the list is empty), whatever happened to the folder meanwhile.
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "app/DUtil.h"
+#include "app/Main.h"
+#include "app/YKDirectories.h"
+#include "app/dl_About.h"
+#include "i18n/siComp.h"
+#include "platform/classes/resstrings.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
+#include "ui/bars/dxBarButtons.h"
+
+// The go-to box speaks German in both languages: these two have no translation.
+DX_RESOURCESTRING(rsGoToImageCaption, 64400, "Gehe zu Bild");
+DX_RESOURCESTRING(rsGoToImagePrompt, 64401, "Nr");
+
+void RegisterViewerCommandStrings() { RegisterResourceStrings({&rsGoToImageCaption, &rsGoToImagePrompt}); }
+
+namespace {
+
+// The delete messages, by their name in the window's translation data, with
+// the English text for when the data has none.
+struct TViewerText {
+  const char* Name;
+  const char* English;
+};
+constexpr TViewerText kDeleteConfirm{"IDS_DeleteConfirm", "Move \"%s\" to the Trash?"};
+constexpr TViewerText kDeleteVanished{"IDS_DeleteVanished",
+                                      "\"%s\" was not moved to the Trash: the file no longer exists."};
+constexpr TViewerText kDeleteFailed{"IDS_DeleteFailed", "\"%s\" could not be moved to the Trash: %s."};
+constexpr TViewerText kTrashRefused{"IDS_TrashRefused", "the Trash cannot take it"};
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys
+
+void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
+  using namespace win;
+  const TShiftState shift = KeyboardStateToShiftState() * TShiftState{ssShift, ssAlt, ssCtrl};
+  const uint32_t key = Msg.CharCode;
+  TdxBarButton* const modes[] = {btn2D,          btn3DGray,    btn3DColor,   btn3DDubois,
+                                 btn3DInterlace, btnLeftImage, btn3DRedGreen};
+  const bool plus = key == VK_ADD || key == VK_OEM_PLUS;
+  const bool minus = key == VK_SUBTRACT || key == VK_OEM_MINUS;
+  Handled = true;
+  if (shift.Empty()) {
+    switch (key) {
+      case VK_BACK: case VK_PRIOR: case VK_LEFT: case VK_UP: PreviousImage(); return;
+      case VK_SPACE: case VK_NEXT: case VK_RIGHT: case VK_DOWN: NextImage(); return;
+      case VK_RETURN: case VK_F11: SetFullScreen(!fullScreen_); return;
+      case VK_ESCAPE: SetFullScreen(false); return;
+      case VK_HOME: GoToIndex(0); return;
+      case VK_END: GoToIndex(FolderCount() - 1); return;
+      case VK_DELETE: DeleteCurrentFile(); return;
+      case 'I': pnInfo->SetVisible(!pnInfo->Visible()); return;
+      case VK_F5: ReloadFolder(); return;
+      default: break;
+    }
+    if (key >= '1' && key <= '7') return modes[key - '1']->PerformClick();
+    if (key >= VK_NUMPAD1 && key <= VK_NUMPAD7) return modes[key - VK_NUMPAD1]->PerformClick();
+    if (plus || minus) return ZoomStep(plus);
+  } else if (shift == TShiftState{ssCtrl}) {
+    if (key == '0') return btnFit->PerformClick();
+    if (key >= '1' && key <= '6') return modes[key - '1']->PerformClick();
+    if (key == 'G') return GoToImage();
+    if (key == 'O') return btnOpen->PerformClick();
+    if (plus || minus) return ZoomStep(plus);
+  } else if (shift == TShiftState{ssCtrl, ssAlt}) {
+    // Ctrl+Alt keys are the window's: the others are swallowed.
+    if (key == '0') btnOriginalSizeClick(btnOriginalSize);
+    return;
+  }
+  Handled = false;
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TViewerMain::btnOpenClick(TObject* /*Sender*/) {
+  if (OpenDialog1->Execute()) OpenFile(OpenDialog1->FileName());
+}
+
+void TViewerMain::btnPrevClick(TObject* /*Sender*/) { PreviousImage(); }
+
+void TViewerMain::btnNextClick(TObject* /*Sender*/) { NextImage(); }
+
+void TViewerMain::btnAboutClick(TObject* /*Sender*/) {
+  std::unique_ptr<TdlAbout> about(MakeForm<TdlAbout>(this));
+  about->ShowModal();
+}
+
+// ---------------------------------------------------------------- navigation
+
+int32_t TViewerMain::FolderCount() const { return folderList_ ? folderList_->Count() : 0; }
+
+void TViewerMain::GoToIndex(int64_t index) {
+  // An empty list keeps index 0 and shows nothing.
+  currentIndex_ = int32_t(std::clamp<int64_t>(index, 0, std::max(FolderCount() - 1, 0)));
+  ShowCurrentImage();
+}
+
+void TViewerMain::PreviousImage() {
+  if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1);
+}
+
+void TViewerMain::NextImage() {
+  if (currentIndex_ + 1 == FolderCount()) {
+    // At the last entry the folder is read again: a file added meanwhile comes next.
+    ReloadFolder();
+    if (currentIndex_ + 1 == FolderCount()) return;
+  }
+  if (currentIndex_ < FolderCount() - 1) GoToIndex(int64_t(currentIndex_) + 1);
+}
+
+void TViewerMain::GoToImage() {
+  std::string text = IntToStr(int64_t(currentIndex_) + 1);
+  if (!InputQuery(LoadResString(rsGoToImageCaption), LoadResString(rsGoToImagePrompt), text)) return;
+  int64_t number = 0;
+  if (!text.empty()) {
+    // Digits of other scripts count as theirs; what is still no integer
+    // raises the conversion error, which the application shows.
+    number = IsNumber(text) ? StrToInt(text) : StrToInt(FoldDigits(text));
+  }
+  // In 64 bits: the smallest integer minus one must not wrap to the last entry.
+  GoToIndex(number - 1);
+}
+
+// ---------------------------------------------------------------- delete
+
+std::string TViewerMain::ViewerText(const char* name, const char* english) {
+  std::string text = siLang1 ? siLang1->GetTextOrDefault(name) : std::string();
+  return text.empty() ? std::string(english) : text;
+}
+
+void TViewerMain::DeleteCurrentFile() {
+  if (FolderCount() == 0 || currentFileName_.empty()) return;
+  const std::string fileName = currentFileName_;
+  // The Trash asks through the window's own yes/no dialog, which names the file.
+  const std::string question = Format(ViewerText(kDeleteConfirm.Name, kDeleteConfirm.English), fileName);
+  bool confirmed = false;
+  const TRecycleConfirmHandler previous = SetRecycleConfirmHandler([&](const std::string&) {
+    confirmed = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
+    // What the dialog's message loop left in errno is not the move's reason.
+    errno = 0;
+    return confirmed;
+  });
+  bool moved = false;
+  int error = 0;
+  try {
+    moved = DeleteFileToRecycleBin(Handle(), fileName, false, false);
+    error = GetLastError();
+  } catch (...) {
+    SetRecycleConfirmHandler(previous);
+    throw;
+  }
+  SetRecycleConfirmHandler(previous);
+  if (!moved || FileExists(fileName)) {
+    // Declined: nothing to say. Gone or refused: the user learns why.
+    std::string message;
+    if (!FileExists(fileName))
+      message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.English), fileName);
+    else if (confirmed)
+      message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.English), fileName,
+                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused.Name, kTrashRefused.English));
+    if (!message.empty()) Application->MessageBox(message, Application->Title(), win::MB_OK | win::MB_ICONERROR);
+    return;
+  }
+  if (TγFileInfo* entry = folderList_->FindByName(fileName)) delete entry;
+  // When the last entry went, the one before it becomes current.
+  if (currentIndex_ >= FolderCount() && FolderCount() > 0) currentIndex_ = FolderCount() - 1;
+  ReloadFolder();
+}

@@ -1,0 +1,652 @@
+// The main window's commands, driven by keys as the user presses them: the
+// key table, folder navigation, go to, and delete to the Trash, in a scratch
+// folder of small JPEG and MPO files whose names sort naturally
+// (img1, img2, img10), not by their characters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/YKDirectories.h"
+#include "i18n/siComp.h"
+#include "imaging/view/ielayers.h"
+#include "imaging/view/voviderview.h"
+#include "platform/display/headless.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/viewer_driver.h"
+#include "ui/bars/dxBarButtons.h"
+
+namespace fs = std::filesystem;
+using win::UINT;
+
+namespace {
+
+// A 16 x 8 JPEG from cjpeg, each file its own colour.
+std::string SmallJpeg(uint8_t shade) {
+  testsupport::Raster r;
+  r.width = 16;
+  r.height = 8;
+  r.channels = 3;
+  r.pixels.assign(size_t(16 * 8 * 3), shade);
+  return testsupport::Cjpeg(r);
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg and djpeg are needed for the fixtures";
+    folder = tmp / "pictures";
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    if (Screen) Screen->OnActiveFormChange = nullptr;
+    if (driver) driver->Close();
+  }
+
+  // The three files; the MPO is the stereo pair of tests/data.
+  void MakeThree() {
+    AddJpeg("img1.jpg", 40);
+    fs::copy_file(testsupport::DataFile("parallax_pair.mpo"), folder / "img2.mpo");
+    AddJpeg("img10.jpg", 200);
+  }
+  void AddJpeg(const std::string& name, uint8_t shade) {
+    const std::string bytes = SmallJpeg(shade);
+    ASSERT_FALSE(bytes.empty());
+    testsupport::WriteFileBytes(folder / name, bytes);
+  }
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+  TViewerMain* Start(const std::string& arg, std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+    ViewerDriverOptions o;
+    o.args = {arg};
+    // The full-screen notice has been ticked away, so full screen opens no box.
+    o.settings = "[Default]\r\nFullScreenInfo=1\r\n";
+    o.env = std::move(env);
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    form = driver->Main();
+    // Whether the window took each key, as its shortcut handler answered.
+    TShortCutEvent own = form->OnShortCut;
+    form->OnShortCut = [this, own](TWMKey& msg, bool& handled) {
+      own(msg, handled);
+      answers.push_back({msg.CharCode, handled});
+    };
+    return form;
+  }
+  std::optional<bool> HandledLast(UINT vk) const {
+    for (auto it = answers.rbegin(); it != answers.rend(); ++it)
+      if (it->first == vk) return it->second;
+    return std::nullopt;
+  }
+  int32_t Count() const { return form->FolderList()->Count(); }
+  std::string Caption(const std::string& name, int32_t n, int32_t of) const {
+    return "Duplexion - " + Path(name) + " (" + std::to_string(n) + "/" + std::to_string(of) + ")";
+  }
+  // Keys that wait in the queue for a dialog that an earlier key opens.
+  void Queue(UINT vk, TShiftState shift = {}) {
+    auto* d = driver->Display();
+    if (shift.Contains(ssCtrl)) d->KeyDown(win::VK_LCONTROL);
+    d->Key(vk);
+    if (shift.Contains(ssCtrl)) d->KeyUp(win::VK_LCONTROL);
+  }
+  // The first dialog that becomes active: its caption and its message or prompt.
+  void WatchDialogs() {
+    dialogCaption.clear();
+    dialogText.clear();
+    Screen->OnActiveFormChange = [this](TObject*) {
+      TCustomForm* f = Screen->ActiveForm();
+      if (!f || f == form || !dialogCaption.empty()) return;
+      dialogCaption = f->Caption();
+      for (const char* name : {"Message", "Prompt"})
+        if (auto* l = dynamic_cast<TLabel*>(f->FindComponent(name))) dialogText = l->Caption();
+    };
+  }
+  std::vector<std::string> Files(const fs::path& dir) const {
+    std::vector<std::string> out;
+    if (fs::exists(dir))
+      for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  fs::path Trash() const { return driver->Home() / ".local" / "share" / "Trash"; }
+
+  testsupport::TempDir tmp;
+  fs::path folder;
+  std::unique_ptr<ViewerDriver> driver;
+  TViewerMain* form = nullptr;
+  std::vector<std::pair<UINT, bool>> answers;
+  std::string dialogCaption, dialogText;
+};
+
+// ---------------------------------------------------------------- the key table
+
+// What the window shows, as far as the keys change it.
+struct Shown {
+  int32_t index;
+  std::string caption;
+  std::string modes;  // the seven mode buttons, 1 for pressed
+  int32_t operation;  // layer 1's blend operation, -1 without a second layer
+  bool info;
+  bool fullScreen;
+  double zoom;
+};
+
+std::string DownModes(TViewerMain* f) {
+  std::string s;
+  for (TdxBarButton* b :
+       {f->btn2D, f->btn3DGray, f->btn3DColor, f->btn3DDubois, f->btn3DInterlace, f->btnLeftImage, f->btn3DRedGreen})
+    s += b->Down() ? '1' : '0';
+  return s;
+}
+
+Shown Snapshot(TViewerMain* f) {
+  TVovidErView* v = f->VovidErView1;
+  return {f->CurrentIndex(),
+          f->Caption(),
+          DownModes(f),
+          v->GetLayerCount() >= 2 ? int32_t(v->GetLayer(1)->Operation) : -1,
+          f->pnInfo->Visible(),
+          f->btnFullScreen->Down(),
+          v->ZoomPercentX()};
+}
+
+// The zoom steps, from their definition: below 100 % the fixed steps, above it steps of 100.
+double ZoomedIn(double z) {
+  if (z >= 100) return z + 100;
+  for (double s : {2.0, 5.0, 10.0, 25.0, 33.0, 50.0, 75.0, 100.0})
+    if (s > z) return s;
+  return 100;
+}
+double ZoomedOut(double z, double fit) {
+  double n = 2;
+  if (z >= 200) {
+    n = z - 100;
+  } else {
+    for (double s : {2.0, 5.0, 10.0, 25.0, 33.0, 50.0, 75.0, 100.0})
+      if (s < z) n = s;
+  }
+  return std::max(n, fit);
+}
+
+enum Effect { kNothing, kIndex, kInfo, kFullScreen, kMode, kZoomIn, kZoomOut, kFit, kActualSize };
+// Who takes the key: the window's shortcut handler, nobody there (it goes on
+// to the framework), or a toolbar button whose shortcut it is, which the bar
+// manager serves before the window is asked.
+enum Taker { kWindow, kPassedOn, kButton };
+
+TEST_F(CommandsTest, KeyTable) {
+  MakeThree();
+  constexpr TShiftState none{}, ctrl{ssCtrl}, shift{ssShift}, alt{ssAlt}, ctrlAlt{ssCtrl, ssAlt},
+      ctrlShift{ssCtrl, ssShift};
+  struct Row {
+    const char* name;
+    int32_t from;  // the entry shown before the key (1 is the stereo pair)
+    UINT vk;
+    TShiftState shift;
+    Taker taker;
+    Effect effect;
+    int32_t index = -1;          // with kIndex
+    const char* modes = nullptr;  // with kMode
+    int32_t operation = -1;       // with kMode: layer 1's operation (0 for the interlaced pair)
+  };
+  const Row rows[] = {
+      {"Left", 1, win::VK_LEFT, none, kButton, kIndex, 0},
+      {"Backspace", 1, win::VK_BACK, none, kWindow, kIndex, 0},
+      {"Page Up", 1, win::VK_PRIOR, none, kWindow, kIndex, 0},
+      {"Up", 1, win::VK_UP, none, kWindow, kIndex, 0},
+      {"Left at the first", 0, win::VK_LEFT, none, kButton, kNothing},
+      {"Right", 0, win::VK_RIGHT, none, kButton, kIndex, 1},
+      {"Space", 0, win::VK_SPACE, none, kWindow, kIndex, 1},
+      {"Page Down", 1, win::VK_NEXT, none, kWindow, kIndex, 2},
+      {"Down", 1, win::VK_DOWN, none, kWindow, kIndex, 2},
+      {"Home", 2, win::VK_HOME, none, kWindow, kIndex, 0},
+      {"End", 0, win::VK_END, none, kWindow, kIndex, 2},
+      {"F5 stays", 1, win::VK_F5, none, kWindow, kNothing},
+      {"Enter", 0, win::VK_RETURN, none, kWindow, kFullScreen},
+      {"F11", 0, win::VK_F11, none, kWindow, kFullScreen},
+      {"Esc outside full screen", 0, win::VK_ESCAPE, none, kWindow, kNothing},
+      {"I", 0, 'I', none, kWindow, kInfo},
+      {"1", 1, '1', none, kWindow, kMode, -1, "1000000", 0},
+      {"2", 1, '2', none, kWindow, kMode, -1, "0100000", 38},
+      {"4", 1, '4', none, kWindow, kMode, -1, "0001000", 40},
+      {"5", 1, '5', none, kWindow, kMode, -1, "0000100", 0},
+      {"6", 1, '6', none, kWindow, kMode, -1, "0000010", 2},
+      {"7", 1, '7', none, kWindow, kMode, -1, "0000001", 43},
+      {"keypad 1", 1, win::VK_NUMPAD1, none, kWindow, kMode, -1, "1000000", 0},
+      {"keypad 7", 1, win::VK_NUMPAD7, none, kWindow, kMode, -1, "0000001", 43},
+      {"Ctrl+2", 1, '2', ctrl, kButton, kMode, -1, "0100000", 38},
+      // Left Image is on no bar, so its shortcut is the window's alone.
+      {"Ctrl+6", 1, '6', ctrl, kWindow, kMode, -1, "0000010", 2},
+      {"keypad +", 0, win::VK_ADD, none, kWindow, kZoomIn},
+      {"plus", 0, win::VK_OEM_PLUS, none, kWindow, kZoomIn},
+      {"Ctrl+keypad +", 0, win::VK_ADD, ctrl, kWindow, kZoomIn},
+      {"Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn},
+      {"keypad -", 0, win::VK_SUBTRACT, none, kWindow, kZoomOut},
+      {"minus", 0, win::VK_OEM_MINUS, none, kWindow, kZoomOut},
+      {"Ctrl+keypad -", 0, win::VK_SUBTRACT, ctrl, kWindow, kZoomOut},
+      {"Ctrl+minus", 0, win::VK_OEM_MINUS, ctrl, kWindow, kZoomOut},
+      {"Ctrl+0", 0, '0', ctrl, kButton, kFit},
+      {"Ctrl+Alt+0", 0, '0', ctrlAlt, kButton, kActualSize},
+      {"Ctrl+Alt+X is swallowed", 1, 'X', ctrlAlt, kWindow, kNothing},
+      {"Ctrl+Alt+Right is swallowed", 1, win::VK_RIGHT, ctrlAlt, kWindow, kNothing},
+      // Not the window's: these go on to the bars and the framework.
+      {"Shift+Right", 1, win::VK_RIGHT, shift, kPassedOn, kNothing},
+      {"Alt+Left", 1, win::VK_LEFT, alt, kPassedOn, kNothing},
+      {"Ctrl+Shift+1", 1, '1', ctrlShift, kPassedOn, kNothing},
+      {"Shift+I", 0, 'I', shift, kPassedOn, kNothing},
+      {"X", 1, 'X', none, kPassedOn, kNothing},
+      {"0", 1, '0', none, kPassedOn, kNothing},
+      {"8", 1, '8', none, kPassedOn, kNothing},
+      {"keypad 8", 1, win::VK_NUMPAD8, none, kPassedOn, kNothing},
+      {"Ctrl+Right", 1, win::VK_RIGHT, ctrl, kPassedOn, kNothing},
+      {"F11 with Shift", 0, win::VK_F11, shift, kPassedOn, kNothing},
+      // Ctrl+7 is not the window's; the bar manager brings it to its button.
+      {"Ctrl+7", 1, '7', ctrl, kButton, kMode, -1, "0000001", 43},
+  };
+  Start(Path("img1.jpg"));
+  const std::vector<std::string> names = {"img1.jpg", "img2.mpo", "img10.jpg"};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Each row starts from 3D Color, no panel, no full screen, the fit zoom
+    // (zoomed in twice for the rows that zoom out or fit).
+    form->btn3DColor->PerformClick();
+    form->pnInfo->SetVisible(false);
+    form->SetFullScreen(false);
+    form->btnFit->PerformClick();
+    driver->Key(win::VK_HOME);
+    for (int i = 0; i < r.from; ++i) driver->Key(win::VK_RIGHT);
+    const double fit = form->VovidErView1->ZoomPercentX();
+    if (r.effect == kZoomOut || r.effect == kFit || r.effect == kActualSize) {
+      form->ZoomStep(true);
+      form->ZoomStep(true);
+    }
+    const Shown before = Snapshot(form);
+    ASSERT_EQ(before.index, r.from);
+    ASSERT_EQ(before.caption, Caption(names[size_t(r.from)], r.from + 1, 3));
+    answers.clear();
+
+    driver->Key(r.vk, r.shift);
+
+    const std::optional<bool> asked = HandledLast(r.vk);
+    if (r.taker == kButton) EXPECT_EQ(asked, std::nullopt);
+    else EXPECT_EQ(asked, std::optional<bool>(r.taker == kWindow));
+    Shown expected = before;
+    switch (r.effect) {
+      case kNothing: break;
+      case kIndex:
+        expected.index = r.index;
+        expected.caption = Caption(names[size_t(r.index)], r.index + 1, 3);
+        // Only the stereo pair has a second layer.
+        if (r.index != 1) expected.operation = -1;
+        if (r.index == 1) expected.operation = 39;
+        break;
+      case kInfo: expected.info = true; break;
+      case kFullScreen:
+        expected.fullScreen = true;
+        // The picture is fitted again to the whole screen.
+        expected.zoom = form->VovidErView1->GetFitZoomOfControl();
+        break;
+      case kMode:
+        expected.modes = r.modes;
+        expected.operation = r.operation;
+        break;
+      case kZoomIn: expected.zoom = ZoomedIn(before.zoom); break;
+      case kZoomOut: expected.zoom = ZoomedOut(before.zoom, fit); break;
+      case kFit: expected.zoom = fit; break;
+      case kActualSize: expected.zoom = 100; break;
+    }
+    const Shown after = Snapshot(form);
+    EXPECT_EQ(after.index, expected.index);
+    EXPECT_EQ(after.caption, expected.caption);
+    EXPECT_EQ(after.modes, expected.modes);
+    if (r.effect == kMode && r.operation == 0 && r.modes[4] == '1') {
+      // Interlaced: 41 or 42, by the window's screen row.
+      EXPECT_TRUE(after.operation == 41 || after.operation == 42) << after.operation;
+    } else {
+      EXPECT_EQ(after.operation, expected.operation);
+    }
+    EXPECT_EQ(after.info, expected.info);
+    EXPECT_EQ(after.fullScreen, expected.fullScreen);
+    EXPECT_NEAR(after.zoom, expected.zoom, 1e-6);
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The toolbar's arrows do what Left and Right do.
+TEST_F(CommandsTest, PreviousAndNextButtons) {
+  MakeThree();
+  Start(Path("img2.mpo"));
+  ASSERT_EQ(form->CurrentIndex(), 1);
+  form->btnNext->Click();
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  form->btnPrev->Click();
+  form->btnPrev->Click();
+  form->btnPrev->Click();
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), Caption("img1.jpg", 1, 3));
+}
+
+// ---------------------------------------------------------------- the end of the folder
+
+TEST_F(CommandsTest, RightAtTheLastEntryReadsTheFolderAgain) {
+  MakeThree();
+  Start(Path("img10.jpg"));
+  ASSERT_EQ(form->CurrentIndex(), 2);
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+
+  // A file added meanwhile comes next; it sorts after img10 (naturally, img11).
+  AddJpeg("img11.jpg", 90);
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(Count(), 4);
+  EXPECT_EQ(form->CurrentIndex(), 3);
+  EXPECT_EQ(form->Caption(), Caption("img11.jpg", 4, 4));
+  // A file added before the current one moves it: the rescan finds it by name.
+  AddJpeg("img0.jpg", 10);
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(form->CurrentIndex(), 4);
+  EXPECT_EQ(form->Caption(), Caption("img11.jpg", 5, 5));
+}
+
+TEST_F(CommandsTest, HomeAndEnd) {
+  MakeThree();
+  Start(Path("img2.mpo"));
+  driver->Key(win::VK_END);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+  driver->Key(win::VK_END);
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  driver->Key(win::VK_HOME);
+  EXPECT_EQ(form->Caption(), Caption("img1.jpg", 1, 3));
+  driver->Key(win::VK_HOME);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+}
+
+// Every navigation key in a folder without pictures leaves the index at 0 and shows nothing.
+TEST_F(CommandsTest, AnEmptyFolderTakesEveryNavigationKey) {
+  testsupport::WriteFileBytes(folder / "notes.txt", "not a picture");
+  Start(folder.string());
+  ASSERT_EQ(Count(), 0);
+  const UINT keys[] = {win::VK_LEFT,  win::VK_RIGHT, win::VK_UP,   win::VK_DOWN, win::VK_SPACE, win::VK_BACK,
+                       win::VK_PRIOR, win::VK_NEXT,  win::VK_HOME, win::VK_END,  win::VK_F5,    win::VK_DELETE,
+                       // and the zoom keys, with no picture to zoom
+                       win::VK_ADD,   win::VK_SUBTRACT};
+  for (UINT vk : keys) {
+    driver->Key(vk);
+    EXPECT_EQ(form->CurrentIndex(), 0) << vk;
+    // Left and Right reach their toolbar buttons before the window's handler.
+    EXPECT_NE(HandledLast(vk), std::optional<bool>(false)) << vk;
+  }
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_EQ(Count(), 0);
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+}
+
+// The folder emptied behind the viewer's back: Right finds nothing and the
+// keys after it stay inside the (empty) list.
+TEST_F(CommandsTest, AFolderEmptiedMeanwhile) {
+  MakeThree();
+  Start(Path("img10.jpg"));
+  for (const char* name : {"img1.jpg", "img2.mpo", "img10.jpg"}) fs::remove(folder / name);
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  for (UINT vk : {win::VK_END, win::VK_RIGHT, win::VK_LEFT, win::VK_F5, win::VK_DELETE, win::VK_HOME}) {
+    driver->Key(vk);
+    EXPECT_EQ(form->CurrentIndex(), 0) << vk;
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+  // With no entry left there is nothing to rescan from: a picture that
+  // arrives now waits for the next open.
+  AddJpeg("img5.jpg", 70);
+  driver->Key(win::VK_F5);
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+}
+
+// ---------------------------------------------------------------- go to
+
+TEST_F(CommandsTest, GoTo) {
+  for (int i = 1; i <= 10; ++i) AddJpeg("img" + std::to_string(i) + ".jpg", uint8_t(20 * i));
+  struct Row {
+    const char* text;     // nullptr: the edit is emptied
+    int32_t index;        // -1: a conversion error, the index stays
+  };
+  const Row rows[] = {
+      {"3", 2},
+      {nullptr, 0},
+      {"0", 0},
+      {"-5", 0},
+      {"+7", 6},
+      {" 4", 3},
+      {"999", 9},
+      {"$A", 9},
+      {"$a", 9},
+      {"$2", 1},
+      {"2147483647", 9},
+      {"-2147483648", 0},
+      {"\u0663", 2},               // Arabic-Indic three
+      {"\u06F5", 4},               // Extended Arabic-Indic five
+      {"\u0967\u0966", 9},         // Devanagari one zero
+      {"\uFF18", 7},               // fullwidth eight
+      {"4294967296", -1},          // beyond 32 bits
+      {"99999999999999999999", -1},
+      {"4 ", -1},
+      {"4 2", -1},
+      {"1.5", -1},
+      {"$G", -1},
+      {"-", -1},
+      {"$", -1},
+      {"abc", -1},
+  };
+  for (const char* lang : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    Start(Path("img6.jpg"), {{"LANG", lang}});
+    ASSERT_EQ(form->CurrentIndex(), 5);
+    ASSERT_EQ(form->siLangDispatcher1->ActiveLanguage(), std::string(lang) == "de_DE.UTF-8" ? 2 : 1);
+    size_t messages = 0;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.text ? r.text : "(empty)");
+      const int32_t before = form->CurrentIndex();
+      WatchDialogs();
+      Queue('G', {ssCtrl});
+      // The edit starts with the current number, selected: typing replaces it.
+      if (r.text) driver->Display()->Type(r.text);
+      else Queue(win::VK_BACK);
+      Queue(win::VK_RETURN);
+      driver->Pump();
+      EXPECT_EQ(dialogCaption, "Gehe zu Bild");
+      EXPECT_EQ(dialogText, "Nr");
+      if (r.index >= 0) {
+        EXPECT_EQ(form->CurrentIndex(), r.index);
+        EXPECT_EQ(form->Caption(), Caption("img" + std::to_string(r.index + 1) + ".jpg", r.index + 1, 10));
+        EXPECT_EQ(driver->MessageBoxes().size(), messages);
+      } else {
+        EXPECT_EQ(form->CurrentIndex(), before);
+        ASSERT_EQ(driver->MessageBoxes().size(), messages + 1);
+        EXPECT_NE(driver->MessageBoxes().back().find("is not a valid integer value"), std::string::npos)
+            << driver->MessageBoxes().back();
+      }
+      messages = driver->MessageBoxes().size();
+    }
+    // The box offers the current number; OK with it stays, Esc changes nothing.
+    driver->Key(win::VK_HOME);
+    driver->Key(win::VK_RIGHT);
+    Queue('G', {ssCtrl});
+    Queue(win::VK_RETURN);
+    driver->Pump();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    Queue('G', {ssCtrl});
+    driver->Display()->Type("9");
+    Queue(win::VK_ESCAPE);
+    driver->Pump();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    driver->Close();
+    driver.reset();
+  }
+}
+
+// In an empty folder the box still asks, and nothing is shown.
+TEST_F(CommandsTest, GoToInAnEmptyFolder) {
+  Start(folder.string());
+  Queue('G', {ssCtrl});
+  driver->Display()->Type("5");
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// ---------------------------------------------------------------- the open dialog
+
+TEST_F(CommandsTest, CtrlOOpensTheChosenFile) {
+  MakeThree();
+  testsupport::TempDir other;
+  Start(Path("img1.jpg"));
+  WatchDialogs();
+  Queue('O', {ssCtrl});
+  driver->Display()->Type(Path("img10.jpg"));
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_FALSE(dialogCaption.empty());
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+  // Cancelled: nothing changes.
+  Queue('O', {ssCtrl});
+  Queue(win::VK_ESCAPE);
+  driver->Pump();
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+}
+
+// ---------------------------------------------------------------- delete
+
+TEST_F(CommandsTest, DeleteAcceptedMovesTheFileToTheTrash) {
+  MakeThree();
+  const std::string pair = testsupport::ReadFileBytes(folder / "img2.mpo");
+  Start(Path("img2.mpo"));
+  WatchDialogs();
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);  // Yes
+  driver->Pump();
+  EXPECT_NE(dialogText.find(Path("img2.mpo")), std::string::npos) << dialogText;
+  EXPECT_FALSE(fs::exists(folder / "img2.mpo"));
+  EXPECT_EQ(Files(Trash() / "files"), std::vector<std::string>{"img2.mpo"});
+  EXPECT_TRUE(testsupport::ReadFileBytes(Trash() / "files" / "img2.mpo") == pair);
+  const std::string info = testsupport::ReadFileBytes(Trash() / "info" / "img2.mpo.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + Path("img2.mpo") + "\nDeletionDate=", 0), 0u) << info;
+  // The next file took its place.
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(form->CurrentIndex(), 1);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 2, 2));
+  EXPECT_EQ(form->VovidErView1->GetLayerCount(), 1);
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+TEST_F(CommandsTest, DeleteDeclinedLeavesEverything) {
+  MakeThree();
+  Start(Path("img2.mpo"));
+  WatchDialogs();
+  Queue(win::VK_DELETE);
+  Queue(win::VK_ESCAPE);  // No
+  driver->Pump();
+  EXPECT_EQ(dialogCaption, "Confirm");
+  EXPECT_TRUE(fs::exists(folder / "img2.mpo"));
+  EXPECT_TRUE(Files(Trash() / "files").empty());
+  EXPECT_TRUE(Files(Trash() / "info").empty());
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(form->CurrentIndex(), 1);
+  EXPECT_EQ(form->Caption(), Caption("img2.mpo", 2, 3));
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The last entry deleted: the one before it becomes current and shows, so the
+// index stays inside the list and the deleted picture does not linger.
+TEST_F(CommandsTest, DeletingTheLastEntry) {
+  MakeThree();
+  Start(Path("img10.jpg"));
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_FALSE(fs::exists(folder / "img10.jpg"));
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(form->CurrentIndex(), 1);
+  EXPECT_EQ(form->Caption(), Caption("img2.mpo", 2, 2));
+  // Deleting the only one left empties the list.
+  driver->Key(win::VK_HOME);
+  fs::remove(folder / "img2.mpo");
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_EQ(Files(Trash() / "files"), (std::vector<std::string>{"img1.jpg", "img10.jpg"}));
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(form->CurrentIndex(), 0);
+}
+
+// The Trash refuses: the file and the list stay, and a message says why.
+TEST_F(CommandsTest, DeleteThatFailsSaysWhy) {
+  MakeThree();
+  Start(Path("img2.mpo"));
+  // Vanished meanwhile: nobody is asked.
+  fs::remove(folder / "img2.mpo");
+  WatchDialogs();
+  driver->Key(win::VK_DELETE);
+  EXPECT_TRUE(dialogCaption.empty());
+  ASSERT_EQ(driver->MessageBoxes().size(), 1u);
+  EXPECT_NE(driver->MessageBoxes()[0].find(Path("img2.mpo")), std::string::npos);
+  EXPECT_NE(driver->MessageBoxes()[0].find("no longer exists"), std::string::npos) << driver->MessageBoxes()[0];
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(form->CurrentIndex(), 1);
+
+  // No usable Trash: where it should be lies a file.
+  driver->Key(win::VK_RIGHT);
+  testsupport::WriteFileBytes(Trash(), "in the way");
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_TRUE(fs::exists(folder / "img10.jpg"));
+  ASSERT_EQ(driver->MessageBoxes().size(), 2u);
+  EXPECT_NE(driver->MessageBoxes()[1].find("could not be moved to the Trash: Not a directory"), std::string::npos)
+      << driver->MessageBoxes()[1];
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+}
+
+TEST_F(CommandsTest, DeleteInAReadOnlyFolderSaysWhy) {
+  MakeThree();
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    std::error_code ec;
+    fs::create_directory(folder / "probe", ec);
+    if (!ec) {
+      fs::remove(folder / "probe");
+      fs::permissions(folder, fs::perms::owner_all);
+      GTEST_SKIP() << "this user (the superuser) changes read-only folders";
+    }
+  }
+  Start(Path("img1.jpg"));
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(folder / "img1.jpg"));
+  ASSERT_EQ(driver->MessageBoxes().size(), 1u);
+  EXPECT_NE(driver->MessageBoxes()[0].find("Permission denied"), std::string::npos) << driver->MessageBoxes()[0];
+  EXPECT_TRUE(Files(Trash() / "files").empty());
+  EXPECT_TRUE(Files(Trash() / "info").empty());
+  EXPECT_EQ(Count(), 3);
+}
+
+}  // namespace
