@@ -514,6 +514,9 @@ TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
   const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(picture)), png = tmp / "p.png";
   ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " PNG24:" +
                                        testsupport::ShellQuote(png.string())));
+  const fs::path tif = tmp / "p.tif";
+  ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " -compress lzw " +
+                                       testsupport::ShellQuote(tif.string())));
   // A JPEG with Fujifilm maker notes: two lines of them, then the blank line.
   const fs::path jpg = Write(
       "p.jpg", "\xFF\xD8" +
@@ -523,7 +526,7 @@ TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
     fs::path file;
     Raster want;
     size_t memoLines;
-  } cases[] = {{png, picture, 0}, {jpg, testsupport::DjpegFile(jpg), 3}};
+  } cases[] = {{png, picture, 0}, {tif, picture, 0}, {jpg, testsupport::DjpegFile(jpg), 3}};
   // A pair first: its layers, memo and parallax go.
   ASSERT_TRUE(driver->LoadImage(Write("pair.mpo", Pair(Scene(8, 8, 1), Scene(8, 8, 2), {Parallax(25, 1)}))));
   ASSERT_EQ(View()->GetLayerCount(), 4);
