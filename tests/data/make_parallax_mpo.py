@@ -61,11 +61,11 @@ def ifd(entries, start, next_ifd=0):
     return struct.pack("<H", n) + head + struct.pack("<I", next_ifd) + data
 
 
-def maker_note(seq):
+def maker_note(seq, parallax=PARALLAX):
     entries = [
         (0x0000, 7, 4, b"0130"),
         (0x1101, 3, 1, struct.pack("<H", seq)),
-        (0xB211, 10, 1, struct.pack("<ii", *PARALLAX)),
+        (0xB211, 10, 1, struct.pack("<ii", *parallax)),
     ]
     return b"FUJIFILM" + struct.pack("<I", 12) + ifd(entries, 12)
 

@@ -29,7 +29,7 @@ import sys
 from PIL import Image, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_parallax_mpo import ifd, mpf_app2  # noqa: E402
+from make_parallax_mpo import ifd, maker_note, mpf_app2  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 FOCAL_BASE = 80.0  # focal length in pixels times the eye distance in metres
@@ -80,19 +80,10 @@ def jpeg_body(img):
     return body
 
 
-def maker_note(seq):
-    entries = [
-        (0x0000, 7, 4, b"0130"),
-        (0x1101, 3, 1, struct.pack("<H", seq)),
-        (0xB211, 10, 1, struct.pack("<ii", *PARALLAX)),
-    ]
-    return b"FUJIFILM" + struct.pack("<I", 12) + ifd(entries, 12)
-
-
 def exif_app1(seq):
     make = b"FUJIFILM\0"
     model = b"FinePix REAL 3D W3\0"
-    note = maker_note(seq)
+    note = maker_note(seq, PARALLAX)
     head = [(0x010F, 2, len(make), make), (0x0110, 2, len(model), model)]
     exif_at = 8 + len(ifd(head + [(0x8769, 4, 1, b"\0\0\0\0")], 8))
     ifd0 = ifd(head + [(0x8769, 4, 1, struct.pack("<I", exif_at))], 8)
