@@ -28,6 +28,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/support/exiftool.h"
+#include "tests/app/stereo_ops.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
@@ -101,35 +102,8 @@ DjpegPair DecodeWithTools(const fs::path& mpo, const std::vector<std::string>& d
           testsupport::DjpegBytes(exiftool::Run({"-b", "-MPImage2"}, mpo), djpegOptions)};
 }
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-int Clamp255(long double v) { return int(std::clamp<long double>(std::nearbyintl(v), 0, 255)); }
-
-// What a layer of operation op makes of back-buffer pixel d with its pixel s,
-// on back-buffer row row.
-Rgb Combine(int op, Rgb s, Rgb d, int32_t row) {
-  auto gray = [](Rgb p) { return (p.r * 21 + p.g * 71 + p.b * 8) / 100; };
-  switch (op) {
-    case 38: return {gray(d), gray(s), gray(s)};
-    case 39: return {d.r, s.g, s.b};
-    case 40: {
-      const long double Dr = d.r, Dg = d.g, Db = d.b, Sr = s.r, Sg = s.g, Sb = s.b;
-      return {Clamp255(0.4561L * Dr + 0.500484L * Dg + 0.176381L * Db - 0.0434706L * Sr - 0.0879388L * Sg -
-                       0.00155529L * Sb),
-              Clamp255(-0.0400822L * Dr - 0.0378246L * Dg - 0.0157589L * Db + 0.378476L * Sr + 0.73364L * Sg -
-                       0.0184503L * Sb),
-              Clamp255(-0.0152161L * Dr - 0.0205971L * Dg - 0.00546856L * Db - 0.0721527L * Sr - 0.112961L * Sg +
-                       1.2264L * Sb)};
-    }
-    case 41: return row % 2 == 0 ? s : d;
-    case 42: return row % 2 != 0 ? s : d;
-    case 43: return {d.r, s.g, 0};
-    default: return s;
-  }
-}
+using stereotest::Combine;
+using stereotest::Rgb;
 
 class MainLoadTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "tests/app/stereo_ops.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
@@ -25,41 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using stereotest::Rgb;
 
 Rgb ToRgb(const uint8_t* p) { return {p[0], p[1], p[2]}; }
-
-int Clamp255(long double v) { return int(std::clamp<long double>(std::nearbyintl(v), 0, 255)); }
-
-// The stereo operations as the viewer defines them: d is the left picture
-// (already in the back buffer), s the right one, row the back buffer's row.
-Rgb Stereo(int op, Rgb s, Rgb d, int32_t row) {
-  auto gray = [](Rgb p) { return (p.r * 21 + p.g * 71 + p.b * 8) / 100; };
-  switch (op) {
-    case 38:
-      return {gray(d), gray(s), gray(s)};
-    case 39:
-      return {d.r, s.g, s.b};
-    case 40: {
-      const long double Dr = d.r, Dg = d.g, Db = d.b, Sr = s.r, Sg = s.g, Sb = s.b;
-      return {Clamp255(0.4561L * Dr + 0.500484L * Dg + 0.176381L * Db - 0.0434706L * Sr - 0.0879388L * Sg -
-                       0.00155529L * Sb),
-              Clamp255(-0.0400822L * Dr - 0.0378246L * Dg - 0.0157589L * Db + 0.378476L * Sr + 0.73364L * Sg -
-                       0.0184503L * Sb),
-              Clamp255(-0.0152161L * Dr - 0.0205971L * Dg - 0.00546856L * Db - 0.0721527L * Sr - 0.112961L * Sg +
-                       1.2264L * Sb)};
-    }
-    case 41:
-      return row % 2 == 0 ? s : d;
-    case 42:
-      return row % 2 == 1 ? s : d;
-    case 43:
-      return {d.r, s.g, 0};
-  }
-  return d;
-}
 
 class StereoEndToEndTest : public vcltest::VclTest {};
 
@@ -143,7 +112,7 @@ TEST_F(StereoEndToEndTest, MpoPairRendersEveryStereoOperationExactly) {
       for (int32_t x = 0; x < vw; ++x) {
         const int32_t bx = x - ox, by = y - oy;
         const bool inside = bx >= 0 && bx < w && by >= 0 && by < h;
-        const Rgb want = inside ? Stereo(op, ToRgb(right.At(bx, by)), ToRgb(left.At(bx, by)), y) : Rgb{0, 0, 0};
+        const Rgb want = inside ? stereotest::Combine(op, ToRgb(right.At(bx, by)), ToRgb(left.At(bx, by)), y) : Rgb{0, 0, 0};
         const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
         if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++bad <= 3)
           ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << got.r << "," << got.g << "," << got.b
