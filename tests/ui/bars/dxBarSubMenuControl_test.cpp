@@ -274,14 +274,26 @@ protected:
     win::SendMessage(window->Handle(), win::WM_TIMER, TdxBarSubMenuControl::ScrollTimer, 0);
     window->Recalculate();
   }
+  // The window system's own ticks are held back while the loop is pumped, so
+  // that only Tick scrolls: on a loaded machine a pump can outlast several
+  // ticks and scroll the menu to its end before the test looks.
+  void HoldTicks() {
+    Application->OnMessage = [this](win::MSG& m, bool& handled) {
+      if (m.message == win::WM_TIMER && m.hwnd == window->Handle() && m.wParam == TdxBarSubMenuControl::ScrollTimer)
+        handled = true;
+    };
+  }
+  void TearDown() override {
+    Application->OnMessage = nullptr;
+    MenuWindowTest::TearDown();
+  }
 
   TdxBarPopupMenu* menu = nullptr;
   TdxBarSubMenuControl* window = nullptr;
 };
 
-// The timer is the window system's own and may also fire while the loop is
-// pumped: each tick is checked against the position just before it.
 TEST_F(MenuScrollTest, EachTickOverAScrollButtonMovesOneEntryAndTheTopStopsAtZero) {
+  HoldTicks();
   MoveTo(OverButton(true));
   ASSERT_NE(window->ScrollTimerId(), 0u) << "resting over the down button starts the timer";
   EXPECT_EQ(window->GetScrollInterval(), 80u);
@@ -306,6 +318,7 @@ TEST_F(MenuScrollTest, EachTickOverAScrollButtonMovesOneEntryAndTheTopStopsAtZer
 }
 
 TEST_F(MenuScrollTest, AButtonPressIsIgnoredWhileTheScrollTimerRuns) {
+  HoldTicks();
   int clicks = 0;
   TdxBarItem* second = menu->ItemLinks()->GetItem(1)->GetItem();
   second->OnClick = [&](TObject*) { ++clicks; };
