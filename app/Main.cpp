@@ -143,15 +143,6 @@ void TViewerMain::btnFastModeClick(TObject* /*Sender*/) {
   ShowCurrentImage();
 }
 
-// ---------------------------------------------------------------- loading
-
-void TViewerMain::ShowCurrentImage() {
-  if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
-  LoadImage(folderList_->GetItem(currentIndex_)->FileName);
-}
-
-void TViewerMain::LoadImage(const std::string& fileName) { currentFileName_ = fileName; }
-
 // ---------------------------------------------------------------- commands
 
 void TViewerMain::btnOpenClick(TObject* /*Sender*/) {}

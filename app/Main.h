@@ -26,6 +26,7 @@ class TOpenDialog;
 class TsiLang;
 class TsiLangDispatcher;
 class TDirectoryScan;
+class TMPOInfo;
 
 class TViewerMain : public TForm {
   DX_COMPONENT_CLASS(TViewerMain, TForm)
@@ -79,10 +80,17 @@ public:
   void btnAntialiasClick(TObject* Sender);
   void btnFastModeClick(TObject* Sender);
 
-  // ---- loading (filled in by the loading code)
-  // Shows the folder list's current entry; nothing while the list is empty.
+  // ---- loading (MainLoad.cpp)
+  // Shows the folder list's current entry; nothing unless the index lies in the list.
   void ShowCurrentImage();
+  // An MPO file as a stereo pair in layers 0 and 1 (shifted apart by the
+  // camera's parallax, black strips over the uncovered edges), any other
+  // picture in layer 0; the status panels, the info memo and the caption
+  // follow. Errors are raised with the view unlocked and the cursor reset.
   void LoadImage(const std::string& fileName);
+  // The info memo: picture 1's maker-note lines, a blank line, then those of
+  // picture 2 not already there. A dump's exception goes through.
+  void UpdateEXIFInfo(const TMPOInfo& info);
 
   // ---- commands bound by the description; their behaviour comes with the
   // commands, zoom and full-screen code
@@ -112,6 +120,10 @@ private:
   // FormCreate's step that opens the command line's argument; empty until
   // the loading code arrives.
   void OpenCommandLineArgument();
+
+  void LoadStereoPair(const std::string& fileName, bool fastMode);
+  void LoadSingleImage(const std::string& fileName);
+  void SetStatusText(int32_t panel, const std::string& text);
 
   bool shown_ = false;
   bool clearBackground_ = false;

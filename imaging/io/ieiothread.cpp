@@ -19,14 +19,18 @@ void TIEIOThread::AddToPending() {
 
 void TIEIOThread::Execute() {
   workerID_.store(CurrentThreadID());
+  std::exception_ptr error;
   try {
     call_();
   } catch (...) {
-    // The caller has long returned: the abort flag is all it can see.
+    // The caller has long returned: it sees the abort flag, and may take the
+    // exception itself once it has waited.
     owner_.aborting_.store(true);
+    error = std::current_exception();
   }
   call_ = nullptr;  // drops the copied arguments while the owner still exists
   TLockGuard guard(owner_.lock_);
+  if (error && !owner_.workerError_) owner_.workerError_ = std::move(error);
   auto& list = owner_.pending_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (list.empty()) owner_.allDone_.SetEvent();

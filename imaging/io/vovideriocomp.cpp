@@ -1,6 +1,7 @@
 #include "imaging/io/vovideriocomp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "imaging/core/ieresample.h"
 #include "imaging/core/iestreams.h"
@@ -78,6 +79,21 @@ void TVovidErIO::WaitThreads(bool abort) {
     if (count == 0) return;
     allDone_.WaitFor(INFINITE);
   }
+}
+
+bool TVovidErIO::WaitThreadsFor(uint32_t ms) {
+  {
+    TLockGuard guard(lock_);
+    if (pending_.empty()) return true;
+  }
+  allDone_.WaitFor(ms);
+  TLockGuard guard(lock_);
+  return pending_.empty();
+}
+
+std::exception_ptr TVovidErIO::TakeWorkerError() {
+  TLockGuard guard(lock_);
+  return std::exchange(workerError_, nullptr);
 }
 
 bool TVovidErIO::IsWorkerThread() {

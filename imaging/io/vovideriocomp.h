@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,12 @@ public:
   int32_t GetAsyncPendingCount();
   // Waits until no worker is pending; with abort, raises the abort flag first.
   void WaitThreads(bool abort);
+  // Waits at most ms milliseconds for the pending workers to end, waking as
+  // soon as the last one does; true when none is pending any more.
+  bool WaitThreadsFor(uint32_t ms);
+  // The exception that ended a worker's operation, which nobody else could
+  // catch; taking it clears it. Null when every worker ended normally.
+  std::exception_ptr TakeWorkerError();
   // True on one of this component's pending workers.
   bool IsWorkerThread();
 
@@ -183,6 +190,7 @@ private:
   TCriticalSection lock_;
   TEvent allDone_{false, false};
   std::vector<TIEIOThread*> pending_;
+  std::exception_ptr workerError_;  // the first one since it was last taken; under lock_
   // Every worker started, reaped once finished; joined by the destructor.
   std::vector<TThreadPtr<TIEIOThread>> workers_;
 };

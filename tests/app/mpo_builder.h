@@ -77,6 +77,7 @@ struct ExifLayout {
   bool exifIFD = true;
   std::string makerNote = {};  // empty: none
   std::vector<Tag> moreIfd0 = {};
+  std::vector<Tag> moreExif = {};  // after ExifVersion, before the maker note
 };
 
 // The TIFF block of an Exif segment: header, IFD0, Exif IFD (with the maker note as its data).
@@ -92,6 +93,7 @@ inline std::string ExifTiff(const ExifLayout& s) {
     ifd0.back() = Long(0x8769, exifAt, be);
     first = Ifd(ifd0, 8, 0, be);
     std::vector<Tag> attrs = {Undef(0x9000, "0230")};
+    for (const Tag& t : s.moreExif) attrs.push_back(t);
     if (!s.makerNote.empty()) attrs.push_back(Undef(0x927C, s.makerNote));
     exif = Ifd(attrs, exifAt, 0, be);
   }
@@ -99,6 +101,16 @@ inline std::string ExifTiff(const ExifLayout& s) {
 }
 
 inline std::string ExifApp1(const ExifLayout& s) { return Segment(0xE1, std::string("Exif\0\0", 6) + ExifTiff(s)); }
+
+// A whole JPEG stream as the body of a picture: without its SOI (the builder
+// writes that) and without a JFIF APP0, which belongs first and would follow
+// the Exif and MPF segments.
+inline std::string BodyOf(const std::string& jpeg) {
+  std::string body = jpeg.substr(2);
+  if (body.size() >= 4 && uint8_t(body[0]) == 0xFF && uint8_t(body[1]) == 0xE0)
+    body = body.substr(2 + ((size_t(uint8_t(body[2])) << 8) | uint8_t(body[3])));
+  return body;
+}
 
 // Quantization table, baseline frame header, scan header, entropy bytes (with a stuffed 0xFF), EOI.
 inline std::string JpegBody() {

@@ -79,6 +79,17 @@ void ViewerDriver::Key(win::UINT vk, TShiftState shift) {
   Pump();
 }
 
+bool ViewerDriver::LoadImage(const fs::path& file) {
+  bool done = false;
+  TViewerMain* form = Main();
+  Application->Guard(form, [&] {
+    form->LoadImage(file.string());
+    done = true;
+  });
+  Pump();
+  return done;
+}
+
 void ViewerDriver::Pump() {
   // Idle work may post more; a bound keeps a window that posts forever from hanging the test.
   for (int round = 0; round < 1000; ++round) {

@@ -48,6 +48,10 @@ public:
   display::HeadlessBackend* Display() const { return display_; }
   // A key pressed and released on the focused window, with the modifiers held.
   void Key(win::UINT vk, TShiftState shift = {});
+  // The main window's LoadImage, run as a command runs it: an exception goes
+  // to the framework's handler (its message box is recorded). Messages are
+  // handled afterwards. False when it raised.
+  bool LoadImage(const std::filesystem::path& file);
   // Handles messages and the idle work until the queue is empty.
   void Pump();
   // The main window's pixels as the screen shows them (0x00RRGGBB).

@@ -1,0 +1,240 @@
+// The main window's loading: a stereo pair from an MPO file into the view's
+// layers, any other picture into layer 0, and the texts that go with them
+// (status panels, info memo, caption).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/DUtil.h"
+#include "app/MPOFileFormat.h"
+#include "app/Main.h"
+#include "app/YKDirectories.h"
+#include "app/uConfig.h"
+#include "imaging/io/vovideriocomp.h"
+#include "imaging/view/ielayers.h"
+#include "imaging/view/voviderview.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/shell/shell.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "ui/bars/dxStatusBar.h"
+
+namespace {
+
+// A picture whose decoder gave up without an exception of its own: the
+// layer holds nothing worth showing, so the load fails like any other.
+[[noreturn]] void RaiseUnreadable(const std::string& fileName) {
+  throw EReadError(Format("The picture in %s could not be read.", fileName));
+}
+
+// Far beyond any real camera's parallax; a tag of absurd size must not push
+// the pair off its own width.
+int32_t ParallaxShift(int32_t width, double parallax) {
+  const double e = std::nearbyint(double(width) * (parallax / 100));
+  return int32_t(std::clamp(e, -double(width), double(width)));
+}
+
+// The parallax of the pair; a tag of the wrong type reads as no parallax,
+// which shows the pair unshifted instead of refusing it.
+double ReadParallax(const TMPOInfo& info) {
+  try {
+    return info.GetParallax();
+  } catch (const EMPOFormatException&) {
+    return 0;
+  }
+}
+
+// The fast mode's decoding size: the screen's, the JPEG decoder picking the
+// largest scale-down that still covers it.
+void ApplyDecodeSize(TIOParamsVals& params, bool fastMode) {
+  if (fastMode) {
+    params.Width = Screen->Width();
+    params.Height = Screen->Height();
+    params.JpegScale = 0;
+  } else {
+    params.JpegScale = 1;
+  }
+}
+
+// The info lines are for display only: a file whose metadata cannot be read
+// is still shown, with the reason as the memo's only line.
+void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
+  try {
+    fill();
+  } catch (const std::exception& e) {
+    memo->Lines()->Clear();
+    memo->Lines()->Add(e.what());
+  }
+}
+
+}  // namespace
+
+void TViewerMain::SetStatusText(int32_t panel, const std::string& text) {
+  dxStatusBar1->Panels()->GetItem(panel)->SetText(text);
+}
+
+void TViewerMain::ShowCurrentImage() {
+  if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
+  LoadImage(folderList_->GetItem(currentIndex_)->FileName);
+}
+
+void TViewerMain::UpdateEXIFInfo(const TMPOInfo& info) {
+  // A dump that raises leaves the memo cleared.
+  TStrings* lines = Memo1->Lines();
+  lines->BeginUpdate();
+  try {
+    MergeMakerNoteLines(info, lines);
+  } catch (...) {
+    lines->EndUpdate();
+    throw;
+  }
+  lines->EndUpdate();
+}
+
+void TViewerMain::LoadImage(const std::string& fileName) {
+  SpeedMeasureStart();
+  userZoom_ = false;
+  SetStatusText(0, "");
+  SetStatusText(1, "");
+  currentFileName_ = fileName;
+  if (!fullScreen_) Screen->SetCursor(crHourGlass);
+  TVovidErView* const view = VovidErView1;
+  view->LockPaint();
+  try {
+    view->RemoveAllLayers();
+    view->GetIO()->Params().ResetInfo();
+    const bool fastMode = GetConfig()->FastMode();
+    ApplyDecodeSize(view->GetIO()->Params(), fastMode);
+    if (AnsiSameText(ExtractFileExt(fileName), ".mpo"))
+      LoadStereoPair(fileName, fastMode);
+    else
+      LoadSingleImage(fileName);
+  } catch (...) {
+    view->UnlockPaint();
+    Screen->SetCursor(crDefault);
+    throw;
+  }
+  view->FitToClient();
+  view->UnlockPaint();
+  Screen->SetCursor(crDefault);
+  if (IsDebuggerPresent()) SpeedMeasureStop("LoadImage");
+  SetCaption(Format("Duplexion - %s (%d/%d)", fileName, currentIndex_ + 1, folderList_ ? folderList_->Count() : 0));
+}
+
+void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
+  TVovidErView* const view = VovidErView1;
+  // The worker decodes into a bitmap of its own, handed to layer 0 once it
+  // has ended, so that nothing the view does races it. Declared before the
+  // component, whose end waits for the worker.
+  TIEBitmap left;
+  std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
+  std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
+  ApplyDecodeSize(io1->Params(), fastMode);
+  ApplyDecodeSize(io2->Params(), fastMode);
+  if (GetDriveTypeOfPath(fileName) == DRIVE_FIXED) io1->SetAsyncMode(true);
+
+  // Waits for the left picture and raises what ended it badly.
+  auto finishLeft = [&] {
+    while (!io1->WaitThreadsFor(10)) {
+    }
+    if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
+    if (io1->Aborting()) RaiseUnreadable(fileName);
+  };
+  bool leftShown = false;
+  int32_t rightIndex = -1;
+  bool rightLoaded = false;
+  auto showLeft = [&] {
+    view->GetLayer(0)->Bitmap->Assign(&left);
+    leftShown = true;
+  };
+
+  TMPOInfo info;
+  try {
+    io1->LoadFromFileJpeg(fileName);
+    rightIndex = view->AddLayer();
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    info.LoadFromStream(file);
+    const int64_t offset = info.GetImageOffset(1), size = info.GetImageSize(1);
+    TClippedStream window(file, offset, size);
+    // A picture cut short fails here with the stream's own error, rather
+    // than decoding into a grey tail.
+    if (size > 0) {
+      window.Seek(size - 1, soBeginning);
+      uint8_t last;
+      window.ReadBuffer(&last, 1);
+    }
+    window.Seek(0, soBeginning);
+    io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
+    io2->LoadFromStreamJpeg(window);
+    if (io2->Aborting()) RaiseUnreadable(fileName);
+    rightLoaded = true;
+    finishLeft();
+    showLeft();
+  } catch (...) {
+    // What did decode stays; a layer still waiting for its picture goes, so
+    // that nothing blank looks loaded.
+    if (rightIndex >= 0 && !rightLoaded) view->RemoveLayer(rightIndex);
+    if (!leftShown) {
+      try {
+        finishLeft();
+        showLeft();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+
+  const double parallax = ReadParallax(info);
+  TIOParamsVals& leftParams = io1->Params();
+  const int32_t iso = leftParams.GetExifISOSpeedRatings(0);
+  if (parallax != 0)
+    SetStatusText(1, Format("x = %s - ISO %d", FloatToStrTrimmed(8, 8, true, parallax), iso));
+  else
+    SetStatusText(1, Format("ISO %d", iso));
+
+  TIELayer* const leftLayer = view->GetLayer(0);
+  const int32_t width = leftLayer->Bitmap->GetWidth(), height = leftLayer->Bitmap->GetHeight();
+  const int32_t e = parallax != 0 ? ParallaxShift(width, parallax) : 0;
+  if (e != 0) {
+    view->GetLayer(1)->PosX = e / 2;
+    leftLayer->PosX = (-e) / 2;
+    const int32_t halfShift = std::abs(e / 2);
+    const int32_t stripX[2] = {-halfShift, width - halfShift + (e % 2 != 0 ? 1 : 0)};
+    for (int32_t x : stripX) {
+      TIELayer* strip = view->GetLayer(view->AddLayer());
+      strip->Bitmap->Allocate(std::abs(e), height, ie24RGB);
+      strip->Bitmap->Fill(0);
+      strip->PosX = x;
+    }
+  }
+
+  DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
+  SetStatusText(0, Format("%d × %d Pixel", leftParams.Width - std::abs(e), leftParams.Height));
+  ApplyViewMode();
+}
+
+void TViewerMain::LoadSingleImage(const std::string& fileName) {
+  Memo1->Lines()->Clear();
+  if (AnsiSameText(ExtractFileExt(fileName), ".jpg")) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    DisplayOnly(Memo1, [&] {
+      TMPOInfo info;
+      info.LoadFromStream(file);
+      UpdateEXIFInfo(info);
+    });
+  }
+  TVovidErIO* io = VovidErView1->GetIO();
+  io->LoadFromFile(fileName);
+  if (io->Aborting()) RaiseUnreadable(fileName);
+  const TIOParamsVals& params = io->Params();
+  if (params.FileType == ioJPEG)
+    SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));
+  else
+    SetStatusText(0, Format("%d × %d Pixel", params.Width, params.Height));
+}

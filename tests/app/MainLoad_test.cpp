@@ -1,0 +1,674 @@
+// Loading files into the viewer's main window, driven as the program runs:
+// MPO pairs made of real JPEG pictures (cjpeg) with a Fujifilm parallax,
+// checked with exiftool; layers, strips, status panels, memo and caption;
+// the back buffer of every view mode against djpeg's decoding; fast mode;
+// the worker and the synchronous road; real camera files; bad input.
+#include "app/Main.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/DUtil.h"
+#include "app/YKDirectories.h"
+#include "imaging/io/vovideriocomp.h"
+#include "imaging/view/ielayers.h"
+#include "imaging/view/voviderview.h"
+#include "platform/classes/streams.h"
+#include "platform/shell/shell.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "tests/app/mpo_builder.h"
+#include "tests/support/exiftool.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/viewer_driver.h"
+#include "ui/bars/dxStatusBar.h"
+
+namespace fs = std::filesystem;
+using testsupport::Raster;
+
+namespace {
+
+constexpr int32_t kIso = 200;
+
+// A picture with detail in every channel, different for each seed, so that
+// a swapped, shifted or mixed-up picture shows.
+Raster Scene(int32_t w, int32_t h, int32_t seed) {
+  Raster r{w, h, 3, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = r.At(x, y);
+      p[0] = uint8_t(x * 7 + seed * 61);
+      p[1] = uint8_t(y * 13 + x * 3 + seed * 17);
+      p[2] = uint8_t(((x / 4) ^ (y / 4)) * 29 + seed * 5);
+    }
+  return r;
+}
+
+std::string Jpeg(const Raster& r) { return testsupport::Cjpeg(r, {"-quality", "92"}); }
+
+// A Fujifilm stereo pair of two real pictures; tags go into both maker notes.
+std::string Pair(const Raster& left, const Raster& right, const std::vector<mpob::Tag>& fujiTags) {
+  std::vector<mpob::Tag> tags = {mpob::Undef(0x0000, "0130")};
+  tags.insert(tags.end(), fujiTags.begin(), fujiTags.end());
+  mpob::MpoLayout s;
+  s.pictures.resize(2);
+  for (int i = 0; i < 2; ++i) {
+    s.pictures[i].app1 = mpob::ExifApp1({.makerNote = mpob::FujiMakerNote(tags),
+                                         .moreExif = {mpob::Short(0x8827, uint16_t(kIso))}});
+    s.pictures[i].body = mpob::BodyOf(Jpeg(i == 0 ? left : right));
+  }
+  s.pictures[1].individualNum = 2;
+  return mpob::BuildMpo(s);
+}
+
+mpob::Tag Parallax(int32_t numerator, int32_t denominator) { return mpob::SRational(0xB211, numerator, denominator); }
+
+// The layer's pixels as R G B rows, top first.
+Raster LayerPixels(TIEBitmap& b) {
+  Raster r{b.GetWidth(), b.GetHeight(), 3, {}};
+  for (int32_t y = 0; y < r.height; ++y) {
+    const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+    for (int32_t x = 0; x < r.width; ++x) r.pixels.insert(r.pixels.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+  }
+  return r;
+}
+
+void ExpectSamePicture(TIEBitmap& layer, const Raster& want, const std::string& what) {
+  ASSERT_EQ(layer.GetPixelFormat(), ie24RGB) << what;
+  const Raster got = LayerPixels(layer);
+  ASSERT_EQ(got.width, want.width) << what;
+  ASSERT_EQ(got.height, want.height) << what;
+  EXPECT_TRUE(got.pixels == want.pixels) << what << " differs from djpeg's decoding";
+}
+
+// Both pictures of an MPO file as djpeg decodes them: the first where the
+// file starts, the second cut out by exiftool.
+struct DjpegPair {
+  Raster left, right;
+};
+DjpegPair DecodeWithTools(const fs::path& mpo, const std::vector<std::string>& djpegOptions = {}) {
+  return {testsupport::DjpegFile(mpo, djpegOptions),
+          testsupport::DjpegBytes(exiftool::Run({"-b", "-MPImage2"}, mpo), djpegOptions)};
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+int Clamp255(long double v) { return int(std::clamp<long double>(std::nearbyintl(v), 0, 255)); }
+
+// What a layer of operation op makes of back-buffer pixel d with its pixel s,
+// on back-buffer row row.
+Rgb Combine(int op, Rgb s, Rgb d, int32_t row) {
+  auto gray = [](Rgb p) { return (p.r * 21 + p.g * 71 + p.b * 8) / 100; };
+  switch (op) {
+    case 38: return {gray(d), gray(s), gray(s)};
+    case 39: return {d.r, s.g, s.b};
+    case 40: {
+      const long double Dr = d.r, Dg = d.g, Db = d.b, Sr = s.r, Sg = s.g, Sb = s.b;
+      return {Clamp255(0.4561L * Dr + 0.500484L * Dg + 0.176381L * Db - 0.0434706L * Sr - 0.0879388L * Sg -
+                       0.00155529L * Sb),
+              Clamp255(-0.0400822L * Dr - 0.0378246L * Dg - 0.0157589L * Db + 0.378476L * Sr + 0.73364L * Sg -
+                       0.0184503L * Sb),
+              Clamp255(-0.0152161L * Dr - 0.0205971L * Dg - 0.00546856L * Db - 0.0721527L * Sr - 0.112961L * Sg +
+                       1.2264L * Sb)};
+    }
+    case 41: return row % 2 == 0 ? s : d;
+    case 42: return row % 2 != 0 ? s : d;
+    case 43: return {d.r, s.g, 0};
+    default: return s;
+  }
+}
+
+class MainLoadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg and cjpeg are not installed";
+  }
+  void TearDown() override {
+    if (driver) driver->Close();
+  }
+
+  TViewerMain* Start(const std::string& settings = "FastMode=0\r\nAntialias=0\r\n", win::SIZE screen = {1280, 1024}) {
+    if (driver) driver->Close();
+    ViewerDriverOptions o;
+    o.settings = "[Default]\r\n" + settings;
+    o.screen = screen;
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    form = driver->Main();
+    return form;
+  }
+
+  TVovidErView* View() const { return form->VovidErView1; }
+  std::string Panel(int32_t i) const { return form->dxStatusBar1->Panels()->GetItem(i)->Text(); }
+  std::vector<std::string> MemoLines() const { return form->Memo1->Lines()->ToStringArray(); }
+  fs::path Write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = tmp / name;
+    testsupport::WriteFileBytes(p, bytes);
+    return p;
+  }
+
+  testsupport::TempDir tmp;
+  std::unique_ptr<ViewerDriver> driver;
+  TViewerMain* form = nullptr;
+};
+
+// ---------------------------------------------------------------- parallax
+
+struct ParallaxCase {
+  const char* name;
+  int32_t width;
+  std::optional<mpob::Tag> tag;
+  int32_t shift;       // e, worked out by hand: width × parallax / 100, halves to even, within ±width
+  const char* panel1;  // the parallax as the status bar shows it
+};
+
+TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
+  REQUIRE_EXIFTOOL();
+  const ParallaxCase cases[] = {
+      {"2.5 % of 1000", 1000, Parallax(2500, 1000), 25, "x = 2.5 - ISO 200"},
+      {"-2.5 % of 1000", 1000, Parallax(-2500, 1000), -25, "x = -2.5 - ISO 200"},
+      {"half of 5 is 2.5, to the even 2", 5, Parallax(50, 1), 2, "x = 50 - ISO 200"},
+      {"half of 3 is 1.5, to the even 2", 3, Parallax(50, 1), 2, "x = 50 - ISO 200"},
+      {"half of 7 is 3.5, to the even 4", 7, Parallax(50, 1), 4, "x = 50 - ISO 200"},
+      {"minus half of 5 is -2.5, to the even -2", 5, Parallax(-50, 1), -2, "x = -50 - ISO 200"},
+      {"odd shift to the right", 100, Parallax(3, 1), 3, "x = 3 - ISO 200"},
+      {"odd shift to the left", 100, Parallax(-3, 1), -3, "x = -3 - ISO 200"},
+      {"a parallax too small to move a pixel", 10, Parallax(1, 1), 0, "x = 1 - ISO 200"},
+      {"no parallax tag", 24, std::nullopt, 0, "ISO 200"},
+      {"absurd size: held to the width", 40, Parallax(INT32_MIN, -1), 40, "x = 2.1474836E9 - ISO 200"},
+      {"absurd negative size: held to the width", 41, Parallax(INT32_MIN, 1), -41, "x = -2.1474836E9 - ISO 200"},
+      {"wrong type: no shift", 24, mpob::Long(0xB211, 7), 0, "ISO 200"},
+  };
+  constexpr int32_t kHeight = 8;
+  Start("FastMode=0\r\nAntialias=0\r\nViewMode=39\r\n");
+
+  // Every fixture in its own folder, so that the folder list and the caption are known.
+  std::vector<fs::path> files;
+  std::vector<exiftool::Job> jobs;
+  for (const ParallaxCase& c : cases) {
+    std::vector<mpob::Tag> tags;
+    if (c.tag) tags.push_back(*c.tag);
+    const fs::path dir = tmp / ("case" + std::to_string(files.size()));
+    fs::create_directories(dir);
+    files.push_back(dir / "pair.mpo");
+    testsupport::WriteFileBytes(files.back(),
+                                Pair(Scene(c.width, kHeight, 1), Scene(c.width, kHeight, 2), tags));
+    testsupport::WriteFileBytes(dir / "other.jpg", Jpeg(Scene(4, 4, 3)));
+    jobs.push_back({{"-s3", "-NumberOfImages", "-ISO", "-ImageWidth"}, files.back()});
+    jobs.push_back({{"-b", "-MPImage2"}, files.back()});
+  }
+  const std::vector<std::string> read = exiftool::RunEach(jobs);
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ParallaxCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    // The fixture as exiftool reads it: two pictures, the ISO, the width, a decodable second picture.
+    EXPECT_EQ(read[2 * i], "2\n" + std::to_string(kIso) + "\n" + std::to_string(c.width) + "\n");
+    const Raster right = testsupport::DjpegBytes(read[2 * i + 1]);
+    ASSERT_EQ(right.width, c.width);
+    const Raster left = testsupport::DjpegFile(files[i]);
+
+    form->FolderList()->Clear();
+    form->FolderList()->Scan(files[i].parent_path().string(), {".mpo", ".jpg"}, 0, 0);
+    form->FolderList()->Sort();
+    ASSERT_EQ(form->FolderList()->Count(), 2);
+    // "other.jpg" sorts first: index 0 is not the pair, so load it by name.
+    ASSERT_TRUE(driver->LoadImage(files[i])) << driver->MessageBoxes().back();
+
+    const int32_t e = c.shift;
+    TVovidErView* v = View();
+    ASSERT_EQ(v->GetLayerCount(), e != 0 ? 4 : 2);
+    ExpectSamePicture(*v->GetLayer(0)->Bitmap, left, "left picture");
+    ExpectSamePicture(*v->GetLayer(1)->Bitmap, right, "right picture");
+    EXPECT_EQ(v->GetLayer(0)->PosX, (-e) / 2);
+    EXPECT_EQ(v->GetLayer(1)->PosX, e / 2);
+    EXPECT_EQ(v->GetLayer(0)->Operation, 0);
+    EXPECT_EQ(v->GetLayer(1)->Operation, 39);
+    EXPECT_TRUE(v->GetLayer(1)->Visible);
+    if (e != 0) {
+      const int32_t stripX[2] = {-std::abs(e / 2), c.width - std::abs(e / 2) + (e % 2 != 0 ? 1 : 0)};
+      for (int k = 0; k < 2; ++k) {
+        TIELayer* strip = v->GetLayer(2 + k);
+        EXPECT_EQ(strip->PosX, stripX[k]) << "strip " << k;
+        EXPECT_EQ(strip->PosY, 0);
+        EXPECT_EQ(strip->Operation, 0);
+        EXPECT_EQ(strip->Bitmap->GetWidth(), std::abs(e));
+        EXPECT_EQ(strip->Bitmap->GetHeight(), kHeight);
+        EXPECT_EQ(strip->Bitmap->GetPixelFormat(), ie24RGB);
+        const Raster px = LayerPixels(*strip->Bitmap);
+        EXPECT_EQ(std::count(px.pixels.begin(), px.pixels.end(), 0), std::ssize(px.pixels)) << "strip " << k << " is black";
+      }
+    }
+    EXPECT_EQ(Panel(0), std::to_string(c.width - std::abs(e)) + " × " + std::to_string(kHeight) + " Pixel");
+    EXPECT_EQ(Panel(1), c.panel1);
+    EXPECT_EQ(form->Caption(), "Duplexion - " + files[i].string() + " (1/2)");
+    EXPECT_EQ(v->PaintLockCount(), 0);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// ---------------------------------------------------------------- pixels
+
+// The back buffer at 100 %: black, then every visible layer in order at its
+// position, the right picture through the view mode.
+void ExpectBackBuffer(TVovidErView* v, const std::vector<const Raster*>& pictures, const std::string& what) {
+  TIEBitmap& back = *v->BackBufferIE();
+  const int32_t ox = v->BitmapToClientX(0), oy = v->BitmapToClientY(0);
+  int64_t bad = 0;
+  for (int32_t y = 0; y < back.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(back.GetScanline(y));
+    for (int32_t x = 0; x < back.GetWidth(); ++x) {
+      Rgb want{0, 0, 0};
+      for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
+        TIELayer* L = v->GetLayer(k);
+        const Raster* pic = pictures[size_t(k)];
+        const int32_t bx = x - ox - L->PosX, by = y - oy - L->PosY;
+        if (!L->Visible || bx < 0 || by < 0 || bx >= pic->width || by >= pic->height) continue;
+        const uint8_t* s = pic->At(bx, by);
+        want = Combine(L->Operation, {s[0], s[1], s[2]}, want, y);
+      }
+      const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+      if (!(got == want) && ++bad <= 3)
+        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") got " << got.r << "," << got.g << "," << got.b
+                      << " want " << want.r << "," << want.g << "," << want.b;
+    }
+  }
+  EXPECT_EQ(bad, 0) << what;
+}
+
+TEST_F(MainLoadTest, EveryViewModeDrawsTheShiftedPairExactly) {
+  REQUIRE_EXIFTOOL();
+  constexpr int32_t w = 64, h = 40;
+  Start();
+  // 7.8125 % of 64 is 5 exactly: an odd shift, both ways.
+  for (int32_t sign : {1, -1}) {
+    SCOPED_TRACE(sign > 0 ? "shift to the right" : "shift to the left");
+    const fs::path file = Write(sign > 0 ? "right.mpo" : "left.mpo",
+                                Pair(Scene(w, h, 4), Scene(w, h, 5), {Parallax(sign * 78125, 10000)}));
+    const DjpegPair truth = DecodeWithTools(file);
+    const Raster strip{5, h, 3, std::vector<uint8_t>(5 * h * 3, 0)};
+    ASSERT_TRUE(driver->LoadImage(file));
+    ASSERT_EQ(View()->GetLayerCount(), 4);
+    for (int32_t mode : {0, 2, 38, 39, 40, 41, 43}) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      form->SetViewMode(mode);
+      View()->SetZoom(100);
+      View()->Update();
+      driver->Pump();
+      ASSERT_FALSE(View()->BackBufferDirty());
+      TIELayer* right = View()->GetLayer(1);
+      EXPECT_EQ(right->Visible, mode != 2);
+      EXPECT_EQ(right->Operation, mode == 41 ? form->GetInterlacedMode() : mode == 2 ? right->Operation : mode);
+      // The whole pair with its strips lies inside the client area.
+      ASSERT_GE(View()->BitmapToClientX(-3), 0);
+      ASSERT_LT(View()->BitmapToClientX(w + 3), View()->BackBufferIE()->GetWidth());
+      ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "mode " + std::to_string(mode));
+    }
+  }
+}
+
+TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
+  REQUIRE_EXIFTOOL();
+  constexpr int32_t w = 48, h = 30;
+  Start("FastMode=0\r\nAntialias=0\r\nViewMode=41\r\n");
+  const fs::path file = Write("pair.mpo", Pair(Scene(w, h, 6), Scene(w, h, 7), {Parallax(25, 6)}));  // 2 pixels
+  const DjpegPair truth = DecodeWithTools(file);
+  ASSERT_TRUE(driver->LoadImage(file));
+  ASSERT_EQ(View()->GetLayerCount(), 4);
+  const Raster strip{2, h, 3, std::vector<uint8_t>(2 * h * 3, 0)};
+  for (int32_t move : {0, 1, 1, 2}) {
+    form->SetTop(form->Top() + move);
+    driver->Pump();
+    View()->SetZoom(100);
+    View()->Update();
+    driver->Pump();
+    win::POINT origin{0, 0};
+    win::ClientToScreen(View()->Handle(), &origin);
+    SCOPED_TRACE("client origin on screen row " + std::to_string(origin.Y));
+    // The rows that show the right picture: the back buffer's rows on even screen rows.
+    TIELayer* right = View()->GetLayer(1);
+    ASSERT_EQ(right->Operation, origin.Y % 2 == 0 ? 41 : 42);
+    ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "interlaced");
+  }
+}
+
+// ---------------------------------------------------------------- fast mode
+
+TEST_F(MainLoadTest, FastModeDecodesAtTheLargestScaleDownThatCoversTheScreen) {
+  REQUIRE_EXIFTOOL();
+  constexpr int32_t w = 320, h = 240;
+  const fs::path mpo = Write("pair.mpo", Pair(Scene(w, h, 8), Scene(w, h, 9), {}));
+  const fs::path jpg = Write("single.jpg", Jpeg(Scene(w, h, 10)));
+  struct Case {
+    win::SIZE screen;
+    int32_t denominator;
+  } cases[] = {
+      {{320, 240}, 1}, {{321, 240}, 1}, {{160, 120}, 2}, {{100, 60}, 2},
+      {{80, 60}, 4},   {{41, 30}, 4},   {{40, 30}, 8},   {{300, 30}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("screen " + std::to_string(c.screen.cx) + " x " + std::to_string(c.screen.cy));
+    Start("FastMode=1\r\nAntialias=0\r\n", c.screen);
+    const std::vector<std::string> scale = {"-scale", "1/" + std::to_string(c.denominator)};
+    const DjpegPair truth = DecodeWithTools(mpo, scale);
+    ASSERT_TRUE(driver->LoadImage(mpo));
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, truth.left, "left picture");
+    ExpectSamePicture(*View()->GetLayer(1)->Bitmap, truth.right, "right picture");
+    EXPECT_EQ(Panel(0), std::to_string(truth.left.width) + " × " + std::to_string(truth.left.height) + " Pixel");
+
+    // A single JPEG decodes the same way, and shows the size stored in the file.
+    const Raster single = testsupport::DjpegFile(jpg, scale);
+    ASSERT_TRUE(driver->LoadImage(jpg));
+    ASSERT_EQ(View()->GetLayerCount(), 1);
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, single, "single picture");
+    EXPECT_EQ(Panel(0), "320 × 240 Pixel");
+    EXPECT_EQ(Panel(1), "");
+  }
+}
+
+// ---------------------------------------------------------------- the two roads
+
+// A folder on a RAM disk, where the left picture is decoded without a worker.
+class RamDiskDir {
+public:
+  RamDiskDir() {
+    std::error_code ec;
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+      fs::path p = fs::path("/dev/shm") / ("duplexion-load-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+      if (fs::create_directory(p, ec)) path_ = p;
+    }
+  }
+  ~RamDiskDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+TEST_F(MainLoadTest, WorkerAndSynchronousRoadsGiveTheSameLayers) {
+  RamDiskDir ram;
+  if (ram.Path().empty() || GetDriveTypeOfPath(ram.Path().string()) == DRIVE_FIXED)
+    GTEST_SKIP() << "no RAM disk to load from without a worker";
+  if (GetDriveTypeOfPath(tmp.Path().string()) != DRIVE_FIXED) GTEST_SKIP() << "the scratch folder is not on a fixed drive";
+  const std::string bytes = Pair(Scene(400, 300, 11), Scene(400, 300, 12), {Parallax(-3, 1)});
+  const fs::path onFixed = Write("pair.mpo", bytes), onRam = ram.Path() / "pair.mpo";
+  testsupport::WriteFileBytes(onRam, bytes);
+  const Raster left = testsupport::DjpegFile(onFixed);
+
+  Start();
+  struct Seen {
+    std::vector<int32_t> posX, ops;
+    std::vector<Raster> pixels;
+    std::string panel0, panel1;
+    std::vector<std::string> memo;
+  };
+  auto load = [&](const fs::path& file) {
+    Seen s;
+    EXPECT_TRUE(driver->LoadImage(file));
+    for (int32_t k = 0; k < View()->GetLayerCount(); ++k) {
+      s.posX.push_back(View()->GetLayer(k)->PosX);
+      s.ops.push_back(View()->GetLayer(k)->Operation);
+      s.pixels.push_back(LayerPixels(*View()->GetLayer(k)->Bitmap));
+    }
+    s.panel0 = Panel(0);
+    s.panel1 = Panel(1);
+    s.memo = MemoLines();
+    return s;
+  };
+  const Seen worker = load(onFixed), direct = load(onRam), again = load(onFixed);
+  ASSERT_EQ(worker.posX.size(), 4u);
+  EXPECT_EQ(worker.posX, (std::vector<int32_t>{6, -6, -6, 400 - 6}));
+  EXPECT_TRUE(worker.pixels[0].pixels == left.pixels);
+  for (const Seen* s : {&direct, &again}) {
+    EXPECT_EQ(s->posX, worker.posX);
+    EXPECT_EQ(s->ops, worker.ops);
+    ASSERT_EQ(s->pixels.size(), worker.pixels.size());
+    for (size_t k = 0; k < s->pixels.size(); ++k) EXPECT_TRUE(s->pixels[k].pixels == worker.pixels[k].pixels) << "layer " << k;
+    EXPECT_EQ(s->panel0, worker.panel0);
+    EXPECT_EQ(s->panel1, worker.panel1);
+    EXPECT_EQ(s->memo, worker.memo);
+  }
+}
+
+// ---------------------------------------------------------------- real camera files
+
+TEST_F(MainLoadTest, RealStereoCameraFilesOpenAsPairs) {
+  REQUIRE_SHARED_TESTDATA();
+  REQUIRE_EXIFTOOL();
+  Start();
+  for (const char* name : {"Panasonic-DMC-GX8.mpo", "sugarshack.mpo"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = testsupport::SharedDataDir() / "real" / name;
+    const DjpegPair truth = DecodeWithTools(file);
+    ASSERT_FALSE(truth.right.Empty());
+    ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+    ASSERT_GE(View()->GetLayerCount(), 2);
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, truth.left, "left picture");
+    ExpectSamePicture(*View()->GetLayer(1)->Bitmap, truth.right, "right picture");
+    EXPECT_EQ(View()->GetLayer(1)->Operation, form->GetViewMode());
+    EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
+  }
+}
+
+// ---------------------------------------------------------------- single pictures and the memo
+
+TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  Start();
+  const Raster picture = Scene(30, 20, 13);
+  const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(picture)), png = tmp / "p.png";
+  ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " PNG24:" +
+                                       testsupport::ShellQuote(png.string())));
+  // A JPEG with Fujifilm maker notes: two lines of them, then the blank line.
+  const fs::path jpg = Write(
+      "p.jpg", "\xFF\xD8" +
+                   mpob::ExifApp1({.makerNote = mpob::FujiMakerNote({mpob::Undef(0x0000, "0130"), mpob::Short(0x1001, 3)})}) +
+                   mpob::BodyOf(Jpeg(picture)));
+  struct Case {
+    fs::path file;
+    Raster want;
+    size_t memoLines;
+  } cases[] = {{png, picture, 0}, {jpg, testsupport::DjpegFile(jpg), 3}};
+  // A pair first: its layers, memo and parallax go.
+  ASSERT_TRUE(driver->LoadImage(Write("pair.mpo", Pair(Scene(8, 8, 1), Scene(8, 8, 2), {Parallax(25, 1)}))));
+  ASSERT_EQ(View()->GetLayerCount(), 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    ASSERT_TRUE(driver->LoadImage(c.file)) << driver->MessageBoxes().back();
+    ASSERT_EQ(View()->GetLayerCount(), 1);
+    EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, c.want, "picture");
+    EXPECT_EQ(Panel(0), "30 × 20 Pixel");
+    EXPECT_EQ(Panel(1), "");
+    const std::vector<std::string> memo = MemoLines();
+    ASSERT_EQ(memo.size(), c.memoLines);
+    if (!memo.empty()) EXPECT_EQ(memo.back(), " ");
+    EXPECT_EQ(form->Caption(), "Duplexion - " + c.file.string() + " (1/0)");
+  }
+}
+
+TEST_F(MainLoadTest, TheMemoMergesTheMakerNotesOfBothPictures) {
+  Start();
+  mpob::MpoLayout s;
+  s.pictures.resize(2);
+  const std::vector<mpob::Tag> shared = {mpob::Undef(0x0000, "0130"), mpob::Short(0x1001, 3)};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<mpob::Tag> tags = shared;
+    tags.push_back(mpob::Long(0x1101, uint32_t(i + 1)));
+    tags.push_back(Parallax(i == 0 ? 0 : 5, 4));
+    s.pictures[i].app1 = mpob::ExifApp1({.makerNote = mpob::FujiMakerNote(tags)});
+    s.pictures[i].body = mpob::BodyOf(Jpeg(Scene(8, 8, i)));
+  }
+  s.pictures[1].individualNum = 2;
+  ASSERT_TRUE(driver->LoadImage(Write("pair.mpo", mpob::BuildMpo(s))));
+  const std::vector<std::string> lines = MemoLines();
+  // Picture 1's lines, the blank, then only what picture 2 says differently.
+  const auto blank = std::find(lines.begin(), lines.end(), " ");
+  ASSERT_NE(blank, lines.end());
+  const std::vector<std::string> first(lines.begin(), blank), second(blank + 1, lines.end());
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(second.size(), 2u);
+  for (const std::string& line : second) EXPECT_EQ(std::count(first.begin(), first.end(), line), 0) << line;
+  EXPECT_NE(second[0].find('2'), std::string::npos);
+  EXPECT_NE(second[1].find("1.25"), std::string::npos);
+  EXPECT_EQ(Panel(1), "x = 1.25 - ISO 0");
+}
+
+// A display-only metadata failure: the picture still shows, the memo says why.
+TEST_F(MainLoadTest, UnreadableMetadataNeverKeepsThePictureFromShowing) {
+  Start("FastMode=0\r\nAntialias=0\r\nViewMode=38\r\n");
+  const Raster picture = Scene(16, 12, 14);
+  // A maker-note tag of a type its dump cannot read.
+  const fs::path pair =
+      Write("pair.mpo", Pair(picture, Scene(16, 12, 15), {Parallax(25, 1), mpob::Ascii(0x1001, "soft")}));
+  // An Exif segment whose identifier runs on past "Exif": the decoder ignores it, the scan does not.
+  std::string jpeg = Jpeg(picture);
+  jpeg.insert(2, mpob::Segment(0xE1, std::string("ExifX\0", 6) + mpob::ExifTiff({})));
+  const fs::path jpg = Write("odd.jpg", jpeg);
+
+  ASSERT_TRUE(driver->LoadImage(pair)) << driver->MessageBoxes().back();
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Tag 1001 has wrong datatype 2"}));
+  ASSERT_EQ(View()->GetLayerCount(), 4);
+  EXPECT_EQ(View()->GetLayer(1)->Operation, 38);
+  EXPECT_EQ(Panel(0), "12 × 12 Pixel");
+  EXPECT_EQ(form->Caption(), "Duplexion - " + pair.string() + " (1/0)");
+
+  ASSERT_TRUE(driver->LoadImage(jpg)) << driver->MessageBoxes().back();
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Exif expected, but ExifX found."}));
+  ExpectSamePicture(*View()->GetLayer(0)->Bitmap, testsupport::DjpegFile(jpg), "picture");
+  EXPECT_EQ(Panel(0), "16 × 12 Pixel");
+  EXPECT_EQ(form->Caption(), "Duplexion - " + jpg.string() + " (1/0)");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+  EXPECT_EQ(View()->PaintLockCount(), 0);
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST_F(MainLoadTest, AnExifSegmentBeforeTheFirstPictureIsPassedOver) {
+  Start();
+  const Raster a = Scene(20, 10, 22), b = Scene(20, 10, 23);
+  const fs::path file = Write("early.mpo", mpob::ExifApp1({}) + Pair(a, b, {Parallax(10, 1)}));
+  ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+  ASSERT_EQ(View()->GetLayerCount(), 4);
+  ExpectSamePicture(*View()->GetLayer(0)->Bitmap, testsupport::DjpegBytes(Jpeg(a)), "left picture");
+  EXPECT_EQ(View()->GetLayer(0)->PosX, -1);
+  EXPECT_EQ(Panel(1), "x = 10 - ISO 200");
+}
+
+struct BadCase {
+  const char* name;
+  const char* file;
+  std::function<std::string()> bytes;  // nullptr: the file does not exist
+  // The message box's text; empty: the framework's own text, found by the test.
+  std::string message;
+  bool leftDecodes = false;  // the left picture is whole and ends up in layer 0
+};
+
+TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
+  const Raster a = Scene(24, 16, 20), b = Scene(24, 16, 21);
+  const std::string good = Pair(a, b, {Parallax(25, 1)});
+  auto withLayout = [&](const std::function<void(mpob::MpoLayout&)>& change) {
+    mpob::MpoLayout s;
+    s.pictures.resize(2);
+    s.pictures[0].body = mpob::BodyOf(Jpeg(a));
+    s.pictures[1].body = mpob::BodyOf(Jpeg(b));
+    s.pictures[1].individualNum = 2;
+    change(s);
+    return mpob::BuildMpo(s);
+  };
+  const std::string leftBody = mpob::BodyOf(Jpeg(a)), rightBody = mpob::BodyOf(Jpeg(b));
+  const Raster leftPicture = testsupport::DjpegBytes("\xFF\xD8" + leftBody),
+               rightPicture = testsupport::DjpegBytes("\xFF\xD8" + rightBody);
+  const size_t sof = leftBody.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+
+  RamDiskDir ram;
+  std::vector<fs::path> dirs = {tmp.Path()};
+  if (!ram.Path().empty() && GetDriveTypeOfPath(ram.Path().string()) != DRIVE_FIXED) dirs.push_back(ram.Path());
+
+  const std::string unreadable = "The picture in %s could not be read.";
+  const BadCase cases[] = {
+      {"missing file", "missing.mpo", nullptr, ""},
+      {"missing picture", "missing.jpg", nullptr, ""},
+      {"one MP entry", "one.mpo", [&] { return withLayout([](mpob::MpoLayout& s) { s.pictures.resize(1); }); },
+       "List index out of bounds (1)", true},
+      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error.",
+       true},
+      {"damaged left picture", "damaged.mpo",
+       [&] {
+         return withLayout([&](mpob::MpoLayout& s) {
+           s.pictures[0].body[sof + 4] = 7;  // data precision 7
+         });
+       },
+       unreadable},
+      {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, unreadable},
+      {"MP index of 0 pictures", "zero.mpo",
+       [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0); }); },
+       "List index out of bounds (1)", true},
+      {"MP index of 0xFFFFFFFF pictures", "huge.mpo",
+       [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0xFFFFFFFFu); }); },
+       "List index out of bounds (1)", true},
+  };
+  for (const fs::path& dir : dirs) {
+    SCOPED_TRACE(dir == tmp.Path() ? "fixed drive" : "RAM disk");
+    for (const BadCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      Start();
+      const fs::path goodFile = dir / "good.mpo";
+      testsupport::WriteFileBytes(goodFile, good);
+      ASSERT_TRUE(driver->LoadImage(goodFile));
+      const Raster before = LayerPixels(*View()->GetLayer(0)->Bitmap);
+      const std::string captionBefore = form->Caption();
+
+      const fs::path file = dir / c.file;
+      if (c.bytes) testsupport::WriteFileBytes(file, c.bytes());
+      std::string want = c.message;
+      if (want.empty()) {
+        try {
+          TFileStream probe(file.string(), fmOpenRead | fmShareDenyNone);
+          FAIL() << "the file opens";
+        } catch (const Exception& e) {
+          want = e.Message() + ".";
+        }
+      }
+      if (want == unreadable) want = "The picture in " + file.string() + " could not be read.";
+      Screen->SetCursor(crDefault);
+
+      EXPECT_FALSE(driver->LoadImage(file));
+      ASSERT_EQ(driver->MessageBoxes().size(), 1u);
+      EXPECT_EQ(driver->MessageBoxes()[0], want);
+      EXPECT_EQ(View()->PaintLockCount(), 0);
+      EXPECT_EQ(Screen->Cursor(), crDefault);
+      EXPECT_EQ(form->Caption(), captionBefore);
+      // The pictures of this file that did decode stay, unshifted; nothing else does.
+      ASSERT_GE(View()->GetLayerCount(), 1);
+      ASSERT_LE(View()->GetLayerCount(), 2);
+      const Raster now = LayerPixels(*View()->GetLayer(0)->Bitmap);
+      EXPECT_EQ(now.pixels == leftPicture.pixels, c.leftDecodes);
+      EXPECT_FALSE(now.pixels == before.pixels && !c.leftDecodes) << "the picture before is still shown";
+      EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
+      if (View()->GetLayerCount() == 2) EXPECT_TRUE(LayerPixels(*View()->GetLayer(1)->Bitmap).pixels == rightPicture.pixels);
+
+      // The window goes on working.
+      ASSERT_TRUE(driver->LoadImage(goodFile));
+      EXPECT_EQ(View()->GetLayerCount(), 4);
+    }
+  }
+}
+
+}  // namespace
