@@ -170,7 +170,7 @@ bool AreaDrawn(const TRenderCall& c, const TRenderRects& r, int32_t sw, int32_t 
 // lets through is made, straight from the source's rows, and drawn 1:1 where
 // the whole one would have been. False when this case does not apply.
 bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
-  if (c.Filter != rfFastLinear || src.GetPixelFormat() != ie24RGB || src.Location() != ieMemory) return false;
+  if (c.Filter != rfFastLinear || src.GetPixelFormat() != ie24RGB || src.Location() == ieFile) return false;
   if (int64_t(r.SX) + r.SW > src.GetWidth() || int64_t(r.SY) + r.SH > src.GetHeight()) return false;
   const bool alphaInUse = c.EnableAlpha && src.HasAlphaChannel();
   TIEBitmap* sourceAlpha = alphaInUse ? src.GetAlphaChannel() : nullptr;
@@ -378,17 +378,30 @@ std::vector<TIEBand> RowBands(const TIEStretchRowsParams& p) {
 void DrawRows(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVariant, bool fileDest, TDestRows& rows,
               const TSourceMaps& maps) {
   if (!fileDest) {
-    // Rows of an ieFile or platform-bitmap source are reached through calls
-    // that change the buffer's state: those stay on one thread.
-    const TIEBitmap* alpha = src.HasAlphaChannel() ? src.GetAlphaChannel() : nullptr;
-    const bool shareable = src.Location() == ieMemory && (!alpha || alpha->Location() == ieMemory);
+    // The rows of a memory or platform-bitmap source are taken here, on this
+    // thread, for the bands; an ieFile source's rows (views valid until the
+    // next row access) and an alpha channel read per row stay on one thread.
+    const TIEBitmap* alpha = p.UseAlpha && src.HasAlphaChannel() ? src.GetAlphaChannel() : nullptr;
+    const bool shareable =
+        (src.Location() == ieMemory || src.Location() == ieTBitmap) && (!alpha || alpha->Location() == ieMemory);
     const std::vector<TIEBand> bands = shareable ? RowBands(p) : std::vector<TIEBand>{};
     if (bands.size() < 2) {
       CallRowRenderer(src, p, alphaVariant);
       return;
     }
+    std::vector<const uint8_t*> sourceRows(size_t(src.GetHeight()), nullptr);
+    if (p.RowMap) {
+      for (int32_t i = 0; i <= p.LastRow - p.FirstRow; ++i) {
+        const int32_t sy = p.RowMap[i];
+        if (sy >= 0 && sy < src.GetHeight() && !sourceRows[size_t(sy)])
+          sourceRows[size_t(sy)] = static_cast<const uint8_t*>(src.GetScanline(sy));
+      }
+    } else {
+      for (int32_t y = 0; y < src.GetHeight(); ++y) sourceRows[size_t(y)] = static_cast<const uint8_t*>(src.GetScanline(y));
+    }
     IERunBands(bands, [&](const TIEBand& b) {
       TIEStretchRowsParams q = p;
+      q.SourceRows = sourceRows.data();
       q.FirstRow = b.FirstRow;
       q.LastRow = b.FirstRow + b.RowCount - 1;
       if (q.RowMap) q.RowMap = p.RowMap + (b.FirstRow - p.FirstRow);

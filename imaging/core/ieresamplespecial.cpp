@@ -205,7 +205,7 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
   // through the buffers' own row access.
   TIEAccessScope readOnly(source, iedRead);
   TIEAccessScope writeOnly(dest, iedWrite);
-  const bool shared = source.Location() == ieMemory && dest.Location() != ieFile && !progress;
+  const bool shared = source.Location() != ieFile && dest.Location() != ieFile && !progress;
   std::vector<const uint8_t*> srcRows;
   std::vector<uint8_t*> destRows;
   if (shared) {

@@ -97,6 +97,21 @@ int32_t CountProcessorCores(const std::string& cpuFolder) {
 
 int32_t ProcessorCoreCount() { return CountProcessorCores("/sys/devices/system/cpu"); }
 
+uint64_t PeakResidentMemory() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  return 0;
+}
+
+bool ResetPeakResidentMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return bool(out);
+}
+
 int32_t ProcessorsAllowed() {
   cpu_set_t set;
   CPU_ZERO(&set);

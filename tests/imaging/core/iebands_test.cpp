@@ -257,6 +257,28 @@ TEST(BandedRender, AlphaAndTransparencyGiveTheOneBandResult) {
     }
 }
 
+// Layers of the view keep their pictures in platform bitmaps: their rows are
+// taken before the bands start, and the result is the same.
+TEST(BandedRender, APlatformBitmapSourceGivesTheOneBandResult) {
+  const RenderCase c{43, 31, 40, 30, 1, 1, 37, 27, true, TRect(2, 3, 38, 26)};
+  auto memory = Random24(c.sw, c.sh, 21);
+  TIEBitmap platform;
+  platform.SetLocation(ieTBitmap);
+  ASSERT_TRUE(platform.Allocate(c.sw, c.sh, ie24RGB));
+  ASSERT_EQ(platform.Location(), ieTBitmap);
+  for (int32_t y = 0; y < c.sh; ++y) std::memcpy(platform.GetScanline(y), memory->GetScanline(y), size_t(c.sw) * 3);
+  auto under = Random24(c.W, c.H, 22);
+  for (const TResampleFilter filter : {rfNone, rfFastLinear})
+    for (const uint8_t op : {uint8_t(ieloCopy), uint8_t(ieloAnaglyphDubois), uint8_t(ieloInterlaceEven)}) {
+      const std::vector<uint8_t> want = Rendered(*memory, *under, c, op, 1, filter);
+      for (const int32_t bands : BandCounts()) {
+        SCOPED_TRACE("filter " + std::to_string(filter) + " op " + std::to_string(op) + " bands " +
+                     std::to_string(bands));
+        EXPECT_TRUE(SameBytes(want, Rendered(platform, *under, c, op, bands, filter), c.W, 3));
+      }
+    }
+}
+
 // ---- fast linear resampling in bands and in parts ----
 
 struct SizeCase {
