@@ -6,8 +6,9 @@
 //
 // With AsyncMode set and a target that is not the component's own bitmap, the
 // operations run on a TIEIOThread (ieiothread.h) and return at once; the caller
-// polls GetAsyncPendingCount and must not touch the target, the parameters or
-// a stream it passed until that reads 0. A worker's notifications reach a
+// polls GetAsyncPendingCount (or waits with WaitThreads or WaitThreadsFor) and
+// must not touch the target, the parameters or a stream it passed until no
+// worker is pending. A worker's notifications reach a
 // notification window, when one is set, as posted messages; otherwise the
 // events run on the worker. A worker never waits for the main thread.
 #pragma once

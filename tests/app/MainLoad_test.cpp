@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,26 +170,27 @@ struct ParallaxCase {
   const char* name;
   int32_t width;
   std::optional<mpob::Tag> tag;
-  int32_t shift;       // e, worked out by hand: width × parallax / 100, halves to even, within ±width
-  const char* panel1;  // the parallax as the status bar shows it
+  const char* exiftool;  // the tag's value as exiftool reads it (-n), empty without one
+  int32_t shift;         // e, worked out by hand: width × parallax / 100, halves to even, within ±width
+  const char* panel1;    // the parallax as the status bar shows it
 };
 
 TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
   REQUIRE_EXIFTOOL();
   const ParallaxCase cases[] = {
-      {"2.5 % of 1000", 1000, Parallax(2500, 1000), 25, "x = 2.5 - ISO 200"},
-      {"-2.5 % of 1000", 1000, Parallax(-2500, 1000), -25, "x = -2.5 - ISO 200"},
-      {"half of 5 is 2.5, to the even 2", 5, Parallax(50, 1), 2, "x = 50 - ISO 200"},
-      {"half of 3 is 1.5, to the even 2", 3, Parallax(50, 1), 2, "x = 50 - ISO 200"},
-      {"half of 7 is 3.5, to the even 4", 7, Parallax(50, 1), 4, "x = 50 - ISO 200"},
-      {"minus half of 5 is -2.5, to the even -2", 5, Parallax(-50, 1), -2, "x = -50 - ISO 200"},
-      {"odd shift to the right", 100, Parallax(3, 1), 3, "x = 3 - ISO 200"},
-      {"odd shift to the left", 100, Parallax(-3, 1), -3, "x = -3 - ISO 200"},
-      {"a parallax too small to move a pixel", 10, Parallax(1, 1), 0, "x = 1 - ISO 200"},
-      {"no parallax tag", 24, std::nullopt, 0, "ISO 200"},
-      {"absurd size: held to the width", 40, Parallax(INT32_MIN, -1), 40, "x = 2.1474836E9 - ISO 200"},
-      {"absurd negative size: held to the width", 41, Parallax(INT32_MIN, 1), -41, "x = -2.1474836E9 - ISO 200"},
-      {"wrong type: no shift", 24, mpob::Long(0xB211, 7), 0, "ISO 200"},
+      {"2.5 % of 1000", 1000, Parallax(2500, 1000), "2.5", 25, "x = 2.5 - ISO 200"},
+      {"-2.5 % of 1000", 1000, Parallax(-2500, 1000), "-2.5", -25, "x = -2.5 - ISO 200"},
+      {"half of 5 is 2.5, to the even 2", 5, Parallax(50, 1), "50", 2, "x = 50 - ISO 200"},
+      {"half of 3 is 1.5, to the even 2", 3, Parallax(50, 1), "50", 2, "x = 50 - ISO 200"},
+      {"half of 7 is 3.5, to the even 4", 7, Parallax(50, 1), "50", 4, "x = 50 - ISO 200"},
+      {"minus half of 5 is -2.5, to the even -2", 5, Parallax(-50, 1), "-50", -2, "x = -50 - ISO 200"},
+      {"odd shift to the right", 100, Parallax(3, 1), "3", 3, "x = 3 - ISO 200"},
+      {"odd shift to the left", 100, Parallax(-3, 1), "-3", -3, "x = -3 - ISO 200"},
+      {"a parallax too small to move a pixel", 10, Parallax(1, 1), "1", 0, "x = 1 - ISO 200"},
+      {"no parallax tag", 24, std::nullopt, "", 0, "ISO 200"},
+      {"absurd size: held to the width", 40, Parallax(INT32_MIN, -1), "2147483648", 40, "x = 2.1474836E9 - ISO 200"},
+      {"absurd negative size: held to the width", 41, Parallax(INT32_MIN, 1), "-2147483648", -41, "x = -2.1474836E9 - ISO 200"},
+      {"wrong type: no shift", 24, mpob::Long(0xB211, 7), "7", 0, "ISO 200"},
   };
   constexpr int32_t kHeight = 8;
   Start("FastMode=0\r\nAntialias=0\r\nViewMode=39\r\n");
@@ -206,6 +208,7 @@ TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
                                 Pair(Scene(c.width, kHeight, 1), Scene(c.width, kHeight, 2), tags));
     testsupport::WriteFileBytes(dir / "other.jpg", Jpeg(Scene(4, 4, 3)));
     jobs.push_back({{"-s3", "-NumberOfImages", "-ISO", "-ImageWidth"}, files.back()});
+    jobs.push_back({{"-s3", "-n", "-FujiFilm:Parallax"}, files.back()});
     jobs.push_back({{"-b", "-MPImage2"}, files.back()});
   }
   const std::vector<std::string> read = exiftool::RunEach(jobs);
@@ -214,8 +217,9 @@ TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
     const ParallaxCase& c = cases[i];
     SCOPED_TRACE(c.name);
     // The fixture as exiftool reads it: two pictures, the ISO, the width, a decodable second picture.
-    EXPECT_EQ(read[2 * i], "2\n" + std::to_string(kIso) + "\n" + std::to_string(c.width) + "\n");
-    const Raster right = testsupport::DjpegBytes(read[2 * i + 1]);
+    EXPECT_EQ(read[3 * i], "2\n" + std::to_string(kIso) + "\n" + std::to_string(c.width) + "\n");
+    EXPECT_EQ(read[3 * i + 1], *c.exiftool ? std::string(c.exiftool) + "\n" : std::string());
+    const Raster right = testsupport::DjpegBytes(read[3 * i + 2]);
     ASSERT_EQ(right.width, c.width);
     const Raster left = testsupport::DjpegFile(files[i]);
 
@@ -266,18 +270,25 @@ TEST_F(MainLoadTest, ParallaxMovesThePicturesApartAndCoversTheEdges) {
 void ExpectBackBuffer(TVovidErView* v, const std::vector<const Raster*>& pictures, const std::string& what) {
   TIEBitmap& back = *v->BackBufferIE();
   const int32_t ox = v->BitmapToClientX(0), oy = v->BitmapToClientY(0);
+  struct Placed {
+    const Raster* picture;
+    int32_t x, y, op;
+  };
+  std::vector<Placed> layers;
+  for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
+    TIELayer* L = v->GetLayer(k);
+    if (L->Visible) layers.push_back({pictures[size_t(k)], ox + L->PosX, oy + L->PosY, L->Operation});
+  }
   int64_t bad = 0;
   for (int32_t y = 0; y < back.GetHeight(); ++y) {
     const auto* row = static_cast<const uint8_t*>(back.GetScanline(y));
     for (int32_t x = 0; x < back.GetWidth(); ++x) {
       Rgb want{0, 0, 0};
-      for (int32_t k = 0; k < v->GetLayerCount(); ++k) {
-        TIELayer* L = v->GetLayer(k);
-        const Raster* pic = pictures[size_t(k)];
-        const int32_t bx = x - ox - L->PosX, by = y - oy - L->PosY;
-        if (!L->Visible || bx < 0 || by < 0 || bx >= pic->width || by >= pic->height) continue;
-        const uint8_t* s = pic->At(bx, by);
-        want = Combine(L->Operation, {s[0], s[1], s[2]}, want, y);
+      for (const Placed& L : layers) {
+        const int32_t bx = x - L.x, by = y - L.y;
+        if (bx < 0 || by < 0 || bx >= L.picture->width || by >= L.picture->height) continue;
+        const uint8_t* s = L.picture->At(bx, by);
+        want = Combine(L.op, {s[0], s[1], s[2]}, want, y);
       }
       const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
       if (!(got == want) && ++bad <= 3)
@@ -328,6 +339,7 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
   ASSERT_TRUE(driver->LoadImage(file));
   ASSERT_EQ(View()->GetLayerCount(), 4);
   const Raster strip{2, h, 3, std::vector<uint8_t>(2 * h * 3, 0)};
+  std::set<int32_t> parities;
   for (int32_t move : {0, 1, 1, 2}) {
     form->SetTop(form->Top() + move);
     driver->Pump();
@@ -340,8 +352,10 @@ TEST_F(MainLoadTest, InterlacedRowsOfTheRightPictureStayOnEvenScreenRows) {
     // The rows that show the right picture: the back buffer's rows on even screen rows.
     TIELayer* right = View()->GetLayer(1);
     ASSERT_EQ(right->Operation, origin.Y % 2 == 0 ? 41 : 42);
+    parities.insert(origin.Y % 2);
     ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "interlaced");
   }
+  EXPECT_EQ(parities.size(), 2u) << "the window never stood on both row parities";
 }
 
 // ---------------------------------------------------------------- fast mode
@@ -463,6 +477,32 @@ TEST_F(MainLoadTest, RealStereoCameraFilesOpenAsPairs) {
     EXPECT_EQ(View()->GetLayer(1)->Operation, form->GetViewMode());
     EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
   }
+}
+
+// ---------------------------------------------------------------- the folder list's current entry
+
+TEST_F(MainLoadTest, ShowCurrentImageLoadsOnlyAnEntryOfTheList) {
+  Start();
+  ASSERT_EQ(form->FolderList()->Count(), 0);
+  form->ShowCurrentImage();
+  driver->Pump();
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_EQ(Panel(0), "");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+
+  // Natural order: "pair2" before "pair10".
+  const std::string pair = Pair(Scene(12, 8, 30), Scene(12, 8, 31), {Parallax(25, 1)});
+  Write("pair10.mpo", pair);
+  const fs::path first = Write("pair2.mpo", pair);
+  form->FolderList()->Scan(tmp.Path().string(), {".mpo"}, 0, 0);
+  form->FolderList()->Sort();
+  ASSERT_EQ(form->FolderList()->Count(), 2);
+  form->ShowCurrentImage();
+  driver->Pump();
+  EXPECT_EQ(form->Caption(), "Duplexion - " + first.string() + " (1/2)");
+  EXPECT_EQ(View()->GetLayerCount(), 4);
+  EXPECT_EQ(Panel(0), "9 × 8 Pixel");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 
 // ---------------------------------------------------------------- single pictures and the memo

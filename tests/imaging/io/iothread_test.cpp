@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -132,6 +133,45 @@ TEST_F(Workers, ExceptionOnAWorkerBecomesTheAbortFlag) {
   EXPECT_TRUE(io_->Aborting());
   EXPECT_EQ(finishes_.load(), 1);
   EXPECT_EQ(io_->GetAsyncPendingCount(), 0);
+}
+
+TEST_F(Workers, TheWorkersExceptionIsHandedOverOnce) {
+  throwAfterGate_ = true;
+  io_->LoadFromFileFormat(file_, kGateFormat);
+  EXPECT_EQ(io_->TakeWorkerError(), nullptr) << "nothing has failed yet";
+  gate_.Open();
+  io_->WaitThreads(false);
+  std::exception_ptr error = io_->TakeWorkerError();
+  ASSERT_NE(error, nullptr);
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "reader failed");
+  }
+  EXPECT_EQ(io_->TakeWorkerError(), nullptr);
+  // A worker that ends normally leaves nothing to take.
+  throwAfterGate_ = false;
+  io_->SetAborting(false);
+  io_->LoadFromFileFormat(file_, kGateFormat);
+  io_->WaitThreads(false);
+  EXPECT_EQ(io_->TakeWorkerError(), nullptr);
+  EXPECT_FALSE(io_->Aborting());
+}
+
+TEST_F(Workers, BoundedWaitEndsWithTheLastWorker) {
+  EXPECT_TRUE(io_->WaitThreadsFor(0)) << "nothing pending";
+  io_->LoadFromFileFormat(file_, kGateFormat);
+  io_->LoadFromFile(file_, -1);
+  ASSERT_TRUE(gate_.WaitUntilWaiting(2));
+  // Held workers: each round gives up after its time.
+  EXPECT_FALSE(io_->WaitThreadsFor(10));
+  EXPECT_FALSE(io_->WaitThreadsFor(0));
+  EXPECT_EQ(io_->GetAsyncPendingCount(), 2);
+  gate_.Open();
+  int rounds = 0;
+  while (!io_->WaitThreadsFor(10)) ASSERT_LT(++rounds, 6000) << "the workers never ended";
+  EXPECT_EQ(io_->GetAsyncPendingCount(), 0);
+  EXPECT_EQ(finishes_.load(), 2);
 }
 
 TEST_F(Workers, DestructorWaitsForPendingWorkers) {
