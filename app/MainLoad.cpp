@@ -133,6 +133,9 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker.
   TIEBitmap left;
+  // In a platform bitmap like layer 0's, whose pixels then pass over to
+  // layer 0 without a copy.
+  left.SetLocation(ieTBitmap);
   std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
   std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
   ApplyDecodeSize(io1->Params(), fastMode);
@@ -150,7 +153,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   int32_t rightIndex = -1;
   bool rightLoaded = false;
   auto showLeft = [&] {
-    view->GetLayer(0)->Bitmap->Assign(&left);
+    view->GetLayer(0)->Bitmap->TakeImageFrom(left);
     leftShown = true;
   };
 
