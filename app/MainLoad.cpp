@@ -160,6 +160,10 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TMPOInfo info;
   try {
     io1->LoadFromFileJpeg(fileName);
+    // A new layer copies layer 0's size, and layer 0 still has the previous
+    // picture's: emptied first, the right layer is not made and cleared at
+    // full size only to be decoded over. Layer 0 gets the left picture later.
+    view->MakeEmpty();
     rightIndex = view->AddLayer();
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     info.LoadFromStream(file);
