@@ -132,10 +132,10 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker.
+  // It stays in memory: a platform bitmap made on the worker would share the
+  // platform's stock drawing objects, whose use counts are not thread-safe,
+  // with the main thread.
   TIEBitmap left;
-  // In a platform bitmap like layer 0's, whose pixels then pass over to
-  // layer 0 without a copy.
-  left.SetLocation(ieTBitmap);
   std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
   std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
   ApplyDecodeSize(io1->Params(), fastMode);
