@@ -132,6 +132,9 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker.
+  // It stays in memory: a platform bitmap made on the worker would share the
+  // platform's stock drawing objects, whose use counts are not thread-safe,
+  // with the main thread.
   TIEBitmap left;
   std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
   std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
@@ -150,13 +153,17 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   int32_t rightIndex = -1;
   bool rightLoaded = false;
   auto showLeft = [&] {
-    view->GetLayer(0)->Bitmap->Assign(&left);
+    view->GetLayer(0)->Bitmap->TakeImageFrom(left);
     leftShown = true;
   };
 
   TMPOInfo info;
   try {
     io1->LoadFromFileJpeg(fileName);
+    // A new layer copies layer 0's size, and layer 0 still has the previous
+    // picture's: emptied first, the right layer is not made and cleared at
+    // full size only to be decoded over. Layer 0 gets the left picture later.
+    view->MakeEmpty();
     rightIndex = view->AddLayer();
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     info.LoadFromStream(file);

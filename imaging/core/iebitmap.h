@@ -201,6 +201,12 @@ public:
   // A copy of a TIEBitmap (pixels, alpha channel, palette, fully-opaque flag,
   // bi-level method) or of a platform TBitmap; other sources are ignored.
   void Assign(TObject* source) override;
+  // As Assign, and the source is left empty. When both buffers hold 24 or
+  // 32-bit pixels in platform bitmaps, the source's pixels are handed over
+  // instead of copied: this buffer's platform bitmap (also one it only wraps)
+  // takes the source's image, so that whoever holds that platform bitmap
+  // sees the new pixels.
+  void TakeImageFrom(TIEBitmap& source);
   // As Assign, but keeps this buffer's alpha channel and bi-level method and
   // clears the fully-opaque flag; nothing for an empty source.
   void AssignImage(TIEBitmap* source);

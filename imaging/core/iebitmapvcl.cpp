@@ -177,3 +177,31 @@ void TIEBitmap::EncapsulateTBitmap(TBitmap* bitmap, bool freeFirst) {
   location_ = ieTBitmap;
   BuildRowPointerTable();
 }
+
+void TIEBitmap::TakeImageFrom(TIEBitmap& source) {
+  if (&source == this) return;
+  const bool handOver = location_ == ieTBitmap && source.location_ == ieTBitmap && vclBitmap_ && source.vclBitmap_ &&
+                        !isAlpha_ && !source.isAlpha_ && !source.alpha_ && !source.IsEmpty() &&
+                        (source.pixelFormat_ == ie24RGB || source.pixelFormat_ == ie32RGB) &&
+                        source.vclBitmap_->HandleType() == bmDIB;
+  if (!handOver) {
+    Assign(&source);
+    source.FreeImage(true);
+    return;
+  }
+  const bool opaque = source.fullyOpaque_;
+  const uint8_t bilevel = source.bilevelMethod_;
+  const int32_t alignment = source.rowAlignment_;
+  win::HBITMAP image = source.vclBitmap_->ReleaseHandle();
+  source.FreeImage(true);
+  ReleaseRowViews();
+  vclBitmap_->SetHandle(image);
+  rowAlignment_ = alignment;
+  SyncFromVclBitmap();
+  needsAllocation_ = true;
+  RemoveAlphaChannel(false, 0);
+  palette_.reset();
+  paletteCount_ = 0;
+  fullyOpaque_ = opaque;
+  bilevelMethod_ = bilevel;
+}

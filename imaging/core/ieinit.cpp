@@ -1,5 +1,6 @@
 #include "imaging/core/ieinit.h"
 
+#include "imaging/core/iebands.h"
 #include "imaging/core/ieglobals.h"
 #include "platform/classes/threads.h"
 #include "platform/rtl/exceptions.h"
@@ -141,6 +142,7 @@ void IEUtilsInitialize() {
 }
 
 void IEUtilsFinalize() {
+  IEStopBandWorkers();
   // The shared default UI font and the colour-management library are made on
   // first use by their own units; their release belongs here once they exist.
 }

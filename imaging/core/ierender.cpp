@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/core/iebands.h"
 #include "imaging/core/ieblend.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/iepixels.h"
@@ -158,6 +159,49 @@ bool ClipToDestination(TIEBitmap& src, TIEBitmap& dest, int32_t xDst, int32_t yD
   return true;
 }
 
+// The area drawn, in destination coordinates, inclusive.
+struct TDrawnArea {
+  int64_t FirstCol, LastCol, FirstRow, LastRow;
+};
+bool AreaDrawn(const TRenderCall& c, const TRenderRects& r, int32_t sw, int32_t sh, TDrawnArea& a);
+
+// The filtered path of rfFastLinear on an ie24RGB source whose rectangle lies
+// inside it: only the part of the resampled picture that the update area
+// lets through is made, straight from the source's rows, and drawn 1:1 where
+// the whole one would have been. False when this case does not apply.
+bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
+  if (c.Filter != rfFastLinear || src.GetPixelFormat() != ie24RGB || src.Location() == ieFile) return false;
+  if (int64_t(r.SX) + r.SW > src.GetWidth() || int64_t(r.SY) + r.SH > src.GetHeight()) return false;
+  const bool alphaInUse = c.EnableAlpha && src.HasAlphaChannel();
+  TIEBitmap* sourceAlpha = alphaInUse ? src.GetAlphaChannel() : nullptr;
+  if (sourceAlpha && (sourceAlpha->GetWidth() != src.GetWidth() || sourceAlpha->GetHeight() != src.GetHeight() ||
+                      sourceAlpha->GetPixelFormat() != ie8g))
+    return false;
+  const TRenderCall whole{c.Dest,        nullptr,     nullptr,       nullptr,      c.UpdateArea, c.EnableAlpha,
+                          c.ReuseRows,   c.Transparency, c.Filter, c.FreeTables, c.Operation};
+  TDrawnArea a{};
+  if (!AreaDrawn(whole, r, src.GetWidth(), src.GetHeight(), a)) return true;  // nothing painted
+  // The area in the coordinates of the resampled picture (w x h at x, y).
+  const TRect area(int32_t(a.FirstCol - r.X), int32_t(a.FirstRow - r.Y), int32_t(a.LastCol - r.X),
+                   int32_t(a.LastRow - r.Y));
+  const int32_t pw = area.Right - area.Left + 1, ph = area.Bottom - area.Top + 1;
+  const TRect sourceRect(r.SX, r.SY, r.SX + r.SW, r.SY + r.SH);
+  TIEBitmap sized;
+  if (!sized.Allocate(pw, ph, ie24RGB)) return true;
+  if (!FastLinearResampleArea(src, sourceRect, r.W, r.H, area, sized)) return false;
+  if (sourceAlpha) {
+    TIEBitmap* sizedAlpha = sized.GetAlphaChannel();
+    if (!sizedAlpha || !FastLinearResampleArea(*sourceAlpha, sourceRect, r.W, r.H, area, *sizedAlpha)) return false;
+    sizedAlpha->SetFullyOpaque(sourceAlpha->FullyOpaque());
+  }
+  for (int32_t i = 0; i < 4; ++i) sized.SetChannelOffset(i, src.ChannelOffset(i));
+  sized.SetDisplayAdjust(src.DisplayAdjust());
+  sized.SetDisplayContrast(src.DisplayContrast());
+  sized.RenderToTIEBitmap(c.Dest, nullptr, nullptr, nullptr, c.UpdateArea, int32_t(a.FirstCol), int32_t(a.FirstRow),
+                          pw, ph, 0, 0, pw, ph, c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
+  return true;
+}
+
 // Filtered path: resample the source rectangle to the destination size, then
 // draw that 1:1. False when the filter does not apply (the nearest-pixel path
 // draws instead); true when this path is done, drawn or not.
@@ -178,6 +222,7 @@ bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r)
                            c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
     return true;
   }
+  if (RenderFastLinearPart(src, c, r)) return true;
   TIEBitmap part;
   if (!part.Allocate(sw0, sh0, format)) return true;
   // A source rectangle reaching past the source leaves part of the copy
@@ -231,10 +276,6 @@ void PrepareDestRows(TIEBitmap& dest, std::vector<uint8_t*>* rowTable, bool file
   rows.Table = rows.Own.data();
 }
 
-// The area drawn, in destination coordinates, inclusive.
-struct TDrawnArea {
-  int64_t FirstCol, LastCol, FirstRow, LastRow;
-};
 
 // The area drawn: the destination rectangle within the update area and the
 // destination, less the rows and columns that handed-in maps do not cover.
@@ -306,12 +347,66 @@ void BuildSourceMaps(const TRenderCall& c, const TRenderRects& r, const TDrawnAr
   }
 }
 
-// Runs the row renderer over the area; a file-backed destination in bands of
-// locked rows.
+// Pixels a band has at least under the default band count: smaller bands
+// cost more in hand-over than they save.
+constexpr int64_t kMinBandPixels = 32768;
+
+// The area's rows in bands for the shared workers. A band never starts on a
+// row that may copy the row before it (reuse rows): that row would belong to
+// another band, drawn at the same time.
+std::vector<TIEBand> RowBands(const TIEStretchRowsParams& p) {
+  const int32_t rows = p.LastRow - p.FirstRow + 1;
+  const int64_t columns = std::max(1, p.LastColumn - p.FirstColumn + 1);
+  const int32_t minRows = IERowBandCountSet() ? 1 : int32_t(std::clamp<int64_t>(kMinBandPixels / columns, 1, rows));
+  std::vector<TIEBand> bands = IESplitRows(p.FirstRow, rows, IERowBandCount(), minRows);
+  if (!p.ReuseRows || !p.RowMap || bands.size() < 2) return bands;
+  std::vector<TIEBand> out;
+  int32_t start = p.FirstRow;
+  for (size_t i = 1; i < bands.size() && start <= p.LastRow; ++i) {
+    int32_t end = std::max(bands[i].FirstRow, start + 1);  // exclusive
+    while (end <= p.LastRow && p.RowMap[end - p.FirstRow] == p.RowMap[end - 1 - p.FirstRow]) ++end;
+    out.push_back({start, std::min(end, p.LastRow + 1) - start});
+    start = end;
+  }
+  if (start <= p.LastRow) out.push_back({start, p.LastRow + 1 - start});
+  return out;
+}
+
+// Runs the row renderer over the area: in row bands on the shared workers
+// when the rows can be reached from any thread, a file-backed destination in
+// bands of locked rows.
 void DrawRows(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVariant, bool fileDest, TDestRows& rows,
               const TSourceMaps& maps) {
   if (!fileDest) {
-    CallRowRenderer(src, p, alphaVariant);
+    // The rows of a memory or platform-bitmap source are taken here, on this
+    // thread, for the bands; an ieFile source's rows (views valid until the
+    // next row access) and an alpha channel read per row stay on one thread.
+    const TIEBitmap* alpha = p.UseAlpha && src.HasAlphaChannel() ? src.GetAlphaChannel() : nullptr;
+    const bool shareable =
+        (src.Location() == ieMemory || src.Location() == ieTBitmap) && (!alpha || alpha->Location() == ieMemory);
+    const std::vector<TIEBand> bands = shareable ? RowBands(p) : std::vector<TIEBand>{};
+    if (bands.size() < 2) {
+      CallRowRenderer(src, p, alphaVariant);
+      return;
+    }
+    std::vector<const uint8_t*> sourceRows(size_t(src.GetHeight()), nullptr);
+    if (p.RowMap) {
+      for (int32_t i = 0; i <= p.LastRow - p.FirstRow; ++i) {
+        const int32_t sy = p.RowMap[i];
+        if (sy >= 0 && sy < src.GetHeight() && !sourceRows[size_t(sy)])
+          sourceRows[size_t(sy)] = static_cast<const uint8_t*>(src.GetScanline(sy));
+      }
+    } else {
+      for (int32_t y = 0; y < src.GetHeight(); ++y) sourceRows[size_t(y)] = static_cast<const uint8_t*>(src.GetScanline(y));
+    }
+    IERunBands(bands, [&](const TIEBand& b) {
+      TIEStretchRowsParams q = p;
+      q.SourceRows = sourceRows.data();
+      q.FirstRow = b.FirstRow;
+      q.LastRow = b.FirstRow + b.RowCount - 1;
+      if (q.RowMap) q.RowMap = p.RowMap + (b.FirstRow - p.FirstRow);
+      CallRowRenderer(src, q, alphaVariant);
+    });
     return;
   }
   for (int32_t r0 = p.FirstRow; r0 <= p.LastRow; r0 += kFileBandRows) {

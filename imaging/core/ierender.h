@@ -52,6 +52,10 @@ struct TIEStretchRowsParams {
   int32_t XStep = 16384, YStep = 16384;
   // Copy the previous destination row when a row maps to the same source row.
   bool ReuseRows = false;
+  // Source row addresses by source row index, taken beforehand by the
+  // caller (so that rows can be drawn on any thread); null: the renderer
+  // asks the source for each row.
+  const uint8_t* const* SourceRows = nullptr;
   uint8_t Operation = ieloCopy;  // a TIELayerOperation
 };
 

@@ -127,7 +127,7 @@ class TRowRenderer {
         std::memcpy(d, p_.RowTable[y - 1], destRowLen);
         continue;
       }
-      const auto* s = static_cast<const uint8_t*>(src_.GetScanline(sy));
+      const auto* s = p_.SourceRows ? p_.SourceRows[sy] : static_cast<const uint8_t*>(src_.GetScanline(sy));
       if (!s) {
         prevDrawn = false;
         continue;
@@ -241,7 +241,7 @@ void BlockRows(TIEBitmap& src, const TIEStretchRowsParams& p) {
     const int32_t sy = y - p.DestY + p.SourceY;
     uint8_t* d = p.RowTable[y];
     if (!d || sy < 0 || sy >= sh) continue;
-    const auto* s = static_cast<const uint8_t*>(src.GetScanline(sy));
+    const auto* s = p.SourceRows ? p.SourceRows[sy] : static_cast<const uint8_t*>(src.GetScanline(sy));
     if (!s) continue;
     std::memmove(d + size_t(p.FirstColumn) * 3, s + size_t(sx) * 3, size_t(n) * 3);
   }

@@ -124,6 +124,14 @@ void _Resample1BitEx(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter)
 // Fixed-point linear interpolation when enlarging, box mean when reducing.
 void FastLinearResample24(TIEBitmap& source, TIEBitmap& dest, const TIEProcProgress& progress = {});
 void FastLinearResample8(TIEBitmap& source, TIEBitmap& dest, const TIEProcProgress& progress = {});
+// Part of a fast linear resampling: the source rectangle sourceRect (right
+// and bottom exclusive, inside the source) resampled to dw x dh, of which
+// only the pixels of `area` (inclusive, in dw x dh coordinates) are made and
+// written to dest's top-left corner. Each pixel is the one the whole
+// resampling gives. ie24RGB or ie8g, dest in the source's format and at
+// least the area's size; false, with nothing written, otherwise.
+bool FastLinearResampleArea(TIEBitmap& source, const TRect& sourceRect, int32_t dw, int32_t dh, const TRect& area,
+                            TIEBitmap& dest);
 void FastLinearResample1BitToGray(TIEBitmap& source, TIEBitmap& dest, const TIEProcProgress& progress = {});
 // Reduction to 1 bit where a thin line of the winning colour survives.
 void ProjectToBilevel24(TIEBitmap& source, TIEBitmap& dest, bool whiteWins, const TIEProcProgress& progress = {});

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "imaging/core/iebands.h"
 #include "imaging/core/iepixels.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/ieresample.h"
@@ -128,6 +130,154 @@ inline int32_t Lerp17(int32_t a, int32_t b, int32_t fraction) {
   return a + int32_t((int64_t(b - a) * fraction) >> kFracBits);  // arithmetic shift: floor
 }
 
+// Pixels a band has at least under the default band count.
+constexpr int64_t kMinBandPixels = 32768;
+
+// Truncating division of a sum of at most 255 x d values by their count d,
+// by a multiply where that is exact: with m = ceil(2^32 / d) the error term
+// n (m d - 2^32) stays below 2^32 while 255 d^2 does.
+class TSmallDivider {
+ public:
+  explicit TSmallDivider(uint32_t d) : d_(d), m_(((uint64_t(1) << 32) + d - 1) / d) {}
+  uint32_t operator()(uint32_t n) const { return d_ <= 4096 ? uint32_t((uint64_t(n) * m_) >> 32) : n / d_; }
+
+ private:
+  uint32_t d_;
+  uint64_t m_;
+};
+
+// The horizontal pass over one source row (its area's part starting at s):
+// linear interpolation when enlarging, else the mean of each column's box,
+// taken from running sums of the row (boxes overlap; every pixel is added once).
+template <int Channels>
+void HorizontalRow(const uint8_t* s, uint8_t* w, const std::vector<TColumnStep>& cols,
+                   const std::vector<TSmallDivider>& div, bool enlarge, int32_t sw, std::vector<uint32_t>& sums) {
+  const size_t n = cols.size();
+  if (enlarge) {
+    for (size_t i = 0; i < n; ++i, w += Channels) {
+      const TColumnStep& c = cols[i];
+      const uint8_t* pa = s + size_t(c.left) * Channels;
+      const uint8_t* pb = s + size_t(std::min(c.left + 1, sw - 1)) * Channels;
+      for (int ch = 0; ch < Channels; ++ch) w[ch] = uint8_t(Lerp17(pa[ch], pb[ch], c.fraction));
+    }
+    return;
+  }
+  // Both ends of the boxes grow with the column.
+  const int32_t x0 = cols.front().left, x1 = cols.back().boxEnd;
+  sums.resize(size_t(x1 - x0 + 2) * Channels);
+  uint32_t run[Channels] = {};
+  uint32_t* q = sums.data();
+  for (int ch = 0; ch < Channels; ++ch) *q++ = 0;
+  for (const uint8_t* p = s + size_t(x0) * Channels; p <= s + size_t(x1) * Channels; p += Channels)
+    for (int ch = 0; ch < Channels; ++ch) *q++ = run[ch] += p[ch];
+  for (size_t i = 0; i < n; ++i, w += Channels) {
+    const TColumnStep& c = cols[i];
+    const uint32_t* a = sums.data() + size_t(c.left - x0) * Channels;
+    const uint32_t* b = sums.data() + size_t(c.boxEnd - x0 + 1) * Channels;
+    for (int ch = 0; ch < Channels; ++ch) w[ch] = uint8_t(div[i](b[ch] - a[ch]));
+  }
+}
+
+// The fast linear resampling of the source rectangle r (inside the source)
+// to dw x dh, of which only the part `area` (inclusive, dw x dh coordinates)
+// is made, into dest's top-left corner. Destination rows are cut into bands;
+// each band runs the horizontal pass over just the source rows its rows
+// read, for just the columns of the area, so every value is the one the
+// whole-picture passes give whatever the bands and the area.
+void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, const TRect& area, TIEBitmap& dest,
+                    int32_t channels, const TIEProcProgress& progress) {
+  const int32_t sw = r.Right - r.Left, sh = r.Bottom - r.Top;
+  const bool enlargeX = double(dw) / sw > 1, enlargeY = double(dh) / sh > 1;
+  const std::vector<TColumnStep> allCols = FastLinearSteps(sw, dw, true);
+  const std::vector<TColumnStep> rowSteps = FastLinearSteps(sh, dh, false);
+  const int32_t i0 = area.Left, j0 = area.Top;
+  const int32_t nc = area.Right - area.Left + 1, nr = area.Bottom - area.Top + 1;
+  const std::vector<TColumnStep> cols(allCols.begin() + i0, allCols.begin() + i0 + nc);
+  std::vector<TSmallDivider> colDiv;
+  if (!enlargeX)
+    for (const TColumnStep& c : cols) colDiv.emplace_back(uint32_t(c.boxEnd - c.left + 1));
+  const size_t workRow = size_t(nc) * size_t(channels);
+  const double t = 100 / (sh + dh + 0.5);
+  TIEProgressReporter report(progress);
+
+  // Rows of both bitmaps are taken here, on the calling thread, when any
+  // thread may use the addresses; otherwise one band reads and writes them
+  // through the buffers' own row access.
+  TIEAccessScope readOnly(source, iedRead);
+  TIEAccessScope writeOnly(dest, iedWrite);
+  const bool shared = source.Location() != ieFile && dest.Location() != ieFile && !progress;
+  std::vector<const uint8_t*> srcRows;
+  std::vector<uint8_t*> destRows;
+  if (shared) {
+    srcRows.resize(size_t(sh));
+    for (int32_t y = 0; y < sh; ++y) srcRows[size_t(y)] = static_cast<const uint8_t*>(source.GetScanline(r.Top + y));
+    destRows.resize(size_t(nr));
+    for (int32_t j = 0; j < nr; ++j) destRows[size_t(j)] = static_cast<uint8_t*>(dest.GetScanline(j));
+  }
+  const auto lastRowRead = [&](int32_t j) {
+    const TColumnStep& st = rowSteps[size_t(j)];
+    return enlargeY ? std::min(st.left + 1, sh - 1) : st.boxEnd;
+  };
+
+  const auto band = [&](const TIEBand& b) {
+    const int32_t first = b.FirstRow, last = b.FirstRow + b.RowCount - 1;  // area rows, dw x dh coordinates
+    const int32_t lo = rowSteps[size_t(first)].left;
+    int32_t hi = lo;
+    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, lastRowRead(j));
+    // With progress (one band, the whole picture) every source row is passed
+    // and reported, as the progress contract counts them.
+    if (progress) hi = sh - 1;
+    std::vector<uint8_t> work(workRow * size_t(hi - lo + 1));
+    std::vector<uint32_t> acc(enlargeY ? 0 : workRow), sums;
+    std::vector<uint8_t> zeros;
+    std::unique_ptr<TSourceRows> rows;
+    if (!shared) rows = std::make_unique<TSourceRows>(source);
+    for (int32_t y = lo; y <= hi; ++y) {
+      const uint8_t* s = shared ? srcRows[size_t(y)] : rows->Row(r.Top + y);
+      if (!s) {
+        zeros.assign(size_t(source.GetRowLen()), 0);
+        s = zeros.data();
+      }
+      s += size_t(r.Left) * size_t(channels);
+      uint8_t* w = work.data() + size_t(y - lo) * workRow;
+      if (channels == 3)
+        HorizontalRow<3>(s, w, cols, colDiv, enlargeX, sw, sums);
+      else
+        HorizontalRow<1>(s, w, cols, colDiv, enlargeX, sw, sums);
+      report(int32_t(t * y));
+    }
+    rows.reset();
+    for (int32_t j = first; j <= last; ++j) {
+      auto* d = shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
+      if (d) {
+        const TColumnStep& st = rowSteps[size_t(j)];
+        const uint8_t* a = work.data() + size_t(st.left - lo) * workRow;
+        if (enlargeY) {
+          const uint8_t* bb = work.data() + size_t(std::min(st.left + 1, sh - 1) - lo) * workRow;
+          for (size_t k = 0; k < workRow; ++k) d[k] = uint8_t(Lerp17(a[k], bb[k], st.fraction));
+        } else {
+          // The box of work rows summed row after row, then divided.
+          for (size_t k = 0; k < workRow; ++k) acc[k] = a[k];
+          for (int32_t y = st.left + 1; y <= st.boxEnd; ++y) {
+            const uint8_t* w = work.data() + size_t(y - lo) * workRow;
+            for (size_t k = 0; k < workRow; ++k) acc[k] += w[k];
+          }
+          const TSmallDivider div(uint32_t(st.boxEnd - st.left + 1));
+          for (size_t k = 0; k < workRow; ++k) d[k] = uint8_t(div(acc[k]));
+        }
+      }
+      report(int32_t(t * (sh + j)));
+    }
+  };
+
+  int32_t bandCount = 1, minRows = nr;
+  if (shared) {
+    bandCount = IERowBandCount();
+    minRows = IERowBandCountSet() ? 1 : int32_t(std::clamp<int64_t>(kMinBandPixels / nc, 1, nr));
+  }
+  IERunBands(IESplitRows(j0, nr, bandCount, minRows), band);
+}
+
 // Fast linear resampling of channels-byte pixels.
 void FastLinear(TIEBitmap& source, TIEBitmap& dest, int32_t channels, const TIEProcProgress& progress) {
   const int32_t sw = source.GetWidth(), sh = source.GetHeight(), dw = dest.GetWidth(), dh = dest.GetHeight();
@@ -136,55 +286,7 @@ void FastLinear(TIEBitmap& source, TIEBitmap& dest, int32_t channels, const TIEP
     dest.Assign(&source);
     return;
   }
-  const bool enlargeX = double(dw) / sw > 1, enlargeY = double(dh) / sh > 1;
-  const std::vector<TColumnStep> cols = FastLinearSteps(sw, dw, true);
-  const std::vector<TColumnStep> rowSteps = FastLinearSteps(sh, dh, false);
-  const size_t workRow = size_t(dw) * size_t(channels);
-  std::vector<uint8_t> work(workRow * size_t(sh));
-  const double t = 100 / (sh + dh + 0.5);
-  TIEProgressReporter report(progress);
-  {
-    TSourceRows src(source);
-    for (int32_t y = 0; y < sh; ++y) {
-      const uint8_t* s = src.Row(y);
-      uint8_t* w = work.data() + size_t(y) * workRow;
-      for (int32_t i = 0; i < dw; ++i) {
-        const TColumnStep& c = cols[size_t(i)];
-        for (int32_t ch = 0; ch < channels; ++ch) {
-          int32_t v;
-          if (enlargeX) {
-            const int32_t a = s[c.left * channels + ch], b = s[std::min(c.left + 1, sw - 1) * channels + ch];
-            v = Lerp17(a, b, c.fraction);
-          } else {
-            int32_t sum = 0;
-            for (int32_t x = c.left; x <= c.boxEnd; ++x) sum += s[x * channels + ch];
-            v = sum / (c.boxEnd - c.left + 1);
-          }
-          w[size_t(i) * size_t(channels) + size_t(ch)] = uint8_t(v);
-        }
-      }
-      report(int32_t(t * y));
-    }
-  }
-  TIEAccessScope writeOnly(dest, iedWrite);
-  for (int32_t j = 0; j < dh; ++j) {
-    auto* d = static_cast<uint8_t*>(dest.GetScanline(j));
-    if (d) {
-      const TColumnStep& r = rowSteps[size_t(j)];
-      const uint8_t* a = work.data() + size_t(r.left) * workRow;
-      const uint8_t* b = work.data() + size_t(std::min(r.left + 1, sh - 1)) * workRow;
-      for (size_t k = 0; k < workRow; ++k) {
-        if (enlargeY) {
-          d[k] = uint8_t(Lerp17(a[k], b[k], r.fraction));
-        } else {
-          int32_t sum = 0;
-          for (int32_t y = r.left; y <= r.boxEnd; ++y) sum += work[size_t(y) * workRow + k];
-          d[k] = uint8_t(sum / (r.boxEnd - r.left + 1));
-        }
-      }
-    }
-    report(int32_t(t * (sh + j)));
-  }
+  FastLinearPart(source, TRect(0, 0, sw, sh), dw, dh, TRect(0, 0, dw - 1, dh - 1), dest, channels, progress);
 }
 
 // ---- area coverage ----
@@ -467,6 +569,29 @@ void _Resample1BitEx(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter)
 void FastLinearResample24(TIEBitmap& source, TIEBitmap& dest, const TIEProcProgress& progress) {
   if (&source == &dest || source.GetPixelFormat() != ie24RGB || !EnsureFormat(dest, ie24RGB)) return;
   FastLinear(source, dest, 3, progress);
+}
+
+bool FastLinearResampleArea(TIEBitmap& source, const TRect& sourceRect, int32_t dw, int32_t dh, const TRect& area,
+                            TIEBitmap& dest) {
+  const TIEPixelFormat f = source.GetPixelFormat();
+  if ((f != ie24RGB && f != ie8g) || dest.GetPixelFormat() != f || &source == &dest) return false;
+  const TRect& r = sourceRect;
+  if (r.Left < 0 || r.Top < 0 || r.Left >= r.Right || r.Top >= r.Bottom || r.Right > source.GetWidth() ||
+      r.Bottom > source.GetHeight())
+    return false;
+  if (dw <= 0 || dh <= 0 || area.Left < 0 || area.Top < 0 || area.Left > area.Right || area.Top > area.Bottom ||
+      area.Right >= dw || area.Bottom >= dh)
+    return false;
+  if (dest.GetWidth() < area.Right - area.Left + 1 || dest.GetHeight() < area.Bottom - area.Top + 1) return false;
+  const int32_t channels = f == ie24RGB ? 3 : 1;
+  if (dw == r.Right - r.Left && dh == r.Bottom - r.Top) {
+    // Both scales 1: the resampling is a copy.
+    source.CopyRectTo(dest, r.Left + area.Left, r.Top + area.Top, 0, 0, area.Right - area.Left + 1,
+                      area.Bottom - area.Top + 1);
+    return true;
+  }
+  FastLinearPart(source, r, dw, dh, area, dest, channels, {});
+  return true;
 }
 
 void FastLinearResample8(TIEBitmap& source, TIEBitmap& dest, const TIEProcProgress& progress) {

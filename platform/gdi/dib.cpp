@@ -6,7 +6,10 @@
 // bottom for bottom-up DIBs and from the top for top-down ones.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster.h"
@@ -167,6 +170,50 @@ void CopyRow(const Surface& src, int32_t sy, const Surface& dst, int32_t dy, int
   }
 }
 
+// Pixel storage of freed large bitmaps, kept for the next bitmap of the same
+// byte size: a picture viewer frees and makes bitmaps of one size over and
+// over, and fresh memory costs a page fault per page on first touch, far more
+// than clearing memory already mapped.
+class PixelRecycler {
+public:
+  static PixelRecycler& Instance() {
+    static PixelRecycler* r = new PixelRecycler;  // never destroyed: bitmaps may outlive static objects
+    return *r;
+  }
+  void Give(std::vector<uint8_t>&& v) {
+    if (v.size() < kMinBytes) return;
+    std::lock_guard lk(mutex_);
+    kept_.push_back(std::move(v));
+    size_t total = 0;
+    for (const auto& k : kept_) total += k.size();
+    // The oldest go first.
+    while (!kept_.empty() && (kept_.size() > kMaxKept || total > kMaxBytes)) {
+      total -= kept_.front().size();
+      kept_.erase(kept_.begin());
+    }
+  }
+  // Storage of exactly `bytes` bytes, cleared to 0; false when none is kept.
+  bool Take(size_t bytes, std::vector<uint8_t>& out) {
+    if (bytes < kMinBytes) return false;
+    {
+      std::lock_guard lk(mutex_);
+      auto it = std::find_if(kept_.rbegin(), kept_.rend(), [bytes](const auto& k) { return k.size() == bytes; });
+      if (it == kept_.rend()) return false;
+      out = std::move(*it);
+      kept_.erase(std::next(it).base());
+    }
+    std::memset(out.data(), 0, out.size());
+    return true;
+  }
+
+private:
+  static constexpr size_t kMinBytes = size_t(1) << 20;
+  static constexpr size_t kMaxKept = 4;
+  static constexpr size_t kMaxBytes = size_t(160) << 20;
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> kept_;
+};
+
 // Rows are DWORD-aligned for DIBs and WORD-aligned for device bitmaps.
 HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib) {
   const int64_t align = dib ? 32 : 16;
@@ -175,7 +222,8 @@ HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib) {
   const int32_t rowBytes = int32_t(rowBytes64);
   auto* b = new BitmapObject;
   try {
-    b->Storage.assign(size_t(rowBytes) * size_t(h), 0);
+    if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), b->Storage))
+      b->Storage.assign(size_t(rowBytes) * size_t(h), 0);
   } catch (const std::bad_alloc&) {
     delete b;
     return nullptr;
@@ -206,6 +254,8 @@ int CopyScanLines(const Surface& src, int32_t height, const DibFormat& f, void* 
 }
 
 }  // namespace
+
+BitmapObject::~BitmapObject() { PixelRecycler::Instance().Give(std::move(Storage)); }
 
 // ---------------------------------------------------------------- creation
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitCount, const void* bits) {

@@ -408,6 +408,8 @@ struct FontObject : GdiObject {
 
 struct BitmapObject : GdiObject {
   BitmapObject() : GdiObject(OBJ_BITMAP) {}
+  // Hands large pixel storage back for the next bitmap of the same size.
+  ~BitmapObject() override;
   int32_t Width = 0, Height = 0;
   uint16_t BitCount = 1;
   bool IsDib = false;          // made by CreateDIBSection

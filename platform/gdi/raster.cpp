@@ -104,6 +104,23 @@ void PaintSpan(const Surface& s, int32_t y, int32_t x0, int32_t x1, const Ink& i
     }
     return;
   }
+  if (s.BitCount == 24 && solid && (code == 0xF0 || code == 0x00 || code == 0xFF)) {
+    // A solid fill of whole 3-byte pixels (new bitmaps are filled white this way).
+    const uint32_t v = (code == 0xF0 ? p0 : code == 0x00 ? 0u : ~0u) & mask;
+    uint8_t* row = s.Row(y) + size_t(x0) * 3;
+    const size_t n = size_t(x1 - x0);
+    const auto b0 = uint8_t(v), b1 = uint8_t(v >> 8), b2 = uint8_t(v >> 16);
+    if (b0 == b1 && b1 == b2) {
+      std::memset(row, b0, n * 3);
+    } else {
+      for (size_t i = 0; i < n; ++i, row += 3) {
+        row[0] = b0;
+        row[1] = b1;
+        row[2] = b2;
+      }
+    }
+    return;
+  }
   for (int32_t x = x0; x < x1; ++x) {
     uint32_t p = p0;
     if (!solid) {

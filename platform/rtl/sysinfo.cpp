@@ -1,6 +1,7 @@
 // The machine and the process as the kernel reports them: memory, processor
 // cores, free disk space, temporary files, open handles.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,28 @@ int32_t CountProcessorCores(const std::string& cpuFolder) {
 }
 
 int32_t ProcessorCoreCount() { return CountProcessorCores("/sys/devices/system/cpu"); }
+
+uint64_t PeakResidentMemory() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  return 0;
+}
+
+bool ResetPeakResidentMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return bool(out);
+}
+
+int32_t ProcessorsAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+  return int32_t(CPU_COUNT(&set));
+}
 
 std::string TempFolder() {
   const char* env = std::getenv("TMPDIR");

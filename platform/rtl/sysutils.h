@@ -223,6 +223,15 @@ int32_t ProcessorCoreCount();
 // The same count over a folder laid out as the kernel's cpu folder (cpuN/online,
 // cpuN/topology/{core_id,physical_package_id,core_cpus_list,thread_siblings_list}).
 int32_t CountProcessorCores(const std::string& cpuFolder);
+// The most memory the process has held resident since it started or since
+// the last ResetPeakResidentMemory, in bytes; 0 when unknown.
+uint64_t PeakResidentMemory();
+// Starts the peak over from what is resident now; false when the system
+// does not allow it.
+bool ResetPeakResidentMemory();
+// Processors (hardware threads) the calling process may run on, as its CPU
+// affinity says; 0 when unknown.
+int32_t ProcessorsAllowed();
 // $TMPDIR, else /tmp; with a trailing delimiter.
 std::string TempFolder();
 // Free bytes for an unprivileged user on the file system of path (or of an open

@@ -259,6 +259,81 @@ TEST(EncapsulateTBitmap, TwentyFourBitBitmapIsUsedInPlace) {
   EXPECT_EQ(bmp.Width(), 4);
 }
 
+// ---- handing an image over ----
+
+struct TakeImageCase {
+  const char* name;
+  TIELocation sourceLocation;
+  TIEPixelFormat format;
+  bool sourceAlpha;
+  bool handedOver;  // the destination's wrapped platform bitmap ends up with the source's image
+};
+
+class TakeImage : public ::testing::TestWithParam<TakeImageCase> {};
+
+// The destination wraps a platform bitmap it does not own (as the view's
+// layer 0 does) and holds an older image of another size; the result must
+// be what Assign gives, with the source left empty either way.
+TEST_P(TakeImage, GivesTheAssignResultAndEmptiesTheSource) {
+  const TakeImageCase& c = GetParam();
+  const int32_t w = 7, h = 5;
+  auto makeSource = [&](TIEBitmap& b) {
+    b.SetLocation(c.sourceLocation);
+    ASSERT_TRUE(b.Allocate(w, h, c.format));
+    FillPattern(b);
+    if (c.sourceAlpha) {
+      TIEBitmap* a = b.GetAlphaChannel();
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) static_cast<uint8_t*>(a->GetScanline(y))[x] = uint8_t(x * 30 + y);
+    }
+  };
+  TIEBitmap source, twin;
+  makeSource(source);
+  makeSource(twin);
+  ASSERT_EQ(source.Location(), c.sourceLocation);
+
+  TBitmap wrapped(3, 9);
+  wrapped.SetPixelFormat(pf24bit);
+  TIEBitmap dest;
+  dest.EncapsulateTBitmap(&wrapped, true);
+  dest.GetAlphaChannel();  // an alpha channel of its own must not survive
+  TIEBitmap expected;
+  expected.EncapsulateTBitmap(new TBitmap(3, 9), true);
+  expected.Assign(&twin);
+
+  const void* sourceRow0 = source.GetScanline(0);
+  dest.TakeImageFrom(source);
+
+  EXPECT_TRUE(source.IsEmpty());
+  EXPECT_EQ(dest.VclBitmap(), &wrapped);
+  ASSERT_EQ(dest.GetWidth(), w);
+  ASSERT_EQ(dest.GetHeight(), h);
+  EXPECT_EQ(dest.GetPixelFormat(), expected.GetPixelFormat());
+  EXPECT_EQ(dest.HasAlphaChannel(), c.sourceAlpha);
+  const int32_t n = PixelBytes(expected.GetPixelFormat(), w);
+  for (int32_t y = 0; y < h; ++y) {
+    EXPECT_EQ(std::memcmp(dest.GetScanline(y), expected.GetScanline(y), size_t(n)), 0) << "row " << y;
+    EXPECT_EQ(std::memcmp(wrapped.ScanLine(y), expected.GetScanline(y), size_t(n)), 0) << "platform row " << y;
+    if (c.sourceAlpha)
+      EXPECT_EQ(std::memcmp(dest.GetAlphaChannel()->GetScanline(y), expected.GetAlphaChannel()->GetScanline(y),
+                            size_t(w)),
+                0);
+  }
+  // Handed over: the very pixels the source held, not a copy of them.
+  EXPECT_EQ(wrapped.ScanLine(0) == sourceRow0, c.handedOver);
+  TBitmap* expectedPlatform = expected.VclBitmap();
+  expected.FreeImage(true);
+  delete expectedPlatform;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakeImage,
+    ::testing::Values(TakeImageCase{"PlatformColour", ieTBitmap, ie24RGB, false, true},
+                      TakeImageCase{"PlatformColourWithAlpha", ieTBitmap, ie24RGB, true, false},
+                      TakeImageCase{"MemoryColour", ieMemory, ie24RGB, false, false},
+                      TakeImageCase{"MemoryGray", ieMemory, ie8g, false, false}),
+    [](const ::testing::TestParamInfo<TakeImageCase>& info) { return std::string(info.param.name); });
+
 // ---- canvas output ----
 
 // A white 24-bit canvas to draw on.

@@ -1,6 +1,7 @@
 // Bitmaps and DIBs: row layout, orientation, format conversion, colour tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -220,4 +221,74 @@ TEST(Dib, BadFormatsAndSizesAreRefused) {
   EXPECT_EQ(bm.bmBitsPixel, 1);
   EXPECT_TRUE(DeleteObject(z));
   EXPECT_TRUE(IsValidGdiObject(z, OBJ_BITMAP));
+}
+
+// Storage of a freed large bitmap may serve the next one of its size: that
+// one still starts all zero, whatever the freed one held.
+TEST(Dib, ANewLargeBitmapStartsClearedAfterOneOfItsSizeWasFreed) {
+  for (const int bpp : {24, 32}) {
+    void* bits = nullptr;
+    HBITMAP first = MakeDib(1031, 517, bpp, &bits);  // over a megabyte
+    ASSERT_NE(first, nullptr);
+    const size_t bytes = size_t((1031 * bpp + 31) / 32 * 4) * 517;
+    std::memset(bits, 0xAB, bytes);
+    ASSERT_TRUE(DeleteObject(first));
+    void* again = nullptr;
+    HBITMAP second = MakeDib(1031, 517, bpp, &again);
+    ASSERT_NE(second, nullptr);
+    const auto* p = static_cast<const uint8_t*>(again);
+    EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t v) { return v == 0; })) << bpp << " bits";
+    DeleteObject(second);
+  }
+}
+
+// Solid fills of a 24-bit bitmap, clipped: each covered pixel gets the
+// brush's blue, green and red bytes (or the raster operation's black or
+// white), the rest of every row keeps its bytes.
+TEST(Dib, SolidFillsOfA24BitBitmapWriteWholePixelsInsideTheClip) {
+  struct Case {
+    COLORREF colour;  // 0x00BBGGRR
+    DWORD rop;        // for PatBlt; 0: FillRect with the brush
+  };
+  const Case cases[] = {{RGB(255, 255, 255), 0}, {RGB(10, 200, 77), 0}, {RGB(10, 200, 77), BLACKNESS},
+                        {RGB(10, 200, 77), WHITENESS}, {RGB(1, 2, 3), PATCOPY}};
+  for (const Case& c : cases) {
+    void* bits = nullptr;
+    HBITMAP b = MakeDib(13, 7, 24, &bits);
+    ASSERT_NE(b, nullptr);
+    const int stride = (13 * 3 + 3) / 4 * 4;
+    std::memset(bits, 0x5A, size_t(stride) * 7);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    HRGN clip = CreateRectRgn(2, 1, 11, 6);
+    SelectClipRgn(dc, clip);
+    HBRUSH brush = CreateSolidBrush(c.colour);
+    RECT r{0, 0, 9, 7};
+    if (c.rop == 0) {
+      FillRect(dc, &r, brush);
+    } else {
+      HGDIOBJ oldBrush = SelectObject(dc, brush);
+      PatBlt(dc, 0, 0, 9, 7, c.rop);
+      SelectObject(dc, oldBrush);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(brush);
+    DeleteObject(clip);
+    const uint8_t want[3] = {c.rop == BLACKNESS ? uint8_t(0) : c.rop == WHITENESS ? uint8_t(255) : GetBValue(c.colour),
+                             c.rop == BLACKNESS ? uint8_t(0) : c.rop == WHITENESS ? uint8_t(255) : GetGValue(c.colour),
+                             c.rop == BLACKNESS ? uint8_t(0) : c.rop == WHITENESS ? uint8_t(255) : GetRValue(c.colour)};
+    const auto* p = static_cast<const uint8_t*>(bits);
+    for (int y = 0; y < 7; ++y) {
+      const uint8_t* row = p + size_t(6 - y) * size_t(stride);  // bottom-up
+      for (int x = 0; x < 13; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const bool inside = x >= 2 && x < 9 && y >= 1 && y < 6;
+          ASSERT_EQ(int(row[x * 3 + k]), inside ? int(want[k]) : 0x5A)
+              << "colour " << std::hex << c.colour << " rop " << c.rop << std::dec << " at (" << x << ", " << y << ")";
+        }
+      for (int k = 13 * 3; k < stride; ++k) ASSERT_EQ(int(row[k]), 0x5A) << "padding of row " << y;
+    }
+    DeleteObject(b);
+  }
 }

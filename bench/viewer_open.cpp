@@ -1,0 +1,272 @@
+// Opening a stereo pair in the viewer, against one plain JPEG decode.
+//
+// The viewer runs as the program does (the viewer driver's start-up, on the
+// headless display). The fixture, made once: a 10-megapixel MPO pair of
+// 3648 x 2736 pictures, synthetic but photograph-like (gradients, shapes,
+// texture and noise, so that entropy decoding costs what it costs on camera
+// files), encoded by libjpeg-turbo at quality 92 with 4:2:0 sampling, with an
+// MP index and a Fujifilm parallax, in a folder on a local disk so that the
+// left picture decodes on the worker.
+//
+// Each iteration times LoadImage of the pair up to the first present of the
+// main window (the view then shows the stereo picture), and, in the same
+// run, one decode of picture 1 by libjpeg-turbo at full size with the
+// library's defaults.
+//   open ms      LoadImage to the first present (also the iteration time)
+//   decode ms    the plain decode
+//   ratio        open / decode
+//   peak RSS MB  the most memory resident during the iterations
+// Arguments: fast mode (0/1), antialias (0/1), screen width and height.
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/DUtil.h"
+#include "app/Main.h"
+#include "imaging/view/voviderview.h"
+#include "platform/display/headless.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/shell/shell.h"
+#include "tests/app/mpo_builder.h"
+#include "tests/support/viewer_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kWidth = 3648;
+constexpr int32_t kHeight = 2736;
+constexpr int kQuality = 92;
+// Thousandths of a percent of the width: -1.5 %, a shift of 55 pixels.
+constexpr int32_t kParallax = -1500;
+
+// ---- the fixture ----
+
+// A small fast generator for the noise (xorshift32).
+struct Noise {
+  uint32_t s;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  // Roughly bell-shaped, -24 .. 24.
+  int Value() {
+    const uint32_t r = Next();
+    return int(r & 15) + int((r >> 4) & 15) + int((r >> 8) & 15) - 22;
+  }
+};
+
+// One picture as RGB rows: a sky-to-ground gradient, soft large shapes, a
+// fine texture that varies across the picture, and noise. The right picture
+// is the same scene seen `shift` pixels further, with noise of its own.
+std::vector<uint8_t> Scene(int32_t shift, uint32_t seed) {
+  std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+  Noise noise{seed};
+  for (int32_t y = 0; y < kHeight; ++y) {
+    uint8_t* row = rgb.data() + size_t(y) * kWidth * 3;
+    const double fy = double(y) / kHeight;
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const int32_t sx = x + shift;
+      const double fx = double(sx) / kWidth;
+      // Large shapes: slow waves and a bright disc.
+      const double dx = fx - 0.62, dy = fy - 0.38;
+      const double disc = dx * dx + dy * dy < 0.02 ? 60 : 0;
+      const double wave = 30 * std::sin(fx * 9.1 + fy * 3.3) + 20 * std::cos(fy * 12.7 - fx * 4.1);
+      // Texture: a pattern whose scale changes over the picture (foliage, fabric).
+      const int tex = int(((sx * 7 + y * 13) ^ (sx * y / 97)) & 31) - 16;
+      const double base = fy < 0.45 ? 200 - 120 * fy : 90 + 60 * (fy - 0.45);
+      const auto clamp = [](double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+      row[x * 3 + 0] = clamp(base * (fy < 0.45 ? 0.7 : 1.1) + wave + disc + tex + noise.Value());
+      row[x * 3 + 1] = clamp(base * 0.9 + wave * 0.8 + disc + tex * 0.8 + noise.Value());
+      row[x * 3 + 2] = clamp(base * (fy < 0.45 ? 1.25 : 0.6) - wave * 0.5 + disc * 0.5 + tex * 0.6 + noise.Value());
+    }
+  }
+  return rgb;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  err->mgr.format_message(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// The picture as a baseline JPEG (quality 92, 4:2:0) without its start marker
+// and without a JFIF segment: the MPO builder puts its own segments in front.
+std::string EncodeBody(const std::vector<uint8_t>& rgb) {
+  jpeg_compress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = OnJpegError;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    throw std::runtime_error(err.message);
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, kQuality, TRUE);
+  cinfo.write_JFIF_header = FALSE;
+  // 4:2:0: luma at full size, both chroma planes halved each way.
+  cinfo.comp_info[0].h_samp_factor = 2;
+  cinfo.comp_info[0].v_samp_factor = 2;
+  cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
+  cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(cinfo.next_scanline) * kWidth * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string body(reinterpret_cast<const char*>(out) + 2, outSize - 2);
+  std::free(out);
+  return body;
+}
+
+// The pair's file, made on first use in a folder on a local disk (the
+// system's temporary folder, unless it is a RAM disk: then the working folder).
+struct Fixture {
+  fs::path dir, file;
+  std::string bytes;
+  std::string error;
+
+  Fixture() {
+    fs::path base = fs::temp_directory_path();
+    if (GetDriveTypeOfPath(base.string()) != DRIVE_FIXED) base = fs::current_path();
+    dir = base / ("duplexion-viewer-open-" + std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    file = dir / "pair.mpo";
+    if (GetDriveTypeOfPath(file.parent_path().string()) != DRIVE_FIXED) {
+      error = "no local-disk folder for the fixture: the left picture would not decode on the worker";
+      return;
+    }
+    mpob::MpoLayout layout = mpob::FujiPair(kParallax, kParallax);
+    layout.pictures[0].body = EncodeBody(Scene(0, 0x9E3779B9u));
+    layout.pictures[1].body = EncodeBody(Scene(-kWidth * kParallax / 100000, 0x85EBCA6Bu));
+    bytes = mpob::BuildMpo(layout);
+    std::FILE* f = std::fopen(file.string().c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = "cannot write the fixture";
+    if (f) std::fclose(f);
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Fixture& TheFixture() {
+  static Fixture f;
+  return f;
+}
+
+// One decode of the file's first picture, at full size, with the library's
+// defaults (islow transform, fancy upsampling, RGB out); returns the rows'
+// checksum so that nothing is left out.
+uint32_t PlainDecode(const std::string& bytes, std::vector<uint8_t>& pixels) {
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = OnJpegError;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    throw std::runtime_error(err.message);
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t(cinfo.output_width) * cinfo.output_components;
+  pixels.resize(stride * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * stride;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return uint32_t(pixels[pixels.size() / 2]) + pixels.back();
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_OpenToFirstPaint(benchmark::State& state) {
+  Fixture& fx = TheFixture();
+  if (!fx.error.empty()) {
+    state.SkipWithError(fx.error.c_str());
+    return;
+  }
+  const bool fast = state.range(0) != 0, antialias = state.range(1) != 0;
+  ViewerDriverOptions o;
+  o.screen = win::SIZE{int32_t(state.range(2)), int32_t(state.range(3))};
+  o.settings = std::string("[Default]\r\nFastMode=") + (fast ? "1" : "0") + "\r\nAntialias=" + (antialias ? "1" : "0") +
+               "\r\n";
+  ViewerDriver driver(std::move(o));
+  TViewerMain* main = driver.Main();
+  display::HeadlessBackend* display = driver.Display();
+  std::vector<uint8_t> pixels;
+  double openMs = 0, decodeMs = 0;
+  ResetPeakResidentMemory();
+  for (auto _ : state) {
+    const int presents = display->PresentCount(main->Handle());
+    const Clock::time_point t0 = Clock::now();
+    main->LoadImage(fx.file.string());
+    while (display->PresentCount(main->Handle()) == presents) driver.Pump();
+    const Clock::duration open = Clock::now() - t0;
+
+    const Clock::time_point t1 = Clock::now();
+    benchmark::DoNotOptimize(PlainDecode(fx.bytes, pixels));
+    const Clock::duration decode = Clock::now() - t1;
+
+    state.SetIterationTime(std::chrono::duration<double>(open).count());
+    openMs += Ms(open);
+    decodeMs += Ms(decode);
+  }
+  const double peak = double(PeakResidentMemory());
+  // What was shown must be the pair: two pictures and the edge strips.
+  if (main->VovidErView1->GetLayerCount() != 4) state.SkipWithError("the pair did not load as four layers");
+  const double n = double(state.iterations());
+  state.counters["open ms"] = openMs / n;
+  state.counters["decode ms"] = decodeMs / n;
+  state.counters["ratio"] = decodeMs > 0 ? openMs / decodeMs : 0;
+  state.counters["peak RSS MB"] = peak / (1024.0 * 1024.0);
+  driver.Close();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenToFirstPaint)
+    ->ArgNames({"fast", "antialias", "w", "h"})
+    ->ArgsProduct({{1, 0}, {1, 0}, {1920}, {1080}})
+    ->Args({1, 1, 1280, 720})
+    ->Args({1, 0, 1280, 720})
+    ->Args({0, 1, 1280, 720})
+    ->Args({0, 0, 1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);

@@ -1,0 +1,45 @@
+// Row bands on the library's shared workers.
+//
+// A banded routine cuts the rows it writes into bands, hands the bands to
+// IERunBands and gets control back when every band is done. Each band writes
+// only its own rows, so the result is the same for any number of bands: the
+// band count decides how many cores work, never what they compute.
+//
+// The workers are made on the first banded call, one fewer than the band
+// count (the calling thread takes a band too), and live until library
+// shut-down. Only one banded call uses them at a time; a second caller, or a
+// band that itself calls IERunBands, runs its bands on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A band: rows FirstRow .. FirstRow + RowCount - 1.
+struct TIEBand {
+  int32_t FirstRow;
+  int32_t RowCount;
+};
+
+// How many bands the banded routines use: the count set by
+// IESetRowBandCount, else the number of processor cores the process may run
+// on (at most IEGetProcessorCoreCount); at least 1.
+int32_t IERowBandCount();
+// 0 returns to the default; a count set here is used as is, also for small
+// pictures that the default would leave in one band.
+void IESetRowBandCount(int32_t count);
+// Whether IESetRowBandCount holds a count.
+bool IERowBandCountSet();
+
+// rows cut into at most `bands` bands of nearly equal size, at least
+// minRows rows each (the last band may be smaller when rows is); none when
+// rows is below 1.
+std::vector<TIEBand> IESplitRows(int32_t first, int32_t rows, int32_t bands, int32_t minRows = 1);
+
+// Runs job once per band, concurrently, and returns when all have returned.
+// The first exception a band raised is raised here once every band ended.
+void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job);
+
+// Stops and frees the workers (library shut-down); the next banded call
+// makes them again.
+void IEStopBandWorkers();
