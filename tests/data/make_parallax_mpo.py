@@ -106,9 +106,9 @@ def mpf_app2(individual_num, index=None):
     return b"\xff\xe2" + struct.pack(">H", len(payload) + 2) + payload
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "parallax_pair.mpo"
-    body1, body2 = tiny_jpeg(0), tiny_jpeg(3)
+def mpo(body1, body2, exif_app1=exif_app1):
+    """Two JPEG bodies (after SOI, without APP0) as an MPO, each with its Exif
+    segment and the MP index of the first picture pointing at the second."""
     pic2 = b"\xff\xd8" + exif_app1(2) + mpf_app2(2) + body2
     app1 = exif_app1(1)
     header_pos = 2 + len(app1) + 4 + 4  # SOI, APP1, APP2 marker + length, "MPF\0"
@@ -116,8 +116,13 @@ def main():
     size1 = 2 + len(app1) + len(mpf_app2(1, (0, 0, 0))) + len(body1)
     pic1 = b"\xff\xd8" + app1 + mpf_app2(1, (size1, len(pic2), size1 - header_pos)) + body1
     assert len(pic1) == size1
+    return pic1 + pic2
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "parallax_pair.mpo"
     with open(out, "wb") as f:
-        f.write(pic1 + pic2)
+        f.write(mpo(tiny_jpeg(0), tiny_jpeg(3)))
 
 
 if __name__ == "__main__":

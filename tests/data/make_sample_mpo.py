@@ -29,7 +29,7 @@ import sys
 from PIL import Image, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_parallax_mpo import ifd, maker_note, mpf_app2  # noqa: E402
+from make_parallax_mpo import ifd, maker_note, mpo  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 FOCAL_BASE = 80.0  # focal length in pixels times the eye distance in metres
@@ -95,16 +95,8 @@ def exif_app1(seq):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "sample.mpo"
-    body1, body2 = jpeg_body(scene(+0.5)), jpeg_body(scene(-0.5))
-    pic2 = b"\xff\xd8" + exif_app1(2) + mpf_app2(2) + body2
-    app1 = exif_app1(1)
-    header_pos = 2 + len(app1) + 4 + 4  # SOI, APP1, APP2 marker + length, "MPF\0"
-    # The MPF segment's length does not depend on the values, so build it twice.
-    size1 = 2 + len(app1) + len(mpf_app2(1, (0, 0, 0))) + len(body1)
-    pic1 = b"\xff\xd8" + app1 + mpf_app2(1, (size1, len(pic2), size1 - header_pos)) + body1
-    assert len(pic1) == size1
     with open(out, "wb") as f:
-        f.write(pic1 + pic2)
+        f.write(mpo(jpeg_body(scene(+0.5)), jpeg_body(scene(-0.5)), exif_app1))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 #include "imaging/core/ierender.h"
 #include "imaging/core/ieresample.h"
 #include "imaging/core/iethreadpool.h"
+#include "tests/support/imaging/raster_bitmap.h"
 
 namespace {
 
@@ -41,15 +42,7 @@ std::vector<int32_t> BandCounts() {
   return counts;
 }
 
-std::unique_ptr<TIEBitmap> Random24(int32_t w, int32_t h, uint32_t seed) {
-  auto b = TIEBitmap::CreateSized(w, h, ie24RGB);
-  std::mt19937 rng(seed);
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = static_cast<uint8_t*>(b->GetScanline(y));
-    for (int32_t x = 0; x < w * 3; ++x) row[x] = uint8_t(rng());
-  }
-  return b;
-}
+using testsupport::Random24;
 
 std::unique_ptr<TIEBitmap> Random8(int32_t w, int32_t h, uint32_t seed) {
   auto b = TIEBitmap::CreateSized(w, h, ie8g);

@@ -1,5 +1,7 @@
 #include "tests/support/imaging/raster_bitmap.h"
 
+#include <random>
+
 namespace testsupport {
 
 Raster RasterOfBitmap(TIEBitmap& bitmap) {
@@ -24,6 +26,16 @@ std::unique_ptr<TIEBitmap> BitmapOfRaster(const Raster& picture) {
       d[3 * x + 1] = s[1];
       d[3 * x + 2] = s[0];
     }
+  }
+  return b;
+}
+
+std::unique_ptr<TIEBitmap> Random24(int32_t w, int32_t h, uint32_t seed) {
+  auto b = TIEBitmap::CreateSized(w, h, ie24RGB);
+  std::mt19937 rng(seed);
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(b->GetScanline(y));
+    for (int32_t x = 0; x < w * 3; ++x) row[x] = uint8_t(rng());
   }
   return b;
 }

@@ -15,5 +15,8 @@ namespace testsupport {
 Raster RasterOfBitmap(TIEBitmap& bitmap);
 // An ie24RGB bitmap of a three-channel raster; null for any other raster.
 std::unique_ptr<TIEBitmap> BitmapOfRaster(const Raster& picture);
+// An ie24RGB bitmap of random samples from the seed, on which a wrong
+// channel, row or offset shows.
+std::unique_ptr<TIEBitmap> Random24(int32_t w, int32_t h, uint32_t seed);
 
 }  // namespace testsupport
