@@ -185,6 +185,13 @@ std::vector<TIEBand> IESplitRows(int32_t first, int32_t rows, int32_t bands, int
   return out;
 }
 
+int32_t IEMinBandRows(int64_t columns, int32_t rows) {
+  // Pixels a band has at least under the default band count.
+  constexpr int64_t kMinBandPixels = 32768;
+  if (IERowBandCountSet() || rows < 1) return 1;
+  return int32_t(std::clamp<int64_t>(kMinBandPixels / std::max<int64_t>(columns, 1), 1, rows));
+}
+
 void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job) {
   if (bands.empty()) return;
   if (bands.size() == 1) {

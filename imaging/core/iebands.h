@@ -35,6 +35,10 @@ bool IERowBandCountSet();
 // minRows rows each (the last band may be smaller when rows is); none when
 // rows is below 1.
 std::vector<TIEBand> IESplitRows(int32_t first, int32_t rows, int32_t bands, int32_t minRows = 1);
+// The least rows a band of a routine writing `columns` pixels per row gets:
+// under the default band count, enough rows that a band's hand-over costs
+// less than it saves; with a count set, 1.
+int32_t IEMinBandRows(int64_t columns, int32_t rows);
 
 // Runs job once per band, concurrently, and returns when all have returned.
 // The first exception a band raised is raised here once every band ended.

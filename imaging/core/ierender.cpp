@@ -347,17 +347,12 @@ void BuildSourceMaps(const TRenderCall& c, const TRenderRects& r, const TDrawnAr
   }
 }
 
-// Pixels a band has at least under the default band count: smaller bands
-// cost more in hand-over than they save.
-constexpr int64_t kMinBandPixels = 32768;
-
 // The area's rows in bands for the shared workers. A band never starts on a
 // row that may copy the row before it (reuse rows): that row would belong to
 // another band, drawn at the same time.
 std::vector<TIEBand> RowBands(const TIEStretchRowsParams& p) {
   const int32_t rows = p.LastRow - p.FirstRow + 1;
-  const int64_t columns = std::max(1, p.LastColumn - p.FirstColumn + 1);
-  const int32_t minRows = IERowBandCountSet() ? 1 : int32_t(std::clamp<int64_t>(kMinBandPixels / columns, 1, rows));
+  const int32_t minRows = IEMinBandRows(p.LastColumn - p.FirstColumn + 1, rows);
   std::vector<TIEBand> bands = IESplitRows(p.FirstRow, rows, IERowBandCount(), minRows);
   if (!p.ReuseRows || !p.RowMap || bands.size() < 2) return bands;
   std::vector<TIEBand> out;

@@ -130,9 +130,6 @@ inline int32_t Lerp17(int32_t a, int32_t b, int32_t fraction) {
   return a + int32_t((int64_t(b - a) * fraction) >> kFracBits);  // arithmetic shift: floor
 }
 
-// Pixels a band has at least under the default band count.
-constexpr int64_t kMinBandPixels = 32768;
-
 // Truncating division of a sum of at most 255 x d values by their count d,
 // by a multiply where that is exact: with m = ceil(2^32 / d) the error term
 // n (m d - 2^32) stays below 2^32 while 255 d^2 does.
@@ -273,7 +270,7 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
   int32_t bandCount = 1, minRows = nr;
   if (shared) {
     bandCount = IERowBandCount();
-    minRows = IERowBandCountSet() ? 1 : int32_t(std::clamp<int64_t>(kMinBandPixels / nc, 1, nr));
+    minRows = IEMinBandRows(nc, nr);
   }
   IERunBands(IESplitRows(j0, nr, bandCount, minRows), band);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/core/iebits.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iegeometry.h"
 #include "imaging/core/iemask.h"
@@ -114,12 +115,6 @@ constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
 // (sub-byte samples are unpacked to one byte each).
 int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
   return width * std::max(v.SamplesPerPixel, 1) * std::max(v.BitsPerSample, 8) / 8;
-}
-
-uint8_t ReverseBits(uint8_t b) {
-  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
 bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
@@ -315,11 +310,12 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     for (int32_t x = 0; x < count; ++x) {
       uint16_t w = Sample16(s, x);
       if (ph == 0) w = uint16_t(65535 - w);
-      if (f == ie16g)
+      if (f == ie16g) {
         std::memcpy(d + 2 * x, &w, 2);
-      else
-        PutBGR(d, x, uint8_t(p.lookMolli ? w >> 4 : w >> 8), uint8_t(p.lookMolli ? w >> 4 : w >> 8),
-               uint8_t(p.lookMolli ? w >> 4 : w >> 8));
+      } else {
+        const uint8_t g = uint8_t(p.lookMolli ? w >> 4 : w >> 8);
+        PutBGR(d, x, g, g, g);
+      }
     }
   } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 12) {
     for (int32_t x = 0; x < count; ++x) {
@@ -468,7 +464,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       if (n > 0) std::memcpy(row, st.data + st.pos, size_t(n));
       std::memset(row + n, 0, size_t(rowBytes - n));
       if (v.FillOrder == 2 && v.BitsPerSample <= 8)
-        for (int64_t i = 0; i < n; ++i) row[i] = ReverseBits(row[i]);
+        for (int64_t i = 0; i < n; ++i) IEReverseBitsInByte(row[i]);
       st.pos += rowBytes;
       break;
     }
@@ -511,8 +507,9 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     case 32773: {
       int64_t filled = 0;
       auto next = [&]() {
-        const uint8_t b = st.data[st.pos++];
-        return v.FillOrder == 2 ? ReverseBits(b) : b;
+        uint8_t b = st.data[st.pos++];
+        if (v.FillOrder == 2) IEReverseBitsInByte(b);
+        return b;
       };
       while (filled < rowBytes && st.pos < st.size) {
         const int8_t n = int8_t(next());

@@ -540,7 +540,6 @@ void TdxBarSubItemControl::EnterMenuMode(bool AByKey) {
   PressAndClick();
 }
 
-TdxBarPaintStyle TdxBarSubItemControl::GetPaintStyle() const { return TdxBarButtonLikeControl::GetPaintStyle(); }
 
 TdxBarItemViewLevels TdxBarSubItemControl::GetPossibleViewLevels() {
   return TdxBarButtonLikeControl::GetPossibleViewLevels() | ViewLevelBit(ivlLargeIconWithText);
@@ -669,7 +668,6 @@ void TdxBarSubItemControl::CloseUp(bool ACloseBar) {
   if (ACloseBar)
     if (TCustomdxBarControl* menu = GetDropDownBarControl(); menu && menu->OpeningItemControl == this)
       menu->OpeningItemControl = nullptr;
-  TWeakLink self(this);
   TdxBarButtonLikeControl::CloseUp(ACloseBar);
   if (ACloseBar && itemLink.Alive() && item) item->DoCloseUp();
 }
@@ -688,10 +686,6 @@ std::string TdxBarContainerItemControl::GetCaption() const {
   if (bar && bar->GetBarKind() == 2 && links && links->Count() > 0 && links->GetItem(0)->GetBeginGroup())
     caption = "(" + caption + ")";
   return caption;
-}
-
-void TdxBarContainerItemControl::Draw(const TRect& ARect, TdxBarPaintType AFlag) {
-  TdxBarSubItemControl::Draw(ARect, AFlag);
 }
 
 bool TdxBarContainerItemControl::OpensSubMenu() {

@@ -261,7 +261,6 @@ public:
   void Deactivate(bool AImmediate) override;
   void Press(bool AByMouse) override;
   void EnterMenuMode(bool AByKey) override;
-  TdxBarPaintStyle GetPaintStyle() const override;
   TdxBarItemViewLevels GetPossibleViewLevels() override;
   TdxBarItemViewStructure GetDefaultViewStructure() override;
   bool UsesPlainFrame() override;
@@ -291,7 +290,6 @@ public:
   using TdxBarSubItemControl::TdxBarSubItemControl;
   bool IsSelected() override;
   std::string GetCaption() const override;
-  void Draw(const TRect& ARect, TdxBarPaintType AFlag) override;
   bool OpensSubMenu() override;
   TdxBarSubMenuControl* CreateSubMenuWindow() override;
 };
