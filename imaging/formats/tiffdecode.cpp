@@ -705,7 +705,10 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
   }
   const bool rgb = v.Photometric == 2 && v.SamplesPerPixel == 3 && v.BitsPerSample == 8;
   const bool cmyk = v.Photometric == 5 && v.SamplesPerPixel > 3 && v.BitsPerSample == 8;
-  std::vector<uint8_t> chunky(size_t(width) * 4);
+  // Other layouts of whole-byte samples go through the chunky row converter,
+  // interleaved sample by sample.
+  const size_t sampleBytes = v.BitsPerSample == 8 || v.BitsPerSample == 16 ? size_t(v.BitsPerSample / 8) : 0;
+  std::vector<uint8_t> chunky(size_t(width) * std::max<size_t>(4, n * std::max<size_t>(sampleBytes, 1)));
   for (int32_t r = 0; r < rows && firstRow + r < p.height; ++r) {
     for (size_t d = 0; d < n; ++d) {
       if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1, rows)) {
@@ -726,6 +729,11 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
         std::memcpy(row, chunky.data(), size_t(width) * 4);
       else
         IEConvertColorRowProc(chunky.data(), iecrCMYK, row, iecrBGR, width, p.io);
+    } else if (row && sampleBytes > 0) {
+      for (int32_t x = 0; x < width; ++x)
+        for (size_t d = 0; d < n; ++d)
+          std::memcpy(&chunky[(size_t(x) * n + d) * sampleBytes], &states[d]->row[size_t(x) * sampleBytes], sampleBytes);
+      ConvertRow(p, chunky.data(), firstRow + r, 0, width);
     }
     if (p.progress.Step()) return;
   }

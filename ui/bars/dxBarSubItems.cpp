@@ -227,9 +227,11 @@ void TdxBarContainerItem::AddListedLinks(TdxBarItemLinks* ALinks, int32_t AIndex
 }
 
 void TdxBarContainerItem::RemoveListedLinks(TdxBarItemLinks* ALinks, int32_t AIndex) {
-  if (!ALinks || ALinks == ItemLinks()) return;
-  for (int32_t i = 0; i < ItemLinks()->Count() && AIndex >= 0 && AIndex < ALinks->Count(); ++i)
-    delete ALinks->GetItem(AIndex);
+  if (!ALinks || ALinks == ItemLinks() || AIndex <= 0 || AIndex > ALinks->Count()) return;
+  // Counting our own links would take too many or too few when they changed
+  // while the entries showed: what goes is exactly what names the source.
+  TdxBarItemLink* source = ALinks->GetItem(AIndex - 1);
+  while (AIndex < ALinks->Count() && ALinks->GetItem(AIndex)->RepresentedLink == source) delete ALinks->GetItem(AIndex);
 }
 
 bool TdxBarContainerItem::HasAvailableItems() const {

@@ -299,12 +299,14 @@ const Row kRows[] = {
     {"rgba8.tif", Truth::Pillow},
     {"rgba8_lzw_pred.tif", Truth::Pillow},
     {"rgba8_tiles_zip.tif", Truth::Pillow},
+    {"rgba8_planar.tif", Truth::Pillow, "rgba8.tif"},
     {"rgba8_assoc.tif", Truth::AlphaAsStored},
     {"rgb_premul_extra5.tif", Truth::Premultiplied5},
     // RGB, 16 bits: the high byte
     {"rgb16.tif", Truth::Pillow},
     {"rgb16_be.tif", Truth::Pillow},
     {"rgb16_lzw_pred.tif", Truth::Pillow},
+    {"rgb16_planar_lzw_pred.tif", Truth::Pillow, "rgb16.tif"},
     // grey, min-is-black and min-is-white, 2 to 16 bits
     {"grey8.tif", Truth::Pillow},
     {"grey8_lzw_pred.tif", Truth::Pillow},
@@ -322,6 +324,7 @@ const Row kRows[] = {
     {"grey16_be_zip_pred.tif", Truth::Pillow},
     {"greya8.tif", Truth::Pillow},
     {"greya8_lzw.tif", Truth::Pillow},
+    {"greya8_planar.tif", Truth::Pillow, "greya8.tif"},
     // bilevel: every compression, both fill orders, both polarities, tiles
     {"bilevel.tif", Truth::Pillow},
     {"bilevel_fill2.tif", Truth::Pillow},
@@ -351,10 +354,12 @@ const Row kRows[] = {
     {"cmyk8_planar.tif", Truth::Cmyk},
     {"cmyk8_tiles.tif", Truth::Cmyk},
     {"cmyk16.tif", Truth::Cmyk},
+    {"cmyk16_planar.tif", Truth::Cmyk, "cmyk16.tif"},
     {"cmyka8.tif", Truth::CmykAlpha},
     // CIE L*a*b* and YCbCr
     {"lab8.tif", Truth::Lab},
     {"lab8_lzw.tif", Truth::Lab},
+    {"lab8_planar.tif", Truth::Lab, "lab8.tif"},
     {"ycbcr_h2v1.tif", Truth::YCbCr21},
     // edge cases: a strip byte count of 0 reads to the end of the stream; one
     // too small still gives RowsPerStrip full uncompressed rows; a 16-bit page

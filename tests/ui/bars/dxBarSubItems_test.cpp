@@ -363,6 +363,34 @@ TEST_F(SubItemTest, AContainerItemShowsItsOwnLinksInPlaceAndTakesThemBackOnClosi
   EXPECT_EQ(sub->ItemLinks()->GetItem(1)->GetItem(), container);
 }
 
+TEST_F(SubItemTest, AContainerWhoseLinksChangeWhileOpenTakesBackOnlyItsEntries) {
+  // Whether the container gains or loses a link while its entries show, closing
+  // leaves exactly the menu's own links.
+  for (const bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "a link added" : "a link removed");
+    auto* container = new TdxBarContainerItem(form.get());
+    container->SetBarManager(Manager());
+    container->ItemLinks()->Add()->SetItem(NewButton("x"));
+    container->ItemLinks()->Add()->SetItem(NewButton("y"));
+    TdxBarSubItem* sub = NewSubItem("Edit", {NewButton("Cut"), container, NewButton("Paste")});
+    TdxBarSubMenuControl* menu = ClickOpen(sub);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(Captions(sub->ItemLinks()), (std::vector<std::string>{"Cut", "x", "y", "Paste"}));
+    if (grow)
+      container->ItemLinks()->Add()->SetItem(NewButton("z"));
+    else
+      delete container->ItemLinks()->GetItem(1);
+    Pump();
+    KeyTo(menu, win::VK_ESCAPE);
+    Pump();
+    ASSERT_EQ(sub->ItemLinks()->Count(), 3);
+    EXPECT_EQ(sub->ItemLinks()->GetItem(0)->GetCaption(), "Cut");
+    EXPECT_EQ(sub->ItemLinks()->GetItem(1)->GetItem(), container);
+    EXPECT_EQ(sub->ItemLinks()->GetItem(2)->GetCaption(), "Paste");
+    General()->GetItemLinks()->Clear();
+  }
+}
+
 TEST_F(SubItemTest, OnAToolbarAContainerItemOpensAMenuOfItsEntries) {
   TdxBarListItem* list = NewList({"one", "two"});
   TdxBarItemControl* control = OnToolbar(list);
