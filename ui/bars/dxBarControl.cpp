@@ -574,15 +574,7 @@ void TCustomdxBarControl::PainterChanged() {
 
 // ---------------------------------------------------------------- joining the owner item
 
-bool TCustomdxBarControl::IsOwnerRectAdjacent() {
-  const TRect o = ownerRect_;
-  if (o.IsEmpty()) return false;
-  const TRect w = GetScreenBounds();
-  const bool horizontalOverlap = o.Left < w.Right && w.Left < o.Right;
-  const bool verticalOverlap = o.Top < w.Bottom && w.Top < o.Bottom;
-  return ((o.Bottom == w.Top || o.Top == w.Bottom) && horizontalOverlap) ||
-         ((o.Right == w.Left || o.Left == w.Right) && verticalOverlap);
-}
+bool TCustomdxBarControl::IsOwnerRectAdjacent() { return dxBarRectsAdjacent(ownerRect_, GetScreenBounds()); }
 
 TRect TCustomdxBarControl::GetOwnerJoinRect(bool AScreen) {
   if (ownerRect_.IsEmpty() || !IsOwnerRectAdjacent()) return {};
@@ -619,7 +611,7 @@ win::HBRUSH TCustomdxBarControl::GetOwnerBrush() { return Painter()->BarOwnerBru
 void TCustomdxBarControl::UpdateShadow() {
   if (!shadow_) return;
   TRect ownerPart;
-  if (IsOwnerRectAdjacent() && Painter()->BarShadowJoinsOwner(dockControl_ != nullptr, !parentBar_ || parentBar_->dockControl_))
+  if (IsOwnerRectAdjacent() && Painter()->BarShadowJoinsOwner(this))
     ownerPart = ownerRect_;
   shadow_->SetOwnerBounds(ownerPart, GetScreenBounds());
 }
@@ -631,7 +623,7 @@ void TCustomdxBarControl::WindowPosChanged(const win::WINDOWPOS& AWindowPos) {
 }
 
 bool TCustomdxBarControl::HasShadow() { return PainterGivesShadow() && HandleAllocated() && win::IsWindowVisible(Handle()); }
-bool TCustomdxBarControl::PainterGivesShadow() { return Painter()->BarHasShadow(dockControl_ != nullptr); }
+bool TCustomdxBarControl::PainterGivesShadow() { return Painter()->BarHasShadow(this); }
 bool TCustomdxBarControl::ChildrenHaveShadows() { return Painter()->BarChildShadows(); }
 
 void TCustomdxBarControl::Resize() {
