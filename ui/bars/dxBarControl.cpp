@@ -617,7 +617,10 @@ void TCustomdxBarControl::UpdateShadow() {
 }
 
 void TCustomdxBarControl::WindowPosChanged(const win::WINDOWPOS& AWindowPos) {
-  if ((AWindowPos.flags & win::SWP_NOMOVE) == 0 || (AWindowPos.flags & win::SWP_NOSIZE) == 0) UpdateShadow();
+  // Also on showing: a window made at its final place has not laid out its shadow yet.
+  if ((AWindowPos.flags & win::SWP_NOMOVE) == 0 || (AWindowPos.flags & win::SWP_NOSIZE) == 0 ||
+      (AWindowPos.flags & win::SWP_SHOWWINDOW) != 0)
+    UpdateShadow();
   if (shadow_) shadow_->SetVisible(HasShadow());
   ResetCachedBackground();
 }

@@ -218,7 +218,7 @@ void TdxBarShadowPart::Show() {
                           win::ULW_ALPHA);
     bitmap_->Dormant();
   }
-  PlaceWindowInZOrder(Handle(), owner->Handle(), false, win::SWP_SHOWWINDOW);
+  ::PlaceWindowInZOrder(Handle(), owner->Handle(), false, win::SWP_SHOWWINDOW);
 }
 
 void TdxBarShadowPart::HidePart() {
