@@ -300,6 +300,8 @@ TEST_F(ShadowTest, ALayeredPartIsBlackWithAlphaFallingAwayFromTheWindowAndFadedE
   // All three fade kinds and an unfaded part.
   for (const TRect& owner : {TRect(), TRect(470, 280, 660, 300)}) {
     shadow.SetOwnerBounds(owner, W);
+    // Whatever the window system does with shown windows has happened.
+    Pump();
     for (int32_t i = 0; i < shadow.PartCount(); ++i) {
       TdxBarShadowPart* part = shadow.Parts(i);
       const TPart p{part->Vertical(), part->FadeEnds(), part->BoundsRect()};
