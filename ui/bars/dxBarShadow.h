@@ -7,13 +7,14 @@
 // outward, its ends faded; otherwise it is a solid strip S = 2 pixels wide in
 // the button-shadow colour.
 //
-//   owner above a narrower window        owner beside the window
-//   +--------+                           +-----+
-//   | owner  |#                          |owner+--------+
-//   +--+---+-+#                          +-----+ window |#
-//      |win|###  (owner's uncovered      |#####|        |#
-//      +---+#    bottom right shadowed)        +--------+#
-//       ####                                    #########
+//   a button above a narrower menu      an entry beside a taller menu
+//   +--------+                          +-----+--------+
+//   | owner  |#                         |owner| window |#
+//   +-+----+-+#                         +-----+        |#
+//     |win |###                          #####|        |#
+//     |    |#                                 +--------+#
+//     +----+#                                  #########
+//      #####
 #pragma once
 
 #include <array>

@@ -28,6 +28,8 @@ namespace bartest {
 namespace {
 
 using P = TdxBarShadowPart;
+// Both ends of a bottom strip fade.
+constexpr uint8_t kEnds = P::FadeLeft | P::FadeRight;
 
 // A part as the test expects it: a strip along the right side (vertical) or
 // the bottom, its fade flags and its screen rectangle.
@@ -108,9 +110,8 @@ struct TLayoutRow {
 };
 
 std::vector<TLayoutRow> LayoutRows() {
-  const std::vector<TPart> none;
   auto own = [](int32_t S) {
-    return std::vector<TPart>{{false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
+    return std::vector<TPart>{{false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
                               {true, P::FadeTop, {W.Right, W.Top + S, W.Right + S, W.Bottom}}};
   };
   return {
@@ -119,14 +120,14 @@ std::vector<TLayoutRow> LayoutRows() {
        [](int32_t S) {
          const TRect O(500, 280, 560, 300);
          return std::vector<TPart>{{true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, O.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
+                                   {false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
                                    {true, P::FadeTop, {W.Right, W.Top + S, W.Right + S, W.Bottom}}};
        }},
       {"owner above, reaching left of the window", TRect(470, 280, 540, 300), true,
        [](int32_t S) {
          const TRect O(470, 280, 540, 300);
          return std::vector<TPart>{{true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, O.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
+                                   {false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
                                    {false, P::FadeLeft, {O.Left + S, O.Bottom, W.Left, O.Bottom + S}},
                                    {true, P::FadeTop, {W.Right, W.Top + S, W.Right + S, W.Bottom}}};
        }},
@@ -134,7 +135,7 @@ std::vector<TLayoutRow> LayoutRows() {
        [](int32_t S) {
          const TRect O(500, 280, 660, 300);
          return std::vector<TPart>{{true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, O.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
+                                   {false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
                                    // the button's bottom right of the menu
                                    {false, P::FadeRight, {W.Right, O.Bottom, O.Right + S, O.Bottom + S}},
                                    {true, 0, {W.Right, W.Top, W.Right + S, W.Bottom}}};
@@ -143,7 +144,7 @@ std::vector<TLayoutRow> LayoutRows() {
        [](int32_t S) {
          const TRect O(500, 280, 620, 300);
          return std::vector<TPart>{{true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, O.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
+                                   {false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}},
                                    // continues the owner's right side without a fade
                                    {true, 0, {W.Right, W.Top, W.Right + S, W.Bottom}}};
        }},
@@ -153,13 +154,13 @@ std::vector<TLayoutRow> LayoutRows() {
          return std::vector<TPart>{{true, P::FadeTop, {W.Right, W.Top + S, W.Right + S, W.Bottom}},
                                    {true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, W.Top}},
                                    {false, P::FadeLeft, {O.Left + S, O.Bottom, O.Right, O.Bottom + S}},
-                                   {false, P::FadeLeft | P::FadeRight, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}}};
+                                   {false, kEnds, {W.Left + S, W.Bottom, W.Right + S, W.Bottom + S}}};
        }},
       {"owner beside, reaching below the window", TRect(440, 400, 500, 500), false,
        [](int32_t S) {
          const TRect O(440, 400, 500, 500);
          return std::vector<TPart>{{true, P::FadeTop, {W.Right, W.Top + S, W.Right + S, W.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {O.Left + S, O.Bottom, O.Right + S, O.Bottom + S}},
+                                   {false, kEnds, {O.Left + S, O.Bottom, O.Right + S, O.Bottom + S}},
                                    {true, 0, {O.Right, W.Bottom, O.Right + S, O.Bottom}},
                                    {false, P::FadeRight, {W.Left, W.Bottom, W.Right + S, W.Bottom + S}}};
        }},
@@ -168,7 +169,7 @@ std::vector<TLayoutRow> LayoutRows() {
        [](int32_t S) {
          const TRect O = W, B(500, 460, 560, 480);
          return std::vector<TPart>{{true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, O.Bottom}},
-                                   {false, P::FadeLeft | P::FadeRight, {B.Left + S, B.Bottom, B.Right + S, B.Bottom + S}},
+                                   {false, kEnds, {B.Left + S, B.Bottom, B.Right + S, B.Bottom + S}},
                                    {false, P::FadeRight, {B.Right, O.Bottom, O.Right + S, O.Bottom + S}},
                                    {true, 0, {B.Right, B.Top, B.Right + S, B.Bottom}}};
        }},
@@ -178,7 +179,7 @@ std::vector<TLayoutRow> LayoutRows() {
          const TRect O = W, B(620, 320, 700, 340);
          return std::vector<TPart>{{true, P::FadeTop, {B.Right, B.Top + S, B.Right + S, B.Bottom}},
                                    {true, P::FadeTop, {O.Right, O.Top + S, O.Right + S, B.Top}},
-                                   {false, P::FadeLeft | P::FadeRight, {O.Left + S, O.Bottom, O.Right + S, O.Bottom + S}},
+                                   {false, kEnds, {O.Left + S, O.Bottom, O.Right + S, O.Bottom + S}},
                                    {true, 0, {O.Right, B.Bottom, O.Right + S, O.Bottom}},
                                    {false, P::FadeRight, {B.Left, B.Bottom, B.Right + S, B.Bottom + S}}};
        }},
@@ -249,7 +250,7 @@ TEST_F(ShadowTest, APartSmallerThanItsFadesIsNeitherBuiltNorShown) {
   // Narrower than S: the bottom strip (W.Left + S .. W.Right + S) is 3 wide.
   const TRect narrow(500, 300, 503, 460);
   shadow.SetOwnerBounds(TRect(), narrow);
-  const std::vector<TPart> want{{false, P::FadeLeft | P::FadeRight, {504, 460, 507, 464}},
+  const std::vector<TPart> want{{false, kEnds, {504, 460, 507, 464}},
                                 {true, P::FadeTop, {503, 304, 507, 460}}};
   ASSERT_EQ(PartsOf(shadow), want) << Describe(PartsOf(shadow));
   TdxBarShadowPart* bottom = shadow.Parts(0);
@@ -265,7 +266,7 @@ TEST_F(ShadowTest, APartSmallerThanItsFadesIsNeitherBuiltNorShown) {
   // shows whatever its size.
   const TRect O(440, 400, 500, 500), low(500, 400, 620, 403);
   shadow.SetOwnerBounds(O, low);
-  const std::vector<TPart> beside{{false, P::FadeLeft | P::FadeRight, {O.Left + 4, O.Bottom, O.Right + 4, O.Bottom + 4}},
+  const std::vector<TPart> beside{{false, kEnds, {O.Left + 4, O.Bottom, O.Right + 4, O.Bottom + 4}},
                                   {true, 0, {O.Right, low.Bottom, O.Right + 4, O.Bottom}},
                                   {false, P::FadeRight, {low.Left, low.Bottom, low.Right + 4, low.Bottom + 4}}};
   ASSERT_EQ(PartsOf(shadow), beside) << Describe(PartsOf(shadow));
@@ -312,7 +313,8 @@ TEST_F(ShadowTest, ALayeredPartIsBlackWithAlphaFallingAwayFromTheWindowAndFadedE
       for (int32_t y = 0; y < px.Height; ++y)
         for (int32_t x = 0; x < px.Width; ++x) {
           const uint32_t v = px.Pixels[size_t(y) * size_t(px.Width) + size_t(x)];
-          ASSERT_EQ(v, uint32_t(ExpectedAlpha(p, S, x, y)) << 24) << "black with its alpha at (" << x << ", " << y << ")";
+          ASSERT_EQ(v, uint32_t(ExpectedAlpha(p, S, x, y)) << 24)
+              << "black with its alpha at (" << x << ", " << y << ")";
         }
       // Away from the ends the strip reads 60, 45, 30, 15 from the window outward.
       std::vector<int> across;
@@ -528,7 +530,8 @@ protected:
     Toolbar(General())->Recalculate();
     ClickAt(CentreOf(link));
     const TRect r = link->ItemRect();
-    button = TRect(Toolbar(General())->ClientToScreen(r.TopLeft()), Toolbar(General())->ClientToScreen(r.BottomRight()));
+    TdxBarControl* toolbar = Toolbar(General());
+    button = TRect(toolbar->ClientToScreen(r.TopLeft()), toolbar->ClientToScreen(r.BottomRight()));
     return WindowOf(sub->ItemLinks());
   }
   TdxBarSubItem* sub = nullptr;
@@ -566,7 +569,7 @@ TEST_F(MenuShadowTest, TheShadowFollowsTheMenuAndLetsGoOfAnOwnerItNoLongerTouche
   EXPECT_EQ(shadow->Bounds(), moved);
   EXPECT_TRUE(shadow->OwnerRect().IsEmpty());
   const int32_t S = TdxBarShadow::GetShadowSize();
-  const std::vector<TPart> want{{false, P::FadeLeft | P::FadeRight, {moved.Left + S, moved.Bottom, moved.Right + S, moved.Bottom + S}},
+  const std::vector<TPart> want{{false, kEnds, {moved.Left + S, moved.Bottom, moved.Right + S, moved.Bottom + S}},
                                 {true, P::FadeTop, {moved.Right, moved.Top + S, moved.Right + S, moved.Bottom}}};
   EXPECT_EQ(PartsOf(*shadow), want) << Describe(PartsOf(*shadow));
   for (int32_t i = 0; i < shadow->PartCount(); ++i) {
