@@ -75,8 +75,8 @@ int32_t TdxBarShadow::PartCount() const {
 }
 
 void TdxBarShadow::FreeParts() {
-  // Taken out of the array first: a window going away may reach this shadow again.
-  for (auto& slot : parts_) std::unique_ptr<TdxBarShadowPart> part = std::move(slot);
+  // reset empties the entry before the part goes: its window going away may reach this shadow again.
+  for (auto& slot : parts_) slot.reset();
 }
 
 void TdxBarShadow::MakePart(bool AVertical, uint8_t AFadeEnds, const TRect& R) {
