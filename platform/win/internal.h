@@ -153,6 +153,7 @@ struct Window {
   RECT RestoreRect;          // window rectangle before maximize/minimize
   BYTE LayeredAlpha = 255;
   bool LayeredPerPixel = false;  // UpdateLayeredWindow gave an image with per-pixel alpha
+  bool LayeredImage = false;     // UpdateLayeredWindow gave the content: no painting replaces it
   COLORREF LayeredKey = 0;
   DWORD LayeredFlags = 0;
   bool RedrawOff = false;    // WM_SETREDRAW FALSE

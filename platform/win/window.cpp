@@ -605,6 +605,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         if (!(w->ExStyle & WS_EX_LAYERED)) {
           w->LayeredAlpha = 255;
           w->LayeredPerPixel = false;
+          w->LayeredImage = false;
         }
       }
       SendMessage(hwnd, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&ss));

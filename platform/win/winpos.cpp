@@ -334,7 +334,8 @@ BOOL SetWindowPosOwnThread(const WindowPtr& w, HWND after, int x, int y, int cx,
       InvalidateWindow(parent, oldArea, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     const bool exposed = (flags & SWP_SHOWWINDOW) || sized || (w->IsChildWindow() && (moved || zChanged)) ||
                          (flags & SWP_FRAMECHANGED) || clientChanged;
-    if (nowVisible && exposed)
+    // A window showing an UpdateLayeredWindow image keeps it: a paint would draw over it.
+    if (nowVisible && exposed && !w->LayeredImage)
       InvalidateWindow(w.get(), Region(RECT{0, 0, newRect.Width(), newRect.Height()}),
                        RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   } else if (flags & SWP_FRAMECHANGED) {
@@ -634,6 +635,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   w->LayeredFlags = flags;
   w->LayeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
   w->LayeredPerPixel = false;  // back to a window painted the usual way
+  w->LayeredImage = false;
   if (w->IsTopLevel()) NativeStateChanged(w);
   return TRUE;
 }
@@ -697,6 +699,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* pos, const SIZE* size, HDC
     MarkDirty(w.get(), {0, 0, w->Rect.Width(), w->Rect.Height()});
     w->Update.Clear();
     w->Erase = w->NcPaint = false;
+    w->LayeredImage = true;
   }
   NativeStateChanged(w.get());
   return TRUE;

@@ -574,15 +574,7 @@ void TCustomdxBarControl::PainterChanged() {
 
 // ---------------------------------------------------------------- joining the owner item
 
-bool TCustomdxBarControl::IsOwnerRectAdjacent() {
-  const TRect o = ownerRect_;
-  if (o.IsEmpty()) return false;
-  const TRect w = GetScreenBounds();
-  const bool horizontalOverlap = o.Left < w.Right && w.Left < o.Right;
-  const bool verticalOverlap = o.Top < w.Bottom && w.Top < o.Bottom;
-  return ((o.Bottom == w.Top || o.Top == w.Bottom) && horizontalOverlap) ||
-         ((o.Right == w.Left || o.Left == w.Right) && verticalOverlap);
-}
+bool TCustomdxBarControl::IsOwnerRectAdjacent() { return dxBarRectsAdjacent(ownerRect_, GetScreenBounds()); }
 
 TRect TCustomdxBarControl::GetOwnerJoinRect(bool AScreen) {
   if (ownerRect_.IsEmpty() || !IsOwnerRectAdjacent()) return {};
@@ -619,19 +611,22 @@ win::HBRUSH TCustomdxBarControl::GetOwnerBrush() { return Painter()->BarOwnerBru
 void TCustomdxBarControl::UpdateShadow() {
   if (!shadow_) return;
   TRect ownerPart;
-  if (IsOwnerRectAdjacent() && Painter()->BarShadowJoinsOwner(dockControl_ != nullptr, !parentBar_ || parentBar_->dockControl_))
+  if (IsOwnerRectAdjacent() && Painter()->BarShadowJoinsOwner(this))
     ownerPart = ownerRect_;
   shadow_->SetOwnerBounds(ownerPart, GetScreenBounds());
 }
 
 void TCustomdxBarControl::WindowPosChanged(const win::WINDOWPOS& AWindowPos) {
-  if ((AWindowPos.flags & win::SWP_NOMOVE) == 0 || (AWindowPos.flags & win::SWP_NOSIZE) == 0) UpdateShadow();
+  // Also on showing: a window made at its final place has not laid out its shadow yet.
+  if ((AWindowPos.flags & win::SWP_NOMOVE) == 0 || (AWindowPos.flags & win::SWP_NOSIZE) == 0 ||
+      (AWindowPos.flags & win::SWP_SHOWWINDOW) != 0)
+    UpdateShadow();
   if (shadow_) shadow_->SetVisible(HasShadow());
   ResetCachedBackground();
 }
 
 bool TCustomdxBarControl::HasShadow() { return PainterGivesShadow() && HandleAllocated() && win::IsWindowVisible(Handle()); }
-bool TCustomdxBarControl::PainterGivesShadow() { return Painter()->BarHasShadow(dockControl_ != nullptr); }
+bool TCustomdxBarControl::PainterGivesShadow() { return Painter()->BarHasShadow(this); }
 bool TCustomdxBarControl::ChildrenHaveShadows() { return Painter()->BarChildShadows(); }
 
 void TCustomdxBarControl::Resize() {

@@ -177,8 +177,10 @@ int32_t TdxBarOffice11Painter::FrameWidth() { return 3; }
 int32_t TdxBarOffice11Painter::FrameHeight() { return 3; }
 int32_t TdxBarOffice11Painter::BarNoGripIndent(TdxBarControl*) { return 2; }
 bool TdxBarOffice11Painter::HasNativeBackground() { return true; }
-// Only floating windows (the sub-menus among them) cast a shadow.
-bool TdxBarOffice11Painter::BarHasShadow(bool ADocked) { return !ADocked; }
+// Menus cast a shadow; toolbars, floating or docked, do not.
+bool TdxBarOffice11Painter::BarHasShadow(TCustomdxBarControl* ABarControl) {
+  return ABarControl && ABarControl->Is<TdxBarSubMenuControl>();
+}
 HBRUSH TdxBarOffice11Painter::BarOwnerBrush(TdxBarManager*) {
   return SetBrushOr(Office11ItemFaceBrush, COLOR_BTNFACE);
 }

@@ -279,9 +279,12 @@ void TdxBarPainter::DockFillBackground(TdxDockControl*, win::HDC DC, const TRect
 
 bool TdxBarPainter::HasNativeBackground() { return false; }
 bool TdxBarPainter::BarChildShadows() { return false; }
-bool TdxBarPainter::BarHasShadow(bool ADocked) { return ButtonArrowFlat() && !ADocked; }
-bool TdxBarPainter::BarShadowJoinsOwner(bool ADocked, bool AParentDocked) {
-  return BarHasShadow(ADocked) && AParentDocked;
+bool TdxBarPainter::BarHasShadow(TCustomdxBarControl* ABarControl) {
+  return ButtonArrowFlat() && !(ABarControl && ABarControl->DockControl());
+}
+bool TdxBarPainter::BarShadowJoinsOwner(TCustomdxBarControl* ABarControl) {
+  TCustomdxBarControl* parent = ABarControl ? ABarControl->GetParentBarControl() : nullptr;
+  return BarHasShadow(ABarControl) && (!parent || parent->DockControl());
 }
 // The manager keeps no owner brush of its own: owners are drawn in the toolbar brush.
 win::HBRUSH TdxBarPainter::BarOwnerBrush(TdxBarManager*) { return ToolbarBrush(); }

@@ -214,10 +214,10 @@ public:
                                   const TRect& ASource, TBitmap* ABitmap, TColor AColor);
   virtual bool HasNativeBackground();
   virtual bool BarChildShadows();
-  // ADocked: the window is docked.
-  virtual bool BarHasShadow(bool ADocked);
-  // AParentDocked: the parent bar window is missing or docked.
-  virtual bool BarShadowJoinsOwner(bool ADocked, bool AParentDocked);
+  // Whether the bar window casts a drop shadow.
+  virtual bool BarHasShadow(TCustomdxBarControl* ABarControl);
+  // Whether its shadow also takes in the owner item next to it.
+  virtual bool BarShadowJoinsOwner(TCustomdxBarControl* ABarControl);
   virtual win::HBRUSH BarOwnerBrush(TdxBarManager* AManager);
   virtual int32_t DockRowSpacing();
   virtual void BarFillDockedBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R);
@@ -639,7 +639,7 @@ public:
   void DockFillBackground(TdxDockControl* ADockControl, win::HDC DC, const TRect& ADest, const TRect& ASource,
                           TBitmap* ABitmap, TColor AColor) override;
   bool HasNativeBackground() override;
-  bool BarHasShadow(bool ADocked) override;
+  bool BarHasShadow(TCustomdxBarControl* ABarControl) override;
   win::HBRUSH BarOwnerBrush(TdxBarManager* AManager) override;
   void BarFillDockedBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
   void BarFillBackground(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& ADest, const TRect& ASource,

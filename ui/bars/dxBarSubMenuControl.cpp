@@ -156,11 +156,11 @@ void TdxBarSubMenuControl::ShowAnimated() {
   TWindowLink self(this);
   if (OnShowMenu) OnShowMenu();
   if (!self.Alive()) return;
-  // Only the plain showing exists: every kind asked for shows at once, and
-  // with nothing left to animate the window may cast its shadow.
+  // Only the plain showing exists: every kind asked for shows at once. With
+  // nothing to animate the window casts its shadow as it appears.
   animationKind_ = maNone;
+  Animated = false;
   ShowWindowNow();
-  if (self.Alive()) Animated = false;
 }
 
 void TdxBarSubMenuControl::ShowWindowNow() {

@@ -188,6 +188,41 @@ TEST_F(ComposeTest, UpdateLayeredWindowRefusesBadRequestsAndChangesNothing) {
   EXPECT_FALSE(SetLayeredWindowAttributes(layered, 0, 10, LWA_ALPHA));
 }
 
+TEST_F(ComposeTest, AnUpdateLayeredWindowImageOutlivesShowingMovingAndRaisingTheWindow) {
+  Popup({0, 0, 200, 200}, RGB(200, 100, 50));
+  // Given its image while hidden, then shown: as a menu's shadow part is. A
+  // paint would fill it white.
+  HWND h = CreateWindowEx(WS_EX_LAYERED, "ComposeTest", "", WS_POPUP, 40, 40, 4, 100, nullptr, nullptr, nullptr,
+                          nullptr);
+  ASSERT_NE(h, nullptr);
+  made_.push_back(h);
+  g_fill[h] = RGB(255, 255, 255);
+  Dib img(4, 100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 4; ++x) img.At(x, y) = 128u << 24;
+  SIZE size{4, 100};
+  POINT origin{0, 0};
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, nullptr, &size, img.Dc, &origin, 0, &bf, ULW_ALPHA));
+  const uint32_t under = Rgb(200, 100, 50), darkened = Rgb(100, 50, 25);
+  SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Pump();
+  EXPECT_TRUE(Near(ScreenAt(41, 70), darkened)) << "shown";
+  SetWindowPos(h, nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_TRUE(Near(ScreenAt(61, 70), darkened)) << "moved";
+  EXPECT_EQ(ScreenAt(41, 70), under);
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_TRUE(Near(ScreenAt(61, 70), darkened)) << "raised";
+  // With a constant alpha the window is painted again the usual way.
+  ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 255, LWA_ALPHA));
+  ShowWindow(h, SW_HIDE);
+  ShowWindow(h, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(ScreenAt(61, 70), Rgb(255, 255, 255));
+}
+
 TEST_F(ComposeTest, AWindowRegionCutsTheScreenAndTheClicks) {
   HWND below = Popup({0, 0, 300, 300}, RGB(10, 200, 10));
   HWND cut = Popup({100, 100, 200, 200}, RGB(200, 10, 10));
