@@ -168,7 +168,11 @@ TdxDockControl::TdxDockControl(TComponent* AOwner)
 
 TdxDockControl::~TdxDockControl() {
   SetBarManager(nullptr);
+  // The rows leave the list before they go, so that a bar leaving one finds
+  // no row to delete (as in DeleteRow).
+  std::vector<std::unique_ptr<TdxDockRow>> rows = std::move(rows_);
   rows_.clear();
+  rows.clear();
 }
 
 TdxDockControl* TdxDockControl::CreateEdgeDock(TWinControl* AOwner, TdxBarDockingStyle ASide,

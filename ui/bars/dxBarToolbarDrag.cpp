@@ -36,8 +36,6 @@
 namespace {
 
 constexpr int32_t kNewRowBand = 5;
-// Enough for any paint the drag's first steps left behind.
-constexpr int32_t kMaxPendingPaints = 256;
 
 TPoint CursorPos() {
   win::POINT p{};
@@ -114,13 +112,6 @@ TdxDockControl* DockSiteAt(TdxBarManager* AManager, TdxBar* ABar, TdxBarDockingS
       return dock;
   }
   return nullptr;
-}
-
-void DispatchPendingPaints() {
-  win::MSG msg;
-  for (int32_t i = 0; i < kMaxPendingPaints && win::PeekMessage(&msg, nullptr, win::WM_PAINT, win::WM_PAINT, win::PM_REMOVE);
-       ++i)
-    win::DispatchMessage(&msg);
 }
 
 void HideWithoutActivation(TdxBarControl* AWindow) {
@@ -283,6 +274,8 @@ void TdxBars::MoveStep(TdxBarControl* AWindow, TPoint APoint) {
   // relies on that): the step hides it itself.
   HideWithoutActivation(AWindow);
   if (AWindow->DockingStyle() != dsNone) {
+    // A bar going floating leaves its row as well; an emptied row goes.
+    if (side == dsNone) bar->SetDockRow(nullptr);
     UndockBarControl(AWindow->DockingStyle(), AWindow->DockControl(), AWindow);
     if (!alive.Alive()) return;
     if (TdxBarItemLinks* links = AWindow->ItemLinks()) links->SetRecentCount(-1);
