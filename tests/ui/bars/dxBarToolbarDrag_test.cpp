@@ -148,6 +148,14 @@ protected:
     win::GetWindowRect(AControl->Handle(), &r);
     return r;
   }
+  // -1 for a window that is not layered.
+  static int32_t LayeredAlpha(win::HWND AWnd) {
+    if ((win::GetWindowLong(AWnd, win::GWL_EXSTYLE) & win::WS_EX_LAYERED) == 0) return -1;
+    win::BYTE alpha = 0;
+    win::DWORD flags = 0;
+    win::GetLayeredWindowAttributes(AWnd, nullptr, &alpha, &flags);
+    return alpha;
+  }
   static TPoint Middle(const TRect& R) { return {R.Left + R.Width() / 2, R.Top + R.Height() / 2}; }
   // The row of ABar's dock site it belongs to; -1 when it is in none.
   static int32_t RowOf(TdxBar* ABar) {
@@ -346,10 +354,13 @@ TEST_F(ToolbarDragTest, ControlKeepsTheBarFloating) {
                Move(press + TPoint(6, 2)), Move(press + TPoint(7, 2)), Check([&] {
                  EXPECT_EQ(w->DockingStyle(), dsNone);
                  EXPECT_FALSE(dxBarDockingTimerRunning());
+               }),
+               Key(win::VK_LCONTROL, false), Check([&] {
+                 EXPECT_TRUE(dxBarDockingTimerRunning());
+                 EXPECT_EQ(w->DockingStyle(), dsNone);
                  manager->SetWaitForDockingTime(20);
                }),
-               Key(win::VK_LCONTROL, false), Check([&] { EXPECT_TRUE(dxBarDockingTimerRunning()); }),
-               Until([&] { return w->DockingStyle() == dsTop; }), Release()});
+               Move(press + TPoint(8, 2)), Until([&] { return w->DockingStyle() == dsTop; }), Release()});
   ExpectDragUndone();
   EXPECT_EQ(bar->GetDockingStyle(), dsTop);
 }
@@ -482,6 +493,7 @@ TEST_F(ToolbarDragTest, ABarThatMayNotDockAnywhereIsNotDragged) {
 
 TEST_F(ToolbarDragTest, TheWindowSwitchesBetweenItsTwoHandlesAndKeepsTheOneItEndsWith) {
   TdxBar* bar = ShowDocked(MakeBar("B"), dsTop, 0, 200);
+  bar->SetAlphaBlendValue(200);
   TdxBarControl* w = Window(bar);
   const win::HWND docked = w->Handle();
   const TRect start = ScreenRect(w);
@@ -494,6 +506,9 @@ TEST_F(ToolbarDragTest, TheWindowSwitchesBetweenItsTwoHandlesAndKeepsTheOneItEnd
                  ASSERT_TRUE(win::IsWindow(floating));
                  EXPECT_NE(floating, docked);
                  EXPECT_FALSE(win::IsWindowVisible(floating));
+                 // The bar's alpha belongs to the handle that floats.
+                 EXPECT_EQ(LayeredAlpha(floating), 200);
+                 EXPECT_EQ(LayeredAlpha(docked), -1);
                  EXPECT_EQ(w->Cursor(), crSizeAll);
                  EXPECT_EQ(backend_->CursorId(), 32646);  // IDC_SIZEALL
                }),
@@ -540,6 +555,25 @@ TEST_F(ToolbarDragTest, AFloatingBarPreparesAHiddenDetachedDockedHandle) {
   ExpectDragUndone();
   EXPECT_EQ(w->Handle(), floating);
   EXPECT_FALSE(win::IsWindow(docked));
+}
+
+// Outside a drag the window changes docks with a new handle.
+TEST_F(ToolbarDragTest, ChangingDocksOutsideADragMakesANewHandle) {
+  TdxBar* bar = ShowDocked(MakeBar("B"), dsTop, 0, 200);
+  TdxBarControl* w = Window(bar);
+  const win::HWND docked = w->Handle();
+  w->ChangeDock(dsNone, Edge(dsTop));
+  EXPECT_FALSE(win::IsWindow(docked));
+  ASSERT_TRUE(w->HandleAllocated());
+  EXPECT_EQ(w->DockingStyle(), dsNone);
+  EXPECT_EQ(w->DockControl(), nullptr);
+  EXPECT_EQ(w->Parent(), nullptr);
+  EXPECT_NE(win::GetWindowLong(w->Handle(), win::GWL_STYLE) & win::WS_POPUP, 0);
+  const win::HWND floating = w->Handle();
+  w->ChangeDock(dsLeft, Edge(dsLeft));
+  EXPECT_FALSE(win::IsWindow(floating));
+  EXPECT_EQ(w->Parent(), Edge(dsLeft));
+  EXPECT_EQ(win::GetParent(w->Handle()), Edge(dsLeft)->Handle());
 }
 
 // ---------------------------------------------------------------- what goes away meanwhile
