@@ -330,13 +330,13 @@ void TdxBars::MoveBar(TdxBarControl* AWindow) {
   TdxDockControl* dock = AWindow->DockingStyle() != dsNone ? AWindow->DockControl() : nullptr;
   if (TdxDockCol* col = dock ? dock->FindCol(AWindow) : nullptr) col->Pos = TPoint(bar->DockedLeft(), bar->DockedTop());
   Moving = true;
+  MovingOriginalDockingStyle = AWindow->DockingStyle();
+  MovingOffsetX = MovingOffsetY = 0;
+  MovingGrabPoint = TPoint();
   win::HWND capture = nullptr;
   try {
     AWindow->SetMoving(true);
     const TPoint start = CursorPos();
-    MovingOriginalDockingStyle = AWindow->DockingStyle();
-    MovingOffsetX = MovingOffsetY = 0;
-    MovingGrabPoint = TPoint();
     if (TdxDockCol* col = dock ? dock->FindCol(AWindow) : nullptr) {
       const TPoint place = dock->ClientToScreen(col->Pos);
       dock->UndockBar(AWindow, nullptr, false);
@@ -470,9 +470,11 @@ void TdxBarControl::SetMoving(bool Value) {
       const TdxBarDockingStyle side = DockingStyle();
       TdxDockControl* dock = DockControl();
       if (side != dsNone) {
-        DestroyControls();
-        SwapHandleFor(dsNone, nullptr);
-        SwapHandleFor(side, dock);
+        if (dock) {
+          DestroyControls();
+          SwapHandleFor(dsNone, nullptr);
+          SwapHandleFor(side, dock);
+        }
       } else if (TdxDockControl* left = bars ? bars->EdgeDock(dsLeft) : nullptr) {
         DestroyControls();
         SwapHandleFor(dsLeft, left);
@@ -493,7 +495,14 @@ void TdxBarControl::SetMoving(bool Value) {
 }
 
 void TdxBarControl::ChangeDock(TdxBarDockingStyle ASide, TdxDockControl* ADock) {
-  if (ASide == dsNone) ADock = nullptr;
+  if (ASide == dsNone) {
+    ADock = nullptr;
+  } else if (!ADock) {
+    // A docked window needs a dock site to be the child of: the edge dock of its side.
+    TdxBarManager* manager = GetBarManager();
+    ADock = manager && manager->Bars() ? manager->Bars()->EdgeDock(ASide) : nullptr;
+    if (!ADock) return;
+  }
   BeginUpdate();
   TScopeExit unlock([&] { EndUpdate(); });
   if (moving_) {

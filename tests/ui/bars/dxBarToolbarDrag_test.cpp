@@ -650,6 +650,23 @@ TEST_F(ToolbarDragTest, ADockSiteFreedDuringTheDragIsNotUsed) {
   }
 }
 
+// A row keeps its bars while they have no window; the dock site's end
+// lets them leave without any row being freed twice.
+TEST_F(ToolbarDragTest, ADockSiteFreedWithAHiddenBarInARowFreesEachRowOnce) {
+  auto* site = new TdxBarDockControl(form);
+  site->SetParent(form);
+  site->SetAlign(dalBottom);
+  site->SetBarManager(manager);
+  TdxBar* bar = MakeBar("B");
+  bar->SetDockControl(site);
+  bar->SetRow(0);
+  ASSERT_EQ(site->GetRowCount(), 1);
+  ASSERT_EQ(bar->DockRow(), site->GetRow(0));
+  delete site;
+  EXPECT_EQ(bar->DockRow(), nullptr);
+  EXPECT_EQ(bar->GetDockControl(), nullptr);
+}
+
 // WM_QUIT ends the loop and is posted again for the loop outside it.
 TEST_F(ToolbarDragTest, AQuitDuringTheDragIsPassedOn) {
   TdxBar* bar = ShowDocked(MakeBar("B"), dsTop, 0, 200);
