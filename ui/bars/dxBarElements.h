@@ -1934,7 +1934,8 @@ public:
   void RebuildBarControls();
 
   // Pixels of the docking zone around a dock site.
-  int32_t DockingZoneSize = 23;
+  static constexpr int32_t DefaultDockingZoneSize = 23;
+  int32_t DockingZoneSize = DefaultDockingZoneSize;
   // Set while the delayed-docking timer re-runs a drag step.
   bool TimerMoving = false;
   // A bar window being dragged by the user.

@@ -37,6 +37,12 @@ namespace {
 
 constexpr int32_t kNewRowBand = 5;
 
+// The manager's DockingZoneSize; its default without bars.
+int32_t DockingZoneOf(const TdxDockControl* ADock) {
+  TdxBarManager* manager = ADock->BarManager();
+  return manager && manager->Bars() ? manager->Bars()->DockingZoneSize : TdxBars::DefaultDockingZoneSize;
+}
+
 TPoint CursorPos() {
   win::POINT p{};
   win::GetCursorPos(&p);
@@ -114,10 +120,10 @@ TdxDockControl* DockSiteAt(TdxBarManager* AManager, TdxBar* ABar, TdxBarDockingS
   return nullptr;
 }
 
-void HideWithoutActivation(TdxBarControl* AWindow) {
-  if (AWindow->HandleAllocated())
-    win::SetWindowPos(AWindow->Handle(), nullptr, 0, 0, 0, 0,
-                      win::SWP_HIDEWINDOW | win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_NOMOVE | win::SWP_NOSIZE);
+void HideWithoutActivation(win::HWND AWnd) {
+  constexpr win::UINT kFlags =
+      win::SWP_HIDEWINDOW | win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_NOMOVE | win::SWP_NOSIZE;
+  win::SetWindowPos(AWnd, nullptr, 0, 0, 0, 0, kFlags);
 }
 
 }  // namespace
@@ -142,7 +148,7 @@ bool dxBarDockingTimerRunning() { return DockDelay().Timer != 0; }
 // ---------------------------------------------------------------- the dock sites' zones
 
 TRect TdxDockControl::GetDockingRect() {
-  const int32_t zone = barManager_ && barManager_->Bars() ? barManager_->Bars()->DockingZoneSize : 23;
+  const int32_t zone = DockingZoneOf(this);
   TRect r;
   if (HandleAllocated()) {
     win::GetWindowRect(Handle(), &r);
@@ -159,7 +165,7 @@ TRect TdxDockControl::GetDockingRect() {
 }
 
 TdxDockZone TdxDockControl::GetRowZone(int32_t ABoundary, int32_t AZone) {
-  const int32_t zone = barManager_ && barManager_->Bars() ? barManager_->Bars()->DockingZoneSize : 23;
+  const int32_t zone = DockingZoneOf(this);
   const TRect client = ClientRect();
   const int32_t extent = IsVertical() ? client.Width() : client.Height();
   TdxDockZone whole;
@@ -272,7 +278,7 @@ void TdxBars::MoveStep(TdxBarControl* AWindow, TPoint APoint) {
   }
   // A toolbar window's FreeWindow frees it (the quick-customization popup
   // relies on that): the step hides it itself.
-  HideWithoutActivation(AWindow);
+  if (AWindow->HandleAllocated()) HideWithoutActivation(AWindow->Handle());
   if (AWindow->DockingStyle() != dsNone) {
     // A bar going floating leaves its row as well; an emptied row goes.
     if (side == dsNone) bar->SetDockRow(nullptr);
@@ -441,8 +447,7 @@ void TdxBarControl::SwapHandleFor(TdxBarDockingStyle ASide, TdxDockControl* ADoc
 // meanwhile, and out of sight.
 void TdxBarControl::DetachDockedHandle() {
   if (!dockedHandle_ || dockedHandle_ == handle_ || !win::IsWindow(dockedHandle_)) return;
-  win::SetWindowPos(dockedHandle_, nullptr, 0, 0, 0, 0,
-                    win::SWP_HIDEWINDOW | win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_NOMOVE | win::SWP_NOSIZE);
+  HideWithoutActivation(dockedHandle_);
   win::SetParent(dockedHandle_, nullptr);
 }
 

@@ -590,7 +590,8 @@ TEST_F(ToolbarDragTest, ABarFreedDuringItsDragEndsTheLoop) {
                                    handles[1] = w->FloatingHandle();
                                    manager->SetWaitForDockingTime(1);
                                  }),
-                                 Move(TPoint(400, 110)), Check([&] { delete bar; }), Move(TPoint(400, 200)), Release()});
+                                 Move(TPoint(400, 110)), Check([&] { delete bar; }), Move(TPoint(400, 200)),
+                                 Release()});
     ExpectDragUndone();
     EXPECT_EQ(manager->Bars()->Count(), 0);
     for (win::HWND h : handles) EXPECT_FALSE(win::IsWindow(h));
