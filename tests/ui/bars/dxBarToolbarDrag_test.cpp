@@ -141,6 +141,14 @@ protected:
     ABar->SetVisible(true);
     return ABar;
   }
+  // A dock site of the manager on AParent, owned by AParent's form.
+  TdxBarDockControl* NewDockSite(TWinControl* AParent, TdxBarDockAlign AAlign) {
+    auto* site = new TdxBarDockControl(AParent->GetParentForm());
+    site->SetParent(AParent);
+    site->SetAlign(AAlign);
+    site->SetBarManager(manager);
+    return site;
+  }
   TdxBarControl* Window(TdxBar* ABar) { return dynamic_cast<TdxBarControl*>(ABar->GetControl()); }
   TdxDockControl* Edge(TdxBarDockingStyle ASide) { return manager->Bars()->EdgeDock(ASide); }
   static TRect ScreenRect(TWinControl* AControl) {
@@ -453,10 +461,7 @@ TEST_F(ToolbarDragTest, OnlyADockSiteThatCanBeSeenAtTheCursorTakesBars) {
     TForm* other = MakeForm({760, 100, 1000, 400});
     other->Show();
     auto* panel = Add<vcltest::TProbe>(other, {0, 0, 240, 300});
-    auto* site = new TdxBarDockControl(other);
-    site->SetParent(panel);
-    site->SetAlign(dalTop);
-    site->SetBarManager(manager);
+    TdxBarDockControl* site = NewDockSite(panel, dalTop);
     if (c.cover) Add<vcltest::TProbe>(other, {0, 0, 240, 100});
     if (c.hideForm) other->Hide();
     Pump();
@@ -621,10 +626,7 @@ TEST_F(ToolbarDragTest, ADockSiteFreedDuringTheDragIsNotUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NewManager();
-    auto* site = new TdxBarDockControl(form);
-    site->SetParent(form);
-    site->SetAlign(dalBottom);
-    site->SetBarManager(manager);
+    TdxBarDockControl* site = NewDockSite(form, dalBottom);
     TdxBar* bar = MakeBar("B");
     bar->SetDockControl(site);
     bar->SetVisible(true);
@@ -654,10 +656,7 @@ TEST_F(ToolbarDragTest, ADockSiteFreedDuringTheDragIsNotUsed) {
 // A row keeps its bars while they have no window; the dock site's end
 // lets them leave without any row being freed twice.
 TEST_F(ToolbarDragTest, ADockSiteFreedWithAHiddenBarInARowFreesEachRowOnce) {
-  auto* site = new TdxBarDockControl(form);
-  site->SetParent(form);
-  site->SetAlign(dalBottom);
-  site->SetBarManager(manager);
+  TdxBarDockControl* site = NewDockSite(form, dalBottom);
   TdxBar* bar = MakeBar("B");
   bar->SetDockControl(site);
   bar->SetRow(0);
