@@ -599,6 +599,14 @@ public:
   void DestroyHandle();
   // Destroys and remakes the window when it exists, keeping every property.
   void RecreateWnd();
+  // Gives the window up without destroying it: it stays where it is and its
+  // messages get the window system's default processing from now on; the
+  // caller destroys it or hands it back. Null without a window.
+  win::HWND ReleaseWindowHandle();
+  // Takes a window given up by ReleaseWindowHandle as this control's window
+  // and the window's bounds as the control's. EInvalidOperation while the
+  // control has a window or AWnd belongs to a control.
+  void AdoptWindowHandle(win::HWND AWnd);
   // A windowed parent's window that a child without a parent control uses
   // (embedding in a foreign window).
   win::HWND ParentWindow() const { return parentWindow_; }

@@ -224,6 +224,29 @@ void TWinControl::DestroyWindowHandle() {
   showing_ = false;
 }
 
+win::HWND TWinControl::ReleaseWindowHandle() {
+  if (!handle_) return nullptr;
+  const win::HWND h = handle_;
+  // Canvases must not keep drawing into a window that is no longer ours.
+  vcl_FreeDeviceContexts();
+  win::SetWindowLongPtr(h, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&win::DefWindowProc));
+  Bindings().erase(h);
+  handle_ = nullptr;
+  showing_ = false;
+  return h;
+}
+
+void TWinControl::AdoptWindowHandle(win::HWND AWnd) {
+  if (!AWnd) return;
+  if (handle_ || FindControl(AWnd) || !win::IsWindow(AWnd))
+    throw EInvalidOperation(Format("Control '%s' cannot take that window", Name()));
+  win::SetWindowLongPtr(AWnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&TWinControl::InitWndProc));
+  handle_ = AWnd;
+  Bindings()[AWnd] = this;
+  showing_ = win::IsWindowVisible(AWnd);
+  UpdateBounds();
+}
+
 void TWinControl::RecreateWnd() {
   if (handle_) Perform(CM_RECREATEWND, 0, 0);
 }

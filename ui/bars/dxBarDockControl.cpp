@@ -168,7 +168,11 @@ TdxDockControl::TdxDockControl(TComponent* AOwner)
 
 TdxDockControl::~TdxDockControl() {
   SetBarManager(nullptr);
+  // The rows leave the list before they go, so that a bar leaving one finds
+  // no row to delete (as in DeleteRow).
+  std::vector<std::unique_ptr<TdxDockRow>> rows = std::move(rows_);
   rows_.clear();
+  rows.clear();
 }
 
 TdxDockControl* TdxDockControl::CreateEdgeDock(TWinControl* AOwner, TdxBarDockingStyle ASide,
@@ -575,7 +579,8 @@ void TdxDockControl::DockBar(TdxBarControl* ABarControl, TPoint AScreenPoint, bo
   if (bar) bar->SetDockRow(row);
   // 6. the wanted place
   TPoint p = AScreenPoint;
-  if (dragged) p = p - TPoint(barManager_->Bars()->MovingOffsetX, barManager_->Bars()->MovingOffsetY);
+  // The cursor keeps its place on the dragged window.
+  if (dragged) p = p - ABarControl->GetDragOffset(GetSide());
   p = ScreenToClient(p);
   if (IsHorizontal())
     p.X = std::max(p.X, 0);
@@ -614,27 +619,19 @@ void TdxDockControl::StoreAllPositions() {
     for (int32_t i = 0; i < row->GetColCount(); ++i) row->GetCol(i)->StorePosition();
 }
 
-// The zones of the drag code come with moving bars between docks; until
-// then a point picks the row it lies in, or a new row past the last.
-int32_t TdxDockControl::RowIndexAtPoint(TPoint AScreenPoint, bool& ANewRow) {
-  const TPoint p = ScreenToClient(AScreenPoint);
-  for (int32_t i = 0; i < GetRowCount(); ++i)
-    if (GetRowRect(i).Contains(p)) {
-      ANewRow = false;
-      return i;
-    }
-  ANewRow = true;
-  return (IsVertical() ? p.X : p.Y) < 0 ? 0 : GetRowCount();
-}
-
 int32_t TdxDockControl::ColIndexAtPoint(int32_t ARowIndex, TPoint AScreenPoint) {
   TdxDockRow* row = GetRow(ARowIndex);
   if (!row || row->GetColCount() == 0) return 0;
   TPoint p = ScreenToClient(AScreenPoint);
   if (barManager_ && barManager_->Bars() && barManager_->Bars()->Moving)
     if (auto* moving = dynamic_cast<TdxBarControl*>(barManager_->Bars()->MovingBarControl);
-        moving && moving->UpdateCount() == 0)
-      p = p - TPoint(barManager_->Bars()->MovingOffsetX, barManager_->Bars()->MovingOffsetY);
+        moving && moving->UpdateCount() == 0) {
+      const TPoint offset = moving->GetDragOffset(GetSide());
+      if (IsVertical())
+        p.Y -= offset.Y;
+      else
+        p.X -= offset.X;
+    }
   const int32_t along = IsVertical() ? p.Y : p.X;
   for (int32_t i = 0; i < row->GetColCount(); ++i) {
     TdxBarControl* c = row->GetCol(i)->BarControl();

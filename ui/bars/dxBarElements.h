@@ -1317,6 +1317,8 @@ protected:
   // Before and after the layout pass a window may narrow where its items go.
   void SetLayoutBounds(const TRect& R) { layoutBounds_ = R; }
   void SetItemBrush(win::HBRUSH ABrush) { itemBrush_ = ABrush; }
+  // No rebuild happens while set (a toolbar window changes its handles meanwhile).
+  void SetRebuildingState(bool AOn) { SetState(bcsRebuilding, AOn); }
 
 private:
   void SetState(uint16_t AMask, bool AOn) { state_ = AOn ? uint16_t(state_ | AMask) : uint16_t(state_ & ~AMask); }
@@ -1451,6 +1453,12 @@ private:
   std::vector<std::unique_ptr<TdxDockCol>> cols_;
 };
 
+// An interval across a dock site's rows, client coordinates: [Start, End).
+struct TdxDockZone {
+  int32_t Start = 0, End = 0;
+  bool Contains(int32_t A) const { return A >= Start && A < End; }
+};
+
 // A dock site: the four edge docks the manager makes on its owner, and the
 // dock sites placed on forms. It announces itself to its manager.
 class TdxDockControl : public TCustomControl {
@@ -1512,6 +1520,15 @@ public:
   // The first column of the row whose bar's stored place along is at or
   // beyond the point along, else the column count.
   int32_t ColIndexAtPoint(int32_t ARowIndex, TPoint AScreenPoint);
+  // ---- what a drag asks (the drag code's source tells the zones)
+  // Screen coordinates: the bounds grown by the docking zone.
+  TRect GetDockingRect();
+  // Zone AZone (0, 1 the new-row band, 2) of row boundary ABoundary (-1
+  // before the first row, up to the row count), across the rows.
+  TdxDockZone GetRowZone(int32_t ABoundary, int32_t AZone);
+  // AScreenPoint with its across coordinate moved to the middle of the
+  // place where a bar of row ARow stays in that row.
+  TPoint GetRowCenterPoint(int32_t ARow, bool AOneOnRow, TPoint AScreenPoint);
 
   // Arranges all rows and takes the rows' size; nothing while the bars
   // update is locked or the manager is going.
@@ -1917,15 +1934,31 @@ public:
   void RebuildBarControls();
 
   // Pixels of the docking zone around a dock site.
-  int32_t DockingZoneSize = 23;
+  static constexpr int32_t DefaultDockingZoneSize = 23;
+  int32_t DockingZoneSize = DefaultDockingZoneSize;
   // Set while the delayed-docking timer re-runs a drag step.
   bool TimerMoving = false;
   // A bar window being dragged by the user.
   bool Moving = false;
   TCustomdxBarControl* MovingBarControl = nullptr;
   TdxBarDockingStyle MovingOriginalDockingStyle = dsNone;
+  // Added to the cursor: they take it across to the middle of the row of a
+  // bar dragged from a dock site.
   int32_t MovingOffsetX = 0, MovingOffsetY = 0;
+  // The cursor inside the window when the drag started.
   TPoint MovingGrabPoint;
+
+  // ---- the user's drag of a toolbar window
+  // The drag loop, from the press on the window's drag area until the
+  // release, Escape, a lost capture, WM_QUIT or the window's end.
+  void MoveBar(TdxBarControl* AWindow);
+  // One step of the drag; APoint is the cursor plus the offsets.
+  void MoveStep(TdxBarControl* AWindow, TPoint APoint);
+  // The side to dock on near APoint and its dock site; dsNone and null: floating.
+  TdxBarDockingStyle FindDockTarget(TdxBar* ABar, TPoint APoint, TdxDockControl*& ADock);
+  // Through the dock site, or the edge dock of ASide when ADock is null.
+  void DockBarControl(TdxBarDockingStyle ASide, TdxDockControl* ADock, TPoint APoint, TdxBarControl* AWindow);
+  void UndockBarControl(TdxBarDockingStyle ASide, TdxDockControl* ADock, TdxBarControl* AWindow);
 
 protected:
   // The manager's Name + "Bar" + the first free number.

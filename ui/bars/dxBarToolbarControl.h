@@ -163,8 +163,23 @@ public:
   bool HiddenLinks = false;
   // The bounds the dock site computed for the window.
   int32_t TargetLeft = 0, TargetTop = 0, TargetWidth = 0, TargetHeight = 0;
-  // Cursor offset over the bar's extent when a drag starts.
-  double GrabRatioX = 0, GrabRatioY = 0;
+  // Taken at the press that starts a drag: the cursor less the window's
+  // top-left, and the window's size.
+  TPoint GrabOffset;
+  TSize GrabSize;
+
+  // ---- moving between docked and floating (the drag is TdxBars')
+  bool IsMoving() const { return moving_; }
+  // Start and end of a drag. Meanwhile the window keeps a docked and a
+  // floating window handle and changes between them without making new ones.
+  void SetMoving(bool Value);
+  // The window goes to ASide of ADock, or floats (dsNone, null).
+  void ChangeDock(TdxBarDockingStyle ASide, TdxDockControl* ADock);
+  // Where the cursor keeps to on the window placed on ASide.
+  TPoint GetDragOffset(TdxBarDockingStyle ASide);
+  // The two handles of a drag; null outside one.
+  win::HWND DockedHandle() const { return dockedHandle_; }
+  win::HWND FloatingHandle() const { return floatingHandle_; }
 
   // A change of side clears HiddenLinks.
   void SetOrientation(uint8_t Value) override;
@@ -178,6 +193,9 @@ public:
   void CreateParams(TCreateParams& Params) override;
   // The window text is the caption; the caption paints active.
   void CreateWnd() override;
+  // During a drag an update-locked window takes the handle prepared for its
+  // side instead of making one.
+  void CreateWindowHandle(const TCreateParams& Params) override;
   // The bar's AlphaBlendValue while floating and not internal, else opaque.
   void AfterCreateHandle() override;
   // The frame is measured again (SWP_FRAMECHANGED).
@@ -297,6 +315,18 @@ private:
   win::HBITMAP inactiveBitmap_ = nullptr;
   win::HGDIOBJ inactivePrevious_ = nullptr;
   win::HRGN inactiveRegion_ = nullptr;
+
+  // ---- moving
+  // The window's own handle goes to the slot of its kind; the control
+  // takes ASide, ADock and the parent that fits them, and then the handle
+  // prepared for that side (or a new one).
+  void SwapHandleFor(TdxBarDockingStyle ASide, TdxDockControl* ADock);
+  // The docked handle not in use is hidden and leaves its parent.
+  void DetachDockedHandle();
+  // The handle not in use goes; both slots are emptied.
+  void DropSpareHandle();
+  bool moving_ = false;
+  win::HWND dockedHandle_ = nullptr, floatingHandle_ = nullptr;
 };
 
 // The item controls a toolbar window shows and its group separators.

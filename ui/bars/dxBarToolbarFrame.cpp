@@ -120,7 +120,9 @@ void TdxBarControl::AfterCreateHandle() {
   TdxBars* bars = bar ? bar->GetBars() : nullptr;
   const bool dragged = bars && bars->Moving && bars->MovingBarControl == this;
   const bool floating = DockingStyle() == dsNone && !IsInternal();
-  SetWindowAlpha(Handle(), bar && (dragged || floating) ? bar->AlphaBlendValue() : 255);
+  // While dragged, the floating handle is the one that is seen floating.
+  SetWindowAlpha(dragged && floatingHandle_ ? floatingHandle_ : Handle(),
+                 bar && (dragged || floating) ? bar->AlphaBlendValue() : 255);
 }
 
 void TdxBarControl::RecalcNonClient() {

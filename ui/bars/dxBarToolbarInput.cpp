@@ -131,9 +131,11 @@ void TdxBarControl::DoMouseDown(TMouseButton AButton, TShiftState AShift, bool A
   if (HitCode() == win::HTCAPTION) {
     // Where the bar was grabbed; the drag keeps the cursor there.
     const TPoint cursor = ClientToScreen(AClientPoint);
-    const TRect bounds = GetScreenBounds();
-    GrabRatioX = bounds.Width() > 0 ? double(cursor.X - bounds.Left) / bounds.Width() : 0;
-    GrabRatioY = bounds.Height() > 0 ? double(cursor.Y - bounds.Top) / bounds.Height() : 0;
+    win::RECT r{};
+    if (HandleAllocated()) win::GetWindowRect(Handle(), &r);
+    GrabOffset = TPoint(cursor.X - r.Left, cursor.Y - r.Top);
+    GrabSize = TSize(r.Right - r.Left, r.Bottom - r.Top);
+    if (TdxBars* bars = Bar() ? Bar()->GetBars() : nullptr) bars->MoveBar(this);  // may free the window
     return;
   }
   // A double click in the mark toggled it already.

@@ -198,6 +198,13 @@ TdxBarControl::~TdxBarControl() {
   if (TdxDockControl* dock = DockControl(); Bar() && DockingStyle() != dsNone && dock && Parent() == dock)
     dock->UndockBar(this, nullptr, false);
   if (markHintTimer_ && HandleAllocated()) win::KillTimer(Handle(), MarkHintTimerId);
+  // Freed during its drag: the loop sees the window gone; its spare handle goes with it.
+  if (IsMoving()) {
+    DropSpareHandle();
+    TdxBarManager* manager = GetBarManager();
+    if (TdxBars* bars = manager ? manager->Bars() : nullptr; bars && bars->MovingBarControl == this)
+      bars->MovingBarControl = nullptr;
+  }
   CloseQuickPopup();
   RemoveObjectLink(std::exchange(previousFocusedBar_, nullptr));
   TMDIButtonsState& mdi = MDIButtons();

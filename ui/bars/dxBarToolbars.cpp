@@ -511,7 +511,8 @@ void TdxBar::ShowBarControl() {
     // Shown as a control too, so a window docked before its form had a handle
     // gets one, on screen, with its dock site's.
     w->SetVisible(true);
-    if (w->HandleAllocated()) win::ShowWindow(w->Handle(), win::SW_SHOWNA);
+    // A floating window has no parent to make its handle: it is made here.
+    if (w->HandleAllocated() || !docked) win::ShowWindow(w->Handle(), win::SW_SHOWNA);
   }
   m->ForgetRestoringBar(this);
 }
