@@ -198,16 +198,15 @@ void TdxBarAnimationThread::FinishAnimation() {
   if (menu->HandleAllocated()) menu->Repaint();
 }
 
-// ---------------------------------------------------------------- starting and stopping
+// ---------------------------------------------------------------- stopping
 
-void StopAnimation(TdxBarAnimationThread* AThread) {
-  if (!AThread) return;
+void StopAnimation(TdxBarAnimationThread* AThread) noexcept {
   // Until its last call has run on this thread, the thread cannot free itself:
-  // the owner takes that over here.
-  AThread->SetFreeOnTerminate(false);
-  TThreadPtr<TdxBarAnimationThread> owned(AThread);
-  owned->Terminate();
-  owned->WaitFor();
+  // the deleter takes that over, terminates it and waits, serving the calls it
+  // is blocked on (its frame, its final showing). Calls merely queued stay for
+  // the message loop, where an exception of theirs has somewhere to go; this
+  // also runs in destructors.
+  TThreadDeleter{}(AThread);
 }
 
 // ---------------------------------------------------------------- random kind and pacing

@@ -76,9 +76,8 @@ private:
 };
 
 // On the main thread: the thread stops, the main thread serving its calls
-// (the last frame and the final showing) until it has ended, and it is freed,
-// also when an exception passes.
-void StopAnimation(TdxBarAnimationThread* AThread);
+// (the last frame and the final showing) until it has ended, and it is freed.
+void StopAnimation(TdxBarAnimationThread* AThread) noexcept;
 
 // maRandom's draw: x := random(100); below 33 Unfold, below 66 Slide, else Fade.
 TdxBarMenuAnimations ChooseRandomAnimation();

@@ -415,8 +415,11 @@ TEST_F(MenuAnimationTest, AMenuClosedOrUnmadeWhileItsThreadRunsStopsAndJoinsIt) 
     w->Close();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(WindowOf(menu->ItemLinks()), nullptr);
+    // The thread has ended with the window: nobody looks at the clock any more.
+    const int32_t reads = clockReads.load();
     tick += 10;
     Pump();
+    EXPECT_EQ(clockReads.load(), reads);
   }
   // A window destroyed and made again: the new window runs no thread and shows.
   TdxBarSubMenuControl* w = OpenAnimated(menu, maUnfold, 200, 150);
