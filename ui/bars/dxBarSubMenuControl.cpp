@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "platform/gdi/gdi.h"
@@ -12,7 +13,9 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarAnimation.h"
 #include "ui/bars/dxBarDrawParams.h"
+#include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarPopupMenu.h"
@@ -26,6 +29,7 @@ using TWindowLink = TcxScopedObjectLink;
 
 constexpr uint32_t kScrollInterval = 80;
 constexpr uint32_t kReservedScrollInterval = 200;
+constexpr win::DWORD kFadeTime = 150;
 
 // Owner-drawn menus: CS_VREDRAW, CS_HREDRAW, CS_DBLCLKS, CS_OWNDC, CS_SAVEBITS.
 constexpr win::UINT kMenuClassStyle = 0x82B;
@@ -84,6 +88,7 @@ TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* ABarManager) : TCustomdxB
 
 TdxBarSubMenuControl::~TdxBarSubMenuControl() {
   Destroying();
+  StopAnimation();
   StopScrollTimer();
   if (TdxBarManager* m = GetBarManager(); m && m->SharedState.ChangedMenu == this) m->SharedState.ChangedMenu = nullptr;
   // Child menus go before this window, and the window before the object.
@@ -124,6 +129,7 @@ void TdxBarSubMenuControl::AfterCreateHandle() {
   TCustomdxBarControl::AfterCreateHandle();
   bool left = false, up = false;
   PlaceWindow(TSize(), left, up);
+  if (Animated && (animationKind_ == maUnfold || animationKind_ == maSlide)) StartAnimation(left, up);
   PlayMenuSound(dxMenuSoundPopup);
 }
 
@@ -132,6 +138,8 @@ void TdxBarSubMenuControl::DestroyWindowHandle() {
   destroyingWindow_ = true;
   TScopeExit done([this] { destroyingWindow_ = false; });
   StopAnimation();
+  // A window made again later (a rebuild) must not wait for a thread that is gone.
+  Animated = false;
   StopScrollTimer();
   if (TCustomdxBarControl* child = ChildBar(); child && IsLiveBarControl(child) && !child->IsAncestorOf(this))
     if (child->HandleAllocated()) child->DestroyHandle();
@@ -154,12 +162,16 @@ void TdxBarSubMenuControl::CloseMenu() {
 
 void TdxBarSubMenuControl::ShowAnimated() {
   TWindowLink self(this);
+  CloseThisLevelOnly = false;
   if (OnShowMenu) OnShowMenu();
   if (!self.Alive()) return;
-  // Only the plain showing exists: every kind asked for shows at once. With
-  // nothing to animate the window casts its shadow as it appears.
-  animationKind_ = maNone;
-  Animated = false;
+  TCustomdxBarControl* root = RootNonMenuBarControl(this);
+  TdxBarManager* m = root && root->GetBarManager() ? root->GetBarManager() : GetBarManager();
+  animationKind_ = m ? m->MenuAnimations() : maNone;
+  if (animationKind_ == maRandom) animationKind_ = ChooseRandomAnimation();
+  TdxBarItemLinks* links = ItemLinks();
+  Animated = Animated && (animationKind_ == maUnfold || animationKind_ == maSlide) && links &&
+             links->GetVisibleItemCount() > 0 && !IsCustomizing();
   ShowWindowNow();
 }
 
@@ -167,8 +179,42 @@ void TdxBarSubMenuControl::ShowWindowNow() {
   TWindowLink self(this);
   HandleNeeded();
   if (!self.Alive() || !HandleAllocated()) return;
+  // Only a window made just now starts a thread: without one there is nothing to wait for.
+  if (!animationThread_) Animated = false;
+  if (animationKind_ == maFade && dxAnimateWindow) {
+    DispatchPendingPaints();
+    if (self.Alive() && HandleAllocated()) dxAnimateWindow(Handle(), kFadeTime, win::AW_BLEND);
+    return;
+  }
+  // With the thread running, its first frame shows the window.
   win::SetWindowPos(Handle(), win::HWND_TOPMOST, 0, 0, 0, 0,
-                    win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+                    win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | (Animated ? 0 : win::SWP_SHOWWINDOW));
+  if (self.Alive()) DispatchPendingPaints();
+}
+
+void TdxBarSubMenuControl::StartAnimation(bool AFlippedLeft, bool AFlippedUp) {
+  std::unique_ptr<TdxBarAnimationThread> unstarted(TThread::CreateFreeOnTerminate<TdxBarAnimationThread>(
+      MakeAnimationInfo(this, animationKind_, AFlippedLeft, AFlippedUp)));
+  unstarted->OnTerminate = [this](TObject* AThread) { AnimationThreadEnded(AThread); };
+  unstarted->Start();
+  animationThread_ = unstarted.release();
+}
+
+void TdxBarSubMenuControl::AnimationThreadEnded(TObject* AThread) {
+  if (AThread == static_cast<TObject*>(animationThread_)) animationThread_ = nullptr;
+}
+
+void TdxBarSubMenuControl::StopAnimation() {
+  TdxBarAnimationThread* thread = animationThread_;
+  if (!thread) return;
+  // Asked from inside one of its own frames, the thread cannot be waited for
+  // (it waits for the frame): it ends after the frame, and its notice comes then.
+  if (thread->InFrame()) {
+    thread->Terminate();
+    return;
+  }
+  animationThread_ = nullptr;
+  ::StopAnimation(thread);
 }
 
 // ---------------------------------------------------------------- font and metrics
@@ -523,6 +569,8 @@ void TdxBarSubMenuControl::MakeItemVisible(TdxBarItemControl* AControl) {
 }
 
 void TdxBarSubMenuControl::Rebuild(bool ARecreate) {
+  // The thread would put the window back at the bounds it had before the rebuild.
+  StopAnimation();
   const bool wasVisible = HandleAllocated() && win::IsWindowVisible(Handle());
   TCustomdxBarControl::Rebuild(ARecreate);
   bool changed = false;
@@ -554,7 +602,7 @@ void TdxBarSubMenuControl::Rebuild(bool ARecreate) {
 // ---------------------------------------------------------------- painting
 
 void TdxBarSubMenuControl::Paint() {
-  if (HasState(bcsDestructionStarted) || InState(csDestroying)) return;
+  if (animationThread_ || HasState(bcsDestructionStarted) || InState(csDestroying)) return;
   TcxCanvas* canvas = GetCanvas();
   const win::HDC dc = canvas->Handle();
   canvas->PushClipRegion();
@@ -762,9 +810,9 @@ void TdxBarSubMenuControl::DoDestroyControls() {
 // ---------------------------------------------------------------- input
 
 void TdxBarSubMenuControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarItemControl* AControl) {
-  if (IgnoresMouse(true)) return;
   TWindowLink self(this);
   StopAnimation();
+  if (!self.Alive() || IgnoresMouse(true)) return;
   // While this window is under the mouse, the parent keeps the item that opened it hot.
   if (TCustomdxBarControl* parent = GetParentBarControl(); parent && OpeningItemControl &&
                                                             parent->OwnsItemControl(OpeningItemControl) &&
@@ -889,9 +937,24 @@ void TdxBarSubMenuControl::Dispatch(TMessage& m) {
         return;
       }
       break;
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN:
     case win::WM_LBUTTONDOWN:
-    case win::WM_LBUTTONDBLCLK:
-      if (scrollTimerId_) return;
+    case win::WM_LBUTTONDBLCLK: {
+      // Input shows the finished menu at once before it is handled.
+      TWindowLink self(this);
+      StopAnimation();
+      if (!self.Alive() || !HandleAllocated()) return;
+      if (m.Msg != win::WM_KEYDOWN && m.Msg != win::WM_SYSKEYDOWN && scrollTimerId_) return;
+      break;
+    }
+    case win::WM_PAINT:
+      // The thread draws the client area while it runs; only the frame is painted here.
+      if (animationThread_) {
+        win::PAINTSTRUCT ps;
+        if (win::BeginPaint(Handle(), &ps)) win::EndPaint(Handle(), &ps);
+        return;
+      }
       break;
     case win::WM_RBUTTONDOWN:
     case win::WM_RBUTTONUP: {

@@ -23,6 +23,7 @@
 #include "ui/bars/dxBarViewInfo.h"
 
 class TCanvas;
+class TdxBarAnimationThread;
 class TdxBarSubMenuControl;
 
 // The owner of a menu's links that paints a strip left of the entries (a
@@ -73,15 +74,18 @@ public:
   bool DownwardPreferred = true;
 
   // ---- showing and closing
-  // OnShowMenu, then the window is made and shown without activation
-  // (the only animation there is now is maNone: it shows at once).
+  // OnShowMenu, then the animation is chosen from the manager of the root
+  // toolbar and the window is made and shown without activation: at once,
+  // faded in, or frame by frame by the animation thread (Unfold, Slide).
   virtual void ShowAnimated();
   // Closes this menu only: it is freed, its parent stays open.
   virtual void Close() { CloseMenu(); }
   void CloseMenu();
-  // No animation thread runs in this program; kept as the input's first step.
-  void StopAnimation() {}
+  // Stops a running open animation; the window is at its final bounds afterwards.
+  void StopAnimation();
   TdxBarMenuAnimations AnimationKind() const { return animationKind_; }
+  // The running open animation, null when none.
+  TdxBarAnimationThread* AnimationThread() const { return animationThread_; }
 
   // ---- scrolling
   int32_t TopIndex() const { return topIndex_; }
@@ -221,6 +225,10 @@ protected:
   bool IsDestroyingWindow() const { return destroyingWindow_; }
 
 private:
+  // It paints the finished menu into its image and puts the window at its final bounds.
+  friend class TdxBarAnimationThread;
+  void AnimationThreadEnded(TObject* AThread);
+  void StartAnimation(bool AFlippedLeft, bool AFlippedUp);
   void StopScrollTimer();
   void ScrollTimerTick();
   void NotifyClosed();
@@ -234,6 +242,7 @@ private:
   bool destroyingWindow_ = false;
   bool closedNotified_ = false;
   TdxBarMenuAnimations animationKind_ = maNone;
+  TdxBarAnimationThread* animationThread_ = nullptr;  // frees itself when it ends on its own
   TRect clientBounds_;
 };
 
