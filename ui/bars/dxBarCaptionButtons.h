@@ -99,7 +99,8 @@ private:
 class TdxBarCaptionButtons : public TcxOwnedInterfacedCollection {
   DX_CLASS(TdxBarCaptionButtons, TcxOwnedInterfacedCollection)
 public:
-  explicit TdxBarCaptionButtons(TdxBar* ABar);
+  explicit TdxBarCaptionButtons(TdxBar* ABar,
+                                TCollectionItemClass AItemClass = CollectionItemClassOf<TdxBarCaptionButton>());
   // The navigation helper is detached before the buttons go.
   ~TdxBarCaptionButtons() override;
 
