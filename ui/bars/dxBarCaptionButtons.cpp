@@ -25,9 +25,11 @@ IdxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* AOwner, TClass AClas
 // The owner goes: the helper hears it and the keyboard navigation forgets it
 // before the helper object is freed.
 void ReleaseAccessibilityHelper(IdxBarAccessibilityHelper*& AHelper, std::unique_ptr<TObject>& AObject) {
-  if (AHelper)
-    if (TdxBarNavigationController* controller = NavigationControllerInstance())
-      controller->DropElementReferences(AHelper);
+  TdxBarNavigationController* controller = NavigationControllerInstance();
+  if (AHelper && controller) {
+    controller->DropElementReferences(AHelper);
+    if (controller->GetSelectedObject() == AHelper) controller->SetStoredSelection(nullptr, nullptr);
+  }
   DetachAccessibilityHelper(AHelper);
   AObject.reset();
 }
