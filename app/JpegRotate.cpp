@@ -213,16 +213,16 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   Screen->SetCursor(crHourGlass);
   TScopeExit restoreCursor([saved] { Screen->SetCursor(saved); });
   const std::string fileName = currentFileName_;
-  {
-    TFileTimeStamps stamps;
-    const bool stamped = FileGetTimeStamps(fileName, stamps);
-    // Also when the rotation failed: a write that was undone still touched
-    // them. Times that may not be set (a file of another owner) leave the
-    // file as sound as it is, only newer.
-    TScopeExit keepTimes([&] {
-      if (stamped) FileSetTimeStamps(fileName, stamps);
-    });
-    RotateJpegFileLossless(fileName, angle);
-  }
+  TFileTimeStamps stamps;
+  const bool stamped = FileGetTimeStamps(fileName, stamps);
+  // Set back on every way out, also after a write that was undone, and only
+  // after the reload: setting them makes the file's change time newer than
+  // its access time, so the reload's reading would take a new access time.
+  // Times that may not be set (a file of another owner) leave the file as
+  // sound as it is, only newer.
+  TScopeExit keepTimes([&] {
+    if (stamped) FileSetTimeStamps(fileName, stamps);
+  });
+  RotateJpegFileLossless(fileName, angle);
   ReloadFolder();
 }

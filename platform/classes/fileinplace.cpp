@@ -48,10 +48,12 @@ TFileWriteProc FileOverwriteWriter = FileWritePositioned;
 
 namespace {
 
-// One attempt at making the file hold exactly these bytes; 0 or the error number.
-int PutContents(int fd, const void* data, size_t size) {
+// One attempt at making the file hold exactly these bytes; 0 or the error
+// number. touched tells whether the file changed on the way.
+int PutContents(int fd, const void* data, size_t size, bool& touched) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
+  touched = false;
   while (done < size) {
     errno = 0;
     const int64_t n = FileOverwriteWriter(fd, p + done, size - done, int64_t(done));
@@ -59,7 +61,9 @@ int PutContents(int fd, const void* data, size_t size) {
     // A writer that takes nothing and names no reason has run out of room.
     if (n <= 0) return errno ? errno : ENOSPC;
     done += size_t(n);
+    touched = true;
   }
+  touched = true;
   int rc;
   do rc = ::ftruncate(fd, off_t(size));
   while (rc != 0 && errno == EINTR);
@@ -74,20 +78,27 @@ void OverwriteFileContents(const std::string& fileName, const void* data, size_t
   // Read-write, as the framework opens for writing: never created, never truncated.
   const int fd = FileOpenHandle(fileName, fmOpenReadWrite);
   const std::string prefix = "Cannot write file \"" + ExpandFileName(fileName) + "\". ";
-  // A full disk is best met before the first byte changes.
+  // A full disk is best met before the first byte changes. The file keeps
+  // its size meanwhile, so that a failure leaves no tail behind.
   if (size > originalSize) {
-    if (const int err = ReserveFileSpace(fd, int64_t(size))) {
+    int rc;
+    do rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+      const int err = errno;
       ::close(fd);
       throw EWriteError(prefix + SysErrorMessage(err));
     }
   }
-  const int err = PutContents(fd, data, size);
+  bool touched = false;
+  const int err = PutContents(fd, data, size, touched);
   if (err == 0) {
     // After a successful sync close has nothing left to report on a local disk.
     ::close(fd);
     return;
   }
-  const int restoreErr = PutContents(fd, original, originalSize);
+  int restoreErr = 0;
+  if (touched) restoreErr = PutContents(fd, original, originalSize, touched);
   ::close(fd);
   std::string message = prefix + SysErrorMessage(err);
   if (restoreErr != 0)

@@ -50,8 +50,9 @@ extern TFileWriteProc FileOverwriteWriter;
 
 // Writes data over the file's contents from its start, cuts what lies beyond
 // and syncs it to the disk. The file must exist: it is never created (one that
-// vanished raises EFOpenError). When any write, cut or sync fails, original
-// (what the file held before) is written back the same way and EWriteError
-// names the first failure; a file that cannot even be put back says so too.
+// vanished raises EFOpenError). When any write, cut or sync fails after the
+// file changed, original (what the file held before) is written back the
+// same way; EWriteError names the first failure, and says so when even the
+// old contents could not be put back.
 void OverwriteFileContents(const std::string& fileName, const void* data, size_t size, const void* original,
                            size_t originalSize);

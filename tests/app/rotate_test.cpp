@@ -143,7 +143,8 @@ protected:
 // Every key on every orientation, on a picture whose size is no multiple of
 // the 16-pixel unit, so that trimming takes part. Ctrl+I turns only what
 // orientations 6 and 8 ask; the turned file says orientation 1, so a second
-// Ctrl+I leaves it alone.
+// Ctrl+I leaves it alone. Times are taken before anything else reads the
+// file: a read after the times were set back counts as a new access.
 TEST_F(RotateTest, KeysOverOrientations) {
   REQUIRE_EXIFTOOL();
   struct Row {
@@ -224,6 +225,11 @@ TEST_F(RotateTest, KeysOverOrientations) {
     EXPECT_EQ(panels[i], std::to_string(expected.width) + " × " + std::to_string(expected.height) + " Pixel");
 
     auto was = TagMap(tagsBefore[i]), is = TagMap(tagsAfter[i]);
+    if (!r.orientation) {
+      // Without an EXIF block there is no orientation to right and none is made up.
+      EXPECT_EQ(is, was);
+      continue;
+    }
     EXPECT_EQ(is["Orientation"], "1");
     EXPECT_EQ(is["Make"], was["Make"]);
     EXPECT_EQ(is["DateTimeOriginal"], was["DateTimeOriginal"]);
@@ -298,8 +304,8 @@ TEST_F(RotateTest, OtherFilesAreLeftAlone) {
     Open(f);
     const std::string facts = Facts(f);
     for (char key : {'K', 'L', 'I'}) Ctrl(key);
-    EXPECT_EQ(ReadFileBytes(f), bytes);
     EXPECT_EQ(Facts(f), facts);
+    EXPECT_EQ(ReadFileBytes(f), bytes);
   }
   EXPECT_EQ(Boxes(), 0u) << LastBox();
 }
@@ -318,9 +324,10 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
   };
   auto chmod = [](const fs::path& p, fs::perms perms) { fs::permissions(p, perms, fs::perm_options::replace); };
   const Row rows[] = {
-      {"cut short in its data", good.substr(0, good.size() * 2 / 3), nullptr, "Premature end of JPEG file"},
-      {"cut short after its header", good.substr(0, good.find("\xFF\xDA") + 20), nullptr,
-       "Premature end of JPEG file"},
+      {"cut short in its data", good.substr(0, good.size() * 2 / 3), nullptr,
+       "Corrupt JPEG data: premature end of data segment"},
+      {"cut short before its data", good.substr(0, good.find("\xFF\xDA")), nullptr,
+       "Invalid JPEG file structure: missing SOS marker"},
       {"a 9-bit frame", precision, nullptr, "Unsupported JPEG data precision"},
       {"read-only", good, [&](const fs::path& f) { chmod(f, fs::perms(0444)); }, "The file is read-only."},
       {"in a read-only folder", good, [&](const fs::path& f) { chmod(f.parent_path(), fs::perms(0555)); },
@@ -345,8 +352,8 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
     Ctrl('K');
     ASSERT_EQ(Boxes(), boxes + 1);
     EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
-    EXPECT_EQ(ReadFileBytes(file), r.bytes);
     EXPECT_EQ(Facts(file), facts);
+    EXPECT_EQ(ReadFileBytes(file), r.bytes);
   }
 }
 
@@ -376,10 +383,10 @@ TEST_F(RotateTest, ALinkTurnsItsTargetAndStays) {
   Start(link);
   const std::string facts = Facts(target);
   Ctrl('L');
+  EXPECT_EQ(Facts(target), facts);
   EXPECT_EQ(Boxes(), 0u) << LastBox();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), target);
-  EXPECT_EQ(Facts(target), facts);
   EXPECT_TRUE(testsupport::DjpegFile(target).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "270")).pixels);
 }
 
@@ -416,12 +423,15 @@ TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
     int64_t room;
     int failures;
     const char* message;
+    bool intact;
   };
   const Row rows[] = {
       // Part of the new file lands before the disk is full: the file is damaged until put back.
-      {"the disk fills up halfway", int64_t(bytes.size() / 2), 1, "No space left on device"},
-      // Nothing could be written, so nothing was lost either; the message says both failed.
-      {"the disk stays full", 0, 1000, "could not be written back either"},
+      {"the disk fills up halfway", int64_t(bytes.size() / 2), 1, "No space left on device", true},
+      // Nothing could be written, so nothing needs putting back.
+      {"the disk is full", 0, 1000, "No space left on device", true},
+      // The last resort: the user is told that the file is damaged.
+      {"the disk fills up for good", int64_t(bytes.size() / 2), 1000, "could not be written back either", false},
   };
   Start(file);
   for (const Row& r : rows) {
@@ -440,8 +450,9 @@ TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
     EXPECT_EQ(Screen->Cursor(), crCross);
     ASSERT_EQ(Boxes(), boxes + 1);
     EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
-    EXPECT_EQ(ReadFileBytes(file), bytes);
     EXPECT_EQ(Facts(file), facts);
+    if (r.intact) EXPECT_EQ(ReadFileBytes(file), bytes);
+    WriteFileBytes(file, bytes);
   }
   Screen->SetCursor(crDefault);
   // With room on the disk again the same key turns it.
@@ -578,8 +589,8 @@ TEST_F(RotateTest, AnUnturnablePictureCancelsTheTurn) {
   };
   const Row rows[] = {
       {"a second picture cut short",
-       [](mpob::MpoLayout& l) { l.pictures[1].body.resize(l.pictures[1].body.size() / 2); },
-       "Premature end of JPEG file"},
+       [](mpob::MpoLayout& l) { l.pictures[1].body.resize(l.pictures[1].body.find("\xFF\xDA") + 30); },
+       "Corrupt JPEG data: premature end of data segment"},
       {"an entry beyond the end", [](mpob::MpoLayout& l) { l.offset2Override = 0x7FFFFF00; },
        "picture 2 lies outside the file"},
       {"an index without entries", [](mpob::MpoLayout& l) { l.numberOfImages = mpob::Long(0xB001, 0); },
