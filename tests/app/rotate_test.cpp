@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -76,23 +75,6 @@ void AgeFile(const fs::path& file) {
   const std::string f = ShellQuote(file.string());
   ASSERT_TRUE(testsupport::RunSucceeds("touch -m -d '2001-02-03 04:05:06.123456789' " + f + " && touch -a -d '2002-03-04 "
                                        "05:06:07.987654321' " + f));
-}
-
-// "Name : value" lines of exiftool -s as a map.
-std::map<std::string, std::string> TagMap(const std::string& out) {
-  std::map<std::string, std::string> tags;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(" : ");
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    name.erase(name.find_last_not_of(' ') + 1);
-    const size_t from = name.find_last_of(" ]");
-    if (from != std::string::npos) name = name.substr(from + 1);
-    tags[name] = line.substr(colon + 3);
-  }
-  return tags;
 }
 
 const std::vector<std::string> kExifQuery = {"-s", "-n", "-Orientation", "-Make", "-DateTimeOriginal",
@@ -181,7 +163,7 @@ TEST_F(RotateTest, KeysOverOrientations) {
     originals.push_back(ReadFileBytes(f));
     AgeFile(f);
   }
-  ASSERT_EQ(TagMap(tagsBefore[3])["Orientation"], "6");
+  ASSERT_EQ(exiftool::Fields(tagsBefore[3])["Orientation"], "6");
 
   Start(files[0]);
   std::vector<std::string> factsBefore, factsAfter, panels, afterSecondI;
@@ -224,7 +206,7 @@ TEST_F(RotateTest, KeysOverOrientations) {
     // The view shows the turned file again.
     EXPECT_EQ(panels[i], std::to_string(expected.width) + " × " + std::to_string(expected.height) + " Pixel");
 
-    auto was = TagMap(tagsBefore[i]), is = TagMap(tagsAfter[i]);
+    auto was = exiftool::Fields(tagsBefore[i]), is = exiftool::Fields(tagsAfter[i]);
     if (!r.orientation) {
       // Without an EXIF block there is no orientation to right and none is made up.
       EXPECT_EQ(is, was);
