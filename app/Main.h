@@ -143,6 +143,12 @@ public:
   // entry that took its place.
   void DeleteCurrentFile();
 
+  // ---- lossless rotation (JpegRotate.cpp)
+  // Turns the shown ".jpg" file in place by angle degrees clockwise (-1: as
+  // its EXIF orientation asks), keeps its access and write times and shows it
+  // again; other files are left alone. The cursor is the hourglass meanwhile.
+  void RotateCurrentJpeg(int32_t angle);
+
   // Registers the class, its published fields and handlers, and the classes
   // its description names. Safe to call more than once.
   static void RegisterClasses();

@@ -71,6 +71,9 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
     if (key == '0') return btnFit->PerformClick();
     if (key >= '1' && key <= '6') return modes[key - '1']->PerformClick();
     if (key == 'G') return GoToImage();
+    if (key == 'I') return RotateCurrentJpeg(-1);
+    if (key == 'K') return RotateCurrentJpeg(90);
+    if (key == 'L') return RotateCurrentJpeg(-90);
     if (key == 'O') return btnOpen->PerformClick();
     if (plus || minus) return ZoomStep(plus);
   } else if (shift == TShiftState{ssCtrl, ssAlt}) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
@@ -21,10 +22,11 @@
 
 namespace {
 
-// Our error record: the codec's, plus whether a warning said picture data was lost.
+// Our error record: the codec's, plus the warning that said picture data was lost.
 struct TTransformErr {
   TIEJpegErrorMgr Base;  // first: the library and JpegErrorExit see this record
   bool DataLost;
+  int DataLostCode;
 };
 
 // A picture decoded over missing or broken data would come back partly grey;
@@ -37,9 +39,12 @@ void TransformEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-      reinterpret_cast<TTransformErr*>(cinfo->err)->DataLost = true;
+    case JWRN_MUST_RESYNC: {
+      auto* err = reinterpret_cast<TTransformErr*>(cinfo->err);
+      if (!err->DataLost) err->DataLostCode = cinfo->err->msg_code;
+      err->DataLost = true;
       break;
+    }
     default: break;
   }
 }
@@ -284,14 +289,28 @@ bool DataCanHoldBlocks(j_decompress_ptr d, TStream& source) {
          blocks <= win::SaturatingProduct(left, 8);
 }
 
-// Source (at its SOI) to Out; false when anything failed.
+std::string LibraryText(int libraryCode) { return JpegMessageText(JpegMessageIndex(libraryCode)); }
+
+// Why a transform that went wrong did: the library's error, else the warning
+// that meant lost data, else (the source ran dry under the library) a read error.
+std::string FailureText(const TTransformErr& err, bool libraryFailed) {
+  if (libraryFailed) return LibraryText(err.Base.FailCode);
+  if (err.DataLost) return LibraryText(err.DataLostCode);
+  return LibraryText(JERR_FILE_READ);
+}
+
+// Source (at its SOI) to Out; false, with the reason in why, when anything failed.
 bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& aborting, TIEJpegTransform transform,
-                           bool gray, uint8_t copyMarkers, const TRect& cut) {
-  if (transform > jtRotate270 || copyMarkers > jcCopyAll) return false;
+                           bool gray, uint8_t copyMarkers, const TRect& cut, std::string& why) {
+  if (transform > jtRotate270 || copyMarkers > jcCopyAll) {
+    why = LibraryText(JERR_NOTIMPL);
+    return false;
+  }
   TCodecPair pair;
   JpegInitErrorMgr(pair.Err.Base, &aborting);
   pair.Err.Base.pub.emit_message = TransformEmitMessage;
   pair.Err.DataLost = false;
+  pair.Err.DataLostCode = 0;
   pair.D.err = &pair.Err.Base.pub;
   pair.C.err = &pair.Err.Base.pub;
   TJob job{};
@@ -301,14 +320,26 @@ bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& abo
   job.Gray = gray;
   job.CopyMarkers = copyMarkers;
   job.Cut = cut;
-  if (!JpegGuardedCall(pair.Err.Base, CreateBoth, &job)) return false;
+  // Each step below: false from a guarded call means the library failed in it.
+  auto failed = [&](bool libraryFailed) {
+    why = FailureText(pair.Err, libraryFailed);
+    return false;
+  };
+  if (!JpegGuardedCall(pair.Err.Base, CreateBoth, &job)) return failed(true);
   pair.Created = true;
   JpegSetStreamSource(&pair.D, &source, &aborting);
   JpegSetStreamDest(&pair.C, &out, &aborting);
-  if (!JpegGuardedCall(pair.Err.Base, ReadHeader, &job) || aborting.load()) return false;
-  if (!DataCanHoldBlocks(&pair.D, source)) return false;
-  if (!JpegGuardedCall(pair.Err.Base, ReadCoefficients, &job) || aborting.load() || pair.Err.DataLost) return false;
-  return JpegGuardedCall(pair.Err.Base, WriteResult, &job) && !aborting.load() && !pair.Err.DataLost;
+  if (!JpegGuardedCall(pair.Err.Base, ReadHeader, &job)) return failed(true);
+  if (aborting.load()) return failed(false);
+  if (!DataCanHoldBlocks(&pair.D, source)) {
+    why = LibraryText(JWRN_JPEG_EOF);
+    return false;
+  }
+  if (!JpegGuardedCall(pair.Err.Base, ReadCoefficients, &job)) return failed(true);
+  if (aborting.load() || pair.Err.DataLost) return failed(false);
+  if (!JpegGuardedCall(pair.Err.Base, WriteResult, &job)) return failed(true);
+  if (aborting.load() || pair.Err.DataLost) return failed(false);
+  return true;
 }
 
 // The EXIF step: the new picture reloaded at an eighth of its size gives its
@@ -341,35 +372,40 @@ bool CopyOut(TMemoryStream& from, TStream& dest) {
 }  // namespace
 
 void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Progress, TIEJpegTransform Transform,
-                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif) {
+                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif,
+                         std::string* Failure) {
   std::atomic<bool> ownFlag{false};
   std::atomic<bool>& aborting = Progress.Aborting ? *Progress.Aborting : ownFlag;
-  const int64_t soi = JpegFindSOI(Source, true);
-  if (soi < 0) {
+  std::string why;
+  auto fail = [&](std::string text) {
     aborting.store(true);
-    return;
-  }
+    if (Failure) *Failure = std::move(text);
+  };
+  const int64_t soi = JpegFindSOI(Source, true);
+  if (soi < 0) return fail(LibraryText(JERR_NO_SOI));
   Source.SetPosition(soi);
   // The result is made whole first: a transform that fails leaves Dest as it was.
   TMemoryStream built;
   try {
-    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect))
-      aborting.store(true);
-  } catch (const EStreamError&) {
-    aborting.store(true);  // the source stream failed outside the library's reads
+    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect, why))
+      return fail(why);
+  } catch (const EStreamError& e) {
+    return fail(e.Message());  // the source stream failed outside the library's reads
   }
-  if (aborting.load()) return;
+  if (aborting.load()) return fail(LibraryText(JERR_FILE_READ));
   Source.SetPosition(soi);
   TMemoryStream refreshed;
   TMemoryStream& result = UpdateExif ? refreshed : built;
-  if ((UpdateExif && !RefreshExif(built, refreshed, Transform)) || !CopyOut(result, Dest)) aborting.store(true);
+  if (UpdateExif && !RefreshExif(built, refreshed, Transform))
+    return fail("The EXIF block of the transformed picture could not be rebuilt");
+  if (!CopyOut(result, Dest)) fail(LibraryText(JERR_FILE_WRITE));
 }
 
 bool JpegLosslessTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, bool GrayScale,
-                           uint8_t CopyMarkers, TRect CutRect, bool UpdateEXIF) {
+                           uint8_t CopyMarkers, TRect CutRect, bool UpdateEXIF, std::string* Failure) {
   std::atomic<bool> aborting{false};
   TIEProgressRecord progress;
   progress.Aborting = &aborting;
-  JpegTransformStream(Source, Dest, progress, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
+  JpegTransformStream(Source, Dest, progress, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF, Failure);
   return !aborting.load();
 }

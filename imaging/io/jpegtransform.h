@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "imaging/io/ieprogress.h"
 #include "platform/rtl/types.h"
@@ -53,11 +54,15 @@ enum : uint8_t {
 // the picture, empty or inverted; a picture that trimming would leave empty;
 // grey from CMYK), or the EXIF block cannot be replaced. Errors of the JPEG
 // library never leave this routine; an exception of the EXIF step's reload
-// of the new picture does, after everything made is released.
+// of the new picture does, after everything made is released. A caller that
+// must tell the user why gives Failure: on False it receives the JPEG
+// library's message of the error (or of the warning that meant lost data),
+// or a text of the same kind for the failures the library did not report.
 bool JpegLosslessTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, bool GrayScale,
-                           uint8_t CopyMarkers, TRect CutRect, bool UpdateEXIF);
+                           uint8_t CopyMarkers, TRect CutRect, bool UpdateEXIF, std::string* Failure = nullptr);
 
 // The same, reporting failure through *Progress.Aborting (the only field
 // used; a record without one aborts to a flag of its own).
 void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Progress, TIEJpegTransform Transform,
-                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif);
+                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif,
+                         std::string* Failure = nullptr);

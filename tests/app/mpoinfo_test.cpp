@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
 #include "app/DUtil.h"
@@ -45,20 +44,7 @@ std::vector<fs::path> RealMpoFiles() {
   return files;
 }
 
-// "name : value" lines of exiftool -s output, by name.
-std::map<std::string, std::string> Fields(const std::string& text) {
-  std::map<std::string, std::string> m;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(" : ");
-    if (colon == std::string::npos) continue;
-    std::string name = Trim(line.substr(0, colon));
-    if (name.rfind('[', 0) == 0) name = Trim(name.substr(name.find(']') + 1));
-    m.emplace(name, Trim(line.substr(colon + 3)));
-  }
-  return m;
-}
+using exiftool::Fields;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tests/support/exiftool.h"
 
+#include <sstream>
+
 #include "tests/support/testsupport.h"
 
 namespace exiftool {
@@ -30,6 +32,24 @@ std::vector<std::string> RunEach(const std::vector<Job>& jobs) {
   }
   outputs.resize(jobs.size());
   return outputs;
+}
+
+std::map<std::string, std::string> Fields(const std::string& text) {
+  auto trim = [](const std::string& s) {
+    const size_t from = s.find_first_not_of(' '), to = s.find_last_not_of(' ');
+    return from == std::string::npos ? std::string() : s.substr(from, to - from + 1);
+  };
+  std::map<std::string, std::string> m;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(" : ");
+    if (colon == std::string::npos) continue;
+    std::string name = trim(line.substr(0, colon));
+    if (name.rfind('[', 0) == 0) name = trim(name.substr(name.find(']') + 1));
+    m.emplace(name, trim(line.substr(colon + 3)));
+  }
+  return m;
 }
 
 }  // namespace exiftool

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::vector<std::string> RunEach(const std::vector<Job>& jobs);
 inline std::string Run(const std::vector<std::string>& args, const std::filesystem::path& file) {
   return RunEach({{args, file}})[0];
 }
+
+// The "name : value" lines of exiftool -s output, by name (a "[group]" before
+// the name dropped); the first line of a name wins.
+std::map<std::string, std::string> Fields(const std::string& text);
 
 }  // namespace exiftool
 

@@ -404,6 +404,42 @@ TEST(JpegLosslessTransform, AFailedExifReplacementWritesNothing) {
   EXPECT_TRUE(Transform(cmyk, jtRotate180, false, jcCopyNone, {}, false).ok);
 }
 
+// A caller that must tell the user why gets the JPEG library's own message;
+// a transform that succeeds leaves the text alone.
+TEST(JpegLosslessTransform, AFailureSaysWhy) {
+  REQUIRE_JPEG_TOOLS();
+  const std::string good = MakeJpeg(Textured(64, 48));
+  const size_t scan = good.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const struct {
+    const char* what;
+    std::string source;
+    TIEJpegTransform code;
+    bool gray;
+    const char* why;
+  } cases[] = {
+      {"no JPEG at all", "just some text, no start of image", jtRotate90, false, "Not a JPEG file: starts with ?"},
+      {"cut off before the scan", good.substr(0, scan), jtRotate90, false,
+       "Invalid JPEG file structure: missing SOS marker"},
+      {"cut off in the middle of the scan", good.substr(0, (scan + good.size()) / 2), jtRotate90, false,
+       "Corrupt JPEG data: premature end of data segment"},
+      {"grey from CMYK", CmykJpeg(), jtRotate90, true, "Unsupported color conversion request"},
+      {"an unknown code", good, TIEJpegTransform(9), false, "Not implemented yet"},
+      {"met", good, jtRotate90, false, "untouched"},
+  };
+  for (const auto& c : cases) {
+    for (const bool exif : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (exif ? ", with the EXIF refresh" : ""));
+      TIEMemStream source(c.source.data(), int64_t(c.source.size()));
+      TMemoryStream dest;
+      std::string why = "untouched";
+      const bool ok = JpegLosslessTransform(source, dest, c.code, c.gray, jcCopyAll, {}, exif, &why);
+      EXPECT_EQ(ok, std::string(c.why) == "untouched");
+      EXPECT_EQ(why, c.why);
+    }
+  }
+}
+
 // A 72 x 40 picture, bright in its top-left quarter, with EXIF orientation 6.
 std::string ExifSource(const testsupport::TempDir& dir) {
   Raster r{72, 40, 3, {}};

@@ -1,0 +1,228 @@
+// Lossless rotation of the shown JPEG file, in place (Ctrl+I, Ctrl+K, Ctrl+L).
+//
+// The MP index (CIPA DC-007) lies in an APP2 segment of the first picture:
+//
+//   FF E2 len "MPF\0" | byte order, 42, IFD offset | IFD: 0xB001 count, 0xB002 entries | ...
+//                     ^ H, the MP header: every offset below counts from here
+//
+// Each 16-byte entry holds attributes, the picture's size and its offset from
+// H (0 for the first picture), then two dependent-picture numbers.
+#include "app/JpegRotate.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/TiffTagList.h"
+#include "imaging/io/jpegfilt.h"
+#include "imaging/io/vovideriocomp.h"
+#include "platform/classes/fileinplace.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/scopeexit.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+constexpr uint8_t kMarkerSOS = 0xDA, kMarkerEOI = 0xD9, kMarkerAPP2 = 0xE2;
+constexpr size_t kMpEntrySize = 16;
+
+uint32_t Get16(const std::string& b, size_t at, bool be) {
+  const auto* p = reinterpret_cast<const uint8_t*>(b.data()) + at;
+  return be ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+}
+
+uint32_t Get32(const std::string& b, size_t at, bool be) {
+  return be ? Get16(b, at, true) << 16 | Get16(b, at + 2, true) : Get16(b, at + 2, false) << 16 | Get16(b, at, false);
+}
+
+void Put32(std::string& b, size_t at, uint32_t v, bool be) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(be ? 3 - i : i)] = char(v >> (8 * i));
+}
+
+// Where the MP entries of a file lie.
+struct TMpTable {
+  size_t Header;   // H
+  size_t Entries;  // the first entry
+  uint32_t Count;
+  bool BigEndian;
+  uint32_t Size(const std::string& b, uint32_t i) const { return Get32(b, Entries + i * kMpEntrySize + 4, BigEndian); }
+  uint32_t Offset(const std::string& b, uint32_t i) const {
+    return Get32(b, Entries + i * kMpEntrySize + 8, BigEndian);
+  }
+  void Set(std::string& b, uint32_t i, uint32_t size, uint32_t offset) const {
+    Put32(b, Entries + i * kMpEntrySize + 4, size, BigEndian);
+    Put32(b, Entries + i * kMpEntrySize + 8, offset, BigEndian);
+  }
+};
+
+[[noreturn]] void RaiseMpIndex(const std::string& why) {
+  throw EMPOFormatException("The MP index cannot be kept: " + why + ". The file was not rotated.");
+}
+
+// The MP table of the picture at the start of b, from its header segments;
+// nothing when it has no MPF segment (a plain JPEG, or one whose segments
+// the codec will refuse by itself). An MPF segment that does not hold a
+// whole table raises: its further pictures could not be kept.
+std::optional<TMpTable> FindMpTable(const std::string& b) {
+  if (b.size() < 4 || uint8_t(b[0]) != 0xFF || uint8_t(b[1]) != 0xD8) return std::nullopt;
+  size_t pos = 2;
+  while (pos + 4 <= b.size()) {
+    if (uint8_t(b[pos]) != 0xFF) return std::nullopt;
+    const uint8_t marker = uint8_t(b[pos + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == kMarkerSOS || marker == kMarkerEOI) return std::nullopt;
+    const size_t length = Get16(b, pos + 2, true);
+    const size_t end = pos + 2 + length;
+    if (length < 2 || end > b.size()) return std::nullopt;
+    if (marker == kMarkerAPP2 && length >= 2 + 4 && std::memcmp(b.data() + pos + 4, "MPF", 4) == 0) {
+      const size_t h = pos + 8;
+      // Every read below stays inside the segment.
+      auto inside = [&](size_t at, size_t n) { return at <= end && n <= end - at; };
+      if (!inside(h, 8)) RaiseMpIndex("its header is cut short");
+      const bool be = b.compare(h, 4, "MM\0*", 4) == 0;
+      if (!be && b.compare(h, 4, "II*\0", 4) != 0) RaiseMpIndex("its byte order is unknown");
+      const size_t ifd = h + Get32(b, h + 4, be);
+      if (ifd < h || !inside(ifd, 2)) RaiseMpIndex("its index lies outside its segment");
+      const size_t tags = Get16(b, ifd, be);
+      if (!inside(ifd + 2, tags * 12)) RaiseMpIndex("its index lies outside its segment");
+      std::optional<uint32_t> count, entries;
+      for (size_t t = 0; t < tags; ++t) {
+        const size_t e = ifd + 2 + t * 12;
+        if (Get16(b, e, be) == 0xB001) count = Get32(b, e + 8, be);
+        if (Get16(b, e, be) == 0xB002) entries = Get32(b, e + 8, be);
+      }
+      if (!count || !entries || *count == 0) RaiseMpIndex("it lists no pictures");
+      const size_t table = h + *entries;
+      if (table < h || !inside(table, size_t(*count) * kMpEntrySize)) RaiseMpIndex("its entries lie outside its segment");
+      return TMpTable{h, table, *count, be};
+    }
+    pos = end;
+  }
+  return std::nullopt;
+}
+
+// The lossless transform of size bytes from offset of b; the codec's message
+// on failure.
+std::string TransformPicture(const std::string& b, size_t offset, size_t size, TIEJpegTransform code, bool exif) {
+  TMemoryStream source, dest;
+  source.WriteBuffer(b.data() + offset, int64_t(size));
+  source.SetPosition(0);
+  std::string failure;
+  if (!JpegLosslessTransform(source, dest, code, false, jcCopyAll, TRect{}, exif, &failure))
+    throw EIEJpegException(failure);
+  return std::string(static_cast<const char*>(dest.Memory()), size_t(dest.Size()));
+}
+
+// The whole new file: the first picture turned with its EXIF refreshed, then
+// the further pictures of its MP index, turned, in entry order.
+std::string RotatedFile(const std::string& original, TIEJpegTransform code) {
+  const std::optional<TMpTable> table = FindMpTable(original);
+  std::string first = TransformPicture(original, 0, original.size(), code, true);
+  if (!table) return first;
+
+  // A picture an entry does not place in this file (offset 0) is left as listed.
+  std::vector<std::optional<std::string>> further(table->Count);
+  for (uint32_t i = 1; i < table->Count; ++i) {
+    const uint32_t offset = table->Offset(original, i), size = table->Size(original, i);
+    if (offset == 0) continue;
+    const size_t start = table->Header + offset;
+    if (start > original.size() || size > original.size() - start)
+      RaiseMpIndex(Format("picture %d lies outside the file", int32_t(i) + 1));
+    further[i] = TransformPicture(original, start, size, code, false);
+  }
+
+  // The segment was copied with the first picture, at a new place.
+  const std::optional<TMpTable> moved = FindMpTable(first);
+  if (!moved || moved->Count != table->Count) RaiseMpIndex("the turned picture lost it");
+  std::string out = first;
+  auto to32 = [](size_t v) {
+    if (v > UINT32_MAX) RaiseMpIndex("the turned file is too large for it");
+    return uint32_t(v);
+  };
+  for (uint32_t i = 1; i < table->Count; ++i) {
+    if (!further[i]) continue;
+    moved->Set(out, i, to32(further[i]->size()), to32(out.size() - moved->Header));
+    out += *further[i];
+  }
+  moved->Set(out, 0, to32(first.size()), moved->Offset(out, 0));
+  return out;
+}
+
+TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
+  switch (angle) {
+    case -1: return GetExifAutoRotation(fileName);
+    case 90: case -270: return jtRotate90;
+    case 180: case -180: return jtRotate180;
+    case 270: case -90: return jtRotate270;
+    default: throw EInvalidArgument("JPG Image can only be rotated 90°, 180°, or 270°");
+  }
+}
+
+// The Windows read-only attribute has no equal here: a file that nobody may
+// write, or this process may not, counts as one, and so does its folder, so
+// that a privileged process does not change what the user protected.
+void CheckWritable(const std::string& fileName) {
+  const std::string target = ExpandFileName(fileName);
+  auto refuse = [&](const char* what) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", target, what));
+  };
+  const int32_t attr = FileGetAttr(fileName);
+  if (attr == -1) refuse("The file no longer exists.");
+  if (attr & faReadOnly) refuse("The file is read-only.");
+  const int32_t folder = FileGetAttr(ExtractFileDir(FileResolveLinks(fileName)));
+  if (folder != -1 && (folder & faReadOnly)) refuse("Its folder is read-only.");
+}
+
+}  // namespace
+
+TIEJpegTransform GetExifAutoRotation(const std::string& fileName) {
+  TVovidErIO io(nullptr);
+  io.ParamsFromFile(fileName);
+  const TIOParamsVals& params = io.Params();
+  if (!params.HasExif) return jtNone;
+  switch (params.ExifOrientation()) {
+    case 6: return jtRotate90;
+    case 8: return jtRotate270;
+    default: return jtNone;
+  }
+}
+
+void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
+  if (!AnsiSameText(ExtractFileExt(fileName), ".jpg")) return;
+  std::string original;
+  {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    original.resize(size_t(file.Size()));
+    file.ReadBuffer(original.data(), int64_t(original.size()));
+  }
+  const TIEJpegTransform code = TransformOfAngle(fileName, angle);
+  if (code == jtNone) return;
+  CheckWritable(fileName);
+  const std::string rotated = RotatedFile(original, code);
+  OverwriteFileContents(fileName, rotated.data(), rotated.size(), original.data(), original.size());
+}
+
+void TViewerMain::RotateCurrentJpeg(int32_t angle) {
+  if (!AnsiSameText(ExtractFileExt(currentFileName_), ".jpg")) return;
+  const TCursor saved = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+  TScopeExit restoreCursor([saved] { Screen->SetCursor(saved); });
+  const std::string fileName = currentFileName_;
+  TFileTimeStamps stamps;
+  const bool stamped = FileGetTimeStamps(fileName, stamps);
+  // Set back on every way out, also after a write that was undone, and only
+  // after the reload: setting them makes the file's change time newer than
+  // its access time, so the reload's reading would take a new access time.
+  // Times that may not be set (a file of another owner) leave the file as
+  // sound as it is, only newer.
+  TScopeExit keepTimes([&] {
+    if (stamped) FileSetTimeStamps(fileName, stamps);
+  });
+  RotateJpegFileLossless(fileName, angle);
+  ReloadFolder();
+}

@@ -1,0 +1,603 @@
+// Lossless rotation of the shown JPEG in place, driven by Ctrl+I, Ctrl+K and
+// Ctrl+L on copies in a scratch folder. jpegtran and djpeg (the turn and its
+// pixels), exiftool (the metadata and the MP index) and stat (times, inode)
+// are the independent truth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/JpegRotate.h"
+#include "app/Main.h"
+#include "app/MPOFileFormat.h"
+#include "platform/classes/fileinplace.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/scopeexit.h"
+#include "platform/vcl/forms.h"
+#include "tests/app/mpo_builder.h"
+#include "tests/support/exiftool.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/viewer_driver.h"
+#include "ui/bars/dxStatusBar.h"
+
+namespace fs = std::filesystem;
+using testsupport::Raster;
+using testsupport::ReadFileBytes;
+using testsupport::ShellQuote;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+// A picture whose blocks all differ, so that a wrong turn or a lost block shows.
+Raster Pattern(int32_t w, int32_t h, int32_t seed = 0) {
+  Raster r;
+  r.width = w;
+  r.height = h;
+  r.channels = 3;
+  r.pixels.resize(size_t(w) * size_t(h) * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = r.At(x, y);
+      p[0] = uint8_t(x * 37 + y * 11 + seed);
+      p[1] = uint8_t((x * 5) ^ (y * 23 + seed));
+      p[2] = uint8_t(x * y + seed * 3);
+    }
+  return r;
+}
+
+std::string Jpeg(int32_t w, int32_t h, int32_t seed = 0) { return testsupport::Cjpeg(Pattern(w, h, seed), {"-quality", "90"}); }
+
+// jpegtran's lossless turn ("90", "180", "270"), trimmed like ours.
+std::string Jpegtran(const fs::path& file, const std::string& rotate) {
+  return testsupport::RunCommand("jpegtran -copy all -trim -rotate " + rotate + " " + ShellQuote(file.string()));
+}
+std::string JpegtranBytes(const std::string& jpeg, const std::string& rotate) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "in.jpg", jpeg);
+  return Jpegtran(dir / "in.jpg", rotate);
+}
+
+// What stat says of a file: access and write times to the nanosecond, and its inode.
+std::string Facts(const fs::path& file) {
+  return testsupport::RunCommand("stat -c '%x|%y|%i' " + ShellQuote(file.string()));
+}
+
+// Times in the past, with nanoseconds, and an access time apart from the write time.
+void AgeFile(const fs::path& file) {
+  const std::string f = ShellQuote(file.string());
+  ASSERT_TRUE(testsupport::RunSucceeds("touch -m -d '2001-02-03 04:05:06.123456789' " + f + " && touch -a -d '2002-03-04 "
+                                       "05:06:07.987654321' " + f));
+}
+
+const std::vector<std::string> kExifQuery = {"-s", "-n", "-Orientation", "-Make", "-DateTimeOriginal",
+                                             "-ExifImageWidth", "-ExifImageHeight"};
+
+class RotateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testsupport::HaveJpegTools() || !testsupport::HaveTool("jpegtran"))
+      GTEST_SKIP() << "cjpeg, djpeg and jpegtran are needed for the fixtures and the truth";
+    folder = tmp / "pictures";
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    if (driver) driver->Close();
+  }
+
+  fs::path Add(const std::string& name, const std::string& bytes) {
+    const fs::path p = folder / name;
+    WriteFileBytes(p, bytes);
+    return p;
+  }
+
+  void Start(const fs::path& file) {
+    ViewerDriverOptions o;
+    o.args = {file.string()};
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    form = driver->Main();
+  }
+  // Opens the file as the open dialog does; an error goes to the framework's box.
+  void Open(const fs::path& file) {
+    Application->Guard(form, [&] { form->OpenFile(file.string()); });
+    driver->Pump();
+  }
+  void Ctrl(char key) { driver->Key(win::UINT(key), TShiftState{ssCtrl}); }
+  std::string Panel0() const { return form->dxStatusBar1->Panels()->GetItem(0)->Text(); }
+  size_t Boxes() const { return driver->MessageBoxes().size(); }
+  std::string LastBox() const { return Boxes() ? driver->MessageBoxes().back() : std::string(); }
+
+  testsupport::TempDir tmp;
+  fs::path folder;
+  std::unique_ptr<ViewerDriver> driver;
+  TViewerMain* form = nullptr;
+};
+
+// ---------------------------------------------------------------- the keys
+
+// Every key on every orientation, on a picture whose size is no multiple of
+// the 16-pixel unit, so that trimming takes part. Ctrl+I turns only what
+// orientations 6 and 8 ask; the turned file says orientation 1, so a second
+// Ctrl+I leaves it alone. Times are taken before anything else reads the
+// file: a read after the times were set back counts as a new access.
+TEST_F(RotateTest, KeysOverOrientations) {
+  REQUIRE_EXIFTOOL();
+  struct Row {
+    char key;
+    int32_t orientation;   // 0: no EXIF block at all
+    const char* rotate;    // jpegtran's turn; null: nothing to do
+    const char* ext = ".jpg";
+  };
+  const Row rows[] = {
+      {'K', 0, "90"},  {'K', 1, "90"},  {'K', 3, "90"},  {'K', 6, "90"},  {'K', 8, "90"},
+      {'L', 0, "270"}, {'L', 1, "270"}, {'L', 3, "270"}, {'L', 6, "270"}, {'L', 8, "270"},
+      {'I', 0, nullptr}, {'I', 1, nullptr}, {'I', 3, nullptr}, {'I', 6, "90", ".JPG"}, {'I', 8, "270"},
+  };
+  const std::string plain = Jpeg(37, 21);
+  ASSERT_FALSE(plain.empty());
+  const fs::path thumb = Add("thumb.bin", Jpeg(16, 9, 5));
+  std::vector<fs::path> files;
+  std::vector<exiftool::Job> tagging;
+  for (const Row& r : rows) {
+    files.push_back(Add(std::string("o") + std::to_string(r.orientation) + "_" + r.key + r.ext, plain));
+    if (r.orientation)
+      tagging.push_back({{"-overwrite_original", "-n", "-Orientation=" + std::to_string(r.orientation),
+                          "-Make=Duplexion Camera", "-DateTimeOriginal=2021:03:04 05:06:07", "-ThumbnailImage<=" +
+                          thumb.string()},
+                         files.back()});
+  }
+  exiftool::RunEach(tagging);
+  fs::remove(thumb);
+  std::vector<exiftool::Job> before;
+  for (const fs::path& f : files) before.push_back({kExifQuery, f});
+  const std::vector<std::string> tagsBefore = exiftool::RunEach(before);
+  std::vector<std::string> originals;
+  for (const fs::path& f : files) {
+    originals.push_back(ReadFileBytes(f));
+    AgeFile(f);
+  }
+  ASSERT_EQ(exiftool::Fields(tagsBefore[3])["Orientation"], "6");
+
+  Start(files[0]);
+  std::vector<std::string> factsBefore, factsAfter, panels, afterSecondI;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Open(files[i]);
+    factsBefore.push_back(Facts(files[i]));
+    Ctrl(rows[i].key);
+    factsAfter.push_back(Facts(files[i]));
+    panels.push_back(Panel0());
+    const std::string turned = ReadFileBytes(files[i]);
+    Ctrl('I');
+    afterSecondI.push_back(ReadFileBytes(files[i]) == turned ? "same" : "changed");
+  }
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+
+  std::vector<exiftool::Job> after, thumbs;
+  for (const fs::path& f : files) {
+    after.push_back({kExifQuery, f});
+    thumbs.push_back({{"-b", "-ThumbnailImage"}, f});
+  }
+  const std::vector<std::string> tagsAfter = exiftool::RunEach(after), thumbsAfter = exiftool::RunEach(thumbs);
+
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(std::string("Ctrl+") + r.key + " on orientation " + std::to_string(r.orientation) + r.ext);
+    const std::string now = ReadFileBytes(files[i]);
+    EXPECT_EQ(factsAfter[i], factsBefore[i]) << "times or inode changed";
+    EXPECT_EQ(afterSecondI[i], "same");
+    if (!r.rotate) {
+      EXPECT_EQ(now, originals[i]);
+      continue;
+    }
+    ASSERT_NE(now, originals[i]) << "the key did not turn the file";
+    const Raster expected = testsupport::DjpegBytes(JpegtranBytes(originals[i], r.rotate));
+    const Raster got = testsupport::DjpegBytes(now);
+    ASSERT_FALSE(expected.Empty());
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    EXPECT_TRUE(got.pixels == expected.pixels) << "the pixels are not jpegtran's turn";
+    // The view shows the turned file again.
+    EXPECT_EQ(panels[i], std::to_string(expected.width) + " × " + std::to_string(expected.height) + " Pixel");
+
+    auto was = exiftool::Fields(tagsBefore[i]), is = exiftool::Fields(tagsAfter[i]);
+    if (!r.orientation) {
+      // Without an EXIF block there is no orientation to right and none is made up.
+      EXPECT_EQ(is, was);
+      continue;
+    }
+    EXPECT_EQ(is["Orientation"], "1");
+    EXPECT_EQ(is["Make"], was["Make"]);
+    EXPECT_EQ(is["DateTimeOriginal"], was["DateTimeOriginal"]);
+    EXPECT_EQ(is["ExifImageWidth"], std::to_string(expected.width));
+    EXPECT_EQ(is["ExifImageHeight"], std::to_string(expected.height));
+    // The thumbnail is turned with the picture: upright now, as the picture is.
+    const Raster thumbnail = testsupport::DjpegBytes(thumbsAfter[i]);
+    ASSERT_FALSE(thumbnail.Empty()) << "no thumbnail";
+    EXPECT_LT(thumbnail.width, thumbnail.height);
+  }
+}
+
+// Four quarter turns of a picture of whole units give the same pixels back;
+// each turn on the way swaps the sides.
+TEST_F(RotateTest, FourTurnsGiveTheOriginalPixelsBack) {
+  const fs::path file = Add("aligned.jpg", Jpeg(48, 32));
+  const Raster original = testsupport::DjpegFile(file);
+  ASSERT_FALSE(original.Empty());
+  Start(file);
+  for (int turn = 1; turn <= 4; ++turn) {
+    Ctrl('K');
+    const Raster now = testsupport::DjpegFile(file);
+    ASSERT_EQ(now.width, turn % 2 ? 32 : 48) << "turn " << turn;
+    if (turn < 4) EXPECT_FALSE(now.pixels == original.pixels) << "turn " << turn;
+  }
+  EXPECT_TRUE(testsupport::DjpegFile(file).pixels == original.pixels);
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+}
+
+// The turns by angle, and the angles that are refused with the file as it was.
+TEST_F(RotateTest, AnglesAndTheirTransforms) {
+  const std::string bytes = Jpeg(40, 24);
+  struct Row {
+    int32_t angle;
+    const char* rotate;  // null: refused
+  };
+  const Row rows[] = {{90, "90"}, {-270, "90"}, {180, "180"}, {-180, "180"}, {270, "270"},
+                      {-90, "270"}, {0, nullptr}, {45, nullptr}, {360, nullptr}, {-2, nullptr}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.angle);
+    const fs::path file = Add("angle.jpg", bytes);
+    if (!r.rotate) {
+      try {
+        RotateJpegFileLossless(file.string(), r.angle);
+        ADD_FAILURE() << "not refused";
+      } catch (const EInvalidArgument& e) {
+        EXPECT_EQ(e.Message(), "JPG Image can only be rotated 90°, 180°, or 270°");
+      }
+      EXPECT_EQ(ReadFileBytes(file), bytes);
+      continue;
+    }
+    RotateJpegFileLossless(file.string(), r.angle);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, r.rotate)).pixels);
+  }
+}
+
+// ---------------------------------------------------------------- what is left alone
+
+// Only ".jpg" files turn: the stereo pair, TIFF and PNG files stay as they are,
+// bytes and times, and nothing is said.
+TEST_F(RotateTest, OtherFilesAreLeftAlone) {
+  const fs::path files[] = {
+      Add("pair.mpo", ReadFileBytes(testsupport::DataFile("parallax_pair.mpo"))),
+      Add("page.tif", ReadFileBytes(testsupport::DataFile("twopage_le.tif"))),
+      Add("picture.png", ReadFileBytes(testsupport::DataFile("png_rgb_adam7.png"))),
+  };
+  Start(files[0]);
+  for (const fs::path& f : files) {
+    SCOPED_TRACE(f.filename().string());
+    AgeFile(f);
+    const std::string bytes = ReadFileBytes(f);
+    Open(f);
+    const std::string facts = Facts(f);
+    for (char key : {'K', 'L', 'I'}) Ctrl(key);
+    EXPECT_EQ(Facts(f), facts);
+    EXPECT_EQ(ReadFileBytes(f), bytes);
+  }
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+}
+
+// A file that cannot or must not be turned is reported, and stays as it was.
+TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
+  const std::string good = Jpeg(40, 24);
+  // The frame header's sample precision made 9 bits, which baseline JPEG has not.
+  std::string precision = good;
+  precision[precision.find("\xFF\xC0") + 4] = 9;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::function<void(const fs::path&)> before;  // after opening, before the key
+    const char* message;
+  };
+  auto chmod = [](const fs::path& p, fs::perms perms) { fs::permissions(p, perms, fs::perm_options::replace); };
+  const Row rows[] = {
+      {"cut short in its data", good.substr(0, good.size() * 2 / 3), nullptr,
+       "Corrupt JPEG data: premature end of data segment"},
+      {"cut short before its data", good.substr(0, good.find("\xFF\xDA")), nullptr,
+       "Invalid JPEG file structure: missing SOS marker"},
+      {"a 9-bit frame", precision, nullptr, "Unsupported JPEG data precision"},
+      {"read-only", good, [&](const fs::path& f) { chmod(f, fs::perms(0444)); }, "The file is read-only."},
+      {"in a read-only folder", good, [&](const fs::path& f) { chmod(f.parent_path(), fs::perms(0555)); },
+       "Its folder is read-only."},
+  };
+  Start(Add("start.jpg", good));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path sub = folder / r.name;
+    fs::create_directories(sub);
+    const fs::path file = sub / "picture.jpg";
+    WriteFileBytes(file, r.bytes);
+    AgeFile(file);
+    TScopeExit writable([&] {
+      chmod(sub, fs::perms(0755));
+      chmod(file, fs::perms(0644));
+    });
+    Open(file);
+    if (r.before) r.before(file);
+    const std::string facts = Facts(file);
+    const size_t boxes = Boxes();
+    Ctrl('K');
+    ASSERT_EQ(Boxes(), boxes + 1);
+    EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
+    EXPECT_EQ(Facts(file), facts);
+    EXPECT_EQ(ReadFileBytes(file), r.bytes);
+  }
+}
+
+// A file deleted after it was shown is reported; nothing is made in its place.
+TEST_F(RotateTest, AVanishedFileIsReportedAndNotMadeAgain) {
+  const fs::path file = Add("gone.jpg", Jpeg(32, 16));
+  Start(file);
+  fs::remove(file);
+  Ctrl('K');
+  ASSERT_EQ(Boxes(), 1u);
+  EXPECT_NE(LastBox().find("Cannot open file"), std::string::npos) << LastBox();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+}
+
+// ---------------------------------------------------------------- where the bytes go
+
+// Through a symbolic link the target is turned where it lies; the link stays a link.
+TEST_F(RotateTest, ALinkTurnsItsTargetAndStays) {
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string bytes = Jpeg(32, 48);
+  const fs::path target = elsewhere / "target.jpg";
+  WriteFileBytes(target, bytes);
+  AgeFile(target);
+  const fs::path link = folder / "link.jpg";
+  fs::create_symlink(target, link);
+  Start(link);
+  const std::string facts = Facts(target);
+  Ctrl('L');
+  EXPECT_EQ(Facts(target), facts);
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), target);
+  EXPECT_TRUE(testsupport::DjpegFile(target).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "270")).pixels);
+}
+
+// The writer's double: a disk that takes room more bytes, then fails the
+// next calls as a full disk does; after those it has room again.
+struct FullDisk {
+  static inline int64_t room = 0;
+  static inline int failures = 0;
+  static inline int calls = 0;
+  static inline TCursor cursor = crDefault;  // the screen's cursor while writing
+  static int64_t Write(int handle, const void* data, size_t count, int64_t offset) {
+    ++calls;
+    cursor = Screen->Cursor();
+    if (failures == 0) return FileWritePositioned(handle, data, count, offset);
+    if (room > 0) {
+      const size_t n = size_t(std::min<int64_t>(room, int64_t(count)));
+      room -= int64_t(n);
+      return FileWritePositioned(handle, data, n, offset);
+    }
+    --failures;
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+// A write that fails puts the old bytes back: the file holds what it held,
+// with its times, and the user learns why. The hourglass shows meanwhile and
+// the cursor of before comes back.
+TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
+  const std::string bytes = Jpeg(40, 24);
+  const fs::path file = Add("full.jpg", bytes);
+  struct Row {
+    const char* name;
+    int64_t room;
+    int failures;
+    const char* message;
+    bool intact;
+  };
+  const Row rows[] = {
+      // Part of the new file lands before the disk is full: the file is damaged until put back.
+      {"the disk fills up halfway", int64_t(bytes.size() / 2), 1, "No space left on device", true},
+      // Nothing could be written, so nothing needs putting back.
+      {"the disk is full", 0, 1000, "No space left on device", true},
+      // The last resort: the user is told that the file is damaged.
+      {"the disk fills up for good", int64_t(bytes.size() / 2), 1000, "could not be written back either", false},
+  };
+  Start(file);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TValueScope<TFileWriteProc> seam(FileOverwriteWriter, &FullDisk::Write);
+    FullDisk::room = r.room;
+    FullDisk::failures = r.failures;
+    FullDisk::calls = 0;
+    AgeFile(file);
+    const std::string facts = Facts(file);
+    const size_t boxes = Boxes();
+    Screen->SetCursor(crCross);
+    Ctrl('K');
+    EXPECT_GT(FullDisk::calls, 0);
+    EXPECT_EQ(FullDisk::cursor, crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), crCross);
+    ASSERT_EQ(Boxes(), boxes + 1);
+    EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
+    EXPECT_EQ(Facts(file), facts);
+    if (r.intact) EXPECT_EQ(ReadFileBytes(file), bytes);
+    WriteFileBytes(file, bytes);
+  }
+  Screen->SetCursor(crDefault);
+  // With room on the disk again the same key turns it.
+  Ctrl('K');
+  EXPECT_NE(ReadFileBytes(file), bytes);
+}
+
+// ---------------------------------------------------------------- the MP index
+
+// The pictures that an MP index lists (its start, its length) and what each decodes to.
+struct Listed {
+  std::string type;
+  int64_t start = 0, length = 0;
+};
+
+std::vector<Listed> ExiftoolPictures(const fs::path& file) {
+  std::vector<Listed> out;
+  std::istringstream in(exiftool::Run({"-a", "-G1", "-s", "-n", "-MPF:all"}, file));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t open = line.find("[MPImage"), colon = line.find(" : ");
+    if (open != 0 || colon == std::string::npos) continue;
+    const size_t n = std::stoul(line.substr(8)) - 1;
+    if (out.size() <= n) out.resize(n + 1);
+    const std::string value = line.substr(colon + 3);
+    if (line.find(" MPImageType ") != std::string::npos) out[n].type = value;
+    if (line.find(" MPImageStart ") != std::string::npos) out[n].start = std::stoll(value);
+    if (line.find(" MPImageLength ") != std::string::npos) out[n].length = std::stoll(value);
+  }
+  return out;
+}
+
+// The iPhone's picture with a gain map behind it, saved as ".jpg": both
+// pictures turn, exiftool lists them as before, and each one it extracts is
+// jpegtran's turn of the one it extracted before.
+TEST_F(RotateTest, TheGainMapOfARealFileTurnsWithIt) {
+  REQUIRE_SHARED_TESTDATA();
+  REQUIRE_EXIFTOOL();
+  const fs::path original = testsupport::SharedDataDir() / "real" / "frame_size.mpo";
+  const fs::path file = Add("frame_size.jpg", ReadFileBytes(original));
+  const std::vector<Listed> before = ExiftoolPictures(file);
+  ASSERT_EQ(before.size(), 2u);
+  const std::string secondBefore = exiftool::Run({"-b", "-MPImage2"}, file);
+  ASSERT_FALSE(secondBefore.empty());
+  Start(file);
+  Ctrl('K');
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+
+  const std::vector<Listed> after = ExiftoolPictures(file);
+  ASSERT_EQ(after.size(), before.size());
+  const std::string bytes = ReadFileBytes(file);
+  EXPECT_EQ(after[0].type, before[0].type);
+  EXPECT_EQ(after[1].type, before[1].type);
+  EXPECT_EQ(after[0].start, 0);
+  EXPECT_EQ(after[1].start, after[0].length) << "the gain map follows the first picture";
+  EXPECT_EQ(after[1].start + after[1].length, int64_t(bytes.size()));
+  EXPECT_TRUE(testsupport::DjpegBytes(bytes.substr(0, size_t(after[0].length))).pixels ==
+              testsupport::DjpegBytes(Jpegtran(original, "90")).pixels);
+  const Raster second = testsupport::DjpegBytes(exiftool::Run({"-b", "-MPImage2"}, file));
+  const Raster expected = testsupport::DjpegBytes(JpegtranBytes(secondBefore, "90"));
+  ASSERT_FALSE(expected.Empty());
+  EXPECT_EQ(second.width, expected.width);
+  EXPECT_TRUE(second.pixels == expected.pixels);
+}
+
+// MP indexes made here, little- and big-endian, with one picture or three
+// (and bytes between them that no entry lists). After the turn the parser of
+// the viewer (for little-endian ones) and exiftool find every picture where
+// the index says, each jpegtran's turn of the one before.
+TEST_F(RotateTest, EveryListedPictureTurnsAndIsFoundAgain) {
+  REQUIRE_EXIFTOOL();
+  struct Row {
+    const char* name;
+    bool bigEndian;
+    int pictures;
+  };
+  const Row rows[] = {{"one picture", false, 1}, {"three pictures", false, 3}, {"big-endian", true, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    mpob::MpoLayout layout;
+    layout.bigEndian = r.bigEndian;
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < r.pictures; ++i) {
+      jpegs.push_back(Jpeg(40 + 16 * i, 24 + 8 * i, i * 40));
+      mpob::PictureLayout p;
+      p.individualNum = uint32_t(i + 1);
+      p.body = mpob::BodyOf(jpegs.back());
+      p.padding = i + 1 < r.pictures ? std::string(7, char(0xFF)) : std::string();
+      layout.pictures.push_back(p);
+    }
+    const fs::path file = Add(std::string(r.name) + ".jpg", mpob::BuildMpo(layout));
+    const std::vector<Listed> before = ExiftoolPictures(file);
+    ASSERT_EQ(before.size(), size_t(r.pictures));
+
+    RotateJpegFileLossless(file.string(), 90);
+
+    const std::string bytes = ReadFileBytes(file);
+    const std::vector<Listed> after = ExiftoolPictures(file);
+    ASSERT_EQ(after.size(), before.size());
+    int64_t next = 0;
+    for (int i = 0; i < r.pictures; ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(after[size_t(i)].type, before[size_t(i)].type);
+      EXPECT_EQ(after[size_t(i)].start, next) << "the pictures follow each other in their order";
+      next += after[size_t(i)].length;
+      const Raster got = testsupport::DjpegBytes(bytes.substr(size_t(after[size_t(i)].start), size_t(after[size_t(i)].length)));
+      const Raster expected = testsupport::DjpegBytes(JpegtranBytes(jpegs[size_t(i)], "90"));
+      ASSERT_FALSE(expected.Empty());
+      EXPECT_EQ(got.width, expected.width);
+      EXPECT_TRUE(got.pixels == expected.pixels);
+    }
+    EXPECT_EQ(next, int64_t(bytes.size()));
+    if (r.bigEndian) continue;  // the viewer's parser reads little-endian indexes only
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    TMPOInfo info;
+    info.LoadFromStream(stream);
+    ASSERT_EQ(info.GetNumberOfImages(), r.pictures);
+    for (int i = 0; i < r.pictures; ++i) {
+      EXPECT_EQ(info.GetImageOffset(i), after[size_t(i)].start);
+      EXPECT_EQ(info.GetImageSize(i), after[size_t(i)].length);
+    }
+  }
+}
+
+// A further picture that cannot be turned, or an entry that points outside
+// the file, cancels the whole turn: the file stays as it was.
+TEST_F(RotateTest, AnUnturnablePictureCancelsTheTurn) {
+  struct Row {
+    const char* name;
+    std::function<void(mpob::MpoLayout&)> spoil;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"a second picture cut short",
+       [](mpob::MpoLayout& l) { l.pictures[1].body.resize(l.pictures[1].body.find("\xFF\xDA") + 30); },
+       "Corrupt JPEG data: premature end of data segment"},
+      {"an entry beyond the end", [](mpob::MpoLayout& l) { l.offset2Override = 0x7FFFFF00; },
+       "picture 2 lies outside the file"},
+      {"an index without entries", [](mpob::MpoLayout& l) { l.numberOfImages = mpob::Long(0xB001, 0); },
+       "it lists no pictures"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    mpob::MpoLayout layout;
+    for (int i = 0; i < 2; ++i) {
+      mpob::PictureLayout p;
+      p.individualNum = uint32_t(i + 1);
+      p.body = mpob::BodyOf(Jpeg(32, 16, i));
+      layout.pictures.push_back(p);
+    }
+    r.spoil(layout);
+    const std::string bytes = mpob::BuildMpo(layout);
+    const fs::path file = Add("spoilt.jpg", bytes);
+    try {
+      RotateJpegFileLossless(file.string(), 90);
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(r.message), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+  }
+}
+
+}  // namespace
