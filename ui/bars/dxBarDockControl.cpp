@@ -167,6 +167,7 @@ TdxDockControl::TdxDockControl(TComponent* AOwner)
 }
 
 TdxDockControl::~TdxDockControl() {
+  accessibilityHelper_.Detach();
   SetBarManager(nullptr);
   rows_.clear();
 }

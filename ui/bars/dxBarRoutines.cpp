@@ -35,7 +35,15 @@ void DetachAccessibilityHelper(IdxBarAccessibilityHelper*& AHelper) {
 }
 
 void QueryBarAccessibilityHelper(TObject* AObject, IdxBarAccessibilityHelper*& AHelper) {
-  AHelper = dynamic_cast<IdxBarAccessibilityHelper*>(AObject);
+  // Bar windows, dock sites and item controls hand out the helper they keep.
+  if (auto* bar = dynamic_cast<TCustomdxBarControl*>(AObject))
+    AHelper = bar->GetIAccessibilityHelper();
+  else if (auto* dock = dynamic_cast<TdxDockControl*>(AObject))
+    AHelper = dock->GetIAccessibilityHelper();
+  else if (auto* control = dynamic_cast<TdxBarItemControl*>(AObject))
+    AHelper = control->GetIAccessibilityHelper();
+  else
+    AHelper = dynamic_cast<IdxBarAccessibilityHelper*>(AObject);
 }
 
 void FindKeyTipScopeHelper(IdxBarAccessibilityHelper* AHelper, IdxBarAccessibilityHelper*& AScope) {

@@ -1,0 +1,372 @@
+// The navigation helpers of the toolbars: one helper per object that the
+// keyboard can reach (a dock site, a toolbar or menu window, a toolbar's mark,
+// caption buttons, each item control). A helper is at once its owner's
+// accessible object (TcxAccessibilityHelper) and its node in the tree that the
+// navigation controller walks:
+//
+//   dock site ─ toolbar window ─ item control ...
+//                              └ caption buttons ─ caption button ...
+//   menu window ─ item control ...            (no parent: menus stand alone)
+//
+// "Selectable" nodes are the ones the selection can rest on (item controls,
+// the mark, caption buttons); the windows above them only order them. A
+// helper's owner tells it when it goes (NotifyOwnerDestroyed): from then on
+// the helper answers as gone (no children, no parent, invisible, empty
+// bounds) and the navigation controller no longer holds it.
+//
+// Directions: 0 left, 1 up, 2 right, 3 down. Tab order: bit 0 of the
+// direction set means backward.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/rtl/types.h"
+#include "ui/bars/dxBarTypes.h"
+#include "ui/lookandfeel/cxAccessibility.h"
+
+class TList;
+class TCustomdxBarControl;
+class TdxBarControl;
+class TdxBarSubMenuControl;
+class TdxBarItemControl;
+class TdxBarItemLink;
+class TdxBarItemLinks;
+class TdxBarKeyTipData;
+class TdxBarNavigationController;
+class TdxDockControl;
+
+// The common base; its descendants describe their owners.
+class TdxBarAccessibilityHelper : public TcxAccessibilityHelper, public IdxBarAccessibilityHelper {
+  DX_CLASS(TdxBarAccessibilityHelper, TcxAccessibilityHelper)
+public:
+  explicit TdxBarAccessibilityHelper(TObject* AOwnerObject) : TcxAccessibilityHelper(AOwnerObject) {}
+
+  // ---- the tree, as the navigation reads it
+  TdxBarAccessibilityHelper* GetParentHelper();
+  TdxBarAccessibilityHelper* GetChildHelper(int32_t AIndex);
+  TdxBarAccessibilityHelper* GetRootHelper();
+  IdxBarAccessibilityHelper* GetRootHelperInterface() { return GetRootHelper(); }
+  bool CanBeSelected() { return IsSelectable(); }
+  TRect BoundsOnScreen();
+  // Null when invisible; this helper when selectable; else the first
+  // selectable descendant (ALast: the last one).
+  TdxBarAccessibilityHelper* FirstSelectable(bool ALast = false);
+  // The next selectable helper after the child at AStartIndex, going up the
+  // tree and wrapping at its top; null when the tree has none.
+  TdxBarAccessibilityHelper* FindNextSelectable(int32_t AStartIndex, bool AForward);
+  // The navigation controller has this helper selected.
+  bool IsNavigationSelected();
+  // The key tip this helper shows: assigned, else default, at most 3 characters.
+  std::string EffectiveKeyTip();
+
+  // ---- new virtual operations, in slot order
+  // The key-tip label windows; False when the chain offers none.
+  virtual bool SupportsKeyTips(TdxBarKeyTipWindows*& AWindows);
+  virtual bool AllowsChildNavigation(uint16_t AKey);
+  virtual TdxBarManager* GetOwnerBarManager();  // EdxException unless a descendant answers
+  virtual TdxBarAccessibilityHelper* GetDefaultTarget();  // EdxException unless a descendant answers
+  virtual TdxBarAccessibilityHelper* GetNeighbour(int32_t ADirection);
+  bool ProcessNavKey(uint16_t& AKey) override { (void)AKey; return false; }
+  bool AcceptsNavKey(uint16_t AKey) override { (void)AKey; return false; }
+  virtual TdxBarAccessibilityHelper* GetNextInTabOrder(int32_t ADirection);
+  // The controller's stored selection becomes this helper and its parent.
+  virtual void MakeSelected(bool ASetFocus);
+  // The controller's stored selection is cleared; ANext is selected next.
+  virtual void ClearSelected(IdxBarAccessibilityHelper* ANext);
+  virtual std::string GetAssignedKeyTip() { return {}; }
+  virtual std::string GetDefaultKeyTip() { return {}; }
+  virtual TdxBarKeyTipData* CreateKeyTipData();
+  virtual void GetKeyTipInfo(TdxBarKeyTipInfo& AInfo);
+  virtual void AddKeyTipData(TdxObjectList* AList);
+  virtual void CollectChildKeyTips(TdxObjectList* AList);
+  TdxBarAccessibilityHelper* GetKeyTipParent() override { return GetParentHelper(); }
+  bool IsKeyTipContainer() override { return CanBeSelected(); }
+  virtual void ExecuteKeyTip() {}
+  virtual void LeaveKeyTipScope();
+  virtual TdxBarAccessibilityHelper* GetNavChild(int32_t AIndex) { return GetChildHelper(AIndex); }
+  virtual int32_t GetNavChildCount() { return ChildTotal(); }
+  virtual int32_t GetNavChildIndex(TdxBarAccessibilityHelper* AChild) { return IndexOfChild(AChild); }
+
+  // ---- IdxBarAccessibilityHelper
+  TdxBarKeyTipWindows* GetKeyTipWindowsManager() final;
+  // The key tips of the children, made unique.
+  void CollectKeyTips(TdxObjectList* AList) final;
+  IdxBarAccessibilityHelper* GetNextAccessibleObject(int32_t ADirection) final { return GetNeighbour(ADirection); }
+  IdxBarAccessibilityHelper* GetNextTabObject(bool ABackward) final { return GetNextInTabOrder(ABackward ? 1 : 0); }
+  bool CanNavigateToChildren(uint16_t AKey) final { return AllowsChildNavigation(AKey); }
+  void Select(bool AByTab) final { MakeSelected(AByTab); }
+  void Unselect(IdxBarAccessibilityHelper* ANext) final { ClearSelected(ANext); }
+  IdxBarAccessibilityHelper* FirstSelectableElement() final { return FirstSelectable(); }
+  TCustomdxBarControl* GetBarControl() override { return nullptr; }
+  TdxBarManager* GetBarManager() final { return GetOwnerBarManager(); }
+  IdxBarAccessibilityHelper* GetDefaultSelectableChild() final { return GetDefaultTarget(); }
+  TRect GetScreenBounds() final { return BoundsOnScreen(); }
+  // The owner is gone: the base marks it, then the controller forgets this helper.
+  void NotifyOwnerDestroyed() override;
+  IdxBarAccessibilityHelper* GetBarHelper() final { return this; }
+  void EscapeKeyTipScope() final { LeaveKeyTipScope(); }
+
+  // Key tips that are equal, or a lone one that begins another, get numbered
+  // suffixes until every key tip of the list is unique.
+  static void MakeKeyTipsUnique(TdxObjectList* AList);
+
+protected:
+  // Candidates of a spatial move from ASource, from the tree below ARoot
+  // (invisible subtrees left out).
+  static void CollectNeighbourCandidates(TdxBarAccessibilityHelper* ARoot, TdxBarAccessibilityHelper* ASource,
+                                         int32_t ADirection, TList* AList);
+  // The nearest candidate, measured from AFrom (null: ASource).
+  static TdxBarAccessibilityHelper* NearestNeighbour(TdxBarAccessibilityHelper* ARoot,
+                                                     TdxBarAccessibilityHelper* ASource,
+                                                     TdxBarAccessibilityHelper* AFrom, int32_t ADirection, bool AWrap);
+  // The helper of an owner's object; null without one.
+  static TdxBarAccessibilityHelper* BarHelperOfObject(TObject* AObject);
+  static TdxBarAccessibilityHelper* HelperOfItemControl(TdxBarItemControl* AControl);
+  static TdxBarNavigationController* Navigation();
+  // A key tip's handler: it keeps this helper and runs AAction on it while the owner lives.
+  std::function<void(bool)> KeyTipHandler(std::function<void(TdxBarAccessibilityHelper*)> AAction);
+};
+
+// Holds a helper, and so keeps it in memory, for the length of a call that
+// may free its owner (and with it the owner's reference).
+class TdxBarHelperKeeper {
+public:
+  explicit TdxBarHelperKeeper(TcxAccessibilityHelper* AHelper) : helper_(AHelper) { helper_->AddRef(); }
+  ~TdxBarHelperKeeper() { helper_->Release(); }
+  TdxBarHelperKeeper(const TdxBarHelperKeeper&) = delete;
+  TdxBarHelperKeeper& operator=(const TdxBarHelperKeeper&) = delete;
+
+private:
+  TcxAccessibilityHelper* helper_;
+};
+
+// A dock site: its children are the bar windows of its rows.
+class TdxDockControlAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxDockControlAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TdxDockControl* DockControl() const;
+  TdxBarManager* GetOwnerBarManager() override;
+
+protected:
+  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
+  int32_t ChildTotal() override;
+  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
+  win::HWND OwnerWindow() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// Any bar window: its children are its item controls in layout order.
+class TCustomdxBarControlAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS(TCustomdxBarControlAccessibilityHelper, TdxBarAccessibilityHelper)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TCustomdxBarControl* BarControl() const;
+  TCustomdxBarControl* GetBarControl() override { return GetBarWindow(); }
+  // False while the selected control's own edit window has the focus.
+  bool AllowsChildNavigation(uint16_t AKey) override;
+
+  // ---- new virtual operations, in slot order
+  virtual TdxBarAccessibilityHelper* GetLinkedBarHelper();  // EdxException: no window here has one
+  virtual TCustomdxBarControl* GetBarWindow() { return BarControl(); }
+  // Where AControl's key tip stands and how it sits there.
+  virtual void GetKeyTipPosition(TdxBarItemControl* AControl, TPoint& APoint, uint8_t& AVertAlign,
+                                 uint8_t& AHorzAlign);
+  // The spatial neighbour of AControl among this window's helpers, without wrapping.
+  virtual TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection);
+  virtual bool HidesChildren() { return false; }
+  // The selection leaves this window: a focused window is deactivated, any other selects nothing.
+  virtual void ReleaseSelection();
+
+protected:
+  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
+  int32_t ChildTotal() override;
+  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
+  win::HWND OwnerWindow() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+  // The item controls' part of the children.
+  int32_t ItemControlCount();
+};
+
+// A toolbar window: a child of its dock site while docked; its caption
+// buttons follow its item controls.
+class TdxBarControlAccessibilityHelper : public TCustomdxBarControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper, &Make)
+public:
+  using TCustomdxBarControlAccessibilityHelper::TCustomdxBarControlAccessibilityHelper;
+  TdxBarControl* Toolbar() const;
+  TdxBarManager* GetOwnerBarManager() override;
+  TdxBarAccessibilityHelper* GetDefaultTarget() override { return this; }
+  // A vertical bar turns the arrows; then the selected control may take the key.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  // The window takes the keyboard, with its first selectable control.
+  void MakeSelected(bool ASetFocus) override;
+  void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
+  // Left and right step through the links (wrapping), up and down search the window.
+  TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection) override;
+  // Where the key tips of the caption row stand: EdxException, as no toolbar here has such a row.
+  virtual void GetKeyTipRowPosition(int32_t& AY, uint8_t& AVertAlign);
+
+protected:
+  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
+  int32_t ChildTotal() override;
+  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
+  TcxAccessibilityHelper* ParentHelper() override;
+  // The helper of the bar's caption buttons; null without any.
+  TdxBarAccessibilityHelper* CaptionButtonsHelper();
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// A menu window: arrows move inside it, Left and Right also across the
+// chain of menus and into the neighbouring menus of the main-menu bar.
+class TdxBarSubMenuControlAccessibilityHelper : public TCustomdxBarControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarSubMenuControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper, &Make)
+public:
+  using TCustomdxBarControlAccessibilityHelper::TCustomdxBarControlAccessibilityHelper;
+  TdxBarSubMenuControl* Menu() const;
+  TdxBarManager* GetOwnerBarManager() override;
+  // Every key ends here as handled.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  // The selected control of the window that opened the menu.
+  TdxBarAccessibilityHelper* GetKeyTipParent() override;
+  bool IsKeyTipContainer() override { return true; }
+  void LeaveKeyTipScope() override;
+  TCustomdxBarControl* GetBarWindow() override;
+  void GetKeyTipPosition(TdxBarItemControl* AControl, TPoint& APoint, uint8_t& AVertAlign,
+                         uint8_t& AHorzAlign) override;
+  void ReleaseSelection() override;
+
+  // ---- new virtual operations, in slot order
+  // The link after (before) ALink in the keyboard's order; null ALink: the first.
+  virtual TdxBarItemLink* GetAdjacentLink(TdxBarItemLink* ALink, bool AForward);
+  virtual void MoveHorizontally(bool ALeft);
+  virtual void MoveVertically(bool AUp, bool AByTab);
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// A toolbar's mark (the button that drops the links the bar cannot show).
+class TdxBarControlMarkAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarControlMarkAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TdxBarControl* Toolbar() const;
+  TCustomdxBarControl* GetBarControl() override;
+  TdxBarManager* GetOwnerBarManager() override;
+  // Enter and Space drop the mark.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  bool AcceptsNavKey(uint16_t AKey) override;
+  void MakeSelected(bool ASetFocus) override;
+  void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
+
+protected:
+  win::HWND OwnerWindow() override;
+  TcxAccessibilityHelper* ParentHelper() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+  bool IsSelectable() override { return IsVisible(); }
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// The on-screen control of one item link.
+class TdxBarItemControlAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarItemControlAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TdxBarItemControl* ItemControl() const;
+  TCustomdxBarControl* GetBarControl() override;
+  TdxBarManager* GetOwnerBarManager() override;
+  TdxBarAccessibilityHelper* GetNeighbour(int32_t ADirection) override;
+  // The helper's own answer, else its window's.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  void MakeSelected(bool ASetFocus) override;
+  void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
+  std::string GetAssignedKeyTip() override;
+  // Ctrl+A..Ctrl+Z gives the letter, else the caption's accelerator, else "Y".
+  std::string GetDefaultKeyTip() override;
+  void GetKeyTipInfo(TdxBarKeyTipInfo& AInfo) override;
+
+  // ---- new virtual operations
+  // A key tip typed for this control acts on the control at the same place of a linked window.
+  virtual bool UsesLinkedControl() { return false; }
+
+protected:
+  win::HWND OwnerWindow() override;
+  TcxAccessibilityHelper* ParentHelper() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+  bool IsSelectable() override;
+  TCustomdxBarControlAccessibilityHelper* ParentBarHelper();
+  // The key tip's handler of an invisible control.
+  void ExecuteLinkedKeyTip();
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// Controls that can be pressed and may open a drop-down.
+class TdxBarButtonLikeControlAccessibilityHelper : public TdxBarItemControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarButtonLikeControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper, &Make)
+public:
+  using TdxBarItemControlAccessibilityHelper::TdxBarItemControlAccessibilityHelper;
+  void ExecuteKeyTip() override;
+  bool UsesLinkedControl() override { return OpensDropDown(); }
+
+  // ---- new virtual operations, in slot order
+  // Keyboard mode ends, then the control is clicked as once, without staying down.
+  virtual void ClickControl();
+  virtual bool OpensDropDown() { return false; }
+  // True when the drop-down is open afterwards.
+  virtual bool OpenDropDown() { return false; }
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+class TdxBarButtonControlAccessibilityHelper : public TdxBarButtonLikeControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarButtonControlAccessibilityHelper, TdxBarButtonLikeControlAccessibilityHelper, &Make)
+public:
+  using TdxBarButtonLikeControlAccessibilityHelper::TdxBarButtonLikeControlAccessibilityHelper;
+  // Drop-down styles.
+  bool OpensDropDown() override;
+  bool OpenDropDown() override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+class TdxBarSubItemControlAccessibilityHelper : public TdxBarButtonLikeControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarSubItemControlAccessibilityHelper, TdxBarButtonLikeControlAccessibilityHelper,
+                        &Make)
+public:
+  using TdxBarButtonLikeControlAccessibilityHelper::TdxBarButtonLikeControlAccessibilityHelper;
+  bool OpensDropDown() override { return true; }
+  bool OpenDropDown() override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// A control that hosts an edit window: its key tip enters the edit.
+class TdxBarWinControlAccessibilityHelper : public TdxBarItemControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarWinControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper, &Make)
+public:
+  using TdxBarItemControlAccessibilityHelper::TdxBarItemControlAccessibilityHelper;
+  void ExecuteKeyTip() override;
+  bool UsesLinkedControl() override { return true; }
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
