@@ -38,17 +38,9 @@ void SetCaptureControl(TControl* control) {
 
 bool KeyDown(int vk) { return win::GetKeyState(vk) < 0; }
 
-namespace {
-std::vector<std::string>& RegisteredClasses() {
-  static std::vector<std::string> names;
-  return names;
-}
-}  // namespace
-
+// The window system is asked every time: a class may have been unregistered
+// since (a window that changes its class style registers it afresh).
 void EnsureWindowClass(const TCreateParams& params, win::WNDPROC proc) {
-  auto& names = RegisteredClasses();
-  for (const std::string& n : names)
-    if (SameText(n, params.WinClassName)) return;
   win::WNDCLASSEX wc;
   wc.style = params.WindowClassStyle;
   wc.lpfnWndProc = proc;
@@ -58,7 +50,6 @@ void EnsureWindowClass(const TCreateParams& params, win::WNDPROC proc) {
   win::WNDCLASS existing;
   if (!win::GetClassInfo(nullptr, wc.lpszClassName, &existing) && !win::RegisterClassEx(&wc))
     throw EOSError(Format(LoadResString(SWindowCreateFailed), params.WinClassName));
-  names.push_back(params.WinClassName);
 }
 
 }  // namespace vcl_detail

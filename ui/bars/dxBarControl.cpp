@@ -84,6 +84,7 @@ TCustomdxBarControl::~TCustomdxBarControl() {
   if (m) {
     if (m->FocusedBarControl() == this) m->SetFocusedBarControl(nullptr);
     if (m->SelectedItemControl() && m->SelectedItemControl()->Parent() == this) m->StoreSelectedItemControl(nullptr);
+    m->ForgetHintObject(this);
   }
   if (HandleAllocated())
     DestroyHandle();

@@ -34,6 +34,8 @@ class TdxBarDockControl;
 class TdxCachedImageOptions;
 class TdxDockControl;
 class TdxBarPainter;
+class TdxBarScreenTip;
+class TdxBarCaptionButtons;
 
 // ---------------------------------------------------------------- components
 
@@ -566,7 +568,7 @@ constexpr int32_t dxBarNoHotPart = -1, dxBarMainHotPart = 0, dxBarArrowHotPart =
 // forwards mouse and keys and lets it paint through the bar window's painter.
 // Draw params and view info are made on first use, by the classes the
 // descendant names, since a constructor cannot ask its descendant.
-class TdxBarItemControl : public TcxIUnknownObject, public IdxFadingObject {
+class TdxBarItemControl : public TcxIUnknownObject, public IdxFadingObject, public IdxBarItemHint {
   DX_CLASS(TdxBarItemControl, TcxIUnknownObject)
 public:
   TdxBarItemControl(TCustomdxBarControl* AParent, TdxBarItemLink* ALink);
@@ -602,6 +604,13 @@ public:
   virtual bool GetHintTexts(bool& ACancel, std::string& AHint, std::string& AShortCut);
   virtual bool GetEnabled() const;
   virtual bool HasHint();
+  // ---- the hint window's questions (IdxBarItemHint)
+  bool GetHintText(std::string& AHint, std::string& AShortCut) override;
+  bool IsHintEnabled() override { return GetEnabled(); }
+  // The bar window's layout for the item's screen tip, and its placement
+  // for the control's rectangle.
+  TdxBarCustomHintViewInfo* CreateHintViewInfo(const std::string& AText, const std::string& AShortCut) override;
+  TPoint GetHintPosition(TPoint ACursorPos, int32_t AHeight) override;
 
   // ---- notices of the item and link
   virtual void ItemChanged() { Rebuild(); }
@@ -1257,6 +1266,11 @@ public:
   bool IsPointInMark(TPoint AClientPoint) { return GetMarkRect().Contains(AClientPoint); }
   bool IsMouseInMark();
   void SetHintState(bool AShow, const std::string& AText, TObject* AObject);
+  // The painter's hint layout (a new view info the caller owns) and its
+  // placement of a hint AHeight pixels high for AItemRect.
+  TdxBarCustomHintViewInfo* CreateHintViewInfo(const std::string& AText, const std::string& AShortCut,
+                                               TdxBarScreenTip* AScreenTip);
+  TPoint CalcHintPosition(TPoint ACursorPos, int32_t AHeight, const TRect& AItemRect);
   // The control of the design controller's selected link when this window shows it.
   TdxBarItemControl* GetDesignSelectedControl();
   // The top of the process-wide active-bar stack was pushed while customizing.
@@ -1671,6 +1685,11 @@ public:
   const std::string& Caption() const { return caption_; }
   // Refused silently when another bar of the manager has the caption.
   virtual void SetCaption(const std::string& Value);
+  TdxBarCaptionButtons* CaptionButtons() const { return captionButtons_.get(); }
+  // Copies the buttons of Value.
+  void SetCaptionButtons(TdxBarCaptionButtons* Value);
+  // A change of the caption buttons reaches the window's frame.
+  void CaptionButtonsChanged();
   TColor Color() const { return color_; }
   void SetColor(TColor Value);
   TdxBarDockControl* GetDockControl() const;
@@ -1869,6 +1888,7 @@ private:
   std::unique_ptr<TBitmap> backgroundBitmap_;
   TdxBarBorderStyle borderStyle_ = bbsSingle;
   std::string caption_;
+  std::unique_ptr<TdxBarCaptionButtons> captionButtons_;
   TColor color_ = clDefault;
   TdxBarDockControl* dockControl_ = nullptr;
   TdxDockControl* dockedDockControl_ = nullptr;

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarHintViewInfo.h"
+#include "ui/bars/dxBarPainters.h"
+#include "ui/lookandfeel/dxCore.h"
 
 namespace {
 
@@ -44,17 +47,103 @@ TdxBarManager* LiveHintManager() {
 
 }  // namespace
 
-bool TdxBarHintWindow::ShowHintFor(TdxBarManager* /*AManager*/, const std::string& AText, const std::string& AShortCut) {
-  if (AText.empty()) return false;
-  const std::string text = AShortCut.empty() ? AText : AText + " (" + AShortCut + ")";
-  TRect r = CalcHintRect(Screen->Width(), text, nullptr);
-  win::POINT p{};
-  win::GetCursorPos(&p);
-  // Below the cursor, clear of the arrow.
-  r.Offset(p.X, p.Y + 20);
-  ActivateHint(r, text);
+// ---------------------------------------------------------------- hint window
+
+TdxBarHintWindow::TdxBarHintWindow(TComponent* AOwner) : TcxBaseHintWindow(AOwner) {
+  SetColor(clInfoBk);
+  EraseBackground = true;
+  AnimationStyle = 9;
+}
+
+TdxBarHintWindow::~TdxBarHintWindow() = default;
+
+bool TdxBarHintWindow::GetHintProvider(TdxBarManager* AManager, IdxBarItemHint*& AIntf) {
+  AIntf = AManager ? dynamic_cast<IdxBarItemHint*>(AManager->HintObject()) : nullptr;
+  return AIntf != nullptr;
+}
+
+uint32_t TdxBarHintWindow::GetDisplayTime() { return screenTipMode_ ? ScreenTipDisplayTime : DisplayTime; }
+
+uint32_t TdxBarHintWindow::GetShowDelay() { return screenTipMode_ ? ScreenTipShowDelay : ShowDelay; }
+
+void TdxBarHintWindow::RecreateWindow() {
+  if (!IsWindowsXP) {
+    RecreateWnd();
+    return;
+  }
+  // XP keeps a class's styles (the drop shadow) until the class is registered again.
+  DestroyHandle();
+  TCreateParams params;
+  CreateParams(params);
+  win::WNDCLASS registered;
+  if (win::GetClassInfo(nullptr, params.WinClassName.c_str(), &registered))
+    win::UnregisterClass(params.WinClassName.c_str(), nullptr);
+  HandleNeeded();
+}
+
+void TdxBarHintWindow::SetScreenTipMode(bool Value) {
+  if (screenTipMode_ == Value) return;
+  if (IsShowing()) win::ShowWindow(Handle(), win::SW_HIDE);
+  screenTipMode_ = Value;
+  SetDoubleBuffered(Value);
+  RecreateWindow();
+}
+
+bool TdxBarHintWindow::ShowHint(TdxBarManager* AManager, const std::string& AText, const std::string& AShortCutText) {
+  hintViewInfo_.reset();
+  win::POINT cursor{};
+  win::GetCursorPos(&cursor);
+  IdxBarItemHint* provider = nullptr;
+  GetHintProvider(AManager, provider);
+  auto* barControl = AManager ? dynamic_cast<TCustomdxBarControl*>(AManager->HintObject()) : nullptr;
+  // Held here until it is applied and measured: a change of mode hides the
+  // window, and hiding frees the window's view info.
+  std::unique_ptr<TdxBarCustomHintViewInfo> viewInfo;
+  if (provider)
+    viewInfo.reset(provider->CreateHintViewInfo(AText, AShortCutText));
+  else if (barControl)
+    viewInfo.reset(barControl->CreateHintViewInfo(AText, AShortCutText, nullptr));
+  if (!viewInfo) viewInfo = std::make_unique<TdxBarHintViewInfo>(AManager, AText, AShortCutText, cursor);
+  viewInfo->ApplyTo(this);
+  viewInfo->CalculateBounds(Canvas());
+  const TRect bounds = viewInfo->GetBoundsRect();
+  if (bounds.IsEmpty()) return false;
+  hintViewInfo_ = std::move(viewInfo);
+  TPoint pos = cursor;
+  if (provider)
+    pos = provider->GetHintPosition(cursor, bounds.Height());
+  else if (barControl)
+    pos = barControl->CalcHintPosition(cursor, bounds.Height(), barControl->GetMarkRect());
+  win::SetWindowPos(Handle(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  ActivateHint(TRect(pos.X, pos.Y, pos.X + bounds.Width(), pos.Y + bounds.Height()), AText);
   return true;
 }
+
+void TdxBarHintWindow::Paint() {
+  if (!hintViewInfo_) return;
+  const TRect bounds = hintViewInfo_->GetBoundsRect();
+  if (ClientWidth() != bounds.Width()) SetClientWidth(bounds.Width());
+  if (ClientHeight() != bounds.Height()) SetClientHeight(bounds.Height());
+  hintViewInfo_->Paint(Canvas());
+}
+
+void TdxBarHintWindow::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_SHOWWINDOW:
+      if (!Message.WParam) hintViewInfo_.reset();
+      break;
+    case win::WM_SIZE:
+      TcxBaseHintWindow::Dispatch(Message);
+      if (screenTipMode_ && HandleAllocated()) {
+        const int width = win::LOWORD(uintptr_t(Message.LParam)), height = win::HIWORD(uintptr_t(Message.LParam));
+        win::SetWindowRgn(Handle(), win::CreateRoundRectRgn(0, 0, width + 1, height + 1, 2, 2), win::TRUE);
+      }
+      return;
+  }
+  TcxBaseHintWindow::Dispatch(Message);
+}
+
+// ---------------------------------------------------------------- shared state
 
 TdxBarHintWindow* dxBarHintWindow() { return g_hintWindow.get(); }
 
@@ -116,7 +205,7 @@ void TdxBarManager::SetHintState(bool AShow, const std::string& AText, TObject* 
       ShowHintNow();
     } else {
       g_hint.HintManager = this;
-      StartHintTimer(htkShow, TdxBarHintWindow::ShowDelay);
+      StartHintTimer(htkShow, g_hintWindow ? g_hintWindow->GetShowDelay() : TdxBarHintWindow::ShowDelay);
     }
   } else if (HintWindowShowing()) {
     win::ShowWindow(g_hintWindow->Handle(), win::SW_HIDE);
@@ -144,11 +233,25 @@ void TdxBarManager::ShowHintNow() {
 }
 
 void TdxBarManager::ShowHintText(const std::string& AText, const std::string& AShortCut) {
-  if (g_hintWindow && g_hintWindow->ShowHintFor(this, AText, AShortCut)) {
+  if (g_hintWindow && g_hintWindow->ShowHint(this, AText, AShortCut)) {
     g_hint.HintShown = true;
     g_hint.HintManager = this;
-    StartHintTimer(htkHide, g_hintWindow->HideDelayTime());
+    StartHintTimer(htkHide, g_hintWindow->GetDisplayTime());
     return;
   }
   CancelHint();
+}
+
+// ---------------------------------------------------------------- bar window
+
+TdxBarCustomHintViewInfo* TCustomdxBarControl::CreateHintViewInfo(const std::string& AText,
+                                                                  const std::string& AShortCut,
+                                                                  TdxBarScreenTip* /*AScreenTip*/) {
+  TdxBarPainter* painter = GetPainter();
+  return painter ? painter->CreateHintViewInfo(GetBarManager(), AText, AShortCut) : nullptr;
+}
+
+TPoint TCustomdxBarControl::CalcHintPosition(TPoint ACursorPos, int32_t AHeight, const TRect& AItemRect) {
+  TdxBarPainter* painter = GetPainter();
+  return painter ? painter->HintPositionCalc(this, AItemRect, AHeight, ACursorPos) : ACursorPos;
 }

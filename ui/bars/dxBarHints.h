@@ -9,24 +9,58 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/vcl/forms.h"
+#include "ui/bars/dxBarTypes.h"
+#include "ui/lookandfeel/cxControls.h"
 
 class TdxBarManager;
+class TdxBarCustomHintViewInfo;
 
-// The shared hint window of the bar system.
-class TdxBarHintWindow : public THintWindow {
-  DX_COMPONENT_CLASS(TdxBarHintWindow, THintWindow)
+// The shared hint window of the bar system. Each hint gets a view info
+// (TdxBarCustomHintViewInfo) that lays it out and paints it; hiding the
+// window frees it. A view info may ask for screen-tip mode: a rounded,
+// double-buffered window, made afresh whenever the mode changes.
+class TdxBarHintWindow : public TcxBaseHintWindow {
+  DX_COMPONENT_CLASS(TdxBarHintWindow, TcxBaseHintWindow)
 public:
-  static constexpr uint32_t ShowDelay = 1000;
-  static constexpr uint32_t HideDelay = 10000;
-  explicit TdxBarHintWindow(TComponent* AOwner) : THintWindow(AOwner) {}
-  // Shows AText, with AShortCut in parentheses when given, below the cursor
-  // for AManager; False when there is no text.
-  virtual bool ShowHintFor(TdxBarManager* AManager, const std::string& AText, const std::string& AShortCut);
-  virtual uint32_t HideDelayTime() const { return HideDelay; }
+  // In clInfoBk, erasing its background, without animation.
+  explicit TdxBarHintWindow(TComponent* AOwner);
+  ~TdxBarHintWindow() override;
+
+  // The manager's current hint object as a hint provider, when it is one.
+  virtual bool GetHintProvider(TdxBarManager* AManager, IdxBarItemHint*& AIntf);
+  // How long a shown hint stays: 10 s, 200 s for a screen tip.
+  virtual uint32_t GetDisplayTime();
+  // How long the mouse rests before a hint shows: 1 s, 0.9 s for a screen tip.
+  virtual uint32_t GetShowDelay();
+  // Destroys and makes the window again so that its class takes the mode's
+  // settings; on XP and Server 2003 the class itself is registered afresh.
+  virtual void RecreateWindow();
+  using TControl::ShowHint;
+  // Lays out AText followed by AShortCutText (" (Ctrl+O)") for AManager's
+  // hint object, places and shows the window; False when there is nothing to
+  // show.
+  virtual bool ShowHint(TdxBarManager* AManager, const std::string& AText, const std::string& AShortCutText);
+
+  bool ScreenTipMode() const { return screenTipMode_; }
+  // A change hides the window and recreates it in the new mode.
+  void SetScreenTipMode(bool Value);
+  // The current hint's view info; null while no hint shows.
+  TdxBarCustomHintViewInfo* HintViewInfo() const { return hintViewInfo_.get(); }
   bool IsShowing() { return HandleAllocated() && win::IsWindowVisible(Handle()); }
+
+  static constexpr uint32_t DisplayTime = 10000, ScreenTipDisplayTime = 200000;
+  static constexpr uint32_t ShowDelay = 1000, ScreenTipShowDelay = 900;
+
+protected:
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+private:
+  bool screenTipMode_ = false;
+  std::unique_ptr<TdxBarCustomHintViewInfo> hintViewInfo_;
 };
 
 // The hint window; null while no manager runs outside design time.

@@ -209,6 +209,7 @@ TdxBarItemControl::~TdxBarItemControl() {
     if (!managerGoing && !(manager && manager->IsCustomizing())) parent_->SetSelectedControl(nullptr);
   }
   if (manager && manager->SelectedItemControl() == this) manager->StoreSelectedItemControl(nullptr);
+  if (manager) manager->ForgetHintObject(this);
   if (backgroundBrush_) DeleteObject(backgroundBrush_);
   viewInfo_.reset();
   drawParams_.reset();
@@ -492,6 +493,21 @@ bool TdxBarItemControl::GetHintTexts(bool& ACancel, std::string& AHint, std::str
     }
   }
   return true;
+}
+
+bool TdxBarItemControl::GetHintText(std::string& AHint, std::string& AShortCut) {
+  bool cancel = false;
+  return GetHintTexts(cancel, AHint, AShortCut);
+}
+
+TdxBarCustomHintViewInfo* TdxBarItemControl::CreateHintViewInfo(const std::string& AText, const std::string& AShortCut) {
+  if (!parent_) return nullptr;
+  TdxBarItem* item = GetItem();
+  return parent_->CreateHintViewInfo(AText, AShortCut, item ? item->ScreenTip() : nullptr);
+}
+
+TPoint TdxBarItemControl::GetHintPosition(TPoint ACursorPos, int32_t AHeight) {
+  return parent_ ? parent_->CalcHintPosition(ACursorPos, AHeight, parent_->GetItemRect(this)) : ACursorPos;
 }
 
 // ---------------------------------------------------------------- view levels

@@ -17,6 +17,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarHintViewInfo.h"
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/dxOffice11.h"
@@ -179,12 +180,16 @@ int32_t TdxBarPainter::DropDownArrowIndent() { return 1; }
 
 // ---------------------------------------------------------------- hints
 
-TPoint TdxBarPainter::HintPositionCalc(TCustomdxBarControl*, const TRect&, int32_t, TPoint ACursorPos) {
-  return ACursorPos;
+TPoint TdxBarPainter::HintPositionCalc(TCustomdxBarControl* ABarControl, const TRect&, int32_t AHeight,
+                                       TPoint ACursorPos) {
+  return ABarControl ? ABarControl->CalcHintWindowPosition(ACursorPos, AHeight) : ACursorPos;
 }
 
-TdxBarHintViewInfo* TdxBarPainter::CreateHintViewInfo(TdxBarManager*, const std::string&, const std::string&) {
-  return nullptr;
+TdxBarHintViewInfo* TdxBarPainter::CreateHintViewInfo(TdxBarManager* AManager, const std::string& AText,
+                                                      const std::string& AShortCut) {
+  win::POINT cursor{};
+  win::GetCursorPos(&cursor);
+  return new TdxBarHintViewInfo(AManager, AText, AShortCut, cursor);
 }
 
 // ---------------------------------------------------------------- bars, docks, marks

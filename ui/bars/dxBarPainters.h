@@ -100,10 +100,11 @@ public:
   virtual bool HasExtendedInterface();
   virtual bool KeepsPressedContentInPlace();
   virtual bool UsesItemStyleColors();
-  // Screen position of the hint for ABarControl's rectangle AItemRect.
+  // Screen position of the hint for ABarControl's rectangle AItemRect: the
+  // bar window's placement of the hint below the cursor.
   virtual TPoint HintPositionCalc(TCustomdxBarControl* ABarControl, const TRect& AItemRect, int32_t AHeight,
                                   TPoint ACursorPos);
-  // A new view info the caller owns; null until the hint view info exists.
+  // A new plain view info at the mouse cursor; the caller owns it.
   virtual TdxBarHintViewInfo* CreateHintViewInfo(TdxBarManager* AManager, const std::string& AText,
                                                  const std::string& AShortCut);
   virtual bool BarIsNarrow(const TRect& R);

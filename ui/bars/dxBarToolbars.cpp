@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
@@ -61,12 +62,15 @@ TdxBar::TdxBar(TComponent* AOwner)
   backgroundBitmap_->OnChange = [this](TObject*) { RebuildFrame(); };
   font_->OnChange = [this](TObject*) { FontChanged(); };
   glyph_->OnChange = [this](TObject*) { RefreshCaption(); };
+  captionButtons_ = std::make_unique<TdxBarCaptionButtons>(this);
+  captionButtons_->OnChange = [this](TObject*) { CaptionButtonsChanged(); };
 }
 
 TdxBar::~TdxBar() {
   if (OnDestroy) OnDestroy(this);
   TdxBarManager* m = Manager();
   if (m && !ManagerDestroying() && m->OnBarDelete) m->OnBarDelete(m, this);
+  captionButtons_.reset();
   SetVisible(false);
   // A window handed over directly (not made through the links) goes too.
   if (TCustomdxBarControl* c = std::exchange(control_, nullptr)) {
@@ -746,6 +750,7 @@ void TdxBar::Assign(TPersistent* Source) {
   SetAllowReset(src->AllowReset());
   SetBorderStyle(src->BorderStyle());
   SetCaption(src->Caption());
+  SetCaptionButtons(src->CaptionButtons());
   SetDockedDockControl(src->DockedDockControl());
   SetDockedDockingStyle(src->dockedDockingStyle_);
   SetDockedLeft(src->DockedLeft());
@@ -773,6 +778,12 @@ void TdxBar::Assign(TPersistent* Source) {
   SetUseOwnFont(src->UseOwnFont());
   SetVisible(src->GetVisible());
 }
+
+void TdxBar::SetCaptionButtons(TdxBarCaptionButtons* Value) {
+  if (captionButtons_ && Value) captionButtons_->Assign(Value);
+}
+
+void TdxBar::CaptionButtonsChanged() { RebuildFrame(); }
 
 // ---------------------------------------------------------------- selection
 

@@ -172,11 +172,19 @@ struct TdxBarKeyTipInfo {
   std::function<void(bool)> ExecuteProc;
 };
 
-// The hint an item gives for the item-hint window.
+class TdxBarCustomHintViewInfo;
+
+// The hint an object (an item control, a caption button) gives for the
+// shared hint window, and how that hint is laid out and placed.
 class IdxBarItemHint {
 public:
   virtual ~IdxBarItemHint() = default;
-  // False when the item has no hint text.
+  // False when the item has no hint text. AShortCut comes as " (Ctrl+O)".
   virtual bool GetHintText(std::string& AHint, std::string& AShortCut) = 0;
   virtual bool IsHintEnabled() = 0;
+  // A new layout of the hint for AText and AShortCut, owned by the caller;
+  // null leaves the layout to the hint window.
+  virtual TdxBarCustomHintViewInfo* CreateHintViewInfo(const std::string& AText, const std::string& AShortCut) = 0;
+  // The screen position of a hint window AHeight pixels high.
+  virtual TPoint GetHintPosition(TPoint ACursorPos, int32_t AHeight) = 0;
 };
