@@ -8,6 +8,7 @@
 #include "platform/rtl/text.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarNavigation.h"
 #include "ui/bars/dxBarPainters.h"
@@ -457,7 +458,11 @@ TdxBarManager* TdxBarControlAccessibilityHelper::GetOwnerBarManager() {
   return bar->Bar() ? bar->Bar()->GetBarManager() : bar->GetBarManager();
 }
 
-TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::CaptionButtonsHelper() { return nullptr; }
+TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::CaptionButtonsHelper() {
+  TdxBarControl* bar = Toolbar();
+  TdxBarCaptionButtons* buttons = bar && bar->Bar() ? bar->Bar()->CaptionButtons() : nullptr;
+  return buttons ? BarHelperOfObject(buttons) : nullptr;
+}
 
 TcxAccessibilityHelper* TdxBarControlAccessibilityHelper::ChildAt(int32_t AIndex) {
   const int32_t items = ItemControlCount();
@@ -528,7 +533,13 @@ TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::GetNeighbourOfContr
   return target ? HelperOfItemControl(target->Control()) : nullptr;
 }
 
-void TdxBarControlAccessibilityHelper::GetKeyTipRowPosition(int32_t&, uint8_t&) { throw EdxException(""); }
+void TdxBarControlAccessibilityHelper::GetKeyTipRowPosition(int32_t& AY, uint8_t& AVertAlign) {
+  // The caption buttons' key tips stand in one row across the middle of the buttons.
+  TdxBarAccessibilityHelper* buttons = CaptionButtonsHelper();
+  const TRect r = buttons ? buttons->BoundsOnScreen() : TRect();
+  AY = r.Top + r.Height() / 2;
+  AVertAlign = 2;
+}
 
 // ---------------------------------------------------------------- menu windows
 

@@ -33,6 +33,8 @@ class TdxBarSubMenuControl;
 class TdxBarItemControl;
 class TdxBarItemLink;
 class TdxBarItemLinks;
+class TdxBarCaptionButton;
+class TdxBarCaptionButtons;
 class TdxBarKeyTipData;
 class TdxBarNavigationController;
 class TdxDockControl;
@@ -211,7 +213,7 @@ public:
   void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
   // Left and right step through the links (wrapping), up and down search the window.
   TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection) override;
-  // Where the key tips of the caption row stand: EdxException, as no toolbar here has such a row.
+  // Where the key tips of the caption row stand: the middle of the caption buttons.
   virtual void GetKeyTipRowPosition(int32_t& AY, uint8_t& AVertAlign);
 
 protected:
@@ -275,6 +277,65 @@ protected:
   void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
   uint32_t StateOf(int32_t AElementId) override;
   bool IsSelectable() override { return IsVisible(); }
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// A toolbar's caption buttons; its children are the buttons, last first.
+class TdxBarCaptionButtonsAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonsAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TdxBarCaptionButtons* CaptionButtons() const;
+  // The window of the buttons' toolbar; null while it has none.
+  TdxBarControl* Toolbar() const;
+  TCustomdxBarControl* GetBarControl() override;
+  TdxBarManager* GetOwnerBarManager() override;
+  // The buttons' hot states follow the mouse again.
+  void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
+  // The buttons' states from the mouse (and the keyboard's selection).
+  void UpdateButtonStates();
+
+protected:
+  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
+  int32_t ChildTotal() override;
+  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
+  win::HWND OwnerWindow() override;
+  TcxAccessibilityHelper* ParentHelper() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// One caption button.
+class TdxBarCaptionButtonAccessibilityHelper : public TdxBarAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+public:
+  using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
+  TdxBarCaptionButton* Button() const;
+  TCustomdxBarControl* GetBarControl() override;
+  TdxBarManager* GetOwnerBarManager() override;
+  // Enter and Space click the button, Escape closes the bar's level.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  bool AcceptsNavKey(uint16_t AKey) override;
+  void MakeSelected(bool ASetFocus) override;
+  void ClearSelected(IdxBarAccessibilityHelper* ANext) override;
+  std::string GetAssignedKeyTip() override;
+  std::string GetDefaultKeyTip() override { return "Y"; }
+  void GetKeyTipInfo(TdxBarKeyTipInfo& AInfo) override;
+  void ExecuteKeyTip() override;
+
+protected:
+  win::HWND OwnerWindow() override;
+  TcxAccessibilityHelper* ParentHelper() override;
+  void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
+  uint32_t StateOf(int32_t AElementId) override;
+  bool IsSelectable() override { return IsVisible(); }
+  TdxBarCaptionButtonsAccessibilityHelper* ButtonsHelper();
+  void Click();
 
 private:
   static TObject* Make(TObject* AOwner);

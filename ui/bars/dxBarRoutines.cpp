@@ -13,6 +13,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
@@ -42,6 +43,10 @@ void QueryBarAccessibilityHelper(TObject* AObject, IdxBarAccessibilityHelper*& A
     AHelper = dock->GetIAccessibilityHelper();
   else if (auto* control = dynamic_cast<TdxBarItemControl*>(AObject))
     AHelper = control->GetIAccessibilityHelper();
+  else if (auto* button = dynamic_cast<TdxBarCaptionButton*>(AObject))
+    AHelper = button->GetIAccessibilityHelper();
+  else if (auto* buttons = dynamic_cast<TdxBarCaptionButtons*>(AObject))
+    AHelper = buttons->GetIAccessibilityHelper();
   else
     AHelper = dynamic_cast<IdxBarAccessibilityHelper*>(AObject);
 }
