@@ -88,7 +88,10 @@ IdxBarAccessibilityHelper* TdxBarAccessibilityHelperRef::Acquire(TClass AClass, 
 void TdxBarAccessibilityHelperRef::Detach() {
   detached_ = true;
   if (!helper_) return;
+  // Whatever kind of helper it is, the keyboard navigation must not keep it.
+  IdxBarAccessibilityHelper* helper = helper_;
   DetachAccessibilityHelper(helper_);
+  if (TdxBarNavigationController* nav = NavigationControllerInstance()) nav->DropElementReferences(helper);
   TObject* object = std::exchange(object_, nullptr);
   if (counted_)
     static_cast<TcxAccessibilityHelper*>(object)->Release();

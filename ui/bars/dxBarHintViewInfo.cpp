@@ -51,7 +51,7 @@ void TdxBarHintViewInfo::CalculateBounds(TCanvas* ACanvas) {
 }
 
 void TdxBarHintViewInfo::Paint(TCanvas* ACanvas) {
-  win::RECT r{FBoundsRect.Left, FBoundsRect.Top, FBoundsRect.Right, FBoundsRect.Bottom};
+  win::RECT r = FBoundsRect;
   win::DrawEdge(ACanvas->Handle(), &r, win::BDR_RAISEDOUTER, win::BF_RECT);
   PaintText(ACanvas);
 }

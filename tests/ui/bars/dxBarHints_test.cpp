@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/ui/bars/bar_doubles.h"
+#include "ui/bars/dxBarHintViewInfo.h"
 #include "ui/bars/dxBarHints.h"
 
 namespace bartest {
@@ -21,6 +22,9 @@ public:
     return !hint_.empty();
   }
   bool IsHintEnabled() override { return Enabled(); }
+  // The hint window's own layout and place.
+  TdxBarCustomHintViewInfo* CreateHintViewInfo(const std::string&, const std::string&) override { return nullptr; }
+  TPoint GetHintPosition(TPoint ACursorPos, int32_t) override { return ACursorPos; }
 
 private:
   std::string hint_, shortCut_;
@@ -42,15 +46,18 @@ protected:
     VclTest::SetUp();
     form_ = ShownForm();
     manager_ = new TdxBarManager(form_);
-    open_ = new THintItem(form_, "Open", "Ctrl+O");
-    next_ = new THintItem(form_, "Next", "Right");
+    open_ = new THintItem(form_, "Open", " (Ctrl+O)");
+    next_ = new THintItem(form_, "Next", " (Right)");
   }
   void TearDown() override {
     delete manager_;
     VclTest::TearDown();
   }
   static bool Showing() { return dxBarHintWindow() && dxBarHintWindow()->IsShowing(); }
-  static std::string Shown() { return Showing() ? dxBarHintWindow()->Caption() : std::string(); }
+  static std::string Shown() {
+    auto* info = Showing() ? dynamic_cast<TdxBarHintViewInfo*>(dxBarHintWindow()->HintViewInfo()) : nullptr;
+    return info ? info->Text() : std::string();
+  }
 
   TForm* form_ = nullptr;
   TdxBarManager* manager_ = nullptr;
