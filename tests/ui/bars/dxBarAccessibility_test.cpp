@@ -14,6 +14,7 @@
 
 #include "platform/com/oleacc.h"
 #include "tests/ui/bars/menu_window_doubles.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarNavigation.h"
 #include "ui/bars/dxBarViewInfo.h"
@@ -145,8 +146,12 @@ TEST_F(AccessibilityTest, TheDockHoldsTheToolbarsAndEachToolbarItsControlsInLayo
   EXPECT_EQ(general->GetParentHelper(), dock);
   EXPECT_EQ(dock->GetParentHelper(), nullptr);
 
-  ASSERT_EQ(general->GetNavChildCount(), Toolbar(General())->ViewInfo()->ItemControlInfoCount());
-  for (int32_t i = 0; i < general->GetNavChildCount(); ++i) {
+  // The item controls in layout order, then the bar's caption buttons.
+  const int32_t controls = Toolbar(General())->ViewInfo()->ItemControlInfoCount();
+  ASSERT_EQ(general->GetNavChildCount(), controls + 1);
+  EXPECT_EQ(general->GetNavChild(controls), HelperOf(General()->CaptionButtons()));
+  EXPECT_EQ(general->GetNavChildIndex(HelperOf(General()->CaptionButtons())), controls);
+  for (int32_t i = 0; i < controls; ++i) {
     TdxBarAccessibilityHelper* child = general->GetNavChild(i);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child, HelperOf(Toolbar(General())->ViewInfo()->ItemControlInfoAt(i)->Control()));
@@ -509,6 +514,108 @@ TEST_F(AccessibilityTest, TheMarkIsHotWhileItsHelperIsSelected) {
   nav->ProcessNavigationKey(win::VK_ESCAPE, {});
   EXPECT_EQ(nav->GetSelectedObject(), nullptr);
   EXPECT_EQ(bar->GetMarkState(), 0);
+}
+
+// ---------------------------------------------------------------- caption buttons
+
+class CaptionButtonsAccessibilityTest : public AccessibilityTest {
+protected:
+  void SetUp() override {
+    AccessibilityTest::SetUp();
+    if (HasFailure()) return;
+    buttons = NavigationBar()->CaptionButtons();
+    // Two buttons at the far end of Navigation's client area, laid out as the toolbar would.
+    const TRect client = Toolbar(NavigationBar())->ClientRect();
+    for (int32_t i = 0; i < 2; ++i) {
+      TdxBarCaptionButton* b = buttons->Add();
+      b->SetRect(TRect(client.Right - 30 + 15 * i, 1, client.Right - 17 + 15 * i, 12));
+      b->SetOnClick([this, i](TObject*) { Clicks.push_back(i); });
+    }
+    backend_->MouseMove(2, 700);
+    Pump();
+  }
+  TdxBarAccessibilityHelper* ButtonHelper(int32_t AIndex) { return HelperOf(buttons->GetItem(AIndex)); }
+  TdxBarCaptionButtons* buttons = nullptr;
+  std::vector<int32_t> Clicks;
+};
+
+TEST_F(CaptionButtonsAccessibilityTest, TheButtonsAreOneChildOfTheToolbarAndHoldTheButtonsLastFirst) {
+  TdxBarAccessibilityHelper* all = HelperOf(buttons);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->GetParentHelper(), HelperOf(Toolbar(NavigationBar())));
+  ASSERT_EQ(all->GetNavChildCount(), 2);
+  EXPECT_EQ(all->GetNavChild(0), ButtonHelper(1));
+  EXPECT_EQ(all->GetNavChild(1), ButtonHelper(0));
+  EXPECT_EQ(all->GetNavChildIndex(ButtonHelper(0)), 1);
+  EXPECT_EQ(ButtonHelper(0)->GetParentHelper(), all);
+  TdxBarControl* bar = Toolbar(NavigationBar());
+  const TRect r0 = buttons->GetItem(0)->Rect(), r1 = buttons->GetItem(1)->Rect();
+  EXPECT_EQ(ButtonHelper(1)->BoundsOnScreen(), TRect(bar->ClientToScreen(r1.TopLeft()), bar->ClientToScreen(r1.BottomRight())));
+  EXPECT_EQ(all->BoundsOnScreen(), TRect(bar->ClientToScreen(r0.TopLeft()), bar->ClientToScreen(r1.BottomRight())));
+  EXPECT_TRUE(ButtonHelper(0)->CanBeSelected());
+  EXPECT_EQ(all->GetBarManager(), Manager());
+  EXPECT_EQ(ButtonHelper(0)->GetBarManager(), Manager());
+  // A button without a place is invisible; without any place the buttons are.
+  buttons->GetItem(0)->SetRect(TRect());
+  EXPECT_FALSE(ButtonHelper(0)->IsVisible());
+  EXPECT_TRUE(all->IsVisible());
+  buttons->GetItem(1)->SetRect(TRect());
+  EXPECT_FALSE(all->IsVisible());
+  EXPECT_TRUE(all->BoundsOnScreen().IsEmpty());
+}
+
+TEST_F(CaptionButtonsAccessibilityTest, ASelectedButtonIsHotAndItsKeysClickItOrCloseTheBar) {
+  nav->MoveSelection(false, ButtonHelper(1), nullptr);
+  EXPECT_EQ(buttons->GetItem(1)->State(), dxbcbsHot) << "the mouse is elsewhere";
+  EXPECT_EQ(buttons->GetItem(0)->State(), dxbcbsNormal);
+  EXPECT_TRUE(ButtonHelper(1)->AcceptsNavKey(win::VK_SPACE));
+  nav->ProcessNavigationKey(win::VK_RETURN, {});
+  EXPECT_EQ(Clicks, std::vector<int32_t>{1});
+  EXPECT_EQ(nav->GetSelectedObject(), nullptr);
+  EXPECT_EQ(buttons->GetItem(1)->State(), dxbcbsNormal);
+  nav->MoveSelection(false, ButtonHelper(0), nullptr);
+  nav->ProcessNavigationKey(win::VK_SPACE, {});
+  EXPECT_EQ(Clicks, (std::vector<int32_t>{1, 0}));
+  uint16_t key = win::VK_TAB;
+  EXPECT_FALSE(ButtonHelper(0)->ProcessNavKey(key));
+  // Escape closes the bar's level: the toolbar leaves keyboard mode.
+  TdxBarControl* bar = Toolbar(NavigationBar());
+  bar->ActivateKeyboardMode(nullptr);
+  bar->SelectControl(nullptr);
+  nav->MoveSelection(false, ButtonHelper(0), nullptr);
+  ASSERT_EQ(nav->GetSelectedObject(), ButtonHelper(0));
+  nav->ProcessNavigationKey(win::VK_ESCAPE, {});
+  EXPECT_FALSE(bar->IsActive());
+  EXPECT_EQ(nav->GetSelectedObject(), nullptr);
+  EXPECT_EQ(Clicks, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(CaptionButtonsAccessibilityTest, TabTakesTheButtonsLastFirstAfterTheControlsAndThenLeavesTheDock) {
+  EXPECT_EQ(HelperOf(Controls(NavigationBar()).back())->GetNextInTabOrder(0), ButtonHelper(1));
+  EXPECT_EQ(ButtonHelper(1)->GetNextInTabOrder(0), ButtonHelper(0));
+  EXPECT_EQ(ButtonHelper(0)->GetNextInTabOrder(0), HelperOf(Controls(General()).front())) << "round the dock";
+  EXPECT_EQ(HelperOf(Controls(General()).front())->GetNextInTabOrder(1), ButtonHelper(0));
+}
+
+TEST_F(CaptionButtonsAccessibilityTest, ButtonKeyTipsDefaultToYAndStandInTheMiddleOfTheRow) {
+  buttons->GetItem(0)->SetKeyTip("C");
+  buttons->GetItem(1)->SetEnabled(false);
+  TdxObjectList list;
+  list.SetOwnsObjects(true);
+  HelperOf(buttons)->CollectKeyTips(&list);
+  ASSERT_EQ(list.Count(), 2);
+  const TdxBarKeyTipInfo& last = static_cast<TdxBarKeyTipData*>(list.Items(0))->Info;
+  const TdxBarKeyTipInfo& first = static_cast<TdxBarKeyTipData*>(list.Items(1))->Info;
+  EXPECT_EQ(last.KeyTip, "Y");
+  EXPECT_FALSE(last.Enabled);
+  EXPECT_EQ(first.KeyTip, "C");
+  EXPECT_TRUE(first.Enabled);
+  const TRect row = HelperOf(buttons)->BoundsOnScreen(), r = ButtonHelper(0)->BoundsOnScreen();
+  EXPECT_EQ(first.BasePoint, TPoint(r.Left + r.Width() / 2, row.Top + row.Height() / 2));
+  EXPECT_EQ(first.HorzAlign, 2);
+  EXPECT_EQ(first.VertAlign, 2);
+  first.ExecuteProc(false);
+  EXPECT_EQ(Clicks, std::vector<int32_t>{0});
 }
 
 // ---------------------------------------------------------------- owners that go
