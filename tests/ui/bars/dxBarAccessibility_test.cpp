@@ -334,6 +334,55 @@ TEST_F(AccessibilityTest, TypingAKeyTipRunsItsItemAndAFreedItemsKeyTipDoesNothin
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(AccessibilityTest, ASubItemsKeyTipOpensItsMenuWhoseKeyTipsTakeOverAndEscapeLeavesThem) {
+  std::vector<std::string> clicks;
+  TdxBarButton* newEntry = NewButton("New");
+  newEntry->SetKeyTip("N");
+  newEntry->OnClick = [&](TObject*) { clicks.push_back("New"); };
+  TdxBarSubItem* file = NewSubItem("File", {newEntry, NewButton("Close")});
+  file->SetKeyTip("F");
+  OnBar(General(), file, 0);
+  nav->SetKeyTipScope(HelperOf(Toolbar(General())), {});
+  Press('F');
+  TdxBarSubMenuControl* menu = WindowOf(file->ItemLinks());
+  ASSERT_NE(menu, nullptr) << "the key tip opened the menu";
+  EXPECT_EQ(nav->KeyTipScope(), HelperOf(menu));
+  EXPECT_EQ(KeyTipsOf(HelperOf(menu)), (std::vector<std::string>{"N", "Y"}));
+  TdxObjectList* tips = nav->KeyTips();
+  ASSERT_NE(tips, nullptr);
+  const TdxBarKeyTipInfo& info = static_cast<TdxBarKeyTipData*>(tips->Items(0))->Info;
+  const TRect r = HelperOf(menu->GetSelectedControl())->BoundsOnScreen();
+  EXPECT_EQ(info.BasePoint.Y, r.Top + r.Height() / 2) << "menu key tips stand left of the entry's middle";
+  EXPECT_EQ(info.HorzAlign, 1);
+  EXPECT_EQ(info.VertAlign, 1);
+
+  Press(win::VK_ESCAPE);
+  EXPECT_EQ(WindowOf(file->ItemLinks()), nullptr) << "Escape closed the menu";
+  EXPECT_EQ(nav->KeyTipScope(), HelperOf(TopDock())) << "the scope above the item that opened it";
+
+  nav->SetKeyTipScope(HelperOf(Toolbar(General())), {});
+  Press('F');
+  ASSERT_NE(WindowOf(file->ItemLinks()), nullptr);
+  Press('N');
+  EXPECT_EQ(clicks, std::vector<std::string>{"New"});
+  EXPECT_EQ(WindowOf(file->ItemLinks()), nullptr);
+  EXPECT_EQ(nav->KeyTipScope(), nullptr) << "typing a key tip ends keyboard mode";
+  EXPECT_FALSE(Toolbar(General())->IsActive());
+}
+
+TEST_F(AccessibilityTest, ACheckButtonsKeyTipClicksItOnce) {
+  TdxBarButton* check = form->btnFullScreen;
+  check->SetKeyTip("U");
+  ASSERT_EQ(check->ButtonStyle(), bsChecked);
+  const bool unclick = check->UnclickAfterDoing();
+  nav->SetKeyTipScope(HelperOf(Toolbar(General())), {});
+  Press('U');
+  EXPECT_TRUE(check->Down());
+  EXPECT_EQ(form->Calls, std::vector<std::string>{"btnFullScreenClick btnFullScreen"});
+  EXPECT_EQ(check->UnclickAfterDoing(), unclick) << "restored after the click";
+  EXPECT_EQ(nav->KeyTipScope(), nullptr);
+}
+
 // ---------------------------------------------------------------- selection and Tab order
 
 TEST_F(AccessibilityTest, TabFromTheLastItemOfTheLastBarGoesToTheFirstOfTheDockAndShiftTabBack) {
