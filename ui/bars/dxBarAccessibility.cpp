@@ -35,16 +35,6 @@ bool LiesInDirection(const TRect& S, const TRect& C, int32_t ADirection) {
   }
 }
 
-TRect WindowRectOf(HWND AWnd) {
-  TRect r;
-  if (!AWnd || !GetWindowRect(AWnd, &r)) return {};
-  return r;
-}
-
-bool IsShownWindow(TWinControl* AControl) {
-  return AControl && AControl->HandleAllocated() && IsWindowVisible(AControl->Handle());
-}
-
 // The first AMaxChars code points of AText.
 std::string FirstCharacters(const std::string& AText, int32_t AMaxChars) {
   size_t pos = 0;
@@ -102,6 +92,29 @@ void TdxBarAccessibilityHelperRef::Detach() {
 // ---------------------------------------------------------------- TdxBarAccessibilityHelper
 
 TdxBarNavigationController* TdxBarAccessibilityHelper::Navigation() { return NavigationControllerInstance(); }
+
+HWND TdxBarAccessibilityHelper::HandleOf(TWinControl* AControl) {
+  return AControl && AControl->HandleAllocated() ? AControl->Handle() : nullptr;
+}
+
+TRect TdxBarAccessibilityHelper::ClientRectOnScreen(TWinControl* AWindow, const TRect& R) {
+  return TRect(AWindow->ClientToScreen(R.TopLeft()), AWindow->ClientToScreen(R.BottomRight()));
+}
+
+uint32_t TdxBarAccessibilityHelper::WindowState() {
+  HWND wnd = OwnerWindow();
+  return wnd && IsWindowVisible(wnd) ? 0 : STATE_SYSTEM_INVISIBLE;
+}
+
+TRect TdxBarAccessibilityHelper::WindowBounds() {
+  TRect r;
+  if (!IsVisible() || !GetWindowRect(OwnerWindow(), &r)) return {};
+  return r;
+}
+
+bool TdxBarAccessibilityHelper::IsButtonKey(uint16_t AKey) {
+  return AKey == VK_RETURN || AKey == VK_ESCAPE || AKey == VK_SPACE;
+}
 
 TdxBarAccessibilityHelper* TdxBarAccessibilityHelper::BarHelperOfObject(TObject* AObject) {
   IdxBarAccessibilityHelper* helper = nullptr;
@@ -326,8 +339,6 @@ void TdxBarAccessibilityHelper::NotifyOwnerDestroyed() {
 
 // ---------------------------------------------------------------- dock sites
 
-TObject* TdxDockControlAccessibilityHelper::Make(TObject* AOwner) { return new TdxDockControlAccessibilityHelper(AOwner); }
-
 TdxDockControl* TdxDockControlAccessibilityHelper::DockControl() const {
   return IsOwnerObjectAlive() ? dynamic_cast<TdxDockControl*>(OwnerObject()) : nullptr;
 }
@@ -366,18 +377,11 @@ int32_t TdxDockControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper* 
   return -1;
 }
 
-HWND TdxDockControlAccessibilityHelper::OwnerWindow() {
-  TdxDockControl* dock = DockControl();
-  return dock && dock->HandleAllocated() ? dock->Handle() : nullptr;
-}
+HWND TdxDockControlAccessibilityHelper::OwnerWindow() { return HandleOf(DockControl()); }
 
-void TdxDockControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
-  ABounds = IsVisible() ? WindowRectOf(OwnerWindow()) : TRect();
-}
+void TdxDockControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) { ABounds = WindowBounds(); }
 
-uint32_t TdxDockControlAccessibilityHelper::StateOf(int32_t) {
-  return IsShownWindow(DockControl()) ? 0 : STATE_SYSTEM_INVISIBLE;
-}
+uint32_t TdxDockControlAccessibilityHelper::StateOf(int32_t) { return WindowState(); }
 
 // ---------------------------------------------------------------- bar windows
 
@@ -404,18 +408,11 @@ int32_t TCustomdxBarControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHel
   return bar->ViewInfo()->IndexOfItemControl(item->ItemControl());
 }
 
-HWND TCustomdxBarControlAccessibilityHelper::OwnerWindow() {
-  TCustomdxBarControl* bar = BarControl();
-  return bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
-}
+HWND TCustomdxBarControlAccessibilityHelper::OwnerWindow() { return HandleOf(BarControl()); }
 
-void TCustomdxBarControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
-  ABounds = IsVisible() ? WindowRectOf(OwnerWindow()) : TRect();
-}
+void TCustomdxBarControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) { ABounds = WindowBounds(); }
 
-uint32_t TCustomdxBarControlAccessibilityHelper::StateOf(int32_t) {
-  return IsShownWindow(BarControl()) ? 0 : STATE_SYSTEM_INVISIBLE;
-}
+uint32_t TCustomdxBarControlAccessibilityHelper::StateOf(int32_t) { return WindowState(); }
 
 bool TCustomdxBarControlAccessibilityHelper::AllowsChildNavigation(uint16_t) {
   TCustomdxBarControl* bar = BarControl();
@@ -450,8 +447,6 @@ void TCustomdxBarControlAccessibilityHelper::ReleaseSelection() {
 }
 
 // ---------------------------------------------------------------- toolbar windows
-
-TObject* TdxBarControlAccessibilityHelper::Make(TObject* AOwner) { return new TdxBarControlAccessibilityHelper(AOwner); }
 
 TdxBarControl* TdxBarControlAccessibilityHelper::Toolbar() const { return dynamic_cast<TdxBarControl*>(BarControl()); }
 
@@ -545,10 +540,6 @@ void TdxBarControlAccessibilityHelper::GetKeyTipRowPosition(int32_t& AY, uint8_t
 }
 
 // ---------------------------------------------------------------- menu windows
-
-TObject* TdxBarSubMenuControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarSubMenuControlAccessibilityHelper(AOwner);
-}
 
 TdxBarSubMenuControl* TdxBarSubMenuControlAccessibilityHelper::Menu() const {
   return dynamic_cast<TdxBarSubMenuControl*>(BarControl());
@@ -715,10 +706,6 @@ void TdxBarSubMenuControlAccessibilityHelper::ReleaseSelection() {
 
 // ---------------------------------------------------------------- the mark
 
-TObject* TdxBarControlMarkAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarControlMarkAccessibilityHelper(AOwner);
-}
-
 TdxBarControl* TdxBarControlMarkAccessibilityHelper::Toolbar() const {
   return IsOwnerObjectAlive() ? dynamic_cast<TdxBarControl*>(OwnerObject()) : nullptr;
 }
@@ -732,10 +719,7 @@ TdxBarManager* TdxBarControlMarkAccessibilityHelper::GetOwnerBarManager() {
 
 TcxAccessibilityHelper* TdxBarControlMarkAccessibilityHelper::ParentHelper() { return BarHelperOfObject(Toolbar()); }
 
-HWND TdxBarControlMarkAccessibilityHelper::OwnerWindow() {
-  TdxBarControl* bar = Toolbar();
-  return bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
-}
+HWND TdxBarControlMarkAccessibilityHelper::OwnerWindow() { return HandleOf(Toolbar()); }
 
 void TdxBarControlMarkAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
   TdxBarControl* bar = Toolbar();
@@ -758,9 +742,7 @@ bool TdxBarControlMarkAccessibilityHelper::ProcessNavKey(uint16_t& AKey) {
   return true;
 }
 
-bool TdxBarControlMarkAccessibilityHelper::AcceptsNavKey(uint16_t AKey) {
-  return AKey == VK_RETURN || AKey == VK_ESCAPE || AKey == VK_SPACE;
-}
+bool TdxBarControlMarkAccessibilityHelper::AcceptsNavKey(uint16_t AKey) { return IsButtonKey(AKey); }
 
 void TdxBarControlMarkAccessibilityHelper::MakeSelected(bool ASetFocus) {
   TdxBarAccessibilityHelper::MakeSelected(ASetFocus);

@@ -27,6 +27,7 @@
 #include "ui/lookandfeel/cxAccessibility.h"
 
 class TList;
+class TWinControl;
 class TCustomdxBarControl;
 class TdxBarControl;
 class TdxBarSubMenuControl;
@@ -38,6 +39,12 @@ class TdxBarCaptionButtons;
 class TdxBarKeyTipData;
 class TdxBarNavigationController;
 class TdxDockControl;
+
+// What the class registry calls to make a helper for its owner.
+template <class THelper>
+TObject* MakeBarAccessibilityHelper(TObject* AOwner) {
+  return new THelper(AOwner);
+}
 
 // The common base; its descendants describe their owners.
 class TdxBarAccessibilityHelper : public TcxAccessibilityHelper, public IdxBarAccessibilityHelper {
@@ -129,6 +136,16 @@ protected:
   static TdxBarNavigationController* Navigation();
   // A key tip's handler: it keeps this helper and runs AAction on it while the owner lives.
   std::function<void(bool)> KeyTipHandler(std::function<void(TdxBarAccessibilityHelper*)> AAction);
+  // The window of AControl, null without one.
+  static win::HWND HandleOf(TWinControl* AControl);
+  // R in AWindow's client coordinates, on the screen.
+  static TRect ClientRectOnScreen(TWinControl* AWindow, const TRect& R);
+  // The answers of a helper that stands for a whole window (OwnerWindow): its
+  // state by the window's visibility and its bounds by the window rectangle.
+  uint32_t WindowState();
+  TRect WindowBounds();
+  // The keys that act on a button-like element: Enter, Escape and Space.
+  static bool IsButtonKey(uint16_t AKey);
 };
 
 // Holds a helper, and so keeps it in memory, for the length of a call that
@@ -146,7 +163,8 @@ private:
 
 // A dock site: its children are the bar windows of its rows.
 class TdxDockControlAccessibilityHelper : public TdxBarAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxDockControlAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxDockControlAccessibilityHelper, TdxBarAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxDockControlAccessibilityHelper>)
 public:
   using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
   TdxDockControl* DockControl() const;
@@ -159,9 +177,6 @@ protected:
   win::HWND OwnerWindow() override;
   void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
   uint32_t StateOf(int32_t AElementId) override;
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // Any bar window: its children are its item controls in layout order.
@@ -200,7 +215,8 @@ protected:
 // A toolbar window: a child of its dock site while docked; its caption
 // buttons follow its item controls.
 class TdxBarControlAccessibilityHelper : public TCustomdxBarControlAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarControlAccessibilityHelper>)
 public:
   using TCustomdxBarControlAccessibilityHelper::TCustomdxBarControlAccessibilityHelper;
   TdxBarControl* Toolbar() const;
@@ -223,15 +239,13 @@ protected:
   TcxAccessibilityHelper* ParentHelper() override;
   // The helper of the bar's caption buttons; null without any.
   TdxBarAccessibilityHelper* CaptionButtonsHelper();
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // A menu window: arrows move inside it, Left and Right also across the
 // chain of menus and into the neighbouring menus of the main-menu bar.
 class TdxBarSubMenuControlAccessibilityHelper : public TCustomdxBarControlAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarSubMenuControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarSubMenuControlAccessibilityHelper, TCustomdxBarControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarSubMenuControlAccessibilityHelper>)
 public:
   using TCustomdxBarControlAccessibilityHelper::TCustomdxBarControlAccessibilityHelper;
   TdxBarSubMenuControl* Menu() const;
@@ -252,14 +266,12 @@ public:
   virtual TdxBarItemLink* GetAdjacentLink(TdxBarItemLink* ALink, bool AForward);
   virtual void MoveHorizontally(bool ALeft);
   virtual void MoveVertically(bool AUp, bool AByTab);
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // A toolbar's mark (the button that drops the links the bar cannot show).
 class TdxBarControlMarkAccessibilityHelper : public TdxBarAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarControlMarkAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarControlMarkAccessibilityHelper, TdxBarAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarControlMarkAccessibilityHelper>)
 public:
   using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
   TdxBarControl* Toolbar() const;
@@ -277,14 +289,12 @@ protected:
   void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
   uint32_t StateOf(int32_t AElementId) override;
   bool IsSelectable() override { return IsVisible(); }
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // A toolbar's caption buttons; its children are the buttons, last first.
 class TdxBarCaptionButtonsAccessibilityHelper : public TdxBarAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonsAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonsAccessibilityHelper, TdxBarAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarCaptionButtonsAccessibilityHelper>)
 public:
   using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
   TdxBarCaptionButtons* CaptionButtons() const;
@@ -305,14 +315,12 @@ protected:
   TcxAccessibilityHelper* ParentHelper() override;
   void ScreenBoundsOf(int32_t AElementId, TRect& ABounds) override;
   uint32_t StateOf(int32_t AElementId) override;
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // One caption button.
 class TdxBarCaptionButtonAccessibilityHelper : public TdxBarAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarCaptionButtonAccessibilityHelper, TdxBarAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarCaptionButtonAccessibilityHelper>)
 public:
   using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
   TdxBarCaptionButton* Button() const;
@@ -336,14 +344,12 @@ protected:
   bool IsSelectable() override { return IsVisible(); }
   TdxBarCaptionButtonsAccessibilityHelper* ButtonsHelper();
   void Click();
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // The on-screen control of one item link.
 class TdxBarItemControlAccessibilityHelper : public TdxBarAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarItemControlAccessibilityHelper, TdxBarAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarItemControlAccessibilityHelper, TdxBarAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarItemControlAccessibilityHelper>)
 public:
   using TdxBarAccessibilityHelper::TdxBarAccessibilityHelper;
   TdxBarItemControl* ItemControl() const;
@@ -372,14 +378,12 @@ protected:
   TCustomdxBarControlAccessibilityHelper* ParentBarHelper();
   // The key tip's handler of an invisible control.
   void ExecuteLinkedKeyTip();
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // Controls that can be pressed and may open a drop-down.
 class TdxBarButtonLikeControlAccessibilityHelper : public TdxBarItemControlAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarButtonLikeControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarButtonLikeControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarButtonLikeControlAccessibilityHelper>)
 public:
   using TdxBarItemControlAccessibilityHelper::TdxBarItemControlAccessibilityHelper;
   void ExecuteKeyTip() override;
@@ -392,42 +396,36 @@ public:
   // True when the drop-down is open afterwards.
   virtual bool OpenDropDown() { return false; }
 
-private:
-  static TObject* Make(TObject* AOwner);
+protected:
+  // The control enters menu mode, which opens its drop-down; whether it is open then.
+  bool DropDownInMenuMode(bool AByKey);
 };
 
 class TdxBarButtonControlAccessibilityHelper : public TdxBarButtonLikeControlAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarButtonControlAccessibilityHelper, TdxBarButtonLikeControlAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarButtonControlAccessibilityHelper, TdxBarButtonLikeControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarButtonControlAccessibilityHelper>)
 public:
   using TdxBarButtonLikeControlAccessibilityHelper::TdxBarButtonLikeControlAccessibilityHelper;
   // Drop-down styles.
   bool OpensDropDown() override;
   bool OpenDropDown() override;
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 class TdxBarSubItemControlAccessibilityHelper : public TdxBarButtonLikeControlAccessibilityHelper {
   DX_CLASS_WITH_FACTORY(TdxBarSubItemControlAccessibilityHelper, TdxBarButtonLikeControlAccessibilityHelper,
-                        &Make)
+                        &MakeBarAccessibilityHelper<TdxBarSubItemControlAccessibilityHelper>)
 public:
   using TdxBarButtonLikeControlAccessibilityHelper::TdxBarButtonLikeControlAccessibilityHelper;
   bool OpensDropDown() override { return true; }
   bool OpenDropDown() override;
-
-private:
-  static TObject* Make(TObject* AOwner);
 };
 
 // A control that hosts an edit window: its key tip enters the edit.
 class TdxBarWinControlAccessibilityHelper : public TdxBarItemControlAccessibilityHelper {
-  DX_CLASS_WITH_FACTORY(TdxBarWinControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper, &Make)
+  DX_CLASS_WITH_FACTORY(TdxBarWinControlAccessibilityHelper, TdxBarItemControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarWinControlAccessibilityHelper>)
 public:
   using TdxBarItemControlAccessibilityHelper::TdxBarItemControlAccessibilityHelper;
   void ExecuteKeyTip() override;
   bool UsesLinkedControl() override { return true; }
-
-private:
-  static TObject* Make(TObject* AOwner);
 };

@@ -14,19 +14,7 @@
 
 using namespace win;
 
-namespace {
-
-TRect ClientRectOnScreen(TWinControl* AWindow, const TRect& R) {
-  return TRect(AWindow->ClientToScreen(R.TopLeft()), AWindow->ClientToScreen(R.BottomRight()));
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the buttons together
-
-TObject* TdxBarCaptionButtonsAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarCaptionButtonsAccessibilityHelper(AOwner);
-}
 
 TdxBarCaptionButtons* TdxBarCaptionButtonsAccessibilityHelper::CaptionButtons() const {
   return IsOwnerObjectAlive() ? dynamic_cast<TdxBarCaptionButtons*>(OwnerObject()) : nullptr;
@@ -65,10 +53,7 @@ int32_t TdxBarCaptionButtonsAccessibilityHelper::IndexOfChild(TcxAccessibilityHe
 
 TcxAccessibilityHelper* TdxBarCaptionButtonsAccessibilityHelper::ParentHelper() { return BarHelperOfObject(Toolbar()); }
 
-HWND TdxBarCaptionButtonsAccessibilityHelper::OwnerWindow() {
-  TdxBarControl* bar = Toolbar();
-  return bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
-}
+HWND TdxBarCaptionButtonsAccessibilityHelper::OwnerWindow() { return HandleOf(Toolbar()); }
 
 void TdxBarCaptionButtonsAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
   TdxBarCaptionButtons* buttons = CaptionButtons();
@@ -100,10 +85,6 @@ void TdxBarCaptionButtonsAccessibilityHelper::ClearSelected(IdxBarAccessibilityH
 
 // ---------------------------------------------------------------- one button
 
-TObject* TdxBarCaptionButtonAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarCaptionButtonAccessibilityHelper(AOwner);
-}
-
 TdxBarCaptionButton* TdxBarCaptionButtonAccessibilityHelper::Button() const {
   return IsOwnerObjectAlive() ? dynamic_cast<TdxBarCaptionButton*>(OwnerObject()) : nullptr;
 }
@@ -127,10 +108,7 @@ TdxBarManager* TdxBarCaptionButtonAccessibilityHelper::GetOwnerBarManager() {
   return parent ? parent->GetOwnerBarManager() : nullptr;
 }
 
-HWND TdxBarCaptionButtonAccessibilityHelper::OwnerWindow() {
-  TCustomdxBarControl* bar = GetBarControl();
-  return bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
-}
+HWND TdxBarCaptionButtonAccessibilityHelper::OwnerWindow() { return HandleOf(GetBarControl()); }
 
 void TdxBarCaptionButtonAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
   TdxBarCaptionButton* button = Button();
@@ -162,9 +140,7 @@ bool TdxBarCaptionButtonAccessibilityHelper::ProcessNavKey(uint16_t& AKey) {
   return true;
 }
 
-bool TdxBarCaptionButtonAccessibilityHelper::AcceptsNavKey(uint16_t AKey) {
-  return AKey == VK_RETURN || AKey == VK_ESCAPE || AKey == VK_SPACE;
-}
+bool TdxBarCaptionButtonAccessibilityHelper::AcceptsNavKey(uint16_t AKey) { return IsButtonKey(AKey); }
 
 void TdxBarCaptionButtonAccessibilityHelper::MakeSelected(bool ASetFocus) {
   TdxBarAccessibilityHelper::MakeSelected(ASetFocus);

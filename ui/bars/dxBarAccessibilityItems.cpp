@@ -51,10 +51,6 @@ std::string CharacterAt(const std::string& AText, int32_t APos) {
 
 // ---------------------------------------------------------------- item controls
 
-TObject* TdxBarItemControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarItemControlAccessibilityHelper(AOwner);
-}
-
 TdxBarItemControl* TdxBarItemControlAccessibilityHelper::ItemControl() const {
   return IsOwnerObjectAlive() ? dynamic_cast<TdxBarItemControl*>(OwnerObject()) : nullptr;
 }
@@ -69,16 +65,15 @@ TdxBarManager* TdxBarItemControlAccessibilityHelper::GetOwnerBarManager() {
   return control ? control->GetBarManager() : nullptr;
 }
 
-TcxAccessibilityHelper* TdxBarItemControlAccessibilityHelper::ParentHelper() { return BarHelperOfObject(GetBarControl()); }
+TcxAccessibilityHelper* TdxBarItemControlAccessibilityHelper::ParentHelper() {
+  return BarHelperOfObject(GetBarControl());
+}
 
 TCustomdxBarControlAccessibilityHelper* TdxBarItemControlAccessibilityHelper::ParentBarHelper() {
   return dynamic_cast<TCustomdxBarControlAccessibilityHelper*>(GetParentHelper());
 }
 
-HWND TdxBarItemControlAccessibilityHelper::OwnerWindow() {
-  TCustomdxBarControl* bar = GetBarControl();
-  return bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
-}
+HWND TdxBarItemControlAccessibilityHelper::OwnerWindow() { return HandleOf(GetBarControl()); }
 
 void TdxBarItemControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABounds) {
   TdxBarItemControl* control = ItemControl();
@@ -87,8 +82,7 @@ void TdxBarItemControlAccessibilityHelper::ScreenBoundsOf(int32_t, TRect& ABound
     ABounds = TRect();
     return;
   }
-  const TRect r = control->ViewInfo()->Bounds();
-  ABounds = TRect(bar->ClientToScreen(r.TopLeft()), bar->ClientToScreen(r.BottomRight()));
+  ABounds = ClientRectOnScreen(bar, control->ViewInfo()->Bounds());
 }
 
 uint32_t TdxBarItemControlAccessibilityHelper::StateOf(int32_t) {
@@ -191,10 +185,6 @@ void TdxBarItemControlAccessibilityHelper::ExecuteLinkedKeyTip() {
 
 // ---------------------------------------------------------------- button-like controls
 
-TObject* TdxBarButtonLikeControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarButtonLikeControlAccessibilityHelper(AOwner);
-}
-
 void TdxBarButtonLikeControlAccessibilityHelper::ClickControl() {
   TdxBarHelperKeeper keep(this);
   if (TdxBarNavigationController* nav = Navigation()) nav->EndKeyboardMode();
@@ -225,41 +215,25 @@ void TdxBarButtonLikeControlAccessibilityHelper::ExecuteKeyTip() {
   if (TCustomdxBarControl* bar = CurrentBarControl()) nav->SetKeyTipScope(bar->GetIAccessibilityHelper(), {});
 }
 
-TObject* TdxBarButtonControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarButtonControlAccessibilityHelper(AOwner);
-}
-
 bool TdxBarButtonControlAccessibilityHelper::OpensDropDown() {
   auto* control = dynamic_cast<TdxBarButtonControl*>(ItemControl());
   TdxBarButton* button = control ? control->Button() : nullptr;
   return button && (button->ButtonStyle() == bsDropDown || button->ButtonStyle() == bsCheckedDropDown);
 }
 
-bool TdxBarButtonControlAccessibilityHelper::OpenDropDown() {
-  auto* control = dynamic_cast<TdxBarButtonControl*>(ItemControl());
+bool TdxBarButtonLikeControlAccessibilityHelper::DropDownInMenuMode(bool AByKey) {
+  auto* control = dynamic_cast<TdxBarButtonLikeControl*>(ItemControl());
   if (!control) return false;
   TWeakLink alive(control);
-  control->EnterMenuMode(false);
+  control->EnterMenuMode(AByKey);
   return alive.Alive() && control->IsDroppedDown();
 }
 
-TObject* TdxBarSubItemControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarSubItemControlAccessibilityHelper(AOwner);
-}
+bool TdxBarButtonControlAccessibilityHelper::OpenDropDown() { return DropDownInMenuMode(false); }
 
-bool TdxBarSubItemControlAccessibilityHelper::OpenDropDown() {
-  auto* control = dynamic_cast<TdxBarSubItemControl*>(ItemControl());
-  if (!control) return false;
-  TWeakLink alive(control);
-  control->EnterMenuMode(true);
-  return alive.Alive() && control->IsDroppedDown();
-}
+bool TdxBarSubItemControlAccessibilityHelper::OpenDropDown() { return DropDownInMenuMode(true); }
 
 // ---------------------------------------------------------------- window-hosting controls
-
-TObject* TdxBarWinControlAccessibilityHelper::Make(TObject* AOwner) {
-  return new TdxBarWinControlAccessibilityHelper(AOwner);
-}
 
 void TdxBarWinControlAccessibilityHelper::ExecuteKeyTip() {
   TdxBarNavigationController* nav = Navigation();

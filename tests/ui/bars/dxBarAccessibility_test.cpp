@@ -118,14 +118,21 @@ protected:
     Toolbar(ABar)->Recalculate();
     return ABar->GetItemLinks()->GetItem(AIndex)->Control();
   }
+  static std::vector<std::string> TipTexts(const TdxObjectList& AList) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < AList.Count(); ++i) out.push_back(static_cast<TdxBarKeyTipData*>(AList.Items(i))->Info.KeyTip);
+    return out;
+  }
   // The key tips the helper collects, in order.
   static std::vector<std::string> KeyTipsOf(TdxBarAccessibilityHelper* AHelper) {
     TdxObjectList list;
     list.SetOwnsObjects(true);
     AHelper->CollectKeyTips(&list);
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < list.Count(); ++i) out.push_back(static_cast<TdxBarKeyTipData*>(list.Items(i))->Info.KeyTip);
-    return out;
+    return TipTexts(list);
+  }
+  // A rectangle in ABar's client coordinates, on the screen.
+  static TRect OnScreen(TCustomdxBarControl* ABar, const TRect& R) {
+    return TRect(ABar->ClientToScreen(R.TopLeft()), ABar->ClientToScreen(R.BottomRight()));
   }
 
   TdxBarNavigationController* nav = nullptr;
@@ -174,7 +181,7 @@ TEST_F(AccessibilityTest, BoundsAreTheControlsOnTheScreenAndTheWindowsRectangles
   TdxBarControl* bar = Toolbar(General());
   TdxBarItemControl* control = Controls(General()).at(1);
   const TRect r = control->ViewInfo()->Bounds();
-  EXPECT_EQ(HelperOf(control)->BoundsOnScreen(), TRect(bar->ClientToScreen(r.TopLeft()), bar->ClientToScreen(r.BottomRight())));
+  EXPECT_EQ(HelperOf(control)->BoundsOnScreen(), OnScreen(bar, r));
   TRect window;
   win::GetWindowRect(bar->Handle(), &window);
   EXPECT_EQ(HelperOf(bar)->BoundsOnScreen(), window);
@@ -260,9 +267,7 @@ TEST_F(AccessibilityTest, EqualKeyTipsAreNumberedAndALoneOneThatBeginsAnotherGet
       list.Add(new TdxBarKeyTipData(info));
     }
     TdxBarAccessibilityHelper::MakeKeyTipsUnique(&list);
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < list.Count(); ++i) out.push_back(static_cast<TdxBarKeyTipData*>(list.Items(i))->Info.KeyTip);
-    EXPECT_EQ(out, row.Expected) << ::testing::PrintToString(row.Tips);
+    EXPECT_EQ(TipTexts(list), row.Expected) << ::testing::PrintToString(row.Tips);
   }
 }
 
@@ -599,8 +604,8 @@ TEST_F(CaptionButtonsAccessibilityTest, TheButtonsAreOneChildOfTheToolbarAndHold
   EXPECT_EQ(ButtonHelper(0)->GetParentHelper(), all);
   TdxBarControl* bar = Toolbar(NavigationBar());
   const TRect r0 = buttons->GetItem(0)->Rect(), r1 = buttons->GetItem(1)->Rect();
-  EXPECT_EQ(ButtonHelper(1)->BoundsOnScreen(), TRect(bar->ClientToScreen(r1.TopLeft()), bar->ClientToScreen(r1.BottomRight())));
-  EXPECT_EQ(all->BoundsOnScreen(), TRect(bar->ClientToScreen(r0.TopLeft()), bar->ClientToScreen(r1.BottomRight())));
+  EXPECT_EQ(ButtonHelper(1)->BoundsOnScreen(), OnScreen(bar, r1));
+  EXPECT_EQ(all->BoundsOnScreen(), OnScreen(bar, TRect(r0.TopLeft(), r1.BottomRight())));
   EXPECT_TRUE(ButtonHelper(0)->CanBeSelected());
   EXPECT_EQ(all->GetBarManager(), Manager());
   EXPECT_EQ(ButtonHelper(0)->GetBarManager(), Manager());
