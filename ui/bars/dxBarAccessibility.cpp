@@ -188,29 +188,31 @@ TdxBarManager* TdxBarAccessibilityHelper::GetOwnerBarManager() { throw EdxExcept
 
 TdxBarAccessibilityHelper* TdxBarAccessibilityHelper::GetDefaultTarget() { throw EdxException(""); }
 
-void TdxBarAccessibilityHelper::CollectNeighbourCandidates(TdxBarAccessibilityHelper* ARoot,
-                                                           TdxBarAccessibilityHelper* ASource, int32_t ADirection,
-                                                           TList* AList) {
+void TdxBarAccessibilityHelper::CollectNeighbourCandidates(
+    TdxBarAccessibilityHelper* ARoot, TdxBarAccessibilityHelper* ASource, int32_t ADirection, TList* AList,
+    const std::function<TRect(TdxBarAccessibilityHelper*)>& ABoundsOf) {
   if (!ARoot || !ASource) return;
-  const TRect source = ASource->BoundsOnScreen();
+  const auto boundsOf = [&ABoundsOf](TdxBarAccessibilityHelper* AHelper) {
+    return ABoundsOf ? ABoundsOf(AHelper) : AHelper->BoundsOnScreen();
+  };
+  const TRect source = boundsOf(ASource);
   std::vector<TdxBarAccessibilityHelper*> pending{ARoot};
   while (!pending.empty()) {
     TdxBarAccessibilityHelper* h = pending.back();
     pending.pop_back();
     if (!h->IsVisible()) continue;
-    if (h != ASource && h->CanBeSelected() && LiesInDirection(source, h->BoundsOnScreen(), ADirection))
+    if (h != ASource && h->CanBeSelected() && LiesInDirection(source, boundsOf(h), ADirection))
       AList->Add(static_cast<IdxBarAccessibilityHelper*>(h));
     for (int32_t i = h->GetNavChildCount() - 1; i >= 0; --i)
       if (TdxBarAccessibilityHelper* child = h->GetNavChild(i)) pending.push_back(child);
   }
 }
 
-TdxBarAccessibilityHelper* TdxBarAccessibilityHelper::NearestNeighbour(TdxBarAccessibilityHelper* ARoot,
-                                                                       TdxBarAccessibilityHelper* ASource,
-                                                                       TdxBarAccessibilityHelper* AFrom,
-                                                                       int32_t ADirection, bool AWrap) {
+TdxBarAccessibilityHelper* TdxBarAccessibilityHelper::NearestNeighbour(
+    TdxBarAccessibilityHelper* ARoot, TdxBarAccessibilityHelper* ASource, TdxBarAccessibilityHelper* AFrom,
+    int32_t ADirection, bool AWrap, const std::function<TRect(TdxBarAccessibilityHelper*)>& ABoundsOf) {
   TList candidates;
-  CollectNeighbourCandidates(ARoot, ASource, ADirection, &candidates);
+  CollectNeighbourCandidates(ARoot, ASource, ADirection, &candidates, ABoundsOf);
   IdxBarAccessibilityHelper* from = AFrom ? AFrom : ASource;
   return dynamic_cast<TdxBarAccessibilityHelper*>(FindNearestInDirection(from, &candidates, ADirection, AWrap));
 }
@@ -702,6 +704,149 @@ void TdxBarSubMenuControlAccessibilityHelper::GetKeyTipPosition(TdxBarItemContro
 
 void TdxBarSubMenuControlAccessibilityHelper::ReleaseSelection() {
   if (TdxBarSubMenuControl* menu = Menu()) menu->SelectControl(nullptr);
+}
+
+// ---------------------------------------------------------------- the application menu and its extra pane
+
+IdxBarApplicationMenuWindow* TdxBarApplicationMenuControlAccessibilityHelper::Parts() const {
+  return dynamic_cast<IdxBarApplicationMenuWindow*>(Menu());
+}
+
+TdxBarAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::ExtraPaneDockHelper() {
+  IdxBarApplicationMenuWindow* parts = Parts();
+  return parts ? BarHelperOfObject(parts->GetExtraPaneDockControl()) : nullptr;
+}
+
+TcxAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::ChildAt(int32_t AIndex) {
+  if (AIndex == ItemControlCount()) return ExtraPaneDockHelper();
+  return TdxBarSubMenuControlAccessibilityHelper::ChildAt(AIndex);
+}
+
+int32_t TdxBarApplicationMenuControlAccessibilityHelper::ChildTotal() {
+  return ItemControlCount() + (ExtraPaneDockHelper() ? 1 : 0);
+}
+
+int32_t TdxBarApplicationMenuControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper* AChild) {
+  if (AChild && AChild == ExtraPaneDockHelper()) return ItemControlCount();
+  return TdxBarSubMenuControlAccessibilityHelper::IndexOfChild(AChild);
+}
+
+void TdxBarApplicationMenuControlAccessibilityHelper::GetKeyTipPosition(TdxBarItemControl* AControl, TPoint& APoint,
+                                                                        uint8_t& AVertAlign, uint8_t& AHorzAlign) {
+  IdxBarApplicationMenuWindow* parts = Parts();
+  TdxBarItemLinks* buttons = parts ? parts->GetButtonLinks() : nullptr;
+  if (!AControl || !buttons || buttons->IndexOf(AControl->ItemLink()) < 0) {
+    TdxBarSubMenuControlAccessibilityHelper::GetKeyTipPosition(AControl, APoint, AVertAlign, AHorzAlign);
+    return;
+  }
+  TdxBarAccessibilityHelper* helper = HelperOfItemControl(AControl);
+  const TRect r = helper ? helper->BoundsOnScreen() : TRect();
+  APoint = TPoint(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+  AVertAlign = 2;
+  AHorzAlign = 1;
+}
+
+std::vector<TdxBarItemLinks*> TdxBarApplicationMenuControlAccessibilityHelper::LinkGroups() {
+  std::vector<TdxBarItemLinks*> groups;
+  TdxBarSubMenuControl* menu = Menu();
+  IdxBarApplicationMenuWindow* parts = Parts();
+  if (!menu) return groups;
+  if (TdxBarItemLinks* own = menu->ItemLinks(); own && own->GetVisibleItemCount() > 0) groups.push_back(own);
+  if (!parts) return groups;
+  // The pane's first link is its caption label: the pane counts with more than that.
+  if (TdxBarItemLinks* pane = parts->GetExtraPaneLinks(); pane && pane->GetVisibleItemCount() > 1)
+    groups.push_back(pane);
+  if (TdxBarItemLinks* buttons = parts->GetButtonLinks(); buttons && buttons->GetVisibleItemCount() > 0)
+    groups.push_back(buttons);
+  return groups;
+}
+
+TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::AdjacentInGroups(TdxBarItemLinks* AGroup,
+                                                                                  TdxBarItemLink* ALink,
+                                                                                  bool AForward, int32_t AFirstIndex) {
+  if (!AGroup || !ALink) return nullptr;
+  const std::vector<TdxBarItemLinks*> groups = LinkGroups();
+  const int32_t count = int32_t(groups.size());
+  int32_t at = -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (groups[size_t(i)] == AGroup) at = i;
+  const int32_t index = ALink->GetVisibleIndex();
+  if (at >= 0 && AForward && index >= AGroup->GetFittingCount() - 1) {
+    if (TdxBarItemLink* first = groups[size_t((at + 1) % count)]->GetFirstSelectableLink()) return first;
+  } else if (at >= 0 && !AForward && index <= AFirstIndex) {
+    if (TdxBarItemLink* last = groups[size_t((at - 1 + count) % count)]->GetLastSelectableLink()) return last;
+  }
+  return AForward ? AGroup->GetNextSelectableLink(ALink, false) : AGroup->GetPrevSelectableLink(ALink, false);
+}
+
+TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::GetAdjacentLink(TdxBarItemLink* ALink,
+                                                                                 bool AForward) {
+  TdxBarSubMenuControl* menu = Menu();
+  TdxBarItemLinks* own = menu ? menu->ItemLinks() : nullptr;
+  if (!own) return nullptr;
+  if (!ALink) return own->GetFirstSelectableLink();
+  IdxBarApplicationMenuWindow* parts = Parts();
+  TdxBarItemLinks* buttons = parts ? parts->GetButtonLinks() : nullptr;
+  return AdjacentInGroups(buttons && buttons->IndexOf(ALink) >= 0 ? buttons : own, ALink, AForward, 0);
+}
+
+TdxBarAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::GetNeighbourOfControl(
+    TdxBarItemControl* AControl, int32_t ADirection) {
+  TdxBarSubMenuControl* menu = Menu();
+  IdxBarApplicationMenuWindow* parts = Parts();
+  if (!menu || !parts || !menu->ItemLinks()) return nullptr;
+  TdxBarItemLinks* own = menu->ItemLinks();
+  TdxBarItemLinks* pane = parts->GetExtraPaneLinks();
+  if (ADirection == dxNavUp || ADirection == dxNavDown) {
+    TCustomdxBarControl* paneWindow = pane ? pane->BarControl : nullptr;
+    TdxBarItemControl* paneSelected = paneWindow ? paneWindow->GetSelectedControl() : nullptr;
+    TdxBarItemLink* next = paneSelected ? AdjacentInGroups(pane, paneSelected->ItemLink(), ADirection == dxNavDown, 1)
+                                        : own->GetFirstSelectableLink();
+    return next ? HelperOfItemControl(next->Control()) : nullptr;
+  }
+  TdxBarAccessibilityHelper* source = HelperOfItemControl(AControl);
+  if (!source) return nullptr;
+  // The column's entries reach down to the end of the item area (of the whole
+  // menu when the pane shows no entries), so that the pane's entries beside
+  // them lie across from them.
+  const bool paneShowsEntries = pane && pane->GetVisibleItemCount() > 1;
+  const int32_t bottom =
+      menu->ClientToScreen(TPoint(0, paneShowsEntries ? menu->LayoutRect().Bottom : menu->ClientRect().Bottom)).Y;
+  const auto boundsOf = [own, bottom](TdxBarAccessibilityHelper* AHelper) {
+    TRect r = AHelper->BoundsOnScreen();
+    if (auto* item = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(AHelper))
+      if (item->ItemControl() && own->IndexOf(item->ItemControl()->ItemLink()) >= 0) r.Bottom = bottom;
+    return r;
+  };
+  return NearestNeighbour(this, source, source, ADirection, true, boundsOf);
+}
+
+TcxAccessibilityHelper* TdxBarExtraPaneDockControlAccessibilityHelper::ParentHelper() {
+  TdxDockControl* dock = DockControl();
+  return dock ? BarHelperOfObject(dynamic_cast<TCustomdxBarControl*>(dock->Parent())) : nullptr;
+}
+
+TdxBarApplicationMenuControlAccessibilityHelper* TdxBarExtraPaneControlAccessibilityHelper::ApplicationMenuHelper() {
+  TdxBarControl* bar = Toolbar();
+  TdxDockControl* dock = bar ? bar->DockControl() : nullptr;
+  return dock ? dynamic_cast<TdxBarApplicationMenuControlAccessibilityHelper*>(
+                    BarHelperOfObject(dynamic_cast<TCustomdxBarControl*>(dock->Parent())))
+              : nullptr;
+}
+
+bool TdxBarExtraPaneControlAccessibilityHelper::ProcessNavKey(uint16_t& AKey) {
+  if (AKey == VK_TAB) {
+    AKey = GetKeyState(VK_SHIFT) < 0 ? VK_UP : VK_DOWN;
+    return false;
+  }
+  return TdxBarControlAccessibilityHelper::ProcessNavKey(AKey);
+}
+
+TdxBarAccessibilityHelper* TdxBarExtraPaneControlAccessibilityHelper::GetNeighbourOfControl(
+    TdxBarItemControl* AControl, int32_t ADirection) {
+  if (TdxBarApplicationMenuControlAccessibilityHelper* menu = ApplicationMenuHelper())
+    return menu->GetNeighbourOfControl(AControl, ADirection);
+  return TdxBarControlAccessibilityHelper::GetNeighbourOfControl(AControl, ADirection);
 }
 
 // ---------------------------------------------------------------- the mark

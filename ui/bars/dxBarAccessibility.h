@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/types.h"
 #include "ui/bars/dxBarTypes.h"
@@ -124,12 +125,14 @@ public:
 protected:
   // Candidates of a spatial move from ASource, from the tree below ARoot
   // (invisible subtrees left out).
+  // ABoundsOf: the rectangle a helper counts with (null: its bounds on the screen).
   static void CollectNeighbourCandidates(TdxBarAccessibilityHelper* ARoot, TdxBarAccessibilityHelper* ASource,
-                                         int32_t ADirection, TList* AList);
+                                         int32_t ADirection, TList* AList,
+                                         const std::function<TRect(TdxBarAccessibilityHelper*)>& ABoundsOf = {});
   // The nearest candidate, measured from AFrom (null: ASource).
-  static TdxBarAccessibilityHelper* NearestNeighbour(TdxBarAccessibilityHelper* ARoot,
-                                                     TdxBarAccessibilityHelper* ASource,
-                                                     TdxBarAccessibilityHelper* AFrom, int32_t ADirection, bool AWrap);
+  static TdxBarAccessibilityHelper* NearestNeighbour(
+      TdxBarAccessibilityHelper* ARoot, TdxBarAccessibilityHelper* ASource, TdxBarAccessibilityHelper* AFrom,
+      int32_t ADirection, bool AWrap, const std::function<TRect(TdxBarAccessibilityHelper*)>& ABoundsOf = {});
   // The helper of an owner's object; null without one.
   static TdxBarAccessibilityHelper* BarHelperOfObject(TObject* AObject);
   static TdxBarAccessibilityHelper* HelperOfItemControl(TdxBarItemControl* AControl);
@@ -266,6 +269,76 @@ public:
   virtual TdxBarItemLink* GetAdjacentLink(TdxBarItemLink* ALink, bool AForward);
   virtual void MoveHorizontally(bool ALeft);
   virtual void MoveVertically(bool AUp, bool AByTab);
+};
+
+// What the helpers ask of an application menu window: the links of its
+// extra pane (null while customizing or without a pane), of its bottom
+// buttons, and the pane's dock site, a child window of the menu.
+class IdxBarApplicationMenuWindow {
+public:
+  virtual ~IdxBarApplicationMenuWindow() = default;
+  virtual TdxBarItemLinks* GetExtraPaneLinks() = 0;
+  virtual TdxBarItemLinks* GetButtonLinks() = 0;
+  virtual TdxDockControl* GetExtraPaneDockControl() = 0;
+};
+
+// An application menu window (a menu window that is an
+// IdxBarApplicationMenuWindow): its own column of links, the extra pane and
+// the bottom buttons, which the keyboard walks as three groups in turn.
+class TdxBarApplicationMenuControlAccessibilityHelper : public TdxBarSubMenuControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarApplicationMenuControlAccessibilityHelper, TdxBarSubMenuControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarApplicationMenuControlAccessibilityHelper>)
+public:
+  using TdxBarSubMenuControlAccessibilityHelper::TdxBarSubMenuControlAccessibilityHelper;
+  IdxBarApplicationMenuWindow* Parts() const;
+  // A bottom button's key tip stands on its middle, the others as in a menu.
+  void GetKeyTipPosition(TdxBarItemControl* AControl, TPoint& APoint, uint8_t& AVertAlign,
+                         uint8_t& AHorzAlign) override;
+  // The menu's owner offers no key-tip parent in this system.
+  TdxBarAccessibilityHelper* GetKeyTipParent() override { return nullptr; }
+  TdxBarItemLink* GetAdjacentLink(TdxBarItemLink* ALink, bool AForward) override;
+  // Up and down through the extra pane's links; left and right across the
+  // whole menu, the column's entries counting as tall as the column.
+  TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection) override;
+
+protected:
+  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
+  int32_t ChildTotal() override;
+  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
+  TdxBarAccessibilityHelper* ExtraPaneDockHelper();
+  // The groups in their cyclic order, each only when it has something to show.
+  std::vector<TdxBarItemLinks*> LinkGroups();
+  // The link after (before) ALink within AGroup, going on into the next
+  // (previous) group from the group's end; AFirstIndex is the first visible
+  // index that counts as the group's start.
+  TdxBarItemLink* AdjacentInGroups(TdxBarItemLinks* AGroup, TdxBarItemLink* ALink, bool AForward,
+                                   int32_t AFirstIndex);
+};
+
+// The dock site of the extra pane, a child of the application menu window.
+class TdxBarExtraPaneDockControlAccessibilityHelper : public TdxDockControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarExtraPaneDockControlAccessibilityHelper, TdxDockControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarExtraPaneDockControlAccessibilityHelper>)
+public:
+  using TdxDockControlAccessibilityHelper::TdxDockControlAccessibilityHelper;
+
+protected:
+  TcxAccessibilityHelper* ParentHelper() override;
+};
+
+// The toolbar window of the extra pane.
+class TdxBarExtraPaneControlAccessibilityHelper : public TdxBarControlAccessibilityHelper {
+  DX_CLASS_WITH_FACTORY(TdxBarExtraPaneControlAccessibilityHelper, TdxBarControlAccessibilityHelper,
+                        &MakeBarAccessibilityHelper<TdxBarExtraPaneControlAccessibilityHelper>)
+public:
+  using TdxBarControlAccessibilityHelper::TdxBarControlAccessibilityHelper;
+  // Tab is left to the controller's move; other keys as in a toolbar.
+  bool ProcessNavKey(uint16_t& AKey) override;
+  // The pane's entries show no key tips of their own.
+  void CollectChildKeyTips(TdxObjectList*) override {}
+  TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection) override;
+  // The application menu's helper: the menu window holds the pane's dock site.
+  TdxBarApplicationMenuControlAccessibilityHelper* ApplicationMenuHelper();
 };
 
 // A toolbar's mark (the button that drops the links the bar cannot show).
