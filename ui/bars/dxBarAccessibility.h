@@ -12,7 +12,9 @@
 // the mark, caption buttons); the windows above them only order them. A
 // helper's owner tells it when it goes (NotifyOwnerDestroyed): from then on
 // the helper answers as gone (no children, no parent, invisible, empty
-// bounds) and the navigation controller no longer holds it.
+// bounds) and the navigation controller no longer holds it. Helpers are
+// counted objects: the owner holds one reference, and a collected key tip or
+// a call that may free the owner (TdxBarHelperKeeper) holds another.
 //
 // Directions: 0 left, 1 up, 2 right, 3 down. Tab order: bit 0 of the
 // direction set means backward.
