@@ -85,13 +85,14 @@ TEST_F(ViewerHintsTest, RestingOnOpenShowsItsHintWithTheShortcutAfterTheDelay) {
 TEST_F(ViewerHintsTest, NoItemHintWhileTheBarIsActive) {
   TCustomdxBarControl* bar = form->dxBarManager1Bar1->GetControl();
   TdxBarItemLinks* links = form->dxBarManager1Bar1->GetItemLinks();
-  bar->ActivateKeyboardMode(links->GetItem(0)->Control());
+  bar->ActivateKeyboard(links->GetItem(0)->Control());
   ASSERT_TRUE(bar->IsActive());
   RestOn(CentreOf(form->btnFit));
   // Whatever the timers do, no hint comes while the bar is active.
   if (dxBarHintState().HintTimerKind == htkShow)
     DxBarHintTimerProc(nullptr, win::WM_TIMER, dxBarHintState().HintTimer, 0);
   driver->Pump();
+  EXPECT_TRUE(bar->IsActive());
   EXPECT_FALSE(HintShowing());
   EXPECT_EQ(dxBarHintState().HintTimer, 0u);
 }

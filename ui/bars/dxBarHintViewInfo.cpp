@@ -35,30 +35,30 @@ void TdxBarCustomHintViewInfo::ApplyTo(TdxBarHintWindow* AHintWindow) {
 
 TdxBarHintViewInfo::TdxBarHintViewInfo(TdxBarManager* ABarManager, const std::string& AText,
                                        const std::string& AShortCut, TPoint APos)
-    : TdxBarCustomHintViewInfo(ABarManager), FText(AText.empty() ? std::string() : AText + AShortCut), FPos(APos) {}
+    : TdxBarCustomHintViewInfo(ABarManager), text_(AText.empty() ? std::string() : AText + AShortCut), pos_(APos) {}
 
 void TdxBarHintViewInfo::CalculateBounds(TCanvas* ACanvas) {
-  FBoundsRect = TRect();
-  if (FText.empty()) return;
+  boundsRect_ = TRect();
+  if (text_.empty()) return;
   win::POINT cursor{};
   win::GetCursorPos(&cursor);
   TRect r(0, 0, MonitorWorkAreaAt(cursor).Width(), 0);
-  std::string text = FText;
+  std::string text = text_;
   ACanvas->TextRect(r, text, TTextFormat{tfCalcRect, tfWordBreak, tfNoPrefix});
   TSize size(r.Width(), r.Height());
   AddMargins(size);
-  FBoundsRect = TRect(0, 0, size.cx, size.cy);
+  boundsRect_ = TRect(0, 0, size.cx, size.cy);
 }
 
 void TdxBarHintViewInfo::Paint(TCanvas* ACanvas) {
-  win::RECT r = FBoundsRect;
+  win::RECT r = boundsRect_;
   win::DrawEdge(ACanvas->Handle(), &r, win::BDR_RAISEDOUTER, win::BF_RECT);
   PaintText(ACanvas);
 }
 
 void TdxBarHintViewInfo::ApplyTo(TdxBarHintWindow* AHintWindow) {
   TdxBarCustomHintViewInfo::ApplyTo(AHintWindow);
-  AHintWindow->SetCaption(FText);
+  AHintWindow->SetCaption(text_);
   ApplyFont(AHintWindow);
   AHintWindow->SetColor(Application->HintColor());
 }
@@ -69,7 +69,7 @@ void TdxBarHintViewInfo::AddMargins(TSize& ASize) {
 }
 
 void TdxBarHintViewInfo::GetTextRect(TRect& R) {
-  R = FBoundsRect;
+  R = boundsRect_;
   R.Left += 3;
   R.Top += 3;
   R.Right -= 1;
@@ -79,17 +79,17 @@ void TdxBarHintViewInfo::GetTextRect(TRect& R) {
 void TdxBarHintViewInfo::PaintText(TCanvas* ACanvas) {
   TRect r;
   GetTextRect(r);
-  std::string text = FText;
+  std::string text = text_;
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->TextRect(r, text, TTextFormat{tfWordBreak, tfNoClip, tfNoPrefix});
 }
 
 void TdxBarHintViewInfo::ApplyFont(TdxBarHintWindow* AHintWindow) {
   TFont* font = AHintWindow->Canvas()->Font();
-  if (!FBarManager || FBarManager->UseSystemFont())
+  if (!barManager_ || barManager_->UseSystemFont())
     AssignStatusFont(font);
   else
-    font->Assign(FBarManager->Font());
+    font->Assign(barManager_->Font());
   font->SetColor(Screen->HintFont()->Color());
   AHintWindow->Font()->Assign(font);
 }

@@ -21,8 +21,8 @@ class TdxBarCustomHintViewInfo : public TObject {
   DX_CLASS(TdxBarCustomHintViewInfo, TObject)
 public:
   // Without a manager the system's fonts are used.
-  explicit TdxBarCustomHintViewInfo(TdxBarManager* ABarManager) : FBarManager(ABarManager) {}
-  TdxBarManager* BarManager() const { return FBarManager; }
+  explicit TdxBarCustomHintViewInfo(TdxBarManager* ABarManager) : barManager_(ABarManager) {}
+  TdxBarManager* BarManager() const { return barManager_; }
 
   // Fills the bounds; an empty rectangle means nothing to show.
   virtual void CalculateBounds(TCanvas* ACanvas) = 0;
@@ -36,7 +36,7 @@ public:
   virtual TRect GetBoundsRect() const = 0;
 
 protected:
-  TdxBarManager* FBarManager;
+  TdxBarManager* barManager_;
 };
 
 // A plain item hint: one text, wrapped at the width of the work area.
@@ -51,10 +51,10 @@ public:
   void Paint(TCanvas* ACanvas) override;
   // The base's part, then the text, the font and the application's hint colour.
   void ApplyTo(TdxBarHintWindow* AHintWindow) override;
-  TRect GetBoundsRect() const override { return FBoundsRect; }
+  TRect GetBoundsRect() const override { return boundsRect_; }
 
-  const std::string& Text() const { return FText; }
-  TPoint Pos() const { return FPos; }
+  const std::string& Text() const { return text_; }
+  TPoint Pos() const { return pos_; }
 
   // Room for the edge and the text's inset.
   static constexpr int32_t Margin = 6;
@@ -67,7 +67,7 @@ protected:
   // its UseSystemFont. The colour is always the screen's hint font colour.
   virtual void ApplyFont(TdxBarHintWindow* AHintWindow);
 
-  std::string FText;
-  TPoint FPos;
-  TRect FBoundsRect;
+  std::string text_;
+  TPoint pos_;
+  TRect boundsRect_;
 };

@@ -461,5 +461,36 @@ TEST_F(VclTest, BiDiModeFollowsTheParentUntilSetOwn) {
   inner->WindowProc = nullptr;
 }
 
+// A control whose window class was unregistered (to take a new class style)
+// gets its next window from a class registered afresh.
+class TClassProbe : public TCustomControl {
+  DX_COMPONENT_CLASS(TClassProbe, TCustomControl)
+public:
+  explicit TClassProbe(TComponent* owner) : TCustomControl(owner) {}
+  win::UINT Style = win::CS_DBLCLKS;
+
+protected:
+  void CreateParams(TCreateParams& p) override {
+    TCustomControl::CreateParams(p);
+    p.WindowClassStyle = Style;
+  }
+};
+
+TEST_F(VclTest, AWindowClassUnregisteredMeanwhileIsRegisteredAgain) {
+  TForm* f = ShownForm();
+  auto* probe = Add<TClassProbe>(f, {0, 0, 20, 20});
+  const std::string name = probe->ClassName();
+  ASSERT_NE(probe->Handle(), nullptr);
+  for (win::UINT style : {win::UINT(win::CS_SAVEBITS), win::UINT(win::CS_HREDRAW)}) {
+    probe->DestroyHandle();
+    ASSERT_TRUE(win::UnregisterClass(name.c_str(), nullptr));
+    probe->Style = style;
+    ASSERT_NE(probe->Handle(), nullptr);
+    win::WNDCLASS wc;
+    ASSERT_TRUE(win::GetClassInfo(nullptr, name.c_str(), &wc));
+    EXPECT_EQ(wc.style, style);
+  }
+}
+
 }  // namespace
 }  // namespace vcltest

@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarHintViewInfo.h"
-#include "ui/bars/dxBarHints.h"
+#include "tests/ui/bars/hint_doubles.h"
 
 namespace bartest {
 namespace {
@@ -54,10 +52,7 @@ protected:
     VclTest::TearDown();
   }
   static bool Showing() { return dxBarHintWindow() && dxBarHintWindow()->IsShowing(); }
-  static std::string Shown() {
-    auto* info = Showing() ? dynamic_cast<TdxBarHintViewInfo*>(dxBarHintWindow()->HintViewInfo()) : nullptr;
-    return info ? info->Text() : std::string();
-  }
+  static std::string Shown() { return ShownHintText(); }
 
   TForm* form_ = nullptr;
   TdxBarManager* manager_ = nullptr;
