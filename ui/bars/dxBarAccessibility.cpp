@@ -397,13 +397,16 @@ int32_t TCustomdxBarControlAccessibilityHelper::ItemControlCount() {
 }
 
 TcxAccessibilityHelper* TCustomdxBarControlAccessibilityHelper::ChildAt(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= ItemControlCount()) return nullptr;
+  const int32_t items = ItemControlCount();
+  if (AIndex == items) return TrailingChild();
+  if (AIndex < 0 || AIndex >= items) return nullptr;
   return HelperOfItemControl(BarControl()->ViewInfo()->ItemControlInfoAt(AIndex)->Control());
 }
 
-int32_t TCustomdxBarControlAccessibilityHelper::ChildTotal() { return ItemControlCount(); }
+int32_t TCustomdxBarControlAccessibilityHelper::ChildTotal() { return ItemControlCount() + (TrailingChild() ? 1 : 0); }
 
 int32_t TCustomdxBarControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper* AChild) {
+  if (AChild && AChild == TrailingChild()) return ItemControlCount();
   auto* item = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(AChild);
   TCustomdxBarControl* bar = BarControl();
   if (!item || !bar || !item->ItemControl()) return -1;
@@ -458,25 +461,10 @@ TdxBarManager* TdxBarControlAccessibilityHelper::GetOwnerBarManager() {
   return bar->Bar() ? bar->Bar()->GetBarManager() : bar->GetBarManager();
 }
 
-TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::CaptionButtonsHelper() {
+TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::TrailingChild() {
   TdxBarControl* bar = Toolbar();
   TdxBarCaptionButtons* buttons = bar && bar->Bar() ? bar->Bar()->CaptionButtons() : nullptr;
   return buttons ? BarHelperOfObject(buttons) : nullptr;
-}
-
-TcxAccessibilityHelper* TdxBarControlAccessibilityHelper::ChildAt(int32_t AIndex) {
-  const int32_t items = ItemControlCount();
-  if (AIndex == items) return CaptionButtonsHelper();
-  return TCustomdxBarControlAccessibilityHelper::ChildAt(AIndex);
-}
-
-int32_t TdxBarControlAccessibilityHelper::ChildTotal() {
-  return ItemControlCount() + (CaptionButtonsHelper() ? 1 : 0);
-}
-
-int32_t TdxBarControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper* AChild) {
-  if (AChild && AChild == CaptionButtonsHelper()) return ItemControlCount();
-  return TCustomdxBarControlAccessibilityHelper::IndexOfChild(AChild);
 }
 
 TcxAccessibilityHelper* TdxBarControlAccessibilityHelper::ParentHelper() {
@@ -535,7 +523,7 @@ TdxBarAccessibilityHelper* TdxBarControlAccessibilityHelper::GetNeighbourOfContr
 
 void TdxBarControlAccessibilityHelper::GetKeyTipRowPosition(int32_t& AY, uint8_t& AVertAlign) {
   // The caption buttons' key tips stand in one row across the middle of the buttons.
-  TdxBarAccessibilityHelper* buttons = CaptionButtonsHelper();
+  TdxBarAccessibilityHelper* buttons = TrailingChild();
   const TRect r = buttons ? buttons->BoundsOnScreen() : TRect();
   AY = r.Top + r.Height() / 2;
   AVertAlign = 2;
@@ -712,23 +700,9 @@ IdxBarApplicationMenuWindow* TdxBarApplicationMenuControlAccessibilityHelper::Pa
   return dynamic_cast<IdxBarApplicationMenuWindow*>(Menu());
 }
 
-TdxBarAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::ExtraPaneDockHelper() {
+TdxBarAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::TrailingChild() {
   IdxBarApplicationMenuWindow* parts = Parts();
   return parts ? BarHelperOfObject(parts->GetExtraPaneDockControl()) : nullptr;
-}
-
-TcxAccessibilityHelper* TdxBarApplicationMenuControlAccessibilityHelper::ChildAt(int32_t AIndex) {
-  if (AIndex == ItemControlCount()) return ExtraPaneDockHelper();
-  return TdxBarSubMenuControlAccessibilityHelper::ChildAt(AIndex);
-}
-
-int32_t TdxBarApplicationMenuControlAccessibilityHelper::ChildTotal() {
-  return ItemControlCount() + (ExtraPaneDockHelper() ? 1 : 0);
-}
-
-int32_t TdxBarApplicationMenuControlAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper* AChild) {
-  if (AChild && AChild == ExtraPaneDockHelper()) return ItemControlCount();
-  return TdxBarSubMenuControlAccessibilityHelper::IndexOfChild(AChild);
 }
 
 void TdxBarApplicationMenuControlAccessibilityHelper::GetKeyTipPosition(TdxBarItemControl* AControl, TPoint& APoint,

@@ -215,6 +215,8 @@ protected:
   uint32_t StateOf(int32_t AElementId) override;
   // The item controls' part of the children.
   int32_t ItemControlCount();
+  // The child after the item controls; null when none.
+  virtual TdxBarAccessibilityHelper* TrailingChild() { return nullptr; }
 };
 
 // A toolbar window: a child of its dock site while docked; its caption
@@ -238,12 +240,9 @@ public:
   virtual void GetKeyTipRowPosition(int32_t& AY, uint8_t& AVertAlign);
 
 protected:
-  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
-  int32_t ChildTotal() override;
-  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
   TcxAccessibilityHelper* ParentHelper() override;
-  // The helper of the bar's caption buttons; null without any.
-  TdxBarAccessibilityHelper* CaptionButtonsHelper();
+  // The helper of the bar's caption buttons.
+  TdxBarAccessibilityHelper* TrailingChild() override;
 };
 
 // A menu window: arrows move inside it, Left and Right also across the
@@ -304,10 +303,8 @@ public:
   TdxBarAccessibilityHelper* GetNeighbourOfControl(TdxBarItemControl* AControl, int32_t ADirection) override;
 
 protected:
-  TcxAccessibilityHelper* ChildAt(int32_t AIndex) override;
-  int32_t ChildTotal() override;
-  int32_t IndexOfChild(TcxAccessibilityHelper* AChild) override;
-  TdxBarAccessibilityHelper* ExtraPaneDockHelper();
+  // The extra pane's dock site.
+  TdxBarAccessibilityHelper* TrailingChild() override;
   // The groups in their cyclic order, each only when it has something to show.
   std::vector<TdxBarItemLinks*> LinkGroups();
   // The link after (before) ALink within AGroup, going on into the next
