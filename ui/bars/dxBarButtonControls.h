@@ -35,6 +35,7 @@ public:
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
   void CalcDrawParams(bool AFull = true) override;
   void Draw(const TRect& ARect, TdxBarPaintType AFlag) override;
+  TClass GetAccessibilityHelperClass() override;
 
   // ---- new operations, in slot order
   virtual int32_t GetArrowWidth();
@@ -89,6 +90,7 @@ public:
   void EnterMenuMode(bool AByKey) override;
   void DropDown(bool AByKey) override;
   void CloseUp(bool ACloseBar) override;
+  TClass GetAccessibilityHelperClass() override;
 
   // ---- new operations
   virtual TdxBarPaintStyle AdjustPaintStyle(TdxBarPaintStyle AStyle) const;

@@ -10,32 +10,6 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarScreenTip.h"
 
-namespace {
-
-// The helper an owner makes on first request from its helper class.
-IdxBarAccessibilityHelper* MakeAccessibilityHelper(TObject* AOwner, TClass AClass, std::unique_ptr<TObject>& AObject) {
-  IdxBarAccessibilityHelper* helper = nullptr;
-  if (!AClass || !AClass->Create) return nullptr;
-  AObject.reset(AClass->Create(AOwner));
-  QueryBarAccessibilityHelper(AObject.get(), helper);
-  if (!helper) AObject.reset();
-  return helper;
-}
-
-// The owner goes: the helper hears it and the keyboard navigation forgets it
-// before the helper object is freed.
-void ReleaseAccessibilityHelper(IdxBarAccessibilityHelper*& AHelper, std::unique_ptr<TObject>& AObject) {
-  TdxBarNavigationController* controller = NavigationControllerInstance();
-  if (AHelper && controller) {
-    controller->DropElementReferences(AHelper);
-    if (controller->GetSelectedObject() == AHelper) controller->SetStoredSelection(nullptr, nullptr);
-  }
-  DetachAccessibilityHelper(AHelper);
-  AObject.reset();
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- button
 
 TdxBarCaptionButton::TdxBarCaptionButton(TCollection* ACollection)
@@ -49,7 +23,8 @@ TdxBarCaptionButton::TdxBarCaptionButton(TCollection* ACollection)
 }
 
 TdxBarCaptionButton::~TdxBarCaptionButton() {
-  ReleaseAccessibilityHelper(accessibilityHelper_, accessibilityHelperObject_);
+  // The helper hears it first and the keyboard navigation forgets it.
+  accessibilityHelper_.Detach();
   if (TdxBar* bar = GetBar())
     if (TdxBarManager* m = bar->GetBarManager()) m->ForgetHintObject(this);
   glyph_->OnChange = nullptr;
@@ -126,12 +101,8 @@ TCustomdxBarControl* TdxBarCaptionButton::GetBarControl() const {
 }
 
 IdxBarAccessibilityHelper* TdxBarCaptionButton::GetIAccessibilityHelper() {
-  if (!accessibilityHelper_ && !accessibilityHelperObject_)
-    accessibilityHelper_ = MakeAccessibilityHelper(this, GetAccessibilityHelperClass(), accessibilityHelperObject_);
-  return accessibilityHelper_;
+  return accessibilityHelper_.Acquire(GetAccessibilityHelperClass(), this);
 }
-
-TClass TdxBarCaptionButton::GetAccessibilityHelperClass() { return nullptr; }
 
 bool TdxBarCaptionButton::GetHintText(std::string& AHint, std::string& AShortCut) {
   AShortCut.clear();
@@ -160,7 +131,8 @@ TdxBarCaptionButtons::TdxBarCaptionButtons(TdxBar* ABar, TCollectionItemClass AI
     : TcxOwnedInterfacedCollection(ABar, std::move(AItemClass)), bar_(ABar) {}
 
 TdxBarCaptionButtons::~TdxBarCaptionButtons() {
-  ReleaseAccessibilityHelper(accessibilityHelper_, accessibilityHelperObject_);
+  // The helper hears it first and the keyboard navigation forgets it.
+  accessibilityHelper_.Detach();
   OnChange = nullptr;
   // The buttons ask for their bar while they go: this part must still be whole.
   Clear();
@@ -198,12 +170,8 @@ void TdxBarCaptionButtons::UpdateStates(TPoint APoint, bool APressed) {
 }
 
 IdxBarAccessibilityHelper* TdxBarCaptionButtons::GetIAccessibilityHelper() {
-  if (!accessibilityHelper_ && !accessibilityHelperObject_)
-    accessibilityHelper_ = MakeAccessibilityHelper(this, GetAccessibilityHelperClass(), accessibilityHelperObject_);
-  return accessibilityHelper_;
+  return accessibilityHelper_.Acquire(GetAccessibilityHelperClass(), this);
 }
-
-TClass TdxBarCaptionButtons::GetAccessibilityHelperClass() { return nullptr; }
 
 void TdxBarCaptionButtons::Update(TCollectionItem* Item) {
   TcxOwnedInterfacedCollection::Update(Item);

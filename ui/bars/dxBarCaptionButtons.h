@@ -85,8 +85,7 @@ private:
   bool enabled_ = true;
   std::unique_ptr<TBitmap> glyph_;
   std::string hint_;
-  IdxBarAccessibilityHelper* accessibilityHelper_ = nullptr;
-  std::unique_ptr<TObject> accessibilityHelperObject_;
+  TdxBarAccessibilityHelperRef accessibilityHelper_;
   std::string keyTip_;
   TRect rect_;
   TdxBarScreenTip* screenTip_ = nullptr;
@@ -124,8 +123,7 @@ protected:
 
 private:
   TdxBar* bar_;
-  IdxBarAccessibilityHelper* accessibilityHelper_ = nullptr;
-  std::unique_ptr<TObject> accessibilityHelperObject_;
+  TdxBarAccessibilityHelperRef accessibilityHelper_;
 };
 
 // The toolbars of another manager merged into this manager's bars, and a

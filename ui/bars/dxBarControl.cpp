@@ -75,8 +75,7 @@ TCustomdxBarControl::~TCustomdxBarControl() {
   Destroying();
   BeforeDestruction();
   // The helper hears that its window goes; it never touches it again.
-  DetachAccessibilityHelper(accessibilityHelper_);
-  accessibilityHelperObject_.reset();
+  accessibilityHelper_.Detach();
   TdxBarManager* m = GetBarManager();
   if (m) m->StopMouseTracking(this);
   // A manager that is already going cannot stop it: no timer may outlive the window.
@@ -1070,13 +1069,8 @@ TdxBarItemControl* TCustomdxBarControl::GetDesignSelectedControl() {
 }
 
 IdxBarAccessibilityHelper* TCustomdxBarControl::GetIAccessibilityHelper() {
-  if (accessibilityHelper_ || accessibilityHelperObject_ || HasState(bcsDestructionStarted)) return accessibilityHelper_;
-  TClass cls = GetAccessibilityHelperClass();
-  if (!cls || !cls->Create) return nullptr;
-  accessibilityHelperObject_.reset(cls->Create(this));
-  QueryBarAccessibilityHelper(accessibilityHelperObject_.get(), accessibilityHelper_);
-  if (!accessibilityHelper_) accessibilityHelperObject_.reset();
-  return accessibilityHelper_;
+  if (HasState(bcsDestructionStarted)) return accessibilityHelper_.Get();
+  return accessibilityHelper_.Acquire(GetAccessibilityHelperClass(), this);
 }
 
 TdxBarManager* TCustomdxBarControl::GetBarManager() const { return dynamic_cast<TdxBarManager*>(Owner()); }

@@ -167,6 +167,7 @@ TdxDockControl::TdxDockControl(TComponent* AOwner)
 }
 
 TdxDockControl::~TdxDockControl() {
+  accessibilityHelper_.Detach();
   SetBarManager(nullptr);
   // The rows leave the list before they go, so that a bar leaving one finds
   // no row to delete (as in DeleteRow).

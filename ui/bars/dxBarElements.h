@@ -807,6 +807,10 @@ public:
   virtual void ClickByKeyboard();
   // Its view-info bounds in the bar window's client coordinates.
   virtual TRect GetBounds();
+  // The control's keyboard-navigation helper, made on first request from
+  // GetAccessibilityHelperClass.
+  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  virtual TClass GetAccessibilityHelperClass();
 
 protected:
   // The classes of the draw params and view info.
@@ -839,6 +843,7 @@ private:
   std::unique_ptr<TdxBarItemControlDrawParams> drawParams_;
   int32_t hotPartIndex_ = dxBarNoHotPart;
   std::unique_ptr<TdxBarItemControlViewInfo> viewInfo_;
+  TdxBarAccessibilityHelperRef accessibilityHelper_;
 };
 
 class TBitmap;
@@ -1363,8 +1368,7 @@ private:
     int32_t Index;
   };
   std::vector<TExpandedContainerLink> expandedContainerLinks_;
-  IdxBarAccessibilityHelper* accessibilityHelper_ = nullptr;
-  std::unique_ptr<TObject> accessibilityHelperObject_;
+  TdxBarAccessibilityHelperRef accessibilityHelper_;
   bool active_ = false;
   TdxBarItemLinks* itemLinks_ = nullptr;
   TRect ownerRect_;
@@ -1576,6 +1580,9 @@ public:
   // Every bar window repaints frame and client.
   virtual void RefreshBars();
   virtual void ClearBackgroundCache() { backgroundCache_.reset(); }
+  // The dock site's keyboard-navigation helper, made on first request.
+  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  virtual TClass GetAccessibilityHelperClass();
   virtual void UpdateDoubleBuffered() { SetDoubleBuffered(NeedsBufferedBackground()); }
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1600,6 +1607,7 @@ private:
   std::unique_ptr<TBitmap> backgroundCache_;
   TdxBarDockingStyle edgeSide_ = dsNone;
   std::vector<std::unique_ptr<TdxDockRow>> rows_;
+  TdxBarAccessibilityHelperRef accessibilityHelper_;
 };
 
 // The dock-site component placed on forms.

@@ -197,6 +197,8 @@ TdxBarItemControl::TdxBarItemControl(TCustomdxBarControl* AParent, TdxBarItemLin
     : parent_(AParent), link_(ALink), cachedImageOptions_(std::make_unique<TdxCachedImageOptions>()) {}
 
 TdxBarItemControl::~TdxBarItemControl() {
+  // The helper hears first that its control goes; it never touches it again.
+  accessibilityHelper_.Detach();
   ClearObjectLinks(this);
   // The link may be half destroyed itself: only the bar window is asked.
   TdxBarManager* manager = parent_ && IsLiveBarControl(parent_) ? parent_->GetBarManager() : nullptr;

@@ -344,17 +344,21 @@ void TdxBarNavigationController::UnselectStoredObject() {
 
 void TdxBarNavigationController::DropElementReferences(IdxBarAccessibilityHelper* AObject) {
   if (!AObject) return;
-  if (selectedObject_ && BarHelperOf(selectedObject_) == AObject) selectedObject_ = nullptr;
-  if (selectedParent_ && BarHelperOf(selectedParent_) == AObject) {
+  // The element itself or its bar helper object.
+  const auto is = [AObject](IdxBarAccessibilityHelper* AHeld) {
+    return AHeld && (AHeld == AObject || BarHelperOf(AHeld) == AObject);
+  };
+  if (is(selectedObject_)) selectedObject_ = nullptr;
+  if (is(selectedParent_)) {
     selectedObject_ = nullptr;
     selectedParent_ = nullptr;
   }
   // A root that goes away while Alt is held must not be shown later.
-  if (waitingRoot_ && BarHelperOf(waitingRoot_) == AObject) {
+  if (is(waitingRoot_)) {
     waitingRoot_ = nullptr;
     FreeWaitingTimer();
   }
-  if (scope_ && BarHelperOf(scope_) == AObject) SetKeyTipScope(nullptr, {});
+  if (is(scope_)) SetKeyTipScope(nullptr, {});
 }
 
 TCustomdxBarControl* TdxBarNavigationController::NavigatedBar() {

@@ -42,8 +42,11 @@ bool TCustomdxBarControl::OwnsWindow(win::HWND AWnd) {
 }
 
 void TCustomdxBarControl::ActivateKeyboardMode(TdxBarItemControl* AItemControl) {
-  if (TdxBarManager* m = GetBarManager()) m->SetFocusedBarControl(this);
-  SetSelectedControl(AItemControl);
+  // The keyboard's entry into menu mode: the window becomes active with the control selected.
+  TcxScopedObjectLink self(this);
+  ActivateKeyboard(AItemControl);
+  if (!self.Alive()) return;
+  if (TdxBarManager* m = GetBarManager(); m && m->FocusedBarControl() != this) m->SetFocusedBarControl(this);
 }
 
 // ---------------------------------------------------------------- manager

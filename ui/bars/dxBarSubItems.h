@@ -272,6 +272,7 @@ public:
   TCustomdxBarControl* GetDropDownBarControl() override;
   void DropDown(bool AByKey) override;
   void CloseUp(bool ACloseBar) override;
+  TClass GetAccessibilityHelperClass() override;
 
   // ---- new operations
   virtual TdxBarSubMenuControl* CreateSubMenuWindow();

@@ -210,8 +210,11 @@ public:
   void FreeWindow() override;
   int32_t GetBarKind() const override { return 2; }
   int32_t GetPaintType() override { return ptMenu; }
+  TClass GetAccessibilityHelperClass() override;
 
 protected:
+  // Left in a second-level menu closes it the way Escape does.
+  friend class TdxBarSubMenuControlAccessibilityHelper;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void AfterCreateHandle() override;

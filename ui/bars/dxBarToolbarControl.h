@@ -64,6 +64,15 @@ public:
   TRect GetGripRect();
   // The bar window the manager had focused before this one took keyboard mode.
   TCustomdxBarControl* PreviousFocusedBar() const;
+  // ---- keyboard navigation
+  TClass GetAccessibilityHelperClass() override;
+  // The mark's own helper, made on first request.
+  IdxBarAccessibilityHelper* GetMarkAccessibilityHelper();
+  virtual TClass GetMarkAccessibilityHelperClass();
+  // Hot while the keyboard navigation has the mark selected.
+  uint8_t GetMarkState() override;
+  // In navigation (a menu of the bar was open), a sub-item the keyboard selects opens its menu.
+  void SelectedControlChanged(TdxBarItemControl* AControl) override;
   void WndProc(TMessage& m) override;
   void GetDropTarget(TPoint APoint, TdxBarItemLink*& ALink, bool& AVertical, bool& ABefore,
                      bool& AOnSeparator) override;
@@ -259,6 +268,7 @@ private:
   // Docked bars float, floating bars dock back; the double click on the drag area.
   void ToggleDocking();
   TCustomdxBarControl* quickPopup_ = nullptr;
+  TdxBarAccessibilityHelperRef markAccessibilityHelper_;
   bool markHintTimer_ = false;
   bool inDoubleClick_ = false;
   win::HWND focusedWindow_ = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -274,6 +275,12 @@ void TdxBarControl::ActivateKeyboard(TdxBarItemControl* AControl) {
     RemoveObjectLink(std::exchange(previousFocusedBar_, AddObjectLink(manager->FocusedBarControl())));
     manager->SetFocusedBarControl(this);
   }
+}
+
+void TdxBarControl::SelectedControlChanged(TdxBarItemControl* AControl) {
+  // Moving along a menu bar while one of its menus is open opens the next menu.
+  if (NavigationFlag && IsActive())
+    if (auto* sub = dynamic_cast<TdxBarSubItemControl*>(AControl); sub && !sub->IsDroppedDown()) sub->EnterMenuMode(true);
 }
 
 void TdxBarControl::Deactivate() {

@@ -193,7 +193,8 @@ void TdxBarControl::DoHide() {
 }
 
 TdxBarControl::~TdxBarControl() {
-  // The mark has no accessibility helper of its own; the window's helper is detached by the base.
+  // The mark's helper hears first that the window goes; the window's own helper is detached by the base.
+  markAccessibilityHelper_.Detach();
   // A window freed while docked leaves its column (its site's child then; a site gone first left no parent).
   if (TdxDockControl* dock = DockControl(); Bar() && DockingStyle() != dsNone && dock && Parent() == dock)
     dock->UndockBar(this, nullptr, false);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
 class TPersistent;
@@ -79,10 +80,34 @@ public:
   // The element whose key tips enclose this one's; null at the top.
   virtual IdxBarAccessibilityHelper* GetKeyTipParent() = 0;
   virtual bool IsKeyTipContainer() = 0;
-  // The helper of the bar window the element lies in.
+  // The bar library's helper object behind the interface (compared for identity).
   virtual IdxBarAccessibilityHelper* GetBarHelper() = 0;
   // What Esc does while key tips are shown (called on a bar helper).
   virtual void EscapeKeyTipScope() = 0;
+};
+
+// An owner's reference to its navigation helper, made on first request from
+// the class the owner names. A counted helper (an accessibility object) keeps
+// living while others still hold it and answers as gone once its owner has
+// gone; any other helper object is freed with the reference.
+class TdxBarAccessibilityHelperRef {
+public:
+  TdxBarAccessibilityHelperRef() = default;
+  TdxBarAccessibilityHelperRef(const TdxBarAccessibilityHelperRef&) = delete;
+  TdxBarAccessibilityHelperRef& operator=(const TdxBarAccessibilityHelperRef&) = delete;
+  ~TdxBarAccessibilityHelperRef() { Detach(); }
+  IdxBarAccessibilityHelper* Get() const { return helper_; }
+  // The helper, made for AOwner from AClass on the first call; null when the
+  // class names none or makes no helper, and after Detach.
+  IdxBarAccessibilityHelper* Acquire(TClass AClass, TObject* AOwner);
+  // The owner goes: the helper hears it, and the reference is dropped for good.
+  void Detach();
+
+private:
+  IdxBarAccessibilityHelper* helper_ = nullptr;
+  TObject* object_ = nullptr;
+  bool counted_ = false;
+  bool detached_ = false;
 };
 
 class TdxObjectList;

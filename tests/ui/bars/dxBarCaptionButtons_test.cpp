@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/bars/hint_doubles.h"
+#include "ui/bars/dxBarAccessibility.h"
 #include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarNavigation.h"
 #include "ui/bars/dxBarScreenTip.h"
@@ -246,10 +247,11 @@ TEST_F(CaptionButtonsTest, ButtonsAndTheirCollectionReleaseTheirHelpers) {
     EXPECT_EQ(helped.GetItem(0)->GetIAccessibilityHelper(), helped.GetItem(0)->GetIAccessibilityHelper());
   }
   EXPECT_EQ(TButtonHelper::Gone, 2);
-  // Without a helper class there is no helper.
+  // The plain classes make the toolbar library's own helpers.
   AddButtons(1);
-  EXPECT_EQ(buttons_->GetItem(0)->GetIAccessibilityHelper(), nullptr);
-  EXPECT_EQ(buttons_->GetIAccessibilityHelper(), nullptr);
+  EXPECT_NE(dynamic_cast<TdxBarCaptionButtonAccessibilityHelper*>(buttons_->GetItem(0)->GetIAccessibilityHelper()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<TdxBarCaptionButtonsAccessibilityHelper*>(buttons_->GetIAccessibilityHelper()), nullptr);
 }
 
 TEST_F(CaptionButtonsTest, AHotButtonFreedWhileItsHintWaitsShowsNothing) {

@@ -758,6 +758,10 @@ TEST_F(BarRoutinesTest, RootAccessibleOfAWindowIsItsMainMenuHelper) {
   TdxBarManager manager(form_.get());
   TdxBar* menu = manager.AddBar(true);
   RootAccessibleOfWindow(form_->Handle(), helper);
+  ASSERT_NE(menu->GetControl(), nullptr);
+  EXPECT_EQ(helper, menu->GetControl()->GetIAccessibilityHelper());  // the main menu's own window
+  menu->SetVisible(false);
+  RootAccessibleOfWindow(form_->Handle(), helper);
   EXPECT_EQ(helper, nullptr);  // the main menu shows no window
   TChainBar window(&manager, false);
   TFakeNavHelper menuHelper("menu", {});
