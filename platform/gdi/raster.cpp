@@ -32,6 +32,18 @@ Ink SolidInk(const Surface& s, COLORREF color) {
   return k;
 }
 
+// A palette-relative colour on a surface without a palette of its own is the
+// entry of the DC's selected palette (black past its end, as index 0 of the
+// default palette).
+static COLORREF ThroughSelectedPalette(const Surface& s, const DCState& st, COLORREF color) {
+  if ((color >> 24) != 0x01 || s.BitCount <= 8) return color;
+  const PaletteObject* p = CheckedHandle<PaletteObject>(st.Palette, OBJ_PAL);
+  const size_t index = color & 0xFFFF;
+  if (!p || index >= p->Entries.size()) return RGB(0, 0, 0);
+  const PALETTEENTRY& e = p->Entries[index];
+  return RGB(e.peRed, e.peGreen, e.peBlue);
+}
+
 Ink BrushInk(const Ctx& c, HBRUSH brush) {
   Ink k;
   BrushObject* b = CheckedHandle<BrushObject>(brush, OBJ_BRUSH);
@@ -40,7 +52,7 @@ Ink BrushInk(const Ctx& c, HBRUSH brush) {
   if (b == GetStockObject(DC_BRUSH)) return SolidInk(c.S, st.DCBrushColor);
   k.Org = c.DevToSurf(st.BrushOrg);
   switch (b->Style) {
-    case BS_SOLID: return SolidInk(c.S, b->Color);
+    case BS_SOLID: return SolidInk(c.S, ThroughSelectedPalette(c.S, st, b->Color));
     case BS_HATCHED: {
       k.Null = false;
       k.W = k.H = 8;

@@ -536,7 +536,12 @@ void TdxBarManager::StartMouseTracking(TCustomdxBarControl* ABarControl) {
     old->MouseLeave();
   }
   trackedBarControl_ = ABarControl;
-  if (ABarControl) StartMouseLeaveTracking(ABarControl, ABarControl->ClientRect(), ABarControl);
+  // Over the window's whole bounds: a menu's tear-off caption lies outside its client area.
+  if (ABarControl) {
+    const TRect screen = ABarControl->GetScreenBounds();
+    const TRect bounds(ABarControl->ScreenToClient(screen.TopLeft()), ABarControl->ScreenToClient(screen.BottomRight()));
+    StartMouseLeaveTracking(ABarControl, bounds, ABarControl);
+  }
 }
 
 void TdxBarManager::StopMouseTracking(TCustomdxBarControl* ABarControl) {

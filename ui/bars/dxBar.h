@@ -248,6 +248,8 @@ public:
   void RefreshHotTrackAtCursor(TCustomdxBarControl* ABarControl = nullptr);
   // Closes the bar window that holds the toolbar system's focus.
   void CloseActiveBarWindow();
+  // Hides the top of the active-bar stack, when there is one (dxBarTearOff.cpp).
+  void HideActiveBar();
   // The window that takes the mouse capture for a drag.
   win::HWND GetCaptureWindow() const;
   TCustomdxBarControl* FocusedBarControl() const { return focusedBarControl_; }

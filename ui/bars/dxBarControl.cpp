@@ -853,7 +853,11 @@ bool TCustomdxBarControl::ActiveStackBeganInCustomizing() { return activeStackBe
 void TCustomdxBarControl::PushActive() {
   TCustomdxBarControl* top = CurrentBarControl();
   if (top == this) return;
-  if (!top) activeStackBeganInCustomizing = IsCustomizing();
+  if (!top) {
+    activeStackBeganInCustomizing = IsCustomizing();
+    // Menu mode begins: menus hide their rarely used entries again, except while customizing.
+    TdxBarSubMenuControl::SetShowAllItems(IsCustomizing());
+  }
   prevActiveBar_ = top;
   SetCurrentBarControl(this);
 }

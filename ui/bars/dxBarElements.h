@@ -893,6 +893,8 @@ public:
   // The item being dragged may be dropped into ALink's item.
   virtual bool CanDropInto(TdxBarManager* AManager, TdxBarItemLink* ALink) = 0;
   virtual bool IsDragging(TdxBarManager* AManager) = 0;
+  // A menu's tear-off drags for AManager (its own loop, like BeginItemDrag's).
+  virtual void SetDragging(TdxBarManager* /*AManager*/, bool /*AValue*/) {}
   // The customizing popup for ALink at the cursor.
   virtual void ShowCustomizingPopupFor(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) = 0;
   // The open quick-customizing toolbar (null when none) and its closing timer.

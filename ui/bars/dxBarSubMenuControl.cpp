@@ -91,6 +91,7 @@ TdxBarSubMenuControl::~TdxBarSubMenuControl() {
   StopAnimation();
   StopScrollTimer();
   if (TdxBarManager* m = GetBarManager(); m && m->SharedState.ChangedMenu == this) m->SharedState.ChangedMenu = nullptr;
+  if (TdxBarManager* m = GetBarManager()) m->ForgetHintObject(this);
   // Child menus go before this window, and the window before the object.
   BeforeDestruction();
   if (HandleAllocated()) DestroyHandle();
@@ -116,10 +117,12 @@ void TdxBarSubMenuControl::CreateParams(TCreateParams& Params) {
 }
 
 void TdxBarSubMenuControl::CreateWnd() {
+  CreateRarelyUsedBrush();
   TCustomdxBarControl::CreateWnd();
   originalLeft_ = Left();
   originalTop_ = Top();
   SetActive(true);
+  SetRecentBoundary();
   topIndex_ = -1;
   SetTopIndex(0);
 }
@@ -141,11 +144,17 @@ void TdxBarSubMenuControl::DestroyWindowHandle() {
   // A window made again later (a rebuild) must not wait for a thread that is gone.
   Animated = false;
   StopScrollTimer();
+  StopDelayTimer();
+  detachHot_ = false;
   if (TCustomdxBarControl* child = ChildBar(); child && IsLiveBarControl(child) && !child->IsAncestorOf(this))
     if (child->HandleAllocated()) child->DestroyHandle();
-  SetActive(false);
+  // An expanding menu stays in menu mode and open for its opener: it comes back at once.
+  if (!expanding_) SetActive(false);
   TCustomdxBarControl::DestroyWindowHandle();
-  NotifyClosed();
+  // Leaving the entries on the way out may have changed the selection.
+  StopDelayTimer();
+  if (!expanding_) NotifyClosed();
+  DeleteRarelyUsedBrush();
 }
 
 void TdxBarSubMenuControl::FreeWindow() {
@@ -304,6 +313,7 @@ void TdxBarSubMenuControl::CalcItemsSize(TSize& ASize) {
 }
 
 void TdxBarSubMenuControl::CalcSize(TSize& ASize) {
+  UpdateRecentFlags();
   CalcContentSize(ASize);
   if (ASize.cx == 0) ASize.cx = 100;
   if (ASize.cy <= 2) ASize.cy += ItemHeight();
@@ -572,6 +582,8 @@ void TdxBarSubMenuControl::Rebuild(bool ARecreate) {
   // The thread would put the window back at the bounds it had before the rebuild.
   StopAnimation();
   const bool wasVisible = HandleAllocated() && win::IsWindowVisible(Handle());
+  // Before the entries' controls are made anew: the boundary decides which entries show.
+  SetRecentBoundary();
   TCustomdxBarControl::Rebuild(ARecreate);
   bool changed = false;
   if (Left() != originalLeft_ || Top() != originalTop_) {
@@ -674,9 +686,23 @@ void TdxBarSubMenuControl::PaintFrameParts() {
 void TdxBarSubMenuControl::DrawItem(TdxBarItemControl* AControl, TcxCanvas* ACanvas, const TRect& R) {
   if (!AControl || !ACanvas || R.IsEmpty()) return;
   TdxBarPainter* painter = Painter();
-  win::HBRUSH brush = ItemBrush();
-  painter->SubMenuItemBrushQuery(this, brush);
-  SetItemBrush(brush);
+  // Rarely used entries stand on the lighter brush, unless the painter draws them itself.
+  const win::HDC dc = ACanvas->Handle();
+  win::HPALETTE oldPalette = nullptr;
+  if (!painter->SubMenuPlainSeparators() && AControl->NonRecent && rarelyUsedBrush_) {
+    if (rarelyUsedPalette_ && dc) {
+      oldPalette = win::SelectPalette(dc, rarelyUsedPalette_, win::FALSE);
+      win::RealizePalette(dc);
+    }
+    SetItemBrush(rarelyUsedBrush_);
+  } else {
+    win::HBRUSH brush = nullptr;
+    painter->SubMenuItemBrushQuery(this, brush);
+    SetItemBrush(brush);
+  }
+  TScopeExit defaultPalette([dc, oldPalette] {
+    if (oldPalette) win::SelectPalette(dc, static_cast<win::HPALETTE>(win::GetStockObject(win::DEFAULT_PALETTE)), win::FALSE);
+  });
   int32_t index = 0;
   TdxBarItemControlDrawParams* params = AControl->DrawParams();
   TcxCanvas* savedCanvas = params->Canvas;
@@ -780,7 +806,12 @@ void TdxBarSubMenuControl::GetDropTarget(TPoint APoint, TdxBarItemLink*& ALink, 
 }
 
 void TdxBarSubMenuControl::SetSelectedControl(TdxBarItemControl* AControl) {
+  const bool changed = AControl != GetSelectedControl();
+  TWindowLink self(this);
   TCustomdxBarControl::SetSelectedControl(AControl);
+  if (!self.Alive()) return;
+  // Moving through the entries highlights the expand button after a while.
+  if (changed && GetMarkState() == 0) RestartSelectionDelay();
   if (AControl && !AControl->SelectedByMouse() && GetSelectedControl() == AControl) MakeItemVisible(AControl);
 }
 
@@ -819,6 +850,10 @@ void TdxBarSubMenuControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, 
                                                             parent->GetSelectedControl() != OpeningItemControl)
     parent->HotTrackControl(OpeningItemControl);
   if (!self.Alive()) return;
+  if (HasMark()) {
+    SetMarkState(IsPointInMark(AClientPoint) ? 1 : 0);
+    if (!self.Alive()) return;
+  }
   const bool overUp = CanScrollUp() && IsMouseOverScrollButton(false);
   const bool overDown = CanScrollDown() && IsMouseOverScrollButton(true);
   if (overUp || overDown) {
@@ -842,6 +877,8 @@ void TdxBarSubMenuControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, 
 
 void TdxBarSubMenuControl::DoMouseLeave() {
   TWindowLink self(this);
+  SetTearOffHot(false);
+  if (!self.Alive()) return;
   TCustomdxBarControl::DoMouseLeave();
   if (!self.Alive()) return;
   if (scrollTimerId_) StopScrollTimer();
@@ -945,7 +982,18 @@ void TdxBarSubMenuControl::Dispatch(TMessage& m) {
       TWindowLink self(this);
       StopAnimation();
       if (!self.Alive() || !HandleAllocated()) return;
-      if (m.Msg != win::WM_KEYDOWN && m.Msg != win::WM_SYSKEYDOWN && scrollTimerId_) return;
+      if (m.Msg == win::WM_KEYDOWN) {
+        const bool taken = MarkKeyDown(win::WORD(m.WParam));
+        if (!self.Alive()) return;
+        if (taken) {
+          m.Result = 0;
+          return;
+        }
+      } else if (m.Msg != win::WM_SYSKEYDOWN) {
+        if (scrollTimerId_) return;
+        // The tear-off may free this window: nothing of it is touched afterwards.
+        if (MarkButtonDown(TPoint(int16_t(m.LParam & 0xFFFF), int16_t((m.LParam >> 16) & 0xFFFF)))) return;
+      }
       break;
     }
     case win::WM_PAINT:
@@ -953,6 +1001,20 @@ void TdxBarSubMenuControl::Dispatch(TMessage& m) {
       if (animationThread_) {
         win::PAINTSTRUCT ps;
         if (win::BeginPaint(Handle(), &ps)) win::EndPaint(Handle(), &ps);
+        return;
+      }
+      break;
+    case win::WM_MOUSEMOVE: {
+      TWindowLink self(this);
+      TrackTearOffCaption(TPoint(int16_t(m.LParam & 0xFFFF), int16_t((m.LParam >> 16) & 0xFFFF)));
+      if (!self.Alive()) return;
+      break;
+    }
+    case win::WM_NCHITTEST:
+      if (HasTearOffCaption() &&
+          GetTearOffCaptionRect().Contains(
+              ScreenToWindowPoint(TPoint(int16_t(m.LParam & 0xFFFF), int16_t((m.LParam >> 16) & 0xFFFF))))) {
+        m.Result = win::HTCLIENT;
         return;
       }
       break;
@@ -1029,6 +1091,7 @@ void TContainerItemSubMenuControl::ReleaseListedLinks() {
 }
 
 void TContainerItemSubMenuControl::DestroyWindowHandle() {
-  if (!IsDestroyingWindow()) ReleaseListedLinks();
+  // An expanding menu comes back at once with the same entries.
+  if (!IsDestroyingWindow() && !IsExpanding()) ReleaseListedLinks();
   TdxBarSubMenuControl::DestroyWindowHandle();
 }

@@ -25,6 +25,7 @@
 class TCanvas;
 class TdxBarAnimationThread;
 class TdxBarSubMenuControl;
+class TdxBarSubItemControl;
 
 // The owner of a menu's links that paints a strip left of the entries (a
 // popup menu's or a sub-item's side bar).
@@ -119,17 +120,18 @@ public:
   virtual int32_t GetGlyphAreaWidth();
   // Where the menu meets the item that opened it, in window coordinates; empty for none.
   virtual TRect GetOwnerGapRect() { return GetOwnerJoinRect(false); }
-  // Tear-off and recent items belong to the menu's later features.
-  virtual bool IsDetachable() { return false; }
-  virtual bool IsDetachBandHot() { return false; }
-  virtual int32_t GetDetachCaptionHeight() { return 0; }
-  virtual bool ShowsNonRecentItems() { return false; }
+  // The tear-off caption (dxBarTearOff.cpp): shown, hot, and its height.
+  virtual bool IsDetachable() { return HasTearOffCaption(); }
+  virtual bool IsDetachBandHot() { return detachHot_; }
+  virtual int32_t GetDetachCaptionHeight();
+  // The expanded personalized menu shows its rarely used entries.
+  virtual bool ShowsNonRecentItems() { return ShowAllItems() && UsesPersonalizedMenus(); }
   virtual int32_t GetSideBarWidth() { return GetOwnerBarSize(); }
   // The entries at the first and last shown index.
   virtual TdxBarItemControl* GetFirstVisibleItemControl();
   virtual TdxBarItemControl* GetLastVisibleItemControl();
-  virtual bool IsNonRecentItemControl(TdxBarItemControl* /*AControl*/) { return false; }
-  virtual bool BeginsNonRecentRun(TdxBarItemControl* /*AControl*/) { return false; }
+  virtual bool IsNonRecentItemControl(TdxBarItemControl* AControl) { return AControl && AControl->NonRecent; }
+  virtual bool BeginsNonRecentRun(TdxBarItemControl* AControl) { return AControl && AControl->ChangeRecentGroup; }
   // The scroll buttons sit at the ends of the client bounds; each shows
   // while the menu can scroll that way.
   virtual TRect GetScrollAreaRect() { return clientBounds_; }
@@ -140,6 +142,43 @@ public:
   int32_t LastShownIndex();
   // The links laid out from TopIndex by the last layout.
   int32_t LaidOutCount() const;
+
+  // ---- personalized menus (dxBarMenuRecent.cpp)
+  // The delay timers: 2 highlights the expand button, 3 expands the menu.
+  static constexpr uintptr_t HighlightTimer = 2;
+  static constexpr uintptr_t ExpandTimer = 3;
+  static constexpr uint32_t MenuDelayTime = 4000;
+  // One flag for the process: set by an expansion, reset to the customizing
+  // state when a bar becomes active while none is.
+  static bool ShowAllItems();
+  static void SetShowAllItems(bool Value);
+  // The manager shows recent items first (not with bmsStandard).
+  bool UsesPersonalizedMenus();
+  // Shows every entry: recreated at the opener's position with all of them.
+  void Expand();
+  bool IsExpanding() const { return expanding_; }
+  // 0 when no delay timer runs; the elapse it was started with.
+  uintptr_t DelayTimerId() const { return delayTimerId_; }
+  uint32_t DelayTimerElapse() const { return delayTimerElapse_; }
+  // The delay timers' procedure (a window timer with a procedure).
+  static void DelayTimerProc(win::HWND AWnd, win::UINT AMsg, win::UINT_PTR AId, win::DWORD ATime);
+  win::HBRUSH RarelyUsedBrush() const { return rarelyUsedBrush_; }
+  win::HPALETTE RarelyUsedPalette() const { return rarelyUsedPalette_; }
+  // The colour of the rarely used entries' background: button face, each channel 20 lighter.
+  static TColor RarelyUsedColor();
+  // Sets the links' recent boundary for this showing.
+  void SetRecentBoundary();
+  // The rarely-used and recent-group-start flags of the entries from TopIndex.
+  void UpdateRecentFlags();
+
+  // ---- tear-off (dxBarTearOff.cpp)
+  // The sub-item control that opened the menu, null for another opener.
+  TdxBarSubItemControl* OwnerSubItemControl() const;
+  bool HasTearOffCaption();
+  bool CanTearOff();
+  // In window coordinates.
+  TRect GetTearOffCaptionRect();
+  void SetTearOffHot(bool Value);
 
   // ---- new operations, in slot order
   virtual void DrawBorder(win::HDC DC, const TRect& R);
@@ -195,6 +234,10 @@ public:
   int32_t GetItemBorderSize() override;
   int32_t GetDefaultItemHeight() override;
   int32_t GetMarkSize() override { return HasMark() ? markSize_ : 0; }
+  bool HasMark() override;
+  TRect GetMarkRect() override;
+  void SetMarkState(uint8_t Value) override;
+  void DoSetActive(bool Value) override;
   bool IsMenuLike() override { return true; }
   bool IsOwnerWindow(win::HWND AWnd) override { return AWnd && AWnd == OwnerWindow; }
   bool IsPopupWindow() override { return true; }
@@ -235,6 +278,24 @@ private:
   void StopScrollTimer();
   void ScrollTimerTick();
   void NotifyClosed();
+  // Personalized menus and tear-off.
+  void StartDelayTimer(uintptr_t AId, uint32_t AElapse);
+  void StopDelayTimer();
+  void DelayTimerTick(uintptr_t AId);
+  void RestartSelectionDelay();
+  bool DelayTimersApply();
+  void CreateRarelyUsedBrush();
+  void DeleteRarelyUsedBrush();
+  // Keys of the expand button, before the navigation; True when taken.
+  bool MarkKeyDown(win::WORD AKey);
+  // A left press on the expand button or the tear-off caption; True when taken.
+  bool MarkButtonDown(TPoint AClientPoint);
+  void RepaintTearOffCaption();
+  // Mouse moves: the caption is hot while the mouse is over it.
+  void TrackTearOffCaption(TPoint AClientPoint);
+  TPoint ScreenToWindowPoint(TPoint AScreenPoint);
+  // The press at AScreenPoint on the caption starts the drag.
+  void TearOff(TPoint AScreenPoint);
 
   int32_t topIndex_ = 0;
   int32_t originalLeft_ = 0, originalTop_ = 0;
@@ -247,6 +308,12 @@ private:
   TdxBarMenuAnimations animationKind_ = maNone;
   TdxBarAnimationThread* animationThread_ = nullptr;  // frees itself when it ends on its own
   TRect clientBounds_;
+  uintptr_t delayTimerId_ = 0;
+  uint32_t delayTimerElapse_ = 0;
+  win::HBRUSH rarelyUsedBrush_ = nullptr;
+  win::HPALETTE rarelyUsedPalette_ = nullptr;
+  bool expanding_ = false;
+  bool detachHot_ = false;
 };
 
 // A menu the library builds for itself: it owns its links and is their owner.
