@@ -539,7 +539,8 @@ void TdxBarManager::StartMouseTracking(TCustomdxBarControl* ABarControl) {
   // Over the window's whole bounds: a menu's tear-off caption lies outside its client area.
   if (ABarControl) {
     const TRect screen = ABarControl->GetScreenBounds();
-    const TRect bounds(ABarControl->ScreenToClient(screen.TopLeft()), ABarControl->ScreenToClient(screen.BottomRight()));
+    const TRect bounds(ABarControl->ScreenToClient(screen.TopLeft()),
+                       ABarControl->ScreenToClient(screen.BottomRight()));
     StartMouseLeaveTracking(ABarControl, bounds, ABarControl);
   }
 }

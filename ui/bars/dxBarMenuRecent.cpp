@@ -107,7 +107,7 @@ TRect TdxBarSubMenuControl::GetMarkRect() {
 
 void TdxBarSubMenuControl::SetMarkState(uint8_t Value) {
   if (IsCustomizing() || !UsesPersonalizedMenus()) return;
-  // A hot button would take the mouse's keys away from an edit being typed in.
+  // The button stays normal while an entry's edit is being typed in.
   if (Value == 1 && GetSelectedControl() && GetSelectedControl()->IsEditWindowActive()) Value = 0;
   TWindowLink self(this);
   if (Value != GetMarkState()) {
@@ -173,9 +173,8 @@ bool TdxBarSubMenuControl::MarkKeyDown(win::WORD AKey) {
   }
   // A hidden entry has no control to select: its accelerator shows every
   // entry first, and the navigation that follows finds it among them.
-  TdxBarManager* m = GetBarManager();
   const std::string ch = KeyCharText(AKey);
-  if (ch.empty() || ch == " " || !m || !m->IsNonStandardStyle()) return false;
+  if (ch.empty() || ch == " ") return false;
   bool another = false;
   TdxBarItemLink* link = FindAccelLinkEx(AKey, shift, another, selected ? selected->ItemLink() : nullptr);
   if (link && links->VisibleIndexOf(link) < 0) SetMarkState(2);

@@ -701,7 +701,8 @@ void TdxBarSubMenuControl::DrawItem(TdxBarItemControl* AControl, TcxCanvas* ACan
     SetItemBrush(brush);
   }
   TScopeExit defaultPalette([dc, oldPalette] {
-    if (oldPalette) win::SelectPalette(dc, static_cast<win::HPALETTE>(win::GetStockObject(win::DEFAULT_PALETTE)), win::FALSE);
+    if (!oldPalette) return;
+    win::SelectPalette(dc, static_cast<win::HPALETTE>(win::GetStockObject(win::DEFAULT_PALETTE)), win::FALSE);
   });
   int32_t index = 0;
   TdxBarItemControlDrawParams* params = AControl->DrawParams();

@@ -217,7 +217,8 @@ TPoint TdxBarSubMenuControl::ScreenToWindowPoint(TPoint AScreenPoint) {
 
 void TdxBarSubMenuControl::TrackTearOffCaption(TPoint AClientPoint) {
   if (!HandleAllocated()) return;
-  SetTearOffHot(HasTearOffCaption() && GetTearOffCaptionRect().Contains(ScreenToWindowPoint(ClientToScreen(AClientPoint))));
+  const TPoint p = ScreenToWindowPoint(ClientToScreen(AClientPoint));
+  SetTearOffHot(HasTearOffCaption() && GetTearOffCaptionRect().Contains(p));
 }
 
 void TdxBarSubMenuControl::SetTearOffHot(bool Value) {

@@ -297,6 +297,25 @@ TEST_F(PersonalizedMenuTest, ADoubleClickOnTheSubItemExpandsTheMenuItOpened) {
   EXPECT_EQ(Shown(file->ItemLinks()).size(), 5u);
 }
 
+TEST_F(PersonalizedMenuTest, AListItemsMenuKeepsItsEntriesWhenItExpands) {
+  auto* list = new TdxBarListItem(form.get());
+  list->SetBarManager(Manager());
+  for (const char* entry : {"one", "two", "three"}) list->Items()->Add(entry);
+  TdxBarItemControl* control = OnToolbar(list);
+  ClickAt(CentreOf(control->ItemLink()));
+  TdxBarSubMenuControl* menu = WindowOf(list->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  list->ItemLinks()->GetItem(2)->SetMostRecentlyUsed(false);
+  Pump();
+  ASSERT_EQ(Shown(list->ItemLinks()), (Captions{"&1 one", "&2 two"}));
+  {
+    HeldCtrl ctrl;
+    KeyTo(menu, win::VK_DOWN);
+  }
+  EXPECT_EQ(WindowOf(list->ItemLinks()), menu);
+  EXPECT_EQ(Shown(list->ItemLinks()), (Captions{"&1 one", "&2 two", "&3 three"}));
+}
+
 TEST_F(PersonalizedMenuTest, CustomizingShowsEveryEntry) {
   TdxBarPopupMenu* menu = NewPersonalMenu(5, {2, 4});
   Manager()->SetCustomizingFlag(true);

@@ -180,7 +180,8 @@ TEST_F(TearOffTest, ADetachableSubItemsMenuHasACaptionThatTurnsHotUnderTheMouse)
   EXPECT_EQ(menu->GetDetachCaptionHeight(), half % 2 == 0 ? half + 1 : half);
   EXPECT_EQ(menu->GetDetachCaptionHeight() % 2, 1);
   const TRect inner = menu->Painter()->SubMenuInnerRect(TRect(0, 0, menu->Width(), menu->Height()));
-  EXPECT_EQ(menu->GetTearOffCaptionRect(), TRect(inner.Left, inner.Top, inner.Right, inner.Top + menu->GetDetachCaptionHeight()));
+  EXPECT_EQ(menu->GetTearOffCaptionRect(),
+            TRect(inner.Left, inner.Top, inner.Right, inner.Top + menu->GetDetachCaptionHeight()));
   const int32_t spacing = menu->Painter()->SubMenuItemSpacing();
   EXPECT_EQ(menu->GetNonClientMargins(true).Top,
             spacing + menu->Painter()->SubMenuDetachCaptionSize(menu->GetDetachCaptionHeight()));
