@@ -154,6 +154,23 @@ protected:
     Pump();
     return floated;
   }
+  // The caption shows and its press is told, but nothing is torn off.
+  void ExpectCaptionWithoutTearOff() {
+    TdxBarSubMenuControl* menu = OpenFile();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->HasTearOffCaption());
+    EXPECT_FALSE(menu->CanTearOff());
+    const TPoint start = PressCaption(menu);
+    Pump();
+    EXPECT_EQ(detachings, 1) << "told all the same";
+    EXPECT_EQ(win::GetCapture(), nullptr) << "no drag";
+    EXPECT_EQ(WindowOf(file->ItemLinks()), menu);
+    backend_->MouseMove(start.X, start.Y + 300);
+    backend_->MouseUp(0, start.X, start.Y + 300);
+    Pump();
+    EXPECT_EQ(General()->GetDockingStyle(), dsTop);
+    EXPECT_FALSE(tools->GetVisible());
+  }
   // Lets the button go where the drag went.
   void LetGo() {
     backend_->MouseUp(0, dragTo.X, dragTo.Y);
@@ -299,37 +316,13 @@ TEST_F(TearOffTest, LosingTheCaptureEndsTheDragWithoutReopening) {
 
 TEST_F(TearOffTest, AMenuOfItsDetachingBarsOwnToolbarShowsTheCaptionButCannotTearOff) {
   file->SetDetachingBar(General()->Index());
-  TdxBarSubMenuControl* menu = OpenFile();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->HasTearOffCaption());
-  EXPECT_FALSE(menu->CanTearOff());
-  const TPoint start = PressCaption(menu);
-  Pump();
-  EXPECT_EQ(detachings, 1) << "told all the same";
-  EXPECT_EQ(win::GetCapture(), nullptr) << "no drag";
-  EXPECT_EQ(WindowOf(file->ItemLinks()), menu);
-  backend_->MouseMove(start.X, start.Y + 300);
-  backend_->MouseUp(0, start.X, start.Y + 300);
-  Pump();
-  EXPECT_EQ(General()->GetDockingStyle(), dsTop);
-  EXPECT_FALSE(tools->GetVisible());
+  ExpectCaptionWithoutTearOff();
 }
 
 TEST_F(TearOffTest, ADetachingBarThatNamesNoBarShowsTheCaptionButCannotTearOff) {
   file->SetDetachingBar(Manager()->Bars()->Count() + 4);
   ASSERT_EQ(file->DetachingBar(), -1);
-  TdxBarSubMenuControl* menu = OpenFile();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->HasTearOffCaption());
-  EXPECT_FALSE(menu->CanTearOff());
-  const TPoint start = PressCaption(menu);
-  Pump();
-  EXPECT_EQ(detachings, 1);
-  EXPECT_EQ(win::GetCapture(), nullptr);
-  backend_->MouseMove(start.X, start.Y + 300);
-  backend_->MouseUp(0, start.X, start.Y + 300);
-  Pump();
-  EXPECT_FALSE(tools->GetVisible());
+  ExpectCaptionWithoutTearOff();
 }
 
 // ---------------------------------------------------------------- the loop's ends
@@ -391,3 +384,4 @@ TEST_F(TearOffTest, AQuitDuringTheDragEndsItAndIsPassedOn) {
 
 }  // namespace
 }  // namespace bartest
+
