@@ -384,4 +384,3 @@ TEST_F(TearOffTest, AQuitDuringTheDragEndsItAndIsPassedOn) {
 
 }  // namespace
 }  // namespace bartest
-
