@@ -32,8 +32,11 @@ using TWindowLink = TcxScopedObjectLink;
 bool g_showAllItems = false;
 
 // How long the mouse rests on the highlighted expand button before the menu
-// expands: the item hints' show delay.
-uint32_t ExpandButtonHoverDelay() { return TdxBarHintWindow::ShowDelay; }
+// expands: the shared hint window's show delay.
+uint32_t ExpandButtonHoverDelay() {
+  TdxBarHintWindow* hints = dxBarHintWindow();
+  return hints ? hints->GetShowDelay() : TdxBarHintWindow::ShowDelay;
+}
 
 // Each candidate's place in the order the collapsed menu picks its entries:
 // the recent list, most recently used first, counting candidates only.

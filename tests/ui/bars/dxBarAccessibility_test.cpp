@@ -24,23 +24,14 @@ namespace {
 
 using win::WORD;
 
-// A menu that first shows only its two most recently used entries; its mark
-// (the expand button) shows the rest, as a personalized menu does.
+// A personalized menu that counts how often it expands.
 class TCollapsedMenu : public TdxBarSubMenuControl {
 public:
   using TdxBarSubMenuControl::TdxBarSubMenuControl;
-  bool HasMark() override {
-    TdxBarItemLinks* links = ItemLinks();
-    return links && links->GetVisibleItemCount() < links->CandidateItemCount();
-  }
+  // Counts the expansions; the menu expands as any personalized menu does.
   void SetMarkState(uint8_t Value) override {
-    if (Value != 2 || !HasMark()) return;
-    ++Expansions;
-    TdxBarItemLink* selected = GetSelectedControl() ? GetSelectedControl()->ItemLink() : nullptr;
-    ItemLinks()->SetRecentCount(-1);
-    // The newly shown entries get their controls; the selection stays on its entry.
-    RebuildItems(true);
-    if (selected && selected->Control()) SelectControl(selected->Control());
+    if (Value == 2 && HasMark()) ++Expansions;
+    TdxBarSubMenuControl::SetMarkState(Value);
   }
   int Expansions = 0;
 };
@@ -558,16 +549,15 @@ TEST_F(MenuKeysTest, LeftInASecondLevelMenuClosesItAndSelectsItsOpener) {
 TEST_F(AccessibilityTest, TabOnTheLastShownItemOfACollapsedMenuExpandsItAndSelectsTheNextItem) {
   auto* collapsed = new TCollapsedSubItem(form.get());
   NewSubItem("Recent", {NewButton("First"), NewButton("Second"), NewButton("Third"), NewButton("Fourth")}, collapsed);
-  // First and Second are the most recently used, so the menu shows them alone.
-  collapsed->ItemLinks()->GetItem(1)->BringToFront(false);
-  collapsed->ItemLinks()->GetItem(0)->BringToFront(false);
-  collapsed->ItemLinks()->SetRecentCount(2);
-  ASSERT_EQ(collapsed->ItemLinks()->GetVisibleItemCount(), 2);
+  // Third and Fourth were never used, so the menu shows First and Second alone.
+  collapsed->ItemLinks()->GetItem(2)->SetMostRecentlyUsed(false);
+  collapsed->ItemLinks()->GetItem(3)->SetMostRecentlyUsed(false);
   TdxBarItemControl* control = OnBar(General(), collapsed, 0);
   Toolbar(General())->ActivateKeyboardMode(control);
   Press(win::VK_DOWN);
   TdxBarSubMenuControl* menu = WindowOf(collapsed->ItemLinks());
   ASSERT_EQ(menu, collapsed->Menu);
+  ASSERT_EQ(collapsed->ItemLinks()->GetVisibleItemCount(), 2);
   ASSERT_EQ(SelectedIn(menu), "First");
   Press(win::VK_TAB);
   ASSERT_EQ(SelectedIn(menu), "Second");

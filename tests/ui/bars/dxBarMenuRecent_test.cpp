@@ -123,9 +123,21 @@ TEST_F(PersonalizedMenuTest, MovingThroughTheEntriesHighlightsTheButtonAndRestin
   MoveTo(MarkCentre(window));
   EXPECT_EQ(window->GetMarkState(), 1);
   EXPECT_EQ(window->DelayTimerId(), TdxBarSubMenuControl::ExpandTimer);
-  EXPECT_EQ(window->DelayTimerElapse(), TdxBarHintWindow::ShowDelay);
+  EXPECT_EQ(window->DelayTimerElapse(), 1000u) << "the hint window's show delay";
   FireDelayTimer(window);
   EXPECT_EQ(Shown(menu->ItemLinks()), kAllFive);
+}
+
+TEST_F(PersonalizedMenuTest, WhileTheHintWindowShowsScreenTipsTheButtonWaitsTheirShorterDelay) {
+  TdxBarHintWindow* hints = dxBarHintWindow();
+  ASSERT_NE(hints, nullptr);
+  hints->SetScreenTipMode(true);
+  TdxBarPopupMenu* menu = NewPersonalMenu(5, {2, 4});
+  TdxBarSubMenuControl* window = Open(menu, 200, 200);
+  MoveTo(MarkCentre(window));
+  EXPECT_EQ(window->DelayTimerId(), TdxBarSubMenuControl::ExpandTimer);
+  EXPECT_EQ(window->DelayTimerElapse(), 900u);
+  hints->SetScreenTipMode(false);
 }
 
 TEST_F(PersonalizedMenuTest, TheHighlightWaitsWhileAChildMenuIsOpen) {
