@@ -118,9 +118,34 @@ std::string TransformPicture(const std::string& b, size_t offset, size_t size, T
   return std::string(static_cast<const char*>(dest.Memory()), size_t(dest.Size()));
 }
 
-// The whole new file: the first picture turned with its EXIF refreshed, then
-// the further pictures of its MP index, turned, in entry order.
-std::string RotatedFile(const std::string& original, TIEJpegTransform code) {
+TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
+  switch (angle) {
+    case -1: return GetExifAutoRotation(fileName);
+    case 90: case -270: return jtRotate90;
+    case 180: case -180: return jtRotate180;
+    case 270: case -90: return jtRotate270;
+    default: throw EInvalidArgument("JPG Image can only be rotated 90°, 180°, or 270°");
+  }
+}
+
+// The Windows read-only attribute has no equal here: a file that nobody may
+// write, or this process may not, counts as one, and so does its folder, so
+// that a privileged process does not change what the user protected.
+void CheckWritable(const std::string& fileName) {
+  const std::string target = ExpandFileName(fileName);
+  auto refuse = [&](const char* what) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", target, what));
+  };
+  const int32_t attr = FileGetAttr(fileName);
+  if (attr == -1) refuse("The file no longer exists.");
+  if (attr & faReadOnly) refuse("The file is read-only.");
+  const int32_t folder = FileGetAttr(ExtractFileDir(FileResolveLinks(fileName)));
+  if (folder != -1 && (folder & faReadOnly)) refuse("Its folder is read-only.");
+}
+
+}  // namespace
+
+std::string RotatedJpegFile(const std::string& original, TIEJpegTransform code) {
   const std::optional<TMpTable> table = FindMpTable(original);
   std::string first = TransformPicture(original, 0, original.size(), code, true);
   if (!table) return first;
@@ -153,33 +178,6 @@ std::string RotatedFile(const std::string& original, TIEJpegTransform code) {
   return out;
 }
 
-TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
-  switch (angle) {
-    case -1: return GetExifAutoRotation(fileName);
-    case 90: case -270: return jtRotate90;
-    case 180: case -180: return jtRotate180;
-    case 270: case -90: return jtRotate270;
-    default: throw EInvalidArgument("JPG Image can only be rotated 90°, 180°, or 270°");
-  }
-}
-
-// The Windows read-only attribute has no equal here: a file that nobody may
-// write, or this process may not, counts as one, and so does its folder, so
-// that a privileged process does not change what the user protected.
-void CheckWritable(const std::string& fileName) {
-  const std::string target = ExpandFileName(fileName);
-  auto refuse = [&](const char* what) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", target, what));
-  };
-  const int32_t attr = FileGetAttr(fileName);
-  if (attr == -1) refuse("The file no longer exists.");
-  if (attr & faReadOnly) refuse("The file is read-only.");
-  const int32_t folder = FileGetAttr(ExtractFileDir(FileResolveLinks(fileName)));
-  if (folder != -1 && (folder & faReadOnly)) refuse("Its folder is read-only.");
-}
-
-}  // namespace
-
 TIEJpegTransform GetExifAutoRotation(const std::string& fileName) {
   TVovidErIO io(nullptr);
   io.ParamsFromFile(fileName);
@@ -203,7 +201,7 @@ void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
   const TIEJpegTransform code = TransformOfAngle(fileName, angle);
   if (code == jtNone) return;
   CheckWritable(fileName);
-  const std::string rotated = RotatedFile(original, code);
+  const std::string rotated = RotatedJpegFile(original, code);
   OverwriteFileContents(fileName, rotated.data(), rotated.size(), original.data(), original.size());
 }
 

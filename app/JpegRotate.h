@@ -33,6 +33,11 @@ DX_EXCEPTION(EInvalidArgument, EArgumentException);
 // EWriteError for a failed write; the file is unchanged after every one.
 void RotateJpegFileLossless(const std::string& fileName, int32_t angle);
 
+// The whole new file in memory: the first picture turned with its EXIF
+// refreshed, then the further pictures of its MP index, turned, in entry
+// order. Raises EIEJpegException or EMPOFormatException as above.
+std::string RotatedJpegFile(const std::string& original, TIEJpegTransform code);
+
 // The transform that rights the picture by its EXIF orientation: jtRotate90
 // for orientation 6, jtRotate270 for 8, otherwise (none, 3 included) jtNone.
 TIEJpegTransform GetExifAutoRotation(const std::string& fileName);
