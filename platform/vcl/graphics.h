@@ -435,6 +435,10 @@ public:
   void SetHeight(int32_t height) override { SetSize(width_, height); }
   // Keeps the pixels that still fit; new areas are white.
   void SetSize(int32_t width, int32_t height) override;
+  // As SetSize, but a new image's pixels are undefined (neither white nor
+  // kept): for a caller that writes every byte of every row before anything
+  // reads them. A device-format bitmap is made as SetSize makes it.
+  void SetSizeForOverwrite(int32_t width, int32_t height);
 
   TPixelFormat PixelFormat();
   void SetPixelFormat(TPixelFormat format);
@@ -498,8 +502,9 @@ private:
   void FreeContext();
   void FreeHandleAndPalette();
   void NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<win::RGBQUAD>* colors,
-                bool keepPixels);
+                bool keepPixels, bool forOverwrite = false);
   void AdoptHandle(win::HBITMAP bitmap);
+  void Resize(int32_t width, int32_t height, bool forOverwrite);
   win::DIBSECTION Section();
 
   win::HBITMAP handle_ = nullptr;

@@ -71,7 +71,8 @@ struct DCHolder {
   DCHolder& operator=(const DCHolder&) = delete;
 };
 
-HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQUAD>& colors, void** bitsOut = nullptr) {
+HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQUAD>& colors, void** bitsOut = nullptr,
+                    bool forOverwrite = false) {
   if (f == pfDevice) {
     HDC screen = GetDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(screen, w, h);
@@ -94,7 +95,8 @@ HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQ
     bi.bmiHeader.biClrUsed = DWORD(table.size());
   }
   void* bits = nullptr;
-  HBITMAP b = CreateDIBSection(nullptr, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP b = forOverwrite ? CreateDIBSectionForOverwrite(nullptr, bi.get(), DIB_RGB_COLORS, &bits)
+                           : CreateDIBSection(nullptr, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitsOut) *bitsOut = bits;
   return b;
 }
@@ -444,12 +446,16 @@ void TBitmap::HandleNeeded() {
 }
 
 void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<RGBQUAD>* colors,
-                       bool keepPixels) {
+                       bool keepPixels, bool forOverwrite) {
   FreeContext();
   HBITMAP nb = nullptr;
+  // A device bitmap's storage is not the caller's to fill row by row.
+  forOverwrite = forOverwrite && format != pfDevice;
   if (width > 0 && height > 0) {
-    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{});
+    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{}, nullptr, forOverwrite);
     if (!nb) throw EOutOfMemory("Out of system resources");
+  }
+  if (nb && !forOverwrite) {
     DCHolder to(nb);
     const RECT all{0, 0, width, height};
     FillRect(to.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -543,14 +549,18 @@ void TBitmap::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TBitmap::SetSize(int32_t width, int32_t height) {
+void TBitmap::SetSize(int32_t width, int32_t height) { Resize(width, height, false); }
+
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) { Resize(width, height, true); }
+
+void TBitmap::Resize(int32_t width, int32_t height, bool forOverwrite) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
   HandleNeeded();
   const TPixelFormat f = PixelFormat();
   const std::vector<RGBQUAD> colors = handle_ ? ColorTable() : std::vector<RGBQUAD>{};
-  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, true);
+  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, !forOverwrite, forOverwrite);
   Changed(this);
 }
 
