@@ -362,6 +362,40 @@ TEST(BandedFastLinear, MeansOfWideBoxesAreExact) {
     }
 }
 
+// 24-bit rows keep the three channels' running sums in one word: against the
+// means taken here, with bright rows (the largest sums, each channel its own
+// value), rows longer than one channel's share of the word can count, and
+// boxes on both sides of the widest that the shared word takes (4096 pixels).
+TEST(BandedFastLinear, MeansOfThreeChannelRowsAreExact) {
+  const struct {
+    int32_t sw, dw;
+  } sizes[] = {{8190, 2}, {8193, 2}, {12001, 5000}, {12001, 4801}, {9000, 2}};
+  for (const auto& z : sizes)
+    for (const bool bright : {true, false}) {
+      auto src = bright ? TIEBitmap::CreateSized(z.sw, 1, ie24RGB) : Random24(z.sw, 1, uint32_t(z.sw + z.dw));
+      auto* s = static_cast<uint8_t*>(src->GetScanline(0));
+      if (bright)
+        for (int32_t x = 0; x < z.sw; ++x) {
+          s[3 * x] = 255;
+          s[3 * x + 1] = 254;
+          s[3 * x + 2] = 253;
+        }
+      auto dest = TIEBitmap::CreateSized(z.dw, 1, ie24RGB);
+      FastLinearResample24(*src, *dest);
+      const double scale = double(z.dw) / z.sw;
+      const auto* d = static_cast<const uint8_t*>(dest->GetScanline(0));
+      for (int32_t i = 0; i < z.dw; ++i) {
+        const auto left = int32_t(i / scale), end = int32_t(std::min(i + 1, z.dw - 1) / scale + 1e-10);
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          int64_t sum = 0;
+          for (int32_t x = left; x <= end; ++x) sum += s[3 * x + ch];
+          ASSERT_EQ(int(d[3 * i + ch]), int(sum / (end - left + 1)))
+              << z.sw << " to " << z.dw << (bright ? " bright" : " random") << " column " << i << " channel " << ch;
+        }
+      }
+    }
+}
+
 TEST(BandedFastLinear, ASourceRectangleIsResampledAsACopyOfIt) {
   auto src = Random24(41, 27, 9);
   const TRect r(5, 3, 5 + 29, 3 + 19);
