@@ -117,11 +117,19 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   TVovidErView* const view = VovidErView1;
   view->LockPaint();
   try {
+    const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
+    if (pair) {
+      // Layer 0 gets the left picture whole. Emptied now, the previous
+      // picture is neither cleared at full size as the other layers go nor
+      // copied at that size into the right layer, only to be decoded over.
+      view->SetCurrentLayer(0);
+      view->MakeEmpty();
+    }
     view->RemoveAllLayers();
     view->GetIO()->Params().ResetInfo();
     const bool fastMode = GetConfig()->FastMode();
     ApplyDecodeSize(view->GetIO()->Params(), fastMode);
-    if (AnsiSameText(ExtractFileExt(fileName), ".mpo"))
+    if (pair)
       LoadStereoPair(fileName, fastMode);
     else
       LoadSingleImage(fileName);
@@ -171,10 +179,6 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TMPOInfo info;
   try {
     io1->LoadFromFileJpeg(fileName);
-    // A new layer copies layer 0's size, and layer 0 still has the previous
-    // picture's: emptied first, the right layer is not made and cleared at
-    // full size only to be decoded over. Layer 0 gets the left picture later.
-    view->MakeEmpty();
     rightIndex = view->AddLayer();
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     info.LoadFromStream(file);

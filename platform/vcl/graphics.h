@@ -505,9 +505,18 @@ private:
                 bool keepPixels, bool forOverwrite = false);
   void AdoptHandle(win::HBITMAP bitmap);
   void Resize(int32_t width, int32_t height, bool forOverwrite);
+  // Row 0 of the image and the step from one row to the next, for Of.
+  struct TRows {
+    win::HBITMAP Of = nullptr;
+    uint8_t* First = nullptr;
+    ptrdiff_t Step = 0;
+  };
+  const TRows& Rows();
+  void ForgetRows() { rows_ = TRows{}; }
   win::DIBSECTION Section();
 
   win::HBITMAP handle_ = nullptr;
+  TRows rows_;
   win::HPALETTE palette_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;

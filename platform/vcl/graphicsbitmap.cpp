@@ -423,6 +423,7 @@ void TBitmap::FreeHandleAndPalette() {
   if (palette_) DeleteObject(palette_);
   handle_ = nullptr;
   palette_ = nullptr;
+  ForgetRows();
 }
 
 bool TBitmap::Empty() const { return width_ <= 0 || height_ <= 0; }
@@ -466,6 +467,7 @@ void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const
   }
   FreeHandleAndPalette();  // a palette is made anew from the new colour table on request
   handle_ = nb;
+  ForgetRows();
   width_ = width;
   height_ = height;
   format_ = format;
@@ -477,6 +479,7 @@ void TBitmap::AdoptHandle(HBITMAP bitmap) {
   FreeHandleAndPalette();
   dormant_.clear();
   handle_ = bitmap;
+  ForgetRows();
   BITMAP bm;
   if (bitmap && GetObject(bitmap, sizeof(bm), &bm) == int(sizeof(bm))) {
     width_ = bm.bmWidth;
@@ -529,6 +532,7 @@ void TBitmap::Assign(TPersistent* source) {
     FreeHandleAndPalette();
     dormant_.clear();
     handle_ = copy;
+    ForgetRows();
     width_ = src->width_;
     height_ = src->height_;
     format_ = copy ? PixelFormat() : src->format_;
@@ -641,22 +645,31 @@ void TBitmap::SetMonochrome(bool value) {
   Changed(this);
 }
 
-void* TBitmap::ScanLine(int32_t row) {
+// Readers ask for every row in turn, so the rows of an image are looked up
+// once: a section's pixels never move while it lives, and every change of
+// the image goes through the handle (ForgetRows).
+const TBitmap::TRows& TBitmap::Rows() {
   HandleNeeded();
   if (HandleType() == bmDDB) SetHandleType(bmDIB);
-  if (row < 0 || row >= height_ || !handle_) throw EInvalidGraphicOperation("Scan line index out of range");
-  const DIBSECTION ds = Section();
-  auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
-  const int32_t memRow = ds.dsBmih.biHeight > 0 ? height_ - 1 - row : row;
-  return bits + ptrdiff_t(memRow) * ds.dsBm.bmWidthBytes;
+  if (rows_.Of != handle_ || !handle_) {
+    const DIBSECTION ds = Section();
+    const ptrdiff_t stride = ds.dsBm.bmWidthBytes;
+    auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
+    const bool bottomUp = ds.dsBmih.biHeight > 0;
+    rows_.First = bits && bottomUp ? bits + ptrdiff_t(height_ - 1) * stride : bits;
+    rows_.Step = bottomUp ? -stride : stride;
+    rows_.Of = handle_;
+  }
+  return rows_;
 }
 
-int32_t TBitmap::RowBytes() {
-  HandleNeeded();
-  if (HandleType() == bmDDB) SetHandleType(bmDIB);
-  const DIBSECTION ds = Section();
-  return ds.dsBmih.biHeight > 0 ? -ds.dsBm.bmWidthBytes : ds.dsBm.bmWidthBytes;
+void* TBitmap::ScanLine(int32_t row) {
+  const TRows& rows = Rows();
+  if (row < 0 || row >= height_ || !handle_) throw EInvalidGraphicOperation("Scan line index out of range");
+  return rows.First + ptrdiff_t(row) * rows.Step;
 }
+
+int32_t TBitmap::RowBytes() { return int32_t(Rows().Step); }
 
 TCanvas* TBitmap::Canvas() {
   if (!canvas_) {
@@ -682,6 +695,7 @@ HBITMAP TBitmap::ReleaseHandle() {
   FreeContext();
   HBITMAP h = handle_;
   handle_ = nullptr;
+  ForgetRows();
   if (palette_) DeleteObject(palette_);
   palette_ = nullptr;
   width_ = height_ = 0;
