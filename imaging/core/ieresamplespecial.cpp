@@ -347,12 +347,17 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
     }
   };
 
-  int32_t bandCount = 1, minRows = nr;
+  int32_t threads = 1, bandCount = 1, minRows = nr;
   if (shared) {
-    bandCount = IERowBandCount();
+    // Under the default count, several bands per thread, taken in turn: a
+    // core that wakes late or is busy elsewhere holds up only a small band
+    // instead of its whole share of the picture.
+    constexpr int32_t kBandsPerThread = 4;
+    threads = IERowBandCount();
+    bandCount = IERowBandCountSet() ? threads : threads * kBandsPerThread;
     minRows = IEMinBandRows(nc, nr);
   }
-  IERunBands(IESplitRows(j0, nr, bandCount, minRows), band);
+  IERunBands(IESplitRows(j0, nr, bandCount, minRows), band, threads);
 }
 
 // Fast linear resampling of channels-byte pixels.

@@ -109,6 +109,38 @@ TEST(RowBands, SplitCoversEveryRowOnceInNearlyEqualBands) {
   }
 }
 
+// More bands than threads: every band still runs once, and never more
+// threads at a time than asked for.
+TEST(RowBands, BandsBeyondTheThreadCountAreTakenInTurn) {
+  for (const int32_t threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    std::vector<TIEBand> bands;
+    for (int32_t i = 0; i < 12; ++i) bands.push_back({i * 10, 10});
+    std::vector<std::atomic<int>> runs(bands.size());
+    std::atomic<int> inside{0}, most{0};
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    IERunBands(
+        bands,
+        [&](const TIEBand& b) {
+          const int now = inside.fetch_add(1) + 1;
+          for (int was = most.load(); now > was && !most.compare_exchange_weak(was, now);) {
+          }
+          runs[size_t(b.FirstRow / 10)].fetch_add(1);
+          {
+            std::lock_guard<std::mutex> lock(m);
+            seen.insert(std::this_thread::get_id());
+          }
+          std::this_thread::yield();
+          inside.fetch_sub(1);
+        },
+        threads);
+    for (auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_LE(most.load(), threads);
+    EXPECT_LE(seen.size(), size_t(threads));
+  }
+}
+
 TEST(RowBands, EveryBandRunsOnceAndTheBandsRunAtTheSameTime) {
   for (const int32_t n : {2, 3, 5}) {
     SCOPED_TRACE(n);
