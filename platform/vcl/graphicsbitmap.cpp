@@ -649,17 +649,16 @@ void TBitmap::SetMonochrome(bool value) {
 // once: a section's pixels never move while it lives, and every change of
 // the image goes through the handle (ForgetRows).
 const TBitmap::TRows& TBitmap::Rows() {
+  if (handle_ && rows_.Of == handle_) return rows_;  // a section, made or converted when the rows were looked up
   HandleNeeded();
   if (HandleType() == bmDDB) SetHandleType(bmDIB);
-  if (rows_.Of != handle_ || !handle_) {
-    const DIBSECTION ds = Section();
-    const ptrdiff_t stride = ds.dsBm.bmWidthBytes;
-    auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
-    const bool bottomUp = ds.dsBmih.biHeight > 0;
-    rows_.First = bits && bottomUp ? bits + ptrdiff_t(height_ - 1) * stride : bits;
-    rows_.Step = bottomUp ? -stride : stride;
-    rows_.Of = handle_;
-  }
+  const DIBSECTION ds = Section();
+  const ptrdiff_t stride = ds.dsBm.bmWidthBytes;
+  auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
+  const bool bottomUp = ds.dsBmih.biHeight > 0;
+  rows_.First = bits && bottomUp ? bits + ptrdiff_t(height_ - 1) * stride : bits;
+  rows_.Step = bottomUp ? -stride : stride;
+  rows_.Of = handle_;
   return rows_;
 }
 
