@@ -226,17 +226,17 @@ TEST(WorkerDispatch, PlatformBitmapOnTheWorkerBesideDrawingOnTheMainThread) {
   io.SetAsyncMode(true);
   io.LoadFromFileJpeg(jpeg.path.string());
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  int drawn = 0;
-  while (io.GetAsyncPendingCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+  int wrong = 0;
+  do {
     TBitmap own;
     own.SetPixelFormat(pf24bit);
     own.SetSize(32, 32);
     own.Canvas()->Brush()->SetColor(clRed);
     own.Canvas()->FillRect(TRect(0, 0, 32, 32));
-    drawn += own.Canvas()->Pixels(5, 5) == clRed;
-  }
+    wrong += own.Canvas()->Pixels(5, 5) != clRed;
+  } while (io.GetAsyncPendingCount() != 0 && std::chrono::steady_clock::now() < deadline);
   io.WaitThreads(false);
-  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(wrong, 0);
   ASSERT_FALSE(io.Aborting());
   ASSERT_EQ(bmp.Location(), ieTBitmap);
   ASSERT_EQ(bmp.GetWidth(), 640);
