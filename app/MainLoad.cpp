@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DUtil.h"
 #include "app/MPOFileFormat.h"
@@ -62,6 +63,15 @@ void ApplyDecodeSize(TIOParamsVals& params, bool fastMode) {
   }
 }
 
+// The edge strips of a pair, added before the pictures were known, leave
+// the view (the last first) and the list.
+void RemoveStrips(TVovidErView* view, std::vector<int32_t>& strips) {
+  while (!strips.empty()) {
+    view->RemoveLayer(strips.back());
+    strips.pop_back();
+  }
+}
+
 // The info lines are for display only: a file whose metadata cannot be read
 // is still shown, with the reason as the memo's only line.
 void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
@@ -107,11 +117,19 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   TVovidErView* const view = VovidErView1;
   view->LockPaint();
   try {
+    const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
+    if (pair) {
+      // Layer 0 gets the left picture whole. Emptied now, the previous
+      // picture is neither cleared at full size as the other layers go nor
+      // copied at that size into the right layer, only to be decoded over.
+      view->SetCurrentLayer(0);
+      view->MakeEmpty();
+    }
     view->RemoveAllLayers();
     view->GetIO()->Params().ResetInfo();
     const bool fastMode = GetConfig()->FastMode();
     ApplyDecodeSize(view->GetIO()->Params(), fastMode);
-    if (AnsiSameText(ExtractFileExt(fileName), ".mpo"))
+    if (pair)
       LoadStereoPair(fileName, fastMode);
     else
       LoadSingleImage(fileName);
@@ -131,11 +149,10 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TVovidErView* const view = VovidErView1;
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
-  // component, whose end waits for the worker.
-  // It stays in memory: a platform bitmap made on the worker would share the
-  // platform's stock drawing objects, whose use counts are not thread-safe,
-  // with the main thread.
+  // component, whose end waits for the worker. A platform bitmap like layer
+  // 0's, whose pixels then pass over to layer 0 without a copy.
   TIEBitmap left;
+  left.SetLocation(ieTBitmap);
   std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
   std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
   ApplyDecodeSize(io1->Params(), fastMode);
@@ -152,6 +169,8 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   bool leftShown = false;
   int32_t rightIndex = -1;
   bool rightLoaded = false;
+  double parallax = 0;
+  std::vector<int32_t> strips;
   auto showLeft = [&] {
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
     leftShown = true;
@@ -160,14 +179,17 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TMPOInfo info;
   try {
     io1->LoadFromFileJpeg(fileName);
-    // A new layer copies layer 0's size, and layer 0 still has the previous
-    // picture's: emptied first, the right layer is not made and cleared at
-    // full size only to be decoded over. Layer 0 gets the left picture later.
-    view->MakeEmpty();
     rightIndex = view->AddLayer();
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     info.LoadFromStream(file);
     const int64_t offset = info.GetImageOffset(1), size = info.GetImageSize(1);
+    // The edge strips are added now, while the layer they copy is the right
+    // one of 1 x 1 pixels, instead of after the decode, when a new layer
+    // would be made and cleared at the picture's size only to be cut down
+    // to a strip. Their size is known once the left picture is.
+    parallax = ReadParallax(info);
+    if (parallax != 0)
+      for (int32_t i = 0; i < 2; ++i) strips.push_back(view->AddLayer());
     TClippedStream window(file, offset, size);
     // A picture cut short fails here with the stream's own error, rather
     // than decoding into a grey tail.
@@ -186,6 +208,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   } catch (...) {
     // What did decode stays; a layer still waiting for its picture goes, so
     // that nothing blank looks loaded.
+    RemoveStrips(view, strips);
     if (rightIndex >= 0 && !rightLoaded) view->RemoveLayer(rightIndex);
     if (!leftShown) {
       try {
@@ -197,7 +220,6 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     throw;
   }
 
-  const double parallax = ReadParallax(info);
   TIOParamsVals& leftParams = io1->Params();
   const int32_t iso = leftParams.GetExifISOSpeedRatings(0);
   if (parallax != 0)
@@ -213,12 +235,15 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     leftLayer->PosX = (-e) / 2;
     const int32_t halfShift = std::abs(e / 2);
     const int32_t stripX[2] = {-halfShift, width - halfShift + (e % 2 != 0 ? 1 : 0)};
-    for (int32_t x : stripX) {
-      TIELayer* strip = view->GetLayer(view->AddLayer());
+    for (size_t i = 0; i < 2; ++i) {
+      TIELayer* strip = view->GetLayer(strips[i]);
       strip->Bitmap->Allocate(std::abs(e), height, ie24RGB);
       strip->Bitmap->Fill(0);
-      strip->PosX = x;
+      strip->PosX = stripX[i];
     }
+  } else {
+    // A parallax too small to shift a picture this narrow by a pixel.
+    RemoveStrips(view, strips);
   }
 
   DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });

@@ -23,7 +23,8 @@ struct TBandJob {
   const std::vector<TIEBand>* Bands = nullptr;
   const std::function<void(const TIEBand&)>* Job = nullptr;
   std::atomic<size_t> Next{0};
-  int32_t Users = 0;  // workers inside Work; guarded by the pool's state lock
+  int32_t Users = 0;    // workers inside Work; guarded by the pool's state lock
+  size_t Helpers = 0;   // the most workers that may join (a worker woken for an earlier job may come late)
   std::exception_ptr Failure;
 
   void Work(TCriticalSection& lock) {
@@ -59,7 +60,7 @@ class TBandWorker : public TThread {
 
 class TBandWorkers {
  public:
-  void Run(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job) {
+  void Run(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job, size_t threads) {
     if (tInBand || !busy_.TryEnter()) {
       RunHere(bands, job);
       return;
@@ -68,7 +69,7 @@ class TBandWorkers {
       TCriticalSection& cs;
       ~TLeave() { cs.Leave(); }
     } leave{busy_};
-    const size_t helpers = std::min<size_t>(bands.size() - 1, kMaxWorkers);
+    const size_t helpers = std::min(std::min(bands.size(), threads) - 1, kMaxWorkers);
     try {
       while (workers_.size() < helpers) {
         workers_.push_back(TThread::Create<TBandWorker>(*this));
@@ -79,6 +80,7 @@ class TBandWorkers {
     TBandJob j;
     j.Bands = &bands;
     j.Job = &job;
+    j.Helpers = helpers;
     {
       TLockGuard guard(state_);
       current_ = &j;
@@ -111,7 +113,7 @@ class TBandWorkers {
     {
       TLockGuard guard(state_);
       j = current_;
-      if (!j) return;
+      if (!j || size_t(j->Users) >= j->Helpers) return;
       ++j->Users;
     }
     j->Work(state_);
@@ -192,13 +194,14 @@ int32_t IEMinBandRows(int64_t columns, int32_t rows) {
   return int32_t(std::clamp<int64_t>(kMinBandPixels / std::max<int64_t>(columns, 1), 1, rows));
 }
 
-void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job) {
+void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job,
+                int32_t threads) {
   if (bands.empty()) return;
   if (bands.size() == 1) {
     job(bands[0]);
     return;
   }
-  Workers().Run(bands, job);
+  Workers().Run(bands, job, threads > 0 ? size_t(threads) : bands.size());
 }
 
 void IEStopBandWorkers() { Workers().Stop(); }

@@ -42,7 +42,10 @@ int32_t IEMinBandRows(int64_t columns, int32_t rows);
 
 // Runs job once per band, concurrently, and returns when all have returned.
 // The first exception a band raised is raised here once every band ended.
-void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job);
+// With `threads` above 0, at most that many threads (the caller's included)
+// run the bands, each taking the next band when done with one.
+void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(const TIEBand&)>& job,
+                int32_t threads = 0);
 
 // Stops and frees the workers (library shut-down); the next banded call
 // makes them again.

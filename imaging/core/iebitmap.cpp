@@ -228,6 +228,14 @@ void TIEBitmap::ReleaseRowViews() {
 // ---- storage --------------------------------------------------------------------------------
 
 bool TIEBitmap::Allocate(int32_t width, int32_t height, TIEPixelFormat format) {
+  return AllocateAs(width, height, format, false);
+}
+
+bool TIEBitmap::AllocateForOverwrite(int32_t width, int32_t height, TIEPixelFormat format) {
+  return AllocateAs(width, height, format, true);
+}
+
+bool TIEBitmap::AllocateAs(int32_t width, int32_t height, TIEPixelFormat format, bool forOverwrite) {
   if (!needsAllocation_ && width == GetWidth() && height == GetHeight() && format == GetPixelFormat()) return true;
   if (vclNotOwned_)
     alpha_.reset();
@@ -236,7 +244,7 @@ bool TIEBitmap::Allocate(int32_t width, int32_t height, TIEPixelFormat format) {
   width_ = width;
   height_ = height;
   pixelFormat_ = format;
-  const bool ok = AllocateStorage();
+  const bool ok = AllocateStorage(forOverwrite);
   if (!ok) {
     FreeStorageNoThrow();
     width_ = 0;
@@ -254,7 +262,7 @@ void TIEBitmap::ComputeRowLayout() {
   rowLen_ = rowLen <= INT32_MAX ? int32_t(rowLen) : 0;
 }
 
-bool TIEBitmap::AllocateStorage() {
+bool TIEBitmap::AllocateStorage(bool forOverwrite) {
   if (width_ <= 0 || height_ <= 0 || pixelFormat_ == ieNoFormat || pixelFormat_ > ie32RGB) return false;
   if (pixelFormat_ == ie8p) {
     palette_.reset(new (std::nothrow) TRGB[256]);
@@ -277,7 +285,7 @@ bool TIEBitmap::AllocateStorage() {
     location_ = ieFile;
     if (!fileBuffer_->AllocateFile("IMG", true, size)) return false;
   }
-  if (location_ == ieTBitmap && !AllocateVclStorage(size, true)) return false;
+  if (location_ == ieTBitmap && !AllocateVclStorage(size, true, forOverwrite)) return false;
   fullyOpaque_ = false;
   return true;
 }

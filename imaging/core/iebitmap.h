@@ -172,8 +172,11 @@ public:
   // in 64 bits or a row in 31 bits, or neither memory nor a temporary file
   // can hold it.
   bool Allocate(int32_t width, int32_t height, TIEPixelFormat format) override;
+  // As Allocate, for a caller that writes every pixel of every row next: a
+  // platform bitmap is not whitened first (memory pixels never are).
+  bool AllocateForOverwrite(int32_t width, int32_t height, TIEPixelFormat format);
   // Storage for the current width, height and format by the threshold rule.
-  bool AllocateStorage();
+  bool AllocateStorage(bool forOverwrite = false);
   // Frees pixels and palette (and the alpha channel when asked); keeps the format.
   void FreeImage(bool freeAlphaChannel);
 
@@ -421,7 +424,8 @@ private:
 
   bool AllocatePixelMemory(int64_t size);
   bool AllocateRowBlocks(int64_t size);
-  bool AllocateVclStorage(int64_t size, bool checkMemory);
+  bool AllocateVclStorage(int64_t size, bool checkMemory, bool forOverwrite = false);
+  bool AllocateAs(int32_t width, int32_t height, TIEPixelFormat format, bool forOverwrite);
   void ComputeRowLayout();
   void ResizeStorage(int32_t width, int32_t height);
   void ResizeVclBitmap(int32_t width, int32_t height);

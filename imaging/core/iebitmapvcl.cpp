@@ -11,7 +11,7 @@
 
 void TIEBitmap::TVclBitmapDeleter::operator()(TBitmap* bitmap) const { delete bitmap; }
 
-bool TIEBitmap::AllocateVclStorage(int64_t size, bool checkMemory) {
+bool TIEBitmap::AllocateVclStorage(int64_t size, bool checkMemory, bool forOverwrite) {
   if (checkMemory && uint64_t(size) > IEGetPhysicalMemory(false)) return false;
   try {
     if (!vclBitmap_) {
@@ -52,7 +52,10 @@ bool TIEBitmap::AllocateVclStorage(int64_t size, bool checkMemory) {
       default:
         return false;
     }
-    bmp.SetSize(width_, height_);
+    if (forOverwrite)
+      bmp.SetSizeForOverwrite(width_, height_);
+    else
+      bmp.SetSize(width_, height_);
     ComputeRowLayout();
     if (pixelFormat_ == ie8g) IEGrayColorTable(&bmp);
     if (pixelFormat_ == ie8p) SyncPaletteToVclBitmap();

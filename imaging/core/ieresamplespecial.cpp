@@ -133,23 +133,95 @@ inline int32_t Lerp17(int32_t a, int32_t b, int32_t fraction) {
 // Truncating division of a sum of at most 255 x d values by their count d,
 // by a multiply where that is exact: with m = ceil(2^32 / d) the error term
 // n (m d - 2^32) stays below 2^32 while 255 d^2 does.
+// (d = 1 and d above 4096 divide; the multiplier of any other d fits in 32
+// bits, which lets a row of quotients go through vector multiplies.)
 class TSmallDivider {
  public:
-  explicit TSmallDivider(uint32_t d) : d_(d), m_(((uint64_t(1) << 32) + d - 1) / d) {}
-  uint32_t operator()(uint32_t n) const { return d_ <= 4096 ? uint32_t((uint64_t(n) * m_) >> 32) : n / d_; }
+  explicit TSmallDivider(uint32_t d)
+      : d_(d), m_(d >= 2 && d <= 4096 ? uint32_t(((uint64_t(1) << 32) + d - 1) / d) : 0) {}
+  uint32_t operator()(uint32_t n) const { return m_ ? uint32_t((uint64_t(n) * m_) >> 32) : n / d_; }
+  // The quotients of a row of sums, as bytes.
+  void Row(const uint32_t* n, uint8_t* out, size_t count) const {
+    if (m_) {
+      const uint64_t m = m_;
+      for (size_t k = 0; k < count; ++k) out[k] = uint8_t((n[k] * m) >> 32);
+    } else {
+      for (size_t k = 0; k < count; ++k) out[k] = uint8_t(n[k] / d_);
+    }
+  }
 
  private:
   uint32_t d_;
-  uint64_t m_;
+  uint32_t m_;
+};
+
+// The three channels' running sums of a row in one 64-bit word, 21 bits
+// apart, so that a pixel costs one addition and one store. A box's sums are
+// the difference of two words, exact in every lane whatever the running sums
+// carried from lane to lane, as long as a box's sum fits in 21 bits.
+constexpr int32_t kLaneBits = 21;
+constexpr uint64_t kLaneMask = (uint64_t(1) << kLaneBits) - 1;
+
+// A destination column of the packed pass: its box as running-sum indices
+// (end exclusive) and the multiplier that divides by the box's pixel count,
+// ceil(2^32 / count) (2^32 for one pixel), exact as TSmallDivider's for
+// boxes of at most kMaxPackedBox pixels.
+struct TPackedBox {
+  int32_t start, end;
+  uint64_t multiplier;
+};
+constexpr int32_t kMaxPackedBox = 4096;
+
+std::vector<TPackedBox> PackedBoxes(const std::vector<TColumnStep>& cols) {
+  std::vector<TPackedBox> boxes;
+  boxes.reserve(cols.size());
+  const int32_t x0 = cols.front().left;
+  for (const TColumnStep& c : cols) {
+    const auto count = uint64_t(c.boxEnd - c.left + 1);
+    boxes.push_back({c.left - x0, c.boxEnd - x0 + 1, ((uint64_t(1) << 32) + count - 1) / count});
+  }
+  return boxes;
+}
+
+void PackedBoxMeans(const uint8_t* s, uint8_t* w, int32_t x0, int32_t x1, const std::vector<TPackedBox>& boxes,
+                    std::vector<uint64_t>& sums) {
+  sums.resize(size_t(x1 - x0 + 2));
+  uint64_t run = 0;
+  uint64_t* q = sums.data();
+  *q++ = 0;
+  for (const uint8_t *p = s + size_t(x0) * 3, *end = s + size_t(x1 + 1) * 3; p != end; p += 3) {
+    run += uint64_t(p[0]) | uint64_t(p[1]) << kLaneBits | uint64_t(p[2]) << (2 * kLaneBits);
+    *q++ = run;
+  }
+  const uint64_t* sum = sums.data();
+  for (const TPackedBox& b : boxes) {
+    const uint64_t box = sum[b.end] - sum[b.start];
+    w[0] = uint8_t(((box & kLaneMask) * b.multiplier) >> 32);
+    w[1] = uint8_t((((box >> kLaneBits) & kLaneMask) * b.multiplier) >> 32);
+    w[2] = uint8_t(((box >> (2 * kLaneBits)) * b.multiplier) >> 32);
+    w += 3;
+  }
+}
+
+// Scratch rows of one band's horizontal pass.
+struct TRowSums {
+  std::vector<uint32_t> Plain;
+  std::vector<uint64_t> Packed;
 };
 
 // The horizontal pass over one source row (its area's part starting at s):
 // linear interpolation when enlarging, else the mean of each column's box,
-// taken from running sums of the row (boxes overlap; every pixel is added once).
+// taken from running sums of the row (boxes overlap; every pixel is added
+// once), three channels packed in one word where the boxes allow.
 template <int Channels>
 void HorizontalRow(const uint8_t* s, uint8_t* w, const std::vector<TColumnStep>& cols,
-                   const std::vector<TSmallDivider>& div, bool enlarge, int32_t sw, std::vector<uint32_t>& sums) {
+                   const std::vector<TSmallDivider>& div, const std::vector<TPackedBox>& packed, bool enlarge,
+                   int32_t sw, TRowSums& scratch) {
   const size_t n = cols.size();
+  if (!packed.empty()) {
+    PackedBoxMeans(s, w, cols.front().left, cols.back().boxEnd, packed, scratch.Packed);
+    return;
+  }
   if (enlarge) {
     for (size_t i = 0; i < n; ++i, w += Channels) {
       const TColumnStep& c = cols[i];
@@ -161,6 +233,7 @@ void HorizontalRow(const uint8_t* s, uint8_t* w, const std::vector<TColumnStep>&
   }
   // Both ends of the boxes grow with the column.
   const int32_t x0 = cols.front().left, x1 = cols.back().boxEnd;
+  std::vector<uint32_t>& sums = scratch.Plain;
   sums.resize(size_t(x1 - x0 + 2) * Channels);
   uint32_t run[Channels] = {};
   uint32_t* q = sums.data();
@@ -191,8 +264,14 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
   const int32_t nc = area.Right - area.Left + 1, nr = area.Bottom - area.Top + 1;
   const std::vector<TColumnStep> cols(allCols.begin() + i0, allCols.begin() + i0 + nc);
   std::vector<TSmallDivider> colDiv;
+  int32_t widestBox = 0;
   if (!enlargeX)
-    for (const TColumnStep& c : cols) colDiv.emplace_back(uint32_t(c.boxEnd - c.left + 1));
+    for (const TColumnStep& c : cols) {
+      colDiv.emplace_back(uint32_t(c.boxEnd - c.left + 1));
+      widestBox = std::max(widestBox, c.boxEnd - c.left + 1);
+    }
+  const std::vector<TPackedBox> packed =
+      !enlargeX && channels == 3 && widestBox <= kMaxPackedBox ? PackedBoxes(cols) : std::vector<TPackedBox>{};
   const size_t workRow = size_t(nc) * size_t(channels);
   const double t = 100 / (sh + dh + 0.5);
   TIEProgressReporter report(progress);
@@ -224,8 +303,10 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
     // With progress (one band, the whole picture) every source row is passed
     // and reported, as the progress contract counts them.
     if (progress) hi = sh - 1;
-    std::vector<uint8_t> work(workRow * size_t(hi - lo + 1));
-    std::vector<uint32_t> acc(enlargeY ? 0 : workRow), sums;
+    // Every work row is written whole before it is read.
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[workRow * size_t(hi - lo + 1)]);
+    std::vector<uint32_t> acc(enlargeY ? 0 : workRow);
+    TRowSums sums;
     std::vector<uint8_t> zeros;
     std::unique_ptr<TSourceRows> rows;
     if (!shared) rows = std::make_unique<TSourceRows>(source);
@@ -236,11 +317,11 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
         s = zeros.data();
       }
       s += size_t(r.Left) * size_t(channels);
-      uint8_t* w = work.data() + size_t(y - lo) * workRow;
+      uint8_t* w = work.get() + size_t(y - lo) * workRow;
       if (channels == 3)
-        HorizontalRow<3>(s, w, cols, colDiv, enlargeX, sw, sums);
+        HorizontalRow<3>(s, w, cols, colDiv, packed, enlargeX, sw, sums);
       else
-        HorizontalRow<1>(s, w, cols, colDiv, enlargeX, sw, sums);
+        HorizontalRow<1>(s, w, cols, colDiv, packed, enlargeX, sw, sums);
       report(int32_t(t * y));
     }
     rows.reset();
@@ -248,31 +329,35 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
       auto* d = shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
       if (d) {
         const TColumnStep& st = rowSteps[size_t(j)];
-        const uint8_t* a = work.data() + size_t(st.left - lo) * workRow;
+        const uint8_t* a = work.get() + size_t(st.left - lo) * workRow;
         if (enlargeY) {
-          const uint8_t* bb = work.data() + size_t(std::min(st.left + 1, sh - 1) - lo) * workRow;
+          const uint8_t* bb = work.get() + size_t(std::min(st.left + 1, sh - 1) - lo) * workRow;
           for (size_t k = 0; k < workRow; ++k) d[k] = uint8_t(Lerp17(a[k], bb[k], st.fraction));
         } else {
           // The box of work rows summed row after row, then divided.
           for (size_t k = 0; k < workRow; ++k) acc[k] = a[k];
           for (int32_t y = st.left + 1; y <= st.boxEnd; ++y) {
-            const uint8_t* w = work.data() + size_t(y - lo) * workRow;
+            const uint8_t* w = work.get() + size_t(y - lo) * workRow;
             for (size_t k = 0; k < workRow; ++k) acc[k] += w[k];
           }
-          const TSmallDivider div(uint32_t(st.boxEnd - st.left + 1));
-          for (size_t k = 0; k < workRow; ++k) d[k] = uint8_t(div(acc[k]));
+          TSmallDivider(uint32_t(st.boxEnd - st.left + 1)).Row(acc.data(), d, workRow);
         }
       }
       report(int32_t(t * (sh + j)));
     }
   };
 
-  int32_t bandCount = 1, minRows = nr;
+  int32_t threads = 1, bandCount = 1, minRows = nr;
   if (shared) {
-    bandCount = IERowBandCount();
+    // Under the default count, several bands per thread, taken in turn: a
+    // core that wakes late or is busy elsewhere holds up only a small band
+    // instead of its whole share of the picture.
+    constexpr int32_t kBandsPerThread = 4;
+    threads = IERowBandCount();
+    bandCount = IERowBandCountSet() ? threads : threads * kBandsPerThread;
     minRows = IEMinBandRows(nc, nr);
   }
-  IERunBands(IESplitRows(j0, nr, bandCount, minRows), band);
+  IERunBands(IESplitRows(j0, nr, bandCount, minRows), band, threads);
 }
 
 // Fast linear resampling of channels-byte pixels.

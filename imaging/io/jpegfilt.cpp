@@ -302,6 +302,41 @@ bool IsAborting(TIEProgressRecord& p) { return p.Aborting->load(); }
   throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode)));
 }
 
+// The bitmap is allocated for overwrite, so a byte the decoder never writes
+// would show whatever the storage held before (another picture, say). Row
+// padding is cleared as each row is stored; rows never reached (a damaged
+// stream, a failure, an abort, fewer lines asked for) are made white on
+// every way out.
+class TUndecodedRows {
+ public:
+  TUndecodedRows(TIEBitmap& bitmap, const int32_t& stored)
+      : bitmap_(bitmap),
+        stored_(stored),
+        pixelBytes_((size_t(bitmap.GetWidth()) * size_t(bitmap.GetBitCount()) + 7) / 8),
+        rowLen_(size_t(bitmap.GetRowLen())) {}
+  ~TUndecodedRows() {
+    try {
+      for (int32_t y = stored_; y < bitmap_.GetHeight(); ++y) {
+        auto* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+        if (!row) continue;
+        std::memset(row, 0xFF, pixelBytes_);  // white in every format decoded here, CMYK's inverted ink too
+        ClearPadding(row);
+      }
+    } catch (...) {  // a row that cannot be reached cannot show either
+    }
+  }
+  void ClearPadding(uint8_t* row) const {
+    if (rowLen_ > pixelBytes_) std::memset(row + pixelBytes_, 0, rowLen_ - pixelBytes_);
+  }
+  TUndecodedRows(const TUndecodedRows&) = delete;
+  TUndecodedRows& operator=(const TUndecodedRows&) = delete;
+
+ private:
+  TIEBitmap& bitmap_;
+  const int32_t& stored_;
+  size_t pixelBytes_, rowLen_;
+};
+
 // Steps up to and including the rows; returns the rows stored. Leaves early
 // (with Aborting set where the failure calls for it) by returning.
 int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started) {
@@ -424,7 +459,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
       default: break;
     }
   }
-  if (format != ieNoFormat && !a.Bitmap.Allocate(outW, outH, format)) {
+  if (format != ieNoFormat && !a.Bitmap.AllocateForOverwrite(outW, outH, format)) {
     SetAborting(a.Progress);
     return 0;
   }
@@ -435,6 +470,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   a.Progress.val = 0;
   int32_t lastReported = -1;
   int32_t stored = 0;
+  const TUndecodedRows undecoded(a.Bitmap, stored);
   while (int32_t(ci.output_scanline) < outH && stored < maxLines) {
     auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored));
     JDIMENSION got = 0;
@@ -468,6 +504,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
         for (size_t i = 0; i < size_t(outW) * 4; ++i) scratch[i] = uint8_t(255 - scratch[i]);
       IEConvertColorRowProc(scratch.data(), iecrCMYK, row, iecrBGR, outW, &P);
     }
+    if (row && got > 0) undecoded.ClearPadding(row);
     stored += int32_t(got);
     a.Progress.val += int32_t(got);
     IEReportProgress(a.Progress, lastReported);

@@ -226,7 +226,7 @@ BOOL RestoreDC(HDC dc, int saved) {
   d->State = std::move(d->Saved[size_t(level - 1)]);  // its references move with it
   for (int i = level; i < count; ++i) detail::UnrefState(d->Saved[size_t(i)]);
   d->Saved.resize(size_t(level - 1));
-  if (d->State.Bitmap) d->State.Bitmap->SelectedInto = d;
+  if (d->State.Bitmap && !d->State.Bitmap->Stock) d->State.Bitmap->SelectedInto = d;
   d->InvalidateClip();
   return TRUE;
 }

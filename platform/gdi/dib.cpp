@@ -192,8 +192,9 @@ public:
       kept_.erase(kept_.begin());
     }
   }
-  // Storage of exactly `bytes` bytes, cleared to 0; false when none is kept.
-  bool Take(size_t bytes, std::vector<uint8_t>& out) {
+  // Storage of exactly `bytes` bytes, cleared to 0 unless the caller
+  // overwrites it all; false when none is kept.
+  bool Take(size_t bytes, bool clear, std::vector<uint8_t>& out) {
     if (bytes < kMinBytes) return false;
     {
       std::lock_guard lk(mutex_);
@@ -202,7 +203,7 @@ public:
       out = std::move(*it);
       kept_.erase(std::next(it).base());
     }
-    std::memset(out.data(), 0, out.size());
+    if (clear) std::memset(out.data(), 0, out.size());
     return true;
   }
 
@@ -215,14 +216,15 @@ private:
 };
 
 // Rows are DWORD-aligned for DIBs and WORD-aligned for device bitmaps.
-HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib) {
+// Pixels start at 0 unless `clear` is false.
+HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib, bool clear = true) {
   const int64_t align = dib ? 32 : 16;
   const int64_t rowBytes64 = (int64_t(w) * bitCount + align - 1) / align * (align / 8);
   if (w <= 0 || h <= 0 || rowBytes64 * h > kMaxBitmapBytes) return nullptr;
   const int32_t rowBytes = int32_t(rowBytes64);
   auto* b = new BitmapObject;
   try {
-    if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), b->Storage))
+    if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), clear, b->Storage))
       b->Storage.assign(size_t(rowBytes) * size_t(h), 0);
   } catch (const std::bad_alloc&) {
     delete b;
@@ -290,13 +292,14 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h) {
   return CreateBitmap(w, h, 1, bpp, nullptr);
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD offset) {
+namespace {
+
+HBITMAP NewDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, bool clear) {
   if (bits) *bits = nullptr;
   if (dc && !detail::AsDC(dc)) return nullptr;
-  if (section || offset) return nullptr;  // file-mapping sections are not offered
   DibFormat f;
   if (!ReadFormat(bmi, usage, dc, f)) return nullptr;
-  HBITMAP b = NewBitmap(f.Width, f.Height, f.BitCount, true);
+  HBITMAP b = NewBitmap(f.Width, f.Height, f.BitCount, true, clear);
   if (!b) return nullptr;
   b->TopDown = f.TopDown;
   b->Compression = f.Compression;
@@ -304,6 +307,20 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits,
   b->ColorTable = f.Colors;
   if (bits) *bits = b->Storage.data();
   return b;
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD offset) {
+  if (section || offset) {  // file-mapping sections are not offered
+    if (bits) *bits = nullptr;
+    return nullptr;
+  }
+  return NewDIBSection(dc, bmi, usage, bits, true);
+}
+
+HBITMAP CreateDIBSectionForOverwrite(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits) {
+  return NewDIBSection(dc, bmi, usage, bits, false);
 }
 
 BOOL GetBitmapDimensionEx(HBITMAP bmp, SIZE* size) {

@@ -87,7 +87,7 @@ struct GdiObject {
 
   const DWORD Type;
   bool Stock = false;     // never deleted; DeleteObject reports success and does nothing
-  int32_t SelectRefs = 0; // DC states (current and saved) that hold this object
+  int32_t SelectRefs = 0; // DC states (current and saved) that hold this object; stock objects are not counted
 };
 
 struct PenObject;
@@ -667,6 +667,10 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitCount, const void* bits)
 HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section,
                          DWORD offset);
+// As CreateDIBSection without a file section, but the pixels are left as the
+// storage held them (possibly the freed pixels of another bitmap): only for a
+// caller that writes every byte of every row before anything reads them.
+HBITMAP CreateDIBSectionForOverwrite(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits);
 int GetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi,
               UINT usage);

@@ -162,14 +162,17 @@ HBRUSH BrushFromArg(HBRUSH b) {
   return CheckedHandle<BrushObject>(b, OBJ_BRUSH);
 }
 
+// Stock objects are shared by every DC of every thread and never deleted, so
+// they are not counted: a count would be written from several threads at
+// once and would guard nothing.
 void Ref(GdiObject* o, DeviceContext* dc) {
-  if (!o) return;
+  if (!o || o->Stock) return;
   ++o->SelectRefs;
   if (o->Type == OBJ_BITMAP) static_cast<BitmapObject*>(o)->SelectedInto = dc;
 }
 
 void Unref(GdiObject* o) {
-  if (!o) return;
+  if (!o || o->Stock) return;
   if (--o->SelectRefs <= 0) {
     o->SelectRefs = 0;
     if (o->Type == OBJ_BITMAP) static_cast<BitmapObject*>(o)->SelectedInto = nullptr;

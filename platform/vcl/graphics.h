@@ -435,6 +435,10 @@ public:
   void SetHeight(int32_t height) override { SetSize(width_, height); }
   // Keeps the pixels that still fit; new areas are white.
   void SetSize(int32_t width, int32_t height) override;
+  // As SetSize, but a new image's pixels are undefined (neither white nor
+  // kept): for a caller that writes every byte of every row before anything
+  // reads them. A device-format bitmap is made as SetSize makes it.
+  void SetSizeForOverwrite(int32_t width, int32_t height);
 
   TPixelFormat PixelFormat();
   void SetPixelFormat(TPixelFormat format);
@@ -498,11 +502,21 @@ private:
   void FreeContext();
   void FreeHandleAndPalette();
   void NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<win::RGBQUAD>* colors,
-                bool keepPixels);
+                bool keepPixels, bool forOverwrite = false);
   void AdoptHandle(win::HBITMAP bitmap);
+  void Resize(int32_t width, int32_t height, bool forOverwrite);
+  // Row 0 of the image and the step from one row to the next, for Of.
+  struct TRows {
+    win::HBITMAP Of = nullptr;
+    uint8_t* First = nullptr;
+    ptrdiff_t Step = 0;
+  };
+  const TRows& Rows();
+  void ForgetRows() { rows_ = TRows{}; }
   win::DIBSECTION Section();
 
   win::HBITMAP handle_ = nullptr;
+  TRows rows_;
   win::HPALETTE palette_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;

@@ -71,7 +71,8 @@ struct DCHolder {
   DCHolder& operator=(const DCHolder&) = delete;
 };
 
-HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQUAD>& colors, void** bitsOut = nullptr) {
+HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQUAD>& colors, void** bitsOut = nullptr,
+                    bool forOverwrite = false) {
   if (f == pfDevice) {
     HDC screen = GetDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(screen, w, h);
@@ -94,7 +95,8 @@ HBITMAP CreateImage(int32_t w, int32_t h, TPixelFormat f, const std::vector<RGBQ
     bi.bmiHeader.biClrUsed = DWORD(table.size());
   }
   void* bits = nullptr;
-  HBITMAP b = CreateDIBSection(nullptr, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP b = forOverwrite ? CreateDIBSectionForOverwrite(nullptr, bi.get(), DIB_RGB_COLORS, &bits)
+                           : CreateDIBSection(nullptr, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitsOut) *bitsOut = bits;
   return b;
 }
@@ -421,6 +423,7 @@ void TBitmap::FreeHandleAndPalette() {
   if (palette_) DeleteObject(palette_);
   handle_ = nullptr;
   palette_ = nullptr;
+  ForgetRows();
 }
 
 bool TBitmap::Empty() const { return width_ <= 0 || height_ <= 0; }
@@ -444,12 +447,16 @@ void TBitmap::HandleNeeded() {
 }
 
 void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<RGBQUAD>* colors,
-                       bool keepPixels) {
+                       bool keepPixels, bool forOverwrite) {
   FreeContext();
   HBITMAP nb = nullptr;
+  // A device bitmap's storage is not the caller's to fill row by row.
+  forOverwrite = forOverwrite && format != pfDevice;
   if (width > 0 && height > 0) {
-    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{});
+    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{}, nullptr, forOverwrite);
     if (!nb) throw EOutOfMemory("Out of system resources");
+  }
+  if (nb && !forOverwrite) {
     DCHolder to(nb);
     const RECT all{0, 0, width, height};
     FillRect(to.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -460,6 +467,7 @@ void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const
   }
   FreeHandleAndPalette();  // a palette is made anew from the new colour table on request
   handle_ = nb;
+  ForgetRows();
   width_ = width;
   height_ = height;
   format_ = format;
@@ -471,6 +479,7 @@ void TBitmap::AdoptHandle(HBITMAP bitmap) {
   FreeHandleAndPalette();
   dormant_.clear();
   handle_ = bitmap;
+  ForgetRows();
   BITMAP bm;
   if (bitmap && GetObject(bitmap, sizeof(bm), &bm) == int(sizeof(bm))) {
     width_ = bm.bmWidth;
@@ -523,6 +532,7 @@ void TBitmap::Assign(TPersistent* source) {
     FreeHandleAndPalette();
     dormant_.clear();
     handle_ = copy;
+    ForgetRows();
     width_ = src->width_;
     height_ = src->height_;
     format_ = copy ? PixelFormat() : src->format_;
@@ -543,14 +553,18 @@ void TBitmap::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TBitmap::SetSize(int32_t width, int32_t height) {
+void TBitmap::SetSize(int32_t width, int32_t height) { Resize(width, height, false); }
+
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) { Resize(width, height, true); }
+
+void TBitmap::Resize(int32_t width, int32_t height, bool forOverwrite) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
   HandleNeeded();
   const TPixelFormat f = PixelFormat();
   const std::vector<RGBQUAD> colors = handle_ ? ColorTable() : std::vector<RGBQUAD>{};
-  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, true);
+  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, !forOverwrite, forOverwrite);
   Changed(this);
 }
 
@@ -631,22 +645,30 @@ void TBitmap::SetMonochrome(bool value) {
   Changed(this);
 }
 
-void* TBitmap::ScanLine(int32_t row) {
+// Readers ask for every row in turn, so the rows of an image are looked up
+// once: a section's pixels never move while it lives, and every change of
+// the image goes through the handle (ForgetRows).
+const TBitmap::TRows& TBitmap::Rows() {
+  if (handle_ && rows_.Of == handle_) return rows_;  // a section, made or converted when the rows were looked up
   HandleNeeded();
   if (HandleType() == bmDDB) SetHandleType(bmDIB);
-  if (row < 0 || row >= height_ || !handle_) throw EInvalidGraphicOperation("Scan line index out of range");
   const DIBSECTION ds = Section();
+  const ptrdiff_t stride = ds.dsBm.bmWidthBytes;
   auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
-  const int32_t memRow = ds.dsBmih.biHeight > 0 ? height_ - 1 - row : row;
-  return bits + ptrdiff_t(memRow) * ds.dsBm.bmWidthBytes;
+  const bool bottomUp = ds.dsBmih.biHeight > 0;
+  rows_.First = bits && bottomUp ? bits + ptrdiff_t(height_ - 1) * stride : bits;
+  rows_.Step = bottomUp ? -stride : stride;
+  rows_.Of = handle_;
+  return rows_;
 }
 
-int32_t TBitmap::RowBytes() {
-  HandleNeeded();
-  if (HandleType() == bmDDB) SetHandleType(bmDIB);
-  const DIBSECTION ds = Section();
-  return ds.dsBmih.biHeight > 0 ? -ds.dsBm.bmWidthBytes : ds.dsBm.bmWidthBytes;
+void* TBitmap::ScanLine(int32_t row) {
+  const TRows& rows = Rows();
+  if (row < 0 || row >= height_ || !handle_) throw EInvalidGraphicOperation("Scan line index out of range");
+  return rows.First + ptrdiff_t(row) * rows.Step;
 }
+
+int32_t TBitmap::RowBytes() { return int32_t(Rows().Step); }
 
 TCanvas* TBitmap::Canvas() {
   if (!canvas_) {
@@ -672,6 +694,7 @@ HBITMAP TBitmap::ReleaseHandle() {
   FreeContext();
   HBITMAP h = handle_;
   handle_ = nullptr;
+  ForgetRows();
   if (palette_) DeleteObject(palette_);
   palette_ = nullptr;
   width_ = height_ = 0;

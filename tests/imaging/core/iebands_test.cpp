@@ -109,6 +109,38 @@ TEST(RowBands, SplitCoversEveryRowOnceInNearlyEqualBands) {
   }
 }
 
+// More bands than threads: every band still runs once, and never more
+// threads at a time than asked for.
+TEST(RowBands, BandsBeyondTheThreadCountAreTakenInTurn) {
+  for (const int32_t threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    std::vector<TIEBand> bands;
+    for (int32_t i = 0; i < 12; ++i) bands.push_back({i * 10, 10});
+    std::vector<std::atomic<int>> runs(bands.size());
+    std::atomic<int> inside{0}, most{0};
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    IERunBands(
+        bands,
+        [&](const TIEBand& b) {
+          const int now = inside.fetch_add(1) + 1;
+          for (int was = most.load(); now > was && !most.compare_exchange_weak(was, now);) {
+          }
+          runs[size_t(b.FirstRow / 10)].fetch_add(1);
+          {
+            std::lock_guard<std::mutex> lock(m);
+            seen.insert(std::this_thread::get_id());
+          }
+          std::this_thread::yield();
+          inside.fetch_sub(1);
+        },
+        threads);
+    for (auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_LE(most.load(), threads);
+    EXPECT_LE(seen.size(), size_t(threads));
+  }
+}
+
 TEST(RowBands, EveryBandRunsOnceAndTheBandsRunAtTheSameTime) {
   for (const int32_t n : {2, 3, 5}) {
     SCOPED_TRACE(n);
@@ -358,6 +390,40 @@ TEST(BandedFastLinear, MeansOfWideBoxesAreExact) {
         int64_t sum = 0;
         for (int32_t x = left; x <= end; ++x) sum += s[x];
         EXPECT_EQ(int(d[i]), int(sum / (end - left + 1))) << "width " << sw << " column " << i;
+      }
+    }
+}
+
+// 24-bit rows keep the three channels' running sums in one word: against the
+// means taken here, with bright rows (the largest sums, each channel its own
+// value), rows longer than one channel's share of the word can count, and
+// boxes on both sides of the widest that the shared word takes (4096 pixels).
+TEST(BandedFastLinear, MeansOfThreeChannelRowsAreExact) {
+  const struct {
+    int32_t sw, dw;
+  } sizes[] = {{8190, 2}, {8193, 2}, {12001, 5000}, {12001, 4801}, {9000, 2}};
+  for (const auto& z : sizes)
+    for (const bool bright : {true, false}) {
+      auto src = bright ? TIEBitmap::CreateSized(z.sw, 1, ie24RGB) : Random24(z.sw, 1, uint32_t(z.sw + z.dw));
+      auto* s = static_cast<uint8_t*>(src->GetScanline(0));
+      if (bright)
+        for (int32_t x = 0; x < z.sw; ++x) {
+          s[3 * x] = 255;
+          s[3 * x + 1] = 254;
+          s[3 * x + 2] = 253;
+        }
+      auto dest = TIEBitmap::CreateSized(z.dw, 1, ie24RGB);
+      FastLinearResample24(*src, *dest);
+      const double scale = double(z.dw) / z.sw;
+      const auto* d = static_cast<const uint8_t*>(dest->GetScanline(0));
+      for (int32_t i = 0; i < z.dw; ++i) {
+        const auto left = int32_t(i / scale), end = int32_t(std::min(i + 1, z.dw - 1) / scale + 1e-10);
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          int64_t sum = 0;
+          for (int32_t x = left; x <= end; ++x) sum += s[3 * x + ch];
+          ASSERT_EQ(int(d[3 * i + ch]), int(sum / (end - left + 1)))
+              << z.sw << " to " << z.dw << (bright ? " bright" : " random") << " column " << i << " channel " << ch;
+        }
       }
     }
 }

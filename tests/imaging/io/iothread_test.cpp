@@ -11,6 +11,8 @@
 
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/vcl/graphics.h"
+#include "tests/support/imaging/raster_bitmap.h"
 #include "tests/imaging/io/ioc_testjpeg.h"
 
 namespace {
@@ -207,6 +209,40 @@ TEST(WorkerDispatch, OverrideRunsOnTheWorker) {
   io.WaitThreads(false);
   EXPECT_EQ(io.onWorker.load(), 1);
   EXPECT_TRUE(io.Aborting());
+}
+
+// A picture decoded on the worker into a platform bitmap, while the main
+// thread makes and draws platform bitmaps of its own as a paint does: both
+// threads make device contexts over the same stock drawing objects. Run under
+// ThreadSanitizer by scripts/tsan; here the picture must come out whole.
+TEST(WorkerDispatch, PlatformBitmapOnTheWorkerBesideDrawingOnTheMainThread) {
+  testsupport::TempDir dir;
+  const ioctest::MadeJpeg jpeg = ioctest::MakeJpeg(dir, 640, 480);
+  if (jpeg.jpeg.empty()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  TIEBitmap bmp;
+  bmp.SetLocation(ieTBitmap);
+  TVovidErIO io(nullptr);
+  io.SetAttachedBitmap(&bmp);
+  io.SetAsyncMode(true);
+  io.LoadFromFileJpeg(jpeg.path.string());
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int wrong = 0;
+  do {
+    TBitmap own;
+    own.SetPixelFormat(pf24bit);
+    own.SetSize(32, 32);
+    own.Canvas()->Brush()->SetColor(clRed);
+    own.Canvas()->FillRect(TRect(0, 0, 32, 32));
+    wrong += own.Canvas()->Pixels(5, 5) != clRed;
+  } while (io.GetAsyncPendingCount() != 0 && std::chrono::steady_clock::now() < deadline);
+  io.WaitThreads(false);
+  EXPECT_EQ(wrong, 0);
+  ASSERT_FALSE(io.Aborting());
+  ASSERT_EQ(bmp.Location(), ieTBitmap);
+  ASSERT_EQ(bmp.GetWidth(), 640);
+  ASSERT_EQ(bmp.GetHeight(), 480);
+  const testsupport::Raster got = testsupport::RasterOfBitmap(bmp);
+  EXPECT_TRUE(got.pixels == jpeg.reference.pixels);
 }
 
 }  // namespace

@@ -303,6 +303,75 @@ TEST_F(JpegDecode, MaxLinesAndProgress) {
   EXPECT_EQ(rows, 15);  // Trunc(15 * 100 / 149) is the first report of 10 or more
 }
 
+// A bitmap is allocated for overwrite: whatever a decode does not reach must
+// not show the pixels the storage held before (here the same picture decoded
+// in full, or its freed storage taken up again), but white, and row padding
+// must be defined in every row. 701 pixels of 3 bytes leave a byte of padding,
+// and 520 rows make the platform's storage large enough to be reused.
+TEST_F(JpegDecode, RowsADecodeDoesNotReachAreWhite) {
+  const std::string bytes = testsupport::Cjpeg(Pattern(701, 520), {"-quality", "90"});
+  ASSERT_FALSE(bytes.empty()) << "cjpeg is missing";
+  const std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
+  const size_t pixelBytes = 701 * 3;
+  const auto decode = [&](TIEBitmap& bitmap, int32_t maxLines, int32_t abortAt, std::atomic<bool>& aborting) {
+    TBytesStream s(jpeg);
+    TIOParamsVals params;
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    if (abortAt >= 0)
+      progress.fOnProgress = [&](TObject*, int32_t per) {
+        if (per >= abortAt) aborting.store(true);
+      };
+    return ReadJpegStream(s, bitmap, params, progress, {.LoadMetadata = false, .MaxLines = maxLines});
+  };
+  const struct {
+    const char* Name;
+    TIELocation Location;
+    bool SameBitmap;  // else a new one after a full decode's bitmap was freed
+    int32_t MaxLines, AbortAt;
+  } cases[] = {
+      {"memory, fewer lines asked for", ieMemory, true, 10, -1},
+      {"memory, aborted", ieMemory, true, -1, 10},
+      {"platform bitmap, fewer lines asked for", ieTBitmap, true, 10, -1},
+      {"platform bitmap, aborted", ieTBitmap, true, -1, 10},
+      {"new platform bitmap, fewer lines asked for", ieTBitmap, false, 10, -1},
+      {"new platform bitmap, aborted", ieTBitmap, false, -1, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto full = std::make_unique<TIEBitmap>();
+    full->SetLocation(c.Location);
+    std::atomic<bool> fullAborting{false};
+    ASSERT_EQ(decode(*full, -1, -1, fullAborting), 520);
+    const Raster whole = testsupport::RasterOfBitmap(*full);
+    std::unique_ptr<TIEBitmap> part;
+    if (c.SameBitmap) {
+      part = std::move(full);
+    } else {
+      full.reset();
+      part = std::make_unique<TIEBitmap>();
+      part->SetLocation(c.Location);
+    }
+    std::atomic<bool> aborting{false};
+    const int32_t rows = decode(*part, c.MaxLines, c.AbortAt, aborting);
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, 520);
+    ASSERT_EQ(part->GetWidth(), 701);
+    ASSERT_EQ(part->GetHeight(), 520);
+    ASSERT_EQ(size_t(part->GetRowLen()), pixelBytes + 1);
+    const Raster got = testsupport::RasterOfBitmap(*part);
+    for (int32_t y = 0; y < 520; ++y) {
+      const auto* row = static_cast<const uint8_t*>(part->GetScanline(y));
+      ASSERT_EQ(row[pixelBytes], 0) << "padding of row " << y;
+      if (y < rows) {
+        ASSERT_EQ(std::memcmp(got.At(0, y), whole.At(0, y), pixelBytes), 0) << "decoded row " << y;
+      } else {
+        ASSERT_EQ(std::count(row, row + pixelBytes, uint8_t(0xFF)), std::ptrdiff_t(pixelBytes)) << "row " << y;
+      }
+    }
+  }
+}
+
 TEST_F(JpegDecode, ExifThumbnailMode) {
   REQUIRE_SHARED_TESTDATA();
   const fs::path mpo = Real("Panasonic-DMC-GX8.mpo");
@@ -768,9 +837,10 @@ TEST_F(JpegDecode, TablesFromASeparateStream) {
                           {.TablesStream = &tableStream, .LoadMetadata = false});
   ASSERT_FALSE(d.Aborting.load());
   ASSERT_EQ(d.Rows, 149);
+  // The pixels of each row; the padding after them is no part of the picture.
+  const size_t pixelBytes = size_t(d.Bitmap->GetWidth()) * 3;
   for (int32_t y = 0; y < 149; ++y)
-    ASSERT_EQ(std::memcmp(d.Bitmap->GetScanline(y), whole.Bitmap->GetScanline(y), size_t(d.Bitmap->GetRowLen())), 0)
-        << y;
+    ASSERT_EQ(std::memcmp(d.Bitmap->GetScanline(y), whole.Bitmap->GetScanline(y), pixelBytes), 0) << y;
 }
 
 TEST_F(JpegDecode, BadTablesStreamRaises) {

@@ -2,6 +2,10 @@
 // surfaces owned elsewhere, failure values, and the helpers for text output.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/support/surface_png.h"
@@ -53,6 +57,53 @@ TEST(Dc, ABitmapLivesInOneDcAtATime) {
   EXPECT_EQ(SelectObject(screen, c), nullptr);  // only memory DCs take bitmaps
   DeleteObject(c);
   ReleaseDC(nullptr, screen);
+}
+
+// Every memory DC starts with the stock pen, brush, font and bitmap, so
+// threads making DCs at the same time (a decode making a platform bitmap on a
+// worker while the main thread paints) all select the same stock objects.
+// Run under ThreadSanitizer by scripts/tsan; here the objects of each thread's
+// own must still be counted right, and the stock ones stay.
+TEST(Dc, StockObjectsServeDcsOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4, kRounds = 300;
+  std::atomic<int> wrong{0};
+  const auto work = [&](int seed) {
+    for (int i = 0; i < kRounds; ++i) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      BITMAPINFO256 bi{};
+      bi.bmiHeader.biSize = 40;
+      bi.bmiHeader.biWidth = 4;
+      bi.bmiHeader.biHeight = 4;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      void* bits = nullptr;
+      HBITMAP bmp = CreateDIBSection(nullptr, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+      HBRUSH own = CreateSolidBrush(RGB(uint8_t(seed), uint8_t(i), 7));
+      HGDIOBJ oldBitmap = SelectObject(dc, bmp);
+      HGDIOBJ oldBrush = SelectObject(dc, own);
+      SaveDC(dc);
+      SelectObject(dc, GetStockObject((i & 1) ? WHITE_BRUSH : BLACK_BRUSH));
+      SelectObject(dc, GetStockObject(NULL_PEN));
+      const RECT all{0, 0, 4, 4};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject((i & 1) ? BLACK_BRUSH : WHITE_BRUSH)));
+      if (GetPixel(dc, 3, 3) != ((i & 1) ? RGB(0, 0, 0) : RGB(255, 255, 255))) ++wrong;
+      RestoreDC(dc, -1);
+      if (DeleteObject(own)) ++wrong;  // still selected
+      SelectObject(dc, oldBrush);
+      SelectObject(dc, oldBitmap);
+      if (!DeleteObject(own) || !DeleteObject(bmp)) ++wrong;
+      DeleteDC(dc);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < kThreads; ++t) threads.emplace_back(work, t);
+  work(0);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (int stock : {WHITE_BRUSH, BLACK_BRUSH, NULL_PEN, DEFAULT_GUI_FONT}) {
+    EXPECT_TRUE(DeleteObject(GetStockObject(stock)));
+    EXPECT_TRUE(IsValidGdiObject(GetStockObject(stock)));
+  }
 }
 
 TEST(Dc, RestoreDcBringsBackClipObjectsAndAttributes) {
