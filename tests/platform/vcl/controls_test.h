@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ protected:
   static void Pump();
   // Runs the loop until pred holds; false when a generous guard ran out.
   static bool PumpUntil(const std::function<bool()>& pred);
+  // Handles what is queued until WM_QUIT arrives (its code) or nothing waits (-1).
+  static int64_t DispatchUntilQuit();
   // Screen point of a client point of a control.
   static TPoint At(TControl* c, int x, int y) { return c->ClientToScreen({x, y}); }
   void Click(TControl* c, int x, int y) {
@@ -154,6 +157,16 @@ inline void VclTest::Pump() {
   Application->Idle(false);
   Application->ProcessMessages();
   win::FlushDisplay();
+}
+
+inline int64_t VclTest::DispatchUntilQuit() {
+  win::MSG msg;
+  while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+    if (msg.message == win::WM_QUIT) return int64_t(msg.wParam);
+    win::TranslateMessage(&msg);
+    win::DispatchMessage(&msg);
+  }
+  return -1;
 }
 
 inline bool VclTest::PumpUntil(const std::function<bool()>& pred) {

@@ -354,17 +354,6 @@ TEST_F(TearOffTest, TheMenuFreedWithItsSubItemDuringTheDragEndsItCleanly) {
   EXPECT_FALSE(tools->GetVisible());
 }
 
-// Handles what is queued until WM_QUIT arrives (its code) or nothing waits (-1).
-int64_t DispatchUntilQuit() {
-  win::MSG msg;
-  while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-    if (msg.message == win::WM_QUIT) return int64_t(msg.wParam);
-    win::TranslateMessage(&msg);
-    win::DispatchMessage(&msg);
-  }
-  return -1;
-}
-
 TEST_F(TearOffTest, AQuitDuringTheDragEndsItAndIsPassedOn) {
   TdxBarSubMenuControl* menu = OpenFile();
   ASSERT_NE(menu, nullptr);

@@ -356,16 +356,6 @@ protected:
       if (FreeOnClose) delete ABar;
     };
   }
-  // Handles what is queued until WM_QUIT arrives (its code) or nothing waits (-1).
-  static int64_t DispatchUntilQuit() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-      if (msg.message == win::WM_QUIT) return int64_t(msg.wParam);
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    }
-    return -1;
-  }
 
   TdxBarStandardPainter painter{nullptr};
   TdxBar* bar = nullptr;
