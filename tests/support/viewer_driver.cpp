@@ -119,6 +119,9 @@ void ViewerDriver::Close() {
     Pump();
   }
   ViewerUnitsFinalize();
+  // Closing the main form ended the application's loop; suites that follow in
+  // this process run modal loops of their own.
+  Application->ClearTerminated();
   win::SetMessageBoxHook(nullptr);
   display::ShutdownDisplay();
   display_ = nullptr;
