@@ -59,7 +59,6 @@ public:
   TdxBarAccessibilityHelper* GetParentHelper();
   TdxBarAccessibilityHelper* GetChildHelper(int32_t AIndex);
   TdxBarAccessibilityHelper* GetRootHelper();
-  IdxBarAccessibilityHelper* GetRootHelperInterface() { return GetRootHelper(); }
   bool CanBeSelected() { return IsSelectable(); }
   TRect BoundsOnScreen();
   // Null when invisible; this helper when selectable; else the first

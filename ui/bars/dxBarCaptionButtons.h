@@ -22,7 +22,7 @@ class TdxBarScreenTip;
 // A caption button's State: one value at a time.
 constexpr int32_t dxbcbsNormal = 0, dxbcbsDisabled = 1, dxbcbsHot = 2, dxbcbsPressed = 4;
 
-class TdxBarCaptionButton : public TcxInterfacedCollectionItem, public IdxBarItemHint {
+class TdxBarCaptionButton : public TcxInterfacedCollectionItem, public IdxBarItemHint, public IdxBarAccessibleObject {
   DX_CLASS(TdxBarCaptionButton, TcxInterfacedCollectionItem)
 public:
   explicit TdxBarCaptionButton(TCollection* ACollection);
@@ -66,7 +66,7 @@ public:
   // The window of the owning toolbar; null while the toolbar is hidden.
   TCustomdxBarControl* GetBarControl() const;
   // Made on first request from GetAccessibilityHelperClass and kept.
-  IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   // The class of the button's keyboard-navigation helper; null for none.
   virtual TClass GetAccessibilityHelperClass();
 
@@ -95,7 +95,7 @@ private:
 };
 
 // The caption buttons of one toolbar; the bar owns the collection.
-class TdxBarCaptionButtons : public TcxOwnedInterfacedCollection {
+class TdxBarCaptionButtons : public TcxOwnedInterfacedCollection, public IdxBarAccessibleObject {
   DX_CLASS(TdxBarCaptionButtons, TcxOwnedInterfacedCollection)
 public:
   explicit TdxBarCaptionButtons(TdxBar* ABar,
@@ -113,7 +113,7 @@ public:
   // Every enabled button under APoint, or selected by the keyboard, turns
   // pressed (APressed) or hot; every other enabled one normal.
   void UpdateStates(TPoint APoint, bool APressed);
-  IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   virtual TClass GetAccessibilityHelperClass();
   // Called with the collection whenever a button or the whole set changes.
   TNotifyEvent OnChange;

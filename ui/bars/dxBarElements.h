@@ -568,7 +568,10 @@ constexpr int32_t dxBarNoHotPart = -1, dxBarMainHotPart = 0, dxBarArrowHotPart =
 // forwards mouse and keys and lets it paint through the bar window's painter.
 // Draw params and view info are made on first use, by the classes the
 // descendant names, since a constructor cannot ask its descendant.
-class TdxBarItemControl : public TcxIUnknownObject, public IdxFadingObject, public IdxBarItemHint {
+class TdxBarItemControl : public TcxIUnknownObject,
+                          public IdxFadingObject,
+                          public IdxBarItemHint,
+                          public IdxBarAccessibleObject {
   DX_CLASS(TdxBarItemControl, TcxIUnknownObject)
 public:
   TdxBarItemControl(TCustomdxBarControl* AParent, TdxBarItemLink* ALink);
@@ -809,7 +812,7 @@ public:
   virtual TRect GetBounds();
   // The control's keyboard-navigation helper, made on first request from
   // GetAccessibilityHelperClass.
-  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   virtual TClass GetAccessibilityHelperClass();
 
 protected:
@@ -912,7 +915,7 @@ IdxBarControlDesigner*& dxBarControlDesigner();
 // window that shows one link collection through item controls, asks the
 // painter for every size, brush and drawing step, and takes part in its
 // manager's menu mode (the active-bar stack, the selected item, tracking).
-class TCustomdxBarControl : public TCustomControl, public IcxMouseTrackingCaller {
+class TCustomdxBarControl : public TCustomControl, public IcxMouseTrackingCaller, public IdxBarAccessibleObject {
   DX_COMPONENT_CLASS(TCustomdxBarControl, TCustomControl)
 public:
   // Hidden at (100, 100, 50, 30) in clBtnFace; enters the live bar-window list.
@@ -955,7 +958,7 @@ public:
   void SetDockControl(TdxDockControl* Value);
   // The window's keyboard-navigation helper, made on first request from
   // GetAccessibilityHelperClass; null when that names none.
-  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   // The window belongs to a quick-customization chain (False in the base).
   virtual bool IsInQuickChain() { return false; }
   // Repaints one of its item controls (RepaintItemControl).
@@ -1481,7 +1484,7 @@ struct TdxDockZone {
 
 // A dock site: the four edge docks the manager makes on its owner, and the
 // dock sites placed on forms. It announces itself to its manager.
-class TdxDockControl : public TCustomControl {
+class TdxDockControl : public TCustomControl, public IdxBarAccessibleObject {
   DX_COMPONENT_CLASS(TdxDockControl, TCustomControl)
 public:
   explicit TdxDockControl(TComponent* AOwner);
@@ -1583,7 +1586,7 @@ public:
   virtual void RefreshBars();
   virtual void ClearBackgroundCache() { backgroundCache_.reset(); }
   // The dock site's keyboard-navigation helper, made on first request.
-  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper();
+  IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   virtual TClass GetAccessibilityHelperClass();
   virtual void UpdateDoubleBuffered() { SetDoubleBuffered(NeedsBufferedBackground()); }
 

@@ -13,7 +13,6 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
@@ -36,17 +35,8 @@ void DetachAccessibilityHelper(IdxBarAccessibilityHelper*& AHelper) {
 }
 
 void QueryBarAccessibilityHelper(TObject* AObject, IdxBarAccessibilityHelper*& AHelper) {
-  // Bar windows, dock sites and item controls hand out the helper they keep.
-  if (auto* bar = dynamic_cast<TCustomdxBarControl*>(AObject))
-    AHelper = bar->GetIAccessibilityHelper();
-  else if (auto* dock = dynamic_cast<TdxDockControl*>(AObject))
-    AHelper = dock->GetIAccessibilityHelper();
-  else if (auto* control = dynamic_cast<TdxBarItemControl*>(AObject))
-    AHelper = control->GetIAccessibilityHelper();
-  else if (auto* button = dynamic_cast<TdxBarCaptionButton*>(AObject))
-    AHelper = button->GetIAccessibilityHelper();
-  else if (auto* buttons = dynamic_cast<TdxBarCaptionButtons*>(AObject))
-    AHelper = buttons->GetIAccessibilityHelper();
+  if (auto* owner = dynamic_cast<IdxBarAccessibleObject*>(AObject))
+    AHelper = owner->GetIAccessibilityHelper();
   else
     AHelper = dynamic_cast<IdxBarAccessibilityHelper*>(AObject);
 }

@@ -86,6 +86,14 @@ public:
   virtual void EscapeKeyTipScope() = 0;
 };
 
+// An element that keeps a navigation helper and hands it out: what
+// QueryBarAccessibilityHelper asks an object for.
+class IdxBarAccessibleObject {
+public:
+  virtual ~IdxBarAccessibleObject() = default;
+  virtual IdxBarAccessibilityHelper* GetIAccessibilityHelper() = 0;
+};
+
 // An owner's reference to its navigation helper, made on first request from
 // the class the owner names. A counted helper (an accessibility object) keeps
 // living while others still hold it and answers as gone once its owner has

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_doubles.h"
+#include "tests/ui/bars/designer_double.h"
 #include "tests/ui/bars/input_doubles.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarRoutines.h"
@@ -172,28 +173,13 @@ TEST_F(BarInputTest, AClickThatFreesTheWindowEndsTheKeyHandling) {
 
 // The design controller as the customizing drag asks it: the link being
 // dragged, and the drags begun.
-class TDragDesigner : public IdxBarControlDesigner {
+class TDragDesigner : public TDesignerDouble {
 public:
-  explicit TDragDesigner(TdxBarItemLink* ALink) : link_(ALink) { dxBarControlDesigner() = this; }
-  ~TDragDesigner() override { dxBarControlDesigner() = nullptr; }
-  TDragDesigner(const TDragDesigner&) = delete;
-  TDragDesigner& operator=(const TDragDesigner&) = delete;
-  void SelectItem(IdxBarSelectableItem*, int32_t) override {}
-  bool IsItemSelected(IdxBarSelectableItem*) override { return false; }
-  bool IsSelectionComplex(TdxBarManager*) override { return false; }
-  TdxBarItemLink* DesignSelectedLink(TdxBarManager*) override { return nullptr; }
-  void SetDraggedItem(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
+  explicit TDragDesigner(TdxBarItemLink* ALink) : link_(ALink) {}
   TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return link_; }
   void BeginItemDrag(TdxBarManager*, TdxBarItem* AItem, TdxBarItemLink* ALink) override {
     if (AItem == link_->GetItem() && ALink == link_) ++Drags;
   }
-  bool CanDropInto(TdxBarManager*, TdxBarItemLink*) override { return false; }
-  bool IsDragging(TdxBarManager*) override { return false; }
-  void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
-  TCustomdxBarControl* QuickControl() override { return nullptr; }
-  TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
-  void StartQuickControlClosingTimer() override {}
-  void Modified(TdxBarManager*) override {}
   int Drags = 0;
 
 private:

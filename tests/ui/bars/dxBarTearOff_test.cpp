@@ -12,6 +12,7 @@
 
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/personalized_menu_doubles.h"
+#include "tests/ui/bars/designer_double.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
@@ -20,28 +21,13 @@ namespace bartest {
 namespace {
 
 // Records the dragging state the tear-off gives the design controller.
-class TDraggingDesigner : public IdxBarControlDesigner {
+class TDraggingDesigner : public TDesignerDouble {
 public:
-  TDraggingDesigner() { dxBarControlDesigner() = this; }
-  ~TDraggingDesigner() override { dxBarControlDesigner() = nullptr; }
-  void SelectItem(IdxBarSelectableItem*, int32_t) override {}
-  bool IsItemSelected(IdxBarSelectableItem*) override { return false; }
-  bool IsSelectionComplex(TdxBarManager*) override { return false; }
-  TdxBarItemLink* DesignSelectedLink(TdxBarManager*) override { return nullptr; }
-  void SetDraggedItem(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return nullptr; }
-  void BeginItemDrag(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  bool CanDropInto(TdxBarManager*, TdxBarItemLink*) override { return false; }
   bool IsDragging(TdxBarManager*) override { return dragging_; }
   void SetDragging(TdxBarManager*, bool AValue) override {
     dragging_ = AValue;
     Log.push_back(AValue);
   }
-  void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
-  TCustomdxBarControl* QuickControl() override { return nullptr; }
-  void StartQuickControlClosingTimer() override {}
-  TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
-  void Modified(TdxBarManager*) override {}
   std::vector<bool> Log;
 
 private:

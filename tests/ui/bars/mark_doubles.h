@@ -11,6 +11,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
+#include "tests/ui/bars/designer_double.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarControl.h"
@@ -45,31 +46,14 @@ private:
 
 // The design controller as the mark sees it: it makes the popups and
 // remembers them. Installed for its lifetime.
-class TQuickPopupDesigner : public IdxBarControlDesigner {
+class TQuickPopupDesigner : public TDesignerDouble {
 public:
-  TQuickPopupDesigner() { dxBarControlDesigner() = this; }
-  ~TQuickPopupDesigner() override { dxBarControlDesigner() = nullptr; }
-  TQuickPopupDesigner(const TQuickPopupDesigner&) = delete;
-  TQuickPopupDesigner& operator=(const TQuickPopupDesigner&) = delete;
-
   TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl* ABar) override {
     auto* popup = new TQuickPopupDouble(ABar->GetBarManager());
     popup->SetPainter(ABar->Painter());
     Made.push_back(popup);
     return popup;
   }
-  void SelectItem(IdxBarSelectableItem*, int32_t) override {}
-  bool IsItemSelected(IdxBarSelectableItem*) override { return false; }
-  bool IsSelectionComplex(TdxBarManager*) override { return false; }
-  TdxBarItemLink* DesignSelectedLink(TdxBarManager*) override { return nullptr; }
-  void SetDraggedItem(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return nullptr; }
-  void BeginItemDrag(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  bool CanDropInto(TdxBarManager*, TdxBarItemLink*) override { return false; }
-  bool IsDragging(TdxBarManager*) override { return false; }
-  void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
-  TCustomdxBarControl* QuickControl() override { return nullptr; }
-  void StartQuickControlClosingTimer() override {}
   void Modified(TdxBarManager* AManager) override { ModifiedManagers.push_back(AManager); }
 
   std::vector<TCustomdxBarControl*> Made;

@@ -1,0 +1,34 @@
+// The design controller for tests: installed for its lifetime, it selects,
+// drags and makes nothing. Doubles override only what their test watches.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/bars/dxBarElements.h"
+
+namespace bartest {
+
+class TDesignerDouble : public IdxBarControlDesigner {
+public:
+  TDesignerDouble() { dxBarControlDesigner() = this; }
+  ~TDesignerDouble() override { dxBarControlDesigner() = nullptr; }
+  TDesignerDouble(const TDesignerDouble&) = delete;
+  TDesignerDouble& operator=(const TDesignerDouble&) = delete;
+
+  void SelectItem(IdxBarSelectableItem*, int32_t) override {}
+  bool IsItemSelected(IdxBarSelectableItem*) override { return false; }
+  bool IsSelectionComplex(TdxBarManager*) override { return false; }
+  TdxBarItemLink* DesignSelectedLink(TdxBarManager*) override { return nullptr; }
+  void SetDraggedItem(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
+  TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return nullptr; }
+  void BeginItemDrag(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
+  bool CanDropInto(TdxBarManager*, TdxBarItemLink*) override { return false; }
+  bool IsDragging(TdxBarManager*) override { return false; }
+  void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
+  TCustomdxBarControl* QuickControl() override { return nullptr; }
+  void StartQuickControlClosingTimer() override {}
+  TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
+  void Modified(TdxBarManager*) override {}
+};
+
+}  // namespace bartest
