@@ -190,8 +190,13 @@ TIEJpegTransform GetExifAutoRotation(const std::string& fileName) {
   }
 }
 
+bool IsJpegFileName(const std::string& fileName) {
+  const std::string ext = ExtractFileExt(fileName);
+  return AnsiSameText(ext, ".jpg") || AnsiSameText(ext, ".jpeg");
+}
+
 void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
-  if (!AnsiSameText(ExtractFileExt(fileName), ".jpg")) return;
+  if (!IsJpegFileName(fileName)) return;
   std::string original;
   {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -206,7 +211,7 @@ void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
 }
 
 void TViewerMain::RotateCurrentJpeg(int32_t angle) {
-  if (!AnsiSameText(ExtractFileExt(currentFileName_), ".jpg")) return;
+  if (!IsJpegFileName(currentFileName_)) return;
   const TCursor saved = Screen->Cursor();
   Screen->SetCursor(crHourGlass);
   TScopeExit restoreCursor([saved] { Screen->SetCursor(saved); });

@@ -22,7 +22,10 @@
 
 DX_EXCEPTION(EInvalidArgument, EArgumentException);
 
-// Turns one ".jpg" file (any letter case; other files are left alone) by
+// Whether a name is a JPEG file's: ".jpg" or ".jpeg", in any letter case.
+bool IsJpegFileName(const std::string& fileName);
+
+// Turns one JPEG file (IsJpegFileName; other files are left alone) by
 // angle degrees clockwise: 90 or -270, 180 or -180, 270 or -90, or -1 for
 // what its EXIF orientation asks (GetExifAutoRotation). The file is written
 // only once the whole new file stands in memory; a write that fails puts the

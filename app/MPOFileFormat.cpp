@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "imaging/core/ieboundedreader.h"
 #include "imaging/core/iestreams.h"
@@ -261,17 +263,53 @@ void TMPOInfo::ReadMPF(TIEBoundedReader& r) {
   list.ReadIFD(r, header, budget_);
 }
 
-void MergeMakerNoteLines(const TMPOInfo& info, TStrings* lines) {
+bool TMPOInfo::HasStereoPair() const {
+  // CIPA DC-007, the MP type code of an individual image attribute.
+  constexpr uint32_t kTypeCodeMask = 0x00FFFFFF;
+  constexpr uint32_t kMultiFrameDisparity = 0x020002, kMultiFrameMultiAngle = 0x020003;
+  if (entries_.Count() < 2) return false;
+  const uint32_t type = entries_.Items(1).IndividualImageAttribute & kTypeCodeMask;
+  return type == kMultiFrameDisparity || type == kMultiFrameMultiAngle;
+}
+
+int32_t MergeMakerNoteLines(const TMPOInfo& info, TStrings* lines) {
   lines->Clear();
   const TMPOIndividualPictureList& pictures = info.Pictures();
-  TStringList merged, second;  // compares ignoring case, as the panel does
+  TStringList first, second;
   if (pictures.Count() >= 1) {
-    pictures.Items(0)->FujiMakerNotes().DumpToStrings(&merged);
-    pictures.Items(0)->CanonMakerNotes().DumpToStrings(&merged);
+    pictures.Items(0)->FujiMakerNotes().DumpToStrings(&first);
+    pictures.Items(0)->CanonMakerNotes().DumpToStrings(&first);
   }
   if (pictures.Count() >= 2) pictures.Items(1)->FujiMakerNotes().DumpToStrings(&second);
-  merged.Add(" ");
-  for (int32_t i = 0; i < second.Count(); ++i)
-    if (merged.IndexOf(second.Strings(i)) < 0) merged.Add(second.Strings(i));
-  lines->AddStrings(&merged);
+
+  // Lines are compared ignoring case, as the panel's list compares them, by
+  // their folded text: a file that repeats a tag thousands of times merges
+  // in one pass instead of every line against all, and its repeats, which
+  // read alike, show once.
+  // What no camera writes is cut short rather than handed to the panel whole.
+  std::unordered_set<std::string> seen{" "};
+  std::vector<std::string> merged;
+  int32_t leftOut = 0;
+  auto keep = [&](const std::string& line) {
+    if (merged.size() < size_t(kMaxInfoLines))
+      merged.push_back(line);
+    else
+      ++leftOut;
+  };
+  auto add = [&](const std::string& line) {
+    if (seen.insert(AnsiUpperCase(line)).second) keep(line);
+  };
+  for (int32_t i = 0; i < first.Count(); ++i) add(first.Strings(i));
+  keep(" ");
+  for (int32_t i = 0; i < second.Count(); ++i) add(second.Strings(i));
+
+  for (std::string& line : merged) {
+    if (line.size() > kMaxInfoLineBytes) {
+      size_t cut = kMaxInfoLineBytes;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+      line = line.substr(0, cut) + "\u2026";
+    }
+    lines->Add(line);
+  }
+  return leftOut;
 }

@@ -23,7 +23,7 @@ class TIEBoundedReader;
 
 // One 16-byte MP entry, decoded in the byte order of the MP index.
 struct TMPEntry {
-  uint32_t IndividualImageAttribute = 0;  // flags and type, not interpreted
+  uint32_t IndividualImageAttribute = 0;  // flags (high byte) and MP type code (low 24 bits)
   uint32_t IndividualImageSize = 0;        // bytes of the image's JPEG stream
   uint32_t IndividualImageDataOffset = 0;  // from the first MP header; 0 for the first image
   uint16_t DependentImage1EntryNumber = 0;
@@ -82,6 +82,10 @@ public:
   // The Fujifilm parallax in percent of the width (the last picture that has
   // one wins); 0 when no picture has one.
   double GetParallax() const;
+  // Whether the second picture is the other view of a stereo pair: its MP
+  // entry's type is a multi-frame disparity or multi-angle image. A phone's
+  // gain map ("undefined"), a preview or a lone picture is not.
+  bool HasStereoPair() const;
   // A 32-bit value in the MP index's byte order.
   uint32_t FixLong(uint32_t value) const { return mpIndex_.FixLong(value); }
 
@@ -115,8 +119,13 @@ private:
 
 // The info panel's lines of a parsed file: picture 1's Fujifilm and then
 // Canon maker-note lines, a line holding one blank, then those of picture 2's
-// Fujifilm lines that are not already there (whole lines, ignoring case).
-// lines is cleared first; a dump's exception goes through and leaves it empty.
-void MergeMakerNoteLines(const TMPOInfo& info, TStrings* lines);
+// Fujifilm lines; a line already there (whole lines, ignoring case) is not
+// added again. Bounded: at most kMaxInfoLines lines of at most
+// kMaxInfoLineBytes bytes each (a longer one is cut and ends in "…"); the
+// result is the number of lines left out. lines is cleared first; a dump's
+// exception goes through and leaves it empty.
+constexpr int32_t kMaxInfoLines = 1000;
+constexpr size_t kMaxInfoLineBytes = 1000;
+int32_t MergeMakerNoteLines(const TMPOInfo& info, TStrings* lines);
 
 #include "app/MPOFormats.h"  // the MPO and JPS formats in the image library

@@ -29,6 +29,13 @@ class TsiLangDispatcher;
 class TDirectoryScan;
 class TMPOInfo;
 
+// A message by its name in the window's translation data, with the English
+// text for when the data has none.
+struct TViewerText {
+  const char* Name;
+  const char* English;
+};
+
 class TViewerMain : public TForm {
   DX_COMPONENT_CLASS(TViewerMain, TForm)
 public:
@@ -84,10 +91,13 @@ public:
   // ---- loading (MainLoad.cpp)
   // Shows the folder list's current entry; nothing unless the index lies in the list.
   void ShowCurrentImage();
-  // An MPO file as a stereo pair in layers 0 and 1 (shifted apart by the
-  // camera's parallax, black strips over the uncovered edges), any other
-  // picture in layer 0; the status panels, the info memo and the caption
-  // follow. Errors are raised with the view unlocked and the cursor reset.
+  // An MPO file whose second picture is a stereo view as a stereo pair in
+  // layers 0 and 1 (shifted apart by the camera's parallax, black strips over
+  // the uncovered edges), any other picture in layer 0; the status panels,
+  // the info memo and the caption follow. A file that fails stays the
+  // current one: the caption names it, the view is emptied and status panel
+  // 1 holds the error, which is then raised with the view unlocked and the
+  // cursor reset.
   void LoadImage(const std::string& fileName);
   // The info memo: picture 1's maker-note lines, a blank line, then those of
   // picture 2 not already there. A dump's exception goes through.
@@ -95,13 +105,18 @@ public:
 
   // ---- the folder list
   // Scans the file's folder and shows the entry of that name: the one that
-  // matches exactly, else the last one that matches ignoring case; nothing
-  // when there is none (the current index stays 0).
+  // matches exactly, else the last one that matches ignoring case. A file
+  // that is missing or of a kind the folder list does not hold is reported
+  // in a message, and the folder list and the shown file stay as they were.
   void OpenFile(const std::string& fileName);
   // Lists the folder's images in natural order, current index 0; loads nothing.
   void ScanFolder(const std::string& folder);
-  // Opens the current entry again (rescanning its folder), when there is one.
+  // Rescans the current entry's folder and shows that entry again, when there
+  // is one. When its file has gone, the entry that took its place shows; when
+  // none is left, the window shows nothing and a message says so.
   void ReloadFolder();
+  // Whether a name has one of the extensions the folder list holds (any case).
+  static bool IsListedPicture(const std::string& fileName);
 
   // ---- commands bound by the description; their behaviour comes with the
   // commands, zoom and full-screen code
@@ -144,7 +159,7 @@ public:
   void DeleteCurrentFile();
 
   // ---- lossless rotation (JpegRotate.cpp)
-  // Turns the shown ".jpg" file in place by angle degrees clockwise (-1: as
+  // Turns the shown JPEG file in place by angle degrees clockwise (-1: as
   // its EXIF orientation asks), keeps its access and write times and shows it
   // again; other files are left alone. The cursor is the hourglass meanwhile.
   void RotateCurrentJpeg(int32_t angle);
@@ -167,6 +182,12 @@ private:
   void LoadStereoPair(const std::string& fileName, bool fastMode);
   void LoadSingleImage(const std::string& fileName);
   void SetStatusText(int32_t panel, const std::string& text);
+  // Empties the view (layer 0 alone, without a picture), the panels and the memo.
+  void ClearPicture();
+  // No current file: the view is emptied and the caption is the program's name.
+  void ShowNothing();
+  // An error the user must see, in a message box of the program's own.
+  void ReportError(const std::string& text);
 
   bool shown_ = false;
   bool clearBackground_ = false;
@@ -185,6 +206,7 @@ private:
   void GoToIndex(int64_t index);
   // A text of the window's translation data, or the English one when it has none.
   std::string ViewerText(const char* name, const char* english);
+  std::string ViewerText(const TViewerText& text) { return ViewerText(text.Name, text.English); }
 };
 
 // The application's one main window (created by Application->CreateForm).

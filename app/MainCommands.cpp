@@ -26,12 +26,7 @@ void RegisterViewerCommandStrings() { RegisterResourceStrings({&rsGoToImageCapti
 
 namespace {
 
-// The delete messages, by their name in the window's translation data, with
-// the English text for when the data has none.
-struct TViewerText {
-  const char* Name;
-  const char* English;
-};
+// The delete messages.
 constexpr TViewerText kDeleteConfirm{"IDS_DeleteConfirm", "Move \"%s\" to the Trash?"};
 constexpr TViewerText kDeleteVanished{"IDS_DeleteVanished",
                                       "\"%s\" was not moved to the Trash: the file no longer exists."};
@@ -146,7 +141,7 @@ void TViewerMain::DeleteCurrentFile() {
   if (FolderCount() == 0 || currentFileName_.empty()) return;
   const std::string fileName = currentFileName_;
   // The Trash asks through the window's own yes/no dialog, which names the file.
-  const std::string question = Format(ViewerText(kDeleteConfirm.Name, kDeleteConfirm.English), fileName);
+  const std::string question = Format(ViewerText(kDeleteConfirm), fileName);
   bool confirmed = false;
   const TRecycleConfirmHandler previous = SetRecycleConfirmHandler([&](const std::string&) {
     confirmed = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
@@ -168,15 +163,17 @@ void TViewerMain::DeleteCurrentFile() {
     // Declined: nothing to say. Gone or refused: the user learns why.
     std::string message;
     if (!FileExists(fileName))
-      message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.English), fileName);
+      message = Format(ViewerText(kDeleteVanished), fileName);
     else if (confirmed)
-      message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.English), fileName,
-                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused.Name, kTrashRefused.English));
-    if (!message.empty()) Application->MessageBox(message, Application->Title(), win::MB_OK | win::MB_ICONERROR);
+      message = Format(ViewerText(kDeleteFailed), fileName,
+                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused));
+    if (!message.empty()) ReportError(message);
     return;
   }
   if (TγFileInfo* entry = folderList_->FindByName(fileName)) delete entry;
+  // The only picture went: nothing is left to name or to act on.
+  if (FolderCount() == 0) return ShowNothing();
   // When the last entry went, the one before it becomes current.
-  if (currentIndex_ >= FolderCount() && FolderCount() > 0) currentIndex_ = FolderCount() - 1;
+  if (currentIndex_ >= FolderCount()) currentIndex_ = FolderCount() - 1;
   ReloadFolder();
 }

@@ -1,5 +1,8 @@
 // The main window's folder list: opening a file or a folder (also from the
-// command line), scanning the folder and reloading the current entry.
+// command line), scanning the folder and reloading the current entry. What
+// cannot be opened is reported and changes nothing.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,48 +15,88 @@
 
 namespace {
 
-// What the folder list holds, and the arguments that are opened as files.
-const std::vector<std::string> kImageExtensions = {".mpo", ".jpg", ".tif", ".png"};
+// What the folder list holds, and the arguments that are opened as files:
+// MPO, JPEG, TIFF and PNG, with the long spellings of JPEG and TIFF, which
+// name the same kinds. Compared ignoring case.
+const std::vector<std::string> kImageExtensions = {".mpo", ".jpg", ".tif", ".png", ".jpeg", ".tiff"};
 
-bool HasImageExtension(const std::string& fileName) {
+constexpr TViewerText kFileNotFound{"IDS_FileNotFound", "\"%s\" cannot be found."};
+constexpr TViewerText kCannotShow{"IDS_CannotShow",
+                                  "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
+constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
+
+void ScanInto(TDirectoryScan& list, const std::string& folder) {
+  list.Clear();
+  list.Scan(folder, kImageExtensions, 255, 0);
+  list.Sort();
+}
+
+// Two names that differ only in letter case are two files here: the exact
+// one wins, and only without it does a case-blind match (the last) stand in.
+// -1 when none matches.
+int32_t FindEntry(TDirectoryScan& list, const std::string& name) {
+  int32_t found = -1;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const std::string& entry = list.GetItem(i)->FileName;
+    if (entry == name) return i;
+    if (AnsiSameText(entry, name)) found = i;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool TViewerMain::IsListedPicture(const std::string& fileName) {
   const std::string ext = ExtractFileExt(fileName);
   for (const std::string& known : kImageExtensions)
     if (SameText(ext, known)) return true;
   return false;
 }
 
-}  // namespace
-
 void TViewerMain::ScanFolder(const std::string& folder) {
-  folderList_->Clear();
-  folderList_->Scan(folder, kImageExtensions, 255, 0);
-  folderList_->Sort();
+  ScanInto(*folderList_, folder);
   currentIndex_ = 0;
 }
 
 void TViewerMain::OpenFile(const std::string& fileName) {
   // The list is rebuilt below, and the name may be one of its entries'.
   const std::string name = fileName;
-  ScanFolder(ExtractFilePath(name));
-  // Two names that differ only in letter case are two files here: the exact
-  // one wins, and only without it does a case-blind match stand in.
+  // Scanned aside: a file that cannot be opened leaves the list as it was.
+  auto scanned = std::make_unique<TDirectoryScan>();
   int32_t found = -1;
-  for (int32_t i = 0; i < folderList_->Count(); ++i) {
-    const std::string& entry = folderList_->GetItem(i)->FileName;
-    if (entry == name) {
-      found = i;
-      break;
-    }
-    if (AnsiSameText(entry, name)) found = i;
+  if (IsListedPicture(name)) {
+    ScanInto(*scanned, ExtractFilePath(name));
+    found = FindEntry(*scanned, name);
   }
-  if (found < 0) return;
+  if (found < 0) {
+    const bool otherKind = FileExists(name) && !IsListedPicture(name);
+    ReportError(Format(ViewerText(otherKind ? kCannotShow : kFileNotFound), name));
+    return;
+  }
+  folderList_.swap(scanned);
   currentIndex_ = found;
   ShowCurrentImage();
 }
 
 void TViewerMain::ReloadFolder() {
   if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
-  OpenFile(folderList_->GetItem(currentIndex_)->FileName);
+  const std::string name = folderList_->GetItem(currentIndex_)->FileName;
+  const std::string folder = ExtractFilePath(name);
+  const int32_t previous = currentIndex_;
+  ScanFolder(folder);
+  const int32_t found = FindEntry(*folderList_, name);
+  if (found >= 0) {
+    currentIndex_ = found;
+  } else if (FolderCount() > 0) {
+    // The file went meanwhile: the entry that took its place is shown, so
+    // that the caption never names a file that is not there.
+    currentIndex_ = std::min(previous, FolderCount() - 1);
+  } else {
+    ShowNothing();
+    ReportError(Format(ViewerText(kNoPictures), ExcludeTrailingPathDelimiter(folder)));
+    return;
+  }
+  ShowCurrentImage();
 }
 
 void TViewerMain::OpenCommandLineArgument() {
@@ -62,6 +105,8 @@ void TViewerMain::OpenCommandLineArgument() {
   try {
     const std::string argument = ParamStr(1);
     if (argument.empty()) {
+      // The program's own folder seldom holds pictures: an empty window is
+      // the ordinary start there, not worth a message.
       ScanFolder(GetApplicationDir());
       ShowCurrentImage();
       return;
@@ -69,12 +114,16 @@ void TViewerMain::OpenCommandLineArgument() {
     // The folder list holds full paths, and a relative name has no folder of
     // its own to scan.
     const std::string path = ExpandFileName(argument);
-    if (HasImageExtension(path)) {
+    if (!DirectoryExists(path)) {
+      // A file of any kind, or nothing: OpenFile says what is wrong with it.
       OpenFile(path);
-    } else {
-      ScanFolder(path);
-      ShowCurrentImage();
+      return;
     }
+    ScanFolder(path);
+    if (FolderCount() == 0)
+      ReportError(Format(ViewerText(kNoPictures), ExcludeTrailingPathDelimiter(path)));
+    else
+      ShowCurrentImage();
   } catch (...) {
     Application->HandleException(this);
   }

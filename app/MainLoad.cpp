@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DUtil.h"
+#include "app/JpegRotate.h"
 #include "app/MPOFileFormat.h"
 #include "app/Main.h"
 #include "app/YKDirectories.h"
@@ -27,6 +28,9 @@
 #include "ui/bars/dxStatusBar.h"
 
 namespace {
+
+constexpr TViewerText kEmptyFile{"IDS_EmptyFile", "\"%s\" is empty: it holds no picture."};
+constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more lines"};
 
 // A picture whose decoder gave up without an exception of its own: the
 // layer holds nothing worth showing, so the load fails like any other.
@@ -83,10 +87,47 @@ void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
   }
 }
 
+std::string FileCaption(const std::string& fileName, int32_t index, int32_t count) {
+  return Format("Duplexion - %s (%d/%d)", fileName, index + 1, count);
+}
+
+// The text of the exception being handled; empty for one that carries none.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return {};
+  }
+}
+
 }  // namespace
 
 void TViewerMain::SetStatusText(int32_t panel, const std::string& text) {
   dxStatusBar1->Panels()->GetItem(panel)->SetText(text);
+}
+
+void TViewerMain::ClearPicture() {
+  TVovidErView* const view = VovidErView1;
+  view->SetCurrentLayer(0);
+  view->MakeEmpty();
+  view->RemoveAllLayers();
+  Memo1->Lines()->Clear();
+  SetStatusText(0, "");
+  SetStatusText(1, "");
+}
+
+void TViewerMain::ShowNothing() {
+  currentFileName_.clear();
+  VovidErView1->LockPaint();
+  ClearPicture();
+  VovidErView1->UnlockPaint();
+  SetCaption("Duplexion");
+}
+
+void TViewerMain::ReportError(const std::string& text) {
+  Application->MessageBox(text, Application->Title(), win::MB_OK | win::MB_ICONERROR);
 }
 
 void TViewerMain::ShowCurrentImage() {
@@ -99,7 +140,8 @@ void TViewerMain::UpdateEXIFInfo(const TMPOInfo& info) {
   TStrings* lines = Memo1->Lines();
   lines->BeginUpdate();
   try {
-    MergeMakerNoteLines(info, lines);
+    if (const int32_t leftOut = MergeMakerNoteLines(info, lines))
+      lines->Add(Format(ViewerText(kMoreInfoLines), leftOut));
   } catch (...) {
     lines->EndUpdate();
     throw;
@@ -115,8 +157,13 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   currentFileName_ = fileName;
   if (!fullScreen_) Screen->SetCursor(crHourGlass);
   TVovidErView* const view = VovidErView1;
+  const int32_t count = folderList_ ? folderList_->Count() : 0;
   view->LockPaint();
   try {
+    // Opened once first: a missing file fails here with the platform's
+    // reason, and a decoder would take an empty one for a damaged picture.
+    if (TFileStream(fileName, fmOpenRead | fmShareDenyNone).Size() == 0)
+      throw EReadError(Format(ViewerText(kEmptyFile), fileName));
     const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
     if (pair) {
       // Layer 0 gets the left picture whole. Emptied now, the previous
@@ -134,6 +181,13 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     else
       LoadSingleImage(fileName);
   } catch (...) {
+    // The failed file stays the current one, as the caption says: what
+    // Delete or a turn acts on is what the window names, and stepping on
+    // goes past it. Nothing of it, or of the file before, stays in view.
+    const std::string why = CurrentErrorText();
+    ClearPicture();
+    SetStatusText(1, why);
+    SetCaption(FileCaption(fileName, currentIndex_, count));
     view->UnlockPaint();
     Screen->SetCursor(crDefault);
     throw;
@@ -142,7 +196,7 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   view->UnlockPaint();
   Screen->SetCursor(crDefault);
   if (IsDebuggerPresent()) SpeedMeasureStop("LoadImage");
-  SetCaption(Format("Duplexion - %s (%d/%d)", fileName, currentIndex_ + 1, folderList_ ? folderList_->Count() : 0));
+  SetCaption(FileCaption(fileName, currentIndex_, count));
 }
 
 void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
@@ -159,66 +213,51 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   ApplyDecodeSize(io2->Params(), fastMode);
   if (GetDriveTypeOfPath(fileName) == DRIVE_FIXED) io1->SetAsyncMode(true);
 
-  // Waits for the left picture and raises what ended it badly.
+  // Waits for the left picture, raises what ended it badly, and hands it to layer 0.
   auto finishLeft = [&] {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
     if (io1->Aborting()) RaiseUnreadable(fileName);
-  };
-  bool leftShown = false;
-  int32_t rightIndex = -1;
-  bool rightLoaded = false;
-  double parallax = 0;
-  std::vector<int32_t> strips;
-  auto showLeft = [&] {
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
-    leftShown = true;
   };
-
+  // A failure anywhere below leaves the view to LoadImage, which empties it;
+  // the component's end waits for the worker first.
+  io1->LoadFromFileJpeg(fileName);
+  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
   TMPOInfo info;
-  try {
-    io1->LoadFromFileJpeg(fileName);
-    rightIndex = view->AddLayer();
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    info.LoadFromStream(file);
-    const int64_t offset = info.GetImageOffset(1), size = info.GetImageSize(1);
-    // The edge strips are added now, while the layer they copy is the right
-    // one of 1 x 1 pixels, instead of after the decode, when a new layer
-    // would be made and cleared at the picture's size only to be cut down
-    // to a strip. Their size is known once the left picture is.
-    parallax = ReadParallax(info);
-    if (parallax != 0)
-      for (int32_t i = 0; i < 2; ++i) strips.push_back(view->AddLayer());
-    TClippedStream window(file, offset, size);
-    // A picture cut short fails here with the stream's own error, rather
-    // than decoding into a grey tail.
-    if (size > 0) {
-      window.Seek(size - 1, soBeginning);
-      uint8_t last;
-      window.ReadBuffer(&last, 1);
-    }
-    window.Seek(0, soBeginning);
-    io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
-    io2->LoadFromStreamJpeg(window);
-    if (io2->Aborting()) RaiseUnreadable(fileName);
-    rightLoaded = true;
+  info.LoadFromStream(file);
+  if (!info.HasStereoPair()) {
+    // A phone's gain map, a thumbnail or no second picture at all: the
+    // first picture is all there is to see, shown as a single picture.
     finishLeft();
-    showLeft();
-  } catch (...) {
-    // What did decode stays; a layer still waiting for its picture goes, so
-    // that nothing blank looks loaded.
-    RemoveStrips(view, strips);
-    if (rightIndex >= 0 && !rightLoaded) view->RemoveLayer(rightIndex);
-    if (!leftShown) {
-      try {
-        finishLeft();
-        showLeft();
-      } catch (...) {
-      }
-    }
-    throw;
+    DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
+    SetStatusText(0, Format("%d × %d Pixel", io1->Params().FullWidth, io1->Params().FullHeight));
+    return;
   }
+  const int32_t rightIndex = view->AddLayer();
+  const int64_t offset = info.GetImageOffset(1), size = info.GetImageSize(1);
+  // The edge strips are added now, while the layer they copy is the right
+  // one of 1 x 1 pixels, instead of after the decode, when a new layer
+  // would be made and cleared at the picture's size only to be cut down
+  // to a strip. Their size is known once the left picture is.
+  const double parallax = ReadParallax(info);
+  std::vector<int32_t> strips;
+  if (parallax != 0)
+    for (int32_t i = 0; i < 2; ++i) strips.push_back(view->AddLayer());
+  TClippedStream window(file, offset, size);
+  // A picture cut short fails here with the stream's own error, rather
+  // than decoding into a grey tail.
+  if (size > 0) {
+    window.Seek(size - 1, soBeginning);
+    uint8_t last;
+    window.ReadBuffer(&last, 1);
+  }
+  window.Seek(0, soBeginning);
+  io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
+  io2->LoadFromStreamJpeg(window);
+  if (io2->Aborting()) RaiseUnreadable(fileName);
+  finishLeft();
 
   TIOParamsVals& leftParams = io1->Params();
   const int32_t iso = leftParams.GetExifISOSpeedRatings(0);
@@ -253,7 +292,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
 
 void TViewerMain::LoadSingleImage(const std::string& fileName) {
   Memo1->Lines()->Clear();
-  if (AnsiSameText(ExtractFileExt(fileName), ".jpg")) {
+  if (IsJpegFileName(fileName)) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     DisplayOnly(Memo1, [&] {
       TMPOInfo info;

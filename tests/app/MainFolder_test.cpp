@@ -18,6 +18,7 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/shell/shell.h"
+#include "platform/vcl/forms.h"
 #include "tests/support/testsupport.h"
 #include "ui/bars/dxBarButtons.h"
 #include "tests/support/viewer_driver.h"
@@ -38,8 +39,24 @@ private:
 
 // The pictures the folders are made of, by their role in the tests.
 const std::map<std::string, std::string> kFixtures = {
-    {"pair", "parallax_pair.mpo"}, {"scene", "sample.mpo"},    {"jpeg", "FujiFilm-MM.jpg"},
-    {"gray", "png_gray16.png"},    {"adam7", "png_rgb_adam7.png"}};
+    {"pair", "parallax_pair.mpo"}, {"scene", "sample.mpo"},      {"jpeg", "FujiFilm-MM.jpg"},
+    {"gray", "png_gray16.png"},    {"adam7", "png_rgb_adam7.png"}, {"tiff", "twopage_le.tif"},
+    {"gainmap", "gainmap.mpo"}};
+
+// What the window says about a file or folder it cannot open or show.
+enum TSaid { kNothingSaid, kNotFound, kCannotShow, kNoPictures, kEmptyFile };
+
+std::string Said(TSaid said, const fs::path& p) {
+  const std::string q = "\"" + p.string() + "\"";
+  switch (said) {
+    case kNotFound: return q + " cannot be found.";
+    case kCannotShow: return q + " cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files.";
+    case kNoPictures: return "The folder " + q + " holds no MPO, JPEG, TIFF or PNG pictures.";
+    case kEmptyFile: return q + " is empty: it holds no picture.";
+    case kNothingSaid: break;
+  }
+  return {};
+}
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
@@ -57,10 +74,12 @@ class ViewerFolderTest : public ::testing::Test {
 protected:
   void TearDown() override { Stop(); }
 
-  // name -> fixture role ("" writes a few bytes of text).
+  // name -> fixture role ("" writes a few bytes of text, "empty" no bytes).
   void Put(const std::string& name, const std::string& role) {
     if (role.empty())
       testsupport::WriteFileBytes(dir / name, "not a picture\n");
+    else if (role == "empty")
+      testsupport::WriteFileBytes(dir / name, "");
     else
       fs::copy_file(testsupport::DataFile(kFixtures.at(role)), dir / name);
   }
@@ -97,11 +116,12 @@ protected:
     EXPECT_EQ(form->VovidErView1->GetLayer(0)->Bitmap->GetWidth(), PictureWidth(file));
     EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{});
   }
-  void ExpectNothingShown() {
+  void ExpectNothingShown(const std::vector<std::string>& messages = {}) {
     EXPECT_EQ(form->CurrentIndex(), 0);
     EXPECT_EQ(form->Caption(), "Duplexion");
     EXPECT_EQ(form->VovidErView1->GetLayerCount(), 1);
-    EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{});
+    EXPECT_FALSE(form->ShowsPicture());
+    EXPECT_EQ(driver->MessageBoxes(), messages);
   }
 
   testsupport::TempDir dir;
@@ -115,6 +135,7 @@ struct CommandLineCase {
   std::string argument;                                    // relative to the folder; "." is the folder
   std::vector<std::string> listed;
   std::string shown;  // "" when nothing is shown
+  TSaid said = kNothingSaid;  // about the argument, when nothing is shown
 };
 
 TEST_F(ViewerFolderTest, CommandLineArgument) {
@@ -139,21 +160,52 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
        "c.png",
        {"a.png", "b.jpg", "c.png"},
        "c.png"},
-      {"a text file is scanned as a folder and shows nothing",
+      {"a text file is not scanned as a folder: it cannot be shown",
        {{"notes.txt", ""}, {"a.png", "gray"}},
        "notes.txt",
        {},
-       ""},
-      {"a missing picture lists its folder and shows nothing",
+       "",
+       kCannotShow},
+      {"a missing picture is reported and its folder is not listed",
        {{"a.png", "gray"}},
        "gone.png",
-       {"a.png"},
-       ""},
-      {"a folder without pictures",
+       {},
+       "",
+       kNotFound},
+      {"a missing folder is reported",
+       {{"a.png", "gray"}},
+       "nowhere",
+       {},
+       "",
+       kNotFound},
+      {"a folder without pictures is reported",
        {{"readme.txt", ""}, {"list.mpo.txt", ""}},
        ".",
        {},
-       ""},
+       "",
+       kNoPictures},
+      {"a side-by-side JPS is not shown",
+       {{"stereo.jps", "jpeg"}, {"a.png", "gray"}},
+       "stereo.jps",
+       {},
+       "",
+       kCannotShow},
+      {"a BMP is not shown",
+       {{"picture.bmp", "jpeg"}, {"a.png", "gray"}},
+       "picture.bmp",
+       {},
+       "",
+       kCannotShow},
+      {"a .jpeg is a JPEG",
+       {{"photo.jpeg", "jpeg"}, {"a.png", "gray"}},
+       "photo.jpeg",
+       {"a.png", "photo.jpeg"},
+       "photo.jpeg"},
+      {"an upper-case .TIFF is a TIFF",
+       {{"PAGE.TIFF", "tiff"}, {"a.png", "gray"}},
+       "PAGE.TIFF",
+       {"a.png", "PAGE.TIFF"},
+       "PAGE.TIFF"},
       {"the upper-case twin of a file",
        {{"b.mpo", "scene"}, {"B.MPO", "pair"}},
        "B.MPO",
@@ -180,7 +232,7 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
     // The order is the scanner's own (tested with it); which entry is shown follows it.
     EXPECT_EQ(Sorted(Listed()), Sorted(c.listed));
     if (c.shown.empty()) {
-      ExpectNothingShown();
+      ExpectNothingShown({Said(c.said, c.argument == "." ? dir.Path() : dir / c.argument)});
     } else {
       const std::vector<std::string> listed = Listed();
       const auto at = std::find(listed.begin(), listed.end(), c.shown);
@@ -211,6 +263,7 @@ TEST_F(ViewerFolderTest, RelativeArgumentsAreTakenFromTheCurrentFolder) {
 
 // A picture that cannot be loaded is reported as a message; the window still
 // opens and finishes its creation (the fast-mode button follows the setting).
+// The file is the current one and the caption names it.
 TEST_F(ViewerFolderTest, AnUnreadableArgumentIsReportedAndTheWindowOpens) {
   Put("bad.mpo", "");
   Put("good.png", "gray");
@@ -218,7 +271,8 @@ TEST_F(ViewerFolderTest, AnUnreadableArgumentIsReportedAndTheWindowOpens) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(driver->MessageBoxes().size(), 1u);
   EXPECT_EQ(form->CurrentIndex(), 0);
-  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_EQ(form->Caption(), "Duplexion - " + (dir / "bad.mpo").string() + " (1/2)");
+  EXPECT_TRUE(form->VovidErView1->IsEmpty());
   EXPECT_TRUE(form->btnFastMode->Down());
   EXPECT_TRUE(form->Visible());
 }
@@ -240,6 +294,108 @@ TEST_F(ViewerFolderTest, NoArgumentListsTheProgramsFolder) {
     EXPECT_EQ(form->FolderList()->GetItem(i)->FileName.rfind(own.string() + "/", 0), 0u);
   EXPECT_EQ(form->CurrentIndex(), 0);
   if (pictures.empty()) EXPECT_EQ(form->Caption(), "Duplexion");
+}
+
+// Every kind of input, opened as the open dialog opens it, from a window that
+// shows a picture: it is shown, or a message names it. A file that is
+// missing or of a kind the viewer does not list changes nothing; a listed
+// file that cannot be read becomes the current one, named by the caption
+// with nothing in view. No file of the folder is written.
+TEST_F(ViewerFolderTest, EveryInputIsShownOrReportedAndNothingIsWritten) {
+  enum TOutcome { kShown, kRefused, kFailed };
+  struct Row {
+    const char* name;
+    std::string role;  // fixture role; "-" for no file
+    TOutcome outcome;
+    TSaid said = kNothingSaid;
+  };
+  const fs::path realDir = testsupport::SharedDataDir() / "real";
+  const bool haveReal = fs::exists(realDir / "frame_size.mpo");
+  std::vector<Row> rows = {
+      {"gone.mpo", "-", kRefused, kNotFound},
+      {"gone.jps", "-", kRefused, kNotFound},
+      {"stereo.jps", "jpeg", kRefused, kCannotShow},
+      {"picture.bmp", "jpeg", kRefused, kCannotShow},
+      {"notes.txt", "", kRefused, kCannotShow},
+      {"photo.jpeg", "jpeg", kShown},
+      {"PAGE.TIFF", "tiff", kShown},
+      {"UPPER.JPG", "jpeg", kShown},
+      {"gainmap.mpo", "gainmap", kShown},
+      {"empty.mpo", "empty", kFailed, kEmptyFile},
+      {"text.jpg", "", kFailed},
+  };
+  Put("a.png", "gray");
+  for (const Row& r : rows)
+    if (r.role != "-") Put(r.name, r.role);
+  if (haveReal) {
+    fs::copy_file(realDir / "frame_size.mpo", dir / "frame_size.mpo");
+    fs::copy_file(realDir / "02-super-mario.jps", dir / "mario.jps");
+    rows.push_back({"frame_size.mpo", "", kShown});
+    rows.push_back({"mario.jps", "", kRefused, kCannotShow});
+  }
+  // What every file holds and when it was written.
+  auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+      files[e.path().filename().string()] =
+          testsupport::ReadFileBytes(e.path()) + "@" +
+          std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+    return files;
+  };
+  const auto before = snapshot();
+
+  // As a command runs it: an exception goes to the framework's handler, whose box is recorded.
+  auto open = [&](const fs::path& file) {
+    try {
+      form->OpenFile(file.string());
+    } catch (...) {
+      Application->HandleException(form);
+    }
+  };
+  Start({(dir / "a.png").string()});
+  ASSERT_TRUE(driver->MessageBoxes().empty());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    open(dir / "a.png");
+    const std::string caption = form->Caption();
+    const int32_t index = form->CurrentIndex(), count = form->FolderList()->Count();
+    const size_t boxes = driver->MessageBoxes().size();
+    const fs::path file = dir / r.name;
+
+    open(file);
+    const std::vector<std::string> listed = Listed();
+    const auto at = std::find(listed.begin(), listed.end(), r.name);
+    switch (r.outcome) {
+      case kShown:
+        ASSERT_NE(at, listed.end());
+        EXPECT_EQ(driver->MessageBoxes().size(), boxes) << driver->MessageBoxes().back();
+        EXPECT_EQ(form->CurrentIndex(), at - listed.begin());
+        EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (" +
+                                       std::to_string(at - listed.begin() + 1) + "/" + std::to_string(count) + ")");
+        EXPECT_EQ(form->VovidErView1->GetLayerCount(), 1);
+        EXPECT_EQ(form->VovidErView1->GetLayer(0)->Bitmap->GetWidth(), PictureWidth(file));
+        break;
+      case kRefused:
+        ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        EXPECT_EQ(form->Caption(), caption);
+        EXPECT_EQ(form->CurrentIndex(), index);
+        EXPECT_EQ(form->FolderList()->Count(), count);
+        EXPECT_FALSE(form->VovidErView1->IsEmpty());
+        break;
+      case kFailed:
+        ASSERT_NE(at, listed.end());
+        ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
+        if (r.said != kNothingSaid) EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        EXPECT_NE(driver->MessageBoxes().back().find(file.string()), std::string::npos);
+        EXPECT_EQ(form->CurrentIndex(), at - listed.begin());
+        EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (" +
+                                       std::to_string(at - listed.begin() + 1) + "/" + std::to_string(count) + ")");
+        EXPECT_TRUE(form->VovidErView1->IsEmpty());
+        break;
+    }
+  }
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(ViewerFolderTest, OpenFilePrefersTheExactNameOverItsCaseTwin) {
@@ -289,23 +445,33 @@ TEST_F(ViewerFolderTest, ReloadFolderFollowsTheShownFile) {
   Put("a.jpg", "jpeg");
   form->ReloadFolder();
   ExpectShown("b.png", 1, 3);
-  // The shown file is gone: the rescan finds no entry of its name and shows nothing new.
+  // The shown file is gone: the entry that took its place is shown, and the
+  // caption never names the file that went.
   fs::remove(dir / "b.png");
   form->ReloadFolder();
   EXPECT_EQ(Listed(), (std::vector<std::string>{"a.jpg", "c.png"}));
-  EXPECT_EQ(form->CurrentIndex(), 0);
-  EXPECT_EQ(form->Caption(), "Duplexion - " + (dir / "b.png").string() + " (2/3)");
+  ExpectShown("c.png", 1, 2);
+  // The last one is gone too: the one before it.
+  fs::remove(dir / "c.png");
+  form->ReloadFolder();
+  ExpectShown("a.jpg", 0, 1);
+  // Nothing is left: nothing is shown, and the window says why.
+  fs::remove(dir / "a.jpg");
+  form->ReloadFolder();
+  EXPECT_EQ(form->FolderList()->Count(), 0);
+  ExpectNothingShown({Said(kNoPictures, dir.Path())});
 }
 
 TEST_F(ViewerFolderTest, ReloadFolderWithAnEmptyListDoesNothing) {
   Put("notes.txt", "");
   Start({dir.Path().string()});
-  ExpectNothingShown();
+  const std::vector<std::string> said = {Said(kNoPictures, dir.Path())};
+  ExpectNothingShown(said);
   ASSERT_EQ(form->FolderList()->Count(), 0);
   // Index 0 is no entry of an empty list.
   Put("late.png", "gray");
   form->ReloadFolder();
-  ExpectNothingShown();
+  ExpectNothingShown(said);
   EXPECT_EQ(form->FolderList()->Count(), 0);
 }
 

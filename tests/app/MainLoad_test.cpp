@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -546,6 +548,76 @@ TEST_F(MainLoadTest, TheMemoMergesTheMakerNotesOfBothPictures) {
   EXPECT_EQ(Panel(1), "x = 1.25 - ISO 0");
 }
 
+// Tags repeated thousands of times, as no camera writes them: the pair still
+// shows, and the info panel holds every line once and stays bounded.
+TEST_F(MainLoadTest, TagsRepeatedThousandsOfTimesKeepTheInfoPanelBounded) {
+  // 4096 entries are the most a directory is read with; 5000 still fit one segment.
+  auto repeated = [](uint16_t tag, uint32_t value, int32_t times) {
+    return std::vector<mpob::Tag>(size_t(times), mpob::Long(tag, value));
+  };
+  auto distinct = [](int32_t times, uint32_t value) {
+    std::vector<mpob::Tag> tags;
+    for (int32_t i = 0; i < times; ++i) tags.push_back(mpob::Long(uint16_t(0x8000 + i), value));
+    return tags;
+  };
+  struct Case {
+    const char* name;
+    std::vector<mpob::Tag> notes[2], exif;
+    std::vector<std::string> memo;  // empty: only bounded
+  };
+  const std::vector<mpob::Tag> version = {mpob::Undef(0x0000, "0130")};
+  auto with = [&](std::vector<mpob::Tag> tags) {
+    tags.insert(tags.begin(), version.begin(), version.end());
+    return tags;
+  };
+  const Case cases[] = {
+      {"one maker-note tag 4096 times, another value in the second picture",
+       {with(repeated(0x1101, 1, 4095)), with(repeated(0x1101, 2, 4095))},
+       {},
+       {"Version=0130", "Sequence Number=1", " ", "Sequence Number=2"}},
+      {"one maker-note tag 5000 times: the directory is passed over",
+       {with(repeated(0x1101, 1, 5000)), with(repeated(0x1101, 2, 5000))},
+       {},
+       {" "}},
+      // The maker note's pointer stands in the directory passed over.
+      {"the ISO speed 5000 times in the Exif directory", {version, version}, repeated(0x8827, 200, 5000), {" "}},
+      {"4095 different maker-note tags in each picture",
+       {with(distinct(4095, 1)), with(distinct(4095, 2))},
+       {},
+       {}},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mpob::MpoLayout s;
+    s.pictures.resize(2);
+    for (int i = 0; i < 2; ++i) {
+      s.pictures[i].app1 = mpob::ExifApp1({.makerNote = mpob::FujiMakerNote(c.notes[i]), .moreExif = c.exif});
+      ASSERT_LT(s.pictures[i].app1.size(), 65536u) << "one segment";
+      s.pictures[i].body = mpob::BodyOf(Jpeg(Scene(16, 8, i)));
+    }
+    s.pictures[1].individualNum = 2;
+    const fs::path file = Write("repeat.mpo", mpob::BuildMpo(s));
+    ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+    EXPECT_EQ(View()->GetLayerCount(), 2);
+    const std::vector<std::string> memo = MemoLines();
+    if (!c.memo.empty()) EXPECT_EQ(memo, c.memo);
+    // A few hundred lines are all that the makers' notes of two pictures hold.
+    EXPECT_LE(memo.size(), 1001u);
+    std::set<std::string> once;
+    size_t bytes = 0;
+    for (const std::string& line : memo) {
+      EXPECT_TRUE(once.insert(AnsiUpperCase(line)).second) << "twice: " << line;
+      bytes += line.size();
+    }
+    EXPECT_LE(bytes, 1001u * 1000u);
+  }
+  // The last case has more lines than the panel holds: the last line says how many are left out.
+  ASSERT_FALSE(MemoLines().empty());
+  EXPECT_EQ(MemoLines().back(), "\u2026 and " + std::to_string(4096 + 1 + 4095 - 1000) + " more lines");
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
 // A display-only metadata failure: the picture still shows, the memo says why.
 TEST_F(MainLoadTest, UnreadableMetadataNeverKeepsThePictureFromShowing) {
   Start("FastMode=0\r\nAntialias=0\r\nViewMode=38\r\n");
@@ -587,15 +659,106 @@ TEST_F(MainLoadTest, AnExifSegmentBeforeTheFirstPictureIsPassedOver) {
   EXPECT_EQ(Panel(1), "x = 10 - ISO 200");
 }
 
+// ---------------------------------------------------------------- MPOs that are no stereo pair
+
+// Only a second picture whose MP entry says it is a stereo view (multi-frame
+// disparity or multi-angle; the flags above the type code do not matter)
+// pairs with the first. Anything else in an .mpo, a phone's gain map above
+// all, shows the first picture alone, as a single picture.
+TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
+  const Raster a = Scene(24, 16, 40), b = Scene(12, 8, 41);
+  const std::string leftJpeg = Jpeg(a), rightJpeg = Jpeg(b);
+  auto built = [&](std::optional<uint32_t> attribute, const std::function<void(mpob::MpoLayout&)>& change = {}) {
+    mpob::MpoLayout s;
+    s.pictures.resize(2);
+    s.pictures[0].body = mpob::BodyOf(leftJpeg);
+    s.pictures[1].body = mpob::BodyOf(rightJpeg);
+    s.pictures[1].individualNum = 2;
+    s.pictures[1].attribute = attribute;
+    if (change) change(s);
+    return mpob::BuildMpo(s);
+  };
+  struct Case {
+    const char* name;
+    std::function<fs::path()> file;  // an empty path skips the row
+    bool pair;
+    const char* types = nullptr;  // the MP types as exiftool names them, when checked
+  };
+  const Case cases[] = {
+      {"gain map: type undefined", [&] { return Write("gain.mpo", built(0x00000000)); }, false},
+      {"large thumbnail", [&] { return Write("thumb.mpo", built(0x00010001)); }, false},
+      {"panorama frame", [&] { return Write("pano.mpo", built(0x00020001)); }, false},
+      {"baseline primary twice", [&] { return Write("primary.mpo", built(0x20030000)); }, false},
+      {"one MP entry", [&] { return Write("one.mpo", built({}, [](mpob::MpoLayout& s) { s.pictures.resize(1); })); },
+       false},
+      {"MP index of 0 pictures",
+       [&] { return Write("zero.mpo", built({}, [](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0); })); },
+       false},
+      {"MP index of 0xFFFFFFFF pictures",
+       [&] {
+         return Write("huge.mpo",
+                      built({}, [](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0xFFFFFFFFu); }));
+       },
+       false},
+      {"a plain JPEG named .mpo", [&] { return Write("plain.mpo", leftJpeg); }, false},
+      {"multi-angle", [&] { return Write("angle.mpo", built(0x00020003)); }, true},
+      {"disparity, a dependent child", [&] { return Write("child.mpo", built(0x40020002)); }, true},
+      {"the gain-map fixture",
+       [&] {
+         const fs::path f = tmp / "gainmap.mpo";
+         fs::copy_file(testsupport::DataFile("gainmap.mpo"), f);
+         return f;
+       },
+       false, "Baseline MP Primary Image\nUndefined\n"},
+      {"a phone's MPO with a gain map",
+       [&] {
+         const fs::path real = testsupport::SharedDataDir() / "real" / "frame_size.mpo";
+         return fs::exists(real) ? real : fs::path();
+       },
+       false, "Baseline MP Primary Image\nUndefined\n"},
+  };
+  Start("FastMode=0\r\nAntialias=0\r\nViewMode=39\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = c.file();
+    if (file.empty()) {
+      std::cerr << "skipped: " << c.name << ": ../shared/testdata is absent\n";
+      continue;
+    }
+    if (c.types && testsupport::HaveTool("exiftool"))
+      EXPECT_EQ(exiftool::Run({"-a", "-s3", "-MPImageType"}, file), c.types);
+    const Raster first = testsupport::DjpegFile(file);
+    ASSERT_FALSE(first.Empty());
+    ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, first, "first picture");
+    EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
+    EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
+    if (c.pair) {
+      ASSERT_EQ(View()->GetLayerCount(), 2);
+      ExpectSamePicture(*View()->GetLayer(1)->Bitmap, testsupport::DjpegBytes(rightJpeg), "right picture");
+      EXPECT_EQ(View()->GetLayer(1)->Operation, 39);
+      EXPECT_EQ(Panel(1), "ISO 0");
+    } else {
+      EXPECT_EQ(View()->GetLayerCount(), 1);
+      EXPECT_EQ(Panel(0), std::to_string(first.width) + " × " + std::to_string(first.height) + " Pixel");
+      EXPECT_EQ(Panel(1), "");
+      EXPECT_EQ(MemoLines(), std::vector<std::string>{" "});
+    }
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
 struct BadCase {
   const char* name;
   const char* file;
   std::function<std::string()> bytes;  // nullptr: the file does not exist
   // The message box's text; empty: the framework's own text, found by the test.
   std::string message;
-  bool leftDecodes = false;  // the left picture is whole and ends up in layer 0
 };
 
+// A file that fails becomes the current one: the caption names it, status
+// panel 1 says why, and no picture (of it or of the file before) is left in
+// the view for a command to be mistaken about.
 TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
   const Raster a = Scene(24, 16, 20), b = Scene(24, 16, 21);
   const std::string good = Pair(a, b, {Parallax(25, 1)});
@@ -608,9 +771,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
     change(s);
     return mpob::BuildMpo(s);
   };
-  const std::string leftBody = mpob::BodyOf(Jpeg(a)), rightBody = mpob::BodyOf(Jpeg(b));
-  const Raster leftPicture = testsupport::DjpegBytes("\xFF\xD8" + leftBody),
-               rightPicture = testsupport::DjpegBytes("\xFF\xD8" + rightBody);
+  const std::string leftBody = mpob::BodyOf(Jpeg(a));
   const size_t sof = leftBody.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
 
@@ -618,14 +779,11 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
   std::vector<fs::path> dirs = {tmp.Path()};
   if (!ram.Path().empty() && GetDriveTypeOfPath(ram.Path().string()) != DRIVE_FIXED) dirs.push_back(ram.Path());
 
-  const std::string unreadable = "The picture in %s could not be read.";
+  const std::string unreadable = "The picture in %s could not be read.", empty = "\"%s\" is empty: it holds no picture.";
   const BadCase cases[] = {
       {"missing file", "missing.mpo", nullptr, ""},
       {"missing picture", "missing.jpg", nullptr, ""},
-      {"one MP entry", "one.mpo", [&] { return withLayout([](mpob::MpoLayout& s) { s.pictures.resize(1); }); },
-       "List index out of bounds (1)", true},
-      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error.",
-       true},
+      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error."},
       {"damaged left picture", "damaged.mpo",
        [&] {
          return withLayout([&](mpob::MpoLayout& s) {
@@ -633,13 +791,18 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
          });
        },
        unreadable},
+      {"damaged lone picture", "lone.mpo",
+       [&] {
+         return withLayout([&](mpob::MpoLayout& s) {
+           s.pictures.resize(1);
+           s.pictures[0].body[sof + 4] = 7;
+         });
+       },
+       unreadable},
       {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, unreadable},
-      {"MP index of 0 pictures", "zero.mpo",
-       [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0); }); },
-       "List index out of bounds (1)", true},
-      {"MP index of 0xFFFFFFFF pictures", "huge.mpo",
-       [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0xFFFFFFFFu); }); },
-       "List index out of bounds (1)", true},
+      {"text file named .mpo", "text.mpo", [] { return std::string("just some words\n"); }, unreadable},
+      {"empty .mpo", "empty.mpo", [] { return std::string(); }, empty},
+      {"empty .jpg", "empty.jpg", [] { return std::string(); }, empty},
   };
   for (const fs::path& dir : dirs) {
     SCOPED_TRACE(dir == tmp.Path() ? "fixed drive" : "RAM disk");
@@ -649,8 +812,6 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       const fs::path goodFile = dir / "good.mpo";
       testsupport::WriteFileBytes(goodFile, good);
       ASSERT_TRUE(driver->LoadImage(goodFile));
-      const Raster before = LayerPixels(*View()->GetLayer(0)->Bitmap);
-      const std::string captionBefore = form->Caption();
 
       const fs::path file = dir / c.file;
       if (c.bytes) testsupport::WriteFileBytes(file, c.bytes());
@@ -663,7 +824,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
           want = e.Message() + ".";
         }
       }
-      if (want == unreadable) want = "The picture in " + file.string() + " could not be read.";
+      if (want == unreadable || want == empty) want = Format(want, file.string());
       Screen->SetCursor(crDefault);
 
       EXPECT_FALSE(driver->LoadImage(file));
@@ -671,19 +832,20 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       EXPECT_EQ(driver->MessageBoxes()[0], want);
       EXPECT_EQ(View()->PaintLockCount(), 0);
       EXPECT_EQ(Screen->Cursor(), crDefault);
-      EXPECT_EQ(form->Caption(), captionBefore);
-      // The pictures of this file that did decode stay, unshifted; nothing else does.
-      ASSERT_GE(View()->GetLayerCount(), 1);
-      ASSERT_LE(View()->GetLayerCount(), 2);
-      const Raster now = LayerPixels(*View()->GetLayer(0)->Bitmap);
-      EXPECT_EQ(now.pixels == leftPicture.pixels, c.leftDecodes);
-      EXPECT_FALSE(now.pixels == before.pixels && !c.leftDecodes) << "the picture before is still shown";
-      EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
-      if (View()->GetLayerCount() == 2) EXPECT_TRUE(LayerPixels(*View()->GetLayer(1)->Bitmap).pixels == rightPicture.pixels);
+      EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
+      // The panel says what the box said (the box may add a full stop).
+      EXPECT_FALSE(Panel(1).empty());
+      EXPECT_EQ(want.rfind(Panel(1), 0), 0u) << Panel(1);
+      EXPECT_EQ(Panel(0), "");
+      EXPECT_TRUE(MemoLines().empty());
+      ASSERT_EQ(View()->GetLayerCount(), 1);
+      EXPECT_TRUE(View()->IsEmpty()) << "a picture is still shown";
+      EXPECT_FALSE(form->ShowsPicture());
 
       // The window goes on working.
       ASSERT_TRUE(driver->LoadImage(goodFile));
       EXPECT_EQ(View()->GetLayerCount(), 4);
+      EXPECT_EQ(form->Caption(), "Duplexion - " + goodFile.string() + " (1/0)");
     }
   }
 }

@@ -117,6 +117,10 @@ protected:
     return out;
   }
   fs::path Trash() const { return driver->Home() / ".local" / "share" / "Trash"; }
+  // What the window says of the folder once it holds no picture.
+  std::vector<std::string> NoPictures() const {
+    return {"The folder \"" + folder.string() + "\" holds no MPO, JPEG, TIFF or PNG pictures."};
+  }
 
   testsupport::TempDir tmp;
   fs::path folder;
@@ -388,7 +392,8 @@ TEST_F(CommandsTest, AnEmptyFolderTakesEveryNavigationKey) {
   }
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_EQ(Count(), 0);
-  EXPECT_TRUE(driver->MessageBoxes().empty());
+  // Said once, at the start; no key repeats it.
+  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
 }
 
@@ -401,11 +406,15 @@ TEST_F(CommandsTest, AFolderEmptiedMeanwhile) {
   driver->Key(win::VK_RIGHT);
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(form->CurrentIndex(), 0);
+  // Nothing is left to show or to name, and the window says why, once.
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_TRUE(form->VovidErView1->IsEmpty());
+  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
   for (UINT vk : {win::VK_END, win::VK_RIGHT, win::VK_LEFT, win::VK_F5, win::VK_DELETE, win::VK_HOME}) {
     driver->Key(vk);
     EXPECT_EQ(form->CurrentIndex(), 0) << vk;
   }
-  EXPECT_TRUE(driver->MessageBoxes().empty());
+  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
   // With no entry left there is nothing to rescan from: a picture that
   // arrives now waits for the next open.
   AddJpeg("img5.jpg", 70);
@@ -506,7 +515,7 @@ TEST_F(CommandsTest, GoToInAnEmptyFolder) {
   driver->Pump();
   EXPECT_EQ(form->CurrentIndex(), 0);
   EXPECT_EQ(form->Caption(), "Duplexion");
-  EXPECT_TRUE(driver->MessageBoxes().empty());
+  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
 }
 
 // ---------------------------------------------------------------- the open dialog
@@ -528,6 +537,72 @@ TEST_F(CommandsTest, CtrlOOpensTheChosenFile) {
   Queue(win::VK_ESCAPE);
   driver->Pump();
   EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+}
+
+// A file the viewer does not show, chosen in the open dialog, is named in a
+// message; the folder list and the shown picture stay.
+TEST_F(CommandsTest, CtrlOWithAFileThatCannotBeShownChangesNothing) {
+  MakeThree();
+  testsupport::TempDir other;
+  const fs::path jps = other / "stereo.jps";
+  testsupport::WriteFileBytes(jps, SmallJpeg(90));
+  testsupport::WriteFileBytes(other / "beside.jpg", SmallJpeg(120));
+  Start(Path("img10.jpg"));
+  Queue('O', {ssCtrl});
+  driver->Display()->Type(jps.string());
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_EQ(driver->MessageBoxes(),
+            std::vector<std::string>{"\"" + jps.string() +
+                                     "\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."});
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+  EXPECT_FALSE(form->VovidErView1->IsEmpty());
+}
+
+// ---------------------------------------------------------------- a file that fails
+
+// A file that fails to load is the current one: the caption names it, and
+// Delete and the turn keys act on exactly that file, never on the picture
+// shown before it.
+TEST_F(CommandsTest, CommandsActOnTheFailedFileTheCaptionNames) {
+  MakeThree();
+  testsupport::WriteFileBytes(folder / "img3.jpg", "not a picture\n");  // between img2 and img10
+  auto contents = [&] {
+    std::vector<std::string> out;
+    for (const std::string& name : Files(folder)) out.push_back(name + ":" + testsupport::ReadFileBytes(folder / name));
+    return out;
+  };
+  const std::vector<std::string> before = contents();
+  Start(Path("img2.mpo"));
+  ASSERT_EQ(form->VovidErView1->GetLayerCount(), 2);
+  driver->Key(win::VK_RIGHT);
+  ASSERT_EQ(driver->MessageBoxes().size(), 1u);
+  EXPECT_NE(driver->MessageBoxes()[0].find(Path("img3.jpg")), std::string::npos) << driver->MessageBoxes()[0];
+  EXPECT_EQ(form->CurrentIndex(), 2);
+  EXPECT_EQ(form->Caption(), Caption("img3.jpg", 3, 4));
+  EXPECT_EQ(form->VovidErView1->GetLayerCount(), 1);
+  EXPECT_TRUE(form->VovidErView1->IsEmpty());
+
+  // A turn tries the named file, which is no JPEG: said, and no file changes.
+  driver->Key('K', {ssCtrl});
+  EXPECT_EQ(driver->MessageBoxes().size(), 2u);
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(form->Caption(), Caption("img3.jpg", 3, 4));
+
+  // Delete asks about the named file and moves exactly that one.
+  WatchDialogs();
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);  // Yes
+  driver->Pump();
+  EXPECT_NE(dialogText.find(Path("img3.jpg")), std::string::npos) << dialogText;
+  EXPECT_EQ(Files(Trash() / "files"), std::vector<std::string>{"img3.jpg"});
+  std::vector<std::string> left = before;
+  left.erase(std::find(left.begin(), left.end(), "img3.jpg:not a picture\n"));
+  EXPECT_EQ(contents(), left);
+  EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+  EXPECT_FALSE(form->VovidErView1->IsEmpty());
 }
 
 // ---------------------------------------------------------------- delete
@@ -592,6 +667,29 @@ TEST_F(CommandsTest, DeletingTheLastEntry) {
   EXPECT_EQ(Files(Trash() / "files"), (std::vector<std::string>{"img1.jpg", "img10.jpg"}));
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(form->CurrentIndex(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion");
+}
+
+// The only picture of the folder deleted: nothing is shown or named, and
+// Delete and the turn keys find nothing to act on.
+TEST_F(CommandsTest, DeletingTheOnlyPictureLeavesNothingNamed) {
+  AddJpeg("only.jpg", 60);
+  testsupport::WriteFileBytes(folder / "notes.txt", "not a picture");
+  Start(Path("only.jpg"));
+  Queue(win::VK_DELETE);
+  Queue(win::VK_RETURN);
+  driver->Pump();
+  EXPECT_EQ(Files(Trash() / "files"), std::vector<std::string>{"only.jpg"});
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(form->Caption(), "Duplexion");
+  EXPECT_TRUE(form->VovidErView1->IsEmpty());
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+  WatchDialogs();
+  for (char key : {'K', 'L', 'I'}) driver->Key(UINT(key), {ssCtrl});
+  driver->Key(win::VK_DELETE);
+  EXPECT_TRUE(dialogCaption.empty());
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+  EXPECT_EQ(Files(folder), std::vector<std::string>{"notes.txt"});
 }
 
 // The Trash refuses: the file and the list stay, and a message says why.

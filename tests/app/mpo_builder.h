@@ -125,6 +125,9 @@ struct PictureLayout {
   std::string app1;          // a whole APP1 segment, or empty
   uint32_t individualNum = 1;
   bool mpf = true;           // APP2 MPF with an attribute IFD (picture 1: with the index)
+  // The MP entry's attribute (flags and type code); unset: a disparity image,
+  // picture 1 the representative one.
+  std::optional<uint32_t> attribute;
   std::string body = JpegBody();
   std::string padding;       // bytes after the picture (outside its MP entry)
 };
@@ -154,7 +157,10 @@ inline std::string IndexApp2(const MpoLayout& s, const std::vector<uint32_t>& si
   const size_t n = s.entryCountOverride.value_or(uint32_t(sizes.size()));
   for (size_t i = 0; i < n; ++i) {
     const uint32_t size = i < sizes.size() ? sizes[i] : 0, offset = i < offsets.size() ? offsets[i] : 0;
-    entries += U32(i == 0 ? 0x20020002u : 0x00020002u, be) + U32(size, be) + U32(offset, be) + U16(0, be) + U16(0, be);
+    const uint32_t attribute = i < s.pictures.size() && s.pictures[i].attribute ? *s.pictures[i].attribute
+                               : i == 0                                       ? 0x20020002u
+                                                                              : 0x00020002u;
+    entries += U32(attribute, be) + U32(size, be) + U32(offset, be) + U16(0, be) + U16(0, be);
   }
   const Tag count = s.numberOfImages.value_or(Long(0xB001, uint32_t(sizes.size()), be));
   const uint32_t entriesAt = 8 + 2 + 3 * 12 + 4;

@@ -139,6 +139,8 @@ TEST_F(RotateTest, KeysOverOrientations) {
       {'K', 0, "90"},  {'K', 1, "90"},  {'K', 3, "90"},  {'K', 6, "90"},  {'K', 8, "90"},
       {'L', 0, "270"}, {'L', 1, "270"}, {'L', 3, "270"}, {'L', 6, "270"}, {'L', 8, "270"},
       {'I', 0, nullptr}, {'I', 1, nullptr}, {'I', 3, nullptr}, {'I', 6, "90", ".JPG"}, {'I', 8, "270"},
+      // ".jpeg" names a JPEG as well
+      {'L', 6, "270", ".jpeg"},
   };
   const std::string plain = Jpeg(37, 21);
   ASSERT_FALSE(plain.empty());
@@ -270,7 +272,7 @@ TEST_F(RotateTest, AnglesAndTheirTransforms) {
 
 // ---------------------------------------------------------------- what is left alone
 
-// Only ".jpg" files turn: the stereo pair, TIFF and PNG files stay as they are,
+// Only JPEG files turn: the stereo pair, TIFF and PNG files stay as they are,
 // bytes and times, and nothing is said.
 TEST_F(RotateTest, OtherFilesAreLeftAlone) {
   const fs::path files[] = {

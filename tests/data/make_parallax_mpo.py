@@ -86,15 +86,19 @@ def exif_app1(seq):
     return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
 
 
-def mpf_app2(individual_num, index=None):
-    """index: (size1, size2, offset2) for the first picture, None for later ones."""
+STEREO_ENTRIES = (0x20020002, 0x00020002)  # representative disparity image, disparity image
+
+
+def mpf_app2(individual_num, index=None, attributes=STEREO_ENTRIES):
+    """index: (size1, size2, offset2) for the first picture, None for later ones;
+    attributes: the two MP entries' attribute fields (flags and type code)."""
     attr_entries = [(0xB000, 7, 4, b"0100"), (0xB101, 4, 1, struct.pack("<I", individual_num))]
     if index is None:
         tiff = b"II*\0" + struct.pack("<I", 8) + ifd(attr_entries, 8)
     else:
         size1, size2, offset2 = index
-        mp_entries = (struct.pack("<IIIHH", 0x20020002, size1, 0, 0, 0) +
-                      struct.pack("<IIIHH", 0x00020002, size2, offset2, 0, 0))
+        mp_entries = (struct.pack("<IIIHH", attributes[0], size1, 0, 0, 0) +
+                      struct.pack("<IIIHH", attributes[1], size2, offset2, 0, 0))
         # Index IFD at 8: 3 entries -> 2 + 36 + 4 = 42 bytes, then the entries, then the attribute IFD.
         entries_at = 8 + 2 + 3 * 12 + 4
         attr_at = entries_at + len(mp_entries)
@@ -106,15 +110,15 @@ def mpf_app2(individual_num, index=None):
     return b"\xff\xe2" + struct.pack(">H", len(payload) + 2) + payload
 
 
-def mpo(body1, body2, exif_app1=exif_app1):
+def mpo(body1, body2, exif_app1=exif_app1, attributes=STEREO_ENTRIES):
     """Two JPEG bodies (after SOI, without APP0) as an MPO, each with its Exif
     segment and the MP index of the first picture pointing at the second."""
     pic2 = b"\xff\xd8" + exif_app1(2) + mpf_app2(2) + body2
     app1 = exif_app1(1)
     header_pos = 2 + len(app1) + 4 + 4  # SOI, APP1, APP2 marker + length, "MPF\0"
     # The MPF segment's length does not depend on the values, so build it twice.
-    size1 = 2 + len(app1) + len(mpf_app2(1, (0, 0, 0))) + len(body1)
-    pic1 = b"\xff\xd8" + app1 + mpf_app2(1, (size1, len(pic2), size1 - header_pos)) + body1
+    size1 = 2 + len(app1) + len(mpf_app2(1, (0, 0, 0), attributes)) + len(body1)
+    pic1 = b"\xff\xd8" + app1 + mpf_app2(1, (size1, len(pic2), size1 - header_pos), attributes) + body1
     assert len(pic1) == size1
     return pic1 + pic2
 

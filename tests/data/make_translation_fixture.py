@@ -71,6 +71,14 @@ STRINGS = [
     line("rsDoNotShowAgain", "Do not show again", "Diese Info nicht mehr anzeigen"),
     line("IDS_FullScreenInfo", "Press ESC to exit the full screen mode.",
          "Der Vollbildmodus kann mit ESC verlassen werden."),
+    # This viewer's own messages: what it cannot open or show, and the info panel's lines left out.
+    line("IDS_FileNotFound", "\"%s\" cannot be found.", "„%s“ wurde nicht gefunden."),
+    line("IDS_CannotShow", "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files.",
+         "„%s“ kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."),
+    line("IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures.",
+         "Der Ordner „%s“ enthält keine MPO-, JPEG-, TIFF- oder PNG-Bilder."),
+    line("IDS_EmptyFile", "\"%s\" is empty: it holds no picture.", "„%s“ ist leer und enthält kein Bild."),
+    line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
 ]
 
 OTHER = [
