@@ -285,8 +285,8 @@ int32_t MergeMakerNoteLines(const TMPOInfo& info, TStrings* lines) {
   // Lines are compared ignoring case, as the panel's list compares them, by
   // their folded text: a file that repeats a tag thousands of times merges
   // in one pass instead of every line against all, and its repeats, which
-  // read alike, show once.
-  // What no camera writes is cut short rather than handed to the panel whole.
+  // read alike, show once. What no camera writes is cut short rather than
+  // handed to the panel whole.
   std::unordered_set<std::string> seen{" "};
   std::vector<std::string> merged;
   int32_t leftOut = 0;

@@ -115,8 +115,6 @@ public:
   // is one. When its file has gone, the entry that took its place shows; when
   // none is left, the window shows nothing and a message says so.
   void ReloadFolder();
-  // Whether a name has one of the extensions the folder list holds (any case).
-  static bool IsListedPicture(const std::string& fileName);
 
   // ---- commands bound by the description; their behaviour comes with the
   // commands, zoom and full-screen code

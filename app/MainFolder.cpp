@@ -20,6 +20,13 @@ namespace {
 // name the same kinds. Compared ignoring case.
 const std::vector<std::string> kImageExtensions = {".mpo", ".jpg", ".tif", ".png", ".jpeg", ".tiff"};
 
+bool HasImageExtension(const std::string& fileName) {
+  const std::string ext = ExtractFileExt(fileName);
+  for (const std::string& known : kImageExtensions)
+    if (SameText(ext, known)) return true;
+  return false;
+}
+
 constexpr TViewerText kFileNotFound{"IDS_FileNotFound", "\"%s\" cannot be found."};
 constexpr TViewerText kCannotShow{"IDS_CannotShow",
                                   "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
@@ -46,13 +53,6 @@ int32_t FindEntry(TDirectoryScan& list, const std::string& name) {
 
 }  // namespace
 
-bool TViewerMain::IsListedPicture(const std::string& fileName) {
-  const std::string ext = ExtractFileExt(fileName);
-  for (const std::string& known : kImageExtensions)
-    if (SameText(ext, known)) return true;
-  return false;
-}
-
 void TViewerMain::ScanFolder(const std::string& folder) {
   ScanInto(*folderList_, folder);
   currentIndex_ = 0;
@@ -64,12 +64,12 @@ void TViewerMain::OpenFile(const std::string& fileName) {
   // Scanned aside: a file that cannot be opened leaves the list as it was.
   auto scanned = std::make_unique<TDirectoryScan>();
   int32_t found = -1;
-  if (IsListedPicture(name)) {
+  if (HasImageExtension(name)) {
     ScanInto(*scanned, ExtractFilePath(name));
     found = FindEntry(*scanned, name);
   }
   if (found < 0) {
-    const bool otherKind = FileExists(name) && !IsListedPicture(name);
+    const bool otherKind = FileExists(name) && !HasImageExtension(name);
     ReportError(Format(ViewerText(otherKind ? kCannotShow : kFileNotFound), name));
     return;
   }
