@@ -100,7 +100,8 @@ public:
   // cursor reset.
   void LoadImage(const std::string& fileName);
   // The info memo: picture 1's maker-note lines, a blank line, then those of
-  // picture 2 not already there. A dump's exception goes through.
+  // picture 2 not already there; bounded, with a last line saying how many
+  // were left out (MergeMakerNoteLines). A dump's exception goes through.
   void UpdateEXIFInfo(const TMPOInfo& info);
 
   // ---- the folder list

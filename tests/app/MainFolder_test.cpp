@@ -190,22 +190,7 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
        {},
        "",
        kCannotShow},
-      {"a BMP is not shown",
-       {{"picture.bmp", "jpeg"}, {"a.png", "gray"}},
-       "picture.bmp",
-       {},
-       "",
-       kCannotShow},
-      {"a .jpeg is a JPEG",
-       {{"photo.jpeg", "jpeg"}, {"a.png", "gray"}},
-       "photo.jpeg",
-       {"a.png", "photo.jpeg"},
-       "photo.jpeg"},
-      {"an upper-case .TIFF is a TIFF",
-       {{"PAGE.TIFF", "tiff"}, {"a.png", "gray"}},
-       "PAGE.TIFF",
-       {"a.png", "PAGE.TIFF"},
-       "PAGE.TIFF"},
+      // The other kinds the open dialog may bring: EveryInputIsShownOrReportedAndNothingIsWritten.
       {"the upper-case twin of a file",
        {{"b.mpo", "scene"}, {"B.MPO", "pair"}},
        "B.MPO",
@@ -240,6 +225,35 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
       ExpectShown(c.shown, int32_t(at - listed.begin()), int32_t(listed.size()));
     }
     Stop();
+  }
+}
+
+// The messages come in the user's language: German where the locale is German.
+TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
+  Put("notes.txt", "");
+  const std::string gone = (dir / "gone.mpo").string(), notes = (dir / "notes.txt").string();
+  // The folder's, at the start, then those of the two files opened.
+  struct Row {
+    const char* lang;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"en_US.UTF-8", {Said(kNoPictures, dir.Path()), Said(kNotFound, gone), Said(kCannotShow, notes)}},
+      {"de_DE.UTF-8",
+       {"Der Ordner \u201e" + dir.Path().string() + "\u201c enth\u00e4lt keine MPO-, JPEG-, TIFF- oder PNG-Bilder.",
+        "\u201e" + gone + "\u201c wurde nicht gefunden.",
+        "\u201e" + notes + "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lang);
+    ViewerDriverOptions o;
+    o.args = {dir.Path().string()};
+    o.env = {{"LANG", r.lang}};
+    Stop();
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    form = driver->Main();
+    form->OpenFile(gone);
+    form->OpenFile(notes);
+    EXPECT_EQ(driver->MessageBoxes(), r.said);
   }
 }
 
