@@ -372,7 +372,12 @@ int32_t TCustomdxBarControl::GetSeparatorSizeBefore(TdxBarItemLink* ALink) {
   return itemLinks_->VisibleItems(0) == ALink ? 0 : GetSeparatorSize();
 }
 
-int32_t TCustomdxBarControl::GetItemHeight(TdxBarItemControl* /*AControl*/) { return itemHeight_; }
+int32_t TCustomdxBarControl::GetItemHeight(TdxBarItemControl* AControl) {
+  const int32_t own = AControl ? AControl->GetHeight() : 0;
+  return own > 0 ? own : itemHeight_;
+}
+
+int32_t TCustomdxBarControl::GetEntryHeight(TdxBarItemControl* /*AControl*/) { return itemHeight_; }
 
 TRect TCustomdxBarControl::GetItemRect(TdxBarItemControl* AControl) {
   if (!AControl) return {};
@@ -516,6 +521,15 @@ void TCustomdxBarControl::DrawItem(TdxBarItemControl* AControl, TcxCanvas* ACanv
 void TCustomdxBarControl::Paint() {
   Recalculate();
   PaintItems();
+}
+
+void TCustomdxBarControl::DrawBackground(win::HDC DC, const TRect& R, bool AFlag, TColor AColor, win::HBRUSH ABrush) {
+  TRect source = R;
+  if (AFlag) {
+    const TPoint offset = GetCaptionOffset();
+    source.Offset(offset.X, offset.Y);
+  }
+  Painter()->BarDrawBackgroundBitmap(this, DC, R, source, ABrush, AColor);
 }
 
 void TCustomdxBarControl::DrawBackgroundClipped(win::HDC DC, win::HRGN ARegion, bool AFlag, win::HBRUSH ABrush) {

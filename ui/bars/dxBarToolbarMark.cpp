@@ -4,6 +4,7 @@
 // bar that opened it goes back to normal.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "platform/win/menu.h"
@@ -34,6 +35,29 @@ TMDIButtonsState& MDIButtons() {
   return state;
 }
 
+// The drop-down a toolbar makes for itself when no design controller is
+// there to make one (the program's case): a popup toolbar window of its own
+// on the screen that owns the links it lists.
+class TdxBarOwnQuickControl : public TdxBarControl {
+public:
+  explicit TdxBarOwnQuickControl(TdxBarManager* AManager)
+      : TdxBarControl(AManager), links_(std::make_unique<TdxBarItemLinks>(AManager, nullptr)) {
+    SetDockingStyle(dsNone);
+    SetItemLinks(links_.get());
+  }
+  ~TdxBarOwnQuickControl() override { SetItemLinks(nullptr); }
+
+protected:
+  void CreateParams(TCreateParams& Params) override {
+    TdxBarControl::CreateParams(Params);
+    Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
+    Params.WndParent = nullptr;
+  }
+
+private:
+  std::unique_ptr<TdxBarItemLinks> links_;
+};
+
 win::HWND ActiveMDIChild() {
   const TdxBarManagerSlots& slots = dxBarManagerSlots();
   return slots.ActiveMdiChildHandle ? slots.ActiveMdiChildHandle() : nullptr;
@@ -54,6 +78,10 @@ TRect TdxBarControl::GetMarkScreenRect() {
   const TPoint origin = ClientOrigin();
   r.Offset(origin.X, origin.Y);
   return r;
+}
+
+bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
+  return GetMarkScreenRect().Contains(ClientToScreen(AClientPoint));
 }
 
 std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREBUTTONS); }
@@ -101,10 +129,14 @@ void TdxBarControl::MarkHintTimer() {
 
 void TdxBarControl::OpenQuickPopup() {
   // The quick-customization window comes from the design controller; without
-  // one the mark drops and nothing opens.
-  IdxBarControlDesigner* designer = dxBarControlDesigner();
-  if (!designer) return;
-  TCustomdxBarControl* popup = designer->CreateQuickPopup(this);
+  // one the toolbar makes its own.
+  TCustomdxBarControl* popup = nullptr;
+  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) {
+    popup = designer->CreateQuickPopup(this);
+  } else {
+    popup = new TdxBarOwnQuickControl(GetBarManager());
+    popup->SetPainter(Painter());
+  }
   if (!popup) return;
   quickPopup_ = popup;
   popup->SetParentBarControl(this);
