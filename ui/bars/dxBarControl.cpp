@@ -548,7 +548,18 @@ win::HBRUSH TCustomdxBarControl::GetDownItemBrush() { return Painter()->DownItem
 win::HBRUSH TCustomdxBarControl::GetDownSelectedItemBrush() { return Painter()->DownSelectedItemBrush(); }
 win::HBRUSH TCustomdxBarControl::GetSelectedItemBrush() { return Painter()->SelectedItemBrush(); }
 
-win::HDC TCustomdxBarControl::GetNonClientDC() { return win::GetWindowDC(Handle()); }
+// The frame only: what the frame painters fill (a docked bar's whole body
+// takes its gradient first) must not wipe out the items the client shows.
+win::HDC TCustomdxBarControl::GetNonClientDC() {
+  const win::HDC dc = win::GetWindowDC(Handle());
+  if (!dc) return dc;
+  win::RECT window{};
+  win::GetWindowRect(Handle(), &window);
+  const TPoint origin = ClientOrigin();
+  const int32_t left = origin.X - window.Left, top = origin.Y - window.Top;
+  win::ExcludeClipRect(dc, left, top, left + ClientWidth(), top + ClientHeight());
+  return dc;
+}
 void TCustomdxBarControl::ReleaseNonClientDC(win::HDC DC) { win::ReleaseDC(Handle(), DC); }
 
 void TCustomdxBarControl::UpdateDoubleBuffered() {

@@ -359,6 +359,26 @@ TEST_F(ViewerBarsClickTest, InANarrowWindowTheMarkListsTheHiddenButtonsAndTheBar
   ASSERT_FALSE(shown.empty());
   ASSERT_TRUE(w->HasMark());
   ParkMouse();
+  // What the shown buttons look like on the screen before the click.
+  auto buttonPixels = [&] {
+    const win::HWND top = win::GetAncestor(w->Handle(), win::GA_ROOT);
+    win::SurfacePixels screen;
+    win::RECT wr{};
+    win::GetWindowRect(top, &wr);
+    std::vector<uint32_t> pixels;
+    if (!win::CopyWindowSurface(top, screen)) return pixels;
+    for (TdxBarItem* item : shown) {
+      const TRect r = LinkOf(General(), item)->ItemRect();
+      for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) {
+          const TPoint s = w->ClientToScreen({x, y});
+          pixels.push_back(screen.At(s.X - wr.Left, s.Y - wr.Top));
+        }
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = buttonPixels();
+  ASSERT_FALSE(before.empty());
   const TRect mark = w->GetMarkRect();
   const TPoint markCentre = At(w, (mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2);
   ClickAt(markCentre);
@@ -376,6 +396,7 @@ TEST_F(ViewerBarsClickTest, InANarrowWindowTheMarkListsTheHiddenButtonsAndTheBar
     EXPECT_FALSE(link->ItemRect().IsEmpty());
     EXPECT_NE(link->Control(), nullptr);
   }
+  EXPECT_TRUE(buttonPixels() == before) << "the shown buttons are still on the screen";
   ClickAt(markCentre);
   EXPECT_EQ(w->QuickPopup(), nullptr);
   for (TdxBarItem* item : shown) EXPECT_FALSE(LinkOf(General(), item)->ItemRect().IsEmpty()) << item->Name();
