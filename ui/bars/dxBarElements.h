@@ -1215,7 +1215,7 @@ public:
   // The customizing popup for the control's link (the design controller's).
   virtual void ShowCustomizingPopup(TdxBarItemControl* AControl);
   virtual bool PaintsNonClient() { return true; }
-  // The window's background in R: the brush here; windows with a look of their own override it.
+  // The window's background in R through the painter (BarDrawBackgroundBitmap), from the caption offset with AFlag.
   virtual void DrawBackground(win::HDC DC, const TRect& R, bool AFlag, TColor AColor, win::HBRUSH ABrush);
   void DrawBackgroundClipped(win::HDC DC, win::HRGN ARegion, bool AFlag, win::HBRUSH ABrush);
   virtual bool IsInternal() { return false; }
