@@ -35,29 +35,6 @@ TMDIButtonsState& MDIButtons() {
   return state;
 }
 
-// The drop-down a toolbar makes for itself when no design controller is
-// there to make one (the program's case): a popup toolbar window of its own
-// on the screen that owns the links it lists.
-class TdxBarOwnQuickControl : public TdxBarControl {
-public:
-  explicit TdxBarOwnQuickControl(TdxBarManager* AManager)
-      : TdxBarControl(AManager), links_(std::make_unique<TdxBarItemLinks>(AManager, nullptr)) {
-    SetDockingStyle(dsNone);
-    SetItemLinks(links_.get());
-  }
-  ~TdxBarOwnQuickControl() override { SetItemLinks(nullptr); }
-
-protected:
-  void CreateParams(TCreateParams& Params) override {
-    TdxBarControl::CreateParams(Params);
-    Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
-    Params.WndParent = nullptr;
-  }
-
-private:
-  std::unique_ptr<TdxBarItemLinks> links_;
-};
-
 win::HWND ActiveMDIChild() {
   const TdxBarManagerSlots& slots = dxBarManagerSlots();
   return slots.ActiveMdiChildHandle ? slots.ActiveMdiChildHandle() : nullptr;
@@ -78,6 +55,21 @@ TRect TdxBarControl::GetMarkScreenRect() {
   const TPoint origin = ClientOrigin();
   r.Offset(origin.X, origin.Y);
   return r;
+}
+
+TdxBarOwnQuickControl::TdxBarOwnQuickControl(TdxBarManager* AManager)
+    : TdxBarControl(AManager), links_(std::make_unique<TdxBarItemLinks>(AManager, nullptr)) {
+  SetDockingStyle(dsNone);
+  SetItemLinks(links_.get());
+}
+
+TdxBarOwnQuickControl::~TdxBarOwnQuickControl() { SetItemLinks(nullptr); }
+
+// A window of its own on the screen.
+void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
+  TdxBarControl::CreateParams(Params);
+  Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
+  Params.WndParent = nullptr;
 }
 
 bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
