@@ -9,6 +9,7 @@
 #include "i18n/siComp.h"
 #include "imaging/vector/iestartup.h"
 #include "platform/com/com.h"
+#include "platform/display/display.h"
 #include "platform/rtl/system.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
@@ -30,6 +31,10 @@ void ViewerLibrariesStop() {
 }
 
 void ViewerUnitsInitialize() {
+  // The toolbar unit's start-up asks the display what it can show (layered
+  // windows, the colour depth): the display is made before it, as the
+  // application would make it later anyway.
+  if (!win::GetDisplayBackend() && display::DisplayChosen()) display::InitDisplay();
   DImportsInitialize();
   // The utility and settings units have nothing to start.
   ViewerLibrariesStart();

@@ -4,7 +4,8 @@
 // test starts and ends the viewer the way the program does.
 #pragma once
 
-// The unit initializations in the program's order: DImports; the utility and
+// The unit initializations in the program's order, on the chosen display
+// (made here when none exists yet): DImports; the utility and
 // settings units (nothing beyond their use counts); the image library, the
 // translation library, the toolbar library and the shell libraries; the main
 // window unit (MainInitialize). Matched by ViewerUnitsFinalize; the libraries

@@ -49,6 +49,8 @@ bool ListingEntry(int dirFd, const char* name, TSearchRec& rec) {
   rec.Attr = 0;
   if (S_ISLNK(own.st_mode)) rec.Attr |= faReparsePoint;
   if (S_ISDIR(target.st_mode)) rec.Attr |= faDirectory;
+  // No file system here keeps an archive bit: a regular file counts as one never backed up.
+  if (S_ISREG(target.st_mode)) rec.Attr |= faArchive;
   if (name[0] == '.') rec.Attr |= faHidden;
   if (!(target.st_mode & S_IWUSR)) rec.Attr |= faReadOnly;
   rec.Size = S_ISDIR(target.st_mode) ? 0 : int64_t(target.st_size);

@@ -40,7 +40,7 @@ uint32_t ErrorOfErrno(int e) {
 
 uint32_t AttributesOfRec(const TSearchRec& rec) {
   uint32_t a = rec.Attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY |
-                           FILE_ATTRIBUTE_REPARSE_POINT);
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT);
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -160,6 +160,7 @@ uint32_t GetFileAttributesW(std::string_view name) {
     reachable = stat(path.c_str(), &target) == 0;  // dangling or a loop: the link alone
   }
   if (reachable && S_ISDIR(target.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (reachable && S_ISREG(target.st_mode)) a |= FILE_ATTRIBUTE_ARCHIVE;
   std::string base = path;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string fileName = ExtractFileName(base);

@@ -17,6 +17,7 @@ enum : uint32_t {
   FILE_ATTRIBUTE_READONLY = 0x0001,   // we may not write it
   FILE_ATTRIBUTE_HIDDEN = 0x0002,     // a dot-name
   FILE_ATTRIBUTE_DIRECTORY = 0x0010,  // a folder, or a link to one
+  FILE_ATTRIBUTE_ARCHIVE = 0x0020,    // a regular file, or a link to one: nothing here keeps the bit
   FILE_ATTRIBUTE_NORMAL = 0x0080,     // none of the others
   FILE_ATTRIBUTE_REPARSE_POINT = 0x0400,  // a symbolic link
 };

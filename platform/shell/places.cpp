@@ -432,6 +432,7 @@ std::optional<std::string> DetailText(const TFolderPlace& place, const std::vect
       std::string letters;
       if (file && (it.Attributes & PIDL_ATTR_READONLY)) letters += 'R';
       if (file && (it.Attributes & PIDL_ATTR_HIDDEN)) letters += 'H';
+      if (file && (it.Attributes & PIDL_ATTR_NORMAL)) letters += 'A';
       return letters;
     }
     default: return std::nullopt;

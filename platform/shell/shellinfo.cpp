@@ -15,6 +15,7 @@ uint32_t FileAttributesOfItem(const TPidlItem& it) {
   if (it.Attributes & PIDL_ATTR_READONLY) a |= FILE_ATTRIBUTE_READONLY;
   if (it.Attributes & PIDL_ATTR_HIDDEN) a |= FILE_ATTRIBUTE_HIDDEN;
   if (it.Attributes & PIDL_ATTR_DIRECTORY) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (it.Attributes & PIDL_ATTR_NORMAL) a |= FILE_ATTRIBUTE_ARCHIVE;
   if (it.Attributes & PIDL_ATTR_REPARSE) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }

@@ -5,17 +5,22 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/Main.h"
+#include "app/ViewerStartup.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/component.h"
 #include "platform/com/com.h"
+#include "platform/display/display.h"
 #include "platform/rtl/system.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarShadow.h"
 
 namespace fs = std::filesystem;
 
@@ -242,4 +247,23 @@ TEST(ViewerDriverInput, KeysPressModeButtonsAndThePixelsAreTheWindows) {
 
   viewer.Close();
   EXPECT_EQ(DefaultSection(viewer.SettingsFile()).at("ViewMode"), "2");
+}
+
+// The program chooses its display and starts its units before anything has
+// made the display (main.cpp); its menus still get the shadow the display can
+// show: the 4-pixel layered one on the headless display. A process of its
+// own, so that no library was started before.
+TEST(ViewerStartupDeathTest, TheProgramsMenusGetTheLayeredShadowOfItsDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        display::ShutdownDisplay();
+        display::UseHeadlessDisplay();
+        ViewerUnitsInitialize();
+        const int32_t size = TdxBarShadow::GetShadowSize();
+        const bool layered = TdxBarShadow::IsTransparent();
+        std::fprintf(stderr, "shadow %d layered %d\n", int(size), int(layered));
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "shadow 4 layered 1");
 }

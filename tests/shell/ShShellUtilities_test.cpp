@@ -183,12 +183,13 @@ TEST_F(Namespace, TypesAndAttributeLetters) {
   const fs::path hidden = File(".hidden", 3);
   auto file = TNamespace::CreateForPath(jpg.string());
   EXPECT_EQ(file->FileType(), ".JPG File");
-  // Linux files carry no archive bit.
-  EXPECT_EQ(file->AttributeLetters(), "");
-  EXPECT_TRUE(file->Normal());
+  // No file system here keeps an archive bit: every regular file shows it.
+  EXPECT_EQ(file->AttributeLetters(), "A");
+  EXPECT_TRUE(file->Archive());
+  EXPECT_FALSE(file->Normal());
   auto dot = TNamespace::CreateForPath(hidden.string());
-  EXPECT_EQ(dot->AttributeLetters(), "H");
-  EXPECT_EQ(dot->AttributeLetters(false), "h");
+  EXPECT_EQ(dot->AttributeLetters(), "AH");
+  EXPECT_EQ(dot->AttributeLetters(false), "ah");
   EXPECT_TRUE(dot->Hidden());
   auto folder = TNamespace::CreateForPath((root / "sub").string());
   EXPECT_EQ(folder->FileType(), "Folder");

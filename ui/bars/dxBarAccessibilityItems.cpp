@@ -229,7 +229,7 @@ bool TdxBarButtonLikeControlAccessibilityHelper::DropDownInMenuMode(bool AByKey)
   return alive.Alive() && control->IsDroppedDown();
 }
 
-bool TdxBarButtonControlAccessibilityHelper::OpenDropDown() { return DropDownInMenuMode(false); }
+bool TdxBarButtonControlAccessibilityHelper::OpenDropDown() { return DropDownInMenuMode(true); }
 
 bool TdxBarSubItemControlAccessibilityHelper::OpenDropDown() { return DropDownInMenuMode(true); }
 

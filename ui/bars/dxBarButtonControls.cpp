@@ -192,7 +192,7 @@ bool TdxBarButtonLikeControl::WantsKey(uint16_t AKey) {
 
 void TdxBarButtonLikeControl::KeyDown(uint16_t& AKey, TShiftState AShift) {
   TdxBarItemControl::KeyDown(AKey, AShift);
-  if (WantsKey(AKey)) EnterMenuMode(false);
+  if (WantsKey(AKey)) EnterMenuMode(true);
 }
 
 void TdxBarButtonLikeControl::CalcDrawParams(bool AFull) {
@@ -272,7 +272,7 @@ TCustomdxBarControl* TdxBarButtonControl::GetDropDownBarControl() {
 // arrow of a drop-down opens its menu at once.
 void TdxBarButtonControl::Press(bool AByMouse) {
   if (IsDropDown() && HotPartIndex() == dxBarArrowHotPart && IsMouseOverAndLeftDown()) {
-    EnterMenuMode(AByMouse);
+    EnterMenuMode(!AByMouse);
     return;
   }
   if (!InSubMenu() || IsDropDown()) Invalidate();

@@ -125,9 +125,12 @@ void TdxBarButton::DropDown(TdxBarItemControl* AControl, int32_t X, int32_t Y, b
     menu->PopupEx(X, Y, aside ? item.Width() : 0, aside ? 0 : item.Height(), AControl->ShowAnimation, &ownerBounds,
                   false, window);
   }
-  (void)AByMouse;  // the menu window selects its first link for the keyboard
-  if (TCustomdxBarControl* sub = menu->GetItemLinks()->BarControl; sub && window && window->GetBarKind() == 2)
-    sub->SetParentBarControl(window);
+  TCustomdxBarControl* sub = menu->GetItemLinks()->BarControl;
+  // Opened from the keyboard, the menu starts with its first entry selected.
+  if (sub && !AByMouse)
+    if (TdxBarItemLink* first = menu->GetItemLinks()->GetFirstSelectableLink(); first && first->Control())
+      sub->SelectControl(first->Control());
+  if (sub && window && window->GetBarKind() == 2) sub->SetParentBarControl(window);
 }
 
 uint32_t TdxBarButton::GetDesignActions() const {

@@ -372,7 +372,12 @@ int32_t TCustomdxBarControl::GetSeparatorSizeBefore(TdxBarItemLink* ALink) {
   return itemLinks_->VisibleItems(0) == ALink ? 0 : GetSeparatorSize();
 }
 
-int32_t TCustomdxBarControl::GetItemHeight(TdxBarItemControl* /*AControl*/) { return itemHeight_; }
+int32_t TCustomdxBarControl::GetItemHeight(TdxBarItemControl* AControl) {
+  const int32_t own = AControl ? AControl->GetHeight() : 0;
+  return own > 0 ? own : itemHeight_;
+}
+
+int32_t TCustomdxBarControl::GetEntryHeight(TdxBarItemControl* /*AControl*/) { return itemHeight_; }
 
 TRect TCustomdxBarControl::GetItemRect(TdxBarItemControl* AControl) {
   if (!AControl) return {};
@@ -518,6 +523,15 @@ void TCustomdxBarControl::Paint() {
   PaintItems();
 }
 
+void TCustomdxBarControl::DrawBackground(win::HDC DC, const TRect& R, bool AFlag, TColor AColor, win::HBRUSH ABrush) {
+  TRect source = R;
+  if (AFlag) {
+    const TPoint offset = GetCaptionOffset();
+    source.Offset(offset.X, offset.Y);
+  }
+  Painter()->BarDrawBackgroundBitmap(this, DC, R, source, ABrush, AColor);
+}
+
 void TCustomdxBarControl::DrawBackgroundClipped(win::HDC DC, win::HRGN ARegion, bool AFlag, win::HBRUSH ABrush) {
   const int saved = win::SaveDC(DC);
   win::ExtSelectClipRgn(DC, ARegion, win::RGN_AND);
@@ -534,7 +548,18 @@ win::HBRUSH TCustomdxBarControl::GetDownItemBrush() { return Painter()->DownItem
 win::HBRUSH TCustomdxBarControl::GetDownSelectedItemBrush() { return Painter()->DownSelectedItemBrush(); }
 win::HBRUSH TCustomdxBarControl::GetSelectedItemBrush() { return Painter()->SelectedItemBrush(); }
 
-win::HDC TCustomdxBarControl::GetNonClientDC() { return win::GetWindowDC(Handle()); }
+// The frame only: what the frame painters fill (a docked bar's whole body
+// takes its gradient first) must not wipe out the items the client shows.
+win::HDC TCustomdxBarControl::GetNonClientDC() {
+  const win::HDC dc = win::GetWindowDC(Handle());
+  if (!dc) return dc;
+  win::RECT window{};
+  win::GetWindowRect(Handle(), &window);
+  const TPoint origin = ClientOrigin();
+  const int32_t left = origin.X - window.Left, top = origin.Y - window.Top;
+  win::ExcludeClipRect(dc, left, top, left + ClientWidth(), top + ClientHeight());
+  return dc;
+}
 void TCustomdxBarControl::ReleaseNonClientDC(win::HDC DC) { win::ReleaseDC(Handle(), DC); }
 
 void TCustomdxBarControl::UpdateDoubleBuffered() {

@@ -1131,7 +1131,10 @@ public:
   // Inherited from the parent bar; 0x13 for a root.
   virtual uint16_t GetBehaviorFlags();
   // The control's own height when it has one, else the default item height.
-  virtual int32_t GetItemHeight(TdxBarItemControl* AControl);
+  int32_t GetItemHeight(TdxBarItemControl* AControl);
+  // The height an entry of AControl's kind takes in this window, which the
+  // control builds its own height on: the default item height here.
+  virtual int32_t GetEntryHeight(TdxBarItemControl* AControl);
   virtual TBitmap* GetItemBackgroundBitmap() { return nullptr; }
   virtual TFont* GetFont() { return Font(); }
   virtual TdxFader* GetFader();
@@ -1212,8 +1215,8 @@ public:
   // The customizing popup for the control's link (the design controller's).
   virtual void ShowCustomizingPopup(TdxBarItemControl* AControl);
   virtual bool PaintsNonClient() { return true; }
-  virtual void DrawBackground(win::HDC /*DC*/, const TRect& /*R*/, bool /*AFlag*/, TColor /*AColor*/,
-                              win::HBRUSH /*ABrush*/) {}
+  // The window's background in R through the painter (BarDrawBackgroundBitmap), from the caption offset with AFlag.
+  virtual void DrawBackground(win::HDC DC, const TRect& R, bool AFlag, TColor AColor, win::HBRUSH ABrush);
   void DrawBackgroundClipped(win::HDC DC, win::HRGN ARegion, bool AFlag, win::HBRUSH ABrush);
   virtual bool IsInternal() { return false; }
   virtual bool DockHasBackground() { return false; }
@@ -1268,7 +1271,8 @@ public:
   bool IsDestroying() const { return InState(csDestroying); }
   bool IsFocusedBar();
   void DeactivateIfFocused();
-  bool IsPointInMark(TPoint AClientPoint) { return GetMarkRect().Contains(AClientPoint); }
+  // Whether the client point lies in the mark, in whatever coordinates GetMarkRect answers.
+  virtual bool IsPointInMark(TPoint AClientPoint) { return GetMarkRect().Contains(AClientPoint); }
   bool IsMouseInMark();
   void SetHintState(bool AShow, const std::string& AText, TObject* AObject);
   // The painter's hint layout (a new view info the caller owns) and its

@@ -17,6 +17,7 @@
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/bars/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxGraphics.h"
+#include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxCore.h"
 
 using namespace win;
@@ -80,8 +81,8 @@ int32_t CaptionHeightOf(TCustomdxBarControl* ABar) {
 int32_t BarTextHeight(TCustomdxBarControl* ABar) { return CaptionHeightOf(ABar); }
 int32_t BarDefaultItemHeight(TCustomdxBarControl* ABar) { return ABar ? ABar->GetDefaultItemHeight() : 0; }
 int32_t BarGlyphColumnWidth(TCustomdxBarControl* ABar) { return ABar ? ABar->GetRowHeight() : 0; }
-int32_t BarItemHeight(TCustomdxBarControl* ABar, TdxBarItemControl* AControl) {
-  return ABar ? ABar->GetItemHeight(AControl) : 0;
+int32_t BarEntryHeight(TCustomdxBarControl* ABar, TdxBarItemControl* AControl) {
+  return ABar ? ABar->GetEntryHeight(AControl) : 0;
 }
 
 TdxBarItemViewLevels LinkViewLevels(TdxBarItemLink* ALink) { return ALink ? ALink->ViewLevels() : AllViewLevels; }
@@ -96,9 +97,12 @@ bool LinksShowDescriptions(TdxBarItemLink* ALink) {
 }
 std::string LinkCaption(TdxBarItemLink* ALink) { return ALink ? ALink->GetCaption() : std::string(); }
 TBitmap* LinkGlyph(TdxBarItemLink* ALink) { return ALink ? ALink->GetGlyph() : nullptr; }
-// Items carry no style: no own font, no own colour.
+// Items take no font of their own from their style; its colour they take.
 bool ItemHasOwnFont(TdxBarItemControl*) { return false; }
-TColor ItemStyleColor(TdxBarItemControl*) { return clDefault; }
+TColor ItemStyleColor(TdxBarItemControl* AControl) {
+  TdxBarItem* item = AControl ? AControl->GetItem() : nullptr;
+  return item ? item->GetStyleViewParams(0).Color : clDefault;
+}
 
 TdxBarPainter* PainterOf(TCustomdxBarControl* ABar) { return ABar ? ABar->Painter() : nullptr; }
 bool PainterBarChildShadows(TCustomdxBarControl* ABar) {
@@ -767,7 +771,7 @@ int32_t TdxBarItemControl::GetLargeWidth() {
 }
 
 int32_t TdxBarItemControl::GetMenuHeight() {
-  int32_t height = bridge::BarItemHeight(parent_, this);
+  int32_t height = bridge::BarEntryHeight(parent_, this);
   bridge::PainterAdjustGlyphAreaWidth(parent_, height);
   return height;
 }

@@ -350,7 +350,11 @@ void TdxBarItem::StylesChanged(uint8_t AKind) {
         if (link->Control()) link->RecreateControl();
     UpdateBars();
   } else {
-    ForEachControl([](TdxBarItemLink*, TdxBarItemControl* c) { c->Invalidate(); });
+    // A colour change lives in each control's background brush.
+    ForEachControl([](TdxBarItemLink*, TdxBarItemControl* c) {
+      c->CalcStyleWithFont();
+      c->Invalidate();
+    });
     RefreshControls();
   }
 }

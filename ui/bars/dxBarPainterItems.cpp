@@ -196,20 +196,31 @@ void TdxBarPainter::ItemFillOrParentBackground(TdxBarItemControlDrawParams* ADra
   }
   TdxBarItemControl* control = ADrawParams->BarItemControl();
   TCustomdxBarControl* bar = control ? control->Parent() : nullptr;
-  // A native look has no flat brush: the item stands on the bar's own
-  // background (a docked toolbar's gradient), drawn the way the bar draws it.
-  if (bar && HasNativeBackground()) {
-    BarDrawBackgroundBitmap(bar, dc, R, R, ToolbarBrushFor(bar), clDefault);
+  if (!bar) {
+    FillRect(dc, &R, ToolbarBrush());
     return;
   }
-  FillRect(dc, &R, bar ? ToolbarBrushFor(bar) : ToolbarBrush());
+  // The item stands on whatever its window shows there: a docked toolbar's
+  // gradient, a menu's glyph band, a background bitmap.
+  HBRUSH brush = bar->GetBackgroundBrush();
+  bar->DrawBackground(dc, R, false, clNone, brush ? brush : ToolbarBrushFor(bar));
 }
 
 void TdxBarPainter::ItemDrawDisabledShadow(win::HDC DC, const TRect& R) {
   win::FillRect(DC, &R, SysColorBrushValue(win::COLOR_BTNSHADOW));
 }
 
-void TdxBarPainter::ItemDrawTextByCanvas(TdxBarItemControlDrawParams*, const std::string&, TRect, uint32_t) {}
+// In the canvas's font and text colour, on what is already there.
+void TdxBarPainter::ItemDrawTextByCanvas(TdxBarItemControlDrawParams* ADrawParams, const std::string& AText, TRect R,
+                                         uint32_t AFlags) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || AText.empty() || R.IsEmpty()) return;
+  const int saved = SaveDC(dc);
+  TScopeExit restore([&] { RestoreDC(dc, saved); });
+  SetBkMode(dc, TRANSPARENT);
+  RECT r = R;
+  DrawText(dc, AText, -1, &r, UINT(AFlags));
+}
 
 void TdxBarPainter::ItemDrawGlyph(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
   TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
@@ -393,7 +404,15 @@ bool TdxBarPainter::ItemIsHighlighted(TdxBarItemControlDrawParams* ADrawParams) 
   return ADrawParams->DrawSelected || IsDown(ADrawParams) || ADrawParams->IsPressed;
 }
 
-bool TdxBarPainter::ItemWantsGlyphArea(TdxBarItemControlDrawParams*) { return HasNativeBackground(); }
+// A window that shows a glyph band (a menu) wants it kept behind the glyphs
+// of items that are not its entries.
+bool TdxBarPainter::ItemWantsGlyphArea(TdxBarItemControlDrawParams* ADrawParams) {
+  if (HasNativeBackground()) return true;
+  TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
+  if (!control || control->NonRecent || ADrawParams->PaintType == ptMenu) return false;
+  TCustomdxBarControl* bar = control->Parent();
+  return bar && bar->IsMenuLike();
+}
 
 void TdxBarPainter::OffsetPressedContent(TdxBarItemControlDrawParams* ADrawParams, TRect& R) {
   if (ADrawParams && !IsFlatStyle() && (IsDown(ADrawParams) || ADrawParams->IsPressed)) R.Offset(1, 1);

@@ -16,6 +16,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawParams.h"
+#include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/lookandfeel/cxGraphics.h"
@@ -167,13 +168,19 @@ void TdxBarPainter::StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADraw
   if (!text) return;
   TRect caption = inner;
   int32_t& leading = vertical ? caption.Top : caption.Left;
-  if (icon)
+  int32_t& trailing = vertical ? caption.Bottom : caption.Right;
+  // The item's alignment: near (left and client), centred, far.
+  TdxBarItem* item = control->GetItem();
+  const TdxBarItemAlign align = item ? item->Align() : iaLeft;
+  const int32_t alignment = align == iaCenter ? 1 : align == iaRight ? 2 : 0;
+  if (alignment == 1)
+    trailing -= 2;
+  else if (icon)
     leading += inMenu ? SubMenuTextIndent(glyphPart) : glyphPart + 2;
   else if (TCustomdxBarControl* bar = control->Parent())
     leading += bar->GetDefaultItemHeight() / 4;
-  // The labels of this system carry no alignment of their own: captions start at the leading edge.
   ItemDrawCaption(control, dc, ADrawParams->Caption, caption, DT_SINGLELINE, ADrawParams->Enabled,
-                  ADrawParams->DrawSelected, inMenu, vertical, 0, true);
+                  ADrawParams->DrawSelected, inMenu, vertical, alignment, true);
 }
 
 // ---------------------------------------------------------------- separators

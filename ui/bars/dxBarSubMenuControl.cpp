@@ -265,12 +265,12 @@ int32_t TdxBarSubMenuControl::GetItemBorderSize() { return Painter()->SubMenuIte
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return Painter()->SubMenuSeparatorHeight(); }
 int32_t TdxBarSubMenuControl::GetGlyphAreaWidth() { return Painter()->SubMenuFieldMetric(FontRowHeight()); }
 
-// The controls ask the window for their height in a menu, so the only thing
-// asked back is their menu item size, which comes from the link options and
-// never from a height. A large entry holds its caption and two description
+// The controls ask the window for their entry height in a menu, so the only
+// thing asked back is their menu item size, which comes from the link options
+// and never from a height. A large entry holds its caption and two description
 // lines: two and a half entries under large menu options, else two.
-int32_t TdxBarSubMenuControl::GetItemHeight(TdxBarItemControl* AControl) {
-  const int32_t height = TCustomdxBarControl::GetItemHeight(AControl);
+int32_t TdxBarSubMenuControl::GetEntryHeight(TdxBarItemControl* AControl) {
+  const int32_t height = TCustomdxBarControl::GetEntryHeight(AControl);
   if (!AControl || AControl->GetMenuItemSize() != misLarge) return height;
   TdxBarItemLinks* links = ItemLinks();
   if (!links || links->GetItemSize() != misLarge) return 2 * height;

@@ -223,7 +223,7 @@ public:
   void PaintItems() override;
   TBitmap* GetBackgroundBitmap() override;
   int32_t GetSeparatorSize() override;
-  int32_t GetItemHeight(TdxBarItemControl* AControl) override;
+  int32_t GetEntryHeight(TdxBarItemControl* AControl) override;
   TFont* GetFont() override;
   bool IsMainMenuBar() override { return false; }
   bool HasShadow() override;

@@ -194,6 +194,8 @@ public:
   void SetOrientation(uint8_t Value) override;
   // Lays the controls out again (a docked bar through its dock site).
   void Rebuild(bool ARecreate) override;
+  // The bar's asking: the controls made anew and laid out again.
+  void RebuildBar() override { RebuildItems(true); }
   void DoDestroyControls() override;
 
   // ---- the frame
@@ -216,6 +218,8 @@ public:
   bool PaintsNonClient() override;
   // The painter's BarMarkRectEx: client coordinates docked, window coordinates floating.
   TRect GetMarkRect() override;
+  // A floating bar's mark lies in its caption, in window coordinates.
+  bool IsPointInMark(TPoint AClientPoint) override;
   // The client's top-left on the screen.
   TPoint GetCaptionOffset() override;
   // The painter's background, its source moved by the caption offset when AFlag is set.

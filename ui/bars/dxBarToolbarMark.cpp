@@ -4,6 +4,7 @@
 // bar that opened it goes back to normal.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "platform/win/menu.h"
@@ -56,6 +57,25 @@ TRect TdxBarControl::GetMarkScreenRect() {
   return r;
 }
 
+TdxBarOwnQuickControl::TdxBarOwnQuickControl(TdxBarManager* AManager)
+    : TdxBarControl(AManager), links_(std::make_unique<TdxBarItemLinks>(AManager, nullptr)) {
+  SetDockingStyle(dsNone);
+  SetItemLinks(links_.get());
+}
+
+TdxBarOwnQuickControl::~TdxBarOwnQuickControl() { SetItemLinks(nullptr); }
+
+// A window of its own on the screen.
+void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
+  TdxBarControl::CreateParams(Params);
+  Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
+  Params.WndParent = nullptr;
+}
+
+bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
+  return GetMarkScreenRect().Contains(ClientToScreen(AClientPoint));
+}
+
 std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREBUTTONS); }
 
 bool TdxBarControl::AllowsQuickCustomizing() { return Bar() && Bar()->AllowQuickCustomizing(); }
@@ -101,10 +121,14 @@ void TdxBarControl::MarkHintTimer() {
 
 void TdxBarControl::OpenQuickPopup() {
   // The quick-customization window comes from the design controller; without
-  // one the mark drops and nothing opens.
-  IdxBarControlDesigner* designer = dxBarControlDesigner();
-  if (!designer) return;
-  TCustomdxBarControl* popup = designer->CreateQuickPopup(this);
+  // one the toolbar makes its own.
+  TCustomdxBarControl* popup = nullptr;
+  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) {
+    popup = designer->CreateQuickPopup(this);
+  } else {
+    popup = new TdxBarOwnQuickControl(GetBarManager());
+    popup->SetPainter(Painter());
+  }
   if (!popup) return;
   quickPopup_ = popup;
   popup->SetParentBarControl(this);

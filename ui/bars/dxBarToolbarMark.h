@@ -1,9 +1,11 @@
-// The entries a toolbar's mark adds to its drop-down.
+// The entries a toolbar's mark adds to its drop-down, and the drop-down
+// window a toolbar makes itself.
 #pragma once
 
-#include "ui/bars/dxBarItems.h"
+#include <memory>
 
-class TdxBarControl;
+#include "ui/bars/dxBarItems.h"
+#include "ui/bars/dxBarToolbarControl.h"
 
 // "&Add or Remove Buttons": opens the list of the bar's links to tick on or
 // off. The list is filled when the entry opens, by the quick customization.
@@ -13,4 +15,19 @@ public:
   explicit TdxBarQuickAccessItem(TComponent* AOwner) : TdxBarItem(AOwner) {}
   // The toolbar window whose links the list offers.
   TdxBarControl* Toolbar = nullptr;
+};
+
+// The drop-down a toolbar makes for itself when no design controller is
+// there to make one (the program's case): a popup toolbar window of its own
+// on the screen that owns the links it lists.
+class TdxBarOwnQuickControl : public TdxBarControl {
+public:
+  explicit TdxBarOwnQuickControl(TdxBarManager* AManager);
+  ~TdxBarOwnQuickControl() override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+
+private:
+  std::unique_ptr<TdxBarItemLinks> links_;
 };

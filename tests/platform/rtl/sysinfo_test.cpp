@@ -49,12 +49,12 @@ TEST(FindFirst, ReportsEachKindOfEntry) {
     uint32_t Attr;
     int64_t Size;
   } rows[] = {
-      {"plain.jpg", 0, 5},
-      {".hidden.jpg", faHidden, 1},
-      {"locked.jpg", faReadOnly, 2},
+      {"plain.jpg", faArchive, 5},
+      {".hidden.jpg", faHidden | faArchive, 1},
+      {"locked.jpg", faReadOnly | faArchive, 2},
       {"folder", faDirectory, 0},
       {"linked", faDirectory | faReparsePoint, 0},
-      {"alias.jpg", faReparsePoint, 5},
+      {"alias.jpg", faReparsePoint | faArchive, 5},
       {".", faDirectory | faHidden, 0},
       {"..", faDirectory | faHidden, 0},
   };

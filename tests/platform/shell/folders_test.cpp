@@ -426,6 +426,9 @@ TEST_F(FolderFixture, ColumnsTitlesStatesAndDetails) {
   EXPECT_EQ(text(big, 2), ".BIN File");
   EXPECT_EQ(text(sub, 1), "");
   EXPECT_EQ(text(sub, 2), "Folder");
+  // The attribute letters: a regular file is archived, a folder is not.
+  EXPECT_EQ(text(big, 4), "A");
+  EXPECT_EQ(text(sub, 4), "");
   // The date column is the file's local modification time.
   const time_t now = time(nullptr);
   char expected[32];

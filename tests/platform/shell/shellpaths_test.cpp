@@ -121,9 +121,9 @@ TEST(FileSearch, FindsEntriesWithTheirAttributes) {
   EXPECT_FALSE(FindClose(h));
   EXPECT_EQ(OpenFindHandleCount(), 0u);
   EXPECT_EQ(seen.size(), 7u) << "., .., and five entries";
-  EXPECT_EQ(seen["a.jpg"].Attributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(seen["a.jpg"].Attributes, FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(seen["a.jpg"].Size, 5u);
-  EXPECT_EQ(seen[".dot"].Attributes, FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(seen[".dot"].Attributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(seen["dir"].Attributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(seen["dangling"].Attributes & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(seen["self"].Attributes & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
@@ -154,15 +154,43 @@ TEST(FileAttributes, ByKindOfEntry) {
     const char* Name;
     uint32_t Expected;
   } rows[] = {
-      {"a.jpg", FILE_ATTRIBUTE_NORMAL},
-      {"ro", FILE_ATTRIBUTE_READONLY},
+      {"a.jpg", FILE_ATTRIBUTE_ARCHIVE},
+      {"ro", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
       {".cfg", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
-      {"link", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},  // to a regular file
       {"dangling", FILE_ATTRIBUTE_REPARSE_POINT},
       {"missing", INVALID_FILE_ATTRIBUTES_VALUE},
   };
   for (const auto& r : rows) EXPECT_EQ(GetFileAttributesW((t / r.Name).string()), r.Expected) << r.Name;
   EXPECT_EQ(GetFileAttributesW(""), INVALID_FILE_ATTRIBUTES_VALUE);
+}
+
+// One answer for an entry's attributes, whether asked by name or found in a
+// search: a regular file (or a link to one) carries the archive bit, nothing
+// else does.
+TEST(FileAttributes, SearchAndNameAgreeAndOnlyRegularFilesAreArchived) {
+  testsupport::TempDir t;
+  testsupport::WriteFileBytes(t / "a.jpg", "1");
+  testsupport::WriteFileBytes(t / ".dot", "");
+  fs::create_directories(t / "dir");
+  fs::create_symlink("a.jpg", t / "to-file");
+  fs::create_symlink("dir", t / "to-dir");
+  fs::create_symlink("nowhere", t / "dangling");
+  const std::map<std::string, bool> archived = {{"a.jpg", true}, {".dot", true},     {"dir", false},
+                                                {"to-file", true}, {"to-dir", false}, {"dangling", false}};
+  TWin32FindData d;
+  const TFindHandle h = FindFirstFileW((t / "*").string(), &d);
+  ASSERT_NE(h, kInvalidFindHandle);
+  size_t checked = 0;
+  do {
+    const auto it = archived.find(d.cFileName);
+    if (it == archived.end()) continue;
+    ++checked;
+    EXPECT_EQ(d.dwFileAttributes, GetFileAttributesW((t / d.cFileName).string())) << d.cFileName;
+    EXPECT_EQ((d.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0, it->second) << d.cFileName;
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+  EXPECT_EQ(checked, archived.size());
 }
 
 TEST(EntryItems, OnlyNamesOfOneEntryInTheFolder) {

@@ -197,8 +197,9 @@ TEST_F(SubMenuPainterTest, SeparatorEntryIsItsBackgroundAndAnEtchedLineFourPixel
     TRect Filled;
     TColor Fill;
   } cases[] = {
-      {"recent entry: the parent's background", false, false, 0, {10, 20, 70, 30}, SysColor(win::COLOR_BTNFACE)},
-      {"first of the rarely used run", true, true, 0, {10, 20, 70, 30}, SysColor(win::COLOR_BTNFACE)},
+      // The parent's background: what the menu paints there, its own brush.
+      {"recent entry: the parent's background", false, false, 0, {10, 20, 70, 30}, kMenuColor},
+      {"first of the rarely used run", true, true, 0, {10, 20, 70, 30}, kMenuColor},
       {"inside the run: item brush, 1 left and 2 right", true, false, 0, {9, 20, 72, 30}, kMenuColor},
       {"inside the run with a side bar: nothing left", true, false, 8, {10, 20, 72, 30}, kMenuColor},
   };

@@ -19,6 +19,7 @@
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarStaticControls.h"
 #include "ui/lookandfeel/cxGraphics.h"
+#include "ui/lookandfeel/cxStyles.h"
 
 using namespace bartest;
 
@@ -27,6 +28,26 @@ namespace {
 win::COLORREF Sys(int AIndex) { return win::GetSysColor(AIndex); }
 // The surface's own colour, none of the system colours drawn here.
 constexpr win::COLORREF kBack = win::RGB(255, 0, 255);
+
+// A toolbar window with a background of its own colour.
+constexpr win::COLORREF kOwnBackground = win::RGB(10, 200, 30);
+class TOwnBackgroundToolbar : public TSeparatorToolbar {
+public:
+  using TSeparatorToolbar::TSeparatorToolbar;
+  void DrawBackground(win::HDC DC, const TRect& R, bool, TColor, win::HBRUSH) override {
+    win::HBRUSH brush = win::CreateSolidBrush(kOwnBackground);
+    win::RECT r = R;
+    win::FillRect(DC, &r, brush);
+    win::DeleteObject(brush);
+  }
+};
+
+// A window that lays its items out as a menu does and shows a glyph band.
+class TMenuLikeWindow : public TSeparatorMenu {
+public:
+  using TSeparatorMenu::TSeparatorMenu;
+  bool IsMenuLike() override { return true; }
+};
 
 class StaticControlTest : public ItemControlFormTest {
 protected:
@@ -65,7 +86,8 @@ protected:
   }
   // ACaption drawn by DrawText into AText on button face in the bar font
   // (bold when asked), in the button text colour, clipped to AText.
-  std::unique_ptr<TBitmap> ReferenceCaption(const std::string& ACaption, const TRect& AText, bool ABold) {
+  std::unique_ptr<TBitmap> ReferenceCaption(const std::string& ACaption, const TRect& AText, bool ABold,
+                                           win::UINT AAlign = win::DT_LEFT) {
     auto reference = std::make_unique<TBitmap>();
     reference->SetSize(surface_.Width(), surface_.Height());
     TCanvas* c = reference->Canvas();
@@ -77,7 +99,7 @@ protected:
     win::SetBkMode(dc, win::TRANSPARENT);
     win::SetTextColor(dc, Sys(win::COLOR_BTNTEXT));
     win::RECT r = AText;
-    win::DrawText(dc, ACaption, -1, &r, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_LEFT);
+    win::DrawText(dc, ACaption, -1, &r, win::DT_SINGLELINE | win::DT_VCENTER | AAlign);
     return reference;
   }
   // The pixels of R that differ from the reference.
@@ -276,6 +298,32 @@ TEST_F(StaticControlTest, ALabelDrawsItsCaptionAQuarterEntryInOnTheBarBackground
   }
 }
 
+TEST_F(StaticControlTest, ALabelPlacesItsCaptionByTheItemsAlignment) {
+  const TRect r(10, 5, 150, 30);
+  struct Case {
+    TdxBarItemAlign align;
+    TRect text;  // where the caption is aligned in
+    win::UINT flag;
+  } cases[] = {
+      {iaLeft, TRect(r.Left + DefaultItemHeight() / 4, r.Top, r.Right, r.Bottom), win::DT_LEFT},
+      {iaClient, TRect(r.Left + DefaultItemHeight() / 4, r.Top, r.Right, r.Bottom), win::DT_LEFT},
+      // Centred: no indent, two pixels off the far edge.
+      {iaCenter, TRect(r.Left, r.Top, r.Right - 2, r.Bottom), win::DT_CENTER},
+      {iaRight, TRect(r.Left + DefaultItemHeight() / 4, r.Top, r.Right, r.Bottom), win::DT_RIGHT},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    auto* item = NewItem<TdxBarLabel>();
+    item->SetCaption("Label");
+    item->SetAlign(c.align);
+    auto* label = NewControl<TdxBarCustomStaticControl>(bar_, item);
+    label->Paint(canvas_.get(), r, ptHorz);
+    auto reference = ReferenceCaption("Label", c.text, false, c.flag);
+    EXPECT_EQ(Differences(*reference, r), 0) << int(c.align);
+    EXPECT_GT(CountIn(r, Sys(win::COLOR_BTNTEXT)), 0) << int(c.align);
+  }
+}
+
 TEST_F(StaticControlTest, DrawingLeavesTheDeviceContextAsItWasAndAnEmptyRectangleDrawsNothing) {
   auto* item = NewItem<TdxBarSeparator>();
   item->SetCaption("Heading");
@@ -417,6 +465,38 @@ TEST_F(StaticControlTest, AStaticMeasureAddsTheBorderMarginsOnBothEdgesAlongTheP
   EXPECT_EQ(painter_.StaticMeasure(nullptr), TSize());
 }
 
+TEST_F(StaticControlTest, AColouredItemStylePaintsTheLabelBackgroundInItsColour) {
+  constexpr win::COLORREF kStyleColor = win::RGB(30, 160, 90);
+  struct Case {
+    const char* name;
+    TColor before, after;  // the style's colour when the control is made, and later
+    win::COLORREF expected;
+  } cases[] = {
+      {"coloured from the start", TColor(kStyleColor), TColor(kStyleColor), kStyleColor},
+      {"coloured later", clDefault, TColor(kStyleColor), kStyleColor},
+      {"colour taken back", TColor(kStyleColor), clDefault, Sys(win::COLOR_BTNFACE)},
+      {"no colour", clDefault, clDefault, Sys(win::COLOR_BTNFACE)},
+  };
+  const TRect r(10, 10, 90, 40);
+  for (const Case& c : cases) {
+    Clear();
+    TcxStyle style(nullptr);
+    style.SetColor(c.before);
+    auto* item = NewItem<TdxBarLabel>();
+    item->SetShowCaption(false);
+    item->SetStyle(&style);
+    auto* label = NewControl<TdxBarCustomStaticControl>(bar_, item);
+    label->Paint(canvas_.get(), r, ptHorz);  // the control is made with the first colour
+    style.SetColor(c.after);
+    Clear();
+    label->Paint(canvas_.get(), r, ptHorz);
+    EXPECT_EQ(label->HasStyleBrush(), c.after != clDefault) << c.name;
+    EXPECT_EQ(CountIn(r, c.expected), r.Width() * r.Height()) << c.name;
+    EXPECT_TRUE(UntouchedOutside(r)) << c.name;
+    item->SetStyle(nullptr);
+  }
+}
+
 // ---------------------------------------------------------------- item backgrounds and the dots glyph
 
 TEST_F(StaticControlTest, TheBackgroundRingIsFramedByTheBrushOrTakenFromTheParent) {
@@ -439,6 +519,67 @@ TEST_F(StaticControlTest, TheBackgroundRingIsFramedByTheBrushOrTakenFromTheParen
     EXPECT_EQ(CountIn(inside, kBack), inside.Width() * inside.Height());
     EXPECT_TRUE(UntouchedOutside(r));
   }
+}
+
+// Without a brush an item stands on whatever its window shows there.
+TEST_F(StaticControlTest, AnItemWithoutABrushGetsItsWindowsOwnBackground) {
+  auto* own = MakeBar<TOwnBackgroundToolbar>(TRect(0, 260, 300, 300));
+  auto* item = NewItem<TdxBarLabel>();
+  item->SetShowCaption(false);
+  auto* label = NewControl<TdxBarCustomStaticControl>(own, item);
+  const TRect r(10, 10, 60, 40);
+  label->Paint(canvas_.get(), r, ptHorz);
+  EXPECT_EQ(CountIn(r, kOwnBackground), r.Width() * r.Height());
+  EXPECT_TRUE(UntouchedOutside(r));
+}
+
+TEST_F(StaticControlTest, OnlyItemsBesideAMenusEntriesWantItsGlyphArea) {
+  auto* menuLike = MakeBar<TMenuLikeWindow>(TRect(0, 260, 300, 400));
+  struct Case {
+    const char* what;
+    TCustomdxBarControl* bar;
+    TdxBarPaintType place;
+    bool nonRecent, wanted;
+  } cases[] = {
+      {"an item in a menu-like window, not an entry", menuLike, ptHorz, false, true},
+      {"an entry of that window", menuLike, ptMenu, false, false},
+      {"a non-recent item there", menuLike, ptHorz, true, false},
+      {"an item on a toolbar", bar_, ptHorz, false, false},
+  };
+  for (const Case& c : cases) {
+    auto* label = NewControl<TdxBarCustomStaticControl>(c.bar, NewItem<TdxBarLabel>());
+    label->NonRecent = c.nonRecent;
+    TdxBarItemControlDrawParams* params = label->DrawParams();
+    params->PaintType = c.place;
+    EXPECT_EQ(painter_.ItemWantsGlyphArea(params), c.wanted) << c.what;
+  }
+}
+
+// The text in the canvas's font and colour, on what is there, like DrawText.
+TEST_F(StaticControlTest, TextDrawnByTheCanvasIsDrawTextsOnTheSurfaceAsItWas) {
+  auto* label = NewControl<TdxBarCustomStaticControl>(bar_, NewItem<TdxBarLabel>());
+  TdxBarItemControlDrawParams* params = label->DrawParams();
+  params->Canvas = canvas_.get();
+  surface_.Canvas()->Font()->Assign(bar_->Font());
+  win::HDC dc = surface_.Canvas()->Handle();
+  win::SetTextColor(dc, win::RGB(0, 0, 160));
+  const int bkMode = win::GetBkMode(dc);
+  const TRect r(10, 10, 150, 40);
+  const win::UINT flags = win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER;
+  painter_.ItemDrawTextByCanvas(params, "Heading", r, flags);
+  EXPECT_EQ(win::GetBkMode(dc), bkMode);
+  TBitmap reference;
+  reference.SetSize(surface_.Width(), surface_.Height());
+  TCanvas* c = reference.Canvas();
+  c->Brush()->SetColor(TColor(kBack));
+  c->FillRect(TRect(0, 0, reference.Width(), reference.Height()));
+  c->Font()->Assign(bar_->Font());
+  win::SetBkMode(c->Handle(), win::TRANSPARENT);
+  win::SetTextColor(c->Handle(), win::RGB(0, 0, 160));
+  win::RECT rr = r;
+  win::DrawText(c->Handle(), "Heading", -1, &rr, flags);
+  EXPECT_GT(CountIn(r, win::RGB(0, 0, 160)), 0);
+  EXPECT_EQ(Differences(reference, TRect(0, 0, surface_.Width(), surface_.Height())), 0);
 }
 
 TEST_F(StaticControlTest, TheDotsAreThreeSquaresOfASeventhOfThePartTwoApartAndCentred) {

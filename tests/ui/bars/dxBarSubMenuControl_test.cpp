@@ -13,6 +13,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/menu_window_doubles.h"
+#include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
 
@@ -138,13 +139,13 @@ TEST_F(MenuWindowTest, EntriesThatAskForALargeEntryGetTwiceOrTwoAndAHalfTimesThe
   struct Case {
     int32_t base;
     bool largeOptions;
-    int32_t button, asking, separator;
+    int32_t button, asking, separator;  // the separator: captioned, not first, with its two lines
   } cases[] = {
-      {20, false, 20, 40, 20},  // only the asking control grows
-      {21, false, 21, 42, 21},
-      {20, true, 50, 50, 20},  // under large options every entry but a separator asks
-      {21, true, 52, 52, 21},  // 52.5 and 47.5: halves go to the even neighbour
-      {19, true, 48, 48, 19},
+      {20, false, 20, 40, 24},  // only the asking control grows
+      {21, false, 21, 42, 25},
+      {20, true, 50, 50, 24},  // under large options every entry but a separator asks
+      {21, true, 52, 52, 25},  // 52.5 and 47.5: halves go to the even neighbour
+      {19, true, 48, 48, 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "base " << c.base << (c.largeOptions ? ", large options" : ""));
@@ -158,20 +159,102 @@ TEST_F(MenuWindowTest, EntriesThatAskForALargeEntryGetTwiceOrTwoAndAHalfTimesThe
     TdxBarSubMenuControl* window = Open(menu, 100, 100);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->ItemHeight(), c.base);
+    ASSERT_EQ(window->Painter()->SeparatorSize(), 2);
+    // Each control adds the painter's own share to the window's entry height.
+    int32_t adjust = 0;
+    window->Painter()->AdjustGlyphAreaWidth(window, adjust);
+    const int32_t button = c.button + adjust, askingHeight = c.asking + adjust, separatorHeight = c.separator + adjust;
     TdxBarItemLinks* links = menu->ItemLinks();
-    EXPECT_EQ(window->GetItemHeight(links->GetItem(0)->Control()), c.button);
-    EXPECT_EQ(window->GetItemHeight(links->GetItem(1)->Control()), c.separator);
+    EXPECT_EQ(window->GetItemHeight(links->GetItem(0)->Control()), button);
+    EXPECT_EQ(window->GetItemHeight(links->GetItem(1)->Control()), separatorHeight);
     EXPECT_EQ(window->GetItemHeight(nullptr), c.base);
     {
       TLargeEntryControl asking(window, links->GetItem(2));
-      EXPECT_EQ(window->GetItemHeight(&asking), c.asking);
+      EXPECT_EQ(window->GetItemHeight(&asking), askingHeight);
     }
     // The layout stacks the entries at those heights, and the window holds them all.
-    EXPECT_EQ(links->GetItem(0)->ItemRect().Height(), c.button);
-    EXPECT_EQ(links->GetItem(1)->ItemRect().Height(), c.separator);
-    EXPECT_EQ(links->GetItem(2)->ItemRect().Height(), c.button);
-    EXPECT_EQ(links->GetItem(2)->ItemRect().Bottom - links->GetItem(0)->ItemRect().Top, 2 * c.button + c.separator);
-    EXPECT_EQ(window->LayoutRect().Height(), 2 * c.button + c.separator);
+    EXPECT_EQ(links->GetItem(0)->ItemRect().Height(), button);
+    EXPECT_EQ(links->GetItem(1)->ItemRect().Height(), separatorHeight);
+    EXPECT_EQ(links->GetItem(2)->ItemRect().Height(), button);
+    EXPECT_EQ(links->GetItem(2)->ItemRect().Bottom - links->GetItem(0)->ItemRect().Top, 2 * button + separatorHeight);
+    EXPECT_EQ(window->LayoutRect().Height(), 2 * button + separatorHeight);
+    window->Close();
+    Pump();
+  }
+}
+
+// Each entry is laid out at its own control's height: a captioned separator
+// is taller than an entry by one line when it comes first and by two further
+// down; one without caption is the menu's separator height.
+TEST_F(MenuWindowTest, EntriesAreLaidOutAtTheHeightTheirOwnControlsAnswer) {
+  constexpr int32_t kEntry = 20;
+  auto* menu = new TFixedItemHeightPopup(form.get(), kEntry);
+  auto addSeparator = [&](bool ACaption) {
+    auto* separator = new TdxBarSeparator(form.get());
+    separator->SetBarManager(Manager());
+    separator->SetCaption("Group");
+    separator->SetShowCaption(ACaption);
+    menu->ItemLinks()->Add()->SetItem(separator);
+  };
+  addSeparator(true);
+  menu->ItemLinks()->Add()->SetItem(NewButton("Open"));
+  addSeparator(true);
+  menu->ItemLinks()->Add()->SetItem(NewButton("Close"));
+  addSeparator(false);
+  menu->ItemLinks()->Add()->SetItem(NewButton("Quit"));
+  TdxBarSubMenuControl* window = Open(menu, 100, 100);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->ItemHeight(), kEntry);
+  const int32_t line = window->Painter()->SeparatorSize(), plain = window->Painter()->SubMenuSeparatorHeight();
+  ASSERT_GT(line, 0);
+  // The painter's own share of every entry's height.
+  int32_t adjust = 0;
+  window->Painter()->AdjustGlyphAreaWidth(window, adjust);
+  const int32_t entry = kEntry + adjust;
+  ASSERT_NE(plain, entry);
+  const int32_t heights[] = {entry + line, entry, entry + 2 * line, entry, plain, entry};
+  TdxBarItemLinks* links = menu->ItemLinks();
+  ASSERT_EQ(links->GetVisibleItemCount(), 6);
+  int32_t top = window->LayoutRect().Top;
+  for (int32_t i = 0; i < 6; ++i) {
+    const TRect r = links->VisibleItems(i)->ItemRect();
+    EXPECT_EQ(r.Top, top) << i;
+    EXPECT_EQ(r.Height(), heights[i]) << i;
+    top = r.Bottom;
+  }
+  EXPECT_EQ(top, window->LayoutRect().Bottom) << "the window holds them all";
+  window->Close();
+  Pump();
+}
+
+// A drop-down button's menu opened from the keyboard starts with its first
+// entry selected; opened by the mouse's path it starts with none.
+TEST_F(MenuWindowTest, ADropDownOpenedFromTheKeyboardSelectsItsFirstEntry) {
+  for (bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "keyboard" : "mouse");
+    TdxBarPopupMenu* inner = NewMenu(3);
+    TdxBarButton* dropDown = NewButton("More");
+    dropDown->SetButtonStyle(bsDropDown);
+    dropDown->SetDropDownMenu(inner);
+    auto* outer = new TdxBarPopupMenu(form.get());
+    outer->ItemLinks()->Add()->SetItem(dropDown);
+    outer->ItemLinks()->Add()->SetItem(NewButton("Close"));
+    TdxBarSubMenuControl* window = Open(outer, 100, 100);
+    ASSERT_NE(window, nullptr);
+    auto* control = dynamic_cast<TdxBarButtonControl*>(outer->ItemLinks()->GetItem(0)->Control());
+    ASSERT_NE(control, nullptr);
+    if (byKey) {
+      window->SelectControl(control);
+      KeyTo(window, win::VK_RIGHT);
+    } else {
+      control->DropDown(false);
+      Pump();
+    }
+    TdxBarSubMenuControl* opened = WindowOf(inner->ItemLinks());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(control->IsDroppedDown());
+    EXPECT_EQ(opened->GetSelectedControl(), byKey ? inner->ItemLinks()->GetItem(0)->Control() : nullptr);
+    control->CloseUp(true);
     window->Close();
     Pump();
   }

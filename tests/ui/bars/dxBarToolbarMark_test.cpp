@@ -138,11 +138,19 @@ TEST_F(ToolbarMarkTest, ABarWithAllLinksShownAndNoQuickCustomizingHasNoMark) {
   }
 }
 
-TEST_F(ToolbarMarkTest, WithoutADesignControllerTheMarkDropsAndNothingOpens) {
+// The program has no design controller: the toolbar makes the drop-down itself.
+TEST_F(ToolbarMarkTest, WithoutADesignControllerTheToolbarMakesTheDropDownItself) {
   TdxBarControl* w = TopBarShowing(2);
   ClickMark(w);
   EXPECT_EQ(w->GetMarkState(), 2);
+  TCustomdxBarControl* popup = w->QuickPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(popup->Handle()));
+  EXPECT_EQ(popup->ItemLinks()->Count(), kLinkCount - 2 + 1) << "the hidden links, then Add or Remove Buttons";
+  EXPECT_EQ(popup->Painter(), w->Painter());
+  ClickMark(w);
   EXPECT_EQ(w->QuickPopup(), nullptr);
+  EXPECT_EQ(w->GetMarkState(), 1);
 }
 
 TEST_F(ToolbarMarkTest, ClosingTheDropDownResetsTheMarkOfItsBar) {
@@ -337,6 +345,60 @@ TEST_F(ToolbarMarkTest, ADoubleClickOnTheDragAreaFloatsADockedBarAndDocksItBack)
   ASSERT_TRUE(doubleClick());
   EXPECT_EQ(bar->GetDockingStyle(), dsTop);
   EXPECT_EQ(bar->GetRealDockControl(), top);
+}
+
+// A floating bar's mark lies in its caption: the mouse over it makes it hot
+// and a press there drops it; over the links, even at client points with the
+// mark's own window coordinates, the mark stays as it is.
+TEST_F(ToolbarMarkTest, AFloatingBarsMarkAnswersTheMouseInItsCaptionAndNotOverTheLinks) {
+  TdxBar* bar = NewBar({{40, 22}, {40, 22}, {40, 22}});
+  bar->SetFloatLeft(230);
+  bar->SetFloatTop(170);
+  bar->SetFloatClientWidth(120);
+  bar->SetFloatClientHeight(22);
+  bar->SetDockingStyle(dsNone);
+  bar->SetVisible(true);
+  Pump();
+  auto* w = dynamic_cast<TdxBarControl*>(bar->GetControl());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->DockingStyle(), dsNone);
+  ASSERT_TRUE(w->HasMark());
+  const TRect mark = w->GetMarkScreenRect();
+  ASSERT_FALSE(mark.IsEmpty());
+  const TPoint markCentre((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2);
+  auto moveTo = [&](TPoint AScreen) {
+    backend_->MouseMove(AScreen.X, AScreen.Y);
+    Pump();
+  };
+  // Client points over the links: their centres, and the one whose
+  // coordinates are the mark's in the window.
+  const TRect local = w->GetMarkRect();
+  std::vector<TPoint> overLinks{TPoint((local.Left + local.Right) / 2, (local.Top + local.Bottom) / 2)};
+  for (int32_t i = 0; i < bar->GetItemLinks()->Count(); ++i) {
+    const TRect r = bar->GetItemLinks()->GetItem(i)->ItemRect();
+    overLinks.push_back(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+  for (const TPoint& p : overLinks) {
+    SCOPED_TRACE(testing::Message() << "client " << p.X << "," << p.Y);
+    ASSERT_TRUE(w->ClientRect().Contains(p));
+    ASSERT_NE(w->ItemControlAtPos(p), nullptr);
+    moveTo(w->ClientToScreen(p));
+    EXPECT_EQ(w->GetMarkState(), 0);
+    EXPECT_FALSE(w->IsMouseInMark());
+    backend_->MouseDown(0, w->ClientToScreen(p).X, w->ClientToScreen(p).Y);
+    Pump();
+    EXPECT_NE(w->GetMarkState(), 2) << "a press on a link leaves the mark alone";
+    backend_->MouseUp(0, w->ClientToScreen(p).X, w->ClientToScreen(p).Y);
+    Pump();
+  }
+  moveTo(markCentre);
+  EXPECT_TRUE(w->IsMouseInMark());
+  EXPECT_EQ(w->GetMarkState(), 1);
+  backend_->MouseDown(0, markCentre.X, markCentre.Y);
+  Pump();
+  EXPECT_EQ(w->GetMarkState(), 2) << "a press in the mark drops it";
+  backend_->MouseUp(0, markCentre.X, markCentre.Y);
+  Pump();
 }
 
 TEST_F(ToolbarMarkTest, AFloatingBarNeverDockedGoesOnANewLastRowOfTheTopDock) {

@@ -16,6 +16,7 @@
 #include "tests/ui/bars/frame_doubles.h"
 #include "tests/ui/bars/mark_doubles.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/lookandfeel/cxClasses.h"
 
 namespace bartest {
 namespace {
@@ -234,6 +235,28 @@ TEST_F(ToolbarWindowTest, ARebuildRepaintsTheFrameAsTheWindowNeeds) {
     otherManager->SetCustomizingFlag(false);
     bar->SetVisible(false);
   }
+}
+
+// A docked window rebuilds when its bar asks: its item controls are made
+// anew and laid out at what they answer now.
+TEST_F(ToolbarWindowTest, ABarsAskingRebuildsItsWindowWithNewControls) {
+  TdxBar* bar = NewBar({{40, 22}, {40, 22}});
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Pump();
+  auto* w = dynamic_cast<TdxBarControl*>(bar->GetControl());
+  ASSERT_NE(w, nullptr);
+  TdxBarItemLink* first = bar->GetItemLinks()->GetItem(0);
+  ASSERT_NE(first->Control(), nullptr);
+  ASSERT_EQ(first->ItemRect().Width(), 40);
+  ItemOf(first)->ControlWidth = 30;  // nothing tells the window
+  TcxScopedObjectLink old(first->Control());
+  bar->RebuildBarControl();
+  Pump();
+  EXPECT_FALSE(old.Alive()) << "the old control went";
+  ASSERT_NE(first->Control(), nullptr);
+  EXPECT_EQ(first->ItemRect().Width(), 30);
+  EXPECT_EQ(bar->GetItemLinks()->GetItem(1)->ItemRect().Left, first->ItemRect().Right);
 }
 
 // A new font gives new metrics and a new layout; the selection goes unless

@@ -340,6 +340,68 @@ TEST_F(ViewerBarsClickTest, EachClickTogglesFullScreen) {
   EXPECT_EQ(form->Calls, std::vector<std::string>(3, "btnFullScreenClick btnFullScreen"));
 }
 
+// A window too narrow for General's buttons, as the program runs it (no
+// design controller): clicking the mark lists the hidden buttons in its
+// drop-down, then "Add or Remove Buttons"; the bar keeps showing the buttons
+// that fit, and a second click closes the drop-down.
+TEST_F(ViewerBarsClickTest, InANarrowWindowTheMarkListsTheHiddenButtonsAndTheBarKeepsItsOwn) {
+  form->SetWidth(200);
+  Pump();
+  TdxBarControl* w = Window(General());
+  ASSERT_NE(w, nullptr);
+  TdxBarItemLinks* links = General()->GetItemLinks();
+  std::vector<TdxBarItem*> shown, hidden;
+  for (int32_t i = 0; i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->GetItem(i);
+    (link->ItemRect().IsEmpty() ? hidden : shown).push_back(link->GetItem());
+  }
+  ASSERT_FALSE(hidden.empty()) << "the window is narrow";
+  ASSERT_FALSE(shown.empty());
+  ASSERT_TRUE(w->HasMark());
+  ParkMouse();
+  // What the shown buttons look like on the screen before the click.
+  auto buttonPixels = [&] {
+    const win::HWND top = win::GetAncestor(w->Handle(), win::GA_ROOT);
+    win::SurfacePixels screen;
+    win::RECT wr{};
+    win::GetWindowRect(top, &wr);
+    std::vector<uint32_t> pixels;
+    if (!win::CopyWindowSurface(top, screen)) return pixels;
+    for (TdxBarItem* item : shown) {
+      const TRect r = LinkOf(General(), item)->ItemRect();
+      for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) {
+          const TPoint s = w->ClientToScreen({x, y});
+          pixels.push_back(screen.At(s.X - wr.Left, s.Y - wr.Top));
+        }
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = buttonPixels();
+  ASSERT_FALSE(before.empty());
+  const TRect mark = w->GetMarkRect();
+  const TPoint markCentre = At(w, (mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2);
+  ClickAt(markCentre);
+  EXPECT_EQ(w->GetMarkState(), 2);
+  TCustomdxBarControl* popup = w->QuickPopup();
+  ASSERT_NE(popup, nullptr);
+  TdxBarItemLinks* listed = popup->ItemLinks();
+  ASSERT_EQ(listed->Count(), int32_t(hidden.size()) + 1);
+  for (size_t i = 0; i < hidden.size(); ++i) EXPECT_EQ(listed->GetItem(int32_t(i))->GetItem(), hidden[i]) << i;
+  EXPECT_EQ(listed->GetItem(int32_t(hidden.size()))->GetItem()->Caption(), "&Add or Remove Buttons");
+  EXPECT_TRUE(win::IsWindowVisible(popup->Handle()));
+  for (TdxBarItem* item : shown) {
+    SCOPED_TRACE(item->Name());
+    TdxBarItemLink* link = LinkOf(General(), item);
+    EXPECT_FALSE(link->ItemRect().IsEmpty());
+    EXPECT_NE(link->Control(), nullptr);
+  }
+  EXPECT_TRUE(buttonPixels() == before) << "the shown buttons are still on the screen";
+  ClickAt(markCentre);
+  EXPECT_EQ(w->QuickPopup(), nullptr);
+  for (TdxBarItem* item : shown) EXPECT_FALSE(LinkOf(General(), item)->ItemRect().IsEmpty()) << item->Name();
+}
+
 // ---------------------------------------------------------------- full screen hides the bars
 
 TEST_F(ViewerBarsTest, HidingBothBarsEmptiesTheTopDockAndShowingRestoresTheirPlaces) {

@@ -1,5 +1,5 @@
 // Doubles for the toolbar mark and MDI-button tests: the design controller's
-// quick-customization popup as a plain toolbar window with links of its own,
+// quick-customization popup as the toolbar's own drop-down window,
 // and an active MDI child whose system menu the test sets and which records
 // the system commands it is sent.
 #pragma once
@@ -15,33 +15,16 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/dxBarToolbarMark.h"
 
 namespace bartest {
 
-// A popup toolbar window that owns the links it shows.
-class TQuickPopupDouble : public TdxBarControl {
+// The toolbar's own drop-down window, counting the windows that go.
+class TQuickPopupDouble : public TdxBarOwnQuickControl {
 public:
-  explicit TQuickPopupDouble(TdxBarManager* AManager)
-      : TdxBarControl(AManager), links_(std::make_unique<TdxBarItemLinks>(AManager, nullptr)) {
-    SetDockingStyle(dsNone);
-    SetItemLinks(links_.get());
-  }
-  ~TQuickPopupDouble() override {
-    ++Destroyed;
-    SetItemLinks(nullptr);
-  }
+  explicit TQuickPopupDouble(TdxBarManager* AManager) : TdxBarOwnQuickControl(AManager) {}
+  ~TQuickPopupDouble() override { ++Destroyed; }
   static inline int32_t Destroyed = 0;
-
-protected:
-  // A window of its own on the screen, as the quick-customization window is.
-  void CreateParams(TCreateParams& Params) override {
-    TdxBarControl::CreateParams(Params);
-    Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
-    Params.WndParent = nullptr;
-  }
-
-private:
-  std::unique_ptr<TdxBarItemLinks> links_;
 };
 
 // The design controller as the mark sees it: it makes the popups and
