@@ -68,6 +68,7 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
        },
        0, 15100, false},
       {"no width", [](TTIFFVars& v) { v.ImageWidth = 0; }, 0, 15100, false},
+      {"a compression the reader does not decode", [](TTIFFVars& v) { v.Compression = 34925; }, 0, 15100, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +80,9 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
 
 // Past the limit the data must fill the page at its compression's best ratio:
 // uncompressed exactly, deflate and LZW 4,096 bytes per byte (3 bytes make 40
-// of the 50 rows, 4 bytes 54), a fax code a row per bit, an unknown scheme nothing.
+// of the 50 rows, 4 bytes 54), a fax code a row per bit, an unknown scheme nothing;
+// a fax bit no more than 8,192 pixels of its row, and decoded samples past
+// the limit's worth only what the data can give.
 TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
   win::ScopedImagePixelLimit limit(1000);
   const struct {
@@ -107,6 +110,30 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     v.Compression = c.compression;
     v.StripByteCounts = {c.count};
     EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
+  }
+  // A fax bit stands for a row of at most 8,192 pixels: a page 20,000 wide
+  // and 50 high (a million pixels, past the limit) needs 16 bytes (1,048,576 pixels).
+  {
+    win::ScopedImagePixelLimit below(999'999);
+    for (const auto& [count, ok] : {std::pair{16, true}, std::pair{15, false}}) {
+      TTIFFVars v = OneStrip();
+      v.ImageWidth = 20000;
+      v.Compression = 4;
+      v.StripByteCounts = {count};
+      EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), ok) << count << " bytes";
+    }
+  }
+  // Decoded samples past eight bytes per pixel of the limit must come from the
+  // data too: 100 x 50 pixels of 24 samples (120,000 bytes, limit 14,000 bytes).
+  {
+    win::ScopedImagePixelLimit pixels(5000);
+    for (const auto& [count, ok] : {std::pair{30, true}, std::pair{29, false}}) {
+      TTIFFVars v = OneStrip();
+      v.SamplesPerPixel = 24;
+      v.Compression = 5;
+      v.StripByteCounts = {count};
+      EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), ok) << count << " bytes";
+    }
   }
   // Within the limit the same short data is believed.
   win::ScopedImagePixelLimit wide(5000);
