@@ -634,6 +634,8 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
        },
        unreadable},
       {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, unreadable},
+      {"TIFF whose first IFD lies past its end", "past.tif",
+       [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, unreadable},
       {"MP index of 0 pictures", "zero.mpo",
        [&] { return withLayout([](mpob::MpoLayout& s) { s.numberOfImages = mpob::Long(0xB001, 0); }); },
        "List index out of bounds (1)", true},
