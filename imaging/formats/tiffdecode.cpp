@@ -23,9 +23,9 @@
 #include "imaging/core/iezlib.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/iemarkers.h"
-#include "imaging/io/ioparams.h"
 #include "platform/gdi/imagegate.h"
 
 namespace {
