@@ -29,6 +29,7 @@ namespace {
 struct Outcome {
   bool aborted = false;
   int32_t width = 0, height = 0;  // of the bitmap afterwards; 0 x 0 when nothing was allocated
+  std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
 };
 
 Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
@@ -42,10 +43,13 @@ Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>
   progress.Aborting = &aborting;
   int32_t pages = 0;
   TIEMask* mask = nullptr;
-  TIEBitmap bitmap;
-  ReadTIFFStream(&bitmap, *s, pages, params, progress, false, mask, false, false, exifThumb, false);
+  Outcome r;
+  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, false, exifThumb, false);
   const std::unique_ptr<TIEMask> owned(mask);
-  return {aborting, bitmap.GetWidth(), bitmap.GetHeight()};
+  r.aborted = aborting;
+  r.width = r.bitmap->GetWidth();
+  r.height = r.bitmap->GetHeight();
+  return r;
 }
 
 // One page of one strip: the size, the tags that say how its samples are
@@ -166,23 +170,12 @@ TEST(TiffBounds, RowsPastWhatTheDataCanGiveAreNotDecoded) {
     EXPECT_EQ(r.height, 200);
     EXPECT_GE(gLzwRows, 1);
     EXPECT_LE(gLzwRows, 6);
+    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie8g);
+    const auto* row0 = static_cast<const uint8_t*>(r.bitmap->GetScanline(0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row0), firstRow.size()), firstRow);
+    EXPECT_EQ(row0[firstRow.size()], 0);
+    for (int32_t y : {1, 6, 199}) EXPECT_EQ(static_cast<const uint8_t*>(r.bitmap->GetScanline(y))[0], 0) << y;
   }
-  auto s = StreamOf(page);
-  TIOParamsVals params;
-  params.NativePixelFormat = true;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  TIEBitmap bitmap;
-  ReadTIFFStream(&bitmap, *s, pages, params, progress, false, mask, false, false, false, false);
-  ASSERT_EQ(bitmap.GetPixelFormat(), ie8g);
-  const auto* row0 = static_cast<const uint8_t*>(bitmap.GetScanline(0));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(row0), firstRow.size()), firstRow);
-  EXPECT_EQ(row0[firstRow.size()], 0);
-  for (int32_t y : {1, 6, 199}) EXPECT_EQ(static_cast<const uint8_t*>(bitmap.GetScanline(y))[0], 0) << y;
-
   // Samples that no converter shows are not decoded at all.
   CountLzwRows count;
   const Outcome r = Read(OneStrip(8, 8, 5, Lzw(std::string(96, 'a')), {4, 3}, 2));

@@ -112,31 +112,32 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
   }
   // A fax bit stands for a row of at most 8,192 pixels: a page 20,000 wide
-  // and 50 high (a million pixels, past the limit) needs 16 bytes (1,048,576 pixels).
-  {
-    win::ScopedImagePixelLimit below(999'999);
-    for (const auto& [count, ok] : {std::pair{16, true}, std::pair{15, false}}) {
-      TTIFFVars v = OneStrip();
-      v.ImageWidth = 20000;
-      v.Compression = 4;
-      v.StripByteCounts = {count};
-      EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), ok) << count << " bytes";
-    }
-  }
-  // Decoded samples past eight bytes per pixel of the limit must come from the
-  // data too: 100 x 50 pixels of 24 samples (120,000 bytes, limit 14,000 bytes).
-  {
-    win::ScopedImagePixelLimit pixels(5000);
-    for (const auto& [count, ok] : {std::pair{30, true}, std::pair{29, false}}) {
-      TTIFFVars v = OneStrip();
-      v.SamplesPerPixel = 24;
-      v.Compression = 5;
-      v.StripByteCounts = {count};
-      EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), ok) << count << " bytes";
-    }
+  // and 50 high (a million pixels, past the limit) needs 16 bytes (1,048,576
+  // pixels). Decoded samples past eight bytes a pixel of the limit must come
+  // from the data too: 100 x 50 pixels of 24 samples are 120,000 bytes, past
+  // the 40,000 of a 5,000-pixel limit, and LZW needs 30 bytes for them.
+  const struct {
+    const char* name;
+    int64_t limit;
+    std::function<void(TTIFFVars&)> change;
+    int32_t count;
+    bool ok;
+  } wide[] = {
+      {"G4, 20,000 wide, 16 bytes", 999'999, [](TTIFFVars& v) { v.ImageWidth = 20000; v.Compression = 4; }, 16, true},
+      {"G4, 20,000 wide, 15 bytes", 999'999, [](TTIFFVars& v) { v.ImageWidth = 20000; v.Compression = 4; }, 15, false},
+      {"LZW, 24 samples, 30 bytes", 5000, [](TTIFFVars& v) { v.SamplesPerPixel = 24; v.Compression = 5; }, 30, true},
+      {"LZW, 24 samples, 29 bytes", 5000, [](TTIFFVars& v) { v.SamplesPerPixel = 24; v.Compression = 5; }, 29, false},
+  };
+  for (const auto& c : wide) {
+    SCOPED_TRACE(c.name);
+    win::ScopedImagePixelLimit scoped(c.limit);
+    TTIFFVars v = OneStrip();
+    c.change(v);
+    v.StripByteCounts = {c.count};
+    EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
   }
   // Within the limit the same short data is believed.
-  win::ScopedImagePixelLimit wide(5000);
+  win::ScopedImagePixelLimit within(5000);
   TTIFFVars v = OneStrip();
   v.Compression = 8;
   v.StripByteCounts = {3};
