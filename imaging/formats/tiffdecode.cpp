@@ -23,24 +23,30 @@
 #include "imaging/core/iezlib.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
-#include "imaging/io/jpegfilt.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegfilt.h"
+#include "imaging/metadata/iemarkers.h"
 #include "platform/gdi/imagegate.h"
 
 namespace {
 
-// The most pixels one byte of a page's strips or tiles can describe, by
-// compression. Uncompressed data holds exactly its samples. PackBits repeats a
-// byte at most 128 times for 2 bytes. LZW's longest string is 4,096 bytes for
-// a 9-bit code at best, and deflate's ratio stays under 1,032, so 4,096
-// decoded bytes per byte bounds both. A JPEG block costs at least one bit per
-// 64 pixels. Fax codes may describe a whole row in one bit. An unknown scheme
-// describes nothing we can vouch for. Rates in bytes turn into pixels through
-// the page's row length.
+// The most one byte of a page's strips or tiles can describe, by compression.
+// Uncompressed data holds exactly its samples. PackBits repeats a byte at most
+// 128 times for 2 bytes. LZW's longest string is 4,096 bytes for a 9-bit code
+// at best, and deflate's ratio stays under 1,032, so 4,096 decoded bytes per
+// byte bounds both. A JPEG block costs at least one bit per 64 pixels. A fax
+// code that repeats the row above describes a whole row in one bit, at any
+// width; past the pixel limit a bit is taken to stand for at most a row of
+// kFaxPixelsPerBit pixels, wider than any fax or a 600 dpi scan of A3, so
+// that a few bytes never claim a page of millions of columns. An unknown
+// scheme describes nothing we can vouch for. Rates in bytes turn into pixels
+// through the page's row length.
+constexpr int64_t kFaxPixelsPerBit = 8192;
+
 struct Rate {
   int64_t bytesPerByte = 0;  // decoded bytes per data byte
   int64_t pixelsPerByte = 0;
-  bool rowsPerBit = false;
+  bool fax = false;
 };
 
 Rate RateOf(uint16_t compression) {
@@ -59,9 +65,17 @@ Rate RateOf(uint16_t compression) {
   }
 }
 
+// Decoded samples cost work as pixels cost memory: a page may decode this
+// many bytes per pixel of the pixel limit (the richest layout, 16-bit CMYK)
+// on its header's word; past that its data must be able to give them.
+constexpr int64_t kSampleBytesPerLimitPixel = 8;
+
 }  // namespace
 
 bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+  const Rate rate = RateOf(v.Compression);
+  // A scheme we cannot decode would give a blank page that looks like a picture.
+  if (!rate.bytesPerByte && !rate.pixelsPerByte && !rate.fax) return false;
   if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.SamplesPerPixel <= 0 || v.BitsPerSample <= 0) return false;
   const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
   const std::vector<int32_t>& offsets = tiled ? v.TileOffsets : v.StripOffsets;
@@ -88,15 +102,17 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
     dataBytes += count;  // each count fits the stream, so the sum cannot overflow
   }
 
-  const Rate rate = RateOf(v.Compression);
   int64_t plausible = 0;
-  if (rate.rowsPerBit) {
-    plausible = win::SaturatingProduct(win::SaturatingProduct(dataBytes, 8), v.ImageWidth);
+  if (rate.fax) {
+    const int64_t rowPixels = std::min<int64_t>(v.ImageWidth, kFaxPixelsPerBit);
+    plausible = win::SaturatingProduct(win::SaturatingProduct(dataBytes, 8), rowPixels);
   } else if (rate.pixelsPerByte) {
     plausible = win::SaturatingProduct(dataBytes, rate.pixelsPerByte);
   } else if (rate.bytesPerByte) {
     // Decoded bytes into pixels: a page's bytes describe pageBytes / planes / rowBytes rows of width pixels.
     const int64_t decoded = win::SaturatingProduct(dataBytes, rate.bytesPerByte);
+    if (pageBytes > win::SaturatingProduct(win::ImagePixelLimit(), kSampleBytesPerLimitPixel) && decoded < pageBytes)
+      return false;
     plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
   }
   return win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible);
@@ -145,6 +161,27 @@ std::vector<uint8_t> ReadBlock(TStream& stream, int64_t pos, int64_t count) {
   return block;
 }
 
+// The sample layouts that have a converter; the first that matches a page
+// decides, once per page.
+enum class TLayout : uint8_t {
+  None,         // no converter: the rows keep what they were allocated with
+  Rgb8,         // RGB, 3 or 4 samples of 8 bits (the fourth alpha or skipped)
+  RgbExtras8,   // RGB, 5 or more samples of 8 bits, with extra samples
+  Rgb16,        // RGB, 3 or 4 samples of 16 bits
+  Rgb555,       // RGB, one 16-bit sample of 5-5-5 packed colour
+  Palette1,     // palette, 1 bit
+  Grey,         // grey, one sample of 8, 4, 2 or 7 bits
+  GreyAlpha8,   // grey, 2 or more samples of 8 bits
+  Grey16,       // grey, one 16-bit sample
+  Grey12,       // grey, one 12-bit sample
+  Bilevel,      // grey, 1 bit into ie1g
+  Cmyk,         // CMYK, 4 or more samples of 8 or 16 bits
+  Lab,          // CIE L*a*b*, 3 samples of 8 bits
+  YCbCr21,      // YCbCr, subsampled 2 x 1
+  PaletteAlpha, // palette, 2 samples of 8 bits
+  Palette,      // palette, one sample of 1 to 8 bits
+};
+
 // The page being decoded and what every row of it shares.
 struct TPage {
   TTIFFVars& v;
@@ -160,6 +197,7 @@ struct TPage {
   int32_t width = 0;   // of the bitmap
   int32_t height = 0;
   bool ycbcr21 = false;  // YCbCr with 2 x 1 subsampling: 4 bytes per 2 pixels
+  TLayout layout = TLayout::None;
   std::vector<uint8_t> scratch;
 };
 
@@ -198,6 +236,14 @@ void SetAlpha(TPage& p, int32_t x, int32_t y, uint8_t a) {
   p.mask->SetPixel(x, y, a);
 }
 
+// The first extra sample is associated alpha: the colour samples were multiplied by it.
+bool Associated(const TTIFFVars& v) { return v.ExtraSamplesCount >= 1 && v.ExtraSamples[0] == 1; }
+
+// Premultiplied colour back to straight colour: c / max(1/255, a/255) is
+// c * 255 / a exactly, without the rounding of a division by a fraction. A
+// colour above its alpha is broken data and stays at full intensity.
+uint8_t Unpremultiplied(int32_t c, int32_t a) { return uint8_t(std::min(255, c * 255 / std::max(a, 1))); }
+
 void MarkAlphaWritten(TPage& p) {
   if (!p.noAlpha) p.mask->SetFull(false);
 }
@@ -226,6 +272,28 @@ uint16_t Sample16(const uint8_t* s, int64_t i) {
   return w;
 }
 
+TLayout PickLayout(const TPage& p) {
+  const TTIFFVars& v = p.v;
+  const int32_t ph = v.Photometric, S = v.SamplesPerPixel, B = v.BitsPerSample;
+  const bool grey = IsGrey(uint16_t(ph));
+  if (ph == 2 && (S == 3 || S == 4) && B == 8) return TLayout::Rgb8;
+  if (ph == 2 && S >= 5 && v.ExtraSamplesCount >= 1 && B == 8) return TLayout::RgbExtras8;
+  if (ph == 2 && (S == 3 || S == 4) && B == 16) return TLayout::Rgb16;
+  if (ph == 2 && S == 1 && B == 16) return TLayout::Rgb555;
+  if (ph == 3 && S == 1 && B == 1) return TLayout::Palette1;
+  if (grey && S == 1 && (B == 8 || B == 4 || B == 2 || B == 7)) return TLayout::Grey;
+  if (grey && S >= 2 && B == 8) return TLayout::GreyAlpha8;
+  if (grey && S == 1 && B == 16) return TLayout::Grey16;
+  if (grey && S == 1 && B == 12) return TLayout::Grey12;
+  if (grey && S == 1 && B == 1 && p.format == ie1g) return TLayout::Bilevel;
+  if (ph == 5 && S >= 4 && (B == 8 || B == 16)) return TLayout::Cmyk;
+  if (ph == 8 && S == 3 && B == 8) return TLayout::Lab;
+  if (p.ycbcr21) return TLayout::YCbCr21;
+  if (ph == 3 && S == 2 && B == 8) return TLayout::PaletteAlpha;
+  if (ph == 3 && S == 1 && B >= 1 && B <= 8) return TLayout::Palette;
+  return TLayout::None;
+}
+
 // Writes count pixels of the decoded row s (samples from the block's first
 // column) into bitmap row y from column x0. Layouts without a converter leave
 // the row as it was allocated.
@@ -239,15 +307,22 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
   const int32_t bpp = f == ie24RGB ? 3 : f == ieCMYK ? 4 : f == ieRGB48 ? 6 : f == ie16g ? 2 : 1;
   uint8_t* d = f == ie1g ? row : row + int64_t(x0) * bpp;
 
-  if (ph == 2 && (S == 3 || S == 4) && B == 8) {
+  switch (p.layout) {
+  case TLayout::Rgb8: {
     const bool alpha = S == 4 && !p.noAlpha;
+    const bool associated = alpha && Associated(v);
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* px = s + int64_t(x) * S;
-      PutBGR(d, x, px[0], px[1], px[2]);
+      if (associated)
+        PutBGR(d, x, Unpremultiplied(px[0], px[3]), Unpremultiplied(px[1], px[3]), Unpremultiplied(px[2], px[3]));
+      else
+        PutBGR(d, x, px[0], px[1], px[2]);
       if (alpha) SetAlpha(p, x0 + x, y, px[3]);
     }
     if (alpha) MarkAlphaWritten(p);
-  } else if (ph == 2 && S >= 5 && v.ExtraSamplesCount >= 1 && B == 8) {
+    break;
+  }
+  case TLayout::RgbExtras8: {
     const int32_t extras = std::min(v.ExtraSamplesCount, S - 3);
     bool alpha = false;
     for (int32_t k = 0; k < extras; ++k) alpha |= v.ExtraSamples[k] == 1 || v.ExtraSamples[k] == 2;
@@ -259,23 +334,20 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         for (int32_t k = 0; k < extras; ++k) {
           const int32_t a = px[3 + k];
           if (v.ExtraSamples[k] == 1) {
-            // Premultiplied colour back to straight colour: c / max(1/255, a/255)
-            // is c * 255 / a exactly, without the rounding of a division by a
-            // fraction. A colour above its alpha is broken data and stays at full intensity.
-            const int32_t divisor = std::max(a, 1);
-            r = r * 255 / divisor;
-            g = g * 255 / divisor;
-            b = b * 255 / divisor;
+            r = Unpremultiplied(r, a);
+            g = Unpremultiplied(g, a);
+            b = Unpremultiplied(b, a);
             SetAlpha(p, x0 + x, y, uint8_t(a));
           } else if (v.ExtraSamples[k] == 2) {
             SetAlpha(p, x0 + x, y, uint8_t(a));
           }
         }
-      auto byte = [](int32_t c) { return uint8_t(std::min(255, c)); };
-      PutBGR(d, x, byte(r), byte(g), byte(b));
+      PutBGR(d, x, uint8_t(r), uint8_t(g), uint8_t(b));
     }
     if (alpha) MarkAlphaWritten(p);
-  } else if (ph == 2 && (S == 3 || S == 4) && B == 16) {
+    break;
+  }
+  case TLayout::Rgb16:
     for (int32_t x = 0; x < count; ++x) {
       const int64_t i = int64_t(x) * S;
       const uint16_t r = Sample16(s, i), g = Sample16(s, i + 1), b = Sample16(s, i + 2);
@@ -286,27 +358,34 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         PutBGR(d, x, uint8_t(r >> 8), uint8_t(g >> 8), uint8_t(b >> 8));
       }
     }
-  } else if (ph == 2 && S == 1 && B == 16) {
+    break;
+  case TLayout::Rgb555:
     for (int32_t x = 0; x < count; ++x) {
       const uint16_t w = Sample16(s, x);
       PutBGR(d, x, uint8_t(((w >> 10) & 31) * 8), uint8_t(((w >> 5) & 31) * 8), uint8_t((w & 31) * 8));
     }
-  } else if (ph == 3 && S == 1 && B == 1) {
+    break;
+  case TLayout::Palette1:
     for (int32_t x = 0; x < count; ++x) {
       const TRGB c = MapEntry(p, (s[x >> 3] >> (7 - (x & 7))) & 1);
       PutBGR(d, x, c.r, c.g, c.b);
     }
-  } else if (IsGrey(uint16_t(ph)) && S == 1 && (B == 8 || B == 4 || B == 2 || B == 7)) {
+    break;
+  case TLayout::Grey:
     for (int32_t x = 0; x < count; ++x) PutGrey(p, d, x, ph == 0 ? uint8_t(255 - s[x]) : s[x]);
-  } else if (IsGrey(uint16_t(ph)) && S >= 2 && B == 8) {
+    break;
+  case TLayout::GreyAlpha8:
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* px = s + int64_t(x) * S;
-      const uint8_t grey = ph == 0 ? uint8_t(255 - px[0]) : px[0];
+      // Associated alpha scales the stored sample, before white-is-zero turns it round.
+      const uint8_t stored = !p.noAlpha && Associated(v) ? Unpremultiplied(px[0], px[1]) : px[0];
+      const uint8_t grey = ph == 0 ? uint8_t(255 - stored) : stored;
       PutBGR(d, x, grey, grey, grey);
       SetAlpha(p, x0 + x, y, px[1]);
     }
     MarkAlphaWritten(p);
-  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 16) {
+    break;
+  case TLayout::Grey16:
     for (int32_t x = 0; x < count; ++x) {
       uint16_t w = Sample16(s, x);
       if (ph == 0) w = uint16_t(65535 - w);
@@ -317,7 +396,8 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         PutBGR(d, x, g, g, g);
       }
     }
-  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 12) {
+    break;
+  case TLayout::Grey12:
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* g = s + int64_t(x / 2) * 3;
       const uint16_t sample = uint16_t(x % 2 == 0 ? (g[0] << 4) | (g[1] >> 4) : ((g[1] & 15) << 8) | g[2]);
@@ -331,7 +411,8 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         PutBGR(d, x, grey, grey, grey);
       }
     }
-  } else if (IsGrey(uint16_t(ph)) && S == 1 && B == 1 && f == ie1g) {
+    break;
+  case TLayout::Bilevel: {
     const bool invert = (ph == 0) != IsFax(v.Compression);
     // Bit by bit: a tile or block need not start on a byte of the bitmap row.
     for (int32_t x = 0; x < count; ++x) {
@@ -344,7 +425,9 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       else
         row[at >> 3] &= uint8_t(~m);
     }
-  } else if (ph == 5 && S >= 4 && (B == 8 || B == 16)) {
+    break;
+  }
+  case TLayout::Cmyk:
     p.scratch.resize(size_t(count) * 4);
     for (int32_t x = 0; x < count; ++x)
       for (int32_t c = 0; c < 4; ++c) {
@@ -359,10 +442,12 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       for (int32_t x = 0; x < count; ++x) SetAlpha(p, x0 + x, y, s[int64_t(x) * S + 4]);
       MarkAlphaWritten(p);
     }
-  } else if (ph == 8 && S == 3 && B == 8) {
+    break;
+  case TLayout::Lab:
     p.scratch.assign(s, s + int64_t(count) * 3);
     IEConvertColorRowProc(p.scratch.data(), iecrCIELab, d, iecrBGR, count, p.io);
-  } else if (p.ycbcr21) {
+    break;
+  case TLayout::YCbCr21:
     p.scratch.resize(size_t(count) * 3);
     for (int32_t x = 0; x < count; ++x) {
       const uint8_t* g = s + int64_t(x / 2) * 4;
@@ -371,7 +456,8 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       p.scratch[size_t(3 * x + 2)] = g[3];
     }
     IEConvertColorRowProc(p.scratch.data(), iecrYCbCr, d, iecrBGR, count, p.io);
-  } else if (ph == 3 && S == 2 && B == 8) {
+    break;
+  case TLayout::PaletteAlpha:
     for (int32_t x = 0; x < count; ++x) {
       const TRGB c = MapEntry(p, s[2 * x]);
       PutBGR(d, x, c.r, c.g, c.b);
@@ -379,7 +465,8 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       SetAlpha(p, x0 + x, y, s[2 * x + 1]);
     }
     MarkAlphaWritten(p);
-  } else if (ph == 3 && S == 1 && B >= 1 && B <= 8) {
+    break;
+  case TLayout::Palette:
     for (int32_t x = 0; x < count; ++x) {
       if (f == ie8p) {
         d[x] = s[x];
@@ -388,6 +475,9 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
         PutBGR(d, x, c.r, c.g, c.b);
       }
     }
+    break;
+  case TLayout::None:
+    break;
   }
 }
 
@@ -404,6 +494,10 @@ struct TRowState {
   std::vector<uint8_t> inflated;
   bool inflateDone = false;
   std::vector<uint8_t> row;
+  // Rows past what the block's bytes can give at their compression's best
+  // ratio are blank without being decoded; blank: row holds such a row.
+  int64_t reachableRows = INT64_MAX;
+  bool blank = false;
 
   TRowState() = default;
   TRowState(const TRowState&) = delete;
@@ -417,13 +511,17 @@ struct TRowState {
   }
 };
 
-void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowBytes, int64_t width, int64_t samples) {
+void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowBytes, int64_t width, int64_t samples,
+                uint16_t compression) {
   st.Release();
   st.data = data;
   st.size = size;
   st.pos = 0;
   st.bitPos = 0;
   st.inflateDone = false;
+  st.blank = false;
+  const int64_t rate = RateOf(compression).bytesPerByte;
+  st.reachableRows = rate && rowBytes > 0 ? win::SaturatingProduct(size, rate) / rowBytes + 1 : INT64_MAX;
   st.reference.assign(size_t((width + 7) / 8), 0xFF);
   // Room for the packed row, its samples unpacked one per byte, and a fax row.
   st.row.assign(size_t(std::max({rowBytes, width * samples, (width + 7) / 8}) + 8), 0);
@@ -456,6 +554,12 @@ void InflateBlock(TRowState& st, int64_t wanted) {
 bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t width, int64_t rowBytes,
                    int64_t samples, int64_t blockRows) {
   uint8_t* row = st.row.data();
+  if (rowIndex >= st.reachableRows) {
+    // Every step below turns a row of zeros into zeros.
+    if (!st.blank) std::fill(st.row.begin(), st.row.end(), uint8_t(0));
+    st.blank = true;
+    return true;
+  }
   const int64_t left = std::max<int64_t>(0, st.size - st.pos);
   switch (v.Compression) {
     case 1: {
@@ -496,7 +600,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     }
     case 8:
     case 32946: {
-      if (!st.inflateDone) InflateBlock(st, rowBytes * blockRows);
+      if (!st.inflateDone) InflateBlock(st, rowBytes * std::min(blockRows, st.reachableRows));
       // A block that inflates shorter than its rows gives zero rows for the rest.
       const int64_t at = int64_t(rowIndex) * rowBytes;
       const int64_t have = std::clamp<int64_t>(int64_t(st.inflated.size()) - at, 0, rowBytes);
@@ -610,6 +714,25 @@ void PlacePicture(TPage& p, TIEBitmap& picture, int32_t x0, int32_t y0, int32_t 
   }
 }
 
+// Whether the stream carries Adobe's APP14 segment. Adobe's writers store CMYK
+// inks inverted (255 for no ink), as the JPEG reader and ieCMYK hold them;
+// without the segment the samples are the page's plain inks (0 for none).
+bool HasAdobeSegment(const TIEMarkerList& markers) {
+  for (int32_t i = 0; i < markers.GetCount(); ++i)
+    if (markers.GetMarkerType(i) == 0xEE && markers.GetMarkerLength(i) >= 5 &&
+        std::memcmp(markers.GetMarkerData(i), "Adobe", 5) == 0)
+      return true;
+  return false;
+}
+
+// Plain inks into the stored (inverted) form of ieCMYK.
+void InvertInks(TIEBitmap& picture) {
+  const size_t bytes = size_t(picture.GetWidth()) * 4;
+  for (int32_t y = 0; y < picture.GetHeight(); ++y)
+    if (auto* row = static_cast<uint8_t*>(picture.GetScanline(y)))
+      for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
+}
+
 struct TJpegProgress {
   std::atomic<bool> aborting;
   TIEProgressRecord record;
@@ -634,7 +757,8 @@ void DecodeJpegBlock(TPage& p, const std::vector<uint8_t>& block, int32_t x0, in
   options.LoadMetadata = false;
   options.ReadICC = false;
   options.ApplyICC = false;
-  options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK;
+  // CMYK samples come as they are stored, so that their inks can be read the way the stream says.
+  options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK || v.Photometric == 5;
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
   options.StoredRGB = tables && v.Photometric == 2;
   TIEBitmap picture;
@@ -649,6 +773,7 @@ void DecodeJpegBlock(TPage& p, const std::vector<uint8_t>& block, int32_t x0, in
     p.progress.Abort();
     return;
   }
+  if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
 }
 
@@ -679,14 +804,14 @@ void TIFFDecodeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, in
   }
   const int64_t rowBytes = SourceRowBytes(p, width, false);
   TRowState st;
-  StartBlock(st, data.data(), int64_t(data.size()), rowBytes, width, v.SamplesPerPixel);
+  StartBlock(st, data.data(), int64_t(data.size()), rowBytes, width, v.SamplesPerPixel, v.Compression);
   for (int32_t r = 0; r < rows; ++r) {
     if (firstRow + r >= p.height) break;
     if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, rows)) {
       p.progress.Abort();
       return;
     }
-    TIFFUndoPredictor(v, st.row.data(), width, false);
+    if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
     ConvertRow(p, st.row.data(), firstRow + r, x0, visible);
     if (p.progress.Step()) return;
   }
@@ -701,7 +826,7 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
   std::vector<std::unique_ptr<TRowState>> states;
   for (size_t d = 0; d < n; ++d) {
     states.push_back(std::make_unique<TRowState>());
-    StartBlock(*states.back(), planes[d].data(), int64_t(planes[d].size()), rowBytes, width, 1);
+    StartBlock(*states.back(), planes[d].data(), int64_t(planes[d].size()), rowBytes, width, 1, v.Compression);
   }
   const bool rgb = v.Photometric == 2 && v.SamplesPerPixel == 3 && v.BitsPerSample == 8;
   const bool cmyk = v.Photometric == 5 && v.SamplesPerPixel > 3 && v.BitsPerSample == 8;
@@ -716,7 +841,7 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
         return;
       }
       // Per plane, which is what the predictor over the interleaved row amounts to.
-      TIFFUndoPredictor(v, states[d]->row.data(), width, true);
+      if (!states[d]->blank) TIFFUndoPredictor(v, states[d]->row.data(), width, true);
     }
     auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow + r));
     if (row && rgb) {
@@ -930,7 +1055,19 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   TIEMemStream source(data.data(), int64_t(data.size()));
   TIOParamsVals params;
   TJpegProgress jp(p.progress, true);
-  if (isExifThumb) p.bitmap.Fill(0);
+  if (isExifThumb) {
+    // Without size tags the thumbnail's own header says how big it is, and the limit holds all the same.
+    TJpegReadOptions headerOnly = options;
+    headerOnly.HeaderOnly = true;
+    TIOParamsVals header;
+    ReadJpegStream(source, p.bitmap, header, jp.record, headerOnly);
+    if (jp.aborting.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
+      p.progress.Abort();
+      return;
+    }
+    source.Seek(0, soBeginning);
+    p.bitmap.Fill(0);
+  }
   ReadJpegStream(source, p.bitmap, params, jp.record, options);
   if (jp.aborting.load()) p.progress.Abort();
 }
@@ -954,7 +1091,7 @@ void OrientMask(TIEMask& mask, int32_t orientation) {
 void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
                     bool isExifThumb) {
   TTIFFVars& v = vars;
-  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, {}};
+  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, TLayout::None, {}};
   {
     TIEAccessScope access(bitmap, iedWrite);
     const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;
@@ -976,6 +1113,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       p.ycbcr21 = v.Photometric == 6 && v.SamplesPerPixel == 3 && v.BitsPerSample == 8 && v.Compression != 7 &&
                   v.PlanarConfig == 1 && v.YCbCrSubsampleHoriz == 2 && v.YCbCrSubsampleVert == 1;
       p.lookMolli = v.Software.rfind("Look@Molli v1.1", 0) == 0;
+      p.layout = PickLayout(p);
       if (!bitmap.Allocate(p.width, p.height, p.format)) {
         progress.Abort();
         return;
@@ -993,7 +1131,9 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         p.noAlpha = v.IgnoreAlpha;
       }
       const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
-      if (tiled) {
+      if (p.layout == TLayout::None && v.Compression != 7) {
+        // Samples no converter shows are not decoded: the page stays as allocated.
+      } else if (tiled) {
         const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
         TIFFReadTiles(p, single);
       } else if (v.StripOffsets.empty()) {

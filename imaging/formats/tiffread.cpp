@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kThumbnailLimit = 400;
-
 // The BitsPerSample rule: absent 1, one value as it is, several only when all are equal.
 bool ReadBitsPerSample(const TTIFFDirectory& dir, int32_t& bits) {
   const int32_t i = TIFFFindTag(dir, 258);
@@ -393,7 +391,12 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   main.LittleEndian = little;
   main.Stream = &stream;
   main.Base = base;
-  if (!TIFFReadIFD(params.TIFFImageIndex, first, main, pageCount)) return;
+  if (!TIFFReadIFD(params.TIFFImageIndex, first, main, pageCount)) {
+    // A page past the chain's end is merely absent; a chain without a single
+    // page (its first IFD outside the stream or empty) is not a TIFF to read.
+    if (pageCount == 0) progress.Abort();
+    return;
+  }
 
   if (params.TIFFSubIndex >= 0) {
     const int32_t sub = TIFFGetIntegerAt(main, 330, uint32_t(params.TIFFSubIndex), 0);
@@ -457,7 +460,7 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
     return;
   }
   if (preview) return;
-  if (isExifThumb && (v.ImageWidth > kThumbnailLimit || v.ImageLength > kThumbnailLimit)) {
+  if (isExifThumb && (v.ImageWidth > kTIFFThumbnailLimit || v.ImageLength > kTIFFThumbnailLimit)) {
     progress.Abort();
     return;
   }

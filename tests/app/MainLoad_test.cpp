@@ -803,6 +803,8 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       {"text file named .mpo", "text.mpo", [] { return std::string("just some words\n"); }, unreadable},
       {"empty .mpo", "empty.mpo", [] { return std::string(); }, empty},
       {"empty .jpg", "empty.jpg", [] { return std::string(); }, empty},
+      {"TIFF whose first IFD lies past its end", "past.tif",
+       [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, unreadable},
   };
   for (const fs::path& dir : dirs) {
     SCOPED_TRACE(dir == tmp.Path() ? "fixed drive" : "RAM disk");

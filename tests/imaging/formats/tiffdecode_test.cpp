@@ -887,7 +887,9 @@ TEST(TiffDecode, BadInputEndsInTheAbortFlagOrPartialRows) {
       {"a page larger than memory allows", [](Page& p) { p.w = 1 << 20; p.h = 1 << 20; p.compression = 8; p.strips = {Deflate(std::string(4096, 'x'))}; return Build(p); }, true},
       {"rows too long to hold", [](Page& p) { p.w = 1 << 30; p.h = 1; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
       {"YCbCr subsampling 0", [](Page& p) { p.photometric = 6; p.extra = {Builder(false).Short(530, {0, 0})}; return Build(p); }, false},
-      {"unknown compression", [](Page& p) { p.compression = 34712; return Build(p); }, false},
+      {"unknown compression", [](Page& p) { p.compression = 34712; return Build(p); }, true},
+      {"LZMA compression", [](Page& p) { p.compression = 34925; return Build(p); }, true},
+      {"WebP compression", [](Page& p) { p.compression = 50001; return Build(p); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

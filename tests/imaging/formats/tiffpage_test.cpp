@@ -68,6 +68,7 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
        },
        0, 15100, false},
       {"no width", [](TTIFFVars& v) { v.ImageWidth = 0; }, 0, 15100, false},
+      {"a compression the reader does not decode", [](TTIFFVars& v) { v.Compression = 34925; }, 0, 15100, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +80,9 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
 
 // Past the limit the data must fill the page at its compression's best ratio:
 // uncompressed exactly, deflate and LZW 4,096 bytes per byte (3 bytes make 40
-// of the 50 rows, 4 bytes 54), a fax code a row per bit, an unknown scheme nothing.
+// of the 50 rows, 4 bytes 54), a fax code a row per bit, an unknown scheme nothing;
+// a fax bit no more than 8,192 pixels of its row, and decoded samples past
+// the limit's worth only what the data can give.
 TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
   win::ScopedImagePixelLimit limit(1000);
   const struct {
@@ -108,8 +111,33 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     v.StripByteCounts = {c.count};
     EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
   }
+  // A fax bit stands for a row of at most 8,192 pixels: a page 20,000 wide
+  // and 50 high (a million pixels, past the limit) needs 16 bytes (1,048,576
+  // pixels). Decoded samples past eight bytes a pixel of the limit must come
+  // from the data too: 100 x 50 pixels of 24 samples are 120,000 bytes, past
+  // the 40,000 of a 5,000-pixel limit, and LZW needs 30 bytes for them.
+  const struct {
+    const char* name;
+    int64_t limit;
+    std::function<void(TTIFFVars&)> change;
+    int32_t count;
+    bool ok;
+  } wide[] = {
+      {"G4, 20,000 wide, 16 bytes", 999'999, [](TTIFFVars& v) { v.ImageWidth = 20000; v.Compression = 4; }, 16, true},
+      {"G4, 20,000 wide, 15 bytes", 999'999, [](TTIFFVars& v) { v.ImageWidth = 20000; v.Compression = 4; }, 15, false},
+      {"LZW, 24 samples, 30 bytes", 5000, [](TTIFFVars& v) { v.SamplesPerPixel = 24; v.Compression = 5; }, 30, true},
+      {"LZW, 24 samples, 29 bytes", 5000, [](TTIFFVars& v) { v.SamplesPerPixel = 24; v.Compression = 5; }, 29, false},
+  };
+  for (const auto& c : wide) {
+    SCOPED_TRACE(c.name);
+    win::ScopedImagePixelLimit scoped(c.limit);
+    TTIFFVars v = OneStrip();
+    c.change(v);
+    v.StripByteCounts = {c.count};
+    EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
+  }
   // Within the limit the same short data is believed.
-  win::ScopedImagePixelLimit wide(5000);
+  win::ScopedImagePixelLimit within(5000);
   TTIFFVars v = OneStrip();
   v.Compression = 8;
   v.StripByteCounts = {3};

@@ -35,8 +35,8 @@ enum class Truth {
   CmykAlpha,         // the same from the strip's five samples, the fifth as alpha
   Lab,               // CIE L*a*b* samples through the Lab-to-sRGB formula
   YCbCr21,           // Y0 Y1 Cb Cr groups of the strip through the YCbCr formula
-  AlphaAsStored,     // RGBA whose colours are taken as stored (not unpremultiplied)
-  Premultiplied5,    // RGB, associated alpha, one more sample: colours divided by alpha
+  PillowVisible,     // Pillow's colours and alpha, colours only where alpha is not 0 (see Expected)
+  Premultiplied,     // colour (grey or RGB), associated alpha, maybe more samples: colours divided by alpha
   Djpeg,             // the JPEG stream beside the file (name.jpg) as djpeg decodes it
   Grey16Middle,      // 16-bit grey whose Software tag asks for bits 4 to 11 of each value
 };
@@ -44,6 +44,9 @@ enum class Truth {
 struct Expected {
   int32_t width = 0, height = 0;
   bool alpha = false;
+  // Under alpha 0 a colour cannot be seen, and premultiplied data does not say
+  // it: Pillow gives black there, ImageMagick the colour divided by 1/255.
+  bool colourUnderZeroAlpha = true;
   std::vector<uint8_t> rgba;  // R G B A per pixel, rows top first
 };
 
@@ -84,9 +87,10 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
   Expected e;
   e.width = pil.width;
   e.height = pil.height;
-  if (truth == Truth::Pillow) {
+  if (truth == Truth::Pillow || truth == Truth::PillowVisible) {
     e.rgba = pil.rgba;
     e.alpha = pil.mode.find('A') != std::string::npos;
+    e.colourUnderZeroAlpha = truth == Truth::Pillow;
     return e;
   }
   if (truth == Truth::Djpeg) {
@@ -100,8 +104,7 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
     for (size_t i = 0; i < r.pixels.size(); i += 3) e.rgba.insert(e.rgba.end(), {r.pixels[i], r.pixels[i + 1], r.pixels[i + 2], 255});
     return e;
   }
-  const bool fromStrips = truth == Truth::CmykAlpha || truth == Truth::YCbCr21 || truth == Truth::AlphaAsStored ||
-                          truth == Truth::Premultiplied5;
+  const bool fromStrips = truth == Truth::CmykAlpha || truth == Truth::YCbCr21 || truth == Truth::Premultiplied;
   std::vector<uint8_t> s = pil.samples;
   if (fromStrips) {
     // Pillow decodes some of these not at all; its directory reader gives the samples.
@@ -145,11 +148,6 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
         }
       break;
     }
-    case Truth::AlphaAsStored:
-      if (!need(pixels * 4)) return {};
-      e.alpha = true;
-      e.rgba.assign(s.begin(), s.begin() + std::ptrdiff_t(pixels * 4));
-      break;
     case Truth::Grey16Middle:
       if (pil.mode != "I;16" || !need(pixels * 2)) return {};
       for (size_t i = 0; i < pixels; ++i) {
@@ -157,16 +155,21 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
         e.rgba[4 * i] = e.rgba[4 * i + 1] = e.rgba[4 * i + 2] = v;
       }
       break;
-    case Truth::Premultiplied5:
-      if (!need(pixels * 5)) return {};
+    case Truth::Premultiplied: {
+      // Grey and alpha, or red, green, blue, alpha and more samples.
+      const size_t spp = pixels ? s.size() / pixels : 0;
+      const size_t colours = spp == 2 ? 1 : 3;
+      if (spp < 2 || !need(pixels * spp)) return {};
       e.alpha = true;
       for (size_t i = 0; i < pixels; ++i) {
-        const int a = s[5 * i + 3];
-        // colour / max(1/255, alpha/255), cut to an integer: exactly c * 255 / a.
-        for (int c = 0; c < 3; ++c) e.rgba[4 * i + c] = uint8_t(a == 0 ? s[5 * i + c] * 255 : s[5 * i + c] * 255 / a);
+        const int a = s[spp * i + colours];
+        // colour / max(1/255, alpha/255), cut to an integer and to 255: c * 255 / a.
+        for (size_t c = 0; c < 3; ++c)
+          e.rgba[4 * i + c] = uint8_t(std::min(255, s[spp * i + (colours == 1 ? 0 : c)] * 255 / std::max(a, 1)));
         e.rgba[4 * i + 3] = uint8_t(a);
       }
       break;
+    }
     default: break;
   }
   return e;
@@ -225,6 +228,7 @@ std::string Compare(TIEBitmap& bitmap, const Expected& e) {
       got[3] = e.alpha ? bitmap.GetAlphaChannel()->GetAlpha(x, y) : 255;
       const uint8_t* want = &e.rgba[(size_t(y) * size_t(e.width) + size_t(x)) * 4];
       if (std::memcmp(got, want, 4) == 0) continue;
+      if (!e.colourUnderZeroAlpha && want[3] == 0 && got[3] == 0) continue;
       if (++wrong <= 4) {
         char line[128];
         std::snprintf(line, sizeof line, " (%d,%d) got %d %d %d %d, expected %d %d %d %d;", x, y, got[0], got[1],
@@ -300,8 +304,10 @@ const Row kRows[] = {
     {"rgba8_lzw_pred.tif", Truth::Pillow},
     {"rgba8_tiles_zip.tif", Truth::Pillow},
     {"rgba8_planar.tif", Truth::Pillow, "rgba8.tif"},
-    {"rgba8_assoc.tif", Truth::AlphaAsStored},
-    {"rgb_premul_extra5.tif", Truth::Premultiplied5},
+    // associated alpha: colours divided by alpha
+    {"rgba8_assoc.tif", Truth::PillowVisible},
+    {"rgb_premul_extra5.tif", Truth::Premultiplied},
+    {"greya8_assoc.tif", Truth::Premultiplied, "greya8.tif"},
     // RGB, 16 bits: the high byte
     {"rgb16.tif", Truth::Pillow},
     {"rgb16_be.tif", Truth::Pillow},
@@ -353,6 +359,9 @@ const Row kRows[] = {
     {"cmyk8_lzw_pred.tif", Truth::Cmyk},
     {"cmyk8_planar.tif", Truth::Cmyk},
     {"cmyk8_tiles.tif", Truth::Cmyk},
+    // JPEG: plain inks, and inverted ones under Adobe's segment (Pillow reads the stream alone)
+    {"cmyk8_jpeg.tif", Truth::Cmyk},
+    {"cmyk8_jpeg_adobe.tif", Truth::Cmyk, "cmyk8_jpeg_adobe.jpg"},
     {"cmyk16.tif", Truth::Cmyk},
     {"cmyk16_planar.tif", Truth::Cmyk, "cmyk16.tif"},
     {"cmyka8.tif", Truth::CmykAlpha},
@@ -397,7 +406,7 @@ TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
       EXPECT_FALSE(io->Aborting());
       EXPECT_EQ(io->Params().FileType, ioTIFF);
       EXPECT_EQ(Compare(bitmap, e), "");
-      if (pil[i].ok)
+      if (pil[i].ok && pil[i].photometric >= 0)
         EXPECT_EQ(int(bitmap.GetPixelFormat()), int(FormatOf(pil[i], native))) << pil[i].photometric << " "
                                                                               << pil[i].samplesPerPixel << " "
                                                                               << pil[i].bitsPerSample;

@@ -1,0 +1,229 @@
+// TIFF pages whose headers promise more than their data can give: refused
+// with the abort flag before any pixel buffer is made, or read with work
+// bounded by the data. The pages are built byte by byte (tiffbuilder.h); two
+// files were found by the TIFF fuzz target.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiflzw.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/vovideriocomp.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+
+using tiffbuild::Builder;
+using tiffbuild::Entry;
+using tiffbuild::StreamOf;
+
+namespace {
+
+struct Outcome {
+  bool aborted = false;
+  int32_t width = 0, height = 0;  // of the bitmap afterwards; 0 x 0 when nothing was allocated
+  std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
+};
+
+Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
+             bool exifThumb = false) {
+  auto s = StreamOf(bytes);
+  TIOParamsVals params;
+  params.NativePixelFormat = true;
+  if (setup) setup(params);
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  Outcome r;
+  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, false, exifThumb, false);
+  const std::unique_ptr<TIEMask> owned(mask);
+  r.aborted = aborting;
+  r.width = r.bitmap->GetWidth();
+  r.height = r.bitmap->GetHeight();
+  return r;
+}
+
+// One page of one strip: the size, the tags that say how its samples are
+// stored, and the strip's bytes after the header.
+std::string OneStrip(uint32_t width, uint32_t height, uint32_t compression, const std::string& data,
+                     std::vector<uint32_t> bitsAndSamples = {1, 1}, uint32_t photometric = 0,
+                     const std::vector<Entry>& extra = {}) {
+  Builder b(false);
+  const uint32_t at = b.Append(data);
+  std::vector<Entry> e = {b.Long(256, {width}),
+                          b.Long(257, {height}),
+                          b.Short(258, {bitsAndSamples[0]}),
+                          b.Short(259, {compression}),
+                          b.Short(262, {photometric}),
+                          b.Long(273, {at}),
+                          b.Long(277, {bitsAndSamples[1]}),
+                          b.Long(279, {uint32_t(data.size())})};
+  e.insert(e.end(), extra.begin(), extra.end());
+  b.SetFirstIFD(b.AddIFD(e));
+  return b.Bytes();
+}
+
+std::string Lzw(const std::string& raw) {
+  TMemoryStream out;
+  void* state = nullptr;
+  TIFFLZWEncode(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size()), out, state);
+  TIFFLZWEncode(nullptr, 0, out, state);
+  return tiffbuild::BytesOf(out);
+}
+
+std::string GoodPage() { return OneStrip(4, 3, 1, std::string(12, 'x'), {8, 1}, 1); }
+
+// The good page with its first-IFD offset replaced.
+std::string WithFirstIFD(uint32_t offset) {
+  Builder b(false);
+  b.Patch(0, GoodPage());
+  b.Patch(4, b.U32(offset));
+  return b.Bytes();
+}
+
+// The good page followed by an IFD of no entries, which the header names first.
+std::string EmptyFirstIFD() {
+  Builder b(false);
+  b.Patch(0, GoodPage());
+  b.SetFirstIFD(b.Append(std::string(6, '\0')));
+  return b.Bytes();
+}
+
+enum class Expect { Refused, Loaded, Absent };
+
+TEST(TiffBounds, MalformedAndBombPagesAreRefusedOrLoaded) {
+  const std::string white(3, '\xFF');  // Group 4: 24 rows that repeat the (white) row above
+  const struct {
+    const char* name;
+    std::string bytes;
+    Expect expect;
+    int32_t width = 0, height = 0;
+    std::function<void(TIOParamsVals&)> setup = {};
+  } cases[] = {
+      // Fax codes may repeat a whole row in one bit, but past the pixel
+      // limit a bit stands for at most 8,192 pixels of it.
+      {"G4, 50,000,000 x 24 from 3 bytes", OneStrip(50'000'000, 24, 4, white), Expect::Refused},
+      {"G4, 5,800,000 x 200 from 25 bytes", OneStrip(5'800'000, 200, 4, std::string(25, '\xFF')), Expect::Refused},
+      {"G3, 200,000 x 1,000 from 100 bytes", OneStrip(200'000, 1000, 3, std::string(100, '\x80')), Expect::Refused},
+      {"G4 within the pixel limit: the header is believed", OneStrip(1728, 2200, 4, white), Expect::Loaded, 1728,
+       2200},
+      // 65,535 four-bit samples a pixel: 1.2 MB rows, 1.9 GB of samples from 600 bytes of LZW.
+      {"LZW, samples past what the data can give", OneStrip(37, 1559, 5, Lzw(std::string(2000, 'a')), {4, 65535}, 2),
+       Expect::Refused},
+      {"unknown compression", OneStrip(8, 8, 34712, std::string(64, 'x'), {8, 1}, 1), Expect::Refused},
+      {"LZMA compression", OneStrip(8, 8, 34925, std::string(64, 'x'), {8, 1}, 1), Expect::Refused},
+      {"WebP compression", OneStrip(8, 8, 50001, std::string(64, 'x'), {8, 1}, 1), Expect::Refused},
+      {"first IFD past the end", WithFirstIFD(100000), Expect::Refused},
+      {"first IFD of no entries", EmptyFirstIFD(), Expect::Refused},
+      {"the good page read", GoodPage(), Expect::Loaded, 4, 3},
+      {"first IFD offset 0: no pages, nothing to refuse", WithFirstIFD(0), Expect::Absent},
+      {"a page past the chain's end", GoodPage(), Expect::Absent, 0, 0,
+       [](TIOParamsVals& p) { p.TIFFImageIndex = 1; }},
+      // A layout without a converter: nothing to show, nothing decoded.
+      {"16,777,216 samples a pixel, one byte of PackBits", OneStrip(1, 23, 32773, "\x01", {4, 1u << 24}, 0),
+       Expect::Loaded, 1, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = Read(c.bytes, c.setup);
+    EXPECT_EQ(r.aborted, c.expect == Expect::Refused);
+    EXPECT_EQ(r.width, c.width);
+    EXPECT_EQ(r.height, c.height);
+  }
+}
+
+// The library's LZW decoder, counting the rows asked of it.
+int gLzwRows = 0;
+TTIFFLZWDecodeProc gRealLzw = nullptr;
+uint8_t* CountingLzw(const uint8_t* data, int32_t size, int32_t rowBytes, void*& state, int32_t fillOrder) {
+  if (data && state) ++gLzwRows;
+  return gRealLzw(data, size, rowBytes, state, fillOrder);
+}
+
+struct CountLzwRows {
+  CountLzwRows() {
+    gRealLzw = IETIFFLZWDecode;
+    IETIFFLZWDecode = CountingLzw;
+    gLzwRows = 0;
+  }
+  ~CountLzwRows() { IETIFFLZWDecode = gRealLzw; }
+};
+
+TEST(TiffBounds, RowsPastWhatTheDataCanGiveAreNotDecoded) {
+  // 20,000-byte rows from about 25 bytes of LZW: at 4,096 bytes a byte they
+  // reach into row 5 at most; the other rows are blank without asking the decoder.
+  const std::string firstRow = "0123456789abcdefghij";
+  const std::string page = OneStrip(20000, 200, 5, Lzw(firstRow), {8, 1}, 1);
+  {
+    CountLzwRows count;
+    const Outcome r = Read(page);
+    EXPECT_FALSE(r.aborted);
+    EXPECT_EQ(r.height, 200);
+    EXPECT_GE(gLzwRows, 1);
+    EXPECT_LE(gLzwRows, 6);
+    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie8g);
+    const auto* row0 = static_cast<const uint8_t*>(r.bitmap->GetScanline(0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row0), firstRow.size()), firstRow);
+    EXPECT_EQ(row0[firstRow.size()], 0);
+    for (int32_t y : {1, 6, 199}) EXPECT_EQ(static_cast<const uint8_t*>(r.bitmap->GetScanline(y))[0], 0) << y;
+  }
+  // Samples that no converter shows are not decoded at all.
+  CountLzwRows count;
+  const Outcome r = Read(OneStrip(8, 8, 5, Lzw(std::string(96, 'a')), {4, 3}, 2));
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(r.width, 8);
+  EXPECT_EQ(gLzwRows, 0);
+}
+
+TEST(TiffBounds, OldStyleJpegThumbnailWithoutSizeTagsIsHeldToTheLimit) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  // The whole JPEG named by JPEGInterchangeFormat, no size tags: its own header gives the size.
+  for (const int32_t width : {kTIFFThumbnailLimit, kTIFFThumbnailLimit + 1}) {
+    SCOPED_TRACE(width);
+    testsupport::Raster picture{width, 8, 3, std::vector<uint8_t>(size_t(width) * 8 * 3, 90)};
+    const std::string jpeg = testsupport::Cjpeg(picture);
+    Builder b(false);
+    const uint32_t at = b.Append(jpeg);
+    b.SetFirstIFD(b.AddIFD({b.Short(259, {6}), b.Short(262, {6}), b.Long(513, {at}),
+                            b.Long(514, {uint32_t(jpeg.size())})}));
+    const Outcome r = Read(b.Bytes(), {}, true);
+    const bool fits = width <= kTIFFThumbnailLimit;
+    EXPECT_EQ(r.aborted, !fits);
+    EXPECT_EQ(r.width, fits ? width : 0);
+  }
+}
+
+TEST(TiffBounds, FuzzFindingsAreRefusedOrReadThroughTheLoader) {
+  const struct {
+    const char* file;
+    bool refused;
+    int32_t width, height;
+  } cases[] = {
+      // LZW, 65,535 four-bit samples a pixel over 37 x 1,559 pixels from 648 bytes.
+      {"tiff-hang-656.tif", true, 0, 0},
+      // PackBits, 16,777,985 four-bit samples a pixel, 1 x 23, one byte of data: no converter shows them.
+      {"tiff-slow-2843.tif", false, 1, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TIEBitmap bitmap;
+    auto io = TVovidErIO::CreateFromBitmap(&bitmap);
+    io->LoadFromFile((testsupport::DataDir() / c.file).string());
+    EXPECT_EQ(io->Aborting(), c.refused);
+    if (!c.refused) {
+      EXPECT_EQ(bitmap.GetWidth(), c.width);
+      EXPECT_EQ(bitmap.GetHeight(), c.height);
+    }
+  }
+}
+
+}  // namespace
