@@ -35,7 +35,9 @@ struct NativeWindowState {
   bool PerPixelAlpha = false;  // the surface holds premultiplied colour with alpha (UpdateLayeredWindow)
   RECT Bounds;              // screen rectangle of the native content
   RECT Source;              // the part of the surface shown, surface coordinates
-  HWND Owner = nullptr;     // the top-level owner, for stacking
+  HWND Owner = nullptr;     // the top-level owner: the native window stays above it (transient for it)
+  bool Modal = false;       // an owned window that runs while its owner is disabled
+  bool Dialog = false;      // a decorated window without minimise and maximise buttons
   std::string Title;
   friend bool operator==(const NativeWindowState&, const NativeWindowState&) = default;
 };
@@ -150,8 +152,11 @@ struct KeyMapping {
   UINT Scan = 0;
   bool Extended = false;
 };
-// layoutChar is the lower-case character the key has on the active layout
-// (0 when unknown): letters follow it, so VK_Z is the key that types z.
+// layoutChar is the character the key types without modifiers on the active
+// layout (0 when unknown; a dead key as its spacing character, ´ for a dead
+// acute): letters and punctuation follow it, so VK_Z is the key that types z
+// and VK_OEM_PLUS the key that types '=' on a US layout and '+' on a German
+// one. Digits, the keypad and the other keys stay where they are.
 bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out);
 // The table's entry for a virtual key (the first, for keys on the table twice).
 bool KeyFromVirtualKey(UINT vk, KeyMapping& out);

@@ -52,6 +52,11 @@ NativeWindowState Compute(Window* w) {
     for (const MonitorArea& m : MonitorsNow())
       if (wr == m.Bounds) st.FullScreen = true;
   st.Owner = w->Owner ? w->Owner->Handle : nullptr;
+  // A window is modal for its owner while the owner waits for it, as a
+  // message box's or a modal form's owner does; popups (a floating toolbar)
+  // merely stay above it.
+  st.Modal = w->Owner && !st.Popup && (w->Owner->Style & WS_DISABLED) && !(w->Style & WS_DISABLED);
+  st.Dialog = st.Decorated && !(w->Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   st.Title = w->Text;
   return st;
 }

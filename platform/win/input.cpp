@@ -131,7 +131,15 @@ void CookMouse(const QueuePtr& q, const RawInput& r) {
   m.time = r.Time;
   m.pt = pt;
   if (r.What == RawInput::Wheel) {
+    // The wheel turns the window under the mouse when that is in the active
+    // window, as the desktop scrolls what the user points at; otherwise, and
+    // while the mouse is captured, the focus window's.
     HWND t = KeyTarget();
+    if (!FindRaw(in.Capture) && FindRaw(in.Active))
+      if (Window* under = DeepestAt(Desktop(), {0, 0}, pt, true, q->Id)) {
+        Window* top = TopLevelOf(under);
+        if (under->Thread == q->Id && top && top->Handle == in.Active && IsEnabledWindow(top)) t = under->Handle;
+      }
     if (!t) return;
     m.hwnd = t;
     m.message = r.Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
