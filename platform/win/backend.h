@@ -31,6 +31,8 @@ struct NativeWindowState {
   bool NoActivate = false;
   bool FullScreen = false;  // an undecorated window covering the whole screen
   bool Minimized = false;
+  bool Maximized = false;   // a decorated window maximized: the window manager places it
+  RECT Normal;              // screen rectangle of the native content when not maximized
   uint8_t Alpha = 255;      // constant opacity of a layered window
   bool PerPixelAlpha = false;  // the surface holds premultiplied colour with alpha (UpdateLayeredWindow)
   RECT Bounds;              // screen rectangle of the native content
@@ -121,6 +123,9 @@ void InputText(const std::string& utf8);
 void InputWindowMoved(HWND hwnd, POINT nativeOrigin);
 void InputWindowResized(HWND hwnd, SIZE nativeSize);
 void InputCloseRequest(HWND hwnd);  // WM_SYSCOMMAND SC_CLOSE
+// The user maximized or restored a native window through its frame
+// (WM_SYSCOMMAND SC_MAXIMIZE or SC_RESTORE, when the window is not so already).
+void InputWindowMaximized(HWND hwnd, bool maximized);
 // The application gained or lost the keyboard focus of the desktop; hwnd is
 // the native window that got it (null when another application did).
 void InputFocusChanged(HWND hwnd, bool focused);

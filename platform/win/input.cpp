@@ -323,6 +323,12 @@ bool CookRawInput(const QueuePtr& q, const std::function<bool(const MSG&)>& want
       case RawInput::Close:
         if (FindRaw(r.Hwnd)) PostMessage(r.Hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+      case RawInput::Maximize:
+        // At once, before the new frame's moves and sizes that follow it:
+        // maximizing keeps the rectangle from before as the one to restore.
+        if (Window* w = FindRaw(r.Hwnd); w && bool(w->Style & WS_MAXIMIZE) != r.Down)
+          SendMessage(r.Hwnd, WM_SYSCOMMAND, r.Down ? SC_MAXIMIZE : SC_RESTORE, 0);
+        break;
       case RawInput::Focus: {
         InputState& in = Input();
         if (r.Down) {
@@ -608,6 +614,15 @@ void InputCloseRequest(HWND hwnd) {
   if (!FindRaw(hwnd)) return;
   RawInput r = MakeRaw(RawInput::Close);
   r.Hwnd = hwnd;
+  Enqueue(QueueForWindow(hwnd), r);
+}
+
+void InputWindowMaximized(HWND hwnd, bool maximized) {
+  Lock lock;
+  if (!FindRaw(hwnd)) return;
+  RawInput r = MakeRaw(RawInput::Maximize);
+  r.Hwnd = hwnd;
+  r.Down = maximized;
   Enqueue(QueueForWindow(hwnd), r);
 }
 

@@ -40,19 +40,6 @@ protected:
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->CurrentIndex(), 0);
   }
-  // The screen centre of a button in one of the window's bars.
-  TPoint CentreOf(TdxBar* bar, TdxBarButton* button) {
-    TCustomdxBarControl* control = bar->GetControl();
-    TdxBarItemLinks* links = bar->GetItemLinks();
-    for (int32_t i = 0; i < links->Count(); ++i) {
-      TdxBarItemLink* link = links->GetItem(i);
-      if (link->GetItem() != button || !link->Control()) continue;
-      const TRect r = control->GetItemRect(link->Control());
-      return control->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
-    }
-    ADD_FAILURE() << "no control for the button";
-    return {};
-  }
   void ClickAt(TPoint p) {
     driver->Display()->MouseMove(p.X, p.Y);
     driver->Display()->Click(p.X, p.Y);
@@ -86,7 +73,7 @@ TEST_F(DesktopTest, KeysStillWorkAfterAToolbarClick) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    ClickAt(CentreOf(r.bar, r.button));
+    ClickAt(BarButtonCentre(r.bar, r.button));
     const int32_t index = form->CurrentIndex();
     const double zoom = form->VovidErView1->ZoomPercentX();
     driver->Display()->Key(index < 2 ? win::VK_RIGHT : win::VK_LEFT);
@@ -112,7 +99,7 @@ TEST_F(DesktopTest, TheWheelZoomsThePictureUnderTheMouseWithoutAClick) {
   };
   wheelZooms("after opening");
   form->btnFit->PerformClick();
-  ClickAt(CentreOf(form->dxBarManager1Bar2, form->btnNext));
+  ClickAt(BarButtonCentre(form->dxBarManager1Bar2, form->btnNext));
   wheelZooms("after a toolbar click");
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct NativeWindow {
   // where the content was asked for (north-west gravity), so the first move
   // it reports is answered by placing the content again.
   bool PlacePending = false;
+  // The window manager's moves and sizes of this batch, handed on after its
+  // maximize or restore (which may come after them).
+  std::optional<POINT> MovedTo;
+  std::optional<SIZE> SizedTo;
 };
 
 // ---------------------------------------------------------------- X11
@@ -229,12 +234,15 @@ struct SdlBackend::Impl {
     if (first || st.Topmost != old.Topmost) SDL_SetWindowAlwaysOnTop(w, st.Topmost ? SDL_TRUE : SDL_FALSE);
     if (first || st.Alpha != old.Alpha) SDL_SetWindowOpacity(w, float(st.Alpha) / 255.0f);
     if (!first && old.FullScreen && !st.FullScreen) SDL_SetWindowFullscreen(w, 0);
-    if (!st.FullScreen) {
-      if (first || st.Bounds.Width() != old.Bounds.Width() || st.Bounds.Height() != old.Bounds.Height() ||
-          old.FullScreen)
-        SDL_SetWindowSize(w, std::max(st.Bounds.Width(), 1), std::max(st.Bounds.Height(), 1));
-      if (first || st.Bounds.Left != old.Bounds.Left || st.Bounds.Top != old.Bounds.Top || old.FullScreen)
-        SDL_SetWindowPosition(w, st.Bounds.Left, st.Bounds.Top);
+    // A maximized window is the window manager's to place (it knows its
+    // frame); made anew, it starts on its normal rectangle, for the window
+    // manager to restore it to.
+    if (!st.FullScreen && (first || !st.Maximized)) {
+      const RECT b = st.Maximized ? st.Normal : st.Bounds;
+      if (first || b.Width() != old.Bounds.Width() || b.Height() != old.Bounds.Height() || old.FullScreen)
+        SDL_SetWindowSize(w, std::max(b.Width(), 1), std::max(b.Height(), 1));
+      if (first || b.Left != old.Bounds.Left || b.Top != old.Bounds.Top || old.FullScreen)
+        SDL_SetWindowPosition(w, b.Left, b.Top);
     }
     const bool show = st.Visible && !st.Bounds.IsEmpty();
     const bool wasShown = !first && old.Visible && !old.Bounds.IsEmpty();
@@ -246,7 +254,7 @@ struct SdlBackend::Impl {
       }
     }
     if (show && !wasShown) {
-      nw.PlacePending = st.Decorated && !st.FullScreen;
+      nw.PlacePending = st.Decorated && !st.FullScreen && !st.Maximized;
       SDL_ShowWindow(w);
     }
     if (!show && wasShown) SDL_HideWindow(w);
@@ -257,6 +265,8 @@ struct SdlBackend::Impl {
     }
     if (show && st.Minimized && (first || !old.Minimized)) SDL_MinimizeWindow(w);
     if (show && !st.Minimized && !first && old.Minimized) SDL_RestoreWindow(w);
+    if (show && st.Maximized && (!wasShown || !old.Maximized)) SDL_MaximizeWindow(w);
+    if (show && !st.Maximized && wasShown && old.Maximized) SDL_RestoreWindow(w);
     nw.State = st;
   }
 
@@ -358,18 +368,25 @@ struct SdlBackend::Impl {
               SDL_SetWindowPosition(nw.Window, b.Left, b.Top);
               break;
             }
-            InputWindowMoved(h, {e.window.data1, e.window.data2});
+            nw.MovedTo = POINT{e.window.data1, e.window.data2};
             break;
           }
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (auto it = Windows.find(h); it != Windows.end() && !it->second.State.FullScreen)
-              InputWindowResized(h, {e.window.data1, e.window.data2});
+              it->second.SizedTo = SIZE{e.window.data1, e.window.data2};
             PresentAll(h);
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             if (SDL_Window* w = WindowOf(h)) SDL_UpdateWindowSurface(w);
             break;
           case SDL_WINDOWEVENT_CLOSE: InputCloseRequest(h); break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            // The frame's buttons: the window system follows (a restore from
+            // minimized is no maximize change and is ignored there).
+            if (auto it = Windows.find(h); it != Windows.end() && it->second.State.Decorated)
+              InputWindowMaximized(h, e.window.event == SDL_WINDOWEVENT_MAXIMIZED);
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             FocusLostPending = false;
             InputFocusChanged(h, true);
@@ -399,6 +416,10 @@ struct SdlBackend::Impl {
   }
 
   void AfterBatch() {
+    for (auto& [h, nw] : Windows) {
+      if (nw.SizedTo) InputWindowResized(h, *std::exchange(nw.SizedTo, std::nullopt));
+      if (nw.MovedTo) InputWindowMoved(h, *std::exchange(nw.MovedTo, std::nullopt));
+    }
     // Focus moving between two of our windows is not a deactivation.
     if (FocusLostPending && !SDL_GetKeyboardFocus()) InputFocusChanged(nullptr, false);
     FocusLostPending = false;

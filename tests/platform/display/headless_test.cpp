@@ -345,4 +345,24 @@ TEST_F(HeadlessTest, OwnedWindowsCarryTheirOwnerModalityAndDialogFrame) {
   for (const Row& r : rows) EXPECT_FALSE(backend_->Native(r.Hwnd)->Modal) << r.Name;
 }
 
+// Maximize and restore through the native frame reach the window system, and
+// a maximized framed window is handed over as maximized for the window
+// manager to place; restoring returns to the normal rectangle.
+TEST_F(HeadlessTest, TheFramesMaximizeAndRestoreReachTheWindow) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, RGB(255, 0, 0));
+  Pump();
+  ASSERT_FALSE(backend_->Native(w)->Maximized);
+  InputWindowMaximized(w, true);
+  Pump();
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_TRUE(backend_->Native(w)->Maximized);
+  InputWindowMaximized(w, false);
+  Pump();
+  EXPECT_FALSE(IsZoomed(w));
+  EXPECT_FALSE(backend_->Native(w)->Maximized);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, RECT(100, 100, 500, 400));
+}
+
 }  // namespace
