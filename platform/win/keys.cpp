@@ -96,10 +96,6 @@ constexpr OemChars kOem[] = {
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
-}  // namespace
-
-namespace {
-
 // The punctuation keys' virtual keys follow what the key types on the active
 // layout, as the desktop's layouts assign them: VK_OEM_PLUS is the key that
 // types '=' (US) or '+' (German), wherever it sits. Unshifted characters of

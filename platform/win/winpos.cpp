@@ -464,7 +464,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   if (!w || w->IsDesktop) return FALSE;
   const bool parked = w->Style & (WS_MAXIMIZE | WS_MINIMIZE);
   wp->flags = 0;
-  wp->showCmd = (w->Style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (w->Style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->showCmd = (w->Style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                : (w->Style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                           : SW_SHOWNORMAL;
   wp->ptMinPosition = {-1, -1};
   wp->ptMaxPosition = {-1, -1};
   wp->rcNormalPosition = parked ? w->RestoreRect : w->Rect;
