@@ -156,7 +156,7 @@ int X11KeycodeOf(SDL_Scancode sc) {
 // The unshifted character of a key on the active layout: SDL's key code for
 // a key that types a character, the X keysym's for a dead key.
 char32_t LayoutCharOf(const SDL_Keysym& k, SDL_Window* w) {
-  if (k.sym > 0 && k.sym < SDLK_SCANCODE_MASK && k.sym >= 0x20 && k.sym != SDLK_DELETE) return char32_t(k.sym);
+  if (k.sym >= 0x20 && k.sym < SDLK_SCANCODE_MASK && k.sym != SDLK_DELETE) return char32_t(k.sym);
   const int code = X11KeycodeOf(k.scancode);
   const XWin x = X11Of(w);
   if (!code || !x.Dpy) return 0;
