@@ -29,6 +29,13 @@ class TsiLangDispatcher;
 class TDirectoryScan;
 class TMPOInfo;
 
+// A message of the window, by its name in the window's translation data, with
+// the English text for when the data has none.
+struct TViewerText {
+  const char* Name;
+  const char* English;
+};
+
 class TViewerMain : public TForm {
   DX_COMPONENT_CLASS(TViewerMain, TForm)
 public:

@@ -26,12 +26,7 @@ void RegisterViewerCommandStrings() { RegisterResourceStrings({&rsGoToImageCapti
 
 namespace {
 
-// The delete messages, by their name in the window's translation data, with
-// the English text for when the data has none.
-struct TViewerText {
-  const char* Name;
-  const char* English;
-};
+// The delete messages.
 constexpr TViewerText kDeleteConfirm{"IDS_DeleteConfirm", "Move \"%s\" to the Trash?"};
 constexpr TViewerText kDeleteVanished{"IDS_DeleteVanished",
                                       "\"%s\" was not moved to the Trash: the file no longer exists."};

@@ -71,6 +71,27 @@ STRINGS = [
     line("rsDoNotShowAgain", "Do not show again", "Diese Info nicht mehr anzeigen"),
     line("IDS_FullScreenInfo", "Press ESC to exit the full screen mode.",
          "Der Vollbildmodus kann mit ESC verlassen werden."),
+    # The questions before a lossless turn that cuts pixels off.
+    line("IDS_TurnDropsRows",
+         '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
+         'the bottom %d pixel rows would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         'Die unteren %d Pixelzeilen gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsColumns",
+         '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
+         'the right %d pixel columns would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         'Die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsBoth",
+         '"%s" can only be turned without loss if the partial blocks at its edges are cut off: '
+         'the bottom %d pixel rows and the right %d pixel columns would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: '
+         'Die unteren %d Pixelzeilen und die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsFurther",
+         '"%s" holds further pictures that can only be turned without loss if the partial blocks at their '
+         'edges are cut off. Turn it anyway?',
+         '"%s" enthält weitere Bilder, die sich nur verlustfrei drehen lassen, wenn die angeschnittenen '
+         'Blöcke an ihren Rändern wegfallen. Trotzdem drehen?'),
 ]
 
 OTHER = [
