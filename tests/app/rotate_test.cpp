@@ -106,6 +106,9 @@ protected:
   void Start(const fs::path& file, const char* lang = nullptr) {
     ViewerDriverOptions o;
     o.args = {file.string()};
+    // The full-screen notice has been ticked away: an answer that meets no
+    // question (Return) opens no box of its own.
+    o.settings = "[Default]\r\nFullScreenInfo=1\r\n";
     if (lang) o.env = {{"LANG", lang}};
     driver = std::make_unique<ViewerDriver>(std::move(o));
     form = driver->Main();
