@@ -54,9 +54,9 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
 // itself reports that).
 TTurnLoss JpegTurnLoss(const std::string& original, TIEJpegTransform code);
 
-// The whole new file in memory: the first picture turned with its EXIF
-// refreshed, then the further pictures of its MP index, turned, in entry
-// order. Raises EIEJpegException or EMPOFormatException as above.
+// The whole new file in memory: the first picture turned, then the further
+// pictures of its MP index, turned, in entry order; each picture's EXIF block
+// brought up to date. Raises EIEJpegException or EMPOFormatException as above.
 std::string RotatedJpegFile(const std::string& original, TIEJpegTransform code);
 
 // The transform that rights the picture by its EXIF orientation: jtRotate90

@@ -2,8 +2,8 @@
 // read from the pictures' headers; the first picture turned with its EXIF
 // block updated where it lies, the MP index found in its header segments and
 // the pictures it lists cut out, turned (their EXIF blocks too) and placed
-// again. The last byte picks the turn. Refusals raise the codec's or the MP index's error; any other
-// exception or a sanitizer report is a finding.
+// again. The last byte picks the turn. Refusals raise the codec's or the MP
+// index's error; any other exception or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
