@@ -15,12 +15,14 @@
 
 #include "app/Main.h"
 #include "app/TiffTagList.h"
+#include "imaging/core/iestreams.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -56,6 +58,24 @@ struct TMpTable {
     Put32(b, Entries + i * kMpEntrySize + 8, offset, BigEndian);
   }
 };
+
+// The questions before a turn that cuts pixels off.
+constexpr TViewerText kTurnDropsRows{
+    "IDS_TurnDropsRows",
+    "\"%s\" can only be turned without loss if the partial blocks at its edge are cut off: the bottom %d pixel rows "
+    "would be lost. Turn it anyway?"};
+constexpr TViewerText kTurnDropsColumns{
+    "IDS_TurnDropsColumns",
+    "\"%s\" can only be turned without loss if the partial blocks at its edge are cut off: the right %d pixel "
+    "columns would be lost. Turn it anyway?"};
+constexpr TViewerText kTurnDropsBoth{
+    "IDS_TurnDropsBoth",
+    "\"%s\" can only be turned without loss if the partial blocks at its edges are cut off: the bottom %d pixel rows "
+    "and the right %d pixel columns would be lost. Turn it anyway?"};
+constexpr TViewerText kTurnDropsFurther{
+    "IDS_TurnDropsFurther",
+    "\"%s\" holds further pictures that can only be turned without loss if the partial blocks at their edges are "
+    "cut off. Turn it anyway?"};
 
 [[noreturn]] void RaiseMpIndex(const std::string& why) {
   throw EMPOFormatException("The MP index cannot be kept: " + why + ". The file was not rotated.");
@@ -106,16 +126,45 @@ std::optional<TMpTable> FindMpTable(const std::string& b) {
   return std::nullopt;
 }
 
-// The lossless transform of size bytes from offset of b; the codec's message
-// on failure.
-std::string TransformPicture(const std::string& b, size_t offset, size_t size, TIEJpegTransform code, bool exif) {
-  TMemoryStream source, dest;
-  source.WriteBuffer(b.data() + offset, int64_t(size));
-  source.SetPosition(0);
+// A further picture that an entry places in this file (offset 0 places none).
+struct TPlaced {
+  uint32_t Index;
+  size_t Start, Size;
+};
+
+std::vector<TPlaced> FurtherPictures(const std::string& b, const TMpTable& table) {
+  std::vector<TPlaced> out;
+  for (uint32_t i = 1; i < table.Count; ++i) {
+    const uint32_t offset = table.Offset(b, i), size = table.Size(b, i);
+    if (offset == 0) continue;
+    const size_t start = table.Header + offset;
+    if (start > b.size() || size > b.size() - start)
+      RaiseMpIndex(Format("picture %d lies outside the file", int32_t(i) + 1));
+    out.push_back({i, start, size});
+  }
+  return out;
+}
+
+// The lossless transform of size bytes from offset of b, with its EXIF block
+// brought up to date; the codec's message on failure.
+std::string TransformPicture(const std::string& b, size_t offset, size_t size, TIEJpegTransform code) {
+  TIEMemStream source(b.data() + offset, int64_t(size));
+  TMemoryStream dest;
   std::string failure;
-  if (!JpegLosslessTransform(source, dest, code, false, jcCopyAll, TRect{}, exif, &failure))
+  if (!JpegLosslessTransform(source, dest, code, false, jcCopyAll, TRect{}, true, &failure))
     throw EIEJpegException(failure);
   return std::string(static_cast<const char*>(dest.Memory()), size_t(dest.Size()));
+}
+
+// What the transform cuts off one picture: rows at its bottom, columns at its right.
+void PictureLoss(const std::string& b, size_t offset, size_t size, TIEJpegTransform code, int32_t& rows,
+                 int32_t& columns) {
+  TIEMemStream source(b.data() + offset, int64_t(size));
+  TJpegTransformSizes sizes;
+  if (!JpegTransformSizes(source, code, false, TRect{}, sizes)) return;
+  const bool transposes = code == jtRotate90 || code == jtRotate270;
+  rows = sizes.Height - (transposes ? sizes.NewWidth : sizes.NewHeight);
+  columns = sizes.Width - (transposes ? sizes.NewHeight : sizes.NewWidth);
 }
 
 TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
@@ -145,21 +194,28 @@ void CheckWritable(const std::string& fileName) {
 
 }  // namespace
 
+TTurnLoss JpegTurnLoss(const std::string& original, TIEJpegTransform code) {
+  TTurnLoss loss;
+  PictureLoss(original, 0, original.size(), code, loss.Rows, loss.Columns);
+  if (const std::optional<TMpTable> table = FindMpTable(original)) {
+    for (const TPlaced& p : FurtherPictures(original, *table)) {
+      int32_t rows = 0, columns = 0;
+      PictureLoss(original, p.Start, p.Size, code, rows, columns);
+      loss.Further = loss.Further || rows > 0 || columns > 0;
+    }
+  }
+  return loss;
+}
+
 std::string RotatedJpegFile(const std::string& original, TIEJpegTransform code) {
   const std::optional<TMpTable> table = FindMpTable(original);
-  std::string first = TransformPicture(original, 0, original.size(), code, true);
+  std::string first = TransformPicture(original, 0, original.size(), code);
   if (!table) return first;
 
   // A picture an entry does not place in this file (offset 0) is left as listed.
   std::vector<std::optional<std::string>> further(table->Count);
-  for (uint32_t i = 1; i < table->Count; ++i) {
-    const uint32_t offset = table->Offset(original, i), size = table->Size(original, i);
-    if (offset == 0) continue;
-    const size_t start = table->Header + offset;
-    if (start > original.size() || size > original.size() - start)
-      RaiseMpIndex(Format("picture %d lies outside the file", int32_t(i) + 1));
-    further[i] = TransformPicture(original, start, size, code, false);
-  }
+  for (const TPlaced& p : FurtherPictures(original, *table))
+    further[p.Index] = TransformPicture(original, p.Start, p.Size, code);
 
   // The segment was copied with the first picture, at a new place.
   const std::optional<TMpTable> moved = FindMpTable(first);
@@ -195,8 +251,8 @@ bool IsJpegFileName(const std::string& fileName) {
   return AnsiSameText(ext, ".jpg") || AnsiSameText(ext, ".jpeg");
 }
 
-void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
-  if (!IsJpegFileName(fileName)) return;
+bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm) {
+  if (!IsJpegFileName(fileName)) return false;
   std::string original;
   {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -204,10 +260,17 @@ void RotateJpegFileLossless(const std::string& fileName, int32_t angle) {
     file.ReadBuffer(original.data(), int64_t(original.size()));
   }
   const TIEJpegTransform code = TransformOfAngle(fileName, angle);
-  if (code == jtNone) return;
+  if (code == jtNone) return false;
   CheckWritable(fileName);
+  // Asked once the turn is known to succeed: a damaged file is reported, not
+  // offered.
   const std::string rotated = RotatedJpegFile(original, code);
+  if (confirm) {
+    const TTurnLoss loss = JpegTurnLoss(original, code);
+    if (loss.Any() && !confirm(loss)) return false;
+  }
   OverwriteFileContents(fileName, rotated.data(), rotated.size(), original.data(), original.size());
+  return true;
 }
 
 void TViewerMain::RotateCurrentJpeg(int32_t angle) {
@@ -226,6 +289,22 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   TScopeExit keepTimes([&] {
     if (stamped) FileSetTimeStamps(fileName, stamps);
   });
-  RotateJpegFileLossless(fileName, angle);
-  ReloadFolder();
+  // The question names what goes, as the picture is shown now; it is asked
+  // with the cursor of before.
+  const TConfirmTurnLoss confirm = [&](const TTurnLoss& loss) {
+    std::string question;
+    if (loss.Rows > 0 && loss.Columns > 0)
+      question = Format(ViewerText(kTurnDropsBoth.Name, kTurnDropsBoth.English), fileName, loss.Rows, loss.Columns);
+    else if (loss.Rows > 0)
+      question = Format(ViewerText(kTurnDropsRows.Name, kTurnDropsRows.English), fileName, loss.Rows);
+    else if (loss.Columns > 0)
+      question = Format(ViewerText(kTurnDropsColumns.Name, kTurnDropsColumns.English), fileName, loss.Columns);
+    else
+      question = Format(ViewerText(kTurnDropsFurther.Name, kTurnDropsFurther.English), fileName);
+    Screen->SetCursor(saved);
+    const bool yes = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
+    Screen->SetCursor(crHourGlass);
+    return yes;
+  };
+  if (RotateJpegFileLossless(fileName, angle, confirm)) ReloadFolder();
 }

@@ -3,10 +3,12 @@
 // links, owner, permissions and birth time).
 //
 // The EXIF block follows the turned picture: orientation 1, the new pixel
-// size and a new thumbnail, so that a program that honours the orientation
-// does not turn the picture a second time. A picture whose width or height is
-// no multiple of the JPEG's block unit (8 or 16 pixels) loses the partial
-// blocks at the edge that moves: they cannot be turned without decoding.
+// size and, where it has one, a new thumbnail, so that a program that honours
+// the orientation does not turn the picture a second time; every other tag
+// stays as it was, and a file without EXIF gets none. A picture whose width
+// or height is no multiple of the JPEG's block unit (8 or 16 pixels) loses
+// the partial blocks at its right or bottom edge: they cannot be turned
+// without decoding. The caller is asked before that happens.
 //
 // A .jpg may carry further pictures behind its first one, listed in the MP
 // index of its APP2 "MPF" segment (previews, gain maps). They are turned the
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imaging/io/jpegtransform.h"
@@ -25,20 +28,38 @@ DX_EXCEPTION(EInvalidArgument, EArgumentException);
 // Whether a name is a JPEG file's: ".jpg" or ".jpeg", in any letter case.
 bool IsJpegFileName(const std::string& fileName);
 
+// What a turn would cut off, as the picture stands now: pixel rows at the
+// bottom and columns at the right of the first picture, and whether a
+// further picture of the MP index loses some too.
+struct TTurnLoss {
+  int32_t Rows = 0, Columns = 0;
+  bool Further = false;
+  bool Any() const { return Rows > 0 || Columns > 0 || Further; }
+};
+// Asked before a turn that loses pixels; false keeps the file as it is.
+using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
+
 // Turns one JPEG file (IsJpegFileName; other files are left alone) by
 // angle degrees clockwise: 90 or -270, 180 or -180, 270 or -90, or -1 for
-// what its EXIF orientation asks (GetExifAutoRotation). The file is written
-// only once the whole new file stands in memory; a write that fails puts the
-// old bytes back. Raises EInvalidArgument for any other angle, EFOpenError
-// for a file that cannot be read and for a read-only file or folder,
-// EIEJpegException with the codec's message for a damaged picture,
-// EMPOFormatException for an MP index whose pictures cannot be kept, and
-// EWriteError for a failed write; the file is unchanged after every one.
-void RotateJpegFileLossless(const std::string& fileName, int32_t angle);
+// what its EXIF orientation asks (GetExifAutoRotation). When the turn would
+// cut pixels off, confirm is asked first (without one the turn goes on). The
+// file is written only once the whole new file stands in memory; a write
+// that fails puts the old bytes back. True when the file was turned.
+// Raises EInvalidArgument for any other angle, EFOpenError for a file that
+// cannot be read and for a read-only file or folder, EIEJpegException with
+// the codec's message for a damaged picture, EMPOFormatException for an MP
+// index whose pictures cannot be kept, and EWriteError for a failed write;
+// the file is unchanged after every one.
+bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm = {});
 
-// The whole new file in memory: the first picture turned with its EXIF
-// refreshed, then the further pictures of its MP index, turned, in entry
-// order. Raises EIEJpegException or EMPOFormatException as above.
+// What turning the whole file by code would cut off, from the pictures'
+// headers; nothing for a picture whose header cannot be read (the turn
+// itself reports that).
+TTurnLoss JpegTurnLoss(const std::string& original, TIEJpegTransform code);
+
+// The whole new file in memory: the first picture turned, then the further
+// pictures of its MP index, turned, in entry order; each picture's EXIF block
+// brought up to date. Raises EIEJpegException or EMPOFormatException as above.
 std::string RotatedJpegFile(const std::string& original, TIEJpegTransform code);
 
 // The transform that rights the picture by its EXIF orientation: jtRotate90

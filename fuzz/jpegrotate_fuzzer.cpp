@@ -1,8 +1,9 @@
-// The in-place turn's reading of a whole file: the first picture turned with
-// its EXIF refreshed, the MP index found in its header segments and the
-// pictures it lists cut out, turned and placed again. The last byte picks the
-// turn. Refusals raise the codec's or the MP index's error; any other
-// exception or a sanitizer report is a finding.
+// The in-place turn's reading of a whole file: what the turn would cut off,
+// read from the pictures' headers; the first picture turned with its EXIF
+// block updated where it lies, the MP index found in its header segments and
+// the pictures it lists cut out, turned (their EXIF blocks too) and placed
+// again. The last byte picks the turn. Refusals raise the codec's or the MP
+// index's error; any other exception or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TIEJpegTransform code = kTurns[data[size - 1] % 3];
   const std::string original(reinterpret_cast<const char*>(data), size - 1);
   try {
+    JpegTurnLoss(original, code);
     const std::string turned = RotatedJpegFile(original, code);
     // What one turn wrote is read again by the next.
     RotatedJpegFile(turned, code);

@@ -19,8 +19,6 @@ TIOParamsOwnerHooks IEParamsOwnerHooks;
 
 namespace {
 
-constexpr int32_t kExifThumbnailWidth = 160;
-
 // A copy of source's object in target (made when missing), or none when source has none.
 template <class T>
 void AssignOwned(std::unique_ptr<T>& target, const T* source, T* (TIOParamsVals::*make)(), TIOParamsVals& self) {

@@ -29,6 +29,9 @@ class TIOParamsVals;
 class TStream;
 class TVovidErIO;  // the load-and-save component that owns a record
 
+// The width of the EXIF thumbnails the library makes.
+constexpr int32_t kExifThumbnailWidth = 160;
+
 // Codec procedures of the GIF and TIFF readers and writers. The format units
 // install the library's own in the globals below when the I/O unit starts;
 // every record takes them as its defaults.
@@ -254,7 +257,7 @@ public:
   TIEICC* GetDefaultICCProfile();
   TIEImagingAnnot* GetImagingAnnot();
 
-  // ExifThumbnail becomes the owner's target resampled to 160 pixels wide
+  // ExifThumbnail becomes the owner's target resampled to kExifThumbnailWidth pixels wide
   // (triangle filter, the aspect kept). Nothing without an owner with a
   // target.
   void UpdateExifThumbnail();

@@ -10,13 +10,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iegeometry.h"
+#include "imaging/core/ieresample.h"
+#include "imaging/core/iestreams.h"
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/io/vovideriocomp.h"
+#include "imaging/metadata/ieexifpatch.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 
@@ -192,6 +198,9 @@ void AdjustParameters(TJob& j) {
     c->comp_info[0].quant_tbl_no = table;
   }
   if (j.Comps == 1) c->comp_info[0].h_samp_factor = c->comp_info[0].v_samp_factor = 1;
+  // A JFIF header only where there was one: a camera's file has none, and
+  // one made up would state a resolution beside its EXIF block's.
+  c->write_JFIF_header = j.D->saw_JFIF_marker;
   c->image_width = j.OutW;
   c->image_height = j.OutH;
   if (Transposes(j.Transform)) {
@@ -299,35 +308,52 @@ std::string FailureText(const TTransformErr& err, bool libraryFailed) {
   return LibraryText(JERR_FILE_READ);
 }
 
-// Source (at its SOI) to Out; false, with the reason in why, when anything failed.
-bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& aborting, TIEJpegTransform transform,
-                           bool gray, uint8_t copyMarkers, const TRect& cut, std::string& why) {
-  if (transform > jtRotate270 || copyMarkers > jcCopyAll) {
-    why = LibraryText(JERR_NOTIMPL);
-    return false;
-  }
-  TCodecPair pair;
+// The header and the result's geometry alone.
+void ReadPlan(void* context) {
+  TJob& j = *static_cast<TJob*>(context);
+  jpeg_read_header(j.D, TRUE);
+  PlanGeometry(j);
+}
+
+// Both codec records made, sharing our error record, and reading from source;
+// false when the library failed to make them.
+bool StartJob(TCodecPair& pair, TJob& job, TStream& source, std::atomic<bool>& aborting, TIEJpegTransform transform,
+              bool gray, uint8_t copyMarkers, const TRect& cut) {
   JpegInitErrorMgr(pair.Err.Base, &aborting);
   pair.Err.Base.pub.emit_message = TransformEmitMessage;
   pair.Err.DataLost = false;
   pair.Err.DataLostCode = 0;
   pair.D.err = &pair.Err.Base.pub;
   pair.C.err = &pair.Err.Base.pub;
-  TJob job{};
+  job = TJob{};
   job.D = &pair.D;
   job.C = &pair.C;
   job.Transform = transform;
   job.Gray = gray;
   job.CopyMarkers = copyMarkers;
   job.Cut = cut;
+  if (!JpegGuardedCall(pair.Err.Base, CreateBoth, &job)) return false;
+  pair.Created = true;
+  JpegSetStreamSource(&pair.D, &source, &aborting);
+  return true;
+}
+
+// Source (at its SOI) to Out; false, with the reason in why, when anything failed.
+bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& aborting, TIEJpegTransform transform,
+                           bool gray, uint8_t copyMarkers, const TRect& cut, int32_t& width, int32_t& height,
+                           std::string& why) {
+  if (transform > jtRotate270 || copyMarkers > jcCopyAll) {
+    why = LibraryText(JERR_NOTIMPL);
+    return false;
+  }
+  TCodecPair pair;
+  TJob job{};
   // Each step below: false from a guarded call means the library failed in it.
   auto failed = [&](bool libraryFailed) {
     why = FailureText(pair.Err, libraryFailed);
     return false;
   };
-  if (!JpegGuardedCall(pair.Err.Base, CreateBoth, &job)) return failed(true);
-  pair.Created = true;
-  JpegSetStreamSource(&pair.D, &source, &aborting);
+  if (!StartJob(pair, job, source, aborting, transform, gray, copyMarkers, cut)) return failed(true);
   JpegSetStreamDest(&pair.C, &out, &aborting);
   if (!JpegGuardedCall(pair.Err.Base, ReadHeader, &job)) return failed(true);
   if (aborting.load()) return failed(false);
@@ -339,30 +365,63 @@ bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& abo
   if (aborting.load() || pair.Err.DataLost) return failed(false);
   if (!JpegGuardedCall(pair.Err.Base, WriteResult, &job)) return failed(true);
   if (aborting.load() || pair.Err.DataLost) return failed(false);
+  width = int32_t(job.OutW);
+  height = int32_t(job.OutH);
   return true;
 }
 
-// The EXIF step: the new picture reloaded at an eighth of its size gives its
-// metadata and a thumbnail; the block built from them replaces the old one.
-bool RefreshExif(TMemoryStream& built, TStream& dest, TIEJpegTransform transform) {
+// A thumbnail of the new picture for its EXIF block, in at most room bytes:
+// 160 pixels wide as the library's thumbnails are, never larger than the
+// picture. Decoded at the smallest scale that still covers it.
+TIEExifThumbnail MakeThumbnail(const std::string& jpeg, int32_t width, int32_t height, size_t room) {
+  TSize size;
+  IEFitSize(width, height, kExifThumbnailWidth, INT_MAX, false, false, size);
+  size.cy = std::max(size.cy, 1);
   TVovidErIO io(nullptr);
   TIOParamsVals& params = io.Params();
-  params.JpegScale = 4;
-  built.SetPosition(0);
-  io.LoadFromStream(built);
-  if (io.Aborting() || io.IEBitmap()->IsEmpty()) return false;
-  if (transform != jtCut) params.SetExifOrientation(1);
-  params.UpdateExifThumbnail();
-  params.SetExifImageWidth(params.FullWidth);
-  params.SetExifImageHeight(params.FullHeight);
-  built.SetPosition(0);
-  return io.ReplaceJpegExif(built, dest);
+  params.JpegScale = 0;
+  params.Width = size.cx;
+  params.Height = size.cy;
+  params.JpegApplyExifOrientation = false;
+  TIEMemStream source(jpeg.data(), int64_t(jpeg.size()));
+  io.LoadFromStreamJpeg(source);
+  TIEBitmap thumbnail;
+  if (io.Aborting() || io.IEBitmap()->IsEmpty() || !thumbnail.Allocate(size.cx, size.cy, ie24RGB)) return {};
+  ResampleBitmap(*io.IEBitmap(), thumbnail, rfTriangle);
+  TIOParamsVals encoding(nullptr);
+  // A plainer thumbnail rather than none when the block is nearly full.
+  for (const int32_t quality : {80, 60, 40, 20}) {
+    encoding.JpegQuality = quality;
+    TMemoryStream encoded;
+    std::atomic<bool> aborting{false};
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    WriteJpegStream(encoded, thumbnail, encoding, progress);
+    if (aborting.load()) return {};
+    if (size_t(encoded.Size()) <= room)
+      return {std::string(static_cast<const char*>(encoded.Memory()), size_t(encoded.Size())), uint32_t(size.cx),
+              uint32_t(size.cy)};
+  }
+  return {};
+}
+
+// The EXIF step: the block the new picture carries is updated where it lies,
+// so every tag it does not speak of stays as it was; a picture without one
+// gets none.
+bool RefreshExif(std::string& jpeg, TIEJpegTransform transform, int32_t width, int32_t height, std::string& why) {
+  TIEExifPatch patch;
+  if (transform != jtCut) patch.Orientation = 1;
+  patch.Width = uint32_t(width);
+  patch.Height = uint32_t(height);
+  const std::string picture = jpeg;
+  patch.Thumbnail = [&](size_t room) { return MakeThumbnail(picture, width, height, room); };
+  return IEPatchJpegExif(jpeg, patch, why);
 }
 
 // Dest receives the finished bytes in one piece or, when it refuses them, the failure.
-bool CopyOut(TMemoryStream& from, TStream& dest) {
+bool CopyOut(const std::string& bytes, TStream& dest) {
   try {
-    dest.WriteBuffer(from.Memory(), from.Size());
+    dest.WriteBuffer(bytes.data(), int64_t(bytes.size()));
   } catch (const EWriteError&) {
     return false;
   }
@@ -386,19 +445,41 @@ void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Prog
   Source.SetPosition(soi);
   // The result is made whole first: a transform that fails leaves Dest as it was.
   TMemoryStream built;
+  int32_t width = 0, height = 0;
   try {
-    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect, why))
+    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect, width, height,
+                               why))
       return fail(why);
   } catch (const EStreamError& e) {
     return fail(e.Message());  // the source stream failed outside the library's reads
   }
   if (aborting.load()) return fail(LibraryText(JERR_FILE_READ));
   Source.SetPosition(soi);
-  TMemoryStream refreshed;
-  TMemoryStream& result = UpdateExif ? refreshed : built;
-  if (UpdateExif && !RefreshExif(built, refreshed, Transform))
-    return fail("The EXIF block of the transformed picture could not be rebuilt");
+  std::string result(static_cast<const char*>(built.Memory()), size_t(built.Size()));
+  if (UpdateExif && !RefreshExif(result, Transform, width, height, why)) return fail(why);
   if (!CopyOut(result, Dest)) fail(LibraryText(JERR_FILE_WRITE));
+}
+
+bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GrayScale, const TRect& CutRect,
+                        TJpegTransformSizes& Sizes) {
+  const int64_t start = Source.Position();
+  const int64_t soi = JpegFindSOI(Source, true);
+  if (soi < 0 || Transform > jtRotate270) return false;
+  Source.SetPosition(soi);
+  std::atomic<bool> aborting{false};
+  bool planned = false;
+  try {
+    TCodecPair pair;
+    TJob job{};
+    planned = StartJob(pair, job, Source, aborting, Transform, GrayScale, jcCopyNone, CutRect) &&
+              JpegGuardedCall(pair.Err.Base, ReadPlan, &job) && !aborting.load();
+    if (planned)
+      Sizes = {int32_t(pair.D.image_width), int32_t(pair.D.image_height), int32_t(job.OutW), int32_t(job.OutH)};
+  } catch (const EStreamError&) {
+    planned = false;  // the source stream failed outside the library's reads
+  }
+  Source.SetPosition(start);
+  return planned;
 }
 
 bool JpegLosslessTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, bool GrayScale,

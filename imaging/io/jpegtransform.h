@@ -46,20 +46,32 @@ enum : uint8_t {
 // and is refused unless the source is YCbCr or grayscale. CutRect (inclusive
 // corners, used by jtCut only) is clamped to the picture; the result starts
 // at the unit holding its left and top edges and grows to whole units, never
-// beyond the picture. With UpdateEXIF the result's EXIF block is rebuilt:
-// orientation 1 (except for jtCut), the new pixel size and a new thumbnail.
+// beyond the picture. With UpdateEXIF the result's EXIF block, when it has
+// one, is updated where it lies: orientation 1 (except for jtCut), the new
+// pixel size and, where it holds one, a new thumbnail no larger than the
+// picture; every other byte of it stays (imaging/metadata/ieexifpatch.h).
 //
 // False, with nothing written to Dest, when no JPEG start is found, the data
 // is broken or cut short, the request cannot be met (a cut rectangle outside
 // the picture, empty or inverted; a picture that trimming would leave empty;
-// grey from CMYK), or the EXIF block cannot be replaced. Errors of the JPEG
-// library never leave this routine; an exception of the EXIF step's reload
+// grey from CMYK), or the EXIF block cannot be updated. Errors of the JPEG
+// library never leave this routine; an exception of the EXIF step's decoding
 // of the new picture does, after everything made is released. A caller that
 // must tell the user why gives Failure: on False it receives the JPEG
 // library's message of the error (or of the warning that meant lost data),
 // or a text of the same kind for the failures the library did not report.
 bool JpegLosslessTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, bool GrayScale,
                            uint8_t CopyMarkers, TRect CutRect, bool UpdateEXIF, std::string* Failure = nullptr);
+
+// The JPEG at Source's position (as above) and what the transform would make
+// of it, read from its header alone; the position is restored. False when
+// there is no header or the request cannot be met, as the transform would fail.
+struct TJpegTransformSizes {
+  int32_t Width = 0, Height = 0;        // the source's
+  int32_t NewWidth = 0, NewHeight = 0;  // the result's
+};
+bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GrayScale, const TRect& CutRect,
+                        TJpegTransformSizes& Sizes);
 
 // The same, reporting failure through *Progress.Aborting (the only field
 // used; a record without one aborts to a flag of its own).

@@ -19,8 +19,10 @@
 #include "app/MPOFileFormat.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
+#include "platform/display/headless.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/support/exiftool.h"
 #include "tests/support/jpeg_oracle.h"
@@ -53,7 +55,9 @@ Raster Pattern(int32_t w, int32_t h, int32_t seed = 0) {
   return r;
 }
 
-std::string Jpeg(int32_t w, int32_t h, int32_t seed = 0) { return testsupport::Cjpeg(Pattern(w, h, seed), {"-quality", "90"}); }
+std::string Jpeg(int32_t w, int32_t h, int32_t seed = 0, const char* sample = "2x2") {
+  return testsupport::Cjpeg(Pattern(w, h, seed), {"-quality", "90", "-sample", sample});
+}
 
 // jpegtran's lossless turn ("90", "180", "270"), trimmed like ours.
 std::string Jpegtran(const fs::path& file, const std::string& rotate) {
@@ -89,6 +93,7 @@ protected:
     fs::create_directories(folder);
   }
   void TearDown() override {
+    if (Screen) Screen->OnActiveFormChange = nullptr;
     if (driver) driver->Close();
   }
 
@@ -98,11 +103,27 @@ protected:
     return p;
   }
 
-  void Start(const fs::path& file) {
+  void Start(const fs::path& file, const char* lang = nullptr) {
     ViewerDriverOptions o;
     o.args = {file.string()};
+    // The full-screen notice has been ticked away: an answer that meets no
+    // question (Return) opens no box of its own.
+    o.settings = "[Default]\r\nFullScreenInfo=1\r\n";
+    if (lang) o.env = {{"LANG", lang}};
     driver = std::make_unique<ViewerDriver>(std::move(o));
     form = driver->Main();
+    // Each dialog that comes up: its message.
+    Screen->OnActiveFormChange = [this](TObject*) {
+      TCustomForm* f = Screen->ActiveForm();
+      if (!f || f == form) {
+        dialog = nullptr;
+        return;
+      }
+      if (f == dialog) return;
+      dialog = f;
+      auto* message = dynamic_cast<TLabel*>(f->FindComponent("Message"));
+      questions.push_back(message ? message->Caption() : std::string());
+    };
   }
   // Opens the file as the open dialog does; an error goes to the framework's box.
   void Open(const fs::path& file) {
@@ -110,6 +131,16 @@ protected:
     driver->Pump();
   }
   void Ctrl(char key) { driver->Key(win::UINT(key), TShiftState{ssCtrl}); }
+  // Ctrl+key with its question answered: the answer waits in the queue
+  // behind the key (Return is Yes, Escape No).
+  void CtrlAnswered(char key, bool yes) {
+    auto* d = driver->Display();
+    d->KeyDown(win::VK_LCONTROL);
+    d->Key(win::UINT(key));
+    d->KeyUp(win::VK_LCONTROL);
+    d->Key(yes ? win::VK_RETURN : win::VK_ESCAPE);
+    driver->Pump();
+  }
   std::string Panel0() const { return form->dxStatusBar1->Panels()->GetItem(0)->Text(); }
   size_t Boxes() const { return driver->MessageBoxes().size(); }
   std::string LastBox() const { return Boxes() ? driver->MessageBoxes().back() : std::string(); }
@@ -118,12 +149,14 @@ protected:
   fs::path folder;
   std::unique_ptr<ViewerDriver> driver;
   TViewerMain* form = nullptr;
+  TCustomForm* dialog = nullptr;
+  std::vector<std::string> questions;
 };
 
 // ---------------------------------------------------------------- the keys
 
 // Every key on every orientation, on a picture whose size is no multiple of
-// the 16-pixel unit, so that trimming takes part. Ctrl+I turns only what
+// the 16-pixel unit, so that trimming takes part (agreed to). Ctrl+I turns only what
 // orientations 6 and 8 ask; the turned file says orientation 1, so a second
 // Ctrl+I leaves it alone. Times are taken before anything else reads the
 // file: a read after the times were set back counts as a new access.
@@ -151,8 +184,8 @@ TEST_F(RotateTest, KeysOverOrientations) {
     files.push_back(Add(std::string("o") + std::to_string(r.orientation) + "_" + r.key + r.ext, plain));
     if (r.orientation)
       tagging.push_back({{"-overwrite_original", "-n", "-Orientation=" + std::to_string(r.orientation),
-                          "-Make=Duplexion Camera", "-DateTimeOriginal=2021:03:04 05:06:07", "-ThumbnailImage<=" +
-                          thumb.string()},
+                          "-Make=Duplexion Camera", "-DateTimeOriginal=2021:03:04 05:06:07", "-ExifImageWidth=37",
+                          "-ExifImageHeight=21", "-ThumbnailImage<=" + thumb.string()},
                          files.back()});
   }
   exiftool::RunEach(tagging);
@@ -172,7 +205,9 @@ TEST_F(RotateTest, KeysOverOrientations) {
   for (size_t i = 0; i < std::size(rows); ++i) {
     Open(files[i]);
     factsBefore.push_back(Facts(files[i]));
-    Ctrl(rows[i].key);
+    // Every turn of a 37 x 21 picture cuts pixels off and is asked first.
+    if (rows[i].rotate) CtrlAnswered(rows[i].key, true);
+    else Ctrl(rows[i].key);
     factsAfter.push_back(Facts(files[i]));
     panels.push_back(Panel0());
     const std::string turned = ReadFileBytes(files[i]);
@@ -400,7 +435,7 @@ struct FullDisk {
 // with its times, and the user learns why. The hourglass shows meanwhile and
 // the cursor of before comes back.
 TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
-  const std::string bytes = Jpeg(40, 24);
+  const std::string bytes = Jpeg(48, 32);
   const fs::path file = Add("full.jpg", bytes);
   struct Row {
     const char* name;
@@ -482,7 +517,8 @@ TEST_F(RotateTest, TheGainMapOfARealFileTurnsWithIt) {
   const std::string secondBefore = exiftool::Run({"-b", "-MPImage2"}, file);
   ASSERT_FALSE(secondBefore.empty());
   Start(file);
-  Ctrl('K');
+  CtrlAnswered('K', true);  // both pictures lose their partial edge blocks
+  EXPECT_EQ(questions.size(), 1u);
   EXPECT_EQ(Boxes(), 0u) << LastBox();
 
   const std::vector<Listed> after = ExiftoolPictures(file);
@@ -599,6 +635,244 @@ TEST_F(RotateTest, AnUnturnablePictureCancelsTheTurn) {
       EXPECT_NE(e.Message().find(r.message), std::string::npos) << e.Message();
     }
     EXPECT_EQ(ReadFileBytes(file), bytes);
+  }
+}
+
+// ---------------------------------------------------------------- what a turn cuts off
+
+// jpegtran -perfect refuses exactly the turns that would drop a partial block.
+bool JpegtranPerfect(const std::string& jpeg, const std::string& rotate) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "in.jpg", jpeg);
+  return testsupport::RunSucceeds("jpegtran -perfect -rotate " + rotate + " " + ShellQuote((dir / "in.jpg").string()) +
+                                  " >/dev/null 2>&1");
+}
+
+// A turn that cuts pixel rows or columns off asks first and names them; No
+// leaves the file as it was, bytes and times, Yes turns it as jpegtran -trim
+// does. A turn that cuts nothing off does not ask. The unit of each sampling:
+// 16 x 16 pixels for 4:2:0, 16 x 8 for 4:2:2, 8 x 8 for 4:4:4.
+TEST_F(RotateTest, AskedBeforeCuttingPixelsOff) {
+  struct Row {
+    const char* sample;
+    int32_t width, height;
+    char key;
+    const char* rotate;
+    const char* lost;  // what the question names; null: no question
+  };
+  const Row rows[] = {
+      {"2x2", 48, 40, 'K', "90", "the bottom 8 pixel rows"},
+      {"2x2", 40, 48, 'L', "270", "the right 8 pixel columns"},
+      {"2x2", 48, 32, 'K', "90", nullptr},
+      {"2x1", 40, 20, 'K', "90", "the bottom 4 pixel rows"},
+      {"2x1", 40, 24, 'L', "270", "the right 8 pixel columns"},
+      {"2x1", 32, 20, 'L', "270", nullptr},
+      {"1x1", 37, 21, 'K', "90", "the bottom 5 pixel rows"},
+      {"1x1", 37, 21, 'L', "270", "the right 5 pixel columns"},
+      {"1x1", 40, 24, 'K', "90", nullptr},
+  };
+  Start(Add("start.jpg", Jpeg(32, 32)));
+  for (const Row& r : rows) {
+    const std::string bytes = Jpeg(r.width, r.height, 3, r.sample);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(JpegtranPerfect(bytes, r.rotate), r.lost == nullptr) << "the fixture does not show the case";
+    for (const bool yes : {false, true}) {
+      if (!r.lost && !yes) continue;
+      SCOPED_TRACE(std::string(r.sample) + " " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                   " Ctrl+" + r.key + (r.lost ? (yes ? ", Yes" : ", No") : ""));
+      const fs::path file = Add(std::string("turn_") + r.sample + "_" + std::to_string(r.width) + ".jpg", bytes);
+      AgeFile(file);
+      Open(file);
+      const std::string facts = Facts(file);
+      const size_t asked = questions.size();
+      if (r.lost) CtrlAnswered(r.key, yes);
+      else Ctrl(r.key);
+      EXPECT_EQ(Boxes(), 0u) << LastBox();
+      EXPECT_EQ(Facts(file), facts);
+      if (r.lost) {
+        ASSERT_EQ(questions.size(), asked + 1) << "no question";
+        EXPECT_NE(questions.back().find(r.lost), std::string::npos) << questions.back();
+        EXPECT_NE(questions.back().find(file.string()), std::string::npos) << questions.back();
+      } else {
+        EXPECT_EQ(questions.size(), asked) << (questions.empty() ? "" : questions.back());
+      }
+      if (r.lost && !yes) {
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+        continue;
+      }
+      const Raster expected = testsupport::DjpegBytes(JpegtranBytes(bytes, r.rotate));
+      const Raster got = testsupport::DjpegFile(file);
+      ASSERT_FALSE(expected.Empty());
+      EXPECT_EQ(got.width, expected.width);
+      EXPECT_EQ(got.height, expected.height);
+      EXPECT_TRUE(got.pixels == expected.pixels);
+    }
+  }
+}
+
+// The question for both edges, in both languages, and the one for the further
+// pictures of an MP index when only they lose pixels.
+TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
+  mpob::MpoLayout layout;
+  for (const auto& [w, h] : {std::pair{48, 32}, std::pair{40, 24}}) {
+    mpob::PictureLayout p;
+    p.individualNum = uint32_t(layout.pictures.size() + 1);
+    p.body = mpob::BodyOf(Jpeg(w, h, w));
+    layout.pictures.push_back(p);
+  }
+  struct Row {
+    const char* lang;
+    std::string bytes;
+    int32_t angle;
+    const char* question;
+  };
+  const Row rows[] = {
+      {"en_US.UTF-8", Jpeg(37, 21, 0, "1x1"), 180,
+       "can only be turned without loss if the partial blocks at its edges are cut off: the bottom 5 pixel rows and "
+       "the right 5 pixel columns would be lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(37, 21, 0, "1x1"), 180,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Die unteren 5 "
+       "Pixelzeilen und die rechten 5 Pixelspalten gingen verloren. Trotzdem drehen?"},
+      {"en_US.UTF-8", mpob::BuildMpo(layout), 90,
+       "holds further pictures that can only be turned without loss if the partial blocks at their edges are cut off"},
+      {"de_DE.UTF-8", mpob::BuildMpo(layout), 90, "enthält weitere Bilder"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.lang) + ", " + std::to_string(r.angle));
+    const fs::path file = Add("asked.jpg", r.bytes);
+    Start(file, r.lang);
+    questions.clear();
+    driver->Display()->Key(win::VK_ESCAPE);  // No, waiting for the question
+    Application->Guard(form, [&] { form->RotateCurrentJpeg(r.angle); });
+    driver->Pump();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("\"" + file.string() + "\" " + r.question, 0), 0u) << questions[0];
+    EXPECT_EQ(ReadFileBytes(file), r.bytes);
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    driver->Close();
+    driver.reset();
+  }
+}
+
+// ---------------------------------------------------------------- the metadata
+
+// exiftool's reading, one "[group] name : value" line each, without what a
+// turn changes by its nature: the file's own facts and size, values composed
+// from others, the orientation, the pixel size, the thumbnail and the places
+// of the MP index's pictures.
+std::vector<std::string> KeptTags(const std::string& listing) {
+  static const std::vector<std::string> kGroups = {"[ExifTool]", "[System]", "[File]", "[Composite]"};
+  static const std::vector<std::string> kNames = {"Orientation",    "ExifImageWidth",  "ExifImageHeight",
+                                                  "ThumbnailOffset", "ThumbnailLength", "ThumbnailImage",
+                                                  "MPImageStart",   "MPImageLength",   "MPImage2"};
+  std::vector<std::string> out;
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t close = line.find(']'), colon = line.find(" : ");
+    if (close == std::string::npos || colon == std::string::npos) continue;
+    const std::string group = line.substr(0, close + 1);
+    std::string name = line.substr(close + 1, colon - close - 1);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (std::find(kGroups.begin(), kGroups.end(), group) != kGroups.end()) continue;
+    if (std::find(kNames.begin(), kNames.end(), name) != kNames.end()) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool Lists(const std::vector<std::string>& lines, const std::string& what) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+}
+
+// The first APP1 segment of a JPEG, marker and length included.
+std::string App1(const std::string& jpeg) {
+  const size_t at = jpeg.find("\xFF\xE1");
+  if (at == std::string::npos) return {};
+  return jpeg.substr(at, 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3])));
+}
+
+// A turn updates the orientation, the pixel size and the thumbnail, and
+// keeps every other tag as it was: real camera blocks (tags, maker notes,
+// the Interop IFD) read by exiftool before and after. A file without EXIF
+// gets none; a thumbnail, where there is one, is turned and no larger than
+// the picture. A further picture of an MP index is kept the same way.
+TEST_F(RotateTest, ATurnKeepsTheMetadataItDoesNotUpdate) {
+  REQUIRE_SHARED_TESTDATA();
+  REQUIRE_EXIFTOOL();
+  const fs::path real = testsupport::SharedDataDir() / "real";
+  // The Fujifilm block on a picture of its own: the camera's picture is 8 x 8,
+  // smaller than one turnable unit. exiftool adds the UserComment it lacks.
+  std::string fuji = Jpeg(64, 48);
+  ASSERT_EQ(fuji.compare(2, 2, "\xFF\xE0"), 0) << "cjpeg wrote no JFIF segment first";
+  fuji.insert(4 + (size_t(uint8_t(fuji[4])) << 8 | uint8_t(fuji[5])), App1(ReadFileBytes(real / "FujiFilm.jpg")));
+  const fs::path thumb = Add("thumb.jpg", Jpeg(96, 72, 9));
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> tagging;  // exiftool's changes before the turn
+    std::vector<std::string> present;  // what the fixture must hold for the check to mean anything
+    bool thumbnail;
+  };
+  const Row rows[] = {
+      {"Panasonic DMC-GX8 pair", ReadFileBytes(real / "Panasonic-DMC-GX8.mpo"), {},
+       {"[InteropIFD]", "ComponentsConfiguration", "CustomRendered", "XResolution", "[Panasonic]"},
+       true},
+      {"Fujifilm block", fuji, {"-UserComment=Kept as it was"},
+       {"[InteropIFD]", "UserComment", "ComponentsConfiguration", "[FujiFilm]"}, true},
+      // A thumbnail larger than the picture: the new one is not.
+      {"a thumbnail larger than the picture", Jpeg(64, 48), {"-Make=Duplexion", "-Orientation#=6", "-ThumbnailImage<=" + thumb.string()},
+       {"Make"}, true},
+      {"no EXIF", Jpeg(64, 48), {}, {}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path file = Add("meta.jpg", r.bytes);
+    if (!r.tagging.empty()) {
+      std::vector<std::string> args = r.tagging;
+      args.push_back("-overwrite_original");
+      exiftool::Run(args, file);
+    }
+    const std::vector<std::string> listing = {"-a", "-G1", "-s"};
+    const std::string second = exiftool::Run({"-b", "-MPImage2"}, file);
+    const fs::path secondFile = Add("second.jpg", second);
+    const auto before = exiftool::RunEach({{listing, file}, {listing, secondFile}});
+    const std::vector<std::string> kept = KeptTags(before[0]);
+    for (const std::string& p : r.present) ASSERT_TRUE(Lists(kept, p)) << p << " is not in the fixture";
+
+    ASSERT_TRUE(RotateJpegFileLossless(file.string(), 90));
+
+    const Raster picture = testsupport::DjpegFile(file);
+    ASSERT_FALSE(picture.Empty());
+    const std::string secondAfter = exiftool::Run({"-b", "-MPImage2"}, file);
+    WriteFileBytes(secondFile, secondAfter);
+    const auto after = exiftool::RunEach({{listing, file},
+                                          {listing, secondFile},
+                                          {{"-s", "-n", "-IFD0:Orientation", "-ExifImageWidth", "-ExifImageHeight"}, file},
+                                          {{"-b", "-ThumbnailImage"}, file}});
+    EXPECT_EQ(KeptTags(after[0]), kept);
+    if (!r.thumbnail) {
+      EXPECT_FALSE(Lists(KeptTags(after[0]), "[IFD")) << after[0];
+      EXPECT_TRUE(after[3].empty());
+      continue;
+    }
+    auto fields = exiftool::Fields(after[2]);
+    EXPECT_EQ(fields["Orientation"], "1");
+    if (!fields["ExifImageWidth"].empty()) {
+      EXPECT_EQ(fields["ExifImageWidth"], std::to_string(picture.width));
+      EXPECT_EQ(fields["ExifImageHeight"], std::to_string(picture.height));
+    }
+    const Raster thumbnail = testsupport::DjpegBytes(after[3]);
+    ASSERT_FALSE(thumbnail.Empty()) << "no thumbnail";
+    EXPECT_LE(thumbnail.width, picture.width);
+    EXPECT_LE(thumbnail.height, picture.height);
+    EXPECT_LT(thumbnail.width, thumbnail.height) << "not turned";
+    if (second.empty()) continue;
+    // The further picture: its own block, kept the same way.
+    EXPECT_EQ(KeptTags(after[1]), KeptTags(before[1]));
+    const auto secondFields = exiftool::Fields(exiftool::Run({"-s", "-n", "-ExifImageWidth", "-IFD0:Orientation"}, secondFile));
+    EXPECT_EQ(secondFields.at("ExifImageWidth"), std::to_string(testsupport::DjpegBytes(secondAfter).width));
   }
 }
 

@@ -79,6 +79,27 @@ STRINGS = [
          "Der Ordner „%s“ enthält keine MPO-, JPEG-, TIFF- oder PNG-Bilder."),
     line("IDS_EmptyFile", "\"%s\" is empty: it holds no picture.", "„%s“ ist leer und enthält kein Bild."),
     line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
+    # The questions before a lossless turn that cuts pixels off.
+    line("IDS_TurnDropsRows",
+         '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
+         'the bottom %d pixel rows would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         'Die unteren %d Pixelzeilen gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsColumns",
+         '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
+         'the right %d pixel columns would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         'Die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsBoth",
+         '"%s" can only be turned without loss if the partial blocks at its edges are cut off: '
+         'the bottom %d pixel rows and the right %d pixel columns would be lost. Turn it anyway?',
+         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: '
+         'Die unteren %d Pixelzeilen und die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+    line("IDS_TurnDropsFurther",
+         '"%s" holds further pictures that can only be turned without loss if the partial blocks at their '
+         'edges are cut off. Turn it anyway?',
+         '"%s" enthält weitere Bilder, die sich nur verlustfrei drehen lassen, wenn die angeschnittenen '
+         'Blöcke an ihren Rändern wegfallen. Trotzdem drehen?'),
 ]
 
 OTHER = [

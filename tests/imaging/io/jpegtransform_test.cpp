@@ -394,14 +394,21 @@ TEST(JpegLosslessTransform, RefusedRequestsAndBrokenDataWriteNothing) {
   EXPECT_TRUE(Transform(good, jtCut, false, jcCopyAll, {63, 47, 63, 47}).ok);
 }
 
-TEST(JpegLosslessTransform, AFailedExifReplacementWritesNothing) {
-  // The CMYK result has no JFIF header, and with no markers copied no APP1
-  // either: nowhere to put the EXIF segment.
-  const std::string cmyk = CmykJpeg();
-  const Outcome o = Transform(cmyk, jtRotate180, false, jcCopyNone, {}, true);
+// An EXIF block that cannot be brought up to date fails the transform and
+// nothing is written; a result without one is no failure and gains none.
+TEST(JpegLosslessTransform, AnExifBlockThatCannotBeUpdatedWritesNothing) {
+  REQUIRE_JPEG_TOOLS();
+  // With no markers copied the result has no EXIF block to update.
+  const Outcome none = Transform(CmykJpeg(), jtRotate180, false, jcCopyNone, {}, true);
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.bytes.find("Exif"), std::string::npos);
+  // A block whose IFD 0 lies far outside it.
+  std::string broken = MakeJpeg(Textured(64, 48));
+  broken.insert(2, std::string("\xFF\xE1\x00\x10" "Exif\0\0" "II*\0" "\x00\x00\x00\x7F", 18));
+  const Outcome o = Transform(broken, jtRotate90, false, jcCopyAll, {}, true);
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.bytes.size(), 0u);
-  EXPECT_TRUE(Transform(cmyk, jtRotate180, false, jcCopyNone, {}, false).ok);
+  EXPECT_TRUE(Transform(broken, jtRotate90, false, jcCopyAll, {}, false).ok);
 }
 
 // A caller that must tell the user why gets the JPEG library's own message;
@@ -440,7 +447,8 @@ TEST(JpegLosslessTransform, AFailureSaysWhy) {
   }
 }
 
-// A 72 x 40 picture, bright in its top-left quarter, with EXIF orientation 6.
+// A 72 x 40 picture, bright in its top-left quarter, with EXIF orientation 6
+// and a thumbnail.
 std::string ExifSource(const testsupport::TempDir& dir) {
   Raster r{72, 40, 3, {}};
   for (int32_t y = 0; y < 40; ++y)
@@ -450,8 +458,11 @@ std::string ExifSource(const testsupport::TempDir& dir) {
     }
   const auto file = dir / "src.jpg";
   testsupport::WriteFileBytes(file, MakeJpeg(r));
+  // A thumbnail larger than the picture, which the new one must not be.
+  testsupport::WriteFileBytes(dir / "thumb.jpg", MakeJpeg(Textured(120, 90)));
   exiftool::Run({"-overwrite_original", "-Make=Duplexion Test", "-DateTimeOriginal=2024:05:06 07:08:09",
-                 "-Orientation#=6", "-ExifImageWidth=72", "-ExifImageHeight=40"},
+                 "-Orientation#=6", "-ExifImageWidth=72", "-ExifImageHeight=40",
+                 "-ThumbnailImage<=" + (dir / "thumb.jpg").string()},
                 file);
   return testsupport::ReadFileBytes(file);
 }
@@ -501,8 +512,9 @@ TEST(JpegLosslessTransform, ExifRefreshDescribesTheNewPicture) {
     EXPECT_EQ(runs[0], expected.str());
     const Raster thumb = testsupport::DjpegBytes(runs[1]);
     ASSERT_FALSE(thumb.Empty());
-    EXPECT_EQ(thumb.width, 160);
-    EXPECT_NEAR(thumb.height, 160 * c.height / c.width, 1);
+    // As wide as the picture, which is narrower than the 160 pixels a thumbnail may have.
+    EXPECT_EQ(thumb.width, c.width);
+    EXPECT_EQ(thumb.height, c.height);
     if (c.code == jtRotate90) {
       // The bright quarter went from the top left to the top right.
       EXPECT_GT(Mean(thumb, 0.5, 1.0, 0.05, 0.45), 200);
