@@ -28,6 +28,7 @@ class TsiLang;
 class TsiLangDispatcher;
 class TDirectoryScan;
 class TMPOInfo;
+struct TPlatformText;
 
 class TViewerMain : public TForm {
   DX_COMPONENT_CLASS(TViewerMain, TForm)
@@ -183,8 +184,8 @@ private:
   int32_t FolderCount() const;
   // Makes the index (clamped to the list) current and shows it.
   void GoToIndex(int64_t index);
-  // A text of the window's translation data, or the English one when it has none.
-  std::string ViewerText(const char* name, const char* english);
+  // A text of the window's translation data, or the platform's own when it has none.
+  std::string ViewerText(const char* name, const TPlatformText& fallback);
 };
 
 // The application's one main window (created by Application->CreateForm).
