@@ -49,6 +49,15 @@ def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
         time.sleep(interval)
 
 
+def hold_for(seconds, probe, failure, interval=0.1):
+    """Fails unless probe stays true for the whole time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not probe():
+            raise AssertionError(failure)
+        time.sleep(interval)
+
+
 class Desktop:
     """One X server with openbox on it, shared by the cases."""
 
@@ -351,16 +360,21 @@ class DesktopTest(unittest.TestCase):
     def test_message_box_is_transient_and_stays_on_top(self):
         p = self.start([self.copy_sample()])
         box = self.open_delete_confirmation(p)
-        self.assertEqual(self.d.transient_for(box), p.main, "WM_TRANSIENT_FOR does not name the main window")
-        # A click on the main window beside the box.
-        left, top, w, h = self.d.geometry(p.main)
-        bl, bt, bw, bh = self.d.geometry(box)
-        spot = (left + 20, top + h // 2) if bl - left > 60 else (left + w - 20, top + h // 2)
-        self.d.click(*spot)
-        time.sleep(0.5)  # openbox restacks on the press; give it the moment
-        stack = self.d.stacking()
-        self.assertGreater(stack.index(box), stack.index(p.main), "the main window rose above its message box")
+        with self.subTest("owner"):
+            self.assertEqual(self.d.transient_for(box), p.main, "WM_TRANSIENT_FOR does not name the main window")
+        with self.subTest("stacking"):
+            # A click on the main window beside the box.
+            left, top, w, h = self.d.geometry(p.main)
+            box_left = self.d.geometry(box)[0]
+            self.d.click(*((left + 20, top + h // 2) if box_left - left > 60 else (left + w - 20, top + h // 2)))
+            # The window manager restacks when it handles the press, a moment
+            # later: the box is to stay above the whole time.
+            hold_for(2.0, lambda: self.box_above(box, p.main), "the main window rose above its message box")
         self.d.key("Escape")
+
+    def box_above(self, box, main):
+        stack = self.d.stacking()
+        return box in stack and main in stack and stack.index(box) > stack.index(main)
 
     # ---- c) after a click on a toolbar button the keys still work
 
