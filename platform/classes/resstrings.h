@@ -16,10 +16,10 @@
 #include "platform/rtl/sysutils.h"
 
 struct TResStringRec {
-  uint32_t Identifier = 0;      // number in the program's string table; 0: not in the table
-  const char* Name = nullptr;   // the program's name for it, such as "SMsgDlgWarning"
-  const char* Text = nullptr;   // the compiled-in (untranslated) text
-  const char* German = nullptr; // the platform's own German text, when it has one
+  uint32_t Identifier = 0;       // number in the program's string table; 0: not in the table
+  const char* Name = nullptr;    // the program's name for it, such as "SMsgDlgWarning"
+  const char* Text = nullptr;    // the compiled-in (untranslated) text
+  const char* German = nullptr;  // the platform's own German text, when it has one
 };
 using PResStringRec = const TResStringRec*;
 

@@ -108,7 +108,8 @@ protected:
 
 private:
   void Check(int32_t index, bool allowEnd) const {
-    if (index < 0 || index > int32_t(items.size()) - (allowEnd ? 0 : 1)) Error(PlatformText(platformtext::SListIndexError), index);
+    if (index < 0 || index > int32_t(items.size()) - (allowEnd ? 0 : 1))
+      Error(PlatformText(platformtext::SListIndexError), index);
   }
   void Changed() {
     if (UpdateCount() > 0) dirty_ = true;

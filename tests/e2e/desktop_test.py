@@ -45,7 +45,8 @@ def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
         if last:
             return last
         if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what() if callable(what) else what))
+            what = what() if callable(what) else what
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
         time.sleep(interval)
 
 
