@@ -473,8 +473,8 @@ class DesktopTest(unittest.TestCase):
         p = self.start([self.copy_sample()])
         p.wait_main("sugarshack.mpo (1/1)")
         forbidden = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
-        # The delete confirmation (a message box) and the go-to box (a dialog).
-        for keys, close in ((["Delete"], "Escape"), (["ctrl+g"], "Escape")):
+        # The delete confirmation (a message box), the go-to box and the open dialog.
+        for keys, close in ((["Delete"], "Escape"), (["ctrl+g"], "Escape"), (["ctrl+o"], "Escape")):
             with self.subTest(keys=keys):
                 self.d.key(*keys)
                 box = p.wait_other_window()
