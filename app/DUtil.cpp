@@ -184,12 +184,8 @@ void DebugOutput(const std::string& text) {
 void DebugLog(const std::string& text) { DebugOutput(text); }
 
 bool IsGermanUILanguage() {
-  uint32_t lang = DImports::GetUserDefaultUILanguage();
-  if (lang == 0) lang = GetUserDefaultLCID();
-  switch (lang) {
-    case 1031: case 2055: case 3079: case 4103: case 5127: return true;
-    default: return false;
-  }
+  // The platform's own texts follow the same rule (PlatformSpeaksGerman).
+  return IsGermanLanguageId(DImports::GetUserDefaultUILanguage());
 }
 
 void SpeedMeasureStart() { gSpeedMeasureStart = GetTickCount(); }

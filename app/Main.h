@@ -28,6 +28,7 @@ class TsiLang;
 class TsiLangDispatcher;
 class TDirectoryScan;
 class TMPOInfo;
+struct TPlatformText;
 
 // A message by its name in the window's translation data, with the English
 // text for when the data has none.
@@ -206,6 +207,8 @@ private:
   // A text of the window's translation data, or the English one when it has none.
   std::string ViewerText(const char* name, const char* english);
   std::string ViewerText(const TViewerText& text) { return ViewerText(text.Name, text.English); }
+  // A text of the window's translation data, or the platform's own (in its language) when it has none.
+  std::string ViewerText(const char* name, const TPlatformText& fallback);
 };
 
 // The application's one main window (created by Application->CreateForm).

@@ -13,6 +13,7 @@
 #include "app/dl_About.h"
 #include "i18n/siComp.h"
 #include "platform/classes/resstrings.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -26,12 +27,16 @@ void RegisterViewerCommandStrings() { RegisterResourceStrings({&rsGoToImageCapti
 
 namespace {
 
-// The delete messages.
-constexpr TViewerText kDeleteConfirm{"IDS_DeleteConfirm", "Move \"%s\" to the Trash?"};
-constexpr TViewerText kDeleteVanished{"IDS_DeleteVanished",
-                                      "\"%s\" was not moved to the Trash: the file no longer exists."};
-constexpr TViewerText kDeleteFailed{"IDS_DeleteFailed", "\"%s\" could not be moved to the Trash: %s."};
-constexpr TViewerText kTrashRefused{"IDS_TrashRefused", "the Trash cannot take it"};
+// The delete messages, by their name in the window's translation data, with
+// the Trash's own text (in the platform's language) for when the data has none.
+struct TTrashText {
+  const char* Name;
+  const TPlatformText& Text;
+};
+constexpr TTrashText kDeleteConfirm{"IDS_DeleteConfirm", platformtext::STrashConfirm};
+constexpr TTrashText kDeleteVanished{"IDS_DeleteVanished", platformtext::STrashVanished};
+constexpr TTrashText kDeleteFailed{"IDS_DeleteFailed", platformtext::STrashFailed};
+constexpr TTrashText kTrashRefused{"IDS_TrashRefused", platformtext::STrashRefused};
 
 }  // namespace
 
@@ -137,11 +142,16 @@ std::string TViewerMain::ViewerText(const char* name, const char* english) {
   return text.empty() ? std::string(english) : text;
 }
 
+std::string TViewerMain::ViewerText(const char* name, const TPlatformText& fallback) {
+  std::string text = siLang1 ? siLang1->GetTextOrDefault(name) : std::string();
+  return text.empty() ? PlatformText(fallback) : text;
+}
+
 void TViewerMain::DeleteCurrentFile() {
   if (FolderCount() == 0 || currentFileName_.empty()) return;
   const std::string fileName = currentFileName_;
   // The Trash asks through the window's own yes/no dialog, which names the file.
-  const std::string question = Format(ViewerText(kDeleteConfirm), fileName);
+  const std::string question = Format(ViewerText(kDeleteConfirm.Name, kDeleteConfirm.Text), fileName);
   bool confirmed = false;
   const TRecycleConfirmHandler previous = SetRecycleConfirmHandler([&](const std::string&) {
     confirmed = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
@@ -163,10 +173,10 @@ void TViewerMain::DeleteCurrentFile() {
     // Declined: nothing to say. Gone or refused: the user learns why.
     std::string message;
     if (!FileExists(fileName))
-      message = Format(ViewerText(kDeleteVanished), fileName);
+      message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.Text), fileName);
     else if (confirmed)
-      message = Format(ViewerText(kDeleteFailed), fileName,
-                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused));
+      message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.Text), fileName,
+                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused.Name, kTrashRefused.Text));
     if (!message.empty()) ReportError(message);
     return;
   }

@@ -6,11 +6,13 @@
 #include "i18n/siLngLnk.h"
 #include "platform/classes/formres.h"
 #include "platform/classes/typinfo.h"
+#include "platform/gdi/text.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shell/shellexec.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/stdctrlspaint.h"
 
 namespace {
 
@@ -75,10 +77,27 @@ void TdlAbout::Loaded() {
 }
 
 void TdlAbout::FormCreate(TObject* /*Sender*/) {
+  // Every language applied lays the notice out anew for its own text.
+  siLangLinked1->OnChangeLanguage = [this](TObject*) { FitCopyright(); };
   // Joining the dispatcher re-applies only a language other than the form's
   // own; the stored texts of the first language (the title's version among
   // them) are to give way to the translation's as well.
   siLangLinked1->ApplyActiveLanguage();
+}
+
+void TdlAbout::FitCopyright() {
+  // The notice stands right of the icon, with the icon's margin to the right
+  // edge; a text longer than that room (the German one) wraps onto more lines
+  // instead of running past the edge.
+  const int32_t room = ClientWidth() - lblCopyright->Left() - Image1->Left();
+  TMeasureDC m(lblCopyright->Font());
+  TRect r{0, 0, room, 0};
+  win::UINT flags = win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_EXPANDTABS;
+  if (!lblCopyright->ShowAccelChar()) flags |= win::DT_NOPREFIX;
+  win::DrawText(m.Handle(), lblCopyright->Caption(), -1, &r, flags);
+  lblCopyright->SetAutoSize(false);
+  lblCopyright->SetWordWrap(true);
+  lblCopyright->SetBounds(lblCopyright->Left(), lblCopyright->Top(), room, r.Height());
 }
 
 void TdlAbout::Button1Click(TObject* /*Sender*/) { SetModalResult(mrOk); }

@@ -35,4 +35,8 @@ public:
 
 protected:
   void Loaded() override;
+
+private:
+  // Wraps the notice label within the room right of the icon, as tall as its text.
+  void FitCopyright();
 };

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 
 namespace {
 
 [[noreturn]] void IndexError(int32_t index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  ListIndexError(index);
 }
 
 }  // namespace

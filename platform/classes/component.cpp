@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -41,7 +42,7 @@ TComponent::~TComponent() {
 
 TComponent* TComponent::Components(int32_t index) const {
   if (index < 0 || index >= ComponentCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    ListIndexError(index);
   return components_[size_t(index)];
 }
 

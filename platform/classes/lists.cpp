@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/platformtexts.h"
+
 namespace classes_detail {
 
 std::vector<int32_t> StableOrder(int32_t n, const std::function<bool(int32_t, int32_t)>& less) {
@@ -33,7 +35,7 @@ void TList::Error(const std::string& msg, int64_t data) {
 }
 
 void TList::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= Count()) Error("List index out of bounds (%d)", index);
+  if (index < 0 || index >= Count()) Error(PlatformText(platformtext::SListIndexError), index);
 }
 
 int32_t TList::Add(void* item) {
@@ -43,7 +45,7 @@ int32_t TList::Add(void* item) {
 }
 
 void TList::Insert(int32_t index, void* item) {
-  if (index < 0 || index > Count()) Error("List index out of bounds (%d)", index);
+  if (index < 0 || index > Count()) Error(PlatformText(platformtext::SListIndexError), index);
   items_.insert(items_.begin() + index, item);
   if (item) Notify(item, lnAdded);
 }
@@ -152,7 +154,7 @@ void TList::Assign(const TList& source, TListAssignOp op) {
 }
 
 void TList::SetCount(int32_t newCount) {
-  if (newCount < 0) Error("List count out of bounds (%d)", newCount);
+  if (newCount < 0) Error(PlatformText(platformtext::SListCountError), newCount);
   if (newCount > Count()) {
     items_.resize(size_t(newCount), nullptr);
     return;
@@ -161,7 +163,7 @@ void TList::SetCount(int32_t newCount) {
 }
 
 void TList::SetCapacity(int32_t newCapacity) {
-  if (newCapacity < Count()) Error("List capacity out of bounds (%d)", newCapacity);
+  if (newCapacity < Count()) Error(PlatformText(platformtext::SListCapacityError), newCapacity);
   if (size_t(newCapacity) > items_.capacity()) items_.reserve(size_t(newCapacity));
   else if (size_t(newCapacity) < items_.capacity()) {
     std::vector<void*> copy;
@@ -210,7 +212,7 @@ int32_t TObjectList::FindInstanceOf(TClass c, bool exact, int32_t startAt) const
 void TThreadList::Add(void* item) {
   std::lock_guard guard(lock_);
   if (duplicates_ == dupAccept || list_.IndexOf(item) < 0) list_.Add(item);
-  else if (duplicates_ == dupError) throw EListError("List does not allow duplicates");
+  else if (duplicates_ == dupError) throw EListError(PlatformText(platformtext::SDuplicateItem));
 }
 
 void TThreadList::Remove(void* item) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/rtl/locale.h"
+
 namespace {
 
 struct Table {
@@ -73,8 +75,10 @@ TResStringLoader GetResStringLoader() {
 
 std::string DefaultLoadResString(PResStringRec rec) {
   if (!rec) return {};
-  std::string text;
-  if (rec->Identifier != 0 && LoadStringFromTable(rec->Identifier, text)) return text;
+  if (rec->Identifier != 0) {
+    if (PResStringRec known = FindResStringRec(rec->Identifier)) rec = known;
+  }
+  if (rec->German && PlatformSpeaksGerman()) return rec->German;
   return rec->Text ? rec->Text : "";
 }
 

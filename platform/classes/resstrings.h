@@ -12,17 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 
 struct TResStringRec {
-  uint32_t Identifier = 0;      // number in the program's string table; 0: not in the table
-  const char* Name = nullptr;   // the program's name for it, such as "SMsgDlgWarning"
-  const char* Text = nullptr;   // the compiled-in (untranslated) text
+  uint32_t Identifier = 0;       // number in the program's string table; 0: not in the table
+  const char* Name = nullptr;    // the program's name for it, such as "SMsgDlgWarning"
+  const char* Text = nullptr;    // the compiled-in (untranslated) text
+  const char* German = nullptr;  // the platform's own German text, when it has one
 };
 using PResStringRec = const TResStringRec*;
 
 // Declares a resource string with one address in the whole program.
 #define DX_RESOURCESTRING(Name, Identifier, Text) inline constexpr TResStringRec Name{Identifier, #Name, Text}
+// Declares a resource string over the platform's text of the same name, which
+// it speaks in English or German as the platform does (platformtexts.h).
+#define DX_PLATFORM_RESOURCESTRING(Name, Identifier) \
+  inline constexpr TResStringRec Name{Identifier, #Name, platformtext::Name.English, platformtext::Name.German}
 
 // Enters records into the program's string table. Entering a record again is
 // harmless; a different record under a number already used raises EInvalidOperation.
@@ -40,7 +46,8 @@ using TResStringLoader = std::string (*)(PResStringRec rec);
 TResStringLoader SetResStringLoader(TResStringLoader loader);
 TResStringLoader GetResStringLoader();
 // The default loader: "" for no record; the table's text for a record's number;
-// the record's own text when its number is 0 or missing from the table.
+// the record's own text when its number is 0 or missing from the table. A
+// record with a German text gives that while the platform speaks German.
 std::string DefaultLoadResString(PResStringRec rec);
 
 // Every resource string of the program is read through these three.
@@ -53,21 +60,21 @@ std::string FmtLoadStr(int32_t identifier, const Args&... args) {
 }
 
 // The framework's message-dialog strings.
-DX_RESOURCESTRING(SMsgDlgWarning, 64512, "Warning");
-DX_RESOURCESTRING(SMsgDlgError, 64513, "Error");
-DX_RESOURCESTRING(SMsgDlgInformation, 64514, "Information");
-DX_RESOURCESTRING(SMsgDlgConfirm, 64515, "Confirm");
-DX_RESOURCESTRING(SMsgDlgYes, 64516, "&Yes");
-DX_RESOURCESTRING(SMsgDlgNo, 64517, "&No");
-DX_RESOURCESTRING(SMsgDlgOK, 64518, "OK");
-DX_RESOURCESTRING(SMsgDlgCancel, 64519, "Cancel");
-DX_RESOURCESTRING(SMsgDlgAbort, 64520, "&Abort");
-DX_RESOURCESTRING(SMsgDlgRetry, 64521, "&Retry");
-DX_RESOURCESTRING(SMsgDlgIgnore, 64522, "&Ignore");
-DX_RESOURCESTRING(SMsgDlgAll, 64523, "&All");
-DX_RESOURCESTRING(SMsgDlgNoToAll, 64524, "N&o to All");
-DX_RESOURCESTRING(SMsgDlgYesToAll, 64525, "Yes to &All");
-DX_RESOURCESTRING(SMsgDlgHelp, 64526, "&Help");
+DX_PLATFORM_RESOURCESTRING(SMsgDlgWarning, 64512);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgError, 64513);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgInformation, 64514);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgConfirm, 64515);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgYes, 64516);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgNo, 64517);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgOK, 64518);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgCancel, 64519);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgAbort, 64520);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgRetry, 64521);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgIgnore, 64522);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgAll, 64523);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgNoToAll, 64524);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgYesToAll, 64525);
+DX_PLATFORM_RESOURCESTRING(SMsgDlgHelp, 64526);
 
 // The fifteen in dialog order: the four captions, then the buttons from Yes to Help.
 inline constexpr PResStringRec MsgDlgResourceStrings[15] = {

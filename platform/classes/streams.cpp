@@ -13,13 +13,10 @@
 #include <memory>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
-
-constexpr const char* kReadError = "Stream read error";
-constexpr const char* kWriteError = "Stream write error";
-constexpr const char* kMemoryStreamError = "Out of memory while expanding memory stream";
 
 // Capacity grows in whole blocks of this size (a power of two).
 constexpr int64_t kMemoryDelta = 0x2000;
@@ -37,8 +34,8 @@ std::string ErrorText(int err) {
 }
 
 [[noreturn]] void RaiseFileError(bool create, const std::string& fileName, int err) {
-  std::string msg = std::string(create ? "Cannot create file \"" : "Cannot open file \"") +
-                    (fileName.empty() ? fileName : ExpandFileName(fileName)) + "\". " + ErrorText(err);
+  const std::string msg = Format(PlatformText(create ? platformtext::SFCreateError : platformtext::SFOpenError),
+                                fileName.empty() ? fileName : ExpandFileName(fileName), ErrorText(err));
   if (create) throw EFCreateError(msg);
   throw EFOpenError(msg);
 }
@@ -68,7 +65,7 @@ int64_t TransferAll(Op op, int64_t count) {
 }
 
 int64_t RoundCapacity(int64_t newCapacity) {
-  if (newCapacity > INT64_MAX - (kMemoryDelta - 1)) throw EStreamError(kMemoryStreamError);
+  if (newCapacity > INT64_MAX - (kMemoryDelta - 1)) throw EStreamError(PlatformText(platformtext::SMemoryStreamError));
   return (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
 }
 
@@ -89,22 +86,22 @@ int64_t TStream::Size() {
 void TStream::SetSize(int64_t /*newSize*/) {}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0) throw EReadError(kReadError);
+  if (count < 0) throw EReadError(PlatformText(platformtext::SReadError));
   auto* p = static_cast<uint8_t*>(buffer);
   while (count > 0) {
     const auto chunk = int32_t(std::min(count, kMaxChunk));
-    if (Read(p, chunk) != chunk) throw EReadError(kReadError);
+    if (Read(p, chunk) != chunk) throw EReadError(PlatformText(platformtext::SReadError));
     p += chunk;
     count -= chunk;
   }
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0) throw EWriteError(kWriteError);
+  if (count < 0) throw EWriteError(PlatformText(platformtext::SWriteError));
   const auto* p = static_cast<const uint8_t*>(buffer);
   while (count > 0) {
     const auto chunk = int32_t(std::min(count, kMaxChunk));
-    if (Write(p, chunk) != chunk) throw EWriteError(kWriteError);
+    if (Write(p, chunk) != chunk) throw EWriteError(PlatformText(platformtext::SWriteError));
     p += chunk;
     count -= chunk;
   }
@@ -270,7 +267,7 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& stream) {
   stream.SetPosition(0);
   const int64_t count = stream.Size();
-  if (count < 0) throw EReadError(kReadError);
+  if (count < 0) throw EReadError(PlatformText(platformtext::SReadError));
   SetSize(count);
   if (count != 0) stream.ReadBuffer(memory_, count);
 }
@@ -287,9 +284,9 @@ void* TMemoryStream::Realloc(int64_t& newCapacity) {
     std::free(memory_);
     return nullptr;
   }
-  if (uint64_t(newCapacity) > SIZE_MAX) throw EStreamError(kMemoryStreamError);
+  if (uint64_t(newCapacity) > SIZE_MAX) throw EStreamError(PlatformText(platformtext::SMemoryStreamError));
   void* p = std::realloc(memory_, size_t(newCapacity));
-  if (!p) throw EStreamError(kMemoryStreamError);
+  if (!p) throw EStreamError(PlatformText(platformtext::SMemoryStreamError));
   return p;
 }
 
@@ -314,12 +311,12 @@ TBytesStream::~TBytesStream() { memory_ = nullptr; }  // the vector frees itself
 void* TBytesStream::Realloc(int64_t& newCapacity) {
   if (newCapacity > 0 && newCapacity != size_) newCapacity = RoundCapacity(newCapacity);
   if (uint64_t(newCapacity) != bytes_.size()) {
-    if (uint64_t(newCapacity) > bytes_.max_size()) throw EStreamError(kMemoryStreamError);
+    if (uint64_t(newCapacity) > bytes_.max_size()) throw EStreamError(PlatformText(platformtext::SMemoryStreamError));
     try {
       bytes_.resize(size_t(newCapacity));
       if (newCapacity == 0) bytes_.shrink_to_fit();
     } catch (const std::bad_alloc&) {
-      throw EStreamError(kMemoryStreamError);
+      throw EStreamError(PlatformText(platformtext::SMemoryStreamError));
     }
   }
   return bytes_.empty() ? nullptr : bytes_.data();
@@ -373,7 +370,7 @@ mode_t CurrentUmask() {
 }
 
 [[noreturn]] void RaiseWriteFailure(const std::string& fileName, int err) {
-  throw EWriteError("Cannot write file \"" + ExpandFileName(fileName) + "\". " + ErrorText(err));
+  throw EWriteError(Format(PlatformText(platformtext::SFWriteError), ExpandFileName(fileName), ErrorText(err)));
 }
 
 }  // namespace

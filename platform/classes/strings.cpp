@@ -4,6 +4,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 
@@ -396,7 +397,7 @@ TStringList::~TStringList() {
 }
 
 void TStringList::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= GetCount()) Error("List index out of bounds (%d)", index);
+  if (index < 0 || index >= GetCount()) Error(PlatformText(platformtext::SListIndexError), index);
 }
 
 void TStringList::Changed() {
@@ -422,7 +423,7 @@ int32_t TStringList::AddObject(const std::string& s, TObject* obj) {
       if (ownsObjects_ && obj && obj != items_[size_t(index)].Object) delete obj;
       return index;
     }
-    if (duplicates_ == dupError) Error("String list does not allow duplicates", 0);
+    if (duplicates_ == dupError) Error(PlatformText(platformtext::SDuplicateString), 0);
   }
   InsertItem(index, s, obj);
   return index;
@@ -465,7 +466,7 @@ void TStringList::Move(int32_t curIndex, int32_t newIndex) {
   if (curIndex == newIndex) return;
   // Checked before anything moves: the generic delete-and-insert would lose
   // the line on a sorted list and free an owned object.
-  if (sorted_) Error("Operation not allowed on sorted list", 0);
+  if (sorted_) Error(PlatformText(platformtext::SSortedListError), 0);
   CheckIndex(curIndex);
   CheckIndex(newIndex);
   Changing();
@@ -478,8 +479,8 @@ void TStringList::Move(int32_t curIndex, int32_t newIndex) {
 void TStringList::Insert(int32_t index, const std::string& s) { InsertObject(index, s, nullptr); }
 
 void TStringList::InsertObject(int32_t index, const std::string& s, TObject* obj) {
-  if (sorted_) Error("Operation not allowed on sorted list", 0);
-  if (index < 0 || index > GetCount()) Error("List index out of bounds (%d)", index);
+  if (sorted_) Error(PlatformText(platformtext::SSortedListError), 0);
+  if (index < 0 || index > GetCount()) Error(PlatformText(platformtext::SListIndexError), index);
   InsertItem(index, s, obj);
 }
 
@@ -564,7 +565,7 @@ TObject* TStringList::GetObject(int32_t index) const {
 }
 
 void TStringList::Put(int32_t index, const std::string& s) {
-  if (sorted_) Error("Operation not allowed on sorted list", 0);
+  if (sorted_) Error(PlatformText(platformtext::SSortedListError), 0);
   CheckIndex(index);
   Changing();
   items_[size_t(index)].String = s;
@@ -581,6 +582,6 @@ void TStringList::PutObject(int32_t index, TObject* obj) {
 }
 
 void TStringList::DoSetCapacity(int32_t v) {
-  if (v < GetCount()) Error("List capacity out of bounds (%d)", v);
+  if (v < GetCount()) Error(PlatformText(platformtext::SListCapacityError), v);
   items_.reserve(size_t(v));
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 
@@ -514,7 +515,7 @@ std::string FormatFloat(std::string_view format, long double v, const TFormatSet
 long double StrToFloat(std::string_view s, const TFormatSettings& fs) {
   long double v;
   if (!ParseFloat(s, fs.DecimalSeparator, v))
-    throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    throw EConvertError(Format(PlatformText(platformtext::SInvalidFloat), std::string(s)));
   return v;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -77,7 +78,7 @@ bool ToInt64(const ParsedInt& p, int64_t& out) {
 }
 
 [[noreturn]] void IntError(std::string_view s) {
-  throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  throw EConvertError(Format(PlatformText(platformtext::SInvalidInteger), std::string(s)));
 }
 
 // ---- strings ----
@@ -204,7 +205,7 @@ bool TryStrToBool(std::string_view s, bool& out) {
 
 bool StrToBool(std::string_view s) {
   bool b;
-  if (!TryStrToBool(s, b)) throw EConvertError("'" + std::string(s) + "' is not a valid boolean value");
+  if (!TryStrToBool(s, b)) throw EConvertError(Format(PlatformText(platformtext::SInvalidBoolean), std::string(s)));
   return b;
 }
 
@@ -501,6 +502,6 @@ std::string SysErrorMessage(int errorCode) {
 int GetLastError() { return errno; }
 
 void RaiseLastOSError(int errorCode) {
-  if (errorCode == 0) throw EOSError("A call to an OS function failed");
-  throw EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\n" + SysErrorMessage(errorCode));
+  if (errorCode == 0) throw EOSError(PlatformText(platformtext::SUnkOSError));
+  throw EOSError(Format(PlatformText(platformtext::SOSError), errorCode, SysErrorMessage(errorCode)));
 }

@@ -1,5 +1,5 @@
 // What the viewer needs of the desktop shell and the kernel, in Linux terms:
-// the user's language from the locale environment, natural name order,
+// the user's language (platform/rtl/locale.h), natural name order,
 // the XDG base folders, the kind of file system a path lies on, and whether
 // a debugger is watching.
 #pragma once
@@ -8,19 +8,7 @@
 #include <string>
 #include <string_view>
 
-// Language and locale ids as the platform numbers them.
-using LANGID = uint16_t;
-using LCID = uint32_t;
-
-// The user's interface language as a platform language id (1031 German, 1033
-// English, ...), from LANGUAGE (when the locale is not C/POSIX), LC_ALL,
-// LC_MESSAGES and LANG, the way message catalogues choose; 0 when none is set.
-LANGID LocaleUILanguage();
-// The user's locale as a locale id, from LC_ALL, then LANG; English (1033) when unset.
-LCID GetUserDefaultLCID();
-// The language id of a locale name such as "de_AT.UTF-8" or "de-CH"; 4096
-// (a custom locale) for a language this table does not know, 1033 for C/POSIX.
-LANGID LanguageIdOfLocale(std::string_view locale);
+#include "platform/rtl/locale.h"
 
 // Natural order as the platform's file browser sorts names: letters compared
 // ignoring case, runs of ASCII digits compared by their value ("img2" before

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/classes/typinfo.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 
@@ -146,7 +147,7 @@ TCustomActionList::~TCustomActionList() {
 }
 
 TContainedAction* TCustomActionList::Actions(int32_t index) const {
-  if (index < 0 || index >= ActionCount()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= ActionCount()) ListIndexError(index);
   return actions_[size_t(index)];
 }
 

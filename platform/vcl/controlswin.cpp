@@ -6,6 +6,7 @@
 
 #include "platform/classes/resstrings.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/controls_internal.h"
@@ -268,7 +269,7 @@ void TWinControl::SetParentWindow(win::HWND v) {
 
 // ---------------------------------------------------------------- children
 TControl* TWinControl::Controls(int32_t index) const {
-  if (index < 0 || index >= ControlCount()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= ControlCount()) ListIndexError(index);
   if (size_t(index) < controls_.size()) return controls_[size_t(index)];
   return winControls_[size_t(index) - controls_.size()];
 }

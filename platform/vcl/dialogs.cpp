@@ -15,7 +15,7 @@
 
 using namespace win;
 
-DX_RESOURCESTRING(SMsgDlgClose, 0, "&Close");
+DX_PLATFORM_RESOURCESTRING(SMsgDlgClose, 0);
 
 namespace {
 

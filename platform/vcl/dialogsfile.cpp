@@ -24,16 +24,16 @@
 
 namespace fs = std::filesystem;
 
-DX_RESOURCESTRING(SOpenDialogTitle, 0, "Open");
-DX_RESOURCESTRING(SSaveDialogTitle, 0, "Save As");
-DX_RESOURCESTRING(SOpenButton, 0, "&Open");
-DX_RESOURCESTRING(SSaveButton, 0, "&Save");
-DX_RESOURCESTRING(SLookIn, 0, "Look &in:");
-DX_RESOURCESTRING(SFileNameLabel, 0, "File &name:");
-DX_RESOURCESTRING(SFileTypeLabel, 0, "Files of &type:");
-DX_RESOURCESTRING(SFileNotFound, 0, "%s\r\nFile not found.\r\nCheck the file name and try again.");
-DX_RESOURCESTRING(SPathNotFound, 0, "%s\r\nPath does not exist.\r\nCheck the path and try again.");
-DX_RESOURCESTRING(SFileExists, 0, "%s already exists.\r\nDo you want to replace it?");
+DX_PLATFORM_RESOURCESTRING(SOpenDialogTitle, 0);
+DX_PLATFORM_RESOURCESTRING(SSaveDialogTitle, 0);
+DX_PLATFORM_RESOURCESTRING(SOpenButton, 0);
+DX_PLATFORM_RESOURCESTRING(SSaveButton, 0);
+DX_PLATFORM_RESOURCESTRING(SLookIn, 0);
+DX_PLATFORM_RESOURCESTRING(SFileNameLabel, 0);
+DX_PLATFORM_RESOURCESTRING(SFileTypeLabel, 0);
+DX_PLATFORM_RESOURCESTRING(SFileNotFound, 0);
+DX_PLATFORM_RESOURCESTRING(SPathNotFound, 0);
+DX_PLATFORM_RESOURCESTRING(SFileExists, 0);
 
 // ---------------------------------------------------------------- filters
 std::vector<TFileFilter> ParseFileFilter(const std::string& filter) {

@@ -8,6 +8,7 @@
 #include "platform/classes/typinfo.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 
@@ -142,12 +143,12 @@ void TScreen::SetCursors(int32_t index, win::HCURSOR cursor) {
 }
 
 TCustomForm* TScreen::Forms(int32_t index) const {
-  if (index < 0 || index >= FormCount()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= FormCount()) ListIndexError(index);
   return forms_[size_t(index)];
 }
 
 TDataModule* TScreen::DataModules(int32_t index) const {
-  if (index < 0 || index >= DataModuleCount()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= DataModuleCount()) ListIndexError(index);
   return dataModules_[size_t(index)];
 }
 
@@ -201,7 +202,7 @@ int32_t TScreen::MonitorCount() {
 
 TMonitor* TScreen::Monitors(int32_t index) {
   RefreshMonitors();
-  if (index < 0 || size_t(index) >= monitors_.size()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || size_t(index) >= monitors_.size()) ListIndexError(index);
   return monitors_[size_t(index)].get();
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/pixelformat.h"
 
@@ -20,12 +21,11 @@ namespace {
 
 using namespace win;
 
-constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
 constexpr int32_t kMaxDimension = 1 << 16;
 // The reader's own cap on one image, well below the gate's absurd size.
 constexpr int64_t kMaxImageBytes = int64_t(256) << 20;
 
-[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(kInvalidBitmap); }
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(PlatformText(platformtext::SInvalidBitmap)); }
 
 // A device-format image is held as 32 bits.
 int BitsOf(TPixelFormat f) {
@@ -454,7 +454,7 @@ void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const
   forOverwrite = forOverwrite && format != pfDevice;
   if (width > 0 && height > 0) {
     nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{}, nullptr, forOverwrite);
-    if (!nb) throw EOutOfMemory("Out of system resources");
+    if (!nb) throw EOutOfMemory(PlatformText(platformtext::SOutOfResources));
   }
   if (nb && !forOverwrite) {
     DCHolder to(nb);
@@ -509,7 +509,7 @@ void TBitmap::Assign(TPersistent* source) {
       const TPixelFormat f = src->PixelFormat();
       if (f == pfDevice || f == pfCustom) {
         copy = CreateImage(src->width_, src->height_, f == pfCustom ? pf32bit : pfDevice, {});
-        if (!copy) throw EOutOfMemory("Out of system resources");
+        if (!copy) throw EOutOfMemory(PlatformText(platformtext::SOutOfResources));
         // A bitmap selected into its canvas's DC cannot be selected anywhere
         // else; the canvas takes it back on its next use.
         src->FreeContext();
@@ -518,7 +518,7 @@ void TBitmap::Assign(TPersistent* source) {
       } else {
         void* bits = nullptr;
         copy = CreateImage(src->width_, src->height_, f, src->ColorTable(), &bits);
-        if (!copy || !bits) throw EOutOfMemory("Out of system resources");
+        if (!copy || !bits) throw EOutOfMemory(PlatformText(platformtext::SOutOfResources));
         // Same format, same geometry: the rows copy byte for byte.
         const int32_t stride = src->RowBytes();
         const int32_t rowBytes = DibRowBytes(src->width_, BitsOf(f));
@@ -861,7 +861,7 @@ void TBitmap::ReadBmp(TStream& stream) {
   const BmpLayout l = ParseBmp(file);
   void* bits = nullptr;
   ImageGuard made{CreateImage(l.width, l.height, l.format, l.colors, &bits)};
-  if (!made.image || !bits) throw EOutOfMemory("Out of system resources");
+  if (!made.image || !bits) throw EOutOfMemory(PlatformText(platformtext::SOutOfResources));
   // The image is bottom-up in memory, as the codes and most files count rows.
   auto* rows = static_cast<uint8_t*>(bits);
   if (l.compression == BI_RLE8 || l.compression == BI_RLE4)

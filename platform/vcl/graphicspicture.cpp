@@ -13,6 +13,7 @@
 #include "platform/classes/filer.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/graphics.h"
 
@@ -20,8 +21,7 @@ namespace {
 
 using namespace win;
 
-constexpr const char* kInvalidIcon = "Icon image is not valid";
-[[noreturn]] void InvalidIcon() { throw EInvalidGraphic(kInvalidIcon); }
+[[noreturn]] void InvalidIcon() { throw EInvalidGraphic(PlatformText(platformtext::SInvalidIcon)); }
 
 uint32_t Le(const uint8_t* p, int n) {
   uint32_t v = 0;
@@ -368,7 +368,7 @@ TMetafile* TPicture::Metafile() {
 void TPicture::LoadFromFile(const std::string& fileName) {
   const std::string ext = NormalizeExt(ExtractFileExt(fileName));
   TGraphicClass cls = GraphicClassForExtension(ext);
-  if (!cls) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+  if (!cls) throw EInvalidGraphic(Format(PlatformText(platformtext::SUnknownExtension), ext));
   std::unique_ptr<TGraphic> g = MakeGraphic(cls);
   g->LoadFromFile(fileName);
   g->OnChange = [this](TObject* s) { Changed(s); };
@@ -388,7 +388,7 @@ void TPicture::LoadFromStream(TStream& stream) {
   TGraphicClass cls = nullptr;
   if (got >= 2 && sig[0] == 'B' && sig[1] == 'M') cls = TBitmap::StaticClass();
   else if (got >= 4 && sig[0] == 0 && sig[1] == 0 && (sig[2] == 1 || sig[2] == 2) && sig[3] == 0) cls = TIcon::StaticClass();
-  if (!cls) throw EInvalidGraphic("Unsupported picture format");
+  if (!cls) throw EInvalidGraphic(PlatformText(platformtext::SUnsupportedPicture));
   std::unique_ptr<TGraphic> g = MakeGraphic(cls);
   g->LoadFromStream(stream);
   g->OnChange = [this](TObject* s) { Changed(s); };

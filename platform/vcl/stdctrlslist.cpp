@@ -4,6 +4,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 #include "platform/vcl/stdctrls.h"
@@ -107,7 +108,8 @@ protected:
 
 private:
   void Check(int32_t index, bool allowEnd) const {
-    if (index < 0 || index > int32_t(items.size()) - (allowEnd ? 0 : 1)) Error("List index out of bounds (%d)", index);
+    if (index < 0 || index > int32_t(items.size()) - (allowEnd ? 0 : 1))
+      Error(PlatformText(platformtext::SListIndexError), index);
   }
   void Changed() {
     if (UpdateCount() > 0) dirty_ = true;
@@ -184,12 +186,12 @@ void TCustomListBox::SetMultiSelect(bool v) {
 }
 
 bool TCustomListBox::Selected(int32_t index) const {
-  if (index < 0 || index >= int32_t(items_->items.size())) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= int32_t(items_->items.size())) ListIndexError(index);
   return multiSelect_ ? items_->items[size_t(index)].Selected : index == itemIndex_;
 }
 
 void TCustomListBox::SetSelected(int32_t index, bool v) {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= Count()) ListIndexError(index);
   if (multiSelect_) items_->items[size_t(index)].Selected = v;
   else if (v) itemIndex_ = index;
   else if (itemIndex_ == index) itemIndex_ = -1;

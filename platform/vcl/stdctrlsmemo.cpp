@@ -8,6 +8,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/stdctrlspaint.h"
@@ -38,7 +39,7 @@ public:
     Changed();
   }
   void Insert(int32_t index, const std::string& s) override {
-    if (index < 0 || index > GetCount()) Error("List index out of bounds (%d)", index);
+    if (index < 0 || index > GetCount()) Error(PlatformText(platformtext::SListIndexError), index);
     // Before a final empty line the text keeps ending with a break; after a
     // last line without one, none is added (the framework's memo does the same).
     std::vector<std::string> parts = Split(s);
@@ -79,7 +80,7 @@ protected:
 private:
   std::vector<std::string>& Lines() { return memo_->editor_.Buffer().Lines(); }
   void Check(int32_t index) const {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds (%d)", index);
+    if (index < 0 || index >= GetCount()) Error(PlatformText(platformtext::SListIndexError), index);
   }
   static std::vector<std::string> Split(const std::string& s) {
     TTextBuffer b(true);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/classes/typinfo.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
 
@@ -62,8 +63,8 @@ void TTimer::UpdateTimer() {
       }
       m.Result = win::DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
     });
-  if (!window_) throw EOutOfMemory("Not enough timers available");
-  if (!win::SetTimer(window_, kTimerId, interval_, nullptr)) throw EOutOfMemory("Not enough timers available");
+  if (!window_) throw EOutOfMemory(PlatformText(platformtext::SNoTimers));
+  if (!win::SetTimer(window_, kTimerId, interval_, nullptr)) throw EOutOfMemory(PlatformText(platformtext::SNoTimers));
   running_ = true;
 }
 

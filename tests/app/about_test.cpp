@@ -12,9 +12,11 @@
 #include "app/Main.h"
 #include "i18n/siLngLnk.h"
 #include "platform/display/headless.h"
+#include "platform/gdi/text.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/stdctrlspaint.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBarButtons.h"
@@ -82,6 +84,37 @@ TEST(AboutBox, FormAndTextsInBothLanguages) {
     EXPECT_LT(GetGValue(left), 0x40);
     EXPECT_LT(GetRValue(right), 0x40);
     EXPECT_GT(GetBValue(right), 0xA0);
+  }
+}
+
+// The notice, measured with its own font, fits the label in both languages, and
+// the label fits the box right of the icon without reaching the links below.
+TEST(AboutBox, TheNoticeFitsTheBoxInBothLanguages) {
+  for (const char* lang : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    ViewerDriver driver(InLanguage(lang));
+    std::unique_ptr<TdlAbout> about(MakeForm<TdlAbout>(driver.Main()));
+    TLabel* notice = about->lblCopyright;
+    const TRect bounds = notice->BoundsRect();
+    EXPECT_GT(bounds.Left, about->Image1->BoundsRect().Right);
+    EXPECT_LE(bounds.Right, about->ClientWidth() - about->Image1->Left());
+    EXPECT_LE(bounds.Bottom, about->lblTallowmere->Top());
+    // The text as the label lays it out in its own width: no line wider than
+    // the label, no line below it.
+    TMeasureDC m(notice->Font());
+    TRect text{0, 0, notice->ClientWidth(), 0};
+    win::UINT flags = win::DT_CALCRECT | win::DT_EXPANDTABS;
+    if (notice->WordWrap()) flags |= win::DT_WORDBREAK;
+    win::DrawText(m.Handle(), notice->Caption(), -1, &text, flags);
+    EXPECT_LE(text.Width(), notice->ClientWidth()) << notice->Caption();
+    EXPECT_LE(text.Height(), notice->ClientHeight()) << notice->Caption();
+    // Switching the language while the box is open lays the other text out.
+    driver.Main()->siLangDispatcher1->SetActiveLanguage(std::string(lang) == "de_DE.UTF-8" ? 1 : 2);
+    TRect other{0, 0, notice->ClientWidth(), 0};
+    win::DrawText(m.Handle(), notice->Caption(), -1, &other, flags);
+    EXPECT_LE(other.Width(), notice->ClientWidth()) << notice->Caption();
+    EXPECT_LE(other.Height(), notice->ClientHeight()) << notice->Caption();
+    EXPECT_LE(notice->BoundsRect().Right, about->ClientWidth() - about->Image1->Left());
   }
 }
 

@@ -101,12 +101,20 @@ protected:
   void WatchDialogs() {
     dialogCaption.clear();
     dialogText.clear();
+    dialogButtons.clear();
     Screen->OnActiveFormChange = [this](TObject*) {
       TCustomForm* f = Screen->ActiveForm();
       if (!f || f == form || !dialogCaption.empty()) return;
       dialogCaption = f->Caption();
       for (const char* name : {"Message", "Prompt"})
         if (auto* l = dynamic_cast<TLabel*>(f->FindComponent(name))) dialogText = l->Caption();
+      std::vector<TButton*> buttons;
+      for (int32_t i = 0; i < f->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(f->Components(i))) buttons.push_back(b);
+      std::sort(buttons.begin(), buttons.end(), [](TButton* a, TButton* b) {
+        return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+      });
+      for (TButton* b : buttons) dialogButtons.push_back(b->Caption());
     };
   }
   std::vector<std::string> Files(const fs::path& dir) const {
@@ -128,6 +136,7 @@ protected:
   TViewerMain* form = nullptr;
   std::vector<std::pair<UINT, bool>> answers;
   std::string dialogCaption, dialogText;
+  std::vector<std::string> dialogButtons;  // top to bottom, left to right
 };
 
 // ---------------------------------------------------------------- the key table
@@ -484,7 +493,10 @@ TEST_F(CommandsTest, GoTo) {
       } else {
         EXPECT_EQ(form->CurrentIndex(), before);
         ASSERT_EQ(driver->MessageBoxes().size(), messages + 1);
-        EXPECT_NE(driver->MessageBoxes().back().find("is not a valid integer value"), std::string::npos)
+        // The framework's conversion error, in the viewer's language.
+        const char* notAnInteger =
+            std::string(lang) == "de_DE.UTF-8" ? "ist kein gültiger Integerwert" : "is not a valid integer value";
+        EXPECT_NE(driver->MessageBoxes().back().find(notAnInteger), std::string::npos)
             << driver->MessageBoxes().back();
       }
       messages = driver->MessageBoxes().size();
@@ -644,6 +656,50 @@ TEST_F(CommandsTest, DeleteDeclinedLeavesEverything) {
   EXPECT_EQ(form->CurrentIndex(), 1);
   EXPECT_EQ(form->Caption(), Caption("img2.mpo", 2, 3));
   EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The confirmation, its title and its buttons speak the viewer's language, as
+// the open dialog does: the platform's texts follow the viewer's locale rule.
+TEST_F(CommandsTest, DialogsSpeakTheViewersLanguage) {
+  MakeThree();
+  struct Row {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    int32_t language;
+    const char* confirmTitle;
+    const char* question;  // the question's text after the file name
+    std::vector<std::string> confirmButtons;
+    const char* openTitle;
+    std::vector<std::string> openButtons;
+  } rows[] = {
+      {{{"LANG", "en_US.UTF-8"}}, 1, "Confirm", "\" to the Trash?", {"&Yes", "&No"}, "Open", {"&Open", "Cancel"}},
+      {{{"LANG", "de_DE.UTF-8"}}, 2, "Bestätigen", "\" in den Papierkorb verschieben?", {"&Ja", "&Nein"},
+       "Öffnen", {"Ö&ffnen", "Abbrechen"}},
+      // LANGUAGE asks for English under a German locale: both stay English.
+      {{{"LANG", "de_AT.UTF-8"}, {"LANGUAGE", "en_GB"}}, 1, "Confirm", "\" to the Trash?", {"&Yes", "&No"}, "Open",
+       {"&Open", "Cancel"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.confirmTitle);
+    Start(Path("img2.mpo"), r.env);
+    EXPECT_EQ(form->siLangDispatcher1->ActiveLanguage(), r.language);
+    WatchDialogs();
+    Queue(win::VK_DELETE);
+    Queue(win::VK_ESCAPE);  // No
+    driver->Pump();
+    EXPECT_EQ(dialogCaption, r.confirmTitle);
+    EXPECT_NE(dialogText.find(Path("img2.mpo") + r.question), std::string::npos) << dialogText;
+    EXPECT_EQ(dialogButtons, r.confirmButtons);
+    EXPECT_TRUE(fs::exists(folder / "img2.mpo"));
+    WatchDialogs();
+    Queue('O', {ssCtrl});
+    Queue(win::VK_ESCAPE);
+    driver->Pump();
+    EXPECT_EQ(dialogCaption, r.openTitle);
+    EXPECT_EQ(dialogButtons, r.openButtons);
+    Screen->OnActiveFormChange = nullptr;
+    driver->Close();
+    driver.reset();
+  }
 }
 
 // The last entry deleted: the one before it becomes current and shows, so the

@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "app/DImports.h"
-#include "platform/shell/shell.h"
+#include "platform/rtl/locale.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/shell/shell.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -112,6 +113,8 @@ TEST(DUtil, GermanLanguageFromTheLocale) {
     EXPECT_EQ(IsGermanUILanguage(), r.german)
         << r.lcAll.value_or("-") << " " << r.lcMessages.value_or("-") << " " << r.lang.value_or("-") << " "
         << r.language.value_or("-");
+    // The platform's own texts follow the same rule.
+    EXPECT_EQ(PlatformSpeaksGerman(), r.german);
   }
 }
 

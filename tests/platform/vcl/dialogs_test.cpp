@@ -10,6 +10,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace dialogstest {
@@ -278,6 +279,48 @@ TEST_F(FileDialogTest, TheFilterDecidesWhichFilesAreListed) {
     EXPECT_EQ(files, r.Files) << r.FilterIndex;
     EXPECT_EQ(folders, (std::vector<std::string>{"..", "sub"}));
     EXPECT_EQ(dlg.Form(), nullptr);
+  }
+}
+
+// The message dialogs and the file dialog speak the language of the locale,
+// by the rule the viewer picks its own language with.
+TEST_F(FileDialogTest, TheDialogsSpeakTheLocalesLanguage) {
+  struct Row {
+    const char* lang;
+    std::vector<std::string> confirm;  // title, then the buttons left to right
+    std::vector<std::string> open;     // title, the three labels, the two buttons
+  } rows[] = {
+      {"en_US.UTF-8",
+       {"Confirm", "&Yes", "&No", "Cancel", "&Close"},
+       {"Open", "Look &in:", "File &name:", "Files of &type:", "&Open", "Cancel"}},
+      {"de_DE.UTF-8",
+       {"Bestätigen", "&Ja", "&Nein", "Abbrechen", "&Schließen"},
+       {"Öffnen", "Suchen &in:", "Datei&name:", "Datei&typ:", "Ö&ffnen", "Abbrechen"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lang);
+    ScopedEnv env;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.Set(name, std::nullopt);
+    env.Set("LANG", r.lang);
+    std::unique_ptr<TCustomForm> dlg(CreateMessageDialog("Sure?", mtConfirmation, {mbYes, mbNo, mbCancel, mbClose}));
+    std::vector<std::string> confirm{dlg->Caption()};
+    for (TButton* b : ButtonsLeftToRight(dlg.get())) confirm.push_back(b->Caption());
+    EXPECT_EQ(confirm, r.confirm);
+
+    TOpenDialog open(nullptr);
+    open.SetInitialDir(dir_.Path().string());
+    std::vector<std::string> seen;
+    open.OnShow = [&](TObject*) {
+      TCustomForm* f = open.Form();
+      seen.push_back(f->Caption());
+      for (const char* name : {"LookInLabel", "FileNameLabel", "FileTypeLabel"})
+        if (auto* l = dynamic_cast<TLabel*>(f->FindComponent(name))) seen.push_back(l->Caption());
+      for (const char* name : {"OK", "Cancel"})
+        if (auto* b = dynamic_cast<TButton*>(f->FindComponent(name))) seen.push_back(b->Caption());
+    };
+    backend_->Key(win::VK_ESCAPE);
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(seen, r.open);
   }
 }
 

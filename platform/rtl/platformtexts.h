@@ -1,0 +1,107 @@
+// The platform's own user-visible texts (dialog captions and buttons, the file
+// dialog, the Trash's questions, the framework's error messages) in the two
+// languages the viewer speaks: one row per text, English and German, chosen by
+// the rule of platform/rtl/locale.h. Texts with a number in the program's
+// string table become resource strings over these rows
+// (platform/classes/resstrings.h), so a translation library can still step in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TPlatformText {
+  const char* English;
+  const char* German;
+};
+
+// The row's text in the language the platform speaks now (PlatformSpeaksGerman).
+std::string PlatformText(const TPlatformText& text);
+// Raises the framework's EListError for an index outside a list.
+[[noreturn]] void ListIndexError(int64_t index);
+
+namespace platformtext {
+
+// The message dialogs' captions and buttons.
+inline constexpr TPlatformText SMsgDlgWarning{"Warning", "Warnung"};
+inline constexpr TPlatformText SMsgDlgError{"Error", "Fehler"};
+inline constexpr TPlatformText SMsgDlgInformation{"Information", "Information"};
+inline constexpr TPlatformText SMsgDlgConfirm{"Confirm", "Bestätigen"};
+inline constexpr TPlatformText SMsgDlgYes{"&Yes", "&Ja"};
+inline constexpr TPlatformText SMsgDlgNo{"&No", "&Nein"};
+inline constexpr TPlatformText SMsgDlgOK{"OK", "OK"};
+inline constexpr TPlatformText SMsgDlgCancel{"Cancel", "Abbrechen"};
+inline constexpr TPlatformText SMsgDlgAbort{"&Abort", "&Abbrechen"};
+inline constexpr TPlatformText SMsgDlgRetry{"&Retry", "&Wiederholen"};
+inline constexpr TPlatformText SMsgDlgIgnore{"&Ignore", "&Ignorieren"};
+inline constexpr TPlatformText SMsgDlgAll{"&All", "&Alle"};
+inline constexpr TPlatformText SMsgDlgNoToAll{"N&o to All", "N&ein für alle"};
+inline constexpr TPlatformText SMsgDlgYesToAll{"Yes to &All", "Ja für &alle"};
+inline constexpr TPlatformText SMsgDlgHelp{"&Help", "&Hilfe"};
+inline constexpr TPlatformText SMsgDlgClose{"&Close", "&Schließen"};
+
+// The open and save dialog.
+inline constexpr TPlatformText SOpenDialogTitle{"Open", "Öffnen"};
+inline constexpr TPlatformText SSaveDialogTitle{"Save As", "Speichern unter"};
+inline constexpr TPlatformText SOpenButton{"&Open", "Ö&ffnen"};
+inline constexpr TPlatformText SSaveButton{"&Save", "&Speichern"};
+inline constexpr TPlatformText SLookIn{"Look &in:", "Suchen &in:"};
+inline constexpr TPlatformText SFileNameLabel{"File &name:", "Datei&name:"};
+inline constexpr TPlatformText SFileTypeLabel{"Files of &type:", "Datei&typ:"};
+inline constexpr TPlatformText SFileNotFound{"%s\r\nFile not found.\r\nCheck the file name and try again.",
+                                             "%s\r\nDatei nicht gefunden.\r\nÜberprüfen Sie den Dateinamen und "
+                                             "versuchen Sie es erneut."};
+inline constexpr TPlatformText SPathNotFound{"%s\r\nPath does not exist.\r\nCheck the path and try again.",
+                                             "%s\r\nDer Pfad existiert nicht.\r\nÜberprüfen Sie den Pfad und "
+                                             "versuchen Sie es erneut."};
+inline constexpr TPlatformText SFileExists{"%s already exists.\r\nDo you want to replace it?",
+                                           "%s ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?"};
+
+// The Trash's question before a move, and what it says when a move fails.
+inline constexpr TPlatformText STrashConfirm{"Move \"%s\" to the Trash?", "\"%s\" in den Papierkorb verschieben?"};
+inline constexpr TPlatformText STrashVanished{"\"%s\" was not moved to the Trash: the file no longer exists.",
+                                              "\"%s\" wurde nicht in den Papierkorb verschoben: die Datei "
+                                              "existiert nicht mehr."};
+inline constexpr TPlatformText STrashFailed{"\"%s\" could not be moved to the Trash: %s.",
+                                            "\"%s\" konnte nicht in den Papierkorb verschoben werden: %s."};
+inline constexpr TPlatformText STrashRefused{"the Trash cannot take it", "der Papierkorb kann sie nicht aufnehmen"};
+
+// The framework's error messages.
+inline constexpr TPlatformText SInvalidInteger{"'%s' is not a valid integer value",
+                                               "'%s' ist kein gültiger Integerwert"};
+inline constexpr TPlatformText SInvalidFloat{"'%s' is not a valid floating point value",
+                                             "'%s' ist kein gültiger Gleitkommawert"};
+inline constexpr TPlatformText SInvalidBoolean{"'%s' is not a valid boolean value",
+                                               "'%s' ist kein gültiger boolescher Wert"};
+inline constexpr TPlatformText SOSError{"System Error.  Code: %d.\n%s", "Systemfehler.  Code: %d.\n%s"};
+inline constexpr TPlatformText SUnkOSError{"A call to an OS function failed",
+                                           "Der Aufruf einer Betriebssystemfunktion ist fehlgeschlagen"};
+inline constexpr TPlatformText SListIndexError{"List index out of bounds (%d)",
+                                               "Listenindex überschreitet das Maximum (%d)"};
+inline constexpr TPlatformText SListCountError{"List count out of bounds (%d)",
+                                               "Listenanzahl überschreitet das Maximum (%d)"};
+inline constexpr TPlatformText SListCapacityError{"List capacity out of bounds (%d)",
+                                                  "Listenkapazität überschreitet das Maximum (%d)"};
+inline constexpr TPlatformText SDuplicateItem{"List does not allow duplicates", "Liste erlaubt keine Duplikate"};
+inline constexpr TPlatformText SDuplicateString{"String list does not allow duplicates",
+                                                "Stringliste erlaubt keine Duplikate"};
+inline constexpr TPlatformText SSortedListError{"Operation not allowed on sorted list",
+                                                "Operation bei sortierten Listen nicht erlaubt"};
+inline constexpr TPlatformText SFOpenError{"Cannot open file \"%s\". %s",
+                                           "Datei \"%s\" kann nicht geöffnet werden. %s"};
+inline constexpr TPlatformText SFCreateError{"Cannot create file \"%s\". %s",
+                                             "Datei \"%s\" kann nicht erstellt werden. %s"};
+inline constexpr TPlatformText SFWriteError{"Cannot write file \"%s\". %s",
+                                            "Datei \"%s\" kann nicht geschrieben werden. %s"};
+inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
+inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
+inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",
+                                                  "Nicht genügend Speicher zum Erweitern des Memory-Streams"};
+inline constexpr TPlatformText SOutOfResources{"Out of system resources", "Nicht genügend Systemressourcen"};
+inline constexpr TPlatformText SNoTimers{"Not enough timers available", "Nicht genügend Timer verfügbar"};
+inline constexpr TPlatformText SInvalidBitmap{"Bitmap image is not valid", "Ungültiges Bitmap"};
+inline constexpr TPlatformText SInvalidIcon{"Icon image is not valid", "Ungültiges Symbol"};
+inline constexpr TPlatformText SUnknownExtension{"Unknown picture file extension (.%s)",
+                                                 "Unbekannte Bilddatei-Erweiterung (.%s)"};
+inline constexpr TPlatformText SUnsupportedPicture{"Unsupported picture format", "Nicht unterstütztes Bildformat"};
+
+}  // namespace platformtext

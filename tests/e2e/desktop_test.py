@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""The program itself on a desktop: a virtual X server (Xvfb) with a window
+manager (openbox), driven with real key presses and clicks (xdotool, through
+the XTEST extension, as a user's keyboard and mouse would), and read back
+through X11 alone: the window stack and the windows' properties (xprop), their
+place and size (xwininfo) and their pixels (xwd).
+
+    desktop_test.py PROGRAM [--testdata DIR] [unittest arguments, e.g. -k wheel]
+
+DIR holds the real sample files (real/sugarshack.mpo); the cases that need
+one skip when it is absent.
+
+Exits 77 (which ctest counts as skipped) when a tool is missing; scripts/setup
+installs them all. Every wait polls with a generous limit, so a loaded machine
+makes a case slower, not wrong.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+SAMPLE_MPO = None  # set from --testdata
+SCREEN_W, SCREEN_H = 1280, 1024
+TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd", "setxkbmap"]
+SKIP = 77
+
+# Generous limits: the program may be built with sanitizers on a busy machine.
+START_TIMEOUT = 90.0
+TIMEOUT = 30.0
+
+
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
+    """Polls probe until it returns something true and returns that; fails
+    the case naming what it waited for (what may be a function, asked then)."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            what = what() if callable(what) else what
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def hold_for(seconds, probe, failure, interval=0.1):
+    """Fails unless probe stays true for the whole time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not probe():
+            raise AssertionError(failure)
+        time.sleep(interval)
+
+
+class Desktop:
+    """One X server with openbox on it, shared by the cases."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        read_fd, write_fd = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-nolisten", "tcp", "+extension", "XTEST"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as r:
+            while not number.endswith(b"\n"):
+                chunk = r.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        # The tools print UTF-8 titles as they are under a UTF-8 locale.
+        self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
+        for name in ("WAYLAND_DISPLAY", "DUPLEXION_DISPLAY"):
+            self.env.pop(name, None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        # openbox is up once it names itself on the root window.
+        wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root",
+                                                                                 "_NET_SUPPORTING_WM_CHECK"))
+
+    def x(self, *args, check=False):
+        r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        if check and r.returncode != 0:
+            raise AssertionError("%s failed: %s" % (" ".join(args), r.stderr.decode(errors="replace")))
+        return r.stdout.decode(errors="replace")
+
+    def close(self):
+        for p in (self.wm, self.server):
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+    # ---- the window stack and the windows' properties
+
+    def stacking(self):
+        """The managed windows, bottom to top."""
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+
+    def prop(self, window, name):
+        out = self.x("xprop", "-id", str(window), name)
+        return "" if "not found" in out or "no such atom" in out else out.split("=", 1)[-1].strip() \
+            if "=" in out else out.split(":", 1)[-1].strip()
+
+    def title(self, window):
+        m = re.search(r'"(.*)"', self.prop(window, "_NET_WM_NAME") or self.prop(window, "WM_NAME"))
+        return m.group(1).replace('\\"', '"') if m else ""
+
+    def pid(self, window):
+        m = re.search(r"(\d+)", self.prop(window, "_NET_WM_PID"))
+        return int(m.group(1)) if m else None
+
+    def geometry(self, window):
+        """(left, top, width, height) of the window's client area on the screen."""
+        out = self.x("xwininfo", "-id", str(window))
+        found = [re.search(label + r":\s+(-?\d+)", out) for label in
+                 ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return tuple(int(m.group(1)) for m in found) if all(found) else None
+
+    def states(self, window):
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.prop(window, "_NET_WM_STATE")))
+
+    def allowed_actions(self, window):
+        return set(re.findall(r"_NET_WM_ACTION_\w+", self.prop(window, "_NET_WM_ALLOWED_ACTIONS")))
+
+    def transient_for(self, window):
+        m = re.search(r"0x[0-9a-f]+", self.prop(window, "WM_TRANSIENT_FOR"))
+        return int(m.group(0), 16) if m else None
+
+    def active(self):
+        m = re.search(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+        return int(m.group(0), 16) if m else None
+
+    # ---- pixels
+
+    def pixels(self, window):
+        """(width, height, rows) of the window's contents, rows of (r, g, b)
+        bytes as xwd dumps them."""
+        dump = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60).stdout
+        return read_xwd(dump)
+
+    # ---- input
+
+    def key(self, *keys):
+        self.x("xdotool", "key", "--delay", "60", *keys, check=True)
+
+    def click(self, x, y, button=1):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.x("xdotool", "click", str(button), check=True)
+
+    def move(self, x, y):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+
+    def layout(self, name):
+        self.x("setxkbmap", name, check=True)
+
+
+def read_xwd(b):
+    """An xwd dump: 25 big-endian 32-bit header fields (its own length first),
+    the window name, 12-byte colour entries, then ZPixmap rows. Only true
+    colour at 24 or 32 bits per pixel."""
+    if len(b) < 100:
+        return None
+    f = lambda i: int.from_bytes(b[4 * i:4 * i + 4], "big")
+    header, fmt, width, height, bpp, stride, ncolors = f(0), f(2), f(4), f(5), f(11), f(12), f(19)
+    if f(1) != 7 or fmt != 2 or bpp not in (24, 32):
+        return None
+    start = header + 12 * ncolors
+    step = bpp // 8
+    rows = [b[start + y * stride:start + y * stride + width * step] for y in range(height)]
+    return Shot(width, height, rows, step, "little" if f(7) == 0 else "big", (f(14), f(15), f(16)))
+
+
+class Shot:
+    """A window's pixels: rows of bytes, compared as bytes."""
+
+    def __init__(self, width, height, rows, step, order, masks):
+        self.width, self.height, self.rows, self.step, self.order, self.masks = width, height, rows, step, order, masks
+
+    def __eq__(self, other):
+        return isinstance(other, Shot) and (self.width, self.height, self.rows) == (other.width, other.height,
+                                                                                   other.rows)
+
+    def rgb(self, x, y):
+        v = int.from_bytes(self.rows[y][x * self.step:(x + 1) * self.step], self.order)
+        return tuple((v & m) >> ((m & -m).bit_length() - 1) for m in self.masks)
+
+    def region(self, left, top, right, bottom):
+        """The pixel bytes of a rectangle."""
+        return b"".join(row[left * self.step:right * self.step] for row in self.rows[top:bottom])
+
+
+class Program:
+    """The viewer started on one file, in a home of its own."""
+
+    def __init__(self, desktop, args, lang="en_US.UTF-8", language=None):
+        self.d = desktop
+        self.home = tempfile.mkdtemp(prefix="home-", dir=desktop.workdir)
+        env = dict(desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"), LANG=lang, SDL_VIDEODRIVER="x11")
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        if language:
+            env["LANGUAGE"] = language
+        # The full-screen notice is ticked away, so full screen opens no box.
+        config = os.path.join(self.home, ".config", "Tallowmere Duplexion")
+        os.makedirs(config)
+        with open(os.path.join(config, "DuplexionConfig.ini"), "w") as f:
+            f.write("[Default]\r\nFullScreenInfo=1\r\n")
+        self.log = open(os.path.join(self.home, "program.log"), "w")
+        self.process = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self._main = None
+
+    @property
+    def main(self):
+        """The main window. The program may put it in a new X window (full
+        screen does), so it is found again by its title when it went."""
+        if self._main is not None and self._main not in self.d.stacking():
+            found = [w for w in self.windows() if self.d.title(w).startswith("Duplexion")]
+            self._main = found[-1] if found else self._main
+        return self._main
+
+    def windows(self):
+        """The program's managed windows, bottom to top."""
+        return [w for w in self.d.stacking() if self.d.pid(w) == self.process.pid]
+
+    def wait_main(self, title_part):
+        """Waits for the main window to show a title containing title_part."""
+        def probe():
+            if self.process.poll() is not None:
+                raise AssertionError("the program ended (status %s): %s" % (self.process.returncode, self.output()))
+            for w in self.windows():
+                if title_part in self.d.title(w):
+                    return w
+            return None
+        self._main = wait_for("a window titled ...%s" % title_part, probe, START_TIMEOUT)
+        # Painted once two dumps a moment apart are the same.
+        self.settled(self.main)
+        return self.main
+
+    def settled(self, window, timeout=TIMEOUT):
+        last = [None]
+
+        def probe():
+            shot = self.d.pixels(window)
+            same = shot is not None and shot == last[0]
+            last[0] = shot
+            return shot if same else None
+        return wait_for("the window to stop changing", probe, timeout, interval=0.3)
+
+    def wait_other_window(self):
+        """Waits for a window of the program besides the main one; returns it."""
+        return wait_for("a second window", lambda: next((w for w in self.windows() if w != self.main), None))
+
+    def wait_title(self, pattern):
+        return wait_for("a title matching %r" % pattern,
+                        lambda: re.search(pattern, self.d.title(self.main)))
+
+    def output(self):
+        self.log.flush()
+        try:
+            with open(os.path.join(self.home, "program.log"), errors="replace") as f:
+                return f.read()[-3000:]
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+class DesktopTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workdir = tempfile.mkdtemp(prefix="duplexion-e2e-")
+        cls.d = Desktop(cls.workdir)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.d.close()
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def setUp(self):
+        self.d.layout("us")
+        self.folder = tempfile.mkdtemp(prefix="pictures-", dir=self.workdir)
+        self.programs = []
+
+    def tearDown(self):
+        for p in self.programs:
+            p.close()
+        self.d.layout("us")
+
+    def start(self, args, **kw):
+        p = Program(self.d, args, **kw)
+        self.programs.append(p)
+        return p
+
+    def copy_sample(self, name="sugarshack.mpo"):
+        if not SAMPLE_MPO or not os.path.exists(SAMPLE_MPO):
+            self.skipTest("the real sample sugarshack.mpo is absent (--testdata)")
+        path = os.path.join(self.folder, name)
+        shutil.copyfile(SAMPLE_MPO, path)
+        return path
+
+    def view_area(self, p):
+        """A rectangle well inside the picture, in window coordinates: the
+        middle of the client area, clear of the toolbars and the status bar."""
+        _, _, w, h = self.d.geometry(p.main)
+        return (w // 4, h // 3, 3 * w // 4, 2 * h // 3)
+
+    def view_pixels(self, p):
+        shot = self.d.pixels(p.main)
+        return shot.region(*self.view_area(p)) if shot else None
+
+    def wait_view_changes(self, p, before, what):
+        self.assertIsNotNone(before)
+        wait_for(what, lambda: self.view_pixels(p) not in (None, before))
+
+    def open_delete_confirmation(self, p):
+        p.wait_main("sugarshack.mpo (1/1)")
+        self.d.key("Delete")
+        return p.wait_other_window()
+
+    # ---- a) German locale and keyboard: the delete confirmation speaks German
+
+    def test_delete_confirmation_in_german(self):
+        path = self.copy_sample()
+        self.d.layout("de")
+        p = self.start([path], lang="de_DE.UTF-8")
+        box = self.open_delete_confirmation(p)
+        wait_for("the German title", lambda: self.d.title(box) == "Bestätigen")
+        stack = self.d.stacking()
+        self.assertGreater(stack.index(box), stack.index(p.main), "the confirmation is below the main window")
+        self.d.key("Escape")  # No
+        wait_for("the confirmation to close", lambda: box not in self.d.stacking())
+        self.assertTrue(os.path.exists(path), "declining moved the file")
+
+    # ---- b) the message box belongs to the main window and stays above it
+
+    def test_message_box_is_transient_and_stays_on_top(self):
+        p = self.start([self.copy_sample()])
+        box = self.open_delete_confirmation(p)
+        with self.subTest("owner"):
+            self.assertEqual(self.d.transient_for(box), p.main, "WM_TRANSIENT_FOR does not name the main window")
+        with self.subTest("stacking"):
+            # A click on the main window beside the box.
+            left, top, w, h = self.d.geometry(p.main)
+            box_left = self.d.geometry(box)[0]
+            self.d.click(*((left + 20, top + h // 2) if box_left - left > 60 else (left + w - 20, top + h // 2)))
+            # The window manager restacks when it handles the press, a moment
+            # later: the box is to stay above the whole time.
+            hold_for(2.0, lambda: self.box_above(box, p.main), "the main window rose above its message box")
+        self.d.key("Escape")
+
+    def box_above(self, box, main):
+        stack = self.d.stacking()
+        return box in stack and main in stack and stack.index(box) > stack.index(main)
+
+    # ---- c) after a click on a toolbar button the keys still work
+
+    def test_keys_work_after_a_toolbar_click(self):
+        for name in ("a.mpo", "b.mpo", "c.mpo"):
+            self.copy_sample(name)
+        p = self.start([os.path.join(self.folder, "a.mpo")])
+        p.wait_main("a.mpo (1/3)")
+        self.d.click(*self.next_button(p))
+        p.wait_title(r"b\.mpo \(2/3\)")
+        self.d.key("Right")
+        p.wait_title(r"c\.mpo \(3/3\)")
+
+    def next_button(self, p):
+        """The screen point of the Next button: the Navigation bar's buttons
+        carry green arrows, Previous pointing left and Next right, and Next
+        is the rightmost button with green in the toolbar row."""
+        left, top, _, _ = self.d.geometry(p.main)
+        shot = self.d.pixels(p.main)
+        # The toolbars end where the view's black background begins (at the
+        # right edge the picture, fitted, leaves a black band).
+        bar = next((y for y in range(min(80, shot.height)) if max(shot.rgb(shot.width - 2, y)) < 40), 0)
+        self.assertGreater(bar, 10, "no toolbar row above the view")
+        green = [(x, y) for y in range(bar) for x in range(shot.width) if is_arrow_green(shot.rgb(x, y))]
+        self.assertTrue(green, "no green arrow in the toolbar row")
+        right = max(x for x, _ in green)
+        # The arrow's own pixels: those within its button's width of the rightmost.
+        arrow = [(x, y) for x, y in green if x > right - 16]
+        x = sum(x for x, _ in arrow) // len(arrow)
+        y = sum(y for _, y in arrow) // len(arrow)
+        return left + x, top + y
+
+    # ---- d) the mouse wheel over the picture zooms at once
+
+    def test_wheel_zooms_without_a_click(self):
+        p = self.start([self.copy_sample()])
+        p.wait_main("sugarshack.mpo (1/1)")
+        left, top, w, h = self.d.geometry(p.main)
+        self.d.move(left + w // 2, top + h // 2)
+        before = self.view_pixels(p)
+        self.d.x("xdotool", "click", "4", check=True)  # the wheel turned away from the user: in
+        self.wait_view_changes(p, before, "the picture to zoom in")
+
+    # ---- e) the key labelled + zooms in, on a German and on a US keyboard
+
+    def test_plus_zooms_in_on_german_and_us_layouts(self):
+        path = self.copy_sample()
+        for layout in ("de", "us"):
+            with self.subTest(layout=layout):
+                self.d.layout(layout)
+                p = self.start([path])
+                p.wait_main("sugarshack.mpo (1/1)")
+                before = self.view_pixels(p)
+                # xdotool finds the key that makes "+" on the current layout
+                # (German: its own key; US: Shift with the = key).
+                self.d.key("plus")
+                self.wait_view_changes(p, before, "the picture to zoom in on the %s layout" % layout)
+                p.close()
+
+    # ---- f) full screen and back restores the place and the size
+
+    def test_full_screen_round_trip_restores_the_window(self):
+        path = self.copy_sample()
+        maximised_states = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+        for maximised in (False, True):
+            with self.subTest(maximised=maximised):
+                p = self.start([path])
+                p.wait_main("sugarshack.mpo (1/1)")
+                if maximised:
+                    self.maximise(p)
+                before = self.d.geometry(p.main)
+                states = self.d.states(p.main) & maximised_states
+                for key in ("Return", "F11"):
+                    self.d.key(key)
+                    wait_for("full screen", lambda: (self.d.geometry(p.main) or (0, 0, 0, 0))[2:] == (SCREEN_W,
+                                                                                                   SCREEN_H))
+                    self.d.key(key)
+                    wait_for(lambda: "the window back at %s after %s twice (it is at %s)" % (
+                        before, key, self.d.geometry(p.main)), lambda: self.d.geometry(p.main) == before)
+                    self.assertEqual(self.d.states(p.main) & maximised_states, states)
+                p.close()
+
+    def maximise(self, p):
+        # openbox maximises a window on a double click on its title bar.
+        left, top, w, h = self.d.geometry(p.main)
+        self.d.move(left + w // 2, top - 8)
+        self.d.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1", check=True)
+        wait_for("the window maximised",
+                 lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= self.d.states(p.main))
+        p.settled(p.main)
+
+    # ---- g) message boxes and dialogs offer no minimise or maximise
+
+    def test_dialogs_offer_no_minimise_or_maximise(self):
+        p = self.start([self.copy_sample()])
+        p.wait_main("sugarshack.mpo (1/1)")
+        forbidden = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
+        # The delete confirmation (a message box), the go-to box and the open dialog.
+        for keys, close in ((["Delete"], "Escape"), (["ctrl+g"], "Escape"), (["ctrl+o"], "Escape")):
+            with self.subTest(keys=keys):
+                self.d.key(*keys)
+                box = p.wait_other_window()
+                actions = wait_for("openbox to list the allowed actions", lambda: self.d.allowed_actions(box))
+                title = self.d.title(box)
+                self.d.key(close)
+                wait_for("the box to close", lambda: box not in self.d.stacking())
+                self.assertFalse(actions & forbidden, "%s allows %s" % (title, actions & forbidden))
+
+
+def is_arrow_green(rgb):
+    r, g, b = rgb
+    return g > 90 and r < g // 2 and b < g // 2
+
+
+def main():
+    global PROGRAM, SAMPLE_MPO
+    args = sys.argv[1:]
+    if not args:
+        print(__doc__)
+        return 2
+    PROGRAM = os.path.abspath(args.pop(0))
+    if args[:1] == ["--testdata"] and len(args) > 1:
+        SAMPLE_MPO = os.path.join(args[1], "real", "sugarshack.mpo")
+        args = args[2:]
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print("SKIPPED: %s missing; scripts/setup installs them" % ", ".join(missing))
+        return SKIP
+    if not os.access(PROGRAM, os.X_OK):
+        print("no program at %s" % PROGRAM)
+        return 1
+    result = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
