@@ -32,7 +32,25 @@ struct TResourceSnapshot {
 };
 
 std::atomic<TsiCustomLang*> roleOwner{nullptr};
-std::atomic<std::shared_ptr<const TResourceSnapshot>> snapshot;
+// A mutex rather than std::atomic<std::shared_ptr>: GCC 12's library
+// releases that one's internal lock without ordering, so a reader's copy and
+// the next store race as ThreadSanitizer sees it (and as the memory model has it).
+class TSnapshotSlot {
+ public:
+  std::shared_ptr<const TResourceSnapshot> load() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void store(std::shared_ptr<const TResourceSnapshot> v) {
+    std::lock_guard lock(mutex_);
+    value_.swap(v);  // the old snapshot is freed outside the lock
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const TResourceSnapshot> value_;
+};
+TSnapshotSlot snapshot;
 std::atomic<TResStringLoader> untranslatedLoader{nullptr};
 
 // What a 1,024-character buffer receives of a string from the table.

@@ -20,7 +20,8 @@
 //
 // Handles are pointers to objects derived from GdiObject. Every object is
 // registered while alive, so a stale or foreign handle is refused with the
-// call's failure value instead of being dereferenced.
+// call's failure value instead of being dereferenced; objects live in handle
+// memory, so a deleted object's address never comes back as another's.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gdi/handlememory.h"
 #include "platform/gdi/region.h"
 #include "platform/rtl/types.h"
 
@@ -79,7 +81,7 @@ constexpr DWORD OBJ_EXTPEN = 11;
 // GetObjectType reports 0 for them and DeleteObject refuses them.
 constexpr DWORD OBJ_ICON_INTERNAL = 0x100;
 
-struct GdiObject {
+struct GdiObject : HandleMemory {
   explicit GdiObject(DWORD type);  // registers the handle
   virtual ~GdiObject();            // unregisters it
   GdiObject(const GdiObject&) = delete;

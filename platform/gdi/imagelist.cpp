@@ -2,11 +2,14 @@
 // strip bitmaps made on request.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagelist.h"
 
-struct win::IMAGELIST {
+// In handle memory, so a destroyed list's handle never names a later list.
+struct win::IMAGELIST : win::HandleMemory {
   int Cx = 16, Cy = 16;
   UINT Flags = 0;
   bool Shared = false;  // owned by the system, never destroyed by a caller
@@ -17,6 +20,22 @@ struct win::IMAGELIST {
 namespace win {
 
 namespace {
+
+struct LiveLists {
+  std::mutex Mutex;
+  std::unordered_set<const IMAGELIST*> Lists;
+};
+LiveLists& Live() {
+  static auto* l = new LiveLists;
+  return *l;
+}
+
+// The list behind a handle; null for a destroyed or foreign one.
+IMAGELIST* AsList(HIMAGELIST h) {
+  LiveLists& l = Live();
+  std::lock_guard lock(l.Mutex);
+  return h && l.Lists.count(h) ? h : nullptr;
+}
 
 // A 32-bit top-down DIB of w x h.
 BITMAPINFO TopDown32(int w, int h) {
@@ -96,19 +115,32 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int /*initial*/, int /*g
   list->Cx = cx;
   list->Cy = cy;
   list->Flags = flags;
+  LiveLists& l = Live();
+  std::lock_guard lock(l.Mutex);
+  l.Lists.insert(list);
   return list;
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list) {
+BOOL ImageList_Destroy(HIMAGELIST handle) {
+  IMAGELIST* list = AsList(handle);
   if (!list || list->Shared) return FALSE;
+  {
+    LiveLists& l = Live();
+    std::lock_guard lock(l.Mutex);
+    l.Lists.erase(list);
+  }
   DropStrips(list);
   delete list;
   return TRUE;
 }
 
-int ImageList_GetImageCount(HIMAGELIST list) { return list ? int(list->Cells.size()) : 0; }
+int ImageList_GetImageCount(HIMAGELIST handle) {
+  IMAGELIST* list = AsList(handle);
+  return list ? int(list->Cells.size()) : 0;
+}
 
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
+int ImageList_Add(HIMAGELIST handle, HBITMAP image, HBITMAP mask) {
+  IMAGELIST* list = AsList(handle);
   std::vector<uint32_t> px, maskPx;
   int w = 0, h = 0, bits = 0, mw = 0, mh = 0, mbits = 0;
   if (!list || !ReadBitmap(image, px, w, h, bits)) return -1;
@@ -116,7 +148,8 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
   return AddCells(list, px, w, h, HasAlpha(px, bits), masked ? &maskPx : nullptr, mw, mh, nullptr);
 }
 
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key) {
+int ImageList_AddMasked(HIMAGELIST handle, HBITMAP image, COLORREF key) {
+  IMAGELIST* list = AsList(handle);
   std::vector<uint32_t> px;
   int w = 0, h = 0, bits = 0;
   if (!list || !ReadBitmap(image, px, w, h, bits)) return -1;
@@ -133,14 +166,16 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF key) {
   return first;
 }
 
-BOOL ImageList_Remove(HIMAGELIST list, int index) {
+BOOL ImageList_Remove(HIMAGELIST handle, int index) {
+  IMAGELIST* list = AsList(handle);
   if (!list || index < -1 || index >= int(list->Cells.size())) return FALSE;
   if (index == -1) list->Cells.clear();
   else list->Cells.erase(list->Cells.begin() + index);
   return TRUE;
 }
 
-BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info) {
+BOOL ImageList_GetImageInfo(HIMAGELIST handle, int index, IMAGEINFO* info) {
+  IMAGELIST* list = AsList(handle);
   if (!list || !info || index < 0 || index >= int(list->Cells.size())) return FALSE;
   DropStrips(list);
   const int count = int(list->Cells.size()), w = list->Cx * count, h = list->Cy;
@@ -166,7 +201,8 @@ BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info) {
   return TRUE;
 }
 
-BOOL ImageList_Write(HIMAGELIST list, TStream& stream) {
+BOOL ImageList_Write(HIMAGELIST handle, TStream& stream) {
+  IMAGELIST* list = AsList(handle);
   if (!list) return FALSE;
   stream.WriteBuffer("DXIL", 4);
   PutU32(stream, 1);

@@ -540,9 +540,9 @@ bool TryStrToFloat(std::string_view s, double& out, const TFormatSettings& fs) {
 
 namespace {
 
-std::string PadDigits(std::string digits, int precision) {
-  if (precision > int(digits.size())) digits.insert(0, size_t(precision) - digits.size(), '0');
-  return digits;
+std::string PadDigits(const std::string& digits, int precision) {
+  if (precision <= int(digits.size())) return digits;
+  return std::string(size_t(precision) - digits.size(), '0') + digits;
 }
 
 // Negative values in the 32-bit range show as their 32-bit two's complement, as the

@@ -91,8 +91,10 @@ protected:
     checkCaption.clear();
     Screen->OnActiveFormChange = [this, tick](TObject*) {
       TCustomForm* f = Screen->ActiveForm();
-      if (!f || f == form || f == lastBox || !f->FindComponent("CheckBox")) return;
-      lastBox = f;
+      // A box is known by its window handle, which is never reused: the next
+      // box may well be allocated where the last one was.
+      if (!f || f == form || f->Handle() == lastBox || !f->FindComponent("CheckBox")) return;
+      lastBox = f->Handle();
       ++boxes;
       auto* check = dynamic_cast<TCheckBox*>(f->FindComponent("CheckBox"));
       checkCaption = check->Caption();
@@ -118,7 +120,7 @@ protected:
   TVovidErView* view = nullptr;
   int boxes = 0;
   std::string boxText, checkCaption;
-  TCustomForm* lastBox = nullptr;
+  win::HWND lastBox = nullptr;
 };
 
 // ---------------------------------------------------------------- zoom steps

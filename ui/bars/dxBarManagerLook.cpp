@@ -440,7 +440,7 @@ void TdxBarManager::SetRegistryPath(const std::string& v) {
   if (registryPath_ == v) return;
   registryPath_ = v;
   if (registryPath_.empty()) return;
-  if (registryPath_.front() != '\\') registryPath_.insert(0, "\\");
+  if (registryPath_.front() != '\\') registryPath_ = '\\' + registryPath_;
   if (registryPath_.back() != '\\') registryPath_ += '\\';
 }
 
