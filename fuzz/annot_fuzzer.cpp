@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/metadata/ieannot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   if (size > (1 << 20)) return 0;
   TIEImagingAnnot annot;
   annot.LoadFromBuffer(data, int32_t(size));

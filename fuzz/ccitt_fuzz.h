@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/formats/tifccitt.h"
 
 struct TCCITTFuzzInput {
@@ -18,11 +19,7 @@ struct TCCITTFuzzInput {
 };
 
 inline bool CCITTFuzzParse(const uint8_t* bytes, size_t size, TCCITTFuzzInput& in) {
-  static const bool trees = [] {
-    IECCITTInitialize();
-    return true;
-  }();
-  (void)trees;
+  FuzzStartImageLibrary();  // the code trees are built at the library's start
   if (size < 3) return false;
   in.fillOrder = bytes[0] & 1 ? 2 : 1;
   in.eolExpected = bytes[0] & 2;

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/metadata/ieexif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IEBindTIFFExifBridge();
+  FuzzStartImageLibrary();
   std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
   app1.insert(app1.end(), data, data + size);
   TIEMetaParams params;

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/metadata/ieicc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   if (size > (1 << 20)) return 0;
   TIEICC icc;
   icc.LoadFromBuffer(data, int32_t(size));

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/metadata/ieiptc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   TIEIPTCInfoList list;
   if (!list.LoadFromBuffer(data, int32_t(size))) return 0;
   for (bool header : {false, true}) {

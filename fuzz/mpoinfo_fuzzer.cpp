@@ -8,6 +8,7 @@
 
 #include "app/DUtil.h"
 #include "app/MPOFileFormat.h"
+#include "fuzz/fuzz_start.h"
 #include "imaging/core/iestreams.h"
 #include "platform/classes/strings.h"
 
@@ -32,6 +33,7 @@ void Dump(const TTiffTagList& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   TIEMemStream stream(data, int64_t(size));
   TMPOInfo info;
   try {

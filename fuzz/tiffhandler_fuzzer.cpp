@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/metadata/ietiffhandler.h"
 #include "platform/rtl/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   TIEMemStream in(data, int64_t(size));
   TIETIFFHandler handler;
   if (handler.LoadFromStream(in)) {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/formats/tiflzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   if (size < 3) return 0;
   const int32_t fillOrder = data[0] & 1 ? 2 : 1;
   const int32_t rowBytes = 1 + ((data[1] << 8 | data[2]) & 0x1FFF);

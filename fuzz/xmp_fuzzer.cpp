@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_start.h"
 #include "imaging/metadata/ieexifparams.h"
 #include "imaging/metadata/iemarkers.h"
 #include "imaging/metadata/iexmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartImageLibrary();
   TIEMetaParams params;
   if (IELoadXMPFromAPP1(data, int32_t(size), params)) {
     const std::vector<uint8_t> marker = IEBuildXMPMarker(params);

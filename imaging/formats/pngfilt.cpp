@@ -41,6 +41,8 @@ constexpr png_uint_32 kChunkCacheMax = 1000;
 constexpr png_alloc_size_t kLibraryMemoryBudget = png_alloc_size_t(256) << 20;
 // Deflate turns one byte into at most 1032.
 constexpr int64_t kInflateRatio = 1032;
+// The widest row (kMaxSide pixels of 8 bytes) with libpng's filter byte and padding.
+constexpr png_alloc_size_t kLargestRow = png_alloc_size_t(kMaxSide) * 8 + 4096;
 
 // One call's link between libpng and the reader; libpng's error, I/O and
 // memory pointers all point here.
@@ -49,6 +51,7 @@ struct TPngCall {
   std::jmp_buf Jump;
   bool JumpArmed;
   png_alloc_size_t Allocated;
+  int64_t StreamSize;
 };
 
 [[noreturn]] void PngError(png_structp png, png_const_charp) {
@@ -87,6 +90,10 @@ constexpr size_t kBlockHeader = alignof(std::max_align_t);
 png_voidp PngMalloc(png_structp png, png_alloc_size_t size) {
   TPngCall* call = static_cast<TPngCall*>(png_get_mem_ptr(png));
   if (size > kLibraryMemoryBudget - call->Allocated) return nullptr;
+  // libpng 1.6.39 reads a text chunk into a block of its stated length, up to
+  // 2 GB, before it finds the file too short; no block beyond a row is bigger
+  // than what the whole stream inflates to.
+  if (size > kLargestRow && size / kInflateRatio > png_alloc_size_t(call->StreamSize)) return nullptr;
   auto* block = static_cast<uint8_t*>(std::calloc(1, size + kBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -192,6 +199,7 @@ public:
     call_.Stream = &stream;
     call_.JumpArmed = false;
     call_.Allocated = 0;
+    call_.StreamSize = std::max<int64_t>(0, stream.Size());
   }
   ~TPngReader() {
     if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);

@@ -687,6 +687,27 @@ TEST(PngReader, TextChunkWithoutTerminatorReadsWithinTheChunk) {
   EXPECT_EQ(params.PNGTextValues->Strings(0), "");
 }
 
+// Blocks beyond the widest row are refused only when the file could not fill
+// them (fuzz findings in fuzz/findings/png: a text chunk stating 134 MB in a
+// file of 125 bytes); a text chunk above the chunk limit that the file holds
+// is read as before.
+TEST(PngReader, TextChunkAboveTheChunkLimitThatTheFileHoldsIsRead) {
+  std::string rows;
+  for (int y = 0; y < 2; ++y) rows += std::string(3, '\0');
+  const std::string big(8100000, 'b');
+  const std::string file = kSignature + Ihdr(2, 2, 8, PNG_COLOR_TYPE_GRAY) +
+                           Chunk("tEXt", std::string("Big\0", 4) + big) + Chunk("IDAT", Deflate(rows)) +
+                           Chunk("IEND", "");
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const ReadResult r = Read(file, bitmap, params);
+  EXPECT_FALSE(r.threw);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(bitmap.GetWidth(), 2);
+  ASSERT_EQ(params.PNGTextKeys->Count(), 1);
+  EXPECT_EQ(params.PNGTextValues->Strings(0), big);
+}
+
 // ---- content test ------------------------------------------------------------
 
 TEST(PngReader, ContentTestComparesFourBytesAndPutsThePositionBack) {
