@@ -108,7 +108,7 @@ class TFileDialogForm : public TForm {
 public:
   TFileDialogForm(TOpenDialog* dialog, bool saving) : TForm(nullptr), dialog_(dialog), saving_(saving) {
     SetBorderStyle(bsSizeable);
-    SetBorderIcons({biSystemMenu, biMaximize});
+    SetBorderIcons({biSystemMenu});
     if (Screen) Font()->Assign(Screen->MessageFont());
     SetClientSize(520, 360);
     SetPosition(poScreenCenter);

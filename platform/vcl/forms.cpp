@@ -1,6 +1,7 @@
 // TCustomForm: border and window styles, showing and positioning, the modal
 // loop, closing, activation and the focus bookkeeping of its controls.
 #include <algorithm>
+#include <utility>
 
 #include "platform/classes/formres.h"
 #include "platform/classes/resstrings.h"
@@ -161,10 +162,22 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (alphaBlend_) win::SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, win::LWA_ALPHA);
+  if (std::exchange(recreateNormalKept_, false)) {
+    // The new window starts on the old one's normal rectangle, so that
+    // maximizing it again keeps that as the size to restore to.
+    win::WINDOWPLACEMENT wp;
+    wp.showCmd = win::SW_HIDE;
+    wp.rcNormalPosition = recreateNormal_;
+    win::SetWindowPlacement(handle_, &wp);
+  }
 }
 
 void TCustomForm::DestroyWnd() {
   active_ = false;
+  win::WINDOWPLACEMENT wp;
+  recreateNormalKept_ = controlState_.Contains(csRecreating) && !Parent() && win::GetWindowPlacement(handle_, &wp) &&
+                        wp.showCmd != win::SW_SHOWNORMAL;
+  if (recreateNormalKept_) recreateNormal_ = wp.rcNormalPosition;
   TWinControl::DestroyWnd();
 }
 
@@ -289,9 +302,10 @@ TPoint TCustomForm::CenteredOn(const TRect& area) const {
 }
 
 // Centring positions are applied each time the form appears; the window is
-// kept on its monitor's work area.
+// kept on its monitor's work area. A window made anew (a border change) is
+// no new appearance: it keeps its place.
 void TCustomForm::ApplyPosition() {
-  if (Parent() || fullScreen_) return;
+  if (Parent() || fullScreen_ || controlState_.Contains(csRecreating)) return;
   TRect work = Screen->WorkAreaRect();
   if (TMonitor* m = Screen->MonitorFromRect(BoundsRect())) work = m->WorkareaRect();
   TPoint p{Left(), Top()};

@@ -224,6 +224,10 @@ private:
     TWindowState state = wsNormal;
     TRect bounds;
   } beforeFullScreen_;
+  // The normal rectangle of a maximized or minimized window that is being
+  // made anew (a border change), for the new window to restore to.
+  bool recreateNormalKept_ = false;
+  TRect recreateNormal_;
   bool keyPreview_ = false;
   bool scaled_ = true;
   int32_t pixelsPerInch_ = 96;

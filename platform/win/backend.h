@@ -31,11 +31,15 @@ struct NativeWindowState {
   bool NoActivate = false;
   bool FullScreen = false;  // an undecorated window covering the whole screen
   bool Minimized = false;
+  bool Maximized = false;   // a decorated window maximized: the window manager places it
+  RECT Normal;              // screen rectangle of the native content when not maximized
   uint8_t Alpha = 255;      // constant opacity of a layered window
   bool PerPixelAlpha = false;  // the surface holds premultiplied colour with alpha (UpdateLayeredWindow)
   RECT Bounds;              // screen rectangle of the native content
   RECT Source;              // the part of the surface shown, surface coordinates
-  HWND Owner = nullptr;     // the top-level owner, for stacking
+  HWND Owner = nullptr;     // the top-level owner: the native window stays above it (transient for it)
+  bool Modal = false;       // an owned window that runs while its owner is disabled
+  bool Dialog = false;      // a decorated window without minimise and maximise buttons
   std::string Title;
   friend bool operator==(const NativeWindowState&, const NativeWindowState&) = default;
 };
@@ -119,6 +123,9 @@ void InputText(const std::string& utf8);
 void InputWindowMoved(HWND hwnd, POINT nativeOrigin);
 void InputWindowResized(HWND hwnd, SIZE nativeSize);
 void InputCloseRequest(HWND hwnd);  // WM_SYSCOMMAND SC_CLOSE
+// The user maximized or restored a native window through its frame
+// (WM_SYSCOMMAND SC_MAXIMIZE or SC_RESTORE, when the window is not so already).
+void InputWindowMaximized(HWND hwnd, bool maximized);
 // The application gained or lost the keyboard focus of the desktop; hwnd is
 // the native window that got it (null when another application did).
 void InputFocusChanged(HWND hwnd, bool focused);
@@ -150,8 +157,11 @@ struct KeyMapping {
   UINT Scan = 0;
   bool Extended = false;
 };
-// layoutChar is the lower-case character the key has on the active layout
-// (0 when unknown): letters follow it, so VK_Z is the key that types z.
+// layoutChar is the character the key types without modifiers on the active
+// layout (0 when unknown; a dead key as its spacing character, ´ for a dead
+// acute): letters and punctuation follow it, so VK_Z is the key that types z
+// and VK_OEM_PLUS the key that types '=' on a US layout and '+' on a German
+// one. Digits, the keypad and the other keys stay where they are.
 bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out);
 // The table's entry for a virtual key (the first, for keys on the table twice).
 bool KeyFromVirtualKey(UINT vk, KeyMapping& out);

@@ -34,6 +34,7 @@ NativeWindowState Compute(Window* w) {
   st.Topmost = (w->ExStyle & WS_EX_TOPMOST) != 0;
   st.NoActivate = (w->ExStyle & WS_EX_NOACTIVATE) != 0;
   st.Minimized = (w->Style & WS_MINIMIZE) != 0;
+  st.Maximized = st.Decorated && (w->Style & WS_MAXIMIZE);
   st.Alpha = (w->ExStyle & WS_EX_LAYERED) ? w->LayeredAlpha : 255;
   st.PerPixelAlpha = (w->ExStyle & WS_EX_LAYERED) && w->LayeredPerPixel;
   const RECT wr = w->Rect;
@@ -45,6 +46,13 @@ NativeWindowState Compute(Window* w) {
     st.Source = {0, 0, wr.Width(), wr.Height()};
     st.Bounds = wr;
   }
+  st.Normal = st.Bounds;
+  if (st.Maximized) {
+    // The restore rectangle less the same frame.
+    const RECT& n = w->RestoreRect;
+    st.Normal = {n.Left + st.Source.Left, n.Top + st.Source.Top, n.Right - (wr.Width() - st.Source.Right),
+                 n.Bottom - (wr.Height() - st.Source.Bottom)};
+  }
   // Full screen: undecorated over the whole screen or over one whole monitor.
   SIZE s = ScreenSizeNow();
   st.FullScreen = st.Visible && !st.Decorated && wr == RECT{0, 0, s.cx, s.cy};
@@ -52,6 +60,11 @@ NativeWindowState Compute(Window* w) {
     for (const MonitorArea& m : MonitorsNow())
       if (wr == m.Bounds) st.FullScreen = true;
   st.Owner = w->Owner ? w->Owner->Handle : nullptr;
+  // A window is modal for its owner while the owner waits for it, as a
+  // message box's or a modal form's owner does; popups (a floating toolbar)
+  // merely stay above it.
+  st.Modal = w->Owner && !st.Popup && (w->Owner->Style & WS_DISABLED) && !(w->Style & WS_DISABLED);
+  st.Dialog = st.Decorated && !(w->Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   st.Title = w->Text;
   return st;
 }

@@ -131,7 +131,15 @@ void CookMouse(const QueuePtr& q, const RawInput& r) {
   m.time = r.Time;
   m.pt = pt;
   if (r.What == RawInput::Wheel) {
+    // The wheel turns the window under the mouse when that is in the active
+    // window, as the desktop scrolls what the user points at; otherwise, and
+    // while the mouse is captured, the focus window's.
     HWND t = KeyTarget();
+    if (!FindRaw(in.Capture) && FindRaw(in.Active))
+      if (Window* under = DeepestAt(Desktop(), {0, 0}, pt, true, q->Id)) {
+        Window* top = TopLevelOf(under);
+        if (under->Thread == q->Id && top && top->Handle == in.Active && IsEnabledWindow(top)) t = under->Handle;
+      }
     if (!t) return;
     m.hwnd = t;
     m.message = r.Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
@@ -314,6 +322,12 @@ bool CookRawInput(const QueuePtr& q, const std::function<bool(const MSG&)>& want
       }
       case RawInput::Close:
         if (FindRaw(r.Hwnd)) PostMessage(r.Hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case RawInput::Maximize:
+        // At once, before the new frame's moves and sizes that follow it:
+        // maximizing keeps the rectangle from before as the one to restore.
+        if (Window* w = FindRaw(r.Hwnd); w && bool(w->Style & WS_MAXIMIZE) != r.Down)
+          SendMessage(r.Hwnd, WM_SYSCOMMAND, r.Down ? SC_MAXIMIZE : SC_RESTORE, 0);
         break;
       case RawInput::Focus: {
         InputState& in = Input();
@@ -600,6 +614,15 @@ void InputCloseRequest(HWND hwnd) {
   if (!FindRaw(hwnd)) return;
   RawInput r = MakeRaw(RawInput::Close);
   r.Hwnd = hwnd;
+  Enqueue(QueueForWindow(hwnd), r);
+}
+
+void InputWindowMaximized(HWND hwnd, bool maximized) {
+  Lock lock;
+  if (!FindRaw(hwnd)) return;
+  RawInput r = MakeRaw(RawInput::Maximize);
+  r.Hwnd = hwnd;
+  r.Down = maximized;
   Enqueue(QueueForWindow(hwnd), r);
 }
 

@@ -215,7 +215,9 @@ struct SentItem {
 
 // Input as the backend reported it, waiting for its thread to route it.
 struct RawInput {
-  enum Kind : uint8_t { MouseMove, MouseButton, Wheel, Key, Text, WindowMoved, WindowResized, Close, Focus, Screen };
+  enum Kind : uint8_t {
+    MouseMove, MouseButton, Wheel, Key, Text, WindowMoved, WindowResized, Close, Maximize, Focus, Screen
+  };
   Kind What = MouseMove;
   POINT Pt;            // screen
   int Button = 0;

@@ -1,5 +1,6 @@
-// The key table (USB HID keyboard usages to virtual keys and scan codes) and
-// the US-layout character translation TranslateMessage falls back on.
+// The key table (USB HID keyboard usages to virtual keys and scan codes, the
+// typing keys' virtual keys following the active layout) and the US-layout
+// character translation TranslateMessage falls back on.
 #include <cctype>
 
 #include "platform/win/internal.h"
@@ -95,6 +96,29 @@ constexpr OemChars kOem[] = {
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
+// The punctuation keys' virtual keys follow what the key types on the active
+// layout, as the desktop's layouts assign them: VK_OEM_PLUS is the key that
+// types '=' (US) or '+' (German), wherever it sits. Unshifted characters of
+// the US and German layouts; a character not listed keeps the key's US
+// position. Dead keys count as their spacing character (German ´ and ^).
+struct OemByChar {
+  char32_t Ch;
+  uint8_t Vk;
+};
+constexpr OemByChar kOemByChar[] = {
+    {U'=', VK_OEM_PLUS},   {U'+', VK_OEM_PLUS},   {U'-', VK_OEM_MINUS},  {U',', VK_OEM_COMMA},
+    {U'.', VK_OEM_PERIOD}, {U';', VK_OEM_1},      {U'\u00FC', VK_OEM_1}, {U'/', VK_OEM_2},
+    {U'#', VK_OEM_2},      {U'`', VK_OEM_3},      {U'\u00F6', VK_OEM_3}, {U'[', VK_OEM_4},
+    {U'\u00DF', VK_OEM_4}, {U'\\', VK_OEM_5},    {U'^', VK_OEM_5},      {U']', VK_OEM_6},
+    {U'\u00B4', VK_OEM_6}, {U'\'', VK_OEM_7},     {U'\u00E4', VK_OEM_7},
+};
+
+// Keys that type a character: letters, digits and punctuation (not Enter,
+// Escape, Backspace, Tab or Space, which type control characters or blanks).
+bool TypesCharacter(uint32_t usage) {
+  return (usage >= 0x04 && usage <= 0x27) || (usage >= 0x2D && usage <= 0x38) || usage == 0x64;
+}
+
 }  // namespace
 
 bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out) {
@@ -103,9 +127,23 @@ bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out) {
     out.Vk = k.Vk;
     out.Scan = k.Scan;
     out.Extended = k.Extended;
-    // Letters follow the layout: VK_Z is the key that types z.
-    if (usage >= 0x04 && usage <= 0x1D && layoutChar >= U'a' && layoutChar <= U'z')
+    if (!TypesCharacter(usage) || !layoutChar) return true;
+    if (layoutChar >= U'A' && layoutChar <= U'Z') layoutChar += U'a' - U'A';
+    // Letters follow the layout: VK_Z is the key that types z (German Y/Z,
+    // French A/Q). Digits stay where they are: a French top row types
+    // & é " ... and still gives VK_1 ... .
+    if (layoutChar >= U'a' && layoutChar <= U'z') {
       out.Vk = UINT('A' + (layoutChar - U'a'));
+      return true;
+    }
+    const bool digitRow = usage >= 0x1E && usage <= 0x27;
+    // The key left of Z on 102-key boards keeps its own virtual key.
+    if (digitRow || usage == 0x64) return true;
+    for (const OemByChar& o : kOemByChar)
+      if (o.Ch == layoutChar) {
+        out.Vk = o.Vk;
+        break;
+      }
     return true;
   }
   return false;

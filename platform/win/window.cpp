@@ -543,7 +543,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->Style &= ~WS_DISABLED;
   }
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-  if (!w->Dead && w->IsTopLevel()) NativeStateChanged(w.get());
+  if (!w->Dead && w->IsTopLevel()) {
+    NativeStateChanged(w.get());
+    // The windows it owns become modal for it, or stop being so.
+    for (Window* t : Desktop()->Children)
+      if (t->Owner == w.get()) NativeStateChanged(t);
+  }
   return wasDisabled;
 }
 

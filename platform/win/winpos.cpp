@@ -457,6 +457,37 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   return wasVisible;
 }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
+  if (!wp) return FALSE;
+  Lock lock;
+  Window* w = FindRaw(hwnd);
+  if (!w || w->IsDesktop) return FALSE;
+  const bool parked = w->Style & (WS_MAXIMIZE | WS_MINIMIZE);
+  wp->flags = 0;
+  wp->showCmd = (w->Style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                : (w->Style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                           : SW_SHOWNORMAL;
+  wp->ptMinPosition = {-1, -1};
+  wp->ptMaxPosition = {-1, -1};
+  wp->rcNormalPosition = parked ? w->RestoreRect : w->Rect;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
+  if (!wp) return FALSE;
+  Lock lock;
+  WindowPtr w = Find(hwnd);
+  if (!w || w->IsDesktop) return FALSE;
+  const RECT r = wp->rcNormalPosition;
+  if (w->Style & (WS_MAXIMIZE | WS_MINIMIZE))
+    w->RestoreRect = r;
+  else
+    SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (w->Dead) return FALSE;
+  ShowWindow(hwnd, int(wp->showCmd));
+  return TRUE;
+}
+
 BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

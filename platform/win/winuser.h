@@ -441,6 +441,19 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // Sends WM_SHOWWINDOW when the visibility changes. Returns the previous visibility.
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL BringWindowToTop(HWND hwnd);
+// The window's show state and its normal (restored) rectangle, also while it
+// is maximized or minimized; screen coordinates for a top-level window.
+struct WINDOWPLACEMENT {
+  UINT length = sizeof(WINDOWPLACEMENT);
+  UINT flags = 0;
+  UINT showCmd = 0;
+  POINT ptMinPosition, ptMaxPosition;
+  RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
+// Takes rcNormalPosition as the normal rectangle (moving a normal window
+// there), then shows the window as showCmd says.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 // Shows or hides without animation (no animation is drawn on this platform); TRUE on success.
 constexpr DWORD AW_HOR_POSITIVE = 0x1, AW_HOR_NEGATIVE = 0x2, AW_VER_POSITIVE = 0x4, AW_VER_NEGATIVE = 0x8,
                 AW_CENTER = 0x10, AW_HIDE = 0x10000, AW_ACTIVATE = 0x20000, AW_SLIDE = 0x40000,

@@ -420,6 +420,33 @@ TEST_F(MainZoomTest, AMaximizedWindowComesBackMaximized) {
   EXPECT_EQ(Native(), before);
 }
 
+// Round trips through full screen, each making the window anew twice, leave
+// the window where it was, and a maximized one still restores to the normal
+// place and size it had before.
+TEST_F(MainZoomTest, FullScreenRoundTripsKeepTheNormalPlaceAlsoOfAMaximizedWindow) {
+  StartWithSettings("FullScreenInfo=1\r\n");
+  form->SetBounds(130, 90, 640, 480);
+  Pump();
+  const TRect normal = form->BoundsRect();
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximized" : "normal");
+    form->SetWindowState(maximized ? wsMaximized : wsNormal);
+    Pump();
+    const TRect before = form->BoundsRect();
+    for (int trip = 0; trip < 2; ++trip) {
+      form->SetFullScreen(true);
+      Pump();
+      form->SetFullScreen(false);
+      Pump();
+      EXPECT_EQ(form->BoundsRect(), before) << trip;
+      EXPECT_EQ(form->WindowState(), maximized ? wsMaximized : wsNormal);
+    }
+    form->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_EQ(form->BoundsRect(), normal);
+  }
+}
+
 TEST_F(MainZoomTest, AUserZoomSurvivesFullScreenUnlessTheFitOvertakesIt) {
   REQUIRE_SHARED_TESTDATA();
   StartWithSettings("FullScreenInfo=1\r\n");

@@ -29,18 +29,7 @@ protected:
   void TearDown() override { driver->Close(); }
 
   // The screen centre of a button's control in the General bar.
-  TPoint CentreOf(TdxBarButton* AButton) {
-    TCustomdxBarControl* bar = form->dxBarManager1Bar1->GetControl();
-    TdxBarItemLinks* links = form->dxBarManager1Bar1->GetItemLinks();
-    for (int32_t i = 0; i < links->Count(); ++i) {
-      TdxBarItemLink* link = links->GetItem(i);
-      if (link->GetItem() != AButton || !link->Control()) continue;
-      const TRect r = bar->GetItemRect(link->Control());
-      return bar->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
-    }
-    ADD_FAILURE() << "no control for the button";
-    return {};
-  }
+  TPoint CentreOf(TdxBarButton* AButton) { return BarButtonCentre(form->dxBarManager1Bar1, AButton); }
   void RestOn(TPoint P) {
     driver->Display()->MouseMove(P.X, P.Y);
     driver->Pump();

@@ -1,5 +1,7 @@
 #include "tests/support/viewer_driver.h"
 
+#include <gtest/gtest.h>
+
 #include "app/Main.h"
 #include "app/ViewerStartup.h"
 #include "platform/display/display.h"
@@ -7,6 +9,8 @@
 #include "platform/rtl/system.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarButtons.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +20,19 @@ namespace {
 bool gLibrariesHeld = false;
 
 }  // namespace
+
+TPoint BarButtonCentre(TdxBar* bar, TdxBarButton* button) {
+  TCustomdxBarControl* control = bar->GetControl();
+  TdxBarItemLinks* links = bar->GetItemLinks();
+  for (int32_t i = 0; i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->GetItem(i);
+    if (link->GetItem() != button || !link->Control()) continue;
+    const TRect r = control->GetItemRect(link->Control());
+    return control->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  }
+  ADD_FAILURE() << "no control for the button";
+  return {};
+}
 
 ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
   home_ = tmp_ / "home";

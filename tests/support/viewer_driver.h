@@ -18,9 +18,15 @@
 #include "tests/support/testsupport.h"
 
 class TViewerMain;
+class TdxBar;
+class TdxBarButton;
 namespace display {
 class HeadlessBackend;
 }
+
+// The screen centre of a button's control in a bar (a failure is recorded
+// when the bar shows no control for it).
+TPoint BarButtonCentre(TdxBar* bar, TdxBarButton* button);
 
 struct ViewerDriverOptions {
   // The arguments after the program's name.

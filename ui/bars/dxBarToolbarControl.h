@@ -84,6 +84,7 @@ public:
   void DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarItemControl* AControl) override;
   void PressItemControl(TdxBarItemControl* AControl) override;
   void DoHide() override;
+  void DoSetActive(bool Value) override;
   // Leaving the window (outside menu mode) puts the close button and the MDI buttons back to normal.
   void DoMouseLeave() override;
   // The mark hint timer of a floating bar runs (from the hot mark until the mouse leaves it).

@@ -299,6 +299,14 @@ void TdxBarControl::Deactivate() {
     win::SetFocus(focus);
 }
 
+// A toolbar that leaves menu mode (a click on one of its buttons ends it)
+// gives the keyboard back: it stops being the manager's focused bar.
+void TdxBarControl::DoSetActive(bool Value) {
+  TWindowLink self(this);
+  TCustomdxBarControl::DoSetActive(Value);
+  if (!Value && self.Alive()) DeactivateIfFocused();
+}
+
 bool TdxBarControl::IgnoresMouse(bool ACheckLastPos) {
   if (TCustomdxBarControl::IgnoresMouse(ACheckLastPos)) return true;
   TdxBarManager* manager = GetBarManager();

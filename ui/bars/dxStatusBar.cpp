@@ -511,6 +511,9 @@ TdxCustomStatusBar::TdxCustomStatusBar(TComponent* AOwner) : TcxControl(AOwner) 
   style.Include(csOpaque);
   style.Include(csDoubleClicks);
   SetControlStyle(style);
+  // The base's constructor asked its own MayFocus (the virtual call does not
+  // reach this class yet): the status bar is never a tab stop.
+  SetTabStop(MayFocus());
   SetDoubleBuffered(true);
   SetColor(clBtnFace);
   SetHeight(20);

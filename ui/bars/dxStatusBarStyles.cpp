@@ -319,6 +319,9 @@ TdxStatusBarContainerControl::TdxStatusBarContainerControl(TComponent* AOwner) :
   style.Include(csAcceptsControls);
   style.Include(csNoDesignVisible);
   SetControlStyle(style);
+  // The base's constructor asked its own MayFocus (the virtual call does not
+  // reach this class yet): a panel's container is never a tab stop.
+  SetTabStop(MayFocus());
 }
 
 TdxStatusBarContainerControl::~TdxStatusBarContainerControl() {

@@ -3,10 +3,18 @@
 #include "platform/display/display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/icon.h"
 #include "platform/rtl/text.h"
@@ -20,7 +28,142 @@ namespace {
 struct NativeWindow {
   SDL_Window* Window = nullptr;
   NativeWindowState State;
+  // Shown with a frame and not yet placed: the window manager put the frame
+  // where the content was asked for (north-west gravity), so the first move
+  // it reports is answered by placing the content again.
+  bool PlacePending = false;
+  // The window manager's moves and sizes of this batch, handed on after its
+  // maximize or restore (which may come after them).
+  std::optional<POINT> MovedTo;
+  std::optional<SIZE> SizedTo;
 };
+
+// ---------------------------------------------------------------- X11
+// What SDL does not offer: transient-for owners, the dialog window type, the
+// modal state, the frame's buttons, and the keysym of a dead key. Only for
+// windows on an X server; elsewhere SDL's own calls do what they can.
+
+struct XWin {
+  Display* Dpy = nullptr;
+  ::Window Win = 0;
+};
+
+XWin X11Of(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+bool IsMapped(const XWin& x) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(x.Dpy, x.Win, &a) && a.map_state != IsUnmapped;
+}
+
+// Adds or removes one _NET_WM_STATE atom: in the property before the window
+// is mapped, by asking the window manager afterwards.
+void SetNetWmState(const XWin& x, const char* state, bool on) {
+  const Atom netState = AtomOf(x.Dpy, "_NET_WM_STATE"), atom = AtomOf(x.Dpy, state);
+  if (IsMapped(x)) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x.Win;
+    e.xclient.message_type = netState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = long(atom);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(x.Dpy, DefaultRootWindow(x.Dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    return;
+  }
+  std::vector<Atom> atoms;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.Dpy, x.Win, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 32)
+      for (unsigned long i = 0; i < count; ++i) atoms.push_back(reinterpret_cast<Atom*>(data)[i]);
+    XFree(data);
+  }
+  std::erase(atoms, atom);
+  if (on) atoms.push_back(atom);
+  XChangeProperty(x.Dpy, x.Win, netState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+}
+
+// Owner, window type, modality and the frame's buttons of a top-level window.
+void ApplyX11Hints(const XWin& x, const XWin& owner, const NativeWindowState& st) {
+  if (owner.Win) XSetTransientForHint(x.Dpy, x.Win, owner.Win);
+  else XDeleteProperty(x.Dpy, x.Win, XA_WM_TRANSIENT_FOR);
+  if (st.Decorated && (st.Dialog || st.Modal)) {
+    const Atom dialog = AtomOf(x.Dpy, "_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(x.Dpy, x.Win, AtomOf(x.Dpy, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialog), 1);
+  }
+  if (st.Decorated && st.Dialog) {
+    // Motif hints: functions and decorations without minimise and maximise.
+    enum : long { kFunctions = 1, kDecorations = 2 };
+    enum : long { kFuncResize = 2, kFuncMove = 4, kFuncClose = 32 };
+    enum : long { kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16 };
+    long hints[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose | (st.Resizable ? kFuncResize : 0),
+                     kDecorBorder | kDecorTitle | kDecorMenu | (st.Resizable ? kDecorResize : 0), 0, 0};
+    const Atom motif = AtomOf(x.Dpy, "_MOTIF_WM_HINTS");
+    XChangeProperty(x.Dpy, x.Win, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
+                    5);
+  }
+  SetNetWmState(x, "_NET_WM_STATE_MODAL", st.Modal && owner.Win);
+  XFlush(x.Dpy);
+}
+
+// The character a dead key stands for, from its X keysym (0 when the keysym
+// is no dead key).
+char32_t DeadKeyChar(KeySym sym) {
+  switch (sym) {
+    case 0xFE50: return U'`';       // dead_grave
+    case 0xFE51: return U'\u00B4';  // dead_acute
+    case 0xFE52: return U'^';       // dead_circumflex
+    case 0xFE53: return U'~';       // dead_tilde
+    case 0xFE57: return U'\u00A8';  // dead_diaeresis
+    case 0xFE58: return U'\u00B0';  // dead_abovering
+    case 0xFE5B: return U'\u00B8';  // dead_cedilla
+    default: return 0;
+  }
+}
+
+// The punctuation keys' X key codes (evdev codes + 8), by USB HID usage: the
+// keys SDL gives no character for when they are dead keys.
+int X11KeycodeOf(SDL_Scancode sc) {
+  struct Row {
+    SDL_Scancode Sc;
+    int Evdev;
+  };
+  static constexpr Row kRows[] = {
+      {SDL_SCANCODE_MINUS, 12},     {SDL_SCANCODE_EQUALS, 13},     {SDL_SCANCODE_LEFTBRACKET, 26},
+      {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_BACKSLASH, 43}, {SDL_SCANCODE_NONUSHASH, 43},
+      {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40}, {SDL_SCANCODE_GRAVE, 41},
+      {SDL_SCANCODE_COMMA, 51},     {SDL_SCANCODE_PERIOD, 52},     {SDL_SCANCODE_SLASH, 53},
+  };
+  for (const Row& r : kRows)
+    if (r.Sc == sc) return r.Evdev + 8;
+  return 0;
+}
+
+// The unshifted character of a key on the active layout: SDL's key code for
+// a key that types a character, the X keysym's for a dead key.
+char32_t LayoutCharOf(const SDL_Keysym& k, SDL_Window* w) {
+  if (k.sym >= 0x20 && k.sym < SDLK_SCANCODE_MASK && k.sym != SDLK_DELETE) return char32_t(k.sym);
+  const int code = X11KeycodeOf(k.scancode);
+  const XWin x = X11Of(w);
+  if (!code || !x.Dpy) return 0;
+  XkbStateRec state;
+  const int group = XkbGetState(x.Dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+  return DeadKeyChar(XkbKeycodeToKeysym(x.Dpy, KeyCode(code), group, 0));
+}
 
 int SdlButton(uint8_t b) {
   switch (b) {
@@ -79,6 +222,9 @@ struct SdlBackend::Impl {
     return {wx + x, wy + y};
   }
 
+  // Menus and hints are override-redirect: the window manager never sees them.
+  static bool menuLike(const NativeWindowState& st) { return st.Popup && (st.NoActivate || st.Topmost); }
+
   void Apply(NativeWindow& nw, const NativeWindowState& st, bool first) {
     SDL_Window* w = nw.Window;
     const NativeWindowState& old = nw.State;
@@ -88,16 +234,29 @@ struct SdlBackend::Impl {
     if (first || st.Topmost != old.Topmost) SDL_SetWindowAlwaysOnTop(w, st.Topmost ? SDL_TRUE : SDL_FALSE);
     if (first || st.Alpha != old.Alpha) SDL_SetWindowOpacity(w, float(st.Alpha) / 255.0f);
     if (!first && old.FullScreen && !st.FullScreen) SDL_SetWindowFullscreen(w, 0);
-    if (!st.FullScreen) {
-      if (first || st.Bounds.Width() != old.Bounds.Width() || st.Bounds.Height() != old.Bounds.Height() ||
-          old.FullScreen)
-        SDL_SetWindowSize(w, std::max(st.Bounds.Width(), 1), std::max(st.Bounds.Height(), 1));
-      if (first || st.Bounds.Left != old.Bounds.Left || st.Bounds.Top != old.Bounds.Top || old.FullScreen)
-        SDL_SetWindowPosition(w, st.Bounds.Left, st.Bounds.Top);
+    // A maximized window is the window manager's to place (it knows its
+    // frame); made anew, it starts on its normal rectangle, for the window
+    // manager to restore it to.
+    if (!st.FullScreen && (first || !st.Maximized)) {
+      const RECT b = st.Maximized ? st.Normal : st.Bounds;
+      if (first || b.Width() != old.Bounds.Width() || b.Height() != old.Bounds.Height() || old.FullScreen)
+        SDL_SetWindowSize(w, std::max(b.Width(), 1), std::max(b.Height(), 1));
+      if (first || b.Left != old.Bounds.Left || b.Top != old.Bounds.Top || old.FullScreen)
+        SDL_SetWindowPosition(w, b.Left, b.Top);
     }
     const bool show = st.Visible && !st.Bounds.IsEmpty();
     const bool wasShown = !first && old.Visible && !old.Bounds.IsEmpty();
-    if (show && !wasShown) SDL_ShowWindow(w);
+    if ((first || st.Owner != old.Owner || st.Modal != old.Modal || st.Dialog != old.Dialog) && !menuLike(st)) {
+      if (const XWin x = X11Of(w); x.Dpy) {
+        ApplyX11Hints(x, X11Of(WindowOf(st.Owner)), st);
+      } else if (SDL_Window* owner = WindowOf(st.Owner); owner && st.Modal) {
+        SDL_SetWindowModalFor(w, owner);
+      }
+    }
+    if (show && !wasShown) {
+      nw.PlacePending = st.Decorated && !st.FullScreen && !st.Maximized;
+      SDL_ShowWindow(w);
+    }
     if (!show && wasShown) SDL_HideWindow(w);
     if (st.FullScreen && (first || !old.FullScreen)) {
       // SDL takes the display the window is on: the one whose bounds it covers.
@@ -106,6 +265,8 @@ struct SdlBackend::Impl {
     }
     if (show && st.Minimized && (first || !old.Minimized)) SDL_MinimizeWindow(w);
     if (show && !st.Minimized && !first && old.Minimized) SDL_RestoreWindow(w);
+    if (show && st.Maximized && (!wasShown || !old.Maximized)) SDL_MaximizeWindow(w);
+    if (show && !st.Maximized && wasShown && old.Maximized) SDL_RestoreWindow(w);
     nw.State = st;
   }
 
@@ -148,8 +309,7 @@ struct SdlBackend::Impl {
 
   void HandleKey(const SDL_KeyboardEvent& k) {
     const bool down = k.type == SDL_KEYDOWN;
-    const SDL_Keycode sym = k.keysym.sym;
-    const char32_t layout = (sym >= 'a' && sym <= 'z') ? char32_t(sym) : 0;
+    const char32_t layout = LayoutCharOf(k.keysym, SDL_GetWindowFromID(k.windowID));
     KeyMapping m;
     if (!KeyFromHidUsage(uint32_t(k.keysym.scancode), layout, m)) return;
     char32_t ch = 0;
@@ -198,19 +358,35 @@ struct SdlBackend::Impl {
         HWND h = HwndOf(e.window.windowID);
         if (!h) break;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_MOVED:
-            if (auto it = Windows.find(h); it != Windows.end() && !it->second.State.FullScreen)
-              InputWindowMoved(h, {e.window.data1, e.window.data2});
+          case SDL_WINDOWEVENT_MOVED: {
+            auto it = Windows.find(h);
+            if (it == Windows.end() || it->second.State.FullScreen) break;
+            NativeWindow& nw = it->second;
+            const RECT b = nw.State.Bounds;
+            if (std::exchange(nw.PlacePending, false) && (e.window.data1 != b.Left || e.window.data2 != b.Top)) {
+              // SDL knows the frame by now and puts the content where it belongs.
+              SDL_SetWindowPosition(nw.Window, b.Left, b.Top);
+              break;
+            }
+            nw.MovedTo = POINT{e.window.data1, e.window.data2};
             break;
+          }
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (auto it = Windows.find(h); it != Windows.end() && !it->second.State.FullScreen)
-              InputWindowResized(h, {e.window.data1, e.window.data2});
+              it->second.SizedTo = SIZE{e.window.data1, e.window.data2};
             PresentAll(h);
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             if (SDL_Window* w = WindowOf(h)) SDL_UpdateWindowSurface(w);
             break;
           case SDL_WINDOWEVENT_CLOSE: InputCloseRequest(h); break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            // The frame's buttons: the window system follows (a restore from
+            // minimized is no maximize change and is ignored there).
+            if (auto it = Windows.find(h); it != Windows.end() && it->second.State.Decorated)
+              InputWindowMaximized(h, e.window.event == SDL_WINDOWEVENT_MAXIMIZED);
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             FocusLostPending = false;
             InputFocusChanged(h, true);
@@ -240,6 +416,10 @@ struct SdlBackend::Impl {
   }
 
   void AfterBatch() {
+    for (auto& [h, nw] : Windows) {
+      if (nw.SizedTo) InputWindowResized(h, *std::exchange(nw.SizedTo, std::nullopt));
+      if (nw.MovedTo) InputWindowMoved(h, *std::exchange(nw.MovedTo, std::nullopt));
+    }
     // Focus moving between two of our windows is not a deactivation.
     if (FocusLostPending && !SDL_GetKeyboardFocus()) InputFocusChanged(nullptr, false);
     FocusLostPending = false;

@@ -4,7 +4,9 @@
 // window rectangle; menus and hints are override-redirect popups. A window
 // covering the whole screen or one display without a frame goes full screen on the desktop's
 // mode. Keys go through the window system's key table (SDL scancodes are USB
-// HID usages); text input rides along with the key that typed it.
+// HID usages) with the character each key types on the active layout; text
+// input rides along with the key that typed it. On X, owned windows are
+// transient for their owner, modal ones marked so, dialogs typed as dialogs.
 #pragma once
 
 #include <memory>

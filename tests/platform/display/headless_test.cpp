@@ -300,4 +300,69 @@ TEST_F(HeadlessTest, TheScreenSizeFollowsTheBackend) {
   Pump();
 }
 
+// What the window manager is told about windows that belong to another: the
+// owner (it keeps them above it), modality while the owner waits, and whether
+// the frame offers minimise and maximise.
+TEST_F(HeadlessTest, OwnedWindowsCarryTheirOwnerModalityAndDialogFrame) {
+  HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, RGB(255, 0, 0));
+  auto owned = [&](DWORD style, DWORD ex) {
+    HWND h = CreateWindowEx(ex, "HeadlessTest", "owned", style | WS_VISIBLE, 150, 150, 200, 120, main, nullptr,
+                            nullptr, nullptr);
+    made_.push_back(h);
+    return h;
+  };
+  struct Row {
+    const char* Name;
+    HWND Hwnd;
+    bool Dialog;
+    bool ModalWhileOwnerWaits;
+  };
+  const Row rows[] = {
+      {"message box", owned(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME), true, true},
+      {"sizeable dialog", owned(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 0), true, true},
+      {"owned window with buttons", owned(WS_OVERLAPPEDWINDOW, 0), false, true},
+      {"floating toolbar", owned(WS_POPUP, WS_EX_TOOLWINDOW), false, false},
+  };
+  Pump();
+  auto m = backend_->Native(main);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Owner, nullptr);
+  EXPECT_FALSE(m->Dialog);
+  EXPECT_FALSE(m->Modal);
+  for (const Row& r : rows) {
+    auto n = backend_->Native(r.Hwnd);
+    ASSERT_TRUE(n) << r.Name;
+    EXPECT_EQ(n->Owner, main) << r.Name;
+    EXPECT_EQ(n->Dialog, r.Dialog) << r.Name;
+    EXPECT_FALSE(n->Modal) << r.Name << ": the owner takes input";
+  }
+  // The owner waits (as under a message box): its owned windows are told at once.
+  EnableWindow(main, FALSE);
+  Pump();
+  for (const Row& r : rows) EXPECT_EQ(backend_->Native(r.Hwnd)->Modal, r.ModalWhileOwnerWaits) << r.Name;
+  EnableWindow(main, TRUE);
+  Pump();
+  for (const Row& r : rows) EXPECT_FALSE(backend_->Native(r.Hwnd)->Modal) << r.Name;
+}
+
+// Maximize and restore through the native frame reach the window system, and
+// a maximized framed window is handed over as maximized for the window
+// manager to place; restoring returns to the normal rectangle.
+TEST_F(HeadlessTest, TheFramesMaximizeAndRestoreReachTheWindow) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, RGB(255, 0, 0));
+  Pump();
+  ASSERT_FALSE(backend_->Native(w)->Maximized);
+  InputWindowMaximized(w, true);
+  Pump();
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_TRUE(backend_->Native(w)->Maximized);
+  InputWindowMaximized(w, false);
+  Pump();
+  EXPECT_FALSE(IsZoomed(w));
+  EXPECT_FALSE(backend_->Native(w)->Maximized);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, RECT(100, 100, 500, 400));
+}
+
 }  // namespace

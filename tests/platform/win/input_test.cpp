@@ -64,6 +64,31 @@ TEST_F(InputTest, AWheelNotchIsDelta120ToTheFocusWindow) {
   EXPECT_EQ(Count(other, WM_MOUSEWHEEL), 0);
 }
 
+// Inside the active window the wheel turns what the mouse points at, not
+// only the focus window: a picture under the mouse zooms while a toolbar or
+// another control keeps the focus. Captured, it stays with the focus.
+TEST_F(InputTest, TheWheelGoesToTheWindowUnderTheMouseInTheActiveWindow) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
+  HWND focused = Make(WS_CHILD | WS_VISIBLE, {0, 0, 100, 50}, top);
+  HWND pointed = Make(WS_CHILD | WS_VISIBLE, {0, 60, 300, 200}, top);
+  SetFocus(focused);
+  Pump();
+  ClearLog();
+  InputMouseWheel(WHEEL_DELTA, {150, 200});
+  Pump();
+  auto wheel = Only(Log(pointed), {WM_MOUSEWHEEL});
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].WParam), 120);
+  EXPECT_EQ(Count(focused, WM_MOUSEWHEEL), 0);
+  SetCapture(focused);
+  ClearLog();
+  InputMouseWheel(WHEEL_DELTA, {150, 200});
+  Pump();
+  EXPECT_EQ(Count(focused, WM_MOUSEWHEEL), 1);
+  EXPECT_EQ(Count(pointed, WM_MOUSEWHEEL), 0);
+  ReleaseCapture();
+}
+
 TEST_F(InputTest, DoubleClicksOnlyForClassesWithCsDblclks) {
   struct Row {
     const char* Class;
@@ -205,6 +230,44 @@ TEST_F(InputTest, TheKeyTableMapsTheBackendsKeys) {
   EXPECT_EQ(MapVirtualKey(0x36, MAPVK_VSC_TO_VK), UINT(VK_SHIFT));
   EXPECT_EQ(MapVirtualKey(0x36, MAPVK_VSC_TO_VK_EX), UINT(VK_RSHIFT));
   EXPECT_EQ(MapVirtualKey('a' - 'a' + 'A', MAPVK_VK_TO_CHAR), UINT('A'));
+}
+
+// The typing keys' virtual keys follow the active layout, given as the
+// character each key types without modifiers (as SDL's key code and the X
+// keysym tell it), while scan codes stay with the position: the zoom keys are
+// the ones labelled + and - on every layout.
+TEST(KeyTable, VirtualKeysFollowTheLayout) {
+  struct Row {
+    const char* Layout;
+    uint32_t Usage;
+    char32_t Char;
+    UINT Vk;
+  };
+  const Row rows[] = {
+      {"us", 0x2E, U'=', VK_OEM_PLUS},     {"us", 0x2D, U'-', VK_OEM_MINUS},   {"us", 0x2F, U'[', VK_OEM_4},
+      {"us", 0x30, U']', VK_OEM_6},        {"us", 0x31, U'\\', VK_OEM_5},     {"us", 0x33, U';', VK_OEM_1},
+      {"us", 0x34, U'\'', VK_OEM_7},       {"us", 0x35, U'`', VK_OEM_3},       {"us", 0x36, U',', VK_OEM_COMMA},
+      {"us", 0x37, U'.', VK_OEM_PERIOD},   {"us", 0x38, U'/', VK_OEM_2},       {"us", 0x64, U'\\', VK_OEM_102},
+      {"us", 0x1D, U'z', 'Z'},             {"us", 0x1E, U'1', '1'},            {"us", 0x57, U'+', VK_ADD},
+      {"us", 0x56, U'-', VK_SUBTRACT},     {"us", 0x2C, U' ', VK_SPACE},
+      {"de", 0x30, U'+', VK_OEM_PLUS},     {"de", 0x38, U'-', VK_OEM_MINUS},   {"de", 0x2D, U'\u00DF', VK_OEM_4},
+      {"de", 0x2E, U'\u00B4', VK_OEM_6},   {"de", 0x2F, U'\u00FC', VK_OEM_1},  {"de", 0x31, U'#', VK_OEM_2},
+      {"de", 0x32, U'#', VK_OEM_2},        {"de", 0x33, U'\u00F6', VK_OEM_3},  {"de", 0x34, U'\u00E4', VK_OEM_7},
+      {"de", 0x35, U'^', VK_OEM_5},        {"de", 0x36, U',', VK_OEM_COMMA},   {"de", 0x37, U'.', VK_OEM_PERIOD},
+      {"de", 0x64, U'<', VK_OEM_102},      {"de", 0x1C, U'z', 'Z'},            {"de", 0x1D, U'y', 'Y'},
+      {"de", 0x27, U'0', '0'},             {"de", 0x57, U'+', VK_ADD},         {"de", 0x56, U'-', VK_SUBTRACT},
+      {"fr", 0x14, U'a', 'A'},             {"fr", 0x04, U'q', 'Q'},            {"fr", 0x33, U'm', 'M'},
+      {"fr", 0x10, U',', VK_OEM_COMMA},    {"fr", 0x1E, U'&', '1'},            {"fr", 0x1F, U'\u00E9', '2'},
+      {"ru", 0x14, U'\u0439', 'Q'},        {"unknown", 0x2E, 0, VK_OEM_PLUS},   {"unknown", 0x33, U'\u00E7', VK_OEM_1},
+  };
+  for (const Row& r : rows) {
+    KeyMapping k, position;
+    ASSERT_TRUE(KeyFromHidUsage(r.Usage, 0, position));
+    ASSERT_TRUE(KeyFromHidUsage(r.Usage, r.Char, k)) << r.Layout << " " << std::hex << r.Usage;
+    EXPECT_EQ(k.Vk, r.Vk) << r.Layout << " " << std::hex << r.Usage;
+    EXPECT_EQ(k.Scan, position.Scan) << r.Layout << " " << std::hex << r.Usage;
+    EXPECT_EQ(k.Extended, position.Extended) << r.Layout << " " << std::hex << r.Usage;
+  }
 }
 
 TEST_F(InputTest, KeyMessagesCarryThePlatformsKeyData) {

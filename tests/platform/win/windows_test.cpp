@@ -314,5 +314,40 @@ TEST_F(WindowsTest, ShowWindowMaximizesAndRestores) {
   EXPECT_FALSE(ShowWindow(w, SW_HIDE)) << "reports the previous visibility";
 }
 
+// A window made anew in place of a maximized one takes over its normal
+// rectangle, so that restoring it later returns there, not to the maximized size.
+TEST_F(WindowsTest, PlacementCarriesTheNormalRectangleToANewWindow) {
+  HWND old = Make(WS_OVERLAPPEDWINDOW, {10, 10, 210, 110});
+  ShowWindow(old, SW_SHOWMAXIMIZED);
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(old, &wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition, RECT(10, 10, 210, 110));
+  RECT maximized;
+  GetWindowRect(old, &maximized);
+
+  HWND made = Make(WS_OVERLAPPEDWINDOW, maximized);
+  WINDOWPLACEMENT carried;
+  carried.showCmd = SW_HIDE;
+  carried.rcNormalPosition = wp.rcNormalPosition;
+  ASSERT_TRUE(SetWindowPlacement(made, &carried));
+  EXPECT_FALSE(IsWindowVisible(made));
+  ShowWindow(made, SW_SHOWMAXIMIZED);
+  RECT r;
+  GetWindowRect(made, &r);
+  EXPECT_EQ(r, maximized);
+  // Maximized, a new placement changes only where it restores to.
+  carried.showCmd = SW_SHOWMAXIMIZED;
+  carried.rcNormalPosition = {20, 30, 320, 230};
+  ASSERT_TRUE(SetWindowPlacement(made, &carried));
+  EXPECT_TRUE(IsZoomed(made));
+  ShowWindow(made, SW_RESTORE);
+  GetWindowRect(made, &r);
+  EXPECT_EQ(r, RECT(20, 30, 320, 230));
+  ASSERT_TRUE(GetWindowPlacement(made, &wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(wp.rcNormalPosition, r);
+}
+
 }  // namespace
 }  // namespace wintest
