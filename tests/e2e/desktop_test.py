@@ -137,6 +137,24 @@ class Desktop:
     def allowed_actions(self, window):
         return set(re.findall(r"_NET_WM_ACTION_\w+", self.prop(window, "_NET_WM_ALLOWED_ACTIONS")))
 
+    def motif_offers(self, window):
+        """Which of "minimise" and "maximise" the window's _MOTIF_WM_HINTS
+        leave to the window manager, as a function or as a title-bar button.
+        Without hints (or without one of their parts) the window manager
+        decides, and both count as offered."""
+        values = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", self.prop(window, "_MOTIF_WM_HINTS"))]
+        flags, functions, decorations = (values + [0, 0, 0])[:3]
+
+        def offered(part_flag, bits, bit):
+            if not flags & part_flag:
+                return True
+            return not bits & bit if bits & 1 else bool(bits & bit)  # bit 0: all but the named ones
+        offers = set()
+        for name, function, button in (("minimise", 0x08, 0x20), ("maximise", 0x10, 0x40)):
+            if offered(1, functions, function) or offered(2, decorations, button):
+                offers.add(name)
+        return offers
+
     def transient_for(self, window):
         m = re.search(r"0x[0-9a-f]+", self.prop(window, "WM_TRANSIENT_FOR"))
         return int(m.group(0), 16) if m else None
@@ -472,17 +490,23 @@ class DesktopTest(unittest.TestCase):
     def test_dialogs_offer_no_minimise_or_maximise(self):
         p = self.start([self.copy_sample()])
         p.wait_main("sugarshack.mpo (1/1)")
-        forbidden = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
         # The delete confirmation (a message box), the go-to box and the open dialog.
-        for keys, close in ((["Delete"], "Escape"), (["ctrl+g"], "Escape"), (["ctrl+o"], "Escape")):
+        for keys, fixed_size in ((["Delete"], True), (["ctrl+g"], True), (["ctrl+o"], False)):
             with self.subTest(keys=keys):
                 self.d.key(*keys)
                 box = p.wait_other_window()
                 actions = wait_for("openbox to list the allowed actions", lambda: self.d.allowed_actions(box))
-                title = self.d.title(box)
-                self.d.key(close)
+                title, offered = self.d.title(box), self.d.motif_offers(box)
+                self.d.key("Escape")
                 wait_for("the box to close", lambda: box not in self.d.stacking())
-                self.assertFalse(actions & forbidden, "%s allows %s" % (title, actions & forbidden))
+                # What the program asks of the window manager: neither the
+                # functions nor the title bar's buttons.
+                self.assertFalse(offered, "%s offers %s" % (title, offered))
+                # openbox keeps minimise in its own menu whatever a window
+                # asks, but a box of fixed size it does not maximise.
+                if fixed_size:
+                    maximise = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & actions
+                    self.assertFalse(maximise, "%s allows %s" % (title, maximise))
 
 
 def is_arrow_green(rgb):
