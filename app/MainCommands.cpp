@@ -76,6 +76,9 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
     if (key == 'L') return RotateCurrentJpeg(-90);
     if (key == 'O') return btnOpen->PerformClick();
     if (plus || minus) return ZoomStep(plus);
+  } else if (shift == TShiftState{ssShift} && key == VK_OEM_PLUS) {
+    // Where "+" is the plus key's shifted character (US: Shift+=), typing it zooms in too.
+    return ZoomStep(true);
   } else if (shift == TShiftState{ssCtrl, ssAlt}) {
     // Ctrl+Alt keys are the window's: the others are swallowed.
     if (key == '0') btnOriginalSizeClick(btnOriginalSize);

@@ -242,6 +242,8 @@ TEST_F(CommandsTest, KeyTable) {
       {"plus", 0, win::VK_OEM_PLUS, none, kWindow, kZoomIn},
       {"Ctrl+keypad +", 0, win::VK_ADD, ctrl, kWindow, kZoomIn},
       {"Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn},
+      {"Shift+plus (US +)", 0, win::VK_OEM_PLUS, shift, kWindow, kZoomIn},
+      {"Shift+minus is passed on", 0, win::VK_OEM_MINUS, shift, kPassedOn, kNothing},
       {"keypad -", 0, win::VK_SUBTRACT, none, kWindow, kZoomOut},
       {"minus", 0, win::VK_OEM_MINUS, none, kWindow, kZoomOut},
       {"Ctrl+keypad -", 0, win::VK_SUBTRACT, ctrl, kWindow, kZoomOut},
