@@ -176,7 +176,27 @@ std::vector<int32_t> TIFFGetIntegerArray(const TTIFFDirectory& dir, uint16_t tag
       return out;
     }
   }
-  for (uint32_t k = 0; k < e->Count; ++k) out[k] = TIFFGetIntegerAt(dir, tag, k, 0);
+  if (e->Count <= 2) {
+    for (uint32_t k = 0; k < e->Count; ++k) out[k] = TIFFGetIntegerAt(dir, tag, k, 0);
+    return out;
+  }
+  if (e->Type != tftShort && e->Type != tftLong) return out;
+  // The array runs past the end of the file: the elements inside it are read
+  // once each; the first one outside ends the reading, as all after it lie
+  // further out.
+  const int64_t size = IETIFFTypeSize(e->Type);
+  for (uint32_t k = 0; k < e->Count; ++k) {
+    const int64_t at = dir.Base + e->Value + size * int64_t(k);
+    if (size == 2) {
+      uint16_t v;
+      if (!in.ReadU16(at, !dir.LittleEndian, v)) break;
+      out[k] = v;
+    } else {
+      uint32_t v;
+      if (!in.ReadU32(at, !dir.LittleEndian, v)) break;
+      out[k] = int32_t(v);
+    }
+  }
   return out;
 }
 
