@@ -34,9 +34,7 @@ constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more li
 
 // A picture whose decoder gave up without an exception of its own: the
 // layer holds nothing worth showing, so the load fails like any other.
-[[noreturn]] void RaiseUnreadable(const std::string& fileName) {
-  throw EReadError(Format("The picture in %s could not be read.", fileName));
-}
+constexpr TViewerText kUnreadable{"IDS_Unreadable", "The picture in %s could not be read."};
 
 // Far beyond any real camera's parallax; a tag of absurd size must not push
 // the pair off its own width.
@@ -218,7 +216,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
-    if (io1->Aborting()) RaiseUnreadable(fileName);
+    if (io1->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
@@ -256,7 +254,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   window.Seek(0, soBeginning);
   io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
   io2->LoadFromStreamJpeg(window);
-  if (io2->Aborting()) RaiseUnreadable(fileName);
+  if (io2->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
   finishLeft();
 
   TIOParamsVals& leftParams = io1->Params();
@@ -302,7 +300,7 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting()) RaiseUnreadable(fileName);
+  if (io->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));

@@ -231,17 +231,23 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
 // The messages come in the user's language: German where the locale is German.
 TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
   Put("notes.txt", "");
-  const std::string gone = (dir / "gone.mpo").string(), notes = (dir / "notes.txt").string();
-  // The folder's, at the start, then those of the two files opened.
+  const std::string gone = (dir / "gone.mpo").string(), notes = (dir / "notes.txt").string(),
+                    broken = (dir / "broken.mpo").string();
+  // The folder's, at the start, then those of the two files opened, and the
+  // error raised for a file that cannot be read.
   struct Row {
     const char* lang;
     std::vector<std::string> said;
+    std::string unreadable;  // raised for the framework to show
   } rows[] = {
-      {"en_US.UTF-8", {Said(kNoPictures, dir.Path()), Said(kNotFound, gone), Said(kCannotShow, notes)}},
+      {"en_US.UTF-8",
+       {Said(kNoPictures, dir.Path()), Said(kNotFound, gone), Said(kCannotShow, notes)},
+       "The picture in " + broken + " could not be read."},
       {"de_DE.UTF-8",
        {"Der Ordner \u201e" + dir.Path().string() + "\u201c enth\u00e4lt keine MPO-, JPEG-, TIFF- oder PNG-Bilder.",
         "\u201e" + gone + "\u201c wurde nicht gefunden.",
-        "\u201e" + notes + "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."}},
+        "\u201e" + notes + "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."},
+       "Das Bild in " + broken + " konnte nicht gelesen werden."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.lang);
@@ -253,7 +259,17 @@ TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
     form = driver->Main();
     form->OpenFile(gone);
     form->OpenFile(notes);
+    // Made after the start, so that the folder still holds no picture then.
+    Put("broken.mpo", "");
+    std::string raised;
+    try {
+      form->OpenFile(broken);
+    } catch (const Exception& e) {
+      raised = e.Message();
+    }
+    fs::remove(broken);
     EXPECT_EQ(driver->MessageBoxes(), r.said);
+    EXPECT_EQ(raised, r.unreadable);
   }
 }
 

@@ -78,6 +78,7 @@ STRINGS = [
     line("IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures.",
          "Der Ordner „%s“ enthält keine MPO-, JPEG-, TIFF- oder PNG-Bilder."),
     line("IDS_EmptyFile", "\"%s\" is empty: it holds no picture.", "„%s“ ist leer und enthält kein Bild."),
+    line("IDS_Unreadable", "The picture in %s could not be read.", "Das Bild in %s konnte nicht gelesen werden."),
     line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
     # The questions before a lossless turn that cuts pixels off.
     line("IDS_TurnDropsRows",
