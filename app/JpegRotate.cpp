@@ -20,6 +20,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -180,16 +181,20 @@ TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
 // The Windows read-only attribute has no equal here: a file that nobody may
 // write, or this process may not, counts as one, and so does its folder, so
 // that a privileged process does not change what the user protected.
+constexpr TPlatformText kFileGone{"The file no longer exists.", "Die Datei existiert nicht mehr."};
+constexpr TPlatformText kFileReadOnly{"The file is read-only.", "Die Datei ist schreibgeschützt."};
+constexpr TPlatformText kFolderReadOnly{"Its folder is read-only.", "Ihr Ordner ist schreibgeschützt."};
+
 void CheckWritable(const std::string& fileName) {
   const std::string target = ExpandFileName(fileName);
-  auto refuse = [&](const char* what) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", target, what));
+  auto refuse = [&](const TPlatformText& why) {
+    throw EFOpenError(Format(PlatformText(platformtext::SFOpenError), target, PlatformText(why)));
   };
   const int32_t attr = FileGetAttr(fileName);
-  if (attr == -1) refuse("The file no longer exists.");
-  if (attr & faReadOnly) refuse("The file is read-only.");
+  if (attr == -1) refuse(kFileGone);
+  if (attr & faReadOnly) refuse(kFileReadOnly);
   const int32_t folder = FileGetAttr(ExtractFileDir(FileResolveLinks(fileName)));
-  if (folder != -1 && (folder & faReadOnly)) refuse("Its folder is read-only.");
+  if (folder != -1 && (folder & faReadOnly)) refuse(kFolderReadOnly);
 }
 
 }  // namespace

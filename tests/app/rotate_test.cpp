@@ -754,6 +754,31 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
   }
 }
 
+// A file the turn may not write is refused in the user's language.
+TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
+  const std::string bytes = Jpeg(48, 32, 48);
+  const struct {
+    const char* lang;
+    const char* said;
+  } rows[] = {
+      {"en_US.UTF-8", "Cannot open file \"%s\". The file is read-only."},
+      {"de_DE.UTF-8", "Datei \"%s\" kann nicht ge\u00f6ffnet werden. Die Datei ist schreibgesch\u00fctzt."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.lang);
+    const fs::path file = Add("locked.jpg", bytes);
+    fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
+    TScopeExit writable([&] { fs::permissions(file, fs::perms(0644), fs::perm_options::replace); });
+    Start(file, r.lang);
+    Ctrl('K');
+    ASSERT_EQ(Boxes(), 1u);
+    EXPECT_EQ(LastBox(), Format(r.said, file.string()));
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+    driver->Close();
+    driver.reset();
+  }
+}
+
 // ---------------------------------------------------------------- the metadata
 
 // exiftool's reading, one "[group] name : value" line each, without what a
