@@ -3,9 +3,12 @@
 // tests/data/make_translation_fixture.py in its written form (UTF-16LE).
 #pragma once
 
+#include <string>
+
 // The bar manager with the two bars and sixteen buttons, alone: the toolbar
 // tests read it into a stand-in of the main window.
-#define DUPLEXION_VIEWER_BAR_MANAGER R"(  object dxBarManager1: TdxBarManager
+// (A variable, not a macro: GCC ends a macro at a raw string's line break.)
+inline constexpr const char kViewerBarManagerDescription[] = R"(  object dxBarManager1: TdxBarManager
     Font.Height = -12
     Font.Name = 'MS Shell Dlg 2'
     Categories.Strings = (
@@ -274,9 +277,9 @@
       OnClick = btnNextClick
     end
   end
-)"
+)";
 
-inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TViewerMain
+inline const std::string kViewerMainDescription = std::string(R"(object ViewerMain: TViewerMain
   Left = 0
   Top = 0
   Caption = 'Duplexion'
@@ -352,7 +355,7 @@ inline constexpr const char* kViewerMainDescription = R"(object ViewerMain: TVie
       TabOrder = 0
     end
   end
-)" DUPLEXION_VIEWER_BAR_MANAGER R"(  object ImageList1: TImageList
+)") + kViewerBarManagerDescription + R"(  object ImageList1: TImageList
   end
   object OpenDialog1: TOpenDialog
     Filter = 'Images (*.mpo; *.jpg)|*.mpo;*.jpg'

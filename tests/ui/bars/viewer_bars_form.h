@@ -25,7 +25,7 @@ namespace bartest {
 
 // The program's own bar manager (ShortCut values: Ctrl 0x4000, Alt 0x8000,
 // then the virtual key) in a stand-in form.
-inline constexpr const char* kViewerBarsDescription = R"(object ViewerMain: TViewerBarsForm
+inline const std::string kViewerBarsDescription = std::string(R"(object ViewerMain: TViewerBarsForm
   Left = 35
   Top = 60
   Caption = 'Duplexion'
@@ -34,7 +34,7 @@ inline constexpr const char* kViewerBarsDescription = R"(object ViewerMain: TVie
   Color = clBlack
   Position = poDesigned
   OnShortCut = FormShortCut
-)" DUPLEXION_VIEWER_BAR_MANAGER R"(  object ImageList1: TImageList
+)") + kViewerBarManagerDescription + R"(  object ImageList1: TImageList
   end
 end
 )";
