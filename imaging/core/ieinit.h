@@ -68,6 +68,8 @@ void IEUtilsUnitFinalize();
 //   slot                              called from                     filled by
 //   IEParamsOwnerHooks.SetViewDpi     io: resolution of a record      view: VovidErViewInitialize
 //                                     with an owner, UpdateViewDpi
+//   IEIOViewHooks (iecodectable.h)    io: the PSD load and save       view: VovidErViewInitialize
+//                                     bodies, on the component's view
 //   IEIOFormatsUnit.Install/.Remove   io: IEIOInitialize/Finalize     formats: IEFormatsBindLibrary
 //   IEColorRowProfileTransform        core: IEConvertColorRow with    io: IEIOInitialize (and the
 //                                     a record and colour management  first record made)

@@ -10,6 +10,7 @@
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
+#include "imaging/io/iecodectable.h"
 #include "imaging/io/ieioset.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
@@ -18,8 +19,6 @@
 #include "imaging/metadata/ieexif.h"
 
 namespace {
-
-constexpr TColor kWhite = 0xFFFFFF;
 
 // The codecs' progress record over the component's: its event and sender, and
 // a plain abort flag that starts as the component's and is handed back after.
@@ -32,33 +31,25 @@ TIECodecProgress CodecProgressOf(const TIEProgressRecord& progress, bool& aborti
   return codec;
 }
 
-// The component's TIFF load as a built-in reader: page TIFFImageIndex in full,
-// its transparency mask as the alpha channel, a missing resolution as 300.
+// The TIFF row's reader: page TIFFImageIndex, handing back its transparency
+// mask and the file's page count; a missing resolution becomes 300 for the
+// parameters-only reads too.
 void ReadTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
-                     TIEProgressRecord& progress) {
+                     TIEProgressRecord& progress, TIECodecCall& call) {
   bool aborting = false;
   TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  if (!preview) bitmap.RemoveAlphaChannel(false, kWhite);
-  int32_t pageCount = 0;
   TIEMask* rawMask = nullptr;
-  ReadTIFFStream(&bitmap, stream, pageCount, params, codec, preview, rawMask, false, false, false, false);
-  const std::unique_ptr<TIEMask> mask(rawMask);
+  ReadTIFFStream(&bitmap, stream, call.PageCount, params, codec, preview, rawMask, !call.StreamHeader, false, false,
+                 false);
+  std::unique_ptr<TIEMask> mask(rawMask);
   if (progress.Aborting && aborting) progress.Aborting->store(true);
   if (params.OwnerIO) params.OwnerIO->ApplyDefaultDpi();
-  if (!mask || preview || aborting) return;
-  TIEBitmap* alpha = bitmap.GetAlphaChannel();
-  const int32_t w = std::min(mask->Width(), alpha->GetWidth()), h = std::min(mask->Height(), alpha->GetHeight());
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t v = mask->GetPixel(x, y);
-      alpha->SetPixelByte(x, y, uint8_t(mask->BitsPerPixel() == 8 ? v : (v ? 255 : 0)));
-    }
-  alpha->SetFullyOpaque(false);
+  if (!preview && !aborting) call.MaskOut = std::move(mask);
 }
 
 // The PNG reader fills the alpha channel itself.
 void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
-                    TIEProgressRecord& progress) {
+                    TIEProgressRecord& progress, TIECodecCall&) {
   bool aborting = false;
   TIECodecProgress codec = CodecProgressOf(progress, aborting);
   ReadPNGStream(stream, bitmap, params, preview, codec);
@@ -80,15 +71,15 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictPNG, [](TStream& s) { return IsPNGStream(s); });
     // Every reader of a built-in format that this layer holds; the component
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
-    IESetBuiltinReader(ioTIFF, &ReadTIFFBuiltin);
-    IESetBuiltinReader(ioPNG, &ReadPNGBuiltin);
+    IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
   };
   IEIOFormatsUnit.Remove = [] {
-    IESetBuiltinReader(ioTIFF, nullptr);
+    IESetBuiltinCodec(ioTIFF, {});
     IEDefTIFFLZWDecompress = nullptr;
     IEDefTIFFLZWCompress = nullptr;
     IETIFFLZWDecode = nullptr;
-    IESetBuiltinReader(ioPNG, nullptr);
+    IESetBuiltinCodec(ioPNG, {});
     IESetContentTest(ictPNG, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});

@@ -179,24 +179,3 @@ TIEFileFormatInfo* IEFileFormatAt(int32_t index) {
 }
 
 bool IEWICAvailable() { return false; }
-
-namespace {
-std::map<int32_t, TIEReadStreamProc>& BuiltinReaders() {
-  static std::map<int32_t, TIEReadStreamProc> readers;
-  return readers;
-}
-}  // namespace
-
-void IESetBuiltinReader(int32_t fileType, TIEReadStreamProc reader) {
-  std::lock_guard lock(RegistryLock());
-  if (reader)
-    BuiltinReaders()[fileType] = std::move(reader);
-  else
-    BuiltinReaders().erase(fileType);
-}
-
-TIEReadStreamProc IEGetBuiltinReader(int32_t fileType) {
-  std::lock_guard lock(RegistryLock());
-  auto it = BuiltinReaders().find(fileType);
-  return it != BuiltinReaders().end() ? it->second : TIEReadStreamProc();
-}

@@ -117,10 +117,9 @@ void IEFileFormatsFree();
 // Number of entries (0 when the registry is absent) and entry by position.
 int32_t IEFileFormatCount();
 TIEFileFormatInfo* IEFileFormatAt(int32_t index);
-// The readers of the library's own formats live in a unit above this one;
-// each installs its reader here (an empty procedure removes it). The component
-// dispatches a built-in id to it, and a load of a built-in format without one
-// fails with the abort flag.
+// The reader column of the codec table (iecodectable.h) in the plain reader
+// shape: setting one keeps the row's writer, and what a codec hands back
+// beyond the picture is dropped. An empty procedure removes the reader.
 void IESetBuiltinReader(int32_t fileType, TIEReadStreamProc reader);
 TIEReadStreamProc IEGetBuiltinReader(int32_t fileType);
 // Whether the Windows Imaging Component can be used: never on this platform.

@@ -1,6 +1,7 @@
 // Choosing the operation for a file or stream: by extension, by file-type id or
 // by content; formats added by the program go through their registry entry.
 #include <filesystem>
+#include <string_view>
 
 #include "imaging/core/iestreams.h"
 #include "imaging/io/ieregistry.h"
@@ -36,6 +37,67 @@ bool IsDispatchedById(int32_t id) {
   }
 }
 
+// The internal-entry tables: true when the id has an operation of its own
+// (format: the by-id entries, which add the raw-pixel loader and, for
+// streams, the WBMP loader). GIF, the metafiles and the vector formats stay
+// on the generic road until their operations exist.
+bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format) {
+  switch (id) {
+    case ioTIFF: io.LoadFromFileTIFF(f); return true;
+    case ioJPEG: io.LoadFromFileJpeg(f); return true;
+    case ioPCX: io.LoadFromFilePCX(f); return true;
+    case ioBMP: io.LoadFromFileBMP(f); return true;
+    case ioICO: io.LoadFromFileICO(f); return true;
+    case ioCUR: io.LoadFromFileCUR(f); return true;
+    case ioPNG: io.LoadFromFilePNG(f); return true;
+    case ioTGA: io.LoadFromFileTGA(f); return true;
+    case ioPXM: io.LoadFromFilePXM(f); return true;
+    case ioJP2: io.LoadFromFileJP2(f); return true;
+    case ioJ2K: io.LoadFromFileJ2K(f); return true;
+    case ioWBMP: io.LoadFromFileWBMP(f); return true;
+    case ioDCX: io.LoadFromFileDCX(f); return true;
+    case ioRAW: io.LoadFromFileRAW(f); return true;
+    case ioPSD: io.LoadFromFilePSD(f); return true;
+    case ioDICOM: io.LoadFromFileDICOM(f); return true;
+    case ioHDP: io.LoadFromFileHDP(f); return true;
+    case ioBMPRAW:
+      if (!format) return false;
+      io.LoadFromFileRawBitmap(f);
+      return true;
+    default: return false;
+  }
+}
+
+bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
+  switch (id) {
+    case ioTIFF: io.LoadFromStreamTIFF(s); return true;
+    case ioJPEG: io.LoadFromStreamJpeg(s); return true;
+    case ioPCX: io.LoadFromStreamPCX(s); return true;
+    case ioBMP: io.LoadFromStreamBMP(s); return true;
+    case ioICO: io.LoadFromStreamICO(s); return true;
+    case ioCUR: io.LoadFromStreamCUR(s); return true;
+    case ioPNG: io.LoadFromStreamPNG(s); return true;
+    case ioTGA: io.LoadFromStreamTGA(s); return true;
+    case ioPXM: io.LoadFromStreamPXM(s); return true;
+    case ioJP2: io.LoadFromStreamJP2(s); return true;
+    case ioJ2K: io.LoadFromStreamJ2K(s); return true;
+    case ioDCX: io.LoadFromStreamDCX(s); return true;
+    case ioRAW: io.LoadFromStreamRAW(s); return true;
+    case ioPSD: io.LoadFromStreamPSD(s); return true;
+    case ioDICOM: io.LoadFromStreamDICOM(s); return true;
+    case ioHDP: io.LoadFromStreamHDP(s); return true;
+    case ioWBMP:
+    case ioBMPRAW:
+      if (!format) return false;
+      if (id == ioWBMP)
+        io.LoadFromStreamWBMP(s);
+      else
+        io.LoadFromStreamRawBitmap(s);
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
@@ -60,10 +122,7 @@ void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
     return;
   }
   const int32_t id = entry->FileType;
-  if (entry->IsBuiltIn && id == ioJPEG) {
-    LoadFromFileJpeg(fileName);
-    return;
-  }
+  if (entry->IsBuiltIn && LoadFileById(*this, id, fileName, false)) return;
   const bool own = entry->IsBuiltIn && IsDispatchedById(id);
   const TIEReadStreamProc reader = ReaderOrFail(*entry, id, own);
   if (!reader) return;
@@ -79,10 +138,7 @@ void TVovidErIO::LoadFromFileFormat(const std::string& fileName, int32_t fileTyp
     LoadFromFile(fileName, -1);
     return;
   }
-  if (own && fileType == ioJPEG) {
-    LoadFromFileJpeg(fileName);
-    return;
-  }
+  if (own && LoadFileById(*this, fileType, fileName, true)) return;
   const TIEReadStreamProc reader = ReaderOrFail(*entry, fileType, own);
   if (!reader) return;
   if (Defer(iotkFileNameFormat, [this, fileName, fileType] { LoadFromFileFormat(fileName, fileType); })) return;
@@ -151,10 +207,8 @@ void TVovidErIO::LoadFromStream(TStream& stream) {
   stream.SetPosition(start);
   const bool own = entry->IsBuiltIn && IsDispatchedById(t);
   if (entry->IsBuiltIn && !own) return;
-  if (own && t == ioJPEG) {
-    LoadFromStreamJpeg(stream);
-    return;
-  }
+  if (own && LoadStreamById(*this, t, stream, false)) return;
+  if (t == ioWBMP) return;  // loaded only by id
   TIEReadStreamProc reader = own ? IEGetBuiltinReader(t) : entry->StreamReader;
   if (!reader) {
     FailUnbuiltFormat();
@@ -170,10 +224,7 @@ void TVovidErIO::LoadFromStreamFormat(TStream& stream, int32_t fileType) {
   const bool own = entry->IsBuiltIn && fileType != ioWMF && fileType != ioEMF &&
                    (IsDispatchedById(fileType) || fileType == ioBMPRAW);
   if (entry->IsBuiltIn && !own) return;
-  if (own && fileType == ioJPEG) {
-    LoadFromStreamJpeg(stream);
-    return;
-  }
+  if (own && LoadStreamById(*this, fileType, stream, true)) return;
   TIEReadStreamProc reader = own ? IEGetBuiltinReader(fileType) : entry->StreamReader;
   if (!reader) {
     FailUnbuiltFormat();
@@ -307,4 +358,145 @@ void TVovidErIO::ParamsFromStream(TStream& stream) {
   } catch (...) {
     params_->FileType = 0;
   }
+}
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+using TIEFileSaveOp = void (TVovidErIO::*)(const std::string&);
+
+// SaveToFile's rows: the first whose id or extensions match wins. GIF has no
+// operation yet and fails as an unbuilt format.
+struct TIESaveRow {
+  int32_t id;
+  std::string_view extensions;  // each with its dot and a closing ";"
+  TIEFileSaveOp op;
+};
+
+constexpr TIESaveRow kSaveRows[] = {
+    {ioJPEG, ".jpg;.jpeg;.jpe;.jif;", &TVovidErIO::SaveToFileJpeg},
+    {ioJP2, ".jp2;", &TVovidErIO::SaveToFileJP2},
+    {ioJ2K, ".j2k;.jpc;.j2c;", &TVovidErIO::SaveToFileJ2K},
+    {ioPCX, ".pcx;", &TVovidErIO::SaveToFilePCX},
+    {ioDCX, ".dcx;", &TVovidErIO::SaveToFileDCX},
+    {ioGIF, ".gif;", nullptr},
+    {ioTIFF, ".tif;.tiff;.fax;.g3f;.g3n;", &TVovidErIO::SaveToFileTIFF},
+    {ioPNG, ".png;", &TVovidErIO::SaveToFilePNG},
+    {ioBMP, ".bmp;.dib;.rle;", &TVovidErIO::SaveToFileBMP},
+    {ioTGA, ".tga;.targa;.vda;.icb;.vst;.win;", &TVovidErIO::SaveToFileTGA},
+    {ioPXM, ".pxm;.pbm;.pgm;.ppm;", &TVovidErIO::SaveToFilePXM},
+    {ioICO, ".ico;", &TVovidErIO::SaveToFileICO},
+    {ioWBMP, ".wbmp;", &TVovidErIO::SaveToFileWBMP},
+    {ioPS, ".ps;.eps;", &TVovidErIO::SaveToFilePS},
+    {ioPDF, ".pdf;", &TVovidErIO::SaveToFilePDF},
+    {ioPSD, ".psd;", &TVovidErIO::SaveToFilePSD},
+    {ioHDP, ".hdp;.wdp;", &TVovidErIO::SaveToFileHDP},
+};
+
+bool ListsExtension(std::string_view list, const std::string& ext) {
+  return !ext.empty() && list.find(ext + ";") != std::string_view::npos;
+}
+
+bool SaveStreamById(TVovidErIO& io, int32_t id, TStream& s) {
+  switch (id) {
+    case ioTIFF: io.SaveToStreamTIFF(s); return true;
+    case ioJPEG: io.SaveToStreamJpeg(s); return true;
+    case ioPCX: io.SaveToStreamPCX(s); return true;
+    case ioBMP: io.SaveToStreamBMP(s); return true;
+    case ioICO: io.SaveToStreamICO(s); return true;
+    case ioPNG: io.SaveToStreamPNG(s); return true;
+    case ioTGA: io.SaveToStreamTGA(s); return true;
+    case ioPXM: io.SaveToStreamPXM(s); return true;
+    case ioJP2: io.SaveToStreamJP2(s); return true;
+    case ioJ2K: io.SaveToStreamJ2K(s); return true;
+    case ioWBMP: io.SaveToStreamWBMP(s); return true;
+    case ioPS: io.SaveToStreamPS(s); return true;
+    case ioPDF: io.SaveToStreamPDF(s); return true;
+    case ioDCX: io.SaveToStreamDCX(s); return true;
+    case ioPSD: io.SaveToStreamPSD(s); return true;
+    case ioHDP: io.SaveToStreamHDP(s); return true;
+    default: return false;
+  }
+}
+
+void ConvertForRegistryWriter(TIEBitmap& bitmap) {
+  if (bitmap.GetPixelFormat() != ie24RGB && bitmap.GetPixelFormat() != ie1g) bitmap.SetPixelFormat(ie24RGB);
+}
+
+}  // namespace
+
+void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
+  // Nothing to write to, or nothing that writes it: the caller still hears
+  // that the save ended.
+  if (fileName.empty()) {
+    FailUnbuiltFormat();
+    return;
+  }
+  const std::string ext = LowerExtension(fileName);
+  for (const TIESaveRow& row : kSaveRows) {
+    if (row.id != fileType && !ListsExtension(row.extensions, ext)) continue;
+    if (row.op)
+      (this->*row.op)(fileName);
+    else
+      FailUnbuiltFormat();
+    return;
+  }
+  const TIEFileFormatInfo* entry = fileType < 0 ? IEFileFormatFindByExt(ext) : IEFileFormatFindById(fileType);
+  if (!entry || !entry->StreamWriter) {
+    FailUnbuiltFormat();
+    return;
+  }
+  const TIEWriteStreamProc writer = entry->StreamWriter;
+  const int32_t id = entry->FileType;
+  if (Defer(iotkFileNameInt, [this, fileName, fileType] { SaveToFile(fileName, fileType); })) return;
+  aborting_.store(true);
+  try {
+    if (CheckTarget()) {
+      ConvertForRegistryWriter(*target_);
+      // Written whole or not at all, as the library's own savers do.
+      TMemoryStream data;
+      aborting_.store(false);
+      TIEProgressRecord progress = MakeProgressRecord();
+      params_->FileName = fileName;
+      params_->FileType = id;
+      writer(data, *target_, *params_, progress);
+      if (!aborting_.load()) WriteFileAtomically(fileName, data.Memory(), size_t(data.Size()));
+      params_->FileName = fileName;
+      params_->FileType = id;
+    }
+  } catch (...) {
+    aborting_.store(true);
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+}
+
+void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
+  if (fileType == ioGIF) {
+    FailUnbuiltFormat();
+    return;
+  }
+  if (SaveStreamById(*this, fileType, stream)) return;
+  if (Defer(iotkStreamFormat, [this, &stream, fileType] { SaveToStream(stream, fileType); })) return;
+  const TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);
+  if (!entry || !entry->StreamWriter) {
+    FailUnbuiltFormat();
+    return;
+  }
+  const TIEWriteStreamProc writer = entry->StreamWriter;
+  aborting_.store(false);
+  try {
+    if (CheckTarget()) {
+      ConvertForRegistryWriter(*target_);
+      TIEProgressRecord progress = MakeProgressRecord();
+      params_->FileType = entry->FileType;
+      writer(stream, *target_, *params_, progress);
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
 }

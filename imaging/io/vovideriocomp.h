@@ -32,6 +32,9 @@
 #include "platform/win/winuser.h"
 
 class TStream;
+struct TIECodecCall;
+struct TIELoadSteps;
+struct TIESaveSteps;
 
 // Messages posted to the notification window by a worker.
 constexpr uint32_t IEM_UPDATE = 8024;      // the target changed
@@ -124,6 +127,82 @@ public:
   virtual void ParamsFromFile(const std::string& fileName);
   virtual void ParamsFromStream(TStream& stream);
 
+  // ---- per-format operations (ioformatops.cpp) ----
+  // Each runs the library's pattern around the format's codec row
+  // (iecodectable.h); a row without the reader or writer fails as an unbuilt
+  // format. A file save writes the file whole or not at all.
+  virtual int32_t LoadFromFileTIFF(const std::string& fileName);  // the page count; -1 when deferred
+  virtual int32_t LoadFromStreamTIFF(TStream& stream);
+  virtual void SaveToFileTIFF(const std::string& fileName);
+  virtual void SaveToStreamTIFF(TStream& stream);
+  virtual void LoadFromFilePCX(const std::string& fileName);
+  virtual void LoadFromStreamPCX(TStream& stream);
+  virtual void SaveToFilePCX(const std::string& fileName);
+  virtual void SaveToStreamPCX(TStream& stream);
+  virtual void LoadFromFileDCX(const std::string& fileName);
+  virtual void LoadFromStreamDCX(TStream& stream);
+  virtual void SaveToFileDCX(const std::string& fileName);
+  virtual void SaveToStreamDCX(TStream& stream);
+  virtual void LoadFromFileBMP(const std::string& fileName);
+  virtual void LoadFromStreamBMP(TStream& stream);
+  virtual void SaveToFileBMP(const std::string& fileName);
+  virtual void SaveToStreamBMP(TStream& stream);
+  virtual void LoadFromFileTGA(const std::string& fileName);
+  virtual void LoadFromStreamTGA(TStream& stream);
+  virtual void SaveToFileTGA(const std::string& fileName);
+  virtual void SaveToStreamTGA(TStream& stream);
+  virtual void LoadFromFilePNG(const std::string& fileName);
+  virtual void LoadFromStreamPNG(TStream& stream);
+  virtual void SaveToFilePNG(const std::string& fileName);
+  virtual void SaveToStreamPNG(TStream& stream);
+  virtual void LoadFromFileDICOM(const std::string& fileName);
+  virtual void LoadFromStreamDICOM(TStream& stream);
+  virtual void LoadFromFileICO(const std::string& fileName);
+  virtual void LoadFromStreamICO(TStream& stream);
+  virtual void SaveToFileICO(const std::string& fileName);
+  virtual void SaveToStreamICO(TStream& stream);
+  virtual void LoadFromFileCUR(const std::string& fileName);
+  virtual void LoadFromStreamCUR(TStream& stream);
+  virtual void LoadFromFilePXM(const std::string& fileName);
+  virtual void LoadFromStreamPXM(TStream& stream);
+  virtual void SaveToFilePXM(const std::string& fileName);
+  virtual void SaveToStreamPXM(TStream& stream);
+  virtual void LoadFromFileJP2(const std::string& fileName);
+  virtual void LoadFromStreamJP2(TStream& stream);
+  virtual void SaveToFileJP2(const std::string& fileName);
+  virtual void SaveToStreamJP2(TStream& stream);
+  virtual void LoadFromFileJ2K(const std::string& fileName);
+  virtual void LoadFromStreamJ2K(TStream& stream);
+  virtual void SaveToFileJ2K(const std::string& fileName);
+  virtual void SaveToStreamJ2K(TStream& stream);
+  virtual void LoadFromFileWBMP(const std::string& fileName);
+  virtual void LoadFromStreamWBMP(TStream& stream);
+  virtual void SaveToFileWBMP(const std::string& fileName);
+  virtual void SaveToStreamWBMP(TStream& stream);
+  virtual void SaveToFilePS(const std::string& fileName);
+  virtual void SaveToStreamPS(TStream& stream);
+  virtual void SaveToFilePDF(const std::string& fileName);
+  virtual void SaveToStreamPDF(TStream& stream);
+  virtual void LoadFromFileRAW(const std::string& fileName);
+  virtual void LoadFromStreamRAW(TStream& stream);
+  virtual void LoadFromFileRawBitmap(const std::string& fileName);  // an empty name does nothing at all
+  virtual void LoadFromStreamRawBitmap(TStream& stream);
+  virtual void LoadFromFilePSD(const std::string& fileName);
+  virtual void LoadFromStreamPSD(TStream& stream);
+  virtual void SaveToFilePSD(const std::string& fileName);
+  virtual void SaveToStreamPSD(TStream& stream);
+  virtual void LoadFromFileHDP(const std::string& fileName);
+  virtual void LoadFromStreamHDP(TStream& stream);
+  virtual void SaveToFileHDP(const std::string& fileName);
+  virtual void SaveToStreamHDP(TStream& stream);
+  // fileType -1: from the extension. An empty name, or a name and id that
+  // nothing writes, set the abort flag with one finish.
+  virtual void SaveToFile(const std::string& fileName, int32_t fileType = -1);
+  virtual void SaveToStream(TStream& stream, int32_t fileType);
+  // The image as text: 0 a Pascal byte array, 1 a C byte array, 2 Base64,
+  // 3 characters by brightness (ie24RGB only; else an empty file).
+  virtual void SaveToText(const std::string& fileName, int32_t fileType, int32_t mode);
+
   // ---- resolution ----
   // A resolution below 2 becomes 300.
   void ApplyDefaultDpi();
@@ -169,6 +248,16 @@ protected:
   void LoadThroughReader(const std::string& fileName, int32_t fileType, const TIEReadStreamProc& reader,
                          bool absorbErrors);
   void LoadThroughReader(TStream& stream, int32_t fileType, const TIEReadStreamProc& reader);
+
+  // The per-format operations' shared steps (ioformatops.cpp).
+  bool DeferFileOp(void (TVovidErIO::*op)(const std::string&), const std::string& fileName);
+  bool DeferStreamOp(void (TVovidErIO::*op)(TStream&), TStream& stream);
+  int32_t LoadFileOp(const std::string& fileName, const TIELoadSteps& steps);
+  int32_t LoadStreamBody(TStream& stream, const TIELoadSteps& steps, bool withHeader);
+  void LoadSteps(TStream& stream, const TIELoadSteps& steps, TIECodecCall& call);
+  void SaveFileOp(const std::string& fileName, const TIESaveSteps& steps);
+  bool SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool withHeader);
+  void SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile);
 
 private:
   friend class TIEIOThread;

@@ -10,6 +10,7 @@
 #include "imaging/view/iecanvasdraw.h"
 #include "imaging/view/iegdiplus.h"
 #include "imaging/view/iescrollbars.h"
+#include "imaging/view/viewiohooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/scopeexit.h"
@@ -588,6 +589,7 @@ void SetOwnerViewDpi(TVovidErIO* io, bool vertical, int32_t dpi) {
 
 void VovidErViewInitialize() {
   IEParamsOwnerHooks.SetViewDpi = &SetOwnerViewDpi;
+  IEInstallViewIOHooks();
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
     IEViewUnit.ScreenBitsPerPixel = win::GetDeviceCaps(screen, win::BITSPIXEL);
@@ -615,6 +617,7 @@ void VovidErViewInitialize() {
 
 void VovidErViewFinalize() {
   IEParamsOwnerHooks.SetViewDpi = nullptr;
+  IERemoveViewIOHooks();
   IEViewUnit.GridPen.reset();
   try {
     IEFreeGradientFill();

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "imaging/io/iecodectable.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
@@ -326,10 +327,10 @@ TEST_F(Component, InstalledReaderServesABuiltinFormat) {
   testsupport::WriteFileBytes(dir_ / "x.png", "\x89PNG\r\n\x1A\n0000000000");
   const std::string png = (dir_ / "x.png").string();
   std::atomic<int> calls{0};
-  std::atomic<int32_t> typeSeen{0};
-  IESetBuiltinReader(ioPNG, [&](TStream&, TIEBitmap& bmp, TIOParamsVals& params, bool, TIEProgressRecord&) {
+  // The library's own PNG row comes back after the test.
+  const TIEBuiltinCodec saved = IEGetBuiltinCodec(ioPNG);
+  IESetBuiltinReader(ioPNG, [&](TStream&, TIEBitmap& bmp, TIOParamsVals&, bool, TIEProgressRecord&) {
     ++calls;
-    typeSeen = params.FileType;
     bmp.Allocate(3, 2, ie24RGB);
   });
   struct Case {
@@ -352,7 +353,7 @@ TEST_F(Component, InstalledReaderServesABuiltinFormat) {
       c.run(*io);
       ASSERT_TRUE(WaitForWorkers(*io));
       EXPECT_EQ(calls.load(), 1) << c.name << " async " << async;
-      EXPECT_EQ(typeSeen.load(), ioPNG) << c.name;
+      EXPECT_EQ(io->Params().FileType, ioPNG) << c.name;
       EXPECT_EQ(bmp.GetWidth(), 3) << c.name;
       EXPECT_EQ(finishes, 1) << c.name;
       EXPECT_FALSE(io->Aborting()) << c.name;
@@ -363,6 +364,7 @@ TEST_F(Component, InstalledReaderServesABuiltinFormat) {
   auto io = TVovidErIO::CreateFromBitmap(&bmp);
   io->LoadFromFile(png, -1);
   EXPECT_TRUE(io->Aborting());
+  IESetBuiltinCodec(ioPNG, saved);
 }
 
 TEST(Resolution, EqualizeKeepsTheLargerSidesResolution) {
