@@ -87,11 +87,11 @@ bool TIFFReadIFD(int32_t pageIndex, int64_t firstOffset, TTIFFDirectory& dir, in
     uint16_t count;
     if (!visited.insert(at).second || !in.ReadU16(at, big, count) || count == 0) break;
     if (ordinal == pageIndex) found = ReadEntries(in, at + 2, count, dir);
+    // A next offset cut short by (or past) the end of the file reads as 0:
+    // this IFD counts and is the last, so that a page that was read is counted.
     const int64_t nextField = at + 2 + 12 * int64_t(count);
-    if (nextField >= in.Size()) break;
-    // A next offset cut short by the end of the file reads as 0: this IFD counts and is the last.
     uint32_t next = 0;
-    if (!in.ReadU32(nextField, big, next)) next = 0;
+    if (nextField >= in.Size() || !in.ReadU32(nextField, big, next)) next = 0;
     ++pageCount;
     if (next == 0) break;
     if (next == offset || dir.Base + int64_t(next) < dir.Base + 8 || dir.Base + int64_t(next) >= in.Size()) break;
