@@ -1,6 +1,5 @@
 #include "imaging/formats/ieformats.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "imaging/core/ieinit.h"

@@ -1,7 +1,6 @@
 #include "imaging/io/ieregistry.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <vector>
 

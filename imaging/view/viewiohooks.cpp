@@ -21,14 +21,20 @@ void RemoveAllLayers(TVovidErIO* io) {
   view->GetIO();  // the component follows the current layer again
 }
 
-void CopyLayer(TIELayer& to, const TIEPSDLayer& from) {
-  if (from.Bitmap) to.Bitmap->Assign(from.Bitmap.get());
+// The records keep the view layer's field names, so one copy serves both ways.
+template <class To, class From>
+void CopyLayerFields(To& to, const From& from) {
   to.PosX = from.PosX;
   to.PosY = from.PosY;
   to.Visible = from.Visible;
   to.Transparency = from.Transparency;
   to.Operation = from.Operation;
   to.Name = from.Name;
+}
+
+void CopyLayer(TIELayer& to, const TIEPSDLayer& from) {
+  if (from.Bitmap) to.Bitmap->Assign(from.Bitmap.get());
+  CopyLayerFields(to, from);
 }
 
 void StoreLayers(TVovidErIO* io, std::vector<TIEPSDLayer>& layers, bool replace, int32_t width, int32_t height) {
@@ -64,12 +70,7 @@ void TakeLayers(TVovidErIO* io, std::vector<TIEPSDLayer>& layers, TIEBitmap& fla
     TIEPSDLayer record;
     // The writer only reads the layer's bitmap, within this call.
     record.Bitmap = std::shared_ptr<TIEBitmap>(layer->Bitmap, [](TIEBitmap*) {});
-    record.PosX = layer->PosX;
-    record.PosY = layer->PosY;
-    record.Visible = layer->Visible;
-    record.Transparency = layer->Transparency;
-    record.Operation = layer->Operation;
-    record.Name = layer->Name;
+    CopyLayerFields(record, *layer);
     layers.push_back(std::move(record));
   }
   view->RenderLayersToBitmap(flat);

@@ -3,6 +3,7 @@
 // dispatch with its whole-or-nothing files, and the text export.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -39,6 +40,8 @@ struct Seen {
 
 // Bytes the test writer emits for a file type.
 std::string WrittenBytes(int32_t id) { return "written by " + std::to_string(id) + "\n"; }
+
+void PutBytes(TStream& s, const std::string& bytes) { s.WriteBuffer(bytes.data(), int64_t(bytes.size())); }
 
 constexpr TRGB kRead{30, 20, 10};  // what the test reader paints
 constexpr int32_t kReadW = 4, kReadH = 3;
@@ -319,6 +322,57 @@ TEST_F(FormatOps, AnOperationWithoutItsCodecFailsAsUnbuilt) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "y.ico"));
 }
 
+TEST_F(FormatOps, AFolderGivenAsAFileName) {
+  codecs_.InstallFake(ioBMP);
+  codecs_.InstallFake(ioPNG, true);
+  const std::string folder = dir_.Path().string();
+  struct Row {
+    const char* name;
+    std::function<void(TVovidErIO&)> run;
+    int finishes;
+  };
+  const Row rows[] = {
+      {"full load", [&](TVovidErIO& io) { io.LoadFromFilePNG(folder); }, 1},
+      {"wrapper load", [&](TVovidErIO& io) { io.LoadFromFileBMP(folder); }, 0},
+      {"save", [&](TVovidErIO& io) { io.SaveToFilePNG(folder); }, 1},
+  };
+  for (const Row& r : rows) {
+    TIEBitmap target;
+    target.Allocate(2, 2, ie24RGB);
+    finishes_ = 0;
+    auto io = MakeIO(&target);
+    io->SetAborting(r.finishes == 0);
+    EXPECT_ANY_THROW(r.run(*io)) << r.name;
+    EXPECT_TRUE(io->Aborting()) << r.name;
+    EXPECT_EQ(finishes_, r.finishes) << r.name;
+    EXPECT_EQ(target.GetWidth(), 2) << r.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << r.name;
+  }
+}
+
+TEST_F(FormatOps, DeferredOperationsRunOnAWorker) {
+  std::atomic<TThreadID> writerThread{0};
+  codecs_.Install(ioPS, {.Reader = {}, .Writer = [&](TStream& s, TIEBitmap&, TIOParamsVals&, TIEProgressRecord&,
+                                                     TIECodecCall&) {
+                           writerThread = TThread::CurrentThreadID();
+                           PutBytes(s, "%!PS");
+                         }});
+  TIEBitmap target;
+  target.Allocate(2, 2, ie24RGB);
+  auto io = TVovidErIO::CreateFromBitmap(&target);
+  io->SetAsyncMode(true);
+  EXPECT_EQ(io->LoadFromFileTIFF(testsupport::DataFile("twopage_le.tif").string()), -1);
+  ASSERT_TRUE(io->WaitThreadsFor(60000));
+  EXPECT_FALSE(io->Aborting());
+  EXPECT_EQ(target.GetWidth(), 4);
+  const auto path = dir_ / "async.ps";
+  io->SaveToFilePS(path.string());
+  ASSERT_TRUE(io->WaitThreadsFor(60000));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), "%!PS");
+  EXPECT_NE(writerThread.load(), TThreadID(0));
+  EXPECT_NE(writerThread.load(), TThread::CurrentThreadID());
+}
+
 // ---------------------------------------------------------------- differences
 
 TEST_F(FormatOps, ResolutionStepsFollowTheFormat) {
@@ -543,8 +597,6 @@ TEST_F(FormatOps, TIFFPageBeyondTheFileAbortsAndCountsThePages) {
 }
 
 // ---------------------------------------------------------------- stream headers
-
-void PutBytes(TStream& s, const std::string& bytes) { s.WriteBuffer(bytes.data(), int64_t(bytes.size())); }
 
 std::string Header(const char* tag, int32_t length) {
   std::string h(12, '\0');
