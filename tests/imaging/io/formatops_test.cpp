@@ -286,11 +286,17 @@ TEST_F(FormatOps, EveryOperationFollowsItsShape) {
       EXPECT_EQ(io->Params().FileName, e.fileName) << where;
       EXPECT_EQ(io->Params().FileType, e.fileType) << where;
       if (c != success) {
-        if (r.form == fileSave) EXPECT_FALSE(std::filesystem::exists(path)) << where;
+        if (r.form == fileSave) {
+          EXPECT_FALSE(std::filesystem::exists(path)) << where;
+        }
         continue;
       }
-      if (r.form == fileSave) EXPECT_EQ(testsupport::ReadFileBytes(path), WrittenBytes(r.id)) << where;
-      if (r.form == streamSave) EXPECT_EQ(stream.Size(), int64_t(WrittenBytes(r.id).size())) << where;
+      if (r.form == fileSave) {
+        EXPECT_EQ(testsupport::ReadFileBytes(path), WrittenBytes(r.id)) << where;
+      }
+      if (r.form == streamSave) {
+        EXPECT_EQ(stream.Size(), int64_t(WrittenBytes(r.id).size())) << where;
+      }
       if (r.form == fileLoad || r.form == streamLoad) {
         if (r.realReader) {
           EXPECT_EQ(codecs.seen.reads, 0) << where;
@@ -300,7 +306,9 @@ TEST_F(FormatOps, EveryOperationFollowsItsShape) {
           EXPECT_EQ(target.GetPixel24(1, 1), kRead) << where;
           // The reader's mask becomes the alpha channel only where the format hands one over.
           EXPECT_EQ(target.HasAlphaChannel(), r.mask) << where;
-          if (r.mask) EXPECT_EQ(target.GetAlphaChannel()->GetPixelByte(2, 1), 77) << where;
+          if (r.mask) {
+            EXPECT_EQ(target.GetAlphaChannel()->GetPixelByte(2, 1), 77) << where;
+          }
         }
       }
     }
@@ -851,7 +859,9 @@ TEST_F(FormatOps, SaveToFileThatNothingWritesEndsOnce) {
     io->SaveToFile(r.name, r.id);
     EXPECT_TRUE(io->Aborting()) << r.name;
     EXPECT_EQ(finishes_, 1) << r.name;
-    if (!r.name.empty()) EXPECT_FALSE(std::filesystem::exists(r.name)) << r.name;
+    if (!r.name.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(r.name)) << r.name;
+    }
   }
   finishes_ = 0;
   TMemoryStream s;
