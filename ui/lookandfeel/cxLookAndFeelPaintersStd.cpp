@@ -132,19 +132,6 @@ void PaintClassicHeaderFrame(TcxCanvas* c, const TRect& r, TcxBorders borders) {
 // Splitter lines: one pair per colour pair, on top and bottom when horizontal
 // (left and right when vertical); after each pair the rectangle grows along
 // the lines and shrinks across them. The rest is filled from the parameters.
-void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params,
-                        std::initializer_list<std::pair<TColor, TColor>> pairs) {
-  if (r.IsEmpty()) return;
-  const TClipTo clip(c, r);
-  const TcxBorders sides = horizontal ? TcxBorders{bTop, bBottom} : TcxBorders{bLeft, bRight};
-  TRect w = r;
-  for (const auto& [first, second] : pairs) {
-    Edges(c, w, first, second, sides);
-    if (horizontal) w.Inflate(1, -1);
-    else w.Inflate(-1, 1);
-  }
-  if (!w.IsEmpty()) c->FillRect(w, params);
-}
 
 void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, const TRect& r,
                          const TcxCustomDrawBackgroundEvent& customDraw, const TcxViewParams& params,
@@ -158,6 +145,20 @@ void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, con
 }
 
 }  // namespace
+
+void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params,
+                        std::initializer_list<std::pair<TColor, TColor>> pairs) {
+  if (r.IsEmpty()) return;
+  const TClipTo clip(c, r);
+  const TcxBorders sides = horizontal ? TcxBorders{bTop, bBottom} : TcxBorders{bLeft, bRight};
+  TRect w = r;
+  for (const auto& [first, second] : pairs) {
+    Edges(c, w, first, second, sides);
+    if (horizontal) w.Inflate(1, -1);
+    else w.Inflate(-1, 1);
+  }
+  if (!w.IsEmpty()) c->FillRect(w, params);
+}
 
 void PaintSortArrowLines(TcxCanvas* c, const TRect& r, bool ascending, TPoint size, TColor light, TColor dark) {
   if (r.IsEmpty()) return;
