@@ -788,7 +788,7 @@ TBitmap* cxCheckerBitmap(int32_t index);
 // Makes the two checker bitmaps when missing, then sets their pixels from the
 // current system colours.
 void PaintCheckerBitmaps();
-// The radio-button images, made on the first call; the radio drawing fills them.
+// The images of the radio-button image list, made and prepared on the first call.
 TImageList* RadioButtonImages();
 // The primary system-colour change: rebuilds the radio images when they exist.
 void cxLookAndFeelPaintersSystemColorsChanged();
