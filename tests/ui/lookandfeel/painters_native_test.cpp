@@ -19,6 +19,8 @@ namespace {
 
 using painter_surface::Surface;
 
+TColor Rgb(TColor c) { return ColorToRGB(c); }
+
 const TcxWinXPLookAndFeelPainter& Native() {
   return static_cast<const TcxWinXPLookAndFeelPainter&>(*TcxWinXPLookAndFeelPainter::Class());
 }
@@ -296,6 +298,37 @@ TEST_F(NativePainterWithTheme, NothingOutsideTheRect) {
     row.op(TcxWinXPLookAndFeelPainter::Class(), &s.canvas);
     EXPECT_EQ(s.FirstOutside(TRect(4, 5, 30, 27)), "") << row.name;
   }
+}
+
+TEST_F(NativePainterWithTheme, TabItemRunsOnUnderOpenEndsAndOnlyTheSelectedOneReachesTheBottom) {
+  const TRect r(10, 5, 30, 25);
+  const TColor hot = TColor(FakeThemeProvider::FillOf(1, 2)), pressed = TColor(FakeThemeProvider::FillOf(1, 3));
+  Surface s(40, 40);
+  Native().PaintTab(&s.canvas, r, false, clBtnFace, clBtnText, nullptr, false, bpsHot, "A", {bTop, bRight});
+  ASSERT_EQ(fake.Backgrounds.size(), 1u);
+  EXPECT_EQ(fake.Backgrounds[0].Rect, TRect(8, 5, 30, 25));  // no left border: 2 further left
+  EXPECT_EQ(s.FirstOutside(TRect(10, 5, 30, 24)), "");         // the last row stays for the pane
+  EXPECT_EQ(s.At(10, 23), Rgb(hot));
+  Surface sel(40, 40);
+  Native().PaintTab(&sel.canvas, r, false, clBtnFace, clBtnText, nullptr, false, bpsPressed, "A", cxBordersAll);
+  EXPECT_EQ(fake.Backgrounds[1].Rect, TRect(10, 5, 30, 26));
+  EXPECT_EQ(sel.At(20, 24), Rgb(pressed));
+  EXPECT_EQ(sel.FirstOutside(r), "");
+  ASSERT_EQ(fake.Texts.size(), 2u);
+  EXPECT_EQ(fake.Texts[1].Rect, TRect(10, 7, 30, 25));  // the selected text loses 2 at the top
+  EXPECT_EQ(fake.Texts[1].Flags & (win::DT_CENTER | win::DT_VCENTER), win::DT_CENTER | win::DT_VCENTER);
+}
+
+TEST_F(NativePainterWithTheme, PaneEdgeIsALargerPaneClippedToTheRoot) {
+  fake.Margins = TRect(3, 2, 4, 5);
+  Surface s(60, 60);
+  Native().PaintTabsRoot(&s.canvas, TRect(5, 40, 50, 44), false, cxBordersAll);
+  Native().PaintTabsRoot(&s.canvas, TRect(5, 5, 9, 50), true, cxBordersAll);
+  EXPECT_EQ(Drawn(u"Tab"), (PartStates{{9, 0}, {9, 0}}));
+  EXPECT_EQ(fake.Backgrounds[0].Rect, TRect(5, 40, 57, 54));  // right + 3 + 4, bottom + 10
+  EXPECT_EQ(fake.Backgrounds[1].Rect, TRect(5, 5, 19, 57));   // bottom + 2 + 5, right + 10
+  EXPECT_EQ(s.At(49, 43), Rgb(TColor(FakeThemeProvider::FillOf(9, 0))));
+  EXPECT_EQ(s.At(50, 43), painter_surface::kPaper);
 }
 
 TEST_F(NativePainterWithTheme, Office11BorrowsTheNativeScrollBarToolButtonAndGroupBox) {
