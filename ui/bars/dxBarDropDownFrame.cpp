@@ -45,7 +45,7 @@ void PaintCloseButton(TcxCanvas* c, TRect& r, TdxCorner corner, bool flat, bool 
 class TWindowPaint {
 public:
   explicit TWindowPaint(win::HWND wnd) : wnd_(wnd), dc_(win::GetWindowDC(wnd)) {
-    if (dc_) {
+    if (dc_ && PaintCanvas()) {
       PaintCanvas()->BeginPaint(dc_);
       began_ = true;
     }
@@ -56,7 +56,8 @@ public:
   }
   TWindowPaint(const TWindowPaint&) = delete;
   TWindowPaint& operator=(const TWindowPaint&) = delete;
-  win::HDC DC() const { return dc_; }
+  // Null when there is nothing to paint on.
+  win::HDC DC() const { return began_ ? dc_ : nullptr; }
 
 private:
   win::HWND wnd_;

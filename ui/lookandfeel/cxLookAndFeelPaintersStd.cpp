@@ -129,10 +129,6 @@ void PaintClassicHeaderFrame(TcxCanvas* c, const TRect& r, TcxBorders borders) {
   }
 }
 
-// Splitter lines: one pair per colour pair, on top and bottom when horizontal
-// (left and right when vertical); after each pair the rectangle grows along
-// the lines and shrinks across them. The rest is filled from the parameters.
-
 void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, const TRect& r,
                          const TcxCustomDrawBackgroundEvent& customDraw, const TcxViewParams& params,
                          TColor textColor, TFont* font, std::string_view text, TcxBorders frameBorders,
@@ -146,6 +142,7 @@ void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, con
 
 }  // namespace
 
+// After each pair the rectangle grows along the lines and shrinks across them.
 void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params,
                         std::initializer_list<std::pair<TColor, TColor>> pairs) {
   if (r.IsEmpty()) return;

@@ -289,7 +289,7 @@ TEST_F(NativePainterWithTheme, FailingOrEmptyMeasuresFallBack) {
 
 TEST_F(NativePainterWithTheme, NothingOutsideTheRect) {
   for (const PaintRow& row : PaintRows()) {
-    if (std::string(row.name) == "NavigationButton" || std::string(row.name) == "RadioButton" ||
+    if (std::string(row.name) == "RadioButton" ||
         std::string(row.name) == "ExpandBox" || std::string(row.name) == "GroupExpandButton" ||
         std::string(row.name) == "SmallExpandBox" || std::string(row.name) == "CheckBox checked" ||
         std::string(row.name) == "CheckMark")
