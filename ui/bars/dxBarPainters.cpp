@@ -16,6 +16,7 @@
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/dxBarDropDownFrame.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarHintViewInfo.h"
 #include "ui/bars/dxBarSubMenuControl.h"
@@ -425,10 +426,7 @@ void TdxBarPainter::DropDownDrawButton(TdxBarItemControlDrawParams*, const TRect
 void TdxBarPainter::DropDownDrawNonClient(TCustomdxBarControl*, win::HDC, const TRect&, bool, bool) {}
 void TdxBarPainter::DropDownDrawGripArea(win::HDC, const TRect&, bool, bool) {}
 
-int32_t TdxBarPainter::DropDownBottomPanelHeight() {
-  const int32_t size = win::GetSystemMetrics(win::SM_CYSIZE), scroll = win::GetSystemMetrics(win::SM_CYHSCROLL);
-  return scroll + 2 < size ? size + 1 : scroll + 3;
-}
+int32_t TdxBarPainter::DropDownBottomPanelHeight() { return DropDownPanelHeight(); }
 
 bool TdxBarPainter::DateIsFlat() { return false; }
 void TdxBarPainter::DateDrawButton(win::HDC, const TRect&, const std::string&, bool) {}

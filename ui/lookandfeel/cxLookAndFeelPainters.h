@@ -20,6 +20,7 @@
 #include "platform/rtl/types.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxGraphics.h"
+#include "ui/lookandfeel/dxUxTheme.h"
 
 class TCustomImageList;
 class TImageList;
@@ -626,12 +627,123 @@ public:
   void PaintControlFrameAlias(TcxCanvas* c, const TRect& r) const override;
   void PaintToolButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const override;
   void PaintCaptionBar(TcxCanvas* c, TRect& r) const override;
+  void PaintGroupBoxFrame(TcxCanvas* c, const TRect& r, TcxBorders borders, uint8_t captionPosition,
+                          bool enabled) const override;
+  TColor GroupBoxCaptionColor(bool enabled) const override;
   void PaintGroupBoxBackground(TcxCanvas* c, TObject* control, TColor color1, TColor color2,
                                TRect& r) const override;
   void PaintStatusFace(TcxCanvas* c, const TRect& r) const override;
 
 protected:
   TcxOffice11LookAndFeelPainter() = default;
+};
+
+// Draws through the platform's visual style: almost every part first opens
+// the theme of its themed object class and, without it, takes the standard
+// painter's road. Only chosen while visual styles are available, which on
+// this platform needs a bound theme provider.
+class TcxWinXPLookAndFeelPainter : public TcxStandardLookAndFeelPainter {
+public:
+  static TcxLookAndFeelPainterClass Class();
+
+  // DrawThemeText of part and state into textRect; clipRect and bkColor are
+  // not used. Nothing when text is empty.
+  virtual void PaintThemedText(TcxCanvas* c, HTHEME theme, int32_t part, int32_t state, const TRect& clipRect,
+                               const TRect& textRect, TAlignment alignHorz, TcxAlignmentVert alignVert,
+                               bool multiLine, bool endEllipsis, bool showPrefix, std::string_view text, TFont* font,
+                               TColor textColor, TColor bkColor) const;
+
+  void PaintNavigationButton(TcxCanvas* c, const TRect& r, const TRect& glyphRect, bool next,
+                             TcxButtonPaintState state) const override;
+  uint8_t StyleId() const override { return cxStyleNative; }
+  bool UsesNativeDrawing() const override;
+  TColor DefaultColor42() const override;
+  TColor DefaultColor47() const override { return TColor(0xD5FFFF); }  // #FFFFD5
+  void PaintArrowButton(TcxCanvas* c, const TRect& r, bool withFrame, TcxArrowPaintDirection dir,
+                        TcxButtonPaintState state) const override;
+  void PaintArrowButtonFace(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const override;
+  int32_t ControlFrameWidth() const override;
+  void PaintControlFrame(TcxCanvas* c, const TRect& r) const override;
+  TRect GroupedButtonRect(const TRect& r, int32_t count, int32_t index) const override;
+  int32_t ButtonFrameWidth(TcxButtonPaintState state) const override;
+  TColor ButtonFaceColor(TcxButtonPaintState state) const override;
+  TRect FocusRectOfButton(TcxCanvas* c, const TRect& r) const override;
+  TRect GroupedButtonFrameWidths(int32_t count, int32_t index) const override;
+  int32_t ButtonTextIndent() const override { return 2; }
+  int32_t PressedContentShift() const override { return 0; }
+  TColor ButtonGlyphColor(TcxButtonPaintState state, TColor defaultColor) const override;
+  void PaintButton(TcxCanvas* c, const TRect& r, std::string_view caption, TcxButtonPaintState state,
+                   TColor faceColor = clDefault, TColor textColor = clDefault, bool withFrame = true,
+                   bool wordWrap = false, bool toolbarLook = false) const override;
+  void PaintExpandBox(TcxCanvas* c, const TRect& r, TColor color, bool expanded) const override;
+  bool ExpandBoxPaintedFirst() const override { return false; }
+  void PaintGroupExpandButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state, bool expanded) const override;
+  void PaintSmallExpandBox(TcxCanvas* c, const TRect& r, TColor faceColor, TColor frameColor,
+                           bool expanded) const override;
+  int32_t ExpandBoxSize() const override;
+  int32_t GroupExpandButtonExtent() const override;
+  bool HotTrackButtons() const override { return true; }
+  bool HitGroupExpandButton(const TRect& r, TPoint p) const override;
+  int32_t SmallExpandBoxSize() const override;
+  int32_t CheckFrameWidth() const override;
+  TSize CheckBoxExtent() const override;
+  void PaintCheckMark(TcxCanvas* c, const TRect& r, TcxButtonPaintState state, bool checked,
+                      TColor color) const override;
+  void PaintCheckFrame(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const override;
+  void PaintRadioButton(TcxCanvas* c, int32_t left, int32_t top, TcxButtonPaintState state, bool checked, bool flagA,
+                        TColor bkColor, bool flagB) const override;
+  TSize RadioButtonExtent() const override;
+  void PaintHeader(TcxCanvas* c, const TRect& r, int32_t extraA, int32_t extraB, const TcxPainterContent& content,
+                   TcxButtonPaintState state, TcxBorders borders, uint8_t frameFlags) const override;
+  void InvertHeaderRect(TcxCanvas*, const TRect&) const override {}
+  void PaintHeaderSection(TcxCanvas* c, const TRect& r, const TRect& textRect, TcxButtonPaintState state,
+                          TcxBorders borders, const TcxPainterContent& content) const override;
+  void PaintSortArrow(TcxCanvas* c, const TRect& r, bool ascending) const override;
+  int32_t HeaderFrameWidth() const override;
+  int32_t HeaderSectionFrameWidth(TcxButtonPaintState) const override { return HeaderFrameWidth(); }
+  TRect HeaderSectionContentRect(const TRect& r, TcxButtonPaintState state) const override;
+  bool HotTrackHeaders() const override { return true; }
+  TPoint SortArrowSize() const override { return {7, 8}; }
+  int32_t PanelFrameWidth() const override { return 1; }
+  int32_t PanelCellFrameWidth() const override;
+  int32_t PanelCellOffset() const override { return 1; }
+  bool PanelCellsPaintedFirst() const override { return false; }
+  void PaintPanelCell(TcxCanvas* c, const TRect& r, const TcxPainterContent& content) const override;
+  void PaintPanelFrame(TcxCanvas* c, const TRect& r) const override;
+  void PaintCloseButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const override;
+  void PaintDropDownButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state, bool active) const override;
+  TPoint ActivateButtonExtent() const override;
+  TPoint CloseButtonExtent() const override;
+  void PaintTab(TcxCanvas* c, const TRect& r, bool showPrefix, TColor bkColor, TColor textColor, TFont* font,
+                bool vertical, TcxButtonPaintState state, std::string_view text, TcxBorders borders) const override;
+  void PaintTabFrame(TcxCanvas* c, const TRect& r, bool vertical, TcxBorders borders, TcxBorder side) const override;
+  void PaintTabsRoot(TcxCanvas* c, const TRect& r, bool vertical, TcxBorders borders) const override;
+  bool TabPaintedByPainter(bool) const override;
+  bool HotTrackTabs(bool) const override;
+  int32_t TabFrameWidth(bool) const override { return 1; }
+  void PaintIndicatorHeader(TcxCanvas* c, const TRect& r, const TcxCustomDrawBackgroundEvent& customDraw,
+                            TColor bkColor, int32_t kind) const override;
+  int32_t ScrollThumbMinSize(bool horizontal) const override;
+  void PaintScrollBarPart(TcxCanvas* c, bool horizontal, TcxButtonPaintState state, TcxScrollBarPaintPart part,
+                          const TRect& r) const override;
+  void PaintSizeGrip(TcxCanvas* c, const TRect& r, TColor color) const override;
+  void PaintMarkedHeader(TcxCanvas* c, const TRect& r, const TcxCustomDrawBackgroundEvent& customDraw,
+                         const TcxViewParams& params, TColor textColor, TFont* font, std::string_view text,
+                         uint8_t neighbours, int32_t inset, uint8_t markKind) const override;
+  void PaintProgressBar(TcxCanvas* c, const TRect& r, bool plain, const TcxViewParams& params,
+                        const TRect& barRect) const override;
+  void PaintToolButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const override;
+  void PaintSplitterFrame(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params) const override;
+  TRect ProgressBarMargins() const override { return {3, 3, 3, 3}; }
+  void PaintCaptionBar(TcxCanvas* c, TRect& r) const override;
+  void PaintGroupBoxFrame(TcxCanvas* c, const TRect& r, TcxBorders borders, uint8_t captionPosition,
+                          bool enabled) const override;
+  TColor GroupBoxCaptionColor(bool enabled) const override;
+  void PaintGroupBoxBackground(TcxCanvas* c, TObject* control, TColor color1, TColor color2,
+                               TRect& r) const override;
+
+protected:
+  TcxWinXPLookAndFeelPainter() = default;
 };
 
 // Style number -> kind: 0 flat, 2 ultra-flat, 4 Office 2003, anything else standard.
@@ -676,7 +788,7 @@ TBitmap* cxCheckerBitmap(int32_t index);
 // Makes the two checker bitmaps when missing, then sets their pixels from the
 // current system colours.
 void PaintCheckerBitmaps();
-// The radio-button images, made on the first call; the radio drawing fills them.
+// The images of the radio-button image list, made and prepared on the first call.
 TImageList* RadioButtonImages();
 // The primary system-colour change: rebuilds the radio images when they exist.
 void cxLookAndFeelPaintersSystemColorsChanged();

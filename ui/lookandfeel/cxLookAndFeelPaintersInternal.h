@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string_view>
 
 #include "platform/rtl/types.h"
@@ -40,3 +42,7 @@ TcxPainterContent MarkedHeaderContent(const TcxCustomDrawBackgroundEvent& custom
 void PaintSortArrowLines(TcxCanvas* c, const TRect& r, bool ascending, TPoint size, TColor light, TColor dark);
 // The text of PaintContent, when there is one, in its text rect.
 void PaintContentText(TcxCanvas* c, const TcxPainterContent& content);
+// A splitter's pairs of lines (first colour on the top or left side, second on
+// the opposite one), each pair one pixel further in, and the rest filled.
+void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params,
+                        std::initializer_list<std::pair<TColor, TColor>> pairs);

@@ -1,7 +1,6 @@
 // The Office 2003 painter: the ultra-flat parts in the Office 2003 colour set,
-// gradient header backgrounds and bitmap expand buttons. Visual styles never
-// exist here, so the parts the native painter would draw take their classic
-// roads.
+// gradient header backgrounds and bitmap expand buttons. Scroll bars, tool
+// buttons and group boxes are the native painter's while visual styles allow.
 #include <algorithm>
 #include <memory>
 
@@ -10,6 +9,7 @@
 #include "ui/lookandfeel/cxLookAndFeelPainters.h"
 #include "ui/lookandfeel/cxLookAndFeelPaintersInternal.h"
 #include "ui/lookandfeel/dxOffice11.h"
+#include "ui/lookandfeel/dxThemeManager.h"
 
 namespace {
 
@@ -218,7 +218,10 @@ void TcxOffice11LookAndFeelPainter::PaintSortArrow(TcxCanvas* c, const TRect& r,
 
 void TcxOffice11LookAndFeelPainter::PaintScrollBarPart(TcxCanvas* c, bool horizontal, TcxButtonPaintState state,
                                                        TcxScrollBarPaintPart part, const TRect& r) const {
-  TcxStandardLookAndFeelPainter::Class()->PaintScrollBarPart(c, horizontal, state, part, r);
+  const TcxLookAndFeelPainterClass painter = AreVisualStylesAvailable(ThemedTypes({totScrollBar}))
+                                                 ? TcxWinXPLookAndFeelPainter::Class()
+                                                 : TcxStandardLookAndFeelPainter::Class();
+  painter->PaintScrollBarPart(c, horizontal, state, part, r);
 }
 
 void TcxOffice11LookAndFeelPainter::PaintSizeGrip(TcxCanvas* c, const TRect& r, TColor color) const {
@@ -255,8 +258,20 @@ void TcxOffice11LookAndFeelPainter::PaintControlFrameAlias(TcxCanvas* c, const T
 }
 
 void TcxOffice11LookAndFeelPainter::PaintToolButton(TcxCanvas* c, const TRect& r, TcxButtonPaintState state) const {
-  // The native tool button without a ToolBar theme: the plain framed button.
-  TcxCustomLookAndFeelPainter::PaintToolButton(c, r, state);
+  TcxWinXPLookAndFeelPainter::Class()->PaintToolButton(c, r, state);
+}
+
+void TcxOffice11LookAndFeelPainter::PaintGroupBoxFrame(TcxCanvas* c, const TRect& r, TcxBorders borders,
+                                                       uint8_t captionPosition, bool enabled) const {
+  if (AreVisualStylesAvailable(ThemedTypes({totButton})))
+    return TcxWinXPLookAndFeelPainter::Class()->PaintGroupBoxFrame(c, r, borders, captionPosition, enabled);
+  TcxUltraFlatLookAndFeelPainter::PaintGroupBoxFrame(c, r, borders, captionPosition, enabled);
+}
+
+TColor TcxOffice11LookAndFeelPainter::GroupBoxCaptionColor(bool enabled) const {
+  if (AreVisualStylesAvailable(ThemedTypes({totButton})))
+    return TcxWinXPLookAndFeelPainter::Class()->GroupBoxCaptionColor(enabled);
+  return TcxCustomLookAndFeelPainter::GroupBoxCaptionColor(enabled);
 }
 
 void TcxOffice11LookAndFeelPainter::PaintCaptionBar(TcxCanvas* c, TRect& r) const {

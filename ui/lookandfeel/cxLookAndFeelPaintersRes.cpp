@@ -8,6 +8,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/imglist.h"
 #include "ui/lookandfeel/cxLookAndFeelPainters.h"
+#include "ui/lookandfeel/cxRadioButtonImageList.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct TPaintersUnit {
   std::unique_ptr<TcxExtendedStylePainters> registry;
   std::unique_ptr<TImageList> indicators;
   std::unique_ptr<TBitmap> checker[2];
-  std::unique_ptr<TImageList> radioImages;
+  std::unique_ptr<TcxRadioButtonImageList> radioImages;
   TSize checkBoxSize;
 };
 
@@ -71,15 +72,11 @@ TcxLookAndFeelKind StyleToKind(uint8_t style) {
 
 TSize TcxCustomLookAndFeelPainter::CheckBoxExtent() const { return Unit().checkBoxSize; }
 
-TSize TcxCustomLookAndFeelPainter::RadioButtonExtent() const {
-  TImageList* images = RadioButtonImages();
-  return {images->Width(), images->Height()};
-}
+TSize TcxCustomLookAndFeelPainter::RadioButtonExtent() const { return RadioButtonImageList()->RadioImageSize(); }
 
-void TcxCustomLookAndFeelPainter::PaintRadioButton(TcxCanvas*, int32_t, int32_t, TcxButtonPaintState, bool, bool,
-                                                   TColor, bool) const {
-  // The radio images and their drawing come with the radio-button unit; the
-  // list stays empty until then, so there is nothing to draw.
+void TcxCustomLookAndFeelPainter::PaintRadioButton(TcxCanvas* c, int32_t left, int32_t top, TcxButtonPaintState state,
+                                                   bool checked, bool flagA, TColor bkColor, bool flagB) const {
+  RadioButtonImageList()->DrawRadioImage(c, left, top, bkColor, StyleToKind(StyleId()), state, checked, flagA, flagB);
 }
 
 // --- The registry of extended style painters
@@ -140,15 +137,20 @@ void PaintCheckerBitmaps() {
   }
 }
 
-TImageList* RadioButtonImages() {
+TcxRadioButtonImageList* RadioButtonImageList() {
   TPaintersUnit& u = Unit();
-  if (!u.radioImages) u.radioImages = std::make_unique<TImageList>(u.checkBoxSize.cx, u.checkBoxSize.cy);
+  if (!u.radioImages) {
+    u.radioImages = std::make_unique<TcxRadioButtonImageList>();
+    u.radioImages->BuildImages();
+  }
   return u.radioImages.get();
 }
 
+TImageList* RadioButtonImages() { return RadioButtonImageList()->Images(); }
+
 void cxLookAndFeelPaintersSystemColorsChanged() {
-  // The hook of the primary colour notifier: the radio-button unit rebuilds
-  // its images here when the list exists; until it lands there is nothing to do.
+  // Only a list already made follows: a new one reads the colours anyway.
+  if (TcxRadioButtonImageList* list = Unit().radioImages.get()) list->RebuildImages();
 }
 
 void cxLookAndFeelPaintersUnitStart() {
@@ -165,5 +167,6 @@ void cxLookAndFeelPaintersUnitStop() {
   u.checker[0].reset();
   u.indicators.reset();
   u.radioImages.reset();
+  ClearRadioIndexMap();
   u.registry.reset();
 }

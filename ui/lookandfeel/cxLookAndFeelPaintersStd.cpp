@@ -129,9 +129,20 @@ void PaintClassicHeaderFrame(TcxCanvas* c, const TRect& r, TcxBorders borders) {
   }
 }
 
-// Splitter lines: one pair per colour pair, on top and bottom when horizontal
-// (left and right when vertical); after each pair the rectangle grows along
-// the lines and shrinks across them. The rest is filled from the parameters.
+void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, const TRect& r,
+                         const TcxCustomDrawBackgroundEvent& customDraw, const TcxViewParams& params,
+                         TColor textColor, TFont* font, std::string_view text, TcxBorders frameBorders,
+                         int32_t inset, uint8_t markKind) {
+  Frame(c, r, kBlack, frameBorders);
+  const TRect header = p->HeaderInnerRect(r, frameBorders);
+  p->PaintHeader(c, header, 0, 0, MarkedHeaderContent(customDraw, params, textColor, font, text, header), bpsNormal,
+                 cxBordersAll, 0);
+  PaintHeaderSideMarks(c, r, p->ControlFrameWidth(), inset, markKind);
+}
+
+}  // namespace
+
+// After each pair the rectangle grows along the lines and shrinks across them.
 void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const TcxViewParams& params,
                         std::initializer_list<std::pair<TColor, TColor>> pairs) {
   if (r.IsEmpty()) return;
@@ -145,19 +156,6 @@ void PaintSplitterLines(TcxCanvas* c, const TRect& r, bool horizontal, const Tcx
   }
   if (!w.IsEmpty()) c->FillRect(w, params);
 }
-
-void PaintMarkedHeaderIn(const TcxCustomLookAndFeelPainter* p, TcxCanvas* c, const TRect& r,
-                         const TcxCustomDrawBackgroundEvent& customDraw, const TcxViewParams& params,
-                         TColor textColor, TFont* font, std::string_view text, TcxBorders frameBorders,
-                         int32_t inset, uint8_t markKind) {
-  Frame(c, r, kBlack, frameBorders);
-  const TRect header = p->HeaderInnerRect(r, frameBorders);
-  p->PaintHeader(c, header, 0, 0, MarkedHeaderContent(customDraw, params, textColor, font, text, header), bpsNormal,
-                 cxBordersAll, 0);
-  PaintHeaderSideMarks(c, r, p->ControlFrameWidth(), inset, markKind);
-}
-
-}  // namespace
 
 void PaintSortArrowLines(TcxCanvas* c, const TRect& r, bool ascending, TPoint size, TColor light, TColor dark) {
   if (r.IsEmpty()) return;

@@ -7,6 +7,7 @@
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/cxLookAndFeelPainters.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
+#include "ui/lookandfeel/cxStylesUnit.h"
 #include "ui/lookandfeel/dxCore.h"
 #include "ui/lookandfeel/dxFading.h"
 #include "ui/lookandfeel/dxGDIPlusAPI.h"
@@ -32,7 +33,7 @@ constexpr TdxUnitRow kUnits[] = {
     {"cxGraphics", &cxGraphicsUnitStart, &cxGraphicsUnitStop},  // system and checker brushes; shared screen canvas; glyph buffers
     {"cxLookAndFeelPainters", &cxLookAndFeelPaintersUnitStart, &cxLookAndFeelPaintersUnitStop},  // style registry, indicators, checker bitmaps, check-box size
     {"cxLookAndFeels", &cxLookAndFeelsUnitStart, &cxLookAndFeelsUnitStop},  // the painters' palette notifier; the root
-    {"cxStyles", nullptr, nullptr},
+    {"cxStyles", &cxStylesUnitStart, &cxStylesUnitStop},  // the style classes published and registered
     {"dxGDIPlusAPI", &dxGDIPlusAPIUnitStart, &dxGDIPlusAPIUnitStop},  // the units loader; GDI+ shut down last
     {"dxGDIPlusClasses", &dxGDIPlusClassesUnitStart, &dxGDIPlusClassesUnitStop},  // the image class
     {"dxFading", &dxFadingUnitStart, &dxFadingUnitStop},  // the fader

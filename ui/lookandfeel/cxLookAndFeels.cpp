@@ -225,9 +225,10 @@ TcxLookAndFeel* TcxLookAndFeel::InheritFrom() const {
   return parentLookAndFeel_ ? parentLookAndFeel_ : root;
 }
 
-TcxLookAndFeelPainterClass TcxLookAndFeel::GetPainterClass(TdxThemedObjectTypes) const {
-  // The native painter would answer first when NativeStyle is set and visual
-  // styles are available; this platform has none, so the Kind's painter draws.
+TcxLookAndFeelPainterClass TcxLookAndFeel::GetPainterClass(TdxThemedObjectTypes ObjectTypes) const {
+  // Visual styles exist only with a bound theme provider, so the program's
+  // own controls always get the Kind's painter.
+  if (NativeStyle() && AreVisualStylesAvailable(ObjectTypes)) return TcxWinXPLookAndFeelPainter::Class();
   if (skinPainter_) return skinPainter_;
   switch (Kind()) {
     case lfFlat: return TcxFlatLookAndFeelPainter::Class();

@@ -19,9 +19,16 @@ win::HRESULT FakeThemeProvider::CloseThemeData(HTHEME theme) {
   return win::S_OK;
 }
 
-win::HRESULT FakeThemeProvider::DrawThemeBackground(HTHEME, win::HDC dc, int32_t part, int32_t state,
+std::u16string FakeThemeProvider::ClassOf(HTHEME theme) const {
+  for (const Opened& o : Opens)
+    if (o.Theme == theme) return o.ClassList;
+  return {};
+}
+
+win::HRESULT FakeThemeProvider::DrawThemeBackground(HTHEME theme, win::HDC dc, int32_t part, int32_t state,
                                                     const TRect& rect, const TRect* clip) {
   Calls.push_back("DrawThemeBackground");
+  Backgrounds.push_back({ClassOf(theme), part, state, rect, 0, {}});
   TRect r = rect;
   if (clip) {
     r.Left = std::max(r.Left, clip->Left);
@@ -35,23 +42,32 @@ win::HRESULT FakeThemeProvider::DrawThemeBackground(HTHEME, win::HDC dc, int32_t
   return win::S_OK;
 }
 
-win::HRESULT FakeThemeProvider::DrawThemeText(HTHEME, win::HDC, int32_t, int32_t, std::u16string_view text, uint32_t,
-                                              uint32_t, const TRect&) {
+win::HRESULT FakeThemeProvider::DrawThemeText(HTHEME theme, win::HDC, int32_t part, int32_t state,
+                                              std::u16string_view text, uint32_t flags, uint32_t,
+                                              const TRect& rect) {
   Calls.push_back("DrawThemeText " + Utf16ToUtf8(text));
+  Texts.push_back({ClassOf(theme), part, state, rect, flags, Utf16ToUtf8(text)});
   return win::S_OK;
 }
 
 win::HRESULT FakeThemeProvider::GetThemeBackgroundContentRect(HTHEME, win::HDC, int32_t, int32_t, const TRect& bounds,
                                                               TRect& content) {
   Calls.push_back("GetThemeBackgroundContentRect");
+  if (FailContentRect) return win::E_FAIL;
   content = TRect(bounds.Left + Margins.Left, bounds.Top + Margins.Top, bounds.Right - Margins.Right,
                   bounds.Bottom - Margins.Bottom);
   return win::S_OK;
 }
 
-win::HRESULT FakeThemeProvider::GetThemePartSize(HTHEME, win::HDC, int32_t part, int32_t, const TRect*, int32_t,
-                                                 TSize& size) {
+win::HRESULT FakeThemeProvider::GetThemePartSize(HTHEME, win::HDC, int32_t part, int32_t, const TRect*,
+                                                 int32_t sizeKind, TSize& size) {
   Calls.push_back("GetThemePartSize");
+  if (std::find(FailingSizeKinds.begin(), FailingSizeKinds.end(), sizeKind) != FailingSizeKinds.end())
+    return win::E_FAIL;
+  if (auto k = KindSizes.find({part, sizeKind}); k != KindSizes.end()) {
+    size = k->second;
+    return win::S_OK;
+  }
   auto it = PartSizes.find(part);
   size = it != PartSizes.end() ? it->second : PartSize;
   return win::S_OK;

@@ -33,6 +33,24 @@ public:
   TRect Margins{2, 2, 2, 2};
   std::map<std::pair<int32_t, int32_t>, win::COLORREF> Colors;  // (part, property)
 
+  // Size answers per (part, size kind), before PartSizes and PartSize.
+  std::map<std::pair<int32_t, int32_t>, TSize> KindSizes;
+  // Size kinds whose GetThemePartSize fails.
+  std::vector<int32_t> FailingSizeKinds;
+  bool FailContentRect = false;
+
+  // What DrawThemeBackground and DrawThemeText were given, with the class the
+  // theme was opened for.
+  struct Drawn {
+    std::u16string ClassList;
+    int32_t Part, State;
+    TRect Rect;
+    uint32_t Flags = 0;  // texts only
+    std::string Text;    // texts only
+  };
+  std::vector<Drawn> Backgrounds;
+  std::vector<Drawn> Texts;
+
   std::vector<Opened> Opens;
   std::vector<HTHEME> Closes;
   std::vector<std::string> Calls;
@@ -62,5 +80,6 @@ public:
   win::HRESULT BufferedPaintSetAlpha(HPAINTBUFFER buffer, const TRect* rect, uint8_t alpha) override;
 
 private:
+  std::u16string ClassOf(HTHEME theme) const;
   HTHEME next_ = 0x100;
 };
