@@ -66,8 +66,6 @@ void IEUtilsUnitFinalize();
 // EIESlotNotInstalled naming the slot.
 //
 //   slot                              called from                     filled by
-//   IEParamsOwnerHooks.SetViewDpi     io: resolution of a record      view: VovidErViewInitialize
-//                                     with an owner, UpdateViewDpi
 //   IEIOFormatsUnit.Install/.Remove   io: IEIOInitialize/Finalize     formats: IEFormatsBindLibrary
 //   IEColorRowProfileTransform        core: IEConvertColorRow with    io: IEIOInitialize (and the
 //                                     a record and colour management  first record made)

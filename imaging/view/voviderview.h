@@ -30,7 +30,7 @@
 #include "imaging/view/iebackground.h"
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/ielayers.h"
-#include "imaging/view/ieview.h"
+#include "imaging/core/ieview.h"
 #include "imaging/view/ietransition.h"
 #include "imaging/view/ieviewgeometry.h"
 #include "platform/vcl/graphics.h"
