@@ -91,9 +91,9 @@ public:
   // an attached one and empties the target; with none attached it does nothing.
   TImage* AttachedTImage() const { return image_; }
   void SetAttachedTImage(TImage* image);
-  // A view change that came while a worker was pending: taken now, when no
-  // worker is pending any more. Main thread only.
-  // With retake, the view's current image is taken even without a change.
+  // Takes what a worker held back once no worker is pending: a view change
+  // (with retake, the view's current image even without one) and the
+  // resolution for the view. Main thread only.
   void FollowView(bool retake = false);
   // The platform bitmap behind the target, else an attached TImage's bitmap.
   virtual TBitmap* GetTargetGraphic();
@@ -183,8 +183,8 @@ public:
   // resolution); FilteredAdjustDPI: to ie24RGB with a linear filter.
   void EqualizeDpi();
   // Hands the resolution to the attached view without repainting it. On a
-  // worker the view is left alone: the view's own component hands it over
-  // when the view takes the worker's update (FollowView).
+  // worker the view is left alone: the resolution follows once no worker is
+  // pending, at the next FollowView (GetIO of the view, the next operation).
   virtual void UpdateViewDpi(int32_t dpiX, int32_t dpiY);
   // One axis of UpdateViewDpi: what a parameter record's SetDpiX/SetDpiY asks.
   void SetViewDpi(bool vertical, int32_t dpi);
