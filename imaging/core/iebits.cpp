@@ -9,6 +9,7 @@
 #include "platform/classes/streams.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/controls.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -173,4 +174,11 @@ bool IEEqualGUID(const void* a, const void* b) { return std::memcmp(a, b, 16) ==
 
 void IEStreamWriteChecked(TStream& stream, bool& error, const void* data, int32_t length) {
   if (stream.Write(data, length) < length) error = true;
+}
+
+win::HWND__* IEFindOwnerWindowHandle(TComponent* component) {
+  for (TComponent* c = component; c; c = c->Owner()) {
+    if (auto* windowed = dynamic_cast<TWinControl*>(c)) return windowed->HandleAllocated() ? windowed->Handle() : nullptr;
+  }
+  return nullptr;
 }

@@ -9,8 +9,10 @@
 #include <string_view>
 
 class TStream;  // platform/classes/streams.h
+class TComponent;  // platform/classes/component.h
 namespace win {
 struct LOGFONT;  // platform/gdi/gdi.h
+struct HWND__;   // platform/win/winuser.h
 }
 
 // Bytes per row of `width` pixels of `bitsPerPixel` bits, padded to `alignment`
@@ -58,3 +60,9 @@ bool IEEqualGUID(const void* a, const void* b);
 // Writes the block; a short write sets `error`, which is never cleared here,
 // so a writer can check once at its end.
 void IEStreamWriteChecked(TStream& stream, bool& error, const void* data, int32_t length);
+
+// The window of the first windowed control met on the way from the component
+// up its owner chain (the component itself included); null when that control
+// has no window yet or when the chain holds no windowed control. A windowed
+// owner further up never stands in for the first one.
+win::HWND__* IEFindOwnerWindowHandle(TComponent* component);

@@ -66,8 +66,6 @@ void IEUtilsUnitFinalize();
 // EIESlotNotInstalled naming the slot.
 //
 //   slot                              called from                     filled by
-//   IEParamsOwnerHooks.SetViewDpi     io: resolution of a record      view: VovidErViewInitialize
-//                                     with an owner, UpdateViewDpi
 //   IEIOViewHooks (iecodectable.h)    io: the PSD load and save       view: VovidErViewInitialize
 //                                     bodies, on the component's view
 //   IEIOFormatsUnit.Install/.Remove   io: IEIOInitialize/Finalize     formats: IEFormatsBindLibrary

@@ -15,7 +15,6 @@ TTIFFLZWDecompressProc IEDefTIFFLZWDecompress = nullptr;
 TTIFFLZWCompressProc IEDefTIFFLZWCompress = nullptr;
 TGIFLZWDecompressProc IEDefGIFLZWDecompress = nullptr;
 TGIFLZWCompressProc IEDefGIFLZWCompress = nullptr;
-TIOParamsOwnerHooks IEParamsOwnerHooks;
 
 namespace {
 
@@ -190,19 +189,14 @@ void TIOParamsVals::Assign(const TIOParamsVals* source) {
   AssignOwned(defaultICCProfile_, s.defaultICCProfile_.get(), &TIOParamsVals::GetDefaultICCProfile, *this);
 }
 
-void IEParamsSetViewDpi(TVovidErIO* owner, bool vertical, int32_t dpi) {
-  if (!IEParamsOwnerHooks.SetViewDpi) IERaiseSlotNotInstalled("IEParamsOwnerHooks.SetViewDpi");
-  IEParamsOwnerHooks.SetViewDpi(owner, vertical, dpi);
-}
-
 void TIOParamsVals::SetDpiX(int32_t v) {
   TIEMetaParams::SetDpiX(v);
-  if (OwnerIO && !temporary_) IEParamsSetViewDpi(OwnerIO, false, v);
+  if (OwnerIO && !temporary_) OwnerIO->SetViewDpi(false, v);
 }
 
 void TIOParamsVals::SetDpiY(int32_t v) {
   TIEMetaParams::SetDpiY(v);
-  if (OwnerIO && !temporary_) IEParamsSetViewDpi(OwnerIO, true, v);
+  if (OwnerIO && !temporary_) OwnerIO->SetViewDpi(true, v);
 }
 
 void TIOParamsVals::SetImageIndex(int32_t v) {

@@ -55,17 +55,6 @@ extern TTIFFLZWCompressProc IEDefTIFFLZWCompress;
 extern TGIFLZWDecompressProc IEDefGIFLZWDecompress;
 extern TGIFLZWCompressProc IEDefGIFLZWCompress;
 
-// What a record asks of the view its owning component is attached to; the
-// view unit fills it when it starts (the slot table is in ieinit.h).
-struct TIOParamsOwnerHooks {
-  // When the owner's view is a TVovidErView: lock its updates, set its
-  // horizontal (or vertical) resolution, unlock without refresh; else nothing.
-  void (*SetViewDpi)(TVovidErIO* owner, bool vertical, int32_t dpi) = nullptr;
-};
-extern TIOParamsOwnerHooks IEParamsOwnerHooks;
-// Calls the slot; raises EIESlotNotInstalled when it is empty.
-void IEParamsSetViewDpi(TVovidErIO* owner, bool vertical, int32_t dpi);
-
 // Installs the colour-managed row conversion of this unit as
 // IEColorRowProfileTransform (ierowconv.h); records do it when first made.
 void IEInstallColorRowProfileTransform();

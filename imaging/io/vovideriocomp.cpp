@@ -8,6 +8,8 @@
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ TVovidErIO::TVovidErIO(TComponent* owner) : TComponent(owner) {
   params_ = std::make_unique<TIOParamsVals>(this);
   twainParams_ = std::make_unique<TIETwainParams>();
   printPreviewParams_ = std::make_unique<TIOPrintPreviewParams>();
+  previewFont_ = std::make_unique<TFont>();
 }
 
 std::unique_ptr<TVovidErIO> TVovidErIO::CreateFromBitmap(TIEBitmap* bitmap) {
@@ -34,17 +37,28 @@ std::unique_ptr<TVovidErIO> TVovidErIO::CreateFromBitmap(TIEBitmap* bitmap) {
 TVovidErIO::~TVovidErIO() {
   WaitThreads(false);
   workers_.clear();  // joins: each has left the pending list and touches nothing more
+  RemoveViewHandler();
   params_.reset();
 }
 
 void TVovidErIO::SetAttachedBitmap(TIEBitmap* bitmap) {
+  RemoveViewHandler();
+  if (!bitmap && (view_ || image_)) return;
+  graphic_ = nullptr;
   ownBitmap_.reset();
   ownsBitmap_ = false;
   target_ = bitmap;
+  if (bitmap) {
+    ForgetView();
+    ForgetImage();
+  }
 }
 
 bool TVovidErIO::CheckTarget(uint16_t requiredFormats) {
   if (!target_) return false;
+  // The picture may have been given another bitmap or size since it was attached.
+  if (image_) graphic_ = image_->Picture()->Bitmap();
+  if (graphic_) target_->EncapsulateTBitmap(graphic_, false);
   if (requiredFormats != 0) {
     TIEPixelFormat f = target_->GetPixelFormat();
     if (f > 15 || (requiredFormats & (1u << f)) == 0) return false;
@@ -53,14 +67,23 @@ bool TVovidErIO::CheckTarget(uint16_t requiredFormats) {
 }
 
 void TVovidErIO::UpdateTarget() {
-  // An attached view's window hears of the change: posted from a worker, sent
-  // at once on the view's own thread.
+  if (graphic_ && target_) target_->RemoveAlphaChannel(false, kWhite);
+  const bool worker = IsWorkerThread();
   win::HWND w = notifyWindow_.load();
-  if (!w) return;
-  if (IsWorkerThread())
-    win::PostMessage(w, IEM_UPDATE, 0, 0);
-  else
-    win::SendMessage(w, IEM_UPDATE, 0, 0);
+  if (view_ && !worker) {
+    view_->Update();
+    view_->DoImageChange();
+    return;
+  }
+  // A worker never touches the view (nor waits for the thread that owns it):
+  // the view's window hears of the change through a posted message.
+  if (w) {
+    if (worker)
+      win::PostMessage(w, IEM_UPDATE, 0, 0);
+    else
+      win::SendMessage(w, IEM_UPDATE, 0, 0);
+  }
+  if (!view_ && graphic_) graphic_->SetModified(true);
 }
 
 int32_t TVovidErIO::GetAsyncPendingCount() {
@@ -103,7 +126,10 @@ bool TVovidErIO::IsWorkerThread() {
 }
 
 bool TVovidErIO::Defer(TIEIOThreadKind kind, std::function<void()> call) {
-  if (ownsBitmap_ || !asyncMode_ || IsWorkerThread()) return false;
+  if (IsWorkerThread()) return false;
+  // A view change that a finished worker held back is taken before the next operation.
+  FollowView();
+  if (ownsBitmap_ || !asyncMode_) return false;
   TLockGuard guard(lock_);
   // Reap the workers that have ended; their joins are immediate.
   std::erase_if(workers_, [](const TThreadPtr<TIEIOThread>& t) { return t->Finished(); });
@@ -178,9 +204,8 @@ void TVovidErIO::EqualizeDpi() {
 }
 
 void TVovidErIO::UpdateViewDpi(int32_t dpiX, int32_t dpiY) {
-  // Whether a view is attached is for the view unit to tell: the slot decides.
-  IEParamsSetViewDpi(this, false, dpiX);
-  IEParamsSetViewDpi(this, true, dpiY);
+  SetViewDpi(false, dpiX);
+  SetViewDpi(true, dpiY);
 }
 
 void TVovidErIO::AfterLoadDpi(bool updateTarget) {
@@ -260,4 +285,175 @@ void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
     throw;
   }
   DoFinishWork();
+}
+
+// ---------------------------------------------------------------- attachments
+
+void TVovidErIO::MakeOwnTarget() {
+  ownBitmap_ = std::make_unique<TIEBitmap>();
+  target_ = ownBitmap_.get();
+  ownsBitmap_ = true;
+}
+
+void TVovidErIO::RemoveViewHandler() {
+  if (view_ && viewHandler_) view_->RemoveChangeHandler(viewHandler_);
+  viewHandler_ = nullptr;
+  viewStale_ = false;
+}
+
+void TVovidErIO::ForgetView() {
+  RemoveViewHandler();
+  if (view_) view_->RemoveFreeNotification(this);
+  view_ = nullptr;
+  viewDpiPending_ = false;
+}
+
+void TVovidErIO::ForgetImage() {
+  if (image_) image_->RemoveFreeNotification(this);
+  image_ = nullptr;
+}
+
+void TVovidErIO::TakeViewImage() {
+  if (TIEBitmap* current = view_->GetIEBitmap()) {
+    ownBitmap_.reset();
+    ownsBitmap_ = false;
+    target_ = current;
+    graphic_ = nullptr;
+  } else {
+    // A view without an image buffer: an own buffer wraps its platform bitmap.
+    graphic_ = view_->GetLegacyBitmap();
+    if (!ownsBitmap_) MakeOwnTarget();
+    target_->EncapsulateTBitmap(graphic_, true);
+  }
+}
+
+void TVovidErIO::SetAttachedVovidEr(TIEView* view) {
+  RemoveViewHandler();
+  if (view_ != view) {
+    ForgetView();
+    view_ = view;
+  }
+  if (!view) {
+    graphic_ = nullptr;
+    MakeOwnTarget();
+    // An attached picture stays the target: the new buffer wraps it at once.
+    if (image_) WrapImage();
+    return;
+  }
+  ForgetImage();
+  TakeViewImage();
+  view->FreeNotification(this);
+  viewHandler_ = view->AddChangeHandler([this](TObject*, int32_t change) { ViewChanged(change); });
+}
+
+void TVovidErIO::LoseView(bool unlink) {
+  // The view is going away with its images: a worker writing into one ends
+  // first, and the component keeps nothing of the view.
+  if (!IsWorkerThread()) WaitThreads(false);
+  viewHandler_ = nullptr;  // the view drops its records itself
+  if (unlink) ForgetView();
+  view_ = nullptr;
+  viewStale_ = viewDpiPending_ = false;
+  graphic_ = nullptr;
+  MakeOwnTarget();
+}
+
+void TVovidErIO::ViewChanged(int32_t change) {
+  if (!view_) return;
+  if (change != 0) {
+    LoseView(true);
+    return;
+  }
+  if (GetAsyncPendingCount() > 0) {
+    // A worker still writes into the current target: it keeps it until it ends.
+    viewStale_ = true;
+    return;
+  }
+  viewStale_ = false;
+  TakeViewImage();
+  params_->SetDpiX(view_->DpiX());
+  params_->SetDpiY(view_->DpiY());
+}
+
+void TVovidErIO::FollowView(bool retake) {
+  if (!view_ || GetAsyncPendingCount() > 0) return;
+  if (viewStale_ || retake) ViewChanged(0);
+  if (viewDpiPending_) {
+    viewDpiPending_ = false;
+    UpdateViewDpi(params_->DpiX(), params_->DpiY());
+  }
+}
+
+void TVovidErIO::SetViewDpi(bool vertical, int32_t dpi) {
+  if (!view_) return;
+  if (IsWorkerThread()) {
+    viewDpiPending_ = true;
+    return;
+  }
+  view_->LockPaint();
+  if (vertical)
+    view_->SetDpiY(dpi);
+  else
+    view_->SetDpiX(dpi);
+  view_->UnlockPaintNoRefresh();
+}
+
+void TVovidErIO::WrapImage() {
+  graphic_ = image_->Picture()->Bitmap();
+  // The wrapper is always the component's own: a view's or a caller's buffer
+  // must not be turned into a window onto the picture.
+  if (!ownsBitmap_) MakeOwnTarget();
+  target_->EncapsulateTBitmap(graphic_, true);
+}
+
+void TVovidErIO::SetAttachedTImage(TImage* image) {
+  if (!image) {
+    // Nothing was attached: an attached view or bitmap stays as it is.
+    if (!image_) return;
+    ForgetImage();
+    graphic_ = nullptr;
+    if (target_) target_->FreeImage(true);
+    return;
+  }
+  RemoveViewHandler();
+  if (image_ != image) ForgetImage();
+  image_ = image;
+  WrapImage();
+  image->FreeNotification(this);
+  ForgetView();
+}
+
+void TVovidErIO::Notification(TComponent* AComponent, TOperation operation) {
+  TComponent::Notification(AComponent, operation);
+  if (operation != opRemove || !AComponent) return;
+  if (AComponent == view_) {
+    // Past the view's own destructor: neither its listener list nor its
+    // notification list may be touched.
+    LoseView(false);
+  } else if (AComponent == image_) {
+    image_ = nullptr;
+    // The picture's bitmap has died with the control: let go of it unread.
+    graphic_ = nullptr;
+    if (target_) target_->FreeImage(true);
+  }
+}
+
+TColor TVovidErIO::Background() const { return view_ ? view_->Background() : background_; }
+
+void TVovidErIO::SetBackground(TColor c) {
+  if (!view_) background_ = c;
+}
+
+TBitmap* TVovidErIO::GetTargetGraphic() {
+  if (target_ && target_->Location() == ieTBitmap && target_->VclBitmap()) return target_->VclBitmap();
+  return image_ ? image_->Picture()->Bitmap() : nullptr;
+}
+
+void TVovidErIO::SetBilevelMethod(uint8_t method) {
+  if (target_) target_->SetBilevelMethod(method);
+  bilevelMethod_ = method;
+}
+
+void TVovidErIO::SetPreviewFont(TFont* font) {
+  if (font) previewFont_->Assign(font);
 }

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ieview.h"
+#include "imaging/io/iedefs.h"
 #include "imaging/io/ieioset.h"
 #include "imaging/io/ieiothread.h"
 #include "imaging/io/ieprogress.h"
@@ -35,6 +37,8 @@ class TStream;
 struct TIECodecCall;
 struct TIELoadSteps;
 struct TIESaveSteps;
+class TImage;
+class TFont;
 
 // Messages posted to the notification window by a worker.
 constexpr uint32_t IEM_UPDATE = 8024;      // the target changed
@@ -43,6 +47,16 @@ constexpr uint32_t IEM_FINISHWORK = 8028;  // the operation ended
 
 using TIENotifyEvent = std::function<void(TObject* Sender)>;
 using TIEAcquireBitmapEvent = std::function<void(TObject* Sender, TIEBitmap& bitmap, bool& handled)>;
+
+// Options of the parameter-preview dialog.
+enum TIOPreviewsParam : uint8_t { ioppDefaultLockPreview, ioppApplyButton };
+using TIOPreviewsParams = TSmallSet<TIOPreviewsParam>;
+// Unit of the library's dialogs; the selectable ones let the user change it.
+enum TIEDialogsMeasureUnit : uint8_t { ieduInches, ieduCm, ieduSelectableDefInches, ieduSelectableDefCm };
+// Called with the preview dialog before it is shown.
+using TIEIOPreviewEvent = std::function<void(TObject* Sender, TObject* previewForm)>;
+// Setting handled replaces the preview dialog.
+using TIEDoPreviewsEvent = std::function<void(TObject* Sender, bool& handled)>;
 
 class TVovidErIO : public TComponent {
   DX_COMPONENT_CLASS(TVovidErIO, TComponent)
@@ -54,15 +68,53 @@ public:
   ~TVovidErIO() override;
 
   // ---- target ----
-  // Makes the bitmap the target (not owned); null leaves no target.
+  // Makes the bitmap the target (not owned) and forgets an attached view or
+  // TImage. Null leaves no target, unless a view or TImage is attached: then
+  // that stays the target, and a view's changes are no longer followed.
   void SetAttachedBitmap(TIEBitmap* bitmap);
   TIEBitmap* IEBitmap() const { return target_; }
   bool OwnsBitmap() const { return ownsBitmap_; }
-  // requiredFormats: bit set of TIEPixelFormat values, 0 for any.
+  // requiredFormats: bit set of TIEPixelFormat values, 0 for any. An attached
+  // platform bitmap is wrapped again first, so that its current size counts.
   bool CheckTarget(uint16_t requiredFormats = 0);
-  // The refresh after a load: posted as IEM_UPDATE on a worker.
+  // The refresh after a load: an attached platform bitmap loses its alpha
+  // channel; an attached view repaints and fires its image change (through
+  // IEM_UPDATE when on a worker); a TImage's picture is marked modified.
   void UpdateTarget();
   TIOParamsVals& Params() { return *params_; }
+
+  // ---- attachments (vovideriocomp.cpp) ----
+  // The view whose current image is the target; its changes move the target
+  // along (a change during a worker waits for the worker: FollowView), and its
+  // destruction leaves the component with a new own, empty bitmap. Null gives
+  // the component a new own bitmap.
+  TIEView* AttachedVovidEr() const { return view_; }
+  void SetAttachedVovidEr(TIEView* view);
+  // The picture control whose bitmap the target wraps (no copy). Null detaches
+  // an attached one and empties the target; with none attached it does nothing.
+  TImage* AttachedTImage() const { return image_; }
+  void SetAttachedTImage(TImage* image);
+  // Takes what a worker held back once no worker is pending: a view change
+  // (with retake, the view's current image even without one) and the
+  // resolution for the view. Main thread only.
+  void FollowView(bool retake = false);
+  // The platform bitmap behind the target, else an attached TImage's bitmap.
+  virtual TBitmap* GetTargetGraphic();
+  // 0 ordered dither, 1 threshold: for the target and the component.
+  uint8_t BilevelMethod() const { return bilevelMethod_; }
+  void SetBilevelMethod(uint8_t method);
+  void Notification(TComponent* AComponent, TOperation operation) override;
+
+  // ---- preview dialog settings (vovideriocomp.cpp) ----
+  TFont* PreviewFont() const { return previewFont_.get(); }
+  // Copies the font; null changes nothing.
+  void SetPreviewFont(TFont* font);
+  bool PreviewFontEnabled = false;
+  TIOPreviewsParams PreviewsParams;
+  TMsgLanguage MsgLanguage = msSystem;
+  TIEDialogsMeasureUnit DialogsMeasureUnit = ieduInches;
+  TIEIOPreviewEvent OnIOPreview;
+  TIEDoPreviewsEvent OnDoPreviews;
 
   // ---- background work ----
   bool AsyncMode() const { return asyncMode_.load(); }
@@ -209,8 +261,12 @@ public:
   // Resamples so that both resolutions are equal (the larger side keeps its
   // resolution); FilteredAdjustDPI: to ie24RGB with a linear filter.
   void EqualizeDpi();
-  // Hands the resolution to the attached view (IEParamsOwnerHooks.SetViewDpi).
+  // Hands the resolution to the attached view without repainting it. On a
+  // worker the view is left alone: the resolution follows once no worker is
+  // pending, at the next FollowView (GetIO of the view, the next operation).
   virtual void UpdateViewDpi(int32_t dpiX, int32_t dpiY);
+  // One axis of UpdateViewDpi: what a parameter record's SetDpiX/SetDpiY asks.
+  void SetViewDpi(bool vertical, int32_t dpi);
 
   // ---- acquisition ----
   virtual void DoAcquireBitmap(TIEBitmap& bitmap, TIOParamsVals*& params);
@@ -223,8 +279,9 @@ public:
   bool AutoAdjustDPI = false;
   bool FilteredAdjustDPI = false;
   bool SimplifiedParamsDialogs = true;
-  TColor Background() const { return background_; }
-  void SetBackground(TColor c) { background_ = c; }
+  // An attached view's background; written only while no view is attached.
+  TColor Background() const;
+  void SetBackground(TColor c);
   bool NativePixelFormat() const { return params_ ? params_->NativePixelFormat : false; }
   void SetNativePixelFormat(bool v) {
     if (params_) params_->NativePixelFormat = v;
@@ -265,11 +322,28 @@ private:
   void AfterLoadDpi(bool updateTarget);
   // The savers' metadata step: IPTC, EXIF and XMP into JpegMarkers.
   void PrepareJpegMarkers();
+  // Attachment steps shared by the setters.
+  void MakeOwnTarget();
+  void RemoveViewHandler();
+  void ForgetView();
+  void ForgetImage();
+  void TakeViewImage();
+  void LoseView(bool unlink);
+  void WrapImage();
+  void ViewChanged(int32_t change);
 
   std::unique_ptr<TIEBitmap> ownBitmap_;
   TIEBitmap* target_ = nullptr;
   bool ownsBitmap_ = false;
+  TBitmap* graphic_ = nullptr;  // the attached platform bitmap (legacy view, TImage)
+  TIEView* view_ = nullptr;
+  TIEChangeHandlerRecord* viewHandler_ = nullptr;
+  bool viewStale_ = false;  // the view changed while a worker was pending
+  bool viewDpiPending_ = false;  // a worker's resolution still to reach the view
+  TImage* image_ = nullptr;
   TColor background_ = 0;
+  uint8_t bilevelMethod_ = 1;
+  std::unique_ptr<TFont> previewFont_;
   std::unique_ptr<TIOParamsVals> params_;
   std::unique_ptr<TIETwainParams> twainParams_;
   std::unique_ptr<TIOPrintPreviewParams> printPreviewParams_;

@@ -1,7 +1,7 @@
 #include "imaging/vector/ievect.h"
 
 #include "imaging/core/ieinit.h"
-#include "imaging/view/ieview.h"
+#include "imaging/core/ieview.h"
 #include "imaging/view/voviderview.h"
 #include "platform/win/winuser.h"
 

@@ -9,8 +9,9 @@
 
 namespace {
 
-// A component created by a view (GetIO) is owned by it.
-TVovidErView* LayerViewOf(TVovidErIO* io) { return io ? dynamic_cast<TVovidErView*>(io->Owner()) : nullptr; }
+TVovidErView* LayerViewOf(TVovidErIO* io) {
+  return io ? dynamic_cast<TVovidErView*>(io->AttachedVovidEr()) : nullptr;
+}
 
 bool HasLayerView(TVovidErIO* io) { return LayerViewOf(io) != nullptr; }
 
@@ -18,7 +19,7 @@ void RemoveAllLayers(TVovidErIO* io) {
   TVovidErView* view = LayerViewOf(io);
   if (!view) return;
   view->RemoveAllLayers();
-  view->GetIO();  // the component follows the current layer again
+  io->FollowView(true);  // the removed layers may have held the target
 }
 
 // The records keep the view layer's field names, so one copy serves both ways.

@@ -74,6 +74,9 @@ TVovidErView::TVovidErView(TComponent* owner) : TIEView(owner) {
 
 TVovidErView::~TVovidErView() {
   Destroying();
+  // Components attached to this view let go of its images (waiting for their
+  // workers) before any image goes.
+  NotifyDestroying();
   // The window goes first, while every part of the view still stands for its messages.
   if (HandleAllocated()) DestroyHandle();
   smoothTimer_.reset();
@@ -439,13 +442,13 @@ void TVovidErView::DoImageChange() {
 TVovidErIO* TVovidErView::GetIO() {
   if (!io_) {
     io_ = new TVovidErIO(this);
-    io_->SetAttachedBitmap(bitmap_);
+    io_->SetAttachedVovidEr(this);
     if (HandleAllocated()) io_->SetNotifyWindow(Handle());
     io_->OnProgress = onProgress_;
     io_->OnFinishWork = onFinishWork_;
-  } else if (io_->IEBitmap() != bitmap_ && io_->GetAsyncPendingCount() == 0) {
-    // The current layer changed since: the component follows it, unless a worker still writes.
-    io_->SetAttachedBitmap(bitmap_);
+  } else {
+    // A layer change that came while a worker still wrote is taken now.
+    io_->FollowView();
   }
   return io_;
 }
@@ -568,27 +571,9 @@ void TVovidErView::SetWallPaperStyle(TIEWallPaperStyle v) {
   Update();
 }
 
-// ---------------------------------------------------------------- library hooks
-
-namespace {
-
-// IEParamsOwnerHooks.SetViewDpi: a component created by a view (GetIO) is
-// owned by it; any other owner is not a view and takes nothing.
-void SetOwnerViewDpi(TVovidErIO* io, bool vertical, int32_t dpi) {
-  auto* view = io ? dynamic_cast<TVovidErView*>(io->Owner()) : nullptr;
-  if (!view) return;
-  view->LockUpdate();
-  if (vertical)
-    view->SetDpiY(dpi);
-  else
-    view->SetDpiX(dpi);
-  view->UnlockUpdateNoRefresh();
-}
-
-}  // namespace
+// ---------------------------------------------------------------- library start-up
 
 void VovidErViewInitialize() {
-  IEParamsOwnerHooks.SetViewDpi = &SetOwnerViewDpi;
   IEInstallViewIOHooks();
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
@@ -616,7 +601,6 @@ void VovidErViewInitialize() {
 }
 
 void VovidErViewFinalize() {
-  IEParamsOwnerHooks.SetViewDpi = nullptr;
   IERemoveViewIOHooks();
   IEViewUnit.GridPen.reset();
   try {

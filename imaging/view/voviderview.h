@@ -30,7 +30,7 @@
 #include "imaging/view/iebackground.h"
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/ielayers.h"
-#include "imaging/view/ieview.h"
+#include "imaging/core/ieview.h"
 #include "imaging/view/ietransition.h"
 #include "imaging/view/ieviewgeometry.h"
 #include "platform/vcl/graphics.h"
@@ -159,7 +159,8 @@ public:
   TBitmap* GetLegacyBitmap() override;
   TIEBitmap* GetIEBitmap() override;
 
-  // On-demand components.
+  // On-demand components. The input/output component is attached to this
+  // view (AttachedVovidEr) and follows its current layer.
   TVovidErIO* GetIO();
   TIETransitionEffects* GetTransitionEffects();
   void StopTransitionAndUpdate();
@@ -437,8 +438,8 @@ protected:
   bool legacyNotOwned_ = true;
   // The legacy bitmap of the current buffer, after it changed.
   void TakeLegacyBitmapOf(TIEBitmap* bitmap);
-  // Before a buffer is freed: the input/output component, when it targets
-  // it, waits for its workers and lets go of it (GetIO re-attaches).
+  // Before a buffer is freed: the view's input/output component, when it
+  // targets it, waits for its workers and takes the current image instead.
   void ReleaseIOTarget(TIEBitmap* bitmap);
 
   bool legacyBitmapMode_ = true;

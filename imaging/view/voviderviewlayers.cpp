@@ -51,7 +51,12 @@ void TVovidErView::TakeLegacyBitmapOf(TIEBitmap* bitmap) {
 void TVovidErView::ReleaseIOTarget(TIEBitmap* bitmap) {
   if (!io_ || !bitmap || io_->IEBitmap() != bitmap) return;
   io_->WaitThreads(false);
-  io_->SetAttachedBitmap(nullptr);
+  // The component takes the view's current image (the caller announces a
+  // newer one when it has it); detached from the view, it lets go.
+  if (io_->AttachedVovidEr())
+    io_->FollowView(true);
+  else
+    io_->SetAttachedBitmap(nullptr);
 }
 
 void TVovidErView::SetCurrentLayer(int32_t index) {

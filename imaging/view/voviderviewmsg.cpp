@@ -119,7 +119,9 @@ void TVovidErView::WndProc(TMessage& m) {
       HandleScrollMessage(m, true);
       return;
     case IEM_VIEWUPDATE:
+      // A component's worker finished writing into the image.
       Update();
+      DoImageChange();
       return;
     case IEM_VIEWPROGRESS:
       if (onProgress_) onProgress_(this, int32_t(m.WParam));

@@ -10,37 +10,12 @@
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/io/voviderio.h"
+#include "tests/imaging/io/fakeview.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-// Records what the records hand to the view slot, for the tests that watch it;
-// the slot start-up filled is put back afterwards.
-struct ViewDpiCall {
-  TVovidErIO* owner;
-  bool vertical;
-  int32_t dpi;
-  bool operator==(const ViewDpiCall&) const = default;
-};
-std::vector<ViewDpiCall>& ViewDpiCalls() {
-  static std::vector<ViewDpiCall> calls;
-  return calls;
-}
-
-class IOParams : public testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = IEParamsOwnerHooks;
-    IEParamsOwnerHooks.SetViewDpi = [](TVovidErIO* o, bool vertical, int32_t dpi) {
-      ViewDpiCalls().push_back({o, vertical, dpi});
-    };
-    ViewDpiCalls().clear();
-  }
-  void TearDown() override { IEParamsOwnerHooks = saved_; }
-
-private:
-  TIOParamsOwnerHooks saved_;
-};
+class IOParams : public testing::Test {};
 
 std::vector<uint8_t> IccFixture() {
   const std::string s = testsupport::ReadFileBytes(testsupport::DataFile("gamma22_v2.icc"));
@@ -139,16 +114,18 @@ TEST_F(IOParams, DefaultsAfterCreate) {
 }
 
 TEST_F(IOParams, AnOwnerGivesTheTargetSizeAndTheDefaultResolution) {
-  auto target = TIEBitmap::CreateSized(640, 480, ie24RGB);
-  auto owner = TVovidErIO::CreateFromBitmap(target.get());
-  ViewDpiCalls().clear();
+  FakeView view;
+  view.bitmap->Allocate(640, 480, ie24RGB);
+  auto owner = std::make_unique<TVovidErIO>(nullptr);
+  owner->SetAttachedVovidEr(&view);
+  view.dpiCalls.clear();
   TIOParamsVals p(owner.get());
   EXPECT_EQ(p.OwnerIO, owner.get());
   EXPECT_EQ(p.Width, 640);
   EXPECT_EQ(p.Height, 480);
   EXPECT_EQ(p.DpiX(), 300);
   EXPECT_EQ(p.DpiY(), 300);
-  EXPECT_EQ(ViewDpiCalls(), (std::vector<ViewDpiCall>{{owner.get(), false, 300}, {owner.get(), true, 300}}));
+  EXPECT_EQ(view.dpiCalls, (std::vector<FakeView::DpiCall>{{false, 300, true}, {true, 300, true}}));
 
   auto noTarget = TVovidErIO::CreateFromBitmap(nullptr);
   TIOParamsVals q(noTarget.get());
@@ -156,20 +133,22 @@ TEST_F(IOParams, AnOwnerGivesTheTargetSizeAndTheDefaultResolution) {
   EXPECT_EQ(q.DpiX(), 300);
 
   // A temporary keeps the owner and its defaults but leaves the view alone.
-  ViewDpiCalls().clear();
+  view.dpiCalls.clear();
   std::unique_ptr<TIEMetaParams> temp = p.CreateTemporary();
   auto* tempParams = dynamic_cast<TIOParamsVals*>(temp.get());
   ASSERT_NE(tempParams, nullptr);
   EXPECT_EQ(tempParams->OwnerIO, owner.get());
   EXPECT_EQ(tempParams->DpiX(), 300);
   tempParams->SetDpiX(72);
-  EXPECT_TRUE(ViewDpiCalls().empty());
+  EXPECT_TRUE(view.dpiCalls.empty());
 }
 
 TEST_F(IOParams, ResolutionSettersKeepTheExifResolutionAndTheViewInStep) {
-  auto owner = TVovidErIO::CreateFromBitmap(nullptr);
-  TIOParamsVals p(owner.get());
-  ViewDpiCalls().clear();
+  FakeView view;
+  TVovidErIO owner(nullptr);
+  owner.SetAttachedVovidEr(&view);
+  TIOParamsVals p(&owner);
+  view.dpiCalls.clear();
   p.SetDpiXFloat(299.7);
   p.SetDpiYFloat(118.11);
   EXPECT_EQ(p.DpiX(), 299);
@@ -178,8 +157,10 @@ TEST_F(IOParams, ResolutionSettersKeepTheExifResolutionAndTheViewInStep) {
   EXPECT_EQ(p.ExifYResolution, 118.11);
   p.SetDpiX(72);
   EXPECT_EQ(p.ExifXResolution, 72.0);
-  EXPECT_EQ(ViewDpiCalls(),
-            (std::vector<ViewDpiCall>{{owner.get(), false, 299}, {owner.get(), true, 118}, {owner.get(), false, 72}}));
+  // Each reaches the view with its paint locked, and nothing repaints it.
+  EXPECT_EQ(view.dpiCalls, (std::vector<FakeView::DpiCall>{{false, 299, true}, {true, 118, true}, {false, 72, true}}));
+  EXPECT_EQ(view.paintLocks, 0);
+  EXPECT_EQ(view.refreshes, 0);
 }
 
 TEST_F(IOParams, IndexCountThumbnailAndOrientationSettersSetEveryCopy) {

@@ -23,11 +23,6 @@ TEST(LibrarySlots, AnEmptySlotRaisesAnErrorThatNamesIt) {
     std::function<void()> callWithoutIt;
   };
   const Case cases[] = {
-      {"IEParamsOwnerHooks.SetViewDpi",
-       [] {
-         const TValueScope<void (*)(TVovidErIO*, bool, int32_t)> empty(IEParamsOwnerHooks.SetViewDpi, nullptr);
-         TVovidErIO io(nullptr);  // its record takes the default resolution for the view
-       }},
       {"IEIOFormatsUnit.Install",
        [] {
          const TValueScope<std::function<void()>> empty(IEIOFormatsUnit.Install, {});

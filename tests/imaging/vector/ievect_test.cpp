@@ -6,7 +6,7 @@
 
 #include "imaging/core/ieinit.h"
 #include "imaging/vector/ievect.h"
-#include "imaging/view/ieview.h"
+#include "imaging/core/ieview.h"
 #include "imaging/view/voviderview.h"
 #include "platform/win/winuser.h"
 

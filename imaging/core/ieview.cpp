@@ -1,4 +1,4 @@
-#include "imaging/view/ieview.h"
+#include "imaging/core/ieview.h"
 
 #include <algorithm>
 
@@ -9,7 +9,9 @@ TIEView::TIEView(TComponent* owner) : TCustomControl(owner) {
   controlStyle_ = controlStyle_ + TControlStyle{csOpaque, csAcceptsControls, csReplicatable, csNeedsBorderPaint};
 }
 
-TIEView::~TIEView() {
+TIEView::~TIEView() { NotifyDestroying(); }
+
+void TIEView::NotifyDestroying() {
   // Listeners learn of the end from the front, each one gone before it is told.
   while (!changeHandlers_.empty()) {
     std::unique_ptr<TIEChangeHandlerRecord> record = std::move(changeHandlers_.front());

@@ -58,7 +58,10 @@ public:
   // the handle for RemoveChangeHandler (unknown or null handles are ignored).
   TIEChangeHandlerRecord* AddChangeHandler(TIEChangeHandler handler);
   void RemoveChangeHandler(TIEChangeHandlerRecord* handle);
+  int32_t ChangeHandlerCount() const { return int32_t(changeHandlers_.size()); }
   virtual void NotifyChange();
+  // The image-changed hook.
+  virtual void DoImageChange() {}
 
   // The view's own pointer events; they fire after the platform control's
   // events of the same names.
@@ -66,7 +69,10 @@ public:
   TNotifyEvent OnMouseLeave;
 
 protected:
-  virtual void DoImageChange() {}
+  // Tells every listener that the view goes away (change 1) and drops them.
+  // A view whose destructor frees images first calls it before that, so that
+  // no listener is left pointing into them; later calls find nobody.
+  void NotifyDestroying();
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& message) override;
   void CMMouseEnter(TMessage& m) override;
