@@ -135,6 +135,18 @@ TEST_F(FormStorage, InactiveItReadsAndWritesNothing) {
     form->SetBounds(1, 2, 3, 4);
   }
   EXPECT_EQ(ReadFileBytes(file_), stored);
+  // A form being designed is neither placed nor remembered.
+  {
+    auto form = std::make_unique<TPlacedForm>(nullptr);
+    form->SetBounds(100, 80, 500, 400);
+    auto* storage = new TsiFormStorage(form.get());
+    storage->SetSubKey(kKey);
+    form->SetDesigning(true);
+    storage->Restore();
+    EXPECT_EQ(Bounds(*form), TRect(100, 80, 600, 480));
+    form->SetBounds(1, 2, 3, 4);
+  }
+  EXPECT_EQ(ReadFileBytes(file_), stored);
 }
 
 TEST_F(FormStorage, ARectangleBeyondEveryMonitorComesBackIntoTheNearestWorkArea) {

@@ -327,6 +327,7 @@ TEST(CollectTexts, IsPropertyExcludedChecksItsThreeSourcesInOrder) {
   TStringList excluded;
   excluded.Add("Color");
   excluded.Add("Size");
+  excluded.Add("Font.Name");  // a dotted entry matches no single part: it excludes nothing
   f.lang->SetExcludedProperties(&excluded);
   f.lang->SmartExcludeProps()->Add("btn1.Font.Name");
   f.lang->SmartExcludeProps()->Add("!TButton.Caption");
