@@ -8,6 +8,7 @@
 #include "app/uConfig.h"
 #include "i18n/siComp.h"
 #include "imaging/vector/iestartup.h"
+#include "platform/classes/registry.h"
 #include "platform/com/com.h"
 #include "platform/display/display.h"
 #include "platform/rtl/system.h"
@@ -36,7 +37,9 @@ void ViewerUnitsInitialize() {
   // application would make it later anyway.
   if (!win::GetDisplayBackend() && display::DisplayChosen()) display::InitDisplay();
   DImportsInitialize();
-  // The utility and settings units have nothing to start.
+  // The registry lives beside the settings file; without a settings folder no
+  // file is named and registry keys fail to open.
+  SetRegistryFileName(GetConfig()->RegistryFileName());
   ViewerLibrariesStart();
   MainInitialize();
 }
@@ -71,5 +74,6 @@ void ViewerUnitsFinalize() {
     delete form;
   }
   ViewerLibrariesStop();
+  SetRegistryFileName("");
   DImportsFinalize();
 }

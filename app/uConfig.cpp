@@ -50,6 +50,10 @@ TConfig::TConfig() {
   ForceDirectories(folder_);
 }
 
+std::string TConfig::RegistryFileName() const {
+  return folder_.empty() ? std::string() : IncludeTrailingPathDelimiter(folder_) + "DuplexionRegistry.ini";
+}
+
 void TConfig::Load() {
   if (fileName_.empty()) return;
   try {

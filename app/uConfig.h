@@ -33,6 +33,8 @@ public:
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Folder() const { return folder_; }
+  // The registry file beside the settings file; empty when the settings live in memory only.
+  std::string RegistryFileName() const;
 
   // True once the user ticked "Do not show again" in the full-screen information box.
   bool ShowFullScreenInfo() const { return showFullScreenInfo_; }

@@ -479,7 +479,9 @@ void TsiCustomLang::CleanList(TStrings* list, TStringsType kind) {
       const bool has = kind == stCaptions   ? HasProperty(owner, "Caption", siStringKinds)
                        : kind == stHints    ? HasProperty(owner, "Hint", siStringKinds)
                                             : HasProperty(owner, "Font", siClassKinds, "TFont");
-      if (has) {
+      // Only the owner's own line is kept: a form without a hint has none, and
+      // its first line is then a component's, checked like the others.
+      if (has && SameText(BeforeFirst(list->Strings(0), d), ownerClass)) {
         if (TakesTextFromAction(owner, kind))
           list->Delete(0);
         else

@@ -475,10 +475,6 @@ TStrings* TsiCustomLang::GetKindList(TStringsType kind) {
 
 bool TsiCustomLang::IsStringsType(const std::string& className) { return stringsTypes_->IndexOf(className) >= 0; }
 
-void TsiCustomLang::RemoveComponentLines(TStrings*, TComponent*, TStringsType, TOperation) {}
-
-void TsiCustomLang::SetLineText(TStrings*, const std::string&, int32_t, const std::string&) {}
-
 std::string TsiCustomLang::OwnerClassName() const { return Owner() ? Owner()->ClassName() : std::string(); }
 
 void TsiCustomLang::Loaded() {
@@ -549,8 +545,8 @@ void TsiCustomLang::Notification(TComponent* AComponent, TOperation operation) {
   for (TStringsType kind : {stCaptions, stHints, stDisplayLabels, stFonts, stMultiLines, stOtherStrings, stCharSets,
                             stCollections})
     RemoveComponentLines(List(kind), AComponent, kind, operation);
-  // SmartExcludeProps has no kind of its own; its lines start with the component name as the lists' do.
-  RemoveComponentLines(smartExcludeProps_.get(), AComponent, stCaptions, operation);
+  // SmartExcludeProps entries are <component>.<property>, as OtherStrings identifiers.
+  RemoveComponentLines(smartExcludeProps_.get(), AComponent, stOtherStrings, operation);
   if (name.empty()) return;
   // An item related to the component names it through that component: it goes too.
   const std::string prefix = name + ".";

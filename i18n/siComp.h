@@ -509,7 +509,8 @@ public:
   // ---- hooks filled by the later layers (virtual operation slots, in order)
   virtual void RemoveComponentLines(TStrings* list, TComponent* component, TStringsType kind, TOperation operation);
   virtual bool IsStringsType(const std::string& className);
-  virtual void ScanComponentTexts() {}
+  // Collects the form's current texts into the active column (design time).
+  virtual void ScanComponentTexts();
   // Writes the texts of the active language into the owner and its components.
   virtual void ApplyActiveLanguage();
   virtual void SetLineText(TStrings* list, const std::string& text, int32_t language, const std::string& identifier);
@@ -533,7 +534,27 @@ public:
   virtual void ImportKindFromTextFile(TStringsType, const std::string&, const std::string& /*languageName*/) {}
   virtual void ImportExtendedFromTextFile(const std::string&, const std::string& /*languageName*/) {}
   virtual void ImportFromTextFile(const std::string&, const std::string& /*languageName*/) {}
-  virtual void RenameComponent(const std::string& /*oldName*/, const std::string& /*newName*/) {}
+  // Rewrites the identifiers of a renamed component (the owner: its class name).
+  virtual void RenameComponent(const std::string& oldName, const std::string& newName);
+
+  // ---- keeping the lists in step with the form (sicollect.cpp)
+  // ExcludedProperties (the path or any of its dotted parts), "Name", then
+  // SmartExcludeProps (<component>.<path> or !<its class>.<path>).
+  bool IsPropertyExcluded(const std::string& componentName, const std::string& propertyPath);
+  // Adds and updates the lines of one kind from the owned components.
+  void CollectKind(TStrings* list, TStringsType kind);
+  // MultiLines lines of the string lists inside components' "Properties" objects.
+  void CollectPropertiesStrings();
+  // Drops lines whose target or property no longer exists or has another kind.
+  void RemoveInvalidPropertyLines();
+  // Drops extended items whose path no longer resolves to a property.
+  void RefreshExtendedTranslations();
+  // The last line of the component (all of them for Collections) whose prefix matches.
+  void DeleteComponentLines(TStrings* list, const std::string& componentName, TStringsType kind,
+                            const std::string& propertyPath);
+  std::string TrimDelimiters(const std::string& line) const;
+  // A LostLines line whose active text (language 1 when empty) is text; empty when none.
+  std::string FindLostLine(const std::string& text);
 
   // ---- internal state that the later layers use
   // The owner form's class name; empty without owner.
@@ -569,9 +590,9 @@ protected:
   virtual void TakeResourceStringRole();
   virtual void ReleaseResourceStringRole();
   virtual void RebuildStringsCollections();
-  virtual void ApplyExcludedProperties() {}
-  virtual void ApplyDoNotTranslate() {}
-  virtual void CollectFormTexts() {}
+  virtual void ApplyExcludedProperties();
+  virtual void ApplyDoNotTranslate();
+  virtual void CollectFormTexts();
   virtual void ApplyExtendedTranslations();
 
   TStrings* List(TStringsType kind) const { return lists_[kind] ? lists_[kind].get() : nullptr; }
@@ -579,6 +600,7 @@ protected:
   bool RegularInstance() const { return !temporary_; }
 
 private:
+  friend class TsiCollector;
   void CaptureDefaultLocales();
   std::string DialogCaptionLine(int index) const;
   void ApplyOwnerText(TStringsType kind);

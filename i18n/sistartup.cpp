@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "i18n/siComp.h"
+#include "i18n/siFormStorage.h"
 #include "i18n/siLngLnk.h"
 #include "platform/classes/threads.h"
 #include "platform/classes/typinfo.h"
@@ -150,8 +151,11 @@ void SiCompInitialize() {
   RegisterProperties();
   RegisterIfMissing(TsiLang::StaticClass());
   RegisterIfMissing(TsiLangDispatcher::StaticClass());
+  RegisterFormStorageProperties();
+  RegisterIfMissing(TsiFormStorage::StaticClass());
 }
 void SiCompFinalize() {
+  UnregisterOwn(TsiFormStorage::StaticClass());
   UnregisterOwn(TsiLangDispatcher::StaticClass());
   UnregisterOwn(TsiLang::StaticClass());
 }

@@ -221,3 +221,100 @@ bool TRegistryIniFile::SectionExists(const std::string& section) {
 bool TRegistryIniFile::ValueExists(const std::string& section, const std::string& ident) {
   return !RawValue(section, ident).empty();
 }
+
+// ---------------------------------------------------------------------------
+// TRegistry
+
+void TRegistry::SetRootKey(HKEY value) {
+  CloseKey();
+  rootKey_ = value;
+}
+
+bool TRegistry::Reachable() const { return rootKey_ == HKEY_CURRENT_USER && !RegistryFileName().empty(); }
+
+TRegistryIniFile& TRegistry::File() {
+  if (!file_ || fileName_ != RegistryFileName()) {
+    file_ = std::make_unique<TRegistryIniFile>("");
+    fileName_ = RegistryFileName();
+  }
+  return *file_;
+}
+
+bool TRegistry::Resolve(const std::string& key, std::string& path) const {
+  if (!Reachable()) return false;
+  try {
+    const bool absolute = !key.empty() && key.front() == '\\';
+    const std::string rel = NormalPath(key);
+    path = absolute || !open_ || currentPath_.empty() ? rel : rel.empty() ? currentPath_ : currentPath_ + '\\' + rel;
+  } catch (const EIniFileException&) {
+    return false;  // a name the file cannot hold names no key
+  }
+  return true;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  std::string path;
+  if (!Resolve(key, path) || path.empty()) return false;
+  if (!canCreate && !File().SectionExists("\\" + path)) return false;
+  currentPath_ = path;
+  open_ = true;
+  readOnly_ = false;
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  if (!OpenKey(key, false)) return false;
+  readOnly_ = true;
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  currentPath_.clear();
+  open_ = false;
+  readOnly_ = false;
+}
+
+bool TRegistry::KeyExists(const std::string& key) {
+  std::string path;
+  return Resolve(key, path) && !path.empty() && File().SectionExists("\\" + path);
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+  if (!open_ || !Reachable()) return false;
+  try {
+    return File().ValueExists("\\" + currentPath_, name);
+  } catch (const EIniFileException&) {
+    return false;  // a name the file cannot hold is no value there
+  }
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+  std::string path;
+  if (!Resolve(key, path) || path.empty() || !File().SectionExists("\\" + path)) return false;
+  File().EraseSection("\\" + path);
+  if (open_ && (AnsiSameText(currentPath_, path) || IsBelow(currentPath_, path))) CloseKey();
+  return true;
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+  if (!ValueExists(name)) return {};
+  return File().ReadString("\\" + currentPath_, name, "");
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) {
+  if (!ValueExists(name)) throw ERegistryException("Invalid data type for '" + name + "'");
+  int32_t value = 0;
+  if (!TryStrToInt(File().ReadString("\\" + currentPath_, name, ""), value))
+    throw ERegistryException("Invalid data type for '" + name + "'");
+  return value;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  if (!open_ || readOnly_ || !Reachable()) throw ERegistryException("Failed to set data for '" + name + "'");
+  File().WriteString("\\" + currentPath_, name, value);
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+  if (!open_ || readOnly_ || !Reachable()) throw ERegistryException("Failed to set data for '" + name + "'");
+  File().WriteInteger("\\" + currentPath_, name, value);
+}

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/classes/inifiles.h"
+#include "platform/rtl/exceptions.h"
 
 // Empty until set; a registry file opened meanwhile raises EIniFileException.
 const std::string& RegistryFileName();
@@ -58,4 +60,65 @@ private:
 
   std::string root_;
   TIniFile file_;
+};
+
+// Raised by TRegistry for a value that is missing or of another kind, and for a
+// value written while no key is open.
+DX_EXCEPTION(ERegistryException, Exception);
+
+using HKEY = uint32_t;
+inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+inline constexpr HKEY HKEY_USERS = 0x80000003u;
+inline constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005u;
+inline constexpr HKEY HKEY_DYN_DATA = 0x80000006u;
+
+// The registry as keys opened one at a time below a root. HKEY_CURRENT_USER is the registry file
+// (the same keys and values TRegistryIniFile shows); no other root is kept, so their keys fail
+// to open, as every key does while no registry file is named. A key path is relative to the open
+// key unless it begins with "\". Failing to open answers False; reading a missing value or writing
+// without an open key raises ERegistryException; a file that cannot be written raises
+// EIniFileException.
+class TRegistry : public TObject {
+  DX_CLASS(TRegistry, TObject)
+public:
+  TRegistry() = default;
+
+  HKEY RootKey() const { return rootKey_; }
+  // Closes the open key.
+  void SetRootKey(HKEY value);
+  // The open key's path from the root; empty while none is open.
+  const std::string& CurrentPath() const { return currentPath_; }
+
+  // With canCreate a missing key is made: it appears in the file with its first value.
+  bool OpenKey(const std::string& key, bool canCreate);
+  // Opens an existing key; writes through it raise ERegistryException.
+  bool OpenKeyReadOnly(const std::string& key);
+  void CloseKey();
+  // A key exists when it holds a value or has a sub-key.
+  bool KeyExists(const std::string& key);
+  bool ValueExists(const std::string& name);
+  // Removes the key with its sub-keys; False when it did not exist or cannot be reached.
+  bool DeleteKey(const std::string& key);
+
+  // Text values as they are, integers in decimal; empty when missing.
+  std::string ReadString(const std::string& name);
+  // An integer value, or a text holding one in decimal; raises ERegistryException otherwise.
+  int32_t ReadInteger(const std::string& name);
+  void WriteString(const std::string& name, const std::string& value);
+  void WriteInteger(const std::string& name, int32_t value);
+
+private:
+  // The key's path from the root, or false when this root has no keys here.
+  bool Resolve(const std::string& key, std::string& path) const;
+  bool Reachable() const;
+  TRegistryIniFile& File();
+
+  HKEY rootKey_ = HKEY_CURRENT_USER;
+  std::string currentPath_;
+  bool open_ = false;
+  bool readOnly_ = false;
+  std::unique_ptr<TRegistryIniFile> file_;
+  std::string fileName_;  // the registry file file_ reads
 };

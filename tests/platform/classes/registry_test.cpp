@@ -142,4 +142,113 @@ TEST(Registry, WithoutAFileNameOpeningRaises) {
   SetRegistryFileName(saved);
 }
 
+TEST_F(RegistryTest, KeysOpenedOneAtATimeRoundTripTheirValues) {
+  TRegistry reg;
+  EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+  EXPECT_FALSE(reg.OpenKey("Software\\Acme\\Viewer", false));  // missing and not to be made
+  EXPECT_FALSE(reg.KeyExists("Software\\Acme\\Viewer"));
+  ASSERT_TRUE(reg.OpenKey("Software\\Acme\\Viewer", true));
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Acme\\Viewer");
+  reg.WriteString("State", "Normal");
+  reg.WriteInteger("Left", -40);
+  reg.WriteInteger("Top", 2147483647);
+  // Relative to the open key, or from the top with "\".
+  ASSERT_TRUE(reg.OpenKey("Bars", true));
+  reg.WriteString("Caption", "a\\b");
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Acme\\Viewer\\Bars");
+  EXPECT_EQ(FileText(),
+            "[Software\\Acme\\Viewer]\nState=s:Normal\nLeft=d:-40\nTop=d:2147483647\n\n"
+            "[Software\\Acme\\Viewer\\Bars]\nCaption=s:a\\\\b\n");
+
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKeyReadOnly("\\software\\ACME\\viewer"));
+  EXPECT_TRUE(other.ValueExists("state"));
+  EXPECT_FALSE(other.ValueExists("Width"));
+  EXPECT_EQ(other.ReadString("State"), "Normal");
+  EXPECT_EQ(other.ReadInteger("Left"), -40);
+  EXPECT_EQ(other.ReadInteger("Top"), 2147483647);
+  EXPECT_EQ(other.ReadString("Left"), "-40");
+  EXPECT_THROW(other.WriteString("State", "Maximized"), ERegistryException);
+  EXPECT_TRUE(other.KeyExists("Bars"));
+  EXPECT_TRUE(other.KeyExists("\\Software\\Acme"));  // a key with sub-keys only
+  other.CloseKey();
+  EXPECT_FALSE(other.ValueExists("State"));
+  EXPECT_THROW(other.WriteInteger("Left", 1), ERegistryException);
+}
+
+TEST_F(RegistryTest, ReadIntegerRaisesForMissingAndNonIntegerValues) {
+  WriteFileBytes(file_, "[K]\nText=s:12\nWord=s:twelve\nBad=d:12x\nBig=d:2147483648\nBytes=b:0C\nNoKind=12\n"
+                        "this line is no value\nInt=d:12\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", false));
+  EXPECT_EQ(reg.ReadInteger("Int"), 12);
+  EXPECT_EQ(reg.ReadInteger("Text"), 12);  // an integer kept as text, as a hand-edited file may hold
+  for (const char* name : {"Missing", "Word", "Bad", "Big", "Bytes", "NoKind"})
+    EXPECT_THROW(reg.ReadInteger(name), ERegistryException) << name;
+  EXPECT_EQ(reg.ReadString("Missing"), "");
+}
+
+TEST_F(RegistryTest, DeletingAKeyTakesItsSubKeys) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("A\\B\\C", true));
+  reg.WriteInteger("x", 1);
+  ASSERT_TRUE(reg.OpenKey("\\A\\B", false));
+  reg.WriteInteger("y", 2);
+  ASSERT_TRUE(reg.OpenKey("\\AB", true));
+  reg.WriteInteger("z", 3);
+  ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", false));
+  EXPECT_TRUE(reg.DeleteKey("\\A\\B"));
+  EXPECT_EQ(reg.CurrentPath(), "");  // the open key went with it
+  EXPECT_FALSE(reg.KeyExists("A\\B"));
+  EXPECT_FALSE(reg.KeyExists("A\\B\\C"));
+  EXPECT_TRUE(reg.KeyExists("AB"));
+  EXPECT_FALSE(reg.DeleteKey("A\\B"));
+  EXPECT_EQ(FileText().find("[A\\"), std::string::npos);
+}
+
+TEST_F(RegistryTest, OtherRootsAndUnnamedFilesOpenNothingAndRaiseNothing) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Shared", true));
+    reg.WriteInteger("v", 1);
+  }
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA}) {
+    TRegistry reg;
+    reg.SetRootKey(root);
+    EXPECT_FALSE(reg.OpenKey("Shared", true)) << root;
+    EXPECT_FALSE(reg.OpenKeyReadOnly("Shared")) << root;
+    EXPECT_FALSE(reg.KeyExists("Shared")) << root;
+    EXPECT_FALSE(reg.DeleteKey("Shared")) << root;
+    EXPECT_FALSE(reg.ValueExists("v")) << root;
+  }
+  SetRegistryFileName("");
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey("Shared", true));
+  EXPECT_FALSE(reg.KeyExists("Shared"));
+  EXPECT_THROW(reg.ReadInteger("v"), ERegistryException);
+}
+
+TEST_F(RegistryTest, LongKeysBadNamesAndAnUnwritableFile) {
+  const std::string longKey = "Software\\" + std::string(10000, 'k');
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(longKey, true));
+  reg.WriteString("State", "Normal");
+  TRegistry again;
+  ASSERT_TRUE(again.OpenKey(longKey, false));
+  EXPECT_EQ(again.ReadString("State"), "Normal");
+  EXPECT_FALSE(reg.OpenKey("Bad]Name", true));  // a name the file cannot hold opens nothing
+  EXPECT_FALSE(reg.ValueExists("bad=name"));
+
+  // Below a plain file: the registry reads as empty, and writing raises the file error.
+  WriteFileBytes((dir_ / "plain").string(), "x");
+  SetRegistryFileName((dir_ / "plain" / "registry").string());
+  TRegistry blocked;
+  EXPECT_FALSE(blocked.OpenKey("K", false));
+  ASSERT_TRUE(blocked.OpenKey("K", true));
+  EXPECT_THROW(blocked.WriteInteger("v", 1), EIniFileException);
+  // A folder in its place cannot be read: that is an error too, not an empty registry.
+  SetRegistryFileName(dir_.Path().string());
+  EXPECT_THROW(TRegistry().OpenKey("K", false), EFOpenError);
+}
+
 }  // namespace
