@@ -24,11 +24,6 @@ namespace {
 constexpr char kStoredCR = '\x19';
 constexpr char kStoredLF = '\x1A';
 
-std::string_view IdentifierOf(std::string_view line, std::string_view delimiter) {
-  const size_t p = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
-  return p == std::string_view::npos ? line : line.substr(0, p);
-}
-
 // The block as UTF-8, decided once for the whole block.
 std::string DecodeBlock(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 2) return {};
@@ -90,6 +85,11 @@ std::string WithoutNul(std::string s) {
 
 // ---------------------------------------------------------------------------
 // Line operations
+
+std::string_view IdentifierOf(std::string_view line, std::string_view delimiter) {
+  const size_t p = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
+  return p == std::string_view::npos ? line : line.substr(0, p);
+}
 
 std::vector<std::string> SplitByDelimiter(std::string_view text, std::string_view delimiter) {
   std::vector<std::string> fields;
