@@ -102,23 +102,27 @@ TSIBImage ReadImage(TsiCustomLang& lang, TStream& stream) {
   return TSIBImage(std::move(holder), temp);
 }
 
+// A kind list of the stored component into lang's, in lang's delimiter; the
+// owner's line first in the kinds that keep it there.
+void CopyKind(TsiCustomLang& lang, TsiCustomLang& stored, TStringsType kind) {
+  TStrings* target = lang.GetKindList(kind);
+  TStrings* source = stored.GetKindList(kind);
+  if (!target || !source) return;
+  if (stored.LangDelim() != lang.LangDelim()) stored.SetLangDelim(lang.LangDelim());
+  target->Assign(source);
+  if (kind != stCaptions && kind != stHints && kind != stFonts && kind != stCharSets) return;
+  const std::string ownerLine = lang.OwnerClassName() + lang.Delim();
+  for (int32_t i = 1; i < target->Count(); ++i)
+    if (StartsStr(ownerLine, target->Strings(i))) {
+      target->Move(i, 0);
+      break;
+    }
+}
+
 // The stored component's texts into lang.
 void CopyImage(TsiCustomLang& lang, TsiCustomLang& stored) {
   lang.SetStoreAsUTF8(stored.StoreAsUTF8());
-  if (stored.LangDelim() != lang.LangDelim()) stored.SetLangDelim(lang.LangDelim());
-  const std::string ownerLine = lang.OwnerClassName() + lang.Delim();
-  for (int k = 0; k < kStringsTypeCount; ++k) {
-    TStrings* target = lang.GetKindList(TStringsType(k));
-    TStrings* source = stored.GetKindList(TStringsType(k));
-    if (!target || !source) continue;
-    target->Assign(source);
-    if (k != stCaptions && k != stHints && k != stFonts && k != stCharSets) continue;
-    for (int32_t i = 1; i < target->Count(); ++i)
-      if (StartsStr(ownerLine, target->Strings(i))) {
-        target->Move(i, 0);
-        break;
-      }
-  }
+  for (int k = 0; k < kStringsTypeCount; ++k) CopyKind(lang, stored, TStringsType(k));
   lang.SetLangNames(stored.LangNames());
   TsiExtendedItems* items = lang.ExtendedTranslations();
   items->Clear();
@@ -147,7 +151,8 @@ TSIBImage ReadSIBImage(TsiCustomLang& lang, const std::string& ownerClassName, T
   if (manager) {
     TStrings* names = manager->FixedLanguageNames();
     names->Clear();
-    for (std::string_view line : SplitTextLines(CodePageToUtf8(fixed, CP_ACP))) names->Add(std::string(line));
+    const std::string text = CodePageToUtf8(fixed, CP_ACP);
+    for (std::string_view line : SplitTextLines(text)) names->Add(std::string(line));
   }
   for (uint32_t i = 0; i < entryCount; ++i) {
     const std::string name = CodePageToUtf8(in.Bytes(in.U16()), CP_ACP);
@@ -233,11 +238,8 @@ void TsiCustomLang::LoadFromSIBFile(const std::string& fileName) {
 void TsiCustomLang::LoadKindFromSIBFile(TStringsType kind, const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
   const TSIBImage image = ReadSIBImage(*this, OwnerClassName(), file, nullptr);
-  TStrings* target = GetKindList(kind);
-  if (!image.Lang() || !target) return;
-  TsiCustomLang& stored = *image.Lang();
-  if (stored.LangDelim() != langDelim_) stored.SetLangDelim(langDelim_);
-  if (TStrings* source = stored.GetKindList(kind)) target->Assign(source);
+  if (!image.Lang()) return;
+  CopyKind(*this, *image.Lang(), kind);
   if (kind == stStrings) RebuildStringsCollections();
 }
 

@@ -11,6 +11,7 @@
 #include "i18n/MemIni.h"
 #include "i18n/siLngLnk.h"
 #include "i18n_test.h"
+#include "sifile_test.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text.h"
@@ -23,48 +24,6 @@ namespace {
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
-
-const std::string kBom = "\xEF\xBB\xBF";
-
-class TMainForm : public TForm {
-  DX_COMPONENT_CLASS(TMainForm, TForm)
-public:
-  using TForm::TForm;
-};
-
-class TOtherForm : public TForm {
-  DX_COMPONENT_CLASS(TOtherForm, TForm)
-public:
-  using TForm::TForm;
-};
-
-std::vector<std::string> Lines(const TStrings& s) { return s.ToStringArray(); }
-
-// A form with a translation component, a button Button1 and a label Label1,
-// languages English and Deutsch.
-template <class Form = TMainForm>
-struct TestForm {
-  Form form{nullptr};
-  TsiLang* lang;
-  TButton* button;
-  TButton* other;
-
-  explicit TestForm(std::vector<std::string> names = {"English", "Deutsch"}) {
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterStdCtrlsClasses(); });
-    form.SetName("MainForm");
-    lang = new TsiLang(&form);
-    lang->SetName("siLang1");
-    button = new TButton(&form);
-    button->SetName("Button1");
-    other = new TButton(&form);
-    other->SetName("Label1");
-    TStringList list;
-    list.AddStrings(names);
-    lang->SetLangNames(&list);
-    lang->Captions()->Add("Button1" + D + "Open" + D + "Öffnen" + D);
-  }
-};
 
 std::string Saved(TsiCustomLang& lang, const std::string& delim = "~!@#") {
   TStringStream s;
@@ -522,16 +481,23 @@ TEST(TranslationTextFile, AFailingSaveLeavesTheOldFile) {
   TestForm f;
   f.lang->SaveToFile(file, "~!@#");
   const std::string before = ReadFileBytes(file);
+  // A read-only folder stops a user; root is stopped only by an immutable file.
   std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const bool writable = std::ofstream(folder / "probe").good();
-  if (writable) {
+  const bool immutable = std::ofstream(folder / "probe").good() &&
+                         testsupport::RunSucceeds("chattr +i " + testsupport::ShellQuote(file) + " 2>/dev/null");
+  auto unlock = [&] {
+    if (immutable) testsupport::RunSucceeds("chattr -i " + testsupport::ShellQuote(file));
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    GTEST_SKIP() << "the folder stays writable for this user (root)";
+  };
+  if (std::filesystem::exists(folder / "probe") && !immutable) {
+    unlock();
+    GTEST_SKIP() << "neither a read-only folder nor an immutable file stops this user's writes";
   }
   f.lang->Captions()->SetStrings(0, "Button1" + D + "Shut" + D + "Zu" + D);
   EXPECT_THROW(f.lang->SaveToFile(file, "~!@#"), EStreamError);
   EXPECT_THROW(f.lang->SaveKindToFile(stCaptions, file, "~!@#"), EStreamError);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  EXPECT_THROW(f.lang->SaveExtendedToFile(file, "~!@#"), EStreamError);
+  unlock();
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 
