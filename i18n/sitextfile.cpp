@@ -271,8 +271,8 @@ std::string WithField(const std::string& line, const std::string& d, int32_t fie
 int32_t TsiCustomLang::LoadKindFromStream(TStringsType kind, TStream& stream, bool clearFirst) {
   TStrings* list = GetKindList(kind);
   if (!list) return -1;
-  if (clearFirst) list->Clear();
   TIniOfStream ini(stream, *this);
+  if (clearFirst) list->Clear();
   const std::string fileDelim = FileDelimOf(*ini);
 
   TStringList keys;

@@ -112,6 +112,7 @@ struct RoundTripCase {
   std::string line;
   bool utf8;
   std::string fileLine;  // the key line the file holds
+  std::string back = {};  // the line read back, when it is not line
 };
 
 TEST(TranslationTextFile, RoundTrips) {
@@ -126,6 +127,9 @@ TEST(TranslationTextFile, RoundTrips) {
        "TMainForm.Button1=Открыть~!@#Άνοιγμα~!@#"},
       {"umlaut as UTF-8", stCaptions, "Button1" + D + "Open" + D + "Öffnen" + D, true,
        "TMainForm.Button1=Open~!@#Öffnen~!@#"},
+      // The INI splits a key at its first "=": the rest of the identifier joins the text.
+      {"identifier with =", stOtherStrings, "Button1.Hint=x" + D + "a" + D + "b" + D, false,
+       "TMainForm.Button1.Hint=x=a~!@#b~!@#", "Button1.Hint" + D + "x=a" + D + "b" + D},
   };
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +143,7 @@ TEST(TranslationTextFile, RoundTrips) {
     TestForm g;
     g.lang->Captions()->Clear();
     Load(*g.lang, text);
-    EXPECT_EQ(Lines(*g.lang->GetKindList(c.kind)), std::vector<std::string>{c.line});
+    EXPECT_EQ(Lines(*g.lang->GetKindList(c.kind)), std::vector<std::string>{c.back.empty() ? c.line : c.back});
     EXPECT_EQ(g.lang->StoreAsUTF8(), c.utf8);
   }
 }
