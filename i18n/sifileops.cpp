@@ -41,6 +41,16 @@ bool SameNames(const std::vector<std::string>& a, TStrings* b) {
   return true;
 }
 
+// The fields of a line that a delimiter closes; rest gets what follows the last delimiter.
+std::vector<std::string> ClosedFields(const std::string& line, const std::string& d, std::string& rest) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (size_t end; (end = line.find(d, pos)) != std::string::npos; pos = end + d.size())
+    fields.push_back(line.substr(pos, end - pos));
+  rest = line.substr(pos);
+  return fields;
+}
+
 }  // namespace
 
 int32_t TsiCustomLang::LoadKindFromFile(TStringsType kind, const std::string& fileName, bool clearFirst) {
@@ -192,13 +202,10 @@ void TsiCustomLang::DeleteColumn(TStrings* list, int32_t column) const {
   const std::string d = Delim();
   list->BeginUpdate();
   for (int32_t i = 0; i < list->Count(); ++i) {
-    const std::string line = list->Strings(i);
     // Fields 0..n, n being the number of delimiters: field n is what follows the last one.
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    for (size_t end; (end = line.find(d, pos)) != std::string::npos; pos = end + d.size())
-      fields.push_back(line.substr(pos, end - pos));
-    fields.push_back(line.substr(pos));
+    std::string rest;
+    std::vector<std::string> fields = ClosedFields(list->Strings(i), d, rest);
+    fields.push_back(rest);
     std::string out = fields[0] + d;
     for (size_t f = 1; f < fields.size(); ++f)
       if (int32_t(f) != column) out += fields[f] + d;
@@ -212,11 +219,8 @@ void TsiCustomLang::MoveColumn(TStrings* list, int32_t fromColumn, int32_t toCol
   const std::string d = Delim();
   list->BeginUpdate();
   for (int32_t i = 0; i < list->Count(); ++i) {
-    const std::string line = list->Strings(i);
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    for (size_t end; (end = line.find(d, pos)) != std::string::npos; pos = end + d.size())
-      fields.push_back(line.substr(pos, end - pos));
+    std::string rest;
+    std::vector<std::string> fields = ClosedFields(list->Strings(i), d, rest);
     if (fields.empty()) continue;  // a line without delimiter has no columns
     // A line with fewer fields gets empty ones up to both columns.
     fields.resize(std::max<size_t>(fields.size(), size_t(std::max(fromColumn, toColumn)) + 1));

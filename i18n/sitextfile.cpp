@@ -64,16 +64,6 @@ std::string EncodeLineBreaks(std::string s) {
   return s;
 }
 
-std::string DecodeLineBreaks(std::string s) {
-  for (char& c : s) {
-    if (c == kFileCR)
-      c = '\r';
-    else if (c == kFileLF)
-      c = '\n';
-  }
-  return s;
-}
-
 std::string Brackets(std::string s, bool toFile) {
   for (char& c : s) {
     if (toFile) {
@@ -314,10 +304,10 @@ int32_t TsiCustomLang::LoadKindFromStream(TStringsType kind, TStream& stream, bo
     if (value == kMissingValue) continue;
     if (value.find(fileDelim) == std::string::npos && !value.empty()) {
       // A hand-edited value without delimiter is the first language's text.
-      line += DecodeLineBreaks(value) + d;
+      line += RestoreLineBreaks(value) + d;
       for (int32_t n = 1; n < numOfLanguages_; ++n) line += d;
     } else {
-      line += DecodeLineBreaks(StringReplace(value, fileDelim, d, rfReplaceAll));
+      line += RestoreLineBreaks(StringReplace(value, fileDelim, d, rfReplaceAll));
       if (!line.ends_with(d)) line += d;
     }
     const std::string ownerPrefix = UpperCase(byName ? ownerName : ownerClass) + d;
@@ -548,7 +538,7 @@ void TsiCustomLang::ImportKindFromTextFile(TStringsType kind, const std::string&
       std::string key = section->Names(i);
       if (!StartsStr(prefix, key)) continue;
       if (BracketKind(kind)) key = Brackets(key, false);
-      const std::string text = DecodeLineBreaks(PieceOf(section->Values(i), fileDelim, fileColumn - 1));
+      const std::string text = RestoreLineBreaks(PieceOf(section->Values(i), fileDelim, fileColumn - 1));
       const std::string identifier = key.substr(prefix.size());
       int32_t at = -1;
       for (int32_t n = 0; n < list->Count() && at < 0; ++n)
