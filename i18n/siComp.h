@@ -202,10 +202,10 @@ private:
 
 using TLinkToDispatcherEvent = std::function<void(TObject* Sender, TsiCustomLang* ASiLang)>;
 
-// Switches every registered translation component (one per open form) to one
-// language at once, and carries the test-mode settings.
 class TSIBFileManager;
 
+// Switches every registered translation component (one per open form) to one
+// language at once, and carries the test-mode settings.
 class TsiLangDispatcher : public TComponent {
   DX_COMPONENT_CLASS(TsiLangDispatcher, TComponent)
 public:

@@ -15,7 +15,9 @@
 // field in its language's code page (or UTF-8 when IsUTF8File is 1) inside an
 // ANSI text; it is decoded field by field when it is read.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "i18n/MemIni.h"
 #include "i18n/siComp.h"
@@ -253,6 +255,39 @@ std::string WithField(const std::string& line, const std::string& d, int32_t fie
   return out;
 }
 
+using TKeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the pairs into a section as WriteString would one after the other (a
+// key replaces the entry a reader takes; a later pair of the same key wins),
+// and drops the existing keys that drop names, in one pass over the section.
+template <typename Drop>
+void WriteSection(TsiMemIniFile& ini, const std::string& name, const TKeyValues& pairs, Drop drop) {
+  auto keyOf = [](const std::string& key) { return CpUpperCase(key.substr(0, key.find('='))); };
+  std::unordered_map<std::string, size_t> latest;
+  for (size_t i = 0; i < pairs.size(); ++i) latest[keyOf(pairs[i].first)] = i;
+  TMemIniEntry* entry = ini.Section(name);
+  if (!entry && pairs.empty()) return;
+  std::vector<std::string> kept;
+  std::unordered_set<std::string> replaced;
+  for (int32_t i = 0; entry && i < entry->Count(); ++i) {
+    const std::string& key = entry->Names(i);
+    if (drop(key)) continue;
+    const std::string upper = CpUpperCase(key);
+    if (latest.contains(upper) && replaced.insert(upper).second) continue;
+    kept.push_back(entry->Lines(i));
+  }
+  // Equal keys stand newest first; appended oldest first, they come back in that order.
+  TStringList lines;
+  lines.AddStrings(std::vector<std::string>(kept.rbegin(), kept.rend()));
+  for (size_t i = 0; i < pairs.size(); ++i)
+    if (latest[keyOf(pairs[i].first)] == i) lines.Add(pairs[i].first + "=" + pairs[i].second);
+  if (!entry) {
+    ini.WriteString(name, pairs[0].first, pairs[0].second);
+    entry = ini.Section(name);
+  }
+  entry->Assign(&lines);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -296,8 +331,8 @@ int32_t TsiCustomLang::LoadKindFromStream(TStringsType kind, TStream& stream, bo
     const std::string upper = UpperCase(line);
     const bool byName = !ownerName.empty() && upper.starts_with(upperName);
     if (!byName && !upper.starts_with(upperClass)) continue;
-    const bool exactName = byName && StartsStr(ownerName + ".", line);
-    line.erase(0, exactName ? ownerName.size() + 1 : ownerClass.size() + 1);
+    // The prefix that matched is cut, whatever its letter case.
+    line.erase(0, byName ? ownerName.size() + 1 : ownerClass.size() + 1);
     const std::string_view identifier = std::string_view(line).substr(0, line.size() - d.size());
     if (doNotTranslate_->IndexOf(std::string(identifier.substr(0, identifier.find('.')))) >= 0) continue;
     const std::string& value = section->Values(i);
@@ -389,19 +424,19 @@ int32_t TsiCustomLang::SaveKindToStream(TStringsType kind, TStream& stream, cons
   const std::string section = StringsTypeInfos[kind].DisplayName;
   const std::string d = Delim();
   const std::string ownerClass = OwnerClassName();
+  TKeyValues pairs;
   for (int32_t i = 0; i < list->Count(); ++i) {
     const std::string line = list->Strings(i);
     std::string identifier(IdentifierOf(line, d));
+    const std::string rest = identifier.size() < line.size() ? line.substr(identifier.size() + d.size()) : std::string();
     if (BracketKind(kind)) identifier = Brackets(identifier, true);
-    const std::string rest = identifier.size() < line.size() ? line.substr(line.find(d) + d.size()) : std::string();
-    ini->WriteString(section, ownerClass + "." + identifier,
-                     EncodeLineBreaks(StringReplace(rest, d, delim, rfReplaceAll)));
+    pairs.emplace_back(ownerClass + "." + identifier, EncodeLineBreaks(StringReplace(rest, d, delim, rfReplaceAll)));
   }
   // Keys of the older form (the owner's component name as prefix) give way to the new ones.
   const std::string ownerName = Owner() ? Owner()->Name() : std::string();
-  if (TMemIniEntry* entry = ini->Section(section); entry && !ownerName.empty() && ownerName != ownerClass)
-    for (int32_t i = entry->Count() - 1; i >= 0; --i)
-      if (StartsStr(ownerName + ".", entry->Names(i))) entry->Delete(i);
+  const bool oldForm = !ownerName.empty() && ownerName != ownerClass;
+  WriteSection(*ini, section, pairs,
+               [&](const std::string& key) { return oldForm && StartsStr(ownerName + ".", key); });
   WriteTranslationIni(*ini, stream);
   return list->Count();
 }
@@ -412,13 +447,14 @@ void TsiCustomLang::SaveExtendedToStream(TStream& stream, const std::string& del
   WriteNames(*ini, *this);
   const std::string prefix = OwnerClassName() + ".";
   const std::string d = Delim();
+  TKeyValues pairs;
   for (int32_t i = 0; i < extended_->Count(); ++i) {
     TsiExtendedItem* item = extended_->Items(i);
     const std::string key = prefix + item->Identifier();
-    ini->WriteString(kExtendedSection, key, StringReplace(item->Values(), d, delim, rfReplaceAll));
-    ini->WriteString(kExtendedSection, key + kTypeKindSuffix,
-                     GetEnumName(TypeInfoOf<TTypeKind>(), item->PropertyType()));
+    pairs.emplace_back(key, StringReplace(item->Values(), d, delim, rfReplaceAll));
+    pairs.emplace_back(key + kTypeKindSuffix, GetEnumName(TypeInfoOf<TTypeKind>(), item->PropertyType()));
   }
+  WriteSection(*ini, kExtendedSection, pairs, [](const std::string&) { return false; });
   WriteTranslationIni(*ini, stream);
 }
 

@@ -2,6 +2,7 @@
 // forms, imports, merges, the column operations and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -436,6 +437,14 @@ TEST(TranslationTextFile, FixedLanguagesAndManyKeys) {
   EXPECT_EQ(f.lang->Strings()->Count(), 100000);
   EXPECT_EQ(Lines(*f.lang->FixedLanguageNames()), std::vector<std::string>{"English"});
   EXPECT_EQ(f.lang->GetText("s99999"), "t");
+  // Written back over the same text: each key once, the file's other keys kept.
+  f.lang->Strings()->SetStrings(0, "s0" + D + "new" + D);
+  TStringStream out(text + "TMainForm.extra=x~!@#\r\n");
+  EXPECT_EQ(f.lang->SaveKindToStream(stStrings, out, "~!@#"), 100000);
+  const std::vector<std::string> section = SectionLines(out.DataString(), "Strings");
+  ASSERT_EQ(section.size(), 100001u);
+  EXPECT_EQ(std::count(section.begin(), section.end(), "TMainForm.s0=new~!@#"), 1);
+  EXPECT_EQ(std::count(section.begin(), section.end(), "TMainForm.extra=x~!@#"), 1);
 }
 
 // ---------------------------------------------------------------------------
