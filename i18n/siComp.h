@@ -16,8 +16,9 @@
 // code-page bytes (older forms, read only), converted at that boundary.
 //
 // Later layers of the library fill the virtual hooks marked "hook" below
-// (applying a language, the dispatcher, the resource-string role, the text
-// and binary files, the list upkeep); here they do nothing.
+// (applying a language, the dispatcher, the resource-string role, the list
+// upkeep). The translation files live in sitextfile.cpp, sifileops.cpp and
+// sibfile.cpp.
 #pragma once
 
 #include <array>
@@ -35,6 +36,7 @@
 #include "platform/rtl/exceptions.h"
 
 class TStream;
+class TsiMemIniFile;
 
 DX_EXCEPTION(ELanguageError, Exception);
 
@@ -128,6 +130,8 @@ void ReplaceStringLines(TStrings* target, const TStrings& lines);
 // The index of the line whose identifier (text before the first delimiter)
 // equals line's, ignoring case; -1 when none.
 int32_t IndexOfIdentifier(const TStrings& list, std::string_view line, std::string_view delimiter);
+// The text before the first delimiter (the whole line without one).
+std::string_view IdentifierOf(std::string_view line, std::string_view delimiter);
 
 class TsiCustomLang;
 class TsiStringsCollection;
@@ -198,6 +202,8 @@ private:
 
 using TLinkToDispatcherEvent = std::function<void(TObject* Sender, TsiCustomLang* ASiLang)>;
 
+class TSIBFileManager;
+
 // Switches every registered translation component (one per open form) to one
 // language at once, and carries the test-mode settings.
 class TsiLangDispatcher : public TComponent {
@@ -239,9 +245,12 @@ public:
   void RemoveLangComponent(TsiCustomLang* lang);
   int32_t Count() const { return int32_t(components_.size()); }
   TsiCustomLang* Items(int32_t index) const { return components_.at(size_t(index)); }
+  // The binary translation-file manager, created on first need.
+  TSIBFileManager* SIBFileManager();
 
 private:
   std::vector<TsiCustomLang*> components_;
+  std::unique_ptr<TSIBFileManager> sibManager_;
   std::unique_ptr<TStringList> langNames_;
   std::unique_ptr<TTestModeInfo> testModeInfo_ = std::make_unique<TTestModeInfo>();
   std::string language_;
@@ -514,26 +523,28 @@ public:
   // Writes the texts of the active language into the owner and its components.
   virtual void ApplyActiveLanguage();
   virtual void SetLineText(TStrings* list, const std::string& text, int32_t language, const std::string& identifier);
-  virtual int32_t LoadKindFromStream(TStringsType, TStream&, bool /*clearFirst*/) { return 0; }
-  virtual int32_t SaveKindToStream(TStringsType, TStream&, char /*delim*/) { return 0; }
-  virtual void LoadFromStream(TStream&, bool /*clearFirst*/, bool /*keepDisplay*/) {}
-  virtual void SaveToStream(TStream&, char /*delim*/) {}
-  virtual bool MergeKindFromStream(TStringsType, TStream&) { return false; }
-  virtual bool MergeFromStreamAndApply(TStream&) { return false; }
-  virtual bool MergeFromStream(TStream&) { return false; }
-  virtual int32_t LoadKindFromFile(TStringsType, const std::string&, bool /*clearFirst*/) { return -1; }
-  virtual int32_t SaveKindToFile(TStringsType, const std::string&, char /*delim*/) { return -1; }
-  virtual void LoadFromFile(const std::string&, bool /*clearFirst*/) {}
-  virtual void SaveToFile(const std::string&, char /*delim*/) {}
-  virtual int32_t LoadStringsFromFile(const std::string&, bool /*clearFirst*/) { return -1; }
-  virtual int32_t SaveStringsToFile(const std::string&, char /*delim*/) { return -1; }
-  virtual bool MergeKindFromFile(TStringsType, const std::string&) { return false; }
-  virtual bool MergeFromFileAndApply(const std::string&) { return false; }
-  virtual void LoadFromFileByKind(const std::string&, bool /*clearFirst*/) {}
-  virtual bool MergeFromFile(const std::string&) { return false; }
-  virtual void ImportKindFromTextFile(TStringsType, const std::string&, const std::string& /*languageName*/) {}
-  virtual void ImportExtendedFromTextFile(const std::string&, const std::string& /*languageName*/) {}
-  virtual void ImportFromTextFile(const std::string&, const std::string& /*languageName*/) {}
+  // ---- translation files (text files, and binary ".SIB" files for reading).
+  // Delim is the file's delimiter text (such as "~!@#").
+  virtual int32_t LoadKindFromStream(TStringsType kind, TStream& stream, bool clearFirst);
+  virtual int32_t SaveKindToStream(TStringsType kind, TStream& stream, const std::string& delim);
+  virtual void LoadFromStream(TStream& stream, bool clearFirst, bool keepDisplay);
+  virtual void SaveToStream(TStream& stream, const std::string& delim);
+  virtual bool MergeKindFromStream(TStringsType kind, TStream& stream);
+  virtual bool MergeFromStreamAndApply(TStream& stream);
+  virtual bool MergeFromStream(TStream& stream);
+  virtual int32_t LoadKindFromFile(TStringsType kind, const std::string& fileName, bool clearFirst);
+  virtual int32_t SaveKindToFile(TStringsType kind, const std::string& fileName, const std::string& delim);
+  virtual void LoadFromFile(const std::string& fileName, bool clearFirst);
+  virtual void SaveToFile(const std::string& fileName, const std::string& delim);
+  virtual int32_t LoadStringsFromFile(const std::string& fileName, bool clearFirst);
+  virtual int32_t SaveStringsToFile(const std::string& fileName, const std::string& delim);
+  virtual bool MergeKindFromFile(TStringsType kind, const std::string& fileName);
+  virtual bool MergeFromFileAndApply(const std::string& fileName);
+  virtual void LoadFromFileByKind(const std::string& fileName, bool clearFirst);
+  virtual bool MergeFromFile(const std::string& fileName);
+  virtual void ImportKindFromTextFile(TStringsType kind, const std::string& fileName, const std::string& languageName);
+  virtual void ImportExtendedFromTextFile(const std::string& fileName, const std::string& languageName);
+  virtual void ImportFromTextFile(const std::string& fileName, const std::string& languageName);
   // Rewrites the identifiers of a renamed component (the owner: its class name).
   virtual void RenameComponent(const std::string& oldName, const std::string& newName);
 
@@ -556,12 +567,35 @@ public:
   // A LostLines line whose active text (language 1 when empty) is text; empty when none.
   std::string FindLostLine(const std::string& text);
 
+  void LoadExtendedFromStream(TStream& stream, bool clearFirst);
+  void SaveExtendedToStream(TStream& stream, const std::string& delim);
+  // Nothing when the file does not exist.
+  void LoadExtendedFromFile(const std::string& fileName, bool clearFirst);
+  void SaveExtendedToFile(const std::string& fileName, const std::string& delim);
+  // NumOfLanguages fields, each followed by LangDelim, all empty but langIndex's.
+  std::string MakeLanguageFields(const std::string& text, int32_t langIndex) const;
+  // Reads the entry of the owner's class from a binary translation file.
+  void LoadFromSIBFile(const std::string& fileName);
+  void LoadKindFromSIBFile(TStringsType kind, const std::string& fileName);
+  // The language names a text or binary file holds (none for a text file without names).
+  void GetFileLanguageNames(const std::string& fileName, TStrings* list);
+  static bool IsSIBFileName(const std::string& fileName);
+  // Column (1-based language field) taken out of every line; the line keeps its delimiters.
+  void DeleteColumn(TStrings* list, int32_t column) const;
+  void MoveColumn(TStrings* list, int32_t fromColumn, int32_t toColumn) const;
+  // Some line's identifier equals identifier, ignoring case.
+  bool ListHasIdentifier(TStrings* list, std::string_view identifier) const;
+  // The names of the languages a translation file marks as fixed.
+  TStrings* FixedLanguageNames() const { return fixedLanguageNames_.get(); }
+
   // ---- internal state that the later layers use
   // The owner form's class name; empty without owner.
   std::string OwnerClassName() const;
   bool Temporary() const { return temporary_; }
   void SetTemporary(bool v) { temporary_ = v; }
   int32_t ApplyKind() const { return applyKind_; }
+  // Stores the active language without applying it (a dispatcher about to load its file).
+  void StoreActiveLanguage(int32_t v) { activeLanguage_ = v; }
   bool BatchLoading() const { return batchLoading_; }
   void SetBatchLoading(bool v) { batchLoading_ = v; }
   bool InDispatch() const { return inDispatch_; }
@@ -615,6 +649,14 @@ private:
   void LookupIn(TStrings* list, const std::string& ident, std::string& text, bool useDefault, int32_t language,
                 bool delegate);
   void ReplaceInExtendedValues(std::string_view from, std::string_view to);
+  // The file layer's steps: a kind's completion after a single-kind read, a
+  // merge around any loader, the opening of an import.
+  void FinishKind(TStringsType kind);
+  bool MergeKind(TStringsType kind, const std::function<void()>& load);
+  // Every line's language fields put in the order of LangNames from the file's order.
+  void ReorderColumns(TStrings* list, const std::vector<std::string>& fileNames);
+  bool OpenImport(const std::string& fileName, const std::string& languageName, std::unique_ptr<TsiMemIniFile>& ini,
+                  int32_t& fileColumn, int32_t& column);
   std::string FieldOfLine(const std::string& line, int32_t field) const;
   void FillSection(TStrings* target, const std::vector<std::string_view>& lines, size_t begin, size_t end,
                    bool merge);
@@ -652,6 +694,7 @@ private:
   int32_t applyKind_ = -1;
   bool batchLoading_ = false;
   std::unique_ptr<TStringList> lostLines_;
+  std::unique_ptr<TStringList> fixedLanguageNames_ = std::make_unique<TStringList>();
   std::array<std::string, 15> defaultLocales_;
   bool ownerLacksFont_ = false;
   TsiCustomLang* charsetSource_ = nullptr;

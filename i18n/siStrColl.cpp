@@ -25,9 +25,8 @@ void TsiSortCollection::QuickSortRange(int32_t l, int32_t r, const TCompare& com
       while (compare(Items(i), pivot) < 0) ++i;
       while (compare(Items(j), pivot) > 0) --j;
       if (i <= j) {
-        TCollectionItem* atJ = Items(j);
-        Items(i)->SetIndex(j);
-        atJ->SetIndex(i);
+        // A swap in place: moving the two items by index would cost a search and a shift each.
+        Exchange(i, j);
         ++i;
         --j;
       }

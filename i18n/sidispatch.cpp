@@ -1,6 +1,7 @@
 // The language dispatcher: one language for every registered form.
 #include <algorithm>
 
+#include "i18n/sibfile.h"
 #include "i18n/siComp.h"
 #include "platform/rtl/sysutils.h"
 
@@ -31,9 +32,25 @@ void TsiLangDispatcher::AddLangComponent(TsiCustomLang* lang) {
   lang->SetNumOfLanguages(numOfLanguages_);
   lang->LangNames()->SetText(langNames_->Text());
   lang->SetLanguageName(language_);
-  // No translation file is loaded here: every FileName counts as missing.
-  if (!Designing() && OnLinkToDispatcher) OnLinkToDispatcher(this, lang);
-  lang->SetActiveLanguage(activeLanguage_);
+  if (Designing()) {
+    lang->SetActiveLanguage(activeLanguage_);
+  } else {
+    if (OnLinkToDispatcher) OnLinkToDispatcher(this, lang);
+    std::string file = fileName_;
+    if (!file.empty() && !FileExists(file)) file = ExpandFileName(file);
+    if (!file.empty() && FileExists(file)) {
+      // The file's texts are applied in the dispatcher's language, and its languages become the dispatcher's.
+      lang->StoreActiveLanguage(activeLanguage_);
+      if (TsiCustomLang::IsSIBFileName(file))
+        lang->LoadFromSIBFile(file);
+      else
+        lang->LoadFromFile(file, true);
+      langNames_->Assign(lang->LangNames());
+      numOfLanguages_ = lang->NumOfLanguages();
+    } else {
+      lang->SetActiveLanguage(activeLanguage_);
+    }
+  }
   lang->UpdateCurrentCharset();
 }
 

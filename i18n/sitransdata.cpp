@@ -12,6 +12,7 @@
 
 #include "i18n/MemIni.h"
 #include "i18n/siComp.h"
+#include "i18n/sitextfile.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/charset.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr char kStoredCR = '\x19';
 constexpr char kStoredLF = '\x1A';
-
-std::string_view IdentifierOf(std::string_view line, std::string_view delimiter) {
-  const size_t p = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
-  return p == std::string_view::npos ? line : line.substr(0, p);
-}
 
 // The block as UTF-8, decided once for the whole block.
 std::string DecodeBlock(const std::vector<uint8_t>& bytes) {
@@ -55,17 +51,6 @@ int HeaderKind(std::string_view line, bool& unicode) {
   return -1;
 }
 
-std::string RestoreLineBreaks(std::string_view line) {
-  std::string s(line);
-  for (char& c : s) {
-    if (c == kStoredCR)
-      c = '\r';
-    else if (c == kStoredLF)
-      c = '\n';
-  }
-  return s;
-}
-
 void AppendUtf16LE(std::string& out, std::string_view utf8) {
   for (char16_t u : Utf8ToUtf16(utf8)) {
     out += char(u & 0xFF);
@@ -90,6 +75,22 @@ std::string WithoutNul(std::string s) {
 
 // ---------------------------------------------------------------------------
 // Line operations
+
+std::string RestoreLineBreaks(std::string_view line) {
+  std::string s(line);
+  for (char& c : s) {
+    if (c == kStoredCR)
+      c = '\r';
+    else if (c == kStoredLF)
+      c = '\n';
+  }
+  return s;
+}
+
+std::string_view IdentifierOf(std::string_view line, std::string_view delimiter) {
+  const size_t p = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
+  return p == std::string_view::npos ? line : line.substr(0, p);
+}
 
 std::vector<std::string> SplitByDelimiter(std::string_view text, std::string_view delimiter) {
   std::vector<std::string> fields;
