@@ -55,13 +55,6 @@ protected:
     bar->SetCaption(ACaption);
     return bar;
   }
-  static Names Keys(TCustomIniFile& AIni, const std::string& ASection) {
-    TStringList keys;
-    AIni.ReadSection(ASection, &keys);
-    Names v;
-    for (int32_t i = 0; i < keys.Count(); ++i) v.push_back(keys.Strings(i));
-    return v;
-  }
   // The initial layout as the manager stores it after loading: its bar count
   // and each bar's own section.
   void StoreInitialLayout() {
@@ -87,7 +80,7 @@ TEST_F(BarLayoutTest, KeysAreWrittenInTheirOrderInTheBarsSection) {
   TMemIniFile ini("");
   docked->WriteLayout(&ini, base_, skIni, 0);
   plain->WriteLayout(&ini, base_, skIni, 1);
-  EXPECT_EQ(Keys(ini, "ViewerMain.dxBarManager1.Bar0"),
+  EXPECT_EQ(SectionKeys(ini, "ViewerMain.dxBarManager1.Bar0"),
             (Names{"Caption", "DockControl", "DockedDockControl", "DockedDockingStyle", "DockedLeft", "DockedTop",
                    "DockingStyle", "FloatClientHeight", "FloatClientWidth", "FloatLeft", "FloatTop", "OneOnRow", "Row",
                    "Visible", "ItemLinkCount"}));
@@ -96,7 +89,7 @@ TEST_F(BarLayoutTest, KeysAreWrittenInTheirOrderInTheBarsSection) {
   EXPECT_EQ(ini.ReadInteger(base_ + "Bar0", "DockingStyle", -1), dsTop);
   EXPECT_EQ(ini.ReadString(base_ + "Bar0.ItemLink0", "ItemName", ""), "Open");
   // Without dock sites both path keys are left out.
-  EXPECT_EQ(Keys(ini, base_ + "Bar1"),
+  EXPECT_EQ(SectionKeys(ini, base_ + "Bar1"),
             (Names{"Caption", "DockedDockingStyle", "DockedLeft", "DockedTop", "DockingStyle", "FloatClientHeight",
                    "FloatClientWidth", "FloatLeft", "FloatTop", "OneOnRow", "Row", "Visible", "ItemLinkCount"}));
 }
@@ -369,6 +362,26 @@ TEST_F(BarLayoutTest, AskAndResetResetsOnlyWhenConfirmed) {
   answer = win::IDOK;
   bar->AskAndReset();
   EXPECT_EQ(bar->GetDockingStyle(), dsNone);
+}
+
+// While a bar resets, a copied link takes the item of the same name on the
+// manager's form, not the item of the link it copies.
+TEST_F(BarLayoutTest, WhileResettingACopiedLinkFindsItsItemOnTheForm) {
+  TdxBarItem* own = Item("Open");
+  TForm otherForm(nullptr);
+  auto* otherManager = new TdxBarManager(&otherForm);
+  auto* foreign = new TdxBarItem(&otherForm);
+  foreign->SetName("Open");
+  foreign->SetBarManager(otherManager);
+  TdxBarItemLink* source = otherManager->Bars()->Add()->GetItemLinks()->Add();
+  source->SetItem(foreign);
+  TdxBarItemLinks* links = NamedBar("Copy")->GetItemLinks();
+  links->Add()->Assign(source);
+  EXPECT_EQ(links->GetItem(0)->GetItem(), foreign);
+  SetdxBarResetting(true);
+  links->Add()->Assign(source);
+  SetdxBarResetting(false);
+  EXPECT_EQ(links->GetItem(1)->GetItem(), own);
 }
 
 // ---------------------------------------------------------------- sub-items
