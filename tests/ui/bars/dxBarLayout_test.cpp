@@ -325,6 +325,18 @@ TEST_F(BarLayoutTest, ResetReturnsTheBarToTheInitialLayoutBetweenItsEvents) {
   EXPECT_EQ(added->GetDockingStyle(), dsLeft);
 }
 
+// A handler that frees the bar ends the reset; nothing touches the freed bar.
+TEST_F(BarLayoutTest, ABarFreedByTheBeforeResetEventIsNotReadFurther) {
+  NamedBar("Standard");
+  StoreInitialLayout();
+  Names log;
+  manager_->OnBarBeforeReset = [&](TdxBarManager*, TdxBar* ABar) { delete ABar; };
+  manager_->OnBarAfterReset = [&](TdxBarManager*, TdxBar*) { log.push_back("after"); };
+  manager_->Bars()->GetItem(0)->Reset();
+  EXPECT_EQ(manager_->Bars()->Count(), 0);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(BarLayoutTest, ResetWithoutFullResetRestoresOnlyTheLinks) {
   TdxBar* bar = NamedBar("Standard");
   bar->GetItemLinks()->Add()->SetItem(Item("Open"));

@@ -163,6 +163,34 @@ TEST_F(BarMergingTest, ADestroyedBarLeavesEveryMergedAndSavedList) {
   EXPECT_EQ(LinkNames(kept), Names{"Print"});
 }
 
+// Shown again, a merged bar's handler frees another merged bar and the
+// target: the unmerge goes on with what is left and stops with the target.
+TEST_F(BarMergingTest, BarsFreedWhileTheirVisibilityComesBackAreSkipped) {
+  TdxBar* target = Bar("Main", {"Open"});
+  TdxBar* first = Bar("First", {"Save"});
+  TdxBar* second = Bar("Second", {"Print"});
+  TdxBar* third = Bar("Third", {"Cut"});
+  for (TdxBar* bar : {first, second, third}) target->MergeWith(bar);
+  manager_->OnBarVisibleChange = [&](TdxBarManager*, TdxBar* ABar) {
+    if (ABar == third && ABar->GetVisible()) delete second;
+  };
+  target->UnmergeFrom(nullptr);
+  EXPECT_EQ(manager_->Bars()->Count(), 3);
+  EXPECT_TRUE(first->GetVisible());
+  EXPECT_TRUE(third->GetVisible());
+  EXPECT_EQ(LinkNames(target), Names{"Open"});
+
+  for (TdxBar* bar : {first, third}) target->MergeWith(bar);
+  manager_->OnBarVisibleChange = [&](TdxBarManager*, TdxBar* ABar) {
+    if (ABar == third && ABar->GetVisible()) delete target;
+  };
+  manager_->UnmergeBars(nullptr, false);
+  manager_->OnBarVisibleChange = nullptr;
+  EXPECT_EQ(manager_->Bars()->Count(), 2);
+  EXPECT_EQ(first->MergeData()->MergedWith, nullptr);
+  EXPECT_TRUE(first->GetVisible());
+}
+
 TEST_F(BarMergingTest, ABarMadeForMergingGoesOrHidesWhenEmptied) {
   TdxBar* source = Bar("Source", {"Open"});
   TdxBar* holder = Bar("Holder", {});
