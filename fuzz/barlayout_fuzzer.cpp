@@ -9,14 +9,28 @@
 
 #include "fuzz/fuzz_framework.h"
 #include "platform/classes/inifiles.h"
+#include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarSubItems.h"
+
+// LeakSanitizer's switches, present only in builds with the sanitizer.
+extern "C" __attribute__((weak)) void __lsan_disable();
+extern "C" __attribute__((weak)) void __lsan_enable();
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzStartFramework();
   dxStartBars();
   std::atexit([] { dxStopBars(); });
+  // Shown bars measure their captions: what fontconfig's first load makes
+  // it keeps, unreachable, for the whole process; loaded here, unwatched, it
+  // is no input's leak.
+  if (__lsan_disable) __lsan_disable();
+  {
+    TBitmap bitmap;
+    bitmap.Canvas()->TextWidth("Toolbar");
+  }
+  if (__lsan_enable) __lsan_enable();
   return 0;
 }
 
