@@ -595,6 +595,11 @@ public:
   win::HWND Handle();
   bool HandleAllocated() const { return handle_ != nullptr; }
   void HandleNeeded();
+  // The window's rectangle in its parent's client coordinates (the screen's
+  // for a top-level window); the recorded bounds without a window.
+  TRect WindowBounds() { return handle_ ? CurrentWindowBounds() : BoundsRect(); }
+  // Takes ABounds as the control's bounds without moving its window.
+  void RecordBounds(const TRect& ABounds) { UpdateBoundsRect(ABounds); }
   // Destroys the window (children's first); it is made again on demand.
   void DestroyHandle();
   // Destroys and remakes the window when it exists, keeping every property.

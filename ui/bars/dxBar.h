@@ -335,6 +335,28 @@ public:
   // state changed.
   void ActiveMdiChildChanged();
   void MdiStateChanged(int32_t Kind, win::HWND ChildWnd);
+
+  // ---- layout services for the bars (dxBarLayout.cpp)
+  // The layout as it was after loading; null at design time.
+  TMemIniFile* InitialLayout() const { return initialLayout_.get(); }
+  // The names of the owners from the form down and the manager's, each followed by ".".
+  std::string GetSectionBase() const;
+  // AComponent's name, preceded by its owners' names up to its form unless ARoot owns it.
+  static std::string GetComponentPath(const TComponent* ARoot, const TComponent* AComponent);
+  // The dock site a stored path names: "Form.Nested.Name" from a global
+  // component, a bare name under the manager's owner; null when nothing
+  // has that name, EInvalidCast when the component is no bar dock site.
+  TdxBarDockControl* FindDockControlByPath(const std::string& APath) const;
+  // The number of the first bar of the initial layout with ACaption; -1 when none.
+  int32_t FindInitialBarIndex(const std::string& ACaption) const;
+
+  // ---- merged bars around customizing (dxBarMerging.cpp)
+  // Every bar unmerges the bars of AManager (all when null) merged into it,
+  // giving them their visibility back. With ASaveMerges every bar first saves
+  // its merges for RestoreMergedBars, and only the bars merged within this
+  // manager are shown again, the others waiting hidden for the re-merge.
+  void UnmergeBars(TdxBarManager* AManager, bool ASaveMerges);
+  void RestoreMergedBars();
   TcxEventHandlerCollection* MdiStateHandlers() const { return mdiStateHandlers_.get(); }
 
   // ---- published properties
@@ -476,6 +498,7 @@ private:
   void OptionChangedForDialog();
   void HandleOwnerNotice(win::HWND Wnd, win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam);
   void HandleOtherMessage(win::UINT Msg, win::LPARAM LParam);
+  void MergeMdiMenu(TdxBarManager* AChild, bool AMerge);
 
   std::unique_ptr<TFont> barCaptionFont_, editFont_;
   std::unique_ptr<TdxBars> bars_;

@@ -209,4 +209,14 @@ TdxBar* TdxBarMergeData::SavedBar(int32_t Index) const {
   return Index >= 0 && Index < SavedCount() ? savedMergedBars_[size_t(Index)] : nullptr;
 }
 
+TdxBar* TdxBarMergeData::TakeSavedBar() {
+  if (savedMergedBars_.empty()) return nullptr;
+  TdxBar* bar = savedMergedBars_.front();
+  savedMergedBars_.erase(savedMergedBars_.begin());
+  // Saved twice, it stays watched for the other entry.
+  if (std::find(savedMergedBars_.begin(), savedMergedBars_.end(), bar) == savedMergedBars_.end())
+    freeNotifier_->Unwatch(bar);
+  return bar;
+}
+
 void TdxBarMergeData::BarFreed(TComponent* AComponent) { std::erase(savedMergedBars_, AComponent); }

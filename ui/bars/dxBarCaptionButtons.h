@@ -126,8 +126,9 @@ private:
   TdxBarAccessibilityHelperRef accessibilityHelper_;
 };
 
-// The toolbars of another manager merged into this manager's bars, and a
-// saved copy of that list that forgets a toolbar when it is destroyed.
+// A bar's merge bookkeeping: the bars merged into it, a saved copy of that
+// list that forgets a bar when it is destroyed, and on the merged bar the bar
+// it is merged into with the visibility it had before.
 class TdxBarMergeData : public TObject {
   DX_CLASS(TdxBarMergeData, TObject)
 public:
@@ -142,6 +143,17 @@ public:
   void ClearSaved();
   int32_t SavedCount() const { return int32_t(savedMergedBars_.size()); }
   TdxBar* SavedBar(int32_t Index) const;
+  // The first saved bar, no longer saved; null when none is.
+  TdxBar* TakeSavedBar();
+
+  // The bar this one is merged into; null when none.
+  TdxBar* MergedWith = nullptr;
+  // Visible before the merge, given back by the unmerge.
+  bool VisibleBeforeMerge = false;
+  // The bar exists only to receive merged bars: emptied, it goes (or hides
+  // when it was restored while merged, keeping its visibility here).
+  bool CreatedForMerge = false;
+  bool SavedVisibility = false;
 
 private:
   void BarFreed(TComponent* AComponent);

@@ -36,6 +36,7 @@ class TdxDockControl;
 class TdxBarPainter;
 class TdxBarScreenTip;
 class TdxBarCaptionButtons;
+class TdxBarMergeData;
 
 // ---------------------------------------------------------------- components
 
@@ -153,6 +154,11 @@ TdxBarItemControl* dxBarCreateItemControl(TClass AControlClass, TCustomdxBarCont
 // the bar merge sets it around TdxBarItemLinks::Merge.
 TdxBar* dxBarMergingBar();
 void SetdxBarMergingBar(TdxBar* ABar);
+// Set while a bar resets itself from the manager's initial layout: a copied
+// link takes the item of the same name under the manager's owner, and
+// container items leave their data alone.
+bool dxBarResetting();
+void SetdxBarResetting(bool AValue);
 
 // One placement of an item in a bar, sub-menu or popup menu: the values that
 // may differ between the places of one item, and the recent-use data of
@@ -1855,6 +1861,41 @@ public:
   // The whole collection hears that this bar changed.
   void MarkChanged();
 
+  // ---- stored layout (dxBarLayout.cpp): one section per bar below the
+  // manager's section base, read and written through the manager's INI file
+  // The section of bar number AIndex: the base (which ends in its delimiter), "Bar" and the number.
+  static std::string GetIniSection(const std::string& ABaseSection, int32_t AIndex);
+  // The bar's keys, then its item links.
+  void WriteLayout(TCustomIniFile* AIniFile, const std::string& ABaseSection, TdxBarStoringKind AKind,
+                   int32_t AIndex);
+  // The item links, then (with AReadBarSettings) the bar's keys; a key that
+  // cannot be applied leaves the bar visible and the rest of the layout read.
+  void ReadLayout(TCustomIniFile* AIniFile, const std::string& ABaseSection, bool AReadBarSettings,
+                  TdxBarStoringKind AKind, int32_t AIndex);
+  // The links' second pass: their recent-use flags.
+  void ReadLayoutLinkData(TCustomIniFile* AIniFile, const std::string& ABaseSection, int32_t AIndex);
+  // Back to the layout the manager kept when the form was loaded; nothing
+  // when that layout holds no bar of this caption.
+  void Reset();
+  // Resets when the user confirms.
+  void AskAndReset();
+  // Shows or hides the bar; an MDI child form holding the manager keeps its bounds meanwhile.
+  void SetVisibleKeepingFormBounds(bool Value);
+
+  // ---- merging (dxBarMerging.cpp): the links of ASource shown in ATarget,
+  // ASource hidden meanwhile. Refusals raise EdxException before anything changes.
+  static void Merge(TdxBar* ATarget, TdxBar* ASource, bool ASaveVisibility);
+  // Null ASource unmerges every merged bar, the last merged first.
+  static void Unmerge(TdxBar* ATarget, TdxBar* ASource, bool ARestoreVisibility);
+  // Every bar of AManager merged into ATarget (every merged bar when null), the last merged first.
+  static void UnmergeManager(TdxBar* ATarget, TdxBarManager* AManager, bool ARestoreVisibility);
+  void MergeWith(TdxBar* ASource) { Merge(this, ASource, true); }
+  void UnmergeFrom(TdxBar* ASource) { Unmerge(this, ASource, true); }
+  // Remembers the merged bars, and merges them again.
+  void SaveMergedBars();
+  void RestoreMergedBars();
+  TdxBarMergeData* MergeData() const { return mergeData_.get(); }
+
   // ---- IdxBarLinksOwner
   TdxBarItemLinks* GetItemLinks() override { return itemLinks_.get(); }
   // A window of GetBarControlClass owned by the manager, with the bar's font.
@@ -1947,6 +1988,7 @@ private:
   // only until that bar comes back, so hiding it must not claim a row of its own.
   bool rowMateHidden_ = false;
   TCustomdxBarControl* control_ = nullptr;
+  std::unique_ptr<TdxBarMergeData> mergeData_;
   std::unique_ptr<TdxBarItemLinks> itemLinks_;
 };
 

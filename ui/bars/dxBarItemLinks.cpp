@@ -18,6 +18,7 @@
 namespace {
 
 TdxBar* mergingBar = nullptr;
+bool resetting = false;
 TdxBarCreateItemControlProc createItemControl = nullptr;
 
 // Item kinds that arrive with later units are recognised by class name.
@@ -89,6 +90,8 @@ TdxBarItemControl* dxBarCreateItemControl(TClass AControlClass, TCustomdxBarCont
 
 TdxBar* dxBarMergingBar() { return mergingBar; }
 void SetdxBarMergingBar(TdxBar* ABar) { mergingBar = ABar; }
+bool dxBarResetting() { return resetting; }
+void SetdxBarResetting(bool AValue) { resetting = AValue; }
 
 // ---------------------------------------------------------------- link: life
 
@@ -548,8 +551,8 @@ void TdxBarItemLink::Assign(TPersistent* Source) {
   TdxBar* merging = dxBarMergingBar();
   TdxBarItemLinks* links = GetOwnerLinks();
   TComponent* owner = links ? links->OwnerComponent() : nullptr;
-  if (merging && sourceItem && m && merging->GetBarManager() != m) {
-    // Bars of another form: the item of the same name on this manager's form.
+  if (sourceItem && m && ((merging && merging->GetBarManager() != m) || dxBarResetting())) {
+    // Bars of another form, or a reset: the item of the same name on this manager's form.
     TWinControl* form = m->OwnerControl();
     item = form ? dynamic_cast<TdxBarItem*>(form->FindComponent(sourceItem->Name())) : nullptr;
   } else if (sourceItem && m && (m->InState(csUpdating) || (owner && owner->InState(csUpdating)))) {

@@ -242,4 +242,16 @@ void TdxBarItemLinks::ReadRecentUseFromIni(TCustomIniFile* AIniFile, const std::
   CompactRecentList();
 }
 
-void TdxBarItemLinks::RestoreItemLayouts(TCustomIniFile*, const std::string&) {}
+void TdxBarItemLinks::RestoreItemLayouts(TCustomIniFile* AIniFile, const std::string& ASection) {
+  // A layout may link a sub-item into its own menu; its links are restored once.
+  static std::vector<const TdxBarItemLinks*> restoring;
+  if (std::find(restoring.begin(), restoring.end(), this) != restoring.end()) return;
+  restoring.push_back(this);
+  TScopeExit done([this] { std::erase(restoring, this); });
+  // Collected first: an item that reads its links may change these.
+  std::vector<TdxBarItem*> items;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TdxBarItem* item = GetItem(i)->GetItem(); item && std::find(items.begin(), items.end(), item) == items.end())
+      items.push_back(item);
+  for (TdxBarItem* item : items) item->RestoreLayout(AIniFile, ASection);
+}

@@ -254,6 +254,11 @@ public:
   virtual int32_t GetStyleCount() const { return 1; }
   // The sub-links of the item (sub-items, buttons with a drop-down menu); null for a plain item.
   virtual TdxBarItemLinks* GetItemLinks() { return nullptr; }
+  // Reads the item's own part of a layout again (a reset); sub-items read their links.
+  virtual void RestoreLayout(TCustomIniFile* AIniFile, const std::string& ASection) {
+    (void)AIniFile;
+    (void)ASection;
+  }
   // The control class registered for the item's class; null when none.
   // AIsRotated: a vertical toolbar that turns its controls.
   virtual TClass GetControlClass(bool AIsRotated);

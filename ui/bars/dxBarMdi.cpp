@@ -44,8 +44,7 @@ void TdxBarManager::MdiStateChanged(int32_t Kind, win::HWND ChildWnd) {
   else if (Kind == 1 || (Kind == 2 && !activeMdiChildMaximized_))
     decision = unmerge;
   TdxBarManager* child = ChildWnd ? BarManagerOfWindow(ChildWnd) : nullptr;
-  if (decision != none && mainMenuBar_ && child && child->GetMainMenuBar() && OnMenuMerge)
-    OnMenuMerge(this, child, decision == merge);
+  if (decision != none && mainMenuBar_ && child && child->GetMainMenuBar()) MergeMdiMenu(child, decision == merge);
   if (OnMerge && child && decision != none) OnMerge(this, child, decision == merge);
   struct {
     int32_t Kind;

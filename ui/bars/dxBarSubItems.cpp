@@ -138,8 +138,9 @@ bool TCustomdxBarSubItem::CanAccept(TdxBarItemLinks* ATarget, std::string& AMess
   return true;
 }
 
-std::string TCustomdxBarSubItem::LayoutSection(const std::string& ASection, TdxBarStoringKind AKind) const {
-  return ASection + LayoutSectionDelimiter(AKind) + "SubItem_" + Name();
+// The section given is the manager's section base, which ends in its delimiter.
+std::string TCustomdxBarSubItem::LayoutSection(const std::string& ASection, TdxBarStoringKind) const {
+  return ASection + "SubItem_" + Name();
 }
 
 void TCustomdxBarSubItem::RestoreLayout(TCustomIniFile* AIniFile, const std::string& ASection) {
@@ -196,7 +197,7 @@ void TCustomdxBarContainerItem::AddListedLinks(TdxBarItemLinks*, int32_t, TdxBar
 void TCustomdxBarContainerItem::RemoveListedLinks(TdxBarItemLinks*, int32_t) {}
 
 void TCustomdxBarContainerItem::ItemsChanged() {
-  if (inGetData_ || IsLoading() || InState(csDestroying)) return;
+  if (inGetData_ || dxBarResetting() || IsLoading() || InState(csDestroying)) return;
   UpdateBars();
 }
 

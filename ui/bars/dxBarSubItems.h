@@ -62,9 +62,9 @@ public:
   TdxBarItemLinks* GetItemLinks() override { return itemLinks_.get(); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
-  // ---- layout: the section ASection + delimiter + "SubItem_" + Name
+  // ---- layout: the section ASection (the manager's base, ending in its delimiter) + "SubItem_" + Name
   std::string LayoutSection(const std::string& ASection, TdxBarStoringKind AKind) const;
-  void RestoreLayout(TCustomIniFile* AIniFile, const std::string& ASection);
+  void RestoreLayout(TCustomIniFile* AIniFile, const std::string& ASection) override;
   void ReadLayout(TCustomIniFile* AIniFile, const std::string& ASection, TdxBarStoringKind AKind);
   void ReadRecentUse(TCustomIniFile* AIniFile, const std::string& ASection);
   void WriteLayout(TCustomIniFile* AIniFile, const std::string& ASection, TdxBarStoringKind AKind);

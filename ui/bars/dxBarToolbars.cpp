@@ -62,6 +62,7 @@ TdxBar::TdxBar(TComponent* AOwner)
   backgroundBitmap_->OnChange = [this](TObject*) { RebuildFrame(); };
   font_->OnChange = [this](TObject*) { FontChanged(); };
   glyph_->OnChange = [this](TObject*) { RefreshCaption(); };
+  mergeData_ = std::make_unique<TdxBarMergeData>();
   captionButtons_ = std::make_unique<TdxBarCaptionButtons>(this);
   captionButtons_->OnChange = [this](TObject*) { CaptionButtonsChanged(); };
 }
@@ -71,6 +72,13 @@ TdxBar::~TdxBar() {
   TdxBarManager* m = Manager();
   if (m && !ManagerDestroying() && m->OnBarDelete) m->OnBarDelete(m, this);
   captionButtons_.reset();
+  // Neither side of a merge may keep this bar: the bar it is merged into
+  // drops it (a bar going away shows nothing again), the bars merged into it
+  // get their visibility back. A bar made for merging is freed here anyway.
+  mergeData_->CreatedForMerge = false;
+  if (TdxBar* target = mergeData_->MergedWith) Unmerge(target, this, false);
+  Unmerge(this, nullptr, true);
+  mergeData_.reset();
   SetVisible(false);
   // A window handed over directly (not made through the links) goes too.
   if (TCustomdxBarControl* c = std::exchange(control_, nullptr)) {
@@ -85,6 +93,8 @@ TdxBar::~TdxBar() {
   font_->OnChange = nullptr;
   glyph_->OnChange = nullptr;
   backgroundBitmap_->OnChange = nullptr;
+  // Callers that run events holding a weak link to the bar stop here.
+  ClearObjectLinks(this);
 }
 
 TdxBarManager* TdxBar::Manager() const { return GetBars() ? GetBars()->BarManager() : nullptr; }

@@ -45,13 +45,6 @@ protected:
     }
     return v;
   }
-  static Names Keys(TCustomIniFile& AIni, const std::string& ASection) {
-    TStringList keys;
-    AIni.ReadSection(ASection, &keys);
-    Names v;
-    for (int32_t i = 0; i < keys.Count(); ++i) v.push_back(keys.Strings(i));
-    return v;
-  }
   // A toolbar with links to Open, Save, an unnamed item and a link merged in
   // from another bar; Save's link carries every stored value that differs from
   // a new link's.
@@ -151,7 +144,7 @@ TEST_F(LinksLayoutTest, KeysFollowTheirWriteConditions) {
     links->UseRecentItems = c.mayUseRecent;
     TMemIniFile ini("");
     links->WriteToIni(&ini, "B", skIni);
-    EXPECT_EQ(Keys(ini, "B.ItemLink0"), join(common, c.extra)) << c.onToolbar << " " << int(c.style);
+    EXPECT_EQ(SectionKeys(ini, "B.ItemLink0"), join(common, c.extra)) << c.onToolbar << " " << int(c.style);
   }
   // The initial layout alone holds "MostRecentlyUsed"; a link's user values
   // appear with their flags, the glyph only in the registry.
@@ -162,7 +155,7 @@ TEST_F(LinksLayoutTest, KeysFollowTheirWriteConditions) {
   manager_->SetStyle(bmsStandard);
   TMemIniFile ini("");
   links->WriteToIni(&ini, "B", skIni);
-  EXPECT_EQ(Keys(ini, "B.ItemLink0"), (Names{"ItemName", "BeginGroup", "UserDefine", "UserPaintStyle", "ButtonGroup",
+  EXPECT_EQ(SectionKeys(ini, "B.ItemLink0"), (Names{"ItemName", "BeginGroup", "UserDefine", "UserPaintStyle", "ButtonGroup",
                                              "Position", "ViewLevels", "Visible"}));
   EXPECT_EQ(ini.ReadString("B.ItemLink0", "UserDefine", ""), "06");
   EXPECT_EQ(ini.ReadInteger("B.ItemLink0", "UserPaintStyle", -1), int32_t(psCaptionGlyph));

@@ -504,14 +504,14 @@ TEST_F(SubItemTest, TheLayoutOfASubItemLivesInItsOwnSection) {
   sub->SetName("FileMenu");
   for (int32_t i = 0; i < sub->ItemLinks()->Count(); ++i) sub->ItemLinks()->GetItem(i)->GetItem()->SetName("Entry" + std::to_string(i));
   TMemIniFile ini("");
-  sub->WriteLayout(&ini, "Layout", skIni);
+  sub->WriteLayout(&ini, "Layout.", skIni);
   EXPECT_TRUE(ini.SectionExists("Layout.SubItem_FileMenu"));
   EXPECT_EQ(ini.ReadInteger("Layout.SubItem_FileMenu", "ItemLinkCount", -1), 2);
-  EXPECT_EQ(sub->LayoutSection("Layout", skRegistry), "Layout\\SubItem_FileMenu");
+  EXPECT_EQ(sub->LayoutSection("Layout\\", skRegistry), "Layout\\SubItem_FileMenu");
   // Read back into a sub-item whose links differ.
   delete sub->ItemLinks()->GetItem(1);
   ASSERT_EQ(sub->ItemLinks()->Count(), 1);
-  sub->ReadLayout(&ini, "Layout", skIni);
+  sub->ReadLayout(&ini, "Layout.", skIni);
   EXPECT_EQ(sub->ItemLinks()->Count(), 2);
   // Without a name nothing is written or read.
   TdxBarSubItem* unnamed = NewSubItem("Other", {NewButton("x")});

@@ -7,12 +7,24 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/classes/inifiles.h"
+#include "platform/classes/strings.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBarPopupMenu.h"
 #include "ui/bars/dxBar.h"
 
 namespace bartest {
+
+// The key names of an INI section in file order.
+inline std::vector<std::string> SectionKeys(TCustomIniFile& AIni, const std::string& ASection) {
+  TStringList keys;
+  AIni.ReadSection(ASection, &keys);
+  std::vector<std::string> v;
+  for (int32_t i = 0; i < keys.Count(); ++i) v.push_back(keys.Strings(i));
+  return v;
+}
 
 // Logs "<name> <notice>" for every notice of its item.
 class TRecordingItemControl : public TdxBarItemControl {
