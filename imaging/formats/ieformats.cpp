@@ -55,6 +55,15 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// The component hands the PNG writer the alpha channel as a mask.
+void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WritePNGStream(stream, bitmap, params, call.Mask, codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -71,7 +80,7 @@ void IEFormatsBindLibrary() {
     // Every reader of a built-in format that this layer holds; the component
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
-    IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
