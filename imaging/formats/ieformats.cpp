@@ -4,6 +4,7 @@
 
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
+#include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
@@ -55,6 +56,18 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// The BMP reader's 32-bit alpha comes back as the mask the component turns
+// into the alpha channel.
+void ReadBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  std::unique_ptr<TIEMask> mask;
+  ReadBMPStream(stream, bitmap, 0, params, codec, preview, false, mask, preview || call.BMPAlpha);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  if (!preview) call.MaskOut = std::move(mask);
+}
+
 // The component hands the PNG writer the alpha channel as a mask.
 void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
@@ -81,6 +94,7 @@ void IEFormatsBindLibrary() {
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
+    IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = {}});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -88,6 +102,7 @@ void IEFormatsBindLibrary() {
     IEDefTIFFLZWCompress = nullptr;
     IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
+    IESetBuiltinCodec(ioBMP, {});
     IESetContentTest(ictPNG, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
