@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "imaging/core/iebits.h"
+#include "imaging/core/iecolorconv.h"
+#include "imaging/core/neurquant.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/formats/iecodec.h"
@@ -393,4 +395,289 @@ void ReadBMPStream(TStream& Stream, TIEBitmap& Bitmap, int64_t BlockSize, TIOPar
   } catch (...) {
     Progress.Abort();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+template <bool Nibbles>
+int32_t EncodeRow(const uint8_t* idx, int32_t w, uint8_t* out) {
+  int32_t o = 0;
+  const auto flush = [&](int32_t from, int32_t to) {
+    while (from < to) {
+      const int32_t n = std::min(to - from, 255);
+      const uint8_t* v = idx + from;
+      if (n == 1) {
+        out[o++] = 1;
+        out[o++] = Nibbles ? uint8_t(v[0] << 4) : v[0];
+      } else if (n == 2 && !Nibbles) {
+        out[o++] = 1;
+        out[o++] = v[0];
+        out[o++] = 1;
+        out[o++] = v[1];
+      } else if (n == 2) {
+        out[o++] = 2;
+        out[o++] = uint8_t(v[0] << 4 | (v[1] & 15));
+      } else {
+        out[o++] = 0;
+        out[o++] = uint8_t(n);
+        int32_t bytes = 0;
+        if (Nibbles) {
+          for (int32_t i = 0; i < n; i += 2, ++bytes)
+            out[o++] = uint8_t(v[i] << 4 | (i + 1 < n ? v[i + 1] & 15 : 0));
+        } else {
+          for (int32_t i = 0; i < n; ++i, ++bytes) out[o++] = v[i];
+        }
+        if (bytes % 2) out[o++] = 0;
+      }
+      from += n;
+    }
+  };
+  int32_t pending = 0;
+  int32_t p = 0;
+  while (p < w) {
+    if (p - pending > 255) {
+      flush(pending, pending + 255);
+      pending += 255;
+    }
+    if (p == w - 1 || idx[p] != idx[p + 1]) {
+      ++p;
+      continue;
+    }
+    flush(pending, p);
+    int32_t n = 1;
+    while (p + n < w && n < 255 && idx[p + n] == idx[p]) ++n;
+    out[o++] = uint8_t(n);
+    out[o++] = Nibbles ? uint8_t(idx[p] << 4 | (idx[p] & 15)) : idx[p];
+    p += n;
+    pending = p;
+  }
+  flush(pending, w);
+  out[o++] = 0;
+  out[o++] = 0;
+  return o;
+}
+
+class TBmpWriter {
+public:
+  TBmpWriter(TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& pr, bool saveAlpha)
+      : stream_(s), bitmap_(b), params_(p), progress_(pr), saveAlpha_(saveAlpha) {}
+  void Run();
+
+private:
+  void Put(const void* data, int64_t length) {
+    if (!error_) IEStreamWriteChecked(stream_, error_, data, int32_t(length));
+    if (error_) progress_.Abort();
+  }
+  void Put16(uint16_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Put(b, 2);
+  }
+  void Put32(uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    Put(b, 4);
+  }
+  void WriteInfoHeader(int32_t bits, uint32_t imageSize);
+  TIEBitmap& Source24();
+  TIEBitmap& PaletteSource(int32_t bits);
+  TIEBitmap& BilevelSource();
+  void WritePalette();
+  void WriteRows(TIEBitmap& src, int32_t bits);
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& params_;
+  TIECodecProgress& progress_;
+  const bool saveAlpha_;
+  bool error_ = false;
+  bool core_ = false;
+  uint32_t headerSize_ = 40;
+  bool rle_ = false;
+  std::unique_ptr<TIEBitmap> copy_;
+  std::unique_ptr<TIEQuantizer> quantizer_;
+  std::vector<TRGB> palette_;
+};
+
+uint32_t PixelsPerMetreOf(int32_t dpi) { return uint32_t(int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0))); }
+
+void TBmpWriter::WriteInfoHeader(int32_t bits, uint32_t imageSize) {
+  const int32_t w = bitmap_.GetWidth(), h = bitmap_.GetHeight();
+  Put32(headerSize_);
+  if (core_) {
+    Put16(uint16_t(w));
+    Put16(uint16_t(h));
+    Put16(1);
+    Put16(uint16_t(bits));
+    return;
+  }
+  Put32(uint32_t(w));
+  Put32(uint32_t(h));
+  Put16(1);
+  Put16(uint16_t(bits));
+  Put32(rle_ ? (bits == 4 ? 2 : 1) : 0);
+  Put32(imageSize);
+  Put32(PixelsPerMetreOf(params_.DpiX()));
+  Put32(PixelsPerMetreOf(params_.DpiY()));
+  const int32_t shown = bits == 0 ? 0 : bits <= 8 ? 1 << bits : 0;
+  Put32(uint32_t(shown));
+  // Colours important as the format's writers have always put it.
+  Put32(bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : bits == 24 ? 16777216 : bits == 32 ? 1 : 0);
+  if (headerSize_ == 64) {
+    const uint8_t zero[24] = {};
+    Put(zero, 24);
+  }
+}
+
+TIEBitmap& TBmpWriter::Source24() {
+  if (bitmap_.GetPixelFormat() == ie24RGB) return bitmap_;
+  if (!copy_) {
+    copy_ = std::make_unique<TIEBitmap>();
+    copy_->Assign(&bitmap_);
+    copy_->SetPixelFormat(ie24RGB);
+  }
+  return *copy_;
+}
+
+// 4 and 8 bits: the bitmap when it is ie8p (with indexes that fit) or
+// ie24RGB, else an ie24RGB copy; the palette from the quantizer, its unset
+// entries zero.
+TIEBitmap& TBmpWriter::PaletteSource(int32_t bits) {
+  TIEBitmap* src = &bitmap_;
+  if (bitmap_.GetPixelFormat() == ie8p && bits == 4) {
+    // Indexes past 15 cannot be packed: such a bitmap is reduced like a 24-bit one.
+    for (int32_t y = 0; y < bitmap_.GetHeight() && src == &bitmap_; ++y) {
+      const auto* row = static_cast<const uint8_t*>(bitmap_.GetScanline(y));
+      if (*std::max_element(row, row + bitmap_.GetWidth()) > 15) src = &Source24();
+    }
+  } else if (bitmap_.GetPixelFormat() != ie8p) {
+    src = &Source24();
+  }
+  palette_.assign(size_t(1) << bits, TRGB{});
+  quantizer_ = std::make_unique<TIEQuantizer>(*src, palette_.data(), 1 << bits);
+  return *src;
+}
+
+// 1 bit: ie1g as it is (black, white), the two colours of a two-colour
+// picture, or an ie1g copy (black, white).
+TIEBitmap& TBmpWriter::BilevelSource() {
+  palette_ = {TRGB{}, TRGB{255, 255, 255}};
+  if (bitmap_.GetPixelFormat() == ie1g) return bitmap_;
+  TRGB c0{}, c1{};
+  copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
+  if (copy_) {
+    palette_ = {c0, c1};
+    return *copy_;
+  }
+  copy_ = std::make_unique<TIEBitmap>();
+  copy_->Assign(&bitmap_);
+  copy_->SetPixelFormat(ie1g);
+  return *copy_;
+}
+
+void TBmpWriter::WritePalette() {
+  params_.FreeColorMap();
+  params_.ColorMap = palette_;
+  for (const TRGB& c : palette_) {
+    const uint8_t e[4] = {c.b, c.g, c.r, 0};
+    Put(e, core_ ? 3 : 4);
+  }
+}
+
+void TBmpWriter::WriteRows(TIEBitmap& src, int32_t bits) {
+  const int32_t w = src.GetWidth(), h = src.GetHeight();
+  const int64_t rowLen = (int64_t(w) * bits + 31) / 32 * 4;
+  std::vector<uint8_t> row(static_cast<size_t>(rowLen));
+  std::vector<uint8_t> indexes(static_cast<size_t>(w));
+  std::vector<uint8_t> codes(rle_ ? static_cast<size_t>(w) * 10 + 2 : 0);
+  progress_.Begin(h);
+  for (int32_t y = h - 1; y >= 0; --y) {
+    std::fill(row.begin(), row.end(), 0);
+    const void* line = src.GetScanline(y);
+    if (bits == 4 || bits == 8) {
+      if (src.GetPixelFormat() == ie8p)
+        std::copy_n(static_cast<const uint8_t*>(line), w, indexes.begin());
+      else
+        quantizer_->ColorsToIndexes(static_cast<const TRGB*>(line), indexes.data(), w);
+    }
+    if (rle_) {
+      const int32_t n = bits == 8 ? EncodeBMPRLE8Row(indexes.data(), w, codes.data())
+                                  : EncodeBMPRLE4Row(indexes.data(), w, codes.data());
+      Put(codes.data(), n);
+    } else {
+      switch (bits) {
+        case 1: std::memcpy(row.data(), line, size_t((w + 7) / 8)); break;
+        case 4:
+          for (int32_t x = 0; x < w; ++x) row[size_t(x / 2)] |= uint8_t((indexes[size_t(x)] & 15) << (x % 2 ? 0 : 4));
+          break;
+        case 8: std::copy(indexes.begin(), indexes.end(), row.begin()); break;
+        case 24: std::memcpy(row.data(), line, size_t(w) * 3); break;
+        case 32:
+          for (int32_t x = 0; x < w; ++x) {
+            std::memcpy(row.data() + 4 * x, static_cast<const TRGB*>(line) + x, 3);
+            row[size_t(4 * x + 3)] = saveAlpha_ ? bitmap_.GetAlpha(x, y) : 255;
+          }
+          break;
+        default: break;
+      }
+      Put(row.data(), rowLen);
+    }
+    if (progress_.Step()) return;
+  }
+  if (rle_) {
+    const uint8_t end[2] = {0, 1};
+    Put(end, 2);
+  }
+}
+
+void TBmpWriter::Run() {
+  const int32_t bits = params_.BitsPerSample == 1 || params_.BitsPerSample == 4 ? params_.BitsPerSample
+                       : params_.SamplesPerPixel == 1                           ? 8
+                       : bitmap_.HasAlphaChannel()                              ? 32
+                                                                                : 24;
+  // The core header holds 16-bit sizes; a larger picture gets the 40-byte one.
+  core_ = params_.BMPVersion == 2 && bitmap_.GetWidth() <= 0xFFFF && bitmap_.GetHeight() <= 0xFFFF;
+  headerSize_ = core_ ? 12 : params_.BMPVersion == 3 ? 64 : 40;
+  rle_ = !core_ && params_.BMPCompression == 1 && (bits == 4 || bits == 8);
+  const int64_t start = stream_.Position();
+  uint8_t fileHeader[14] = {'B', 'M'};
+  Put(fileHeader, 14);
+  WriteInfoHeader(0, 0);
+  TIEBitmap* src = &bitmap_;
+  if (bits == 1) {
+    src = &BilevelSource();
+    WritePalette();
+  } else if (bits == 4 || bits == 8) {
+    src = &PaletteSource(bits);
+    WritePalette();
+  } else {
+    src = &Source24();
+  }
+  const int64_t dataStart = stream_.Position();
+  WriteRows(*src, bits);
+  if (progress_.Aborted()) return;
+  const int64_t end = stream_.Position();
+  stream_.SetPosition(start);
+  Put(fileHeader, 2);
+  Put32(uint32_t(end - start));
+  Put32(0);
+  Put32(uint32_t(dataStart - start));
+  WriteInfoHeader(bits, uint32_t(end - dataStart));
+  stream_.SetPosition(end);
+}
+
+}  // namespace
+
+void WriteBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
+                    bool SaveAlpha) {
+  TBmpWriter writer(Stream, Bitmap, IOParams, Progress, SaveAlpha);
+  writer.Run();
+}
+
+int32_t EncodeBMPRLE8Row(const uint8_t* Indices, int32_t Width, uint8_t* Out) {
+  return EncodeRow<false>(Indices, Width, Out);
+}
+int32_t EncodeBMPRLE4Row(const uint8_t* Indices, int32_t Width, uint8_t* Out) {
+  return EncodeRow<true>(Indices, Width, Out);
 }

@@ -47,3 +47,19 @@ void DecodeBMPRLE4(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool To
                    const TBMPPalette& Palette);
 void DecodeBMPRLE4Indexed(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown,
                           TIECodecProgress& Progress, const TBMPPalette& Palette);
+
+// Writes the bitmap as BMP: the bit count from BitsPerSample (1 or 4), else 8
+// for one sample, else 32 when the bitmap has an alpha channel, else 24; the
+// header by BMPVersion (2: the 12-byte core header, 3: 64 bytes, any other:
+// 40 bytes); RLE for 4 and 8 bits when BMPCompression is 1 and the header is
+// not the core one. SaveAlpha: 32-bit pixels carry the alpha, else 255. The
+// palette goes to the parameters' ColorMap. The headers' sizes are rewritten
+// at the end unless the abort flag was set (a short write sets it).
+void WriteBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
+                    bool SaveAlpha);
+
+// Encode one row of palette indexes (one a byte, also for 4 bits) as RLE8 or
+// RLE4 codes ending with the end-of-line code 0, 0; returns the bytes written.
+// Out must hold 10 bytes a pixel plus 2.
+int32_t EncodeBMPRLE8Row(const uint8_t* Indices, int32_t Width, uint8_t* Out);
+int32_t EncodeBMPRLE4Row(const uint8_t* Indices, int32_t Width, uint8_t* Out);

@@ -68,6 +68,14 @@ void ReadBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (!preview) call.MaskOut = std::move(mask);
 }
 
+void WriteBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WriteBMPStream(stream, bitmap, params, codec, call.BMPAlpha);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 // The component hands the PNG writer the alpha channel as a mask.
 void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
@@ -94,7 +102,7 @@ void IEFormatsBindLibrary() {
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
-    IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = &WriteBMPBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
