@@ -17,6 +17,7 @@
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/writertest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -70,18 +71,6 @@ for y in range(11):
 a.save(d + "/pil32.bmp")
 )PY";
 
-// Per file: "w h" then "r g b a" per pixel as Pillow decodes it.
-const char* const kPillowDecode = R"PY(
-import io
-from PIL import Image
-def run(data, arg):
-    im = Image.open(io.BytesIO(data))
-    im.load()
-    out = ["%d %d" % im.size]
-    for p in im.convert("RGBA").getdata():
-        out.append("%d %d %d %d" % p)
-    return "\n".join(out)
-)PY";
 
 TEST(BmpReader, ToolFilesDecodeAsPillowDoes) {
   if (!testsupport::HaveTool("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
@@ -105,29 +94,28 @@ TEST(BmpReader, ToolFilesDecodeAsPillowDoes) {
       {"v5.bmp", "BMP:", 0, 8},
       {"565.bmp", "-define bmp:subtype=RGB565 BMP:", 0, 5},
   };
-  std::vector<imgtest::PythonJob> jobs;
+  std::vector<std::string> bytes;
   for (const File& f : files) {
     if (f.convertArgs)
       ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/convert " + testsupport::ShellQuote((dir / "src.png").string()) +
                                            " " + f.convertArgs + testsupport::ShellQuote((dir / f.name).string())));
-    jobs.push_back({testsupport::ReadFileBytes(dir / f.name), ""});
+    bytes.push_back(testsupport::ReadFileBytes(dir / f.name));
   }
-  const auto truth = imgtest::RunPythonEach(kPillowDecode, jobs, "/usr/bin/python3");
+  const auto truth = writertest::DecodeRGBAWithPillow(bytes);
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].name);
-    auto r = ReadBytes(jobs[i].input);
+    auto r = ReadBytes(bytes[i]);
     ASSERT_FALSE(r->aborted);
     EXPECT_EQ(r->params.BMPVersion, files[i].version);
     EXPECT_EQ(r->params.BitsPerSample, files[i].bits);
-    std::istringstream in(truth[i]);
-    int w = 0, h = 0;
-    in >> w >> h;
+    const int w = truth[i].width, h = truth[i].height;
     ASSERT_EQ(r->bitmap->GetWidth(), w);
     ASSERT_EQ(r->bitmap->GetHeight(), h);
+    ASSERT_EQ(truth[i].pixels.size(), size_t(w * h));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        int rr, gg, bb, aa;
-        in >> rr >> gg >> bb >> aa;
+        int rr = truth[i].pixels[size_t(y * w + x)][0], gg = truth[i].pixels[size_t(y * w + x)][1],
+            bb = truth[i].pixels[size_t(y * w + x)][2];
         const TRGB p = Pixel(*r->bitmap, x, y);
         if (files[i].bits == 1) {
           // ie1g holds the bits, not the palette: white for entry 1, except

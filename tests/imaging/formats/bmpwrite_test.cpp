@@ -18,6 +18,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/writertest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -95,17 +96,6 @@ uint32_t U32At(const std::string& s, size_t at) {
          uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
-const char* const kPillowDecode = R"PY(
-import io
-from PIL import Image
-def run(data, arg):
-    im = Image.open(io.BytesIO(data))
-    im.load()
-    out = ["%d %d" % im.size]
-    for p in im.convert("RGB").getdata():
-        out.append("%d %d %d" % p)
-    return "\n".join(out)
-)PY";
 
 TEST(BmpWriter, FilesReadByPillowIdentifyAndOurReader) {
   struct Case {
@@ -131,7 +121,7 @@ TEST(BmpWriter, FilesReadByPillowIdentifyAndOurReader) {
       {"64-byte header", 8, 3, 3, 0, 200, false, false, 24, 64, 0},
       {"version 5 writes 40 bytes", 8, 3, 5, 0, 200, false, false, 24, 40, 0},
   };
-  std::vector<imgtest::PythonJob> jobs;
+  std::vector<std::string> files;
   testsupport::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,49 +210,35 @@ TEST(BmpWriter, FilesReadByPillowIdentifyAndOurReader) {
                                : static_cast<TRGB*>(back.GetScanline(y))[x];
         ASSERT_EQ(got, want) << x << "," << y;
       }
-    jobs.push_back({file, ""});
+    files.push_back(file);
   }
-  const auto truth = imgtest::RunPythonEach(kPillowDecode, jobs, "/usr/bin/python3");
+  const auto truth = writertest::DecodeRGBAWithPillow(files);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     // Pillow drops the last pixel of an odd RLE4 absolute run (ImageMagick
     // above reads it); its other pixels are checked there.
     if (cases[i].bmpCompression == 2) continue;
-    std::istringstream in(truth[i]);
-    int w = 0, h = 0;
-    in >> w >> h;
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
+    ASSERT_EQ(truth[i].width, kW);
+    ASSERT_EQ(truth[i].height, kH);
+    ASSERT_EQ(truth[i].pixels.size(), size_t(kW * kH));
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) {
-        int r, g, b;
-        in >> r >> g >> b;
+        const auto& p = truth[i].pixels[size_t(y * kW + x)];
         const TRGB want = ColourAt(x, y, cases[i].colours);
-        ASSERT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{want.r, want.g, want.b})) << x << "," << y;
+        ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{want.r, want.g, want.b}))
+            << x << "," << y;
       }
   }
 }
 
-// A stream that takes no more than room bytes: the abort flag, and the headers
-// keep their zero size and bit-count fields.
-class TShortStream : public TMemoryStream {
-public:
-  explicit TShortStream(int64_t room) : room_(room) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int32_t n = int32_t(std::min<int64_t>(count, std::max<int64_t>(room_ - Size(), 0)));
-    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
-  }
-
-private:
-  int64_t room_;
-};
-
+// A stream that runs out of room: the abort flag, and the headers keep their
+// zero size and bit-count fields.
 TEST(BmpWriter, ShortWriteAbortsWithoutHeaderRewrite) {
   TIEBitmap b;
   b.Allocate(100, 100, ie24RGB);
   TIOParamsVals params;
   params.SamplesPerPixel = 3;
-  TShortStream out(2000);
+  writertest::TShortStream out(2000);
   bool aborting = false;
   TIECodecProgress progress;
   progress.Aborting = &aborting;

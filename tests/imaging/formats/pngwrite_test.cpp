@@ -16,6 +16,7 @@
 #include "platform/classes/streams.h"
 #include "platform/vcl/graphics.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/writertest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -293,18 +294,6 @@ TEST(PngWriter, LibraryErrorRaisesInvalidGraphic) {
 
 // A stream that stops taking bytes sets the abort flag; the rows stop and the
 // file has no end chunk.
-class TShortStream : public TMemoryStream {
-public:
-  explicit TShortStream(int64_t room) : room_(room) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int32_t n = int32_t(std::min<int64_t>(count, std::max<int64_t>(room_ - Size(), 0)));
-    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
-  }
-
-private:
-  int64_t room_;
-};
-
 TEST(PngWriter, ShortWriteAbortsWithoutEndChunk) {
   auto bitmap = std::make_unique<TIEBitmap>();
   bitmap->Allocate(300, 300, ie24RGB);
@@ -314,7 +303,7 @@ TEST(PngWriter, ShortWriteAbortsWithoutEndChunk) {
   TIOParamsVals params;
   params.SamplesPerPixel = 3;
   params.PNGCompression = 0;
-  TShortStream out(4000);
+  writertest::TShortStream out(4000);
   bool aborting = false;
   TIECodecProgress progress;
   progress.Aborting = &aborting;
