@@ -1,19 +1,17 @@
-// Windows bitmap reader after Microsoft's BITMAPINFOHEADER family and the
-// OS/2 1.x and 2.x headers.
+// Windows bitmap reader and writer after Microsoft's BITMAPINFOHEADER family
+// and the OS/2 1.x and 2.x headers, with the RLE8 and RLE4 codecs.
 #include "imaging/formats/bmpfilt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <vector>
 
 #include "imaging/core/iebits.h"
 #include "imaging/core/iecolorconv.h"
-#include "imaging/core/neurquant.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ieprocutils.h"
+#include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
@@ -101,7 +99,8 @@ void DecodeRLEIndexes(TIEBitmap& bitmap, const uint8_t* data, int64_t size, bool
   });
 }
 
-// The Part's 16-bit channel rule, its shifts clamped at 0 so that masks out of
+// Each 16-bit channel shifted into its byte (red above green above blue, blue
+// at bit 0); the shifts are clamped at 0 so that masks out of
 // the usual order still give defined bytes.
 uint8_t ShiftRight(uint32_t v, int shift) { return uint8_t((shift >= 32 ? 0 : v >> std::max(shift, 0)) & 0xFF); }
 uint8_t ShiftLeft(uint32_t v, int shift) { return uint8_t((v << std::clamp(shift, 0, 31)) & 0xFF); }

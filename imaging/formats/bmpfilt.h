@@ -1,4 +1,4 @@
-// The Windows bitmap reader and its run-length decoders.
+// The Windows bitmap reader and writer and their run-length codecs.
 //
 // The reader takes the 12-byte OS/2 core header, the 40-byte header, the
 // 64-byte OS/2 header and any other size read as its first 64 bytes; 1, 4, 8,
