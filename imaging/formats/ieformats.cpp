@@ -4,6 +4,7 @@
 
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
+#include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
@@ -55,6 +56,35 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// The BMP reader's 32-bit alpha comes back as the mask the component turns
+// into the alpha channel.
+void ReadBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  std::unique_ptr<TIEMask> mask;
+  ReadBMPStream(stream, bitmap, 0, params, codec, preview, false, mask, preview || call.BMPAlpha);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  if (!preview) call.MaskOut = std::move(mask);
+}
+
+void WriteBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WriteBMPStream(stream, bitmap, params, codec, call.BMPAlpha);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
+// The component hands the PNG writer the alpha channel as a mask.
+void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WritePNGStream(stream, bitmap, params, call.Mask, codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -71,7 +101,8 @@ void IEFormatsBindLibrary() {
     // Every reader of a built-in format that this layer holds; the component
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
-    IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
+    IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = &WriteBMPBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -79,6 +110,7 @@ void IEFormatsBindLibrary() {
     IEDefTIFFLZWCompress = nullptr;
     IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
+    IESetBuiltinCodec(ioBMP, {});
     IESetContentTest(ictPNG, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});

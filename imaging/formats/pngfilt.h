@@ -20,3 +20,15 @@ void ReadPNGStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
 // True when the stream's first four bytes are those of the PNG signature (the
 // rest of it is not compared). The position is put back; raises nothing.
 bool IsPNGStream(TStream& Stream);
+
+class TIEMask;
+
+// Writes the bitmap as PNG: colour type and depth from SamplesPerPixel and
+// BitsPerSample (a one-sample depth other than 1, 8 or 16 is first set to 8 in
+// the parameters), the palette through the quantizer, transparency from Mask
+// (255 opaque; ignored when null or full), pHYs, PNGFilter, PNGCompression,
+// bKGD and the text pairs. Progress is fired for every row. A stream that takes
+// fewer bytes sets the abort flag and the file is left unfinished. libpng
+// errors raise EInvalidGraphic "Error on creating PNG". The bitmap is unchanged.
+void WritePNGStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIEMask* Mask,
+                    TIECodecProgress& Progress);

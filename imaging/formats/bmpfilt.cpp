@@ -1,0 +1,682 @@
+// Windows bitmap reader and writer after Microsoft's BITMAPINFOHEADER family
+// and the OS/2 1.x and 2.x headers, with the RLE8 and RLE4 codecs.
+#include "imaging/formats/bmpfilt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "imaging/core/iebits.h"
+#include "imaging/core/iecolorconv.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/ieprocutils.h"
+#include "imaging/core/neurquant.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Reads what is there, up to count bytes; stream failures count as the end.
+int64_t ReadSome(TStream& s, void* buffer, int64_t count) {
+  int64_t got = 0;
+  try {
+    while (got < count) {
+      const int32_t piece = int32_t(std::min<int64_t>(count - got, int64_t(1) << 30));
+      const int32_t n = s.Read(static_cast<uint8_t*>(buffer) + got, piece);
+      if (n <= 0) break;
+      got += n;
+    }
+  } catch (...) {
+  }
+  return got;
+}
+
+// The most pixels one byte of run-length codes can account for: a delta moves
+// at most 255 columns and 255 rows for 4 bytes, the richest code there is.
+constexpr int64_t kRlePixelsPerByte = (255 * 255 + 3) / 4;
+
+// The run-length decoding shared by the four decoders; put(row, x, index)
+// writes one pixel already known to lie inside the bitmap.
+template <bool Nibbles, typename Put>
+void DecodeRLE(TIEBitmap& bitmap, const uint8_t* data, int64_t size, bool topDown, TIECodecProgress& progress,
+               Put put) {
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  int64_t x = 0, k = 0;  // column and stored row
+  int64_t i = 0;
+  progress.Begin(h);
+  const auto rowOf = [&](int64_t stored) { return int32_t(topDown ? stored : h - 1 - stored); };
+  const auto pixel = [&](uint8_t v) {
+    if (x < w && k < h) put(rowOf(k), int32_t(x), v);
+    ++x;
+  };
+  while (i + 2 <= size && k < h) {
+    const uint8_t c = data[i], b = data[i + 1];
+    i += 2;
+    if (c > 0) {
+      for (int n = 0; n < c; ++n) pixel(Nibbles ? uint8_t(n % 2 == 0 ? b >> 4 : b & 15) : b);
+    } else if (b == 0) {
+      x = 0;
+      ++k;
+      if (progress.Step()) return;
+    } else if (b == 1) {
+      return;
+    } else if (b == 2) {
+      if (i + 2 > size) return;
+      x += data[i];
+      k += data[i + 1];
+      i += 2;
+    } else {
+      const int64_t bytes = Nibbles ? (b + 1) / 2 : b;
+      if (i + bytes > size) return;
+      for (int n = 0; n < b; ++n) {
+        const uint8_t byte = data[i + (Nibbles ? n / 2 : n)];
+        pixel(Nibbles ? uint8_t(n % 2 == 0 ? byte >> 4 : byte & 15) : byte);
+      }
+      i += bytes + (bytes % 2);
+    }
+  }
+}
+
+template <bool Nibbles>
+void DecodeRLEColours(TIEBitmap& bitmap, const uint8_t* data, int64_t size, bool topDown, TIECodecProgress& progress,
+                      const TBMPPalette& palette) {
+  DecodeRLE<Nibbles>(bitmap, data, size, topDown, progress, [&](int32_t y, int32_t x, uint8_t v) {
+    static_cast<TRGB*>(bitmap.GetScanline(y))[x] = palette.Colours[palette.Index(v)];
+  });
+}
+
+template <bool Nibbles>
+void DecodeRLEIndexes(TIEBitmap& bitmap, const uint8_t* data, int64_t size, bool topDown, TIECodecProgress& progress,
+                      const TBMPPalette& palette) {
+  DecodeRLE<Nibbles>(bitmap, data, size, topDown, progress, [&](int32_t y, int32_t x, uint8_t v) {
+    static_cast<uint8_t*>(bitmap.GetScanline(y))[x] = palette.Index(v);
+  });
+}
+
+// Each 16-bit channel shifted into its byte (red above green above blue, blue
+// at bit 0); the shifts are clamped at 0 so that masks out of
+// the usual order still give defined bytes.
+uint8_t ShiftRight(uint32_t v, int shift) { return uint8_t((shift >= 32 ? 0 : v >> std::max(shift, 0)) & 0xFF); }
+uint8_t ShiftLeft(uint32_t v, int shift) { return uint8_t((v << std::clamp(shift, 0, 31)) & 0xFF); }
+
+class TBmpReader {
+public:
+  TBmpReader(TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& pr)
+      : stream_(s), bitmap_(b), params_(p), progress_(pr) {}
+  void Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
+           bool ignoreAlpha);
+
+private:
+  bool ReadHeaders(int64_t& blockSize, bool noFileHeader);
+  bool Allocate(TIEPixelFormat format);
+  // True when the alpha read into mask varies (not all 0, not all 255).
+  bool ReadPlainRows(TIEPixelFormat format, TIEMask* mask);
+  void ReadRLE(int64_t blockSize, TIEPixelFormat format);
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& params_;
+  TIECodecProgress& progress_;
+  int64_t start_ = 0;
+  int64_t width_ = 0, height_ = 0;
+  bool topDown_ = false;
+  int32_t bits_ = 0;
+  uint32_t compression_ = 0;
+  uint32_t imageSize_ = 0;
+  uint32_t masks_[3] = {0x7C00, 0x03E0, 0x001F};
+  bool masksKnown_ = true;
+  TBMPPalette palette_;
+};
+
+int32_t DpiOfPixelsPerMetre(int32_t ppm) {
+  const double dpi = std::nearbyint(double(ppm) * 2.54 / 100.0);
+  return int32_t(std::clamp(dpi, -2147483647.0, 2147483647.0));
+}
+
+bool TBmpReader::ReadHeaders(int64_t& blockSize, bool noFileHeader) {
+  start_ = stream_.Position();
+  uint32_t fileSize = 0, dataOffset = 0;
+  if (noFileHeader || params_.IconResourceData) {
+    fileSize = uint32_t(std::clamp<int64_t>(stream_.Size(), 0, 0xFFFFFFFF));
+  } else {
+    uint8_t fh[14] = {};
+    if (ReadSome(stream_, fh, 14) != 14 || U16(fh) != 0x4D42) return false;
+    fileSize = U32(fh + 2);
+    dataOffset = U32(fh + 10);
+  }
+  if (fileSize != 0 && blockSize <= 0) blockSize = fileSize;
+  uint8_t sizeBytes[4] = {};
+  if (ReadSome(stream_, sizeBytes, 4) != 4) return false;
+  const uint32_t headerSize = U32(sizeBytes);
+  stream_.Seek(-4, soCurrent);
+  params_.FreeColorMap();
+  int32_t dpiX = 0, dpiY = 0;
+  int64_t paletteCount = 0;
+  int entryBytes = 4;
+  if (headerSize == 12) {
+    uint8_t core[12] = {};
+    if (ReadSome(stream_, core, 12) != 12) return false;
+    params_.BMPVersion = 2;
+    width_ = U16(core + 4);
+    height_ = U16(core + 6);
+    bits_ = U16(core + 10);
+    compression_ = 0;
+    imageSize_ = 0;
+    paletteCount = bits_ <= 8 ? int64_t(1) << bits_ : 0;
+    entryBytes = 3;
+  } else {
+    uint8_t info[64] = {};
+    const int64_t take = std::min<int64_t>(64, headerSize);
+    if (ReadSome(stream_, info, take) != take) return false;
+    if (headerSize > 64) stream_.Seek(int64_t(headerSize) - 64, soCurrent);
+    params_.BMPVersion = headerSize == 64 ? 3 : headerSize == 40 ? 1 : 0;
+    width_ = int32_t(U32(info + 4));
+    height_ = int32_t(U32(info + 8));
+    if (height_ < 0) {
+      height_ = -height_;
+      topDown_ = true;
+    }
+    bits_ = U16(info + 14);
+    compression_ = U32(info + 16);
+    imageSize_ = U32(info + 20);
+    dpiX = DpiOfPixelsPerMetre(int32_t(U32(info + 24)));
+    dpiY = DpiOfPixelsPerMetre(int32_t(U32(info + 28)));
+    uint32_t used = U32(info + 32);
+    if (used > 256) used = 0;
+    paletteCount = used != 0 ? used : bits_ <= 8 ? int64_t(1) << bits_ : 0;
+    // Headers of 52 bytes and more (version 4 and 5) carry the masks inside;
+    // only the 40-byte header's follow the palette.
+    if (compression_ == 3 && headerSize >= 52)
+      for (int c = 0; c < 3; ++c) masks_[c] = U32(info + 40 + 4 * c);
+  }
+  if (width_ < 0 || height_ > INT32_MAX) return false;
+  params_.SetDpiX(dpiX > 0 ? dpiX : IEDefaultDpiX);
+  params_.SetDpiY(dpiY > 0 ? dpiY : IEDefaultDpiY);
+  if (paletteCount > 0) {
+    std::vector<uint8_t> raw(size_t(paletteCount * entryBytes));
+    const int64_t got = ReadSome(stream_, raw.data(), int64_t(raw.size())) / entryBytes;
+    params_.ColorMap.resize(size_t(got));
+    for (int64_t i = 0; i < got; ++i) {
+      const uint8_t* e = raw.data() + i * entryBytes;
+      params_.ColorMap[size_t(i)] = TRGB{e[0], e[1], e[2]};
+      palette_.Colours[size_t(i)] = params_.ColorMap[size_t(i)];
+    }
+    palette_.Count = int32_t(got);
+  }
+  if (palette_.Count == 0) palette_.Count = 1;  // index 0 reads black
+  if (compression_ == 3 && headerSize < 52) {
+    uint8_t m[12] = {};
+    if (ReadSome(stream_, m, 12) != 12) return false;
+    for (int c = 0; c < 3; ++c) masks_[c] = U32(m + 4 * c);
+  }
+  masksKnown_ = compression_ == 0 || compression_ == 3;
+  params_.Width = params_.FullWidth = int32_t(std::min<int64_t>(width_, INT32_MAX));
+  params_.Height = params_.FullHeight = int32_t(std::min<int64_t>(height_, INT32_MAX));
+  params_.SetImageCount(1);
+  if (compression_ == 1 || compression_ == 2) params_.BMPCompression = 1;
+  if (compression_ == 0 || compression_ == 3) params_.BMPCompression = 0;
+  switch (bits_) {
+    case 1: params_.BitsPerSample = 1; params_.SamplesPerPixel = 1; break;
+    case 4: params_.BitsPerSample = 4; params_.SamplesPerPixel = 1; break;
+    case 8: params_.BitsPerSample = 8; params_.SamplesPerPixel = 1; break;
+    case 16: params_.BitsPerSample = 5; params_.SamplesPerPixel = 3; break;
+    case 24: params_.BitsPerSample = 8; params_.SamplesPerPixel = 3; break;
+    case 32: params_.BitsPerSample = 8; params_.SamplesPerPixel = 4; break;
+    default: break;
+  }
+  if (dataOffset != 0) {
+    // An offset past the end leaves nothing to decode.
+    if (start_ + int64_t(dataOffset) > stream_.Size()) return false;
+    stream_.SetPosition(start_ + int64_t(dataOffset));
+  }
+  return true;
+}
+
+// The gate before any pixel memory: what the data left can describe.
+bool TBmpReader::Allocate(TIEPixelFormat format) {
+  const int64_t dataLeft = std::max<int64_t>(0, stream_.Size() - stream_.Position());
+  const bool rle = (bits_ == 8 && compression_ == 1) || (bits_ == 4 && compression_ == 2);
+  const int64_t bits = std::max(bits_, 1);
+  const int64_t plausible = rle ? win::SaturatingProduct(dataLeft, kRlePixelsPerByte)
+                                : win::SaturatingProduct(dataLeft, 8) / bits;
+  int64_t rowBytes = 0;
+  if (!win::ImageBufferBytes((width_ * bits + 31) / 32 * 4, height_, 1, rowBytes)) return false;
+  if (!win::ImagePixelsAllowed(width_, height_, plausible)) return false;
+  if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format)) return false;
+  bitmap_.Fill(0);
+  if (format == ie8p) {
+    bitmap_.SetQuantizerColorCount(bits_ == 4 ? 16 : 256);
+    for (int32_t i = 0; i < int32_t(params_.ColorMap.size()); ++i) bitmap_.SetPaletteColor(i, params_.ColorMap[size_t(i)]);
+  }
+  return true;
+}
+
+void TBmpReader::ReadRLE(int64_t blockSize, TIEPixelFormat format) {
+  const int64_t here = stream_.Position();
+  int64_t size = blockSize > 0 ? blockSize - (here - start_) : int64_t(imageSize_);
+  size = std::clamp<int64_t>(size, 0, std::max<int64_t>(0, stream_.Size() - here));
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  size = ReadSome(stream_, data.data(), size);
+  if (bits_ == 8)
+    (format == ie8p ? DecodeBMPRLE8Indexed : DecodeBMPRLE8)(bitmap_, data.data(), size, topDown_, progress_, palette_);
+  else
+    (format == ie8p ? DecodeBMPRLE4Indexed : DecodeBMPRLE4)(bitmap_, data.data(), size, topDown_, progress_, palette_);
+}
+
+bool TBmpReader::ReadPlainRows(TIEPixelFormat format, TIEMask* mask) {
+  const int32_t w = int32_t(width_), h = int32_t(height_);
+  const int64_t rowLen = (int64_t(w) * bits_ + 31) / 32 * 4;
+  std::vector<uint8_t> row(static_cast<size_t>(rowLen));
+  const int rb = IEMaskBitWidth(masks_[0]), gb = IEMaskBitWidth(masks_[1]), bb = IEMaskBitWidth(masks_[2]);
+  bool seen0 = false, seen255 = false, seenOther = false;
+  progress_.Begin(h);
+  for (int32_t k = 0; k < h; ++k) {
+    std::fill(row.begin(), row.end(), 0);
+    const int64_t got = ReadSome(stream_, row.data(), rowLen);
+    if (got == 0) break;
+    const int32_t y = topDown_ ? k : h - 1 - k;
+    uint8_t* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+    const uint8_t* in = row.data();
+    switch (bits_) {
+      case 1: std::memcpy(out, in, size_t((w + 7) / 8)); break;
+      case 4:
+      case 8:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t v = palette_.Index(bits_ == 8 ? in[x] : (x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 15));
+          if (format == ie8p)
+            out[x] = v;
+          else
+            reinterpret_cast<TRGB*>(out)[x] = palette_.Colours[v];
+        }
+        break;
+      case 16:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t p = U16(in + 2 * x);
+          TRGB& c = reinterpret_cast<TRGB*>(out)[x];
+          c.r = ShiftRight(p & masks_[0], gb + bb - (8 - rb));
+          c.g = ShiftRight(p & masks_[1], bb - (8 - gb));
+          c.b = ShiftLeft(p & masks_[2], 8 - bb);
+        }
+        break;
+      case 24: std::memcpy(out, in, size_t(w) * 3); break;
+      case 32: {
+        uint8_t* a = mask ? mask->GetScanline(y) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+          std::memcpy(out + 3 * x, in + 4 * x, 3);
+          if (!a) continue;
+          const uint8_t v = in[4 * x + 3];
+          a[x] = v;
+          seen0 |= v == 0;
+          seen255 |= v == 255;
+          seenOther |= v != 0 && v != 255;
+        }
+        break;
+      }
+      default: break;
+    }
+    if (got < rowLen || progress_.Step()) break;
+  }
+  // Alpha that is all 0 or all 255 says nothing.
+  return seenOther || (seen0 && seen255);
+}
+
+void TBmpReader::Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
+                     bool ignoreAlpha) {
+  if (!ReadHeaders(blockSize, noFileHeader)) {
+    progress_.Abort();
+    return;
+  }
+  if (preview || width_ == 0 || height_ == 0) return;
+  const bool native = params_.NativePixelFormat && (bits_ == 4 || bits_ == 8);
+  const TIEPixelFormat format = bits_ == 1 ? ie1g : native ? ie8p : ie24RGB;
+  if (!Allocate(format)) {
+    progress_.Abort();
+    return;
+  }
+  const bool known = bits_ == 1   ? compression_ == 0
+                     : bits_ == 4 ? compression_ == 0 || compression_ == 2
+                     : bits_ == 8 ? compression_ == 0 || compression_ == 1
+                     : bits_ == 16 ? masksKnown_
+                                   : bits_ == 24 || bits_ == 32;
+  if (!known) return;
+  if (compression_ == 1 || compression_ == 2) {
+    ReadRLE(blockSize, format);
+    return;
+  }
+  TIEMask* mask = nullptr;
+  if (bits_ == 32 && !ignoreAlpha) {
+    if (!alphaMask) alphaMask = std::make_unique<TIEMask>();
+    alphaMask->AllocateBits(int32_t(width_), int32_t(height_), 8);
+    alphaMask->Fill(255);
+    mask = alphaMask.get();
+  }
+  const bool alphaVaries = ReadPlainRows(format, mask);
+  if (mask && !alphaVaries)
+    alphaMask.reset();
+  else if (mask)
+    mask->SetFull(false);
+  if (bits_ == 1 && params_.ColorMap.size() == 2 && params_.ColorMap[0] == TRGB{255, 255, 255} &&
+      params_.ColorMap[1] == TRGB{0, 0, 0})
+    InvertBitmapBits(bitmap_);
+}
+
+}  // namespace
+
+void DecodeBMPRLE8(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown, TIECodecProgress& Progress,
+                   const TBMPPalette& Palette) {
+  DecodeRLEColours<false>(Bitmap, Data, Size, TopDown, Progress, Palette);
+}
+void DecodeBMPRLE8Indexed(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown,
+                          TIECodecProgress& Progress, const TBMPPalette& Palette) {
+  DecodeRLEIndexes<false>(Bitmap, Data, Size, TopDown, Progress, Palette);
+}
+void DecodeBMPRLE4(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown, TIECodecProgress& Progress,
+                   const TBMPPalette& Palette) {
+  DecodeRLEColours<true>(Bitmap, Data, Size, TopDown, Progress, Palette);
+}
+void DecodeBMPRLE4Indexed(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown,
+                          TIECodecProgress& Progress, const TBMPPalette& Palette) {
+  DecodeRLEIndexes<true>(Bitmap, Data, Size, TopDown, Progress, Palette);
+}
+
+void ReadBMPStream(TStream& Stream, TIEBitmap& Bitmap, int64_t BlockSize, TIOParamsVals& IOParams,
+                   TIECodecProgress& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TIEMask>& AlphaMask,
+                   bool IgnoreAlpha) {
+  try {
+    TBmpReader reader(Stream, Bitmap, IOParams, Progress);
+    reader.Run(BlockSize, Preview, NoFileHeader, AlphaMask, IgnoreAlpha);
+  } catch (...) {
+    Progress.Abort();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+template <bool Nibbles>
+int32_t EncodeRow(const uint8_t* idx, int32_t w, uint8_t* out) {
+  int32_t o = 0;
+  const auto flush = [&](int32_t from, int32_t to) {
+    while (from < to) {
+      const int32_t n = std::min(to - from, 255);
+      const uint8_t* v = idx + from;
+      if (n == 1) {
+        out[o++] = 1;
+        out[o++] = Nibbles ? uint8_t(v[0] << 4) : v[0];
+      } else if (n == 2 && !Nibbles) {
+        out[o++] = 1;
+        out[o++] = v[0];
+        out[o++] = 1;
+        out[o++] = v[1];
+      } else if (n == 2) {
+        out[o++] = 2;
+        out[o++] = uint8_t(v[0] << 4 | (v[1] & 15));
+      } else {
+        out[o++] = 0;
+        out[o++] = uint8_t(n);
+        int32_t bytes = 0;
+        if (Nibbles) {
+          for (int32_t i = 0; i < n; i += 2, ++bytes)
+            out[o++] = uint8_t(v[i] << 4 | (i + 1 < n ? v[i + 1] & 15 : 0));
+        } else {
+          for (int32_t i = 0; i < n; ++i, ++bytes) out[o++] = v[i];
+        }
+        if (bytes % 2) out[o++] = 0;
+      }
+      from += n;
+    }
+  };
+  int32_t pending = 0;
+  int32_t p = 0;
+  while (p < w) {
+    if (p - pending > 255) {
+      flush(pending, pending + 255);
+      pending += 255;
+    }
+    if (p == w - 1 || idx[p] != idx[p + 1]) {
+      ++p;
+      continue;
+    }
+    flush(pending, p);
+    int32_t n = 1;
+    while (p + n < w && n < 255 && idx[p + n] == idx[p]) ++n;
+    out[o++] = uint8_t(n);
+    out[o++] = Nibbles ? uint8_t(idx[p] << 4 | (idx[p] & 15)) : idx[p];
+    p += n;
+    pending = p;
+  }
+  flush(pending, w);
+  out[o++] = 0;
+  out[o++] = 0;
+  return o;
+}
+
+class TBmpWriter {
+public:
+  TBmpWriter(TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& pr, bool saveAlpha)
+      : stream_(s), bitmap_(b), params_(p), progress_(pr), saveAlpha_(saveAlpha) {}
+  void Run();
+
+private:
+  void Put(const void* data, int64_t length) {
+    if (!error_) IEStreamWriteChecked(stream_, error_, data, int32_t(length));
+    if (error_) progress_.Abort();
+  }
+  void Put16(uint16_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Put(b, 2);
+  }
+  void Put32(uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    Put(b, 4);
+  }
+  void WriteInfoHeader(int32_t bits, uint32_t imageSize);
+  TIEBitmap& Source24();
+  TIEBitmap& PaletteSource(int32_t bits);
+  TIEBitmap& BilevelSource();
+  void WritePalette();
+  void WriteRows(TIEBitmap& src, int32_t bits);
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& params_;
+  TIECodecProgress& progress_;
+  const bool saveAlpha_;
+  bool error_ = false;
+  bool core_ = false;
+  uint32_t headerSize_ = 40;
+  bool rle_ = false;
+  std::unique_ptr<TIEBitmap> copy_;
+  std::unique_ptr<TIEQuantizer> quantizer_;
+  std::vector<TRGB> palette_;
+};
+
+uint32_t PixelsPerMetreOf(int32_t dpi) { return uint32_t(int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0))); }
+
+void TBmpWriter::WriteInfoHeader(int32_t bits, uint32_t imageSize) {
+  const int32_t w = bitmap_.GetWidth(), h = bitmap_.GetHeight();
+  Put32(headerSize_);
+  if (core_) {
+    Put16(uint16_t(w));
+    Put16(uint16_t(h));
+    Put16(1);
+    Put16(uint16_t(bits));
+    return;
+  }
+  Put32(uint32_t(w));
+  Put32(uint32_t(h));
+  Put16(1);
+  Put16(uint16_t(bits));
+  Put32(rle_ ? (bits == 4 ? 2 : 1) : 0);
+  Put32(imageSize);
+  Put32(PixelsPerMetreOf(params_.DpiX()));
+  Put32(PixelsPerMetreOf(params_.DpiY()));
+  const int32_t shown = bits == 0 ? 0 : bits <= 8 ? 1 << bits : 0;
+  Put32(uint32_t(shown));
+  // Colours important as the format's writers have always put it.
+  Put32(bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : bits == 24 ? 16777216 : bits == 32 ? 1 : 0);
+  if (headerSize_ == 64) {
+    const uint8_t zero[24] = {};
+    Put(zero, 24);
+  }
+}
+
+TIEBitmap& TBmpWriter::Source24() {
+  if (bitmap_.GetPixelFormat() == ie24RGB) return bitmap_;
+  if (!copy_) {
+    copy_ = std::make_unique<TIEBitmap>();
+    copy_->Assign(&bitmap_);
+    copy_->SetPixelFormat(ie24RGB);
+  }
+  return *copy_;
+}
+
+// 4 and 8 bits: the bitmap when it is ie8p (with indexes that fit) or
+// ie24RGB, else an ie24RGB copy; the palette from the quantizer, its unset
+// entries zero.
+TIEBitmap& TBmpWriter::PaletteSource(int32_t bits) {
+  TIEBitmap* src = &bitmap_;
+  if (bitmap_.GetPixelFormat() == ie8p && bits == 4) {
+    // Indexes past 15 cannot be packed: such a bitmap is reduced like a 24-bit one.
+    for (int32_t y = 0; y < bitmap_.GetHeight() && src == &bitmap_; ++y) {
+      const auto* row = static_cast<const uint8_t*>(bitmap_.GetScanline(y));
+      if (*std::max_element(row, row + bitmap_.GetWidth()) > 15) src = &Source24();
+    }
+  } else if (bitmap_.GetPixelFormat() != ie8p) {
+    src = &Source24();
+  }
+  palette_.assign(size_t(1) << bits, TRGB{});
+  quantizer_ = std::make_unique<TIEQuantizer>(*src, palette_.data(), 1 << bits);
+  return *src;
+}
+
+// 1 bit: ie1g as it is (black, white), the two colours of a two-colour
+// picture, or an ie1g copy (black, white).
+TIEBitmap& TBmpWriter::BilevelSource() {
+  palette_ = {TRGB{}, TRGB{255, 255, 255}};
+  if (bitmap_.GetPixelFormat() == ie1g) return bitmap_;
+  TRGB c0{}, c1{};
+  copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
+  if (copy_) {
+    palette_ = {c0, c1};
+    return *copy_;
+  }
+  copy_ = std::make_unique<TIEBitmap>();
+  copy_->Assign(&bitmap_);
+  copy_->SetPixelFormat(ie1g);
+  return *copy_;
+}
+
+void TBmpWriter::WritePalette() {
+  params_.FreeColorMap();
+  params_.ColorMap = palette_;
+  for (const TRGB& c : palette_) {
+    const uint8_t e[4] = {c.b, c.g, c.r, 0};
+    Put(e, core_ ? 3 : 4);
+  }
+}
+
+void TBmpWriter::WriteRows(TIEBitmap& src, int32_t bits) {
+  const int32_t w = src.GetWidth(), h = src.GetHeight();
+  const int64_t rowLen = (int64_t(w) * bits + 31) / 32 * 4;
+  std::vector<uint8_t> row(static_cast<size_t>(rowLen));
+  std::vector<uint8_t> indexes(static_cast<size_t>(w));
+  std::vector<uint8_t> codes(rle_ ? static_cast<size_t>(w) * 10 + 2 : 0);
+  progress_.Begin(h);
+  for (int32_t y = h - 1; y >= 0; --y) {
+    std::fill(row.begin(), row.end(), 0);
+    const void* line = src.GetScanline(y);
+    if (bits == 4 || bits == 8) {
+      if (src.GetPixelFormat() == ie8p)
+        std::copy_n(static_cast<const uint8_t*>(line), w, indexes.begin());
+      else
+        quantizer_->ColorsToIndexes(static_cast<const TRGB*>(line), indexes.data(), w);
+    }
+    if (rle_) {
+      const int32_t n = bits == 8 ? EncodeBMPRLE8Row(indexes.data(), w, codes.data())
+                                  : EncodeBMPRLE4Row(indexes.data(), w, codes.data());
+      Put(codes.data(), n);
+    } else {
+      switch (bits) {
+        case 1: std::memcpy(row.data(), line, size_t((w + 7) / 8)); break;
+        case 4:
+          for (int32_t x = 0; x < w; ++x) row[size_t(x / 2)] |= uint8_t((indexes[size_t(x)] & 15) << (x % 2 ? 0 : 4));
+          break;
+        case 8: std::copy(indexes.begin(), indexes.end(), row.begin()); break;
+        case 24: std::memcpy(row.data(), line, size_t(w) * 3); break;
+        case 32:
+          for (int32_t x = 0; x < w; ++x) {
+            std::memcpy(row.data() + 4 * x, static_cast<const TRGB*>(line) + x, 3);
+            row[size_t(4 * x + 3)] = saveAlpha_ ? bitmap_.GetAlpha(x, y) : 255;
+          }
+          break;
+        default: break;
+      }
+      Put(row.data(), rowLen);
+    }
+    if (progress_.Step()) return;
+  }
+  if (rle_) {
+    const uint8_t end[2] = {0, 1};
+    Put(end, 2);
+  }
+}
+
+void TBmpWriter::Run() {
+  const int32_t bits = params_.BitsPerSample == 1 || params_.BitsPerSample == 4 ? params_.BitsPerSample
+                       : params_.SamplesPerPixel == 1                           ? 8
+                       : bitmap_.HasAlphaChannel()                              ? 32
+                                                                                : 24;
+  // The core header holds 16-bit sizes; a larger picture gets the 40-byte one.
+  core_ = params_.BMPVersion == 2 && bitmap_.GetWidth() <= 0xFFFF && bitmap_.GetHeight() <= 0xFFFF;
+  headerSize_ = core_ ? 12 : params_.BMPVersion == 3 ? 64 : 40;
+  rle_ = !core_ && params_.BMPCompression == 1 && (bits == 4 || bits == 8);
+  const int64_t start = stream_.Position();
+  uint8_t fileHeader[14] = {'B', 'M'};
+  Put(fileHeader, 14);
+  WriteInfoHeader(0, 0);
+  TIEBitmap* src = &bitmap_;
+  if (bits == 1) {
+    src = &BilevelSource();
+    WritePalette();
+  } else if (bits == 4 || bits == 8) {
+    src = &PaletteSource(bits);
+    WritePalette();
+  } else {
+    src = &Source24();
+  }
+  const int64_t dataStart = stream_.Position();
+  WriteRows(*src, bits);
+  if (progress_.Aborted()) return;
+  const int64_t end = stream_.Position();
+  stream_.SetPosition(start);
+  Put(fileHeader, 2);
+  Put32(uint32_t(end - start));
+  Put32(0);
+  Put32(uint32_t(dataStart - start));
+  WriteInfoHeader(bits, uint32_t(end - dataStart));
+  stream_.SetPosition(end);
+}
+
+}  // namespace
+
+void WriteBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
+                    bool SaveAlpha) {
+  TBmpWriter writer(Stream, Bitmap, IOParams, Progress, SaveAlpha);
+  writer.Run();
+}
+
+int32_t EncodeBMPRLE8Row(const uint8_t* Indices, int32_t Width, uint8_t* Out) {
+  return EncodeRow<false>(Indices, Width, Out);
+}
+int32_t EncodeBMPRLE4Row(const uint8_t* Indices, int32_t Width, uint8_t* Out) {
+  return EncodeRow<true>(Indices, Width, Out);
+}
