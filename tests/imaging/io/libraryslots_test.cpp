@@ -35,9 +35,10 @@ TEST(LibrarySlots, AnEmptySlotRaisesAnErrorThatNamesIt) {
        }},
       {"IEColorRowProfileTransform",
        [] {
+         // Made first: the first record of a program installs the slot.
+         TIOParamsVals params;
          const TValueScope<bool> managed(IEColorManagement, true);
          const TValueScope<decltype(IEColorRowProfileTransform)> empty(IEColorRowProfileTransform, nullptr);
-         TIOParamsVals params;
          uint8_t in[3] = {1, 2, 3}, out[3] = {};
          IEConvertColorRow(in, iecrRGB, out, iecrBGR, 1, &params);
        }},
