@@ -480,8 +480,11 @@ void TsiCustomLang::CleanList(TStrings* list, TStringsType kind) {
                        : kind == stHints    ? HasProperty(owner, "Hint", siStringKinds)
                                             : HasProperty(owner, "Font", siClassKinds, "TFont");
       // Only the owner's own line is kept: a form without a hint has none, and
-      // its first line is then a component's, checked like the others.
-      if (has && SameText(BeforeFirst(list->Strings(0), d), ownerClass)) {
+      // its first line is then a component's, checked like the others. Files of
+      // the older key form name the owner's line by the form's name.
+      const std::string first = BeforeFirst(list->Strings(0), d);
+      const bool ownersLine = SameText(first, ownerClass) || (!owner->Name().empty() && first == owner->Name());
+      if (has && ownersLine) {
         if (TakesTextFromAction(owner, kind))
           list->Delete(0);
         else
