@@ -412,7 +412,11 @@ void TdxBar::SetVisible(bool Value) {
   if (m && !ManagerDestroying() && m->OnBarVisibleChange) m->OnBarVisibleChange(m, this);
 }
 
-TClass TdxBar::GetBarControlClass() { return TdxBarControl::StaticClass(); }
+TClass TdxBar::GetBarControlClass() {
+  TdxDockControl* dock = GetRealDockControl();
+  TClass cls = dock ? dock->GetBarControlClass() : nullptr;
+  return cls ? cls : TdxBarControl::StaticClass();
+}
 
 TCustomdxBarControl* TdxBar::CreateBarControl() {
   TClass cls = GetBarControlClass();

@@ -10,9 +10,11 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarApplicationMenu.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarComponents.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarLabels.h"
@@ -45,6 +47,8 @@ const TdxBarItemClassRow kItemClasses[] = {
      &Make<TdxBarContainerItemControl>},
     {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false, &Make<TdxBarCustomStaticControl>},
     {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true, &Make<TdxBarSeparatorControl>},
+    {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false,
+     &Make<TdxBarApplicationMenuButtonControl>},
 };
 
 // The maker the item links call: the row naming the control class makes it.
@@ -190,6 +194,7 @@ void dxBarUnitStop() {
   MarkBarUnitFinalizing();
   FreeNavigationController();
   FreeItemClassRegistry();
+  FreeDesignControllerInstance();
   FreeSharedFlatPainter();
   FreeDitherBrush();
   FreeBarManagerList();
