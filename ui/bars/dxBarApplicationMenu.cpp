@@ -196,7 +196,7 @@ void TdxBarExtraPaneDockControl::ArrangeRows() {
 
 TdxBarApplicationMenuControl* TdxBarExtraPaneControl::GetApplicationMenu() const {
   TdxBar* bar = Bar();
-  TdxDockControl* dock = bar ? bar->DockedDockControl() : nullptr;
+  TdxDockControl* dock = bar ? bar->GetDockControl() : nullptr;
   return dock ? dynamic_cast<TdxBarApplicationMenuControl*>(dock->Parent()) : nullptr;
 }
 

@@ -1,0 +1,281 @@
+// The application menu window: the extra pane's width and place, the bottom
+// button row, the internal items that mirror external buttons, and the
+// accelerator search over the three regions.
+#include "ui/bars/dxBarApplicationMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/bars/menu_window_doubles.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubItems.h"
+
+using namespace bartest;
+
+namespace {
+
+// Room for the button row below the entries, as an application-menu look gives it.
+class TAppMenuPainter : public TdxBarPainter {
+public:
+  using TdxBarPainter::TdxBarPainter;
+  TRect AppMenuMargins() override { return TRect(0, 0, 0, 30); }
+};
+
+// The owner of an application menu's links: the component this program does
+// not have, with its Buttons, ExtraPane settings and pane entries.
+class TTestApplicationMenu : public TdxBarPopupMenu, public IdxBarApplicationMenu {
+public:
+  explicit TTestApplicationMenu(TComponent* AOwner) : TdxBarPopupMenu(AOwner) {}
+  TdxBarSubMenuControl* CreateSubMenuControl() override {
+    auto* window = new TdxBarApplicationMenuControl(BarManager());
+    window->SetPainter(&Painter);
+    return window;
+  }
+  TdxBarApplicationMenuButtons* GetButtons() override { return &Buttons; }
+  int32_t GetExtraPaneWidth() override { return PaneWidth; }
+  double GetExtraPaneWidthRatio() override { return PaneRatio; }
+  TdxBarExtraPaneListItem* GetExtraPaneListItem() override { return PaneList; }
+  int32_t GetExtraPaneItemCount() override { return int32_t(Entries.size()); }
+  TdxBarExtraPaneEntry* GetExtraPaneItem(int32_t AIndex) override { return Entries.at(size_t(AIndex)).get(); }
+  TComponent* GetOwnerComponent() override { return Owner(); }
+
+  TAppMenuPainter Painter{nullptr};
+  TdxBarApplicationMenuButtons Buttons{this};
+  int32_t PaneWidth = 0;
+  double PaneRatio = 0.5;
+  TdxBarExtraPaneListItem* PaneList = nullptr;
+  std::vector<std::unique_ptr<TdxBarExtraPaneEntry>> Entries;
+};
+
+class ApplicationMenuTest : public MenuWindowFormTest {
+protected:
+  void TearDown() override {
+    if (menu_ && menu_->ItemLinks()->BarControl) WindowOf(menu_->ItemLinks())->CloseMenu();
+    Pump();
+    MenuWindowFormTest::TearDown();
+  }
+  // An application menu with the column entries given.
+  TTestApplicationMenu* NewAppMenu(const std::vector<std::string>& AColumn) {
+    menu_ = new TTestApplicationMenu(form.get());
+    for (const std::string& caption : AColumn) menu_->ItemLinks()->Add()->SetItem(NewButton(caption));
+    return menu_;
+  }
+  TdxBarApplicationMenuButton* AddButton(const std::string& ACaption, int32_t AWidth = 0) {
+    TdxBarApplicationMenuButton* b = menu_->Buttons.Add();
+    b->SetItem(NewButton(ACaption));
+    b->SetWidth(AWidth);
+    return b;
+  }
+  TdxBarApplicationMenuControl* OpenAppMenu() {
+    return dynamic_cast<TdxBarApplicationMenuControl*>(Open(menu_, 100, 100));
+  }
+  TTestApplicationMenu* menu_ = nullptr;
+};
+
+TEST_F(ApplicationMenuTest, ThePaneWidthComesFromTheWidthOrTheRatioOfTheColumn) {
+  struct Row {
+    const char* Name;
+    int32_t Width;
+    double Ratio;
+    bool Customizing;
+  };
+  const Row rows[] = {
+      {"ratio of the column", 0, 0.5, false},
+      {"width scaled by the entry height", 40, 0.5, false},
+      {"no width, no ratio", 0, 0.0, false},
+      {"negative width", -30, 0.5, false},
+      {"huge width", 1000000000, 0.5, false},
+      {"NaN ratio", 0, std::nan(""), false},
+      {"customizing", 40, 0.5, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Manager()->SetCustomizingFlag(row.Customizing);
+    NewAppMenu({"Open", "Save as picture"});
+    menu_->PaneWidth = row.Width;
+    menu_->PaneRatio = row.Ratio;
+    TdxBarApplicationMenuControl* window = OpenAppMenu();
+    ASSERT_NE(window, nullptr);
+    TSize column;
+    window->CalcItemsSize(column);
+    if (column.cx == 0) column.cx = 100;
+    int32_t expected = 0;
+    if (!row.Customizing) {
+      const double minHeight = window->Painter()->SubMenuItemMinHeight();
+      const double wanted = row.Width != 0 ? std::round(double(row.Width) * window->ItemHeight() / minHeight)
+                                           : std::nearbyint(row.Ratio * column.cx);
+      expected = std::isnan(wanted) || wanted < 0 ? 0 : int32_t(std::min<double>(wanted, 16384));
+    }
+    EXPECT_EQ(window->ExtraPaneWidth(), expected);
+    // The column keeps its own width; the pane takes the rest of the layout.
+    EXPECT_EQ(window->LayoutRect().Width(), column.cx);
+    EXPECT_EQ(window->ExtraPaneRect().Width(), expected);
+    if (!row.Customizing) EXPECT_EQ(window->ExtraPaneRect().Left, window->LayoutRect().Right);
+    EXPECT_EQ(window->GetExtraPaneDockControl() == nullptr, row.Customizing);
+    TRect placement;
+    EXPECT_EQ(window->GetPopupPlacementRect(placement), expected > 0) << "a sub-menu covers the pane";
+    if (expected > 0) {
+      const TPoint origin = window->ClientToScreen(window->ExtraPaneRect().TopLeft());
+      EXPECT_EQ(placement, TRect(origin.X, origin.Y, origin.X + expected, origin.Y + window->ExtraPaneRect().Height()));
+    }
+    window->CloseMenu();
+    Pump();
+    delete menu_;
+    menu_ = nullptr;
+    Manager()->SetCustomizingFlag(false);
+  }
+}
+
+TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
+  NewAppMenu({"Open", "Print"});
+  menu_->PaneWidth = 60;
+  AddButton("Options", 70);
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  TdxBarPainter* painter = window->Painter();
+  const TRect sub = painter->SubMenuClientMargins();
+  // The look's margins grow with the window's scale.
+  const auto scaled = [window](int32_t AValue) { return int32_t(std::nearbyint(AValue * window->ScaleFactor())); };
+  const TRect m = painter->AppMenuMargins();
+  const TRect app(scaled(m.Left), scaled(m.Top), scaled(m.Right), scaled(m.Bottom));
+  const TRect client = window->ClientRect();
+  const TRect inner(client.Left + sub.Left, client.Top + sub.Top, client.Right - sub.Right, client.Bottom - sub.Bottom);
+  const TRect layout(inner.Left + app.Left, inner.Top + app.Top, inner.Right - app.Right, inner.Bottom - app.Bottom);
+  const int32_t pane = window->ExtraPaneWidth();
+  ASSERT_GT(pane, 0);
+  EXPECT_EQ(window->ButtonsRect(), TRect(layout.Left, layout.Bottom + 4, layout.Right + 1, inner.Bottom - 1));
+  EXPECT_EQ(window->ExtraPaneRect(), TRect(layout.Right - pane, layout.Top, layout.Right, layout.Bottom));
+  EXPECT_EQ(window->LayoutRect(), TRect(layout.Left, layout.Top, layout.Right - pane, layout.Bottom));
+  // The pane's dock site covers the pane, and its single toolbar window the dock site.
+  TdxBarExtraPaneDockControl* dock = window->ExtraPaneDock();
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->BoundsRect(), window->ExtraPaneRect());
+  auto* paneWindow = dynamic_cast<TdxBarExtraPaneControl*>(window->ExtraPaneBar()->GetControl());
+  ASSERT_NE(paneWindow, nullptr) << "the pane's toolbar shows in its own window class";
+  EXPECT_EQ(paneWindow->GetApplicationMenu(), window);
+  EXPECT_EQ(paneWindow->BoundsRect(), dock->ClientRect());
+  EXPECT_EQ(paneWindow->LayoutRect().Left, paneWindow->ClientRect().Left + 2);
+  // The one button stands at the row's right end.
+  TdxBarItemLink* button = window->GetButtonLinks()->GetItem(0);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->ItemRect().Right, window->ButtonsRect().Right);
+  EXPECT_EQ(button->ItemRect().Top, window->ButtonsRect().Top);
+}
+
+TEST_F(ApplicationMenuTest, TheButtonRowLeavesOutWhatDoesNotFitAndIsRightAligned) {
+  struct Row {
+    const char* Name;
+    std::vector<int32_t> Widths;
+    int32_t RowWidth;
+    std::vector<TRect> Expected;  // empty rectangle: left out
+  };
+  const std::vector<Row> rows = {
+      {"all fit", {50, 60, 70}, 200, {{8, 0, 58, 20}, {64, 0, 124, 20}, {130, 0, 200, 20}}},
+      {"the third does not fit", {50, 60, 70}, 150, {{34, 0, 84, 20}, {90, 0, 150, 20}, {}}},
+      {"the second does not fit, the third would", {50, 120, 10}, 150, {{100, 0, 150, 20}, {}, {}}},
+      {"wider than the row", {300, 40}, 200, {{}, {}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    NewAppMenu({"Open"});
+    for (size_t i = 0; i < row.Widths.size(); ++i) AddButton("Button " + std::to_string(i), row.Widths[i]);
+    TdxBarApplicationMenuControl* window = OpenAppMenu();
+    ASSERT_NE(window, nullptr);
+    auto* links = static_cast<TdxBarApplicationMenuButtonItemLinks*>(window->GetButtonLinks());
+    ASSERT_EQ(links->Count(), int32_t(row.Widths.size()));
+    for (size_t i = 0; i < row.Widths.size(); ++i) {
+      TdxBarItemLink* link = links->GetItem(int32_t(i));
+      if (!link->Control()) link->CreateControl();
+      ASSERT_NE(link->Control(), nullptr);
+      ASSERT_EQ(link->Control()->GetWidth(), row.Widths[i]) << "a button is as wide as its Width";
+    }
+    links->LayoutButtons(TRect(0, 0, row.RowWidth, 20));
+    for (size_t i = 0; i < row.Expected.size(); ++i)
+      EXPECT_EQ(links->GetItem(int32_t(i))->ItemRect(), row.Expected[i]) << "button " << i;
+    window->CloseMenu();
+    Pump();
+    delete menu_;
+    menu_ = nullptr;
+  }
+}
+
+TEST_F(ApplicationMenuTest, AButtonMirrorsItsExternalButtonAndStaysOutOfTheManagersItems) {
+  NewAppMenu({"Open"});
+  TdxBarButton* external = NewButton("Exit");
+  external->SetHint("Leaves the viewer");
+  TdxBarApplicationMenuButton* button = menu_->Buttons.Add();
+  button->SetItem(external);
+  TdxBarApplicationMenuButtonItem* internal = button->InternalItem();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_LT(Manager()->ItemList()->IndexOf(internal), 0) << "no item list of the manager shows it";
+  EXPECT_EQ(internal->Caption(), "Exit");
+  EXPECT_EQ(internal->Hint(), "Leaves the viewer");
+  EXPECT_EQ(internal->Visible(), ivAlways);
+  // A change of the external button reaches the internal item.
+  external->SetCaption("Quit");
+  EXPECT_EQ(internal->Caption(), "Quit");
+  // A click on the internal item is the external button's click.
+  std::vector<TObject*> senders;
+  external->OnClick = [&senders](TObject* ASender) { senders.push_back(ASender); };
+  internal->OnClick(internal);
+  EXPECT_EQ(senders, std::vector<TObject*>{external});
+  // Clearing Item hides the internal item and empties it.
+  button->SetItem(nullptr);
+  EXPECT_EQ(internal->Visible(), ivNever);
+  EXPECT_EQ(internal->Caption(), "");
+  EXPECT_EQ(internal->Hint(), "");
+  EXPECT_TRUE(internal->Enabled());
+  internal->OnClick(internal);
+  EXPECT_EQ(senders.size(), 1u);
+}
+
+TEST_F(ApplicationMenuTest, AnExternalButtonFreedWhileTheMenuShowsLeavesAHiddenButton) {
+  NewAppMenu({"Open"});
+  TdxBarApplicationMenuButton* button = AddButton("Exit", 60);
+  TdxBarApplicationMenuButton* kept = AddButton("Options", 60);
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetButtonLinks()->GetVisibleItemCount(), 2);
+  delete button->Item();
+  Pump();
+  EXPECT_EQ(button->Item(), nullptr);
+  EXPECT_EQ(button->InternalItem()->Visible(), ivNever);
+  EXPECT_EQ(window->GetButtonLinks()->GetVisibleItemCount(), 1);
+  window->Recalculate();
+  window->Invalidate();
+  Pump();
+  EXPECT_EQ(kept->InternalItem()->GetLink(0)->ItemRect().Right, window->ButtonsRect().Right);
+  // The internal items go with their buttons, each once.
+  window->CloseMenu();
+  Pump();
+  menu_->Buttons.Clear();
+}
+
+TEST_F(ApplicationMenuTest, AnAcceleratorSearchesTheColumnThePaneAndTheButtonsInTurn) {
+  NewAppMenu({"&Apple", "Open"});
+  AddButton("&Abort", 60);
+  AddButton("&Quit", 60);
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  TdxBarItemLink* apple = window->ItemLinks()->GetItem(0);
+  TdxBarItemLink* abort = window->GetButtonLinks()->GetItem(0);
+  bool another = false;
+  // Without a current link the search starts after the column's first entry.
+  EXPECT_EQ(window->FindAccelLinkEx('A', {}, another, nullptr), abort);
+  EXPECT_TRUE(another) << "two entries share the key";
+  EXPECT_EQ(window->FindAccelLinkEx('A', {}, another, abort), apple) << "after the buttons: the column again";
+  EXPECT_EQ(window->FindAccelLinkEx('A', {}, another, apple), abort);
+  EXPECT_EQ(window->FindAccelLinkEx('Q', {}, another, nullptr), window->GetButtonLinks()->GetItem(1));
+  EXPECT_FALSE(another);
+  EXPECT_EQ(window->FindAccelLinkEx('Z', {}, another, nullptr), nullptr);
+  // A disabled match is none.
+  window->GetButtonLinks()->GetItem(1)->GetItem()->SetEnabled(false);
+  EXPECT_EQ(window->FindAccelLinkEx('Q', {}, another, nullptr), nullptr);
+}
+
+}  // namespace
