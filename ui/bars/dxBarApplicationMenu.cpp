@@ -200,6 +200,10 @@ TdxBarApplicationMenuControl* TdxBarExtraPaneControl::GetApplicationMenu() const
   return dock ? dynamic_cast<TdxBarApplicationMenuControl*>(dock->Parent()) : nullptr;
 }
 
+TdxBarExtraPaneControl::~TdxBarExtraPaneControl() {
+  if (controlsExist_) DestroyControls();
+}
+
 void TdxBarExtraPaneControl::Recalculate() {
   if (!controlsExist_) CreateControls();
   TdxBarControl::Recalculate();

@@ -124,6 +124,8 @@ class TdxBarExtraPaneControl : public TdxBarControl {
   DX_COMPONENT_CLASS(TdxBarExtraPaneControl, TdxBarControl)
 public:
   explicit TdxBarExtraPaneControl(TComponent* AOwner) : TdxBarControl(AOwner) {}
+  // Its own DoDestroyControls hands the expanded entries back to the list item.
+  ~TdxBarExtraPaneControl() override;
   // The parent window of its dock site; null when it has none.
   TdxBarApplicationMenuControl* GetApplicationMenu() const;
   bool ControlsExist() const { return controlsExist_; }

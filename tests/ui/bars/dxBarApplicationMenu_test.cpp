@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/ui/bars/menu_window_doubles.h"
+#include "platform/classes/strings.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarSubItems.h"
@@ -74,6 +75,13 @@ protected:
   TdxBarApplicationMenuControl* OpenAppMenu() {
     return dynamic_cast<TdxBarApplicationMenuControl*>(Open(menu_, 100, 100));
   }
+  // For the next row of a table.
+  void CloseAndFree(TdxBarApplicationMenuControl* AWindow) {
+    AWindow->CloseMenu();
+    Pump();
+    delete menu_;
+    menu_ = nullptr;
+  }
   TTestApplicationMenu* menu_ = nullptr;
 };
 
@@ -123,10 +131,7 @@ TEST_F(ApplicationMenuTest, ThePaneWidthComesFromTheWidthOrTheRatioOfTheColumn) 
       const TPoint origin = window->ClientToScreen(window->ExtraPaneRect().TopLeft());
       EXPECT_EQ(placement, TRect(origin.X, origin.Y, origin.X + expected, origin.Y + window->ExtraPaneRect().Height()));
     }
-    window->CloseMenu();
-    Pump();
-    delete menu_;
-    menu_ = nullptr;
+    CloseAndFree(window);
     Manager()->SetCustomizingFlag(false);
   }
 }
@@ -135,6 +140,13 @@ TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
   NewAppMenu({"Open", "Print"});
   menu_->PaneWidth = 60;
   AddButton("Options", 70);
+  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
+  menu_->PaneList->SetBarManager(Manager());
+  for (const char* text : {"left.mpo", "right.jps"}) {
+    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
+    menu_->Entries.back()->DisplayText = text;
+  }
+  menu_->PaneList->Items()->Add("stale entry");
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   TdxBarPainter* painter = window->Painter();
@@ -160,6 +172,18 @@ TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
   EXPECT_EQ(paneWindow->GetApplicationMenu(), window);
   EXPECT_EQ(paneWindow->BoundsRect(), dock->ClientRect());
   EXPECT_EQ(paneWindow->LayoutRect().Left, paneWindow->ClientRect().Left + 2);
+  // The pane's list item was refilled from the entries and is the pane toolbar's link.
+  TStrings* shown = menu_->PaneList->Items();
+  ASSERT_EQ(shown->Count(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(shown->Strings(i), menu_->Entries[size_t(i)]->DisplayText);
+    EXPECT_EQ(shown->Objects(i), menu_->Entries[size_t(i)].get());
+  }
+  TdxBarItemLinks* paneLinks = window->GetExtraPaneLinks();
+  ASSERT_NE(paneLinks, nullptr);
+  bool listed = false;
+  for (int32_t i = 0; i < paneLinks->Count(); ++i) listed = listed || paneLinks->GetItem(i)->GetItem() == menu_->PaneList;
+  EXPECT_TRUE(listed);
   // The one button stands at the row's right end.
   TdxBarItemLink* button = window->GetButtonLinks()->GetItem(0);
   ASSERT_NE(button, nullptr);
@@ -197,10 +221,7 @@ TEST_F(ApplicationMenuTest, TheButtonRowLeavesOutWhatDoesNotFitAndIsRightAligned
     links->LayoutButtons(TRect(0, 0, row.RowWidth, 20));
     for (size_t i = 0; i < row.Expected.size(); ++i)
       EXPECT_EQ(links->GetItem(int32_t(i))->ItemRect(), row.Expected[i]) << "button " << i;
-    window->CloseMenu();
-    Pump();
-    delete menu_;
-    menu_ = nullptr;
+    CloseAndFree(window);
   }
 }
 
