@@ -608,6 +608,7 @@ void TdxBarControl::Resize() {
   if (HasState(bcsDestructionStarted) || IsDestroying()) return;
   CalcItemPositions();
   CalcViewInfo();
+  if (HasCaptionButtons()) CaptionButtonsChanged();
 }
 
 void TdxBarControl::Rebuild(bool ARecreate) {

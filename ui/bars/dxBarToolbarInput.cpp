@@ -8,6 +8,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarSubItems.h"
 #include "ui/bars/dxBarToolbarControl.h"
@@ -169,7 +170,9 @@ void TdxBarControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarI
   TCustomdxBarControl::DoMouseMove(AShift, AClientPoint, AControl);
   if (!self.Alive()) return;
   if (markTracks && !IsPointInMark(AClientPoint) && GetMarkState() == 1) SetMarkState(0);
-  if (self.Alive()) TrackCloseButtonLook(AClientPoint);
+  if (!self.Alive()) return;
+  TrackCloseButtonLook(AClientPoint);
+  if (self.Alive() && HasCaptionButtons()) Bar()->CaptionButtons()->UpdateStates(AClientPoint, false);
 }
 
 // A press is what starts menu mode on a toolbar: an inactive bar becomes

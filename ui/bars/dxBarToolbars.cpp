@@ -788,7 +788,10 @@ void TdxBar::SetCaptionButtons(TdxBarCaptionButtons* Value) {
   if (captionButtons_ && Value) captionButtons_->Assign(Value);
 }
 
-void TdxBar::CaptionButtonsChanged() { RebuildFrame(); }
+void TdxBar::CaptionButtonsChanged() {
+  if (auto* window = dynamic_cast<TdxBarControl*>(control_)) window->CaptionButtonsChanged();
+  RebuildFrame();
+}
 
 // ---------------------------------------------------------------- selection
 
