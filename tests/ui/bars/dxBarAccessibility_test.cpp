@@ -647,13 +647,19 @@ protected:
     AccessibilityTest::SetUp();
     if (HasFailure()) return;
     buttons = NavigationBar()->CaptionButtons();
-    // Two buttons at the far end of Navigation's client area, laid out as the toolbar would.
-    const TRect client = Toolbar(NavigationBar())->ClientRect();
+    // Two buttons in Navigation's caption: the bar floats, since a docked
+    // bar shows no caption buttons.
     for (int32_t i = 0; i < 2; ++i) {
       TdxBarCaptionButton* b = buttons->Add();
-      b->SetRect(TRect(client.Right - 30 + 15 * i, 1, client.Right - 17 + 15 * i, 12));
       b->SetOnClick([this, i](TObject*) { Clicks.push_back(i); });
     }
+    NavigationBar()->SetFloatLeft(200);
+    NavigationBar()->SetFloatTop(200);
+    NavigationBar()->SetFloatClientWidth(240);
+    NavigationBar()->SetDockingStyle(dsNone);
+    Pump();
+    ASSERT_NE(Toolbar(NavigationBar()), nullptr);
+    ASSERT_FALSE(buttons->GetItem(0)->Rect().IsEmpty()) << "laid out by the floating window";
     backend_->MouseMove(2, 700);
     Pump();
   }
@@ -713,11 +719,15 @@ TEST_F(CaptionButtonsAccessibilityTest, ASelectedButtonIsHotAndItsKeysClickItOrC
   EXPECT_EQ(Clicks, (std::vector<int32_t>{1, 0}));
 }
 
-TEST_F(CaptionButtonsAccessibilityTest, TabTakesTheButtonsLastFirstAfterTheControlsAndThenLeavesTheDock) {
+TEST_F(CaptionButtonsAccessibilityTest, TabTakesTheButtonsLastFirstAfterTheControlsAndADockedBarHasNone) {
   EXPECT_EQ(HelperOf(Controls(NavigationBar()).back())->GetNextInTabOrder(0), ButtonHelper(1));
   EXPECT_EQ(ButtonHelper(1)->GetNextInTabOrder(0), ButtonHelper(0));
-  EXPECT_EQ(ButtonHelper(0)->GetNextInTabOrder(0), HelperOf(Controls(General()).front())) << "round the dock";
-  EXPECT_EQ(HelperOf(Controls(General()).front())->GetNextInTabOrder(1), ButtonHelper(0));
+  // Docked, the bar shows no caption buttons: Tab passes them by.
+  NavigationBar()->SetDockingStyle(dsTop);
+  Pump();
+  EXPECT_FALSE(ButtonHelper(0)->IsVisible());
+  EXPECT_FALSE(ButtonHelper(1)->IsVisible());
+  EXPECT_NE(HelperOf(Controls(NavigationBar()).back())->GetNextInTabOrder(0), ButtonHelper(1));
 }
 
 TEST_F(CaptionButtonsAccessibilityTest, ButtonKeyTipsDefaultToYAndStandInTheMiddleOfTheRow) {

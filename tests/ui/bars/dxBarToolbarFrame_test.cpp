@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/frame_doubles.h"
 #include "ui/bars/dxBarCaptionButtons.h"
@@ -515,6 +517,43 @@ TEST_F(ToolbarCaptionButtonTest, APressDraggedOffAndReleasedRunsNothing) {
   EXPECT_TRUE(Clicks.empty());
   EXPECT_EQ(win::GetCapture(), nullptr);
   EXPECT_EQ(Button(1)->State(), dxbcbsNormal);
+}
+
+// Each state is drawn in the painter's colours: the caption's background
+// when normal or disabled, the selected (hot) or pressed brush inside the
+// selection frame.
+TEST_F(ToolbarCaptionButtonTest, EachStateIsDrawnInThePaintersColours) {
+  // A brush's colour, as GDI paints it (system-colour brushes included).
+  const auto brushColour = [](win::HBRUSH ABrush) {
+    TBitmap swatch(1, 1);
+    const win::RECT r{0, 0, 1, 1};
+    win::FillRect(swatch.Canvas()->Handle(), &r, ABrush);
+    return win::COLORREF(ColorToRGB(swatch.Canvas()->Pixels(0, 0)));
+  };
+  TdxBarManager* m = window->GetBarManager();
+  const win::COLORREF caption = win::COLORREF(ColorToRGB(painter.BarCaptionBackColor(m && m->IsActive())));
+  struct Row {
+    int32_t State;
+    win::COLORREF Inside;
+  } rows[] = {
+      {dxbcbsNormal, caption},
+      {dxbcbsDisabled, caption},
+      {dxbcbsHot, brushColour(window->GetSelectedItemBrush())},
+      {dxbcbsPressed, brushColour(window->GetDownSelectedItemBrush())},
+  };
+  const TPoint origin = ClientInWindow(window);
+  TRect r = Button(0)->Rect();
+  r.Offset(origin.X, origin.Y);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.State);
+    Button(0)->SetState(row.State);
+    auto picture = std::make_unique<TBitmap>(window->Width(), window->Height());
+    picture->Canvas()->Brush()->SetColor(clFuchsia);
+    picture->Canvas()->FillRect(TRect(0, 0, window->Width(), window->Height()));
+    painter.BarDrawFloatingCaption(window, picture->Canvas()->Handle(), window->GetCaptionRect(), nullptr);
+    EXPECT_EQ(win::COLORREF(ColorToRGB(picture->Canvas()->Pixels((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2))),
+              row.Inside);
+  }
 }
 
 // During the loop the button is pressed while the cursor is over it and hot while it is not.
