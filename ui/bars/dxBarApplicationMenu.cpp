@@ -16,6 +16,7 @@
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
@@ -164,6 +165,40 @@ void TdxBarApplicationMenuButtonItemLinks::LayoutButtons(const TRect& R) {
     r.Offset(shift, 0);
     link->SetItemRect(r);
   }
+}
+
+// ---------------------------------------------------------------- view infos
+
+TObject* TdxBarApplicationMenuControlViewInfo::Make(TObject* AOwner) {
+  auto* bar = dynamic_cast<TCustomdxBarControl*>(AOwner);
+  return bar ? new TdxBarApplicationMenuControlViewInfo(bar) : nullptr;
+}
+
+void TdxBarApplicationMenuControlViewInfo::Calculate() {
+  TdxBarSubMenuControlViewInfo::Calculate();
+  auto* menu = dynamic_cast<TdxBarApplicationMenuControl*>(BarControl());
+  TdxBarItemLinks* buttons = menu ? menu->GetButtonLinks() : nullptr;
+  if (!buttons || ItemControlInfoCount() == 0) return;
+  for (int32_t i = 0; i < buttons->Count(); ++i) {
+    TdxBarItemLink* link = buttons->GetItem(i);
+    TdxBarItemControl* control = link->Control();
+    if (!control || link->ItemRect().IsEmpty()) continue;
+    AppendItemControlInfo(control->ViewInfo());
+    control->ViewInfo()->SetBounds(link->ItemRect());
+  }
+}
+
+TObject* TdxBarExtraPaneControlViewInfo::Make(TObject* AOwner) {
+  auto* bar = dynamic_cast<TCustomdxBarControl*>(AOwner);
+  return bar ? new TdxBarExtraPaneControlViewInfo(bar) : nullptr;
+}
+
+void TdxBarExtraPaneControlViewInfo::CalcSeparator(TdxBarItemLink* ALink) {
+  TCustomdxBarControl* window = BarControl();
+  if (!window || !ALink) return;
+  const TRect r = ALink->ItemRect();
+  const int32_t s = window->GetSeparatorSize();
+  AppendSeparator(TRect(r.Left, r.Top - s, r.Right, r.Top), 0, ALink->Control());
 }
 
 // ---------------------------------------------------------------- the extra pane

@@ -107,6 +107,29 @@ public:
   static constexpr int32_t ButtonGap = 6;
 };
 
+// The menu's entries, then the bottom buttons that have a place.
+class TdxBarApplicationMenuControlViewInfo : public TdxBarSubMenuControlViewInfo {
+  DX_CLASS_WITH_FACTORY(TdxBarApplicationMenuControlViewInfo, TdxBarSubMenuControlViewInfo, &Make)
+public:
+  using TdxBarSubMenuControlViewInfo::TdxBarSubMenuControlViewInfo;
+  void Calculate() override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
+// The pane's entries in one column: a group begins under a horizontal
+// separator as wide as its entry.
+class TdxBarExtraPaneControlViewInfo : public TdxBarControlViewInfo {
+  DX_CLASS_WITH_FACTORY(TdxBarExtraPaneControlViewInfo, TdxBarControlViewInfo, &Make)
+public:
+  using TdxBarControlViewInfo::TdxBarControlViewInfo;
+  void CalcSeparator(TdxBarItemLink* ALink) override;
+
+private:
+  static TObject* Make(TObject* AOwner);
+};
+
 // The dock site of the extra pane's toolbar, a child window of the menu.
 class TdxBarExtraPaneDockControl : public TdxBarDockControl {
   DX_COMPONENT_CLASS(TdxBarExtraPaneDockControl, TdxBarDockControl)
@@ -149,6 +172,7 @@ public:
   TClass GetAccessibilityHelperClass() override {
     return TdxBarExtraPaneControlAccessibilityHelper::StaticClass();
   }
+  TClass GetViewInfoClass() override { return TdxBarExtraPaneControlViewInfo::StaticClass(); }
 
 protected:
   void Dispatch(TMessage& m) override;
@@ -204,6 +228,7 @@ public:
   bool OwnsItemControl(TdxBarItemControl* AControl) override;
   uint16_t GetBehaviorFlags() override { return 0x9E; }
   TClass GetAccessibilityHelperClass() override;
+  TClass GetViewInfoClass() override { return TdxBarApplicationMenuControlViewInfo::StaticClass(); }
 
 protected:
   void DoDestroyControls() override;

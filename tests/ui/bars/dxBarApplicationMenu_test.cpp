@@ -15,6 +15,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarViewInfo.h"
 
 using namespace bartest;
 
@@ -297,6 +298,56 @@ TEST_F(ApplicationMenuTest, AnAcceleratorSearchesTheColumnThePaneAndTheButtonsIn
   // A disabled match is none.
   window->GetButtonLinks()->GetItem(1)->GetItem()->SetEnabled(false);
   EXPECT_EQ(window->FindAccelLinkEx('Q', {}, another, nullptr), nullptr);
+}
+
+TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
+  NewAppMenu({"Open", "Print"});
+  AddButton("Options", 30);
+  AddButton("Exit", 30);
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->GetButtonLinks()->GetItem(0)->ItemRect().IsEmpty()) << "both buttons fit";
+  window->CalcViewInfo();
+  TCustomdxBarControlViewInfo* info = window->ViewInfo();
+  ASSERT_NE(dynamic_cast<TdxBarApplicationMenuControlViewInfo*>(info), nullptr);
+  ASSERT_EQ(info->ItemControlInfoCount(), 4) << "two entries and two buttons";
+  for (int32_t i = 0; i < 2; ++i) {
+    TdxBarItemLink* link = window->GetButtonLinks()->GetItem(i);
+    const int32_t at = info->IndexOfItemControl(link->Control());
+    ASSERT_GE(at, 2) << "after the entries";
+    EXPECT_EQ(info->ItemControlInfoAt(at)->Bounds(), link->ItemRect());
+  }
+}
+
+// The keyboard walks the real window's column and bottom buttons as one cycle.
+TEST_F(ApplicationMenuTest, TheKeyboardWalksTheColumnAndTheButtonsInTurn) {
+  NewAppMenu({"Open", "Print"});
+  AddButton("Options", 60);
+  AddButton("Exit", 60);
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  IdxBarAccessibilityHelper* found = nullptr;
+  QueryBarAccessibilityHelper(window, found);
+  auto* helper = dynamic_cast<TdxBarApplicationMenuControlAccessibilityHelper*>(found);
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->Parts(), static_cast<IdxBarApplicationMenuWindow*>(window));
+  TdxBarItemLinks* own = window->ItemLinks();
+  TdxBarItemLinks* buttons = window->GetButtonLinks();
+  const auto caption = [](TdxBarItemLink* ALink) { return ALink ? ALink->GetCaption() : std::string("(none)"); };
+  struct Row {
+    TdxBarItemLink* From;
+    bool Forward;
+    const char* Expected;
+  } rows[] = {
+      {nullptr, true, "Open"},
+      {own->GetItem(1), true, "Options"},     // the column's end: on to the buttons
+      {buttons->GetItem(1), true, "Open"},    // the buttons' end: round to the column
+      {own->GetItem(0), false, "Exit"},       // the column's start: back to the last button
+      {buttons->GetItem(0), false, "Print"},  // the buttons' start: back to the column's last
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(caption(helper->GetAdjacentLink(row.From, row.Forward)), row.Expected)
+        << caption(row.From) << (row.Forward ? " forward" : " backward");
 }
 
 }  // namespace
