@@ -30,6 +30,16 @@ void TdxBarDesignController::ClearInternalItems() {
   }
 }
 
+void TdxBarDesignController::ClearInternalItemsOf(TdxBarManager* AManager) {
+  for (int32_t i = internalItems_->Count() - 1; i >= 0; --i) {
+    if (i >= internalItems_->Count()) continue;
+    auto* item = dynamic_cast<TdxBarItem*>(internalItems_->Items(i));
+    if (!item || item->BarManager() != AManager) continue;
+    internalItems_->Extract(item);
+    delete item;
+  }
+}
+
 TdxBarDesignController* DesignControllerInstance() {
   if (!gController && !IsBarUnitFinalizing()) gController = std::make_unique<TdxBarDesignController>();
   return gController.get();

@@ -10,6 +10,7 @@
 
 class TComponentList;
 class TdxBarItem;
+class TdxBarManager;
 
 class TdxBarDesignController : public TObject {
   DX_CLASS(TdxBarDesignController, TObject)
@@ -24,6 +25,9 @@ public:
   void AddInternalItem(TdxBarItem* AItem, TComponentList* AList = nullptr);
   // Frees every item of the controller's own list.
   void ClearInternalItems();
+  // Frees the items of the controller's own list that belong to AManager
+  // (the manager is going: they would outlive it).
+  void ClearInternalItemsOf(TdxBarManager* AManager);
   TComponentList* InternalItems() const { return internalItems_.get(); }
 
 private:

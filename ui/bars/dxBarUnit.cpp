@@ -23,6 +23,7 @@
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/lookandfeel/dxCore.h"
 
 namespace {
@@ -49,6 +50,8 @@ const TdxBarItemClassRow kItemClasses[] = {
     {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true, &Make<TdxBarSeparatorControl>},
     {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false,
      &Make<TdxBarApplicationMenuButtonControl>},
+    {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false,
+     &Make<TSystemMenuSubItemControl>},
 };
 
 // The maker the item links call: the row naming the control class makes it.

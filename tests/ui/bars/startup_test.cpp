@@ -14,6 +14,7 @@
 #include "tests/platform/vcl/controls_test.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarApplicationMenu.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarComponents.h"
@@ -149,6 +150,7 @@ TEST(BarsToolbarUnit, TheRegistryMapsEachItemClassToItsControlInTheTablesOrder) 
       {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false},
       {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true},
       {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false},
+      {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false},
   };
   const auto rows = dxBarItemClassRows();
   ASSERT_EQ(rows.size(), std::size(expected));

@@ -1,0 +1,142 @@
+#include "ui/bars/dxBarSystemMenu.h"
+
+#include <string>
+
+#include "platform/classes/complist.h"
+#include "platform/vcl/controls.h"
+#include "platform/win/winuser.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarRoutines.h"
+
+namespace {
+
+// Large enough for any entry's text; a longer one is cut, never overrun.
+constexpr win::UINT kMenuTextSize = 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the item
+
+void TSystemMenuSubItem::DoPopup() {
+  BuildMenu();
+  TdxBarSubItem::DoPopup();
+}
+
+void TSystemMenuSubItem::BuildMenu() {
+  if (TdxBarDesignController* controller = DesignControllerInstance()) controller->ClearInternalItems();
+  // A child destroyed meanwhile has no menu: the item opens empty.
+  if (!childWnd_ || !win::IsWindow(childWnd_)) return;
+  if (win::HMENU menu = win::GetSystemMenu(childWnd_, win::FALSE)) FillFromMenu(this, menu);
+}
+
+void TSystemMenuSubItem::FillFromMenu(TCustomdxBarSubItem* ASubItem, win::HMENU AMenu) {
+  if (!ASubItem || !AMenu) return;
+  TdxBarDesignController* controller = DesignControllerInstance();
+  bool beginGroup = false;
+  const int count = win::GetMenuItemCount(AMenu);
+  for (int i = 0; i < count; ++i) {
+    char text[kMenuTextSize] = {};
+    win::MENUITEMINFO info;
+    info.fMask = win::MIIM_STATE | win::MIIM_ID | win::MIIM_SUBMENU | win::MIIM_TYPE;
+    info.dwTypeData = text;
+    info.cch = kMenuTextSize;
+    if (!win::GetMenuItemInfoW(AMenu, win::UINT(i), win::TRUE, &info)) continue;
+    if ((info.fType & win::MFT_SEPARATOR) != 0) {
+      beginGroup = true;
+      continue;
+    }
+    text[kMenuTextSize - 1] = 0;
+    const std::string whole = text;
+    const size_t tab = whole.find('\t');
+    const std::string caption = whole.substr(0, tab);
+    const std::string shortCut = tab == std::string::npos ? std::string() : whole.substr(tab + 1);
+    TdxBarItem* item;
+    if (info.hSubMenu) {
+      auto* sub = new TdxBarSubItem(Owner());
+      sub->SetBarManager(BarManager());
+      item = sub;
+    } else {
+      auto* button = new TdxBarButton(Owner());
+      button->SetBarManager(BarManager());
+      button->SetTag(intptr_t(info.wID));
+      button->OnClick = [this](TObject* Sender) { SystemCommandClick(Sender); };
+      if ((info.fState & win::MFS_CHECKED) != 0) {
+        button->SetButtonStyle(bsChecked);
+        button->SetDown(true);
+      }
+      item = button;
+    }
+    if (controller) controller->AddInternalItem(item, nullptr);
+    item->SetCaption(caption);
+    item->SetEnabled((info.fState & (win::MFS_DISABLED | win::MFS_GRAYED)) == 0);
+    item->SetShortCut(TextToShortCut(shortCut));
+    TdxBarItemLink* link = ASubItem->ItemLinks()->Add();
+    link->SetItem(item);
+    link->SetBeginGroup(beginGroup);
+    beginGroup = false;
+    if (info.hSubMenu) FillFromMenu(static_cast<TCustomdxBarSubItem*>(item), info.hSubMenu);
+  }
+}
+
+void TSystemMenuSubItem::SystemCommandClick(TObject* Sender) {
+  auto* component = dynamic_cast<TComponent*>(Sender);
+  if (!component || !childWnd_ || !win::IsWindow(childWnd_)) return;
+  win::SendMessage(childWnd_, win::WM_SYSCOMMAND, win::WPARAM(component->Tag()), 0);
+}
+
+win::UINT TSystemMenuSubItem::DefaultCommand() const {
+  win::HMENU menu = childWnd_ && win::IsWindow(childWnd_) ? win::GetSystemMenu(childWnd_, win::FALSE) : nullptr;
+  const int count = menu ? win::GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < count; ++i)
+    if ((win::GetMenuState(menu, win::UINT(i), win::MF_BYPOSITION) & win::MF_DEFAULT) != 0)
+      return win::GetMenuItemID(menu, i);
+  return win::UINT(-1);
+}
+
+// ---------------------------------------------------------------- its control
+
+bool TSystemMenuSubItemControl::GetEnabled() const {
+  TdxBarItem* item = GetItem();
+  TdxBarManager* m = item ? item->BarManager() : nullptr;
+  return !m || !m->IsCustomizingOrDesigning();
+}
+
+bool TSystemMenuSubItemControl::CanDropDown() {
+  TdxBarManager* m = GetItem() ? GetItem()->BarManager() : nullptr;
+  IdxBarControlDesigner* designer = dxBarControlDesigner();
+  if (designer && m && designer->IsDragging(m)) return false;
+  return TdxBarSubItemControl::CanDropDown();
+}
+
+void TSystemMenuSubItemControl::DoubleClick() {
+  auto* item = dynamic_cast<TSystemMenuSubItem*>(GetItem());
+  const win::HWND child = item ? item->ChildWnd() : nullptr;
+  const win::UINT command = item ? item->DefaultCommand() : win::UINT(-1);
+  // Closing the bar window may free this control: only locals from here on.
+  if (TCustomdxBarControl* bar = Parent()) bar->Hide();
+  if (child && win::IsWindow(child) && command != win::UINT(-1))
+    win::SendMessage(child, win::WM_SYSCOMMAND, win::WPARAM(command), 0);
+}
+
+// ---------------------------------------------------------------- the manager's list
+
+void TdxBarManager::AddSystemMenuItem(win::HWND ChildWnd) {
+  if (!ChildWnd || !mainMenuBar_ || !win::GetSystemMenu(ChildWnd, win::FALSE)) return;
+  auto* item = new TSystemMenuSubItem(Owner());
+  item->SetBarManager(this);
+  if (TdxBarDesignController* controller = DesignControllerInstance())
+    controller->AddInternalItem(item, mdiSystemMenuItems_.get());
+  else
+    mdiSystemMenuItems_->Add(item);
+  item->SetChildWnd(ChildWnd);
+  TdxBarItemLinks* links = mainMenuBar_->GetItemLinks();
+  TdxBarItemLink* link = links->Add();
+  link->SetItem(item);
+  links->Move(links->IndexOf(link), 0);
+}
+
+void TdxBarManager::ClearSystemMenuItems() { mdiSystemMenuItems_->Clear(); }
+
+bool TdxBarManager::HasSystemMenuItems() const { return mdiSystemMenuItems_ && mdiSystemMenuItems_->Count() > 0; }
