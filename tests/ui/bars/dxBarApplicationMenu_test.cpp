@@ -300,6 +300,29 @@ TEST_F(ApplicationMenuTest, AnAcceleratorSearchesTheColumnThePaneAndTheButtonsIn
   EXPECT_EQ(window->FindAccelLinkEx('Q', {}, another, nullptr), nullptr);
 }
 
+// The pane's entries are numbered "&1 ...": the key 1 reaches the column,
+// the pane and the buttons one after the other.
+TEST_F(ApplicationMenuTest, AnAcceleratorGoesFromThePaneOnToTheButtonsAndBackToTheColumn) {
+  NewAppMenu({"&1 Open", "Print"});
+  AddButton("&1 Exit", 40);
+  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
+  menu_->PaneList->SetBarManager(Manager());
+  menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
+  menu_->Entries.back()->DisplayText = "left.mpo";
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  TdxBarItemLinks* pane = window->GetExtraPaneLinks();
+  ASSERT_NE(pane, nullptr);
+  bool another = false;
+  TdxBarItemLink* inPane = window->FindAccelLinkEx('1', {}, another, nullptr);
+  ASSERT_NE(inPane, nullptr);
+  EXPECT_GE(pane->IndexOf(inPane), 0) << "after the column's first entry comes the pane";
+  EXPECT_TRUE(another);
+  EXPECT_EQ(window->FindAccelLinkEx('1', {}, another, inPane), window->GetButtonLinks()->GetItem(0));
+  EXPECT_EQ(window->FindAccelLinkEx('1', {}, another, window->GetButtonLinks()->GetItem(0)),
+            window->ItemLinks()->GetItem(0));
+}
+
 TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
   NewAppMenu({"Open", "Print"});
   AddButton("Options", 30);
