@@ -106,11 +106,8 @@ void TdxBarApplicationMenuButton::SetItem(TdxBarButton* Value) {
 
 void TdxBarApplicationMenuButton::ListChanged(TComponent* AComponent, uint8_t AAction) {
   // A freed external button leaves the list as extracted.
-  if ((AAction == inExtracted || AAction == inDeleted) && AComponent && AComponent == externalItem_) {
+  if ((AAction == inExtracted || AAction == inDeleted) && AComponent && AComponent == externalItem_)
     externalItem_ = nullptr;
-    Synchronize();
-    return;
-  }
   Synchronize();
 }
 
@@ -342,6 +339,7 @@ TdxBarApplicationMenuControl::TdxBarApplicationMenuControl(TComponent* ABarManag
     extraPaneDock_->SetAlign(dalNone);
     extraPaneDock_->SetBarManager(m);
     extraPaneDock_->SetParent(this);
+    extraPaneDock_->FreeNotification(this);
     m->BeginBarsUpdate();
     TScopeExit end([m] { m->EndBarsUpdate(); });
     extraPaneBar_ = m->Bars()->Add();
@@ -351,6 +349,7 @@ TdxBarApplicationMenuControl::TdxBarApplicationMenuControl(TComponent* ABarManag
     extraPaneBar_->SetHidden(true);
     extraPaneBar_->SetFont(Font());
     extraPaneBar_->SetUseOwnFont(false);
+    extraPaneBar_->FreeNotification(this);
   }
   buttonLinks_ = std::make_unique<TdxBarApplicationMenuButtonItemLinks>(m, nullptr);
   buttonLinks_->BarControl = this;
@@ -369,6 +368,13 @@ TdxBarApplicationMenuControl::~TdxBarApplicationMenuControl() {
   extraPaneBar_ = nullptr;
   delete extraPaneDock_;
   extraPaneDock_ = nullptr;
+}
+
+void TdxBarApplicationMenuControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TdxBarSubMenuControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == extraPaneBar_) extraPaneBar_ = nullptr;
+  if (AComponent == extraPaneDock_) extraPaneDock_ = nullptr;
 }
 
 IdxBarApplicationMenu* TdxBarApplicationMenuControl::ApplicationMenu() const {

@@ -232,6 +232,8 @@ public:
 
 protected:
   void DoDestroyControls() override;
+  // The manager may free the pane's bar or dock site first (its own destruction).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   // The copy in the accelerator links that stands for ALink; null for none.

@@ -323,6 +323,21 @@ TEST_F(ApplicationMenuTest, AnAcceleratorGoesFromThePaneOnToTheButtonsAndBackToT
             window->ItemLinks()->GetItem(0));
 }
 
+// The manager frees its bars, the pane's among them, before the windows it owns.
+TEST_F(ApplicationMenuTest, APaneBarFreedFirstIsNotFreedAgain) {
+  NewAppMenu({"Open"});
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->ExtraPaneBar(), nullptr);
+  const int32_t bars = Manager()->Bars()->Count();
+  delete window->ExtraPaneBar();
+  EXPECT_EQ(window->ExtraPaneBar(), nullptr);
+  EXPECT_EQ(window->GetExtraPaneLinks(), nullptr);
+  EXPECT_EQ(Manager()->Bars()->Count(), bars - 1);
+  window->CloseMenu();
+  Pump();
+}
+
 TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
   NewAppMenu({"Open", "Print"});
   AddButton("Options", 30);
