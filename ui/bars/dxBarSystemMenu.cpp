@@ -3,17 +3,22 @@
 #include <string>
 
 #include "platform/classes/complist.h"
+#include "platform/gdi/icon.h"
+#include "platform/gdi/syscolors.h"
 #include "platform/vcl/controls.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
 
 namespace {
 
 // Large enough for any entry's text; a longer one is cut, never overrun.
 constexpr win::UINT kMenuTextSize = 1024;
+
+TSize SmallIconSize() { return {win::GetSystemMetrics(win::SM_CXSMICON), win::GetSystemMetrics(win::SM_CYSMICON)}; }
 
 }  // namespace
 
@@ -119,6 +124,35 @@ void TSystemMenuSubItemControl::DoubleClick() {
   if (child && win::IsWindow(child) && command != win::UINT(-1))
     win::SendMessage(child, win::WM_SYSCOMMAND, win::WPARAM(command), 0);
 }
+
+void TSystemMenuSubItemControl::Draw(const TRect& ARect, TdxBarPaintType AFlag) {
+  TdxBarSubItemControl::Draw(ARect, AFlag);
+  auto* item = dynamic_cast<TSystemMenuSubItem*>(GetItem());
+  TcxCanvas* canvas = GetCanvas();
+  const win::HWND child = item ? item->ChildWnd() : nullptr;
+  if (!canvas || !child || !win::IsWindow(child) || ARect.IsEmpty()) return;
+  auto icon = reinterpret_cast<win::HICON>(win::SendMessage(child, win::WM_GETICON, win::ICON_SMALL, 0));
+  if (!icon) icon = reinterpret_cast<win::HICON>(win::SendMessage(child, win::WM_GETICON, win::ICON_BIG, 0));
+  // A copy: the child may replace or destroy its own icon while we draw.
+  const win::HICON copy = icon ? win::CopyIcon(icon) : nullptr;
+  if (!copy) return;
+  const win::HDC dc = canvas->Handle();
+  const TSize size = SmallIconSize();
+  const int32_t x = ARect.Left + (ARect.Width() - size.cx) / 2, y = ARect.Top + (ARect.Height() - size.cy) / 2;
+  const int saved = win::SaveDC(dc);
+  win::IntersectClipRect(dc, ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);
+  win::DrawIconEx(dc, x, y, copy, size.cx, size.cy, 0, nullptr, win::DI_NORMAL);
+  win::RestoreDC(dc, saved);
+  win::DestroyIcon(copy);
+}
+
+TSize TSystemMenuSubItemControl::ButtonSize() const {
+  TdxBarPainter* painter = GetPainter();
+  return painter ? painter->ButtonSizeWithBorders(SmallIconSize()) : SmallIconSize();
+}
+
+int32_t TSystemMenuSubItemControl::GetSmallWidth() { return ButtonSize().cx; }
+int32_t TSystemMenuSubItemControl::GetSmallHeight() { return ButtonSize().cy; }
 
 // ---------------------------------------------------------------- the manager's list
 

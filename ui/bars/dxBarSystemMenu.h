@@ -42,4 +42,12 @@ public:
   bool HasDoubleClickHandling() override { return true; }
   // The bar window closes, then the child gets its default command.
   void DoubleClick() override;
+  // The button look of a sub-item, then the icon centred over it.
+  void Draw(const TRect& ARect, TdxBarPaintType AFlag) override;
+  // A button around the small-icon metrics, whatever the captions.
+  int32_t GetSmallWidth() override;
+  int32_t GetSmallHeight() override;
+
+private:
+  TSize ButtonSize() const;
 };

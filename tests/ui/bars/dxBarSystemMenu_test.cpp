@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/icon.h"
+#include "platform/gdi/syscolors.h"
 #include "platform/win/menu.h"
+#include "tests/ui/bars/designer_double.h"
 #include "tests/ui/bars/mark_doubles.h"
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "ui/bars/dxBarButtons.h"
@@ -180,6 +183,175 @@ TEST_F(SystemMenuTest, AChildDestroyedMeanwhileLeavesAnEmptyMenu) {
   restore->OnClick(restore);
   item->BuildMenu();
   EXPECT_EQ(item->ItemLinks()->Count(), 0);
+}
+
+// ---------------------------------------------------------------- its control
+
+// A child that answers WM_GETICON with one-colour icons of its own.
+class TIconChildDouble : public TActiveChildDouble {
+public:
+  TIconChildDouble(int32_t ASmallSize, uint32_t ASmallColor, int32_t ABigSize, uint32_t ABigColor)
+      : small_(MakeIcon(ASmallSize, ASmallColor)), big_(MakeIcon(ABigSize, ABigColor)) {}
+  ~TIconChildDouble() override {
+    if (small_) win::DestroyIcon(small_);
+    if (big_) win::DestroyIcon(big_);
+  }
+
+protected:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == win::WM_GETICON) {
+      m.Result = reinterpret_cast<win::LRESULT>(m.WParam == win::ICON_SMALL ? small_ : m.WParam == win::ICON_BIG ? big_ : nullptr);
+      return;
+    }
+    TActiveChildDouble::WndProc(m);
+  }
+
+private:
+  static win::HICON MakeIcon(int32_t ASize, uint32_t AColor) {
+    if (ASize <= 0) return nullptr;
+    std::vector<uint32_t> pixels(size_t(ASize * ASize), 0xFF000000u | AColor);
+    return win::CreateIconFromPixels(ASize, ASize, pixels.data(), nullptr);
+  }
+  win::HICON small_, big_;
+};
+
+// The main-menu bar makes the real system-menu control; the other links keep
+// their sized controls.
+class SystemMenuControlTest : public SystemMenuTest {
+protected:
+  void SetUp() override {
+    SystemMenuTest::SetUp();
+    SetdxBarCreateItemControlProc([](TClass AClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
+      if (AClass == TSystemMenuSubItemControl::StaticClass()) return new TSystemMenuSubItemControl(AWindow, ALink);
+      return new TSizedControl(AWindow, ALink);
+    });
+  }
+  // The maximized child's entry is in the main menu before its window is made.
+  TdxBarControl* ShowMainMenu() {
+    manager->ActiveMdiChildChanged();
+    TdxBarControl* w = WindowFor(mainMenu, dsTop, 400, 24);
+    w->CalcItemPositions();
+    w->SetVisible(true);
+    form->BringToFront();
+    Pump();
+    return w;
+  }
+  TSystemMenuSubItemControl* FrontControl() {
+    TdxBarItemLink* first = MenuLinks()->GetItem(0);
+    return first ? dynamic_cast<TSystemMenuSubItemControl*>(first->Control()) : nullptr;
+  }
+  // The control's rectangle, read back from the window's pixels.
+  struct TPixels {
+    std::vector<uint32_t> Colors;
+    int32_t Width = 0;
+    uint32_t At(int32_t x, int32_t y) const { return Colors[size_t(y * Width + x)]; }
+  };
+  static TPixels Read(TdxBarControl* w, const TRect& R) {
+    win::InvalidateRect(w->Handle(), nullptr, win::TRUE);
+    win::UpdateWindow(w->Handle());
+    TPixels p;
+    p.Width = R.Width();
+    const win::HDC dc = win::GetDC(w->Handle());
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+      for (int32_t x = R.Left; x < R.Right; ++x) p.Colors.push_back(win::GetPixel(dc, x, y) & 0xFFFFFF);
+    win::ReleaseDC(w->Handle(), dc);
+    return p;
+  }
+};
+
+// The small icon, or the big one when the child has none, fills exactly the
+// small-icon square in the middle of the control; the control is a button
+// around that square.
+TEST_F(SystemMenuControlTest, TheChildsIconFillsTheSmallIconSquareOfTheControl) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  struct Case {
+    int32_t SmallSize, BigSize;
+    uint32_t Expected;  // 0xRRGGBB
+  } cases[] = {{16, 32, kRed}, {0, 32, kBlue}, {24, 0, kRed}};
+  const int32_t cx = win::GetSystemMetrics(win::SM_CXSMICON), cy = win::GetSystemMetrics(win::SM_CYSMICON);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.SmallSize) + " / " + std::to_string(c.BigSize));
+    TIconChildDouble child(c.SmallSize, kRed, c.BigSize, kBlue);
+    TdxBarControl* w = ShowMainMenu();
+    TSystemMenuSubItemControl* control = FrontControl();
+    ASSERT_NE(control, nullptr);
+    const TRect r = control->GetItemRect();
+    EXPECT_EQ(r.Width(), w->Painter()->ButtonSizeWithBorders(TSize(cx, cy)).cx);
+    const TPixels px = Read(w, r);
+    const int32_t left = (r.Width() - cx) / 2, top = (r.Height() - cy) / 2;
+    // GetPixel answers 0x00BBGGRR.
+    const uint32_t expected = ((c.Expected & 0xFF) << 16) | (c.Expected & 0xFF00) | (c.Expected >> 16);
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < r.Height(); ++y)
+      for (int32_t x = 0; x < r.Width(); ++x) {
+        const bool square = x >= left && x < left + cx && y >= top && y < top + cy;
+        if (px.At(x, y) == expected) ++(square ? inside : outside);
+      }
+    EXPECT_EQ(inside, cx * cy);
+    EXPECT_EQ(outside, 0);
+    manager->ClearSystemMenuItems();
+  }
+}
+
+TEST_F(SystemMenuControlTest, EnabledOnlyOutsideCustomizingAndDesign) {
+  TActiveChildDouble child;
+  ShowMainMenu();
+  TSystemMenuSubItemControl* control = FrontControl();
+  ASSERT_NE(control, nullptr);
+  struct Case {
+    bool Customizing, Designing, Enabled;
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    manager->SetCustomizingFlag(c.Customizing);
+    manager->SetDesigning(c.Designing, false);
+    EXPECT_EQ(control->GetEnabled(), c.Enabled) << c.Customizing << c.Designing;
+  }
+  manager->SetCustomizingFlag(false);
+  manager->SetDesigning(false, false);
+}
+
+// A designer that reports a running drag.
+class TDraggingDesigner : public TDesignerDouble {
+public:
+  bool IsDragging(TdxBarManager*) override { return Dragging; }
+  bool Dragging = true;
+};
+
+// A click opens the copied system menu, unless a drag runs.
+TEST_F(SystemMenuControlTest, AClickOpensTheMenuOnlyOutsideADrag) {
+  TActiveChildDouble child;
+  TdxBarControl* w = ShowMainMenu();
+  TSystemMenuSubItemControl* control = FrontControl();
+  ASSERT_NE(control, nullptr);
+  auto* item = FrontItem();
+  const TRect r = control->GetItemRect();
+  TDraggingDesigner designer;
+  for (bool dragging : {true, false}) {
+    designer.Dragging = dragging;
+    Click(w, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Pump();
+    EXPECT_EQ(control->GetDropDownBarControl() != nullptr, !dragging) << dragging;
+    EXPECT_EQ(item->ItemLinks()->Count() > 0, !dragging) << dragging;
+  }
+  w->HideAll();
+  Pump();
+}
+
+// A double click closes the menu it opened and runs the child's default
+// command (Close in the platform's system menu).
+TEST_F(SystemMenuControlTest, ADoubleClickRunsTheDefaultCommand) {
+  TActiveChildDouble child;
+  TdxBarControl* w = ShowMainMenu();
+  TSystemMenuSubItemControl* control = FrontControl();
+  ASSERT_NE(control, nullptr);
+  const TRect r = control->GetItemRect();
+  const TPoint p = w->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  backend_->MouseMove(p.X, p.Y);
+  backend_->Click(p.X, p.Y);
+  backend_->Click(p.X, p.Y);
+  Pump();
+  EXPECT_EQ(child.Commands, std::vector<win::WPARAM>{win::SC_CLOSE});
+  EXPECT_EQ(FrontControl()->GetDropDownBarControl(), nullptr);
 }
 
 }  // namespace
