@@ -1,10 +1,12 @@
 #include "ui/bars/dxBarSystemMenu.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/classes/complist.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/controls.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
@@ -18,9 +20,69 @@ namespace {
 // Large enough for any entry's text; a longer one is cut, never overrun.
 constexpr win::UINT kMenuTextSize = 1024;
 
+// The glyphs, one string per row from the top; '#' is ink.
+struct TCommandGlyph {
+  const char* Name;
+  const char* Rows[16];
+};
+
+constexpr TCommandGlyph kCommandGlyphs[] = {
+    {"DXBARCLOSE",
+     {"", "", "", "", "    ##    ##", "     ##  ##", "      ####", "       ##", "       ##", "      ####",
+      "     ##  ##", "    ##    ##", "", "", "", ""}},
+    {"DXBARRESTORE",
+     {"", "", "      #######", "      #######", "      #     #", "   #######  #", "   #######  #", "   #     ####",
+      "   #     #", "   #     #", "   #######", "", "", "", "", ""}},
+    {"DXBARMAXIMIZE",
+     {"", "", "   #########", "   #########", "   #       #", "   #       #", "   #       #", "   #       #",
+      "   #       #", "   #       #", "   #########", "", "", "", "", ""}},
+    {"DXBARMINIMIZE",
+     {"", "", "", "", "", "", "", "", "", "", "    ######", "    ######", "", "", "", ""}},
+};
+
+constexpr int32_t kCommandGlyphSize = 16;
+// Never ink: the bottom-left pixel gives it as the transparent colour.
+constexpr TColor kCommandGlyphBackground = clFuchsia;
+
+// The glyph for a system-menu entry: by the menu bitmap the platform names,
+// else by the command id.
+const char* CommandGlyphName(const win::MENUITEMINFO& AInfo) {
+  switch (reinterpret_cast<uintptr_t>(AInfo.hbmpItem)) {
+    case 8: return "DXBARCLOSE";
+    case 9: return "DXBARRESTORE";
+    case 10: return "DXBARMAXIMIZE";
+    case 11: return "DXBARMINIMIZE";
+    default: break;
+  }
+  switch (AInfo.wID) {
+    case win::SC_CLOSE: return "DXBARCLOSE";
+    case win::SC_RESTORE: return "DXBARRESTORE";
+    case win::SC_MAXIMIZE: return "DXBARMAXIMIZE";
+    case win::SC_MINIMIZE: return "DXBARMINIMIZE";
+    default: return nullptr;
+  }
+}
+
 TSize SmallIconSize() { return {win::GetSystemMetrics(win::SM_CXSMICON), win::GetSystemMetrics(win::SM_CYSMICON)}; }
 
 }  // namespace
+
+bool dxBarLoadCommandGlyph(const char* AName, TBitmap* AGlyph) {
+  if (!AName || !AGlyph) return false;
+  for (const TCommandGlyph& glyph : kCommandGlyphs) {
+    if (std::string_view(glyph.Name) != AName) continue;
+    TBitmap picture(kCommandGlyphSize, kCommandGlyphSize);
+    TCanvas* canvas = picture.Canvas();
+    canvas->Brush()->SetColor(kCommandGlyphBackground);
+    canvas->FillRect(TRect(0, 0, kCommandGlyphSize, kCommandGlyphSize));
+    for (int32_t y = 0; y < kCommandGlyphSize; ++y)
+      for (int32_t x = 0; x < kCommandGlyphSize && glyph.Rows[y][x] != 0; ++x)
+        if (glyph.Rows[y][x] == '#') canvas->SetPixels(x, y, clBlack);
+    AGlyph->Assign(&picture);
+    return true;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- the item
 
@@ -45,6 +107,7 @@ void TSystemMenuSubItem::FillFromMenu(TCustomdxBarSubItem* ASubItem, win::HMENU 
     char text[kMenuTextSize] = {};
     win::MENUITEMINFO info;
     info.fMask = win::MIIM_STATE | win::MIIM_ID | win::MIIM_SUBMENU | win::MIIM_TYPE;
+    info.hbmpItem = nullptr;
     info.dwTypeData = text;
     info.cch = kMenuTextSize;
     if (!win::GetMenuItemInfoW(AMenu, win::UINT(i), win::TRUE, &info)) continue;
@@ -74,6 +137,7 @@ void TSystemMenuSubItem::FillFromMenu(TCustomdxBarSubItem* ASubItem, win::HMENU 
       item = button;
     }
     if (controller) controller->AddInternalItem(item, nullptr);
+    dxBarLoadCommandGlyph(CommandGlyphName(info), item->Glyph());
     item->SetCaption(caption);
     item->SetEnabled((info.fState & (win::MFS_DISABLED | win::MFS_GRAYED)) == 0);
     item->SetShortCut(TextToShortCut(shortCut));

@@ -7,6 +7,14 @@
 #include "platform/win/menu.h"
 #include "ui/bars/dxBarSubItems.h"
 
+class TBitmap;
+
+// The window-command glyphs of this library, drawn here rather than shipped
+// as images: "DXBARCLOSE", "DXBARRESTORE", "DXBARMAXIMIZE" and
+// "DXBARMINIMIZE", black on a background that the bottom-left pixel names
+// transparent. False, and AGlyph untouched, for any other name.
+bool dxBarLoadCommandGlyph(const char* AName, TBitmap* AGlyph);
+
 class TSystemMenuSubItem : public TdxBarSubItem {
   DX_COMPONENT_CLASS(TSystemMenuSubItem, TdxBarSubItem)
 public:
@@ -19,7 +27,8 @@ public:
   // One entry per menu entry of AMenu into ASubItem's links: a separator
   // makes the next entry begin a group, the text up to the first Tab is the
   // caption and the rest its shortcut, a sub-menu becomes a sub-item filled
-  // the same way, the checked and disabled states are kept.
+  // the same way, the checked and disabled states are kept; close, restore,
+  // maximize and minimize get their command glyphs.
   void FillFromMenu(TCustomdxBarSubItem* ASubItem, win::HMENU AMenu);
   // WM_SYSCOMMAND with the entry's command id (its Tag) to the child.
   void SystemCommandClick(TObject* Sender);

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/icon.h"
@@ -164,6 +168,76 @@ TEST_F(SystemMenuTest, ClickingCloseSendsScCloseToTheChild) {
   EXPECT_EQ(close->Caption(), "&Close");
   close->OnClick(close);
   EXPECT_EQ(child.Commands, std::vector<win::WPARAM>{win::SC_CLOSE});
+}
+
+// The ink of a glyph: every pixel that differs from its transparent colour.
+std::set<std::pair<int32_t, int32_t>> InkOf(TBitmap* AGlyph) {
+  std::set<std::pair<int32_t, int32_t>> ink;
+  // The colour may carry a flag above its 24 bits.
+  const TColor transparent = AGlyph->TransparentColor() & 0xFFFFFF;
+  for (int32_t y = 0; y < AGlyph->Height(); ++y)
+    for (int32_t x = 0; x < AGlyph->Width(); ++x)
+      if ((AGlyph->Canvas()->Pixels(x, y) & 0xFFFFFF) != transparent) ink.insert({x, y});
+  return ink;
+}
+
+// The platform names no menu bitmaps: the four window commands get their
+// glyphs by command id, each of its own shape; the other entries get none.
+TEST_F(SystemMenuTest, TheWindowCommandsGetGlyphsOfTheirOwnShape) {
+  TActiveChildDouble child;
+  manager->ActiveMdiChildChanged();
+  TSystemMenuSubItem* item = FrontItem();
+  ASSERT_NE(item, nullptr);
+  item->BuildMenu();
+  std::map<win::WPARAM, std::set<std::pair<int32_t, int32_t>>> inks;
+  for (int32_t i = 0; i < item->ItemLinks()->Count(); ++i) {
+    TdxBarItem* entry = item->ItemLinks()->GetItem(i)->GetItem();
+    const auto id = win::WPARAM(entry->Tag());
+    SCOPED_TRACE(entry->Caption());
+    if (id == win::SC_MOVE || id == win::SC_SIZE) {
+      EXPECT_TRUE(entry->Glyph()->Empty());
+      continue;
+    }
+    ASSERT_FALSE(entry->Glyph()->Empty());
+    EXPECT_EQ(entry->Glyph()->Width(), 16);
+    EXPECT_EQ(entry->Glyph()->Height(), 16);
+    inks[id] = InkOf(entry->Glyph());
+  }
+  ASSERT_EQ(inks.size(), 4u);
+  using TInk = std::set<std::pair<int32_t, int32_t>>;
+  const auto mirrored = [](const TInk& AInk, bool AUpright) {
+    TInk out;
+    for (auto [x, y] : AInk) out.insert(AUpright ? std::pair{15 - x, y} : std::pair{x, 15 - y});
+    return out;
+  };
+  // The outline of its bounds with a second row at the top: a window.
+  const auto isWindow = [](const TInk& AInk) {
+    if (AInk.empty()) return false;
+    int32_t left = 16, top = 16, right = -1, bottom = -1;
+    for (auto [x, y] : AInk) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    TInk window;
+    for (int32_t y = top; y <= bottom; ++y)
+      for (int32_t x = left; x <= right; ++x)
+        if (x == left || x == right || y == top || y == top + 1 || y == bottom) window.insert({x, y});
+    return window == AInk && bottom - top > 2 && right - left > 2;
+  };
+  // Close: a cross, the same mirrored either way.
+  const TInk& close = inks[win::SC_CLOSE];
+  EXPECT_FALSE(close.empty());
+  EXPECT_EQ(mirrored(close, true), close);
+  EXPECT_EQ(mirrored(close, false), close);
+  EXPECT_EQ(close.count({7, 7}), 1u);
+  // Minimize: a bar in the lower half.
+  const TInk& minimize = inks[win::SC_MINIMIZE];
+  EXPECT_FALSE(minimize.empty());
+  for (auto [x, y] : minimize) EXPECT_GE(y, 8) << x;
+  // Maximize: one window; restore: two overlapping ones, so not one.
+  EXPECT_TRUE(isWindow(inks[win::SC_MAXIMIZE]));
+  EXPECT_FALSE(inks[win::SC_RESTORE].empty());
+  EXPECT_FALSE(isWindow(inks[win::SC_RESTORE]));
+  EXPECT_NE(mirrored(inks[win::SC_RESTORE], true), inks[win::SC_RESTORE]);
+  // Nothing of them touches the bottom-left pixel that names the background.
+  for (const auto& [id, ink] : inks) EXPECT_EQ(ink.count({0, 15}), 0u) << id;
 }
 
 // The child goes while its menu is built: the menu opens empty and a
