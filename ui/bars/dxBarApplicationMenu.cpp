@@ -471,6 +471,16 @@ void TdxBarApplicationMenuControl::ShowExtraPane() {
   extraPaneBar_->SetBorderStyle(bbsNone);
   extraPaneBar_->SetVisible(true);
   extraPaneDock_->SetBounds(extraPaneRect_.Left, extraPaneRect_.Top, extraPaneRect_.Width(), extraPaneRect_.Height());
+  // A menu window is no form: nothing makes the windows of its children when
+  // it shows, and without them the pane shows and takes nothing.
+  if (HandleAllocated()) {
+    extraPaneDock_->HandleNeeded();
+    if (TCustomdxBarControl* paneWindow = extraPaneBar_->GetControl()) {
+      paneWindow->HandleNeeded();
+      if (paneWindow->HandleAllocated()) win::ShowWindow(paneWindow->Handle(), win::SW_SHOWNA);
+      paneWindow->Recalculate();
+    }
+  }
   if (extraPaneDock_->HandleAllocated())
     win::SetWindowPos(extraPaneDock_->Handle(), nullptr, 0, 0, 0, 0,
                       win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_NOZORDER | win::SWP_SHOWWINDOW);

@@ -48,34 +48,6 @@ public:
   TCollapsedMenu* Menu = nullptr;
 };
 
-// A menu window that stands in for an application menu: its extra pane's
-// links and its bottom buttons' links are the links of two toolbars.
-class TApplicationMenuStandIn : public TdxBarSubMenuControl, public IdxBarApplicationMenuWindow {
-public:
-  using TdxBarSubMenuControl::TdxBarSubMenuControl;
-  TClass GetAccessibilityHelperClass() override {
-    return TdxBarApplicationMenuControlAccessibilityHelper::StaticClass();
-  }
-  TdxBarItemLinks* GetExtraPaneLinks() override { return Pane; }
-  TdxBarItemLinks* GetButtonLinks() override { return Buttons; }
-  TdxDockControl* GetExtraPaneDockControl() override { return nullptr; }
-  TdxBarItemLinks* Pane = nullptr;
-  TdxBarItemLinks* Buttons = nullptr;
-};
-
-class TApplicationMenuSubItem : public TdxBarSubItem {
-public:
-  using TdxBarSubItem::TdxBarSubItem;
-  TdxBarSubMenuControl* CreateSubMenuWindow() override {
-    Menu = new TApplicationMenuStandIn(BarManager());
-    Menu->Pane = Pane;
-    Menu->Buttons = Buttons;
-    return Menu;
-  }
-  TApplicationMenuStandIn* Menu = nullptr;
-  TdxBarItemLinks *Pane = nullptr, *Buttons = nullptr;
-};
-
 class AccessibilityTest : public MenuWindowFormTest {
 protected:
   void SetUp() override {
@@ -566,57 +538,6 @@ TEST_F(AccessibilityTest, TabOnTheLastShownItemOfACollapsedMenuExpandsItAndSelec
   EXPECT_EQ(collapsed->Menu->Expansions, 1);
   EXPECT_EQ(collapsed->ItemLinks()->GetVisibleItemCount(), 4);
   EXPECT_EQ(SelectedIn(menu), "Third");
-}
-
-TEST_F(AccessibilityTest, AnApplicationMenuWalksItsColumnTheExtraPaneAndTheButtonsInTurn) {
-  // The pane: Navigation's links (its first stands where the pane's caption
-  // label is); the buttons: a third toolbar's.
-  TdxBar* buttonsBar = Manager()->Bars()->Add();
-  buttonsBar->GetItemLinks()->Add()->SetItem(NewButton("Options"));
-  buttonsBar->GetItemLinks()->Add()->SetItem(NewButton("Exit"));
-  buttonsBar->SetDockingStyle(dsBottom);
-  buttonsBar->SetVisible(true);
-  Pump();
-  auto* app = new TApplicationMenuSubItem(form.get());
-  app->Pane = NavigationBar()->GetItemLinks();
-  app->Buttons = buttonsBar->GetItemLinks();
-  NewSubItem("App", {NewButton("Save"), NewButton("Print")}, app);
-  Toolbar(General())->ActivateKeyboardMode(OnBar(General(), app, 0));
-  Press(win::VK_DOWN);
-  ASSERT_NE(app->Menu, nullptr);
-  auto* helper = dynamic_cast<TdxBarApplicationMenuControlAccessibilityHelper*>(HelperOf(app->Menu));
-  ASSERT_NE(helper, nullptr);
-  TdxBarItemLinks* own = app->Menu->ItemLinks();
-  const auto caption = [](TdxBarItemLink* ALink) { return ALink ? ALink->GetCaption() : std::string("(none)"); };
-  const std::string prev = caption(app->Pane->GetItem(0)), next = caption(app->Pane->GetItem(1));
-  struct Row {
-    TdxBarItemLink* From;
-    bool Forward;
-    std::string Expected;
-  };
-  const Row rows[] = {
-      {nullptr, true, "Save"},                   // nothing selected: the column's first
-      {own->GetItem(0), true, "Print"},          // within the column
-      {own->GetItem(1), true, prev},             // the column's end: into the pane
-      {own->GetItem(0), false, "Exit"},          // the column's start: back to the buttons
-      {app->Buttons->GetItem(0), true, "Exit"},  // within the buttons
-      {app->Buttons->GetItem(1), true, "Save"},  // the buttons' end: round to the column
-      {app->Buttons->GetItem(0), false, next},   // the buttons' start: back to the pane's last
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(caption(helper->GetAdjacentLink(row.From, row.Forward)), row.Expected)
-        << caption(row.From) << (row.Forward ? " forward" : " backward");
-  // Up and down go from the pane's selection; from below the caption label up leaves the pane.
-  Toolbar(NavigationBar())->SelectControl(app->Pane->GetItem(1)->Control());
-  auto* up = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(
-      helper->GetNeighbourOfControl(app->Pane->GetItem(1)->Control(), dxNavUp));
-  ASSERT_NE(up, nullptr);
-  EXPECT_EQ(up->ItemControl()->GetCaption(), "Print");
-  Toolbar(NavigationBar())->SelectControl(nullptr);
-  auto* start = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(
-      helper->GetNeighbourOfControl(app->Pane->GetItem(1)->Control(), dxNavDown));
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(start->ItemControl()->GetCaption(), "Save") << "without a pane selection: the column's first";
 }
 
 // ---------------------------------------------------------------- the mark

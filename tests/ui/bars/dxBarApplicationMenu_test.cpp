@@ -170,6 +170,9 @@ TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
   EXPECT_EQ(dock->BoundsRect(), window->ExtraPaneRect());
   auto* paneWindow = dynamic_cast<TdxBarExtraPaneControl*>(window->ExtraPaneBar()->GetControl());
   ASSERT_NE(paneWindow, nullptr) << "the pane's toolbar shows in its own window class";
+  ASSERT_TRUE(paneWindow->HandleAllocated()) << "the pane shows on screen";
+  EXPECT_TRUE(win::IsWindowVisible(paneWindow->Handle()));
+  EXPECT_FALSE(window->GetExtraPaneLinks()->GetItem(1)->ItemRect().IsEmpty()) << "its links are laid out";
   EXPECT_EQ(paneWindow->GetApplicationMenu(), window);
   EXPECT_EQ(paneWindow->BoundsRect(), dock->ClientRect());
   EXPECT_EQ(paneWindow->LayoutRect().Left, paneWindow->ClientRect().Left + 2);
@@ -357,11 +360,20 @@ TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
   }
 }
 
-// The keyboard walks the real window's column and bottom buttons as one cycle.
-TEST_F(ApplicationMenuTest, TheKeyboardWalksTheColumnAndTheButtonsInTurn) {
-  NewAppMenu({"Open", "Print"});
+// The keyboard walks the column, the extra pane's entries and the bottom
+// buttons as one cycle; up and down in the pane leave it at its ends.
+TEST_F(ApplicationMenuTest, TheKeyboardWalksTheColumnThePaneAndTheButtonsInTurn) {
+  // A column long enough for the pane's caption label and both entries.
+  NewAppMenu({"Open", "Save", "Export", "Print"});
   AddButton("Options", 60);
   AddButton("Exit", 60);
+  menu_->PaneWidth = 80;
+  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
+  menu_->PaneList->SetBarManager(Manager());
+  for (const char* text : {"left.mpo", "right.jps"}) {
+    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
+    menu_->Entries.back()->DisplayText = text;
+  }
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   IdxBarAccessibilityHelper* found = nullptr;
@@ -371,21 +383,57 @@ TEST_F(ApplicationMenuTest, TheKeyboardWalksTheColumnAndTheButtonsInTurn) {
   EXPECT_EQ(helper->Parts(), static_cast<IdxBarApplicationMenuWindow*>(window));
   TdxBarItemLinks* own = window->ItemLinks();
   TdxBarItemLinks* buttons = window->GetButtonLinks();
+  TdxBarItemLinks* pane = window->GetExtraPaneLinks();
+  ASSERT_NE(pane, nullptr);
+  // The pane's entries, as the list item expanded them.
+  std::vector<TdxBarItemLink*> entries;
+  ASSERT_EQ(pane->GetFittingCount(), pane->GetVisibleItemCount()) << "the pane shows all its entries";
+  for (int32_t i = 0; i < pane->Count(); ++i)
+    if (TdxBarItemLink* link = pane->GetItem(i); dynamic_cast<TdxBarButton*>(link->GetItem())) entries.push_back(link);
+  ASSERT_EQ(entries.size(), 2u);
   const auto caption = [](TdxBarItemLink* ALink) { return ALink ? ALink->GetCaption() : std::string("(none)"); };
+  // The window's own walk (Tab in the column and the buttons); into the pane
+  // it lands on an entry, never on the caption label.
   struct Row {
     TdxBarItemLink* From;
     bool Forward;
     const char* Expected;
   } rows[] = {
-      {nullptr, true, "Open"},
-      {own->GetItem(1), true, "Options"},     // the column's end: on to the buttons
-      {buttons->GetItem(1), true, "Open"},    // the buttons' end: round to the column
-      {own->GetItem(0), false, "Exit"},       // the column's start: back to the last button
-      {buttons->GetItem(0), false, "Print"},  // the buttons' start: back to the column's last
+      {nullptr, true, "Open"},                       // nothing selected: the column's first
+      {own->GetItem(0), true, "Save"},               // within the column
+      {own->GetItem(3), true, "&1 left.mpo"},        // the column's end: into the pane
+      {buttons->GetItem(1), true, "Open"},           // the buttons' end: round to the column
+      {own->GetItem(0), false, "Exit"},              // the column's start: back to the last button
+      {buttons->GetItem(0), false, "&2 right.jps"},  // the buttons' start: back to the pane's last
   };
   for (const Row& row : rows)
     EXPECT_EQ(caption(helper->GetAdjacentLink(row.From, row.Forward)), row.Expected)
         << caption(row.From) << (row.Forward ? " forward" : " backward");
+  // The pane's own walk (Tab there is up and down) from its selected entry.
+  auto* paneWindow = dynamic_cast<TCustomdxBarControl*>(window->ExtraPaneBar()->GetControl());
+  ASSERT_NE(paneWindow, nullptr);
+  ASSERT_EQ(pane->BarControl, paneWindow);
+  struct PaneRow {
+    TdxBarItemLink* Selected;
+    int32_t Direction;
+    const char* Expected;
+  } paneRows[] = {
+      {entries[0], dxNavDown, "&2 right.jps"},  // within the pane
+      {entries[1], dxNavDown, "Options"},       // the pane's end: on to the buttons
+      {entries[1], dxNavUp, "&1 left.mpo"},
+      {entries[0], dxNavUp, "Print"},           // below the caption label: back to the column's last
+      {nullptr, dxNavDown, "Open"},             // no pane selection: the column's first
+  };
+  for (const PaneRow& row : paneRows) {
+    paneWindow->SelectControl(row.Selected ? row.Selected->Control() : nullptr);
+    ASSERT_EQ(paneWindow->GetSelectedControl(), row.Selected ? row.Selected->Control() : nullptr);
+    auto* next = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(
+        helper->GetNeighbourOfControl(entries[0]->Control(), row.Direction));
+    ASSERT_NE(next, nullptr) << caption(row.Selected);
+    EXPECT_EQ(next->ItemControl()->GetCaption(), row.Expected)
+        << caption(row.Selected) << (row.Direction == dxNavUp ? " up" : " down");
+  }
+  paneWindow->SelectControl(nullptr);
 }
 
 }  // namespace
