@@ -462,6 +462,27 @@ protected:
     return window->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
   }
 
+  // Each state and the colour inside a button drawn in it.
+  struct TStateColour {
+    int32_t State;
+    win::COLORREF Inside;
+  };
+  std::vector<TStateColour> StateColours() {
+    // A brush's colour, as GDI paints it (system-colour brushes included).
+    const auto brushColour = [](win::HBRUSH ABrush) {
+      TBitmap swatch(1, 1);
+      const win::RECT r{0, 0, 1, 1};
+      win::FillRect(swatch.Canvas()->Handle(), &r, ABrush);
+      return win::COLORREF(ColorToRGB(swatch.Canvas()->Pixels(0, 0)));
+    };
+    TdxBarManager* m = window->GetBarManager();
+    const win::COLORREF caption = win::COLORREF(ColorToRGB(painter.BarCaptionBackColor(m && m->IsActive())));
+    return {{dxbcbsNormal, caption},
+            {dxbcbsDisabled, caption},
+            {dxbcbsHot, brushColour(window->GetSelectedItemBrush())},
+            {dxbcbsPressed, brushColour(window->GetDownSelectedItemBrush())}};
+  }
+
   TdxBarStandardPainter painter{nullptr};
   TdxBar* bar = nullptr;
   TdxBarControl* window = nullptr;
@@ -523,28 +544,10 @@ TEST_F(ToolbarCaptionButtonTest, APressDraggedOffAndReleasedRunsNothing) {
 // when normal or disabled, the selected (hot) or pressed brush inside the
 // selection frame.
 TEST_F(ToolbarCaptionButtonTest, EachStateIsDrawnInThePaintersColours) {
-  // A brush's colour, as GDI paints it (system-colour brushes included).
-  const auto brushColour = [](win::HBRUSH ABrush) {
-    TBitmap swatch(1, 1);
-    const win::RECT r{0, 0, 1, 1};
-    win::FillRect(swatch.Canvas()->Handle(), &r, ABrush);
-    return win::COLORREF(ColorToRGB(swatch.Canvas()->Pixels(0, 0)));
-  };
-  TdxBarManager* m = window->GetBarManager();
-  const win::COLORREF caption = win::COLORREF(ColorToRGB(painter.BarCaptionBackColor(m && m->IsActive())));
-  struct Row {
-    int32_t State;
-    win::COLORREF Inside;
-  } rows[] = {
-      {dxbcbsNormal, caption},
-      {dxbcbsDisabled, caption},
-      {dxbcbsHot, brushColour(window->GetSelectedItemBrush())},
-      {dxbcbsPressed, brushColour(window->GetDownSelectedItemBrush())},
-  };
   const TPoint origin = ClientInWindow(window);
   TRect r = Button(0)->Rect();
   r.Offset(origin.X, origin.Y);
-  for (const Row& row : rows) {
+  for (const TStateColour& row : StateColours()) {
     SCOPED_TRACE(row.State);
     Button(0)->SetState(row.State);
     auto picture = std::make_unique<TBitmap>(window->Width(), window->Height());
@@ -554,6 +557,28 @@ TEST_F(ToolbarCaptionButtonTest, EachStateIsDrawnInThePaintersColours) {
     EXPECT_EQ(win::COLORREF(ColorToRGB(picture->Canvas()->Pixels((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2))),
               row.Inside);
   }
+}
+
+// The same looks reach the screen through the window's own non-client
+// painting, for each button at its own place.
+TEST_F(ToolbarCaptionButtonTest, TheWindowsNonClientPaintingDrawsEachButtonInItsState) {
+  const TPoint origin = ClientInWindow(window);
+  const std::vector<TStateColour> rows = StateColours();
+  for (const TStateColour& first : rows)
+    for (const TStateColour& second : rows) {
+      SCOPED_TRACE(std::to_string(first.State) + " / " + std::to_string(second.State));
+      Button(0)->SetState(first.State);
+      Button(1)->SetState(second.State);
+      win::SendMessage(window->Handle(), win::WM_NCPAINT, 1, 0);
+      const win::HDC dc = win::GetWindowDC(window->Handle());
+      for (int32_t i = 0; i < 2; ++i) {
+        TRect r = Button(i)->Rect();
+        r.Offset(origin.X, origin.Y);
+        EXPECT_EQ(win::GetPixel(dc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), (i == 0 ? first : second).Inside)
+            << "button " << i;
+      }
+      win::ReleaseDC(window->Handle(), dc);
+    }
 }
 
 // During the loop the button is pressed while the cursor is over it and hot while it is not.
