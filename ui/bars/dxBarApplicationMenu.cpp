@@ -316,6 +316,15 @@ void TdxBarExtraPaneControl::DoHide() {
   if (menu && self.Alive()) menu->Hide();
 }
 
+void TdxBarExtraPaneControl::DrawSeparator(const TRect& R, bool AHorizontal) {
+  TcxCanvas* canvas = GetCanvas();
+  if (!AHorizontal || !canvas) {
+    TdxBarControl::DrawSeparator(R, AHorizontal);
+    return;
+  }
+  GetPainter()->ExtraPaneDrawCaption(this, canvas->Handle(), R, GetBackgroundBrush());
+}
+
 void TdxBarExtraPaneControl::DrawBackground(win::HDC DC, const TRect& R, bool, TColor, win::HBRUSH ABrush) {
   GetPainter()->ExtraPaneFillBackground(this, DC, R, GetBackgroundBitmap(), ABrush ? ABrush : GetBackgroundBrush());
 }

@@ -169,6 +169,9 @@ public:
   void DoHide() override;
   void CheckMaximizedState() override {}
   void DrawBackground(win::HDC DC, const TRect& R, bool AFlag, TColor AColor, win::HBRUSH ABrush) override;
+  // The lines across the pane, under its caption label and between its
+  // groups, are the look's caption lines.
+  void DrawSeparator(const TRect& R, bool AHorizontal) override;
   TClass GetAccessibilityHelperClass() override {
     return TdxBarExtraPaneControlAccessibilityHelper::StaticClass();
   }

@@ -252,7 +252,7 @@ public:
   void FillBackground();
   // The client contents in painting order, each painted part taken out of the clip.
   void DrawContent();
-  void DrawSeparator(const TRect& R, bool AHorizontal);
+  virtual void DrawSeparator(const TRect& R, bool AHorizontal);
   // The non-client area into DC (window coordinates).
   void DrawFrame(win::HDC DC);
   void DrawBackgroundAround(win::HDC DC, const TRect& AOuter, const TRect& AContent);

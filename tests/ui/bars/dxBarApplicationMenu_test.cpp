@@ -22,10 +22,16 @@ using namespace bartest;
 namespace {
 
 // Room for the button row below the entries, as an application-menu look gives it.
+// It also records where it draws the extra pane's caption lines.
 class TAppMenuPainter : public TdxBarPainter {
 public:
   using TdxBarPainter::TdxBarPainter;
   TRect AppMenuMargins() override { return TRect(0, 0, 0, 30); }
+  void ExtraPaneDrawCaption(TdxBarExtraPaneControl* APane, win::HDC DC, const TRect& R, win::HBRUSH ABrush) override {
+    CaptionLines.push_back(R);
+    TdxBarPainter::ExtraPaneDrawCaption(APane, DC, R, ABrush);
+  }
+  std::vector<TRect> CaptionLines;
 };
 
 // The owner of an application menu's links: the component this program does
@@ -358,6 +364,51 @@ TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
     ASSERT_GE(at, 2) << "after the entries";
     EXPECT_EQ(info->ItemControlInfoAt(at)->Bounds(), link->ItemRect());
   }
+}
+
+// A group in the pane (the first under the caption label, the next after a
+// "-" entry) begins under a line as wide as its entry and the window's
+// separator thickness high; the pane draws those lines as its caption lines.
+TEST_F(ApplicationMenuTest, ThePanesGroupsBeginUnderCaptionLinesAsWideAsTheirEntries) {
+  NewAppMenu({"Open", "Save", "Export", "Print", "Close"});
+  menu_->PaneWidth = 80;
+  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
+  menu_->PaneList->SetBarManager(Manager());
+  menu_->PaneList->SetCaption("Recent");
+  for (const char* text : {"left.mpo", "-", "right.jps"}) {
+    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
+    menu_->Entries.back()->DisplayText = text;
+  }
+  TdxBarApplicationMenuControl* window = OpenAppMenu();
+  ASSERT_NE(window, nullptr);
+  auto* pane = dynamic_cast<TdxBarExtraPaneControl*>(window->ExtraPaneBar()->GetControl());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(pane->HandleAllocated());
+  TdxBarItemLinks* links = window->GetExtraPaneLinks();
+  std::vector<TRect> expected;
+  const int32_t thickness = pane->GetSeparatorSize();
+  ASSERT_GT(thickness, 0);
+  for (int32_t i = 0; i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->GetItem(i);
+    if (link->GetVisibleIndex() <= 0 || !dynamic_cast<TdxBarButton*>(link->GetItem())) continue;
+    const TRect r = link->ItemRect();
+    if (link->GetCaption() == "&1 left.mpo" || link->GetCaption() == "&2 right.jps")
+      expected.push_back(TRect(r.Left, r.Top - thickness, r.Right, r.Top));
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  pane->CalcViewInfo();
+  std::vector<TRect> separators;
+  for (int32_t i = 0; i < pane->ViewInfo()->SeparatorCount(); ++i) {
+    TdxBarSeparatorInfo info;
+    pane->ViewInfo()->SeparatorAt(i, info);
+    EXPECT_EQ(info.Kind, 0) << "across the pane";
+    separators.push_back(info.Bounds);
+  }
+  EXPECT_EQ(separators, expected);
+  menu_->Painter.CaptionLines.clear();
+  win::InvalidateRect(pane->Handle(), nullptr, win::TRUE);
+  win::UpdateWindow(pane->Handle());
+  EXPECT_EQ(menu_->Painter.CaptionLines, expected);
 }
 
 // The keyboard walks the column, the extra pane's entries and the bottom

@@ -402,7 +402,10 @@ TEST_F(SystemMenuControlTest, AClickOpensTheMenuOnlyOutsideADrag) {
   TDraggingDesigner designer;
   for (bool dragging : {true, false}) {
     designer.Dragging = dragging;
-    Click(w, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    // Apart, so that the second press is no double click.
+    const int32_t x = dragging ? r.Left + 2 : r.Right - 3;
+    MoveTo(w, x, r.Top + 2);
+    Click(w, x, (r.Top + r.Bottom) / 2);
     Pump();
     EXPECT_EQ(control->GetDropDownBarControl() != nullptr, !dragging) << dragging;
     EXPECT_EQ(item->ItemLinks()->Count() > 0, !dragging) << dragging;
