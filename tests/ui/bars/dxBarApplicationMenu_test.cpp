@@ -79,6 +79,15 @@ protected:
     b->SetWidth(AWidth);
     return b;
   }
+  // The pane's list item, filled from entries with these display texts.
+  void SetPaneEntries(const std::vector<const char*>& ATexts) {
+    menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
+    menu_->PaneList->SetBarManager(Manager());
+    for (const char* text : ATexts) {
+      menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
+      menu_->Entries.back()->DisplayText = text;
+    }
+  }
   TdxBarApplicationMenuControl* OpenAppMenu() {
     return dynamic_cast<TdxBarApplicationMenuControl*>(Open(menu_, 100, 100));
   }
@@ -147,12 +156,7 @@ TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
   NewAppMenu({"Open", "Print"});
   menu_->PaneWidth = 60;
   AddButton("Options", 70);
-  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
-  menu_->PaneList->SetBarManager(Manager());
-  for (const char* text : {"left.mpo", "right.jps"}) {
-    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
-    menu_->Entries.back()->DisplayText = text;
-  }
+  SetPaneEntries({"left.mpo", "right.jps"});
   menu_->PaneList->Items()->Add("stale entry");
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
@@ -314,10 +318,7 @@ TEST_F(ApplicationMenuTest, AnAcceleratorSearchesTheColumnThePaneAndTheButtonsIn
 TEST_F(ApplicationMenuTest, AnAcceleratorGoesFromThePaneOnToTheButtonsAndBackToTheColumn) {
   NewAppMenu({"&1 Open", "Print"});
   AddButton("&1 Exit", 40);
-  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
-  menu_->PaneList->SetBarManager(Manager());
-  menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
-  menu_->Entries.back()->DisplayText = "left.mpo";
+  SetPaneEntries({"left.mpo"});
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   TdxBarItemLinks* pane = window->GetExtraPaneLinks();
@@ -372,13 +373,8 @@ TEST_F(ApplicationMenuTest, TheViewInfoHoldsTheEntriesAndThePlacedButtons) {
 TEST_F(ApplicationMenuTest, ThePanesGroupsBeginUnderCaptionLinesAsWideAsTheirEntries) {
   NewAppMenu({"Open", "Save", "Export", "Print", "Close"});
   menu_->PaneWidth = 80;
-  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
-  menu_->PaneList->SetBarManager(Manager());
+  SetPaneEntries({"left.mpo", "-", "right.jps"});
   menu_->PaneList->SetCaption("Recent");
-  for (const char* text : {"left.mpo", "-", "right.jps"}) {
-    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
-    menu_->Entries.back()->DisplayText = text;
-  }
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   auto* pane = dynamic_cast<TdxBarExtraPaneControl*>(window->ExtraPaneBar()->GetControl());
@@ -419,12 +415,7 @@ TEST_F(ApplicationMenuTest, TheKeyboardWalksTheColumnThePaneAndTheButtonsInTurn)
   AddButton("Options", 60);
   AddButton("Exit", 60);
   menu_->PaneWidth = 80;
-  menu_->PaneList = new TdxBarExtraPaneListItem(form.get());
-  menu_->PaneList->SetBarManager(Manager());
-  for (const char* text : {"left.mpo", "right.jps"}) {
-    menu_->Entries.push_back(std::make_unique<TdxBarExtraPaneEntry>());
-    menu_->Entries.back()->DisplayText = text;
-  }
+  SetPaneEntries({"left.mpo", "right.jps"});
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   IdxBarAccessibilityHelper* found = nullptr;
