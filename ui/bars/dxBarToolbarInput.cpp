@@ -11,6 +11,7 @@
 #include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -269,7 +270,9 @@ void TdxBarControl::ActivateKeyboard(TdxBarItemControl* AControl) {
     TdxBarItemLinks* links = ItemLinks();
     for (int32_t i = 0; i < links->GetVisibleItemCount() && !AControl; ++i) {
       TdxBarItemControl* c = links->VisibleItems(i)->Control();
-      if (c && !c->ItemLink()->ItemRect().IsEmpty() && c->CanSelect()) AControl = c;
+      // The maximized child's system menu is never where the keyboard starts.
+      if (c && !c->ItemLink()->ItemRect().IsEmpty() && c->CanSelect() && !dynamic_cast<TSystemMenuSubItemControl*>(c))
+        AControl = c;
     }
   }
   TCustomdxBarControl::ActivateKeyboard(AControl);

@@ -384,6 +384,17 @@ TEST_F(SystemMenuControlTest, EnabledOnlyOutsideCustomizingAndDesign) {
   manager->SetDesigning(false, false);
 }
 
+// The keyboard starts on the main menu's first entry after the system menu.
+TEST_F(SystemMenuControlTest, TheKeyboardStartsAfterTheSystemMenu) {
+  TActiveChildDouble child;
+  TdxBarControl* w = ShowMainMenu();
+  ASSERT_NE(FrontControl(), nullptr);
+  w->ActivateKeyboard(nullptr);
+  EXPECT_EQ(w->GetSelectedControl(), MenuLinks()->GetItem(1)->Control());
+  w->Deactivate();
+  Pump();
+}
+
 // A designer that reports a running drag.
 class TDraggingDesigner : public TDesignerDouble {
 public:
