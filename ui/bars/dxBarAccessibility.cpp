@@ -761,7 +761,8 @@ TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::AdjacentInGroup
     TdxBarItemLinks* prev = groups[size_t((at - 1 + count) % count)];
     if (TdxBarItemLink* last = reachable(prev, prev->GetLastSelectableLink())) return last;
   }
-  return reachable(AGroup, AForward ? AGroup->GetNextSelectableLink(ALink, false) : AGroup->GetPrevSelectableLink(ALink, false));
+  return reachable(AGroup, AForward ? AGroup->GetNextSelectableLink(ALink, false)
+                                    : AGroup->GetPrevSelectableLink(ALink, false));
 }
 
 TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::GetAdjacentLink(TdxBarItemLink* ALink,

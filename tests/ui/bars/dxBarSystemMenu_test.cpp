@@ -214,7 +214,10 @@ TEST_F(SystemMenuTest, TheWindowCommandsGetGlyphsOfTheirOwnShape) {
   const auto isWindow = [](const TInk& AInk) {
     if (AInk.empty()) return false;
     int32_t left = 16, top = 16, right = -1, bottom = -1;
-    for (auto [x, y] : AInk) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    for (auto [x, y] : AInk) {
+      left = std::min(left, x), top = std::min(top, y);
+      right = std::max(right, x), bottom = std::max(bottom, y);
+    }
     TInk window;
     for (int32_t y = top; y <= bottom; ++y)
       for (int32_t x = left; x <= right; ++x)
@@ -274,7 +277,8 @@ public:
 protected:
   void WndProc(TMessage& m) override {
     if (m.Msg == win::WM_GETICON) {
-      m.Result = reinterpret_cast<win::LRESULT>(m.WParam == win::ICON_SMALL ? small_ : m.WParam == win::ICON_BIG ? big_ : nullptr);
+      const win::HICON icon = m.WParam == win::ICON_SMALL ? small_ : m.WParam == win::ICON_BIG ? big_ : nullptr;
+      m.Result = reinterpret_cast<win::LRESULT>(icon);
       return;
     }
     TActiveChildDouble::WndProc(m);
@@ -295,10 +299,11 @@ class SystemMenuControlTest : public SystemMenuTest {
 protected:
   void SetUp() override {
     SystemMenuTest::SetUp();
-    SetdxBarCreateItemControlProc([](TClass AClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
-      if (AClass == TSystemMenuSubItemControl::StaticClass()) return new TSystemMenuSubItemControl(AWindow, ALink);
-      return new TSizedControl(AWindow, ALink);
-    });
+    SetdxBarCreateItemControlProc(
+        [](TClass AClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
+          if (AClass == TSystemMenuSubItemControl::StaticClass()) return new TSystemMenuSubItemControl(AWindow, ALink);
+          return new TSizedControl(AWindow, ALink);
+        });
   }
   // The maximized child's entry is in the main menu before its window is made.
   TdxBarControl* ShowMainMenu() {
