@@ -11,6 +11,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarStrs.h"
@@ -156,6 +157,10 @@ TdxBarManager::TdxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 
 TdxBarManager::~TdxBarManager() {
   Destroying();
+  // The items made for the manager's own menus go while the manager, its
+  // bars and its lists are still whole: none is in the manager's item list.
+  if (mdiSystemMenuItems_) mdiSystemMenuItems_->Clear();
+  if (TdxBarDesignController* controller = DesignControllerInstance()) controller->ClearInternalItemsOf(this);
   ForgetHintManager(this);
   UnregisterManager(this);
   initialLayout_.reset();

@@ -335,6 +335,12 @@ public:
   // state changed.
   void ActiveMdiChildChanged();
   void MdiStateChanged(int32_t Kind, win::HWND ChildWnd);
+  // The maximized child's system menu at the front of the main-menu bar
+  // (dxBarSystemMenu.cpp): nothing for a child without a system menu or
+  // without a main-menu bar; clearing frees the items and so their links.
+  void AddSystemMenuItem(win::HWND ChildWnd);
+  void ClearSystemMenuItems();
+  bool HasSystemMenuItems() const;
 
   // ---- layout services for the bars (dxBarLayout.cpp)
   // The layout as it was after loading; null at design time.

@@ -744,13 +744,25 @@ TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::AdjacentInGroup
   int32_t at = -1;
   for (int32_t i = 0; i < count; ++i)
     if (groups[size_t(i)] == AGroup) at = i;
+  // A link whose control takes no selection (the pane's caption label) is
+  // passed over in the walk's direction.
+  const auto reachable = [AForward](TdxBarItemLinks* AIn, TdxBarItemLink* AFrom) {
+    for (int32_t n = AIn->Count(); AFrom && n > 0; --n) {
+      if (AFrom->Control() && AFrom->Control()->CanSelect()) return AFrom;
+      AFrom = AForward ? AIn->GetNextSelectableLink(AFrom, false) : AIn->GetPrevSelectableLink(AFrom, false);
+    }
+    return static_cast<TdxBarItemLink*>(nullptr);
+  };
   const int32_t index = ALink->GetVisibleIndex();
   if (at >= 0 && AForward && index >= AGroup->GetFittingCount() - 1) {
-    if (TdxBarItemLink* first = groups[size_t((at + 1) % count)]->GetFirstSelectableLink()) return first;
+    TdxBarItemLinks* next = groups[size_t((at + 1) % count)];
+    if (TdxBarItemLink* first = reachable(next, next->GetFirstSelectableLink())) return first;
   } else if (at >= 0 && !AForward && index <= AFirstIndex) {
-    if (TdxBarItemLink* last = groups[size_t((at - 1 + count) % count)]->GetLastSelectableLink()) return last;
+    TdxBarItemLinks* prev = groups[size_t((at - 1 + count) % count)];
+    if (TdxBarItemLink* last = reachable(prev, prev->GetLastSelectableLink())) return last;
   }
-  return AForward ? AGroup->GetNextSelectableLink(ALink, false) : AGroup->GetPrevSelectableLink(ALink, false);
+  return reachable(AGroup, AForward ? AGroup->GetNextSelectableLink(ALink, false)
+                                    : AGroup->GetPrevSelectableLink(ALink, false));
 }
 
 TdxBarItemLink* TdxBarApplicationMenuControlAccessibilityHelper::GetAdjacentLink(TdxBarItemLink* ALink,

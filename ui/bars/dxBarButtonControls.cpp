@@ -10,6 +10,7 @@
 #include "platform/vcl/imglist.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarApplicationMenu.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarItems.h"
@@ -568,11 +569,12 @@ void TdxBarApplicationMenuButtonControl::CalcDrawParams(bool AFull) {
   if (AFull) static_cast<TdxBarApplicationMenuButtonControlDrawParams*>(DrawParams())->ButtonWidth = GetLength();
 }
 
-// The application menu window is not built here; the painter draws the button without it.
+// Outside an application menu window the painter draws the button without one.
 void TdxBarApplicationMenuButtonControl::Draw(const TRect& ARect, TdxBarPaintType) {
   TdxBarPainter* painter = GetPainter();
   TcxCanvas* canvas = GetCanvas();
-  if (painter && canvas) painter->AppMenuButtonDraw(nullptr, canvas->Handle(), ARect);
+  if (painter && canvas)
+    painter->AppMenuButtonDraw(dynamic_cast<TdxBarApplicationMenuControl*>(Parent()), canvas->Handle(), ARect);
 }
 
 int32_t TdxBarApplicationMenuButtonControl::GetLength() {

@@ -82,8 +82,9 @@ void TdxBarCaptionButton::SetState(int32_t Value) {
   Changed(false);
 }
 
+// The handler may free the button: it runs from a copy.
 void TdxBarCaptionButton::Click() {
-  if (onClick_) onClick_(this);
+  if (const TNotifyEvent handler = onClick_) handler(this);
 }
 
 TdxBarCaptionButtons* TdxBarCaptionButton::GetCaptionButtons() const {

@@ -658,6 +658,8 @@ void TdxDockControl::ManagerChanged() { ClearBackgroundCache(); }
 
 bool TdxDockControl::CanDockBar(TdxBar*) { return allowDocking_; }
 
+TClass TdxDockControl::GetBarControlClass() { return TdxBarControl::StaticClass(); }
+
 void TdxDockControl::UpdateColor() {
   if (!barManager_ || barManager_->AutoDockColor())
     SetParentColor(true);

@@ -1598,6 +1598,8 @@ public:
   // The dock site's keyboard-navigation helper, made on first request.
   IdxBarAccessibilityHelper* GetIAccessibilityHelper() override;
   virtual TClass GetAccessibilityHelperClass();
+  // The class of the windows of the bars docked here.
+  virtual TClass GetBarControlClass();
   virtual void UpdateDoubleBuffered() { SetDoubleBuffered(NeedsBufferedBackground()); }
 
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -36,6 +36,12 @@ void TdxBarManager::ActiveMdiChildChanged() {
 }
 
 void TdxBarManager::MdiStateChanged(int32_t Kind, win::HWND ChildWnd) {
+  if (mainMenuBar_) {
+    if (Kind != 1 && activeMdiChildMaximized_)
+      AddSystemMenuItem(ChildWnd);
+    else if ((Kind == 1 || (Kind == 2 && !activeMdiChildMaximized_)) && HasSystemMenuItems())
+      ClearSystemMenuItems();
+  }
   enum { none, merge, unmerge } decision = none;
   if (Kind == 2 && AlwaysMerge())
     decision = none;

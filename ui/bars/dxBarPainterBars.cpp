@@ -11,6 +11,7 @@
 #include "platform/gdi/text.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
@@ -223,6 +224,19 @@ void TdxBarPainter::BarDrawFloatingCaption(TdxBarControl* ABarControl, HDC DC, c
     text.Right = std::max(text.Left, text.Right - side);
     BarDrawCaptionCloseButton(ABarControl, DC, TRect(text.Right, R.Top, R.Right, R.Bottom),
                               ABarControl->GetCloseButtonState());
+  }
+  // The caption buttons keep client rectangles; the caption is drawn in window coordinates.
+  if (TdxBarCaptionButtons* buttons = ABarControl->HasCaptionButtons() ? ABarControl->Bar()->CaptionButtons() : nullptr) {
+    const TPoint origin = ABarControl->ClientOriginInWindow();
+    for (int32_t i = 0; i < buttons->Count(); ++i) {
+      TdxBarCaptionButton* button = buttons->GetItem(i);
+      TRect r = button->Rect();
+      if (r.IsEmpty()) continue;
+      r.Offset(origin.X, origin.Y);
+      text.Right = std::max(text.Left, std::min(text.Right, r.Left));
+      const int32_t state = button->State();
+      BarDrawNonClient(ABarControl, DC, r, state == dxbcbsPressed ? 2 : state == dxbcbsHot ? 1 : 0);
+    }
   }
   const bool withMark = ABarControl->HasMark();
   const TRect mark = withMark ? BarMarkRect(ABarControl) : TRect();

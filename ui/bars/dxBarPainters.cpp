@@ -15,6 +15,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarApplicationMenu.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarDropDownFrame.h"
 #include "ui/bars/dxBarElements.h"
@@ -521,13 +522,33 @@ void TdxBarPainter::SubMenuItemBrushQuery(TdxBarSubMenuControl*, win::HBRUSH& AB
 
 int32_t TdxBarPainter::SubMenuCaptionHeight(TcxCanvas* ACanvas) { return CaptionHeightOf(ACanvas); }
 win::HBRUSH TdxBarPainter::SubMenuItemBrush() { return SysColorBrushValue(win::COLOR_BTNFACE); }
-void TdxBarPainter::AppMenuDrawBorder(TdxBarApplicationMenuControl*, win::HDC, const TRect&) {}
+void TdxBarPainter::AppMenuDrawBorder(TdxBarApplicationMenuControl* AMenu, win::HDC DC, const TRect& R) {
+  SubMenuDrawBorder(AMenu, DC, R);
+}
+
 void TdxBarPainter::AppMenuButtonDraw(TdxBarApplicationMenuControl*, win::HDC, const TRect&) {}
-void TdxBarPainter::AppMenuFillBackground(TdxBarApplicationMenuControl*, win::HDC, const TRect&, const TRect&,
-                                          win::HBRUSH) {}
+
+// The buttons paint their own area.
+void TdxBarPainter::AppMenuFillBackground(TdxBarApplicationMenuControl* AMenu, win::HDC DC, const TRect& R,
+                                          const TRect& AButtonRect, win::HBRUSH ABrush) {
+  if (!DC) return;
+  const int32_t saved = win::SaveDC(DC);
+  win::ExcludeClipRect(DC, AButtonRect.Left, AButtonRect.Top, AButtonRect.Right, AButtonRect.Bottom);
+  SubMenuFillBackground(AMenu, DC, R, ABrush);
+  win::RestoreDC(DC, saved);
+}
+
 TRect TdxBarPainter::AppMenuMargins() { return TRect(); }
-void TdxBarPainter::ExtraPaneFillBackground(TdxBarExtraPaneControl*, win::HDC, const TRect&, TBitmap*, win::HBRUSH) {}
-void TdxBarPainter::ExtraPaneDrawCaption(TdxBarExtraPaneControl*, win::HDC, const TRect&, win::HBRUSH) {}
+
+void TdxBarPainter::ExtraPaneFillBackground(TdxBarExtraPaneControl*, win::HDC DC, const TRect& R, TBitmap* ABitmap,
+                                            win::HBRUSH ABrush) {
+  if (DC && !R.IsEmpty()) FillRectWithBitmapOrColor(DC, R, R, ABitmap, clNone, ABrush);
+}
+
+void TdxBarPainter::ExtraPaneDrawCaption(TdxBarExtraPaneControl* APane, win::HDC DC, const TRect& R,
+                                         win::HBRUSH ABrush) {
+  BarDrawSeparator(APane, DC, R, ABrush, true);
+}
 
 // ---------------------------------------------------------------- edits, combos, spins, progress
 

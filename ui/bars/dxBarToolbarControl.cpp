@@ -9,6 +9,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
 
@@ -171,7 +172,14 @@ int32_t TdxBarControl::GetMinWidth(TdxBarDockingStyle ASide) {
     if (result < 0) result = ASide != dsNone ? DefaultButtonWidth() : 0;
     if (HasMDIButtons()) result = std::max(result, GetMDIButtonsWidth());
     if (ASide == dsNone) {
-      const int32_t caption = GetMarkSpace() + (HasCloseButton() ? Painter()->CloseButtonSize().cx : 0);
+      int32_t caption = GetMarkSpace() + (HasCloseButton() ? Painter()->CloseButtonSize().cx : 0);
+      // Room for every caption button's square left of the close button's square and the mark.
+      if (HasCaptionButtons()) {
+        const int32_t side = Painter()->SmallCaptionHeight();
+        int32_t end = HasCloseButton() ? side : 0;
+        if (HasMark()) end = std::max(end, side + (HasCloseButton() ? Painter()->CloseButtonSize().cx + 1 : 0));
+        caption = std::max(caption, end + Bar()->CaptionButtons()->Count() * side);
+      }
       result = std::max(result, std::max(caption, kMinFloatingWidth));
     }
   } else {
@@ -608,6 +616,7 @@ void TdxBarControl::Resize() {
   if (HasState(bcsDestructionStarted) || IsDestroying()) return;
   CalcItemPositions();
   CalcViewInfo();
+  if (HasCaptionButtons()) CaptionButtonsChanged();
 }
 
 void TdxBarControl::Rebuild(bool ARecreate) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/types.h"
@@ -236,11 +237,22 @@ public:
   TRect GetSizeGripRect();
   // Draws the close button at once in the new state.
   void SetCloseButtonState(uint8_t Value);
+  // ---- caption buttons (the bar's CaptionButtons) in the floating caption
+  bool HasCaptionButtons();
+  // Lays the buttons out: in a floating caption from the close button (and
+  // the mark) leftwards, each a square of the caption's height, as many as
+  // fit; docked, or without a window, every rectangle is empty.
+  virtual void CaptionButtonsChanged();
+  // Where the client origin lies in window coordinates.
+  TPoint ClientOriginInWindow();
+  // The caption button's click: the parent's mark goes back to normal first
+  // (a window that is not standalone); the button may be freed by its OnClick.
+  virtual void ClickCaptionButton(int32_t AIndex);
   // The client area not yet painted, in the bar's background.
   void FillBackground();
   // The client contents in painting order, each painted part taken out of the clip.
   void DrawContent();
-  void DrawSeparator(const TRect& R, bool AHorizontal);
+  virtual void DrawSeparator(const TRect& R, bool AHorizontal);
   // The non-client area into DC (window coordinates).
   void DrawFrame(win::HDC DC);
   void DrawBackgroundAround(win::HDC DC, const TRect& AOuter, const TRect& AContent);
@@ -311,6 +323,13 @@ private:
   void HandleWindowPosChanging(win::WINDOWPOS& AWindowPos);
   // The press on the close button: a loop with the mouse captured until the release.
   void TrackCloseButton();
+  // The same for a caption button.
+  void TrackCaptionButton(int32_t AIndex);
+  // The press loop both run: ALook(over) after every move inside the window;
+  // True when the release is over the target. The window may be gone afterwards.
+  bool RunPressLoop(const std::function<bool()>& AOver, const std::function<void(bool)>& ALook);
+  // Activates the manager's owner form for a press in the caption.
+  void ActivateOwnerForCaptionPress();
   // The sub-menu opened from this window closes (ending menu mode).
   void CloseSubMenus();
   // A flat-looking close button is hot while the mouse is over it.

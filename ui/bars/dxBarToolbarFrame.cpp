@@ -22,6 +22,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
@@ -211,6 +212,9 @@ void TdxBarControl::DoMouseLeave() {
   TCustomdxBarControl::DoMouseLeave();
   if (!self.Alive() || CurrentBarControl()) return;
   SetCloseButtonState(0);
+  // No caption button lies at this point either; during a press the press loop owns their look.
+  if (HasCaptionButtons() && !(HandleAllocated() && win::GetCapture() == Handle()))
+    Bar()->CaptionButtons()->UpdateStates(TPoint{INT16_MIN, INT16_MIN}, false);
   // No button lies at this point: the hot button is cleared and the buttons repainted.
   HandleMDIButtonMove(TPoint{INT16_MIN, INT16_MIN});
 }
@@ -257,6 +261,11 @@ win::LRESULT TdxBarControl::NonClientHitTest(TPoint AScreenPoint, win::LRESULT A
     const TPoint w{q.X - window.Left, q.Y - window.Top};
     if (!IsCustomizing() && HasMark() && GetMarkRect().Contains(w)) {
       hitCode_ = win::HTCLIENT;
+      return win::HTCLIENT;
+    }
+    if (TdxBarCaptionButtons* buttons = Bar() ? Bar()->CaptionButtons() : nullptr;
+        buttons && buttons->ButtonAtPos(p) >= 0) {
+      hitCode_ = win::HTOBJECT;
       return win::HTCLIENT;
     }
     if (GetCloseButtonRect().Contains(w)) {
@@ -347,23 +356,18 @@ void TdxBarControl::HandleWindowPosChanging(win::WINDOWPOS& AWindowPos) {
   }
 }
 
-// The press on the close button, held until the release: pressed while the
-// cursor is over it, hot while it is not; only a release over it closes the bar.
-void TdxBarControl::TrackCloseButton() {
+void TdxBarControl::ActivateOwnerForCaptionPress() {
   TdxBarManager* manager = GetBarManager();
   if (manager && !manager->HideFloatingBarsWhenInactive())
     if (TCustomForm* form = ::GetParentForm(manager->OwnerControl()); form && form->HandleAllocated())
       win::SetActiveWindow(form->Handle());
+}
+
+bool TdxBarControl::RunPressLoop(const std::function<bool()>& AOver, const std::function<void(bool)>& ALook) {
   TcxScopedObjectLink self(this);
-  if (!self.Alive() || !HandleAllocated()) return;
   const win::HWND wnd = Handle();
-  auto overButton = [this] {
-    win::RECT window{};
-    win::GetWindowRect(Handle(), &window);
-    const TPoint p = CursorPos();
-    return GetCloseButtonRect().Contains(TPoint{p.X - window.Left, p.Y - window.Top});
-  };
-  SetCloseButtonState(2);
+  ALook(true);
+  if (!self.Alive()) return false;
   win::SetCapture(wnd);
   bool clicked = false;
   win::MSG msg;
@@ -376,19 +380,37 @@ void TdxBarControl::TrackCloseButton() {
     }
     if (got < 0) break;
     if (msg.message == win::WM_MOUSEMOVE && msg.hwnd == wnd) {
-      SetCloseButtonState(overButton() ? 2 : 1);
+      ALook(AOver());
+      if (!self.Alive()) return false;
       continue;
     }
     if (msg.message == win::WM_LBUTTONUP || msg.message == win::WM_NCLBUTTONUP) {
-      clicked = overButton();
+      clicked = AOver();
       break;
     }
     win::TranslateMessage(&msg);
     win::DispatchMessage(&msg);
-    if (!self.Alive()) return;
+    if (!self.Alive()) return false;
   }
-  if (!self.Alive()) return;
   if (win::GetCapture() == wnd) win::ReleaseCapture();
+  return clicked;
+}
+
+// The press on the close button, held until the release: pressed while the
+// cursor is over it, hot while it is not; only a release over it closes the bar.
+void TdxBarControl::TrackCloseButton() {
+  TdxBarManager* manager = GetBarManager();
+  ActivateOwnerForCaptionPress();
+  TcxScopedObjectLink self(this);
+  if (!self.Alive() || !HandleAllocated()) return;
+  auto overButton = [this] {
+    win::RECT window{};
+    win::GetWindowRect(Handle(), &window);
+    const TPoint p = CursorPos();
+    return GetCloseButtonRect().Contains(TPoint{p.X - window.Left, p.Y - window.Top});
+  };
+  const bool clicked = RunPressLoop(overButton, [this](bool AOver) { SetCloseButtonState(AOver ? 2 : 1); });
+  if (!self.Alive()) return;
   SetCloseButtonState(0);
   TdxBar* bar = Bar();
   if (!clicked || !bar || !manager) return;
@@ -401,6 +423,74 @@ void TdxBarControl::TrackCloseButton() {
   }
   manager->NotifyDesignerModified();
   manager->DoBarClose(bar);
+}
+
+// ---------------------------------------------------------------- caption buttons
+
+bool TdxBarControl::HasCaptionButtons() { return Bar() && Bar()->CaptionButtons() && Bar()->CaptionButtons()->Count() > 0; }
+
+TPoint TdxBarControl::ClientOriginInWindow() {
+  if (!HandleAllocated()) return {};
+  win::RECT window{};
+  win::GetWindowRect(Handle(), &window);
+  const TPoint origin = ClientToScreen(TPoint(0, 0));
+  return TPoint(origin.X - window.Left, origin.Y - window.Top);
+}
+
+// Right to left from the last button, so that the collection's order reads
+// left to right; a button that would pass the caption's left edge and all
+// before it are not shown.
+void TdxBarControl::CaptionButtonsChanged() {
+  TdxBarCaptionButtons* buttons = Bar() ? Bar()->CaptionButtons() : nullptr;
+  if (!buttons) return;
+  const bool shown = DockingStyle() == dsNone && HandleAllocated();
+  TdxBarPainter* painter = Painter();
+  const TRect caption = shown ? GetCaptionRect() : TRect();
+  const int32_t side = shown ? painter->SmallCaptionHeight() : 0;
+  int32_t right = caption.Right;
+  if (shown && HasCloseButton()) right -= side;
+  if (shown && HasMark()) right = std::min(right, painter->BarMarkRect(this).Left);
+  const TPoint origin = ClientOriginInWindow();
+  for (int32_t i = buttons->Count() - 1; i >= 0; --i) {
+    TRect r;
+    if (shown && side > 0 && right - side >= caption.Left) {
+      r = TRect(right - side - origin.X, caption.Top - origin.Y, right - origin.X, caption.Top + side - origin.Y);
+      right -= side;
+    } else {
+      right = caption.Left - 1;
+    }
+    buttons->GetItem(i)->SetRect(r);
+  }
+}
+
+void TdxBarControl::TrackCaptionButton(int32_t AIndex) {
+  ActivateOwnerForCaptionPress();
+  TcxScopedObjectLink self(this);
+  TdxBarCaptionButtons* buttons = Bar() ? Bar()->CaptionButtons() : nullptr;
+  if (!self.Alive() || !HandleAllocated() || !buttons || AIndex < 0 || AIndex >= buttons->Count()) return;
+  TdxBarCaptionButton* button = buttons->GetItem(AIndex);
+  // A handler run inside the loop may take the button or the whole set away.
+  auto stillThere = [this, buttons, button, AIndex] {
+    return Bar() && Bar()->CaptionButtons() == buttons && AIndex < buttons->Count() &&
+           buttons->GetItem(AIndex) == button;
+  };
+  auto overButton = [this, &stillThere, button] {
+    return stillThere() && button->Rect().Contains(ScreenToClient(CursorPos()));
+  };
+  const bool clicked = RunPressLoop(overButton, [&stillThere, button](bool AOver) {
+    if (stillThere()) button->SetState(AOver ? dxbcbsPressed : dxbcbsHot);
+  });
+  if (!self.Alive() || !stillThere()) return;
+  button->SetState(dxbcbsNormal);
+  if (clicked) ClickCaptionButton(AIndex);
+}
+
+void TdxBarControl::ClickCaptionButton(int32_t AIndex) {
+  TdxBarCaptionButtons* buttons = Bar() ? Bar()->CaptionButtons() : nullptr;
+  if (!buttons || AIndex < 0 || AIndex >= buttons->Count()) return;
+  TdxBarCaptionButton* button = buttons->GetItem(AIndex);
+  if (!IsStandalone()) ResetParentMark();
+  button->Click();
 }
 
 // ---------------------------------------------------------------- moves and sizes
@@ -547,8 +637,10 @@ void TdxBarControl::DrawFrame(win::HDC DC) {
     }
     if (!floating)
       painter->BarDrawDockedBorder(this, DC, whole);
-    else if (HasFloatingCaption())
+    else if (HasFloatingCaption()) {
+      if (HasCaptionButtons()) CaptionButtonsChanged();
       painter->BarDrawFloatingCaption(this, DC, GetCaptionRect(), GetBackgroundBrush());
+    }
     return;
   }
   if (!IsBorderlessBottomBar()) return;
@@ -677,6 +769,14 @@ void TdxBarControl::Dispatch(TMessage& m) {
         m.Result = 0;
         return;
       }
+      // Where the press was, not where the cursor has gone since.
+      const TPoint press{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
+      if (TdxBarCaptionButtons* buttons = Bar() ? Bar()->CaptionButtons() : nullptr; buttons && DockingStyle() == dsNone)
+        if (const int32_t index = buttons->ButtonAtPos(ScreenToClient(press)); index >= 0) {
+          TrackCaptionButton(index);
+          m.Result = 0;
+          return;
+        }
       break;
     }
     case win::WM_MOUSEACTIVATE: {

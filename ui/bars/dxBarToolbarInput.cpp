@@ -8,8 +8,10 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -169,7 +171,9 @@ void TdxBarControl::DoMouseMove(TShiftState AShift, TPoint AClientPoint, TdxBarI
   TCustomdxBarControl::DoMouseMove(AShift, AClientPoint, AControl);
   if (!self.Alive()) return;
   if (markTracks && !IsPointInMark(AClientPoint) && GetMarkState() == 1) SetMarkState(0);
-  if (self.Alive()) TrackCloseButtonLook(AClientPoint);
+  if (!self.Alive()) return;
+  TrackCloseButtonLook(AClientPoint);
+  if (self.Alive() && HasCaptionButtons()) Bar()->CaptionButtons()->UpdateStates(AClientPoint, false);
 }
 
 // A press is what starts menu mode on a toolbar: an inactive bar becomes
@@ -266,7 +270,9 @@ void TdxBarControl::ActivateKeyboard(TdxBarItemControl* AControl) {
     TdxBarItemLinks* links = ItemLinks();
     for (int32_t i = 0; i < links->GetVisibleItemCount() && !AControl; ++i) {
       TdxBarItemControl* c = links->VisibleItems(i)->Control();
-      if (c && !c->ItemLink()->ItemRect().IsEmpty() && c->CanSelect()) AControl = c;
+      // The maximized child's system menu is never where the keyboard starts.
+      if (c && !c->ItemLink()->ItemRect().IsEmpty() && c->CanSelect() && !dynamic_cast<TSystemMenuSubItemControl*>(c))
+        AControl = c;
     }
   }
   TCustomdxBarControl::ActivateKeyboard(AControl);

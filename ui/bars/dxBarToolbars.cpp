@@ -422,7 +422,11 @@ void TdxBar::SetVisible(bool Value) {
   if (m && !ManagerDestroying() && m->OnBarVisibleChange) m->OnBarVisibleChange(m, this);
 }
 
-TClass TdxBar::GetBarControlClass() { return TdxBarControl::StaticClass(); }
+TClass TdxBar::GetBarControlClass() {
+  TdxDockControl* dock = GetRealDockControl();
+  TClass cls = dock ? dock->GetBarControlClass() : nullptr;
+  return cls ? cls : TdxBarControl::StaticClass();
+}
 
 TCustomdxBarControl* TdxBar::CreateBarControl() {
   TClass cls = GetBarControlClass();
@@ -794,7 +798,10 @@ void TdxBar::SetCaptionButtons(TdxBarCaptionButtons* Value) {
   if (captionButtons_ && Value) captionButtons_->Assign(Value);
 }
 
-void TdxBar::CaptionButtonsChanged() { RebuildFrame(); }
+void TdxBar::CaptionButtonsChanged() {
+  if (auto* window = dynamic_cast<TdxBarControl*>(control_)) window->CaptionButtonsChanged();
+  RebuildFrame();
+}
 
 // ---------------------------------------------------------------- selection
 

@@ -10,9 +10,11 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarApplicationMenu.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarComponents.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarLabels.h"
@@ -21,6 +23,7 @@
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/lookandfeel/dxCore.h"
 
 namespace {
@@ -45,6 +48,10 @@ const TdxBarItemClassRow kItemClasses[] = {
      &Make<TdxBarContainerItemControl>},
     {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false, &Make<TdxBarCustomStaticControl>},
     {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true, &Make<TdxBarSeparatorControl>},
+    {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false,
+     &Make<TdxBarApplicationMenuButtonControl>},
+    {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false,
+     &Make<TSystemMenuSubItemControl>},
 };
 
 // The maker the item links call: the row naming the control class makes it.
@@ -190,6 +197,7 @@ void dxBarUnitStop() {
   MarkBarUnitFinalizing();
   FreeNavigationController();
   FreeItemClassRegistry();
+  FreeDesignControllerInstance();
   FreeSharedFlatPainter();
   FreeDitherBrush();
   FreeBarManagerList();

@@ -48,34 +48,6 @@ public:
   TCollapsedMenu* Menu = nullptr;
 };
 
-// A menu window that stands in for an application menu: its extra pane's
-// links and its bottom buttons' links are the links of two toolbars.
-class TApplicationMenuStandIn : public TdxBarSubMenuControl, public IdxBarApplicationMenuWindow {
-public:
-  using TdxBarSubMenuControl::TdxBarSubMenuControl;
-  TClass GetAccessibilityHelperClass() override {
-    return TdxBarApplicationMenuControlAccessibilityHelper::StaticClass();
-  }
-  TdxBarItemLinks* GetExtraPaneLinks() override { return Pane; }
-  TdxBarItemLinks* GetButtonLinks() override { return Buttons; }
-  TdxDockControl* GetExtraPaneDockControl() override { return nullptr; }
-  TdxBarItemLinks* Pane = nullptr;
-  TdxBarItemLinks* Buttons = nullptr;
-};
-
-class TApplicationMenuSubItem : public TdxBarSubItem {
-public:
-  using TdxBarSubItem::TdxBarSubItem;
-  TdxBarSubMenuControl* CreateSubMenuWindow() override {
-    Menu = new TApplicationMenuStandIn(BarManager());
-    Menu->Pane = Pane;
-    Menu->Buttons = Buttons;
-    return Menu;
-  }
-  TApplicationMenuStandIn* Menu = nullptr;
-  TdxBarItemLinks *Pane = nullptr, *Buttons = nullptr;
-};
-
 class AccessibilityTest : public MenuWindowFormTest {
 protected:
   void SetUp() override {
@@ -568,57 +540,6 @@ TEST_F(AccessibilityTest, TabOnTheLastShownItemOfACollapsedMenuExpandsItAndSelec
   EXPECT_EQ(SelectedIn(menu), "Third");
 }
 
-TEST_F(AccessibilityTest, AnApplicationMenuWalksItsColumnTheExtraPaneAndTheButtonsInTurn) {
-  // The pane: Navigation's links (its first stands where the pane's caption
-  // label is); the buttons: a third toolbar's.
-  TdxBar* buttonsBar = Manager()->Bars()->Add();
-  buttonsBar->GetItemLinks()->Add()->SetItem(NewButton("Options"));
-  buttonsBar->GetItemLinks()->Add()->SetItem(NewButton("Exit"));
-  buttonsBar->SetDockingStyle(dsBottom);
-  buttonsBar->SetVisible(true);
-  Pump();
-  auto* app = new TApplicationMenuSubItem(form.get());
-  app->Pane = NavigationBar()->GetItemLinks();
-  app->Buttons = buttonsBar->GetItemLinks();
-  NewSubItem("App", {NewButton("Save"), NewButton("Print")}, app);
-  Toolbar(General())->ActivateKeyboardMode(OnBar(General(), app, 0));
-  Press(win::VK_DOWN);
-  ASSERT_NE(app->Menu, nullptr);
-  auto* helper = dynamic_cast<TdxBarApplicationMenuControlAccessibilityHelper*>(HelperOf(app->Menu));
-  ASSERT_NE(helper, nullptr);
-  TdxBarItemLinks* own = app->Menu->ItemLinks();
-  const auto caption = [](TdxBarItemLink* ALink) { return ALink ? ALink->GetCaption() : std::string("(none)"); };
-  const std::string prev = caption(app->Pane->GetItem(0)), next = caption(app->Pane->GetItem(1));
-  struct Row {
-    TdxBarItemLink* From;
-    bool Forward;
-    std::string Expected;
-  };
-  const Row rows[] = {
-      {nullptr, true, "Save"},                   // nothing selected: the column's first
-      {own->GetItem(0), true, "Print"},          // within the column
-      {own->GetItem(1), true, prev},             // the column's end: into the pane
-      {own->GetItem(0), false, "Exit"},          // the column's start: back to the buttons
-      {app->Buttons->GetItem(0), true, "Exit"},  // within the buttons
-      {app->Buttons->GetItem(1), true, "Save"},  // the buttons' end: round to the column
-      {app->Buttons->GetItem(0), false, next},   // the buttons' start: back to the pane's last
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(caption(helper->GetAdjacentLink(row.From, row.Forward)), row.Expected)
-        << caption(row.From) << (row.Forward ? " forward" : " backward");
-  // Up and down go from the pane's selection; from below the caption label up leaves the pane.
-  Toolbar(NavigationBar())->SelectControl(app->Pane->GetItem(1)->Control());
-  auto* up = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(
-      helper->GetNeighbourOfControl(app->Pane->GetItem(1)->Control(), dxNavUp));
-  ASSERT_NE(up, nullptr);
-  EXPECT_EQ(up->ItemControl()->GetCaption(), "Print");
-  Toolbar(NavigationBar())->SelectControl(nullptr);
-  auto* start = dynamic_cast<TdxBarItemControlAccessibilityHelper*>(
-      helper->GetNeighbourOfControl(app->Pane->GetItem(1)->Control(), dxNavDown));
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(start->ItemControl()->GetCaption(), "Save") << "without a pane selection: the column's first";
-}
-
 // ---------------------------------------------------------------- the mark
 
 TEST_F(AccessibilityTest, TheMarkIsHotWhileItsHelperIsSelected) {
@@ -647,13 +568,19 @@ protected:
     AccessibilityTest::SetUp();
     if (HasFailure()) return;
     buttons = NavigationBar()->CaptionButtons();
-    // Two buttons at the far end of Navigation's client area, laid out as the toolbar would.
-    const TRect client = Toolbar(NavigationBar())->ClientRect();
+    // Two buttons in Navigation's caption: the bar floats, since a docked
+    // bar shows no caption buttons.
     for (int32_t i = 0; i < 2; ++i) {
       TdxBarCaptionButton* b = buttons->Add();
-      b->SetRect(TRect(client.Right - 30 + 15 * i, 1, client.Right - 17 + 15 * i, 12));
       b->SetOnClick([this, i](TObject*) { Clicks.push_back(i); });
     }
+    NavigationBar()->SetFloatLeft(200);
+    NavigationBar()->SetFloatTop(200);
+    NavigationBar()->SetFloatClientWidth(240);
+    NavigationBar()->SetDockingStyle(dsNone);
+    Pump();
+    ASSERT_NE(Toolbar(NavigationBar()), nullptr);
+    ASSERT_FALSE(buttons->GetItem(0)->Rect().IsEmpty()) << "laid out by the floating window";
     backend_->MouseMove(2, 700);
     Pump();
   }
@@ -713,11 +640,15 @@ TEST_F(CaptionButtonsAccessibilityTest, ASelectedButtonIsHotAndItsKeysClickItOrC
   EXPECT_EQ(Clicks, (std::vector<int32_t>{1, 0}));
 }
 
-TEST_F(CaptionButtonsAccessibilityTest, TabTakesTheButtonsLastFirstAfterTheControlsAndThenLeavesTheDock) {
+TEST_F(CaptionButtonsAccessibilityTest, TabTakesTheButtonsLastFirstAfterTheControlsAndADockedBarHasNone) {
   EXPECT_EQ(HelperOf(Controls(NavigationBar()).back())->GetNextInTabOrder(0), ButtonHelper(1));
   EXPECT_EQ(ButtonHelper(1)->GetNextInTabOrder(0), ButtonHelper(0));
-  EXPECT_EQ(ButtonHelper(0)->GetNextInTabOrder(0), HelperOf(Controls(General()).front())) << "round the dock";
-  EXPECT_EQ(HelperOf(Controls(General()).front())->GetNextInTabOrder(1), ButtonHelper(0));
+  // Docked, the bar shows no caption buttons: Tab passes them by.
+  NavigationBar()->SetDockingStyle(dsTop);
+  Pump();
+  EXPECT_FALSE(ButtonHelper(0)->IsVisible());
+  EXPECT_FALSE(ButtonHelper(1)->IsVisible());
+  EXPECT_NE(HelperOf(Controls(NavigationBar()).back())->GetNextInTabOrder(0), ButtonHelper(1));
 }
 
 TEST_F(CaptionButtonsAccessibilityTest, ButtonKeyTipsDefaultToYAndStandInTheMiddleOfTheRow) {

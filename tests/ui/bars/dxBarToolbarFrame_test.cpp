@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/frame_doubles.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarDrawing.h"
 
 namespace bartest {
@@ -429,6 +433,230 @@ TEST_F(ToolbarCloseButtonTest, AQuitDuringTheLoopIsPassedOn) {
   Pump();
   EXPECT_TRUE(bar->GetVisible());
   EXPECT_TRUE(closed.empty());
+}
+
+// ---------------------------------------------------------------- caption buttons
+
+// Two caption buttons in a floating caption without a mark: they stand left
+// of the close button's square, each a square of the caption's height.
+class ToolbarCaptionButtonTest : public ToolbarFrameTest {
+protected:
+  void SetUp() override {
+    ToolbarFrameTest::SetUp();
+    bar = NewBar({{120, 22}});
+    bar->SetShowMark(false);
+    for (int32_t i = 0; i < 2; ++i) {
+      TdxBarCaptionButton* b = bar->CaptionButtons()->Add();
+      b->SetHint("Button " + std::to_string(i));
+      b->SetOnClick([this, i](TObject*) { Clicks.push_back(i); });
+    }
+    window = Show(bar, dsNone, TRect(300, 200, 460, 270), &painter);
+    // The window takes the size its links ask for.
+    bar->CaptionButtonsChanged();
+    Pump();
+  }
+  TdxBarCaptionButton* Button(int32_t AIndex) { return bar->CaptionButtons()->GetItem(AIndex); }
+  // The centre of a button on the screen.
+  TPoint OnButton(int32_t AIndex) {
+    const TRect r = Button(AIndex)->Rect();
+    return window->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+
+  // Each state and the colour inside a button drawn in it.
+  struct TStateColour {
+    int32_t State;
+    win::COLORREF Inside;
+  };
+  std::vector<TStateColour> StateColours() {
+    // A brush's colour, as GDI paints it (system-colour brushes included).
+    const auto brushColour = [](win::HBRUSH ABrush) {
+      TBitmap swatch(1, 1);
+      const win::RECT r{0, 0, 1, 1};
+      win::FillRect(swatch.Canvas()->Handle(), &r, ABrush);
+      return win::COLORREF(ColorToRGB(swatch.Canvas()->Pixels(0, 0)));
+    };
+    TdxBarManager* m = window->GetBarManager();
+    const win::COLORREF caption = win::COLORREF(ColorToRGB(painter.BarCaptionBackColor(m && m->IsActive())));
+    return {{dxbcbsNormal, caption},
+            {dxbcbsDisabled, caption},
+            {dxbcbsHot, brushColour(window->GetSelectedItemBrush())},
+            {dxbcbsPressed, brushColour(window->GetDownSelectedItemBrush())}};
+  }
+
+  TdxBarStandardPainter painter{nullptr};
+  TdxBar* bar = nullptr;
+  TdxBarControl* window = nullptr;
+  std::vector<int32_t> Clicks;
+};
+
+TEST_F(ToolbarCaptionButtonTest, TheButtonsStandLeftOfTheCloseButtonAndOnlyWhileFloating) {
+  const int32_t side = painter.SmallCaptionHeight();
+  const TRect caption = window->GetCaptionRect();
+  const TPoint origin = ClientInWindow(window);
+  // Window coordinates, the last button next to the close button's square.
+  const TRect expected[] = {
+      TRect(caption.Right - 3 * side, caption.Top, caption.Right - 2 * side, caption.Top + side),
+      TRect(caption.Right - 2 * side, caption.Top, caption.Right - side, caption.Top + side),
+  };
+  for (int32_t i = 0; i < 2; ++i) {
+    TRect r = expected[i];
+    r.Offset(-origin.X, -origin.Y);
+    EXPECT_EQ(Button(i)->Rect(), r) << i;
+    // The hit test sends a press there to the window's own handling.
+    const TPoint centre((expected[i].Left + expected[i].Right) / 2, (expected[i].Top + expected[i].Bottom) / 2);
+    EXPECT_EQ(HitAt(window, centre), win::HTCLIENT);
+    EXPECT_EQ(window->HitCode(), win::HTOBJECT) << "the window's own press handling";
+  }
+  // A caption too narrow for a button leaves it out, and those before it.
+  window->SetBounds(300, 200, 2 * side + 2 * painter.FrameWidth() + side / 2, 70);
+  Pump();
+  EXPECT_TRUE(Button(0)->Rect().IsEmpty());
+  EXPECT_FALSE(Button(1)->Rect().IsEmpty());
+  // Docked, the window has no caption for them.
+  window = Show(bar, dsTop, TRect(0, 0, 160, 26), &painter);
+  EXPECT_TRUE(Button(0)->Rect().IsEmpty());
+  EXPECT_TRUE(Button(1)->Rect().IsEmpty());
+}
+
+TEST_F(ToolbarCaptionButtonTest, AClickRunsOnClickOnce) {
+  const TPoint on = OnButton(1);
+  backend_->MouseMove(on.X, on.Y);
+  backend_->MouseDown(0, on.X, on.Y);
+  backend_->MouseUp(0, on.X, on.Y);
+  Pump();
+  EXPECT_EQ(Clicks, std::vector<int32_t>{1});
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  EXPECT_EQ(bar->GetControl(), window);
+}
+
+TEST_F(ToolbarCaptionButtonTest, APressDraggedOffAndReleasedRunsNothing) {
+  const TPoint on = OnButton(1);
+  backend_->MouseDown(0, on.X, on.Y);
+  backend_->MouseMove(on.X, on.Y + 40);
+  backend_->MouseUp(0, on.X, on.Y + 40);
+  Pump();
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  EXPECT_EQ(Button(1)->State(), dxbcbsNormal);
+}
+
+// Each state is drawn in the painter's colours: the caption's background
+// when normal or disabled, the selected (hot) or pressed brush inside the
+// selection frame.
+TEST_F(ToolbarCaptionButtonTest, EachStateIsDrawnInThePaintersColours) {
+  const TPoint origin = ClientInWindow(window);
+  TRect r = Button(0)->Rect();
+  r.Offset(origin.X, origin.Y);
+  for (const TStateColour& row : StateColours()) {
+    SCOPED_TRACE(row.State);
+    Button(0)->SetState(row.State);
+    auto picture = std::make_unique<TBitmap>(window->Width(), window->Height());
+    picture->Canvas()->Brush()->SetColor(clFuchsia);
+    picture->Canvas()->FillRect(TRect(0, 0, window->Width(), window->Height()));
+    painter.BarDrawFloatingCaption(window, picture->Canvas()->Handle(), window->GetCaptionRect(), nullptr);
+    EXPECT_EQ(win::COLORREF(ColorToRGB(picture->Canvas()->Pixels((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2))),
+              row.Inside);
+  }
+}
+
+// The same looks reach the screen through the window's own non-client
+// painting, for each button at its own place.
+TEST_F(ToolbarCaptionButtonTest, TheWindowsNonClientPaintingDrawsEachButtonInItsState) {
+  const TPoint origin = ClientInWindow(window);
+  const std::vector<TStateColour> rows = StateColours();
+  for (const TStateColour& first : rows)
+    for (const TStateColour& second : rows) {
+      SCOPED_TRACE(std::to_string(first.State) + " / " + std::to_string(second.State));
+      Button(0)->SetState(first.State);
+      Button(1)->SetState(second.State);
+      win::SendMessage(window->Handle(), win::WM_NCPAINT, 1, 0);
+      const win::HDC dc = win::GetWindowDC(window->Handle());
+      for (int32_t i = 0; i < 2; ++i) {
+        TRect r = Button(i)->Rect();
+        r.Offset(origin.X, origin.Y);
+        EXPECT_EQ(win::GetPixel(dc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), (i == 0 ? first : second).Inside)
+            << "button " << i;
+      }
+      win::ReleaseDC(window->Handle(), dc);
+    }
+}
+
+// During the loop the button is pressed while the cursor is over it and hot while it is not.
+TEST_F(ToolbarCaptionButtonTest, TheLookFollowsTheCursorDuringThePress) {
+  static std::vector<int32_t> seen;
+  static TdxBarCaptionButton* watched;
+  static display::HeadlessBackend* input;
+  static TPoint on, off;
+  seen.clear();
+  watched = Button(0);
+  input = backend_;
+  on = OnButton(0);
+  off = TPoint(on.X, on.Y + 40);
+  backend_->MouseDown(0, on.X, on.Y);
+  backend_->MouseMove(off.X, off.Y);
+  win::SetTimer(nullptr, 0, 1, [](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+    win::KillTimer(nullptr, id);
+    seen.push_back(watched->State());
+    input->MouseMove(on.X, on.Y);
+    win::SetTimer(nullptr, 0, 1, [](win::HWND, win::UINT, win::UINT_PTR id2, win::DWORD) {
+      win::KillTimer(nullptr, id2);
+      seen.push_back(watched->State());
+      input->MouseUp(0, on.X, on.Y);
+    });
+  });
+  Pump();
+  EXPECT_EQ(seen, (std::vector<int32_t>{dxbcbsHot, dxbcbsPressed}));
+  EXPECT_EQ(Clicks, std::vector<int32_t>{0});
+}
+
+TEST_F(ToolbarCaptionButtonTest, AHoveredButtonIsHotAndADisabledOneNeverIs) {
+  Button(1)->SetEnabled(false);
+  backend_->MouseMove(OnButton(0).X, OnButton(0).Y);
+  Pump();
+  EXPECT_EQ(Button(0)->State(), dxbcbsHot);
+  std::string hint, shortCut;
+  EXPECT_TRUE(Button(0)->GetHintText(hint, shortCut));
+  EXPECT_EQ(hint, "Button 0");
+  const TPoint disabled = OnButton(1);
+  backend_->MouseMove(disabled.X, disabled.Y);
+  Pump();
+  EXPECT_EQ(Button(0)->State(), dxbcbsNormal);
+  EXPECT_EQ(Button(1)->State(), dxbcbsDisabled);
+  EXPECT_FALSE(Button(1)->IsHintEnabled());
+  backend_->MouseDown(0, disabled.X, disabled.Y);
+  backend_->MouseUp(0, disabled.X, disabled.Y);
+  Pump();
+  EXPECT_EQ(Button(1)->State(), dxbcbsDisabled);
+  EXPECT_TRUE(Clicks.empty());
+}
+
+TEST_F(ToolbarCaptionButtonTest, AButtonFreedByItsOwnOnClickIsNotUsedAgain) {
+  Button(1)->SetOnClick([this](TObject* ASender) {
+    Clicks.push_back(1);
+    delete static_cast<TdxBarCaptionButton*>(ASender);
+  });
+  const TPoint on = OnButton(1);
+  backend_->Click(on.X, on.Y);
+  Pump();
+  EXPECT_EQ(Clicks, std::vector<int32_t>{1});
+  EXPECT_EQ(bar->CaptionButtons()->Count(), 1);
+  EXPECT_EQ(win::GetCapture(), nullptr);
+}
+
+// WM_QUIT ends the loop and is posted again for the loop outside it.
+TEST_F(ToolbarCaptionButtonTest, AQuitDuringThePressIsPassedOn) {
+  win::SetTimer(nullptr, 0, 1, [](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+    win::KillTimer(nullptr, id);
+    win::PostQuitMessage(9);
+  });
+  const TPoint on = OnButton(0);
+  backend_->MouseDown(0, on.X, on.Y);
+  EXPECT_EQ(DispatchUntilQuit(), 9);
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  EXPECT_NE(Button(0)->State(), dxbcbsPressed) << "the loop showed it normal again";
+  backend_->MouseUp(0, on.X, on.Y);
+  Pump();
+  EXPECT_TRUE(Clicks.empty());
 }
 
 }  // namespace

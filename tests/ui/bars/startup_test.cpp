@@ -13,6 +13,8 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarApplicationMenu.h"
+#include "ui/bars/dxBarSystemMenu.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarComponents.h"
@@ -147,6 +149,8 @@ TEST(BarsToolbarUnit, TheRegistryMapsEachItemClassToItsControlInTheTablesOrder) 
       {TdxBarExtraPaneListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), false},
       {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false},
       {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true},
+      {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false},
+      {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false},
   };
   const auto rows = dxBarItemClassRows();
   ASSERT_EQ(rows.size(), std::size(expected));
