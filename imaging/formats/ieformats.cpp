@@ -5,6 +5,7 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
@@ -55,6 +56,42 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// ---- PCX, DCX, Targa ----
+
+// The component hands the PCX reader the data's length: the stream header's,
+// else what the stream holds past the position.
+void ReadPCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  ReadPCXStream(stream, bitmap, params, call.DataLength, codec, preview);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
+void WritePCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WritePCXStream(stream, bitmap, params, codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
+void ReadDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall&) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  ReadDCXStream(stream, bitmap, params, codec, preview);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
+void WriteDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WriteDCXStream(stream, bitmap, params, codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -72,6 +109,9 @@ void IEFormatsBindLibrary() {
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioPCX, {.Reader = &ReadPCXBuiltin, .Writer = &WritePCXBuiltin});
+    IESetBuiltinCodec(ioDCX, {.Reader = &ReadDCXBuiltin, .Writer = &WriteDCXBuiltin});
+    IESetContentTest(ictDCX, [](TStream& s) { return IsDCXStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -80,6 +120,9 @@ void IEFormatsBindLibrary() {
     IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
     IESetContentTest(ictPNG, {});
+    IESetBuiltinCodec(ioPCX, {});
+    IESetBuiltinCodec(ioDCX, {});
+    IESetContentTest(ictDCX, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
