@@ -5,6 +5,7 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
@@ -92,6 +93,25 @@ void WriteDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// The Targa mask becomes the alpha channel of a full read.
+void ReadTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  std::unique_ptr<TIEMask> mask;
+  ReadTGAStream(stream, bitmap, params, codec, preview, mask, preview);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  if (!preview && !aborting) call.MaskOut = std::move(mask);
+}
+
+void WriteTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WriteTGAStream(stream, bitmap, params, codec, call.Mask);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -112,6 +132,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioPCX, {.Reader = &ReadPCXBuiltin, .Writer = &WritePCXBuiltin});
     IESetBuiltinCodec(ioDCX, {.Reader = &ReadDCXBuiltin, .Writer = &WriteDCXBuiltin});
     IESetContentTest(ictDCX, [](TStream& s) { return IsDCXStream(s); });
+    IESetBuiltinCodec(ioTGA, {.Reader = &ReadTGABuiltin, .Writer = &WriteTGABuiltin});
+    IESetContentTest(ictTGA, [](TStream& s) { return IsTGAStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -123,6 +145,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioPCX, {});
     IESetBuiltinCodec(ioDCX, {});
     IESetContentTest(ictDCX, {});
+    IESetBuiltinCodec(ioTGA, {});
+    IESetContentTest(ictTGA, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
