@@ -59,57 +59,51 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
 
 // ---- PCX, DCX, Targa ----
 
+// Runs a codec with its progress record over the component's and hands its
+// abort back; true when it aborted.
+template <class Run>
+bool RunCodec(TIEProgressRecord& progress, Run&& run) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  run(codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  return aborting;
+}
+
 // The component hands the PCX reader the data's length: the stream header's,
 // else what the stream holds past the position.
 void ReadPCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  ReadPCXStream(stream, bitmap, params, call.DataLength, codec, preview);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadPCXStream(stream, bitmap, params, call.DataLength, c, preview); });
 }
 
 void WritePCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall&) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  WritePCXStream(stream, bitmap, params, codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePCXStream(stream, bitmap, params, c); });
 }
 
 void ReadDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall&) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  ReadDCXStream(stream, bitmap, params, codec, preview);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadDCXStream(stream, bitmap, params, c, preview); });
 }
 
 void WriteDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall&) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  WriteDCXStream(stream, bitmap, params, codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteDCXStream(stream, bitmap, params, c); });
 }
 
 // The Targa mask becomes the alpha channel of a full read.
 void ReadTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
   std::unique_ptr<TIEMask> mask;
-  ReadTGAStream(stream, bitmap, params, codec, preview, mask, preview);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
-  if (!preview && !aborting) call.MaskOut = std::move(mask);
+  const bool aborted = RunCodec(
+      progress, [&](TIECodecProgress& c) { ReadTGAStream(stream, bitmap, params, c, preview, mask, preview); });
+  if (!preview && !aborted) call.MaskOut = std::move(mask);
 }
 
 void WriteTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  WriteTGAStream(stream, bitmap, params, codec, call.Mask);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteTGAStream(stream, bitmap, params, c, call.Mask); });
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
   p.FreeColorMap();
   if (h.mapType == 1) {
     const int32_t entryBytes = (h.mapBits + 7) / 8;
-    if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32) return false;
+    if (h.mapLength > 0 && h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32) return false;
     std::vector<uint8_t> map(size_t(h.mapLength) * size_t(entryBytes));
     if (stream.Read(map.data(), int32_t(map.size())) != int32_t(map.size())) return false;
     for (int32_t i = 0; i < h.mapLength; ++i) {
@@ -475,20 +475,10 @@ void TGAPackRow(const uint8_t* row, int32_t count, int32_t bytesPerPixel, std::v
 }
 
 bool IsTGAStream(TStream& Stream) {
-  int64_t start = 0;
-  bool ok = false;
-  try {
-    start = Stream.Position();
+  return IEProbeStream(Stream, [](TStream& s) {
     uint8_t raw[kHeaderSize];
-    ok = Stream.Read(raw, kHeaderSize) == kHeaderSize && HeaderPasses(ParseHeader(raw));
-  } catch (...) {
-    ok = false;
-  }
-  try {
-    Stream.SetPosition(start);
-  } catch (...) {
-  }
-  return ok;
+    return s.Read(raw, kHeaderSize) == kHeaderSize && HeaderPasses(ParseHeader(raw));
+  });
 }
 
 void ReadTGAStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,

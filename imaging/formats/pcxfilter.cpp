@@ -384,20 +384,10 @@ void WritePCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
 }
 
 bool IsDCXStream(TStream& Stream) {
-  int64_t start = 0;
-  bool ok = false;
-  try {
-    start = Stream.Position();
+  return IEProbeStream(Stream, [](TStream& s) {
     std::vector<int64_t> pages;
-    ok = ReadDCXTable(Stream, pages);
-  } catch (...) {
-    ok = false;
-  }
-  try {
-    Stream.SetPosition(start);
-  } catch (...) {
-  }
-  return ok;
+    return ReadDCXTable(s, pages);
+  });
 }
 
 void ReadDCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
