@@ -16,7 +16,6 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iebits.h"
 #include "imaging/core/iecolorconv.h"
-#include "imaging/core/iemask.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/core/neurquant.h"
