@@ -17,51 +17,25 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace pixeltest;
 
-Bytes Fixture(const std::string& name) {
-  const std::string s = testsupport::ReadFileBytes(testsupport::DataFile("tga/" + name));
-  return Bytes(s.begin(), s.end());
-}
+Bytes TGAFixture(const std::string& name) { return Fixture("tga/" + name); }
 
-struct Read {
-  bool aborted = false;
-  bool threw = false;
+struct Read : Outcome {
   std::unique_ptr<TIEMask> mask;
 };
 
 Read ReadTGA(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
-  TBytesStream stream(bytes);
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
   Read r;
-  try {
-    ReadTGAStream(stream, bitmap, params, progress, preview, r.mask, false);
-  } catch (...) {
-    r.threw = true;
-  }
-  r.aborted = aborting;
+  static_cast<Outcome&>(r) = RunReader(bytes, [&](TStream& s, TIECodecProgress& p) {
+    ReadTGAStream(s, bitmap, params, p, preview, r.mask, false);
+  });
   return r;
-}
-
-std::string RGBOf(TIEBitmap& b) {
-  std::string out;
-  for (int32_t y = 0; y < b.GetHeight(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
-    for (int32_t x = 0; x < b.GetWidth(); ++x) {
-      if (b.GetPixelFormat() == ie1g) {
-        out += std::string(3, (row[x / 8] & (0x80 >> (x % 8))) ? char(255) : char(0));
-      } else {
-        out += {char(row[3 * x + 2]), char(row[3 * x + 1]), char(row[3 * x])};
-      }
-    }
-  }
-  return out;
 }
 
 std::string AlphaOf(TIEMask& m) {
@@ -70,8 +44,6 @@ std::string AlphaOf(TIEMask& m) {
     for (int32_t x = 0; x < m.Width(); ++x) out += char(m.GetPixel(x, y));
   return out;
 }
-
-bool HavePillow() { return testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 // Pillow's decoding: red, green, blue bytes, then the alpha bytes when the
 // picture has alpha ("" otherwise), separated by a '|' line.
@@ -107,7 +79,7 @@ TEST(TGARead, PixelsAndAlphaMatchPillow) {
                                "im_flip_5x3.tga",   "hand_extension_2x1.tga", "hand_alpha_zero_2x2.tga"};
   std::vector<std::string> data;
   for (const char* f : files) {
-    const Bytes b = Fixture(f);
+    const Bytes b = TGAFixture(f);
     data.emplace_back(b.begin(), b.end());
   }
   const auto truth = Pillow(data);
@@ -115,7 +87,7 @@ TEST(TGARead, PixelsAndAlphaMatchPillow) {
     SCOPED_TRACE(files[i]);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    Read r = ReadTGA(Fixture(files[i]), bitmap, params);
+    Read r = ReadTGA(TGAFixture(files[i]), bitmap, params);
     ASSERT_FALSE(r.aborted || r.threw);
     EXPECT_EQ(RGBOf(bitmap), truth[i].first);
     const std::string& alpha = truth[i].second;
@@ -148,7 +120,7 @@ TEST(TGARead, LayoutsPillowDoesNotRead) {
     SCOPED_TRACE(c.file);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    Read r = ReadTGA(Fixture(c.file), bitmap, params);
+    Read r = ReadTGA(TGAFixture(c.file), bitmap, params);
     ASSERT_FALSE(r.aborted || r.threw);
     EXPECT_EQ(RGBOf(bitmap), c.rgb);
     if (c.alpha.empty()) {
@@ -163,7 +135,7 @@ TEST(TGARead, LayoutsPillowDoesNotRead) {
 TEST(TGARead, ExtensionAreaAndItsDefaults) {
   TIEBitmap bitmap;
   TIOParamsVals params;
-  ASSERT_FALSE(ReadTGA(Fixture("hand_extension_2x1.tga"), bitmap, params, true).aborted);
+  ASSERT_FALSE(ReadTGA(TGAFixture("hand_extension_2x1.tga"), bitmap, params, true).aborted);
   EXPECT_EQ(bitmap.GetWidth(), 0);  // parameters only
   EXPECT_EQ(params.TGADescription, "stereo");
   EXPECT_EQ(params.TGAAuthor, "Ann");
@@ -177,9 +149,9 @@ TEST(TGARead, ExtensionAreaAndItsDefaults) {
 
   // Without a footer, after a file that had one; and a footer whose offset
   // points past the end.
-  Bytes pastEnd = Fixture("hand_extension_2x1.tga");
+  Bytes pastEnd = TGAFixture("hand_extension_2x1.tga");
   pastEnd[pastEnd.size() - 26 + 1] = 0x40;
-  for (const Bytes& file : {Fixture("pil_rgb_7x5.tga"), pastEnd}) {
+  for (const Bytes& file : {TGAFixture("pil_rgb_7x5.tga"), pastEnd}) {
     TIEBitmap b;
     ASSERT_FALSE(ReadTGA(file, b, params).aborted);
     EXPECT_EQ(params.TGAAuthor, "");
@@ -297,8 +269,7 @@ Bytes Write(TIEBitmap& b, TIOParamsVals& params, TIEMask* mask, bool* aborted = 
   progress.Aborting = &aborting;
   WriteTGAStream(out, b, params, progress, mask);
   if (aborted) *aborted = aborting;
-  const auto* p = static_cast<const uint8_t*>(out.Memory());
-  return Bytes(p, p + out.Size());
+  return BytesOf(out);
 }
 
 TEST(TGAWrite, DecodedByPillowToTheSource) {

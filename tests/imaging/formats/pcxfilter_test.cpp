@@ -15,57 +15,24 @@
 #include "imaging/metadata/ieexifparams.h"
 #include "platform/classes/streams.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace pixeltest;
 
-Bytes Fixture(const std::string& name) {
-  const std::string s = testsupport::ReadFileBytes(testsupport::DataFile("pcx/" + name));
-  return Bytes(s.begin(), s.end());
+Bytes PCXFixture(const std::string& name) { return Fixture("pcx/" + name); }
+
+Outcome ReadPCX(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
+  return RunReader(bytes, [&](TStream& s, TIECodecProgress& p) {
+    ReadPCXStream(s, bitmap, params, int64_t(bytes.size()), p, preview);
+  });
 }
 
-struct Result {
-  bool aborted = false;
-  bool threw = false;
-};
-
-Result ReadPCX(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
-  TBytesStream stream(bytes);
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  Result r;
-  try {
-    ReadPCXStream(stream, bitmap, params, int64_t(bytes.size()), progress, preview);
-  } catch (...) {
-    r.threw = true;
-  }
-  r.aborted = aborting;
-  return r;
+Outcome ReadDCX(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params) {
+  return RunReader(bytes, [&](TStream& s, TIECodecProgress& p) { ReadDCXStream(s, bitmap, params, p, false); });
 }
-
-// Pixels as red, green, blue bytes, row after row.
-std::string RGBOf(TIEBitmap& b) {
-  std::string out;
-  for (int32_t y = 0; y < b.GetHeight(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
-    for (int32_t x = 0; x < b.GetWidth(); ++x) {
-      if (b.GetPixelFormat() == ie1g) {
-        const char v = (row[x / 8] & (0x80 >> (x % 8))) ? char(255) : char(0);
-        out += std::string(3, v);
-      } else {
-        out += char(row[3 * x + 2]);
-        out += char(row[3 * x + 1]);
-        out += char(row[3 * x]);
-      }
-    }
-  }
-  return out;
-}
-
-bool HavePillow() { return testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 // Pillow's decoding of each file as red, green, blue bytes.
 std::vector<std::string> PillowRGB(const std::vector<std::string>& files) {
@@ -103,7 +70,7 @@ TEST(PCXRead, PixelsMatchPillow) {
   };
   std::vector<std::string> files;
   for (const Case& c : cases) {
-    const Bytes b = Fixture(c.file);
+    const Bytes b = PCXFixture(c.file);
     files.emplace_back(b.begin(), b.end());
   }
   const std::vector<std::string> truth = PillowRGB(files);
@@ -111,7 +78,7 @@ TEST(PCXRead, PixelsMatchPillow) {
     SCOPED_TRACE(cases[i].file);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    const Result r = ReadPCX(Fixture(cases[i].file), bitmap, params);
+    const Outcome r = ReadPCX(PCXFixture(cases[i].file), bitmap, params);
     ASSERT_FALSE(r.aborted || r.threw);
     EXPECT_EQ(bitmap.GetPixelFormat(), cases[i].format);
     EXPECT_EQ(params.BitsPerSample, cases[i].bits);
@@ -125,7 +92,7 @@ TEST(PCXRead, PixelsMatchPillow) {
 TEST(PCXRead, FourBitsOfOddWidthThroughTheHeaderPalette) {
   TIEBitmap bitmap;
   TIOParamsVals params;
-  ASSERT_FALSE(ReadPCX(Fixture("hand_4bit_5x2.pcx"), bitmap, params).aborted);
+  ASSERT_FALSE(ReadPCX(PCXFixture("hand_4bit_5x2.pcx"), bitmap, params).aborted);
   ASSERT_EQ(bitmap.GetWidth(), 5);
   ASSERT_EQ(params.ColorMapCount(), 16);
   std::string want;
@@ -143,7 +110,7 @@ TEST(PCXRead, FourBitsOfOddWidthThroughTheHeaderPalette) {
 TEST(PCXRead, RunsCarryIntoTheNextLine) {
   TIEBitmap bitmap;
   TIOParamsVals params;
-  ASSERT_FALSE(ReadPCX(Fixture("hand_runs_across_lines_6x4.pcx"), bitmap, params).aborted);
+  ASSERT_FALSE(ReadPCX(PCXFixture("hand_runs_across_lines_6x4.pcx"), bitmap, params).aborted);
   std::string want;
   for (int i = 0; i < 24; ++i) want += std::string(3, char(i < 12 ? 9 : i < 21 ? 80 : 200));
   EXPECT_EQ(RGBOf(bitmap), want);
@@ -196,7 +163,7 @@ TEST(PCXRead, BadHeadersAndUndecodedLayoutsAbort) {
     for (bool preview : {false, true}) {
       TIEBitmap bitmap;
       TIOParamsVals params;
-      const Result r = ReadPCX(c.bytes, bitmap, params, preview);
+      const Outcome r = ReadPCX(c.bytes, bitmap, params, preview);
       EXPECT_TRUE(r.aborted);
       EXPECT_FALSE(r.threw);
       EXPECT_EQ(bitmap.GetWidth(), 0);
@@ -210,7 +177,7 @@ TEST(PCXRead, ShortDataKeepsTheRowsItHolds) {
   b.insert(b.end(), {10, 20, 30, 40, 50, 60, 70, 80, 0xC5});
   TIEBitmap bitmap;
   TIOParamsVals params;
-  const Result r = ReadPCX(b, bitmap, params);
+  const Outcome r = ReadPCX(b, bitmap, params);
   EXPECT_FALSE(r.aborted || r.threw);
   const std::string rgb = RGBOf(bitmap);
   ASSERT_EQ(rgb.size(), 18u);
@@ -226,7 +193,7 @@ TEST(PCXRead, PaletteOnlyFromDataThatHoldsIt) {
   b.insert(b.end(), {5, 6});
   TIEBitmap bitmap;
   TIOParamsVals params;
-  const Result r = ReadPCX(b, bitmap, params);
+  const Outcome r = ReadPCX(b, bitmap, params);
   EXPECT_FALSE(r.aborted || r.threw);
   EXPECT_EQ(RGBOf(bitmap), std::string(6, '\0'));
 }
@@ -236,7 +203,7 @@ TEST(PCXRead, HugeHeaderWithoutDataIsRefused) {
   b.resize(300, 0xFF);
   TIEBitmap bitmap;
   TIOParamsVals params;
-  const Result r = ReadPCX(b, bitmap, params);
+  const Outcome r = ReadPCX(b, bitmap, params);
   EXPECT_TRUE(r.aborted);
   EXPECT_EQ(bitmap.GetWidth(), 0);
 }
@@ -288,8 +255,7 @@ Bytes Write(TIEBitmap& b, TIOParamsVals& params, bool* aborted = nullptr) {
   progress.Aborting = &aborting;
   WritePCXStream(out, b, params, progress);
   if (aborted) *aborted = aborting;
-  const auto* p = static_cast<const uint8_t*>(out.Memory());
-  return Bytes(p, p + out.Size());
+  return BytesOf(out);
 }
 
 TEST(PCXWrite, DecodedByPillowAndMagickToTheSource) {
@@ -416,23 +382,8 @@ Bytes DCXOf(const std::vector<Bytes>& pages) {
 
 const char* const kPages[] = {"pil_24bit_11x5.pcx", "pil_8bit_grey_10x6.pcx", "pil_1bit_13x7.pcx"};
 
-Result ReadDCX(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params) {
-  TBytesStream stream(bytes);
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  Result r;
-  try {
-    ReadDCXStream(stream, bitmap, params, progress, false);
-  } catch (...) {
-    r.threw = true;
-  }
-  r.aborted = aborting;
-  return r;
-}
-
 TEST(DCXRead, PageSelection) {
-  const Bytes file = DCXOf({Fixture(kPages[0]), Fixture(kPages[1]), Fixture(kPages[2])});
+  const Bytes file = DCXOf({PCXFixture(kPages[0]), PCXFixture(kPages[1]), PCXFixture(kPages[2])});
   struct Case {
     int32_t asked, read;
   };
@@ -441,12 +392,12 @@ TEST(DCXRead, PageSelection) {
     TIEBitmap bitmap, alone;
     TIOParamsVals params, aloneParams;
     params.SetImageIndex(c.asked);
-    const Result r = ReadDCX(file, bitmap, params);
+    const Outcome r = ReadDCX(file, bitmap, params);
     ASSERT_FALSE(r.aborted || r.threw);
     EXPECT_EQ(params.DCXImageIndex, c.read);
     EXPECT_EQ(params.ImageIndex(), c.read);
     EXPECT_EQ(params.ImageCount(), 3);
-    ReadPCX(Fixture(kPages[c.read]), alone, aloneParams);
+    ReadPCX(PCXFixture(kPages[c.read]), alone, aloneParams);
     EXPECT_EQ(RGBOf(bitmap), RGBOf(alone));
   }
   TBytesStream stream(file);
@@ -456,7 +407,7 @@ TEST(DCXRead, PageSelection) {
 }
 
 TEST(DCXRead, BadTablesAreRefused) {
-  const Bytes page = Fixture(kPages[0]);
+  const Bytes page = PCXFixture(kPages[0]);
   auto withOffsets = [&](const std::vector<uint32_t>& offsets) {
     Bytes out = {0xB1, 0x68, 0xDE, 0x3A};
     for (uint32_t o : offsets)
@@ -485,7 +436,7 @@ TEST(DCXRead, BadTablesAreRefused) {
     EXPECT_EQ(stream.Position(), 0);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    const Result r = ReadDCX(c.bytes, bitmap, params);
+    const Outcome r = ReadDCX(c.bytes, bitmap, params);
     EXPECT_FALSE(r.threw);
     EXPECT_EQ(r.aborted, !c.dcx);
     if (c.dcx) EXPECT_EQ(params.ImageCount(), 1024);
@@ -494,7 +445,7 @@ TEST(DCXRead, BadTablesAreRefused) {
 
 TEST(DCXWrite, InsertsBeforeThePageOfTheSameIndex) {
   // Two pages 11 and 10 wide; the new page is 4 wide.
-  const Bytes old = DCXOf({Fixture(kPages[0]), Fixture(kPages[1])});
+  const Bytes old = DCXOf({PCXFixture(kPages[0]), PCXFixture(kPages[1])});
   struct Case {
     int32_t index;
     std::vector<int32_t> widths;
@@ -513,8 +464,7 @@ TEST(DCXWrite, InsertsBeforeThePageOfTheSameIndex) {
     progress.Aborting = &aborting;
     WriteDCXStream(stream, page, params, progress);
     ASSERT_FALSE(aborting);
-    const auto* p = static_cast<const uint8_t*>(stream.Memory());
-    const Bytes file(p, p + stream.Size());
+    const Bytes file = BytesOf(stream);
     std::vector<int32_t> widths;
     for (int32_t i = 0; i < int32_t(c.widths.size()); ++i) {
       TIEBitmap b;
@@ -538,10 +488,9 @@ TEST(DCXWrite, EmptyStreamGetsOnePageAndForeignDataIsLeftAlone) {
   TMemoryStream empty;
   WriteDCXStream(empty, page, params, progress);
   ASSERT_FALSE(aborting);
-  const auto* p = static_cast<const uint8_t*>(empty.Memory());
   TIEBitmap back;
   TIOParamsVals rp;
-  ASSERT_FALSE(ReadDCX(Bytes(p, p + empty.Size()), back, rp).aborted);
+  ASSERT_FALSE(ReadDCX(BytesOf(empty), back, rp).aborted);
   EXPECT_EQ(rp.ImageCount(), 1);
   EXPECT_EQ(RGBOf(back), RGBOf(page));
 
