@@ -56,7 +56,7 @@ public:
     int32_t n = 0;
     if (!rle_) {
       const size_t take = std::min<size_t>(size_t(length), size_ - pos_);
-      std::memcpy(out, data_ + pos_, take);
+      if (take > 0) std::memcpy(out, data_ + pos_, take);  // an empty block has no address
       pos_ += take;
       n = int32_t(take);
     } else {

@@ -186,6 +186,18 @@ TEST(PCXRead, ShortDataKeepsTheRowsItHolds) {
   EXPECT_EQ(params.DpiX(), IEDefaultDpiX);  // resolution 0 in the header
 }
 
+// Found by fuzzing: a stored (uncoded) file that ends with its header copied
+// from an empty block.
+TEST(PCXRead, StoredFileWithoutDataIsBlank) {
+  Bytes b = Header(1, 1, 144, 2, 18);
+  b[2] = 0;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = ReadPCX(b, bitmap, params);
+  EXPECT_FALSE(r.aborted || r.threw);
+  EXPECT_EQ(RGBOf(bitmap), std::string(144 * 2 * 3, '\0'));
+}
+
 TEST(PCXRead, PaletteOnlyFromDataThatHoldsIt) {
   // 8 bits in one plane but no room for the 768-byte palette: nothing is
   // read from before the start, and the pixels are palette entry 0.
