@@ -169,6 +169,10 @@ void SwapRBRow(void* row, int32_t count) {
   for (int32_t i = 0; i < count; ++i, p += 3) std::swap(p[0], p[2]);
 }
 
+void SwapRBPalette(TRGB* palette, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) std::swap(palette[i].r, palette[i].b);
+}
+
 void CopySwapRB(void* dest, const void* source, int32_t count) {
   auto* d = static_cast<uint8_t*>(dest);
   const auto* s = static_cast<const uint8_t*>(source);

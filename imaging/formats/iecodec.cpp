@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/classes/streams.h"
+
 void TIECodecProgress::Begin(int32_t units) {
   Value = 0;
   PerUnit = units > 0 ? 100.0 / units : 0;
@@ -25,4 +27,20 @@ void TIECodecProgress::Abort() {
     *Aborting = true;
   else
     ownAbort_ = true;
+}
+
+bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {
+  int64_t start = 0;
+  bool ok = false;
+  try {
+    start = stream.Position();
+    ok = test(stream);
+  } catch (...) {
+    ok = false;
+  }
+  try {
+    stream.SetPosition(start);
+  } catch (...) {
+  }
+  return ok;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+class TStream;
+
 #include "platform/rtl/object.h"
 
 struct TIECodecProgress {
@@ -38,3 +40,7 @@ private:
   int32_t lastReported_ = -1;
   bool ownAbort_ = false;
 };
+
+// A content test's frame: runs the test from the stream's position and puts
+// the position back on every path; a test that raises answers false.
+bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test);

@@ -6,6 +6,8 @@
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/ietgafil.h"
+#include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
@@ -56,33 +58,75 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// Runs a codec with its progress record over the component's and hands its
+// abort back; true when it aborted.
+template <class Run>
+bool RunCodec(TIEProgressRecord& progress, Run&& run) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  run(codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  return aborting;
+}
+
 // The BMP reader's 32-bit alpha comes back as the mask the component turns
 // into the alpha channel.
 void ReadBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
   std::unique_ptr<TIEMask> mask;
-  ReadBMPStream(stream, bitmap, 0, params, codec, preview, false, mask, preview || call.BMPAlpha);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    ReadBMPStream(stream, bitmap, 0, params, c, preview, false, mask, preview || call.BMPAlpha);
+  });
   if (!preview) call.MaskOut = std::move(mask);
 }
 
 void WriteBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  WriteBMPStream(stream, bitmap, params, codec, call.BMPAlpha);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteBMPStream(stream, bitmap, params, c, call.BMPAlpha); });
 }
 
 // The component hands the PNG writer the alpha channel as a mask.
 void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  WritePNGStream(stream, bitmap, params, call.Mask, codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePNGStream(stream, bitmap, params, call.Mask, c); });
+}
+
+// ---- PCX, DCX, Targa ----
+
+// The component hands the PCX reader the data's length: the stream header's,
+// else what the stream holds past the position.
+void ReadPCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadPCXStream(stream, bitmap, params, call.DataLength, c, preview); });
+}
+
+void WritePCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePCXStream(stream, bitmap, params, c); });
+}
+
+void ReadDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadDCXStream(stream, bitmap, params, c, preview); });
+}
+
+void WriteDCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteDCXStream(stream, bitmap, params, c); });
+}
+
+// The Targa mask becomes the alpha channel of a full read.
+void ReadTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  std::unique_ptr<TIEMask> mask;
+  const bool aborted = RunCodec(
+      progress, [&](TIECodecProgress& c) { ReadTGAStream(stream, bitmap, params, c, preview, mask, preview); });
+  if (!preview && !aborted) call.MaskOut = std::move(mask);
+}
+
+void WriteTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteTGAStream(stream, bitmap, params, c, call.Mask); });
 }
 
 }  // namespace
@@ -103,6 +147,11 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
     IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = &WriteBMPBuiltin});
+    IESetBuiltinCodec(ioPCX, {.Reader = &ReadPCXBuiltin, .Writer = &WritePCXBuiltin});
+    IESetBuiltinCodec(ioDCX, {.Reader = &ReadDCXBuiltin, .Writer = &WriteDCXBuiltin});
+    IESetContentTest(ictDCX, [](TStream& s) { return IsDCXStream(s); });
+    IESetBuiltinCodec(ioTGA, {.Reader = &ReadTGABuiltin, .Writer = &WriteTGABuiltin});
+    IESetContentTest(ictTGA, [](TStream& s) { return IsTGAStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -112,6 +161,11 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioPNG, {});
     IESetBuiltinCodec(ioBMP, {});
     IESetContentTest(ictPNG, {});
+    IESetBuiltinCodec(ioPCX, {});
+    IESetBuiltinCodec(ioDCX, {});
+    IESetContentTest(ictDCX, {});
+    IESetBuiltinCodec(ioTGA, {});
+    IESetContentTest(ictTGA, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

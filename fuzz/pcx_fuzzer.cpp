@@ -1,0 +1,40 @@
+// PCX and DCX streams: the DCX content test, then both readers for the
+// parameters alone and for the pixels; the input's last byte picks the DCX
+// page. The pixel limit is lowered so that both sides of the gate stay within
+// reach of small inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_start.h"
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/pcxfilter.h"
+#include "imaging/io/ioparams.h"
+#include "platform/gdi/imagegate.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzStartImageLibrary();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const win::ScopedImagePixelLimit limit(int64_t(1) << 22);
+  TIEMemStream stream(data, int64_t(size));
+  IsDCXStream(stream);
+  for (bool dcx : {false, true})
+    for (bool preview : {true, false}) {
+      stream.SetPosition(0);
+      TIEBitmap bitmap;
+      TIOParamsVals params;
+      params.SetImageIndex(size > 0 ? data[size - 1] % 4 : 0);
+      bool aborting = false;
+      TIECodecProgress progress;
+      progress.Aborting = &aborting;
+      if (dcx)
+        ReadDCXStream(stream, bitmap, params, progress, preview);
+      else
+        ReadPCXStream(stream, bitmap, params, int64_t(size), progress, preview);
+    }
+  return 0;
+}

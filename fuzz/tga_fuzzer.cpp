@@ -1,0 +1,38 @@
+// Targa streams: the content test, then the reader for the parameters alone
+// and for the pixels, with or without the alpha mask (the input's last byte
+// picks). The pixel limit is lowered so that both sides of the gate stay
+// within reach of small inputs.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fuzz/fuzz_start.h"
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/ietgafil.h"
+#include "imaging/io/ioparams.h"
+#include "platform/gdi/imagegate.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzStartImageLibrary();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const win::ScopedImagePixelLimit limit(int64_t(1) << 22);
+  TIEMemStream stream(data, int64_t(size));
+  IsTGAStream(stream);
+  for (bool preview : {true, false}) {
+    stream.SetPosition(0);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    std::unique_ptr<TIEMask> mask;
+    ReadTGAStream(stream, bitmap, params, progress, preview, mask, size > 0 && (data[size - 1] & 1));
+  }
+  return 0;
+}
