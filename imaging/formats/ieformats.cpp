@@ -5,6 +5,8 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/giffilter.h"
+#include "imaging/formats/giflzw.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
@@ -55,6 +57,25 @@ void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
+// The GIF row: frame GIFImageIndex with its transparency mask, and the frame count.
+void ReadGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  std::unique_ptr<TIEMask> mask;
+  ReadGIFStream(stream, bitmap, call.PageCount, params, codec, preview, mask, preview);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  if (!preview && !aborting) call.MaskOut = std::move(mask);
+}
+
+void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  WriteGIFStream(stream, bitmap, params, codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -72,6 +93,10 @@ void IEFormatsBindLibrary() {
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
     IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
+    // The library's GIF LZW codec, installed like TIFF's.
+    IEDefGIFLZWDecompress = &GIFDecodeLZW;
+    IEDefGIFLZWCompress = &GIFEncodeLZW;
+    IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -80,6 +105,9 @@ void IEFormatsBindLibrary() {
     IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
     IESetContentTest(ictPNG, {});
+    IESetBuiltinCodec(ioGIF, {});
+    IEDefGIFLZWDecompress = nullptr;
+    IEDefGIFLZWCompress = nullptr;
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
