@@ -209,13 +209,15 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   const int64_t dataStart = stream_.Position();
   const int64_t plausible = win::SaturatingProduct(streamSize_ - dataStart, kPixelsPerDataByte);
   int64_t bytes = 0;
-  if (width == 0 || height == 0 || !win::ImagePixelsAllowed(width, height, plausible) ||
-      !win::ImageBufferBytes(width, height, 1, bytes)) {
-    // Nothing to decode, or more than the data could describe: the frame ends the walk.
-    if (width != 0 && height != 0) progress_.Abort();
+  const bool empty = width == 0 || height == 0;
+  if (empty || !win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
+    // Nothing to decode goes on to the next block; more than the data could
+    // describe ends the walk.
     stream_.Seek(1, soCurrent);
     SkipSubBlocks(stream_, streamSize_);
-    return width != 0 && height != 0 ? false : true;
+    if (empty) return true;
+    progress_.Abort();
+    return false;
   }
   std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(bytes)]());
   if (!indexes) return false;

@@ -18,7 +18,7 @@ public:
   TRowCursor(int32_t height, int32_t width, bool interlaced, uint8_t* data)
       : height_(height), width_(width), interlaced_(interlaced), data_(data) {}
 
-  // False once every row is written: later pixels are dropped.
+  // Once every row is written, later pixels are dropped.
   void Put(uint8_t index) {
     if (row_ >= height_) return;
     data_[int64_t(row_) * width_ + column_] = index;
