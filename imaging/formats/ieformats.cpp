@@ -8,6 +8,8 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
+#include "imaging/formats/giffilter.h"
+#include "imaging/formats/giflzw.h"
 #include "imaging/formats/pngfilt.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
@@ -129,6 +131,21 @@ void WriteTGABuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   RunCodec(progress, [&](TIECodecProgress& c) { WriteTGAStream(stream, bitmap, params, c, call.Mask); });
 }
 
+// The GIF row: frame GIFImageIndex with its transparency mask, and the frame count.
+void ReadGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  std::unique_ptr<TIEMask> mask;
+  const bool aborted = RunCodec(progress, [&](TIECodecProgress& c) {
+    ReadGIFStream(stream, bitmap, call.PageCount, params, c, preview, mask, preview);
+  });
+  if (!preview && !aborted) call.MaskOut = std::move(mask);
+}
+
+void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -152,6 +169,10 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictDCX, [](TStream& s) { return IsDCXStream(s); });
     IESetBuiltinCodec(ioTGA, {.Reader = &ReadTGABuiltin, .Writer = &WriteTGABuiltin});
     IESetContentTest(ictTGA, [](TStream& s) { return IsTGAStream(s); });
+    // The library's GIF LZW codec, installed like TIFF's.
+    IEDefGIFLZWDecompress = &GIFDecodeLZW;
+    IEDefGIFLZWCompress = &GIFEncodeLZW;
+    IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -166,6 +187,9 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictDCX, {});
     IESetBuiltinCodec(ioTGA, {});
     IESetContentTest(ictTGA, {});
+    IESetBuiltinCodec(ioGIF, {});
+    IEDefGIFLZWDecompress = nullptr;
+    IEDefGIFLZWCompress = nullptr;
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

@@ -39,11 +39,12 @@ bool IsDispatchedById(int32_t id) {
 
 // The internal-entry tables: true when the id has an operation of its own
 // (format: the by-id entries, which add the raw-pixel loader and, for
-// streams, the WBMP loader). GIF, the metafiles and the vector formats stay
+// streams, the WBMP loader). The metafiles and the vector formats stay
 // on the generic road until their operations exist.
 bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format) {
   switch (id) {
     case ioTIFF: io.LoadFromFileTIFF(f); return true;
+    case ioGIF: io.LoadFromFileGIF(f); return true;
     case ioJPEG: io.LoadFromFileJpeg(f); return true;
     case ioPCX: io.LoadFromFilePCX(f); return true;
     case ioBMP: io.LoadFromFileBMP(f); return true;
@@ -71,6 +72,7 @@ bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format)
 bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
   switch (id) {
     case ioTIFF: io.LoadFromStreamTIFF(s); return true;
+    case ioGIF: io.LoadFromStreamGIF(s); return true;
     case ioJPEG: io.LoadFromStreamJpeg(s); return true;
     case ioPCX: io.LoadFromStreamPCX(s); return true;
     case ioBMP: io.LoadFromStreamBMP(s); return true;
@@ -366,8 +368,7 @@ namespace {
 
 using TIEFileSaveOp = void (TVovidErIO::*)(const std::string&);
 
-// SaveToFile's rows: the first whose id or extensions match wins. GIF has no
-// operation yet and fails as an unbuilt format.
+// SaveToFile's rows: the first whose id or extensions match wins.
 struct TIESaveRow {
   int32_t id;
   std::string_view extensions;  // each with its dot and a closing ";"
@@ -380,7 +381,7 @@ constexpr TIESaveRow kSaveRows[] = {
     {ioJ2K, ".j2k;.jpc;.j2c;", &TVovidErIO::SaveToFileJ2K},
     {ioPCX, ".pcx;", &TVovidErIO::SaveToFilePCX},
     {ioDCX, ".dcx;", &TVovidErIO::SaveToFileDCX},
-    {ioGIF, ".gif;", nullptr},
+    {ioGIF, ".gif;", &TVovidErIO::SaveToFileGIF},
     {ioTIFF, ".tif;.tiff;.fax;.g3f;.g3n;", &TVovidErIO::SaveToFileTIFF},
     {ioPNG, ".png;", &TVovidErIO::SaveToFilePNG},
     {ioBMP, ".bmp;.dib;.rle;", &TVovidErIO::SaveToFileBMP},
@@ -401,6 +402,7 @@ bool ListsExtension(std::string_view list, const std::string& ext) {
 bool SaveStreamById(TVovidErIO& io, int32_t id, TStream& s) {
   switch (id) {
     case ioTIFF: io.SaveToStreamTIFF(s); return true;
+    case ioGIF: io.SaveToStreamGIF(s); return true;
     case ioJPEG: io.SaveToStreamJpeg(s); return true;
     case ioPCX: io.SaveToStreamPCX(s); return true;
     case ioBMP: io.SaveToStreamBMP(s); return true;
@@ -474,10 +476,6 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
 }
 
 void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
-  if (fileType == ioGIF) {
-    FailUnbuiltFormat();
-    return;
-  }
   if (SaveStreamById(*this, fileType, stream)) return;
   if (Defer(iotkStreamFormat, [this, &stream, fileType] { SaveToStream(stream, fileType); })) return;
   const TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);

@@ -13,6 +13,7 @@
 #include "imaging/io/iecodectable.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/gdi/imagegate.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -84,6 +85,7 @@ constexpr TIELoadSteps kLoadPSD{.FileType = ioPSD, .Wrapper = true, .Body = ilbP
 constexpr TIELoadSteps kLoadHDP{.FileType = ioHDP, .Wrapper = true};
 
 constexpr TIESaveSteps kSaveTIFF{.FileType = ioTIFF};
+constexpr TIESaveSteps kSaveGIF{.FileType = ioGIF};
 constexpr TIESaveSteps kSavePCX{.FileType = ioPCX, .Convert = iec24RGB};
 constexpr TIESaveSteps kSaveDCX{.FileType = ioDCX};
 constexpr TIESaveSteps kSaveBMP{.FileType = ioBMP, .Body = isbBMP};
@@ -527,4 +529,132 @@ void TVovidErIO::LoadFromFileRawBitmap(const std::string& fileName) {
 }
 void TVovidErIO::LoadFromStreamRawBitmap(TStream& stream) {
   if (!DeferStreamOp(&TVovidErIO::LoadFromStreamRawBitmap, stream)) LoadStreamBody(stream, kLoadRawBitmap, false);
+}
+
+// ---------------------------------------------------------------- GIF frames
+
+namespace {
+
+// A frame's pixels come from its LZW data, at most this many per byte; the
+// canvas is held to what the file's bytes could paint, like every frame.
+constexpr int64_t kGIFPixelsPerByte = 4096 * 8 / 3 + 1;
+
+}  // namespace
+
+int32_t TVovidErIO::LoadFromFileGIF(const std::string& fileName) {
+  if (Defer(iotkFileNameResult, [this, fileName] { LoadFromFileGIF(fileName); })) return -1;
+  // A file that cannot be opened raises before the body: no finish.
+  TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  const int32_t frames = LoadFromStreamGIFFrames(file);
+  params_->FileName = fileName;
+  return frames;
+}
+int32_t TVovidErIO::LoadFromStreamGIF(TStream& stream) {
+  if (Defer(iotkStreamResult, [this, &stream] { LoadFromStreamGIF(stream); })) return -1;
+  return LoadFromStreamGIFFrames(stream);
+}
+void TVovidErIO::SaveToFileGIF(const std::string& fileName) {
+  if (!DeferFileOp(&TVovidErIO::SaveToFileGIF, fileName)) SaveFileOp(fileName, kSaveGIF);
+}
+void TVovidErIO::SaveToStreamGIF(TStream& stream) {
+  if (!DeferStreamOp(&TVovidErIO::SaveToStreamGIF, stream)) SaveStreamBody(stream, kSaveGIF, false);
+}
+
+int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
+  if (!IEGetBuiltinCodec(ioGIF).Reader) {
+    FailUnbuiltFormat();
+    return 0;
+  }
+  aborting_.store(false);
+  int32_t frames = 0;
+  try {
+    if (CheckTarget()) frames = ComposeGIFFrames(stream);
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+  return frames;
+}
+
+int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
+  const TIECodecReadProc reader = IEGetBuiltinCodec(ioGIF).Reader;
+  TIOParamsVals& p = *params_;
+  p.ResetInfo();
+  TIEProgressRecord progress = MakeProgressRecord();
+  // Frames after the first report per frame, not per read.
+  TIEProgressRecord silent;
+  silent.Aborting = progress.Aborting;
+  target_->RemoveAlphaChannel(false, kWhite);
+  const int64_t start = stream.Position();
+  const int64_t plausible = win::SaturatingProduct(stream.Size() - start, kGIFPixelsPerByte);
+  TIEBitmap canvas;
+  canvas.SetLocation(ieMemory);
+  int32_t previousDisposal = 0, prevX = 0, prevY = 0, prevW = 0, prevH = 0;
+  const int32_t wanted = p.GIFImageIndex;
+  int32_t frames = 0;
+  for (int32_t i = 0;; ++i) {
+    stream.SetPosition(start);
+    p.SetImageIndex(i);
+    // Every read collects the comments of the whole file again.
+    p.GIFComments->Clear();
+    TIEBitmap frame;
+    TIECodecCall call;
+    reader(stream, frame, p, false, wanted < 1 ? progress : silent, call);
+    frames = call.PageCount;
+    const TIEPixelFormat format = frame.GetPixelFormat();
+    ApplyDefaultDpi();
+    const int32_t w = std::max(p.GIFWinWidth, frame.GetWidth()), h = std::max(p.GIFWinHeight, frame.GetHeight());
+    if (call.MaskOut) MaskToAlpha(frame, *call.MaskOut);
+    call.MaskOut.reset();
+    TIEBitmap* picture = &frame;
+    if (frames >= 2 && !aborting_.load() && !frame.IsEmpty()) {
+      const double background = double(ColorOfRGB(p.GIFBackground));
+      if (previousDisposal == 2 && !canvas.IsEmpty() && prevW > 0 && prevH > 0) {
+        canvas.FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, background);
+        canvas.GetAlphaChannel()->FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, 0);
+      }
+      const int32_t cw = std::max(w, canvas.GetWidth()), ch = std::max(h, canvas.GetHeight());
+      if (!win::ImagePixelsAllowed(cw, ch, plausible)) {
+        // A logical screen the file's bytes could never paint.
+        aborting_.store(true);
+        break;
+      }
+      if (canvas.IsEmpty()) {
+        if (!canvas.Allocate(w, h, ie24RGB)) {
+          aborting_.store(true);
+          break;
+        }
+        canvas.Fill(background);
+        canvas.GetAlphaChannel()->Fill(0);
+      }
+      if (canvas.GetPixelFormat() != ie24RGB) canvas.SetPixelFormat(ie24RGB);
+      if (canvas.GetWidth() < w || canvas.GetHeight() < h) canvas.Resize(cw, ch, background, 255, 0, 0);
+      const int32_t fw = frame.GetWidth(), fh = frame.GetHeight();
+      frame.DrawToTIEBitmap(canvas, p.GIFXPos, p.GIFYPos, fw, fh, 0, 0, fw, fh, 255, rfNone, 0);
+      frame.MergeAlphaRectTo(canvas, 0, 0, p.GIFXPos, p.GIFYPos, fw, fh);
+      prevX = p.GIFXPos;
+      prevY = p.GIFYPos;
+      prevW = fw;
+      prevH = fh;
+      previousDisposal = p.GIFAction;
+      picture = &canvas;
+      p.GIFAction = 2;
+      p.GIFXPos = p.GIFYPos = 0;
+    }
+    if (aborting_.load()) break;
+    if (frames >= 1) {
+      target_->Assign(picture);
+      if (target_->GetPixelFormat() != format) target_->SetPixelFormat(format);
+    }
+    if (progress.fOnProgress && wanted >= 1) progress.fOnProgress(progress.Sender, int32_t(i * 100 / std::max(frames, 1)));
+    if (aborting_.load() || i + 1 >= frames || i >= wanted) break;
+  }
+  p.SetImageIndex(wanted);
+  if (AutoAdjustDPI) EqualizeDpi();
+  SetBackground(ColorOfRGB(p.GIFTransparent ? p.GIFTranspColor : p.GIFBackground));
+  p.FileType = ioGIF;
+  p.FileName.clear();
+  UpdateTarget();
+  return frames;
 }

@@ -44,11 +44,14 @@ using TTIFFLZWDecompressProc = uint8_t* (*)(const uint8_t* data, int32_t dataSiz
 // TIFF encoder: appends count bytes of one strip to its code stream on the
 // stream; a null state starts the strip, null data finishes it and releases the state.
 using TTIFFLZWCompressProc = void (*)(const uint8_t* data, int32_t count, TStream& stream, void*& state);
-// GIF decoder: the LZW data sub-blocks at the stream's position into count
-// palette indexes, starting from the minimum code size; false on bad data.
-using TGIFLZWDecompressProc = bool (*)(TStream& stream, int32_t minCodeSize, uint8_t* indexes, int32_t count);
-// GIF encoder: count palette indexes of bitsPerPixel as the code-size byte and the LZW data sub-blocks.
-using TGIFLZWCompressProc = void (*)(TStream& stream, const uint8_t* indexes, int32_t count, int32_t bitsPerPixel);
+// GIF decoder: the image data at the stream's position into width x height
+// palette indexes at data; bad data puts the stream position back where it was.
+using TGIFLZWDecompressProc = void (*)(TStream& stream, int32_t height, int32_t width, bool interlaced,
+                                       uint8_t* data);
+// GIF encoder: width x height indexes of bitsPerPixel as the code-size byte,
+// the data sub-blocks and the block terminator.
+using TGIFLZWCompressProc = void (*)(TStream& stream, int32_t height, int32_t width, bool interlaced,
+                                     const uint8_t* data, int32_t bitsPerPixel);
 
 extern TTIFFLZWDecompressProc IEDefTIFFLZWDecompress;
 extern TTIFFLZWCompressProc IEDefTIFFLZWCompress;
@@ -106,6 +109,7 @@ struct TIOParamsFields {
   int32_t GIFWinHeight = 0;
   TRGB GIFBackground{};
   uint8_t GIFAction = 2;  // disposal
+  int32_t GIFAspectRatio = 0;  // the screen descriptor's pixel aspect byte
   TGIFLZWDecompressProc GIFLZWDecompress = IEDefGIFLZWDecompress;
   TGIFLZWCompressProc GIFLZWCompress = IEDefGIFLZWCompress;
   int32_t GIFImageCount = 0;

@@ -187,6 +187,12 @@ public:
   virtual int32_t LoadFromStreamTIFF(TStream& stream);
   virtual void SaveToFileTIFF(const std::string& fileName);
   virtual void SaveToStreamTIFF(TStream& stream);
+  // Frame GIFImageIndex composed over the frames before it; the file's frame
+  // count, -1 when deferred. GIFImageIndex is as it was afterwards.
+  virtual int32_t LoadFromFileGIF(const std::string& fileName);
+  virtual int32_t LoadFromStreamGIF(TStream& stream);
+  virtual void SaveToFileGIF(const std::string& fileName);
+  virtual void SaveToStreamGIF(TStream& stream);
   virtual void LoadFromFilePCX(const std::string& fileName);
   virtual void LoadFromStreamPCX(TStream& stream);
   virtual void SaveToFilePCX(const std::string& fileName);
@@ -315,6 +321,8 @@ protected:
   void SaveFileOp(const std::string& fileName, const TIESaveSteps& steps);
   bool SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool withHeader);
   void SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile);
+  int32_t LoadFromStreamGIFFrames(TStream& stream);
+  int32_t ComposeGIFFrames(TStream& stream);
 
 private:
   friend class TIEIOThread;

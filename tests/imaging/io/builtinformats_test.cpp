@@ -21,7 +21,8 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
   };
   const std::vector<Fixture> fixtures = {
       {ioJPEG, "FujiFilm-MM.jpg", 8, 8}, {ioTIFF, "twopage_le.tif", 4, 3}, {ioPNG, "png_rgba_text.png", 5, 4},
-      {ioBMP, "bmp_palette4_5x4.bmp", 5, 4}};
+      {ioBMP, "bmp_palette4_5x4.bmp", 5, 4},
+      {ioGIF, "gif_anim5.gif", 12, 10}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {

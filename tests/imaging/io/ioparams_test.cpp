@@ -235,7 +235,7 @@ void ChangePlainFields(TIOParamsVals& p) {
   p.DCXImageIndex = 4;
   p.GIFVersion = "GIF87a";
   p.GIFTranspColor = TRGB{1, 2, 3};
-  p.GIFLZWCompress = [](TStream&, const uint8_t*, int32_t, int32_t) {};
+  p.GIFLZWCompress = [](TStream&, int32_t, int32_t, bool, const uint8_t*, int32_t) {};
   p.GIFImageCount = 9;
   p.JpegQuality = 12;
   p.JpegScale = 0;

@@ -1,0 +1,472 @@
+// GIF reader and writer after GIF89a (CompuServe, 1990).
+#include "imaging/formats/giffilter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iecolorconv.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/ieprocutils.h"
+#include "imaging/core/neurquant.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
+#include "platform/rtl/text.h"
+
+namespace {
+
+// A coloured frame past this side must leave some data after it: a huge
+// frame right at the end of a file is a damaged one.
+constexpr int32_t kLargeSide = 65000;
+constexpr int64_t kLargeFrameTail = 2000;
+// At most this many pixels per byte of LZW data: a code of at least 3 bits
+// stands for at most 4096 pixels.
+constexpr int64_t kPixelsPerDataByte = 4096 * 8 / 3 + 1;
+
+void Report(TIECodecProgress& progress, int32_t percent) {
+  if (progress.OnProgress) progress.OnProgress(progress.Sender, percent);
+}
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool ReadExact(TStream& stream, void* buffer, int32_t count) { return stream.Read(buffer, count) == count; }
+
+// A colour table of 2^(1 + sizeBits) entries as TRGB; false when truncated.
+bool ReadColorTable(TStream& stream, int32_t sizeBits, std::vector<TRGB>& table) {
+  const int32_t count = 1 << (1 + (sizeBits & 7));
+  std::array<uint8_t, 768> rgb{};
+  if (!ReadExact(stream, rgb.data(), count * 3)) return false;
+  table.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i) table[size_t(i)] = TRGB{rgb[size_t(i * 3 + 2)], rgb[size_t(i * 3 + 1)], rgb[size_t(i * 3)]};
+  return true;
+}
+
+// Skips data sub-blocks up to the terminator or the stream's end.
+void SkipSubBlocks(TStream& stream, int64_t streamSize) {
+  uint8_t length = 0;
+  while (stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0)
+    stream.Seek(length, soCurrent);
+}
+
+void ReadComment(TStream& stream, int64_t streamSize, TStringList& comments) {
+  uint8_t length = 0;
+  std::array<char, 255> text{};
+  while (stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0) {
+    const int32_t got = stream.Read(text.data(), length);
+    if (got <= 0) break;
+    const size_t used = strnlen(text.data(), size_t(got));
+    if (used > 0) comments.Add(CodePageToUtf8(std::string_view(text.data(), used)));
+    if (got != length) break;
+  }
+}
+
+struct TGraphicControl {
+  uint8_t Flags = 0;
+  int32_t Delay = 0;
+  uint8_t TransparentIndex = 0;
+};
+
+class TGifReader {
+public:
+  TGifReader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress, bool preview,
+             std::unique_ptr<TIEMask>& mask, bool noMask)
+      : stream_(stream), bitmap_(bitmap), p_(params), progress_(progress), preview_(preview), mask_(mask),
+        noMask_(noMask) {}
+
+  // Frames counted; the abort flag tells failure.
+  int32_t Run();
+
+private:
+  bool ReadHeader();
+  // False when the walk must end (data too short, aborted).
+  bool ReadImage(int32_t count);
+  bool DecodeTarget(int32_t width, int32_t height, bool interlaced);
+  void StorePixels(const uint8_t* indexes, int32_t width, int32_t height);
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& p_;
+  TIECodecProgress& progress_;
+  bool preview_;
+  std::unique_ptr<TIEMask>& mask_;
+  bool noMask_;
+  int64_t streamSize_ = 0;
+  int32_t target_ = 0;
+  int32_t globalSizeBits_ = 0;
+  std::vector<TRGB> globalTable_;
+  std::vector<TRGB> table_;  // the target frame's table in use
+  TGraphicControl control_;
+};
+
+bool TGifReader::ReadHeader() {
+  std::array<uint8_t, 13> h{};
+  if (!ReadExact(stream_, h.data(), 13) || std::memcmp(h.data(), "GIF", 3) != 0) return false;
+  p_.GIFVersion.assign(reinterpret_cast<const char*>(h.data()), 6);
+  p_.GIFWinWidth = U16(&h[6]);
+  p_.GIFWinHeight = U16(&h[8]);
+  p_.GIFAspectRatio = h[12];
+  p_.SetDpiX(IEDefaultDpiX);
+  p_.SetDpiY(IEDefaultDpiY);
+  p_.SamplesPerPixel = 1;
+  globalSizeBits_ = h[10] & 7;
+  if (h[10] & 0x80) {
+    if (!ReadColorTable(stream_, globalSizeBits_, globalTable_)) return false;
+    p_.GIFBackground = h[11] < globalTable_.size() ? globalTable_[h[11]] : globalTable_[0];
+  }
+  return true;
+}
+
+int32_t TGifReader::Run() {
+  Report(progress_, 0);
+  if (progress_.Aborted()) return 0;
+  streamSize_ = stream_.Size();
+  target_ = p_.GIFImageIndex;
+  if (!ReadHeader() || stream_.Position() >= streamSize_) {
+    progress_.Abort();
+    return 0;
+  }
+  int32_t count = 0;
+  bool walking = true;
+  while (walking && !progress_.Aborted()) {
+    uint8_t block = 0;
+    if (stream_.Position() >= streamSize_ || !ReadExact(stream_, &block, 1)) break;
+    if (block == 0x21) {
+      uint8_t label = 0;
+      if (!ReadExact(stream_, &label, 1)) break;
+      if (label == 0xF9 && count == target_) {
+        std::array<uint8_t, 6> g{};
+        if (!ReadExact(stream_, g.data(), 6)) break;
+        control_ = TGraphicControl{g[1], U16(&g[2]), g[4]};
+        // A size byte other than 4 still ends in sub-blocks; the terminator was the sixth byte when it is 4.
+        if (g[0] != 4 || g[5] != 0) SkipSubBlocks(stream_, streamSize_);
+      } else if (label == 0xFE) {
+        ReadComment(stream_, streamSize_, *p_.GIFComments);
+      } else {
+        SkipSubBlocks(stream_, streamSize_);
+      }
+    } else if (block == 0x2C) {
+      walking = ReadImage(count);
+      ++count;
+    } else if (block == 0x3B) {
+      break;
+    }
+  }
+  p_.SetImageCount(count);
+  if (!progress_.Aborted()) Report(progress_, 100);
+  return count;
+}
+
+bool TGifReader::ReadImage(int32_t count) {
+  std::array<uint8_t, 9> d{};
+  const bool isTarget = count == target_;
+  std::vector<TRGB> local;
+  if (!ReadExact(stream_, d.data(), 9) || ((d[8] & 0x80) && !ReadColorTable(stream_, d[8] & 7, local))) {
+    // A frame cut short before its data: fatal only for the frame asked for.
+    if (isTarget) progress_.Abort();
+    return false;
+  }
+  if (!isTarget) {
+    stream_.Seek(1, soCurrent);
+    SkipSubBlocks(stream_, streamSize_);
+    return true;
+  }
+  Report(progress_, 30);
+  if (progress_.Aborted()) return false;
+  const int32_t width = U16(&d[4]), height = U16(&d[6]);
+  const bool interlaced = (d[8] & 0x40) != 0;
+  const bool hasLocal = (d[8] & 0x80) != 0;
+  table_ = hasLocal ? local : globalTable_;
+  const int32_t sizeBits = hasLocal ? (d[8] & 7) : globalSizeBits_;
+  // No table at all: black entries of the size the flags name, never a read outside.
+  table_.resize(size_t(1) << (1 + sizeBits));
+  p_.GIFTranspColor = table_[control_.TransparentIndex < table_.size() ? control_.TransparentIndex : 0];
+  p_.GIFXPos = U16(&d[0]);
+  p_.GIFYPos = U16(&d[2]);
+  p_.Width = p_.FullWidth = width;
+  p_.Height = p_.FullHeight = height;
+  p_.GIFDelayTime = control_.Delay;
+  p_.GIFTransparent = (control_.Flags & 1) != 0;
+  p_.GIFInterlaced = interlaced;
+  p_.GIFAction = uint8_t((control_.Flags >> 2) & 7);
+  p_.FreeColorMap();
+  p_.BitsPerSample = 1 + sizeBits;
+  p_.ColorMap = table_;
+  if (preview_) {
+    stream_.Seek(1, soCurrent);
+    SkipSubBlocks(stream_, streamSize_);
+    return true;
+  }
+  return DecodeTarget(width, height, interlaced);
+}
+
+bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
+  const int64_t dataStart = stream_.Position();
+  const int64_t plausible = win::SaturatingProduct(streamSize_ - dataStart, kPixelsPerDataByte);
+  int64_t bytes = 0;
+  const bool empty = width == 0 || height == 0;
+  if (empty || !win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
+    // Nothing to decode goes on to the next block; more than the data could
+    // describe ends the walk.
+    stream_.Seek(1, soCurrent);
+    SkipSubBlocks(stream_, streamSize_);
+    if (empty) return true;
+    progress_.Abort();
+    return false;
+  }
+  std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(bytes)]());
+  if (!indexes) return false;
+  TGIFLZWDecompressProc decode = p_.GIFLZWDecompress ? p_.GIFLZWDecompress : IEDefGIFLZWDecompress;
+  if (!decode) {
+    progress_.Abort();
+    return false;
+  }
+  decode(stream_, height, width, interlaced, indexes.get());
+  if (stream_.Position() == dataStart) {
+    progress_.Abort();
+    return false;
+  }
+  Report(progress_, 70);
+  if (progress_.Aborted()) return false;
+  const bool bilevel = table_.size() == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
+  if (!bilevel && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
+    progress_.Abort();
+    return false;
+  }
+  StorePixels(indexes.get(), width, height);
+  return true;
+}
+
+void TGifReader::StorePixels(const uint8_t* indexes, int32_t width, int32_t height) {
+  const int32_t count = int32_t(table_.size());
+  const bool bilevel = count == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
+  const TIEPixelFormat format = bilevel ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
+  bitmap_.RemoveAlphaChannel(false, 0);
+  if (!bitmap_.Allocate(width, height, format)) {
+    progress_.Abort();
+    return;
+  }
+  if (format == ie8p) {
+    bitmap_.SetQuantizerColorCount(count);
+    for (int32_t i = 0; i < count; ++i) bitmap_.SetPaletteColor(i, table_[size_t(i)]);
+  }
+  const bool transparent = p_.GIFTransparent && !noMask_;
+  bool anyTransparent = false;
+  if (transparent) {
+    if (!mask_) mask_ = std::make_unique<TIEMask>();
+    mask_->AllocateBits(width, height, 8);
+    mask_->Fill(255);
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = indexes + int64_t(y) * width;
+    if (transparent) {
+      uint8_t* m = mask_->GetScanline(y);
+      for (int32_t x = 0; x < width; ++x)
+        if (src[x] == control_.TransparentIndex) {
+          m[x] = 0;
+          anyTransparent = true;
+        }
+    }
+    // An index past the table in use shows entry 0.
+    auto entry = [&](int32_t x) { return src[x] < count ? src[x] : 0; };
+    if (format == ie1g) {
+      uint8_t* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+      std::memset(row, 0, size_t((width + 7) / 8));
+      for (int32_t x = 0; x < width; ++x)
+        if (entry(x) == 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    } else if (format == ie8p) {
+      uint8_t* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+      for (int32_t x = 0; x < width; ++x) row[x] = uint8_t(entry(x));
+    } else {
+      TRGB* row = static_cast<TRGB*>(bitmap_.GetScanline(y));
+      for (int32_t x = 0; x < width; ++x) row[x] = table_[size_t(entry(x))];
+    }
+  }
+  if (transparent && !anyTransparent) mask_.reset();
+}
+
+}  // namespace
+
+void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
+                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask) {
+  frameCount = TGifReader(stream, bitmap, params, progress, preview, mask, noMask).Run();
+}
+
+namespace {
+
+class TGifWriter {
+public:
+  TGifWriter(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress)
+      : stream_(stream), bitmap_(bitmap), p_(params), progress_(progress) {}
+  void Run();
+
+private:
+  // The source in the writer's pixel format (ie1g, ie8p or ie24RGB).
+  TIEBitmap& Source();
+  void MakeIndexes(TIEBitmap& source);
+  uint8_t IndexOf(const TRGB& colour, TIEBitmap& source);
+  void Put(const void* data, int32_t count) {
+    if (!progress_.Aborted() && stream_.Write(data, count) != count) progress_.Abort();
+  }
+  void PutByte(uint8_t b) { Put(&b, 1); }
+  void PutU16(int32_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Put(b, 2);
+  }
+  void PutComments();
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& p_;
+  TIECodecProgress& progress_;
+  std::unique_ptr<TIEBitmap> copy_;
+  std::unique_ptr<TIEQuantizer> quantizer_;
+  bool oneBit_ = false;
+  int32_t bits_ = 8;
+  int32_t colours_ = 256;
+  int32_t transparentSlot_ = -1;
+  std::array<TRGB, 256> palette_{};
+  std::vector<uint8_t> indexes_;
+};
+
+TIEBitmap& TGifWriter::Source() {
+  const TIEPixelFormat format = bitmap_.GetPixelFormat();
+  if (oneBit_) {
+    if (format == ie1g) return bitmap_;
+    TRGB c0, c1;
+    copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
+    if (copy_) return *copy_;
+  } else if (format == ie8p || format == ie24RGB) {
+    return bitmap_;
+  }
+  copy_ = std::make_unique<TIEBitmap>();
+  copy_->Assign(&bitmap_);
+  copy_->ConvertToFormat(oneBit_ ? ie1g : ie24RGB);
+  return *copy_;
+}
+
+uint8_t TGifWriter::IndexOf(const TRGB& colour, TIEBitmap& source) {
+  if (quantizer_ && source.GetPixelFormat() == ie24RGB) return uint8_t(std::max(quantizer_->ColorToIndex(colour), 0));
+  return uint8_t(NearestPaletteIndex(palette_.data(), colours_, uint32_t(colour.r) << 16 | colour.g << 8 | colour.b));
+}
+
+void TGifWriter::MakeIndexes(TIEBitmap& source) {
+  const int32_t w = source.GetWidth(), h = source.GetHeight();
+  TIEBitmap* alpha = transparentSlot_ >= 0 ? bitmap_.GetAlphaChannel() : nullptr;
+  indexes_.assign(size_t(int64_t(w) * h + 9), 0);
+  if (source.GetPixelFormat() == ie1g) {
+    palette_[1] = TRGB{255, 255, 255};
+  } else {
+    quantizer_ = std::make_unique<TIEQuantizer>(source, palette_.data(), colours_);
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* out = indexes_.data() + int64_t(y) * w;
+    const uint8_t* a = alpha ? static_cast<const uint8_t*>(alpha->GetScanline(y)) : nullptr;
+    const void* row = source.GetScanline(y);
+    for (int32_t x = 0; x < w; ++x) {
+      if (a && a[x] < 255) {
+        out[x] = uint8_t(transparentSlot_);
+      } else if (source.GetPixelFormat() == ie1g) {
+        out[x] = (static_cast<const uint8_t*>(row)[x >> 3] >> (7 - (x & 7))) & 1;
+      } else if (source.GetPixelFormat() == ie8p) {
+        const uint8_t own = static_cast<const uint8_t*>(row)[x];
+        out[x] = own < colours_ ? own : IndexOf(source.GetPaletteColor(own), source);
+      } else {
+        out[x] = uint8_t(std::max(quantizer_->ColorToIndex(static_cast<const TRGB*>(row)[x]), 0));
+      }
+    }
+  }
+}
+
+void TGifWriter::PutComments() {
+  PutByte(0x21);
+  PutByte(0xFE);
+  for (int32_t i = 0; i < p_.GIFComments->Count(); ++i) {
+    const std::string line = Utf8ToCodePage(p_.GIFComments->Strings(i));
+    // Lines past 255 bytes go on in further sub-blocks; an empty one writes none.
+    for (size_t at = 0; at < line.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, line.size() - at);
+      PutByte(uint8_t(n));
+      Put(line.data() + at, int32_t(n));
+    }
+  }
+  PutByte(0);
+}
+
+void TGifWriter::Run() {
+  Report(progress_, 0);
+  if (progress_.Aborted()) return;
+  const int32_t w = bitmap_.GetWidth(), h = bitmap_.GetHeight();
+  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) {
+    progress_.Abort();
+    return;
+  }
+  bits_ = std::clamp(p_.BitsPerSample, 1, 8);
+  oneBit_ = bits_ == 1;
+  const bool hasAlpha = bitmap_.HasAlphaChannel();
+  // Black, white and the transparent slot need two bits.
+  if (bits_ == 1 && hasAlpha) bits_ = 2;
+  TIEBitmap& source = Source();
+  colours_ = 1 << bits_;
+  if (hasAlpha) {
+    --colours_;
+    transparentSlot_ = colours_;
+    p_.GIFTransparent = true;
+  }
+  MakeIndexes(source);
+  // The reserved slot shows the transparent colour to readers that ignore transparency.
+  if (transparentSlot_ >= 0) palette_[size_t(transparentSlot_)] = p_.GIFTranspColor;
+  Report(progress_, 30);
+  if (progress_.Aborted()) return;
+
+  std::string version = p_.GIFVersion.substr(0, 6);
+  version.resize(6, ' ');
+  Put(version.data(), 6);
+  PutU16(w);
+  PutU16(h);
+  PutByte(uint8_t(0x80 | (bits_ - 1) << 4 | (bits_ - 1)));
+  PutByte(IndexOf(p_.GIFBackground, source));
+  PutByte(0);
+  std::array<uint8_t, 768> rgb{};
+  for (int32_t i = 0; i < (1 << bits_); ++i) {
+    rgb[size_t(i * 3)] = palette_[size_t(i)].r;
+    rgb[size_t(i * 3 + 1)] = palette_[size_t(i)].g;
+    rgb[size_t(i * 3 + 2)] = palette_[size_t(i)].b;
+  }
+  Put(rgb.data(), 3 << bits_);
+
+  const uint8_t gce[4] = {0x21, 0xF9, 4, uint8_t((p_.GIFTransparent ? 1 : 0) | (p_.GIFAction & 7) << 2)};
+  Put(gce, 4);
+  PutU16(p_.GIFDelayTime);
+  PutByte(transparentSlot_ >= 0 ? uint8_t(transparentSlot_) : IndexOf(p_.GIFTranspColor, source));
+  PutByte(0);
+
+  PutByte(0x2C);
+  PutU16(p_.GIFXPos);
+  PutU16(p_.GIFYPos);
+  PutU16(w);
+  PutU16(h);
+  PutByte(p_.GIFInterlaced ? 0x40 : 0);
+  Report(progress_, 70);
+  if (progress_.Aborted()) return;
+  TGIFLZWCompressProc encode = p_.GIFLZWCompress ? p_.GIFLZWCompress : IEDefGIFLZWCompress;
+  if (!encode) {
+    progress_.Abort();
+    return;
+  }
+  encode(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_);
+  PutComments();
+  PutByte(0x3B);
+  if (!progress_.Aborted()) Report(progress_, 100);
+}
+
+}  // namespace
+
+void WriteGIFStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress) {
+  TGifWriter(stream, bitmap, params, progress).Run();
+}

@@ -1,0 +1,29 @@
+// The GIF reader and writer (unit giffilter), after GIF89a (CompuServe, 1990).
+//
+// The reader delivers one frame at its own size with its frame parameters;
+// placing frames on the logical screen and disposing of them is the I/O
+// component's work. The LZW coding is reached through the record's procedures
+// (GIFLZWDecompress, GIFLZWCompress), else the library's installed ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TStream;
+class TIEBitmap;
+class TIEMask;
+class TIOParamsVals;
+struct TIECodecProgress;
+
+// Reads frame GIFImageIndex into the bitmap (unless preview) and the GIF
+// fields; frameCount receives the number of image descriptors in the file.
+// A transparent frame gets an 8-bit mask (255 opaque, 0 transparent) unless
+// noMask; a frame without transparent pixels leaves mask null. Bad data sets
+// the abort flag; raises nothing for it.
+void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
+                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask);
+
+// Writes the bitmap as a one-frame GIF89a at BitsPerSample bits per pixel,
+// with a global table, a graphic control extension and a comment extension.
+// An alpha channel reserves the last palette slot as the transparent colour.
+void WriteGIFStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress);

@@ -1,0 +1,638 @@
+// The GIF LZW codec, reader and writer: fixtures against ImageMagick and
+// Pillow, hand-made code streams for the edge cases, bad input as a table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/formats/giffilter.h"
+#include "imaging/formats/giflzw.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "tests/support/streamtestutil.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- code streams written here, independent of the codec under test -------
+
+// Codes packed least significant bit first, each with its own width.
+struct BitPacker {
+  Bytes out;
+  int bits = 0;
+  void Put(int code, int width) {
+    for (int i = 0; i < width; ++i, ++bits) {
+      if (bits % 8 == 0) out.push_back(0);
+      if (code >> i & 1) out.back() |= uint8_t(1 << (bits % 8));
+    }
+  }
+};
+
+// Literal codes after one clear, the width following the table as a decoder
+// builds it; with clearEvery > 0 a clear before the width would grow. The
+// table is never cleared otherwise: past 4096 entries the codes stay 12 bits
+// wide (a deferred clear).
+Bytes LiteralCodes(int minSize, const std::vector<int>& literals, int clearEvery = 0, bool end = true) {
+  const int clear = 1 << minSize;
+  BitPacker b;
+  int width = minSize + 1, nextFree = clear + 2, sinceClear = 0;
+  auto putClear = [&] {
+    b.Put(clear, width);
+    width = minSize + 1;
+    nextFree = clear + 2;
+    sinceClear = 0;
+  };
+  putClear();
+  for (int code : literals) {
+    if (clearEvery > 0 && sinceClear == clearEvery) putClear();
+    b.Put(code, width);
+    if (sinceClear++ > 0 && nextFree < 4096) {
+      ++nextFree;
+      if (nextFree == (1 << width) && width < 12) ++width;
+    }
+  }
+  if (end) b.Put(clear + 1, width);
+  return b.out;
+}
+
+// The minimum-code-size byte, sub-blocks of up to 255 bytes and the terminator.
+Bytes ImageData(int minSize, const Bytes& codes) {
+  Bytes out{uint8_t(minSize)};
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, codes.size() - at);
+    out.push_back(uint8_t(n));
+    out.insert(out.end(), codes.begin() + long(at), codes.begin() + long(at + n));
+  }
+  out.push_back(0);
+  return out;
+}
+
+// An uncompressed stream of the literals: a clear before the width would grow.
+Bytes Uncompressed(int minSize, const std::vector<int>& literals) {
+  return ImageData(minSize, LiteralCodes(minSize, literals, (1 << minSize) - 2));
+}
+
+void U16(Bytes& b, int v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+
+struct Frame {
+  int x = 0, y = 0, w = 1, h = 1;
+  std::vector<uint8_t> localRGB;  // a local table when not empty (2^n entries)
+  bool interlaced = false;
+  Bytes gce;                      // a graphic control extension before the frame, when set
+  Bytes data;                     // image data; empty: Uncompressed of `pixels`
+  std::vector<int> pixels;
+};
+
+Bytes Gce(int flags, int delay, int transparent) {
+  return {0x21, 0xF9, 4, uint8_t(flags), uint8_t(delay), uint8_t(delay >> 8), uint8_t(transparent), 0};
+}
+
+int SizeBits(size_t entries) {
+  int bits = 0;
+  while ((size_t(2) << bits) < entries) ++bits;
+  return bits;
+}
+
+Bytes Gif(int screenW, int screenH, const std::vector<uint8_t>& globalRGB, const std::vector<Frame>& frames,
+          bool trailer = true) {
+  Bytes b{'G', 'I', 'F', '8', '9', 'a'};
+  U16(b, screenW);
+  U16(b, screenH);
+  b.push_back(globalRGB.empty() ? 0 : uint8_t(0x80 | SizeBits(globalRGB.size() / 3)));
+  b.push_back(0);
+  b.push_back(0);
+  b.insert(b.end(), globalRGB.begin(), globalRGB.end());
+  for (const Frame& f : frames) {
+    b.insert(b.end(), f.gce.begin(), f.gce.end());
+    b.push_back(0x2C);
+    U16(b, f.x);
+    U16(b, f.y);
+    U16(b, f.w);
+    U16(b, f.h);
+    b.push_back(uint8_t((f.localRGB.empty() ? 0 : 0x80 | SizeBits(f.localRGB.size() / 3)) | (f.interlaced ? 0x40 : 0)));
+    b.insert(b.end(), f.localRGB.begin(), f.localRGB.end());
+    const int minSize = std::max(2, SizeBits((f.localRGB.empty() ? globalRGB.size() : f.localRGB.size()) / 3) + 1);
+    const Bytes data = f.data.empty() ? Uncompressed(minSize, f.pixels) : f.data;
+    b.insert(b.end(), data.begin(), data.end());
+  }
+  if (trailer) b.push_back(0x3B);
+  return b;
+}
+
+std::vector<uint8_t> Ramp(int entries) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < entries; ++i) {
+    rgb.push_back(uint8_t(i * 40 + 1));
+    rgb.push_back(uint8_t(i * 20 + 2));
+    rgb.push_back(uint8_t(255 - i * 30));
+  }
+  return rgb;
+}
+
+TMemoryStream StreamOf(const Bytes& bytes) {
+  TMemoryStream s;
+  if (!bytes.empty()) s.Write(bytes.data(), int32_t(bytes.size()));
+  s.SetPosition(0);
+  return s;
+}
+
+struct ReadResult {
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  std::unique_ptr<TIEMask> mask;
+  int32_t frames = -1;
+  bool aborted = false;
+  std::vector<int32_t> progress;
+};
+
+std::unique_ptr<ReadResult> Read(const Bytes& bytes, int index = 0, bool preview = false, bool nativeFormat = false) {
+  auto r = std::make_unique<ReadResult>();
+  TMemoryStream s = StreamOf(bytes);
+  r->params.GIFImageIndex = index;
+  r->params.NativePixelFormat = nativeFormat;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  progress.OnProgress = [&r](TObject*, int32_t percent) { r->progress.push_back(percent); };
+  ReadGIFStream(s, r->bitmap, r->frames, r->params, progress, preview, r->mask, false);
+  r->aborted = aborting;
+  return r;
+}
+
+TRGB PixelRGB(TIEBitmap& b, int x, int y) {
+  switch (b.GetPixelFormat()) {
+    case ie1g: return (static_cast<uint8_t*>(b.GetScanline(y))[x >> 3] >> (7 - (x & 7)) & 1) ? TRGB{255, 255, 255} : TRGB{};
+    case ie8p: return b.GetPaletteColor(static_cast<uint8_t*>(b.GetScanline(y))[x]);
+    default: return static_cast<TRGB*>(b.GetScanline(y))[x];
+  }
+}
+
+std::string DataFile(const std::string& name) { return testsupport::DataFile(name).string(); }
+
+bool HaveMagick() { return testsupport::HaveTool("identify") && testsupport::HaveTool("convert"); }
+
+// ---- the LZW codec ------------------------------------------------------------
+
+TEST(GifLzw, RandomBlocksRoundTrip) {
+  std::mt19937 random(75);
+  for (int bits : {1, 2, 4, 8})
+    for (auto [w, h] : {std::pair{1, 1}, {7, 3}, {33, 17}, {300, 211}})
+      for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits " << w << "x" << h << (interlaced ? " interlaced" : ""));
+        Bytes pixels(size_t(w * h));
+        // Runs as well as noise, so that long strings and table clears both occur.
+        for (size_t i = 0; i < pixels.size(); ++i)
+          pixels[i] = uint8_t((i / 5 % 3 == 0 ? random() : i / 7) & ((1u << bits) - 1));
+        TMemoryStream s;
+        GIFEncodeLZW(s, h, w, interlaced, pixels.data(), bits);
+        const int64_t written = s.Size();
+        s.SetPosition(0);
+        uint8_t minSize = 0;
+        s.Read(&minSize, 1);
+        EXPECT_EQ(minSize, std::max(bits, 2));
+        s.SetPosition(0);
+        Bytes back(pixels.size(), 0xEE);
+        GIFDecodeLZW(s, h, w, interlaced, back.data());
+        EXPECT_EQ(s.Position(), written);
+        EXPECT_EQ(back, pixels);
+      }
+}
+
+TEST(GifLzw, EncoderWritesPacketsOf254Bytes) {
+  Bytes noise(size_t(200 * 200));
+  std::mt19937 random(3);
+  for (uint8_t& v : noise) v = uint8_t(random());
+  TMemoryStream s;
+  GIFEncodeLZW(s, 200, 200, false, noise.data(), 8);
+  const uint8_t* m = static_cast<const uint8_t*>(s.Memory());
+  size_t at = 1, blocks = 0;
+  while (m[at] != 0) {
+    const size_t n = m[at];
+    at += 1 + n;
+    if (m[at] != 0) EXPECT_EQ(n, 254u) << "block " << blocks;
+    ++blocks;
+  }
+  EXPECT_EQ(at + 1, size_t(s.Size()));
+  EXPECT_GT(blocks, 100u);
+}
+
+struct DecodeCase {
+  const char* name;
+  Bytes data;
+  int w, h;
+  bool interlaced;
+  bool fails;          // the stream position is put back
+  std::vector<int> expected;  // the first pixels, the rest as they were (0xEE)
+};
+
+TEST(GifLzw, DecoderCases) {
+  std::vector<int> rising;
+  for (int i = 0; i < 4000; ++i) rising.push_back(i % 256);
+  std::vector<int> afterFull(rising.begin(), rising.begin() + 3850);
+  const std::vector<DecodeCase> cases = {
+      {"min code size 1", ImageData(1, LiteralCodes(2, {1, 2})), 2, 1, false, true, {}},
+      {"min code size 10", ImageData(10, LiteralCodes(9, {1, 2})), 2, 1, false, true, {}},
+      {"min code size 0", ImageData(0, {0x00}), 2, 1, false, true, {}},
+      {"min code size 255", ImageData(255, {0x00}), 2, 1, false, true, {}},
+      {"code past the next free", ImageData(2, [] {
+         BitPacker b;
+         b.Put(4, 3), b.Put(1, 3), b.Put(7, 3), b.Put(5, 3);
+         return b.out;
+       }()), 3, 1, false, true, {1}},
+      // The padding bits of the last byte read as two codes 0; then the data ends.
+      {"ends early", ImageData(2, LiteralCodes(2, {1, 2}, 2, false)), 6, 1, false, false, {1, 2, 0, 0, 0xEE, 0xEE}},
+      {"over-long", Uncompressed(2, {1, 2, 3, 0, 1, 2, 3, 3, 3}), 2, 2, false, false, {1, 2, 3, 0}},
+      // A string code: clear, 1, 6 (= next free: "1 1"), end.
+      {"next free code", ImageData(2, [] {
+         BitPacker b;
+         b.Put(4, 3), b.Put(1, 3), b.Put(6, 3), b.Put(5, 3);
+         return b.out;
+       }()), 3, 1, false, false, {1, 1, 1}},
+      {"interlaced rows", Uncompressed(2, {0, 0, 1, 1, 2, 2, 3, 3, 0, 1, 2, 3}), 2, 6, true, false,
+       {0, 0, 3, 3, 2, 2, 0, 1, 1, 1, 2, 3}},
+      // Codes go on at 12 bits after the table is full, no clear: decoded, no entry added.
+      {"deferred clear", ImageData(8, LiteralCodes(8, afterFull)), 3850, 1, false, false, afterFull},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream s = StreamOf(c.data);
+    Bytes out(size_t(c.w * c.h), 0xEE);
+    GIFDecodeLZW(s, c.h, c.w, c.interlaced, out.data());
+    EXPECT_EQ(s.Position(), c.fails ? 0 : int64_t(c.data.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) ASSERT_EQ(out[i], c.expected[i]) << "pixel " << i;
+  }
+}
+
+// ---- the reader ----------------------------------------------------------------
+
+// ImageMagick's view of frame n: "w h x y delay disposal" and RGBA bytes.
+struct MagickFrame {
+  int w = 0, h = 0, x = 0, y = 0, delay = 0, disposal = 0;
+  std::string rgba;
+};
+
+MagickFrame MagickRead(const std::string& file, int n) {
+  MagickFrame m;
+  const std::string spec = testsupport::ShellQuote(file + "[" + std::to_string(n) + "]");
+  const std::string info = testsupport::RunCommand("identify -format '%w %h %X %Y %T %D' " + spec);
+  char disposal[32] = {};
+  std::sscanf(info.c_str(), "%d %d %d %d %d %31s", &m.w, &m.h, &m.x, &m.y, &m.delay, disposal);
+  const std::string d = disposal;
+  m.disposal = d == "None" ? 1 : d == "Background" ? 2 : d == "Previous" ? 3 : 0;
+  m.rgba = testsupport::RunCommand("convert " + spec + " -alpha on rgba:-");
+  return m;
+}
+
+TEST(GifReader, FramesReadAsImageMagickReadsThem) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  // ImageMagick writes the comment before every frame; the comments of all frames are read.
+  struct Row {
+    const char* file;
+    int frames;
+    std::vector<std::string> comments;
+  };
+  for (const Row& row : {Row{"gif_anim5.gif", 5, std::vector<std::string>(5, "five frames")}, Row{"gif_pil_interlaced.gif", 2, {"first"}}})
+    for (int n = 0; n < row.frames; ++n) {
+      SCOPED_TRACE(testing::Message() << row.file << " frame " << n);
+      const std::string file = DataFile(row.file);
+      const MagickFrame m = MagickRead(file, n);
+      const std::string bytes = testsupport::ReadFileBytes(file);
+      auto r = Read(Bytes(bytes.begin(), bytes.end()), n);
+      ASSERT_FALSE(r->aborted);
+      EXPECT_EQ(r->frames, row.frames);
+      EXPECT_EQ(r->params.ImageCount(), row.frames);
+      EXPECT_EQ(r->params.GIFComments->Text(), [&] {
+        std::string t;
+        for (const std::string& c : row.comments) t += c + "\r\n";
+        return t;
+      }());
+      EXPECT_EQ(r->params.GIFXPos, m.x);
+      EXPECT_EQ(r->params.GIFYPos, m.y);
+      EXPECT_EQ(r->params.GIFDelayTime, m.delay);
+      EXPECT_EQ(r->params.GIFAction, m.disposal);
+      ASSERT_EQ(r->bitmap.GetWidth(), m.w);
+      ASSERT_EQ(r->bitmap.GetHeight(), m.h);
+      ASSERT_EQ(m.rgba.size(), size_t(m.w * m.h * 4));
+      bool anyTransparent = false;
+      for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x) {
+          const uint8_t* e = reinterpret_cast<const uint8_t*>(m.rgba.data()) + (y * m.w + x) * 4;
+          const uint8_t alpha = r->mask ? uint8_t(r->mask->GetPixel(x, y)) : 255;
+          ASSERT_EQ(alpha, e[3]) << x << "," << y;
+          anyTransparent |= e[3] == 0;
+          if (e[3] == 0) continue;
+          const TRGB c = PixelRGB(r->bitmap, x, y);
+          ASSERT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+        }
+      EXPECT_EQ(r->mask != nullptr, anyTransparent);
+      EXPECT_EQ(r->progress, (std::vector<int32_t>{0, 30, 70, 100}));
+    }
+}
+
+TEST(GifReader, EdgeCases) {
+  const std::vector<uint8_t> bw{0, 0, 0, 255, 255, 255};
+  const std::vector<uint8_t> notBw{200, 10, 20, 10, 200, 30};
+  // Frame 1 carries a transparent control block with delay 77 and disposal 3.
+  {
+    SCOPED_TRACE("control block before frame 1");
+    Frame f0{.w = 2, .h = 1, .pixels = {1, 2}};
+    Frame f1{.x = 1, .w = 1, .h = 1, .gce = Gce(1 | 3 << 2, 77, 2), .pixels = {2}};
+    const Bytes gif = Gif(2, 1, Ramp(4), {f0, f1});
+    auto r0 = Read(gif, 0);
+    EXPECT_FALSE(r0->params.GIFTransparent);
+    EXPECT_EQ(r0->params.GIFDelayTime, 0);
+    EXPECT_EQ(r0->params.GIFAction, 0);
+    EXPECT_EQ(r0->mask, nullptr);
+    auto r1 = Read(gif, 1);
+    EXPECT_TRUE(r1->params.GIFTransparent);
+    EXPECT_EQ(r1->params.GIFDelayTime, 77);
+    EXPECT_EQ(r1->params.GIFAction, 3);
+    ASSERT_NE(r1->mask, nullptr);
+    EXPECT_EQ(r1->mask->GetPixel(0, 0), 0u);
+    EXPECT_EQ(r1->params.GIFXPos, 1);
+    EXPECT_EQ(r1->frames, 2);
+  }
+  {
+    SCOPED_TRACE("two entries, not black and white");
+    auto r = Read(Gif(3, 1, notBw, {Frame{.w = 3, .h = 1, .pixels = {0, 1, 0}}}));
+    EXPECT_EQ(r->bitmap.GetPixelFormat(), ie24RGB);
+    EXPECT_EQ(PixelRGB(r->bitmap, 1, 0), (TRGB{30, 200, 10}));
+    EXPECT_EQ(PixelRGB(r->bitmap, 2, 0), (TRGB{20, 10, 200}));
+    EXPECT_EQ(r->params.BitsPerSample, 1);
+  }
+  {
+    SCOPED_TRACE("9-pixel bilevel row");
+    auto r = Read(Gif(9, 2, bw, {Frame{.w = 9, .h = 2, .pixels = {0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}}));
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), ie1g);
+    EXPECT_EQ(PixelRGB(r->bitmap, 8, 0), (TRGB{255, 255, 255}));
+    EXPECT_EQ(PixelRGB(r->bitmap, 7, 0), (TRGB{}));
+    EXPECT_EQ(PixelRGB(r->bitmap, 0, 1), (TRGB{255, 255, 255}));
+    EXPECT_EQ(static_cast<uint8_t*>(r->bitmap.GetScanline(1))[1], 0) << "bits past the width";
+  }
+  {
+    SCOPED_TRACE("transparent frame without transparent pixels");
+    auto r = Read(Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .gce = Gce(1, 0, 3), .pixels = {0, 1}}}));
+    EXPECT_TRUE(r->params.GIFTransparent);
+    EXPECT_EQ(r->mask, nullptr);
+    EXPECT_EQ(r->params.GIFTranspColor, (TRGB{165, 62, 121}));
+  }
+  {
+    SCOPED_TRACE("index and transparent index past a local table");
+    Frame f{.w = 3, .h = 1, .localRGB = notBw, .gce = Gce(1, 0, 9), .pixels = {1, 3, 0}};
+    auto r = Read(Gif(3, 1, Ramp(4), {f}));
+    EXPECT_EQ(PixelRGB(r->bitmap, 1, 0), (TRGB{20, 10, 200}));
+    EXPECT_EQ(r->params.GIFTranspColor, (TRGB{20, 10, 200}));
+    EXPECT_EQ(r->params.ColorMap.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("palette kept with NativePixelFormat");
+    auto r = Read(Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .pixels = {3, 1}}}), 0, false, true);
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), ie8p);
+    EXPECT_EQ(static_cast<uint8_t*>(r->bitmap.GetScanline(0))[0], 3);
+    EXPECT_EQ(r->bitmap.GetPaletteColor(3), (TRGB{165, 62, 121}));
+  }
+  {
+    SCOPED_TRACE("preview");
+    auto r = Read(Gif(5, 4, Ramp(4), {Frame{.x = 1, .y = 2, .w = 2, .h = 1, .pixels = {3, 1}}}), 0, true);
+    EXPECT_FALSE(r->aborted);
+    EXPECT_TRUE(r->bitmap.IsEmpty());
+    EXPECT_EQ(r->params.Width, 2);
+    EXPECT_EQ(r->params.GIFWinWidth, 5);
+    EXPECT_EQ(r->params.GIFWinHeight, 4);
+    EXPECT_EQ(r->params.GIFYPos, 2);
+    EXPECT_EQ(r->frames, 1);
+  }
+}
+
+struct BadCase {
+  const char* name;
+  Bytes bytes;
+  int index;
+  bool aborts;
+  int frames;
+};
+
+TEST(GifReader, BadInput) {
+  const Bytes good = Gif(2, 2, Ramp(4), {Frame{.w = 2, .h = 2, .pixels = {1, 2, 3, 0}}});
+  auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + long(n)); };
+  Bytes chain = Gif(2, 2, Ramp(4), {}, false);
+  for (int i = 0; i < 20000; ++i) chain.insert(chain.end(), {0x21, 0x01, 1, 'x', 0});
+  Bytes huge = Gif(65535, 65535, Ramp(4), {Frame{.w = 65535, .h = 65535, .pixels = {1, 2}}});
+  const std::vector<BadCase> cases = {
+      {"empty", {}, 0, true, 0},
+      {"not GIF", Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0}, 0, true, 0},
+      {"truncated header", cut(9), 0, true, 0},
+      {"truncated global table", cut(20), 0, true, 0},
+      {"header only", cut(25), 0, true, 0},
+      {"truncated descriptor", cut(30), 0, true, 1},
+      {"missing trailer", cut(good.size() - 1), 0, false, 1},
+      {"endless extension chain", chain, 0, false, 0},
+      {"zero-size frame", Gif(2, 2, Ramp(4), {Frame{.w = 0, .h = 0, .data = ImageData(2, LiteralCodes(2, {}))}}), 0,
+       false, 1},
+      {"frame outside the screen", Gif(2, 2, Ramp(4), {Frame{.x = 60000, .y = 9, .w = 2, .h = 1, .pixels = {1, 2}}}),
+       0, false, 1},
+      {"frame index past the count", good, 3, false, 1},
+      {"disposal 7", Gif(1, 1, Ramp(4), {Frame{.gce = Gce(7 << 2, 0, 0), .pixels = {1}}}), 0, false, 1},
+      {"code past the next free", Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .data = ImageData(2, [] {
+                                                         BitPacker b;
+                                                         b.Put(4, 3), b.Put(1, 3), b.Put(7, 3);
+                                                         return b.out;
+                                                       }())}}),
+       0, true, 1},
+      {"min code size 10", Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .data = ImageData(10, {0, 0, 0})}}), 0, true, 1},
+      {"65535 x 65535 with a few bytes", huge, 0, true, 1},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = Read(c.bytes, c.index);
+    EXPECT_EQ(r->aborted, c.aborts);
+    EXPECT_EQ(r->frames, c.frames);
+  }
+  // A frame cut inside its data keeps what was decoded.
+  auto r = Read(cut(good.size() - 4));
+  EXPECT_FALSE(r->aborted);
+  EXPECT_EQ(PixelRGB(r->bitmap, 0, 0), (TRGB{225, 22, 41}));
+}
+
+// ---- the writer -----------------------------------------------------------------
+
+Bytes Write(TIEBitmap& bitmap, TIOParamsVals& params, bool* aborted = nullptr) {
+  TMemoryStream s;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  WriteGIFStream(s, bitmap, params, progress);
+  if (aborted) *aborted = aborting;
+  const uint8_t* m = static_cast<const uint8_t*>(s.Memory());
+  return Bytes(m, m + s.Size());
+}
+
+// Pillow's palette-mode view of the frame's own box: "w h transparency" then
+// per pixel "index r g b" (Pillow grows the picture to hold an offset frame).
+const char* const kPillowSource = R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.open(io.BytesIO(data))
+    box = im.tile[0][1]
+    im.load()
+    im = im.crop(box)
+    pal = im.getpalette()
+    out = ["%d %d %s %s" % (im.size[0], im.size[1], im.info.get("transparency", -1), im.mode)]
+    for i in im.getdata():
+        out.append("%d %d %d %d" % (i, pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]))
+    return "\n".join(out)
+)PY";
+
+TEST(GifWriter, PillowAndImageMagickReadWhatWeWrite) {
+  struct Case {
+    const char* name;
+    TIEPixelFormat format;
+    int bits;
+    bool alpha;
+  };
+  const std::vector<Case> cases = {
+      {"24-bit with alpha at 8 bits", ie24RGB, 8, true}, {"24-bit at 4 bits", ie24RGB, 4, false},
+      {"1-bit", ie1g, 1, false},                         {"1-bit with alpha", ie1g, 1, true},
+      {"palette source", ie8p, 8, false},
+  };
+  std::vector<imgtest::PythonJob> jobs;
+  std::vector<std::vector<TRGB>> colours;
+  std::vector<std::vector<bool>> transparent;
+  const int w = 13, h = 9;
+  for (const Case& c : cases) {
+    TIEBitmap b;
+    ASSERT_TRUE(b.Allocate(w, h, c.format));
+    std::vector<TRGB> want;
+    std::vector<bool> clear;
+    if (c.format == ie8p)
+      for (int i = 0; i < 256; ++i) b.SetPaletteColor(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int v = (x * 5 + y * 3) % 7;
+        if (c.format == ie1g) {
+          uint8_t* row = static_cast<uint8_t*>(b.GetScanline(y));
+          if (v & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7)); else row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+        } else if (c.format == ie8p) {
+          static_cast<uint8_t*>(b.GetScanline(y))[x] = uint8_t(v * 30);
+        } else {
+          static_cast<TRGB*>(b.GetScanline(y))[x] = TRGB{uint8_t(v * 30), uint8_t(v * 11), uint8_t(200 - v * 20)};
+        }
+        want.push_back(PixelRGB(b, x, y));
+        clear.push_back(c.alpha && v == 3);
+      }
+    if (c.alpha)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          static_cast<uint8_t*>(b.GetAlphaChannel()->GetScanline(y))[x] = clear[size_t(y * w + x)] ? 40 : 255;
+    TIOParamsVals p;
+    p.BitsPerSample = c.bits;
+    p.GIFXPos = 4;
+    p.GIFYPos = 300;
+    p.GIFDelayTime = 123;
+    p.GIFAction = 3;
+    p.GIFTranspColor = TRGB{1, 2, 3};
+    p.GIFComments->Add(std::string(300, 'c'));
+    p.GIFComments->Add("");
+    p.GIFComments->Add("zwei");
+    bool aborted = true;
+    const Bytes gif = Write(b, p, &aborted);
+    ASSERT_FALSE(aborted) << c.name;
+    const int bits = c.bits == 1 && c.alpha ? 2 : c.bits;
+    // The byte layout: screen descriptor, table, control extension, descriptor.
+    ASSERT_GT(gif.size(), size_t(13 + (3 << bits) + 18)) << c.name;
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    EXPECT_EQ(gif[6] | gif[7] << 8, w);
+    EXPECT_EQ(gif[10], 0x80 | (bits - 1) << 4 | (bits - 1)) << c.name;
+    const size_t g = 13 + (size_t(3) << bits);
+    const Bytes gce(gif.begin() + long(g), gif.begin() + long(g + 8));
+    const int slot = c.alpha ? (1 << bits) - 1 : gce[6];
+    EXPECT_EQ(gce, Gce((c.alpha ? 1 : 0) | 3 << 2, 123, slot)) << c.name;
+    if (c.alpha) {
+      EXPECT_EQ(gif[13 + slot * 3], 3) << "the reserved slot holds GIFTranspColor";
+      EXPECT_EQ(gif[13 + slot * 3 + 2], 1);
+    }
+    const Bytes desc(gif.begin() + long(g + 8), gif.begin() + long(g + 18));
+    EXPECT_EQ(desc, (Bytes{0x2C, 4, 0, 44, 1, w, 0, h, 0, 0})) << c.name;
+    // The comment extension: 255 + 45 bytes of the long line, none for the empty one, then "zwei".
+    const std::string tail(gif.end() - (2 + 1 + 255 + 1 + 45 + 1 + 4 + 1 + 1), gif.end());
+    EXPECT_EQ(tail, "\x21\xFE\xFF" + std::string(255, 'c') + "\x2D" + std::string(45, 'c') + "\x04zwei" +
+                        std::string(1, '\0') + "\x3B");
+    jobs.push_back({std::string(gif.begin(), gif.end()), ""});
+    colours.push_back(want);
+    transparent.push_back(clear);
+    // A read-back through our reader keeps the frame's parameters.
+    auto r = Read(gif);
+    EXPECT_EQ(r->params.GIFXPos, 4);
+    EXPECT_EQ(r->params.GIFYPos, 300);
+    EXPECT_EQ(r->params.GIFDelayTime, 123);
+    EXPECT_EQ(r->params.GIFAction, 3);
+    EXPECT_EQ(r->params.GIFComments->Count(), 3) << c.name;
+    if (c.alpha) EXPECT_EQ(r->params.GIFTranspColor, (TRGB{1, 2, 3}));
+    if (HaveMagick()) {
+      testsupport::TempDir dir;
+      testsupport::WriteFileBytes(dir / "w.gif", std::string(gif.begin(), gif.end()));
+      const MagickFrame m = MagickRead((dir / "w.gif").string(), 0);
+      EXPECT_EQ(m.delay, 123);
+      EXPECT_EQ(m.disposal, 3);
+      EXPECT_EQ(m.x, 4);
+      EXPECT_EQ(m.y, 300);
+      ASSERT_EQ(m.rgba.size(), size_t(w * h * 4));
+      for (size_t i = 0; i < want.size(); ++i) {
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(m.rgba.data()) + i * 4;
+        ASSERT_EQ(e[3], transparent.back()[i] ? 0 : 255) << c.name << " pixel " << i;
+        if (e[3] != 0) ASSERT_EQ((std::array<int, 3>{e[0], e[1], e[2]}),
+                                 (std::array<int, 3>{want[i].r, want[i].g, want[i].b})) << c.name << " pixel " << i;
+      }
+    }
+  }
+  if (!testsupport::HaveTool("/usr/bin/python3")) return;
+  const std::vector<std::string> out = imgtest::RunPythonEach(kPillowSource, jobs, "/usr/bin/python3");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    std::istringstream in(out[k]);
+    int pw = 0, ph = 0, transparency = -1;
+    std::string mode;
+    in >> pw >> ph >> transparency >> mode;
+    ASSERT_EQ(pw, w);
+    ASSERT_EQ(ph, h);
+    for (size_t i = 0; i < colours[k].size(); ++i) {
+      int index = 0, r = 0, g = 0, b = 0;
+      in >> index >> r >> g >> b;
+      ASSERT_EQ(index == transparency, transparent[k][i]) << "pixel " << i;
+      if (index != transparency)
+        ASSERT_EQ((std::array<int, 3>{r, g, b}),
+                  (std::array<int, 3>{colours[k][i].r, colours[k][i].g, colours[k][i].b})) << "pixel " << i;
+    }
+  }
+}
+
+TEST(GifWriter, WithoutEncoderAborts) {
+  TIEBitmap b;
+  ASSERT_TRUE(b.Allocate(2, 2, ie24RGB));
+  TIOParamsVals p;
+  p.GIFLZWCompress = nullptr;
+  const TGIFLZWCompressProc installed = IEDefGIFLZWCompress;
+  IEDefGIFLZWCompress = nullptr;
+  bool aborted = false;
+  const Bytes gif = Write(b, p, &aborted);
+  IEDefGIFLZWCompress = installed;
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(gif.back(), 0) << "nothing after the image descriptor";
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The component's GIF operations with the library's own GIF codec: frames
+// composed as ImageMagick's -coalesce composes them, the frame count, the
+// frame index and the parameters afterwards, a still GIF without a canvas.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/io/vovideriocomp.h"
+#include "platform/classes/streams.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+class GifOps : public testing::Test {
+protected:
+  std::unique_ptr<TVovidErIO> MakeIO() {
+    auto io = TVovidErIO::CreateFromBitmap(&target_);
+    io->OnFinishWork = [this](TObject*) { ++finishes_; };
+    return io;
+  }
+  TIEBitmap target_;
+  testsupport::TempDir dir_;
+  int finishes_ = 0;
+};
+
+// ImageMagick's coalesced frames of the file as RGBA bytes, one string a frame.
+std::vector<std::string> Coalesced(const std::string& file, const testsupport::TempDir& dir, int frames) {
+  testsupport::RunCommand("convert " + testsupport::ShellQuote(file) + " -coalesce +adjoin rgba:" +
+                          testsupport::ShellQuote((dir / "f%d.raw").string()));
+  std::vector<std::string> out;
+  for (int n = 0; n < frames; ++n) out.push_back(testsupport::ReadFileBytes(dir / ("f" + std::to_string(n) + ".raw")));
+  return out;
+}
+
+TEST_F(GifOps, ComposedFramesEqualImageMagicksCoalesce) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string file = testsupport::DataFile("gif_anim5.gif").string();
+  const std::vector<std::string> truth = Coalesced(file, dir_, 5);
+  const int w = 12, h = 10;
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE(testing::Message() << "frame " << n);
+    finishes_ = 0;
+    auto io = MakeIO();
+    io->Params().SetImageIndex(n);
+    EXPECT_EQ(io->LoadFromFileGIF(file), 5);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(finishes_, 1);
+    EXPECT_EQ(io->Params().GIFImageIndex, n);
+    EXPECT_EQ(io->Params().ImageIndex(), n);
+    EXPECT_EQ(io->Params().GIFAction, 2);
+    EXPECT_EQ(io->Params().GIFXPos, 0);
+    EXPECT_EQ(io->Params().GIFYPos, 0);
+    EXPECT_EQ(io->Params().FileType, ioGIF);
+    EXPECT_EQ(io->Params().GIFComments->Count(), 5);
+    ASSERT_EQ(target_.GetWidth(), w);
+    ASSERT_EQ(target_.GetHeight(), h);
+    ASSERT_EQ(target_.GetPixelFormat(), ie24RGB);
+    ASSERT_TRUE(target_.HasAlphaChannel());
+    ASSERT_EQ(truth[size_t(n)].size(), size_t(w * h * 4));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(truth[size_t(n)].data()) + (y * w + x) * 4;
+        const uint8_t alpha = static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x];
+        ASSERT_EQ(alpha, e[3]) << x << "," << y;
+        if (alpha == 0) continue;
+        const TRGB c = static_cast<TRGB*>(target_.GetScanline(y))[x];
+        ASSERT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(GifOps, StreamLoadOfAnInterlacedTransparentFrame) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string file = testsupport::DataFile("gif_pil_interlaced.gif").string();
+  const std::vector<std::string> truth = Coalesced(file, dir_, 2);
+  auto io = MakeIO();
+  io->Params().SetImageIndex(1);
+  std::vector<int32_t> progress;
+  io->OnProgress = [&](TObject*, int32_t percent) { progress.push_back(percent); };
+  TMemoryStream s;
+  s.LoadFromFile(file);
+  s.SetPosition(0);
+  EXPECT_EQ(io->LoadFromStreamGIF(s), 2);
+  ASSERT_FALSE(io->Aborting());
+  // Frame 1 of 2 is wanted: one report per frame composed, then the finish's 100.
+  EXPECT_EQ(progress, (std::vector<int32_t>{0, 50, 100}));
+  ASSERT_EQ(target_.GetWidth(), 9);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const uint8_t* e = reinterpret_cast<const uint8_t*>(truth[1].data()) + (y * 9 + x) * 4;
+      ASSERT_EQ(static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x], e[3]) << x << "," << y;
+    }
+  EXPECT_EQ(io->Params().GIFImageIndex, 1);
+}
+
+TEST_F(GifOps, StillGifKeepsTheReadersPixelFormatAndBackground) {
+  // A 2-entry black and white table: the reader's ie1g.
+  const std::string bytes = std::string("GIF89a\x03\x00\x01\x00\x80\x01\x00", 13) + std::string("\0\0\0\xff\xff\xff", 6) +
+                            std::string("\x2c\0\0\0\0\x03\x00\x01\x00\x00", 10) +
+                            // min size 2: clear, 1, 0, clear, 1, end (3 bits each)
+                            std::string("\x02\x03\x0c\x98\x02\x00\x3b", 7);
+  testsupport::WriteFileBytes(dir_ / "bw.gif", bytes);
+  auto io = MakeIO();
+  EXPECT_EQ(io->LoadFromFileGIF((dir_ / "bw.gif").string()), 1);
+  ASSERT_FALSE(io->Aborting());
+  EXPECT_EQ(target_.GetPixelFormat(), ie1g);
+  EXPECT_FALSE(target_.HasAlphaChannel());
+  EXPECT_EQ(target_.GetWidth(), 3);
+  EXPECT_EQ(static_cast<uint8_t*>(target_.GetScanline(0))[0] & 0xE0, 0xA0);
+  EXPECT_EQ(io->Background(), TColor(0xFFFFFF)) << "the background index 1 is white";
+  EXPECT_EQ(io->Params().FileName, (dir_ / "bw.gif").string());
+}
+
+TEST_F(GifOps, HugeLogicalScreenIsRefused) {
+  // A 65535 x 65535 screen and two 1 x 1 frames: the canvas would be 16 GB.
+  std::string frame = std::string("\x2c\0\0\0\0\x01\x00\x01\x00\x00", 10) + std::string("\x02\x02\x4c\x01\x00", 5);
+  const std::string bytes = std::string("GIF89a\xff\xff\xff\xff\x81\x00\x00", 13) + std::string(12, '\x40') + frame +
+                            frame + ";";
+  testsupport::WriteFileBytes(dir_ / "huge.gif", bytes);
+  auto io = MakeIO();
+  io->LoadFromFileGIF((dir_ / "huge.gif").string());
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(finishes_, 1);
+}
+
+TEST_F(GifOps, SavedFileLoadsBack) {
+  ASSERT_TRUE(target_.Allocate(5, 3, ie24RGB));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) static_cast<TRGB*>(target_.GetScanline(y))[x] = TRGB{uint8_t(x * 50), 9, uint8_t(y * 90)};
+  auto io = MakeIO();
+  io->Params().BitsPerSample = 8;
+  const std::string file = (dir_ / "out.gif").string();
+  io->SaveToFile(file);
+  ASSERT_FALSE(io->Aborting());
+  TIEBitmap back;
+  auto reader = TVovidErIO::CreateFromBitmap(&back);
+  EXPECT_EQ(reader->LoadFromFileGIF(file), 1);
+  ASSERT_EQ(back.GetWidth(), 5);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(static_cast<TRGB*>(back.GetScanline(y))[x], (TRGB{uint8_t(x * 50), 9, uint8_t(y * 90)}));
+}
+
+}  // namespace
