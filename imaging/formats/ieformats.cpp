@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "imaging/core/iebits.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/iecodec.h"
@@ -46,6 +47,25 @@ void ReadTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   if (!preview && !aborting) call.MaskOut = std::move(mask);
 }
 
+// The TIFF row's writer: one new file. Without a library stream header the
+// reader counts offsets from the TIFF's own start, so a TIFF that does not
+// start at byte 0 is made in memory first and copied.
+void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                      TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  if (call.StreamHeader || stream.Position() == 0) {
+    WriteTIFFStream(stream, false, &bitmap, params, codec);
+  } else {
+    TMemoryStream tiff;
+    WriteTIFFStream(tiff, false, &bitmap, params, codec);
+    bool error = false;
+    if (!aborting) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
+    if (error) aborting = true;
+  }
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+}
+
 // The PNG reader fills the alpha channel itself.
 void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall&) {
@@ -70,7 +90,7 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictPNG, [](TStream& s) { return IsPNGStream(s); });
     // Every reader of a built-in format that this layer holds; the component
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
-    IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = &WriteTIFFBuiltin});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = {}});
   };
   IEIOFormatsUnit.Remove = [] {

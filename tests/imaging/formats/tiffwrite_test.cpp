@@ -1,0 +1,292 @@
+// The TIFF writer's pages with pixels, against independent readers: the tags
+// as tiffdump prints them, the pixels as Pillow decodes them (JPEG strips as
+// djpeg decodes them), tiffcp copying each file without a word, and our own
+// reader giving back the source.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/io/ieencoders.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/pil_oracle.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kW = 37, kH = 23;
+
+// Sources whose every pixel differs from its neighbours somewhere, with runs
+// long enough for PackBits to replicate.
+std::unique_ptr<TIEBitmap> Source(TIEPixelFormat format, int32_t kind) {
+  auto b = std::make_unique<TIEBitmap>();
+  b->Allocate(kW, kH, format);
+  for (int32_t y = 0; y < kH; ++y) {
+    auto* row = static_cast<uint8_t*>(b->GetScanline(y));
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint8_t v = uint8_t(x < 10 ? 40 : x * 7 + y * 3);
+      switch (format) {
+        case ie1g:
+          if ((x / 3 + y) % 3 == 0) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+          else row[x / 8] &= uint8_t(~(0x80 >> (x % 8)));
+          break;
+        case ie16g: reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v * 257 + x); break;
+        case ieRGB48:
+          for (int c = 0; c < 3; ++c) reinterpret_cast<uint16_t*>(row)[3 * x + c] = uint16_t((v + 50 * c) * 251 + y);
+          break;
+        case ieCMYK:
+          for (int c = 0; c < 4; ++c) row[4 * x + c] = uint8_t(v + 60 * c);
+          break;
+        default: {
+          TRGB& p = reinterpret_cast<TRGB*>(row)[x];
+          if (kind == 1) p = {v, v, v};                                               // grey
+          else if (kind == 2) p = {uint8_t(x / 10 * 20), uint8_t(y / 6 * 60), 200};  // 4 x 4 colours
+          else if (kind == 3) p = (x / 3 + y) % 3 == 0 ? TRGB{250, 240, 230} : TRGB{10, 20, 30};  // two colours
+          else p = {uint8_t(y * 9), uint8_t(x < 10 ? 100 : x * 5), v};
+        }
+      }
+    }
+  }
+  if (kind == 4) {  // a partly transparent alpha channel
+    TIEBitmap& a = *b->GetAlphaChannel();
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) static_cast<uint8_t*>(a.GetScanline(y))[x] = uint8_t(255 - x * 3);
+  }
+  return b;
+}
+
+struct Row {
+  const char* name;
+  TIEPixelFormat format;
+  int32_t kind;  // Source's picture
+  int32_t bits, samples;
+  uint8_t compression, photometric;
+  // What tiffdump must print for the page.
+  uint32_t compressionTag, photometricTag, samplesTag;
+  std::vector<uint32_t> bitsTag;
+  bool predictor;
+  bool lossless;  // our reader gives the source back
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+const Row kRows[] = {
+    {"rgb_none", ie24RGB, 0, 8, 3, itcNone, itpRGB, 1, 2, 3, {8, 8, 8}, false, true},
+    {"rgb_lzw", ie24RGB, 0, 8, 3, itcLZW, itpRGB, 5, 2, 3, {8, 8, 8}, true, true},
+    {"rgb_packbits", ie24RGB, 0, 8, 3, itcPackBits, itpRGB, 32773, 2, 3, {8, 8, 8}, false, true},
+    {"rgb_zip", ie24RGB, 0, 8, 3, itcZIP, itpRGB, 32946, 2, 3, {8, 8, 8}, false, true},
+    {"rgb_deflate", ie24RGB, 0, 8, 3, itcDeflate, itpRGB, 32946, 2, 3, {8, 8, 8}, false, true},
+    {"rgba_none", ie24RGB, 4, 8, 3, itcNone, itpRGB, 1, 2, 4, {8, 8, 8, 8}, false, true},
+    {"rgba_lzw", ie24RGB, 4, 8, 3, itcLZW, itpRGB, 5, 2, 4, {8, 8, 8, 8}, false, true},
+    {"grey8_lzw", ie24RGB, 1, 8, 1, itcLZW, itpBlackIsZero, 5, 1, 1, {8}, false, true},
+    {"grey8_deflate", ie24RGB, 1, 8, 1, itcDeflate, itpBlackIsZero, 1, 1, 1, {8}, false, true},
+    {"grey8_zip", ie24RGB, 1, 8, 1, itcZIP, itpBlackIsZero, 32946, 1, 1, {8}, false, true},
+    {"grey4_none", ie24RGB, 1, 4, 1, itcNone, itpBlackIsZero, 1, 1, 1, {4}, false, false},
+    {"palette4_none", ie24RGB, 2, 4, 1, itcNone, itpRGBPalette, 1, 3, 1, {4}, false, true},
+    {"palette8_packbits", ie24RGB, 2, 8, 1, itcPackBits, itpRGBPalette, 32773, 3, 1, {8}, false, true},
+    {"twocolours_bilevel", ie24RGB, 3, 1, 1, itcNone, itpRGB, 1, 1, 1, {1}, false, false},
+    {"bilevel_none", ie1g, 0, 1, 1, itcNone, itpBlackIsZero, 1, 1, 1, {1}, false, true},
+    {"bilevel_packbits", ie1g, 0, 1, 1, itcPackBits, itpBlackIsZero, 32773, 1, 1, {1}, false, true},
+    {"bilevel_lzw", ie1g, 0, 1, 1, itcLZW, itpBlackIsZero, 5, 1, 1, {1}, false, true},
+    {"bilevel_ccitt1d", ie1g, 0, 1, 1, itcCCITT1D, itpBlackIsZero, 2, 0, 1, {1}, false, true},
+    {"bilevel_g3_1d", ie1g, 0, 1, 1, itcG3Fax1D, itpBlackIsZero, 3, 0, 1, {1}, false, true},
+    {"bilevel_g3_2d", ie1g, 0, 1, 1, itcG3Fax2D, itpBlackIsZero, 3, 0, 1, {1}, false, true},
+    {"bilevel_g4", ie1g, 0, 1, 1, itcG4Fax, itpBlackIsZero, 4, 0, 1, {1}, false, true},
+    {"ccitt_on_rgb_is_none", ie24RGB, 0, 8, 3, itcG4Fax, itpRGB, 1, 2, 3, {8, 8, 8}, false, true},
+    {"grey16", ie16g, 0, 16, 1, itcNone, itpBlackIsZero, 1, 1, 1, {16}, false, true},
+    {"rgb48_zip", ieRGB48, 0, 16, 3, itcZIP, itpRGB, 32946, 2, 3, {16, 16, 16}, false, true},
+    {"cmyk_lzw", ieCMYK, 0, 8, 4, itcLZW, itpCMYK, 5, 5, 4, {8, 8, 8, 8}, false, true},
+    {"rgb_as_cmyk", ie24RGB, 0, 8, 4, itcNone, itpCMYK, 1, 5, 4, {8, 8, 8, 8}, false, false},
+    {"rgb_as_lab", ie24RGB, 0, 8, 3, itcNone, itpCIELab, 1, 8, 3, {8, 8, 8}, false, false},
+    {"rgb_jpeg", ie24RGB, 0, 8, 3, itcJPEG, itpRGB, 7, 6, 3, {8, 8, 8}, false, false},
+};
+
+std::string Dump(const fs::path& file) { return testsupport::RunCommand("tiffdump " + testsupport::ShellQuote(file.string())); }
+
+// The value list tiffdump prints for a tag ("" when absent): "1<5>" gives "5".
+std::string TagValues(const std::string& dump, uint16_t tag) {
+  const std::string key = " (" + std::to_string(tag) + ") ";
+  const size_t at = dump.find(key);
+  if (at == std::string::npos) return "";
+  const size_t open = dump.find('<', at), close = dump.find('>', at);
+  return dump.substr(open + 1, close - open - 1);
+}
+
+std::string Joined(const std::vector<uint32_t>& v) {
+  std::string s;
+  for (uint32_t x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+  return s;
+}
+
+int32_t Write(TStream& out, TIEBitmap& bitmap, TIOParamsVals& p) {
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  const int32_t pages = WriteTIFFStream(out, false, &bitmap, p, progress);
+  return aborting ? -1 : pages;
+}
+
+void SetParams(TIOParamsVals& p, const Row& r) {
+  p.BitsPerSample = r.bits;
+  p.SamplesPerPixel = r.samples;
+  p.TIFFCompression = r.compression;
+  p.TIFFPhotometric = r.photometric;
+  p.SetDpiX(72);
+  p.SetDpiY(72);
+}
+
+// The source's R G B A as a reader should give them back.
+std::vector<uint8_t> Rgba(TIEBitmap& b) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < b.GetHeight(); ++y)
+    for (int32_t x = 0; x < b.GetWidth(); ++x) {
+      TRGB c = b.GetPixelFormat() == ie24RGB ? static_cast<TRGB*>(b.GetScanline(y))[x] : b.GetPixel24(x, y);
+      if (b.GetPixelFormat() == ie1g) {
+        const uint8_t v = (static_cast<uint8_t*>(b.GetScanline(y))[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+        c = {v, v, v};
+      }
+      const uint8_t a = b.HasAlphaChannel() ? static_cast<uint8_t*>(b.GetAlphaChannel()->GetScanline(y))[x] : 255;
+      out.insert(out.end(), {c.r, c.g, c.b, a});
+    }
+  return out;
+}
+
+class TIFFWriteTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
+  if (!testsupport::HaveTool("tiffdump") || !testsupport::HavePil()) GTEST_SKIP() << "libtiff-tools or Pillow missing";
+  const Row& r = GetParam();
+  auto source = Source(r.format, r.kind);
+  TIOParamsVals p;
+  SetParams(p, r);
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, *source, p), 1);
+  testsupport::TempDir dir;
+  const fs::path file = dir / "page.tif";
+  testsupport::WriteFileBytes(file, std::string(static_cast<const char*>(out.Memory()), size_t(out.Size())));
+
+  const std::string dump = Dump(file);
+  EXPECT_EQ(TagValues(dump, 259), std::to_string(r.compressionTag)) << dump;
+  EXPECT_EQ(TagValues(dump, 262), std::to_string(r.photometricTag)) << dump;
+  EXPECT_EQ(TagValues(dump, 277), std::to_string(r.samplesTag)) << dump;
+  EXPECT_EQ(TagValues(dump, 258), Joined(r.bitsTag)) << dump;
+  EXPECT_EQ(TagValues(dump, 317), r.predictor ? "2" : "") << dump;
+  EXPECT_EQ(TagValues(dump, 338), r.samplesTag == 4 && r.photometricTag == 2 ? "2" : "") << dump;
+
+  std::string copyLog = testsupport::RunCommand("tiffcp " + testsupport::ShellQuote(file.string()) + " " +
+                                                testsupport::ShellQuote((dir / "copy.tif").string()) + " 2>&1");
+  // tiffcp's own copy keeps compression 32946, which it names legacy when writing it.
+  const std::string legacy = "TIFFWriteDirectorySec: Warning, Creating TIFF with legacy Deflate codec identifier, "
+                             "COMPRESSION_ADOBE_DEFLATE is more widely supported.\n";
+  if (copyLog.starts_with(legacy)) copyLog.erase(0, legacy.size());
+  EXPECT_EQ(copyLog, "");
+
+  const auto pil = testsupport::PilDecodeFiles({file});
+  ASSERT_EQ(pil.size(), 1u);
+  ASSERT_TRUE(pil[0].ok) << pil[0].error;
+  ASSERT_EQ(pil[0].width, kW);
+  ASSERT_EQ(pil[0].height, kH);
+
+  // Our reader.
+  TIEBitmap back;
+  TIOParamsVals rp;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  out.SetPosition(0);
+  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, false, false, false);
+  std::unique_ptr<TIEMask> maskOwner(mask);
+  ASSERT_FALSE(aborting);
+  ASSERT_EQ(back.GetWidth(), kW);
+
+  if (r.compressionTag == 7) {
+    const auto strip = testsupport::PilStripBytes(file);
+    const auto djpeg = testsupport::DjpegBytes(std::string(strip.bytes.begin(), strip.bytes.end()));
+    ASSERT_EQ(djpeg.width, kW);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(pil[0].Rgba(x, y)[c], djpeg.At(x, y)[c], 1) << x << "," << y;
+    return;
+  }
+  std::vector<uint8_t> expected = Rgba(*source);
+  if (r.format == ieCMYK) {
+    // Pillow gives the ink values themselves; ieCMYK stores them inverted.
+    std::vector<uint8_t> inks;
+    for (int32_t y = 0; y < kH; ++y) {
+      const auto* row = static_cast<const uint8_t*>(source->GetScanline(y));
+      for (int32_t x = 0; x < 4 * kW; ++x) inks.push_back(uint8_t(~row[x]));
+    }
+    EXPECT_EQ(pil[0].samples, inks);
+  } else if (r.photometricTag == 5 || r.photometricTag == 8) {
+    EXPECT_EQ(pil[0].mode, r.photometricTag == 5 ? "CMYK" : "LAB");
+  } else if (r.kind == 4) {
+    // ExtraSamples 1: Pillow's raw samples are the stored R G B A.
+    EXPECT_EQ(pil[0].samples, expected);
+  } else if (r.format == ie16g || r.format == ieRGB48) {
+    std::vector<uint8_t> raw;
+    for (int32_t y = 0; y < kH; ++y) {
+      const auto* v = static_cast<const uint16_t*>(source->GetScanline(y));
+      for (int32_t i = 0; i < (r.format == ie16g ? kW : 3 * kW); ++i)
+        raw.insert(raw.end(), {uint8_t(v[i]), uint8_t(v[i] >> 8)});
+    }
+    if (r.format == ie16g) EXPECT_EQ(pil[0].samples, raw);
+    else EXPECT_EQ(pil[0].mode, "RGB");  // Pillow reads 48-bit RGB at 8 bits
+  } else if (r.bits == 4 && r.photometricTag == 1) {
+    // Four-bit grey: the high nibble, which Pillow spreads over 0..255.
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (i % 4 != 3) expected[i] = uint8_t((expected[i] >> 4) * 17);
+    EXPECT_EQ(pil[0].rgba, expected);
+  } else if (r.kind == 3) {
+    // Two colours: the darker becomes black, the lighter white.
+    for (size_t i = 0; i < expected.size(); i += 4) {
+      const uint8_t v = expected[i] == 230 ? 255 : 0;
+      expected[i] = expected[i + 1] = expected[i + 2] = v;
+    }
+    EXPECT_EQ(pil[0].rgba, expected);
+  } else {
+    EXPECT_EQ(pil[0].rgba, expected);
+  }
+
+  if (r.lossless) {
+    ASSERT_EQ(back.GetHeight(), kH);
+    if (r.format == ie16g || r.format == ieRGB48 || r.format == ieCMYK) {
+      if (back.GetPixelFormat() != r.format) {
+        // The reader brought the page to 8 bits a channel: Pillow's colours, to rounding.
+        if (pil[0].rgba.empty()) return;
+        const std::vector<uint8_t> got = Rgba(back);
+        ASSERT_EQ(got.size(), pil[0].rgba.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], pil[0].rgba[i], 1) << i;
+        return;
+      }
+      for (int32_t y = 0; y < kH; ++y)
+        EXPECT_EQ(std::memcmp(back.GetScanline(y), source->GetScanline(y), size_t(source->GetRowLen()) -
+                                                                               (r.format == ie16g ? 2 * (kW % 2) : 0)),
+                  0)
+            << "row " << y;
+    } else {
+      if (mask) back.GetAlphaChannel();  // the mask is the reader's hand-back; the alpha test above covers it
+      std::vector<uint8_t> got = Rgba(back);
+      std::vector<uint8_t> want = Rgba(*source);
+      for (size_t i = 3; i < got.size(); i += 4) got[i] = want[i] = 255;
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TIFFWriteTable, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
