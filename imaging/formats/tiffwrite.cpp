@@ -760,11 +760,13 @@ void BuildRow(TPagePlan& plan, int32_t y, std::vector<uint8_t>& out, std::vector
     for (int32_t i = 3 * w - 1; i >= 3; --i) out[size_t(i)] = uint8_t(out[size_t(i)] - out[size_t(i - 3)]);
 }
 
-// The strip encoders over the output stream.
+// The strip encoders. They write into memory, which goes to the output
+// through the checked write: the encoders themselves do not all see a short
+// write, and the deflate stream raises on one.
 class TStripEncoder {
 public:
   TStripEncoder(TPagePlan& plan, TStream& stream, int32_t fillOrder, uint8_t zipLevel, bool& error)
-      : plan_(plan), s_(stream), fillOrder_(fillOrder), zipLevel_(zipLevel), error_(error) {}
+      : plan_(plan), out_(stream), fillOrder_(fillOrder), zipLevel_(zipLevel), error_(error) {}
   ~TStripEncoder() {
     if (lzwState_) plan_.LZW(nullptr, 0, s_, lzwState_);
   }
@@ -797,6 +799,8 @@ public:
         break;
       default: IEStreamWriteChecked(s_, error_, row.data(), n); break;
     }
+    // LZW and deflate carry their code stream across rows: they go out with the strip.
+    if (plan_.CompressionTag != 5 && plan_.CompressionTag != 32946) Flush();
   }
   void EndStrip() {
     switch (plan_.CompressionTag) {
@@ -821,11 +825,18 @@ public:
     reference_.clear();
     pendingBits_ = 0;
     pendingByte_ = 0;
+    Flush();
   }
 
 private:
+  void Flush() {
+    if (s_.Size() > 0) IEStreamWriteChecked(out_, error_, s_.Memory(), int32_t(s_.Size()));
+    s_.Clear();
+  }
+
   TPagePlan& plan_;
-  TStream& s_;
+  TStream& out_;
+  TMemoryStream s_;
   int32_t fillOrder_;
   uint8_t zipLevel_;
   bool& error_;

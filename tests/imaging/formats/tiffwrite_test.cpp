@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "imaging/io/ieencoders.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
@@ -284,6 +287,155 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
       EXPECT_EQ(got, want);
     }
   }
+}
+
+// Writes the page to a file; tiffdump's text of it.
+std::string DumpOf(TMemoryStream& out, testsupport::TempDir& dir) {
+  const fs::path file = dir / "page.tif";
+  testsupport::WriteFileBytes(file, std::string(static_cast<const char*>(out.Memory()), size_t(out.Size())));
+  return Dump(file);
+}
+
+// The number of values tiffdump gives a tag ("Tag (n) TYPE (t) count<...>").
+std::string TagCount(const std::string& dump, uint16_t tag) {
+  const std::string key = " (" + std::to_string(tag) + ") ";
+  const size_t at = dump.find(key);
+  if (at == std::string::npos) return "";
+  const size_t typeEnd = dump.find(") ", dump.find('(', at + key.size())) + 2;
+  return dump.substr(typeEnd, dump.find('<', typeEnd) - typeEnd);
+}
+
+TEST(TIFFWrite, StripsOf512KiBAtMostTheLastTakingTheRest) {
+  if (!testsupport::HaveTool("tiffdump")) GTEST_SKIP() << "libtiff-tools missing";
+  for (const auto& [height, strips, rows] : {std::tuple{1000, "5", "200"}, std::tuple{1001, "6", "200"}}) {
+    TIEBitmap b;
+    b.Allocate(1000, height, ie24RGB);
+    TIOParamsVals p;
+    p.TIFFCompression = itcNone;
+    TMemoryStream out;
+    ASSERT_EQ(Write(out, b, p), 1);
+    testsupport::TempDir dir;
+    const std::string dump = DumpOf(out, dir);
+    EXPECT_EQ(TagCount(dump, 273), strips) << height;
+    EXPECT_EQ(TagValues(dump, 278), rows) << height;
+    if (height == 1001) EXPECT_NE(dump.find("<600000 600000 600000 600000 600000 3000>"), std::string::npos);
+  }
+}
+
+TEST(TIFFWrite, FourBitPaletteWrites48ShortsOfMultiplesOf257) {
+  if (!testsupport::HaveTool("tiffdump")) GTEST_SKIP() << "libtiff-tools missing";
+  auto source = Source(ie24RGB, 2);
+  TIOParamsVals p;
+  p.BitsPerSample = 4;
+  p.SamplesPerPixel = 1;
+  p.TIFFPhotometric = itpRGBPalette;
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, *source, p), 1);
+  testsupport::TempDir dir;
+  const std::string dump = DumpOf(out, dir);
+  EXPECT_EQ(TagCount(dump, 320), "48") << dump;
+  std::istringstream values(TagValues(dump, 320));
+  int32_t n = 0;  // tiffdump prints the first 24
+  for (uint32_t v; values >> v; ++n) EXPECT_EQ(v % 257, 0u) << v;
+  EXPECT_GT(n, 0);
+}
+
+TEST(TIFFWrite, AsciiInlineUpToFourCharactersElseOutOfLineWithItsNul) {
+  if (!testsupport::HaveTool("tiffdump")) GTEST_SKIP() << "libtiff-tools missing";
+  auto source = Source(ie24RGB, 0);
+  TIOParamsVals p;
+  p.TIFFDocumentName = "abc";
+  p.TIFFPageName = "abcde";
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, *source, p), 1);
+  testsupport::TempDir dir;
+  const std::string dump = DumpOf(out, dir);
+  EXPECT_EQ(TagCount(dump, 269), "3");
+  EXPECT_EQ(TagValues(dump, 269), "abc");
+  EXPECT_EQ(TagCount(dump, 285), "6");
+  EXPECT_EQ(TagValues(dump, 285), "abcde\\0");
+}
+
+TEST(TIFFWrite, OffsetsCountFromStreamPositionZero) {
+  auto source = Source(ie24RGB, 0);
+  TIOParamsVals p;
+  p.TIFFCompression = itcPackBits;
+  TMemoryStream out;
+  const std::string lead(100, 'x');
+  out.WriteBuffer(lead.data(), 100);
+  ASSERT_EQ(Write(out, *source, p), 1);
+  const auto* bytes = static_cast<const uint8_t*>(out.Memory());
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 100, 4), std::string("II*\0", 4));
+  // Our reader without translating the base finds the page where the file says.
+  TIEBitmap back;
+  TIOParamsVals rp;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  out.SetPosition(100);
+  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, false, true, false, false);
+  ASSERT_FALSE(aborting);
+  EXPECT_EQ(Rgba(back), Rgba(*source));
+  // Translating the base instead would read past what the offsets mean.
+  const uint32_t ifd = uint32_t(bytes[104]) | uint32_t(bytes[105]) << 8 | uint32_t(bytes[106]) << 16;
+  EXPECT_GT(ifd, 100u + 8u);
+  EXPECT_LT(ifd, uint32_t(out.Size()));
+}
+
+// A stream that takes only its first limit bytes.
+class TShortStream : public TMemoryStream {
+public:
+  explicit TShortStream(int64_t limit) : limit_(limit) {}
+  int32_t Write(const void* buffer, int32_t count) override {
+    const int64_t room = std::max<int64_t>(limit_ - Position(), 0);
+    return TMemoryStream::Write(buffer, int32_t(std::min<int64_t>(count, room)));
+  }
+
+private:
+  int64_t limit_;
+};
+
+TEST(TIFFWrite, AFailedWriteLeavesNoIFDAndSetsTheAbortFlag) {
+  auto source = testsupport::Random24(37, 23, 5);  // compresses to more than the stream takes
+  for (uint8_t compression : {itcNone, itcLZW, itcPackBits, itcZIP}) {
+    TIOParamsVals p;
+    p.TIFFCompression = compression;
+    TShortStream out(600);
+    EXPECT_EQ(Write(out, *source, p), -1) << int(compression);
+    const auto* bytes = static_cast<const uint8_t*>(out.Memory());
+    ASSERT_GE(out.Size(), 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), std::string(4, '\0')) << "no header";
+  }
+}
+
+TEST(TIFFWrite, FormatsWithoutALayoutAreWrittenAsRGBAndEmptyBitmapsRefused) {
+  TIEBitmap f;
+  f.Allocate(5, 4, ie32f);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) static_cast<float*>(f.GetScanline(y))[x] = float(x) / 4;
+  TIOParamsVals p;
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, f, p), 1);
+  TIEBitmap back;
+  TIOParamsVals rp;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  out.SetPosition(0);
+  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, true, false, false);
+  ASSERT_FALSE(aborting);
+  ASSERT_EQ(back.GetWidth(), 5);
+  EXPECT_EQ(back.GetPixel24(0, 0).r, 0);
+  EXPECT_EQ(back.GetPixel24(4, 0).r, 255);
+
+  TIEBitmap empty;
+  empty.Allocate(0, 3, ie24RGB);
+  TMemoryStream none;
+  EXPECT_EQ(Write(none, empty, p), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TIFFWriteTable, ::testing::ValuesIn(kRows),
