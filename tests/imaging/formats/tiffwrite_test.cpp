@@ -438,6 +438,83 @@ TEST(TIFFWrite, FormatsWithoutALayoutAreWrittenAsRGBAndEmptyBitmapsRefused) {
   EXPECT_EQ(Write(none, empty, p), -1);
 }
 
+// A TIFF of pages of widths 10, 11, ... made by the writer itself.
+void AppendPage(TMemoryStream& tiff, int32_t width, int32_t index, uint8_t compression, int32_t expectPages) {
+  auto page = testsupport::Random24(width, 3, uint32_t(width));
+  TIOParamsVals p;
+  p.TIFFCompression = compression;
+  p.SetImageIndex(index);
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  tiff.SetPosition(0);
+  EXPECT_EQ(WriteTIFFStream(tiff, tiff.Size() > 0, page.get(), p, progress), expectPages);
+  EXPECT_FALSE(aborting);
+}
+
+// The page widths in chain order as tiffinfo lists them.
+std::string Widths(TMemoryStream& tiff, testsupport::TempDir& dir) {
+  const fs::path file = dir / "pages.tif";
+  testsupport::WriteFileBytes(file, std::string(static_cast<const char*>(tiff.Memory()), size_t(tiff.Size())));
+  std::istringstream info(testsupport::RunCommand("tiffinfo " + testsupport::ShellQuote(file.string()) + " 2>&1"));
+  std::string widths;
+  for (std::string line; std::getline(info, line);)
+    if (const size_t at = line.find("Image Width: "); at != std::string::npos)
+      widths += (widths.empty() ? "" : " ") + std::to_string(std::stoi(line.substr(at + 13)));
+  return widths;
+}
+
+TEST(TIFFWrite, InsertedPagesTakeTheirIndexOrGoLastWithEveryCompression) {
+  if (!testsupport::HaveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+  for (uint8_t compression : {itcNone, itcLZW, itcPackBits, itcZIP, itcJPEG}) {
+    TMemoryStream tiff;
+    AppendPage(tiff, 10, 0, compression, 1);
+    AppendPage(tiff, 11, 1, compression, 2);
+    AppendPage(tiff, 12, 0, compression, 3);  // first
+    AppendPage(tiff, 13, 5, compression, 4);  // past the chain: last
+    testsupport::TempDir dir;
+    EXPECT_EQ(Widths(tiff, dir), "12 10 11 13") << int(compression);
+    // Every page's pixels as our reader sees them.
+    for (int32_t index = 0; index < 4; ++index) {
+      TIEBitmap back;
+      TIOParamsVals rp;
+      rp.SetImageIndex(index);
+      bool aborting = false;
+      TIECodecProgress progress;
+      progress.Aborting = &aborting;
+      int32_t pages = 0;
+      TIEMask* mask = nullptr;
+      tiff.SetPosition(0);
+      ReadTIFFStream(&back, tiff, pages, rp, progress, false, mask, true, true, false, false);
+      ASSERT_FALSE(aborting);
+      EXPECT_EQ(pages, 4);
+      const int32_t width = index == 0 ? 12 : index == 3 ? 13 : 9 + index;
+      ASSERT_EQ(back.GetWidth(), width);
+      if (compression != itcJPEG) EXPECT_EQ(Rgba(back), Rgba(*testsupport::Random24(width, 3, uint32_t(width))));
+    }
+  }
+}
+
+TEST(TIFFWrite, InsertionRefusesChainsThatLoopOrLeaveTheStream) {
+  auto page = testsupport::Random24(4, 2, 1);
+  const std::string loop("II*\0\x08\0\0\0\0\0\x08\0\0\0", 14);       // IFD 0 links to itself
+  const std::string outside("II*\0\x08\0\0\0\0\0\x00\x10\0\0", 14);  // next IFD far past the end
+  const std::string bigEndian("MM\0*\0\0\0\x08\0\0\0\0\0\0", 14);
+  for (const std::string& bytes : {loop, outside, bigEndian}) {
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    s.SetPosition(0);
+    TIOParamsVals p;
+    p.SetImageIndex(3);
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    EXPECT_EQ(WriteTIFFStream(s, true, page.get(), p, progress), 0);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(s.Size(), int64_t(bytes.size())) << "nothing appended";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, TIFFWriteTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
