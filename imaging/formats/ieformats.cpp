@@ -84,7 +84,6 @@ void IEFormatsBindLibrary() {
     // The library's TIFF LZW procedures; a record made from now on takes them as its defaults.
     IEDefTIFFLZWDecompress = &TIFFLZWDecode;
     IEDefTIFFLZWCompress = &TIFFLZWEncode;
-    IETIFFLZWDecode = &TIFFLZWDecode;
     IESetContentTest(ictTIFF, [](TStream& s) { return IsTIFFStream(s); });
     IESetContentTest(ictTIFFCameraRaw, [](TStream& s) { return IsTIFFCameraRawStream(s); });
     IESetContentTest(ictPNG, [](TStream& s) { return IsPNGStream(s); });
@@ -97,7 +96,6 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioTIFF, {});
     IEDefTIFFLZWDecompress = nullptr;
     IEDefTIFFLZWCompress = nullptr;
-    IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
     IESetContentTest(ictPNG, {});
     IEExifTIFFBridge = {};

@@ -515,6 +515,54 @@ TEST(TIFFWrite, InsertionRefusesChainsThatLoopOrLeaveTheStream) {
   }
 }
 
+int gRecordEncodes = 0, gRecordDecodes = 0;
+
+TEST(TIFFWrite, TheRecordsLZWProceduresComeFirstInBothDirections) {
+  auto source = testsupport::Random24(9, 5, 2);
+  TIOParamsVals p;
+  p.TIFFCompression = itcLZW;
+  p.TIFFLZWCompress = [](const uint8_t* data, int32_t count, TStream& s, void*& state) {
+    ++gRecordEncodes;
+    IEDefTIFFLZWCompress(data, count, s, state);
+  };
+  TMemoryStream out;
+  gRecordEncodes = 0;
+  ASSERT_EQ(Write(out, *source, p), 1);
+  EXPECT_GT(gRecordEncodes, 0);
+
+  TIOParamsVals rp;
+  rp.TIFFLZWDecompress = [](const uint8_t* data, int32_t size, int32_t rowBytes, void*& state, int32_t fill) {
+    ++gRecordDecodes;
+    return IEDefTIFFLZWDecompress(data, size, rowBytes, state, fill);
+  };
+  TIEBitmap back;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  out.SetPosition(0);
+  gRecordDecodes = 0;
+  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, true, false, false);
+  ASSERT_FALSE(aborting);
+  EXPECT_GT(gRecordDecodes, 0);
+  EXPECT_EQ(Rgba(back), Rgba(*source));
+
+  // Without any procedure the page is written uncompressed.
+  p.TIFFLZWCompress = nullptr;
+  const TTIFFLZWCompressProc installed = IEDefTIFFLZWCompress;
+  IEDefTIFFLZWCompress = nullptr;
+  TMemoryStream plain;
+  const int32_t written = Write(plain, *source, p);
+  IEDefTIFFLZWCompress = installed;
+  ASSERT_EQ(written, 1);
+  plain.SetPosition(0);
+  TIEBitmap again;
+  TIOParamsVals ap;
+  ReadTIFFStream(&again, plain, pages, ap, progress, false, mask, true, true, false, false);
+  EXPECT_EQ(ap.TIFFCompression, itcNone);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, TIFFWriteTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
