@@ -197,6 +197,15 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
 int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIEMetaParams& params,
                         TIECodecProgress& progress);
 
+// Copies the parameters' EXIF tags (IFD 0's camera and picture tags and the
+// Exif and GPS IFDs) into page `page` of the TIFF read from source at its
+// position, or from sourceFileName when source is null; then writes every page
+// to dest (back at the same position when it is source) or destFileName.
+// False, with nothing written, when either structure cannot be read or the
+// page does not exist.
+bool InjectTIFFExifTags(TStream* source, TStream* dest, const std::string& sourceFileName,
+                        const std::string& destFileName, int32_t page, TIEMetaParams& params);
+
 // Hands the reader and writer to the core's EXIF routines (IEExifTIFFBridge).
 // The I/O unit's start-up calls it; so may any program that uses the EXIF routines.
 void IEBindTIFFExifBridge();

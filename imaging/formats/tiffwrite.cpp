@@ -1013,6 +1013,34 @@ int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIE
   return 0;
 }
 
+bool InjectTIFFExifTags(TStream* source, TStream* dest, const std::string& sourceFileName,
+                        const std::string& destFileName, int32_t page, TIEMetaParams& params) {
+  const std::vector<uint8_t> block = IESaveEXIFToBuffer(params, false);
+  TMemoryStream exifStream;
+  exifStream.WriteBuffer(block.data(), int64_t(block.size()));
+  exifStream.SetPosition(0);
+  TIETIFFHandler exif;
+  if (block.empty() || !exif.LoadFromStream(exifStream) || exif.PageCount() == 0) return false;
+
+  TIETIFFHandler target;
+  const int64_t start = source ? source->Position() : 0;
+  if (source ? !target.LoadFromStream(*source) : !target.LoadFromFile(sourceFileName)) return false;
+  // A page past the chain would take nothing and still rewrite the file.
+  if (page < 0 || page >= target.PageCount()) return false;
+  static constexpr uint16_t kTags[] = {271,   272,   306,   274,   282,   283,   296,   305,
+                                       315,   318,   531,   319,   529,   532,   33432, 18246,
+                                       40091, 40092, 40093, 40094, 40095, 34665, 34853};
+  for (uint16_t tag : kTags) target.CopyTag(0, exif.GetTagIndex(0, tag), page, exif);
+  target.SortPageTags(page);
+  if (dest) {
+    if (dest == source) dest->SetPosition(start);
+    target.SaveToStream(*dest, -1);
+  } else {
+    target.SaveToFile(destFileName, -1);
+  }
+  return true;
+}
+
 void IEBindTIFFExifBridge() {
   IEExifTIFFBridge.Read = [](TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, TIEExifTIFFRead mode) {
     bool aborting = false;

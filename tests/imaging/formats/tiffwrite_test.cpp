@@ -4,6 +4,7 @@
 // reader giving back the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "imaging/io/ieencoders.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/support/exiftool.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/pil_oracle.h"
@@ -561,6 +563,75 @@ TEST(TIFFWrite, TheRecordsLZWProceduresComeFirstInBothDirections) {
   TIOParamsVals ap;
   ReadTIFFStream(&again, plain, pages, ap, progress, false, mask, true, true, false, false);
   EXPECT_EQ(ap.TIFFCompression, itcNone);
+}
+
+// tiffdump's entry lines of a file, without the directory offsets line.
+std::vector<std::string> EntryLines(const fs::path& file) {
+  std::istringstream in(Dump(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(") ") != std::string::npos && line.find("Directory") == std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+TEST(TIFFInject, ExifTagsGoIntoATiffcpFileAndEverythingElseStays) {
+  if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("exiftool")) GTEST_SKIP() << "tools missing";
+  testsupport::TempDir dir;
+  auto source = Source(ie24RGB, 0);
+  TIOParamsVals wp;
+  wp.TIFFDocumentName = "kept";
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, *source, wp), 1);
+  testsupport::WriteFileBytes(dir / "ours.tif", std::string(static_cast<const char*>(out.Memory()), size_t(out.Size())));
+  ASSERT_TRUE(testsupport::RunSucceeds("tiffcp -c none " + testsupport::ShellQuote((dir / "ours.tif").string()) + " " +
+                                       testsupport::ShellQuote((dir / "base.tif").string())));
+  const std::vector<std::string> before = EntryLines(dir / "base.tif");
+
+  TIOParamsVals p;
+  p.HasExif = true;
+  p.ExifMake = "Duplexion";
+  p.ExifModel = "Stereo Two";
+  p.ExifDateTime = "2026:12:12 10:11:12";
+  p.SetExifExposureTime(1.0 / 250);
+  p.ExifTags.push_back(33434);
+  p.ExifGPSVersionID = "2.2.0.0";
+  p.ExifGPSLatitudeRef = "N";
+  p.ExifGPSLatitude = {47, 30, 0};
+  ASSERT_TRUE(InjectTIFFExifTags(nullptr, nullptr, (dir / "base.tif").string(), (dir / "exif.tif").string(), 0, p));
+
+  const auto tool = exiftool::Fields(
+      exiftool::Run({"-n", "-s", "-Make", "-Model", "-ModifyDate", "-ExposureTime", "-GPSLatitude", "-Warning"},
+                    dir / "exif.tif"));
+  EXPECT_EQ(tool.count("Warning"), 0u);
+  EXPECT_EQ(tool.count("Make") ? tool.at("Make") : "", "Duplexion");
+  EXPECT_EQ(tool.count("Model") ? tool.at("Model") : "", "Stereo Two");
+  EXPECT_EQ(tool.count("ModifyDate") ? tool.at("ModifyDate") : "", "2026:12:12 10:11:12");
+  EXPECT_EQ(tool.count("ExposureTime") ? tool.at("ExposureTime") : "", "0.004");
+  EXPECT_EQ(tool.count("GPSLatitude") ? tool.at("GPSLatitude") : "", "47.5");
+
+  // Every tag that was there stays as it was; the strips move, their bytes do not.
+  const std::vector<std::string> after = EntryLines(dir / "exif.tif");
+  for (const std::string& line : before) {
+    if (line.starts_with("StripOffsets")) continue;
+    EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+  }
+  EXPECT_EQ(testsupport::PilStripBytes(dir / "exif.tif").bytes, testsupport::PilStripBytes(dir / "base.tif").bytes);
+
+  // The same through one stream, in place; a missing page is refused with nothing written.
+  TMemoryStream s;
+  const std::string base = testsupport::ReadFileBytes(dir / "base.tif");
+  s.WriteBuffer(base.data(), int64_t(base.size()));
+  s.SetPosition(0);
+  EXPECT_FALSE(InjectTIFFExifTags(&s, &s, "", "", 1, p));
+  EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), size_t(s.Size())), base);
+  s.SetPosition(0);
+  ASSERT_TRUE(InjectTIFFExifTags(&s, &s, "", "", 0, p));
+  s.SetPosition(0);
+  TIETIFFHandler back;
+  ASSERT_TRUE(back.LoadFromStream(s));
+  EXPECT_GE(back.GetTagIndex(0, 271), 0);
+  EXPECT_GE(back.GetTagIndex(0, 34665), 0);
+  EXPECT_GE(back.GetTagIndex(0, 273), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TIFFWriteTable, ::testing::ValuesIn(kRows),
