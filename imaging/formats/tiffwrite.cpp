@@ -170,6 +170,11 @@ private:
     Add(tag, type, count == UINT32_MAX ? uint32_t(s.size()) : count, v);
   }
   uint32_t WriteData(const std::vector<uint8_t>& bytes) {
+    // A value past 2^31 bytes cannot be written in one go nor counted by its entry.
+    if (bytes.size() > size_t(INT32_MAX)) {
+      error_ = true;
+      return 0;
+    }
     const int64_t at = EvenEnd();
     IEStreamWriteChecked(s_, error_, bytes.data(), int32_t(bytes.size()));
     cursor_ += int64_t(bytes.size());
@@ -195,10 +200,11 @@ void AddUserComment(TIFDWriter& w, const TIEMetaParams& p) {
       bytes.push_back(uint8_t(c >> 8));
     }
     bytes.insert(bytes.end(), {0, 0});
-  } else {
-    // "ASCII" and any other 8-byte code: the text as 8-bit characters and a NUL.
+  } else if (code == AnsiString("ASCII\0\0\0", 8)) {
     bytes.insert(bytes.end(), p.ExifUserComment.begin(), p.ExifUserComment.end());
     bytes.push_back(0);
+  } else {
+    return;  // no encoding to write the text in
   }
   w.AddBytes(37510, tftUndefined, uint32_t(bytes.size()), bytes);
 }

@@ -565,6 +565,47 @@ TEST(TIFFWrite, TheRecordsLZWProceduresComeFirstInBothDirections) {
   EXPECT_EQ(ap.TIFFCompression, itcNone);
 }
 
+TEST(TIFFWrite, ExifAndGpsOfAPageAsExiftoolReadsThem) {
+  REQUIRE_EXIFTOOL();
+  auto source = Source(ie24RGB, 0);
+  const struct {
+    AnsiString code;
+    const char* comment;  // as exiftool gives it; "" when left out
+  } codes[] = {{AnsiString("UNICODE\0", 8), "Grüße"}, {AnsiString("ASCII\0\0\0", 8), "plain"},
+               {AnsiString("JIS\0\0\0\0\0", 8), ""}};
+  testsupport::TempDir dir;
+  std::vector<exiftool::Job> jobs;
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    TIOParamsVals p;
+    p.HasExif = true;
+    p.ExifMake = "Duplexion";
+    p.ExifArtist = "A. Person";
+    p.SetExifFNumber(5.6);
+    p.ExifTags.push_back(33437);
+    p.ExifUserCommentCode = codes[i].code;
+    p.ExifUserComment = i == 0 ? "Grüße" : "plain";
+    p.ExifGPSVersionID = "2.2.0.0";
+    p.ExifGPSLongitudeRef = "E";
+    p.ExifGPSLongitude = {8, 15, 0};
+    TMemoryStream out;
+    ASSERT_EQ(Write(out, *source, p), 1);
+    const fs::path file = dir / ("exif" + std::to_string(i) + ".tif");
+    testsupport::WriteFileBytes(file, std::string(static_cast<const char*>(out.Memory()), size_t(out.Size())));
+    jobs.push_back({{"-n", "-s", "-Make", "-Artist", "-FNumber", "-UserComment", "-GPSLongitude", "-Warning"}, file});
+  }
+  const auto outputs = exiftool::RunEach(jobs);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const auto tool = exiftool::Fields(outputs[i]);
+    auto get = [&](const char* name) { return tool.count(name) ? tool.at(name) : std::string(); };
+    EXPECT_EQ(get("Warning"), "") << i;
+    EXPECT_EQ(get("Make"), "Duplexion") << i;
+    EXPECT_EQ(get("Artist"), "A. Person") << i;
+    EXPECT_EQ(get("FNumber"), "5.6") << i;
+    EXPECT_EQ(get("GPSLongitude"), "8.25") << i;
+    EXPECT_EQ(get("UserComment"), codes[i].comment) << i;
+  }
+}
+
 // tiffdump's entry lines of a file, without the directory offsets line.
 std::vector<std::string> EntryLines(const fs::path& file) {
   std::istringstream in(Dump(file));
