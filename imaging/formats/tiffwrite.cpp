@@ -440,6 +440,19 @@ void AddPageTail(TIFDWriter& ifd, const TIEMetaParams& params) {
     ifd.AddShortArray(297, {params.TIFFPageNumber, params.TIFFPageCount});
 }
 
+// The bitmap as a JPEG stream in memory, under the codec's progress and abort
+// flag; false when the JPEG writer aborted.
+bool WriteJpegToMemory(TMemoryStream& jpeg, TIEBitmap& bitmap, TIOParamsVals& jpegParams,
+                       TIECodecProgress& progress) {
+  std::atomic<bool> aborting{progress.Aborted()};
+  TIEProgressRecord record;
+  record.fOnProgress = progress.OnProgress;
+  record.Sender = progress.Sender;
+  record.Aborting = &aborting;
+  WriteJpegStream(jpeg, bitmap, jpegParams, record);
+  return !aborting.load();
+}
+
 // The page of an old-style JPEG image (compression 6, TIFF 6.0 section 22):
 // one JPEG interchange stream, its entropy-coded part doubling as the strip.
 void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
@@ -454,15 +467,10 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   jpegParams.SetDpiY(params.DpiY());
   const uint8_t space = jpegParams.JpegColorSpace;
 
-  std::atomic<bool> aborting{progress.Aborted()};
-  TIEProgressRecord record;
-  record.fOnProgress = progress.OnProgress;
-  record.Sender = progress.Sender;
-  record.Aborting = &aborting;
   TMemoryStream jpeg;
-  WriteJpegStream(jpeg, bitmap, jpegParams, record);
+  const bool written = WriteJpegToMemory(jpeg, bitmap, jpegParams, progress);
   const auto* data = static_cast<const uint8_t*>(jpeg.Memory());
-  const int64_t sos = aborting.load() ? -1 : FindStartOfScan(data, jpeg.Size());
+  const int64_t sos = written ? FindStartOfScan(data, jpeg.Size()) : -1;
   if (sos < 0) {
     progress.Abort();
     return;
@@ -878,14 +886,8 @@ void WriteStrips(TIFDWriter& ifd, TPagePlan& plan, TIEMetaParams& params, TIECod
     TIOParamsVals jpegParams;
     jpegParams.JpegQuality = fields.TIFFJpegQuality;
     jpegParams.JpegColorSpace = plan.JpegSpace;
-    std::atomic<bool> aborting{progress.Aborted()};
-    TIEProgressRecord record;
-    record.fOnProgress = progress.OnProgress;
-    record.Sender = progress.Sender;
-    record.Aborting = &aborting;
     TMemoryStream jpeg;
-    WriteJpegStream(jpeg, work, jpegParams, record);
-    if (aborting.load()) return progress.Abort();
+    if (!WriteJpegToMemory(jpeg, work, jpegParams, progress)) return progress.Abort();
     IEStreamWriteChecked(s, ifd.Error(), jpeg.Memory(), int32_t(jpeg.Size()));
     offsets.push_back(uint32_t(stripStart));
     counts.push_back(uint32_t(jpeg.Size()));

@@ -167,6 +167,19 @@ std::vector<uint8_t> Rgba(TIEBitmap& b) {
   return out;
 }
 
+// Reads the page params.TIFFImageIndex of the TIFF at the stream's position with our reader; false when it aborted.
+bool ReadBack(TStream& s, TIEBitmap& bitmap, TIOParamsVals& params, bool translateBase = true) {
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  ReadTIFFStream(&bitmap, s, pages, params, progress, false, mask, translateBase, true, false, false);
+  std::unique_ptr<TIEMask> owner(mask);
+  params.SetImageCount(pages);
+  return !aborting;
+}
+
 class TIFFWriteTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
@@ -206,15 +219,8 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
   // Our reader.
   TIEBitmap back;
   TIOParamsVals rp;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
   out.SetPosition(0);
-  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, false, false, false);
-  std::unique_ptr<TIEMask> maskOwner(mask);
-  ASSERT_FALSE(aborting);
+  ASSERT_TRUE(ReadBack(out, back, rp));
   ASSERT_EQ(back.GetWidth(), kW);
 
   if (r.compressionTag == 7) {
@@ -282,7 +288,6 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
                   0)
             << "row " << y;
     } else {
-      if (mask) back.GetAlphaChannel();  // the mask is the reader's hand-back; the alpha test above covers it
       std::vector<uint8_t> got = Rgba(back);
       std::vector<uint8_t> want = Rgba(*source);
       for (size_t i = 3; i < got.size(); i += 4) got[i] = want[i] = 255;
@@ -371,14 +376,8 @@ TEST(TIFFWrite, OffsetsCountFromStreamPositionZero) {
   // Our reader without translating the base finds the page where the file says.
   TIEBitmap back;
   TIOParamsVals rp;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
   out.SetPosition(100);
-  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, false, true, false, false);
-  ASSERT_FALSE(aborting);
+  ASSERT_TRUE(ReadBack(out, back, rp, false));
   EXPECT_EQ(Rgba(back), Rgba(*source));
   // Translating the base instead would read past what the offsets mean.
   const uint32_t ifd = uint32_t(bytes[104]) | uint32_t(bytes[105]) << 8 | uint32_t(bytes[106]) << 16;
@@ -422,14 +421,8 @@ TEST(TIFFWrite, FormatsWithoutALayoutAreWrittenAsRGBAndEmptyBitmapsRefused) {
   ASSERT_EQ(Write(out, f, p), 1);
   TIEBitmap back;
   TIOParamsVals rp;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
   out.SetPosition(0);
-  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, true, false, false);
-  ASSERT_FALSE(aborting);
+  ASSERT_TRUE(ReadBack(out, back, rp));
   ASSERT_EQ(back.GetWidth(), 5);
   EXPECT_EQ(back.GetPixel24(0, 0).r, 0);
   EXPECT_EQ(back.GetPixel24(4, 0).r, 255);
@@ -481,15 +474,9 @@ TEST(TIFFWrite, InsertedPagesTakeTheirIndexOrGoLastWithEveryCompression) {
       TIEBitmap back;
       TIOParamsVals rp;
       rp.SetImageIndex(index);
-      bool aborting = false;
-      TIECodecProgress progress;
-      progress.Aborting = &aborting;
-      int32_t pages = 0;
-      TIEMask* mask = nullptr;
       tiff.SetPosition(0);
-      ReadTIFFStream(&back, tiff, pages, rp, progress, false, mask, true, true, false, false);
-      ASSERT_FALSE(aborting);
-      EXPECT_EQ(pages, 4);
+      ASSERT_TRUE(ReadBack(tiff, back, rp));
+      EXPECT_EQ(rp.ImageCount(), 4);
       const int32_t width = index == 0 ? 12 : index == 3 ? 13 : 9 + index;
       ASSERT_EQ(back.GetWidth(), width);
       if (compression != itcJPEG) EXPECT_EQ(Rgba(back), Rgba(*testsupport::Random24(width, 3, uint32_t(width))));
@@ -538,15 +525,9 @@ TEST(TIFFWrite, TheRecordsLZWProceduresComeFirstInBothDirections) {
     return IEDefTIFFLZWDecompress(data, size, rowBytes, state, fill);
   };
   TIEBitmap back;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
   out.SetPosition(0);
   gRecordDecodes = 0;
-  ReadTIFFStream(&back, out, pages, rp, progress, false, mask, true, true, false, false);
-  ASSERT_FALSE(aborting);
+  ASSERT_TRUE(ReadBack(out, back, rp));
   EXPECT_GT(gRecordDecodes, 0);
   EXPECT_EQ(Rgba(back), Rgba(*source));
 
@@ -561,7 +542,7 @@ TEST(TIFFWrite, TheRecordsLZWProceduresComeFirstInBothDirections) {
   plain.SetPosition(0);
   TIEBitmap again;
   TIOParamsVals ap;
-  ReadTIFFStream(&again, plain, pages, ap, progress, false, mask, true, true, false, false);
+  ASSERT_TRUE(ReadBack(plain, again, ap));
   EXPECT_EQ(ap.TIFFCompression, itcNone);
 }
 
