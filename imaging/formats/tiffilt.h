@@ -186,14 +186,15 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
 
 // ---- writer ---------------------------------------------------------------------------------
 
-// Without a bitmap: writes the parameters' tags as a new little-endian TIFF at
-// the stream's position (IFD 0 with the Exif and GPS IFDs when HasExif, else
-// the description and resolution), offsets counting from stream position 0;
-// returns 1. With insertPage, a bitmap and TIFFCompression itcOldJPEG: adds
-// the bitmap as an old-style JPEG page (TIFFJpegQuality, TIFFJpegColorSpace)
-// at TIFFImageIndex of the little-endian TIFF at the stream's position, or
-// last; returns the pages it has then. Other pages with pixels belong to the
-// image writer; here they set the abort flag and return 0.
+// Writes a new little-endian TIFF at the stream's position: IFD 0 with the
+// parameters' tags (the Exif and GPS IFDs when HasExif, else the description
+// and resolution) and, given a bitmap, its page as BitsPerSample,
+// SamplesPerPixel, TIFFPhotometric and TIFFCompression ask, adjusted to what
+// the bitmap can give; returns 1. With insertPage and a bitmap: adds the page
+// to the little-endian TIFF at the stream's position, at TIFFImageIndex or
+// last, and returns the pages it has then. Offsets count from stream position
+// 0. Failures (no pixels, a short write, a chain that loops or leaves the
+// stream) set the abort flag, write no IFD and return 0.
 int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIEMetaParams& params,
                         TIECodecProgress& progress);
 

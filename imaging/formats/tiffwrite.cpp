@@ -1,8 +1,10 @@
-// The TIFF writer's metadata and thumbnail modes (TIFF 6.0; EXIF 2.3, 4.6):
-// a little-endian TIFF whose IFD 0 carries the parameters' tags, with the Exif
-// and GPS IFDs, and a page inserted into such a TIFF as an old-style JPEG
-// image. Together they make the TIFF structure of an EXIF block with its
-// thumbnail as IFD 1. Every offset is an absolute stream position.
+// The TIFF writer (TIFF 6.0; EXIF 2.3, 4.6): a little-endian TIFF whose IFD 0
+// carries the parameters' tags, with the Exif and GPS IFDs, and, given a
+// bitmap, its page in the sample layout and compression the parameters ask
+// for; or such a page inserted into an existing little-endian TIFF. The
+// metadata-only file with an old-style JPEG page inserted makes the TIFF
+// structure of an EXIF block with its thumbnail as IFD 1. Every offset is an
+// absolute stream position. Also the EXIF tag injection into a TIFF.
 #include <algorithm>
 #include <atomic>
 #include <climits>
