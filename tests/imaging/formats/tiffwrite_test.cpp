@@ -587,6 +587,29 @@ TEST(TIFFWrite, ExifAndGpsOfAPageAsExiftoolReadsThem) {
   }
 }
 
+TEST(TIFFWrite, IptcAndXmpOfAPageAsExiftoolReadsThem) {
+  REQUIRE_EXIFTOOL();
+  auto source = Source(ie24RGB, 0);
+  TIOParamsVals p;
+  p.XMPPacket =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'><xmp:Label>stereo</xmp:Label>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  const std::string caption = "left and right";  // 2:120, an odd length so that the LONG count rounds up
+  p.IPTCInfoList.AddBufferItem(2, 120, int32_t(caption.size()), caption.data());
+  TMemoryStream out;
+  ASSERT_EQ(Write(out, *source, p), 1);
+  testsupport::TempDir dir;
+  const std::string dump = DumpOf(out, dir);
+  // The IPTC block (26 bytes with its record version) as 7 LONGs, the last one padded.
+  EXPECT_NE(dump.find("33723 (0x83bb) LONG (4) 7<"), std::string::npos) << dump;
+  const auto tool = exiftool::Fields(exiftool::Run({"-s", "-XMP:Label", "-IPTC:Caption-Abstract", "-Warning"}, dir / "page.tif"));
+  auto get = [&](const char* name) { return tool.count(name) ? tool.at(name) : std::string(); };
+  EXPECT_EQ(get("Label"), "stereo");
+  EXPECT_EQ(get("Caption-Abstract"), caption);
+  EXPECT_EQ(get("Warning"), "");
+}
+
 // tiffdump's entry lines of a file, without the directory offsets line.
 std::vector<std::string> EntryLines(const fs::path& file) {
   std::istringstream in(Dump(file));
