@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "imaging/core/iebits.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
@@ -49,6 +50,25 @@ void ReadTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   if (progress.Aborting && aborting) progress.Aborting->store(true);
   if (params.OwnerIO) params.OwnerIO->ApplyDefaultDpi();
   if (!preview && !aborting) call.MaskOut = std::move(mask);
+}
+
+// The TIFF row's writer: one new file. Without a library stream header the
+// reader counts offsets from the TIFF's own start, so a TIFF that does not
+// start at byte 0 is made in memory first and copied.
+void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                      TIECodecCall& call) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  if (call.StreamHeader || stream.Position() == 0) {
+    WriteTIFFStream(stream, false, &bitmap, params, codec);
+  } else {
+    TMemoryStream tiff;
+    WriteTIFFStream(tiff, false, &bitmap, params, codec);
+    bool error = false;
+    if (!aborting) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
+    if (error) aborting = true;
+  }
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
 }
 
 // The PNG reader fills the alpha channel itself.
@@ -155,13 +175,12 @@ void IEFormatsBindLibrary() {
     // The library's TIFF LZW procedures; a record made from now on takes them as its defaults.
     IEDefTIFFLZWDecompress = &TIFFLZWDecode;
     IEDefTIFFLZWCompress = &TIFFLZWEncode;
-    IETIFFLZWDecode = &TIFFLZWDecode;
     IESetContentTest(ictTIFF, [](TStream& s) { return IsTIFFStream(s); });
     IESetContentTest(ictTIFFCameraRaw, [](TStream& s) { return IsTIFFCameraRawStream(s); });
     IESetContentTest(ictPNG, [](TStream& s) { return IsPNGStream(s); });
     // Every reader of a built-in format that this layer holds; the component
     // reads JPEG itself, and ids without a reader here fail as unbuilt.
-    IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = {}});
+    IESetBuiltinCodec(ioTIFF, {.Reader = &ReadTIFFBuiltin, .Writer = &WriteTIFFBuiltin});
     IESetBuiltinCodec(ioPNG, {.Reader = &ReadPNGBuiltin, .Writer = &WritePNGBuiltin});
     IESetBuiltinCodec(ioBMP, {.Reader = &ReadBMPBuiltin, .Writer = &WriteBMPBuiltin});
     IESetBuiltinCodec(ioPCX, {.Reader = &ReadPCXBuiltin, .Writer = &WritePCXBuiltin});
@@ -178,7 +197,6 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioTIFF, {});
     IEDefTIFFLZWDecompress = nullptr;
     IEDefTIFFLZWCompress = nullptr;
-    IETIFFLZWDecode = nullptr;
     IESetBuiltinCodec(ioPNG, {});
     IESetBuiltinCodec(ioBMP, {});
     IESetContentTest(ictPNG, {});

@@ -491,6 +491,7 @@ struct TRowState {
   int64_t bitPos = 0;    // Group 3 and 4
   std::vector<uint8_t> reference;
   void* lzw = nullptr;
+  TTIFFLZWDecodeProc lzwDecoder = nullptr;  // the one that holds lzw
   std::vector<uint8_t> inflated;
   bool inflateDone = false;
   std::vector<uint8_t> row;
@@ -504,7 +505,7 @@ struct TRowState {
   TRowState& operator=(const TRowState&) = delete;
   ~TRowState() { Release(); }
   void Release() {
-    if (lzw && IETIFFLZWDecode) IETIFFLZWDecode(nullptr, 0, 0, lzw, 1);
+    if (lzw && lzwDecoder) lzwDecoder(nullptr, 0, 0, lzw, 1);
     lzw = nullptr;
     inflated.clear();
     inflated.shrink_to_fit();
@@ -592,6 +593,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     }
     case 5: {
       if (!v.LZWDecoder) return false;
+      st.lzwDecoder = v.LZWDecoder;
       const uint8_t* out = v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes),
                                         st.lzw, v.FillOrder);
       if (!out) return false;

@@ -8,7 +8,6 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 
-TTIFFLZWDecodeProc IETIFFLZWDecode = nullptr;
 
 namespace {
 

@@ -46,13 +46,13 @@ enum TIETIFFPhotometric : uint8_t {
   itpCIELab
 };
 
-// The LZW decoding procedure of the TIFF reader (its codec installs it), the
-// shape of TTIFFLZWDecompressProc (imaging/io/ioparams.h): with a null state
-// it starts a strip of dataSize bytes at data; with null data it releases the
-// state; otherwise it returns the next rowBytes decoded bytes, or null.
+// The LZW decoding procedure of the TIFF reader, the shape of
+// TTIFFLZWDecompressProc (imaging/io/ioparams.h): with a null state it starts
+// a strip of dataSize bytes at data; with null data it releases the state;
+// otherwise it returns the next rowBytes decoded bytes, or null. The reader
+// takes the record's TIFFLZWDecompress, else the library's IEDefTIFFLZWDecompress.
 using TTIFFLZWDecodeProc = uint8_t* (*)(const uint8_t* data, int32_t dataSize, int32_t rowBytes, void*& state,
                                         int32_t fillOrder);
-extern TTIFFLZWDecodeProc IETIFFLZWDecode;
 
 // The reading state of one page, which the strip and tile decoder consumes.
 struct TTIFFVars {
@@ -186,16 +186,26 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
 
 // ---- writer ---------------------------------------------------------------------------------
 
-// Without a bitmap: writes the parameters' tags as a new little-endian TIFF at
-// the stream's position (IFD 0 with the Exif and GPS IFDs when HasExif, else
-// the description and resolution), offsets counting from stream position 0;
-// returns 1. With insertPage, a bitmap and TIFFCompression itcOldJPEG: adds
-// the bitmap as an old-style JPEG page (TIFFJpegQuality, TIFFJpegColorSpace)
-// at TIFFImageIndex of the little-endian TIFF at the stream's position, or
-// last; returns the pages it has then. Other pages with pixels belong to the
-// image writer; here they set the abort flag and return 0.
+// Writes a new little-endian TIFF at the stream's position: IFD 0 with the
+// parameters' tags (the Exif and GPS IFDs when HasExif, else the description
+// and resolution) and, given a bitmap, its page as BitsPerSample,
+// SamplesPerPixel, TIFFPhotometric and TIFFCompression ask, adjusted to what
+// the bitmap can give; returns 1. With insertPage and a bitmap: adds the page
+// to the little-endian TIFF at the stream's position, at TIFFImageIndex or
+// last, and returns the pages it has then. Offsets count from stream position
+// 0. Failures (no pixels, a short write, a chain that loops or leaves the
+// stream) set the abort flag, write no IFD and return 0.
 int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIEMetaParams& params,
                         TIECodecProgress& progress);
+
+// Copies the parameters' EXIF tags (IFD 0's camera and picture tags and the
+// Exif and GPS IFDs) into page `page` of the TIFF read from source at its
+// position, or from sourceFileName when source is null; then writes every page
+// to dest (back at the same position when it is source) or destFileName.
+// False, with nothing written, when either structure cannot be read or the
+// page does not exist.
+bool InjectTIFFExifTags(TStream* source, TStream* dest, const std::string& sourceFileName,
+                        const std::string& destFileName, int32_t page, TIEMetaParams& params);
 
 // Hands the reader and writer to the core's EXIF routines (IEExifTIFFBridge).
 // The I/O unit's start-up calls it; so may any program that uses the EXIF routines.

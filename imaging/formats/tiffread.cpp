@@ -6,6 +6,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/io/ioparams.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 
@@ -437,7 +438,9 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   v.IOParams = &params;
   v.AlphaMask = alphaMask;
   v.IgnoreAlpha = ignoreAlpha;
-  v.LZWDecoder = IETIFFLZWDecode;
+  // The record's procedure first, then the library's installed one.
+  const auto* io = dynamic_cast<const TIOParamsVals*>(&params);
+  v.LZWDecoder = io && io->TIFFLZWDecompress ? io->TIFFLZWDecompress : IEDefTIFFLZWDecompress;
   ReadArrays(main, v);
 
   params.TIFFImageDescription = v.ImageDescription;

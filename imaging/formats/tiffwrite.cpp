@@ -1,8 +1,10 @@
-// The TIFF writer's metadata and thumbnail modes (TIFF 6.0; EXIF 2.3, 4.6):
-// a little-endian TIFF whose IFD 0 carries the parameters' tags, with the Exif
-// and GPS IFDs, and a page inserted into such a TIFF as an old-style JPEG
-// image. Together they make the TIFF structure of an EXIF block with its
-// thumbnail as IFD 1. Every offset is an absolute stream position.
+// The TIFF writer (TIFF 6.0; EXIF 2.3, 4.6): a little-endian TIFF whose IFD 0
+// carries the parameters' tags, with the Exif and GPS IFDs, and, given a
+// bitmap, its page in the sample layout and compression the parameters ask
+// for; or such a page inserted into an existing little-endian TIFF. The
+// metadata-only file with an old-style JPEG page inserted makes the TIFF
+// structure of an EXIF block with its thumbnail as IFD 1. Every offset is an
+// absolute stream position. Also the EXIF tag injection into a TIFF.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -12,8 +14,17 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iebits.h"
 #include "imaging/core/ieboundedreader.h"
+#include "imaging/core/iecolorconv.h"
+#include "imaging/core/ierowconv.h"
+#include "imaging/core/iezlib.h"
+#include "imaging/core/neurquant.h"
+#include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/io/ieencoders.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/metadata/ieannot.h"
+#include "imaging/metadata/ieicc.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
@@ -21,6 +32,7 @@
 namespace {
 
 constexpr double kRationalPrecision = 5e-9;
+constexpr int32_t kDefaultDpi = 300;
 
 // One IFD being collected. Out-of-line data goes to the stream at once, at an
 // even position; the IFD itself is written when complete.
@@ -75,6 +87,11 @@ public:
     } else {
       Add(tag, tftShort, uint32_t(values.size()), WriteData(bytes));
     }
+  }
+  void AddLongArray(uint16_t tag, const std::vector<uint32_t>& values) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : values) PutLE32(bytes, v);
+    Add(tag, tftLong, uint32_t(values.size()), WriteData(bytes));
   }
   void AddWideText(uint16_t tag, const std::string& utf8) {
     if (utf8.empty()) return;
@@ -155,6 +172,11 @@ private:
     Add(tag, type, count == UINT32_MAX ? uint32_t(s.size()) : count, v);
   }
   uint32_t WriteData(const std::vector<uint8_t>& bytes) {
+    // A value past 2^31 bytes cannot be written in one go nor counted by its entry.
+    if (bytes.size() > size_t(INT32_MAX)) {
+      error_ = true;
+      return 0;
+    }
     const int64_t at = EvenEnd();
     IEStreamWriteChecked(s_, error_, bytes.data(), int32_t(bytes.size()));
     cursor_ += int64_t(bytes.size());
@@ -180,10 +202,11 @@ void AddUserComment(TIFDWriter& w, const TIEMetaParams& p) {
       bytes.push_back(uint8_t(c >> 8));
     }
     bytes.insert(bytes.end(), {0, 0});
-  } else {
-    // "ASCII" and any other 8-byte code: the text as 8-bit characters and a NUL.
+  } else if (code == AnsiString("ASCII\0\0\0", 8)) {
     bytes.insert(bytes.end(), p.ExifUserComment.begin(), p.ExifUserComment.end());
     bytes.push_back(0);
+  } else {
+    return;  // no encoding to write the text in
   }
   w.AddBytes(37510, tftUndefined, uint32_t(bytes.size()), bytes);
 }
@@ -335,13 +358,18 @@ void AddPageMetadata(TIFDWriter& ifd, TStream& stream, bool& error, TIEMetaParam
     if (!params.ExifGPSVersionID.empty()) ifd.AddLong(34853, uint32_t(WriteGPSIFD(stream, error, params, cursor)));
   } else {
     ifd.AddAscii(270, params.TIFFImageDescription);
-    ifd.AddRational(282, params.DpiX(), false);
-    ifd.AddRational(283, params.DpiY(), false);
+    // A record without a resolution (no owner to give it the default) still writes a usable one.
+    ifd.AddRational(282, params.DpiX() < 1 ? kDefaultDpi : params.DpiX(), false);
+    ifd.AddRational(283, params.DpiY() < 1 ? kDefaultDpi : params.DpiY(), false);
     ifd.AddShort(296, 2, false);
   }
 }
 
-int32_t WriteMetadataOnly(TStream& stream, TIEMetaParams& params, TIECodecProgress& progress) {
+void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress);
+
+// A new little-endian TIFF at the stream's position: IFD 0 with the metadata
+// and, given a bitmap, its page. Nothing after a failed write: no IFD, no header.
+int32_t WriteNewFile(TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
   bool error = false;
   const int64_t start = stream.Position();
   const uint8_t placeholder[8] = {};
@@ -349,7 +377,8 @@ int32_t WriteMetadataOnly(TStream& stream, TIEMetaParams& params, TIECodecProgre
   int64_t cursor = start + 8;
   TIFDWriter ifd0(stream, error, params, cursor);
   AddPageMetadata(ifd0, stream, error, params, cursor);
-  if (error) {
+  if (!error && bitmap) AddImagePage(ifd0, *bitmap, params, progress);
+  if (error || progress.Aborted()) {
     progress.Abort();
     return 0;
   }
@@ -403,6 +432,29 @@ int64_t FindStartOfScan(const uint8_t* data, int64_t size) {
   return -1;
 }
 
+// The tags every page ends with: its name, position, subfile type and number.
+void AddPageTail(TIFDWriter& ifd, const TIEMetaParams& params) {
+  ifd.AddAscii(285, params.TIFFPageName);
+  if (params.TIFFXPos != 0) ifd.AddRational(286, params.TIFFXPos, false);
+  if (params.TIFFYPos != 0) ifd.AddRational(287, params.TIFFYPos, false);
+  ifd.AddLong(254, 0);
+  if (params.TIFFPageNumber >= 0 || params.TIFFPageCount >= 0)
+    ifd.AddShortArray(297, {params.TIFFPageNumber, params.TIFFPageCount});
+}
+
+// The bitmap as a JPEG stream in memory, under the codec's progress and abort
+// flag; false when the JPEG writer aborted.
+bool WriteJpegToMemory(TMemoryStream& jpeg, TIEBitmap& bitmap, TIOParamsVals& jpegParams,
+                       TIECodecProgress& progress) {
+  std::atomic<bool> aborting{progress.Aborted()};
+  TIEProgressRecord record;
+  record.fOnProgress = progress.OnProgress;
+  record.Sender = progress.Sender;
+  record.Aborting = &aborting;
+  WriteJpegStream(jpeg, bitmap, jpegParams, record);
+  return !aborting.load();
+}
+
 // The page of an old-style JPEG image (compression 6, TIFF 6.0 section 22):
 // one JPEG interchange stream, its entropy-coded part doubling as the strip.
 void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
@@ -417,15 +469,10 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   jpegParams.SetDpiY(params.DpiY());
   const uint8_t space = jpegParams.JpegColorSpace;
 
-  std::atomic<bool> aborting{progress.Aborted()};
-  TIEProgressRecord record;
-  record.fOnProgress = progress.OnProgress;
-  record.Sender = progress.Sender;
-  record.Aborting = &aborting;
   TMemoryStream jpeg;
-  WriteJpegStream(jpeg, bitmap, jpegParams, record);
+  const bool written = WriteJpegToMemory(jpeg, bitmap, jpegParams, progress);
   const auto* data = static_cast<const uint8_t*>(jpeg.Memory());
-  const int64_t sos = aborting.load() ? -1 : FindStartOfScan(data, jpeg.Size());
+  const int64_t sos = written ? FindStartOfScan(data, jpeg.Size()) : -1;
   if (sos < 0) {
     progress.Abort();
     return;
@@ -450,12 +497,490 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   ifd.AddShort(512, 1, false);
   ifd.AddShortArray(530, {2, 2});
   ifd.AddShort(277, samples, false);
-  ifd.AddAscii(285, params.TIFFPageName);
-  if (params.TIFFXPos != 0) ifd.AddRational(286, params.TIFFXPos, false);
-  if (params.TIFFYPos != 0) ifd.AddRational(287, params.TIFFYPos, false);
-  ifd.AddLong(254, 0);
-  if (params.TIFFPageNumber >= 0 || params.TIFFPageCount >= 0)
-    ifd.AddShortArray(297, {params.TIFFPageNumber, params.TIFFPageCount});
+  AddPageTail(ifd, params);
+}
+
+// ---- pages with pixels ----------------------------------------------------------------------
+
+// What the parameters ask of a page, after the adjustments to the work bitmap.
+enum TPageLayout : uint8_t { plGrey, plPalette, plRGB, plCMYK, plCIELab, plYCbCr };
+
+struct TPagePlan {
+  TIEBitmap* Work = nullptr;              // the caller's bitmap or owned
+  std::unique_ptr<TIEBitmap> Owned;
+  std::unique_ptr<TIEQuantizer> Quantizer;
+  std::vector<TRGB> Palette;              // the quantizer's, for the ColorMap
+  int32_t Bits = 8;
+  int32_t Samples = 3;
+  TPageLayout Layout = plRGB;
+  uint8_t Compression = itcNone;
+  uint16_t CompressionTag = 1;
+  bool TwoDimensional = false;
+  bool Predictor = false;
+  bool Alpha = false;
+  bool CCITTInverted = false;
+  TTIFFLZWCompressProc LZW = nullptr;
+  uint8_t JpegSpace = 0;
+};
+
+const TIOParamsFields& FieldsOf(const TIEMetaParams& params) {
+  static const TIOParamsFields defaults{};
+  const auto* io = dynamic_cast<const TIOParamsVals*>(&params);
+  return io ? io->Fields() : defaults;
+}
+
+// A converted copy that leaves the source alone (some conversions change their source).
+std::unique_ptr<TIEBitmap> ConvertedCopy(TIEBitmap& source, TIEPixelFormat format) {
+  TIEBitmap copy;
+  copy.Assign(&source);
+  auto result = std::make_unique<TIEBitmap>();
+  if (!result->Allocate(source.GetWidth(), source.GetHeight(), format)) return nullptr;
+  result->CopyAndConvertFormat(copy);
+  if (result->GetPixelFormat() != format) return nullptr;
+  return result;
+}
+
+void UseCopy(TPagePlan& plan, std::unique_ptr<TIEBitmap> copy) {
+  plan.Owned = std::move(copy);
+  plan.Work = plan.Owned.get();
+}
+
+bool AlphaNotOpaque(TIEBitmap& bitmap) {
+  if (!bitmap.HasAlphaChannel()) return false;
+  TIEBitmap& alpha = *bitmap.GetAlphaChannel();
+  for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    for (int32_t x = 0; x < alpha.GetWidth(); ++x)
+      if (row[x] != 255) return true;
+  }
+  return false;
+}
+
+TPageLayout LayoutOf(uint8_t photometric) {
+  switch (photometric) {
+    case itpWhiteIsZero:
+    case itpBlackIsZero: return plGrey;
+    case itpRGBPalette: return plPalette;
+    case itpCMYK: return plCMYK;
+    case itpCIELab: return plCIELab;
+    case itpYCbCr: return plYCbCr;
+    default: return plRGB;
+  }
+}
+
+// Chooses the work bitmap, the layout, the sample sizes and the compression.
+// False when the bitmap cannot be written (no pixels, a conversion failed).
+bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
+  if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return false;
+  plan.Work = &bitmap;
+  plan.Bits = params.BitsPerSample;
+  plan.Samples = params.SamplesPerPixel;
+  plan.Compression = params.TIFFCompression;
+  const TIOParamsFields& fields = FieldsOf(params);
+  uint8_t photometric = params.TIFFPhotometric;
+
+  // Formats the page has no layout for are written from an ie24RGB copy; 16-bit
+  // grey stays only where one 16-bit sample is asked for.
+  TIEPixelFormat format = bitmap.GetPixelFormat();
+  const bool keep = format == ie1g || format == ie24RGB || format == ieCMYK || format == ieRGB48 ||
+                    (format == ie16g && plan.Bits == 16 && plan.Samples == 1);
+  if (!keep) {
+    auto copy = ConvertedCopy(bitmap, ie24RGB);
+    if (!copy) return false;
+    UseCopy(plan, std::move(copy));
+  }
+  const bool bilevel = plan.Bits == 1 && plan.Samples == 1;
+  format = plan.Work->GetPixelFormat();
+  if (!bilevel && format == ie1g) {
+    auto copy = ConvertedCopy(*plan.Work, ie24RGB);
+    if (!copy) return false;
+    UseCopy(plan, std::move(copy));
+  } else if (bilevel && format != ie1g) {
+    TRGB c0, c1;
+    auto two = MakeBilevelFromTwoColors(*plan.Work, c0, c1);
+    if (!two) two = ConvertedCopy(*plan.Work, ie1g);
+    if (!two) return false;
+    UseCopy(plan, std::move(two));
+  }
+  format = plan.Work->GetPixelFormat();
+
+  if (format == ie16g) {
+    photometric = itpBlackIsZero;
+  } else if (plan.Samples == 1 && ((plan.Bits >= 2 && plan.Bits <= 8) || plan.Bits == 16) && format == ie24RGB) {
+    const int32_t colors = std::min(1 << std::min(plan.Bits, 8), 256);
+    plan.Palette.assign(size_t(colors), TRGB{});
+    plan.Quantizer = std::make_unique<TIEQuantizer>(*plan.Work, plan.Palette.data(), colors);
+    if (plan.Compression != itcLZW && plan.Compression != itcPackBits && plan.Compression != itcZIP)
+      plan.Compression = itcNone;
+    if (plan.Quantizer->IsGray()) {
+      photometric = itpBlackIsZero;
+    } else {
+      photometric = itpRGBPalette;
+      if (plan.Bits == 16) plan.Bits = 8;
+    }
+  }
+
+  TPageLayout layout = LayoutOf(photometric);
+  if (layout == plPalette && plan.Samples > 1) layout = plRGB;
+  if (format == ieRGB48) plan.Samples = 3, plan.Bits = 16, layout = plRGB;
+  if (plan.Bits > 8 && plan.Samples > 1) plan.Samples = 3, plan.Bits = 8, layout = plRGB;
+  if (layout == plGrey && plan.Bits == 8 && plan.Samples == 3) layout = plRGB;
+  if (layout == plRGB && plan.Samples == 1 && plan.Bits == 1) layout = plGrey;
+  if (layout == plYCbCr && plan.Compression != itcJPEG) layout = plRGB;
+  if (layout == plRGB && plan.Samples > 3) plan.Samples = 3;
+  if (format == ieRGB48) plan.Samples = 3, plan.Bits = 16, layout = plRGB;
+  if (format == ieCMYK) plan.Samples = 4, plan.Bits = 8, layout = plCMYK;
+  if (format == ie24RGB && layout == plRGB) plan.Samples = 3, plan.Bits = 8;
+  if (format == ie24RGB && (layout == plCMYK || layout == plCIELab)) plan.Bits = 8;
+  if (format == ie24RGB && layout == plCMYK) plan.Samples = 4;
+  if (format == ie24RGB && layout == plCIELab) plan.Samples = 3;
+  // A grey or palette page of an ie24RGB bitmap takes its indexes from the quantizer.
+  if (format == ie24RGB && (layout == plGrey || layout == plPalette) && !plan.Quantizer) layout = plRGB;
+  if (format == ie24RGB && layout == plRGB) plan.Samples = 3, plan.Bits = 8;
+  plan.Layout = layout;
+
+  switch (plan.Compression) {
+    case itcCCITT1D: plan.CompressionTag = 2; break;
+    case itcG3Fax1D: plan.CompressionTag = 3; break;
+    case itcG3Fax2D: plan.CompressionTag = 3, plan.TwoDimensional = true; break;
+    case itcG4Fax: plan.CompressionTag = 4; break;
+    case itcLZW:
+      plan.LZW = fields.TIFFLZWCompress ? fields.TIFFLZWCompress : IEDefTIFFLZWCompress;
+      plan.CompressionTag = plan.LZW ? 5 : 1;
+      break;
+    case itcOldJPEG: plan.CompressionTag = 6; break;
+    case itcJPEG: plan.CompressionTag = 7; break;
+    case itcPackBits: plan.CompressionTag = 32773; break;
+    case itcZIP:
+    case itcDeflate: plan.CompressionTag = 32946; break;
+    default: plan.CompressionTag = 1; break;
+  }
+  if (plan.CompressionTag == 1) plan.Compression = itcNone;
+  const bool ccitt = plan.CompressionTag >= 2 && plan.CompressionTag <= 4;
+  if (ccitt && format != ie1g) plan.CompressionTag = 1, plan.Compression = itcNone, plan.TwoDimensional = false;
+  if (plan.CompressionTag == 7) {
+    if (format != ie24RGB && format != ieCMYK) {
+      auto copy = ConvertedCopy(*plan.Work, ie24RGB);
+      if (!copy) return false;
+      UseCopy(plan, std::move(copy));
+    }
+    // TIFF knows no YCCK: that choice is written as RGB.
+    plan.JpegSpace = fields.TIFFJpegColorSpace == 4 ? 0 : fields.TIFFJpegColorSpace;
+    if (plan.JpegSpace > 3) plan.JpegSpace = 2;
+    static constexpr TPageLayout kJpegLayouts[4] = {plRGB, plGrey, plYCbCr, plCMYK};
+    plan.Layout = kJpegLayouts[plan.JpegSpace];
+    plan.Bits = 8;
+    plan.Samples = plan.Layout == plGrey ? 1 : plan.Layout == plCMYK ? 4 : 3;
+  }
+  format = plan.Work->GetPixelFormat();
+  plan.Alpha = format == ie24RGB && plan.Layout == plRGB &&
+               (plan.CompressionTag == 1 || plan.CompressionTag == 5 || plan.CompressionTag == 32773) &&
+               AlphaNotOpaque(*plan.Work);
+  if (plan.Alpha) plan.Samples = 4;
+  plan.Predictor = plan.CompressionTag == 5 && plan.Bits == 8 && (plan.Samples == 1 || plan.Samples == 3) &&
+                   plan.Layout == plRGB && !plan.Alpha;
+  if (plan.CompressionTag >= 2 && plan.CompressionTag <= 4) {
+    // The fax codes take 1 as black; ie1g stores 1 as white.
+    if (!plan.Owned) {
+      auto copy = std::make_unique<TIEBitmap>();
+      copy->Assign(plan.Work);
+      UseCopy(plan, std::move(copy));
+    }
+    const int32_t bytes = (plan.Work->GetWidth() + 7) / 8;
+    for (int32_t y = 0; y < plan.Work->GetHeight(); ++y) {
+      auto* row = static_cast<uint8_t*>(plan.Work->GetScanline(y));
+      for (int32_t x = 0; x < bytes; ++x) row[x] = uint8_t(~row[x]);
+    }
+    plan.CCITTInverted = true;
+  }
+  return true;
+}
+
+// Packs count samples of bits each, most significant first.
+void PackSamples(const uint8_t* samples, int32_t count, int32_t bits, std::vector<uint8_t>& out) {
+  out.assign(size_t((int64_t(count) * bits + 7) / 8), 0);
+  int64_t bit = 0;
+  const uint32_t mask = (1u << bits) - 1;
+  for (int32_t i = 0; i < count; ++i, bit += bits) {
+    const uint32_t v = samples[i] & mask;
+    for (int32_t k = bits - 1; k >= 0; --k) {
+      const int64_t at = bit + (bits - 1 - k);
+      if ((v >> k) & 1) out[size_t(at / 8)] |= uint8_t(0x80 >> (at % 8));
+    }
+  }
+}
+
+// One row of the page in the file's sample layout.
+void BuildRow(TPagePlan& plan, int32_t y, std::vector<uint8_t>& out, std::vector<uint8_t>& scratch) {
+  TIEBitmap& work = *plan.Work;
+  const int32_t w = work.GetWidth();
+  auto* src = static_cast<uint8_t*>(work.GetScanline(y));
+  switch (work.GetPixelFormat()) {
+    case ie1g:
+      out.assign(src, src + (w + 7) / 8);
+      return;
+    case ie16g:
+    case ieRGB48: {
+      const int32_t values = work.GetPixelFormat() == ie16g ? w : 3 * w;
+      out.resize(size_t(values) * 2);
+      const auto* v = reinterpret_cast<const uint16_t*>(src);
+      for (int32_t i = 0; i < values; ++i) out[size_t(2 * i)] = uint8_t(v[i]), out[size_t(2 * i + 1)] = uint8_t(v[i] >> 8);
+      return;
+    }
+    case ieCMYK:
+      out.resize(size_t(w) * 4);
+      for (int32_t i = 0; i < 4 * w; ++i) out[size_t(i)] = uint8_t(~src[i]);
+      return;
+    default:
+      break;
+  }
+  const auto* pixels = reinterpret_cast<const TRGB*>(src);
+  switch (plan.Layout) {
+    case plCMYK:
+      out.resize(size_t(w) * 4);
+      IEConvertColorRow(src, iecrBGR, out.data(), iecrCMYK, w, nullptr);
+      for (uint8_t& b : out) b = uint8_t(~b);
+      return;
+    case plCIELab:
+      out.resize(size_t(w) * 3);
+      IEConvertColorRow(src, iecrBGR, out.data(), iecrCIELab, w, nullptr);
+      return;
+    case plGrey:
+    case plPalette: {
+      scratch.resize(size_t(w));
+      const int32_t last = int32_t(plan.Palette.size()) - 1;
+      for (int32_t x = 0; x < w; ++x)
+        scratch[size_t(x)] = uint8_t(std::clamp(plan.Quantizer->ColorToIndex(pixels[x]), 0, last));
+      if (plan.Bits == 8) {
+        out = scratch;
+      } else if (plan.Bits == 16) {
+        out.resize(size_t(w) * 2);
+        for (int32_t x = 0; x < w; ++x) out[size_t(2 * x)] = out[size_t(2 * x + 1)] = scratch[size_t(x)];
+      } else {
+        PackSamples(scratch.data(), w, plan.Bits, out);
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  const int32_t n = plan.Alpha ? 4 : 3;
+  out.resize(size_t(w) * size_t(n));
+  const uint8_t* alpha = plan.Alpha ? static_cast<const uint8_t*>(work.GetAlphaChannel()->GetScanline(y)) : nullptr;
+  for (int32_t x = 0; x < w; ++x) {
+    uint8_t* d = &out[size_t(x) * size_t(n)];
+    d[0] = pixels[x].r, d[1] = pixels[x].g, d[2] = pixels[x].b;
+    if (alpha) d[3] = alpha[x];
+  }
+  if (plan.Predictor)
+    for (int32_t i = 3 * w - 1; i >= 3; --i) out[size_t(i)] = uint8_t(out[size_t(i)] - out[size_t(i - 3)]);
+}
+
+// The strip encoders. They write into memory, which goes to the output
+// through the checked write: the encoders themselves do not all see a short
+// write, and the deflate stream raises on one.
+class TStripEncoder {
+public:
+  TStripEncoder(TPagePlan& plan, TStream& stream, int32_t fillOrder, uint8_t zipLevel, bool& error)
+      : plan_(plan), out_(stream), fillOrder_(fillOrder), zipLevel_(zipLevel), error_(error) {}
+  ~TStripEncoder() {
+    if (lzwState_) plan_.LZW(nullptr, 0, s_, lzwState_);
+  }
+  TStripEncoder(const TStripEncoder&) = delete;
+  TStripEncoder& operator=(const TStripEncoder&) = delete;
+
+  void Row(std::vector<uint8_t>& row) {
+    const int32_t n = int32_t(row.size());
+    switch (plan_.CompressionTag) {
+      case 2: CCITTEncodeMH(row.data(), plan_.Work->GetWidth(), s_, fillOrder_, error_); break;
+      case 3:
+        if (plan_.TwoDimensional)
+          CCITTEncodeG3_2D(row.data(), plan_.Work->GetWidth(), s_, fillOrder_, error_, reference_, pendingBits_,
+                           pendingByte_);
+        else
+          CCITTEncodeG3_1D(row.data(), plan_.Work->GetWidth(), s_, fillOrder_, error_, pendingBits_, pendingByte_);
+        break;
+      case 4:
+        CCITTEncodeG4(row.data(), plan_.Work->GetWidth(), s_, fillOrder_, error_, reference_, pendingBits_,
+                      pendingByte_);
+        break;
+      case 5: plan_.LZW(row.data(), n, s_, lzwState_); break;
+      case 32773:
+        packed_.resize(size_t(IETIFFPackBitsEncodeBound(n)));
+        IEStreamWriteChecked(s_, error_, packed_.data(), IETIFFPackBitsEncode(row.data(), n, packed_.data()));
+        break;
+      case 32946:
+        if (!zip_) zip_ = std::make_unique<TZCompressionStream>(s_, zipLevel_);
+        zip_->WriteBuffer(row.data(), n);
+        break;
+      default: IEStreamWriteChecked(s_, error_, row.data(), n); break;
+    }
+    // LZW and deflate carry their code stream across rows: they go out with the strip.
+    if (plan_.CompressionTag != 5 && plan_.CompressionTag != 32946) Flush();
+  }
+  void EndStrip() {
+    switch (plan_.CompressionTag) {
+      case 2: break;
+      case 3:
+        if (plan_.TwoDimensional)
+          CCITTEncodeG3_2D(nullptr, 0, s_, fillOrder_, error_, reference_, pendingBits_, pendingByte_);
+        else
+          CCITTEncodeG3_1D(nullptr, 0, s_, fillOrder_, error_, pendingBits_, pendingByte_);
+        break;
+      case 4: CCITTEncodeG4(nullptr, 0, s_, fillOrder_, error_, reference_, pendingBits_, pendingByte_); break;
+      case 5:
+        if (lzwState_) plan_.LZW(nullptr, 0, s_, lzwState_);
+        lzwState_ = nullptr;
+        break;
+      case 32946:
+        if (zip_) zip_->Finish();
+        zip_.reset();
+        break;
+      default: break;
+    }
+    reference_.clear();
+    pendingBits_ = 0;
+    pendingByte_ = 0;
+    Flush();
+  }
+
+private:
+  void Flush() {
+    if (s_.Size() > 0) IEStreamWriteChecked(out_, error_, s_.Memory(), int32_t(s_.Size()));
+    s_.Clear();
+  }
+
+  TPagePlan& plan_;
+  TStream& out_;
+  TMemoryStream s_;
+  int32_t fillOrder_;
+  uint8_t zipLevel_;
+  bool& error_;
+  void* lzwState_ = nullptr;
+  std::unique_ptr<TZCompressionStream> zip_;
+  std::vector<uint8_t> reference_;
+  std::vector<uint8_t> packed_;
+  int32_t pendingBits_ = 0;
+  uint8_t pendingByte_ = 0;
+};
+
+void AddLongs(TIFDWriter& ifd, uint16_t tag, const std::vector<uint32_t>& values) {
+  if (values.size() == 1)
+    ifd.AddLong(tag, values[0]);
+  else
+    ifd.AddLongArray(tag, values);
+}
+
+// The strips of the page, from the stream's even end; their tags go into the IFD.
+void WriteStrips(TIFDWriter& ifd, TPagePlan& plan, TIEMetaParams& params, TIECodecProgress& progress) {
+  TIEBitmap& work = *plan.Work;
+  const int32_t height = work.GetHeight();
+  TStream& s = ifd.Stream();
+  const TIOParamsFields& fields = FieldsOf(params);
+  int32_t rowsPerStrip = height;
+  if (plan.CompressionTag != 32946 && plan.CompressionTag != 7) {
+    const int64_t strips = std::max<int64_t>(int64_t(height) * work.GetRowLen() / 524288, 1);
+    rowsPerStrip = int32_t(height / strips);
+  }
+  std::vector<uint32_t> offsets, counts;
+  int64_t stripStart = ifd.EvenEnd();
+  if (plan.CompressionTag == 7) {
+    TIOParamsVals jpegParams;
+    jpegParams.JpegQuality = fields.TIFFJpegQuality;
+    jpegParams.JpegColorSpace = plan.JpegSpace;
+    TMemoryStream jpeg;
+    if (!WriteJpegToMemory(jpeg, work, jpegParams, progress)) return progress.Abort();
+    IEStreamWriteChecked(s, ifd.Error(), jpeg.Memory(), int32_t(jpeg.Size()));
+    offsets.push_back(uint32_t(stripStart));
+    counts.push_back(uint32_t(jpeg.Size()));
+  } else {
+    const int32_t zip = fields.TIFFZIPCompression;
+    TStripEncoder encoder(plan, s, params.TIFFFillOrder, uint8_t(zip >= 0 && zip <= 2 ? zip + 1 : 2), ifd.Error());
+    std::vector<uint8_t> row, scratch;
+    TIEAccessScope readOnly(work, iedRead);
+    for (int32_t y = 0; y < height; ++y) {
+      if (progress.OnProgress) progress.OnProgress(progress.Sender, int32_t(int64_t(y) * 100 / height));
+      BuildRow(plan, y, row, scratch);
+      encoder.Row(row);
+      if (ifd.Error()) progress.Abort();
+      if (progress.Aborted()) return;
+      if ((y + 1) % rowsPerStrip == 0 || y + 1 == height) {
+        encoder.EndStrip();
+        if (ifd.Error()) return progress.Abort();
+        offsets.push_back(uint32_t(stripStart));
+        counts.push_back(uint32_t(s.Position() - stripStart));
+        stripStart = s.Position();
+      }
+    }
+  }
+  ifd.Advance(s.Position() - ifd.EvenEnd());
+  if (ifd.Error()) return progress.Abort();
+  ifd.AddLong(278, uint32_t(rowsPerStrip));
+  AddLongs(ifd, 273, offsets);
+  AddLongs(ifd, 279, counts);
+}
+
+// IPTC, XMP, imaging annotations and the ICC profile not yet applied.
+void AddMetadataBlocks(TIFDWriter& ifd, TIEMetaParams& params) {
+  const std::vector<uint8_t> iptc = params.IPTCInfoList.SaveToBuffer(false);
+  if (!iptc.empty()) {
+    std::vector<uint8_t> padded = iptc;
+    padded.resize((padded.size() + 3) / 4 * 4, 0);
+    ifd.AddBytes(33723, tftLong, uint32_t(padded.size() / 4), padded);
+  }
+  if (!params.XMPPacket.empty())
+    ifd.AddBytes(700, tftByte, uint32_t(params.XMPPacket.size()),
+                 std::vector<uint8_t>(params.XMPPacket.begin(), params.XMPPacket.end()));
+  const auto* io = dynamic_cast<const TIOParamsVals*>(&params);
+  if (!io) return;
+  if (const TIEImagingAnnot* annot = io->ImagingAnnot()) {
+    const std::vector<uint8_t> bytes = annot->SaveToBuffer();
+    if (!bytes.empty()) ifd.AddBytes(32932, tftByte, uint32_t(bytes.size()), bytes);
+  }
+  if (const TIEICC* icc = io->InputICCProfile(); icc && icc->IsValid() && !icc->Applied && icc->RawLength() > 0)
+    ifd.AddBytes(34675, tftUndefined, uint32_t(icc->RawLength()),
+                 std::vector<uint8_t>(icc->Raw(), icc->Raw() + icc->RawLength()));
+}
+
+// The page's own tags and pixels (steps 3 to 5 of a page); the metadata went in before.
+void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
+  if (params.TIFFCompression == itcOldJPEG) return AddOldJpegPage(ifd, bitmap, params, progress);
+  TPagePlan plan;
+  if (!PlanPage(bitmap, params, plan)) return progress.Abort();
+  const TIEPixelFormat format = plan.Work->GetPixelFormat();
+  ifd.AddLong(256, uint32_t(plan.Work->GetWidth()));
+  ifd.AddLong(257, uint32_t(plan.Work->GetHeight()));
+  if (plan.Samples == 1)
+    ifd.AddShort(258, plan.Bits, false);
+  else
+    ifd.AddShortArray(258, std::vector<int32_t>(size_t(plan.Samples), plan.Bits));
+  ifd.AddShort(259, plan.CompressionTag, false);
+  static constexpr int32_t kPhotometric[] = {1, 3, 2, 5, 8, 6};
+  ifd.AddShort(262, format == ie1g && plan.CCITTInverted ? 0 : kPhotometric[plan.Layout], false);
+  ifd.AddAscii(269, params.TIFFDocumentName);
+  const bool ccitt = plan.CompressionTag >= 2 && plan.CompressionTag <= 4;
+  if (ccitt) {
+    ifd.AddShort(266, params.TIFFFillOrder, false);
+    ifd.AddShort(284, 1, false);
+    ifd.AddShort(327, 0, false);
+  }
+  WriteStrips(ifd, plan, params, progress);
+  if (progress.Aborted()) return;
+  ifd.AddShort(277, plan.Samples, false);
+  // The colours are not premultiplied: unassociated alpha (1 would make readers divide them).
+  if (plan.Alpha) ifd.AddShort(338, 2, false);
+  if (plan.Predictor) ifd.AddShort(317, 2, false);
+  AddPageTail(ifd, params);
+  if (plan.CompressionTag == 3) ifd.AddLong(292, plan.TwoDimensional ? 1 : 0);
+  // T6Options belongs to Group 4 alone: on a Group 3 page readers take it for an unknown tag.
+  if (plan.CompressionTag == 4) ifd.AddLong(293, 0);
+  AddMetadataBlocks(ifd, params);
+  if (plan.Layout == plPalette && plan.Quantizer) {
+    std::vector<int32_t> map;
+    for (int channel = 0; channel < 3; ++channel)
+      for (const TRGB& c : plan.Palette) map.push_back(257 * (channel == 0 ? c.r : channel == 1 ? c.g : c.b));
+    ifd.AddShortArray(320, map);
+  }
 }
 
 // Adds a page to the little-endian TIFF at the stream's position, at
@@ -473,7 +998,7 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
   int64_t cursor = stream.Size();
   TIFDWriter ifd(stream, error, params, cursor);
   AddPageMetadata(ifd, stream, error, params, cursor);
-  AddOldJpegPage(ifd, bitmap, params, progress);
+  if (!error) AddImagePage(ifd, bitmap, params, progress);
   if (error) progress.Abort();
   if (progress.Aborted()) return 0;
   const uint32_t at = uint32_t(ifd.Write(link.Next));
@@ -492,11 +1017,38 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
 
 int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIEMetaParams& params,
                         TIECodecProgress& progress) {
-  if (!insertPage && !bitmap) return WriteMetadataOnly(stream, params, progress);
-  if (insertPage && bitmap && params.TIFFCompression == itcOldJPEG) return InsertPage(stream, *bitmap, params, progress);
-  // Other pages with pixels belong to the image writer, which is not part of these modes.
-  progress.Abort();
+  if (!insertPage) return WriteNewFile(stream, bitmap, params, progress);
+  if (bitmap) return InsertPage(stream, *bitmap, params, progress);
+  progress.Abort();  // a page to insert needs its pixels
   return 0;
+}
+
+bool InjectTIFFExifTags(TStream* source, TStream* dest, const std::string& sourceFileName,
+                        const std::string& destFileName, int32_t page, TIEMetaParams& params) {
+  const std::vector<uint8_t> block = IESaveEXIFToBuffer(params, false);
+  TMemoryStream exifStream;
+  exifStream.WriteBuffer(block.data(), int64_t(block.size()));
+  exifStream.SetPosition(0);
+  TIETIFFHandler exif;
+  if (block.empty() || !exif.LoadFromStream(exifStream) || exif.PageCount() == 0) return false;
+
+  TIETIFFHandler target;
+  const int64_t start = source ? source->Position() : 0;
+  if (source ? !target.LoadFromStream(*source) : !target.LoadFromFile(sourceFileName)) return false;
+  // A page past the chain would take nothing and still rewrite the file.
+  if (page < 0 || page >= target.PageCount()) return false;
+  static constexpr uint16_t kTags[] = {271,   272,   306,   274,   282,   283,   296,   305,
+                                       315,   318,   531,   319,   529,   532,   33432, 18246,
+                                       40091, 40092, 40093, 40094, 40095, 34665, 34853};
+  for (uint16_t tag : kTags) target.CopyTag(0, exif.GetTagIndex(0, tag), page, exif);
+  target.SortPageTags(page);
+  if (dest) {
+    if (dest == source) dest->SetPosition(start);
+    target.SaveToStream(*dest, -1);
+  } else {
+    target.SaveToFile(destFileName, -1);
+  }
+  return true;
 }
 
 void IEBindTIFFExifBridge() {

@@ -41,8 +41,8 @@ struct TIECodecCall {
   // BMP: the reader's alpha switch (the inverse of BMPAlphaOption); the
   // writer's is BMPAlphaOption itself.
   bool BMPAlpha = false;
-  // TIFF reader: a library stream header preceded the data, so the file's
-  // offsets count from the stream's byte 0 instead of the data's start.
+  // TIFF reader and writer: a library stream header precedes the data, so the
+  // file's offsets count from the stream's byte 0 instead of the data's start.
   bool StreamHeader = false;
   // PCX reader: bytes of image data at the position.
   int64_t DataLength = 0;

@@ -73,6 +73,44 @@ int32_t IEPackBitsEncode(const uint8_t* source, int32_t length, uint8_t* destina
 
 int64_t IEPackBitsEncodeBound(int32_t length) { return 2 * int64_t(std::max(length, 0)) + 1; }
 
+int32_t IETIFFPackBitsEncode(const uint8_t* source, int32_t length, uint8_t* destination) {
+  int32_t out = 0;
+  int32_t literalStart = 0;
+  int32_t literal = 0;
+  auto flushLiteral = [&] {
+    if (literal == 0) return;
+    destination[out++] = uint8_t(literal - 1);
+    std::copy(source + literalStart, source + literalStart + literal, destination + out);
+    out += literal;
+    literal = 0;
+  };
+  int32_t i = 0;
+  while (i < length) {
+    int32_t run = 1;
+    while (run < 128 && i + run < length && source[i + run] == source[i]) ++run;
+    if (run >= 4) {
+      flushLiteral();
+      destination[out++] = uint8_t(257 - run);
+      destination[out++] = source[i];
+      i += run;
+      continue;
+    }
+    // A short run joins the literal byte by byte, so that no block passes 128.
+    for (int32_t k = 0; k < run; ++k) {
+      if (literal == 0) literalStart = i + k;
+      if (++literal == 128) flushLiteral();
+    }
+    i += run;
+  }
+  flushLiteral();
+  return out;
+}
+
+int64_t IETIFFPackBitsEncodeBound(int32_t length) {
+  const int64_t n = std::max<int64_t>(length, 0);
+  return n + (n + 127) / 128;
+}
+
 void IEStreamWriteLine(TStream& stream, std::string_view text) {
   const std::string bytes = Utf8ToCodePage(text, CP_ACP) + "\r\n";
   stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));

@@ -29,5 +29,13 @@ int32_t IEPackBitsEncode(const uint8_t* source, int32_t length, uint8_t* destina
 // Most bytes IEPackBitsEncode writes for length bytes: 2 * length + 1.
 int64_t IEPackBitsEncodeBound(int32_t length);
 
+// TIFF's and Photoshop's flavour: only runs of 4..128 equal bytes become
+// (257 - run, byte); shorter runs stay in the literal blocks of up to 128
+// bytes, (length - 1, bytes). No end-of-data byte. Returns the bytes written,
+// at most IETIFFPackBitsEncodeBound(length).
+int32_t IETIFFPackBitsEncode(const uint8_t* source, int32_t length, uint8_t* destination);
+// length + one header byte per 128 bytes.
+int64_t IETIFFPackBitsEncodeBound(int32_t length);
+
 // The UTF-8 text in the system code page, then CR LF. Raises EWriteError on a short write.
 void IEStreamWriteLine(TStream& stream, std::string_view text);

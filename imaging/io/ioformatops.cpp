@@ -362,7 +362,7 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
     if (CheckTarget()) {
       const int64_t headerAt = stream.Position();
       if (withHeader) IEWriteLibraryStreamHeader(stream, "", 0);
-      SaveSteps(stream, steps, false);
+      SaveSteps(stream, steps, false, withHeader);
       // The PCX writer leaves the placeholder after an abort; TIFF always says how much it wrote.
       if (withHeader && (steps.FileType == ioTIFF || !aborting_.load())) {
         const int64_t end = stream.Position();
@@ -381,7 +381,7 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
   return wrote;
 }
 
-void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile) {
+void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile, bool streamHeader) {
   const TIECodecWriteProc writer = IEGetBuiltinCodec(steps.FileType).Writer;
   const TIEPixelFormat f = target_->GetPixelFormat();
   const bool keep = f == ie24RGB || f == ie1g || (steps.Convert == iec24RGB48 && forFile && f == ieRGB48);
@@ -389,6 +389,7 @@ void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forF
   aborting_.store(false);
   TIOParamsVals& p = *params_;
   TIECodecCall call;
+  call.StreamHeader = streamHeader;
   std::unique_ptr<TIEMask> mask;
   TIEBitmap* bitmap = target_;
   TIEBitmap flat;

@@ -94,6 +94,8 @@ struct TIOParamsFields {
   bool TIFFApplyOrientation = false;
   int32_t TIFFJpegQuality = 80;
   uint8_t TIFFJpegColorSpace = 2;
+  // Deflate pages: 0 fastest, 1 zlib's default, 2 smallest; others as 1.
+  int32_t TIFFZIPCompression = 1;
 
   // ---- DCX and GIF ----
   int32_t DCXImageIndex = 0;

@@ -320,7 +320,8 @@ protected:
   void LoadSteps(TStream& stream, const TIELoadSteps& steps, TIECodecCall& call);
   void SaveFileOp(const std::string& fileName, const TIESaveSteps& steps);
   bool SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool withHeader);
-  void SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile);
+  // streamHeader: a library stream header stands before the data (TIECodecCall::StreamHeader).
+  void SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile, bool streamHeader = false);
   int32_t LoadFromStreamGIFFrames(TStream& stream);
   int32_t ComposeGIFFrames(TStream& stream);
 

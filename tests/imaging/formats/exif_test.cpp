@@ -364,9 +364,8 @@ TEST_F(ExifTest, WriterWithoutExifWritesDescriptionAndResolution) {
   EXPECT_DOUBLE_EQ(TIFFGetRational(d, 283, 0), 75);
   EXPECT_EQ(TIFFGetInteger(d, 296, 0), 2);
 
-  // Pages with pixels are not written by this writer.
+  // A bitmap without pixels is refused, with the abort flag.
   TIEBitmap bitmap;
-  bitmap.Allocate(2, 2, ie24RGB);
   EXPECT_EQ(WriteTIFFStream(out, false, &bitmap, p, progress), 0);
   EXPECT_TRUE(aborting);
 }

@@ -151,11 +151,11 @@ uint8_t* CountingLzw(const uint8_t* data, int32_t size, int32_t rowBytes, void*&
 
 struct CountLzwRows {
   CountLzwRows() {
-    gRealLzw = IETIFFLZWDecode;
-    IETIFFLZWDecode = CountingLzw;
+    gRealLzw = IEDefTIFFLZWDecompress;
+    IEDefTIFFLZWDecompress = CountingLzw;
     gLzwRows = 0;
   }
-  ~CountLzwRows() { IETIFFLZWDecode = gRealLzw; }
+  ~CountLzwRows() { IEDefTIFFLZWDecompress = gRealLzw; }
 };
 
 TEST(TiffBounds, RowsPastWhatTheDataCanGiveAreNotDecoded) {

@@ -5,6 +5,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/io/ioparams.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/testsupport.h"
 
@@ -326,10 +327,10 @@ TEST(TIFFDirectory, LZWWithoutAnInstalledDecoderAborts) {
   b.SetFirstIFD(b.AddIFD({b.Long(256, {8}), b.Long(257, {8}), b.Short(259, {5})}));
   auto s = StreamOf(b.Bytes());
   TIEMetaParams p;
-  const TTIFFLZWDecodeProc installed = IETIFFLZWDecode;
-  IETIFFLZWDecode = nullptr;
+  const TTIFFLZWDecodeProc installed = IEDefTIFFLZWDecompress;
+  IEDefTIFFLZWDecompress = nullptr;
   const ReadResult r = Read(*s, p);
-  IETIFFLZWDecode = installed;
+  IEDefTIFFLZWDecompress = installed;
   EXPECT_TRUE(r.aborted);
   EXPECT_EQ(p.TIFFCompression, itcLZW);
 }

@@ -142,3 +142,44 @@ TEST(StreamWriteLine, CodePageTextAndCRLF) {
   EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), size_t(s.Size())),
             "%!PS-Adobe-3.0\r\n(\xE9t\xE9) show\r\n\r\n");
 }
+
+namespace {
+
+std::vector<uint8_t> TIFFPackBits(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out(size_t(IETIFFPackBitsEncodeBound(int32_t(in.size()))) + 16, 0xEE);
+  const int32_t n = IETIFFPackBitsEncode(in.data(), int32_t(in.size()), out.data());
+  EXPECT_LE(n, IETIFFPackBitsEncodeBound(int32_t(in.size())));
+  EXPECT_EQ(out[size_t(n)], 0xEE);  // nothing past what it says it wrote
+  out.resize(size_t(n));
+  return out;
+}
+
+}  // namespace
+
+TEST(TIFFPackBits, OnlyRunsOfFourOrMoreReplicate) {
+  const struct {
+    std::vector<uint8_t> in, out;
+  } cases[] = {
+      {{}, {}},
+      {{5}, {0, 5}},
+      {{5, 5, 5}, {2, 5, 5, 5}},                       // a run of three stays a literal
+      {{5, 5, 5, 5}, {0xFD, 5}},                       // four replicate
+      {{1, 2, 2, 2, 2, 3}, {0, 1, 0xFD, 2, 0, 3}},     // the literal is flushed before the run
+      {{1, 2, 2, 2, 3, 3}, {5, 1, 2, 2, 2, 3, 3}},     // short runs join the literal
+      {std::vector<uint8_t>(130, 9), {0x81, 9, 1, 9, 9}},     // 128, then the last two as a literal
+      {std::vector<uint8_t>(131, 9), {0x81, 9, 2, 9, 9, 9}},  // 128, then a run of three: literal
+      {std::vector<uint8_t>(132, 9), {0x81, 9, 0xFD, 9}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TIFFPackBits(c.in), c.out) << c.in.size();
+}
+
+TEST(TIFFPackBits, LiteralsSplitAt128EvenThroughShortRuns) {
+  std::vector<uint8_t> in;
+  for (int i = 0; i < 100; ++i) in.insert(in.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});  // 300 bytes, runs of 3
+  const std::vector<uint8_t> out = TIFFPackBits(in);
+  ASSERT_EQ(out.size(), 300u + 3u);
+  EXPECT_EQ(out[0], 127);
+  EXPECT_EQ(out[129], 127);
+  EXPECT_EQ(out[258], 300 - 256 - 1);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 1, out.begin() + 129), std::vector<uint8_t>(in.begin(), in.begin() + 128));
+}

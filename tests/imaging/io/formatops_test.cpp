@@ -804,6 +804,45 @@ TEST_F(FormatOps, TIFFSaveAlwaysRewritesItsHeader) {
   EXPECT_EQ(s.Position(), s.Size());
 }
 
+// The library's TIFF writer and reader through the component: each shape of
+// saving loads back to the same pixels, and a TIFF saved into a stream after
+// other data loads from that position, with headers or without.
+TEST_F(FormatOps, TIFFSavedThroughEveryShapeLoadsBack) {
+  auto source = testsupport::Random24(19, 7, 3);
+  const std::vector<uint8_t> want = testsupport::RasterOfBitmap(*source).pixels;
+  testsupport::TempDir dir;
+  for (const char* name : {"page.tif", "page.tiff"}) {
+    auto io = MakeIO(source.get());
+    io->Params().TIFFCompression = 5;  // LZW
+    const std::string file = (dir / name).string();
+    io->SaveToFile(file);
+    ASSERT_FALSE(io->Aborting()) << name;
+    TIEBitmap back;
+    auto reader = MakeIO(&back);
+    reader->LoadFromFile(file);
+    ASSERT_FALSE(reader->Aborting()) << name;
+    EXPECT_EQ(testsupport::RasterOfBitmap(back).pixels, want) << name;
+    EXPECT_EQ(testsupport::ReadFileBytes(file).substr(0, 4), std::string("II*\0", 4)) << name;
+  }
+  for (bool headers : {false, true})
+    for (int64_t at : {0, 9}) {
+      TMemoryStream s;
+      PutBytes(s, std::string(size_t(at), 'x'));
+      auto io = MakeIO(source.get());
+      io->StreamHeaders = headers;
+      io->SaveToStreamTIFF(s);
+      ASSERT_FALSE(io->Aborting());
+      PutBytes(s, "tail");
+      s.SetPosition(at);
+      TIEBitmap back;
+      auto reader = MakeIO(&back);
+      reader->StreamHeaders = headers;
+      EXPECT_EQ(reader->LoadFromStreamTIFF(s), 1) << headers << " " << at;
+      ASSERT_FALSE(reader->Aborting()) << headers << " " << at;
+      EXPECT_EQ(testsupport::RasterOfBitmap(back).pixels, want) << headers << " " << at;
+    }
+}
+
 // ---------------------------------------------------------------- SaveToFile
 
 TEST_F(FormatOps, SaveToFileTakesTheFirstMatchingRow) {
