@@ -119,7 +119,9 @@ void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
 // else what the stream holds past the position.
 void ReadPCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall& call) {
-  RunCodec(progress, [&](TIECodecProgress& c) { ReadPCXStream(stream, bitmap, params, call.DataLength, c, preview); });
+  // The parameters-only reads pass no length.
+  const int64_t length = call.DataLength > 0 ? call.DataLength : stream.Size() - stream.Position();
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadPCXStream(stream, bitmap, params, length, c, preview); });
 }
 
 void WritePCXBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,

@@ -22,7 +22,8 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
   const std::vector<Fixture> fixtures = {
       {ioJPEG, "FujiFilm-MM.jpg", 8, 8}, {ioTIFF, "twopage_le.tif", 4, 3}, {ioPNG, "png_rgba_text.png", 5, 4},
       {ioBMP, "bmp_palette4_5x4.bmp", 5, 4},
-      {ioGIF, "gif_anim5.gif", 12, 10}};
+      {ioGIF, "gif_anim5.gif", 12, 10}, {ioPCX, "pcx/pil_24bit_11x5.pcx", 11, 5},
+      {ioDCX, "pcx/two_pages.dcx", 11, 5}, {ioTGA, "tga/pil_rgb_7x5.tga", 7, 5}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {

@@ -276,7 +276,9 @@ protected:
 
 TEST_F(MdiMenuMergeTest, AMaximizedChildsMenuJoinsTheMainMenu) {
   manager_->ActiveMdiChildChanged();
-  EXPECT_EQ(mainMenu_->GetItemLinks()->Count(), 2);
+  // The maximized child's system menu, File and the merged link.
+  EXPECT_TRUE(manager_->HasSystemMenuItems());
+  EXPECT_EQ(mainMenu_->GetItemLinks()->Count(), 3);
   EXPECT_EQ(MergedLinks(), 1);
   EXPECT_EQ(childMenu_->MergeData()->MergedWith, mainMenu_);
   EXPECT_FALSE(childMenu_->GetVisible());
