@@ -400,7 +400,7 @@ void TdxBarItemLink::SetUserWidth(int32_t Value) {
 void TdxBarItemLink::CreateControl() {
   TCustomdxBarControl* window = GetBarControl();
   if (control_ || !item_ || !window || window->InState(csDestroying)) return;
-  TClass controlClass = item_->GetControlClass(window->IsVertical());
+  TClass controlClass = item_->GetControlClass(window->IsTextRotated());
   if (!controlClass) return;
   control_ = dxBarCreateItemControl(controlClass, window, this);
 }
