@@ -688,6 +688,14 @@ void TCustomdxBarControl::WndProc(TMessage& m) {
       if (m.WParam == 0) Hide();
       return;
     }
+    case win::WM_WINDOWPOSCHANGED: {
+      // A bar window that hides (FreeWindow and every other way) takes the
+      // focus of its selected control's edit window with it.
+      const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(m.LParam);
+      TCustomControl::WndProc(m);
+      if (pos && (pos->flags & win::SWP_HIDEWINDOW) && selected_) selected_->ParentShownChanged(false);
+      return;
+    }
     case win::WM_NCACTIVATE:
       // The owner form keeps its active caption; the bar always draws as active.
       if (m.WParam != 0 && !IsCustomizing() && HandleAllocated())
