@@ -688,6 +688,14 @@ void TCustomdxBarControl::WndProc(TMessage& m) {
       if (m.WParam == 0) Hide();
       return;
     }
+    case win::WM_GETDLGCODE:
+      // The keys of an item's edit window (Tab, Enter, Esc, arrows) are the
+      // edit's, not the form's dialog navigation.
+      if (selected_ && selected_->IsEditWindowActive()) {
+        m.Result = win::DLGC_WANTALLKEYS | win::DLGC_WANTARROWS | win::DLGC_WANTTAB | win::DLGC_WANTCHARS;
+        return;
+      }
+      break;
     case win::WM_WINDOWPOSCHANGED: {
       // A bar window that hides (FreeWindow and every other way) takes the
       // focus of its selected control's edit window with it.

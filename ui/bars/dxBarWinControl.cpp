@@ -51,13 +51,18 @@ bool IsToolbarWindow(HWND AWnd) { return dynamic_cast<TdxBarControl*>(FindContro
 
 }  // namespace
 
-TdxBarWinControl::~TdxBarWinControl() {
-  // The descendant destroys its window; a window still bound here is unbound
-  // so that it never calls into a freed control.
+// The descendant destroys its window; a window still bound here is unbound
+// so that it never calls into a freed control.
+TdxBarWinControl::~TdxBarWinControl() { ReleaseWindow(); }
+
+void TdxBarWinControl::ReleaseWindow() {
   if (attached_ && IsWindow(attached_)) {
     SetWindowLongPtr(attached_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prevProc_));
     RemoveProp(attached_, kControlProp);
   }
+  attached_ = nullptr;
+  prevProc_ = nullptr;
+  focused_ = false;
 }
 
 TdxBarWindowItem* TdxBarWinControl::GetWindowItem() const { return dynamic_cast<TdxBarWindowItem*>(GetItem()); }
@@ -148,14 +153,14 @@ void TdxBarWinControl::KeyDown(uint16_t& AKey, TShiftState AShift) {
       SaveText();
       if (alive.Alive() && IsWindowVisible(GetWindowHandle())) {
         DiscardPendingChars();
-        bar->HideAll();
+        bar->SelectControl(nullptr);
         if (barAlive.Alive()) bar->Hide();
       }
       AKey = 0;
       break;
     case VK_ESCAPE:
       DiscardPendingChars();
-      bar->HideAll();
+      bar->SelectControl(nullptr);
       if (barAlive.Alive()) bar->SelectOrCloseLevel(alive.Alive() ? this : nullptr);
       AKey = 0;
       break;
@@ -226,12 +231,7 @@ void TdxBarWinControl::AttachWindow() {
 void TdxBarWinControl::DetachWindow() {
   if (!attached_) return;
   SetFocused(false);
-  if (IsWindow(attached_)) {
-    SetWindowLongPtr(attached_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prevProc_));
-    RemoveProp(attached_, kControlProp);
-  }
-  attached_ = nullptr;
-  prevProc_ = nullptr;
+  ReleaseWindow();
 }
 
 void TdxBarWinControl::GetWindowText(std::string& AText) {
@@ -271,7 +271,8 @@ void TdxBarWinControl::SetFocused(bool AValue) {
     focused_ = true;
     if (!IsActive()) Activate(true, false);
     if (!alive.Alive()) return;
-    Parent()->SelectedControlChanged(this);
+    if (Parent()->GetSelectedControl() != this) Parent()->SelectControl(this);
+    else Parent()->SelectedControlChanged(this);
     if (alive.Alive()) ShowAndFocus();
     return;
   }

@@ -79,6 +79,9 @@ protected:
   virtual void WindowProc(win::UINT AMsg, win::WPARAM AWParam, win::LPARAM ALParam, win::LRESULT& AResult);
   // The window's own procedure.
   win::LRESULT DefaultWindowProc(win::UINT AMsg, win::WPARAM AWParam, win::LPARAM ALParam);
+  // Unbinds the window without touching the focus, the item or the link:
+  // for a destructor, when the link may already be gone.
+  void ReleaseWindow();
   // Removes the characters the keyboard queued for the window.
   void DiscardPendingChars();
   bool OnGlass() const { return onGlass_; }
