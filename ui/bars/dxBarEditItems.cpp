@@ -4,6 +4,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtonControls.h"
@@ -63,7 +64,7 @@ void TdxBarWindowItem::ActivateEditor(bool AShowingOnly) {
     if (!control) continue;
     if (AShowingOnly && !control->Parent()->IsWindowShowing()) continue;
     auto* bar = dynamic_cast<TdxBarControl*>(control->Parent());
-    if (!bar) throw EInvalidCast("Invalid class typecast");
+    if (!bar) throw EInvalidCast(PlatformText(platformtext::SInvalidCast));
     TcxScopedObjectLink alive(control);
     bar->ActivateKeyboardMode(control);
     if (!alive.Alive()) return;
@@ -257,7 +258,8 @@ bool TdxBarCustomCombo::CheckKeyForDropDownWindow(WORD Key, TShiftState Shift) {
 
 HWND TdxBarCustomCombo::GetDropDownWindow() {
   if (HWND w = TCustomdxBarCombo::GetDropDownWindow()) return w;
-  return listBox_->Handle();
+  // The list has a window only while it belongs to a bar window (dropped down).
+  return listBox_->Parent() ? listBox_->Handle() : nullptr;
 }
 
 TSize TdxBarCustomCombo::DropDownWindowSize() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,106 @@ TEST_F(EditItemsTest, TheListIsSizedForDropDownCountItems) {
   combo->OnMeasureItem = [](TObject*, int32_t AIndex, int32_t& AHeight) { AHeight = 30 + AIndex; };
   combo->InitDropDownWindow();
   EXPECT_EQ(combo->DropDownListBox()->Height(), 4 + 30 + 31);
+}
+
+// A combo whose active link is the one the test gives it.
+class TLinkedCombo : public TdxBarCombo {
+public:
+  using TdxBarCombo::TdxBarCombo;
+  TdxBarItemLink* GetActiveLink() const override { return ActiveLink; }
+  TdxBarItemLink* ActiveLink = nullptr;
+};
+
+TEST_F(EditItemsTest, TheComboControlsLocalIndexFollowsTheTextByPrefix) {
+  TLog log;
+  auto* bar = new TRecordingBarControl(manager, "bar", log);
+  auto* combo = new TLinkedCombo(form_.get());
+  combo->Items()->Add("Apple");
+  combo->Items()->Add("Apricot");
+  TdxBarItemLinks links(manager, nullptr);
+  TdxBarItemLink* link = links.Add();
+  link->SetItem(combo);
+  auto* control = new TdxBarComboControl(bar, link);
+  link->SetControl(control);
+  combo->ActiveLink = link;
+  struct Case {
+    const char* Text;
+    int32_t Local;
+  };
+  for (const Case& c : {Case{"Ap", 0}, Case{"apr", 1}, Case{"APRICOT", 1}, Case{"", -1}, Case{"Apple", 0}}) {
+    SCOPED_TRACE(c.Text);
+    combo->SetText(c.Text);
+    combo->CurChange();
+    EXPECT_EQ(control->LocalItemIndex(), c.Local);
+  }
+  delete bar;
+}
+
+TEST_F(EditItemsTest, DropDownShowsTheListWhereAskedAndCloseUpTakesItBack) {
+  TLog log;
+  TForm* shown = ShownForm();
+  auto* bar = new TRecordingBarControl(manager, "bar", log);
+  bar->SetParent(shown);
+  bar->SetBounds(10, 10, 200, 30);
+  auto* combo = new TLinkedCombo(form_.get());
+  for (const char* s : {"one", "two", "three"}) combo->Items()->Add(s);
+  combo->SetItemHeight(12);
+  combo->SetText("two");
+  TdxBarItemLinks links(manager, nullptr);
+  TdxBarItemLink* link = links.Add();
+  link->SetItem(combo);
+  auto* control = new TdxBarComboControl(bar, link);
+  link->SetControl(control);
+  combo->ActiveLink = link;
+  combo->OnDropDown = [&](TObject*) { log.push_back("drop down"); };
+  combo->OnCloseUp = [&](TObject*) { log.push_back("close up"); };
+
+  combo->DropDown(100, 120);
+  Pump();
+  TdxBarDropDownListBox* list = combo->DropDownListBox();
+  ASSERT_TRUE(list->HandleAllocated());
+  const HWND listWindow = list->Handle();
+  EXPECT_EQ(combo->GetDropDownWindow(), listWindow);
+  RECT r{};
+  GetWindowRect(listWindow, &r);
+  EXPECT_TRUE(IsWindowVisible(listWindow));
+  EXPECT_EQ((TPoint{r.Left, r.Top}), (TPoint{100, 120}));
+  EXPECT_EQ(r.Bottom - r.Top, 4 + 3 * 12);
+  EXPECT_EQ(list->Parent(), bar) << "the list belongs to the bar window while it is down";
+  EXPECT_EQ(control->LocalItemIndex(), 1) << "the list follows the text";
+  // Items that change under the open list leave it harmless.
+  combo->Items()->Delete(2);
+  combo->Items()->Delete(1);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  combo->CloseUp();
+  EXPECT_FALSE(IsWindow(listWindow) && IsWindowVisible(listWindow));
+  EXPECT_EQ(list->Parent(), nullptr);
+  EXPECT_EQ(combo->GetDropDownWindow(), nullptr);
+  EXPECT_EQ(log, (TLog{"drop down", "close up"}));
+
+  // A window of the application's own goes down instead of the list.
+  HWND own = CreateWindowEx(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 50, 40, nullptr, nullptr, nullptr,
+                            nullptr);
+  combo->OnGetDropDownWindow = [own](TObject*, HWND& Window) { Window = own; };
+  combo->DropDown(300, 60);
+  GetWindowRect(own, &r);
+  EXPECT_TRUE(IsWindowVisible(own));
+  EXPECT_EQ((TPoint{r.Left, r.Top}), (TPoint{300, 60}));
+  EXPECT_EQ(r.Right - r.Left, 50) << "the application's window keeps its size";
+  combo->CloseUp();
+  EXPECT_FALSE(IsWindowVisible(own));
+  DestroyWindow(own);
+  delete bar;
+}
+
+TEST_F(EditItemsTest, ADropDownWithoutAWindowEndsAfterOnDropDown) {
+  auto* combo = new TCustomdxBarCombo(form_.get());
+  int dropped = 0;
+  combo->OnDropDown = [&](TObject*) { ++dropped; };
+  combo->DropDown(10, 10);
+  combo->CloseUp();
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(combo->GetDropDownWindow(), nullptr);
 }
 
 }  // namespace

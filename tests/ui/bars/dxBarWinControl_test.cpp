@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAccessibility.h"
@@ -373,7 +374,12 @@ TEST_F(WinControlTest, ActivateEditorNeedsAToolbar) {
   link->SetControl(foreign);
   // Only the first hosted-window link counts: the toolbar's goes first.
   bar->GetItemLinks()->Delete(1);
-  EXPECT_THROW(edit->ActivateEditor(false), EInvalidCast);
+  try {
+    edit->ActivateEditor(false);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidCast& e) {
+    EXPECT_EQ(e.Message(), PlatformText(platformtext::SInvalidCast));
+  }
   delete other;
 }
 
