@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/typinfo.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
@@ -397,4 +398,54 @@ void TdxBarCustomCombo::DrawItem(TdxBarPainter* APainter, int32_t AIndex, TOwner
     RECT r = ARect;
     DrawFocusRect(GetCanvas()->Handle(), &r);
   }
+}
+
+// ---------------------------------------------------------------- published properties
+
+void dxBarEditItemsRegisterProperties() {
+  using W = TdxBarWindowItem;
+  Published<W>()
+      .Event("OnChange", &W::OnChange)
+      .Event("OnCurChange", &W::OnCurChange)
+      .Event("OnEnter", &W::OnEnter)
+      .Event("OnExit", &W::OnExit)
+      .Event("OnKeyDown", &W::OnKeyDown, "TKeyEvent")
+      .Event("OnKeyPress", &W::OnKeyPress, "TKeyPressEvent")
+      .Event("OnKeyUp", &W::OnKeyUp, "TKeyEvent");
+  using E = TdxCustomBarEdit;
+  Published<E>()
+      .Obj("Glyph", &E::Glyph, &E::SetGlyph)
+      .Int("ImageIndex", &E::ImageIndex, &E::SetImageIndex, -1)
+      .Bool("ShowCaption", &E::ShowCaption, &E::SetShowCaption, false)
+      .Int("Width", &E::Width, &E::SetWidth, 100)
+      .Event("OnClick", &E::OnClick);
+  using D = TdxBarEdit;
+  Published<D>()
+      .Int("MaxLength", &D::MaxLength, &D::SetMaxLength, 0)
+      .Bool("ReadOnly", &D::ReadOnly, &D::SetReadOnly, false)
+      .Obj("StyleEdit", &D::StyleEdit, &D::SetStyleEdit)
+      .Str("Text", &D::Text, &D::SetText);
+  using C = TCustomdxBarCombo;
+  Published<C>()
+      .Bool("ShowEditor", &C::ShowEditor, &C::SetShowEditor, true)
+      .Event("OnCheckKeyForDropDownWindow", &C::OnCheckKeyForDropDownWindow, "TdxBarCheckKeyForDropDownWindowEvent")
+      .Event("OnCloseUp", &C::OnCloseUp)
+      .Event("OnDropDown", &C::OnDropDown)
+      .Event("OnGetDropDownWindow", &C::OnGetDropDownWindow, "TdxBarGetDropDownWindowEvent");
+  using U = TdxBarCustomCombo;
+  Published<U>()
+      .Int("DropDownCount", &U::DropDownCount, &U::SetDropDownCount, 8)
+      .Int("DropDownWidth", &U::DropDownWidth, &U::SetDropDownWidth, 0)
+      .Event("OnDrawItem", &U::OnDrawItem, "TdxBarDrawItemEvent")
+      .Event("OnMeasureItem", &U::OnMeasureItem, "TdxBarMeasureItemEvent");
+  // Items before ItemIndex, so that a stored index finds its entry.
+  using B = TdxBarCombo;
+  Published<B>()
+      .Int("ItemHeight", &B::ItemHeight, &B::SetItemHeight, 0)
+      .Obj("Items", &B::Items, nullptr)
+      .Bool("Sorted", &B::Sorted, &B::SetSorted, false)
+      .Int("ItemIndex", &B::ItemIndex, &B::SetItemIndex);
+  for (TClass c : {TdxBarEdit::StaticClass(), TCustomdxBarCombo::StaticClass(), TdxBarCustomCombo::StaticClass(),
+                   TdxBarCombo::StaticClass()})
+    RegisterClass(c);
 }

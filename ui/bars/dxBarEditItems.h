@@ -237,3 +237,7 @@ class TdxBarCombo : public TdxBarCustomCombo {
 public:
   using TdxBarCustomCombo::TdxBarCustomCombo;
 };
+
+// Declares the published properties of the edit and combo items (called by
+// dxBarItemsRegisterProperties).
+void dxBarEditItemsRegisterProperties();

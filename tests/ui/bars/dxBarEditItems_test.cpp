@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/syscolors.h"
+#include "platform/classes/filer.h"
 #include "platform/rtl/scopeexit.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBarDropDownListBox.h"
@@ -344,6 +345,43 @@ TEST_F(EditItemsTest, ADropDownWithoutAWindowEndsAfterOnDropDown) {
   combo->CloseUp();
   EXPECT_EQ(dropped, 1);
   EXPECT_EQ(combo->GetDropDownWindow(), nullptr);
+}
+
+TEST_F(EditItemsTest, ACombosStoredIndexFindsItsEntryAndDefaultsStayUnwritten) {
+  const char* kForm = R"(object Form1: TForm
+  object M: TdxBarManager
+    object Combo: TdxBarCombo
+      Category = 0
+      Text = 'b'
+      Items.Strings = (
+        'a'
+        'b'
+        'c')
+      ItemIndex = 2
+    end
+    object Edit: TdxBarEdit
+      Category = 0
+      MaxLength = 5
+    end
+  end
+end
+)";
+  TForm form(nullptr);
+  ReadComponentText(kForm, &form);
+  auto* combo = dynamic_cast<TdxBarCombo*>(form.FindComponent("Combo"));
+  auto* edit = dynamic_cast<TdxBarEdit*>(form.FindComponent("Edit"));
+  ASSERT_TRUE(combo && edit);
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "c");
+  EXPECT_EQ(edit->MaxLength(), 5);
+  EXPECT_EQ(edit->Width(), 100);
+  const std::string text = WriteComponentText(edit);
+  EXPECT_EQ(text.find("Width"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ShowCaption"), std::string::npos) << text;
+  const std::string comboText = WriteComponentText(combo);
+  EXPECT_NE(comboText.find("ItemIndex = 2"), std::string::npos) << comboText;
+  auto* fresh = new TdxBarCombo(form_.get());
+  EXPECT_NE(WriteComponentText(fresh).find("ItemIndex = -1"), std::string::npos) << "always stored";
 }
 
 }  // namespace
