@@ -401,7 +401,6 @@ void TCustomEdit::KeyDown(WORD& Key, TShiftState Shift) {
     case ekaNone: handled = false; break;
     case ekaDone: break;
     case ekaDelete:
-    case ekaDeleteWord:
       if (!readOnly_ && editor_.DeleteForward(ctrl)) UserChanged();
       break;
     case ekaCut: CutToClipboard(); break;

@@ -189,8 +189,7 @@ LRESULT KeyDown(HWND hwnd, EditState& s, WPARAM vk) {
   switch (ApplyEditKey(s.Editor, uint16_t(vk), shift, ctrl, alt)) {
     case ekaNone: return 0;
     case ekaDone: break;
-    case ekaDelete:
-    case ekaDeleteWord: changed = !ReadOnly(hwnd) && s.Editor.DeleteForward(ctrl); break;
+    case ekaDelete: changed = !ReadOnly(hwnd) && s.Editor.DeleteForward(ctrl); break;
     case ekaCut:
       CopySelection(hwnd, s);
       changed = !ReadOnly(hwnd) && s.Editor.HasSelection() && s.Editor.ReplaceSelection({});

@@ -283,7 +283,7 @@ TEditKeyAction ApplyEditKey(TTextEditor& editor, uint16_t vk, bool shift, bool c
     case VK_RIGHT: editor.Move(ctrl ? cmWordRight : cmCharRight, shift); return ekaDone;
     case VK_HOME: editor.Move(ctrl ? cmTextStart : cmLineStart, shift); return ekaDone;
     case VK_END: editor.Move(ctrl ? cmTextEnd : cmLineEnd, shift); return ekaDone;
-    case VK_DELETE: return shift ? ekaCut : ctrl ? ekaDeleteWord : ekaDelete;
+    case VK_DELETE: return shift ? ekaCut : ekaDelete;
     case VK_INSERT: return ctrl ? ekaCopy : shift ? ekaPaste : ekaNone;
     default: break;
   }

@@ -74,10 +74,9 @@ class TTextEditor;
 
 // What an editing key of a single line asks for. Caret moves and select-all
 // are applied to the editor at once; the rest need what only the window knows
-// (read-only, the clipboard) and are left to the caller.
-enum TEditKeyAction : uint8_t {
-  ekaNone, ekaDone, ekaDelete, ekaDeleteWord, ekaCut, ekaCopy, ekaPaste
-};
+// (read-only, the clipboard) and are left to the caller. ekaDelete takes the
+// word after the caret when Ctrl is held.
+enum TEditKeyAction : uint8_t { ekaNone, ekaDone, ekaDelete, ekaCut, ekaCopy, ekaPaste };
 TEditKeyAction ApplyEditKey(TTextEditor& editor, uint16_t vk, bool shift, bool ctrl, bool alt);
 
 class TTextEditor {
