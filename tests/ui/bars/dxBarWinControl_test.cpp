@@ -177,7 +177,11 @@ TEST_F(WinControlTest, CommitRules) {
     const char* Text;
     TLog Log;
   };
-  auto clickOutside = [](WinControlTest* t) { t->ClickAt(t->outside->ClientToScreen({5, 5})); };
+  auto clickOutside = [](WinControlTest* t) {
+    const TPoint p = t->outside->ClientToScreen({5, 5});
+    ASSERT_EQ(WindowFromPoint({p.X, p.Y}), t->outside->Handle()) << "nothing covers the other control";
+    t->ClickAt(p);
+  };
   const Case cases[] = {
       {"Enter commits", false, [](WinControlTest* t) { t->Press(VK_RETURN); }, "typed", {"change typed"}},
       {"Tab commits", false, [](WinControlTest* t) { t->Press(VK_TAB); }, "typed", {"change typed"}},
