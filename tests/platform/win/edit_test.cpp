@@ -1,11 +1,11 @@
 // The system "EDIT" class driven by keys and mouse injected through the
 // headless backend: typing, selection, limits, read-only, the clipboard,
 // the change notification to the parent, and what it paints.
-#include <cctype>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
+#include "tests/platform/win/key_input.h"
 #include "tests/platform/win/wintest.h"
 
 namespace edittest {
@@ -17,29 +17,15 @@ struct Pumper : WinTest {
   using WinTest::Pump;
 };
 
-void Key(UINT vk, bool down) {
-  KeyMapping k;
-  KeyFromVirtualKey(vk, k);
-  InputKey(k.Vk, k.Scan, k.Extended, down);
-}
+using keyinput::Key;
 
-// A key pressed and released while the modifiers are held.
 void Press(UINT vk, std::initializer_list<UINT> mods = {}) {
-  for (UINT m : mods) Key(m, true);
-  Key(vk, true);
-  Key(vk, false);
-  for (UINT m : mods) Key(m, false);
+  keyinput::Chord(vk, mods);
   Pumper::Pump();
 }
 
-// Letters, digits and blanks typed as the keyboard would.
 void Type(std::string_view text) {
-  for (char c : text) {
-    KeyMapping k;
-    KeyFromVirtualKey(UINT(c == ' ' ? VK_SPACE : std::toupper(static_cast<unsigned char>(c))), k);
-    InputKey(k.Vk, k.Scan, k.Extended, true, char32_t(c));
-    InputKey(k.Vk, k.Scan, k.Extended, false);
-  }
+  keyinput::Letters(text);
   Pumper::Pump();
 }
 

@@ -255,6 +255,16 @@ public:
   TdxBarItemLink* ActiveLink = nullptr;
 };
 
+// The combo's active link in ALinks, shown by a combo control on ABar.
+TdxBarComboControl* LinkCombo(TLinkedCombo* ACombo, TdxBarItemLinks& ALinks, TCustomdxBarControl* ABar) {
+  TdxBarItemLink* link = ALinks.Add();
+  link->SetItem(ACombo);
+  auto* control = new TdxBarComboControl(ABar, link);
+  link->SetControl(control);
+  ACombo->ActiveLink = link;
+  return control;
+}
+
 TEST_F(EditItemsTest, TheComboControlsLocalIndexFollowsTheTextByPrefix) {
   TLog log;
   auto* bar = new TRecordingBarControl(manager, "bar", log);
@@ -262,11 +272,7 @@ TEST_F(EditItemsTest, TheComboControlsLocalIndexFollowsTheTextByPrefix) {
   combo->Items()->Add("Apple");
   combo->Items()->Add("Apricot");
   TdxBarItemLinks links(manager, nullptr);
-  TdxBarItemLink* link = links.Add();
-  link->SetItem(combo);
-  auto* control = new TdxBarComboControl(bar, link);
-  link->SetControl(control);
-  combo->ActiveLink = link;
+  TdxBarComboControl* control = LinkCombo(combo, links, bar);
   struct Case {
     const char* Text;
     int32_t Local;
@@ -291,11 +297,7 @@ TEST_F(EditItemsTest, DropDownShowsTheListWhereAskedAndCloseUpTakesItBack) {
   combo->SetItemHeight(12);
   combo->SetText("two");
   TdxBarItemLinks links(manager, nullptr);
-  TdxBarItemLink* link = links.Add();
-  link->SetItem(combo);
-  auto* control = new TdxBarComboControl(bar, link);
-  link->SetControl(control);
-  combo->ActiveLink = link;
+  TdxBarComboControl* control = LinkCombo(combo, links, bar);
   combo->OnDropDown = [&](TObject*) { log.push_back("drop down"); };
   combo->OnCloseUp = [&](TObject*) { log.push_back("close up"); };
 

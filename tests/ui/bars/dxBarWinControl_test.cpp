@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
+#include "tests/platform/win/key_input.h"
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAccessibility.h"
@@ -120,25 +120,13 @@ public:  // the cases' lambdas drive the fixture
     ToolbarFormTest::TearDown();
   }
 
-  static void Key(UINT vk, bool down) {
-    KeyMapping k;
-    KeyFromVirtualKey(vk, k);
-    InputKey(k.Vk, k.Scan, k.Extended, down);
-  }
+  static void Key(UINT vk, bool down) { keyinput::Key(vk, down); }
   void Press(UINT vk, std::initializer_list<UINT> mods = {}) {
-    for (UINT m : mods) Key(m, true);
-    Key(vk, true);
-    Key(vk, false);
-    for (UINT m : mods) Key(m, false);
+    keyinput::Chord(vk, mods);
     Pump();
   }
   void Type(std::string_view text) {
-    for (char c : text) {
-      KeyMapping k;
-      KeyFromVirtualKey(UINT(std::toupper(static_cast<unsigned char>(c))), k);
-      InputKey(k.Vk, k.Scan, k.Extended, true, char32_t(c));
-      InputKey(k.Vk, k.Scan, k.Extended, false);
-    }
+    keyinput::Letters(text);
     Pump();
   }
   // The screen point at an offset from the item's top-left corner.
