@@ -990,8 +990,8 @@ bool TCustomdxBarControl::IsEnabledWindow() {
 
 // The Customize dialog, whose own bars stay active while the focus moves
 // inside it, does not exist in this program.
-bool TCustomdxBarControl::CanKeepActive(TdxBarManager* /*AManager*/, win::HWND /*AFocusWnd*/) {
-  return !selected_ || selected_->CanVisit();
+bool TCustomdxBarControl::CanKeepActive(TdxBarManager* AManager, win::HWND /*AFocusWnd*/) {
+  return !selected_ || selected_->CanVisit(AManager);
 }
 
 bool TCustomdxBarControl::CanKeepActiveChain() {

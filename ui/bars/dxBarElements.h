@@ -641,7 +641,9 @@ public:
   virtual bool CanBeInButtonGroup() { return false; }
   virtual bool CanClick() { return true; }
   bool BelongsToManager() const;
-  virtual bool CanVisit() { return CanVisitDefault(); }
+  // Whether the selection may stay on this control while AManager (the
+  // manager whose hooks saw the focus move) keeps its bars active.
+  virtual bool CanVisit(TdxBarManager* AManager) { (void)AManager; return CanVisitDefault(); }
   virtual bool CanVisitDefault() { return true; }
   virtual bool CanFocus() { return CanSelect(); }
   virtual bool CanSelect();

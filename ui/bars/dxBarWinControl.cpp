@@ -1,11 +1,13 @@
 #include "ui/bars/dxBarWinControl.h"
 
+#include "platform/rtl/scopeexit.h"
 #include "platform/vcl/forms.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAccessibility.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarNavigation.h"
+#include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxContainer.h"
@@ -76,7 +78,17 @@ void TdxBarWinControl::EnabledChanged() {
 
 bool TdxBarWinControl::CanClick() { return Parent()->IsTextRotated(); }
 
-bool TdxBarWinControl::CanVisit() { return TdxBarItemControl::CanVisit() && !focusing_; }
+// Only an MDI frame's bars may keep a child form's edit selected, and not
+// while the edit takes the focus itself.
+bool TdxBarWinControl::CanVisit(TdxBarManager* AManager) {
+  if (!TdxBarItemControl::CanVisit(AManager)) return false;
+  TdxBarManager* own = GetBarManager();
+  if (AManager == own) return true;
+  if (!AManager || !own || focusing_) return false;
+  TCustomForm* frame = FormOfBarManager(AManager, dxFormNearest);
+  TCustomForm* child = FormOfBarManager(own, dxFormNearest);
+  return frame && child && frame->FormStyle() == fsMDIForm && child->FormStyle() == fsMDIChild;
+}
 
 bool TdxBarWinControl::CanSelect() { return TdxBarItemControl::CanSelect() && GetItem() && GetItem()->CanSelect; }
 
@@ -290,7 +302,17 @@ void TdxBarWinControl::RestoreFocus() {
   TdxBarManager* m = GetBarManager();
   const HWND remembered = m->SharedState.RememberedFocus;
   if (remembered && IsWindow(remembered) && IsWindowVisible(remembered)) {
-    win::SetFocus(remembered);
+    // The Customize dialog's hooks leave the focus coming back to it alone.
+    const HWND dialog = CustomizeDialogWindow();
+    if (dialog && (remembered == dialog || IsChild(dialog, remembered))) {
+      TcxDesignController& designer = DesignController();
+      const bool wasNotifying = designer.Notifying();
+      designer.SetNotifying(true);
+      TScopeExit restore([&] { designer.SetNotifying(wasNotifying); });
+      win::SetFocus(remembered);
+    } else {
+      win::SetFocus(remembered);
+    }
     return;
   }
   TWinControl* owner = m->OwnerControl();

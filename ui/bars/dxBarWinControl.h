@@ -31,7 +31,7 @@ public:
   // ---- item control overrides
   void EnabledChanged() override;
   bool CanClick() override;
-  bool CanVisit() override;
+  bool CanVisit(TdxBarManager* AManager) override;
   bool CanSelect() override;
   void Deactivate(bool AImmediate = false) override;
   // A bar window that hides takes the edit's focus with it.

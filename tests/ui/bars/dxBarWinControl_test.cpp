@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarNavigation.h"
+#include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;
 using namespace win;
@@ -64,6 +66,7 @@ public:
   }
   // Gone as a real edit window can go, under the control's feet.
   void DestroyEditWindow() { DestroyWindow(edit_); }
+  using TdxBarWinControl::SetFocusing;
 
 private:
   void MakeWindow() {
@@ -390,6 +393,72 @@ TEST_F(WinControlTest, KeyboardNavigationEntersTheEdit) {
   EXPECT_EQ(edit->Text(), "zstart");
   EXPECT_FALSE(control->Focused());
   EXPECT_EQ(window->GetSelectedControl(), bar->GetItemLinks()->GetItem(2)->Control());
+}
+
+TEST_F(WinControlTest, OnlyAnMdiFramesBarsVisitAChildFormsEdit) {
+  TForm* frameForm = MakeForm({0, 0, 200, 100});
+  frameForm->HandleNeeded();
+  auto* frameManager = new TdxBarManager(frameForm);
+  struct Case {
+    const char* Name;
+    TFormStyle Frame, Child;
+    bool Focusing;
+    TdxBarManager* Asking;
+    bool Visits;
+  };
+  const Case cases[] = {
+      {"its own manager", fsNormal, fsNormal, false, manager, true},
+      {"its own manager while it focuses itself", fsNormal, fsMDIChild, true, manager, true},
+      {"the MDI frame's manager", fsMDIForm, fsMDIChild, false, frameManager, true},
+      {"the MDI frame's manager while it focuses itself", fsMDIForm, fsMDIChild, true, frameManager, false},
+      {"a frame that is no MDI frame", fsNormal, fsMDIChild, false, frameManager, false},
+      {"a form that is no MDI child", fsMDIForm, fsNormal, false, frameManager, false},
+      {"no manager", fsMDIForm, fsMDIChild, false, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    frameForm->SetFormStyle(c.Frame);
+    form->SetFormStyle(c.Child);
+    control->SetFocusing(c.Focusing);
+    EXPECT_EQ(control->CanVisit(c.Asking), c.Visits);
+    control->SetFocusing(false);
+    form->SetFormStyle(fsNormal);
+  }
+  delete frameManager;
+}
+
+// The focus that comes back to the Customize dialog is set while the design
+// controller is notifying, so the dialog's hooks leave it alone.
+TEST_F(WinControlTest, TheFocusReturnsToTheCustomizeDialogUnderTheDesignersNotice) {
+  TForm* dialogForm = MakeForm({500, 400, 700, 500});
+  dialogForm->Show();
+  auto* dialogEdit = new TEdit(dialogForm);
+  dialogEdit->SetParent(dialogForm);
+  Pump();
+  static thread_local std::vector<bool> notifyingOnFocus;
+  static thread_local WNDPROC next;
+  notifyingOnFocus.clear();
+  next = reinterpret_cast<WNDPROC>(GetWindowLongPtr(dialogEdit->Handle(), GWLP_WNDPROC));
+  SetWindowLongPtr(dialogEdit->Handle(), GWLP_WNDPROC,
+                   reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                     if (m == WM_SETFOCUS) notifyingOnFocus.push_back(DesignController().Notifying());
+                     return CallWindowProc(next, h, m, w, l);
+                   }));
+  for (const bool dialogOpen : {false, true}) {
+    SCOPED_TRACE(dialogOpen ? "the dialog open" : "no dialog");
+    std::optional<TFakeCustomizing> customizing;
+    if (dialogOpen) customizing.emplace(dialogForm->Handle(), manager, log);
+    dialogEdit->SetFocus();
+    Pump();
+    notifyingOnFocus.clear();
+    control->Press(false);
+    ASSERT_EQ(GetFocus(), control->GetWindowHandle());
+    Press(VK_ESCAPE);
+    EXPECT_EQ(GetFocus(), dialogEdit->Handle()) << "the remembered window";
+    EXPECT_EQ(notifyingOnFocus, std::vector<bool>{dialogOpen});
+    EXPECT_FALSE(DesignController().Notifying()) << "only around the focus change";
+  }
+  SetWindowLongPtr(dialogEdit->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
 }
 
 }  // namespace
