@@ -328,6 +328,7 @@ private:
 
   TdxBarItem* item_ = nullptr;
   TdxBarItemControl* control_ = nullptr;
+  bool creatingControl_ = false;
   TRect itemRect_;
   bool beginGroup_ = false;
   TdxBarButtonGroupPosition buttonGroup_ = bgpNone;

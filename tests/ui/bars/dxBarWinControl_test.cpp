@@ -82,13 +82,28 @@ private:
   bool made_ = false;
 };
 
+// A control that makes its window at once, forcing its bar window's handle
+// as an edit control does; it counts the controls alive.
+class TEagerHostControl : public TEditHostControl {
+public:
+  TEagerHostControl(TCustomdxBarControl* AParent, TdxBarItemLink* ALink) : TEditHostControl(AParent, ALink) {
+    ++Alive;
+    AParent->HandleNeeded();
+  }
+  ~TEagerHostControl() override { --Alive; }
+  static inline int Alive = 0;
+};
+
 class WinControlTest : public ToolbarFormTest {
 public:  // the cases' lambdas drive the fixture
   void SetUp() override {
     ToolbarFormTest::SetUp();
     SetdxBarCreateItemControlProc([](TClass AClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink)
                                       -> TdxBarItemControl* {
-      if (AClass == TEditHostControl::StaticClass()) return new TEditHostControl(AWindow, ALink);
+      if (AClass == TEditHostControl::StaticClass()) {
+        if (AWindow->Name() == "eager") return new TEagerHostControl(AWindow, ALink);
+        return new TEditHostControl(AWindow, ALink);
+      }
       return new TSizedControl(AWindow, ALink);
     });
     RegisterBarItemClass(TdxBarEdit::StaticClass(), TEditHostControl::StaticClass(), false);
@@ -393,6 +408,29 @@ TEST_F(WinControlTest, KeyboardNavigationEntersTheEdit) {
   EXPECT_EQ(edit->Text(), "zstart");
   EXPECT_FALSE(control->Focused());
   EXPECT_EQ(window->GetSelectedControl(), bar->GetItemLinks()->GetItem(2)->Control());
+}
+
+// The handle the control forces rebuilds the bar window, which asks the link
+// for its control again before the first is in place.
+TEST_F(WinControlTest, AControlThatForcesItsBarWindowsHandleIsMadeOnce) {
+  TdxBar* other = manager->Bars()->Add();
+  TdxBarItemLink* link = other->GetItemLinks()->Add();
+  link->SetItem(edit);
+  TdxBarControl* w = TdxBarControl::CreateForBar(manager, other);
+  windows.push_back(w);
+  w->SetName("eager");
+  w->SetParent(form);
+  ASSERT_FALSE(w->HandleAllocated());
+  TEagerHostControl::Alive = 0;
+  link->CreateControl();
+  EXPECT_TRUE(w->HandleAllocated());
+  EXPECT_EQ(TEagerHostControl::Alive, 1) << "one control, none leaked";
+  EXPECT_NE(dynamic_cast<TEagerHostControl*>(link->Control()), nullptr);
+  w->RebuildBar();
+  EXPECT_EQ(TEagerHostControl::Alive, 1);
+  delete w;
+  windows.pop_back();
+  EXPECT_EQ(TEagerHostControl::Alive, 0);
 }
 
 TEST_F(WinControlTest, OnlyAnMdiFramesBarsVisitAChildFormsEdit) {
