@@ -367,6 +367,40 @@ TEST_F(WinControlTest, FreedObjectsAreNotTouched) {
   EXPECT_EQ(text, "unchanged") << "no window, nothing read";
 }
 
+// Under the sanitizer a freed control, item or bar window that is touched
+// again fails the run; the focus must end in a window that still exists.
+TEST_F(WinControlTest, TheBarWindowOrTheItemFreedWhileTheEditHasTheFocus) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Free;
+  };
+  const Case cases[] = {
+      {"the item", [this] { delete edit; }},
+      {"the bar window",
+       [this] {
+         delete window;
+         windows.clear();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EnterAndType("typed");
+    const HWND editWindow = control->GetWindowHandle();
+    ASSERT_EQ(GetFocus(), editWindow);
+    c.Free();
+    Pump();
+    const HWND focus = GetFocus();
+    EXPECT_NE(focus, editWindow);
+    EXPECT_TRUE(focus && IsWindow(focus) && (focus == form->Handle() || IsChild(form->Handle(), focus)))
+        << "the focus stays on a live window of the form";
+    EXPECT_TRUE(manager->SharedState.RememberedFocus == nullptr || IsWindow(manager->SharedState.RememberedFocus));
+    Type("x");  // keys after it reach no freed control
+    Press(VK_RETURN);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(WinControlTest, ActivateEditorNeedsAToolbar) {
   edit->ActivateEditor(false);
   Pump();
