@@ -107,6 +107,11 @@ void TdxCustomBarEdit::ReadState(TReader* Reader) {
   TdxBarWindowItem::ReadState(Reader);
 }
 
+void TdxCustomBarEdit::DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) {
+  if (auto paint = dxBarCustomizationEntryPainter().PaintEditCommand)
+    paint(ACanvas, ARect, CustomizationEntryKind() == 1, ASelected, this);
+}
+
 void TdxCustomBarEdit::SetWidth(int32_t Value) {
   if (Value <= 0) return;
   TdxBarItem::SetWidth(Value);

@@ -87,6 +87,8 @@ public:
   bool CanUseAccelerator(TdxBarItemLink* ALink) override;
   // The entry of the customization list: 0 an edit, 1 a combo.
   virtual int32_t CustomizationEntryKind() const { return 0; }
+  // An edit command, with the drop-down button for a combo entry.
+  void DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) override;
 
   TNotifyEvent OnClick;
 

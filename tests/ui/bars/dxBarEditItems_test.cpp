@@ -120,6 +120,44 @@ TEST_F(EditItemsTest, EditDefaultsAndLimits) {
   EXPECT_TRUE(combo->ShowEditor());
 }
 
+// The Customize dialog's command list: each item picks its painter call.
+TEST_F(EditItemsTest, CustomizationEntriesDrawAsEditAndComboCommands) {
+  static thread_local std::vector<std::string> painted;
+  painted.clear();
+  TdxBarCustomizationEntryPainter& painter = dxBarCustomizationEntryPainter();
+  const TdxBarCustomizationEntryPainter installed = painter;
+  painter.PaintButtonCommand = [](TCanvas*, const TRect& R, bool ASelected, const std::string& ACaption, TdxBarItem*) {
+    painted.push_back("button '" + ACaption + "'" + (ASelected ? " selected" : "") + " w" + std::to_string(R.Width()));
+  };
+  painter.PaintEditCommand = [](TCanvas*, const TRect& R, bool AHasButton, bool ASelected, TdxBarItem* AItem) {
+    painted.push_back(std::string("edit ") + AItem->ClassName() + (AHasButton ? " with button" : "") +
+                      (ASelected ? " selected" : "") + " w" + std::to_string(R.Width()));
+  };
+  struct Case {
+    TdxBarItem* Item;
+    bool Selected;
+    std::string Painted;
+  };
+  const Case cases[] = {
+      {new TdxBarItem(form_.get()), true, "button 'Open' selected w120"},
+      {new TdxBarEdit(form_.get()), false, "edit TdxBarEdit w120"},
+      {new TdxBarCombo(form_.get()), true, "edit TdxBarCombo with button selected w120"},
+      {new TdxBarCustomCombo(form_.get()), false, "edit TdxBarCustomCombo with button w120"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Painted);
+    c.Item->SetCaption("&Open");
+    painted.clear();
+    c.Item->DrawCustomizationEntry(nullptr, TRect(0, 0, 120, 22), c.Selected);
+    EXPECT_EQ(painted, std::vector<std::string>{c.Painted});
+  }
+  painter = TdxBarCustomizationEntryPainter();
+  painted.clear();
+  cases[1].Item->DrawCustomizationEntry(nullptr, TRect(0, 0, 120, 22), false);
+  EXPECT_TRUE(painted.empty()) << "no dialog painter, nothing drawn";
+  painter = installed;
+}
+
 TEST_F(EditItemsTest, FindItemByPrefixTakesTheFirstOfTheLongestIgnoringCase) {
   struct Case {
     std::vector<std::string> Items;
