@@ -16,6 +16,7 @@
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/bars/dxBarWinControl.h"
+#include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace win;
@@ -29,9 +30,14 @@ TClass TdxBarWindowItem::GetControlClass(bool AIsRotated) {
 void TdxBarWindowItem::SetText(const std::string& Value) {
   if (text_ == Value) return;
   text_ = Value;
+  CommitChange();
+}
+
+void TdxBarWindowItem::CommitChange() {
   RefreshControls();
+  TcxScopedObjectLink alive(this);
   Change();
-  RefreshControls();
+  if (alive.Alive()) RefreshControls();
 }
 
 void TdxBarWindowItem::SetEmptyWindow(bool Value) {
@@ -234,9 +240,7 @@ void TdxBarCustomCombo::SetItemIndex(int32_t Value) {
     SetText(text);
     return;
   }
-  RefreshControls();
-  Change();
-  RefreshControls();
+  CommitChange();
 }
 
 void TdxBarCustomCombo::SetText(const std::string& Value) {

@@ -67,6 +67,10 @@ public:
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
 
+protected:
+  // The controls repaint around Change; an OnChange that frees the item ends it.
+  void CommitChange();
+
 private:
   std::string text_;
   bool emptyWindow_ = false;

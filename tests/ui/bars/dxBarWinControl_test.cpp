@@ -351,6 +351,14 @@ TEST_F(WinControlTest, FreedObjectsAreNotTouched) {
   Pump();
   EXPECT_EQ(bar->GetItemLinks()->Count(), 3);
 
+  // The item freed by its OnChange as Enter commits.
+  TdxBarEdit* byChange = addEdit();
+  controlOf(byChange)->Press(false);
+  Type("q");
+  byChange->OnChange = [byChange](TObject*) { delete byChange; };
+  Press(VK_RETURN);
+  EXPECT_EQ(bar->GetItemLinks()->Count(), 3);
+
   // A key that arrives after the edit window is gone.
   TdxBarEdit* third = addEdit();
   TEditHostControl* c = controlOf(third);
