@@ -75,6 +75,7 @@ inline constexpr TPlatformText SInvalidBoolean{"'%s' is not a valid boolean valu
 inline constexpr TPlatformText SOSError{"System Error.  Code: %d.\n%s", "Systemfehler.  Code: %d.\n%s"};
 inline constexpr TPlatformText SUnkOSError{"A call to an OS function failed",
                                            "Der Aufruf einer Betriebssystemfunktion ist fehlgeschlagen"};
+inline constexpr TPlatformText SInvalidCast{"Invalid class typecast", "Ungültige Typumwandlung"};
 inline constexpr TPlatformText SListIndexError{"List index out of bounds (%d)",
                                                "Listenindex überschreitet das Maximum (%d)"};
 inline constexpr TPlatformText SListCountError{"List count out of bounds (%d)",

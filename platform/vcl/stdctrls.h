@@ -21,7 +21,7 @@
 #include "platform/classes/strings.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/stdctrlsscroll.h"
-#include "platform/vcl/stdctrlstext.h"
+#include "platform/win/texteditor.h"
 
 class TCustomForm;
 
@@ -47,9 +47,8 @@ using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode,
 // UTF-16 unit key (compared ignoring case).
 bool IsAccel(win::WORD key, const std::string& caption);
 
-// The clipboard's text (Unicode text format) through the window system.
-bool ClipboardSetText(win::HWND owner, const std::string& text);
-bool ClipboardGetText(win::HWND owner, std::string& text);
+using win::ClipboardGetText;
+using win::ClipboardSetText;
 
 // ---------------------------------------------------------------- TLabel
 class TCustomLabel : public TGraphicControl {

@@ -397,32 +397,15 @@ void TCustomEdit::KeyDown(WORD& Key, TShiftState Shift) {
     return;
   }
   bool handled = true;
-  switch (Key) {
-    case VK_LEFT: editor_.Move(ctrl ? cmWordLeft : cmCharLeft, shift); break;
-    case VK_RIGHT: editor_.Move(ctrl ? cmWordRight : cmCharRight, shift); break;
-    case VK_HOME: editor_.Move(ctrl ? cmTextStart : cmLineStart, shift); break;
-    case VK_END: editor_.Move(ctrl ? cmTextEnd : cmLineEnd, shift); break;
-    case VK_DELETE:
-      if (shift) CutToClipboard();
-      else if (!readOnly_ && editor_.DeleteForward(ctrl)) UserChanged();
+  switch (ApplyEditKey(editor_, Key, shift, ctrl, Shift.Contains(ssAlt))) {
+    case ekaNone: handled = false; break;
+    case ekaDone: break;
+    case ekaDelete:
+      if (!readOnly_ && editor_.DeleteForward(ctrl)) UserChanged();
       break;
-    case VK_INSERT:
-      if (ctrl) CopyToClipboard();
-      else if (shift) PasteFromClipboard();
-      else handled = false;
-      break;
-    default:
-      handled = false;
-      if (ctrl && !Shift.Contains(ssAlt)) {
-        handled = true;
-        switch (Key) {
-          case 'A': editor_.SelectAll(); break;
-          case 'C': CopyToClipboard(); break;
-          case 'X': CutToClipboard(); break;
-          case 'V': PasteFromClipboard(); break;
-          default: handled = false;
-        }
-      }
+    case ekaCut: CutToClipboard(); break;
+    case ekaCopy: CopyToClipboard(); break;
+    case ekaPaste: PasteFromClipboard(); break;
   }
   if (handled) {
     ScrollCaret();

@@ -334,4 +334,43 @@ DWORD GetClipboardSequenceNumber() {
   return c.Sequence;
 }
 
+// ---------------------------------------------------------------- text helpers
+bool ClipboardSetText(HWND owner, const std::string& text) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  const std::u16string u = Utf8ToUtf16(text);
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (u.size() + 1) * sizeof(char16_t));
+  bool ok = false;
+  if (mem) {
+    if (void* p = GlobalLock(mem)) {
+      std::memcpy(p, u.data(), u.size() * sizeof(char16_t));
+      std::memset(static_cast<char*>(p) + u.size() * sizeof(char16_t), 0, sizeof(char16_t));
+      GlobalUnlock(mem);
+      ok = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
+    }
+    if (!ok) GlobalFree(mem);
+  }
+  CloseClipboard();
+  return ok;
+}
+
+bool ClipboardGetText(HWND owner, std::string& text) {
+  if (!OpenClipboard(owner)) return false;
+  bool ok = false;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    const size_t size = GlobalSize(mem);
+    if (const void* p = GlobalLock(mem)) {
+      std::u16string u(size / sizeof(char16_t), u'\0');
+      std::memcpy(u.data(), p, u.size() * sizeof(char16_t));
+      GlobalUnlock(mem);
+      const size_t nul = u.find(u'\0');
+      if (nul != std::u16string::npos) u.resize(nul);
+      text = Utf16ToUtf8(u);
+      ok = true;
+    }
+  }
+  CloseClipboard();
+  return ok;
+}
+
 }  // namespace win

@@ -176,6 +176,8 @@ void DropHandle(Window* w);
 
 std::shared_ptr<WndClass> FindClass(LPCSTR name);
 void EnsureSystemClasses();
+// The window procedure of the system "EDIT" class (edit.cpp).
+LRESULT EditClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------- geometry (under the user lock)
 Window* TopLevelOf(Window* w);            // the window itself for a top-level window

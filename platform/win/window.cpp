@@ -157,6 +157,13 @@ void EnsureSystemClasses() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_BTNFACE + 1));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClassCommon(wc, true);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = EditClassProc;
+  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.lpszClassName = "EDIT";
+  wc.hbrBackground = nullptr;
+  wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+  RegisterClassCommon(wc, true);
 }
 
 void DestroyThreadWindows(TThreadID thread) {

@@ -120,6 +120,15 @@ constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001, WS_EX_NOPARENTNOTIFY = 0x00000
                 WS_EX_OVERLAPPEDWINDOW = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE,
                 WS_EX_PALETTEWINDOW = WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 
+// The system "EDIT" class: its styles, messages and the change notification
+// it sends its parent (WM_COMMAND with the code in the high word).
+constexpr DWORD ES_LEFT = 0x0000, ES_MULTILINE = 0x0004, ES_AUTOHSCROLL = 0x0080, ES_NOHIDESEL = 0x0100,
+                ES_READONLY = 0x0800;
+constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3,
+               EM_SETRECTNP = 0x00B4, EM_LIMITTEXT = 0x00C5, EM_SETLIMITTEXT = 0x00C5, EM_SETREADONLY = 0x00CF,
+               EM_GETLIMITTEXT = 0x00D5;
+constexpr WORD EN_CHANGE = 0x0300;
+
 // Class styles. CS_DBLCLKS decides whether a second click becomes a double
 // click; CS_SAVEBITS, CS_DROPSHADOW, CS_OWNDC and the redraw styles are kept
 // and reported but change nothing here (every window is repainted from its
@@ -1055,6 +1064,9 @@ int GetClipboardFormatName(UINT format, char* buf, int size);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 DWORD GetClipboardSequenceNumber();
+// The clipboard's text (Unicode text format), opened and closed around the call.
+bool ClipboardSetText(HWND owner, const std::string& text);
+bool ClipboardGetText(HWND owner, std::string& text);
 
 // ---------------------------------------------------------------- the module table
 // Run-time bound entry points are found through named modules. The table

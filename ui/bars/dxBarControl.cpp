@@ -688,6 +688,22 @@ void TCustomdxBarControl::WndProc(TMessage& m) {
       if (m.WParam == 0) Hide();
       return;
     }
+    case win::WM_GETDLGCODE:
+      // The keys of an item's edit window (Tab, Enter, Esc, arrows) are the
+      // edit's, not the form's dialog navigation.
+      if (selected_ && selected_->IsEditWindowActive()) {
+        m.Result = win::DLGC_WANTALLKEYS | win::DLGC_WANTARROWS | win::DLGC_WANTTAB | win::DLGC_WANTCHARS;
+        return;
+      }
+      break;
+    case win::WM_WINDOWPOSCHANGED: {
+      // A bar window that hides (FreeWindow and every other way) takes the
+      // focus of its selected control's edit window with it.
+      const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(m.LParam);
+      TCustomControl::WndProc(m);
+      if (pos && (pos->flags & win::SWP_HIDEWINDOW) && selected_) selected_->ParentShownChanged(false);
+      return;
+    }
     case win::WM_NCACTIVATE:
       // The owner form keeps its active caption; the bar always draws as active.
       if (m.WParam != 0 && !IsCustomizing() && HandleAllocated())
@@ -974,8 +990,8 @@ bool TCustomdxBarControl::IsEnabledWindow() {
 
 // The Customize dialog, whose own bars stay active while the focus moves
 // inside it, does not exist in this program.
-bool TCustomdxBarControl::CanKeepActive(TdxBarManager* /*AManager*/, win::HWND /*AFocusWnd*/) {
-  return !selected_ || selected_->CanVisit();
+bool TCustomdxBarControl::CanKeepActive(TdxBarManager* AManager, win::HWND /*AFocusWnd*/) {
+  return !selected_ || selected_->CanVisit(AManager);
 }
 
 bool TCustomdxBarControl::CanKeepActiveChain() {

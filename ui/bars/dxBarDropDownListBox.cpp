@@ -2,25 +2,12 @@
 
 #include "platform/gdi/gdi.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/lookandfeel/cxControls.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace win;
-
-// ---------------------------------------------------------------- combo
-
-TCustomdxBarCombo::TCustomdxBarCombo(TComponent* AOwner) : TdxBarItem(AOwner) {
-  listBox_ = new TdxBarDropDownListBox(this);
-  listBox_->SetCombo(this);
-}
-
-void TCustomdxBarCombo::SetItemIndex(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= listBox_->Items()->Count()) AIndex = -1;
-  if (AIndex == itemIndex_) return;
-  itemIndex_ = AIndex;
-  if (OnChange) OnChange(this);
-}
 
 // ---------------------------------------------------------------- list box
 

@@ -14,24 +14,7 @@
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarItems.h"
 
-class TdxBarDropDownListBox;
-
-// The combo item as far as its drop-down list relies on it; the toolbar
-// items give it the rest of its behaviour. It creates and owns its list.
-class TCustomdxBarCombo : public TdxBarItem {
-  DX_COMPONENT_CLASS(TCustomdxBarCombo, TdxBarItem)
-public:
-  explicit TCustomdxBarCombo(TComponent* AOwner);
-  TdxBarDropDownListBox* DropDownListBox() const { return listBox_; }
-  int32_t ItemIndex() const { return itemIndex_; }
-  // Indexes outside the list's strings become -1; a change is signalled (OnChange).
-  virtual void SetItemIndex(int32_t AIndex);
-  TNotifyEvent OnChange;
-
-private:
-  TdxBarDropDownListBox* listBox_;  // owned as a component
-  int32_t itemIndex_ = -1;
-};
+class TdxBarCustomCombo;
 
 // The control of a combo's link: it keeps the entry chosen while the list is open.
 class TdxBarComboControl : public TdxBarItemControl {
@@ -54,8 +37,8 @@ public:
 
   // Not owned; set by the combo right after construction. Null: the list
   // chooses nothing.
-  TCustomdxBarCombo* Combo() const { return combo_; }
-  void SetCombo(TCustomdxBarCombo* Value) { combo_ = Value; }
+  TdxBarCustomCombo* Combo() const { return combo_; }
+  void SetCombo(TdxBarCustomCombo* Value) { combo_ = Value; }
   bool WaitingForCapture() const { return waitingForCapture_; }
   void SetWaitingForCapture(bool Value) { waitingForCapture_ = Value; }
   // The keyboard focus stays with the form.
@@ -77,6 +60,6 @@ private:
   void WMNCPaintHandler(TMessage& m);
   int32_t BorderSize() const;
 
-  TCustomdxBarCombo* combo_ = nullptr;
+  TdxBarCustomCombo* combo_ = nullptr;
   bool waitingForCapture_ = false;
 };

@@ -334,6 +334,7 @@ private:
 
   TdxBarItem* item_ = nullptr;
   TdxBarItemControl* control_ = nullptr;
+  bool creatingControl_ = false;
   TRect itemRect_;
   bool beginGroup_ = false;
   TdxBarButtonGroupPosition buttonGroup_ = bgpNone;
@@ -647,7 +648,9 @@ public:
   virtual bool CanBeInButtonGroup() { return false; }
   virtual bool CanClick() { return true; }
   bool BelongsToManager() const;
-  virtual bool CanVisit() { return CanVisitDefault(); }
+  // Whether the selection may stay on this control while AManager (the
+  // manager whose hooks saw the focus move) keeps its bars active.
+  virtual bool CanVisit(TdxBarManager* AManager) { (void)AManager; return CanVisitDefault(); }
   virtual bool CanVisitDefault() { return true; }
   virtual bool CanFocus() { return CanSelect(); }
   virtual bool CanSelect();

@@ -402,9 +402,13 @@ void TdxBarItemLink::SetUserWidth(int32_t Value) {
 
 void TdxBarItemLink::CreateControl() {
   TCustomdxBarControl* window = GetBarControl();
-  if (control_ || !item_ || !window || window->InState(csDestroying)) return;
-  TClass controlClass = item_->GetControlClass(window->IsVertical());
+  if (control_ || creatingControl_ || !item_ || !window || window->InState(csDestroying)) return;
+  TClass controlClass = item_->GetControlClass(window->IsTextRotated());
   if (!controlClass) return;
+  // A control that forces its bar window's handle rebuilds the bar, which
+  // asks here again before control_ is set: that asking makes no second one.
+  creatingControl_ = true;
+  TScopeExit done([this] { creatingControl_ = false; });
   control_ = dxBarCreateItemControl(controlClass, window, this);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/classes/typinfo.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarScreenTip.h"
 #include "ui/lookandfeel/cxStyles.h"
 
@@ -97,5 +98,6 @@ void dxBarItemsRegisterProperties() {
                      TdxBarLabel::StaticClass(), TdxBarSeparator::StaticClass(), TdxBarScreenTip::StaticClass(),
                      TcxStyle::StaticClass()})
       RegisterClass(c);
+    dxBarEditItemsRegisterProperties();
   });
 }

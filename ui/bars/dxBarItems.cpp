@@ -11,6 +11,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarItemStylesData.h"
+#include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarScreenTip.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxClasses.h"
@@ -132,6 +133,16 @@ void TdxBarItemActionLink::ActionFreed(TBasicAction* AAction) {
 }
 
 // ---------------------------------------------------------------- construction
+
+TdxBarCustomizationEntryPainter& dxBarCustomizationEntryPainter() {
+  static TdxBarCustomizationEntryPainter painter;
+  return painter;
+}
+
+void TdxBarItem::DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) {
+  if (auto paint = dxBarCustomizationEntryPainter().PaintButtonCommand)
+    paint(ACanvas, ARect, ASelected, StripAccelerators(Caption()), this);
+}
 
 TdxBarItem::TdxBarItem(TComponent* AOwner)
     : TdxBarComponent(AOwner), glyph_(std::make_unique<TBitmap>()), largeGlyph_(std::make_unique<TBitmap>()) {

@@ -89,6 +89,16 @@ private:
 // or the same function or lambda (whatever it captured).
 bool SameEventCode(const TNotifyEvent& A, const TNotifyEvent& B);
 
+// The Customize dialog's painter draws the rows of its command list; the
+// dialog's unit fills these. Empty (nothing drawn) while no dialog exists.
+struct TdxBarCustomizationEntryPainter {
+  void (*PaintButtonCommand)(TCanvas* ACanvas, const TRect& ARect, bool ASelected, const std::string& ACaption,
+                             TdxBarItem* AItem) = nullptr;
+  void (*PaintEditCommand)(TCanvas* ACanvas, const TRect& ARect, bool AHasButton, bool ASelected,
+                           TdxBarItem* AItem) = nullptr;
+};
+TdxBarCustomizationEntryPainter& dxBarCustomizationEntryPainter();
+
 class TdxBarItem : public TdxBarComponent {
   DX_COMPONENT_CLASS(TdxBarItem, TdxBarComponent)
 public:
@@ -252,6 +262,9 @@ public:
   virtual void BarChanged(int32_t AOperation, TdxBar* ABar) { (void)AOperation; (void)ABar; }
   virtual void BarManagerChanged() {}
   virtual int32_t GetStyleCount() const { return 1; }
+  // The item's row in the Customize dialog's command list: a button command
+  // captioned without accelerator marks.
+  virtual void DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected);
   // The sub-links of the item (sub-items, buttons with a drop-down menu); null for a plain item.
   virtual TdxBarItemLinks* GetItemLinks() { return nullptr; }
   // Reads the item's own part of a layout again (a reset); sub-items read their links.

@@ -48,7 +48,7 @@ public:
   bool IsActive() const override { return Editing; }
   void BeforeParentHandleDestroyed() override { FreedWhenWarned.push_back(Freed); }
   static inline std::vector<int> FreedWhenWarned;
-  bool CanVisit() override { return Visitable; }
+  bool CanVisit(TdxBarManager*) override { return Visitable; }
   bool CanVisitDefault() override { return VisitableByDefault; }
   // Records the paint type; with a Fill colour it floods everything the canvas lets it reach.
   void Draw(const TRect&, TdxBarPaintType AFlag) override {

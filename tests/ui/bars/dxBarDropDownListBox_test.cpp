@@ -11,6 +11,7 @@
 
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
 
 using namespace bartest;
@@ -47,13 +48,13 @@ private:
 };
 
 // A combo whose active link is the one the test gives it.
-class TComboDouble : public TCustomdxBarCombo {
+class TComboDouble : public TdxBarCombo {
 public:
-  TComboDouble(TComponent* AOwner, TLog& ALog) : TCustomdxBarCombo(AOwner), log_(ALog) {}
+  TComboDouble(TComponent* AOwner, TLog& ALog) : TdxBarCombo(AOwner), log_(ALog) {}
   TdxBarItemLink* GetActiveLink() const override { return ActiveLink; }
   void SetItemIndex(int32_t AIndex) override {
     log_.push_back("combo index " + std::to_string(AIndex));
-    TCustomdxBarCombo::SetItemIndex(AIndex);
+    TdxBarCombo::SetItemIndex(AIndex);
   }
   TdxBarItemLink* ActiveLink = nullptr;
 
@@ -93,7 +94,9 @@ protected:
 
   // Fills the list and shows it at a screen rectangle, as the combo does.
   void DropDown(int entries, TRect screen) {
-    for (int i = 0; i < entries; ++i) list->Items()->Add("entry " + std::to_string(i));
+    combo->Items()->Clear();
+    for (int i = 0; i < entries; ++i) combo->Items()->Add("entry " + std::to_string(i));
+    list->Items()->Assign(combo->Items());
     SetWindowPos(list->Handle(), HWND_TOPMOST, screen.Left, screen.Top, screen.Width(), screen.Height(),
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Pump();
@@ -187,7 +190,7 @@ TEST_F(DropDownListBoxTest, HoverSelectsTheEntryUnderTheMouseAndNotTheSpaceBelow
 
 TEST_F(DropDownListBoxTest, AClickBelowTheEntriesClosesAndLeavesTheComboAlone) {
   DropDown(3, {120, 200, 220, 200 + 5 * kRow + 2 * kBorder});
-  combo->TCustomdxBarCombo::SetItemIndex(2);
+  combo->TdxBarCombo::SetItemIndex(2);
   const TPoint below = EntryPoint(4);
   backend_->MouseMove(below.X, below.Y);
   backend_->Click(below.X, below.Y);

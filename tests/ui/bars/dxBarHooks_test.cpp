@@ -83,6 +83,7 @@ class HooksTest : public vcltest::VclTest {
 protected:
   void SetUp() override {
     VclTest::SetUp();
+    installedNavigation_ = dxBarHookPartners().Navigation;
     form_ = ShownForm();
     memo_ = Add<TMemo>(form_, {10, 10, 200, 100});
     memo_->OnKeyDown = [this](TObject*, win::WORD& key, TShiftState) { seen_.push_back("memo down " + std::to_string(key)); };
@@ -101,7 +102,9 @@ protected:
     Pump();
   }
   void TearDown() override {
-    dxBarHookPartners().Navigation = nullptr;
+    // Cases install navigations of their own: the program's goes back, for
+    // the suites that follow in this process.
+    dxBarHookPartners().Navigation = installedNavigation_;
     delete manager_;
     VclTest::TearDown();
   }
@@ -120,6 +123,7 @@ protected:
     return item;
   }
 
+  IdxBarHookNavigation* installedNavigation_ = nullptr;
   TForm* form_ = nullptr;
   TMemo* memo_ = nullptr;
   TdxBarManager* manager_ = nullptr;

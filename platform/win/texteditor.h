@@ -1,5 +1,5 @@
-// The text model behind the edit controls (TEdit, TMemo, the edit part of
-// TComboBox): lines of UTF-8 text, a caret and a selection anchor, and the
+// The text model behind the edit controls (the window system's "EDIT" class,
+// and the framework's TEdit, TMemo and the edit part of TComboBox): lines of UTF-8 text, a caret and a selection anchor, and the
 // editing operations that keys and the clipboard turn into. It knows nothing
 // of fonts or windows, so every editing rule can be checked on its own.
 //
@@ -69,6 +69,15 @@ private:
 enum TCaretMove : uint8_t {
   cmCharLeft, cmCharRight, cmWordLeft, cmWordRight, cmLineStart, cmLineEnd, cmTextStart, cmTextEnd
 };
+
+class TTextEditor;
+
+// What an editing key of a single line asks for. Caret moves and select-all
+// are applied to the editor at once; the rest need what only the window knows
+// (read-only, the clipboard) and are left to the caller. ekaDelete takes the
+// word after the caret when Ctrl is held.
+enum TEditKeyAction : uint8_t { ekaNone, ekaDone, ekaDelete, ekaCut, ekaCopy, ekaPaste };
+TEditKeyAction ApplyEditKey(TTextEditor& editor, uint16_t vk, bool shift, bool ctrl, bool alt);
 
 class TTextEditor {
 public:

@@ -1,8 +1,9 @@
-#include "platform/vcl/stdctrlstext.h"
+#include "platform/win/texteditor.h"
 
 #include <algorithm>
 
 #include "platform/rtl/text.h"
+#include "platform/win/winuser.h"
 
 size_t CpByteOffset(std::string_view line, int32_t col) {
   size_t pos = 0;
@@ -273,4 +274,25 @@ bool TTextEditor::DeleteForward(bool word) {
     anchor_ = to;
   }
   return ReplaceSelection({});
+}
+
+TEditKeyAction ApplyEditKey(TTextEditor& editor, uint16_t vk, bool shift, bool ctrl, bool alt) {
+  using namespace win;
+  switch (vk) {
+    case VK_LEFT: editor.Move(ctrl ? cmWordLeft : cmCharLeft, shift); return ekaDone;
+    case VK_RIGHT: editor.Move(ctrl ? cmWordRight : cmCharRight, shift); return ekaDone;
+    case VK_HOME: editor.Move(ctrl ? cmTextStart : cmLineStart, shift); return ekaDone;
+    case VK_END: editor.Move(ctrl ? cmTextEnd : cmLineEnd, shift); return ekaDone;
+    case VK_DELETE: return shift ? ekaCut : ekaDelete;
+    case VK_INSERT: return ctrl ? ekaCopy : shift ? ekaPaste : ekaNone;
+    default: break;
+  }
+  if (!ctrl || alt) return ekaNone;
+  switch (vk) {
+    case 'A': editor.SelectAll(); return ekaDone;
+    case 'C': return ekaCopy;
+    case 'X': return ekaCut;
+    case 'V': return ekaPaste;
+    default: return ekaNone;
+  }
 }
