@@ -153,6 +153,11 @@ TEST(RealWindow, ShowsTheSampleAsTheHeadlessDisplayDoes) {
   const std::string q = testsupport::ShellQuote(tmp.Path().string());
   const std::string script =
       "cd " + q + " || exit 1\n" +
+      // On a loaded machine the server may not take clients yet when
+      // xvfb-run starts the script; the program would then fall back to its
+      // headless display.
+      "n=0\n"
+      "until xwd -root -silent -out /dev/null 2>/dev/null || [ $n -ge 50 ]; do sleep 0.2; n=$((n+1)); done\n" +
       "env -u DUPLEXION_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u WAYLAND_DISPLAY" +
       " HOME=" + testsupport::ShellQuote(home.string()) +
       " XDG_CONFIG_HOME=" + testsupport::ShellQuote((home / ".config").string()) +
