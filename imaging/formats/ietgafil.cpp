@@ -1,5 +1,5 @@
-// Truevision Targa, after Truevision's "TGA File Format Specification"
-// version 2.0. Numbers are little-endian.
+// Truevision Targa files up to version 2.0, with the extension area and the
+// footer. Numbers are little-endian.
 //
 //   0   header (18 bytes): ID length, colour map type, image type, first map
 //       entry, map length, map entry bits, x and y origin, width, height,

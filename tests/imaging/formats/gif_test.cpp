@@ -287,13 +287,13 @@ struct MagickFrame {
 
 MagickFrame MagickRead(const std::string& file, int n) {
   MagickFrame m;
-  const std::string spec = testsupport::ShellQuote(file + "[" + std::to_string(n) + "]");
-  const std::string info = testsupport::RunCommand("identify -format '%w %h %X %Y %T %D' " + spec);
+  const std::string frame = testsupport::ShellQuote(file + "[" + std::to_string(n) + "]");
+  const std::string info = testsupport::RunCommand("identify -format '%w %h %X %Y %T %D' " + frame);
   char disposal[32] = {};
   std::sscanf(info.c_str(), "%d %d %d %d %d %31s", &m.w, &m.h, &m.x, &m.y, &m.delay, disposal);
   const std::string d = disposal;
   m.disposal = d == "None" ? 1 : d == "Background" ? 2 : d == "Previous" ? 3 : 0;
-  m.rgba = testsupport::RunCommand("convert " + spec + " -alpha on rgba:-");
+  m.rgba = testsupport::RunCommand("convert " + frame + " -alpha on rgba:-");
   return m;
 }
 
