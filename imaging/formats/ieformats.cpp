@@ -36,20 +36,30 @@ TIECodecProgress CodecProgressOf(const TIEProgressRecord& progress, bool& aborti
   return codec;
 }
 
+// Runs a codec with its progress record over the component's and hands its
+// abort back; true when it aborted.
+template <class Run>
+bool RunCodec(TIEProgressRecord& progress, Run&& run) {
+  bool aborting = false;
+  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  run(codec);
+  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  return aborting;
+}
+
 // The TIFF row's reader: page TIFFImageIndex, handing back its transparency
 // mask and the file's page count; a missing resolution becomes 300 for the
 // parameters-only reads too.
 void ReadTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                      TIEProgressRecord& progress, TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
   TIEMask* rawMask = nullptr;
-  ReadTIFFStream(&bitmap, stream, call.PageCount, params, codec, preview, rawMask, !call.StreamHeader, false, false,
-                 false);
+  const bool aborted = RunCodec(progress, [&](TIECodecProgress& c) {
+    ReadTIFFStream(&bitmap, stream, call.PageCount, params, c, preview, rawMask, !call.StreamHeader, false, false,
+                   false);
+  });
   std::unique_ptr<TIEMask> mask(rawMask);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
   if (params.OwnerIO) params.OwnerIO->ApplyDefaultDpi();
-  if (!preview && !aborting) call.MaskOut = std::move(mask);
+  if (!preview && !aborted) call.MaskOut = std::move(mask);
 }
 
 // The TIFF row's writer: one new file. Without a library stream header the
@@ -74,21 +84,7 @@ void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
 // The PNG reader fills the alpha channel itself.
 void ReadPNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIEProgressRecord& progress, TIECodecCall&) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  ReadPNGStream(stream, bitmap, params, preview, codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
-}
-
-// Runs a codec with its progress record over the component's and hands its
-// abort back; true when it aborted.
-template <class Run>
-bool RunCodec(TIEProgressRecord& progress, Run&& run) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
-  run(codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
-  return aborting;
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadPNGStream(stream, bitmap, params, preview, c); });
 }
 
 // The BMP reader's 32-bit alpha comes back as the mask the component turns
