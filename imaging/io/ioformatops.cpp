@@ -11,6 +11,7 @@
 #include "imaging/core/ievclbitmap.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/io/iecodectable.h"
+#include "imaging/io/ieioset.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/gdi/imagegate.h"
@@ -250,7 +251,13 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
       }
       if (!aborting_.load()) {
         call.DataLength = dataLength;
-        LoadSteps(stream, steps, call);
+        if (steps.Body == ilbTIFF) {
+          // The TIFF reader walks its directories a few bytes at a time.
+          TIEBufferedReadStream view(stream, 8192, IEBufferedStreamRelative);
+          LoadSteps(view, steps, call);
+        } else {
+          LoadSteps(stream, steps, call);
+        }
         if (sized) stream.SetPosition(headerAt + 12 + dataLength);
       }
     }

@@ -25,6 +25,14 @@ for n, (w, h, x, y, dispose) in enumerate([(12, 10, 0, 0, 1), (6, 5, 3, 2, 2), (
     parts += ["-dispose", str(dispose), "-delay", str(10 + n * 5), "-page", "12x10+%d+%d" % (x, y), name]
 subprocess.run(["convert"] + parts + ["-set", "comment", "five frames", "gif_anim5.gif"], check=True)
 
+# Frames larger than the 8x6 logical screen, or reaching past it from an offset.
+parts = []
+for n, (w, h, x, y, dispose) in enumerate([(8, 6, 0, 0, 1), (12, 4, 2, 1, 1), (3, 3, 1, 1, 2), (5, 9, 6, 0, 0)]):
+    name = "/tmp/gif_larger%d.png" % n
+    frame(w, h, n * 5).convert("RGB").save(name)
+    parts += ["-dispose", str(dispose), "-delay", "10", "-page", "8x6+%d+%d" % (x, y), name]
+subprocess.run(["convert"] + parts + ["gif_larger.gif"], check=True)
+
 # PIL: interlaced, transparent index 3, two comments (in frame 0 and after frame 1).
 a = frame(9, 7, 1, colours=8)
 b = frame(5, 3, 2, colours=8)

@@ -252,6 +252,41 @@ TEST_F(ExifTest, SavedExifBlockIsReadBackByExiftoolAndByTheReader) {
   EXPECT_EQ(back.ExifTags.size(), p.ExifTags.size());
 }
 
+// A thumbnail the saver writes back is what exiftool finds and djpeg decodes:
+// our reader gives the same samples, and the picture is still the camera's.
+TEST_F(ExifTest, SavedThumbnailIsWhatDjpegDecodesOfExiftoolsExtraction) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!tiffbuild::HaveTool("exiftool") || !tiffbuild::HaveTool("djpeg")) GTEST_SKIP() << "exiftool or djpeg missing";
+  const std::string payload =
+      ExifPayload(testsupport::ReadFileBytes(testsupport::SharedDataDir() / "real" / "Panasonic-DMC-GX8.mpo"));
+  TIEMetaParams p;
+  ASSERT_EQ(IELoadEXIFFromAPP1(U8(payload), int32_t(payload.size()), p), 1);
+  ASSERT_TRUE(p.ExifThumbnail && !p.ExifThumbnail->IsEmpty());
+  const testsupport::Raster original = testsupport::RasterOfBitmap(*p.ExifThumbnail);
+
+  const std::vector<uint8_t> block = IESaveEXIFToBuffer(p, true);
+  const std::string jpeg = testsupport::ReadFileBytes(testsupport::SharedDataDir() / "real" / "testorig.jpg");
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "exif.jpg", tiffbuild::InsertMarker(jpeg, 0xE1, std::string(block.begin(), block.end())));
+  bool ok = false;
+  const std::string thumb =
+      tiffbuild::RunCommand("exiftool -b -ThumbnailImage " + testsupport::ShellQuote((dir / "exif.jpg").string()), ok);
+  ASSERT_TRUE(ok);
+  const testsupport::Raster truth = testsupport::DjpegBytes(thumb);
+  ASSERT_EQ(truth.width, original.width);
+  ASSERT_EQ(truth.height, original.height);
+
+  TIEMetaParams back;
+  ASSERT_EQ(IELoadEXIFFromAPP1(block.data(), int32_t(block.size()), back), 1);
+  ASSERT_TRUE(back.ExifThumbnail && !back.ExifThumbnail->IsEmpty());
+  EXPECT_EQ(testsupport::RasterOfBitmap(*back.ExifThumbnail).pixels, truth.pixels);
+  // Encoded once more, the picture stays close to the camera's own.
+  ASSERT_EQ(truth.pixels.size(), original.pixels.size());
+  double error = 0;
+  for (size_t i = 0; i < truth.pixels.size(); ++i) error += std::abs(int(truth.pixels[i]) - int(original.pixels[i]));
+  EXPECT_LT(error / double(truth.pixels.size()), 4.0);
+}
+
 TEST_F(ExifTest, MalformedApp1Payloads) {
   struct Case {
     const char* name;

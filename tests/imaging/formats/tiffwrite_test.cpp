@@ -19,6 +19,8 @@
 #include "imaging/formats/tiffilt.h"
 #include "imaging/io/ieencoders.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/metadata/ieannot.h"
+#include "imaging/metadata/ieicc.h"
 #include "platform/classes/streams.h"
 #include "tests/support/exiftool.h"
 #include "tests/support/imaging/raster_bitmap.h"
@@ -82,6 +84,7 @@ struct Row {
   std::vector<uint32_t> bitsTag;
   bool predictor;
   bool lossless;  // our reader gives the source back
+  uint16_t fillOrder = 1;  // CCITT pages only
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -108,6 +111,8 @@ const Row kRows[] = {
     {"bilevel_g3_1d", ie1g, 0, 1, 1, itcG3Fax1D, itpBlackIsZero, 3, 0, 1, {1}, false, true},
     {"bilevel_g3_2d", ie1g, 0, 1, 1, itcG3Fax2D, itpBlackIsZero, 3, 0, 1, {1}, false, true},
     {"bilevel_g4", ie1g, 0, 1, 1, itcG4Fax, itpBlackIsZero, 4, 0, 1, {1}, false, true},
+    {"bilevel_g3_2d_lsb_first", ie1g, 0, 1, 1, itcG3Fax2D, itpBlackIsZero, 3, 0, 1, {1}, false, true, 2},
+    {"bilevel_g4_lsb_first", ie1g, 0, 1, 1, itcG4Fax, itpBlackIsZero, 4, 0, 1, {1}, false, true, 2},
     {"ccitt_on_rgb_is_none", ie24RGB, 0, 8, 3, itcG4Fax, itpRGB, 1, 2, 3, {8, 8, 8}, false, true},
     {"grey16", ie16g, 0, 16, 1, itcNone, itpBlackIsZero, 1, 1, 1, {16}, false, true},
     {"rgb48_zip", ieRGB48, 0, 16, 3, itcZIP, itpRGB, 32946, 2, 3, {16, 16, 16}, false, true},
@@ -147,6 +152,7 @@ void SetParams(TIOParamsVals& p, const Row& r) {
   p.SamplesPerPixel = r.samples;
   p.TIFFCompression = r.compression;
   p.TIFFPhotometric = r.photometric;
+  p.TIFFFillOrder = r.fillOrder;
   p.SetDpiX(72);
   p.SetDpiY(72);
 }
@@ -201,6 +207,8 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
   EXPECT_EQ(TagValues(dump, 258), Joined(r.bitsTag)) << dump;
   EXPECT_EQ(TagValues(dump, 317), r.predictor ? "2" : "") << dump;
   EXPECT_EQ(TagValues(dump, 338), r.samplesTag == 4 && r.photometricTag == 2 ? "2" : "") << dump;
+  const bool ccitt = r.compressionTag >= 2 && r.compressionTag <= 4;
+  EXPECT_EQ(TagValues(dump, 266), ccitt ? std::to_string(r.fillOrder) : "") << dump;
 
   std::string copyLog = testsupport::RunCommand("tiffcp " + testsupport::ShellQuote(file.string()) + " " +
                                                 testsupport::ShellQuote((dir / "copy.tif").string()) + " 2>&1");
@@ -608,6 +616,79 @@ TEST(TIFFWrite, IptcAndXmpOfAPageAsExiftoolReadsThem) {
   EXPECT_EQ(get("Label"), "stereo");
   EXPECT_EQ(get("Caption-Abstract"), caption);
   EXPECT_EQ(get("Warning"), "");
+}
+
+TEST(TIFFWrite, ProgressBeforeEachRowAndAnAbortStopsAtThatRow) {
+  auto source = Source(ie24RGB, 0);
+  for (uint8_t compression : {itcNone, itcLZW, itcG4Fax}) {
+    std::vector<int32_t> seen;
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
+    TIOParamsVals p;
+    p.TIFFCompression = compression;
+    TMemoryStream out;
+    EXPECT_EQ(WriteTIFFStream(out, false, source.get(), p, progress), 1);
+    std::vector<int32_t> want;
+    for (int32_t y = 0; y < kH; ++y) want.push_back(y * 100 / kH);
+    EXPECT_EQ(seen, want) << int(compression);
+
+    // Aborted from the progress of row 5: no row after it is begun, and no
+    // header is written.
+    seen.clear();
+    progress.OnProgress = [&](TObject*, int32_t percent) {
+      seen.push_back(percent);
+      if (seen.size() == 6) aborting = true;
+    };
+    aborting = false;
+    TMemoryStream cut;
+    WriteTIFFStream(cut, false, source.get(), p, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(seen.size(), 6u);
+    ASSERT_GE(cut.Size(), 8);
+    EXPECT_EQ(std::string(static_cast<const char*>(cut.Memory()), 4), std::string(4, '\0')) << int(compression);
+  }
+}
+
+TEST(TIFFWrite, AnnotationsAndAProfileNotYetAppliedGoWithThePage) {
+  if (!testsupport::HaveTool("tiffdump")) GTEST_SKIP() << "libtiff-tools missing";
+  REQUIRE_EXIFTOOL();
+  const std::string profile = testsupport::ReadFileBytes(testsupport::DataFile("gamma22_v2.icc"));
+  auto source = Source(ie24RGB, 0);
+  testsupport::TempDir dir;
+  for (bool applied : {false, true}) {
+    TIOParamsVals p;
+    TIEImagingObject& mark = p.GetImagingAnnot()->AddObject();
+    mark.Attributes[0] = 3;
+    mark.Points = {{1, 2}, {30, 20}};
+    p.GetInputICCProfile()->LoadFromBuffer(profile.data(), int32_t(profile.size()));
+    p.GetInputICCProfile()->Applied = applied;
+    TMemoryStream out;
+    ASSERT_EQ(Write(out, *source, p), 1);
+    const std::string dump = DumpOf(out, dir);
+    const std::vector<uint8_t> annot = p.ImagingAnnot()->SaveToBuffer();
+    EXPECT_NE(dump.find("32932 (0x80a4) BYTE (1) " + std::to_string(annot.size()) + "<"), std::string::npos) << dump;
+    EXPECT_EQ(TagCount(dump, 34675), applied ? "" : std::to_string(profile.size())) << dump;
+    const auto tool = exiftool::Fields(exiftool::Run({"-s", "-ProfileDescription", "-Warning"}, dir / "page.tif"));
+    EXPECT_EQ(tool.count("ProfileDescription") ? tool.at("ProfileDescription") : "",
+              applied ? "" : "Duplexion gamma 2.2 RGB");
+    EXPECT_EQ(tool.count("Warning"), 0u);
+
+    // Our reader takes both back as they were.
+    TIEBitmap back;
+    TIOParamsVals rp;
+    out.SetPosition(0);
+    ASSERT_TRUE(ReadBack(out, back, rp));
+    ASSERT_NE(rp.ImagingAnnot(), nullptr);
+    EXPECT_EQ(rp.ImagingAnnot()->SaveToBuffer(), annot);
+    if (!applied) {
+      ASSERT_NE(rp.InputICCProfile(), nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rp.InputICCProfile()->Raw()),
+                            size_t(rp.InputICCProfile()->RawLength())),
+                profile);
+    }
+  }
 }
 
 // tiffdump's entry lines of a file, without the directory offsets line.

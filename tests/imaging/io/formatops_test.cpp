@@ -14,6 +14,7 @@
 
 #include "imaging/core/iemask.h"
 #include "imaging/io/iecodectable.h"
+#include "imaging/io/ieioset.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
@@ -841,6 +842,41 @@ TEST_F(FormatOps, TIFFSavedThroughEveryShapeLoadsBack) {
       ASSERT_FALSE(reader->Aborting()) << headers << " " << at;
       EXPECT_EQ(testsupport::RasterOfBitmap(back).pixels, want) << headers << " " << at;
     }
+}
+
+// A stream that remembers the size of every read it is asked for.
+class TReadSizes : public TMemoryStream {
+public:
+  int32_t Read(void* buffer, int32_t count) override {
+    sizes.push_back(count);
+    return TMemoryStream::Read(buffer, count);
+  }
+  std::vector<int32_t> sizes;
+};
+
+// The TIFF reader takes its tags a few bytes at a time; the stream under it
+// must see only whole 8 KiB blocks, whichever origin the buffer counts from.
+TEST_F(FormatOps, TIFFStreamLoadsReadTheirSourceInWholeBlocks) {
+  auto source = testsupport::Random24(300, 40, 5);
+  const std::vector<uint8_t> want = testsupport::RasterOfBitmap(*source).pixels;
+  TMemoryStream tiff;
+  MakeIO(source.get())->SaveToStreamTIFF(tiff);
+  const bool saved = IEBufferedStreamRelative;
+  for (bool relative : {false, true}) {
+    IEBufferedStreamRelative = relative;
+    TReadSizes s;
+    PutBytes(s, "nine.....");
+    s.WriteBuffer(tiff.Memory(), tiff.Size());
+    s.SetPosition(9);
+    s.sizes.clear();
+    TIEBitmap back;
+    auto reader = MakeIO(&back);
+    EXPECT_EQ(reader->LoadFromStreamTIFF(s), 1) << relative;
+    EXPECT_EQ(testsupport::RasterOfBitmap(back).pixels, want) << relative;
+    ASSERT_FALSE(s.sizes.empty());
+    for (int32_t size : s.sizes) EXPECT_EQ(size, 8192) << relative;
+  }
+  IEBufferedStreamRelative = saved;
 }
 
 // ---------------------------------------------------------------- SaveToFile

@@ -73,6 +73,56 @@ TEST_F(GifOps, ComposedFramesEqualImageMagicksCoalesce) {
   }
 }
 
+// A frame larger than the logical screen enlarges the canvas to its own size,
+// the new area opaque in the file's background colour; ImageMagick clips at
+// the screen instead. Inside the screen both agree.
+TEST_F(GifOps, FramesLargerThanTheScreenEnlargeTheCanvas) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string file = testsupport::DataFile("gif_larger.gif").string();
+  const std::vector<std::string> truth = Coalesced(file, dir_, 4);
+  const int sw = 8, sh = 6;
+  const std::array<std::array<int, 2>, 4> sizes{{{8, 6}, {12, 6}, {12, 6}, {12, 9}}};
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(testing::Message() << "frame " << n);
+    auto io = MakeIO();
+    io->Params().SetImageIndex(n);
+    EXPECT_EQ(io->LoadFromFileGIF(file), 4);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(target_.GetWidth(), sizes[size_t(n)][0]);
+    ASSERT_EQ(target_.GetHeight(), sizes[size_t(n)][1]);
+    ASSERT_EQ(truth[size_t(n)].size(), size_t(sw * sh * 4));
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) {
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(truth[size_t(n)].data()) + (y * sw + x) * 4;
+        const uint8_t alpha = n == 0 ? 255 : static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x];
+        ASSERT_EQ(alpha, e[3]) << x << "," << y;
+        if (alpha == 0) continue;
+        const TRGB c = target_.GetPixel24(x, y);
+        ASSERT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+      }
+  }
+  // Outside the screen, frame 1 as it is stored, placed at +2+1, up to the
+  // canvas's 12 columns; the background colour where no frame drew.
+  testsupport::RunCommand("convert " + testsupport::ShellQuote(file + "[1]") + " rgba:" +
+                          testsupport::ShellQuote((dir_ / "own1.raw").string()));
+  const std::string own = testsupport::ReadFileBytes(dir_ / "own1.raw");
+  ASSERT_EQ(own.size(), size_t(12 * 4 * 4));
+  auto io = MakeIO();
+  io->Params().SetImageIndex(1);
+  io->LoadFromFileGIF(file);
+  for (int y = 0; y < 6; ++y)
+    for (int x = sw; x < 12; ++x) {
+      EXPECT_EQ(static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x], 255) << x << "," << y;
+      const TRGB c = target_.GetPixel24(x, y);
+      if (y < 1 || y > 4) {
+        EXPECT_EQ(c, io->Params().GIFBackground) << x << "," << y;
+        continue;
+      }
+      const uint8_t* e = reinterpret_cast<const uint8_t*>(own.data()) + ((y - 1) * 12 + (x - 2)) * 4;
+      EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+    }
+}
+
 TEST_F(GifOps, StreamLoadOfAnInterlacedTransparentFrame) {
   if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const std::string file = testsupport::DataFile("gif_pil_interlaced.gif").string();
