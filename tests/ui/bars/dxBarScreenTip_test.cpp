@@ -496,6 +496,7 @@ end
   TdxBarScreenTip loose(form_.get());
   EXPECT_THROW(loose.SetParentComponent(manager_), EInvalidCast);
   EXPECT_EQ(loose.Collection(), nullptr);
+  EXPECT_EQ(loose.Header()->GetFont(), nullptr);  // no repository to ask
 }
 
 TEST(ScreenTipRegistration, TheStreamedClassesAreKnownByName) {
