@@ -95,8 +95,7 @@ void dxBarItemsRegisterProperties() {
     Published<S>().Bool("ShowCaption", &S::ShowCaption, &S::SetShowCaption, true);
 
     for (TClass c : {TdxBarItem::StaticClass(), TdxBarButton::StaticClass(), TdxBarLargeButton::StaticClass(),
-                     TdxBarLabel::StaticClass(), TdxBarSeparator::StaticClass(), TdxBarScreenTip::StaticClass(),
-                     TcxStyle::StaticClass()})
+                     TdxBarLabel::StaticClass(), TdxBarSeparator::StaticClass(), TcxStyle::StaticClass()})
       RegisterClass(c);
     dxBarEditItemsRegisterProperties();
   });

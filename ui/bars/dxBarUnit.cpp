@@ -20,6 +20,7 @@
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarNavigation.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarScreenTip.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
 #include "ui/bars/dxBarSubItems.h"
@@ -183,6 +184,7 @@ std::span<const TdxBarItemClassRow> dxBarItemClassRows() { return kItemClasses; 
 
 void dxBarUnitStart() {
   dxBarRegisterProperties();
+  dxBarScreenTipsRegister();
   BindBarUser32();
   dxBarManagerList();
   ReadScreenColorDepth();

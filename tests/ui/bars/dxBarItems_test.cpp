@@ -324,7 +324,9 @@ TEST_F(BarItemTest, CopyingToAnActionAndFromAnItemTakesTheListedValues) {
 
 TEST_F(BarItemTest, StyleAndScreenTipAreStreamedReferencesThatAFreedComponentLeaves) {
   const char* kForm = R"(object Form1: TForm
-  object Tip: TdxBarScreenTip
+  object Tips: TdxBarScreenTipRepository
+    object Tip: TdxBarScreenTip
+    end
   end
   object Look: TcxStyle
   end
