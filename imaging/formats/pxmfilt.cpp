@@ -268,6 +268,11 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   IOParams.SamplesPerPixel = colour ? 3 : 1;
   if (Preview) return;
 
+  // Rows are read whole; one longer than 32 bits can count is no picture.
+  if (h.width * 6 > INT32_MAX) {
+    Progress.Abort();
+    return;
+  }
   const bool native = wide && IOParams.NativePixelFormat;
   const TIEPixelFormat format = bilevel ? ie1g : native ? (colour ? ieRGB48 : ie16g) : ie24RGB;
   // Text gives at most one pixel per character, binary data eight per byte.

@@ -67,6 +67,8 @@ public:
         if (!TextSample(out + int64_t(i) * stride)) return false;
       return true;
     }
+    // A row longer than what is left (an absurd alignment) is not bought.
+    if (sourceLen > in_.Size() - in_.Position()) return false;
     row_.resize(size_t(sourceLen));
     if (in_.Read(row_.data(), int32_t(sourceLen)) != sourceLen) return false;
     const int64_t usable = std::min<int64_t>(count, sourceLen / size);

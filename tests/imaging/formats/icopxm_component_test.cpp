@@ -88,4 +88,25 @@ TEST(IconPNMComponent, SavedAndLoadedAgain) {
   }
 }
 
+TEST(IconPNMComponent, PortablePixmapFileKeeps48BitPixels) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "a.ppm").string();
+  TIEBitmap source;
+  source.Allocate(2, 1, ieRGB48);
+  source.SetPixel48(0, 0, TRGB48{1000, 2000, 65535});
+  source.SetPixel48(1, 0, TRGB48{7, 8, 9});
+  auto out = TVovidErIO::CreateFromBitmap(&source);
+  out->SaveToFile(path);
+  ASSERT_FALSE(out->Aborting());
+  const std::string file = testsupport::ReadFileBytes(path);
+  ASSERT_EQ(file.rfind("P6 2 1 65535\n", 0), 0u);
+  EXPECT_EQ(file.substr(13, 6), std::string("\x03\xE8\x07\xD0\xFF\xFF", 6));
+  TIEBitmap back;
+  auto in = TVovidErIO::CreateFromBitmap(&back);
+  in->Params().NativePixelFormat = true;
+  in->LoadFromFile(path);
+  ASSERT_EQ(back.GetPixelFormat(), ieRGB48);
+  EXPECT_EQ(back.GetPixel48(1, 0), (TRGB48{7, 8, 9}));
+}
+
 }  // namespace

@@ -304,12 +304,15 @@ TEST(RawPixels, HexadecimalTextRulesAndBadSetups) {
     uint8_t text;
     int32_t header;
     bool threw;
+    int32_t align = 8;
   } const bad[] = {
       {"header larger than the stream", ie8g, 0, 1000, false},
       {"negative header", ie8g, 0, -1, false},
       {"text into a 1-bit bitmap", ie1g, 1, 0, false},
       {"hexadecimal floats", ie32f, 2, 0, true},
       {"binary data too short", ieRGB48, 0, 0, false},
+      {"rows aligned to 2^30 bits", ie8g, 0, 0, false, 1 << 30},
+      {"alignment of 12 bits", ie8g, 0, 0, false, 12},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
@@ -318,6 +321,7 @@ TEST(RawPixels, HexadecimalTextRulesAndBadSetups) {
     TIOParamsVals p;
     p.RawPixelsDataFormat = c.text;
     p.RawPixelsHeaderSize = c.header;
+    p.RawPixelsRowAlign = c.align;
     const Bytes data(20, '1');
     const auto r = pixeltest::RunReader(data, [&](TStream& s, TIECodecProgress& pr) {
       ReadRawPixelsStream(s, t, p, pr);
