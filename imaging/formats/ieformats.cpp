@@ -206,10 +206,20 @@ void WriteWBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals&, TIEPro
   RunCodec(progress, [&](TIECodecProgress& c) { WriteWBMPStream(stream, bitmap, c); });
 }
 
-// The caller has sized the bitmap; there is no header to preview.
+// The caller has sized the bitmap: it is the only header raw data has, so a
+// parameters-only read reports its size, and without one there is nothing.
 void ReadRawPixelsBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                           TIEProgressRecord& progress, TIECodecCall&) {
-  if (!preview) RunCodec(progress, [&](TIECodecProgress& c) { ReadRawPixelsStream(stream, bitmap, params, c); });
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    if (bitmap.IsEmpty()) {
+      c.Abort();
+    } else if (preview) {
+      params.Width = params.FullWidth = bitmap.GetWidth();
+      params.Height = params.FullHeight = bitmap.GetHeight();
+    } else {
+      ReadRawPixelsStream(stream, bitmap, params, c);
+    }
+  });
 }
 
 }  // namespace
