@@ -81,7 +81,8 @@ bool IsIconDirectory(TStream& stream, uint16_t type) {
 }
 
 int32_t DpiOfPixelsPerMetre(int32_t ppm, int32_t fallback) {
-  return ppm < 1 ? fallback : int32_t(std::nearbyint(double(ppm) * 2.54 / 100.0));
+  const int32_t dpi = ppm < 1 ? 0 : int32_t(std::nearbyint(double(ppm) * 2.54 / 100.0));
+  return dpi < 1 ? fallback : dpi;
 }
 
 // One icon or cursor read; fails by returning false, the caller aborts.

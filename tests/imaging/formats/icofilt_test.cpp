@@ -226,6 +226,12 @@ TEST(ICORead, PaletteMaskedPixelsTakeTheBackgroundAndAlphaZero) {
         EXPECT_EQ(r->bitmap.GetPixel24(x, y), want) << x << "," << y;
         EXPECT_EQ(r->mask->GetPixel(x, y), x == y ? 0u : 255u);
       }
+    // A cursor's transparent pixels take CURBackground instead.
+    TIOParamsVals cursor;
+    cursor.CURBackground = TRGB{0, 255, 0};
+    auto c = ReadIcon(Directory(2, {EntryOf(d)}), cursor, true);
+    EXPECT_EQ(c->bitmap.GetPixel24(1, 1), (TRGB{0, 255, 0}));
+    EXPECT_EQ(c->bitmap.GetPixel24(2, 1), Palette16()[7]);
     // NativePixelFormat keeps the indexes and the palette.
     TIOParamsVals native;
     native.NativePixelFormat = true;
