@@ -1,5 +1,5 @@
-// The wireless bitmap WBMP (type 0) after the WAP-237 Wireless Application
-// Environment specification, and the metafile content tests after
+// The wireless bitmap WBMP (type 0) after the WAP Forum's WAP-237 (Wireless
+// Application Environment), and the metafile content tests after
 // Microsoft's [MS-WMF] and [MS-EMF].
 //
 //   WBMP   type, fixed header, width, height as multi-byte integers (7 bits
