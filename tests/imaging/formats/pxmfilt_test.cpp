@@ -177,6 +177,24 @@ TEST(PXMRead, BadHeadersAbortAndNothingGrowsWithoutBound) {
   EXPECT_EQ(Grey(cut, 0, 1), 0);
 }
 
+TEST(PXMRead, AbortFromTheProgressEventStopsAfterTheRow) {
+  const Bytes file = Text(std::string("P5 1 4 255\n") + char(10) + char(20) + char(30) + char(40));
+  TIEBitmap b;
+  TIOParamsVals params;
+  std::vector<int32_t> reported;
+  const auto o = pixeltest::RunReader(file, [&](TStream& s, TIECodecProgress& p) {
+    p.OnProgress = [&](TObject*, int32_t percent) {
+      reported.push_back(percent);
+      if (reported.size() == 2) *p.Aborting = true;
+    };
+    ReadPXMStream(s, b, params, p, false);
+  });
+  EXPECT_TRUE(o.aborted);
+  EXPECT_EQ(reported, (std::vector<int32_t>{25, 50}));
+  EXPECT_EQ(b.GetPixel24(0, 1).g, 20);
+  EXPECT_EQ(b.GetPixel24(0, 2).g, 0);
+}
+
 TEST(PXMRead, PreviewAndContentTest) {
   auto r = ReadPXM(Text("P6 # c\n7 3 255\n"), false, true);
   EXPECT_FALSE(r->outcome.aborted);
