@@ -7,11 +7,13 @@
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/icofilt.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/formats/pngfilt.h"
+#include "imaging/formats/pxmfilt.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
@@ -164,6 +166,62 @@ void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
 }
 
+// ---- icons and cursors ----
+
+// Their transparency comes back as a mask; a parameters-only read makes none.
+template <auto Read>
+void ReadIconBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                     TIEProgressRecord& progress, TIECodecCall& call) {
+  std::unique_ptr<TIEMask> mask;
+  const bool aborted =
+      RunCodec(progress, [&](TIECodecProgress& c) { Read(stream, bitmap, params, preview, c, mask, preview); });
+  if (!preview && !aborted) call.MaskOut = std::move(mask);
+}
+
+void WriteICOBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  RunCodec(progress,
+           [&](TIECodecProgress& c) { WriteICOStream(stream, bitmap, params, c, call.ICOSizes, call.ICOBitCount); });
+}
+
+// ---- PNM, WBMP, raw pixels ----
+
+void ReadPXMBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadPXMStream(stream, bitmap, params, c, preview); });
+}
+
+void WritePXMBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePXMStream(stream, bitmap, params, c); });
+}
+
+void ReadWBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                     TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadWBMPStream(stream, bitmap, params, c, preview); });
+}
+
+void WriteWBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals&, TIEProgressRecord& progress,
+                      TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteWBMPStream(stream, bitmap, c); });
+}
+
+// The caller has sized the bitmap: it is the only header raw data has, so a
+// parameters-only read reports its size, and without one there is nothing.
+void ReadRawPixelsBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                          TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    if (bitmap.IsEmpty()) {
+      c.Abort();
+    } else if (preview) {
+      params.Width = params.FullWidth = bitmap.GetWidth();
+      params.Height = params.FullHeight = bitmap.GetHeight();
+    } else {
+      ReadRawPixelsStream(stream, bitmap, params, c);
+    }
+  });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -190,6 +248,16 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWDecompress = &GIFDecodeLZW;
     IEDefGIFLZWCompress = &GIFEncodeLZW;
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
+    IESetBuiltinCodec(ioICO, {.Reader = &ReadIconBuiltin<&ReadICOStream>, .Writer = &WriteICOBuiltin});
+    IESetBuiltinCodec(ioCUR, {.Reader = &ReadIconBuiltin<&ReadCURStream>});
+    IESetContentTest(ictICO, [](TStream& s) { return IsICOStream(s); });
+    IESetContentTest(ictCUR, [](TStream& s) { return IsCURStream(s); });
+    IESetBuiltinCodec(ioPXM, {.Reader = &ReadPXMBuiltin, .Writer = &WritePXMBuiltin});
+    IESetBuiltinCodec(ioWBMP, {.Reader = &ReadWBMPBuiltin, .Writer = &WriteWBMPBuiltin});
+    IESetBuiltinCodec(ioBMPRAW, {.Reader = &ReadRawPixelsBuiltin});
+    IESetContentTest(ictPXM, [](TStream& s) { return IsPXMStream(s); });
+    IESetContentTest(ictWMF, [](TStream& s) { return IsWMFStream(s); });
+    IESetContentTest(ictEMF, [](TStream& s) { return IsEMFStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -209,5 +277,15 @@ void IEFormatsBindLibrary() {
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
+    IESetBuiltinCodec(ioICO, {});
+    IESetBuiltinCodec(ioCUR, {});
+    IESetContentTest(ictICO, {});
+    IESetContentTest(ictCUR, {});
+    IESetBuiltinCodec(ioPXM, {});
+    IESetBuiltinCodec(ioWBMP, {});
+    IESetBuiltinCodec(ioBMPRAW, {});
+    IESetContentTest(ictPXM, {});
+    IESetContentTest(ictWMF, {});
+    IESetContentTest(ictEMF, {});
   };
 }

@@ -63,6 +63,14 @@ inline std::string RGBOf(TIEBitmap& b) {
   return out;
 }
 
+// One pixel as a colour; ie1g as black or white.
+inline TRGB PixelOf(TIEBitmap& b, int32_t x, int32_t y) {
+  if (b.GetPixelFormat() != ie1g) return b.GetPixel24(x, y);
+  const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+  const uint8_t v = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+  return TRGB{v, v, v};
+}
+
 inline bool HavePillow() { return testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 }  // namespace pixeltest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/iebitmap.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/vovideriocomp.h"
 #include "tests/support/testsupport.h"
@@ -23,7 +24,11 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
       {ioJPEG, "FujiFilm-MM.jpg", 8, 8}, {ioTIFF, "twopage_le.tif", 4, 3}, {ioPNG, "png_rgba_text.png", 5, 4},
       {ioBMP, "bmp_palette4_5x4.bmp", 5, 4},
       {ioGIF, "gif_anim5.gif", 12, 10}, {ioPCX, "pcx/pil_24bit_11x5.pcx", 11, 5},
-      {ioDCX, "pcx/two_pages.dcx", 11, 5}, {ioTGA, "tga/pil_rgb_7x5.tga", 7, 5}};
+      {ioDCX, "pcx/two_pages.dcx", 11, 5}, {ioTGA, "tga/pil_rgb_7x5.tga", 7, 5},
+      {ioICO, "ico/im_32bit_3sizes.ico", 16, 16}, {ioCUR, "ico/im_cursor_32.cur", 32, 32},
+      {ioPXM, "pxm/ramp_9x4.pgm", 9, 4}, {ioWBMP, "wbmp/dither_19x5.wbmp", 19, 5},
+      // Raw pixels have no header: the target's size says what the data holds.
+      {ioBMPRAW, "bmp_palette4_5x4.bmp", 5, 4}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {
@@ -40,6 +45,7 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
     io->OnFinishWork = [&](TObject*) { ++finished; };
     if (built) {
       ASSERT_NE(fixture, nullptr) << "a readable format without a fixture";
+      if (entry.FileType == ioBMPRAW) target.Allocate(fixture->width, fixture->height, ie24RGB);
       io->ParamsFromFileFormat(testsupport::DataFile(fixture->file).string(), entry.FileType);
       EXPECT_EQ(io->Params().FileType, entry.FileType);
       EXPECT_EQ(io->Params().Width, fixture->width);

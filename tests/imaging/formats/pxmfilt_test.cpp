@@ -1,0 +1,399 @@
+// PNM reading and writing against netpbm and Pillow, the scaling of samples
+// by the maximum evaluated here, comments both ways, and headers that lie.
+#include "imaging/formats/pxmfilt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
+#include "tests/imaging/formats/pixeltest.h"
+#include "tests/support/streamtestutil.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using pixeltest::Bytes;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+struct Read {
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  pixeltest::Outcome outcome;
+};
+
+std::unique_ptr<Read> ReadPXM(const Bytes& bytes, bool native = false, bool preview = false) {
+  auto r = std::make_unique<Read>();
+  r->params.NativePixelFormat = native;
+  r->outcome = pixeltest::RunReader(
+      bytes, [&](TStream& s, TIECodecProgress& p) { ReadPXMStream(s, r->bitmap, r->params, p, preview); });
+  return r;
+}
+
+Bytes Write(TIEBitmap& b, TIOParamsVals& params, bool* aborted = nullptr) {
+  TMemoryStream s;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  WritePXMStream(s, b, params, progress);
+  if (aborted) *aborted = aborting;
+  return pixeltest::BytesOf(s);
+}
+
+uint8_t Grey(const std::unique_ptr<Read>& r, int32_t x, int32_t y) { return r->bitmap.GetPixel24(x, y).g; }
+
+bool HaveNetpbm() { return testsupport::HaveTool("pnmtopng") && testsupport::HaveTool("pgmramp"); }
+
+// Netpbm's output of a shell pipeline, as bytes.
+Bytes Netpbm(const std::string& command) {
+  int status = 0;
+  const std::string out = testsupport::RunCommand(command + " 2>/dev/null", &status);
+  return status == 0 ? Bytes(out.begin(), out.end()) : Bytes{};
+}
+
+// ---- scaling by the maximum ----
+
+TEST(PXMRead, TextAndBinarySamplesScaleByTheMaximum) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int64_t maximum;
+    std::vector<int64_t> samples;  // as stored
+    bool scaled;                   // Trunc(v / m x 255), or as stored
+  } const cases[] = {
+      {"P2 max 2", "P2 3 1 2\n0 1 2\n", 2, {0, 1, 2}, true},
+      {"P2 max 65535", "P2 3 1 65535\n0 32768 65535\n", 65535, {0, 32768, 65535}, true},
+      {"P3 max 7", "P3 1 1 7\n1 3 7\n", 7, {1, 3, 7}, true},
+      {"P5 max 100", std::string("P5 3 1 100\n") + char(0) + char(50) + char(100), 100, {0, 50, 100}, true},
+      {"P5 max 255", std::string("P5 2 1 255\n") + char(7) + char(200), 255, {7, 200}, false},
+      {"P6 max 100 is not scaled", std::string("P6 1 1 100\n") + char(10) + char(50) + char(90), 100, {10, 50, 90}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ReadPXM(Text(c.file));
+    ASSERT_FALSE(r->outcome.aborted);
+    const bool colour = c.file[1] == '3' || c.file[1] == '6';
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+      const auto want = uint8_t(c.scaled ? std::trunc(double(c.samples[i]) / double(c.maximum) * 255) : c.samples[i]);
+      const TRGB px = colour ? r->bitmap.GetPixel24(0, 0) : r->bitmap.GetPixel24(int32_t(i), 0);
+      EXPECT_EQ(colour ? (i == 0 ? px.r : i == 1 ? px.g : px.b) : px.g, want) << i;
+    }
+  }
+}
+
+TEST(PXMRead, SixteenBitSamplesNativeOrReduced) {
+  // P5 max 1023: 0, 512, 1023; P6 max 1000: one pixel 1000, 500, 1.
+  const std::string p5 = std::string("P5 3 1 1023\n") + '\0' + '\0' + char(2) + '\0' + char(3) + char(0xFF);
+  const std::string p6 = std::string("P6 1 1 1000\n") + char(0x03) + char(0xE8) + char(0x01) + char(0xF4) + '\0' + char(1);
+  auto reduced = ReadPXM(Text(p5));
+  EXPECT_EQ(reduced->params.BitsPerSample, 16);
+  EXPECT_EQ(Grey(reduced, 1, 0), uint8_t(std::trunc(512.0 / 1023 * 255)));
+  auto native = ReadPXM(Text(p5), true);
+  ASSERT_EQ(native->bitmap.GetPixelFormat(), ie16g);
+  EXPECT_EQ(native->bitmap.GetPixelWord(1, 0), uint16_t(std::trunc(512.0 / 1023 * 65535)));
+  EXPECT_EQ(native->bitmap.GetPixelWord(2, 0), 65535);
+
+  auto colour = ReadPXM(Text(p6));
+  EXPECT_EQ(colour->bitmap.GetPixel24(0, 0), (TRGB{0, 1, 3}));  // high bytes, red 0x03
+  auto colour48 = ReadPXM(Text(p6), true);
+  ASSERT_EQ(colour48->bitmap.GetPixelFormat(), ieRGB48);
+  EXPECT_EQ(colour48->bitmap.GetPixel48(0, 0), (TRGB48{1000, 500, 1}));
+}
+
+TEST(PXMRead, BitmapsTextAndBinary) {
+  // Blanks and line breaks between the digits change nothing.
+  const Bytes packed = Text("P1\n5 2\n10010\n01101\n");
+  const Bytes spread = Text("P1 5 2 1 0\n0 1 0 0\t1 1\r\n0 1");
+  const Bytes binary = Text(std::string("P4 5 2\n") + char(0x90) + char(0x68));
+  for (const Bytes& b : {packed, spread, binary}) {
+    auto r = ReadPXM(b);
+    ASSERT_FALSE(r->outcome.aborted);
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), ie1g);
+    std::string got;
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 5; ++x) got += pixeltest::PixelOf(r->bitmap, x, y).g ? '0' : '1';
+    EXPECT_EQ(got, "1001001101");
+  }
+}
+
+TEST(PXMRead, CommentsAndTokens) {
+  auto r = ReadPXM(Text("P2 # first line  \n#\tsecond\r3 # between\n1 255\n1 2 3\n"));
+  ASSERT_FALSE(r->outcome.aborted);
+  ASSERT_TRUE(r->params.PXMComments);
+  ASSERT_EQ(r->params.PXMComments->Count(), 3);
+  EXPECT_EQ(r->params.PXMComments->Strings(0), "first line");
+  EXPECT_EQ(r->params.PXMComments->Strings(1), "second");
+  EXPECT_EQ(r->params.PXMComments->Strings(2), "between");
+  EXPECT_EQ(Grey(r, 2, 0), 3);
+
+  TBytesStream s(Text("  ab1,,# c \n"));
+  std::string token;
+  ReadPXMToken(s, token);
+  EXPECT_EQ(token, "ab1");
+  ReadPXMToken(s, token);
+  EXPECT_EQ(token, "#c");
+  ReadPXMToken(s, token);
+  EXPECT_EQ(token, "");
+}
+
+TEST(PXMRead, BadHeadersAbortAndNothingGrowsWithoutBound) {
+  struct Case {
+    const char* name;
+    std::string file;
+  } const cases[] = {
+      {"width 0", "P2 0 3 255\n"},
+      {"missing height", "P5 4"},
+      {"huge width", "P5 99999999999999999999 2 255\n"},
+      {"no number", "P6 x 2 255\n"},
+      {"maximum 0", "P5 1 1 0\n\x01"},
+      {"maximum 65536", "P5 1 1 65536\n\x01\x01"},
+      {"unknown magic", "P7 1 1 255\n\x01"},
+      {"comment never ends", "P5 1 1 #" + std::string(100000, 'c')},
+      {"token never ends", "P5 " + std::string(100000, '7')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ReadPXM(Text(c.file));
+    EXPECT_TRUE(r->outcome.aborted);
+    EXPECT_FALSE(r->outcome.threw);
+    if (r->params.PXMComments && r->params.PXMComments->Count() > 0)
+      EXPECT_LE(r->params.PXMComments->Strings(0).size(), 1024u);
+  }
+  // A sample above the maximum counts as the maximum; short data leaves rows as they were.
+  auto over = ReadPXM(Text("P2 3 1 10\n5 20 10\n"));
+  EXPECT_FALSE(over->outcome.aborted);
+  EXPECT_EQ(Grey(over, 1, 0), 255);
+  auto cut = ReadPXM(Text("P5 2 2 255\n\x09\x09\x09"));
+  EXPECT_EQ(Grey(cut, 0, 0), 9);
+  EXPECT_EQ(Grey(cut, 0, 1), 0);
+}
+
+TEST(PXMRead, AbortFromTheProgressEventStopsAfterTheRow) {
+  const Bytes file = Text(std::string("P5 1 4 255\n") + char(10) + char(20) + char(30) + char(40));
+  TIEBitmap b;
+  TIOParamsVals params;
+  std::vector<int32_t> reported;
+  const auto o = pixeltest::RunReader(file, [&](TStream& s, TIECodecProgress& p) {
+    p.OnProgress = [&](TObject*, int32_t percent) {
+      reported.push_back(percent);
+      if (reported.size() == 2) *p.Aborting = true;
+    };
+    ReadPXMStream(s, b, params, p, false);
+  });
+  EXPECT_TRUE(o.aborted);
+  EXPECT_EQ(reported, (std::vector<int32_t>{25, 50}));
+  EXPECT_EQ(b.GetPixel24(0, 1).g, 20);
+  EXPECT_EQ(b.GetPixel24(0, 2).g, 0);
+}
+
+TEST(PXMRead, PreviewAndContentTest) {
+  auto r = ReadPXM(Text("P6 # c\n7 3 255\n"), false, true);
+  EXPECT_FALSE(r->outcome.aborted);
+  EXPECT_TRUE(r->bitmap.IsEmpty());
+  EXPECT_EQ(r->params.Width, 7);
+  EXPECT_EQ(r->params.SamplesPerPixel, 3);
+  struct Case {
+    std::string text;
+    bool is;
+  } const cases[] = {{"P4 # x\n3 2\n", true}, {"P3 0 2 255", false}, {"P8 1 1", false}, {"BM 1 1", false}, {"P2 5", false}};
+  for (const Case& c : cases) {
+    TBytesStream s(Text(c.text));
+    EXPECT_EQ(IsPXMStream(s), c.is) << c.text;
+    EXPECT_EQ(s.Position(), 0);
+  }
+}
+
+// ---- against netpbm ----
+
+// netpbm's own plain-text dump of each file gives the samples; the scaling
+// rule is applied here: text and binary grey scaled to 255 (binary grey of
+// maximum 255 as stored), binary colour as stored or its high byte.
+TEST(PXMRead, NetpbmFilesMatchNetpbmsPlainDump) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  const char* const commands[] = {
+      "pgmramp -lr 17 3",                                                // P5 255
+      "pgmramp -diagonal 9 4 | pnmdepth 1000",                           // P5 1000
+      "pgmramp -lr 6 2 | pnmdepth 100",                                  // P5 100
+      "pgmramp -lr 6 2 | pnmdepth 7 | pamtopnm -plain",                  // P2 7
+      "ppmrainbow -width 11 -height 3 red blue green | pamtopnm -plain", // P3 255
+      "ppmrainbow -width 13 -height 2 red yellow | pnmdepth 65535",      // P6 65535
+      "ppmrainbow -width 5 -height 2 red blue | pnmdepth 100",           // P6 100
+      "pgmramp -lr 9 2 | pamditherbw | pamtopnm",                        // P4
+      "pgmramp -lr 9 2 | pamditherbw | pamtopnm -plain",                 // P1
+  };
+  testsupport::TempDir dir;
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const Bytes file = Netpbm(command);
+    ASSERT_GT(file.size(), 2u);
+    // Dithering is random: the dump must be of this very file.
+    testsupport::WriteFileBytes(dir / "f.pnm", std::string(file.begin(), file.end()));
+    const Bytes dump = Netpbm("pamtopnm -plain " + testsupport::ShellQuote((dir / "f.pnm").string()));
+    std::istringstream in(std::string(dump.begin(), dump.end()));
+    std::string magic;
+    int64_t w = 0, h = 0, m = 1;
+    in >> magic >> w >> h;
+    if (magic != "P1") in >> m;
+    const char kind = char(file[1]);
+    auto r = ReadPXM(file);
+    ASSERT_FALSE(r->outcome.aborted);
+    ASSERT_EQ(r->bitmap.GetWidth(), w);
+    ASSERT_EQ(r->bitmap.GetHeight(), h);
+    const auto expect = [&](int64_t v) -> int64_t {
+      switch (kind) {
+        case '1': case '4': return v ? 0 : 255;
+        case '5': return m == 255 ? v : v * 255 / m;
+        case '6': return m < 256 ? v : v >> 8;
+        default: return v * 255 / m;
+      }
+    };
+    const int32_t samples = magic == "P3" ? 3 : 1;
+    int32_t bad = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const TRGB px = pixeltest::PixelOf(r->bitmap, x, y);
+        const uint8_t got[3] = {px.r, px.g, px.b};
+        for (int32_t k = 0; k < samples; ++k) {
+          int64_t v = 0;
+          if (magic == "P1") {  // digits without blanks between them
+            char digit = 0;
+            in >> digit;
+            v = digit - '0';
+          } else {
+            in >> v;
+          }
+          if (got[k] != expect(v) && bad++ < 3) ADD_FAILURE() << x << "," << y << ": " << int(got[k]) << " for " << v;
+        }
+      }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// ---- writing ----
+
+TEST(PXMWrite, HeaderTextExactly) {
+  TIEBitmap b;
+  b.Allocate(640, 480, ie24RGB);
+  TIOParamsVals params;
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = 3;
+  Bytes out = Write(b, params);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 15), "P6 640 480 255\n");
+  EXPECT_EQ(out.size(), 15u + 640 * 480 * 3);
+  params.PXMComments = std::make_unique<TStringList>();
+  params.PXMComments->Add("hello");
+  out = Write(b, params);
+  const std::string header = "P6 \n# hello\n640 480 255\n";
+  EXPECT_EQ(std::string(out.begin(), out.begin() + std::ptrdiff_t(header.size())), header);
+}
+
+TEST(PXMWrite, CasesByFormatAndParameters) {
+  TIEBitmap colour;
+  colour.Allocate(2, 1, ie24RGB);
+  colour.SetPixel24(0, 0, TRGB{30, 20, 10});  // red 10
+  colour.SetPixel24(1, 0, TRGB{255, 255, 255});
+  struct Case {
+    const char* name;
+    TIEPixelFormat format;
+    int32_t bps, spp;
+    std::string header;
+    Bytes rows;
+  } const cases[] = {
+      {"8-bit colour", ie24RGB, 8, 3, "P6 2 1 255\n", {10, 20, 30, 255, 255, 255}},
+      {"16-bit colour from 24 bits", ie24RGB, 16, 3, "P6 2 1 65535\n",
+       {0x0A, 0x0A, 0x14, 0x14, 0x1E, 0x1E, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"grey", ie24RGB, 8, 1, "P5 2 1 255\n", {uint8_t((21 * 10 + 71 * 20 + 8 * 30) / 100), 255}},
+      // Dark is black, bit 1; the padding bits are inverted too.
+      {"1 bit from colour: a converted copy", ie24RGB, 1, 1, "P4 2 1\n", {0xBF}},
+      {"grey from ieRGB48: through 24 bits", ieRGB48, 8, 1, "P5 2 1 255\n",
+       {uint8_t((21 * 10 + 71 * 20 + 8 * 30) / 100), 255}},
+      {"ieRGB48 in stored order", ieRGB48, 16, 3, "P6 2 1 65535\n",
+       {0x0A, 0x0A, 0x14, 0x14, 0x1E, 0x1E, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap b;
+    b.Assign(&colour);
+    b.SetPixelFormat(c.format);
+    TIOParamsVals params;
+    params.BitsPerSample = c.bps;
+    params.SamplesPerPixel = c.spp;
+    const Bytes out = Write(b, params);
+    ASSERT_GE(out.size(), c.header.size());
+    EXPECT_EQ(std::string(out.begin(), out.begin() + std::ptrdiff_t(c.header.size())), c.header);
+    EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(c.header.size()), out.end()), c.rows);
+    EXPECT_EQ(b.GetPixelFormat(), c.format);  // the caller's bitmap is untouched
+  }
+  // Nothing to write from: the abort flag.
+  TIEBitmap grey;
+  grey.Allocate(2, 2, ie8g);
+  TIOParamsVals params;
+  params.BitsPerSample = 16;
+  params.SamplesPerPixel = 1;
+  bool aborted = false;
+  EXPECT_TRUE(Write(grey, params, &aborted).empty());
+  EXPECT_TRUE(aborted);
+}
+
+TEST(PXMWrite, RoundTripsThroughNetpbmAndPillow) {
+  if (!HaveNetpbm() || !pixeltest::HavePillow()) GTEST_SKIP() << "netpbm or Pillow is not installed";
+  TIEBitmap source;
+  source.Allocate(7, 5, ie24RGB);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 7; ++x) source.SetPixel24(x, y, TRGB{uint8_t(x * 30), uint8_t(y * 50), uint8_t(x * y * 7)});
+  struct Case {
+    int32_t bps, spp;
+    TIEPixelFormat format;
+  } const cases[] = {{8, 3, ie24RGB}, {16, 3, ie24RGB}, {8, 1, ie24RGB}, {1, 1, ie1g}};
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bps * 10 + c.spp);
+    TIEBitmap b;
+    b.Assign(&source);
+    b.SetPixelFormat(c.format);
+    TIOParamsVals params;
+    params.BitsPerSample = c.bps;
+    params.SamplesPerPixel = c.spp;
+    params.PXMComments = std::make_unique<TStringList>();
+    params.PXMComments->Add("made here");
+    const Bytes out = Write(b, params);
+    testsupport::WriteFileBytes(dir / "a.pnm", std::string(out.begin(), out.end()));
+    // netpbm to PNG, Pillow to 8-bit RGB text.
+    const Bytes png = Netpbm("pnmtopng " + testsupport::ShellQuote((dir / "a.pnm").string()));
+    ASSERT_FALSE(png.empty());
+    const std::string rgb = imgtest::RunPythonEach(R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.open(io.BytesIO(data))
+    if im.mode in ("I", "I;16", "I;16B"):
+        im = im.point(lambda v: v / 257).convert("L")
+    return " ".join("%d %d %d" % p for p in im.convert("RGB").getdata())
+)PY", {{std::string(png.begin(), png.end()), ""}}, "/usr/bin/python3")[0];
+    // Our reader of what we wrote, to the same text.
+    auto back = ReadPXM(out);
+    ASSERT_FALSE(back->outcome.aborted);
+    std::string ours;
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 7; ++x) {
+        const TRGB p = pixeltest::PixelOf(back->bitmap, x, y);
+        ours += (ours.empty() ? "" : " ") + std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
+      }
+    EXPECT_EQ(ours, rgb);
+    // And the picture written is the source's.
+    if (c.spp == 3) EXPECT_EQ(back->bitmap.GetPixel24(6, 4), source.GetPixel24(6, 4));
+    ASSERT_TRUE(back->params.PXMComments);
+    EXPECT_EQ(back->params.PXMComments->Strings(0), "made here");
+  }
+}
+
+}  // namespace
