@@ -7,6 +7,7 @@
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/iepsd.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
@@ -164,6 +165,20 @@ void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
 }
 
+// The PSD row: the layers into the call's list; a parameters-only read
+// decodes neither the merged image nor the layers.
+void ReadPSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    ReadPSDStream(stream, preview ? nullptr : &bitmap, params, c, call.PSDLoadLayers, preview ? nullptr : &call.Layers);
+  });
+}
+
+void WritePSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePSDStream(stream, params, c, &bitmap, call.Layers); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -190,6 +205,8 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWDecompress = &GIFDecodeLZW;
     IEDefGIFLZWCompress = &GIFEncodeLZW;
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
+    IESetBuiltinCodec(ioPSD, {.Reader = &ReadPSDBuiltin, .Writer = &WritePSDBuiltin});
+    IESetContentTest(ictPSD, [](TStream& s) { return IsPSDStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -206,6 +223,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioGIF, {});
     IEDefGIFLZWDecompress = nullptr;
     IEDefGIFLZWCompress = nullptr;
+    IESetBuiltinCodec(ioPSD, {});
+    IESetContentTest(ictPSD, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
