@@ -385,4 +385,29 @@ TEST(PSDReader, APictureThatTheDataCannotFillIsRefused) {
   EXPECT_TRUE(r.merged->IsEmpty());
 }
 
+TEST(PSDReader, ParametersOnlyLeavesThePixelsAlone) {
+  TIOParamsVals params;
+  const auto o = pixeltest::RunReader(PSDFixture("im_grey16_layers_9x7.psd"), [&](TStream& s, TIECodecProgress& p) {
+    ReadPSDStream(s, nullptr, params, p, true, nullptr);
+  });
+  EXPECT_FALSE(o.aborted);
+  EXPECT_EQ(params.Width, 9);
+  EXPECT_EQ(params.Height, 7);
+  EXPECT_EQ(params.BitsPerSample, 16);
+  EXPECT_EQ(params.SamplesPerPixel, 2);
+  EXPECT_EQ(params.DpiX(), 150);
+}
+
+TEST(PSDReader, APlatformBitmapGetsThePicture) {
+  PsdRead plain = ReadPSD(PSDFixture("im_rgb8_layers_9x7.psd"), false);
+  PsdRead wrapped;
+  wrapped.merged->SetLocation(ieTBitmap);
+  const auto o = pixeltest::RunReader(PSDFixture("im_rgb8_layers_9x7.psd"), [&](TStream& s, TIECodecProgress& p) {
+    ReadPSDStream(s, wrapped.merged.get(), *wrapped.params, p, false, nullptr);
+  });
+  EXPECT_FALSE(o.aborted);
+  EXPECT_EQ(wrapped.merged->Location(), ieTBitmap);
+  EXPECT_EQ(pixeltest::RGBOf(*wrapped.merged), pixeltest::RGBOf(*plain.merged));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // round trips of every pixel format through the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iepsd.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/metadata/ieicc.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/psdtest.h"
 #include "tests/support/exiftool.h"
@@ -355,6 +357,55 @@ TEST(PSDWriter, FormatsWithoutAColourModeAbortAndWriteNothing) {
     const Written w = Write(&merged, {Layer(Pattern(2, 2, ie24RGB), 0, 0, "x")});
     EXPECT_TRUE(w.aborted) << int(f);
     EXPECT_TRUE(w.bytes.empty()) << int(f);
+  }
+}
+
+TEST(PSDWriter, MetadataResourcesComeBack) {
+  const std::string icc = testsupport::ReadFileBytes(testsupport::DataFile("gamma22_v2.icc"));
+  auto merged = Pattern(6, 4, ie24RGB);
+  const Written w = Write(merged.get(), {}, [&](TIOParamsVals& p) {
+    p.IPTCInfoList.AddBufferItem(2, 5, 7, "Titel 1");
+    p.XMPPacket = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    p.GetInputICCProfile()->LoadFromBuffer(icc.data(), int32_t(icc.size()));
+    p.ExifThumbnail = std::make_unique<TIEBitmap>();
+    p.ExifThumbnail->Allocate(4, 3, ie24RGB);
+    p.ExifThumbnail->Fill(0);
+  });
+  ASSERT_FALSE(w.aborted);
+  PsdRead r = ReadPSD(w.bytes, false);
+  ASSERT_EQ(r.params->IPTCInfoList.GetCount(), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.params->IPTCInfoList.GetItemData(0)), 7), "Titel 1");
+  EXPECT_EQ(r.params->XMPPacket, "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+  ASSERT_TRUE(r.params->InputICCProfile());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.params->InputICCProfile()->Raw()),
+                        size_t(r.params->InputICCProfile()->RawLength())),
+            icc);
+  ASSERT_TRUE(r.params->ExifThumbnail);
+  EXPECT_EQ(r.params->ExifThumbnail->GetWidth(), 4);
+  EXPECT_EQ(r.params->ExifThumbnail->GetHeight(), 3);
+  if (!exiftool::Available()) GTEST_SKIP() << "exiftool missing";
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "x.psd", std::string(w.bytes.begin(), w.bytes.end()));
+  const auto f = exiftool::Fields(exiftool::Run({"-s", "-ObjectName", "-ProfileSize"}, dir / "x.psd"));
+  EXPECT_EQ(f.at("ObjectName"), "Titel 1");
+  EXPECT_EQ(f.at("ProfileSize"), std::to_string(icc.size()));
+}
+
+TEST(PSDWriter, IndexTwoFiftyFiveIsMarkedTransparentOnlyWhenNoPixelUsesIt) {
+  for (bool uses255 : {false, true}) {
+    auto merged = Pattern(5, 3, ie8p);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 5; ++x) merged->SetPixelByte(x, y, uint8_t(x));
+    if (uses255) merged->SetPixelByte(4, 2, 255);
+    const Written w = Write(merged.get(), {});
+    PsdRead r = ReadPSD(w.bytes, false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    // No pixel turns transparent either way.
+    const bool transparent = r.merged->HasAlphaChannel() && r.merged->GetAlphaChannel()->GetPixelByte(4, 2) == 0;
+    EXPECT_FALSE(transparent) << uses255;
+    EXPECT_EQ(r.merged->GetPixelByte(4, 2), uses255 ? 255 : 4);
+    EXPECT_EQ(std::search(w.bytes.begin(), w.bytes.end(), std::begin("8BIM\x04\x17"), std::end("8BIM\x04\x17") - 1) !=
+                  w.bytes.end(),
+              !uses255);
   }
 }
 
