@@ -520,8 +520,9 @@ void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, 
     const bool icc = reader.IccRead() && IEColorManagement && input && input->IsValid() && !input->Applied &&
                      p.GetOutputICCProfile()->IsValid();
     auto toRGB = [&](TIEBitmap& bitmap) {
-      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == ie1g || bitmap.GetPixelFormat() == ie24RGB) return;
-      if (!icc || !input->ConvertBitmap(bitmap, ie24RGB, *p.GetOutputICCProfile())) bitmap.SetPixelFormat(ie24RGB);
+      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == ie1g) return;
+      if (icc && input->ConvertBitmap(bitmap, ie24RGB, *p.GetOutputICCProfile())) return;
+      if (bitmap.GetPixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);
     };
     if (Layers)
       for (TIEPSDLayer& layer : *Layers)

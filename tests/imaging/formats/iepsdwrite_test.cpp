@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iepsd.h"
+#include "imaging/core/ierowconv.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieicc.h"
 #include "platform/classes/streams.h"
@@ -373,8 +375,11 @@ TEST(PSDWriter, MetadataResourcesComeBack) {
   });
   ASSERT_FALSE(w.aborted);
   PsdRead r = ReadPSD(w.bytes, false);
-  ASSERT_EQ(r.params->IPTCInfoList.GetCount(), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.params->IPTCInfoList.GetItemData(0)), 7), "Titel 1");
+  // The block starts with the record-version dataset 2:0, then ours.
+  const TIEIPTCInfoList& iptc = r.params->IPTCInfoList;
+  ASSERT_EQ(iptc.GetCount(), 2);
+  EXPECT_EQ(iptc.GetDataSet(1), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(iptc.GetItemData(1)), size_t(iptc.GetItemLength(1))), "Titel 1");
   EXPECT_EQ(r.params->XMPPacket, "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
   ASSERT_TRUE(r.params->InputICCProfile());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.params->InputICCProfile()->Raw()),
@@ -386,9 +391,9 @@ TEST(PSDWriter, MetadataResourcesComeBack) {
   if (!exiftool::Available()) GTEST_SKIP() << "exiftool missing";
   testsupport::TempDir dir;
   testsupport::WriteFileBytes(dir / "x.psd", std::string(w.bytes.begin(), w.bytes.end()));
-  const auto f = exiftool::Fields(exiftool::Run({"-s", "-ObjectName", "-ProfileSize"}, dir / "x.psd"));
+  const auto f = exiftool::Fields(exiftool::Run({"-s", "-ObjectName", "-ProfileDescription"}, dir / "x.psd"));
   EXPECT_EQ(f.at("ObjectName"), "Titel 1");
-  EXPECT_EQ(f.at("ProfileSize"), std::to_string(icc.size()));
+  EXPECT_EQ(f.at("ProfileDescription"), "Duplexion gamma 2.2 RGB");
 }
 
 TEST(PSDWriter, IndexTwoFiftyFiveIsMarkedTransparentOnlyWhenNoPixelUsesIt) {
@@ -406,6 +411,30 @@ TEST(PSDWriter, IndexTwoFiftyFiveIsMarkedTransparentOnlyWhenNoPixelUsesIt) {
     EXPECT_EQ(std::search(w.bytes.begin(), w.bytes.end(), std::begin("8BIM\x04\x17"), std::end("8BIM\x04\x17") - 1) !=
                   w.bytes.end(),
               !uses255);
+  }
+}
+
+TEST(PSDRoundTrip, ColourManagementGoesThroughTheDocumentsProfile) {
+  const std::string icc = testsupport::ReadFileBytes(testsupport::DataFile("gamma22_v2.icc"));
+  const uint8_t levels[4] = {20, 64, 128, 200};
+  auto merged = std::make_shared<TIEBitmap>();
+  merged->Allocate(4, 1, ie24RGB);
+  for (int32_t x = 0; x < 4; ++x) merged->SetPixel24(x, 0, TRGB{levels[x], levels[x], levels[x]});
+  const Written w = Write(merged.get(), {}, [&](TIOParamsVals& p) {
+    p.GetInputICCProfile()->LoadFromBuffer(icc.data(), int32_t(icc.size()));
+  });
+  const bool saved = IEColorManagement;
+  for (bool managed : {false, true}) {
+    IEColorManagement = managed;
+    PsdRead r = ReadPSD(w.bytes, false);
+    IEColorManagement = saved;
+    for (int32_t x = 0; x < 4; ++x) {
+      // Gamma 2.2 to the sRGB curve, computed here.
+      const double linear = std::pow(levels[x] / 255.0, 2.2);
+      const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+      const int want = managed ? int(std::lround(srgb * 255)) : levels[x];
+      EXPECT_NEAR(r.merged->GetPixel24(x, 0).g, want, managed ? 2 : 0) << managed << " level " << int(levels[x]);
+    }
   }
 }
 
