@@ -23,7 +23,8 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
       {ioJPEG, "FujiFilm-MM.jpg", 8, 8}, {ioTIFF, "twopage_le.tif", 4, 3}, {ioPNG, "png_rgba_text.png", 5, 4},
       {ioBMP, "bmp_palette4_5x4.bmp", 5, 4},
       {ioGIF, "gif_anim5.gif", 12, 10}, {ioPCX, "pcx/pil_24bit_11x5.pcx", 11, 5},
-      {ioDCX, "pcx/two_pages.dcx", 11, 5}, {ioTGA, "tga/pil_rgb_7x5.tga", 7, 5}};
+      {ioDCX, "pcx/two_pages.dcx", 11, 5}, {ioTGA, "tga/pil_rgb_7x5.tga", 7, 5},
+      {ioPSD, "psd/im_rgb8_layers_9x7.psd", 9, 7}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {
