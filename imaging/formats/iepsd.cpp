@@ -1,5 +1,5 @@
-// Photoshop documents, version 1, after Adobe's Photoshop File Format
-// Specification. Every number is big-endian.
+// Photoshop documents, version 1, after Adobe's published description of
+// the Photoshop file format. Every number is big-endian.
 //
 //   header (26)        "8BPS", version, 6 reserved, channels, height, width,
 //                      depth, colour mode

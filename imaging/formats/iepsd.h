@@ -1,5 +1,5 @@
-// Adobe Photoshop documents (version 1, "8BPS"), following Adobe's Photoshop
-// File Format Specification: the merged image and, when asked, the layers.
+// Adobe Photoshop documents (version 1, "8BPS"), following Adobe's published
+// description of the format: the merged image and, when asked, the layers.
 //
 // The reader decodes bitmap, grayscale, indexed, RGB, CMYK, multichannel,
 // duotone and Lab documents of 1, 8 or 16 bits per channel, raw or RLE, and
