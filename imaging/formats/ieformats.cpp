@@ -8,6 +8,7 @@
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/icofilt.h"
+#include "imaging/formats/iepsd.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
@@ -222,6 +223,20 @@ void ReadRawPixelsBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& par
   });
 }
 
+// The PSD row: the layers into the call's list; a parameters-only read
+// decodes neither the merged image nor the layers.
+void ReadPSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    ReadPSDStream(stream, preview ? nullptr : &bitmap, params, c, call.PSDLoadLayers, preview ? nullptr : &call.Layers);
+  });
+}
+
+void WritePSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall& call) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePSDStream(stream, params, c, &bitmap, call.Layers); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -258,6 +273,8 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictPXM, [](TStream& s) { return IsPXMStream(s); });
     IESetContentTest(ictWMF, [](TStream& s) { return IsWMFStream(s); });
     IESetContentTest(ictEMF, [](TStream& s) { return IsEMFStream(s); });
+    IESetBuiltinCodec(ioPSD, {.Reader = &ReadPSDBuiltin, .Writer = &WritePSDBuiltin});
+    IESetContentTest(ictPSD, [](TStream& s) { return IsPSDStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -274,6 +291,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioGIF, {});
     IEDefGIFLZWDecompress = nullptr;
     IEDefGIFLZWCompress = nullptr;
+    IESetBuiltinCodec(ioPSD, {});
+    IESetContentTest(ictPSD, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/ieglobals.h"
 #include "imaging/core/iemask.h"
 #include "imaging/io/ioparams.h"
 
@@ -32,6 +33,13 @@ struct TIEPSDLayer {
   int32_t Transparency = 255;
   uint8_t Operation = 0;
   std::string Name;
+  bool Cropped = false;  // the file's clipping byte is 0 (base)
+  bool IsMask = false;   // the user mask of the layer before it, 8-bit gray
+  // The displayed size (0: the bitmap's) and how the writer resamples the
+  // bitmap to it.
+  int32_t Width = 0, Height = 0;
+  TResampleFilter ResampleFilter = rfNone;
+  bool UseResampleFilter = false;
 };
 
 // What an operation hands a codec beyond the stream, bitmap, parameters and

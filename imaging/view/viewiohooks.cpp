@@ -31,6 +31,12 @@ void CopyLayerFields(To& to, const From& from) {
   to.Transparency = from.Transparency;
   to.Operation = from.Operation;
   to.Name = from.Name;
+  to.Cropped = from.Cropped;
+  to.IsMask = from.IsMask;
+  to.Width = from.Width;
+  to.Height = from.Height;
+  to.ResampleFilter = from.ResampleFilter;
+  to.UseResampleFilter = from.UseResampleFilter;
 }
 
 void CopyLayer(TIELayer& to, const TIEPSDLayer& from) {

@@ -28,7 +28,8 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
       {ioICO, "ico/im_32bit_3sizes.ico", 16, 16}, {ioCUR, "ico/im_cursor_32.cur", 32, 32},
       {ioPXM, "pxm/ramp_9x4.pgm", 9, 4}, {ioWBMP, "wbmp/dither_19x5.wbmp", 19, 5},
       // Raw pixels have no header: the target's size says what the data holds.
-      {ioBMPRAW, "bmp_palette4_5x4.bmp", 5, 4}};
+      {ioBMPRAW, "bmp_palette4_5x4.bmp", 5, 4},
+      {ioPSD, "psd/im_rgb8_layers_9x7.psd", 9, 7}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {

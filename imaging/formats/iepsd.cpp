@@ -1,0 +1,533 @@
+// Photoshop documents, version 1, after Adobe's published description of
+// the Photoshop file format. Every number is big-endian.
+//
+//   header (26)        "8BPS", version, 6 reserved, channels, height, width,
+//                      depth, colour mode
+//   colour mode data   length, then the 768-byte palette (R..., G..., B...)
+//   image resources    length, then "8BIM" blocks: id, Pascal name, size, data
+//   layers and masks   length; layer info (length, count, records, channel
+//                      data of every layer); global mask info
+//   merged image       compression, the RLE row-count table, the rows of
+//                      channel 0, 1, ...
+//
+// Every byte goes through one bounded reader; a short read raises inside and
+// becomes the abort flag at the one exit, with the pixels read so far kept.
+#include "imaging/formats/iepsd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/core/iebits.h"
+#include "imaging/core/ieboundedreader.h"
+#include "imaging/core/ierowconv.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iepsdcommon.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/jpegfilt.h"
+#include "imaging/metadata/ieicc.h"
+#include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+using namespace iepsd;
+
+// The data cannot be decoded; raised inside the reader only.
+struct TPSDRefused {};
+
+bool ParseHeader(const uint8_t* b, TPSDHeader& h) {
+  if (std::memcmp(b, "8BPS", 4) != 0) return false;
+  h.Version = TIEBoundedReader::BE16(b + 4);
+  h.Channels = TIEBoundedReader::BE16(b + 12);
+  h.Height = TIEBoundedReader::BE32(b + 14);
+  h.Width = TIEBoundedReader::BE32(b + 18);
+  h.Depth = TIEBoundedReader::BE16(b + 22);
+  h.Mode = TIEBoundedReader::BE16(b + 24);
+  return h.Version == 1 && h.Channels >= 1 && h.Channels <= 24 && h.Depth >= 1 && h.Depth <= 16 &&
+         h.Mode <= 9;
+}
+
+TIEPixelFormat FormatOf(uint16_t mode, uint16_t depth) {
+  switch (mode) {
+    case pmBitmap: return depth == 1 ? ie1g : ieNoFormat;
+    case pmGray:
+    case pmDuotone: return depth == 8 ? ie8g : depth == 16 ? ie16g : ieNoFormat;
+    case pmMultichannel: return depth == 8 ? ie8g : ieNoFormat;
+    case pmIndexed: return depth == 8 ? ie8p : ieNoFormat;
+    case pmRGB: return depth == 8 ? ie24RGB : depth == 16 ? ieRGB48 : ieNoFormat;
+    case pmCMYK: return depth == 8 || depth == 16 ? ieCMYK : ieNoFormat;
+    case pmLab: return depth == 8 || depth == 16 ? ieCIELab : ieNoFormat;
+    default: return ieNoFormat;
+  }
+}
+
+// Colour channels a format takes from the file; ie1g and ie8p have no alpha.
+int32_t ColourChannels(TIEPixelFormat f) {
+  switch (f) {
+    case ie24RGB: case ieRGB48: case ieCIELab: return 3;
+    case ieCMYK: return 4;
+    default: return 1;
+  }
+}
+
+// The row-count table of one image: one counter runs across its channels.
+// Raw data has no table: every row is rawLen bytes.
+struct TRowTable {
+  std::vector<uint16_t> Counts;
+  size_t Next = 0;
+  bool Raw = true;
+  int64_t RawLen = 0;
+  int64_t Take() { return Raw ? RawLen : Next < Counts.size() ? Counts[Next++] : 0; }
+};
+
+class TPSDReader {
+public:
+  TPSDReader(TStream& stream, TIEBitmap* dest, TIOParamsVals& params, TIECodecProgress& progress, bool loadLayers,
+             std::vector<TIEPSDLayer>* layers)
+      : in_(stream), p_(params), progress_(progress), dest_(dest), layers_(layers), loadLayers_(loadLayers) {}
+
+  void Read(const TPSDHeader& header);
+  bool IccRead() const { return iccRead_; }
+
+private:
+  void ReadColourModeData();
+  void ReadResources();
+  void ReadResource(uint16_t id, const std::vector<uint8_t>& data);
+  void ReadLayerSection();
+  void ReadMerged();
+  // Reads the compression code and the row counts of a height-row channel
+  // (rows channels deep for the merged image) of width pixels.
+  uint16_t ReadRowTable(TRowTable& rows, int32_t width, int32_t height, int32_t channels, uint16_t depth);
+  // True when channel c's rows were read; otherwise nothing was read.
+  bool DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows, uint16_t compression,
+                     uint16_t mode, uint16_t depth);
+  void ReadRow(TRowTable& rows, uint16_t compression, std::vector<uint8_t>& row);
+  void Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth);
+
+  TIEBoundedReader in_;
+  TIOParamsVals& p_;
+  TIECodecProgress& progress_;
+  TPSDHeader h_;
+  std::vector<TRGB> palette_;  // empty: the file gave none
+  int32_t transparent_ = -1;
+  TIEBitmap* dest_;
+  std::vector<TIEPSDLayer>* layers_;
+  bool loadLayers_;
+  bool thumbnailDelivered_ = false;
+  bool iccRead_ = false;
+  std::vector<uint8_t> packed_;
+};
+
+void TPSDReader::Read(const TPSDHeader& header) {
+  h_ = header;
+  ReadColourModeData();
+  ReadResources();
+  ReadLayerSection();
+  if ((!loadLayers_ || !layers_ || layers_->empty()) && dest_ && !(p_.LoadThumbnail() && thumbnailDelivered_))
+    ReadMerged();
+}
+
+void TPSDReader::ReadColourModeData() {
+  const uint32_t length = in_.ReadU32BE();
+  if (length == 768) {
+    uint8_t b[768];
+    in_.ReadBytes(b, 768);
+    palette_.resize(256);
+    for (int32_t i = 0; i < 256; ++i) palette_[size_t(i)] = TRGB{b[512 + i], b[256 + i], b[i]};
+  } else {
+    in_.Skip(length);
+  }
+}
+
+void TPSDReader::ReadResources() {
+  const uint32_t total = in_.ReadU32BE();
+  const int64_t end = in_.Position() + total;
+  while (in_.Position() < end) {
+    if (in_.Position() % 2 != 0) {
+      in_.Skip(1);
+      if (in_.Position() >= end) break;
+    }
+    uint8_t sig[4];
+    in_.ReadBytes(sig, 4);
+    if (std::memcmp(sig, "8BIM", 4) != 0) break;
+    const uint16_t id = in_.ReadU16BE();
+    const uint8_t nameLength = in_.ReadU8();
+    in_.Skip(nameLength + (nameLength % 2 == 0 ? 1 : 0));  // the Pascal name padded to an even length
+    const uint32_t size = in_.ReadU32BE();
+    // A size past what the stream still holds ends the list.
+    if (size == 0 || !in_.Holds(in_.Position(), size)) break;
+    std::vector<uint8_t> data(size);
+    in_.ReadBytes(data.data(), size);
+    ReadResource(id, data);
+  }
+  in_.Seek(end);
+}
+
+void TPSDReader::ReadResource(uint16_t id, const std::vector<uint8_t>& data) {
+  const int32_t size = int32_t(data.size());
+  switch (id) {
+    case kResResolution:
+      if (size >= 16) {
+        const int32_t dpiX = int32_t(TIEBoundedReader::BE32(data.data()) >> 16);
+        const int32_t dpiY = int32_t(TIEBoundedReader::BE32(data.data() + 8) >> 16);
+        if (dpiX > 0) p_.SetDpiX(dpiX);
+        if (dpiY > 0) p_.SetDpiY(dpiY);
+      }
+      break;
+    case kResIPTC:
+      p_.IPTCInfoList.LoadFromBuffer(data.data(), size);
+      break;
+    case kResThumbnail: {
+      if (size <= kThumbnailHeader) break;
+      TMemoryStream jpeg;
+      jpeg.WriteBuffer(data.data() + kThumbnailHeader, size - kThumbnailHeader);
+      jpeg.SetPosition(0);
+      if (!p_.ExifThumbnail) p_.ExifThumbnail = std::make_unique<TIEBitmap>();
+      TIOParamsVals fresh;
+      std::atomic<bool> ownAbort{false};
+      TIEProgressRecord own;
+      own.Aborting = &ownAbort;
+      ReadJpegStream(jpeg, *p_.ExifThumbnail, fresh, own);
+      // A thumbnail that did not decode is not handed out as the picture.
+      if (p_.LoadThumbnail() && dest_ && !ownAbort.load() && !p_.ExifThumbnail->IsEmpty()) {
+        loadLayers_ = false;
+        dest_->Assign(p_.ExifThumbnail.get());
+        thumbnailDelivered_ = true;
+      }
+      break;
+    }
+    case kResICC:
+      p_.GetInputICCProfile()->LoadFromBuffer(data.data(), size);
+      iccRead_ = true;
+      break;
+    case kResTransparentIndex:
+      if (size >= 2) transparent_ = TIEBoundedReader::BE16(data.data());
+      break;
+    case kResXMP:
+      p_.XMPPacket.assign(reinterpret_cast<const char*>(data.data()), data.size());
+      break;
+    default:
+      break;
+  }
+}
+
+struct TLayerRecord {
+  int64_t Top = 0, Left = 0, Bottom = 0, Right = 0;
+  int64_t MaskTop = 0, MaskLeft = 0, MaskBottom = 0, MaskRight = 0;
+  std::vector<std::pair<int16_t, uint32_t>> Channels;
+};
+
+// A rectangle's side, 0 when the far edge lies before the near one; past
+// INT32_MAX it stays INT32_MAX, which the allocation gate refuses.
+int32_t Extent(int64_t from, int64_t to) { return to > from ? int32_t(std::min<int64_t>(to - from, INT32_MAX)) : 0; }
+
+void TPSDReader::ReadLayerSection() {
+  const uint32_t sectionLength = in_.ReadU32BE();
+  const int64_t start = in_.Position();
+  const int64_t sectionEnd = start + sectionLength;
+  // An empty section holds not even the layer info's length.
+  if (sectionLength < 4) {
+    in_.Seek(sectionEnd);
+    return;
+  }
+  const uint32_t infoLength = in_.ReadU32BE();
+  const int32_t count = infoLength >= 2 ? std::abs(int32_t(int16_t(in_.ReadU16BE()))) : 0;
+  if ((count > 1 && !loadLayers_) || !layers_) {
+    in_.Seek(sectionEnd);
+    return;
+  }
+  std::vector<TLayerRecord> records;
+  const size_t first = layers_->size();
+  for (int32_t i = 0; i < count; ++i) {
+    TLayerRecord r;
+    r.Top = int32_t(in_.ReadU32BE());
+    r.Left = int32_t(in_.ReadU32BE());
+    r.Bottom = int32_t(in_.ReadU32BE());
+    r.Right = int32_t(in_.ReadU32BE());
+    const uint16_t channels = in_.ReadU16BE();
+    for (uint16_t c = 0; c < channels; ++c) {
+      const int16_t id = int16_t(in_.ReadU16BE());
+      r.Channels.emplace_back(id, in_.ReadU32BE());
+    }
+    in_.Skip(8);  // blend signature and mode key
+    const uint8_t opacity = in_.ReadU8();
+    const uint8_t clipping = in_.ReadU8();
+    const uint8_t flags = in_.ReadU8();
+    in_.Skip(1);
+    const uint32_t extra = in_.ReadU32BE();
+    const uint32_t maskLength = in_.ReadU32BE();
+    if (maskLength >= 16) {
+      r.MaskTop = int32_t(in_.ReadU32BE());
+      r.MaskLeft = int32_t(in_.ReadU32BE());
+      r.MaskBottom = int32_t(in_.ReadU32BE());
+      r.MaskRight = int32_t(in_.ReadU32BE());
+      in_.Skip(maskLength - 16);
+    } else {
+      in_.Skip(maskLength);
+    }
+    const uint32_t blendLength = in_.ReadU32BE();
+    in_.Skip(blendLength);
+    const uint8_t nameLength = in_.ReadU8();
+    std::string name(nameLength, '\0');
+    in_.ReadBytes(name.data(), nameLength);
+    int64_t budget = int64_t(extra) - (4 + int64_t(maskLength)) - (4 + int64_t(blendLength)) - (1 + nameLength);
+    while (budget % 4 != 0) {
+      in_.Skip(1);
+      --budget;
+    }
+    while (budget > 0) {
+      in_.Skip(8);  // signature and key
+      const uint32_t length = in_.ReadU32BE();
+      in_.Skip(length);
+      budget -= 12 + int64_t(length);
+    }
+    in_.Skip(budget);
+
+    TIEPSDLayer layer;
+    layer.Bitmap = std::make_shared<TIEBitmap>();
+    layer.PosX = int32_t(r.Left);
+    layer.PosY = int32_t(r.Top);
+    layer.Transparency = opacity;
+    layer.Name = std::move(name);
+    layer.Visible = (flags & 2) == 0;
+    layer.Cropped = clipping == 0;
+    layers_->push_back(std::move(layer));
+    records.push_back(std::move(r));
+  }
+
+  size_t w = first;  // the list entry of the current record
+  for (size_t i = 0; i < records.size(); ++i) {
+    const TLayerRecord& r = records[i];
+    bool hasMask = false;
+    for (const auto& [id, length] : r.Channels) {
+      const int64_t channelStart = in_.Position();
+      TRowTable rows;
+      bool consumed = false;
+      if (id == -2) {
+        if (!hasMask) {
+          TIEPSDLayer mask;
+          mask.Bitmap = std::make_shared<TIEBitmap>();
+          mask.PosX = int32_t(r.MaskLeft);
+          mask.PosY = int32_t(r.MaskTop);
+          mask.IsMask = true;
+          mask.Visible = false;
+          layers_->insert(layers_->begin() + ptrdiff_t(w + 1), std::move(mask));
+          hasMask = true;
+        }
+        const int32_t width = Extent(r.MaskLeft, r.MaskRight), height = Extent(r.MaskTop, r.MaskBottom);
+        const uint16_t compression = ReadRowTable(rows, width, height, 1, 8);
+        consumed = DecodeChannel(*(*layers_)[w + 1].Bitmap, width, height, 0, rows, compression, pmGray, 8);
+      } else {
+        const int32_t width = Extent(r.Left, r.Right), height = Extent(r.Top, r.Bottom);
+        const uint16_t compression = ReadRowTable(rows, width, height, 1, h_.Depth);
+        consumed = DecodeChannel(*(*layers_)[w].Bitmap, width, height, id, rows, compression, h_.Mode, h_.Depth);
+      }
+      // The channels that follow stay in place whatever this one held.
+      if (!consumed) in_.Seek(channelStart + length);
+    }
+    w += hasMask ? 2 : 1;
+    if (progress_.OnProgress) progress_.OnProgress(progress_.Sender, int32_t(double(i) / double(count) * 100));
+    if (progress_.Aborted()) break;
+  }
+
+  // The global layer mask info is read only when the section holds it.
+  const int64_t globalMask = start + 4 + int64_t(infoLength);
+  if (globalMask + 4 <= sectionEnd) {
+    in_.Seek(globalMask);
+    in_.Skip(in_.ReadU32BE());
+  }
+  in_.Seek(sectionEnd);
+}
+
+uint16_t TPSDReader::ReadRowTable(TRowTable& rows, int32_t width, int32_t height, int32_t channels,
+                                  uint16_t depth) {
+  const uint16_t compression = in_.ReadU16BE();
+  rows.RawLen = IEBitmapRowLen(width, depth, 8);
+  rows.Raw = compression != 1;
+  if (compression == 1 && width > 0) {
+    const int64_t entries = int64_t(height) * channels;
+    // The table is read only when the stream holds it.
+    if (!in_.Holds(in_.Position(), entries * 2)) TIEBoundedReader::ThrowShort();
+    std::vector<uint8_t> b(size_t(entries * 2));
+    in_.ReadBytes(b.data(), entries * 2);
+    rows.Counts.resize(size_t(entries));
+    for (size_t i = 0; i < rows.Counts.size(); ++i) rows.Counts[i] = TIEBoundedReader::BE16(&b[i * 2]);
+  }
+  return compression;
+}
+
+void TPSDReader::Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth) {
+  if (width == bitmap.GetWidth() && height == bitmap.GetHeight() && format == bitmap.GetPixelFormat()) return;
+  // Past the pixel limit the data must be able to fill the picture: an RLE
+  // byte pair unpacks to at most 128 bytes.
+  const int64_t plausible = win::SaturatingProduct(in_.Remaining(), 64 * 8) / depth;
+  int64_t bytes = 0;
+  if (!win::ImageBufferBytes(IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, 32), height, 1, bytes) ||
+      !win::ImagePixelsAllowed(width, height, plausible) || !bitmap.Allocate(width, height, format))
+    throw TPSDRefused{};
+  if (format == ie8p) {
+    // A document without a 768-byte palette shows its indices as grey.
+    for (int32_t i = 0; i < 256; ++i)
+      bitmap.SetPaletteColor(i, palette_.empty() ? TRGB{uint8_t(i), uint8_t(i), uint8_t(i)} : palette_[size_t(i)]);
+  }
+}
+
+void TPSDReader::ReadRow(TRowTable& rows, uint16_t compression, std::vector<uint8_t>& row) {
+  const int64_t count = rows.Take();
+  if (compression == 0) {
+    in_.ReadBytes(row.data(), std::min<int64_t>(count, int64_t(row.size())));
+    return;
+  }
+  packed_.resize(size_t(count));
+  in_.ReadBytes(packed_.data(), count);
+  // Never past one raw row, whatever the runs say.
+  size_t out = 0, i = 0;
+  while (i < packed_.size() && out < row.size()) {
+    const int8_t n = int8_t(packed_[i++]);
+    if (n >= 0) {
+      const size_t take = std::min({size_t(n) + 1, packed_.size() - i, row.size() - out});
+      std::memcpy(&row[out], &packed_[i], take);
+      out += take;
+      i += size_t(n) + 1;
+    } else if (n != -128 && i < packed_.size()) {
+      const size_t take = std::min(size_t(1 - n), row.size() - out);
+      std::memset(&row[out], packed_[i++], take);
+      out += take;
+    }
+  }
+}
+
+bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows,
+                               uint16_t compression, uint16_t mode, uint16_t depth) {
+  const TIEPixelFormat format = FormatOf(mode, depth);
+  if (format == ieNoFormat || width <= 0 || height <= 0) return false;
+  Allocate(bitmap, width, height, format, depth);
+  const int32_t colours = ColourChannels(format);
+  const bool alpha = format != ie1g && format != ie8p && (c == -1 || c == colours);
+  if ((c < 0 || c >= colours) && !alpha) return false;
+  if (compression > 1) return false;
+  if (format == ie8p && !alpha && c != 0) return false;
+
+  std::vector<uint8_t> row(size_t(rows.RawLen));
+  const int32_t bytesIn = depth == 16 ? 2 : 1;
+  TIEBitmap* target = alpha ? bitmap.GetAlphaChannel() : &bitmap;
+  // Where a sample lands: byte (or word) `slot` of `stride`.
+  const int32_t stride = alpha ? 1 : colours;
+  const int32_t slot = alpha ? 0 : format == ie24RGB ? 2 - c : c;
+  const bool wide = !alpha && (format == ie16g || format == ieRGB48);
+  const uint8_t offset = format == ieCIELab && !alpha && c > 0 ? 128 : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    ReadRow(rows, compression, row);
+    auto* out = static_cast<uint8_t*>(target->GetScanline(y));
+    if (format == ie1g) {
+      for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(~row[i]);
+    } else if (wide) {
+      auto* words = reinterpret_cast<uint16_t*>(out);
+      for (int32_t x = 0; x < width; ++x)
+        words[x * stride + slot] = TIEBoundedReader::BE16(&row[size_t(x) * 2]);
+    } else {
+      for (int32_t x = 0; x < width; ++x)
+        out[x * stride + slot] = uint8_t(row[size_t(x) * size_t(bytesIn)] - offset);
+    }
+    if (format == ie8p && transparent_ >= 0) {
+      auto* a = static_cast<uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y));
+      const auto* px = static_cast<uint8_t*>(bitmap.GetScanline(y));
+      for (int32_t x = 0; x < width; ++x) a[x] = px[x] == transparent_ ? 0 : 255;
+    }
+  }
+  if (alpha || (format == ie8p && transparent_ >= 0)) bitmap.GetAlphaChannel()->SetFullyOpaque(false);
+  return true;
+}
+
+void TPSDReader::ReadMerged() {
+  if (h_.Width == 0 || h_.Height == 0 || h_.Width > INT32_MAX || h_.Height > INT32_MAX) throw TPSDRefused{};
+  const int32_t width = int32_t(h_.Width), height = int32_t(h_.Height);
+  TRowTable rows;
+  const uint16_t compression = ReadRowTable(rows, width, height, h_.Channels, h_.Depth);
+  for (int32_t c = 0; c < h_.Channels; ++c) {
+    if (!DecodeChannel(*dest_, width, height, c, rows, compression, h_.Mode, h_.Depth)) {
+      if (compression > 1) break;
+      // A channel the decoder has no place for is stepped over by its rows.
+      for (int32_t y = 0; y < height; ++y) in_.Skip(rows.Take());
+    }
+    if (progress_.Aborted()) break;
+  }
+}
+
+// Removes the layers without pixels, each with the mask that follows it.
+void DropEmptyLayers(std::vector<TIEPSDLayer>& layers) {
+  for (size_t i = 0; i < layers.size();) {
+    TIEBitmap& b = *layers[i].Bitmap;
+    if (b.GetWidth() > 0 && b.GetHeight() > 0) {
+      ++i;
+      continue;
+    }
+    const bool maskFollows = !layers[i].IsMask && i + 1 < layers.size() && layers[i + 1].IsMask;
+    layers.erase(layers.begin() + ptrdiff_t(i), layers.begin() + ptrdiff_t(i + (maskFollows ? 2 : 1)));
+  }
+}
+
+}  // namespace
+
+bool IsPSDStream(TStream& Stream) {
+  return IEProbeStream(Stream, [](TStream& s) {
+    uint8_t b[kHeaderSize];
+    TPSDHeader h;
+    return s.Read(b, kHeaderSize) == kHeaderSize && ParseHeader(b, h);
+  });
+}
+
+void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
+                   bool LoadLayers, std::vector<TIEPSDLayer>* Layers) {
+  if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, 0);
+  uint8_t b[kHeaderSize];
+  TPSDHeader h;
+  if (Stream.Read(b, kHeaderSize) != kHeaderSize || !ParseHeader(b, h)) {
+    Progress.Abort();
+    return;
+  }
+  // A bitmap over a platform bitmap is decoded beside it, then copied.
+  std::unique_ptr<TIEBitmap> temporary;
+  TIEBitmap* dest = Bitmap;
+  if (Bitmap && Bitmap->Location() == ieTBitmap) {
+    temporary = std::make_unique<TIEBitmap>();
+    dest = temporary.get();
+  }
+  TIOParamsVals& p = IOParams;
+  p.SetImageCount(1);
+  p.Width = p.FullWidth = int32_t(h.Width);
+  p.Height = p.FullHeight = int32_t(h.Height);
+  p.BitsPerSample = h.Depth;
+  p.SamplesPerPixel = h.Channels;
+  p.SetDpiX(96);
+  p.SetDpiY(96);
+
+  TPSDReader reader(Stream, dest, p, Progress, LoadLayers, Layers);
+  try {
+    reader.Read(h);
+  } catch (const TPSDRefused&) {
+    Progress.Abort();
+  } catch (const EReadError&) {
+    Progress.Abort();
+  }
+  if (Layers) DropEmptyLayers(*Layers);
+
+  if (!p.NativePixelFormat) {
+    TIEICC* input = p.InputICCProfile();
+    const bool icc = reader.IccRead() && IEColorManagement && input && input->IsValid() && !input->Applied &&
+                     p.GetOutputICCProfile()->IsValid();
+    auto toRGB = [&](TIEBitmap& bitmap) {
+      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == ie1g) return;
+      if (icc && input->ConvertBitmap(bitmap, ie24RGB, *p.GetOutputICCProfile())) return;
+      if (bitmap.GetPixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);
+    };
+    if (Layers)
+      for (TIEPSDLayer& layer : *Layers)
+        if (!layer.IsMask) toRGB(*layer.Bitmap);
+    if (dest) toRGB(*dest);
+  }
+  if (temporary) Bitmap->Assign(temporary.get());
+}

@@ -1,0 +1,413 @@
+// The PSD reader against ImageMagick and Pillow on documents ImageMagick wrote,
+// and on small documents made by hand for what it does not write
+// (tests/data/make_psd_fixtures.py).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iepsd.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
+#include "tests/imaging/formats/psdtest.h"
+#include "tests/support/pil_oracle.h"
+
+namespace {
+
+using namespace psdtest;
+using pixeltest::Bytes;
+
+std::string FixturePath(const std::string& name) { return testsupport::DataFile("psd/" + name).string(); }
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  Put16(b, at, uint16_t(v >> 16));
+  Put16(b, at + 2, uint16_t(v));
+}
+uint32_t Get32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// Offsets of a document's sections, walked here from the lengths.
+struct Sections {
+  size_t resources, layers, layerCount, firstRecord, merged;
+};
+Sections Walk(const Bytes& b) {
+  Sections s{};
+  s.resources = 26 + 4 + Get32(b, 26);
+  s.layers = s.resources + 4 + Get32(b, s.resources);
+  s.layerCount = s.layers + 8;
+  s.firstRecord = s.layers + 10;
+  s.merged = s.layers + 4 + Get32(b, s.layers);
+  return s;
+}
+
+// ---- the content test
+
+TEST(PSDContentTest, TheWholeHeaderDecides) {
+  const Bytes good = PSDFixture("im_rgb8_layers_9x7.psd");
+  struct Row {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {"as written", 0, {}, true},
+      {"signature", 0, {'8', 'B', 'P', 'B'}, false},
+      {"version 2", 4, {0, 2}, false},
+      {"channels 0", 12, {0, 0}, false},
+      {"channels 24", 12, {0, 24}, true},
+      {"channels 25", 12, {0, 25}, false},
+      {"depth 0", 22, {0, 0}, false},
+      {"depth 16", 22, {0, 16}, true},
+      {"depth 17", 22, {0, 17}, false},
+      {"mode 9", 24, {0, 9}, true},
+      {"mode 10", 24, {0, 10}, false},
+  };
+  for (const Row& r : rows) {
+    Bytes b = good;
+    std::copy(r.bytes.begin(), r.bytes.end(), b.begin() + ptrdiff_t(r.at));
+    Bytes prefixed = {1, 2, 3};
+    prefixed.insert(prefixed.end(), b.begin(), b.end());
+    TBytesStream s(prefixed);
+    s.SetPosition(3);
+    EXPECT_EQ(IsPSDStream(s), r.expected) << r.what;
+    EXPECT_EQ(s.Position(), 3) << r.what;
+  }
+  TBytesStream shortStream(Bytes(good.begin(), good.begin() + 25));
+  EXPECT_FALSE(IsPSDStream(shortStream));
+  EXPECT_EQ(shortStream.Position(), 0);
+}
+
+// ---- the merged image and the layers against ImageMagick
+
+struct Doc {
+  const char* file;
+  TIEPixelFormat native;
+  const char* map;
+  int depth;     // of the samples compared
+  int fileBits;  // of the document
+};
+const std::vector<Doc> kMagickDocs = {
+    {"im_rgb8_layers_9x7.psd", ie24RGB, "rgb", 8, 8},   {"im_rgb16_layers_9x7.psd", ieRGB48, "rgb", 16, 16},
+    {"im_grey8_layers_9x7.psd", ie8g, "gray", 8, 8},    {"im_grey16_layers_9x7.psd", ie16g, "gray", 16, 16},
+    {"im_cmyk8_layers_9x7.psd", ieCMYK, "cmyk", 8, 8},  {"im_cmyk16_layers_9x7.psd", ieCMYK, "cmyk", 8, 16},
+    {"im_bitmap_13x5.psd", ie1g, "gray", 8, 1},
+};
+
+TEST(PSDReader, MergedImageMatchesImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  for (const Doc& d : kMagickDocs) {
+    PsdRead r = ReadPSD(PSDFixture(d.file), false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    ASSERT_FALSE(r.aborted) << d.file;
+    ASSERT_EQ(r.merged->GetPixelFormat(), d.native) << d.file;
+    const std::string path = FixturePath(d.file);
+    // 16-bit inks: the high byte against ImageMagick's rounding.
+    EXPECT_LE(MaxDiff(Samples(*r.merged), Magick(path, 0, d.map, d.depth)), d.native == ieCMYK ? 1 : 0) << d.file;
+    EXPECT_LE(MaxDiff(AlphaSamples(*r.merged), Magick(path, 0, "alpha")), 1) << d.file;
+    EXPECT_EQ(r.params->Width, r.merged->GetWidth()) << d.file;
+    EXPECT_EQ(r.params->BitsPerSample, d.fileBits) << d.file;
+  }
+}
+
+TEST(PSDReader, LayersMatchImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  for (const Doc& d : kMagickDocs) {
+    PsdRead r = ReadPSD(PSDFixture(d.file), true, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    ASSERT_FALSE(r.aborted) << d.file;
+    const std::string path = FixturePath(d.file);
+    // ImageMagick's image 0 is the merged one.
+    const int count = std::atoi(testsupport::RunCommand("identify " + testsupport::ShellQuote(path) +
+                                                        " 2>/dev/null | wc -l").c_str()) - 1;
+    ASSERT_EQ(int(r.layers.size()), count) << d.file;
+    // With layers the merged image is left to the caller.
+    EXPECT_TRUE(r.merged->IsEmpty()) << d.file;
+    for (int i = 0; i < count; ++i) {
+      TIEPSDLayer& l = r.layers[size_t(i)];
+      const std::string where = std::string(d.file) + " layer " + std::to_string(i);
+      int x = 0, y = 0, w = 0, h = 0;
+      std::sscanf(MagickGeometry(path, i + 1).c_str(), "%d %d %d %d", &x, &y, &w, &h);
+      EXPECT_EQ(l.PosX, x) << where;
+      EXPECT_EQ(l.PosY, y) << where;
+      EXPECT_EQ(l.Bitmap->GetWidth(), w) << where;
+      EXPECT_EQ(l.Bitmap->GetHeight(), h) << where;
+      EXPECT_EQ(l.Name, "L" + std::to_string(i + 1)) << where;
+      EXPECT_TRUE(l.Visible) << where;
+      EXPECT_LE(MaxDiff(Samples(*l.Bitmap), Magick(path, i + 1, d.map, d.depth)), d.native == ieCMYK ? 1 : 0)
+          << where;
+      EXPECT_LE(MaxDiff(AlphaSamples(*l.Bitmap), Magick(path, i + 1, "alpha")), 1) << where;
+    }
+  }
+}
+
+TEST(PSDReader, MergedImageMatchesPillow) {
+  if (!testsupport::HavePil()) GTEST_SKIP() << "Pillow missing";
+  // Not the bitmap document: Pillow 9.4 reads its set bits as white, where
+  // the format (and ImageMagick, above) has black.
+  const std::vector<std::string> files = {"im_rgb8_layers_9x7.psd", "im_indexed_9x7.psd",
+                                          "hand_indexed_transparent_5x4.psd"};
+  std::vector<std::filesystem::path> paths;
+  for (const auto& f : files) paths.push_back(FixturePath(f));
+  const auto pil = testsupport::PilDecodeFiles(paths);
+  for (size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(pil[i].ok) << files[i] << ": " << pil[i].error;
+    PsdRead r = ReadPSD(PSDFixture(files[i]), false);
+    ASSERT_FALSE(r.aborted) << files[i];
+    ASSERT_EQ(r.merged->GetWidth(), pil[i].width) << files[i];
+    ASSERT_EQ(r.merged->GetHeight(), pil[i].height) << files[i];
+    const std::string rgb = pixeltest::RGBOf(*r.merged);
+    for (int32_t y = 0; y < pil[i].height; ++y)
+      for (int32_t x = 0; x < pil[i].width; ++x) {
+        const uint8_t* want = pil[i].Rgba(x, y);
+        const size_t at = (size_t(y) * size_t(pil[i].width) + size_t(x)) * 3;
+        // Pillow drops the transparent index of resource 1047: colours only there.
+        ASSERT_EQ(std::string(rgb, at, 3), std::string(reinterpret_cast<const char*>(want), 3))
+            << files[i] << " at " << x << "," << y;
+      }
+  }
+}
+
+// ---- the edge cases of reading, one row each
+
+struct EdgeRow {
+  const char* what;
+  const char* file;
+  bool loadLayers;
+  bool thumbnailOnly;
+  // "name@x,y wxh [hidden] [mask]" per layer, then "merged WxH" or "no merged".
+  std::string expected;
+};
+
+std::string Describe(PsdRead& r) {
+  std::string out;
+  for (TIEPSDLayer& l : r.layers) {
+    out += l.Name + "@" + std::to_string(l.PosX) + "," + std::to_string(l.PosY) + " " +
+           std::to_string(l.Bitmap->GetWidth()) + "x" + std::to_string(l.Bitmap->GetHeight());
+    if (!l.Visible) out += " hidden";
+    if (l.IsMask) out += " mask" + std::to_string(l.Bitmap->GetPixelByte(0, 0));
+    out += "; ";
+  }
+  if (r.merged->IsEmpty())
+    out += "no merged";
+  else
+    out += "merged " + std::to_string(r.merged->GetWidth()) + "x" + std::to_string(r.merged->GetHeight());
+  return out;
+}
+
+TEST(PSDReader, EdgeCases) {
+  const std::vector<EdgeRow> rows = {
+      {"one layer, flag off: the layer and the merged image", "hand_thumbnail_8x6.psd", false, false,
+       "only@0,0 8x6; merged 8x6"},
+      {"two layers, flag off: the section is skipped", "hand_zero_size_layer_8x6.psd", false, false, "merged 8x6"},
+      {"user masks follow their layers, invisible", "hand_user_mask_8x6.psd", true, false,
+       "masked@1,1 4x3; @2,2 2x2 hidden mask90; after@0,0 3x2; @4,3 2x2 hidden mask200; no merged"},
+      {"a 36-byte mask block keeps the records aligned", "hand_mask36_8x6.psd", true, false,
+       "masked@1,1 4x3; @2,2 2x2 hidden mask90; after@0,0 3x2; @4,3 2x2 hidden mask200; no merged"},
+      {"a zero-size layer goes with its mask", "hand_zero_size_layer_8x6.psd", true, false,
+       "first@0,0 2x2; last@2,1 3x2; no merged"},
+      {"thumbnail only: the thumbnail, one layer, no merged decode", "hand_thumbnail_8x6.psd", true, true,
+       "only@0,0 8x6; merged 4x3"},
+      {"thumbnail only without the resource: the merged image", "im_rgb8_layers_9x7.psd", false, true,
+       "merged 9x7"},
+  };
+  for (const EdgeRow& row : rows) {
+    PsdRead r = ReadPSD(PSDFixture(row.file), row.loadLayers,
+                        [&](TIOParamsVals& p) { p.SetLoadThumbnail(row.thumbnailOnly); });
+    EXPECT_FALSE(r.aborted) << row.what;
+    EXPECT_EQ(Describe(r), row.expected) << row.what;
+  }
+}
+
+TEST(PSDReader, TheThumbnailIsTheJPEGOfResource1036) {
+  PsdRead r = ReadPSD(PSDFixture("hand_thumbnail_8x6.psd"), false, [](TIOParamsVals& p) { p.SetLoadThumbnail(true); });
+  ASSERT_TRUE(r.params->ExifThumbnail);
+  ASSERT_EQ(r.merged->GetWidth(), 4);
+  // #3060C0 through JPEG at quality 95.
+  const TRGB c = r.merged->GetPixel24(1, 1);
+  EXPECT_NEAR(c.r, 0x30, 4);
+  EXPECT_NEAR(c.g, 0x60, 4);
+  EXPECT_NEAR(c.b, 0xC0, 4);
+  EXPECT_EQ(r.params->ExifThumbnail->GetWidth(), 4);
+  // The merged image was not decoded over it, although the section was read.
+  EXPECT_EQ(r.layers.size(), 1u);
+}
+
+TEST(PSDReader, MaskLayersHoldTheMaskRows) {
+  PsdRead r = ReadPSD(PSDFixture("hand_user_mask_8x6.psd"), true);
+  ASSERT_EQ(r.layers.size(), 4u);
+  EXPECT_EQ(r.layers[1].Bitmap->GetPixelFormat(), ie8g);
+  EXPECT_EQ(r.layers[1].Bitmap->GetPixelByte(1, 1), 90);
+  EXPECT_EQ(r.layers[0].Bitmap->GetPixel24(3, 2), (TRGB{20, 10, 200}));
+  EXPECT_EQ(r.layers[2].Bitmap->GetPixel24(2, 1), (TRGB{3, 2, 1}));
+}
+
+TEST(PSDReader, UnreadChannelsAreSteppedOverByTheirLength) {
+  // The first layer's channels 0 and 1 are zip-coded; channel 2 and the next
+  // layer must still be read from their own data.
+  PsdRead r = ReadPSD(PSDFixture("hand_zip_codes_8x6.psd"), true);
+  EXPECT_FALSE(r.aborted);
+  ASSERT_EQ(r.layers.size(), 2u);
+  EXPECT_EQ(r.layers[0].Bitmap->GetPixel24(2, 1).b, 33);
+  EXPECT_EQ(r.layers[1].Name, "plain");
+  EXPECT_EQ(r.layers[1].Bitmap->GetPixel24(2, 1), (TRGB{43, 42, 41}));
+}
+
+TEST(PSDReader, IndexedTransparencyIsZeroExactlyAtTheIndex) {
+  PsdRead r = ReadPSD(PSDFixture("hand_indexed_transparent_5x4.psd"), false,
+                      [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+  ASSERT_EQ(r.merged->GetPixelFormat(), ie8p);
+  ASSERT_TRUE(r.merged->HasAlphaChannel());
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      EXPECT_EQ(r.merged->GetPixelByte(x, y), (x + y) % 4);
+      EXPECT_EQ(r.merged->GetAlphaChannel()->GetPixelByte(x, y), (x + y) % 4 == 2 ? 0 : 255) << x << "," << y;
+    }
+  EXPECT_EQ(r.merged->GetPaletteColor(3), (TRGB{7, 252, 3}));
+}
+
+TEST(PSDReader, IndexedWithoutAPaletteIsGrey) {
+  Bytes b = PSDFixture("hand_indexed_transparent_5x4.psd");
+  // Colour mode data of 767 bytes: no palette.
+  Put32(b, 26, 767);
+  b.erase(b.begin() + 30);
+  PsdRead r = ReadPSD(b, false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+  ASSERT_EQ(r.merged->GetPixelFormat(), ie8p);
+  for (int32_t i : {0, 3, 200}) EXPECT_EQ(r.merged->GetPaletteColor(i), (TRGB{uint8_t(i), uint8_t(i), uint8_t(i)}));
+}
+
+TEST(PSDReader, ResolutionComesFromResource1005) {
+  PsdRead r = ReadPSD(PSDFixture("im_rgb8_layers_9x7.psd"), false);
+  EXPECT_EQ(r.params->DpiX(), 150);
+  EXPECT_EQ(r.params->DpiY(), 150);
+}
+
+TEST(PSDReader, ABadHeaderAbortsAndLeavesEverythingAlone) {
+  Bytes b = PSDFixture("im_rgb8_layers_9x7.psd");
+  b[5] = 2;  // version 2
+  PsdRead r = ReadPSD(b, false);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_TRUE(r.merged->IsEmpty());
+  EXPECT_EQ(r.params->Width, 0);
+}
+
+// ---- bad input: the abort flag or partial pixels, never a crash
+
+TEST(PSDReader, TruncatedAnywhereAbortsWithoutCrashing) {
+  for (const char* f : {"im_rgb8_layers_9x7.psd", "hand_user_mask_8x6.psd", "hand_thumbnail_8x6.psd"}) {
+    const Bytes whole = PSDFixture(f);
+    for (size_t n = 26; n < whole.size(); ++n) {
+      for (bool layers : {false, true}) {
+        PsdRead r = ReadPSD(Bytes(whole.begin(), whole.begin() + ptrdiff_t(n)), layers);
+        EXPECT_FALSE(r.threw) << f << " cut at " << n;
+        // Only a cut inside the unread rest of the merged image can pass unnoticed.
+        if (n < Walk(whole).layers) EXPECT_TRUE(r.aborted) << f << " cut at " << n;
+      }
+    }
+  }
+}
+
+TEST(PSDReader, MalformedFieldsTable) {
+  const Bytes rgb = PSDFixture("im_rgb8_layers_9x7.psd");
+  const Sections s = Walk(rgb);
+  enum Outcome { Passes, Aborts, Either };
+  struct Row {
+    const char* what;
+    std::function<void(Bytes&)> patch;
+    bool loadLayers;
+    Outcome outcome;
+  };
+  const std::vector<Row> rows = {
+      {"resource size past the end", [&](Bytes& b) { Put32(b, 26 + 4 + 4 + 8, 0x7FFFFFF0); }, false, Passes},
+      {"resource total past the end", [&](Bytes& b) { Put32(b, 26 + 4, 0x7FFFFFF0); }, false, Aborts},
+      {"layer count -32768", [&](Bytes& b) { Put16(b, s.layerCount, 0x8000); }, true, Aborts},
+      {"layer count 32767", [&](Bytes& b) { Put16(b, s.layerCount, 0x7FFF); }, true, Aborts},
+      {"channel count 0", [&](Bytes& b) { Put16(b, s.firstRecord + 16, 0); }, true, Either},
+      {"channel count 56", [&](Bytes& b) { Put16(b, s.firstRecord + 16, 56); }, true, Either},
+      {"row counts zero", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0); }, false, Passes},
+      {"row counts huge", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0xFF); }, false, Aborts},
+      {"merged compression 2", [&](Bytes& b) { Put16(b, s.merged, 2); }, false, Passes},
+      {"merged compression 3", [&](Bytes& b) { Put16(b, s.merged, 3); }, false, Passes},
+      {"width 0", [&](Bytes& b) { Put32(b, 18, 0); }, false, Aborts},
+      {"height 0", [&](Bytes& b) { Put32(b, 14, 0); }, false, Aborts},
+      {"width 2^31-1", [&](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); }, false, Aborts},
+      {"height 2^31-1", [&](Bytes& b) { Put32(b, 14, 0x7FFFFFFF); }, false, Aborts},
+      {"layer 2^31-1 wide", [&](Bytes& b) { Put32(b, s.firstRecord + 12, 0x7FFFFFFF); }, true, Aborts},
+      {"layer bottom above top", [&](Bytes& b) { Put32(b, s.firstRecord + 8, 0xFFFFFFF0); }, true, Passes},
+  };
+  for (const Row& row : rows) {
+    Bytes b = rgb;
+    row.patch(b);
+    PsdRead r = ReadPSD(b, row.loadLayers);
+    EXPECT_FALSE(r.threw) << row.what;
+    if (row.outcome != Either) EXPECT_EQ(r.aborted, row.outcome == Aborts) << row.what;
+  }
+}
+
+TEST(PSDReader, AnUpsideDownLayerIsDroppedAsEmpty) {
+  Bytes b = PSDFixture("im_rgb8_layers_9x7.psd");
+  Put32(b, Walk(b).firstRecord + 8, 0xFFFFFFF0);  // bottom -16 above top 0
+  PsdRead r = ReadPSD(b, true);
+  ASSERT_EQ(r.layers.size(), 2u);
+  EXPECT_EQ(r.layers[0].Name, "L2");
+  // The records after it still read their own channels.
+  EXPECT_EQ(r.layers[0].Bitmap->GetPixel24(0, 0), (TRGB{0x40, 0xC0, 0x20}));
+}
+
+TEST(PSDReader, RunsNeverUnpackPastTheRow) {
+  // Every row of the merged table claims 3 bytes: a run of 128 zeros.
+  Bytes b = PSDFixture("hand_zip_codes_8x6.psd");
+  const Sections s = Walk(b);
+  b.resize(s.merged);
+  Bytes tail = {0, 1};
+  for (int i = 0; i < 3 * 6; ++i) tail.insert(tail.end(), {0, 3});
+  for (int i = 0; i < 3 * 6; ++i) tail.insert(tail.end(), {0x81, 0x55, 0x80});
+  b.insert(b.end(), tail.begin(), tail.end());
+  PsdRead r = ReadPSD(b, false);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(r.merged->GetPixel24(7, 5), (TRGB{0x55, 0x55, 0x55}));
+}
+
+TEST(PSDReader, APictureThatTheDataCannotFillIsRefused) {
+  Bytes b = PSDFixture("hand_indexed_transparent_5x4.psd");
+  Put32(b, 14, 20000);  // 5 x 20000 pixels from 20 bytes of data
+  win::ScopedImagePixelLimit limit(1000);
+  PsdRead r = ReadPSD(b, false);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_TRUE(r.merged->IsEmpty());
+}
+
+TEST(PSDReader, ParametersOnlyLeavesThePixelsAlone) {
+  TIOParamsVals params;
+  const auto o = pixeltest::RunReader(PSDFixture("im_grey16_layers_9x7.psd"), [&](TStream& s, TIECodecProgress& p) {
+    ReadPSDStream(s, nullptr, params, p, true, nullptr);
+  });
+  EXPECT_FALSE(o.aborted);
+  EXPECT_EQ(params.Width, 9);
+  EXPECT_EQ(params.Height, 7);
+  EXPECT_EQ(params.BitsPerSample, 16);
+  EXPECT_EQ(params.SamplesPerPixel, 2);
+  EXPECT_EQ(params.DpiX(), 150);
+}
+
+TEST(PSDReader, APlatformBitmapGetsThePicture) {
+  PsdRead plain = ReadPSD(PSDFixture("im_rgb8_layers_9x7.psd"), false);
+  PsdRead wrapped;
+  wrapped.merged->SetLocation(ieTBitmap);
+  const auto o = pixeltest::RunReader(PSDFixture("im_rgb8_layers_9x7.psd"), [&](TStream& s, TIECodecProgress& p) {
+    ReadPSDStream(s, wrapped.merged.get(), *wrapped.params, p, false, nullptr);
+  });
+  EXPECT_FALSE(o.aborted);
+  EXPECT_EQ(wrapped.merged->Location(), ieTBitmap);
+  EXPECT_EQ(pixeltest::RGBOf(*wrapped.merged), pixeltest::RGBOf(*plain.merged));
+}
+
+}  // namespace
