@@ -563,30 +563,36 @@ bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
   }
 
   LockUpdate();
-  TIEMask& mask = *mask_;
   const int32_t w = bitmap_ ? bitmap_->GetWidth() : 0;
   const int32_t h = bitmap_ ? bitmap_->GetHeight() : 0;
   if (mode == 2) {
-    // Through a mask large enough that the first move loses nothing the second brings back.
+    // Moved by the saved position, what falls left of or above the image
+    // cut, then back by the current layer's position and cut to the current
+    // bitmap. Pixel by pixel in 64 bits: positions from the stream may be
+    // anything, and no mask larger than the bitmap is made for them.
     const TIELayer* layer = GetCurrentLayer();
-    mask.Resize(w + std::max(0, savedX) + mask.Width(), h + std::max(0, savedY) + mask.Height());
-    int32_t dx = savedX, dy = savedY;
-    mask.Translate(dx, dy, true);
-    dx = layer ? -layer->PosX : 0;
-    dy = layer ? -layer->PosY : 0;
-    mask.Translate(dx, dy, true);
-    mask.Resize(w, h);
-    mask.RecalcBoundingBox();
-    mask.CheckFull();
-  } else if (w != mask.Width() || h != mask.Height()) {
-    const bool empty = mask.IsEmpty();
-    mask.Resize(w, h);
-    if (!empty) {
-      mask.RecalcBoundingBox();
-      mask.CheckFull();
-    }
+    const int64_t dx = int64_t(savedX) - (layer ? layer->PosX : 0);
+    const int64_t dy = int64_t(savedY) - (layer ? layer->PosY : 0);
+    const TIEMask& mask = *mask_;
+    auto moved = std::make_unique<TIEMask>();
+    moved->AllocateBits(w, h, mask.BitsPerPixel());
+    for (int32_t y = 0; y < mask.Height(); ++y)
+      for (int32_t x = 0; x < mask.Width(); ++x) {
+        const uint32_t value = mask.GetPixel(x, y);
+        const int64_t tx = x + dx, ty = y + dy;
+        if (value == 0 || int64_t(x) + savedX < 0 || int64_t(y) + savedY < 0) continue;
+        if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+        moved->SetPixel(int32_t(tx), int32_t(ty), mask.BitsPerPixel() == 1 ? 1 : value);
+      }
+    mask_ = std::move(moved);
+  } else if (w != mask_->Width() || h != mask_->Height()) {
+    mask_->Resize(w, h);
   }
-  hasSelection_ = !mask.IsEmpty();
+  // The stored box and full flag are derived data: taken from the bits
+  // instead, a record cannot send the drawing outside the mask.
+  mask_->RecalcBoundingBox();
+  mask_->CheckFull();
+  hasSelection_ = !mask_->IsEmpty();
   if (OnSelectionChange) OnSelectionChange(this);
   UnlockUpdate();
   Update();

@@ -515,6 +515,45 @@ TEST_F(SelectionRecordTest, ModeZeroFitsTheMaskToTheCurrentBitmap) {
   EXPECT_EQ(mask.Y2(), 3);
 }
 
+TEST_F(SelectionRecordTest, PositionsAndBoxesFromTheRecordCannotReachOutsideTheMask) {
+  TVovidErView* v = View();
+  Select(v);
+  TMemoryStream m;
+  v->SaveSelectionToStream(m);
+  const std::string good = StreamBytes(m);
+  struct Case {
+    const char* why;
+    size_t at;
+    int64_t value;
+    int32_t mode;
+    bool stillSelected;
+    int32_t x1, x2;  // the box when still selected
+  };
+  const Case cases[] = {
+      {"saved PosX 2^31 - 1", 29, 0x7FFFFFFF, 2, false, 0, 0},
+      {"saved PosY -2^31", 33, int64_t(-1) << 31, 2, false, 0, 0},
+      // Pixels 2..4 moved by -3: the one that lands at -1 is cut.
+      {"saved PosX -3", 29, -3, 2, true, 0, 1},
+      {"box right edge 10^9", 49, 1000000000, 0, true, 2, 4},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    Bytes b;
+    b.I32(c.value);
+    bad.replace(c.at, 4, b.s);
+    TMemoryStream t;
+    Load(t, bad);
+    ASSERT_TRUE(v->LoadSelectionFromStream(t, c.mode)) << c.why;
+    TIEMask& mask = v->SelectionMask();
+    EXPECT_EQ(mask.Width(), 12) << c.why;
+    EXPECT_EQ(!mask.IsEmpty(), c.stillSelected) << c.why;
+    if (!c.stillSelected) continue;
+    EXPECT_EQ(mask.X1(), c.x1) << c.why;
+    EXPECT_EQ(mask.X2(), c.x2) << c.why;
+    for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(mask.GetPixel(x, 3) != 0, x >= c.x1 && x <= c.x2) << c.why << " " << x;
+  }
+}
+
 TEST_F(SelectionRecordTest, RecordsTheStreamCannotHoldAreRefused) {
   TVovidErView* v = View();
   Select(v);
