@@ -21,6 +21,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -67,10 +68,13 @@ uint8_t ReadU8(TStream& s) {
   return v;
 }
 bool ReadBool(TStream& s) { return ReadU8(s) != 0; }
+int32_t LE32(const uint8_t* b) {
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 int32_t ReadI32(TStream& s) {
   uint8_t b[4];
   s.ReadBuffer(b, 4);
-  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  return LE32(b);
 }
 double ReadF64(TStream& s) {
   uint8_t b[8];
@@ -182,24 +186,30 @@ void WriteRawImage(TStream& stream, TIEBitmap& bitmap, int32_t codec) {
     bitmap.SaveRawToStream(nullptr, 0, &packed);
   }
   const int64_t count = packed.Position();
-  if (count > INT32_MAX) throw EWriteError("Stream write error");
+  if (count > INT32_MAX) throw EWriteError(PlatformText(platformtext::SWriteError));
   TRecordWriter w;
   w.I32(int32_t(count));
   w.Flush(stream);
   stream.WriteBuffer(packed.Memory(), count);
 }
 
+// The raw record in the next count bytes (deflated or not), read apart from
+// the stream so that it cannot reach past them.
+bool LoadRawRecordPart(TStream& stream, int64_t count, TIEBitmap& bitmap, bool deflated) {
+  TMemoryStream part;
+  part.SetSize(count);
+  part.SetPosition(0);
+  part.CopyFrom(stream, count);
+  part.SetPosition(0);
+  if (!deflated) return bitmap.LoadRawFromStream(part);
+  TZDecompressionStream z(part);
+  return bitmap.LoadRawFromStream(z);
+}
+
 bool ReadRawImage(TStream& stream, int64_t end, TIEBitmap& bitmap, int32_t codec) {
   const int32_t count = ReadI32(stream);
   if (count <= 0 || count > Remaining(stream, end)) return false;
-  TMemoryStream packed;
-  packed.SetSize(count);
-  packed.SetPosition(0);
-  packed.CopyFrom(stream, count);
-  packed.SetPosition(0);
-  if (codec == kCodecRaw) return bitmap.LoadRawFromStream(packed);
-  TZDecompressionStream z(packed);
-  return bitmap.LoadRawFromStream(z);
+  return LoadRawRecordPart(stream, count, bitmap, codec == kCodecDeflatedRaw);
 }
 
 }  // namespace
@@ -211,9 +221,7 @@ bool IsLayersStream(TStream& stream) {
   const int32_t got = stream.Read(head, kLayersHeaderSize);
   stream.SetPosition(start);
   if (got != kLayersHeaderSize || std::memcmp(head, kLayersMagic, 13) != 0) return false;
-  const auto version = int32_t(uint32_t(head[13]) | uint32_t(head[14]) << 8 | uint32_t(head[15]) << 16 |
-                               uint32_t(head[16]) << 24);
-  return version > 0;
+  return LE32(head + 13) > 0;
 }
 
 // ---- layer stream ---------------------------------------------------------------------------
@@ -281,13 +289,9 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
   uint8_t head[kLayersHeaderSize];
   stream.ReadBuffer(head, kLayersHeaderSize);
   if (std::memcmp(head, kLayersMagic, 13) != 0) return false;
-  auto field = [&](int at) {
-    return int32_t(uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 | uint32_t(head[at + 2]) << 16 |
-                   uint32_t(head[at + 3]) << 24);
-  };
-  const int32_t version = field(13);
-  const int32_t codec = field(17);
-  const int32_t count = field(21);
+  const int32_t version = LE32(head + 13);
+  const int32_t codec = LE32(head + 17);
+  const int32_t count = LE32(head + 21);
 
   bool result = false;
   // What can be refused from the header is refused before a layer changes.
@@ -406,7 +410,7 @@ void TIELayer::SaveToStream(TStream& stream, bool withImage) {
   w.Flush(stream);
   if (bitmap) bitmap->SaveRawToStream(nullptr, 0, &stream);
   const int64_t length = stream.Position() - start;
-  if (length > INT32_MAX) throw EWriteError("Stream write error");
+  if (length > INT32_MAX) throw EWriteError(PlatformText(platformtext::SWriteError));
   stream.SetPosition(start);
   w.I32(int32_t(length));
   w.Flush(stream);
@@ -465,14 +469,8 @@ bool TIELayer::LoadFromStream(TStream& stream) {
     const bool hasImage = ReadBool(stream);
     if (hasImage) {
       TIEBitmap* bitmap = ShownBitmap();
-      TMemoryStream record;
       const int64_t size = end - stream.Position();
-      if (!bitmap || size <= 0) return false;
-      record.SetSize(size);
-      record.SetPosition(0);
-      record.CopyFrom(stream, size);
-      record.SetPosition(0);
-      if (!bitmap->LoadRawFromStream(record)) return false;
+      if (!bitmap || size <= 0 || !LoadRawRecordPart(stream, size, *bitmap, false)) return false;
     }
     GUID = guid;
     Width = width;
