@@ -65,7 +65,8 @@ public:
   }
   // Grows the stream ahead of a long run of rows so it is not enlarged row by row.
   void Reserve(int64_t count) {
-    if (block_ || count <= 0) return;
+    // A deflate stream has no size to set.
+    if (block_ || count <= 0 || IEIsDeflateStream(*stream_)) return;
     try {
       const int64_t need = stream_->Position() + count;
       if (need > stream_->Size()) {

@@ -296,7 +296,8 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
   bool result = false;
   // What can be refused from the header is refused before a layer changes.
   const bool rawCodec = codec == kCodecDeflatedRaw || codec == kCodecRaw;
-  const bool knownCodec = rawCodec || (codec > 0 && IEFileFormatFindById(codec) != nullptr);
+  // A layer stream as a layer's image would nest loads as deep as a file cares to.
+  const bool knownCodec = rawCodec || (codec > 0 && codec != ioLYR && IEFileFormatFindById(codec) != nullptr);
   if (version > 0 && knownCodec && count >= 1 && count <= Remaining(stream, end) / kMinLayerRecord) {
     TLayerStateScope state(*this, false);
     for (int32_t i = GetLayerCount() - 1; i >= 1; --i) RemoveLayer(i);

@@ -340,6 +340,7 @@ TEST_F(LayerStreamTest, BadStreamsGiveFalseWithoutCrashing) {
       {"version 0", withI32(13, 0), true},
       {"negative version", withI32(13, -4), true},
       {"codec that names no format", withI32(17, 9999), true},
+      {"layer streams as the layers' images", withI32(17, ioLYR), true},
       {"layer count 2^31 - 1", withI32(21, 0x7FFFFFFF), true},
       {"negative layer count", withI32(21, -1), true},
       {"offset into the header", withI32(field0, 3), false},
