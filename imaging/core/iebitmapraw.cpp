@@ -250,7 +250,8 @@ bool TIEBitmap::LoadRawFromStream(const void* block, int64_t blockSize, TStream*
   if (!empty) {
     rowLen = IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, alignment);
     alphaLen = IEBitmapRowLen(width, 8, kRawAlphaAlignment);
-    if (!win::ImageBufferBytes(rowLen, height, 1, rowBytes) || !win::ImageBufferBytes(alphaLen, height, 1, alphaBytes))
+    if (!win::ImageBufferBytes(rowLen, height, 1, rowBytes) ||
+        !win::ImageBufferBytes(alphaLen, height, 1, alphaBytes))
       return false;
     const bool known = source.Remaining() >= 0;
     if (!win::ImagePixelsAllowed(width, height, known ? int64_t(width) * height : 0)) return false;
@@ -271,11 +272,12 @@ bool TIEBitmap::LoadRawFromStream(const void* block, int64_t blockSize, TStream*
   if (count > 0 || format == ie8p) {
     // Renderers index an ie8p palette by any byte value: keep 256 entries behind a shorter count.
     palette_.reset(new TRGB[count > 256 ? count : 256]());
-    for (int32_t i = 0; i < count; ++i) palette_[size_t(i)] = {head[3 * size_t(i)], head[3 * size_t(i) + 1], head[3 * size_t(i) + 2]};
+    for (size_t i = 0; i < size_t(count); ++i) palette_[i] = {head[3 * i], head[3 * i + 1], head[3 * i + 2]};
   } else {
     palette_.reset();
   }
   paletteCount_ = count;
+  if (location_ == ieTBitmap) SyncPaletteToVclBitmap();
   fullyOpaque_ = opaque;
   quantizerColorCount_ = quantizerColors;
   grayMin_ = grayMin;

@@ -228,7 +228,7 @@ bool IsLayersStream(TStream& stream) {
 
 void TVovidErView::SaveLayersToStream(TStream& stream, int32_t codec) {
   TLayerStateScope state(*this, true);
-  // TIFF pages of layers were never read back reliably: PNG takes its place.
+  // Asked for TIFF, the images are stored as PNG (and the header says so).
   if (codec == ioTIFF) codec = ioPNG;
   if (currentLayer_ >= 0) layers_[size_t(currentLayer_)]->Bitmap = bitmap_;
 

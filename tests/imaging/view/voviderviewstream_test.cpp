@@ -213,7 +213,8 @@ TEST_F(LayerStreamTest, OffsetsFollowTheRecordsFromAnyStartAndTheStateIsRestored
     int64_t image = start + 25 + sizes[0] + sizes[1] + sizes[2];
     for (int i = 0; i < 3; ++i) {
       field += sizes[i];
-      const int64_t offset = int64_t(uint32_t(I32At(s, size_t(field - 8)))) | int64_t(I32At(s, size_t(field - 4))) << 32;
+      const int64_t offset =
+          int64_t(uint32_t(I32At(s, size_t(field - 8)))) | int64_t(I32At(s, size_t(field - 4))) << 32;
       EXPECT_EQ(offset, image) << "layer " << i;
       const int32_t count = I32At(s, size_t(image));
       EXPECT_EQ(s.substr(size_t(image) + 4, 12), "TIEBITMAPRAW");
@@ -577,7 +578,8 @@ TEST_F(SelectionRecordTest, RecordsTheStreamCannotHoldAreRefused) {
       {"12 bits per pixel", withI32(37, 12)},
   };
   std::vector<std::pair<std::string, std::string>> all(cases.begin(), cases.end());
-  for (size_t len = 0; len < good.size(); ++len) all.emplace_back("truncated at " + std::to_string(len), good.substr(0, len));
+  for (size_t len = 0; len < good.size(); ++len)
+    all.emplace_back("truncated at " + std::to_string(len), good.substr(0, len));
   for (const auto& [why, bytes] : all) {
     TMemoryStream t;
     Load(t, bytes);
