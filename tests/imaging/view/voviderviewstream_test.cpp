@@ -3,6 +3,7 @@
 // record layouts; Python's zlib, pngcheck and Pillow judge the images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,6 +234,32 @@ TEST_F(LayerStreamTest, OffsetsFollowTheRecordsFromAnyStartAndTheStateIsRestored
     EXPECT_EQ(w->GetLayer(1)->Bitmap->GetPixel24(2, 1), (TRGB{10, 20, 30}));
     EXPECT_EQ(w->GetLayer(0)->Bitmap->GetWidth(), 12);
     EXPECT_EQ(w->CurrentBitmap()->GetPixel24(1, 1), (TRGB{40, 50, 60}));
+  }
+}
+
+// A stream that takes only its first `room` bytes.
+class TFullStream : public TMemoryStream {
+public:
+  explicit TFullStream(int64_t room) : room_(room) {}
+  int32_t Write(const void* buffer, int32_t count) override {
+    const int64_t left = room_ - Position();
+    return TMemoryStream::Write(buffer, int32_t(std::max<int64_t>(0, std::min<int64_t>(count, left))));
+  }
+
+private:
+  int64_t room_;
+};
+
+TEST_F(LayerStreamTest, AFailedSaveStillRestoresTheCurrentLayerAndTheSkipSetting) {
+  for (int64_t room : {10, 300}) {  // in the header; in the first image
+    TVovidErView* v = PrepareThree(View());
+    v->SetSkipUnselectableLayers(false);
+    v->SetCurrentLayer(1);
+    v->SetSkipUnselectableLayers(true);
+    TFullStream full(room);
+    EXPECT_THROW(v->SaveLayersToStream(full, -2), EWriteError) << room;
+    EXPECT_EQ(v->CurrentLayerIndex(), 1) << room;
+    EXPECT_TRUE(v->SkipUnselectableLayers()) << room;
   }
 }
 
