@@ -531,8 +531,8 @@ bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
   const int64_t end = stream.Size();
   int32_t savedX = 0, savedY = 0;
   try {
-    const int32_t width = ReadI32(stream);
-    const int32_t height = ReadI32(stream);
+    int32_t width = ReadI32(stream);
+    int32_t height = ReadI32(stream);
     const int32_t points = ReadI32(stream);
     // Points (8 bytes each) and everything after them must be in the stream.
     if (width < 0 || height < 0 || points < 0 || points > (Remaining(stream, end) - 46) / 8) return false;
@@ -543,6 +543,8 @@ bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
     savedY = ReadI32(stream);
     const int32_t bits = ReadI32(stream);
     if (bits != 1 && bits != 8) return false;
+    // A mask without area holds no bits, whatever its other side says.
+    if (width == 0 || height == 0) width = height = 0;
     const int64_t rowLen = width == 0 ? 0 : IEBitmapRowLen(width, bits, 32);
     if (height > 0 && rowLen > (Remaining(stream, end) - 17) / height) return false;
     const int32_t x1 = ReadI32(stream), y1 = ReadI32(stream), x2 = ReadI32(stream), y2 = ReadI32(stream);

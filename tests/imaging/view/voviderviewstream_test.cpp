@@ -581,6 +581,18 @@ TEST_F(SelectionRecordTest, PositionsAndBoxesFromTheRecordCannotReachOutsideTheM
     EXPECT_EQ(mask.X2(), c.x2) << c.why;
     for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(mask.GetPixel(x, 3) != 0, x >= c.x1 && x <= c.x2) << c.why << " " << x;
   }
+  // No width but 2^30 rows (a fuzz finding that looped over the rows): an empty mask.
+  std::string flat = good;
+  Bytes zero, rows;
+  zero.I32(0);
+  rows.I32(1 << 30);
+  flat.replace(0, 4, zero.s);
+  flat.replace(4, 4, rows.s);
+  TMemoryStream t;
+  Load(t, flat.substr(0, 58));
+  ASSERT_TRUE(v->LoadSelectionFromStream(t, 2));
+  EXPECT_TRUE(v->SelectionMask().IsEmpty());
+  EXPECT_EQ(v->SelectionMask().Height(), 8);
 }
 
 TEST_F(SelectionRecordTest, RecordsTheStreamCannotHoldAreRefused) {
