@@ -35,6 +35,7 @@
 #include "platform/rtl/types.h"
 
 class TBitmap;  // platform/vcl/graphics.h
+class TStream;  // platform/classes/streams.h
 class TIEDibbitmap;  // imaging/core/iedibbitmap.h
 class TIEBitmap;
 struct TIEStretchRowsParams;  // imaging/core/ierender.h
@@ -332,6 +333,25 @@ public:
   // Sets the fully-opaque flag when every pixel byte (padding excluded) is 255.
   void UpdateAlphaFull();
   bool IsAllZero();
+
+  // ---- raw record "TIEBITMAPRAW" (iebitmapraw.cpp) ----
+  // The record holds this buffer as it is in memory: header, palette, display
+  // settings, the rows with their padding, then the alpha channel's rows. All
+  // integers little-endian.
+  // Bytes SaveRawToStream writes.
+  int64_t RawRecordSize();
+  // Into the block (at least blockSize bytes) when given, else at the stream's
+  // position. False, with nothing written, for a block smaller than the record.
+  bool SaveRawToStream(void* block, int64_t blockSize, TStream* stream);
+  // From the block when given, else from the stream's position. Every field
+  // is checked, and the bytes the record promises against those the source
+  // holds, before anything is allocated: a record that fails gives False and
+  // the buffer stays as it was. Rows keep the record's layout even where this
+  // buffer keeps its own alignment (a buffer in a file stays at 32 bits).
+  // A deflate stream cannot tell its length: running short there raises the
+  // stream's EReadError.
+  bool LoadRawFromStream(const void* block, int64_t blockSize, TStream* stream);
+  bool LoadRawFromStream(TStream& stream) { return LoadRawFromStream(nullptr, 0, &stream); }
 
   // Hands every storage field to the destination, whose own storage is freed;
   // this buffer is left empty.

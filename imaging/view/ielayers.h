@@ -17,6 +17,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
+class TStream;
 class TVovidErView;
 
 enum TIEGrip : uint8_t {
@@ -82,6 +83,18 @@ public:
   int32_t ClientToBitmapY(int32_t y) const;
   int32_t BitmapToClientX(int32_t bx) const;
   int32_t BitmapToClientY(int32_t by) const;
+
+  // The single-layer record of undo: its length first (so a reader can skip
+  // it), then the GUID (by which undo finds the layer), the fields and, with
+  // withImage, the bitmap's raw record. The UserData field is written as 0:
+  // a reference means nothing outside the process, and is never read back.
+  void SaveToStream(TStream& stream, bool withImage);
+  // False, the stream then past what was read, for a record that does not fit
+  // its length or the stream; on success the stream stands just past the record.
+  bool LoadFromStream(TStream& stream);
+  // The bitmap this layer shows: the owner view's current one when this is
+  // its current layer.
+  TIEBitmap* ShownBitmap() const;
 
   // Releases the combined-alpha cache (the view's Update does this).
   void FreeMaskCache() { MaskCache.reset(); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "imaging/core/ieinit.h"
+#include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/iecanvasdraw.h"
 #include "imaging/view/iegdiplus.h"
@@ -575,6 +576,7 @@ void TVovidErView::SetWallPaperStyle(TIEWallPaperStyle v) {
 
 void VovidErViewInitialize() {
   IEInstallViewIOHooks();
+  IESetContentTest(ictLayers, [](TStream& s) { return IsLayersStream(s); });
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
     IEViewUnit.ScreenBitsPerPixel = win::GetDeviceCaps(screen, win::BITSPIXEL);
@@ -602,6 +604,7 @@ void VovidErViewInitialize() {
 
 void VovidErViewFinalize() {
   IERemoveViewIOHooks();
+  IESetContentTest(ictLayers, {});
   IEViewUnit.GridPen.reset();
   try {
     IEFreeGradientFill();

@@ -341,6 +341,26 @@ public:
   int32_t ChessboardSize() const { return chessboardSize_; }
   TBrushStyle ChessboardBrushStyle() const { return chessboardBrushStyle_; }
 
+  // ============================== layer stream and selection record (voviderviewstream.cpp)
+  // All layers with their properties and images. Codec -1: each image's raw
+  // record deflated; -2: the raw record; otherwise a file-type id (1 is
+  // written as 8) in which the input/output component writes the image. The
+  // current layer and SkipUnselectableLayers are restored on every exit.
+  void SaveLayersToStream(TStream& stream, int32_t codec);
+  // Replaces the layers by the stream's; False for a wrong magic or version
+  // (nothing changed), for a count, length or offset the stream cannot hold,
+  // an unknown codec or an image that fails (the layers read so far stay).
+  // The last layer read is current afterwards.
+  bool LoadLayersFromStream(TStream& stream);
+  bool LoadLayersFromFile(const std::string& fileName);
+  // The selection mask with the current layer's position. Mode 0 fits the
+  // mask to the current bitmap; 1 does the same (moving a selection that
+  // leaves the bitmap back inside comes with the selection unit); 2 moves it
+  // from the saved layer position onto the current layer's. False for a
+  // record the stream cannot hold (the selection then unchanged).
+  void SaveSelectionToStream(TStream& stream);
+  bool LoadSelectionFromStream(TStream& stream, int32_t mode);
+
 private:
   // Steps of RenderLayers, per layer in this order: whether it is drawn, its
   // mask and the alpha that makes, the background under the first layer, the
@@ -560,6 +580,8 @@ private:
 // Library hooks of the view unit, run by the library start-up (bound by
 // IEViewBindLibrary, which the program calls before IEInitialize).
 void VovidErViewInitialize();
+// A layer stream at the position (magic and a version above 0); the position is restored.
+bool IsLayersStream(TStream& stream);
 void VovidErViewFinalize();
 void IEViewBindLibrary();
 
