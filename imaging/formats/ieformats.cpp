@@ -7,6 +7,7 @@
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/iej2000.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
@@ -164,10 +165,23 @@ void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
 }
 
+// JPEG 2000: one reader for both ids; the component asks for a bare code stream.
+void ReadJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                      TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadJ2000Stream(stream, bitmap, params, preview, c); });
+}
+
+void WriteJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                       TIECodecCall& call) {
+  RunCodec(progress,
+           [&](TIECodecProgress& c) { WriteJ2000Stream(stream, bitmap, params, call.CodeStream ? 1 : 0, c); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
   IEBindLibraryUnit(ieluCCITT, &IECCITTInitialize, &IECCITTFinalize);
+  IEBindLibraryUnit(ieluJ2000, &IEJ2000Initialize, &IEJ2000Finalize);
   IEIOFormatsUnit.Install = [] {
     IEBindTIFFExifBridge();
     // The library's TIFF LZW procedures; a record made from now on takes them as its defaults.
@@ -190,6 +204,10 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWDecompress = &GIFDecodeLZW;
     IEDefGIFLZWCompress = &GIFEncodeLZW;
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
+    IESetBuiltinCodec(ioJP2, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
+    IESetBuiltinCodec(ioJ2K, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
+    IESetContentTest(ictJP2, [](TStream& s) { return IsJP2Stream(s); });
+    IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -206,6 +224,10 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioGIF, {});
     IEDefGIFLZWDecompress = nullptr;
     IEDefGIFLZWCompress = nullptr;
+    IESetBuiltinCodec(ioJP2, {});
+    IESetBuiltinCodec(ioJ2K, {});
+    IESetContentTest(ictJP2, {});
+    IESetContentTest(ictJ2K, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
