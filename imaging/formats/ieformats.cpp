@@ -8,6 +8,7 @@
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iej2000.h"
+#include "imaging/formats/ieraw.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
@@ -177,6 +178,11 @@ void WriteJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params
            [&](TIECodecProgress& c) { WriteJ2000Stream(stream, bitmap, params, call.CodeStream ? 1 : 0, c); });
 }
 
+void ReadCameraRawBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                          TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadCameraRawStream(stream, bitmap, params, preview, c); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -208,6 +214,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioJ2K, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
     IESetContentTest(ictJP2, [](TStream& s) { return IsJP2Stream(s); });
     IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
+    IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin});
+    IESetContentTest(ictCameraRaw, [](TStream& s) { return IsCameraRawStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -228,6 +236,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioJ2K, {});
     IESetContentTest(ictJP2, {});
     IESetContentTest(ictJ2K, {});
+    IESetBuiltinCodec(ioRAW, {});
+    IESetContentTest(ictCameraRaw, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
