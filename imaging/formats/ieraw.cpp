@@ -399,11 +399,14 @@ void TRawReader::ReadMetadata() {
   }
   buffered.SetPosition(origin_ + tiff);
   if (!IELoadEXIFFromTIFFStream(buffered, params_)) return;
-  const double unit = params_.ExifResolutionUnit == 3 ? 2.54 : 1.0;
-  if (params_.ExifXResolution > 0 && params_.ExifYResolution > 0) {
-    const double x = params_.ExifXResolution * unit, y = params_.ExifYResolution * unit;
-    params_.SetDpiXFloat(x);
-    params_.SetDpiYFloat(y);
+  // The TIFF reader already turned centimetres into inches.
+  const double x = params_.ExifXResolution, y = params_.ExifYResolution;
+  if (x > 0 && y > 0 && x < 1e9 && y < 1e9) {
+    // Rounded as the TIFF reader rounds; the exact values stay in the EXIF fields.
+    params_.SetDpiX(int32_t(std::nearbyint(x)));
+    params_.SetDpiY(int32_t(std::nearbyint(y)));
+    params_.ExifXResolution = x;
+    params_.ExifYResolution = y;
     resolutionFound_ = true;
   }
 }

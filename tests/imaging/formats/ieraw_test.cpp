@@ -5,6 +5,7 @@
 // evaluated here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -39,8 +40,8 @@ uint16_t RawSample(int32_t x, int32_t y) {
 
 // A DNG: IFD 0 an 8-bit RGB thumbnail (when thumbWidth > 0), its sub-IFD
 // (or IFD 0 itself) the raw image, 16 bits, RGGB.
-std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, const std::string& make = "Duplexion",
-                const std::string& model = "Test Sensor") {
+std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dpi = 300, uint32_t unit = 2,
+                const std::string& make = "Duplexion", const std::string& model = "Test Sensor") {
   tiffbuild::Builder b(false);
   std::string raw;
   for (int32_t y = 0; y < h; ++y)
@@ -54,8 +55,8 @@ std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, const std::string&
       b.Short(33421, {2, 2}), b.Bytes(33422, 1, std::string("\0\1\1\2", 4)), b.Long(50717, {65535}),
   };
   std::vector<tiffbuild::Entry> common = {
-      b.Ascii(271, make), b.Ascii(272, model), b.Rational(282, {{300, 1}}), b.Rational(283, {{300, 1}}),
-      b.Short(296, {2}),  b.Bytes(50706, 1, std::string("\1\4\0\0", 4)), b.Ascii(50708, make + " " + model),
+      b.Ascii(271, make), b.Ascii(272, model), b.Rational(282, {{dpi, 1}}), b.Rational(283, {{dpi, 1}}),
+      b.Short(296, {unit}),  b.Bytes(50706, 1, std::string("\1\4\0\0", 4)), b.Ascii(50708, make + " " + model),
       b.Rational(50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}, 10),
       b.Rational(50728, {one, one, one}),
   };
@@ -72,7 +73,7 @@ std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, const std::string&
   const uint32_t sub = b.AddIFD(sorted(rawEntries));
   const int32_t th = std::max(1, thumbWidth * h / w);
   std::string thumb;
-  for (int32_t i = 0; i < thumbWidth * th; ++i) thumb += {char(200), char(i * 9), char(40)};
+  for (int32_t i = 0; i < thumbWidth * th; ++i) thumb += {char(120 + i * 7 % 100), char(i * 9), char(20 + i * 3 % 60)};
   const uint32_t thumbAt = b.Append(thumb);
   std::vector<tiffbuild::Entry> ifd0 = {
       b.Long(254, {1}),     b.Long(256, {uint32_t(thumbWidth)}), b.Long(257, {uint32_t(th)}),
@@ -384,7 +385,7 @@ TEST(CameraRawRead, EmbeddedPreviewModeReturnsThePreviewAndKeepsTheOption) {
   EXPECT_TRUE(params.RawUseEmbeddedPreview());
   EXPECT_EQ(bitmap.GetWidth(), 20);
   EXPECT_EQ(bitmap.GetHeight(), 15);
-  EXPECT_EQ(RGBOf(bitmap).substr(0, 6), std::string({char(200), char(0), char(40), char(200), char(9), char(40)}));
+  EXPECT_EQ(RGBOf(bitmap).substr(0, 6), std::string({char(120), char(0), char(20), char(127), char(9), char(23)}));
   // Without an embedded preview the file is decoded.
   TIEBitmap full;
   TIOParamsVals fullParams;
@@ -392,6 +393,77 @@ TEST(CameraRawRead, EmbeddedPreviewModeReturnsThePreviewAndKeepsTheOption) {
   ASSERT_FALSE(Load(Dng(40, 30), full, fullParams).aborted);
   EXPECT_TRUE(fullParams.RawUseEmbeddedPreview());
   EXPECT_EQ(full.GetWidth(), 38);
+}
+
+// The open point decided: the resolution of the TIFF tags is kept; the
+// library's default stands only where there is none.
+TEST(CameraRawRead, ResolutionComesFromTheTiffTags) {
+  struct Case {
+    uint32_t dpi, unit;
+    int32_t expected;
+  } cases[] = {{240, 2, 240}, {100, 3, 254}, {0, 2, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ASSERT_FALSE(Load(Dng(32, 24, 8, c.dpi, c.unit), bitmap, params, true).aborted);
+    EXPECT_EQ(params.DpiX(), c.expected);
+    EXPECT_EQ(params.DpiY(), c.expected);
+  }
+}
+
+// Matching the preview's colours pulls each channel's mean towards the thumbnail's.
+TEST(CameraRawRead, MatchPreviewColorsFollowsTheThumbnail) {
+  auto means = [](TIEBitmap& b) {
+    std::array<double, 3> m{0, 0, 0};
+    for (int32_t y = 0; y < b.GetHeight(); ++y) {
+      const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+      for (int32_t x = 0; x < b.GetWidth(); ++x)
+        for (int32_t c = 0; c < 3; ++c) m[size_t(c)] += row[3 * x + c];
+    }
+    for (double& v : m) v /= double(b.GetWidth()) * b.GetHeight();
+    return m;
+  };
+  const std::string dng = Dng(40, 30, 20);
+  TIEBitmap plain, matched;
+  TIOParamsVals plainParams, matchedParams;
+  matchedParams.RawMatchPreviewColors = true;
+  ASSERT_FALSE(Load(dng, plain, plainParams).aborted);
+  ASSERT_FALSE(Load(dng, matched, matchedParams).aborted);
+  ASSERT_TRUE(matchedParams.ExifThumbnail && !matchedParams.ExifThumbnail->IsEmpty());
+  const auto a = means(plain), b = means(matched), t = means(*matchedParams.ExifThumbnail);
+  for (size_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_LT(std::abs(b[c] - t[c]), std::abs(a[c] - t[c]));
+    EXPECT_NEAR(b[c], t[c], 12);
+  }
+}
+
+// A CIFF file through the reader: its texts and the smallest JPEG, which the
+// preview mode returns; without JPEGs the thumbnail stays empty.
+TEST(CameraRawRead, CiffMetadataAndPreviewThroughTheReader) {
+  if (!testsupport::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
+  testsupport::TempDir dir;
+  const std::string file = CanonCiff(Jpeg(dir, 40, 32), Jpeg(dir, 16, 8));
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(file, bitmap, params, true).aborted);
+  EXPECT_EQ(params.ExifModel, "Canon PowerShot G2");
+  EXPECT_EQ(params.Width, 62);
+  ASSERT_TRUE(params.ExifThumbnail);
+  EXPECT_EQ(params.ExifThumbnail->GetWidth(), 16);
+  TIEBitmap preview;
+  TIOParamsVals previewParams;
+  previewParams.SetRawUseEmbeddedPreview(true);
+  ASSERT_FALSE(Load(file, preview, previewParams).aborted);
+  EXPECT_EQ(preview.GetWidth(), 16);
+  EXPECT_EQ(preview.GetHeight(), 8);
+  EXPECT_TRUE(previewParams.RawUseEmbeddedPreview());
+  TIOParamsVals bare;
+  const std::string noJpeg = Ciff(CiffHeap({{0x080A, std::string("Canon\0X\0", 8), ""}}));
+  TBytesStream t(Bytes(noJpeg.begin(), noJpeg.end()));
+  ASSERT_TRUE(IEReadCIFFMetadata(t, bare));
+  EXPECT_TRUE(!bare.ExifThumbnail || bare.ExifThumbnail->IsEmpty());
 }
 
 // Bad input ends in the abort flag: never an exception out of the reader.
