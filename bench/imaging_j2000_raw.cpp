@@ -40,6 +40,42 @@ void StartLibrary() {
 
 constexpr int32_t kWidth = 4000, kHeight = 3000;
 
+// Per iteration our reader (read(stream, bitmap, params, progress)) and then
+// the plain decode of the same bytes; the time is ours, "vs_plain" the ratio.
+template <class Read, class Plain>
+void CompareWithPlain(benchmark::State& state, const std::vector<uint8_t>& bytes, Read&& read, Plain&& plain) {
+  StartLibrary();
+  if (bytes.empty()) {
+    state.SkipWithError("the input could not be made");
+    return;
+  }
+  TIEBitmap bitmap;
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+    TIOParamsVals params;
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    read(stream, bitmap, params, progress);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool ok = plain(bytes);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (aborting || !ok) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours += a;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(a);
+  }
+  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
+  state.counters["width"] = bitmap.GetWidth();
+}
+
 // A photograph-like picture: gradients, a few shapes and some texture.
 void Scene(TIEBitmap& b) {
   b.Allocate(kWidth, kHeight, ie24RGB);
@@ -120,37 +156,10 @@ bool PlainJ2000Decode(const std::vector<uint8_t>& bytes) {
 }
 
 void BM_J2000Decode(benchmark::State& state) {
-  StartLibrary();
-  const std::vector<uint8_t>& bytes = CodeStream();
-  if (bytes.empty()) {
-    state.SkipWithError("the code stream could not be made");
-    return;
-  }
-  TIEBitmap bitmap;
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
-    TIOParamsVals params;
-    bool aborting = false;
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    ReadJ2000Stream(stream, bitmap, params, false, progress);
-    const auto t1 = std::chrono::steady_clock::now();
-    const bool ok = PlainJ2000Decode(bytes);
-    const auto t2 = std::chrono::steady_clock::now();
-    if (aborting || !ok) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
-  state.counters["width"] = bitmap.GetWidth();
+  CompareWithPlain(
+      state, CodeStream(),
+      [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& c) { ReadJ2000Stream(s, b, p, false, c); },
+      &PlainJ2000Decode);
 }
 
 // ---- a synthetic DNG
@@ -250,33 +259,10 @@ bool PlainRawDecode(const std::vector<uint8_t>& bytes) {
 }
 
 void BM_CameraRawDecode(benchmark::State& state) {
-  StartLibrary();
-  const std::vector<uint8_t>& bytes = Dng();
-  TIEBitmap bitmap;
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
-    TIOParamsVals params;
-    bool aborting = false;
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    ReadCameraRawStream(stream, bitmap, params, false, progress);
-    const auto t1 = std::chrono::steady_clock::now();
-    const bool ok = PlainRawDecode(bytes);
-    const auto t2 = std::chrono::steady_clock::now();
-    if (aborting || !ok) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
-  state.counters["width"] = bitmap.GetWidth();
+  CompareWithPlain(
+      state, Dng(),
+      [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& c) { ReadCameraRawStream(s, b, p, false, c); },
+      &PlainRawDecode);
 }
 
 }  // namespace

@@ -251,25 +251,30 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
   }
 }
 
-// The smallest embedded JPEG, measured by a parameter pass.
-void TCIFFWalk::Jpeg(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return;
+// An embedded JPEG through the library's decoder: the parameters alone, or
+// the picture too. False when the decoder refused it.
+bool ReadEmbeddedJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly) {
   TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
-  TIOParamsVals p;
-  TIEBitmap none;
   std::atomic<bool> aborting{false};
   TIEProgressRecord progress;
   progress.Aborting = &aborting;
   TJpegReadOptions options;
-  options.HeaderOnly = true;
+  options.HeaderOnly = headerOnly;
   options.LoadMetadata = false;
   options.ReadICC = false;
   try {
-    ReadJpegStream(stream, none, p, progress, options);
+    ReadJpegStream(stream, bitmap, params, progress, options);
   } catch (...) {
-    return;
+    return false;
   }
-  if (aborting || p.Width <= 0 || p.Height <= 0) return;
+  return !aborting;
+}
+
+// The smallest embedded JPEG, measured by a parameter pass.
+void TCIFFWalk::Jpeg(const std::vector<uint8_t>& bytes) {
+  TIOParamsVals p;
+  TIEBitmap none;
+  if (bytes.empty() || !ReadEmbeddedJpeg(bytes, none, p, true) || p.Width <= 0 || p.Height <= 0) return;
   const int64_t pixels = int64_t(p.Width) * p.Height;
   if (jpegPixels_ < 0 || pixels < jpegPixels_) {
     jpegPixels_ = pixels;
@@ -290,19 +295,8 @@ void TCIFFWalk::Finish() {
     if (!params_.ExifThumbnail) params_.ExifThumbnail = std::make_unique<TIEBitmap>();
     TIEBitmap& thumb = *params_.ExifThumbnail;
     thumb.FreeImage(true);
-    TIEMemStream stream(jpeg_.data(), int64_t(jpeg_.size()));
     TIOParamsVals p;
-    std::atomic<bool> aborting{false};
-    TIEProgressRecord progress;
-    progress.Aborting = &aborting;
-    TJpegReadOptions options;
-    options.LoadMetadata = false;
-    try {
-      ReadJpegStream(stream, thumb, p, progress, options);
-    } catch (...) {
-      aborting = true;
-    }
-    if (aborting) thumb.FreeImage(true);
+    if (!ReadEmbeddedJpeg(jpeg_, thumb, p, false)) thumb.FreeImage(true);
   }
   if (arrays_.empty()) return;
   std::sort(arrays_.begin(), arrays_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
