@@ -64,6 +64,12 @@ Bytes Compress(const testsupport::TempDir& dir, const std::string& input, const 
   return Bytes(s.begin(), s.end());
 }
 
+// A grey code stream (or JP2, by the name) of the pattern, 2 resolution levels.
+Bytes GreyFile(const testsupport::TempDir& dir, int32_t w, int32_t h, int32_t maxval, const std::string& name) {
+  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(w, h, 1, maxval, Pattern(w * h, maxval)));
+  return Compress(dir, "in.pgm", name, "-n 2");
+}
+
 struct Component {
   int32_t w = 0, h = 0, prec = 0;
   std::vector<int64_t> samples;
@@ -173,8 +179,7 @@ TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
 TEST(J2000Read, PreviewFillsTheParametersAndLeavesTheBitmap) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(12, 5, 1, 4095, Pattern(60, 4095)));
-  const Bytes bytes = Compress(dir, "in.pgm", "in.j2k", "-n 2");
+  const Bytes bytes = GreyFile(dir, 12, 5, 4095, "in.j2k");
   TIEBitmap bitmap;
   TIOParamsVals params;
   const Outcome r = Load(bytes, bitmap, params, true);
@@ -245,8 +250,7 @@ TEST(J2000Read, YCbCrConvertsThroughTheTables) {
 TEST(J2000Read, AbortFromTheProgressEventStopsAfterTheRow) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(8, 40, 1, 255, Pattern(320, 255)));
-  const Bytes bytes = Compress(dir, "in.pgm", "in.j2k", "-n 2");
+  const Bytes bytes = GreyFile(dir, 8, 40, 255, "in.j2k");
   TBytesStream stream(bytes);
   TIEBitmap bitmap;
   TIOParamsVals params;
@@ -268,9 +272,8 @@ TEST(J2000Read, AbortFromTheProgressEventStopsAfterTheRow) {
 TEST(J2000Sniff, SignatureTestsTellJP2FromCodeStream) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(8, 8, 1, 255, Pattern(64, 255)));
-  const Bytes jp2 = Compress(dir, "in.pgm", "in.jp2", "-n 2");
-  const Bytes j2k = Compress(dir, "in.pgm", "in.j2k", "-n 2");
+  const Bytes jp2 = GreyFile(dir, 8, 8, 255, "in.jp2");
+  const Bytes j2k = GreyFile(dir, 8, 8, 255, "in.j2k");
   struct Case {
     const char* name;
     Bytes bytes;
