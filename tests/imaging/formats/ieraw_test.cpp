@@ -467,16 +467,29 @@ TEST(CameraRawRead, CiffMetadataAndPreviewThroughTheReader) {
 }
 
 // Bad input ends in the abort flag: never an exception out of the reader.
+// The DNG is cut at each of its directories and every 97 bytes; a cut file
+// either aborts or decodes to a picture of the header's size.
 TEST(CameraRawRead, BadInputAborts) {
   const std::string dng = Dng(40, 30, 10);
   std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
       {"not raw", std::string(300, 'x')},
-      {"plain header", "II*\0\10\0\0\0"},
+      {"plain header", std::string("II*\0\10\0\0\0", 8)},
   };
-  // Cut at every directory and at the data.
-  for (size_t cut : {size_t(8), size_t(200), dng.size() / 2, dng.size() - 100, dng.size() - 1})
-    cases.emplace_back("cut at " + std::to_string(cut), dng.substr(0, cut));
+  std::vector<size_t> cuts;
+  const size_t ifd0 = uint8_t(dng[4]) | uint8_t(dng[5]) << 8;
+  cuts.push_back(ifd0);
+  cuts.push_back(ifd0 + 2);
+  for (size_t e = ifd0 + 2; e + 12 <= dng.size(); e += 12)
+    if (uint8_t(dng[e]) == 0x4A && uint8_t(dng[e + 1]) == 0x01) {  // tag 330: the raw image's directory
+      const size_t sub = uint8_t(dng[e + 8]) | uint8_t(dng[e + 9]) << 8;
+      cuts.push_back(sub);
+      cuts.push_back(sub + 2 + 12 * 5);
+      break;
+    }
+  for (size_t cut = 8; cut < dng.size(); cut += 97) cuts.push_back(cut);
+  for (size_t cut : cuts) cases.emplace_back("cut at " + std::to_string(cut), dng.substr(0, cut));
+  ASSERT_GE(cases.size(), 10u);
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     TIEBitmap bitmap;
@@ -484,7 +497,43 @@ TEST(CameraRawRead, BadInputAborts) {
     const Outcome r = Load(bytes, bitmap, params);
     EXPECT_FALSE(r.threw);
     if (name.rfind("cut", 0) != 0) EXPECT_TRUE(r.aborted);
+    if (!r.aborted) EXPECT_EQ(bitmap.GetWidth(), 38);
   }
+}
+
+// A raw directory that claims 60000 x 40000 pixels over a few kilobytes is
+// refused before LibRaw allocates its buffers.
+TEST(CameraRawRead, ClaimedSizesPassTheAllocationGate) {
+  std::string dng = Dng(40, 30, 10);
+  auto patch = [&](uint16_t tag, uint32_t from, uint32_t to) {
+    const std::string entry = LE16(tag) + LE16(4) + LE32(1) + LE32(from);
+    const size_t at = dng.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    dng.replace(at + 8, 4, LE32(to));
+  };
+  patch(256, 40, 60000);
+  patch(257, 30, 40000);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(dng, bitmap, params);
+  EXPECT_FALSE(r.threw);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST(CameraRawRead, ProgressReportsTheStages) {
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  std::vector<int32_t> events;
+  const std::string dng = Dng(32, 24);
+  TBytesStream s(Bytes(dng.begin(), dng.end()));
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  progress.OnProgress = [&](TObject*, int32_t percent) { events.push_back(percent); };
+  ReadCameraRawStream(s, bitmap, params, false, progress);
+  EXPECT_FALSE(aborting);
+  EXPECT_EQ(events, (std::vector<int32_t>{70, 85, 90, 100}));
 }
 
 // ---- straightening --------------------------------------------------------------------
