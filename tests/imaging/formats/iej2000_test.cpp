@@ -176,6 +176,27 @@ TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
   }
 }
 
+// An image origin of 1 with a step of 2: the component's first sample lies
+// at reference column 2, so image column 0 (reference column 1) is not
+// covered and reads 0; column x > 0 reads sample (x - 1) div 2.
+TEST(J2000Read, ColumnsAComponentDoesNotCoverReadZero) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(6, 4, 1, 255, Pattern(24, 255)));
+  const Bytes bytes = Compress(dir, "in.pgm", "in.j2k", "-n 2 -s 2,1 -d 1,0");
+  const std::vector<Component> comps = Decompress(dir, "in.j2k");
+  ASSERT_EQ(comps.size(), 1u);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(bytes, bitmap, params).aborted);
+  ASSERT_EQ(bitmap.GetWidth(), 11);
+  std::string expected;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 11; ++x)
+      expected += std::string(3, char(x == 0 ? 0 : comps[0].samples[size_t(y * comps[0].w + (x - 1) / 2)]));
+  EXPECT_EQ(RGBOf(bitmap), expected);
+}
+
 TEST(J2000Read, PreviewFillsTheParametersAndLeavesTheBitmap) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
