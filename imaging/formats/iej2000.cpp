@@ -231,7 +231,7 @@ struct TComponentReader {
   uint8_t Sample(const OPJ_INT32* row, int32_t x) const {
     const int32_t i = column[size_t(x)];
     if (!row || i < 0) return 0;
-    return uint8_t((uint64_t(uint32_t(row[i])) << shift) >> 24);
+    return uint8_t(uint32_t(uint64_t(uint32_t(row[i])) << shift) >> 24);  // the top 8 of 32 bits
   }
 };
 
