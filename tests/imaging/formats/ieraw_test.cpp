@@ -360,7 +360,6 @@ TEST(CameraRawRead, PixelsMatchDcrawEmuWithTheWhitePointAndGammaApplied) {
   ASSERT_FALSE(Load(dng, bitmap, params).aborted);
   ASSERT_EQ(bitmap.GetWidth(), w - 2);
   ASSERT_EQ(bitmap.GetHeight(), h - 2);
-  int32_t off = 0;
   for (int32_t y = 1; y < h - 1; ++y) {
     const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y - 1));
     for (int32_t x = 1; x < w - 1; ++x) {
@@ -368,13 +367,10 @@ TEST(CameraRawRead, PixelsMatchDcrawEmuWithTheWhitePointAndGammaApplied) {
       const double t = p ? std::pow(2.0 * p / white, gamma - 1) * scale : 0;
       for (int32_t c = 0; c < 3; ++c) {
         const int32_t expected = int32_t(std::min(255.0, std::trunc(sample(x, y, c) * t)));
-        const int32_t got = row[3 * (x - 1) + 2 - c];
-        if (std::abs(got - expected) > 0) ++off;
-        ASSERT_LE(std::abs(got - expected), 1) << x << "," << y << " channel " << c;
+        ASSERT_EQ(row[3 * (x - 1) + 2 - c], expected) << x << "," << y << " channel " << c;
       }
     }
   }
-  EXPECT_LE(off, (w - 2) * (h - 2) * 3 / 100);
 }
 
 TEST(CameraRawRead, EmbeddedPreviewModeReturnsThePreviewAndKeepsTheOption) {
