@@ -9,6 +9,8 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/icofilt.h"
 #include "imaging/formats/iepsd.h"
+#include "imaging/formats/iej2000.h"
+#include "imaging/formats/ieraw.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
 #include "imaging/formats/giffilter.h"
@@ -235,12 +237,28 @@ void ReadPSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
 void WritePSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
   RunCodec(progress, [&](TIECodecProgress& c) { WritePSDStream(stream, params, c, &bitmap, call.Layers); });
+// JPEG 2000: one reader for both ids; the component asks for a bare code stream.
+void ReadJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                      TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadJ2000Stream(stream, bitmap, params, preview, c); });
+}
+
+void WriteJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                       TIECodecCall& call) {
+  RunCodec(progress,
+           [&](TIECodecProgress& c) { WriteJ2000Stream(stream, bitmap, params, call.CodeStream ? 1 : 0, c); });
+}
+
+void ReadCameraRawBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                          TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadCameraRawStream(stream, bitmap, params, preview, c); });
 }
 
 }  // namespace
 
 void IEFormatsBindLibrary() {
   IEBindLibraryUnit(ieluCCITT, &IECCITTInitialize, &IECCITTFinalize);
+  IEBindLibraryUnit(ieluJ2000, &IEJ2000Initialize, &IEJ2000Finalize);
   IEIOFormatsUnit.Install = [] {
     IEBindTIFFExifBridge();
     // The library's TIFF LZW procedures; a record made from now on takes them as its defaults.
@@ -275,6 +293,12 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictEMF, [](TStream& s) { return IsEMFStream(s); });
     IESetBuiltinCodec(ioPSD, {.Reader = &ReadPSDBuiltin, .Writer = &WritePSDBuiltin});
     IESetContentTest(ictPSD, [](TStream& s) { return IsPSDStream(s); });
+    IESetBuiltinCodec(ioJP2, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
+    IESetBuiltinCodec(ioJ2K, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
+    IESetContentTest(ictJP2, [](TStream& s) { return IsJP2Stream(s); });
+    IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
+    IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin});
+    IESetContentTest(ictCameraRaw, [](TStream& s) { return IsCameraRawStream(s); });
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -293,6 +317,12 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWCompress = nullptr;
     IESetBuiltinCodec(ioPSD, {});
     IESetContentTest(ictPSD, {});
+    IESetBuiltinCodec(ioJP2, {});
+    IESetBuiltinCodec(ioJ2K, {});
+    IESetContentTest(ictJP2, {});
+    IESetContentTest(ictJ2K, {});
+    IESetBuiltinCodec(ioRAW, {});
+    IESetContentTest(ictCameraRaw, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

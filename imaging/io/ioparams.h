@@ -186,6 +186,8 @@ struct TIOParamsFields {
   bool RawAutoWhiteBalance = false;
   bool RawCameraWhiteBalance = false;
   bool RawFourColorRGB = false;
+  // Handed to the decoder, which interpolates the quick way regardless.
+  bool RawQuickInterpolate = true;
   AnsiString RawCameraName;
   bool RawMatchPreviewColors = false;
   bool RawPixelsBlueFirst = false;

@@ -1,8 +1,11 @@
 #include "imaging/metadata/ieexif.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ieboundedreader.h"
 #include "imaging/core/iegeometry.h"
 #include "imaging/core/ieinit.h"
 
@@ -204,18 +207,23 @@ int32_t IELoadEXIFFromAPP1(const uint8_t* data, int32_t length, TIEMetaParams& p
   return 1;
 }
 
+// Camera raw files are untrusted: every byte of the search comes through the
+// bounded reader, and each candidate header is read at a checked position.
 int64_t IEFindTIFFHeaderInStream(TIEBufferedReadStream& stream) {
   TPositionGuard guard(stream);
   const int64_t total = stream.Size();
-  std::vector<uint8_t> bytes(static_cast<size_t>(kHeaderSearch));
-  const int32_t got = stream.Read(bytes.data(), int32_t(kHeaderSearch));
-  for (int32_t i = 0; i + 8 <= got; ++i) {
-    const uint8_t* h = bytes.data() + i;
-    const bool little = h[0] == 'I' && h[1] == 'I';
-    if (!little && !(h[0] == 'M' && h[1] == 'M')) continue;
-    const uint32_t version = little ? uint32_t(h[2] | (h[3] << 8)) : uint32_t((h[2] << 8) | h[3]);
-    const uint32_t first = little ? uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) | (uint32_t(h[7]) << 24)
-                                  : (uint32_t(h[4]) << 24) | (uint32_t(h[5]) << 16) | (uint32_t(h[6]) << 8) | h[7];
+  TIEBoundedReader file(stream);
+  std::vector<uint8_t> bytes(size_t(std::min<int64_t>(kHeaderSearch, file.Remaining())));
+  if (!file.TryReadBytes(bytes.data(), int64_t(bytes.size()))) return -1;
+  TIEBoundedReader in(bytes.data(), bytes.size());
+  for (int64_t i = 0; in.Holds(i, 8); ++i) {
+    uint8_t order[2];
+    in.ReadAt(i, order, 2);
+    const bool little = order[0] == 'I' && order[1] == 'I';
+    if (!little && !(order[0] == 'M' && order[1] == 'M')) continue;
+    uint16_t version = 0;
+    uint32_t first = 0;
+    if (!in.ReadU16(i + 2, !little, version) || !in.ReadU32(i + 4, !little, first)) continue;
     if (int64_t(first) < total && (version == 42 || version == 0x4F52 || version == 0x5352)) return i;
   }
   return -1;

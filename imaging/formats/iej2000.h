@@ -1,0 +1,42 @@
+// JPEG 2000 (ISO/IEC 15444-1): JP2 files and bare code streams, read and
+// written through OpenJPEG (libopenjp2) over the library's own streams.
+//
+// The reader gives ie1g for a 1-bit grey image and ie24RGB otherwise, each
+// sample reduced to its top 8 bits; an alpha component is not read. The
+// writer takes ie24RGB or ie1g (the I/O component converts other formats).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TStream;
+class TIEBitmap;
+class TIOParamsVals;
+struct TIECodecProgress;
+
+// The 12-byte JP2 signature box at the position. The position is put back;
+// raises nothing.
+bool IsJP2Stream(TStream& Stream);
+// SOC followed by SIZ at the position. The position is put back; raises nothing.
+bool IsJ2KStream(TStream& Stream);
+
+void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
+                     TIECodecProgress& Progress);
+// Format 0 writes a JP2 file, 1 a bare code stream.
+void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
+                      TIECodecProgress& Progress);
+
+// The writer's option text: "rate=" with the rate written with a point in
+// every locale, then " prg=lrcp" (0) or " prg=rlcp" (1), nothing for others.
+std::string J2000OptionText(double rate, uint8_t progression);
+
+// The YCbCr tables of the reader, 256 entries each, indexed by the 8-bit
+// chroma value.
+struct TIEJ2000YCbCrTables {
+  int32_t CrR[256], CbB[256], CrG[256], CbG[256];
+};
+const TIEJ2000YCbCrTables& IEJ2000YCbCrTables();
+
+// The unit's library hooks: the tables are built once at start-up.
+void IEJ2000Initialize();
+void IEJ2000Finalize();

@@ -1,0 +1,574 @@
+// The JPEG 2000 reader and writer against OpenJPEG's own tools: fixtures made
+// by opj_compress from PGM and PPM files written here, expected samples from
+// opj_decompress (one PGX file per component, so that steps stay visible),
+// and the files we write checked by opj_decompress and opj_dump.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/ieinit.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iej2000.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/iestreamload.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/pixeltest.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace pixeltest;
+using testsupport::ShellQuote;
+namespace fs = std::filesystem;
+
+bool HaveOpj() {
+  return testsupport::HaveTool("opj_compress") && testsupport::HaveTool("opj_decompress") &&
+         testsupport::HaveTool("opj_dump");
+}
+#define REQUIRE_OPJ() \
+  if (!HaveOpj()) GTEST_SKIP() << "libopenjp2-tools is not installed"
+
+// A PGM (1 channel) or PPM (3) of the samples, 16-bit when maxval > 255.
+std::string Pnm(int32_t w, int32_t h, int32_t channels, int32_t maxval, const std::vector<int32_t>& samples) {
+  std::string s = (channels == 1 ? "P5\n" : "P6\n") + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                  std::to_string(maxval) + "\n";
+  for (int32_t v : samples) {
+    if (maxval > 255) s += char(v >> 8);
+    s += char(v);
+  }
+  return s;
+}
+
+// Samples that differ from pixel to pixel and channel to channel.
+std::vector<int32_t> Pattern(int32_t count, int32_t maxval) {
+  std::vector<int32_t> v(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) v[size_t(i)] = int32_t((int64_t(i) * 7919 + 13) % (maxval + 1));
+  return v;
+}
+
+Bytes Compress(const testsupport::TempDir& dir, const std::string& input, const std::string& output,
+               const std::string& args) {
+  const std::string cmd = "opj_compress -i " + ShellQuote((dir / input).string()) + " -o " +
+                          ShellQuote((dir / output).string()) + " " + args + " >/dev/null 2>&1";
+  EXPECT_TRUE(testsupport::RunSucceeds(cmd)) << cmd;
+  const std::string s = testsupport::ReadFileBytes(dir / output);
+  return Bytes(s.begin(), s.end());
+}
+
+// A grey code stream (or JP2, by the name) of the pattern, 2 resolution levels.
+Bytes GreyFile(const testsupport::TempDir& dir, int32_t w, int32_t h, int32_t maxval, const std::string& name) {
+  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(w, h, 1, maxval, Pattern(w * h, maxval)));
+  return Compress(dir, "in.pgm", name, "-n 2");
+}
+
+struct Component {
+  int32_t w = 0, h = 0, prec = 0;
+  std::vector<int64_t> samples;
+};
+
+// opj_decompress's samples of every component, from its PGX files.
+std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::string& file) {
+  const std::string base = (dir / "out").string();
+  for (const auto& e : fs::directory_iterator(dir.Path()))
+    if (e.path().extension() == ".pgx") fs::remove(e.path());
+  EXPECT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
+                                       ShellQuote(base + ".pgx") + " >/dev/null 2>&1"));
+  std::vector<Component> comps;
+  for (int32_t i = 0;; ++i) {
+    fs::path p = base + "_" + std::to_string(i) + ".pgx";
+    if (!fs::exists(p)) p = i == 0 ? fs::path(base + ".pgx") : p;
+    if (!fs::exists(p)) break;
+    const std::string s = testsupport::ReadFileBytes(p);
+    const size_t eol = s.find('\n');
+    std::istringstream head(s.substr(0, eol));
+    std::string pg, order, sign;
+    Component c;
+    head >> pg >> order >> sign >> c.prec >> c.w >> c.h;
+    if (sign != "+" && sign != "-") {  // "+8" written as one word
+      std::istringstream again(s.substr(0, eol));
+      again >> pg >> order >> sign >> c.w >> c.h;
+      c.prec = std::stoi(sign.substr(1));
+    }
+    const int32_t bytes = c.prec > 16 ? 4 : c.prec > 8 ? 2 : 1;
+    const bool big = order == "ML";
+    for (int64_t k = 0; k < int64_t(c.w) * c.h; ++k) {
+      int64_t v = 0;
+      for (int32_t b = 0; b < bytes; ++b) {
+        const uint8_t byte = uint8_t(s[eol + 1 + size_t(k * bytes + (big ? b : bytes - 1 - b))]);
+        v = v << 8 | byte;
+      }
+      c.samples.push_back(v);
+    }
+    comps.push_back(c);
+    if (p == fs::path(base + ".pgx")) break;
+  }
+  return comps;
+}
+
+// A sample's top 8 bits, as the reader must reduce it.
+uint8_t Top8(int64_t v, int32_t prec) { return uint8_t((uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
+
+Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
+  return RunReader(bytes,
+                   [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
+}
+
+// ---- reading ----------------------------------------------------------------------
+
+struct ReadCase {
+  const char* name;
+  int32_t channels, maxval, w, h;
+  const char* ext;
+  const char* args;  // beyond the resolution count; -s d,d makes components with steps
+  int32_t bits, samplesPerPixel, width;  // expected parameters
+};
+
+TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
+  REQUIRE_OPJ();
+  const ReadCase cases[] = {
+      {"grey", 1, 255, 13, 9, "jp2", "", 8, 1, 13},
+      {"rgb", 3, 255, 11, 7, "j2k", "", 8, 3, 11},
+      {"rgb JP2", 3, 255, 9, 6, "jp2", "", 8, 3, 9},
+      {"12-bit grey", 1, 4095, 10, 8, "j2k", "", 12, 1, 10},
+      {"grey, horizontal step 2", 1, 255, 6, 4, "j2k", "-s 2,1", 8, 1, 11},
+      {"rgb, vertical step 2", 3, 255, 5, 4, "jp2", "-s 1,2", 8, 3, 5},
+  };
+  testsupport::TempDir dir;
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
+    testsupport::WriteFileBytes(dir / in, Pnm(c.w, c.h, c.channels, c.maxval, Pattern(c.w * c.h * c.channels, c.maxval)));
+    const std::string file = std::string("in.") + c.ext;
+    const Bytes bytes = Compress(dir, in, file, std::string("-n 2 ") + c.args);
+    const std::vector<Component> comps = Decompress(dir, file);
+    ASSERT_EQ(int32_t(comps.size()), c.channels);
+
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw);
+    EXPECT_EQ(params.BitsPerSample, c.bits);
+    EXPECT_EQ(params.SamplesPerPixel, c.samplesPerPixel);
+    EXPECT_EQ(params.Width, c.width);
+    ASSERT_EQ(bitmap.GetWidth(), params.Width);
+    ASSERT_EQ(bitmap.GetHeight(), params.Height);
+    ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+    // Image column x, row y read the component sample (x div dx, y div dy).
+    const int32_t dx = (bitmap.GetWidth() + comps[0].w - 1) / comps[0].w;
+    const int32_t dy = (bitmap.GetHeight() + comps[0].h - 1) / comps[0].h;
+    std::string expected;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+      for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          const Component& comp = comps[size_t(c.channels == 1 ? 0 : ch)];
+          expected += char(Top8(comp.samples[size_t((y / dy) * comp.w + x / dx)], comp.prec));
+        }
+    EXPECT_EQ(RGBOf(bitmap), expected);
+  }
+}
+
+// An image origin of 1 with a step of 2: the component's first sample lies
+// at reference column 2, so image column 0 (reference column 1) is not
+// covered and reads 0; column x > 0 reads sample (x - 1) div 2.
+TEST(J2000Read, ColumnsAComponentDoesNotCoverReadZero) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(6, 4, 1, 255, Pattern(24, 255)));
+  const Bytes bytes = Compress(dir, "in.pgm", "in.j2k", "-n 2 -s 2,1 -d 1,0");
+  const std::vector<Component> comps = Decompress(dir, "in.j2k");
+  ASSERT_EQ(comps.size(), 1u);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(bytes, bitmap, params).aborted);
+  ASSERT_EQ(bitmap.GetWidth(), 11);
+  std::string expected;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 11; ++x)
+      expected += std::string(3, char(x == 0 ? 0 : comps[0].samples[size_t(y * comps[0].w + (x - 1) / 2)]));
+  EXPECT_EQ(RGBOf(bitmap), expected);
+}
+
+TEST(J2000Read, PreviewFillsTheParametersAndLeavesTheBitmap) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const Bytes bytes = GreyFile(dir, 12, 5, 4095, "in.j2k");
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(bytes, bitmap, params, true);
+  ASSERT_FALSE(r.aborted || r.threw);
+  EXPECT_TRUE(bitmap.IsEmpty());
+  EXPECT_EQ(params.Width, 12);
+  EXPECT_EQ(params.Height, 5);
+  EXPECT_EQ(params.FullWidth, 12);
+  EXPECT_EQ(params.BitsPerSample, 12);
+  EXPECT_EQ(params.SamplesPerPixel, 1);
+  EXPECT_EQ(params.DpiX(), IEDefaultDpiX);
+  EXPECT_EQ(params.ImageCount(), 1);
+}
+
+// A grey image whose second component is marked as opacity (made by
+// opj_compress from a grey-and-alpha PNG written by Pillow) loads as grey.
+TEST(J2000Read, GreyWithAlphaLoadsAsGrey) {
+  REQUIRE_OPJ();
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::RunSucceeds(
+      "/usr/bin/python3 -c \"from PIL import Image\nim=Image.new('LA',(8,6))\n"
+      "im.putdata([((i*29)%256,(i*7)%256) for i in range(48)])\nim.save('" +
+      (dir / "la.png").string() + "')\""));
+  const Bytes bytes = Compress(dir, "la.png", "la.jp2", "-n 2");
+  const std::vector<Component> comps = Decompress(dir, "la.jp2");
+  ASSERT_EQ(comps.size(), 2u);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(bytes, bitmap, params).aborted);
+  EXPECT_EQ(params.SamplesPerPixel, 1);
+  std::string expected;
+  for (int64_t v : comps[0].samples) expected += std::string(3, char(v));
+  EXPECT_EQ(RGBOf(bitmap), expected);
+}
+
+// sYCC: an RGB JP2 without colour transform whose colour box is relabelled
+// from sRGB (16) to sYCC (18); expected values from the conversion tables'
+// formula evaluated here.
+TEST(J2000Read, YCbCrConvertsThroughTheTables) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const std::vector<int32_t> ycc = {128, 128, 128, 200, 90, 170, 30, 250, 10, 255, 0, 255};
+  testsupport::WriteFileBytes(dir / "in.ppm", Pnm(2, 2, 3, 255, ycc));
+  Bytes bytes = Compress(dir, "in.ppm", "in.jp2", "-n 1 -mct 0");
+  const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 16};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(colr), std::end(colr));
+  ASSERT_NE(at, bytes.end());
+  at[10] = 18;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(bytes, bitmap, params).aborted);
+  auto round = [](double v) { return int32_t(std::nearbyint(v)); };
+  const float crr = 2 - 2 * 0.299f, cbb = 2 - 2 * 0.114f;
+  const float crg = 0.299f * crr / 0.587f, cbg = 0.114f * cbb / 0.587f;
+  std::string expected;
+  for (size_t i = 0; i < ycc.size(); i += 3) {
+    const int32_t y = ycc[i], cb = ycc[i + 1] - 128, cr = ycc[i + 2] - 128;
+    auto clamp = [](int32_t v) { return char(std::clamp(v, 0, 255)); };
+    expected += clamp(y + round(double(crr) * cr));
+    expected += clamp(y - round(double(cbg) * cb) - round(double(crg) * cr));
+    expected += clamp(y + round(double(cbb) * cb));
+  }
+  EXPECT_EQ(RGBOf(bitmap).substr(0, 3), std::string(3, char(128)));
+  EXPECT_EQ(RGBOf(bitmap), expected);
+}
+
+TEST(J2000Read, AbortFromTheProgressEventStopsAfterTheRow) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const Bytes bytes = GreyFile(dir, 8, 40, 255, "in.j2k");
+  TBytesStream stream(bytes);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  bool aborting = false;
+  std::vector<int32_t> events;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  progress.OnProgress = [&](TObject*, int32_t percent) {
+    events.push_back(percent);
+    aborting = true;
+  };
+  ReadJ2000Stream(stream, bitmap, params, false, progress);
+  EXPECT_EQ(events, std::vector<int32_t>{2});
+  EXPECT_TRUE(aborting);
+}
+
+// Signatures as a table: the JP2 and the code stream of the same picture,
+// each against both tests, and cut-down prefixes; the position always stays.
+TEST(J2000Sniff, SignatureTestsTellJP2FromCodeStream) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const Bytes jp2 = GreyFile(dir, 8, 8, 255, "in.jp2");
+  const Bytes j2k = GreyFile(dir, 8, 8, 255, "in.j2k");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool isJP2, isJ2K;
+  } cases[] = {
+      {"JP2", jp2, true, false},
+      {"code stream", j2k, false, true},
+      {"JP2 cut to 11 bytes", Bytes(jp2.begin(), jp2.begin() + 11), false, false},
+      {"code stream cut to 3 bytes", Bytes(j2k.begin(), j2k.begin() + 3), false, false},
+      {"SOC without SIZ", Bytes{0xFF, 0x4F, 0xFF, 0x52, 0, 0}, false, false},
+      {"empty", Bytes{}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes padded = {'x', 'y', 'z'};
+    padded.insert(padded.end(), c.bytes.begin(), c.bytes.end());
+    TBytesStream s(padded);
+    s.SetPosition(3);
+    EXPECT_EQ(IsJP2Stream(s), c.isJP2);
+    EXPECT_EQ(s.Position(), 3);
+    EXPECT_EQ(IsJ2KStream(s), c.isJ2K);
+    EXPECT_EQ(s.Position(), 3);
+    if (c.isJP2 || c.isJ2K) EXPECT_EQ(IEDetectStreamFormat(s), c.isJP2 ? int32_t(ioJP2) : int32_t(ioJ2K));
+  }
+}
+
+// Bad input ends in the abort flag: no exception, no crash, no huge allocation.
+TEST(J2000Read, BadInputAborts) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.ppm", Pnm(16, 16, 3, 255, Pattern(768, 255)));
+  const Bytes jp2 = Compress(dir, "in.ppm", "in.jp2", "-n 2");
+  const Bytes j2k = Compress(dir, "in.ppm", "in.j2k", "-n 2");
+  // 16 components of 8 bits from a raw file.
+  testsupport::WriteFileBytes(dir / "many.raw", std::string(16 * 8 * 8, '\x40'));
+  const Bytes many = Compress(dir, "many.raw", "many.j2k", "-n 2 -F 8,8,16,8,u");
+  ASSERT_FALSE(many.empty());
+  // SIZ: marker, length, Rsiz, then Xsiz at 8, Ysiz at 12, ..., Csiz at 40, Ssiz at 42.
+  auto patched = [&](size_t at, std::vector<uint8_t> with) {
+    Bytes b = j2k;
+    std::copy(with.begin(), with.end(), b.begin() + long(at));
+    return b;
+  };
+  std::vector<std::pair<std::string, Bytes>> cases = {
+      {"code stream after SIZ", Bytes(j2k.begin(), j2k.begin() + 50)},
+      {"code stream at half", Bytes(j2k.begin(), j2k.begin() + long(j2k.size() / 2))},
+      {"code stream without EOC and last bytes", Bytes(j2k.begin(), j2k.end() - 8)},
+      {"JP2 inside the header box", Bytes(jp2.begin(), jp2.begin() + 60)},
+      {"JP2 at half", Bytes(jp2.begin(), jp2.begin() + long(jp2.size() / 2))},
+      {"precision 38", patched(42, {37, 1, 1, 37, 1, 1, 37, 1, 1})},
+      {"precision 128, signed", patched(42, {0xFF, 1, 1, 0xFF, 1, 1, 0xFF, 1, 1})},
+      {"width 2^31", patched(8, {0x80, 0, 0, 0})},
+      {"width and height 2^31 - 1", patched(8, {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF})},
+      {"step 0", patched(43, {0})},
+      {"16 components", many},
+      {"random bytes after SIZ", [&] {
+         Bytes b(j2k.begin(), j2k.begin() + 4);
+         for (int i = 0; i < 300; ++i) b.push_back(uint8_t(i * 73 + 11));
+         return b;
+       }()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+  }
+}
+
+// ---- writing ------------------------------------------------------------------------
+
+// A picture whose pixels all differ, in ie24RGB.
+void Picture(TIEBitmap& b, int32_t w, int32_t h) {
+  b.Allocate(w, h, ie24RGB);
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(b.GetScanline(y));
+    for (int32_t x = 0; x < 3 * w; ++x) row[x] = uint8_t((y * 3 * w + x) * 37 + 5);
+  }
+}
+
+Bytes Write(TIEBitmap& bitmap, TIOParamsVals& params, int32_t format, bool* aborted = nullptr) {
+  TMemoryStream out;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  WriteJ2000Stream(out, bitmap, params, format, progress);
+  if (aborted) *aborted = aborting;
+  return BytesOf(out);
+}
+
+// "key=value" lines of opj_dump, the first occurrence of each key.
+std::map<std::string, std::string> Dump(const testsupport::TempDir& dir, const std::string& file) {
+  bool ok = false;
+  int status = 0;
+  const std::string out =
+      testsupport::RunCommand("opj_dump -i " + ShellQuote((dir / file).string()) + " 2>/dev/null", &status);
+  ok = status == 0;
+  EXPECT_TRUE(ok);
+  std::map<std::string, std::string> keys;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      if (!word.empty() && word.back() == ',') word.pop_back();
+      const size_t eq = word.find('=');
+      if (eq != std::string::npos) keys.emplace(word.substr(0, eq), word.substr(eq + 1));
+    }
+  }
+  return keys;
+}
+
+TEST(J2000Write, LosslessFilesDecodeExactlyWithTheChosenLayout) {
+  REQUIRE_OPJ();
+  struct Case {
+    const char* name;
+    int32_t format;
+    uint8_t colorSpace, order;
+    int32_t bits;
+  } cases[] = {
+      {"JP2 RGB LRCP", 0, 1, 0, 8},  {"code stream RGB RLCP", 1, 1, 1, 8}, {"JP2 grey RLCP", 0, 0, 1, 8},
+      {"code stream grey LRCP", 1, 0, 0, 8}, {"JP2 YCbCr as RGB", 0, 2, 0, 8}, {"code stream RGB 12 bits", 1, 1, 0, 12},
+  };
+  testsupport::TempDir dir;
+  TIEBitmap bitmap;
+  Picture(bitmap, 19, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOParamsVals params;
+    params.J2000ColorSpace = c.colorSpace;
+    params.J2000ProgressionOrder = c.order;
+    params.BitsPerSample = c.bits;
+    bool aborted = true;
+    const Bytes bytes = Write(bitmap, params, c.format, &aborted);
+    ASSERT_FALSE(aborted);
+    const std::string file = c.format == 0 ? "w.jp2" : "w.j2k";
+    testsupport::WriteFileBytes(dir / file, std::string(bytes.begin(), bytes.end()));
+    auto dump = Dump(dir, file);
+    const bool grey = c.colorSpace == 0;
+    EXPECT_EQ(dump["numcomps"], grey ? "1" : "3");
+    EXPECT_EQ(dump["prec"], std::to_string(c.bits));
+    EXPECT_EQ(std::stoi(dump["prg"], nullptr, 0), c.order);  // printed as 0 or 0x1
+    EXPECT_EQ(dump["qmfbid"], "1");  // the reversible wavelet
+    const std::vector<Component> comps = Decompress(dir, file);
+    ASSERT_EQ(comps.size(), grey ? 1u : 3u);
+    const double maxval = double((1 << c.bits) - 1);
+    for (int32_t y = 0; y < 11; ++y) {
+      const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+      for (int32_t x = 0; x < 19; ++x) {
+        const uint8_t r = row[3 * x + 2], g = row[3 * x + 1], b = row[3 * x];
+        const size_t at = size_t(y * 19 + x);
+        if (grey) {
+          const int32_t lum = (r * 21 + g * 71 + b * 8) / 100;
+          ASSERT_EQ(comps[0].samples[at], int64_t(std::trunc(lum / 255.0 * maxval))) << x << "," << y;
+        } else {
+          ASSERT_EQ(comps[0].samples[at], int64_t(std::trunc(r / 255.0 * maxval)));
+          ASSERT_EQ(comps[1].samples[at], int64_t(std::trunc(g / 255.0 * maxval)));
+          ASSERT_EQ(comps[2].samples[at], int64_t(std::trunc(b / 255.0 * maxval)));
+        }
+      }
+    }
+  }
+}
+
+TEST(J2000Write, BilevelIsOneBitComponentAndReadsBackAsBilevel) {
+  REQUIRE_OPJ();
+  TIEBitmap bitmap;
+  bitmap.Allocate(21, 9, ie1g);
+  for (int32_t y = 0; y < 9; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t k = 0; k < 3; ++k) row[k] = uint8_t(y * 53 + k * 101 + 7);
+  }
+  TIOParamsVals params;
+  const Bytes bytes = Write(bitmap, params, 0);
+  EXPECT_EQ(params.BitsPerSample, 1);
+  EXPECT_EQ(params.J2000ColorSpace, 0);
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "b.jp2", std::string(bytes.begin(), bytes.end()));
+  auto dump = Dump(dir, "b.jp2");
+  EXPECT_EQ(dump["numcomps"], "1");
+  EXPECT_EQ(dump["prec"], "1");
+  TIEBitmap back;
+  TIOParamsVals readParams;
+  ASSERT_FALSE(Load(bytes, back, readParams).aborted);
+  ASSERT_EQ(back.GetPixelFormat(), ie1g);
+  EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+}
+
+TEST(J2000Write, AlphaIsAFourthComponentAndReadsBackAsRGB) {
+  REQUIRE_OPJ();
+  TIEBitmap bitmap;
+  Picture(bitmap, 9, 7);
+  TIEBitmap* alpha = bitmap.GetAlphaChannel();
+  for (int32_t y = 0; y < 7; ++y) std::memset(alpha->GetScanline(y), 40 * y, 9);
+  alpha->SetFullyOpaque(false);
+  TIOParamsVals params;
+  const Bytes bytes = Write(bitmap, params, 0);
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "a.jp2", std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(Dump(dir, "a.jp2")["numcomps"], "4");
+  const std::vector<Component> comps = Decompress(dir, "a.jp2");
+  ASSERT_EQ(comps.size(), 4u);
+  EXPECT_EQ(comps[3].samples[9 * 6], 240);
+  TIEBitmap back;
+  TIOParamsVals readParams;
+  ASSERT_FALSE(Load(bytes, back, readParams).aborted);
+  EXPECT_EQ(readParams.SamplesPerPixel, 3);
+  EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+}
+
+TEST(J2000Write, LossyRateShrinksTheFile) {
+  REQUIRE_OPJ();
+  TIEBitmap bitmap;
+  Picture(bitmap, 64, 64);
+  TIOParamsVals params;
+  const size_t lossless = Write(bitmap, params, 1).size();
+  params.J2000Rate = 0.05;
+  const Bytes lossy = Write(bitmap, params, 1);
+  EXPECT_LT(lossy.size(), lossless / 4);
+  // 1/20 of 64 x 64 x 3 bytes, with room for the headers.
+  EXPECT_LT(lossy.size(), 64u * 64 * 3 / 20 + 400);
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "l.j2k", std::string(lossy.begin(), lossy.end()));
+  EXPECT_EQ(Dump(dir, "l.j2k")["qmfbid"], "0");  // the irreversible wavelet
+}
+
+TEST(J2000Write, OptionTextUsesAPointInEveryLocale) {
+  struct Case {
+    double rate;
+    uint8_t order;
+    const char* text;
+  } cases[] = {{0.5, 1, "rate=0.5 prg=rlcp"}, {1.0, 0, "rate=1 prg=lrcp"}, {0.25, 7, "rate=0.25"}};
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(name);
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, name)) GTEST_SKIP() << name << " is not installed (locales-all)";
+    std::locale::global(std::locale(name));
+    EXPECT_EQ(std::string(1, *std::localeconv()->decimal_point), std::string(name) == "C" ? "." : ",");
+    for (const Case& c : cases) EXPECT_EQ(J2000OptionText(c.rate, c.order), c.text);
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
+// ---- start-up ---------------------------------------------------------------------------
+
+// The unit's routines run in the fourth place of the start-up and the eighth
+// of the shut-down; the tables exist only in between.
+TEST(J2000Unit, RoutinesRunInTheirPlacesOfTheStartUp) {
+  ASSERT_EQ(IEInitializeCount(), 1);
+  std::vector<std::string> calls;
+  std::vector<int32_t> crAfterEach;
+  IESetLibraryTrace([&](std::string_view n) {
+    calls.emplace_back(n);
+    crAfterEach.push_back(IEJ2000YCbCrTables().CrR[255]);
+  });
+  IEFinalize();
+  const std::vector<std::string> finis = calls;
+  const std::vector<int32_t> crDown = crAfterEach;
+  calls.clear();
+  crAfterEach.clear();
+  IEInitialize();
+  IESetLibraryTrace({});
+  ASSERT_GE(finis.size(), 9u);
+  EXPECT_EQ(finis[7], "IEJ2000Finalize");
+  EXPECT_EQ(crDown[7], 178);  // still there when its routine is called
+  EXPECT_EQ(crDown[8], 0);    // gone before the next one
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls[3], "IEJ2000Initialize");
+  EXPECT_EQ(crAfterEach[3], 0);
+  EXPECT_EQ(crAfterEach[4], 178);  // Round(1.402 x 127)
+}
+
+}  // namespace
