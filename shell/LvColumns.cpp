@@ -236,7 +236,7 @@ void TLvColumn::LoadFromStream(TStream* stream, int32_t& version) {
 // ---------------------------------------------------------------- variants
 
 void TLvColumnStored::SetDetailCount(int32_t value) {
-  if (TLvPaintInfoBasic* info = GetDefaultPaintInfo()) info->DetailCount = value;
+  if (TLvPaintInfoModelData* data = LvModelData(GetDefaultPaintInfo())) data->DetailCount = value;
 }
 
 // ---------------------------------------------------------------- TLvColumns, TLvHeader

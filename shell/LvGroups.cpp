@@ -3,6 +3,7 @@
 #include "platform/classes/streams.h"
 #include "platform/com/oleacc.h"
 #include "platform/rtl/scopeexit.h"
+#include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 
 // ---------------------------------------------------------------- TLvGroup

@@ -22,4 +22,7 @@
 #include "shell/LvDataSources.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItems.h"
+#include "shell/LvLayoutParams.h"
 #include "shell/LvOwner.h"
+#include "shell/LvPaintInfo.h"
+#include "shell/LvServices.h"

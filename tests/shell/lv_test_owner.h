@@ -1,5 +1,7 @@
-// A stand-in for the list-view control: it records what the model tells it
-// and answers permission requests from a table.
+// A stand-in for the list-view control: it records what the model tells it,
+// answers permission requests from a table and holds real selection and
+// scroll managers. Unlike the control it allows several selected items
+// unless a test says otherwise.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl/graphics.h"
+#include "platform/win/winuser.h"
 #include "shell/LvListview.h"
+#include "shell/LvServices.h"
 
 struct LvEvent {
   std::string Name;
@@ -18,7 +23,13 @@ struct LvEvent {
 
 class TLvTestOwner : public TLvOwnerListview {
 public:
-  TLvTestOwner() : groups(this), header(this) {}
+  TLvTestOwner() : groups(this), header(this) {
+    selection.MultiSelect = true;
+    // The control gives its default group footer a paint info of its own.
+    groupPaintInfo.MarginBottom()->SetPaintInfo(std::make_unique<TLvPaintInfoBasic>(this));
+    // Room to scroll unless a test lays out a smaller view.
+    scroll.SetViewRect(TRect(0, 0, 1 << 20, 1 << 20), false);
+  }
   ~TLvTestOwner() override {
     // The model calls back while it is torn down; keep the owner whole until then.
     groups.Clear(true);
@@ -31,9 +42,14 @@ public:
   TRect client{0, 0, 200, 100};
   bool updating = false, keepChecks = false, drawsGroupSelections = false, autoSort = false;
   int32_t viewKind = lvkReport;
-  TLvPaintInfoBasic itemPaintInfo, columnPaintInfo;
-  TLvPaintInfoBaseGroup groupPaintInfo;
-  int32_t maxOffsetX = 1 << 20, maxOffsetY = 1 << 20;
+  TLvPaintInfoItem itemPaintInfo{this};
+  TLvPaintInfoColumn columnPaintInfo{this};
+  TLvPaintInfoGroup groupPaintInfo{this};
+  // A real window in place of the fake handle; its client area then counts.
+  win::HWND window = nullptr;
+  int32_t listCellWidth = 80;
+  bool dragging = false, mouseHeldForHeader = false, showGroupMargins = true;
+  TBitmap expandBitmap, collapseBitmap;
   bool focusedOwner = false;
   int32_t inactiveAlpha = 64, selectionAlpha = 128;
   TColor disabledColor = 0x808080, focusedColor = 0xFF0000, unfocusedColor = 0x00FF00;
@@ -41,17 +57,19 @@ public:
   // ---- what the model did
   std::vector<LvEvent> events;
   std::vector<TRect> invalidated;
-  int32_t windowInvalidations = 0, checkedCount = 0, selectedCount = 0, rebuilds = 0, sorts = 0;
+  int32_t windowInvalidations = 0, checkedCount = 0, rebuilds = 0, forcedRebuilds = 0, sorts = 0;
   int32_t updateDepth = 0, selectionUpdateDepth = 0;
-  int32_t offsetX = 0, offsetY = 0;
-  TLvItem* focused = nullptr;
-  TLvItem* anchor = nullptr;
-  TLvColumn* focusedColumn = nullptr;
+  // SelectionChanged is counted here, not among the events.
+  int32_t selectionChanges = 0;
+  int32_t forgottenDragObjects = 0;
+  std::vector<TPoint> scrolledBy;
   TLvCollectionItem* hotCheck = nullptr;
   TLvCollectionItem* hot = nullptr;
 
   TLvGroups groups;
   TLvHeader header;
+  TLvSelectionManager selection{this};
+  TLvScrollManager scroll{this};
 
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
@@ -62,9 +80,17 @@ public:
     return std::any_of(events.begin(), events.end(), [&](const LvEvent& e) { return e.Name == name; });
   }
 
-  bool HandleAllocated() override { return handle; }
-  win::HWND Handle() override { return handle ? reinterpret_cast<win::HWND>(0x1234) : nullptr; }
-  TRect ClientRect() override { return client; }
+  bool HandleAllocated() override { return handle || window; }
+  win::HWND Handle() override {
+    if (window) return window;
+    return handle ? reinterpret_cast<win::HWND>(0x1234) : nullptr;
+  }
+  TRect ClientRect() override {
+    if (!window) return client;
+    win::RECT r{};
+    win::GetClientRect(window, &r);
+    return r;
+  }
   bool Designing() override { return false; }
   bool Loading() override { return false; }
   bool AccessibilityEnabled() override { return false; }
@@ -76,8 +102,8 @@ public:
   TCanvas* Canvas() override { return nullptr; }
 
   bool Focused() override { return focusedOwner; }
-  TRect ViewToClientRect(const TRect& r) override { return {r.Left - offsetX, r.Top - offsetY, r.Right - offsetX, r.Bottom - offsetY}; }
-  TRect ClientToViewRect(const TRect& r) override { return {r.Left + offsetX, r.Top + offsetY, r.Right + offsetX, r.Bottom + offsetY}; }
+  TRect ViewToClientRect(const TRect& r) override { return scroll.ViewRectToClient(r, false); }
+  TRect ClientToViewRect(const TRect& r) override { return scroll.ClientRectToView(r, false); }
   int32_t ImagesInactiveBlendAlpha() override { return inactiveAlpha; }
   TColor ImagesDisabledBlendColor() override { return disabledColor; }
   int32_t SelectionImageBlendAlpha() override { return selectionAlpha; }
@@ -95,24 +121,39 @@ public:
   TLvGroups* Groups() override { return &groups; }
   TLvHeader* Header() override { return &header; }
 
-  TLvItem* FocusedItem() override { return focused; }
-  void SetFocusedItem(TLvItem* item) override { focused = item; }
-  TLvItem* AnchorItem() override { return anchor; }
-  void SetAnchorItem(TLvItem* item) override { anchor = item; }
-  TLvColumn* FocusedColumn() override { return focusedColumn; }
-  void SetFocusedColumn(TLvColumn* column) override { focusedColumn = column; }
-  void CountSelection(TLvItem*, bool selected) override { selectedCount += selected ? 1 : -1; }
+  TLvItem* FocusedItem() override { return selection.FocusedItem(); }
+  void SetFocusedItem(TLvItem* item) override { selection.SetFocusedItem(item); }
+  TLvItem* AnchorItem() override { return selection.AnchorItem(); }
+  void SetAnchorItem(TLvItem* item) override { selection.SetAnchorItem(item); }
+  TLvColumn* FocusedColumn() override { return selection.FocusedColumn(); }
+  void SetFocusedColumn(TLvColumn* column) override { selection.SetFocusedColumn(column); }
+  void CountSelection(TLvItem* item, bool selected) override {
+    if (selected)
+      selection.ItemSelected(item);
+    else
+      selection.ItemUnselected(item);
+  }
   void LeaveSelectionGroup(TLvItem*) override {}
   bool DrawsGroupSelections() override { return drawsGroupSelections; }
   void RebuildGroupSelections() override {}
-  void BeginSelectionUpdate() override { ++selectionUpdateDepth; }
-  void EndSelectionUpdate() override { --selectionUpdateDepth; }
+  void BeginSelectionUpdate() override {
+    ++selectionUpdateDepth;
+    selection.BeginBatch();
+    selection.BeginRebuildLock();
+  }
+  void EndSelectionUpdate() override {
+    --selectionUpdateDepth;
+    selection.EndRebuildLock();
+    selection.EndBatch();
+  }
 
-  int32_t OffsetX() override { return offsetX; }
-  int32_t OffsetY() override { return offsetY; }
-  void SetOffsetX(int32_t v) override { offsetX = std::clamp(v, 0, maxOffsetX); }
-  void SetOffsetY(int32_t v) override { offsetY = std::clamp(v, 0, maxOffsetY); }
+  int32_t OffsetX() override { return scroll.OffsetX(); }
+  int32_t OffsetY() override { return scroll.OffsetY(); }
+  void SetOffsetX(int32_t v) override { scroll.SetOffsetX(v); }
+  void SetOffsetY(int32_t v) override { scroll.SetOffsetY(v); }
   void SetViewRight(int32_t) override {}
+  int32_t ListCellWidth() override { return listCellWidth; }
+  void ContentScrolled(int32_t dx, int32_t dy) override { scrolledBy.push_back(TPoint{dx, dy}); }
 
   void ChangeCheckedCount(int32_t delta) override { checkedCount += delta; }
   TLvCollectionItem* HotTrackCheckElement() override { return hotCheck; }
@@ -122,16 +163,30 @@ public:
   void ResetIncrementalSearch() override {}
   bool AutoSort() override { return autoSort; }
   void SortItems(bool) override { ++sorts; }
-  void RebuildGroups(bool) override { ++rebuilds; }
+  void RebuildGroups(bool force) override {
+    ++rebuilds;
+    if (force) ++forcedRebuilds;
+  }
+  bool ShowGroupMargins() override { return showGroupMargins; }
   void MarkItemStructureChanged() override {}
   void ReleaseReferences(TLvCollectionItem*) override {}
+  void ForgetPendingDragObject() override { ++forgottenDragObjects; }
+  bool DragInProgress() override { return dragging; }
+  bool MouseHeldForHeader() override { return mouseHeldForHeader; }
+  TBitmap* GroupExpandBitmap() override { return &expandBitmap; }
+  TBitmap* GroupCollapseBitmap() override { return &collapseBitmap; }
 
   bool NotifyChanging(TLvNotify n, TLvCollectionItem* e) override {
     events.push_back({LvNotifyName(n), e});
     auto it = answers.find(n);
     return it == answers.end() || it->second;
   }
-  void Notify(TLvNotify n, TLvCollectionItem* e) override { events.push_back({LvNotifyName(n), e}); }
+  void Notify(TLvNotify n, TLvCollectionItem* e) override {
+    if (n == lvnSelectionChanged)
+      ++selectionChanges;
+    else
+      events.push_back({LvNotifyName(n), e});
+  }
   void NotifyHotTrack(TLvNotify n, TLvCollectionItem* e, bool, TPoint) override {
     events.push_back({LvNotifyName(n), e});
   }
