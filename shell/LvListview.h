@@ -26,3 +26,6 @@
 #include "shell/LvOwner.h"
 #include "shell/LvPaintInfo.h"
 #include "shell/LvServices.h"
+
+// Registers the published properties of the stored items, groups and columns.
+void RegisterLvElementProperties();

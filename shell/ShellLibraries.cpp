@@ -102,6 +102,7 @@ void RegisterListviewClasses() {
     RegisterClass(c);
   RegisterLvLayoutParamProperties();
   RegisterLvPaintInfoProperties();
+  RegisterLvElementProperties();
 }
 
 const char* const LvViewNames[8] = {"Icon",      "Small Icon", "List",      "Details",

@@ -149,6 +149,8 @@ public:
   TLvHeaderMargin* Top() { return &top; }
   TLvMargin* Left() { return &left; }
   TLvFooterMargin* Bottom() { return &bottom; }
+  TLvGroups* Groups() { return &lv.groups; }
+  TLvColumns* Columns() { return &lv.header.Columns(); }
 };
 
 void PublishLayoutHost() {
@@ -162,7 +164,9 @@ void PublishLayoutHost() {
       .Obj("Grid", &H::Grid, nullptr)
       .Obj("Top", &H::Top, nullptr)
       .Obj("Left", &H::Left, nullptr)
-      .Obj("Bottom", &H::Bottom, nullptr);
+      .Obj("Bottom", &H::Bottom, nullptr)
+      .Obj("Groups", &H::Groups, nullptr)
+      .Obj("Columns", &H::Columns, nullptr);
   RegisterClass(H::StaticClass());
 }
 
@@ -194,6 +198,64 @@ TEST(LvLayoutStreaming, ValuesReadBackAndDefaultsStayOut) {
   EXPECT_EQ(back.left.Size(), 8);
   EXPECT_EQ(back.bottom.Caption(), "Total");
   EXPECT_EQ(back.bottom.ImageIndex(), 3);
+}
+
+TEST(LvLayoutStreaming, StoredElementsTravelInTheFormDescription) {
+  PublishLayoutHost();
+  LayoutHost host(nullptr);
+  host.SetName("Host");
+  auto* group = static_cast<TLvGroup*>(host.lv.groups.Add(nullptr));
+  group->SetCaption("Photos");
+  auto* item = static_cast<TLvItem*>(group->Items()->Add(nullptr));
+  item->SetCaption("left.mpo");
+  item->SetImageIndex(4);
+  auto* column = static_cast<TLvColumn*>(host.lv.header.Columns().Add(nullptr));
+  column->SetWidth(120);
+  const std::string text = WriteComponentText(&host);
+
+  LayoutHost back(nullptr);
+  ReadComponentText(text, &back);
+  ASSERT_EQ(back.lv.groups.Count(), 1);
+  TLvGroup* g = back.lv.groups.Groups(0);
+  EXPECT_EQ(g->Caption(), "Photos");
+  ASSERT_EQ(g->Items()->Count(), 1);
+  EXPECT_EQ(g->Items()->Items(0)->Caption(), "left.mpo");
+  EXPECT_EQ(g->Items()->Items(0)->ImageIndex(), 4);
+  ASSERT_EQ(back.lv.header.Columns().Count(), 1);
+  EXPECT_EQ(back.lv.header.Columns().Columns(0)->Width(), 120);
+}
+
+TEST(LvElementProperties, StoredVariantsPublishWithTheirDefaults) {
+  TLvTestOwner owner;
+  auto* group = static_cast<TLvGroup*>(owner.groups.Add(nullptr));
+  auto* item = static_cast<TLvItem*>(group->Items()->Add(nullptr));
+  auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
+  // A new element holds every default, so nothing of it would be written;
+  // only a group starts checked against its published default.
+  for (TObject* element : std::initializer_list<TObject*>{item, group, column})
+    for (PPropInfo prop : GetPropList(element, tkProperties - TTypeKinds{tkClass}))
+      if (prop->Default)
+        EXPECT_EQ(IsDefaultPropValue(element, prop), !(element == group && prop->Name == "Checked"))
+            << element->ClassName() << "." << prop->Name;
+  struct Case {
+    TObject* element;
+    const char* name;
+    int64_t value;
+  } cases[] = {{item, "ImageIndex", 3}, {item, "Tag", 7},         {item, "Ghosted", 1},
+               {group, "Expanded", 0},  {column, "Width", 80},    {column, "AutoSortOnClick", 0},
+               {column, "SortDirection", esdDescending}};
+  for (const Case& c : cases) {
+    SetOrdProp(c.element, c.name, c.value);
+    EXPECT_EQ(GetOrdProp(c.element, c.name), c.value) << c.name;
+    EXPECT_FALSE(IsDefaultPropValue(c.element, GetPropInfo(c.element, c.name))) << c.name;
+  }
+  EXPECT_EQ(item->ImageIndex(), 3);
+  EXPECT_EQ(item->Tag, 7);
+  EXPECT_FALSE(group->Expanded());
+  EXPECT_EQ(column->Width(), 80);
+  EXPECT_FALSE(column->AutoSortOnClick);
+  SetStrProp(column, "Caption", "Depth");
+  EXPECT_EQ(column->Caption(), "Depth");
 }
 
 // ---------------------------------------------------------------- paint infos
