@@ -21,6 +21,7 @@
 #include "shell/LvColumns.h"
 #include "shell/LvDataSources.h"
 #include "shell/LvGroups.h"
+#include "shell/LvItemViews.h"
 #include "shell/LvItems.h"
 #include "shell/LvLayoutParams.h"
 #include "shell/LvOwner.h"

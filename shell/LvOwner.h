@@ -26,6 +26,7 @@ class TLvGroups;
 class TLvHeader;
 class TLvAlphaBlender;
 class TLvPaintInfoBasic;
+class TFont;
 class TLvPaintInfoBaseGroup;
 
 // The owner's notifications. Those ending in Changing decide a change; the
@@ -159,6 +160,27 @@ public:
   // Bitmaps replacing the default group glyphs; empty ones do not.
   virtual TBitmap* GroupExpandBitmap() = 0;
   virtual TBitmap* GroupCollapseBitmap() = 0;
+
+  // ---- what the item views read
+  virtual TFont* Font() = 0;
+  virtual bool ShowImages() = 0;
+  // The whole control is drawn disabled.
+  virtual bool DrawsDisabled() = 0;
+  // Selection colours stay those of a focused control without the focus.
+  virtual bool KeepsActiveColors() = 0;
+  // Report view: a click anywhere on the row selects the item.
+  virtual bool FullRowSelect() = 0;
+  virtual TColor SelectionTextColor(bool focused) = 0;
+  virtual bool HotTrackEnabled() = 0;
+  virtual TColor HotTrackColor() = 0;
+  virtual bool HotTrackUnderlines() = 0;
+  // The item a mouse drag is tracking, if any.
+  virtual TLvItem* TrackedItem() = 0;
+  // Check boxes are drawn with the button theme (a theme handle) when set.
+  virtual bool UsesThemes() = 0;
+  virtual uintptr_t ButtonTheme() = 0;
+  // The item caption painting event: the last word on the caption font.
+  virtual void ItemCaptionPainting(TLvItem* item, TLvColumn* column, TCanvas* canvas) = 0;
 
   // ---- notifications (element first)
   virtual bool NotifyChanging(TLvNotify n, TLvCollectionItem* element) = 0;

@@ -49,6 +49,17 @@ public:
   win::HWND window = nullptr;
   int32_t listCellWidth = 80;
   bool dragging = false, mouseHeldForHeader = false, showGroupMargins = true;
+  // What the item views read.
+  TCanvas* canvas = nullptr;
+  TFont font;
+  bool showImages = true, drawsDisabled = false, keepsActiveColors = false, fullRowSelect = false;
+  TColor focusedTextColor = 0x0000FF, unfocusedTextColor = 0x00FF00, hotTrackColor = 0xFF0000;
+  bool hotTrackEnabled = false, hotTrackUnderlines = false, usesThemes = false;
+  uintptr_t buttonTheme = 0;
+  TLvItem* trackedItem = nullptr;
+  TClass customItemView = nullptr;
+  TCustomImageList* itemImages = nullptr;
+  int32_t captionPaintings = 0;
   TBitmap expandBitmap, collapseBitmap;
   bool focusedOwner = false;
   int32_t inactiveAlpha = 64, selectionAlpha = 128;
@@ -99,7 +110,7 @@ public:
   void EndUpdate(bool) override { --updateDepth; }
   void InvalidateRect(const TRect& rect, bool) override { invalidated.push_back(rect); }
   void InvalidateWindow() override { ++windowInvalidations; }
-  TCanvas* Canvas() override { return nullptr; }
+  TCanvas* Canvas() override { return HandleAllocated() ? canvas : nullptr; }
 
   bool Focused() override { return focusedOwner; }
   TRect ViewToClientRect(const TRect& r) override { return scroll.ViewRectToClient(r, false); }
@@ -115,7 +126,7 @@ public:
   TLvPaintInfoBasic* ItemPaintInfo() override { return &itemPaintInfo; }
   TLvPaintInfoBaseGroup* GroupPaintInfo() override { return &groupPaintInfo; }
   TLvPaintInfoBasic* ColumnPaintInfo() override { return &columnPaintInfo; }
-  TCustomImageList* ItemImageList(int32_t) override { return nullptr; }
+  TCustomImageList* ItemImageList(int32_t) override { return itemImages; }
   TCustomImageList* GroupImageList() override { return nullptr; }
   TCustomImageList* StateImageList() override { return nullptr; }
   TLvGroups* Groups() override { return &groups; }
@@ -193,7 +204,22 @@ public:
   void NotifyStream(TLvNotify n, TLvCollectionItem* e, TStream*, int32_t) override {
     events.push_back({LvNotifyName(n), e});
   }
-  void CustomClass(TLvNotify, TLvCollectionItem*, TClass&) override {}
+  void CustomClass(TLvNotify n, TLvCollectionItem*, TClass& cls) override {
+    if (n == lvnItemCustomView) cls = customItemView;
+  }
+  TFont* Font() override { return &font; }
+  bool ShowImages() override { return showImages; }
+  bool DrawsDisabled() override { return drawsDisabled; }
+  bool KeepsActiveColors() override { return keepsActiveColors; }
+  bool FullRowSelect() override { return fullRowSelect; }
+  TColor SelectionTextColor(bool focused) override { return focused ? focusedTextColor : unfocusedTextColor; }
+  bool HotTrackEnabled() override { return hotTrackEnabled; }
+  TColor HotTrackColor() override { return hotTrackColor; }
+  bool HotTrackUnderlines() override { return hotTrackUnderlines; }
+  TLvItem* TrackedItem() override { return trackedItem; }
+  bool UsesThemes() override { return usesThemes; }
+  uintptr_t ButtonTheme() override { return buttonTheme; }
+  void ItemCaptionPainting(TLvItem*, TLvColumn*, TCanvas*) override { ++captionPaintings; }
   bool ItemFilter(TLvItem*) override { return true; }
 
   // Virtual elements get no answers: every value stays at its preset.

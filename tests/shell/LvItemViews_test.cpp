@@ -1,0 +1,304 @@
+// The item views: which view an item gets, the areas of the small-icon
+// family, the hit tests and the check-box painter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lv_test_owner.h"
+#include "platform/gdi/syscolors.h"
+#include "platform/vcl/imglist.h"
+#include "shell/LvListview.h"
+#include "shell/ShCommonObjects.h"
+#include "tests/ui/lookandfeel/fake_theme_provider.h"
+#include "tests/ui/lookandfeel/pixel_quads.h"
+
+namespace {
+
+class LvViewsTest : public ::testing::Test {
+protected:
+  TLvTestOwner owner;
+  TLvGroup* group = static_cast<TLvGroup*>(owner.groups.Add(nullptr));
+  TLvItem* AddItem(const TRect& display) {
+    auto* item = static_cast<TLvItem*>(group->Items()->Add(nullptr));
+    item->DisplayRect = display;
+    return item;
+  }
+};
+
+TEST_F(LvViewsTest, TheViewFollowsTheKindAndACustomAnswerWins) {
+  TLvItem* item = AddItem(TRect(0, 0, 10, 10));
+  const char* names[] = {"TLvViewIconItem",      "TLvViewSmallIconItem", "TLvViewListItem",
+                         "TLvViewReportItem",    "TLvViewThumbnailItem", "TLvViewTileItem",
+                         "TLvViewFilmStripItem", "TLvViewGridItem",      "TLvViewItem"};
+  for (int kind = 0; kind <= 8; ++kind) {
+    owner.viewKind = kind;
+    TLvViewItem* view = item->View();
+    EXPECT_EQ(view->ClassName(), names[kind]) << kind;
+    EXPECT_EQ(item->View(), view) << "kept while the kind stays";
+    EXPECT_EQ(view->OwnerGroup(), group);
+  }
+  owner.viewKind = lvkReport;
+  owner.customItemView = TLvViewTileItem::StaticClass();
+  EXPECT_EQ(item->View()->ClassName(), "TLvViewTileItem");
+  owner.customItemView = TLvItemStored::StaticClass();  // not a view: ignored
+  EXPECT_EQ(item->View()->ClassName(), "TLvViewReportItem");
+}
+
+TEST_F(LvViewsTest, ComparePointOverTheNineRegions) {
+  TLvItem* item = AddItem(TRect(10, 10, 50, 30));
+  struct Case {
+    TPoint p;
+    int32_t answer;
+  } cases[] = {{{5, 5}, 1},   {{20, 5}, 1},   {{60, 5}, 1},   {{5, 20}, 1},  {{20, 20}, 0},
+               {{60, 20}, -1}, {{5, 40}, -1}, {{20, 40}, -1}, {{60, 40}, -1}};
+  for (const Case& c : cases) EXPECT_EQ(item->View()->ComparePoint(item, c.p), c.answer) << c.p.X << "," << c.p.Y;
+}
+
+TEST_F(LvViewsTest, FitColumnAreasKeepsOneRecordPerColumn) {
+  TLvItem* item = AddItem(TRect(0, 0, 10, 10));
+  TLvRectArrayObjectArray areas(1);
+  areas[0].CellArea = TRect(1, 2, 3, 4);
+  item->View()->FitColumnAreas(areas);
+  EXPECT_EQ(areas.size(), 1u);
+  for (int i = 0; i < 3; ++i) owner.header.Columns().Add(nullptr);
+  item->View()->FitColumnAreas(areas);
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[0].CellArea, TRect(1, 2, 3, 4));
+  EXPECT_TRUE(areas[2].CellArea.IsEmpty());
+}
+
+TEST_F(LvViewsTest, ADisabledItemIsNeverHit) {
+  TBitmap surface;
+  surface.SetPixelFormat(pf32bit);
+  surface.SetSize(100, 100);
+  owner.handle = true;
+  owner.canvas = surface.Canvas();
+  for (int kind = 0; kind <= 8; ++kind) {  // 8: the base view
+    owner.viewKind = kind;
+    TLvItem* item = AddItem(TRect(0, 0, 80, 60));
+    item->SetCaption("Photo");
+    const TRect whole(0, 0, 80, 60);
+    EXPECT_TRUE(item->SelectionHitTestRect(whole, false)) << kind;
+    item->SetEnabled(false);
+    for (int x = 0; x < 80; x += 4)
+      for (int y = 0; y < 60; y += 4) {
+        EXPECT_FALSE(item->CaptionHitTest(TPoint{x, y})) << kind;
+        EXPECT_FALSE(item->SelectionHitTestPoint(TPoint{x, y}, false)) << kind;
+      }
+    EXPECT_FALSE(item->SelectionHitTestRect(whole, false)) << kind;
+  }
+}
+
+TEST_F(LvViewsTest, TheStrictThumbnailTestShrinksTheImageByATenthOfItsWidth) {
+  owner.viewKind = lvkThumbnail;
+  owner.itemPaintInfo.HideCaption = true;  // the image takes the whole cell
+  // Image widths 25 and 35: a tenth is 2.5 and 3.5, which round to 2 and 4.
+  struct Case {
+    int32_t width, shrink;
+  } cases[] = {{25, 2}, {35, 4}, {40, 4}};
+  for (const Case& c : cases) {
+    const int32_t border = owner.itemPaintInfo.Border;
+    TLvItem* item = AddItem(TRect(0, 0, c.width + 2 * border, 60));
+    const int32_t left = border, mid = 30;
+    EXPECT_TRUE(item->SelectionHitTestPoint(TPoint{left + 1, mid}, false)) << c.width;
+    EXPECT_FALSE(item->SelectionHitTestPoint(TPoint{left + c.shrink - 1, mid}, true)) << c.width;
+    EXPECT_TRUE(item->SelectionHitTestPoint(TPoint{left + c.shrink, mid}, true)) << c.width;
+    EXPECT_FALSE(item->SelectionHitTestRect(TRect(0, 0, left + c.shrink, 60), true)) << c.width;
+    EXPECT_TRUE(item->SelectionHitTestRect(TRect(0, 0, left + c.shrink + 1, 60), true)) << c.width;
+  }
+}
+
+// ---------------------------------------------------------------- small-icon areas
+
+class LvSmallIconAreas : public LvViewsTest {
+protected:
+  TBitmap surface;
+  TCustomImageList images{16, 16};
+  void SetUp() override {
+    surface.SetPixelFormat(pf32bit);
+    surface.SetSize(400, 100);
+    owner.handle = true;
+    owner.canvas = surface.Canvas();
+    owner.viewKind = lvkSmallIcon;
+    owner.itemImages = &images;
+  }
+};
+
+struct SmallIconCase {
+  const char* caption;
+  uint8_t checkType;
+  int32_t imageIndex;
+  bool showImages;
+  int32_t cellWidth;
+};
+
+TEST_F(LvSmallIconAreas, AreasFollowTheSteps) {
+  const SmallIconCase cases[] = {
+      {"Photo", ectNone, -1, true, 200},  {"Photo", ectBox, 0, true, 200},     {"", ectBox, 0, true, 200},
+      {"Photo", ectRadio, 0, false, 200}, {"Anaglyphically", ectNone, 0, true, 60},
+      {"Photo", ectBox, 0, true, 30},  // the label would start past the cell's right edge - 1
+  };
+  TLvPaintInfoBasic& info = owner.itemPaintInfo;
+  info.Border = 0;
+  const TSize box{CheckBoundManager->Bound(info.CheckSize).Width(), CheckBoundManager->Bound(info.CheckSize).Height()};
+  for (const SmallIconCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.caption << "\" check " << int(c.checkType) << " image "
+                                      << c.imageIndex << " show " << c.showImages << " width " << c.cellWidth);
+    info.CheckType = c.checkType;
+    owner.showImages = c.showImages;
+    const TRect cell(10, 20, 10 + c.cellWidth, 44);
+    TLvItem* item = AddItem(cell);
+    item->SetCaption(c.caption);
+    item->SetImageIndex(c.imageIndex);
+    TLvRectArrayObject a;
+    item->ItemRectArray(nullptr, owner.canvas, a);
+
+    EXPECT_EQ(a.CellArea, cell);
+    TRect check(cell.Left, cell.Top, cell.Left, cell.Bottom);
+    if (c.checkType != ectNone) {
+      const int32_t top = cell.Top + (cell.Height() - box.cy) / 2;
+      check = TRect(cell.Left + info.CheckIndent, top, cell.Left + info.CheckIndent + box.cx, top + box.cy);
+    }
+    EXPECT_EQ(a.CheckArea, check);
+    const TSize image = c.showImages && c.imageIndex >= 0 ? TSize{16, 16} : TSize{0, 0};
+    TRect img(check.Right, cell.Top, check.Right, cell.Bottom);  // no state image in this kind
+    if (c.imageIndex >= 0) {
+      const int32_t left = check.Right + info.ImageIndent(), top = cell.Top + (cell.Height() - image.cy) / 2;
+      img = TRect(left, top, left + image.cx, top + image.cy);
+    }
+    EXPECT_EQ(a.ImageArea, img);
+    const int32_t labelLeft = img.Right + info.CaptionIndent();
+    const TRect label = labelLeft < cell.Right - 1 ? TRect(labelLeft, cell.Top, cell.Right, cell.Bottom) : TRect();
+    EXPECT_EQ(a.LabelArea, label);
+
+    const TSize text = owner.canvas->TextExtent(*c.caption ? c.caption : " ");
+    TRect inner = label;
+    inner.Inflate(-2, -2);
+    TRect centred(inner.Left + (inner.Width() - text.cx) / 2, inner.Top + (inner.Height() - text.cy) / 2, 0, 0);
+    centred.Right = centred.Left + text.cx;
+    centred.Bottom = centred.Top + text.cy;
+    TRect caption;
+    IntersectRect(caption, centred, label);
+    if (!caption.IsEmpty()) caption.Offset(label.Left - caption.Left, 0);  // left-aligned without a column
+    EXPECT_EQ(a.CaptionArea, caption);
+    EXPECT_EQ(a.FullCaptionArea, caption);
+    TRect highlight = caption;
+    highlight.Inflate(2, 2);
+    EXPECT_EQ(a.HighlightArea, highlight);
+    TRect click;
+    UnionRect(click, img, highlight);
+    EXPECT_EQ(a.ClickArea, click);
+    const int32_t narrow = int32_t(std::nearbyint(click.Width() * 0.15));
+    EXPECT_EQ(a.DragSelectArea, TRect(click.Left + narrow, click.Top, click.Right - narrow, click.Bottom));
+  }
+}
+
+TEST_F(LvSmallIconAreas, RightAlignedColumnsEndEightPixelsShortOfTheLabel) {
+  auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
+  column->SetAlignment(taRightJustify);
+  TLvItem* item = AddItem(TRect(0, 0, 200, 24));
+  item->SetCaption("Depth");
+  TLvRectArrayObject a;
+  item->ItemRectArray(nullptr, owner.canvas, a);
+  EXPECT_EQ(a.CaptionArea.Right, a.LabelArea.Right - 8);
+  EXPECT_EQ(a.CaptionArea.Width(), owner.canvas->TextWidth("Depth"));
+}
+
+TEST_F(LvSmallIconAreas, CaptionFontTakesTheSelectionAndHotColours) {
+  TLvItem* item = AddItem(TRect(0, 0, 200, 24));
+  item->SetSelected(true);
+  TCanvas* canvas = owner.canvas;
+  struct Case {
+    bool focused, keepActive, disabled;
+    TColor colour;
+  } cases[] = {{true, false, false, owner.focusedTextColor},
+               {false, false, false, owner.unfocusedTextColor},
+               {false, true, false, owner.focusedTextColor},
+               {true, false, true, clGrayText}};
+  for (const Case& c : cases) {
+    owner.focusedOwner = c.focused;
+    owner.keepsActiveColors = c.keepActive;
+    owner.drawsDisabled = c.disabled;
+    item->View()->PrepareCaptionFont(item, nullptr, true, canvas);
+    EXPECT_EQ(canvas->Font()->Color(), c.colour);
+  }
+  owner.drawsDisabled = false;
+  item->SetSelected(false);
+  item->SetBold(true);
+  owner.hotTrackEnabled = owner.hotTrackUnderlines = true;
+  owner.hot = item;
+  const int32_t paintings = owner.captionPaintings;
+  item->View()->PrepareCaptionFont(item, nullptr, false, canvas);
+  EXPECT_EQ(canvas->Font()->Color(), owner.hotTrackColor);
+  EXPECT_TRUE(canvas->Font()->Style().Contains(fsUnderline));
+  EXPECT_TRUE(canvas->Font()->Style().Contains(fsBold));
+  EXPECT_EQ(owner.captionPaintings, paintings + 1);
+}
+
+// ---------------------------------------------------------------- check boxes
+
+TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
+  FakeThemeProvider fake;
+  dxBindThemeProvider(&fake);
+  struct Unbind {
+    ~Unbind() { dxBindThemeProvider(nullptr); }
+  } unbind;
+  owner.usesThemes = true;
+  owner.buttonTheme = 77;
+  TBitmap surface;
+  surface.SetPixelFormat(pf32bit);
+  surface.SetSize(20, 20);
+  TLvItem* item = AddItem(TRect(0, 0, 10, 10));
+  struct Case {
+    bool enabled, hot, pressed;
+    int32_t state;
+  } cases[] = {{false, true, true, 4}, {true, true, true, 2}, {true, false, true, 3}, {true, false, false, 1}};
+  for (uint8_t type : {uint8_t(ectBox), uint8_t(ectRadio)})
+    for (const Case& c : cases)
+      for (bool checked : {false, true}) {
+        fake.Backgrounds.clear();
+        item->View()->DrawCheckBox(type, 12, c.pressed, c.hot, false, false, checked, c.enabled,
+                                   TRect(2, 3, 15, 16), surface.Canvas());
+        ASSERT_EQ(fake.Backgrounds.size(), 1u);
+        EXPECT_EQ(fake.Backgrounds[0].Part, type == ectBox ? 3 : 2);
+        EXPECT_EQ(fake.Backgrounds[0].State, c.state + (checked ? 4 : 0));
+        const win::COLORREF fill = FakeThemeProvider::FillOf(fake.Backgrounds[0].Part, fake.Backgrounds[0].State);
+        const uint32_t px = pixel_quads::Pixel(surface, 8, 9);
+        EXPECT_EQ(px & 0xFFFFFF, (fill & 0xFF) << 16 | (fill & 0xFF00) | (fill >> 16 & 0xFF));
+      }
+  fake.Backgrounds.clear();
+  item->View()->DrawCheckBox(ectNoneWithSpace, 12, false, false, false, false, true, true, TRect(0, 0, 12, 12),
+                             surface.Canvas());
+  EXPECT_TRUE(fake.Backgrounds.empty());
+}
+
+TEST_F(LvViewsTest, ClassicCheckBoxesUseTheSystemColours) {
+  TBitmap surface;
+  surface.SetPixelFormat(pf32bit);
+  surface.SetSize(40, 40);
+  TLvItem* item = AddItem(TRect(0, 0, 10, 10));
+  const TRect glyph = CheckBoundManager->Bound(12);
+  auto rgb = [&](int x, int y) {
+    const uint32_t p = pixel_quads::Pixel(surface, x, y);
+    return RGBColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+  };
+  auto sys = [](TColor c) { return TColor(win::ColorToColorRef(c)); };
+  struct Case {
+    bool flat, enabled;
+    TColor inside, outerEdge;
+  } cases[] = {{false, true, clWhite, cl3DLight}, {true, true, clWhite, clBlack}, {true, false, clBtnFace, clBtnShadow}};
+  for (const Case& c : cases) {
+    surface.Canvas()->Brush()->SetColor(clRed);
+    surface.Canvas()->FillRect(TRect(0, 0, 40, 40));
+    item->View()->DrawCheckBox(ectBox, 12, false, false, c.flat, false, false, c.enabled, TRect(4, 4, 30, 30),
+                               surface.Canvas());
+    // The middle of the box is its inside; some pixel of the frame has the first edge colour.
+    EXPECT_EQ(rgb(4 + glyph.Width() / 2, 4 + glyph.Height() / 2), sys(c.inside)) << c.flat << c.enabled;
+    bool edgeSeen = false;
+    for (int x = 4; x < 4 + glyph.Width(); ++x)
+      for (int y = 4; y < 4 + glyph.Height(); ++y) edgeSeen = edgeSeen || rgb(x, y) == sys(c.outerEdge);
+    EXPECT_TRUE(edgeSeen) << c.flat << c.enabled;
+  }
+}
+
+}  // namespace
