@@ -521,6 +521,78 @@ TCustomImageList* TLvViewTileItem::ImageListFor(TLvColumn* column, TLvItem* item
   return list ? list : item->GetImageList(ColumnIndexOf(column), 1);
 }
 
+void TLvViewTileItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas,
+                                   std::string& caption, TCanvas* canvas) {
+  areas = TLvRectArrayObject{};
+  if (column && column->Index() < 0) return;
+  if (!item->Initialized()) item->SetInitialized(true);
+  TLvPaintInfoBasic* info = PaintInfoOf(item);
+  const TSize image = ImageSizeFor(item, column, 0);
+  areas.CellArea = Grown(item->DisplayRect, -(info ? info->Border : 0));
+  const TRect& cell = areas.CellArea;
+  if (info && info->CheckType != ectNone) {
+    const TSize box = CheckBoxSize(info->CheckSize);
+    const int32_t left = cell.Left + info->CheckIndent, top = cell.Top + (cell.Height() - box.cy) / 2;
+    areas.CheckArea = TRect(left, top, left + box.cx, top + box.cy);
+  } else {
+    areas.CheckArea = TRect(cell.Left, cell.Top, cell.Left, cell.Bottom);
+  }
+  const int32_t imageLeft = areas.CheckArea.Right + (info ? info->ImageIndent() : 0);
+  areas.ImageArea = TRect(imageLeft, cell.Top, imageLeft + image.cx + 4, cell.Bottom);
+  TRect& label = areas.LabelArea;
+  label = TRect(areas.ImageArea.Right + (info ? info->CaptionIndent() : 0), cell.Top, cell.Right, cell.Bottom);
+  label.Inflate(-2, 0);
+
+  TLvOwnerListview* owner = OwnerListview();
+  TLvHeader* header = owner ? owner->Header() : nullptr;
+  std::vector<TRect>& lines = areas.CaptionLineAreas;
+  lines.assign(size_t(std::max(item->GetDetailCount(), 0)), TRect());
+  // Measures detail i's text into line (top at the given top); false when it ends below the label.
+  auto measure = [&](size_t i, int32_t top) {
+    TRect& line = lines[i];
+    line = label;
+    line.Top = top;
+    if (canvas) {
+      const int32_t columnIndex = item->GetDetails(int32_t(i));
+      std::string text = columnIndex < 0 ? std::string() : item->GetCaptions(columnIndex);
+      if (text.empty()) text = " ";
+      if (i == 0) caption = text;
+      TLvColumn* detailColumn =
+          header && columnIndex >= 0 && columnIndex < header->Columns().Count() ? header->Columns().Columns(columnIndex)
+                                                                                : nullptr;
+      PrepareCaptionFont(item, detailColumn, item->Selected(), canvas);
+      DrawWideText(canvas->Handle(), text, line, dtEndEllipsis | dtCalcRect | dtCalcRectAdjust,
+                   CaptionLineLimit(item, detailColumn));
+    }
+    if (line.Bottom <= label.Bottom) return true;
+    line = TRect();
+    return false;
+  };
+  size_t shown = 0;
+  while (shown < lines.size()) {
+    if (shown > 0 && lines[shown - 1].Bottom >= label.Bottom) break;
+    if (!measure(shown, shown == 0 ? label.Top : lines[shown - 1].Bottom)) break;
+    ++shown;
+  }
+  lines.resize(shown);
+  TRect& cap = areas.CaptionArea;
+  cap = Grown(label, -2);
+  for (size_t i = 0; i < lines.size(); ++i) cap = i == 0 ? lines[i] : Joined(cap, lines[i]);
+  if (!cap.IsEmpty() && info && info->VAlignment() != cvaTop) {
+    int32_t shift = label.Height() - cap.Height();
+    if (info->VAlignment() == cvaCenter) shift /= 2;
+    cap.Offset(0, shift);
+    for (TRect& line : lines) line.Offset(0, shift);
+  }
+  areas.FullCaptionArea = areas.EditArea = cap;
+  areas.HighlightArea = areas.FullHighlightArea = Grown(cap, 2);
+  areas.ClickArea = areas.ImageArea;
+  areas.ClickArea.Right = cap.Right;
+  areas.DragSelectArea = cap;
+  areas.DragSelectArea.Right -= RoundHalfEven(cap.Width() * 0.2);
+  areas.FocusRepaintArea = Joined(areas.ImageArea, areas.FullCaptionArea);
+}
+
 // ---------------------------------------------------------------- classes by kind
 
 TClass LvItemViewClass(int32_t viewKind) {

@@ -194,6 +194,9 @@ class TLvViewTileItem : public TLvViewItem {
   TCustomImageList* ImageListFor(TLvColumn* column, TLvItem* item, int32_t kind) override;
   int32_t ImageSizeKind() override { return 2; }
   int32_t CaptionAlignment(TLvItem*, TLvColumn*) override { return 0; }
+  // One caption line per detail, down to the first line that does not fit.
+  void ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas, std::string& caption,
+                    TCanvas* canvas) override;
 };
 
 #undef DX_LV_VIEW

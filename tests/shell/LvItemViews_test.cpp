@@ -235,6 +235,59 @@ TEST_F(LvSmallIconAreas, CaptionFontTakesTheSelectionAndHotColours) {
   EXPECT_EQ(owner.captionPaintings, paintings + 1);
 }
 
+TEST_F(LvSmallIconAreas, TileLinesStopAtTheFirstLineThatDoesNotFit) {
+  owner.viewKind = lvkTile;
+  owner.itemPaintInfo.Border = 0;
+  owner.itemPaintInfo.DetailCount = 3;
+  owner.itemPaintInfo.SetVAlignment(cvaTop);
+  const int32_t h = owner.canvas->TextHeight("Wg");
+  struct Case {
+    int32_t cellHeight;
+    size_t lines;
+  } cases[] = {{h + h / 2, 1}, {3 * h, 3}, {h - 1, 0}};
+  for (const Case& c : cases) {
+    TLvItem* item = AddItem(TRect(0, 0, 300, c.cellHeight));
+    for (int32_t i = 0; i < 3; ++i) {
+      item->SetDetails(i, i);
+      item->SetCaptions(i, "Detail");
+    }
+    TLvRectArrayObject a;
+    item->ItemRectArray(nullptr, owner.canvas, a);
+    ASSERT_EQ(a.CaptionLineAreas.size(), c.lines) << c.cellHeight;
+    // Image room: 0 + 4 after the image indent; the label starts after the caption indent, less 2 on each side.
+    const int32_t labelLeft = owner.itemPaintInfo.ImageIndent() + 4 + owner.itemPaintInfo.CaptionIndent() + 2;
+    EXPECT_EQ(a.LabelArea, TRect(labelLeft, 0, 298, c.cellHeight));
+    for (size_t i = 0; i < c.lines; ++i) {
+      EXPECT_EQ(a.CaptionLineAreas[i].Top, int32_t(i) * h);
+      EXPECT_EQ(a.CaptionLineAreas[i].Bottom, int32_t(i + 1) * h);
+    }
+    if (c.lines > 0) EXPECT_EQ(a.CaptionArea.Bottom, int32_t(c.lines) * h);
+  }
+}
+
+TEST_F(LvSmallIconAreas, IconCaptionsShowTwoLinesUnlessFocusedInAFocusedControl) {
+  owner.viewKind = lvkIcon;
+  owner.itemPaintInfo.Border = 0;
+  const int32_t h = owner.canvas->TextHeight("Wg");
+  TLvItem* item = AddItem(TRect(0, 0, 60, 200));
+  item->SetCaption("one two three four five six seven eight");
+  struct Case {
+    bool itemFocused, ownerFocused, allLines;
+  } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    item->SetFocused(c.itemFocused);
+    owner.focusedOwner = c.ownerFocused;
+    TLvRectArrayObject a;
+    item->ItemRectArray(nullptr, owner.canvas, a);
+    ASSERT_GT(a.FullCaptionArea.Height(), 2 * h) << "the caption needs more than two lines";
+    EXPECT_EQ(a.CaptionArea.Height(), c.allLines ? a.FullCaptionArea.Height() : 2 * h)
+        << c.itemFocused << c.ownerFocused;
+    // The image room: cell top + 2, no image, 4 more; the label starts one below.
+    EXPECT_EQ(a.ImageArea.Bottom, 2 + 0 + 4);
+    EXPECT_EQ(a.LabelArea.Top, 7);
+  }
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
