@@ -83,6 +83,9 @@ public:
   void LoadFromStream(TStream* stream, int32_t& version) override;
   void SaveToStream(TStream* stream, int32_t version) override;
   void MakeVisible(int32_t position) override;
+  // Widens or narrows the column to its widest item caption with the item's
+  // images and check box, measured on the owner's canvas; nothing without one.
+  virtual void AutoSizeToFit();
   void ThumbnailDraw(TCanvas*, const TRect&, TLvAlphaBlender*, bool&) override {}
 
 protected:

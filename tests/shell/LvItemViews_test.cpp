@@ -288,6 +288,35 @@ TEST_F(LvSmallIconAreas, IconCaptionsShowTwoLinesUnlessFocusedInAFocusedControl)
   }
 }
 
+TEST_F(LvSmallIconAreas, AutoSizeToFitTakesTheWidestItem) {
+  owner.viewKind = lvkReport;
+  auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
+  const char* captions[] = {"L", "A longer caption", "Mid"};
+  for (const char* c : captions) {
+    TLvItem* item = AddItem(TRect(0, 0, 100, 20));
+    item->SetCaption(c);
+    item->SetImageIndex(0);
+  }
+  TLvPaintInfoBasic& info = owner.columnPaintInfo;
+  struct Case {
+    uint8_t checkType;
+    bool showImages;
+  } cases[] = {{ectNone, false}, {ectBox, false}, {ectNone, true}, {ectBox, true}};
+  for (const Case& c : cases) {
+    info.CheckType = c.checkType;
+    owner.showImages = c.showImages;
+    owner.events.clear();
+    column->AutoSizeToFit();
+    int32_t expected = owner.canvas->TextWidth("A longer caption") + 8;
+    if (c.showImages) expected += info.ImageIndent() + 16;
+    if (c.checkType != ectNone) expected += CheckBoundManager->Bound(info.CheckSize).Width() + info.CheckIndent;
+    EXPECT_EQ(column->Width(), expected) << int(c.checkType) << c.showImages;
+    EXPECT_EQ(std::count_if(owner.events.begin(), owner.events.end(),
+                            [](const LvEvent& e) { return e.Name == "ItemMeasure"; }),
+              3);
+  }
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
