@@ -296,6 +296,14 @@ void TLvScrollManager::SetViewRect(const TRect& rect, bool forceInvalidate) {
   if ((forceInvalidate || lost) && owner_) owner_->InvalidateWindow();
 }
 
+// ---------------------------------------------------------------- hot tracking
+
+void TLvHotTrackSettings::SetCheckItem(TLvCollectionItem* element) {
+  if (element == checkItem_) return;
+  if (TLvCollectionItem* old = std::exchange(checkItem_, element)) old->SetCheckHot(false);
+  if (element) element->SetCheckHot(true);
+}
+
 // ---------------------------------------------------------------- owner queries
 
 bool LvScrollsVertically(TLvOwnerListview* owner) {

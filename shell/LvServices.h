@@ -127,6 +127,22 @@ private:
   TRect viewRect_;
 };
 
+// The owner's hot-tracking settings that the views read.
+class TLvHotTrackSettings {
+public:
+  bool Enabled = false;
+  TColor Color = 0;
+  bool Underline = false;
+  // The element under the mouse, and the one whose check box is.
+  TLvCollectionItem* Item = nullptr;
+  TLvCollectionItem* CheckItem() const { return checkItem_; }
+  // The old element loses CheckHot and the new one gains it, each repainting itself.
+  void SetCheckItem(TLvCollectionItem* element);
+
+private:
+  TLvCollectionItem* checkItem_ = nullptr;
+};
+
 // ---- queries about the owner's view kind and header
 bool LvScrollsVertically(TLvOwnerListview* owner);
 bool LvViewIsThumbnailLike(TLvOwnerListview* owner);

@@ -225,11 +225,12 @@ TEST_F(LvSmallIconAreas, CaptionFontTakesTheSelectionAndHotColours) {
   owner.drawsDisabled = false;
   item->SetSelected(false);
   item->SetBold(true);
-  owner.hotTrackEnabled = owner.hotTrackUnderlines = true;
-  owner.hot = item;
+  owner.hotTrack.Enabled = owner.hotTrack.Underline = true;
+  owner.hotTrack.Color = 0xFF0000;
+  owner.hotTrack.Item = item;
   const int32_t paintings = owner.captionPaintings;
   item->View()->PrepareCaptionFont(item, nullptr, false, canvas);
-  EXPECT_EQ(canvas->Font()->Color(), owner.hotTrackColor);
+  EXPECT_EQ(canvas->Font()->Color(), TColor(0xFF0000));
   EXPECT_TRUE(canvas->Font()->Style().Contains(fsUnderline));
   EXPECT_TRUE(canvas->Font()->Style().Contains(fsBold));
   EXPECT_EQ(owner.captionPaintings, paintings + 1);
@@ -352,6 +353,24 @@ TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
   item->View()->DrawCheckBox(ectNoneWithSpace, 12, false, false, false, false, true, true, TRect(0, 0, 12, 12),
                              surface.Canvas());
   EXPECT_TRUE(fake.Backgrounds.empty());
+}
+
+TEST_F(LvViewsTest, TheHotCheckItemMovesCheckHotAndRepaints) {
+  owner.handle = true;
+  owner.client = TRect(0, 0, 300, 300);
+  TLvItem* a = AddItem(TRect(0, 0, 40, 20));
+  TLvItem* b = AddItem(TRect(0, 20, 40, 40));
+  owner.hotTrack.SetCheckItem(a);
+  EXPECT_TRUE(a->CheckHot());
+  owner.invalidated.clear();
+  owner.hotTrack.SetCheckItem(b);
+  EXPECT_FALSE(a->CheckHot());
+  EXPECT_TRUE(b->CheckHot());
+  EXPECT_EQ(owner.invalidated.size(), 2u);
+  // Clearing the reference, as a dying element does, takes CheckHot away too.
+  owner.ClearHotTrackCheckElement();
+  EXPECT_EQ(owner.hotTrack.CheckItem(), nullptr);
+  EXPECT_FALSE(b->CheckHot());
 }
 
 TEST_F(LvViewsTest, ClassicCheckBoxesUseTheSystemColours) {

@@ -53,8 +53,8 @@ public:
   TCanvas* canvas = nullptr;
   TFont font;
   bool showImages = true, drawsDisabled = false, keepsActiveColors = false, fullRowSelect = false;
-  TColor focusedTextColor = 0x0000FF, unfocusedTextColor = 0x00FF00, hotTrackColor = 0xFF0000;
-  bool hotTrackEnabled = false, hotTrackUnderlines = false, usesThemes = false;
+  TColor focusedTextColor = 0x0000FF, unfocusedTextColor = 0x00FF00;
+  bool usesThemes = false;
   uintptr_t buttonTheme = 0;
   TLvItem* trackedItem = nullptr;
   TClass customItemView = nullptr;
@@ -74,8 +74,7 @@ public:
   int32_t selectionChanges = 0;
   int32_t forgottenDragObjects = 0;
   std::vector<TPoint> scrolledBy;
-  TLvCollectionItem* hotCheck = nullptr;
-  TLvCollectionItem* hot = nullptr;
+  TLvHotTrackSettings hotTrack;
 
   TLvGroups groups;
   TLvHeader header;
@@ -167,10 +166,10 @@ public:
   void ContentScrolled(int32_t dx, int32_t dy) override { scrolledBy.push_back(TPoint{dx, dy}); }
 
   void ChangeCheckedCount(int32_t delta) override { checkedCount += delta; }
-  TLvCollectionItem* HotTrackCheckElement() override { return hotCheck; }
-  void ClearHotTrackCheckElement() override { hotCheck = nullptr; }
-  TLvCollectionItem* HotTrackElement() override { return hot; }
-  void ClearHotTrackElement() override { hot = nullptr; }
+  TLvCollectionItem* HotTrackCheckElement() override { return hotTrack.CheckItem(); }
+  void ClearHotTrackCheckElement() override { hotTrack.SetCheckItem(nullptr); }
+  TLvCollectionItem* HotTrackElement() override { return hotTrack.Item; }
+  void ClearHotTrackElement() override { hotTrack.Item = nullptr; }
   void ResetIncrementalSearch() override {}
   bool AutoSort() override { return autoSort; }
   void SortItems(bool) override { ++sorts; }
@@ -213,9 +212,9 @@ public:
   bool KeepsActiveColors() override { return keepsActiveColors; }
   bool FullRowSelect() override { return fullRowSelect; }
   TColor SelectionTextColor(bool focused) override { return focused ? focusedTextColor : unfocusedTextColor; }
-  bool HotTrackEnabled() override { return hotTrackEnabled; }
-  TColor HotTrackColor() override { return hotTrackColor; }
-  bool HotTrackUnderlines() override { return hotTrackUnderlines; }
+  bool HotTrackEnabled() override { return hotTrack.Enabled; }
+  TColor HotTrackColor() override { return hotTrack.Color; }
+  bool HotTrackUnderlines() override { return hotTrack.Underline; }
   TLvItem* TrackedItem() override { return trackedItem; }
   bool UsesThemes() override { return usesThemes; }
   uintptr_t ButtonTheme() override { return buttonTheme; }
