@@ -241,6 +241,15 @@ bool TLvViewItem::HitsPoint(TLvItem* item, TPoint point, bool strict) {
 
 // ---------------------------------------------------------------- icon
 
+void TLvViewItem::MeasureCaptions(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas,
+                                  std::string& caption, TCanvas* canvas, uint32_t flags) {
+  caption = item->GetCaptions(ColumnIndexOf(column));
+  if (caption.empty()) caption = " ";
+  flags |= AlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column)) | dtCalcRect | dtCalcRectAdjust;
+  DrawWideText(canvas->Handle(), caption, areas.FullCaptionArea, flags, -1);
+  DrawWideText(canvas->Handle(), caption, areas.CaptionArea, flags, CaptionLineLimit(item, column));
+}
+
 namespace {
 // The check box of the kinds with the caption below the image.
 TRect CheckBelowImage(const TRect& cell, const TRect& image, TLvPaintInfoBasic* info) {
@@ -250,10 +259,9 @@ TRect CheckBelowImage(const TRect& cell, const TRect& image, TLvPaintInfoBasic* 
   return TRect(left, image.Bottom + 1, left + box.cx, image.Bottom + 1 + box.cy);
 }
 
-// Measures the caption into area on the canvas (calculate only, clipped to
-// the area's width) with at most lines lines (-1: no limit).
-void MeasureCaption(TCanvas* canvas, const std::string& caption, TRect& area, uint32_t flags, int32_t lines) {
-  DrawWideText(canvas->Handle(), caption, area, flags | dtCalcRect | dtCalcRectAdjust, lines);
+// All lines for the focused item of a focused control, else two.
+int32_t FocusedLineLimit(TLvOwnerListview* owner, TLvItem* item) {
+  return item->Focused() && owner && owner->Focused() ? -1 : 2;
 }
 }  // namespace
 
@@ -276,12 +284,8 @@ void TLvViewIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
   areas.LabelArea = TRect(areas.CheckArea.Right, img.Bottom + 1, cell.Right, cell.Bottom);
   areas.CaptionArea = areas.FullCaptionArea = Grown(areas.LabelArea, -2);
   if (canvas) {
-    caption = item->GetCaptions(ColumnIndexOf(column));
-    if (caption.empty()) caption = " ";
     PrepareCaptionFont(item, column, item->Selected(), canvas);
-    const uint32_t flags = dtCenter | AlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column));
-    MeasureCaption(canvas, caption, areas.FullCaptionArea, flags, -1);
-    MeasureCaption(canvas, caption, areas.CaptionArea, flags, CaptionLineLimit(item, column));
+    MeasureCaptions(item, column, areas, caption, canvas, dtCenter);
   }
   areas.HighlightArea = Grown(areas.CaptionArea, 2);
   areas.FullHighlightArea = Grown(areas.FullCaptionArea, 2);
@@ -291,8 +295,7 @@ void TLvViewIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
 }
 
 int32_t TLvViewIconItem::CaptionLineLimit(TLvItem* item, TLvColumn*) {
-  TLvOwnerListview* owner = OwnerListview();
-  return item->Focused() && owner && owner->Focused() ? -1 : 2;
+  return FocusedLineLimit(OwnerListview(), item);
 }
 
 // ---------------------------------------------------------------- small-icon family
@@ -487,13 +490,7 @@ void TLvViewThumbnailItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   const int32_t captionIndent = info ? info->CaptionIndent() : 0;
   areas.LabelArea = TRect(areas.CheckArea.Right + captionIndent, img.Bottom + 1, cell.Right, cell.Bottom);
   areas.CaptionArea = areas.FullCaptionArea = Grown(areas.LabelArea, -2);
-  if (canvas) {
-    caption = item->GetCaptions(ColumnIndexOf(column));
-    if (caption.empty()) caption = " ";
-    const uint32_t flags = AlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column));
-    MeasureCaption(canvas, caption, areas.FullCaptionArea, flags, -1);
-    MeasureCaption(canvas, caption, areas.CaptionArea, flags, CaptionLineLimit(item, column));
-  }
+  if (canvas) MeasureCaptions(item, column, areas, caption, canvas, 0);
   areas.HighlightArea = Grown(areas.CaptionArea, 2);
   areas.FullHighlightArea = Grown(areas.FullCaptionArea, 2);
   areas.FocusRepaintArea = Joined(img, areas.FullHighlightArea);
@@ -503,8 +500,7 @@ void TLvViewThumbnailItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
 }
 
 int32_t TLvViewThumbnailItem::CaptionLineLimit(TLvItem* item, TLvColumn*) {
-  TLvOwnerListview* owner = OwnerListview();
-  return item->Focused() && owner && owner->Focused() ? -1 : 2;
+  return FocusedLineLimit(OwnerListview(), item);
 }
 
 // ---------------------------------------------------------------- tile

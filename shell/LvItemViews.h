@@ -115,6 +115,11 @@ protected:
   // (areas untouched) for a disabled item.
   bool EnabledAreas(TLvItem* item, TLvRectArrayObject& areas);
   TCanvas* OwnerCanvas();
+  // The caption below the image: FullCaptionArea with every line and
+  // CaptionArea with CaptionLineLimit lines, each measured in place within
+  // its width; an empty caption counts as one blank.
+  void MeasureCaptions(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas, std::string& caption,
+                       TCanvas* canvas, uint32_t flags);
 };
 
 #define DX_LV_VIEW(Self, Parent)                                                                      \
