@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics.h"
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
+#include "shell/LvItemViews.h"
 #include "shell/LvItems.h"
 
 // ---------------------------------------------------------------- TLvSelectionManager
@@ -45,8 +46,12 @@ void TLvSelectionManager::SetFocusedItem(TLvItem* item) {
   }
   focused_ = item;
   item->SetFocused(true);
-  // Rebuilding the groups when the focused caption outgrows its group's
-  // background waits for the item and group views.
+  if (item->Destroying()) return;
+  // A focused icon caption shows all its lines and may reach past its group.
+  TLvRectArrayObject areas;
+  item->ItemRectArray(nullptr, owner_->HandleAllocated() ? owner_->Canvas() : nullptr, areas);
+  TLvGroup* group = item->OwnerGroup();
+  if (group && areas.FullCaptionArea.Bottom > group->BackgroundRect().Bottom) owner_->RebuildGroups(true);
 }
 
 void TLvSelectionManager::SetAnchorItem(TLvItem* item) {

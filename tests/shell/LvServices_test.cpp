@@ -92,6 +92,51 @@ TEST_F(LvSelectionTest, AnOldItemThatRefusesToLoseTheFocusKeepsIt) {
   EXPECT_FALSE(items[1]->Focused());
 }
 
+TEST_F(LvSelectionTest, AFocusedCaptionBelowItsGroupRebuildsTheGroups) {
+  TBitmap surface;
+  surface.SetPixelFormat(pf32bit);
+  surface.SetSize(100, 100);
+  owner.handle = true;
+  owner.canvas = surface.Canvas();
+  owner.viewKind = lvkIcon;
+  owner.focusedOwner = true;  // the focused caption shows every line
+  TLvGroup* g = AddGroup();
+  g->DisplayRect = TRect(0, 0, 100, 60);
+  struct Case {
+    const char* caption;
+    bool rebuilds;
+  } cases[] = {{"short", false}, {"a caption of many words that wrap into a tall stack of lines", true}};
+  for (const Case& c : cases) {
+    TLvItem* item = AddItem(g);
+    item->DisplayRect = TRect(0, 0, 60, 40);
+    item->SetCaption(c.caption);
+    sel.SetFocusedItem(nullptr);
+    owner.forcedRebuilds = 0;
+    sel.SetFocusedItem(item);
+    EXPECT_EQ(owner.forcedRebuilds, c.rebuilds ? 1 : 0) << c.caption;
+  }
+}
+
+TEST_F(LvSelectionTest, GroupRectanglesLieInsideTheMargins) {
+  TLvGroup* g = AddGroup();
+  g->DisplayRect = TRect(0, 0, 200, 100);
+  TLvPaintInfoBaseGroup& info = owner.groupPaintInfo;
+  info.MarginTop()->SetSize(20);  // visible from the start
+  info.MarginBottom()->SetSize(10);
+  info.MarginBottom()->SetVisible(true);
+  info.MarginLeft()->SetSize(5);
+  info.MarginLeft()->SetVisible(true);
+  EXPECT_EQ(g->BackgroundRect(), TRect(5, 20, 200, 90));
+  EXPECT_EQ(g->HeaderRect(), TRect(5, 0, 200, 20));
+  EXPECT_EQ(g->FooterRect(), TRect(5, 90, 200, 100));
+  g->DisplayRect = TRect(0, 0, 200, 25);  // narrower than both strips
+  EXPECT_EQ(g->BackgroundRect(), TRect(5, 20, 200, 15));
+  EXPECT_EQ(g->ClientRect(), TRect(5, 20, 200, 20));
+  owner.showGroupMargins = false;
+  EXPECT_EQ(g->BackgroundRect(), g->DisplayRect);
+  EXPECT_TRUE(g->HeaderRect().IsEmpty());
+}
+
 TEST_F(LvSelectionTest, FocusAndAnchorGoOnlyToVisibleEnabledItems) {
   struct Case {
     bool visible, enabled, taken;
