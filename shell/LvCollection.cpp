@@ -10,8 +10,8 @@
 #include "platform/rtl/text.h"
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
-#include "shell/LvPaintInfo.h"
 #include "shell/LvItems.h"
+#include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 #include "shell/ShCommonUtilities.h"
 

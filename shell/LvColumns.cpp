@@ -9,8 +9,8 @@
 #include "shell/LvGroups.h"
 #include "shell/LvItemViews.h"
 #include "shell/LvItems.h"
-#include "shell/ShCommonObjects.h"
 #include "shell/LvStreamIO.h"
+#include "shell/ShCommonObjects.h"
 
 // ---------------------------------------------------------------- TLvColumnDropDownButton
 

@@ -17,6 +17,7 @@
 class TStream;
 class TBitmap;
 class TCanvas;
+class TFont;
 class TCustomImageList;
 class TLvCollectionItem;
 class TLvItem;
@@ -26,7 +27,6 @@ class TLvGroups;
 class TLvHeader;
 class TLvAlphaBlender;
 class TLvPaintInfoBasic;
-class TFont;
 class TLvPaintInfoBaseGroup;
 
 // The owner's notifications. Those ending in Changing decide a change; the

@@ -221,8 +221,7 @@ void TLvScrollManager::ValidateOffsets() {
   if (SnapToCells && !LvScrollsVertically(owner_) && cell > 0) {
     const int32_t unrounded = offsetX_;
     offsetX_ -= offsetX_ % cell;
-    // An offset past half a cell rounds up, so a scroll never shows a
-    // column cut by more than half its width.
+    // The nearer whole cell: past half a cell the offset goes to the next.
     if (unrounded - offsetX_ > cell / 2 || unrounded > ViewWidth() - cell) offsetX_ += cell;
   }
   offsetY_ = std::max(std::min(offsetY_, MaxScrollOffsetY()), 0);
