@@ -318,6 +318,51 @@ TEST_F(LvSmallIconAreas, AutoSizeToFitTakesTheWidestItem) {
   }
 }
 
+TEST_F(LvSmallIconAreas, ReportCellsRowHitsAndDrags) {
+  owner.viewKind = lvkReport;
+  owner.itemPaintInfo.Border = 0;
+  TLvPaintInfoBaseGroup& gi = owner.groupPaintInfo;
+  gi.MarginLeft()->SetSize(6);
+  gi.MarginLeft()->SetVisible(true);
+  gi.MarginRight()->SetSize(4);
+  gi.MarginRight()->SetVisible(true);
+  auto* c0 = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
+  auto* c1 = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
+  c0->DisplayRect = TRect(0, 0, 100, 20);
+  c1->DisplayRect = TRect(100, 0, 250, 20);
+  TLvItem* item = AddItem(TRect(0, 0, 250, 20));
+  item->SetCaption("A");
+  auto* view = dynamic_cast<TLvViewReportItem*>(item->View());
+  ASSERT_NE(view, nullptr);
+  // The first column starts at the left margin, the last ends short of the right one.
+  EXPECT_EQ(view->ColumnCell(item, c0), TRect(6, 0, 100, 20));
+  EXPECT_EQ(view->ColumnCell(item, c1), TRect(100, 0, 246, 20));
+
+  const TPoint inMargin{8, 10}, farRight{90, 10};
+  struct Case {
+    bool fullRow, tracking, hitsMargin;
+  } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    owner.fullRowSelect = c.fullRow;
+    owner.trackedItem = c.tracking ? item : nullptr;
+    EXPECT_EQ(item->SelectionHitTestPoint(inMargin, false), c.hitsMargin) << c.fullRow << c.tracking;
+    EXPECT_EQ(item->SelectionHitTestPoint(farRight, false), c.hitsMargin) << c.fullRow << c.tracking;
+  }
+  EXPECT_FALSE(item->SelectionHitTestRect(TRect(), false)) << "an empty rectangle meets nothing";
+
+  owner.trackedItem = nullptr;
+  owner.fullRowSelect = false;
+  EXPECT_TRUE(view->AllowsDragAt(item, farRight));
+  owner.fullRowSelect = true;
+  TLvRectArrayObject a;
+  item->ItemRectArray(nullptr, owner.canvas, a);
+  const TPoint onCaption{a.CaptionArea.Left + 1, a.CaptionArea.Top + 1};
+  EXPECT_FALSE(view->AllowsDragAt(item, onCaption)) << "only a selected item drags";
+  item->SetSelected(true);
+  EXPECT_TRUE(view->AllowsDragAt(item, onCaption));
+  EXPECT_FALSE(view->AllowsDragAt(item, farRight));
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
