@@ -363,6 +363,36 @@ TEST_F(LvSmallIconAreas, ReportCellsRowHitsAndDrags) {
   EXPECT_FALSE(view->AllowsDragAt(item, farRight));
 }
 
+TEST_F(LvSmallIconAreas, ThumbnailCaptionsTakeTwoLinesBelowTheImage) {
+  owner.viewKind = lvkThumbnail;
+  TLvPaintInfoBasic& info = owner.itemPaintInfo;
+  info.CheckType = ectBox;
+  const int32_t h = owner.canvas->TextHeight("Wg"), border = info.Border;
+  const TSize box{CheckBoundManager->Bound(info.CheckSize).Width(), CheckBoundManager->Bound(info.CheckSize).Height()};
+  TLvItem* item = AddItem(TRect(0, 0, 120, 140));
+  item->SetCaption("left.mpo");
+  TLvRectArrayObject a;
+  item->ItemRectArray(nullptr, owner.canvas, a);
+  const TRect cell(border, border, 120 - border, 140 - border);
+  EXPECT_EQ(a.CellArea, cell);
+  EXPECT_EQ(a.ImageArea, TRect(cell.Left, cell.Top, cell.Right, cell.Bottom - 2 * h));
+  const int32_t checkLeft = cell.Left + info.CheckIndent;
+  EXPECT_EQ(a.CheckArea, TRect(checkLeft, a.ImageArea.Bottom + 1, checkLeft + box.cx, a.ImageArea.Bottom + 1 + box.cy));
+  EXPECT_EQ(a.LabelArea,
+            TRect(a.CheckArea.Right + info.CaptionIndent(), a.ImageArea.Bottom + 1, cell.Right, cell.Bottom));
+  EXPECT_EQ(a.DragSelectArea, a.CaptionArea);
+  TRect click;
+  UnionRect(click, a.ImageArea, a.HighlightArea);
+  EXPECT_EQ(a.ClickArea, click);
+
+  // Hidden captions: the image keeps the cell less the check box's height.
+  owner.itemPaintInfo.HideCaption = true;
+  item->ItemRectArray(nullptr, owner.canvas, a);
+  EXPECT_EQ(a.ImageArea.Bottom, cell.Bottom - box.cy - 2);
+  EXPECT_TRUE(a.CaptionArea.IsEmpty());
+  EXPECT_EQ(a.ClickArea, a.ImageArea);
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
