@@ -68,11 +68,7 @@ TEST_F(LvViewsTest, FitColumnAreasKeepsOneRecordPerColumn) {
 }
 
 TEST_F(LvViewsTest, ADisabledItemIsNeverHit) {
-  TBitmap surface;
-  surface.SetPixelFormat(pf32bit);
-  surface.SetSize(100, 100);
-  owner.handle = true;
-  owner.canvas = surface.Canvas();
+  owner.UseSurface(100, 100);
   for (int kind = 0; kind <= 8; ++kind) {  // 8: the base view
     owner.viewKind = kind;
     TLvItem* item = AddItem(TRect(0, 0, 80, 60));
@@ -112,13 +108,9 @@ TEST_F(LvViewsTest, TheStrictThumbnailTestShrinksTheImageByATenthOfItsWidth) {
 
 class LvSmallIconAreas : public LvViewsTest {
 protected:
-  TBitmap surface;
   TCustomImageList images{16, 16};
   void SetUp() override {
-    surface.SetPixelFormat(pf32bit);
-    surface.SetSize(400, 100);
-    owner.handle = true;
-    owner.canvas = surface.Canvas();
+    owner.UseSurface(400, 100);
     owner.viewKind = lvkSmallIcon;
     owner.itemImages = &images;
   }

@@ -93,11 +93,7 @@ TEST_F(LvSelectionTest, AnOldItemThatRefusesToLoseTheFocusKeepsIt) {
 }
 
 TEST_F(LvSelectionTest, AFocusedCaptionBelowItsGroupRebuildsTheGroups) {
-  TBitmap surface;
-  surface.SetPixelFormat(pf32bit);
-  surface.SetSize(100, 100);
-  owner.handle = true;
-  owner.canvas = surface.Canvas();
+  owner.UseSurface(100, 100);
   owner.viewKind = lvkIcon;
   owner.focusedOwner = true;  // the focused caption shows every line
   TLvGroup* g = AddGroup();

@@ -81,6 +81,15 @@ public:
   TLvSelectionManager selection{this};
   TLvScrollManager scroll{this};
 
+  // Gives the owner a window whose canvas paints into a 32-bit surface of that size.
+  void UseSurface(int32_t width, int32_t height) {
+    surface.SetPixelFormat(pf32bit);
+    surface.SetSize(width, height);
+    handle = true;
+    canvas = surface.Canvas();
+  }
+  TBitmap surface;
+
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (const LvEvent& e : events) out.push_back(e.Name);
