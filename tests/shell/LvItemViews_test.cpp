@@ -385,6 +385,27 @@ TEST_F(LvSmallIconAreas, ThumbnailCaptionsTakeTwoLinesBelowTheImage) {
   EXPECT_EQ(a.ClickArea, a.ImageArea);
 }
 
+TEST_F(LvSmallIconAreas, ImageSizesFollowTheSwitchIndexAndList) {
+  TLvItem* item = AddItem(TRect(0, 0, 100, 20));
+  TLvViewItem* view = item->View();
+  struct Case {
+    bool show;
+    int32_t index;
+    bool list;
+    int32_t kind;
+    TSize size;
+  } cases[] = {{true, 0, true, 0, {16, 16}},  {false, 0, true, 0, {0, 0}}, {true, -1, true, 0, {0, 0}},
+               {true, 0, false, 0, {0, 0}},   {true, 0, true, 2, {0, 0}}};  // no state image list
+  for (const Case& c : cases) {
+    owner.showImages = c.show;
+    owner.itemImages = c.list ? &images : nullptr;
+    item->SetImageIndex(c.index);
+    const TSize got = view->ImageSizeFor(item, nullptr, c.kind);
+    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.kind;
+    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.kind;
+  }
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(LvViewsTest, ThemedCheckBoxesPickPartAndState) {
