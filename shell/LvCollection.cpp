@@ -11,6 +11,7 @@
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItems.h"
+#include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 #include "shell/ShCommonUtilities.h"
 

@@ -5,8 +5,12 @@
 #include <utility>
 
 #include "platform/classes/streams.h"
+#include "platform/vcl/graphics.h"
 #include "shell/LvGroups.h"
+#include "shell/LvItemViews.h"
+#include "shell/LvItems.h"
 #include "shell/LvStreamIO.h"
+#include "shell/ShCommonObjects.h"
 
 // ---------------------------------------------------------------- TLvColumnDropDownButton
 
@@ -172,6 +176,39 @@ void TLvColumn::SetSortDirection(TLvSortDirection value) {
   if (owner->AutoSort() && AutoSortOnClick) owner->SortItems(true);
 }
 
+void TLvColumn::AutoSizeToFit() {
+  TLvOwnerListview* owner = OwnerListview();
+  TCanvas* canvas = owner && owner->HandleAllocated() ? owner->Canvas() : nullptr;
+  TLvGroups* groups = owner ? owner->Groups() : nullptr;
+  if (!canvas || !groups) return;
+  if (TFont* font = owner->Font()) canvas->Font()->Assign(font);
+  TLvPaintInfoBasic* info = PaintInfo();
+  const int32_t index = Index();
+  int32_t widest = 0;
+  for (int32_t g = 0; g < groups->Count(); ++g) {
+    TLvItems* items = groups->Groups(g)->Items();
+    for (int32_t i = 0; items && i < items->Count(); ++i) {
+      TLvItem* item = items->Items(i);
+      TLvViewItem* view = item->View();
+      TLvRectArrayObject areas;
+      std::string caption;
+      view->ComputeAreas(item, this, areas, caption, canvas);
+      owner->Notify(lvnItemMeasure, item);
+      int32_t width = canvas->TextExtent(item->GetCaptions(index)).cx + 8;
+      const TSize image = view->ImageSizeFor(item, this, 0);
+      if (image.cx > 0) width += (info ? info->ImageIndent() : 0) + image.cx;
+      if (view->HasStateImage()) width += view->ImageSizeFor(item, this, 2).cx;
+      if (info && info->CheckType != ectNone && CheckBoundManager)
+        width += CheckBoundManager->Bound(info->CheckSize).Width() + info->CheckIndent;
+      widest = std::max(widest, width);
+    }
+  }
+  groups->BeginUpdate();
+  SetWidth(widest);
+  owner->RebuildGroups(true);
+  groups->EndUpdate(true);
+}
+
 void TLvColumn::MakeVisible(int32_t position) {
   TLvOwnerListview* owner = OwnerListview();
   if (!owner || !Visible()) return;
@@ -236,7 +273,7 @@ void TLvColumn::LoadFromStream(TStream* stream, int32_t& version) {
 // ---------------------------------------------------------------- variants
 
 void TLvColumnStored::SetDetailCount(int32_t value) {
-  if (TLvPaintInfoBasic* info = GetDefaultPaintInfo()) info->DetailCount = value;
+  if (TLvPaintInfoModelData* data = LvModelData(GetDefaultPaintInfo())) data->DetailCount = value;
 }
 
 // ---------------------------------------------------------------- TLvColumns, TLvHeader

@@ -13,8 +13,8 @@
 #include "platform/classes/persistent.h"
 #include "shell/LvCollection.h"
 #include "shell/LvDataVariants.h"
+#include "shell/LvPaintInfo.h"
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TLvSortDirection : uint8_t { esdNone, esdAscending, esdDescending };
 
 class TLvColumn;
@@ -61,9 +61,12 @@ public:
   TColor BkGndColor() const { return bkGndColor_; }
   void SetBkGndColor(TColor value);
   bool Clickable = true;
-  TColor Color() { return PaintInfo() ? PaintInfo()->Color : TColor(0x1FFFFFFF); }
+  TColor Color() {
+    TLvPaintInfoModelData* data = LvModelData(PaintInfo());
+    return data ? data->Color : clNone;
+  }
   void SetColor(TColor value) {
-    if (PaintInfo()) PaintInfo()->Color = value;
+    if (TLvPaintInfoModelData* data = LvModelData(PaintInfo())) data->Color = value;
   }
   int32_t Position() const { return position_; }
   void SetPosition(int32_t value);
@@ -80,6 +83,9 @@ public:
   void LoadFromStream(TStream* stream, int32_t& version) override;
   void SaveToStream(TStream* stream, int32_t version) override;
   void MakeVisible(int32_t position) override;
+  // Widens or narrows the column to its widest item caption with the item's
+  // images and check box, measured on the owner's canvas; nothing without one.
+  virtual void AutoSizeToFit();
   void ThumbnailDraw(TCanvas*, const TRect&, TLvAlphaBlender*, bool&) override {}
 
 protected:

@@ -9,6 +9,7 @@
 
 #include "shell/LvCollection.h"
 #include "shell/LvDataHelpers.h"
+#include "shell/LvPaintInfo.h"
 
 // Custom image drawing answered by the owner.
 template <class Base>
@@ -52,13 +53,13 @@ public:
   }
   TCustomImageList* GetImageList(int32_t, int32_t imageSize) override { return this->GetDefaultImageList(imageSize); }
   int32_t GetDetailCount() override {
-    TLvPaintInfoBasic* info = this->GetDefaultPaintInfo();
-    return info ? info->DetailCount : 0;
+    TLvPaintInfoModelData* data = LvModelData(this->GetDefaultPaintInfo());
+    return data ? data->DetailCount : 0;
   }
   void SetDetailCount(int32_t value) override {
-    TLvPaintInfoBasic* info = this->GetDefaultPaintInfo();
-    if (!info || info->DetailCount == value) return;
-    info->DetailCount = value;
+    TLvPaintInfoModelData* data = LvModelData(this->GetDefaultPaintInfo());
+    if (!data || data->DetailCount == value) return;
+    data->DetailCount = value;
     if (TLvOwnerListview* owner = this->OwnerListview()) owner->InvalidateWindow();
   }
   int32_t GetDetails(int32_t index) override { return helper_.Detail(index); }

@@ -1,8 +1,11 @@
 #include "shell/LvGroups.h"
 
+#include <algorithm>
+
 #include "platform/classes/streams.h"
 #include "platform/com/oleacc.h"
 #include "platform/rtl/scopeexit.h"
+#include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 
 // ---------------------------------------------------------------- TLvGroup
@@ -46,6 +49,43 @@ TLvItem* TLvGroup::ItemByPoint(TPoint viewPoint) const {
   for (int32_t i = 0; i < items_->Count(); ++i)
     if (items_->Items(i)->DisplayRect.Contains(viewPoint)) return items_->Items(i);
   return nullptr;
+}
+
+namespace {
+struct TMarginSizes {
+  int32_t Top = 0, Bottom = 0, Left = 0, Right = 0;
+};
+TMarginSizes MarginSizesOf(TLvPaintInfoBaseGroup* info) {
+  if (!info) return {};
+  return {info->MarginTop()->EffectiveSize(), info->MarginBottom()->EffectiveSize(),
+          info->MarginLeft()->EffectiveSize(), info->MarginRight()->EffectiveSize()};
+}
+}  // namespace
+
+TRect TLvGroup::BackgroundRect() {
+  const TMarginSizes m = MarginSizesOf(GroupPaintInfo());
+  return TRect(DisplayRect.Left + m.Left, DisplayRect.Top + m.Top, DisplayRect.Right - m.Right,
+               DisplayRect.Bottom - m.Bottom);
+}
+
+TRect TLvGroup::ClientRect() {
+  TRect r = BackgroundRect();
+  r.Bottom = std::max(r.Bottom, r.Top);
+  r.Right = std::max(r.Right, r.Left);
+  return r;
+}
+
+TRect TLvGroup::HeaderRect() {
+  const TMarginSizes m = MarginSizesOf(GroupPaintInfo());
+  if (m.Top == 0) return TRect();
+  return TRect(DisplayRect.Left + m.Left, DisplayRect.Top, DisplayRect.Right - m.Right, DisplayRect.Top + m.Top);
+}
+
+TRect TLvGroup::FooterRect() {
+  const TMarginSizes m = MarginSizesOf(GroupPaintInfo());
+  if (m.Bottom == 0) return TRect();
+  return TRect(DisplayRect.Left + m.Left, DisplayRect.Bottom - m.Bottom, DisplayRect.Right - m.Right,
+               DisplayRect.Bottom);
 }
 
 void TLvGroup::SetExpanded(bool value) {

@@ -32,6 +32,14 @@ public:
   // The first item, in collection order, whose display rectangle holds the point.
   TLvItem* ItemByPoint(TPoint viewPoint) const;
 
+  // View rectangles inside the margins (their effective sizes). The header
+  // and footer strips are empty while their margin takes no room; the
+  // client rectangle never turns inside out, the background may.
+  TRect HeaderRect();
+  TRect FooterRect();
+  TRect ClientRect();
+  TRect BackgroundRect();
+
   TLvPaintInfoBasic* GetDefaultPaintInfo() override;
   TCustomImageList* GetDefaultImageList(int32_t imageSize) override;
   void LoadFromStream(TStream* stream, int32_t& version) override;

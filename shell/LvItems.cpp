@@ -3,11 +3,44 @@
 #include "platform/classes/streams.h"
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
+#include "shell/LvItemViews.h"
 #include "shell/LvStreamIO.h"
 
 // ---------------------------------------------------------------- TLvItem
 
 TLvItem::TLvItem(TLvCollection* collection) : TLvCollectionItem(collection) {}
+
+TLvItem::~TLvItem() = default;
+
+TClass TLvItem::GetViewClass() {
+  TLvOwnerListview* owner = OwnerListview();
+  return LvItemViewClass(owner ? owner->ViewKind() : -1);
+}
+
+TLvViewItem* TLvItem::View() {
+  TClass cls = nullptr;
+  if (TLvOwnerListview* owner = OwnerListview()) owner->CustomClass(lvnItemCustomView, this, cls);
+  // A custom answer must be a view that can be made.
+  if (!cls || !cls->InheritsFrom(TLvViewItem::StaticClass()) || !cls->Create) cls = GetViewClass();
+  if (view_ && view_->ClassType() != cls) view_.reset();
+  if (!view_) view_.reset(static_cast<TLvViewItem*>(cls->Create(this)));
+  return view_.get();
+}
+
+void TLvItem::ItemRectArray(TLvColumn* column, TCanvas* canvas, TLvRectArrayObject& areas) {
+  areas = TLvRectArrayObject{};
+  std::string caption;
+  if (TLvViewItem* view = View()) view->ComputeAreas(this, column, areas, caption, canvas);
+}
+
+bool TLvItem::HitTestPoint(TPoint viewportPoint) { return View()->HitsPoint(this, viewportPoint, false); }
+bool TLvItem::CaptionHitTest(TPoint viewportPoint) { return View()->HitsCaption(this, viewportPoint); }
+bool TLvItem::SelectionHitTestRect(const TRect& viewportRect, bool strict) {
+  return View()->HitsRect(this, viewportRect, strict);
+}
+bool TLvItem::SelectionHitTestPoint(TPoint viewportPoint, bool strict) {
+  return View()->HitsPoint(this, viewportPoint, strict);
+}
 
 TLvItems* TLvItem::OwnerItems() const { return dynamic_cast<TLvItems*>(Collection()); }
 
@@ -33,6 +66,7 @@ void TLvItem::BeforeDestruction() {
   SetVisible(false);
   TLvCollectionItem::BeforeDestruction();
   if (TLvOwnerListview* owner = OwnerListview()) owner->LeaveSelectionGroup(this);
+  view_.reset();
 }
 
 bool TLvItem::MayChangeCheck(bool) { return Enabled() && AskOwner(lvnItemCheckChanging); }

@@ -4,15 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shell/LvCollection.h"
 #include "shell/LvDataVariants.h"
 
+class TLvViewItem;
+struct TLvRectArrayObject;
+
 class TLvItem : public TLvCollectionItem {
   DX_CLASS(TLvItem, TLvCollectionItem)
 public:
   explicit TLvItem(TLvCollection* collection);
+  ~TLvItem() override;
 
   TLvItems* OwnerItems() const;
   TLvGroup* OwnerGroup() const;
@@ -33,6 +38,19 @@ public:
   virtual void SetStateImageIndexes(int32_t column, int32_t value) = 0;
   virtual TCustomImageList* GetStateImageList(int32_t column) = 0;
   TCustomImageList* StateImageList();
+
+  // The view class of the owner's view kind.
+  virtual TClass GetViewClass();
+  // The view object: the owner's custom view class, else GetViewClass; made
+  // on first use and replaced when the class changes.
+  TLvViewItem* View();
+  // The view's areas of the item; all empty without a view.
+  void ItemRectArray(TLvColumn* column, TCanvas* canvas, TLvRectArrayObject& areas);
+  // Hit tests answered by the view.
+  bool HitTestPoint(TPoint viewportPoint) override;
+  bool CaptionHitTest(TPoint viewportPoint);
+  bool SelectionHitTestRect(const TRect& viewportRect, bool strict);
+  bool SelectionHitTestPoint(TPoint viewportPoint, bool strict);
 
   // Drawn by the owner unless the data source draws it.
   void ThumbnailDraw(TCanvas* canvas, const TRect& rect, TLvAlphaBlender* blender, bool& doDefault) override;
@@ -69,6 +87,7 @@ protected:
 
 private:
   void InvalidateSelection();
+  std::unique_ptr<TLvViewItem> view_;
 };
 
 class TLvItemStored : public TLvHelperData<TLvItem, TLvItemDynamicDataHelper> {

@@ -21,5 +21,12 @@
 #include "shell/LvColumns.h"
 #include "shell/LvDataSources.h"
 #include "shell/LvGroups.h"
+#include "shell/LvItemViews.h"
 #include "shell/LvItems.h"
+#include "shell/LvLayoutParams.h"
 #include "shell/LvOwner.h"
+#include "shell/LvPaintInfo.h"
+#include "shell/LvServices.h"
+
+// Registers the published properties of the stored items, groups and columns.
+void RegisterLvElementProperties();

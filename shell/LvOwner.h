@@ -15,7 +15,9 @@
 #include "platform/win/winuser.h"
 
 class TStream;
+class TBitmap;
 class TCanvas;
+class TFont;
 class TCustomImageList;
 class TLvCollectionItem;
 class TLvItem;
@@ -24,25 +26,8 @@ class TLvColumn;
 class TLvGroups;
 class TLvHeader;
 class TLvAlphaBlender;
-
-// The paint settings the model reads; the views and layouts own the rest.
-class TLvPaintInfoBasic : public TObject {
-  DX_CLASS(TLvPaintInfoBasic, TObject)
-public:
-  TColor Color = 0x1FFFFFFF;
-  int32_t DetailCount = 0;
-  int32_t CheckType = 0;  // 0: no check box
-  int32_t CheckSize = 0;
-  int32_t CheckIndent = 2;
-  int32_t ImageIndent = 2;
-  int32_t CaptionIndent = 4;
-};
-
-class TLvPaintInfoBaseGroup : public TLvPaintInfoBasic {
-  DX_CLASS(TLvPaintInfoBaseGroup, TLvPaintInfoBasic)
-public:
-  bool Expandable = true;
-};
+class TLvPaintInfoBasic;
+class TLvPaintInfoBaseGroup;
 
 // The owner's notifications. Those ending in Changing decide a change; the
 // owner answers through NotifyChanging.
@@ -145,6 +130,10 @@ public:
   virtual void SetOffsetY(int32_t value) = 0;
   // Report view: the view rectangle takes this right edge, the bars update with a repaint.
   virtual void SetViewRight(int32_t right) = 0;
+  // The width of a list-view cell, the step of horizontal scrolling in the list kinds.
+  virtual int32_t ListCellWidth() = 0;
+  // The window's content moved by (dx, dy) pixels.
+  virtual void ContentScrolled(int32_t dx, int32_t dy) = 0;
 
   // ---- other managers
   virtual void ChangeCheckedCount(int32_t delta) = 0;
@@ -156,10 +145,42 @@ public:
   virtual bool AutoSort() = 0;
   virtual void SortItems(bool force) = 0;
   virtual void RebuildGroups(bool force) = 0;
+  // Whether group margins take room at all.
+  virtual bool ShowGroupMargins() = 0;
   // Records the item structure change (state bit 0x40000) for after the update.
   virtual void MarkItemStructureChanged() = 0;
   // The drag, edit and incremental-search references to an item or column that dies.
   virtual void ReleaseReferences(TLvCollectionItem* element) = 0;
+  // The drag manager forgets the object a press left pending.
+  virtual void ForgetPendingDragObject() = 0;
+  // Any of the owner's or the header's drag operations runs.
+  virtual bool DragInProgress() = 0;
+  // The owner holds the mouse on the header's behalf.
+  virtual bool MouseHeldForHeader() = 0;
+  // Bitmaps replacing the default group glyphs; empty ones do not.
+  virtual TBitmap* GroupExpandBitmap() = 0;
+  virtual TBitmap* GroupCollapseBitmap() = 0;
+
+  // ---- what the item views read
+  virtual TFont* Font() = 0;
+  virtual bool ShowImages() = 0;
+  // The whole control is drawn disabled.
+  virtual bool DrawsDisabled() = 0;
+  // Selection colours stay those of a focused control without the focus.
+  virtual bool KeepsActiveColors() = 0;
+  // Report view: a click anywhere on the row selects the item.
+  virtual bool FullRowSelect() = 0;
+  virtual TColor SelectionTextColor(bool focused) = 0;
+  virtual bool HotTrackEnabled() = 0;
+  virtual TColor HotTrackColor() = 0;
+  virtual bool HotTrackUnderlines() = 0;
+  // The item a mouse drag is tracking, if any.
+  virtual TLvItem* TrackedItem() = 0;
+  // Check boxes are drawn with the button theme (a theme handle) when set.
+  virtual bool UsesThemes() = 0;
+  virtual uintptr_t ButtonTheme() = 0;
+  // The item caption painting event: the last word on the caption font.
+  virtual void ItemCaptionPainting(TLvItem* item, TLvColumn* column, TCanvas* canvas) = 0;
 
   // ---- notifications (element first)
   virtual bool NotifyChanging(TLvNotify n, TLvCollectionItem* element) = 0;

@@ -11,6 +11,8 @@
 #include "platform/win/shellentries.h"
 #include "platform/win/winuser.h"
 #include "shell/LvAlphaBlender.h"
+#include "shell/LvLayoutParams.h"
+#include "shell/LvPaintInfo.h"
 #include "shell/LvListview.h"
 #include "shell/ShCaptions.h"
 #include "shell/ShChangeNotifier.h"
@@ -98,6 +100,9 @@ void RegisterListviewClasses() {
                    TLvColumn::StaticClass(), TLvColumnVirtual::StaticClass(), TLvColumnInterfaced::StaticClass(),
                    TLvColumnStored::StaticClass()})
     RegisterClass(c);
+  RegisterLvLayoutParamProperties();
+  RegisterLvPaintInfoProperties();
+  RegisterLvElementProperties();
 }
 
 const char* const LvViewNames[8] = {"Icon",      "Small Icon", "List",      "Details",

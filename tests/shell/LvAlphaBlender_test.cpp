@@ -77,8 +77,8 @@ TEST_F(LvAlphaBlenderTest, BlendRectangleClipsToTheClientRectangle) {
 
 TEST_F(LvAlphaBlenderTest, BlendRectangleInViewCoordinatesLandsAtTheScrolledPlace) {
   auto surface = Surface32(40, 30, kBackground);
-  owner.offsetX = 100;
-  owner.offsetY = 50;
+  owner.scroll.SetOffsetX(100);
+  owner.scroll.SetOffsetY(50);
   const TColor color = RGBColor(0, 0, 0xFF);
   // View (95..110, 55..60) meets the bitmap's view extent (100..140, 50..80) at (100..110, 55..60).
   blender.BlendRectangle(&owner, surface->Canvas(), true, 200, color, TRect(95, 55, 110, 60));

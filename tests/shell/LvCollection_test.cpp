@@ -67,7 +67,7 @@ TEST_F(LvModel, LosingVisibleTakesFocusSelectionAndCheckUnlessTheOwnerKeepsCheck
     EXPECT_FALSE(item->Focused());
     EXPECT_FALSE(item->Selected());
     EXPECT_EQ(item->Checked(), keep);
-    EXPECT_EQ(owner.focused, nullptr);
+    EXPECT_EQ(owner.FocusedItem(), nullptr);
   }
 }
 
@@ -81,7 +81,7 @@ TEST_F(LvModel, LosingEnabledTakesFocusAndSelectionFirst) {
   const std::vector<std::string> expected = {"ItemEnableChanging",   "ItemFocusChanging",     "ItemFocusChanged",
                                              "ItemSelectionChanging", "ItemSelectionChanged", "ItemEnableChanged"};
   EXPECT_EQ(owner.Names(), expected);
-  EXPECT_EQ(owner.selectedCount, 0);
+  EXPECT_EQ(owner.selection.SelectedCount(), 0);
 }
 
 // Records, at each notification, the accessibility events told so far.
@@ -151,7 +151,7 @@ TEST_F(LvModel, ClearWithoutFreeingLeavesElementsDestroyingAndAsksNoMore) {
   EXPECT_FALSE(a->Checked() || b->Selected());
   EXPECT_TRUE(owner.events.empty());
   EXPECT_EQ(owner.checkedCount, 0);
-  EXPECT_EQ(owner.selectedCount, 0);
+  EXPECT_EQ(owner.selection.SelectedCount(), 0);
   TLvCollectionItem::Free(a);
   TLvCollectionItem::Free(b);
 }
@@ -236,7 +236,7 @@ TEST_F(LvModel, SelectedWithoutEnabledLoadsNeitherSelectedNorEnabled) {
   EXPECT_EQ(version, 6);
   EXPECT_FALSE(item->Selected());
   EXPECT_FALSE(item->Enabled());
-  EXPECT_EQ(owner.selectedCount, 0);
+  EXPECT_EQ(owner.selection.SelectedCount(), 0);
 }
 
 TEST_F(LvModel, ReadingUnderAnOwnerThatRefusesEverythingKeepsTheDefaults) {
@@ -255,7 +255,7 @@ TEST_F(LvModel, ReadingUnderAnOwnerThatRefusesEverythingKeepsTheDefaults) {
   EXPECT_TRUE(item->Enabled());
   EXPECT_FALSE(item->Selected() || item->Checked());
   EXPECT_TRUE(item->Bold()) << "bold needs no permission";
-  EXPECT_EQ(owner.selectedCount, 0);
+  EXPECT_EQ(owner.selection.SelectedCount(), 0);
   EXPECT_EQ(owner.checkedCount, 0);
 }
 
@@ -340,7 +340,7 @@ TEST_F(LvModel, GroupsWithTheirItemsRoundTrip) {
   EXPECT_EQ(g->Items()->Items(1)->GetGroupKey(1), 0xFFFF);
   EXPECT_FALSE(g->Items()->Items(1)->Enabled());
   EXPECT_FALSE(g->Items()->Items(1)->Selected());
-  EXPECT_EQ(other.selectedCount, 0);
+  EXPECT_EQ(other.selection.SelectedCount(), 0);
 }
 
 // Hostile "Items" records for an item collection: what fails, and how many

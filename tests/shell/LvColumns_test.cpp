@@ -62,14 +62,14 @@ TEST_F(LvColumnsTest, WidthAndSort) {
   EXPECT_EQ(owner.header.TotalWidth(), 120);
   owner.autoSort = true;
   c->SetSortDirection(esdAscending);
-  EXPECT_EQ(owner.focusedColumn, c);
+  EXPECT_EQ(owner.FocusedColumn(), c);
   EXPECT_EQ(owner.sorts, 1);
   c->AutoSortOnClick = false;
   c->SetSortDirection(esdDescending);
   EXPECT_EQ(owner.sorts, 1);
   owner.groups.Clear(true);
   columns.Clear(true);
-  EXPECT_EQ(owner.focusedColumn, nullptr) << "a freed column is no longer focused";
+  EXPECT_EQ(owner.FocusedColumn(), nullptr) << "a freed column is no longer focused";
 }
 
 TEST_F(LvColumnsTest, HeaderHoverStates) {
@@ -209,11 +209,12 @@ TEST_F(LvColumnsTest, ColumnMakeVisibleIsHorizontalOnly) {
   } cases[] = {
       {0, 300, 350, 300}, {3, 300, 350, 300}, {1, 300, 350, 300 - (200 - 50) / 2}, {2, 300, 350, 150}, {0, 10, 60, 0}};
   for (const Case& k : cases) {
-    owner.offsetX = owner.offsetY = 0;
+    owner.scroll.SetOffsetX(0);
+    owner.scroll.SetOffsetY(0);
     c->DisplayRect = TRect(k.left, 0, k.right, 20);
     c->MakeVisible(k.position);
-    EXPECT_EQ(owner.offsetX, k.offsetX) << k.position;
-    EXPECT_EQ(owner.offsetY, 0);
+    EXPECT_EQ(owner.OffsetX(), k.offsetX) << k.position;
+    EXPECT_EQ(owner.OffsetY(), 0);
   }
 }
 

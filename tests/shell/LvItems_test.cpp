@@ -138,12 +138,12 @@ TEST_F(LvItemsTest, DestroyingTheFocusedItemClearsTheOwnersReferences) {
   TLvItem* item = AddItem(AddGroup());
   item->SetSelected(true);
   item->SetFocused(true);
-  owner.anchor = item;
+  owner.SetAnchorItem(item);
   owner.events.clear();
   owner.groups.Clear(true);
-  EXPECT_EQ(owner.focused, nullptr);
-  EXPECT_EQ(owner.anchor, nullptr);
-  EXPECT_EQ(owner.selectedCount, 0);
+  EXPECT_EQ(owner.FocusedItem(), nullptr);
+  EXPECT_EQ(owner.AnchorItem(), nullptr);
+  EXPECT_EQ(owner.selection.SelectedCount(), 0);
   EXPECT_TRUE(owner.Saw("ItemFreeing"));
   EXPECT_TRUE(owner.Saw("GroupFreeing"));
 }
@@ -168,11 +168,12 @@ TEST_F(LvItemsTest, MakeVisibleMovesTheViewByPosition) {
   };
   TLvItem* item = AddItem(AddGroup());
   for (const MakeVisibleCase& c : cases) {
-    owner.offsetX = owner.offsetY = 0;
+    owner.scroll.SetOffsetX(0);
+  owner.scroll.SetOffsetY(0);
     item->DisplayRect = c.item;
     item->MakeVisible(c.position);
-    EXPECT_EQ(owner.offsetX, c.offsetX) << c.position;
-    EXPECT_EQ(owner.offsetY, c.offsetY) << c.position;
+    EXPECT_EQ(owner.OffsetX(), c.offsetX) << c.position;
+    EXPECT_EQ(owner.OffsetY(), c.offsetY) << c.position;
   }
 }
 
@@ -182,23 +183,24 @@ TEST_F(LvItemsTest, MakeVisibleCentreCentresTheItemBelowTheHeader) {
   item->DisplayRect = TRect(500, 300, 540, 320);
   item->MakeVisible(1);
   // The item's centre, in window coordinates, is the centre of the area below the header.
-  const int32_t centreX = (500 + 540) / 2 - owner.offsetX;
-  const int32_t centreY = (300 + 320) / 2 - owner.offsetY + 20;
+  const int32_t centreX = (500 + 540) / 2 - owner.OffsetX();
+  const int32_t centreY = (300 + 320) / 2 - owner.OffsetY() + 20;
   EXPECT_EQ(centreX, 200 / 2);
   EXPECT_EQ(centreY, 20 + (100 - 20) / 2);
 
   // Near the origin the scroll manager's clamp keeps the offsets at 0.
-  owner.offsetX = owner.offsetY = 0;
+  owner.scroll.SetOffsetX(0);
+  owner.scroll.SetOffsetY(0);
   item->DisplayRect = TRect(-30, -10, 10, 10);
   item->MakeVisible(1);
-  EXPECT_EQ(owner.offsetX, 0);
-  EXPECT_EQ(owner.offsetY, 0);
+  EXPECT_EQ(owner.OffsetX(), 0);
+  EXPECT_EQ(owner.OffsetY(), 0);
 
   // A hidden item does not move the view.
   item->DisplayRect = TRect(500, 300, 540, 320);
   item->SetVisible(false);
   item->MakeVisible(1);
-  EXPECT_EQ(owner.offsetX, 0);
+  EXPECT_EQ(owner.OffsetX(), 0);
 }
 
 // ---------------------------------------------------------------- groups

@@ -1,5 +1,7 @@
-// A stand-in for the list-view control: it records what the model tells it
-// and answers permission requests from a table.
+// A stand-in for the list-view control: it records what the model tells it,
+// answers permission requests from a table and holds real selection and
+// scroll managers. Unlike the control it allows several selected items
+// unless a test says otherwise.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl/graphics.h"
+#include "platform/win/winuser.h"
 #include "shell/LvListview.h"
+#include "shell/LvServices.h"
 
 struct LvEvent {
   std::string Name;
@@ -18,7 +23,13 @@ struct LvEvent {
 
 class TLvTestOwner : public TLvOwnerListview {
 public:
-  TLvTestOwner() : groups(this), header(this) {}
+  TLvTestOwner() : groups(this), header(this) {
+    selection.MultiSelect = true;
+    // The control gives its default group footer a paint info of its own.
+    groupPaintInfo.MarginBottom()->SetPaintInfo(std::make_unique<TLvPaintInfoBasic>(this));
+    // Room to scroll unless a test lays out a smaller view.
+    scroll.SetViewRect(TRect(0, 0, 1 << 20, 1 << 20), false);
+  }
   ~TLvTestOwner() override {
     // The model calls back while it is torn down; keep the owner whole until then.
     groups.Clear(true);
@@ -31,9 +42,25 @@ public:
   TRect client{0, 0, 200, 100};
   bool updating = false, keepChecks = false, drawsGroupSelections = false, autoSort = false;
   int32_t viewKind = lvkReport;
-  TLvPaintInfoBasic itemPaintInfo, columnPaintInfo;
-  TLvPaintInfoBaseGroup groupPaintInfo;
-  int32_t maxOffsetX = 1 << 20, maxOffsetY = 1 << 20;
+  TLvPaintInfoItem itemPaintInfo{this};
+  TLvPaintInfoColumn columnPaintInfo{this};
+  TLvPaintInfoGroup groupPaintInfo{this};
+  // A real window in place of the fake handle; its client area then counts.
+  win::HWND window = nullptr;
+  int32_t listCellWidth = 80;
+  bool dragging = false, mouseHeldForHeader = false, showGroupMargins = true;
+  // What the item views read.
+  TCanvas* canvas = nullptr;
+  TFont font;
+  bool showImages = true, drawsDisabled = false, keepsActiveColors = false, fullRowSelect = false;
+  TColor focusedTextColor = 0x0000FF, unfocusedTextColor = 0x00FF00;
+  bool usesThemes = false;
+  uintptr_t buttonTheme = 0;
+  TLvItem* trackedItem = nullptr;
+  TClass customItemView = nullptr;
+  TCustomImageList* itemImages = nullptr;
+  int32_t captionPaintings = 0;
+  TBitmap expandBitmap, collapseBitmap;
   bool focusedOwner = false;
   int32_t inactiveAlpha = 64, selectionAlpha = 128;
   TColor disabledColor = 0x808080, focusedColor = 0xFF0000, unfocusedColor = 0x00FF00;
@@ -41,17 +68,27 @@ public:
   // ---- what the model did
   std::vector<LvEvent> events;
   std::vector<TRect> invalidated;
-  int32_t windowInvalidations = 0, checkedCount = 0, selectedCount = 0, rebuilds = 0, sorts = 0;
+  int32_t windowInvalidations = 0, checkedCount = 0, rebuilds = 0, forcedRebuilds = 0, sorts = 0;
   int32_t updateDepth = 0, selectionUpdateDepth = 0;
-  int32_t offsetX = 0, offsetY = 0;
-  TLvItem* focused = nullptr;
-  TLvItem* anchor = nullptr;
-  TLvColumn* focusedColumn = nullptr;
-  TLvCollectionItem* hotCheck = nullptr;
-  TLvCollectionItem* hot = nullptr;
+  // SelectionChanged is counted here, not among the events.
+  int32_t selectionChanges = 0;
+  int32_t forgottenDragObjects = 0;
+  std::vector<TPoint> scrolledBy;
+  TLvHotTrackSettings hotTrack;
 
   TLvGroups groups;
   TLvHeader header;
+  TLvSelectionManager selection{this};
+  TLvScrollManager scroll{this};
+
+  // Gives the owner a window whose canvas paints into a 32-bit surface of that size.
+  void UseSurface(int32_t width, int32_t height) {
+    surface.SetPixelFormat(pf32bit);
+    surface.SetSize(width, height);
+    handle = true;
+    canvas = surface.Canvas();
+  }
+  TBitmap surface;
 
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
@@ -62,9 +99,17 @@ public:
     return std::any_of(events.begin(), events.end(), [&](const LvEvent& e) { return e.Name == name; });
   }
 
-  bool HandleAllocated() override { return handle; }
-  win::HWND Handle() override { return handle ? reinterpret_cast<win::HWND>(0x1234) : nullptr; }
-  TRect ClientRect() override { return client; }
+  bool HandleAllocated() override { return handle || window; }
+  win::HWND Handle() override {
+    if (window) return window;
+    return handle ? reinterpret_cast<win::HWND>(0x1234) : nullptr;
+  }
+  TRect ClientRect() override {
+    if (!window) return client;
+    win::RECT r{};
+    win::GetClientRect(window, &r);
+    return r;
+  }
   bool Designing() override { return false; }
   bool Loading() override { return false; }
   bool AccessibilityEnabled() override { return false; }
@@ -73,11 +118,11 @@ public:
   void EndUpdate(bool) override { --updateDepth; }
   void InvalidateRect(const TRect& rect, bool) override { invalidated.push_back(rect); }
   void InvalidateWindow() override { ++windowInvalidations; }
-  TCanvas* Canvas() override { return nullptr; }
+  TCanvas* Canvas() override { return HandleAllocated() ? canvas : nullptr; }
 
   bool Focused() override { return focusedOwner; }
-  TRect ViewToClientRect(const TRect& r) override { return {r.Left - offsetX, r.Top - offsetY, r.Right - offsetX, r.Bottom - offsetY}; }
-  TRect ClientToViewRect(const TRect& r) override { return {r.Left + offsetX, r.Top + offsetY, r.Right + offsetX, r.Bottom + offsetY}; }
+  TRect ViewToClientRect(const TRect& r) override { return scroll.ViewRectToClient(r, false); }
+  TRect ClientToViewRect(const TRect& r) override { return scroll.ClientRectToView(r, false); }
   int32_t ImagesInactiveBlendAlpha() override { return inactiveAlpha; }
   TColor ImagesDisabledBlendColor() override { return disabledColor; }
   int32_t SelectionImageBlendAlpha() override { return selectionAlpha; }
@@ -89,56 +134,100 @@ public:
   TLvPaintInfoBasic* ItemPaintInfo() override { return &itemPaintInfo; }
   TLvPaintInfoBaseGroup* GroupPaintInfo() override { return &groupPaintInfo; }
   TLvPaintInfoBasic* ColumnPaintInfo() override { return &columnPaintInfo; }
-  TCustomImageList* ItemImageList(int32_t) override { return nullptr; }
+  TCustomImageList* ItemImageList(int32_t) override { return itemImages; }
   TCustomImageList* GroupImageList() override { return nullptr; }
   TCustomImageList* StateImageList() override { return nullptr; }
   TLvGroups* Groups() override { return &groups; }
   TLvHeader* Header() override { return &header; }
 
-  TLvItem* FocusedItem() override { return focused; }
-  void SetFocusedItem(TLvItem* item) override { focused = item; }
-  TLvItem* AnchorItem() override { return anchor; }
-  void SetAnchorItem(TLvItem* item) override { anchor = item; }
-  TLvColumn* FocusedColumn() override { return focusedColumn; }
-  void SetFocusedColumn(TLvColumn* column) override { focusedColumn = column; }
-  void CountSelection(TLvItem*, bool selected) override { selectedCount += selected ? 1 : -1; }
+  TLvItem* FocusedItem() override { return selection.FocusedItem(); }
+  void SetFocusedItem(TLvItem* item) override { selection.SetFocusedItem(item); }
+  TLvItem* AnchorItem() override { return selection.AnchorItem(); }
+  void SetAnchorItem(TLvItem* item) override { selection.SetAnchorItem(item); }
+  TLvColumn* FocusedColumn() override { return selection.FocusedColumn(); }
+  void SetFocusedColumn(TLvColumn* column) override { selection.SetFocusedColumn(column); }
+  void CountSelection(TLvItem* item, bool selected) override {
+    if (selected)
+      selection.ItemSelected(item);
+    else
+      selection.ItemUnselected(item);
+  }
   void LeaveSelectionGroup(TLvItem*) override {}
   bool DrawsGroupSelections() override { return drawsGroupSelections; }
   void RebuildGroupSelections() override {}
-  void BeginSelectionUpdate() override { ++selectionUpdateDepth; }
-  void EndSelectionUpdate() override { --selectionUpdateDepth; }
+  void BeginSelectionUpdate() override {
+    ++selectionUpdateDepth;
+    selection.BeginBatch();
+    selection.BeginRebuildLock();
+  }
+  void EndSelectionUpdate() override {
+    --selectionUpdateDepth;
+    selection.EndRebuildLock();
+    selection.EndBatch();
+  }
 
-  int32_t OffsetX() override { return offsetX; }
-  int32_t OffsetY() override { return offsetY; }
-  void SetOffsetX(int32_t v) override { offsetX = std::clamp(v, 0, maxOffsetX); }
-  void SetOffsetY(int32_t v) override { offsetY = std::clamp(v, 0, maxOffsetY); }
+  int32_t OffsetX() override { return scroll.OffsetX(); }
+  int32_t OffsetY() override { return scroll.OffsetY(); }
+  void SetOffsetX(int32_t v) override { scroll.SetOffsetX(v); }
+  void SetOffsetY(int32_t v) override { scroll.SetOffsetY(v); }
   void SetViewRight(int32_t) override {}
+  int32_t ListCellWidth() override { return listCellWidth; }
+  void ContentScrolled(int32_t dx, int32_t dy) override { scrolledBy.push_back(TPoint{dx, dy}); }
 
   void ChangeCheckedCount(int32_t delta) override { checkedCount += delta; }
-  TLvCollectionItem* HotTrackCheckElement() override { return hotCheck; }
-  void ClearHotTrackCheckElement() override { hotCheck = nullptr; }
-  TLvCollectionItem* HotTrackElement() override { return hot; }
-  void ClearHotTrackElement() override { hot = nullptr; }
+  TLvCollectionItem* HotTrackCheckElement() override { return hotTrack.CheckItem(); }
+  void ClearHotTrackCheckElement() override { hotTrack.SetCheckItem(nullptr); }
+  TLvCollectionItem* HotTrackElement() override { return hotTrack.Item; }
+  void ClearHotTrackElement() override { hotTrack.Item = nullptr; }
   void ResetIncrementalSearch() override {}
   bool AutoSort() override { return autoSort; }
   void SortItems(bool) override { ++sorts; }
-  void RebuildGroups(bool) override { ++rebuilds; }
+  void RebuildGroups(bool force) override {
+    ++rebuilds;
+    if (force) ++forcedRebuilds;
+  }
+  bool ShowGroupMargins() override { return showGroupMargins; }
   void MarkItemStructureChanged() override {}
   void ReleaseReferences(TLvCollectionItem*) override {}
+  void ForgetPendingDragObject() override { ++forgottenDragObjects; }
+  bool DragInProgress() override { return dragging; }
+  bool MouseHeldForHeader() override { return mouseHeldForHeader; }
+  TBitmap* GroupExpandBitmap() override { return &expandBitmap; }
+  TBitmap* GroupCollapseBitmap() override { return &collapseBitmap; }
 
   bool NotifyChanging(TLvNotify n, TLvCollectionItem* e) override {
     events.push_back({LvNotifyName(n), e});
     auto it = answers.find(n);
     return it == answers.end() || it->second;
   }
-  void Notify(TLvNotify n, TLvCollectionItem* e) override { events.push_back({LvNotifyName(n), e}); }
+  void Notify(TLvNotify n, TLvCollectionItem* e) override {
+    if (n == lvnSelectionChanged)
+      ++selectionChanges;
+    else
+      events.push_back({LvNotifyName(n), e});
+  }
   void NotifyHotTrack(TLvNotify n, TLvCollectionItem* e, bool, TPoint) override {
     events.push_back({LvNotifyName(n), e});
   }
   void NotifyStream(TLvNotify n, TLvCollectionItem* e, TStream*, int32_t) override {
     events.push_back({LvNotifyName(n), e});
   }
-  void CustomClass(TLvNotify, TLvCollectionItem*, TClass&) override {}
+  void CustomClass(TLvNotify n, TLvCollectionItem*, TClass& cls) override {
+    if (n == lvnItemCustomView) cls = customItemView;
+  }
+  TFont* Font() override { return &font; }
+  bool ShowImages() override { return showImages; }
+  bool DrawsDisabled() override { return drawsDisabled; }
+  bool KeepsActiveColors() override { return keepsActiveColors; }
+  bool FullRowSelect() override { return fullRowSelect; }
+  TColor SelectionTextColor(bool focused) override { return focused ? focusedTextColor : unfocusedTextColor; }
+  bool HotTrackEnabled() override { return hotTrack.Enabled; }
+  TColor HotTrackColor() override { return hotTrack.Color; }
+  bool HotTrackUnderlines() override { return hotTrack.Underline; }
+  TLvItem* TrackedItem() override { return trackedItem; }
+  bool UsesThemes() override { return usesThemes; }
+  uintptr_t ButtonTheme() override { return buttonTheme; }
+  void ItemCaptionPainting(TLvItem*, TLvColumn*, TCanvas*) override { ++captionPaintings; }
   bool ItemFilter(TLvItem*) override { return true; }
 
   // Virtual elements get no answers: every value stays at its preset.
