@@ -12,6 +12,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarDragInfo.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarStrs.h"
@@ -312,8 +313,18 @@ void TdxBarManager::Loaded() {
         bar->SetVisible(bar->LoadedVisible());
         bar->Restoring = false;
       }
-      // Storing the initial layout and reading a stored one belong to the
-      // layout persistence, which the viewer never switches on.
+      if (!InDesigner()) {
+        StoreInitialLayout();
+        // A stored layout that cannot be read is reported, and the form
+        // still loads with the layout it holds itself.
+        try {
+          if (StoreInRegistry()) LoadFromRegistry(RegistryPath());
+          if (StoreInIniFile()) LoadFromIniFile(IniFileName());
+        } catch (const Exception&) {
+          if (!Application) throw;
+          Application->HandleException(this);
+        }
+      }
     } catch (...) {
       SetState(bmsfRestoringBars, false);
       throw;

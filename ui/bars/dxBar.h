@@ -27,6 +27,7 @@ class TcxLookAndFeel;
 class TdxThemeChangedNotificator;
 class TWinControl;
 class TCustomForm;
+class TdxBarDragInfo;
 
 using TdxBarEvent = std::function<void(TdxBarManager* Sender, TdxBar* ABar)>;
 using TdxBarVisibleChangeEvent = TdxBarEvent;
@@ -83,21 +84,28 @@ bool IsBarManagerOwnerWindow(TdxBarManager* AManager, win::HWND AWnd);
 bool IsManagerOfForm(TdxBarManager* AManager, TCustomForm* AForm);
 
 // Work that later parts of the toolbar library do for the manager: the
-// toolbar name dialog and the stored layout. Their units fill the slots at
-// start-up. ShowNameDialog is needed by AddBar(AskName), the layout savers by
-// the owner window's WM_DESTROY while StoreInRegistry or StoreInIniFile is
-// set; an empty slot that is needed raises EdxException naming it.
+// toolbar name dialog and MDI support. Their units fill the slots at
+// start-up. ShowNameDialog is needed by AddBar(AskName); an empty slot that
+// is needed raises EdxException naming it.
 struct TdxBarManagerSlots {
-  void (*SaveToRegistry)(TdxBarManager* AManager, const std::string& APath) = nullptr;
-  void (*SaveToIniFile)(TdxBarManager* AManager, const std::string& AFileName) = nullptr;
   // Shows the toolbar name dialog; False when cancelled. Mode 0 "Add Toolbar", 1 "Rename Toolbar".
   bool (*ShowNameDialog)(std::string& AName, int32_t AMode, TdxBar* ABar, TdxBarManager* AManager) = nullptr;
   // The MDI-child form that holds the manager's owner, null when none; and
   // the application's active MDI child. Empty while no MDI support exists.
   win::HWND (*MdiChildFormOfManager)(TdxBarManager* AManager) = nullptr;
   win::HWND (*ActiveMdiChildHandle)() = nullptr;
+  // Opens (AShow) or closes the Customize dialog for AManager.
+  void (*SwitchCustomizationForm)(TdxBarManager* AManager, bool AShow) = nullptr;
 };
 TdxBarManagerSlots& dxBarManagerSlots();
+
+// What the handlers of a stored layout's reading and writing are given.
+struct TdxBarIniFileEventData {
+  TCustomIniFile* IniFile;
+  TdxBarStoringKind StoringKind;
+  std::string BaseName;
+  std::string Delimiter;
+};
 
 class TdxBarManager : public TComponent {
   DX_COMPONENT_CLASS(TdxBarManager, TComponent)
@@ -113,6 +121,8 @@ public:
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   TComponent* GetChildOwner() override { return Owner(); }
   void SetChildOrder(TComponent* Child, int32_t Order) override;
+  // At design time the items named after the manager take the new name's prefix.
+  void SetName(const std::string& NewName) override;
 
   // ---- virtual operations
   virtual void DoClickItem(TdxBarItem* AItem);
@@ -141,8 +151,12 @@ public:
   bool IsCustomizing() const { return customizing_; }
   // Some other registered manager is customizing.
   bool IsAnotherManagerActive() const;
-  // The flag alone; the switch that also opens and closes the Customize dialog comes with the dialog.
+  // The flag alone; SetCustomizing is the switch.
   void SetCustomizingFlag(bool AValue) { customizing_ = AValue; }
+  // Switches customizing mode and opens or closes the Customize dialog with it.
+  // Refused while any manager's dialog is open, and at run time while no
+  // dialog can be opened (the bars would stay customizing with nothing to end it).
+  void SetCustomizing(bool AValue);
   bool IsRestoringBars() const { return HasState(bmsfRestoringBars); }
   bool IsRecreatingBarHandles() const { return HasState(bmsfRecreatingHandles); }
   bool IsLoadedProcessing() const { return InLoading() || HasState(bmsfLoadedProcessing); }
@@ -356,6 +370,40 @@ public:
   // The number of the first bar of the initial layout with ACaption; -1 when none.
   int32_t FindInitialBarIndex(const std::string& ACaption) const;
 
+  // ---- the customizing drag (dxBarDragInfo.cpp)
+  // Drags AItem, from ALink or (null) from the Customize dialog's commands, until it is dropped or cancelled.
+  void DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink);
+  void BeginItemDrag(TdxBarItem* AItem, TdxBarItemLink* ALink) { DragItem(AItem, ALink); }
+  bool IsDragging() const;
+  TdxBarItem* GetDraggedItem() const;
+  TdxBarItemLink* GetDraggedItemLink() const;
+  void SetDraggedItem(TdxBarItem* AItem);
+  void SetDraggedItemLink(TdxBarItemLink* ALink);
+  // The dragged item may be dropped into ALink's item (no menu inside itself).
+  bool CanDropInto(TdxBarItemLink* ALink) const;
+  TdxBarDragInfo* DragInfo();
+
+  // ---- the manager's stored layout (dxBarStoredLayout.cpp)
+  // ABase is GetSectionBase() for an INI file, the normalized registry path for the registry.
+  static std::string GetMainSectionName(const std::string& ABase, TdxBarStoringKind AKind);
+  void EraseStoredSections(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  void WriteLayout(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  void ReadLayout(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  // Nothing for an empty name or path; the file's and the registry's errors propagate.
+  void LoadFromIniFile(const std::string& AFileName);
+  void SaveToIniFile(const std::string& AFileName);
+  void LoadFromRegistry(const std::string& APath);
+  void SaveToRegistry(const std::string& APath);
+  // The layout as loaded from the form, kept for ResetUsageData.
+  void StoreInitialLayout();
+  // Items and bars back to the initial layout; nothing at design time.
+  void ResetUsageData();
+  void ResetUsageDataWithConfirmation();
+  void CallIniFileHandlers(TcxEventHandlerCollection* AHandlers, TCustomIniFile* AIniFile, TdxBarStoringKind AKind,
+                           const std::string& ABase);
+  TcxEventHandlerCollection* IniReadHandlers() const { return iniReadHandlers_.get(); }
+  TcxEventHandlerCollection* IniWriteHandlers() const { return iniWriteHandlers_.get(); }
+
   // ---- merged bars around customizing (dxBarMerging.cpp)
   // Every bar unmerges the bars of AManager (all when null) merged into it,
   // giving them their visibility back. With ASaveMerges every bar first saves
@@ -536,6 +584,7 @@ private:
   std::unique_ptr<TdxThemeChangedNotificator> themeNotificator_;
   win::HBRUSH themeToolbarBrush_ = nullptr;
   std::unique_ptr<TMemIniFile> initialLayout_;
+  std::unique_ptr<TdxBarDragInfo> dragInfo_;
   std::unique_ptr<TcxEventHandlerCollection> iniReadHandlers_, iniWriteHandlers_, mdiStateHandlers_,
       systemFontHandlers_;
 

@@ -897,15 +897,9 @@ public:
   virtual bool IsSelectionComplex(TdxBarManager* AManager) = 0;
   // The last selected element when it is a link of AManager; null otherwise.
   virtual TdxBarItemLink* DesignSelectedLink(TdxBarManager* AManager) = 0;
-  // The dragged item and link of AManager's customizing drag, then the drag
-  // itself (its own loop; over before the call returns).
-  virtual void SetDraggedItem(TdxBarManager* AManager, TdxBarItem* AItem, TdxBarItemLink* ALink) = 0;
-  virtual TdxBarItemLink* DraggedItemLink(TdxBarManager* AManager) = 0;
-  virtual void BeginItemDrag(TdxBarManager* AManager, TdxBarItem* AItem, TdxBarItemLink* ALink) = 0;
-  // The item being dragged may be dropped into ALink's item.
-  virtual bool CanDropInto(TdxBarManager* AManager, TdxBarItemLink* ALink) = 0;
+  // A menu's tear-off drags for AManager (its own loop); the customizing
+  // drag of items is the manager's own.
   virtual bool IsDragging(TdxBarManager* AManager) = 0;
-  // A menu's tear-off drags for AManager (its own loop, like BeginItemDrag's).
   virtual void SetDragging(TdxBarManager* /*AManager*/, bool /*AValue*/) {}
   // The customizing popup for ALink at the cursor.
   virtual void ShowCustomizingPopupFor(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) = 0;
