@@ -209,16 +209,30 @@ void TdxBarManager::ReadState(TReader* Reader) {
   ++streamedCount_;
 }
 
+// Bars, then items, then groups; items of a negative category are never stored.
 void TdxBarManager::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TComponent::GetChildren(Proc, Root);
   for (int32_t i = 0; i < bars_->Count(); ++i) {
     TdxBar* bar = bars_->GetItem(i);
     if (bar->Owner() == Root) Proc(bar);
   }
+  for (int32_t i = 0; i < GetItemCount(); ++i)
+    if (TdxBarItem* item = GetItem(i); item->Owner() == Root && item->Category() >= 0) Proc(item);
+  for (int32_t i = 0; i < GetGroupCount(); ++i)
+    if (GetGroup(i)->Owner() == Root) Proc(GetGroup(i));
 }
 
+// The inverse of GetChildren's order.
 void TdxBarManager::SetChildOrder(TComponent* Child, int32_t Order) {
-  if (auto* bar = dynamic_cast<TdxBar*>(Child); bar && bar->Collection() == bars_.get()) bar->SetIndex(Order);
+  if (auto* bar = dynamic_cast<TdxBar*>(Child); bar && bar->Collection() == bars_.get()) {
+    bar->SetIndex(Order);
+  } else if (auto* item = dynamic_cast<TdxBarItem*>(Child)) {
+    const int32_t from = items_->IndexOf(item), to = Order - bars_->Count();
+    if (from >= 0 && to >= 0 && to < GetItemCount() && from != to) MoveItem(from, to);
+  } else if (auto* group = dynamic_cast<TdxBarGroup*>(Child)) {
+    const int32_t to = Order - bars_->Count() - GetItemCount();
+    if (groups_->IndexOf(group) >= 0 && to >= 0 && to < GetGroupCount()) group->SetIndex(to);
+  }
 }
 
 void TdxBarManager::DefineProperties(TFiler* Filer) {
@@ -387,25 +401,6 @@ void TdxBarManager::DoMergeItemLink(TdxBarItemLinks* ADstItemLinks, TdxBarItemLi
                                     TdxBarItemLink* ASrcItemLink, TdxBarItemMergeKind& AMergeKind,
                                     int32_t& AMergeIndex) {
   if (OnMergeItemLink) OnMergeItemLink(this, ADstItemLinks, ASrcItemLinks, ASrcItemLink, AMergeKind, AMergeIndex);
-}
-
-void TdxBarManager::NotifyDesignerModified() {
-  // At run time there is no design controller to tell.
-  if (!InDesigner() || InLoading()) return;
-  if (designerNotificationLock_ > 0) {
-    designerChangePending_ = true;
-    return;
-  }
-  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->Modified(this);
-}
-
-// Only a change made while locked is due at the last unlock.
-void TdxBarManager::LockDesignerNotifications(bool ALock, bool ANotify) {
-  if (ALock) {
-    ++designerNotificationLock_;
-  } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0) {
-    if (std::exchange(designerChangePending_, false) && ANotify) NotifyDesignerModified();
-  }
 }
 
 // ---------------------------------------------------------------- lists and lookups

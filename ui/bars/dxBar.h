@@ -28,6 +28,7 @@ class TdxThemeChangedNotificator;
 class TWinControl;
 class TCustomForm;
 class TdxBarDragInfo;
+class IdxBarDesigner;
 
 using TdxBarEvent = std::function<void(TdxBarManager* Sender, TdxBar* ABar)>;
 using TdxBarVisibleChangeEvent = TdxBarEvent;
@@ -284,17 +285,33 @@ public:
   // Runs Callback for every item inside one bars update; nothing while loading or being destroyed.
   void ForEachItem(const std::function<void(TdxBarManager*, TdxBarItem*)>& Callback);
 
-  // Tells the design controller that the design changed (only at design time).
+  // Marks the design as changed and, at design time outside loading,
+  // locks and restoring, tells the owner form's designer through the design
+  // controller (dxBarDesigning.cpp).
   void NotifyDesignerModified();
-  // Counts designer-notification locks; the last unlock sends a due
-  // notification when ANotify.
-  void LockDesignerNotifications(bool ALock, bool ANotify = true);
-  // The form designer's answers; a running program has none, so these are
-  // the answers without one.
-  bool MayDeleteComponent(TComponent*) const { return true; }
-  int32_t GetDesignSelectionState(TPersistent*) const { return 0; }
+  // Counts designer-notification locks; the last unlock sends a change
+  // noted meanwhile when ASendPending.
+  void LockDesignerNotifications(bool ALock, bool ASendPending = true);
+  // Set by every change notice outside a lock; whoever reads it clears it.
+  bool DesignerChangeMarked = false;
+  // The designer the manager forwards to; null in a running program unless
+  // the Customize dialog installs its selection controller. Not owned.
+  IdxBarDesigner* Designer = nullptr;
+  // Forwarded to Designer; without one, the answers of a program without a form designer.
+  bool MayDeleteComponent(TComponent* AComponent) const;
+  void GetDesignSelection(TList* AList) const;
+  int32_t GetDesignSelectionState(TPersistent* APersistent) const;
   bool IsDesignSelected(TPersistent* APersistent) const { return GetDesignSelectionState(APersistent) == 1; }
-  void DesignSelect(TPersistent*, int32_t) {}
+  void DesignSelect(TPersistent* APersistent, int32_t AMode);
+  void SetDesignSelectionMode(int32_t AValue);
+  void OpenItemDefaultEvent(TdxBarItem* AItem);
+  void MakeUniqueName(const std::string& APrefix, std::string& AName) const;
+  // The design selection without the entries that are not selected.
+  void GetSelectedComponents(TList* AList) const;
+  // Not for an inline frame being designed.
+  bool CanEditOwnerInDesigner() const;
+  // The design controller's last selected element when it is a link of this manager.
+  TdxBarItemLink* GetDesignSelectedLink() const;
 
   // ---- registration, keys and hints (dxBarHooks.cpp, dxBarShortCuts.cpp, dxBarHints.cpp)
   // The first registration installs the thread hooks; outside design time

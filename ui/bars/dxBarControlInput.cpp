@@ -389,7 +389,10 @@ void TCustomdxBarControl::WMLButtonUp(TMessage& m) {
 void TCustomdxBarControl::ItemDblClick(TdxBarItemControl* AControl) {
   if (!AControl) return;
   TdxBarManager* m = GetBarManager();
-  if (m && m->InDesigner()) return;  // the item's designer belongs to the design controller
+  if (m && m->InDesigner()) {
+    m->OpenItemDefaultEvent(AControl->GetItem());
+    return;
+  }
   // A double click on a sub-item expands the menu it opened; the control may
   // act on it too (the system-menu entry runs the child's default command).
   if (AControl->OpensSubMenu() && childBar_ && IsLiveBarControl(childBar_) && childBar_->HasMark())

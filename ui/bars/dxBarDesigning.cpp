@@ -1,15 +1,97 @@
 // The manager as the form designer and the Customize dialog edit it: the
-// rename that carries over to its items, and the switch into and out of
+// designer services it forwards, the change notices it sends, the rename
+// that carries over to its items, and the switch into and out of
 // customizing mode.
 #include <string>
 #include <vector>
 
 #include "platform/classes/component.h"
+#include "platform/classes/lists.h"
+#include "platform/vcl/forms.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDesigner.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarPopupMenu.h"
+#include "ui/lookandfeel/cxControls.h"
+
+// ---------------------------------------------------------------- the designer's services
+
+bool TdxBarManager::MayDeleteComponent(TComponent* AComponent) const {
+  return !Designer || Designer->MayDeleteComponent(AComponent);
+}
+
+void TdxBarManager::GetDesignSelection(TList* AList) const {
+  if (Designer) Designer->GetDesignSelection(AList);
+}
+
+int32_t TdxBarManager::GetDesignSelectionState(TPersistent* APersistent) const {
+  return Designer ? Designer->GetDesignSelectionState(APersistent) : 0;
+}
+
+void TdxBarManager::DesignSelect(TPersistent* APersistent, int32_t AMode) {
+  if (Designer) Designer->DesignSelect(APersistent, AMode);
+}
+
+void TdxBarManager::SetDesignSelectionMode(int32_t AValue) {
+  if (Designer) Designer->SetDesignSelectionMode(AValue);
+}
+
+void TdxBarManager::OpenItemDefaultEvent(TdxBarItem* AItem) {
+  if (Designer) Designer->OpenItemDefaultEvent(AItem);
+}
+
+void TdxBarManager::MakeUniqueName(const std::string& APrefix, std::string& AName) const {
+  if (Designer) Designer->MakeUniqueName(APrefix, AName);
+}
+
+void TdxBarManager::GetSelectedComponents(TList* AList) const {
+  GetDesignSelection(AList);
+  for (int32_t i = AList->Count() - 1; i >= 0; --i) {
+    auto* entry = dynamic_cast<TPersistent*>(static_cast<TObject*>(AList->Items(i)));
+    if (GetDesignSelectionState(entry) != 1) AList->Delete(i);
+  }
+}
+
+bool TdxBarManager::CanEditOwnerInDesigner() const {
+  return !(Owner() && Owner()->InState(csDesigning) && Owner()->InState(csInline));
+}
+
+TdxBarItemLink* TdxBarManager::GetDesignSelectedLink() const {
+  IdxBarItemDesigner* d = dxBarItemDesigner();
+  auto* link = d ? dynamic_cast<TdxBarItemLink*>(d->LastSelectedElement()) : nullptr;
+  return link && link->GetBarManager() == this ? link : nullptr;
+}
+
+// ---------------------------------------------------------------- change notices
+
+void TdxBarManager::NotifyDesignerModified() {
+  if (IsLoadedProcessing() || InDestruction()) return;
+  if (designerNotificationLock_ > 0) {
+    designerChangePending_ = true;
+    return;
+  }
+  DesignerChangeMarked = true;
+  TWinControl* owner = OwnerControl();
+  if (!InDesigner() || InState(csUpdating) || (owner && owner->ControlState().Contains(csRecreating)) ||
+      IsRestoringBars() || IsRecreatingBarHandles())
+    return;
+  // The controller drops the notice while it is already notifying, which
+  // covers the whole customizing drag.
+  DesignController().DesignerModified(owner ? GetParentForm(owner) : nullptr);
+}
+
+void TdxBarManager::LockDesignerNotifications(bool ALock, bool ASendPending) {
+  if (ALock) {
+    if (designerNotificationLock_ == 0) designerChangePending_ = false;
+    ++designerNotificationLock_;
+  } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0) {
+    if (ASendPending && designerChangePending_) NotifyDesignerModified();
+  }
+}
+
+// ---------------------------------------------------------------- rename and customizing
 
 void TdxBarManager::SetName(const std::string& NewName) {
   const std::string old = Name();

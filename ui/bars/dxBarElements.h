@@ -909,8 +909,6 @@ public:
   // A new quick-customization popup window for the toolbar window ABar: its
   // quick-control class with ABar's painter, empty and hidden; null when none.
   virtual TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl* ABar) = 0;
-  // The design of AManager changed (at design time, outside notification locks).
-  virtual void Modified(TdxBarManager* AManager) = 0;
 };
 IdxBarControlDesigner*& dxBarControlDesigner();
 

@@ -24,7 +24,6 @@ public:
   TCustomdxBarControl* QuickControl() override { return nullptr; }
   void StartQuickControlClosingTimer() override {}
   TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
-  void Modified(TdxBarManager*) override {}
 };
 
 }  // namespace bartest

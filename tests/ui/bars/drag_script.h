@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/headless.h"
 #include "platform/win/winuser.h"
 
 namespace dragtest {
@@ -52,5 +53,37 @@ private:
   win::UINT_PTR timer_ = 0;
   bool timedOut_ = false;
 };
+
+// The steps of the scripts: the mouse to a screen point, the left button up
+// where the mouse is, a key down or up, and a check that always goes on.
+inline TDragScript::TStep MoveStep(display::HeadlessBackend* ABackend, TPoint APoint) {
+  return [ABackend, APoint] {
+    ABackend->MouseMove(APoint.X, APoint.Y);
+    return true;
+  };
+}
+inline TDragScript::TStep ReleaseStep(display::HeadlessBackend* ABackend) {
+  return [ABackend] {
+    win::POINT p{};
+    win::GetCursorPos(&p);
+    ABackend->MouseUp(0, p.X, p.Y);
+    return true;
+  };
+}
+inline TDragScript::TStep KeyStep(display::HeadlessBackend* ABackend, win::UINT AVk, bool ADown) {
+  return [ABackend, AVk, ADown] {
+    if (ADown)
+      ABackend->KeyDown(AVk);
+    else
+      ABackend->KeyUp(AVk);
+    return true;
+  };
+}
+inline TDragScript::TStep CheckStep(std::function<void()> ACheck) {
+  return [ACheck = std::move(ACheck)] {
+    ACheck();
+    return true;
+  };
+}
 
 }  // namespace dragtest

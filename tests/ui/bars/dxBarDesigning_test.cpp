@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/vcl/forms.h"
+#include "platform/classes/lists.h"
+#include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarHooks.h"
+#include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;
 
@@ -31,12 +34,7 @@ protected:
     switches_ = nullptr;
     BarManagerFormTest::TearDown();
   }
-  TdxBarItem* Item(const std::string& AName) {
-    auto* item = new TdxBarButton(form_.get());
-    item->SetName(AName);
-    item->SetBarManager(manager_);
-    return item;
-  }
+  TdxBarItem* Item(const std::string& AName) { return NamedButton(AName); }
   Names ItemNames() const {
     Names names;
     for (int32_t i = 0; i < manager_->GetItemCount(); ++i) names.push_back(manager_->GetItem(i)->Name());
@@ -110,6 +108,147 @@ TEST_F(DesigningTest, CustomizingIsSwitchedOnOnlyWithADialogToEndIt) {
     EXPECT_EQ(log_, r.log);
   }
   manager_->SetDesigning(false, false);
+}
+
+
+// A form whose designer counts the change notices it gets.
+class TDesignedForm : public TForm, public IcxFormDesigner {
+public:
+  TDesignedForm() : TForm(nullptr) {}
+  void DesignerModified() override { ++Notices; }
+  int Notices = 0;
+};
+
+TEST_F(DesigningTest, DesignerServicesAreForwardedOrAnswerTheirDefaults) {
+  TdxBarItem* open = Item("Open");
+  TdxBarItem* save = Item("Save");
+  TList list;
+  std::string name = "kept";
+  EXPECT_TRUE(manager_->MayDeleteComponent(open));
+  EXPECT_FALSE(manager_->IsDesignSelected(open));
+  manager_->MakeUniqueName("Button", name);
+  EXPECT_EQ(name, "kept");
+  manager_->GetSelectedComponents(&list);
+  EXPECT_EQ(list.Count(), 0);
+
+  TFakeBarDesigner designer(manager_);
+  designer.Undeletable = {save};
+  EXPECT_TRUE(manager_->MayDeleteComponent(open));
+  EXPECT_FALSE(manager_->MayDeleteComponent(save));
+  manager_->DesignSelect(open, 0);
+  manager_->DesignSelect(save, 2);
+  manager_->SetDesignSelectionMode(1);
+  EXPECT_EQ(designer.Modes, (std::vector<int32_t>{0, 2, 101}));
+  EXPECT_TRUE(manager_->IsDesignSelected(save));
+  EXPECT_FALSE(manager_->IsDesignSelected(open));
+  // Entries the designer lists without holding them selected are dropped.
+  designer.Listed = {open};
+  manager_->GetSelectedComponents(&list);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(static_cast<TObject*>(list.Items(0)), static_cast<TObject*>(save));
+  manager_->MakeUniqueName("Button", name);
+  EXPECT_EQ(name, "Button1");
+  manager_->OpenItemDefaultEvent(open);
+  EXPECT_EQ(designer.OpenedEvents, (std::vector<TdxBarItem*>{open}));
+}
+
+// Notices raised under the lock go out once at the last unlock when it asks
+// for them, and not at all otherwise; at run time only the mark is set.
+TEST_F(DesigningTest, NotificationsUnderTheLockAreSentOnceWhenAsked) {
+  TDesignedForm form;
+  auto* m = new TdxBarManager(&form);
+  struct Row {
+    const char* what;
+    bool designing, sendPending;
+    int notices;
+  } rows[] = {{"sent at the last unlock", true, true, 1},
+              {"dropped", true, false, 0},
+              {"run time", false, true, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    m->SetDesigning(r.designing, false);
+    form.Notices = 0;
+    m->DesignerChangeMarked = false;
+    m->LockDesignerNotifications(true);
+    m->LockDesignerNotifications(true);
+    m->NotifyDesignerModified();
+    m->NotifyDesignerModified();
+    m->LockDesignerNotifications(false, r.sendPending);
+    EXPECT_EQ(form.Notices, 0);
+    m->LockDesignerNotifications(false, r.sendPending);
+    EXPECT_EQ(form.Notices, r.notices);
+    EXPECT_EQ(m->DesignerChangeMarked, r.sendPending);
+    // A later lock starts without the old change.
+    m->LockDesignerNotifications(true);
+    m->LockDesignerNotifications(false, true);
+    EXPECT_EQ(form.Notices, r.notices);
+  }
+  // While the design controller is notifying (the customizing drag) the notice is dropped.
+  m->SetDesigning(true, false);
+  form.Notices = 0;
+  DesignController().SetNotifying(true);
+  m->NotifyDesignerModified();
+  DesignController().SetNotifying(false);
+  EXPECT_EQ(form.Notices, 0);
+  m->NotifyDesignerModified();
+  EXPECT_EQ(form.Notices, 1);
+  m->SetDesigning(false, false);
+}
+
+// At design time a double click on an item opens its default event instead of running the item.
+TEST_F(DesigningTest, ADoubleClickAtDesignTimeOpensTheItemsDefaultEvent) {
+  form_->SetBounds(100, 100, 400, 300);
+  form_->Show();
+  TdxBarItem* open = Item("Open");
+  TdxBar* bar = BarWith({open});
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  TCustomdxBarControl* window = bar->GetControl();
+  ASSERT_NE(window, nullptr);
+  TdxBarItemControl* control = bar->GetItemLinks()->GetItem(0)->Control();
+  ASSERT_NE(control, nullptr);
+  int clicks = 0;
+  open->OnClick = [&](TObject*) { ++clicks; };
+  TFakeBarDesigner designer(manager_);
+  manager_->SetDesigning(true, false);
+  window->ItemDblClick(control);
+  EXPECT_EQ(designer.OpenedEvents, (std::vector<TdxBarItem*>{open}));
+  manager_->SetDesigning(false, false);
+  EXPECT_EQ(clicks, 0);
+}
+
+// The stream order of the manager's children: bars, items of a category,
+// groups, each only when the root owns it; SetChildOrder puts a list back
+// from that order.
+TEST_F(DesigningTest, ChildrenGoBarsThenItemsThenGroupsAndComeBackInThatOrder) {
+  TdxBarItem* open = Item("Open");
+  TdxBarItem* hidden = Item("Hidden");  // no category: never streamed
+  TdxBarItem* save = Item("Save");
+  TForm otherRoot(nullptr);
+  auto* foreign = new TdxBarButton(&otherRoot);
+  foreign->SetName("Foreign");
+  foreign->SetBarManager(manager_);
+  for (TdxBarItem* item : std::vector<TdxBarItem*>{open, save, foreign}) item->WriteCategory(0);
+  TdxBar* general = manager_->Bars()->Add();
+  TdxBar* navigation = manager_->Bars()->Add();
+  TdxBarGroup* first = manager_->AddGroup();
+  TdxBarGroup* second = manager_->AddGroup();
+  std::vector<TComponent*> children;
+  manager_->GetChildren([&](TComponent* c) { children.push_back(c); }, form_.get());
+  const std::vector<TComponent*> expected = {general, navigation, open, save, first, second};
+  EXPECT_EQ(children, expected);
+
+  // Read back in that order after everything was shuffled.
+  manager_->MoveItem(0, manager_->GetItemCount() - 1);
+  navigation->SetIndex(0);
+  second->SetIndex(0);
+  const std::vector<TComponent*> order = {general, navigation, open, hidden, save, foreign, first, second};
+  for (int32_t i = 0; i < int32_t(order.size()); ++i) manager_->SetChildOrder(order[size_t(i)], i);
+  EXPECT_EQ(manager_->Bars()->GetItem(0), general);
+  EXPECT_EQ(manager_->Bars()->GetItem(1), navigation);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(manager_->GetItem(i), order[size_t(2 + i)]) << i;
+  EXPECT_EQ(manager_->GetGroup(0), first);
+  EXPECT_EQ(manager_->GetGroup(1), second);
 }
 
 }  // namespace

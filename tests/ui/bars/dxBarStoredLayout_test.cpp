@@ -70,12 +70,7 @@ protected:
     SetRegistryFileName(savedRegistry_);
     BarManagerFormTest::TearDown();
   }
-  TdxBarItem* Item(const std::string& AName) {
-    auto* item = new TdxBarButton(form_.get());
-    item->SetName(AName);
-    item->SetBarManager(manager_);
-    return item;
-  }
+  TdxBarItem* Item(const std::string& AName) { return NamedButton(AName); }
   TdxBar* NamedBar(const std::string& ACaption, std::initializer_list<TdxBarItem*> AItems) {
     TdxBar* bar = BarWith(AItems);
     bar->SetCaption(ACaption);

@@ -138,35 +138,10 @@ protected:
     EXPECT_FALSE(script.TimedOut());
     Pump();
   }
-  TStep Move(TPoint APoint) {
-    return [this, APoint] {
-      backend_->MouseMove(APoint.X, APoint.Y);
-      return true;
-    };
-  }
-  TStep Release() {
-    return [this] {
-      win::POINT p{};
-      win::GetCursorPos(&p);
-      backend_->MouseUp(0, p.X, p.Y);
-      return true;
-    };
-  }
-  TStep Key(win::UINT AVk, bool ADown) {
-    return [this, AVk, ADown] {
-      if (ADown)
-        backend_->KeyDown(AVk);
-      else
-        backend_->KeyUp(AVk);
-      return true;
-    };
-  }
-  static TStep Check(std::function<void()> ACheck) {
-    return [ACheck] {
-      ACheck();
-      return true;
-    };
-  }
+  TStep Move(TPoint APoint) { return MoveStep(backend_, APoint); }
+  TStep Release() { return ReleaseStep(backend_); }
+  TStep Key(win::UINT AVk, bool ADown) { return KeyStep(backend_, AVk, ADown); }
+  static TStep Check(std::function<void()> ACheck) { return CheckStep(std::move(ACheck)); }
   static TStep Until(std::function<bool()> APredicate) { return APredicate; }
 
   // Nothing the drag set up is left.
