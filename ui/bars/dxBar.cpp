@@ -359,6 +359,7 @@ void TdxBarManager::Loaded() {
     throw;
   }
   SetState(bmsfLoadedProcessing, false);
+  if (InDesigner()) CheckBrokenLinks();
 }
 
 void TdxBarManager::Notification(TComponent* AComponent, TOperation Operation) {

@@ -124,6 +124,9 @@ public:
   void SetChildOrder(TComponent* Child, int32_t Order) override;
   // At design time the items named after the manager take the new name's prefix.
   void SetName(const std::string& NewName) override;
+  // At the end of a design-time Loaded: asks whether links without item go;
+  // Cancel aborts the load (EAbort).
+  void CheckBrokenLinks();
 
   // ---- virtual operations
   virtual void DoClickItem(TdxBarItem* AItem);

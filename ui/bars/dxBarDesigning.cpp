@@ -7,13 +7,16 @@
 
 #include "platform/classes/component.h"
 #include "platform/classes/lists.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/winuser.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDesigner.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarPopupMenu.h"
+#include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxControls.h"
 
 // ---------------------------------------------------------------- the designer's services
@@ -88,6 +91,49 @@ void TdxBarManager::LockDesignerNotifications(bool ALock, bool ASendPending) {
     ++designerNotificationLock_;
   } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0) {
     if (ASendPending && designerChangePending_) NotifyDesignerModified();
+  }
+}
+
+// ---------------------------------------------------------------- broken links
+
+namespace {
+
+constexpr TPlatformText kBrokenLinks{
+    " has broken bar item links. These links are not associated with any bar item, and may cause problems when "
+    "creating a bar layout.",
+    " hat defekte Verknüpfungen zu Leistenelementen. Diese Verknüpfungen gehören zu keinem Leistenelement und können "
+    "Probleme beim Erstellen eines Leistenlayouts verursachen."};
+constexpr TPlatformText kDeleteBrokenLinks{"Do you want to delete broken bar item links?",
+                                           "Möchten Sie die defekten Verknüpfungen löschen?"};
+
+void CollectBrokenLinks(TdxBarItemLinks* ALinks, std::vector<TdxBarItemLink*>& ABroken) {
+  for (int32_t i = 0; ALinks && i < ALinks->Count(); ++i)
+    if (!ALinks->GetItem(i)->GetItem()) ABroken.push_back(ALinks->GetItem(i));
+}
+
+}  // namespace
+
+void TdxBarManager::CheckBrokenLinks() {
+  // The sub-items' own links first, then the bars'.
+  const auto collect = [this] {
+    std::vector<TdxBarItemLink*> broken;
+    for (int32_t i = 0; i < GetItemCount(); ++i) CollectBrokenLinks(GetItem(i)->GetItemLinks(), broken);
+    for (int32_t i = 0; i < bars_->Count(); ++i) CollectBrokenLinks(bars_->GetItem(i)->GetItemLinks(), broken);
+    return broken;
+  };
+  if (collect().empty()) return;
+  const std::string text = GetFullComponentName(this) + PlatformText(kBrokenLinks) + "\r\n\r\n" +
+                           PlatformText(kDeleteBrokenLinks);
+  switch (win::MessageBox(nullptr, text.c_str(), dxBarProductName, win::MB_YESNOCANCEL | win::MB_ICONWARNING)) {
+    case win::IDYES:
+      // Collected again: a bar freed while the question was open took its links with it.
+      for (TdxBarItemLink* link : collect()) delete link;
+      NotifyDesignerModified();
+      break;
+    case win::IDCANCEL:
+      Abort();
+    default:
+      break;
   }
 }
 

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/winuser.h"
 #include "platform/classes/lists.h"
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarHooks.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;
@@ -249,6 +252,60 @@ TEST_F(DesigningTest, ChildrenGoBarsThenItemsThenGroupsAndComeBackInThatOrder) {
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(manager_->GetItem(i), order[size_t(2 + i)]) << i;
   EXPECT_EQ(manager_->GetGroup(0), first);
   EXPECT_EQ(manager_->GetGroup(1), second);
+}
+
+// A design whose bars and menus hold links without item asks once, as the
+// manager loads, whether they go: Yes frees them (also when a bar went while
+// the question was open), No keeps them, Cancel aborts the load.
+TEST_F(DesigningTest, BrokenLinksAreAskedAboutOnceAsTheDesignLoads) {
+  struct Row {
+    const char* what;
+    int answer;
+    bool barGoes;
+    int left;
+    bool aborts;
+  } rows[] = {{"Yes frees them", win::IDYES, false, 0, false},
+              {"No keeps them", win::IDNO, false, 2, false},
+              {"Cancel aborts the load", win::IDCANCEL, false, 2, true},
+              {"Yes after their bar went", win::IDYES, true, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    form_ = std::make_unique<TForm>(nullptr);
+    form_->SetName("Main");
+    manager_ = new TdxBarManager(form_.get());
+    manager_->SetName("Bars");
+    manager_->SetDesigning(true, false);
+    manager_->SetLoading(true);
+    auto* menu = new TdxBarSubItem(form_.get());
+    menu->SetName("FileMenu");
+    menu->SetBarManager(manager_);
+    menu->ItemLinks()->Add();
+    TdxBar* bar = BarWith({NamedButton("Open")});
+    bar->GetItemLinks()->Add();
+    std::vector<std::string> asked;
+    win::SetMessageBoxHook([&](win::HWND, const std::string& text, const std::string& caption, win::UINT type) {
+      asked.push_back(text + "|" + caption + "|" + std::to_string(type));
+      if (r.barGoes) delete bar;
+      return r.answer;
+    });
+    if (r.aborts)
+      EXPECT_THROW(manager_->Loaded(), EAbort);
+    else
+      EXPECT_NO_THROW(manager_->Loaded());
+    win::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "Main.Bars has broken bar item links. These links are not associated with any bar item, and "
+                         "may cause problems when creating a bar layout.\r\n\r\nDo you want to delete broken bar "
+                         "item links?|BarSuite|" +
+                         std::to_string(win::MB_YESNOCANCEL | win::MB_ICONWARNING)}));
+    int left = menu->ItemLinks()->Count();
+    for (int32_t i = 0; i < manager_->Bars()->Count(); ++i) {
+      TdxBarItemLinks* links = manager_->Bars()->GetItem(i)->GetItemLinks();
+      for (int32_t k = 0; k < links->Count(); ++k) left += links->GetItem(k)->GetItem() ? 0 : 1;
+    }
+    EXPECT_EQ(left, r.left);
+    manager_->SetDesigning(false, false);
+  }
 }
 
 }  // namespace
