@@ -268,5 +268,24 @@ TEST_F(ItemDragTest, TheMarkInvertsExactlyItsSixLines) {
   EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
 }
 
+// A WM_QUIT that arrives during the drag ends it without a drop and is
+// posted again for the loop outside.
+TEST_F(ItemDragTest, AQuitDuringTheDragEndsItAndIsPostedAgain) {
+  const TPoint start = At(Link(1), 0);
+  backend_->MouseMove(start.X, start.Y);
+  Pump();
+  TDragScript script({Move(At(Link(2), 12)), Expect(bdsMove, crdxBarDrag, true), Check([] { win::PostQuitMessage(7); })});
+  script.Start();
+  manager->DragItem(Link(1)->GetItem(), Link(1));
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(manager->IsDragging());
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  // Looked for before anything else pumps.
+  win::MSG msg{};
+  ASSERT_TRUE(win::PeekMessage(&msg, nullptr, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+}
+
 }  // namespace
 }  // namespace dragtest
