@@ -287,5 +287,26 @@ TEST_F(ItemDragTest, AQuitDuringTheDragEndsItAndIsPostedAgain) {
   EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
 }
 
+// The bar under the mouse goes while the drag runs: the drag sees no drop
+// place any more, and the release changes nothing.
+TEST_F(ItemDragTest, ABarWindowDestroyedDuringTheDragIsNoDropPlace) {
+  TCustomdxBarControl* window = empty->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TRect client = window->ClientRect();
+  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
+       {Move(inside), Expect(bdsMove, crdxBarDrag, true), Check([this] {
+          delete empty;
+          empty = nullptr;
+        }),
+        Check([this] {
+          EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), nullptr);
+          EXPECT_EQ(manager->DragInfo()->GetMarkBarControl(), nullptr);
+        }),
+        Release()});
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  EXPECT_EQ(manager->Bars()->Count(), 1);
+}
+
 }  // namespace
 }  // namespace dragtest
