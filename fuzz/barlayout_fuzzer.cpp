@@ -1,7 +1,10 @@
 // A stored toolbar layout as people and other programs leave it: INI text
 // read into a bar of a manager on a form with a dock site, a sub-item and
 // items, then its links' second pass and the items' own sections, then
-// written again. Nothing may throw out of the bar's reading.
+// written again; then the same text read as the whole manager's layout (its
+// options, item list and every bar) and written again. Nothing may throw out
+// of the bar's reading; the manager's reading ends with its update lock
+// released, whatever it throws.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 
 #include "fuzz/fuzz_framework.h"
 #include "platform/classes/inifiles.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarStartup.h"
@@ -68,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TMemIniFile out("");
   bar->WriteLayout(&out, base, skIni, 0);
+  try {
+    manager->ReadLayout(&ini, base, skIni);
+  } catch (const Exception&) {
+  }
+  if (manager->IsBarsUpdateLocked() || manager->ItemsMissingFromLayout) std::abort();
+  manager->WriteLayout(&out, base, skIni);
   return 0;
 }

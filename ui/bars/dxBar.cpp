@@ -12,6 +12,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarDragInfo.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarStrs.h"
@@ -208,16 +209,30 @@ void TdxBarManager::ReadState(TReader* Reader) {
   ++streamedCount_;
 }
 
+// Bars, then items, then groups; items of a negative category are never stored.
 void TdxBarManager::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TComponent::GetChildren(Proc, Root);
   for (int32_t i = 0; i < bars_->Count(); ++i) {
     TdxBar* bar = bars_->GetItem(i);
     if (bar->Owner() == Root) Proc(bar);
   }
+  for (int32_t i = 0; i < GetItemCount(); ++i)
+    if (TdxBarItem* item = GetItem(i); item->Owner() == Root && item->Category() >= 0) Proc(item);
+  for (int32_t i = 0; i < GetGroupCount(); ++i)
+    if (GetGroup(i)->Owner() == Root) Proc(GetGroup(i));
 }
 
+// The inverse of GetChildren's order.
 void TdxBarManager::SetChildOrder(TComponent* Child, int32_t Order) {
-  if (auto* bar = dynamic_cast<TdxBar*>(Child); bar && bar->Collection() == bars_.get()) bar->SetIndex(Order);
+  if (auto* bar = dynamic_cast<TdxBar*>(Child); bar && bar->Collection() == bars_.get()) {
+    bar->SetIndex(Order);
+  } else if (auto* item = dynamic_cast<TdxBarItem*>(Child)) {
+    const int32_t from = items_->IndexOf(item), to = Order - bars_->Count();
+    if (from >= 0 && to >= 0 && to < GetItemCount() && from != to) MoveItem(from, to);
+  } else if (auto* group = dynamic_cast<TdxBarGroup*>(Child)) {
+    const int32_t to = Order - bars_->Count() - GetItemCount();
+    if (groups_->IndexOf(group) >= 0 && to >= 0 && to < GetGroupCount()) group->SetIndex(to);
+  }
 }
 
 void TdxBarManager::DefineProperties(TFiler* Filer) {
@@ -312,8 +327,18 @@ void TdxBarManager::Loaded() {
         bar->SetVisible(bar->LoadedVisible());
         bar->Restoring = false;
       }
-      // Storing the initial layout and reading a stored one belong to the
-      // layout persistence, which the viewer never switches on.
+      if (!InDesigner()) {
+        StoreInitialLayout();
+        // A stored layout that cannot be read is reported, and the form
+        // still loads with the layout it holds itself.
+        try {
+          if (StoreInRegistry()) LoadFromRegistry(RegistryPath());
+          if (StoreInIniFile()) LoadFromIniFile(IniFileName());
+        } catch (const Exception&) {
+          if (!Application) throw;
+          Application->HandleException(this);
+        }
+      }
     } catch (...) {
       SetState(bmsfRestoringBars, false);
       throw;
@@ -334,6 +359,7 @@ void TdxBarManager::Loaded() {
     throw;
   }
   SetState(bmsfLoadedProcessing, false);
+  if (InDesigner()) CheckBrokenLinks();
 }
 
 void TdxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
@@ -376,25 +402,6 @@ void TdxBarManager::DoMergeItemLink(TdxBarItemLinks* ADstItemLinks, TdxBarItemLi
                                     TdxBarItemLink* ASrcItemLink, TdxBarItemMergeKind& AMergeKind,
                                     int32_t& AMergeIndex) {
   if (OnMergeItemLink) OnMergeItemLink(this, ADstItemLinks, ASrcItemLinks, ASrcItemLink, AMergeKind, AMergeIndex);
-}
-
-void TdxBarManager::NotifyDesignerModified() {
-  // At run time there is no design controller to tell.
-  if (!InDesigner() || InLoading()) return;
-  if (designerNotificationLock_ > 0) {
-    designerChangePending_ = true;
-    return;
-  }
-  if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->Modified(this);
-}
-
-// Only a change made while locked is due at the last unlock.
-void TdxBarManager::LockDesignerNotifications(bool ALock, bool ANotify) {
-  if (ALock) {
-    ++designerNotificationLock_;
-  } else if (designerNotificationLock_ > 0 && --designerNotificationLock_ == 0) {
-    if (std::exchange(designerChangePending_, false) && ANotify) NotifyDesignerModified();
-  }
 }
 
 // ---------------------------------------------------------------- lists and lookups

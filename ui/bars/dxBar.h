@@ -27,6 +27,8 @@ class TcxLookAndFeel;
 class TdxThemeChangedNotificator;
 class TWinControl;
 class TCustomForm;
+class TdxBarDragInfo;
+class IdxBarDesigner;
 
 using TdxBarEvent = std::function<void(TdxBarManager* Sender, TdxBar* ABar)>;
 using TdxBarVisibleChangeEvent = TdxBarEvent;
@@ -83,21 +85,28 @@ bool IsBarManagerOwnerWindow(TdxBarManager* AManager, win::HWND AWnd);
 bool IsManagerOfForm(TdxBarManager* AManager, TCustomForm* AForm);
 
 // Work that later parts of the toolbar library do for the manager: the
-// toolbar name dialog and the stored layout. Their units fill the slots at
-// start-up. ShowNameDialog is needed by AddBar(AskName), the layout savers by
-// the owner window's WM_DESTROY while StoreInRegistry or StoreInIniFile is
-// set; an empty slot that is needed raises EdxException naming it.
+// toolbar name dialog and MDI support. Their units fill the slots at
+// start-up. ShowNameDialog is needed by AddBar(AskName); an empty slot that
+// is needed raises EdxException naming it.
 struct TdxBarManagerSlots {
-  void (*SaveToRegistry)(TdxBarManager* AManager, const std::string& APath) = nullptr;
-  void (*SaveToIniFile)(TdxBarManager* AManager, const std::string& AFileName) = nullptr;
   // Shows the toolbar name dialog; False when cancelled. Mode 0 "Add Toolbar", 1 "Rename Toolbar".
   bool (*ShowNameDialog)(std::string& AName, int32_t AMode, TdxBar* ABar, TdxBarManager* AManager) = nullptr;
   // The MDI-child form that holds the manager's owner, null when none; and
   // the application's active MDI child. Empty while no MDI support exists.
   win::HWND (*MdiChildFormOfManager)(TdxBarManager* AManager) = nullptr;
   win::HWND (*ActiveMdiChildHandle)() = nullptr;
+  // Opens (AShow) or closes the Customize dialog for AManager.
+  void (*SwitchCustomizationForm)(TdxBarManager* AManager, bool AShow) = nullptr;
 };
 TdxBarManagerSlots& dxBarManagerSlots();
+
+// What the handlers of a stored layout's reading and writing are given.
+struct TdxBarIniFileEventData {
+  TCustomIniFile* IniFile;
+  TdxBarStoringKind StoringKind;
+  std::string BaseName;
+  std::string Delimiter;
+};
 
 class TdxBarManager : public TComponent {
   DX_COMPONENT_CLASS(TdxBarManager, TComponent)
@@ -113,6 +122,11 @@ public:
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   TComponent* GetChildOwner() override { return Owner(); }
   void SetChildOrder(TComponent* Child, int32_t Order) override;
+  // At design time the items named after the manager take the new name's prefix.
+  void SetName(const std::string& NewName) override;
+  // At the end of a design-time Loaded: asks whether links without item go;
+  // Cancel aborts the load (EAbort).
+  void CheckBrokenLinks();
 
   // ---- virtual operations
   virtual void DoClickItem(TdxBarItem* AItem);
@@ -141,8 +155,12 @@ public:
   bool IsCustomizing() const { return customizing_; }
   // Some other registered manager is customizing.
   bool IsAnotherManagerActive() const;
-  // The flag alone; the switch that also opens and closes the Customize dialog comes with the dialog.
+  // The flag alone; SetCustomizing is the switch.
   void SetCustomizingFlag(bool AValue) { customizing_ = AValue; }
+  // Switches customizing mode and opens or closes the Customize dialog with it.
+  // Refused while any manager's dialog is open, and at run time while no
+  // dialog can be opened (the bars would stay customizing with nothing to end it).
+  void SetCustomizing(bool AValue);
   bool IsRestoringBars() const { return HasState(bmsfRestoringBars); }
   bool IsRecreatingBarHandles() const { return HasState(bmsfRecreatingHandles); }
   bool IsLoadedProcessing() const { return InLoading() || HasState(bmsfLoadedProcessing); }
@@ -270,17 +288,33 @@ public:
   // Runs Callback for every item inside one bars update; nothing while loading or being destroyed.
   void ForEachItem(const std::function<void(TdxBarManager*, TdxBarItem*)>& Callback);
 
-  // Tells the design controller that the design changed (only at design time).
+  // Marks the design as changed and, at design time outside loading,
+  // locks and restoring, tells the owner form's designer through the design
+  // controller (dxBarDesigning.cpp).
   void NotifyDesignerModified();
-  // Counts designer-notification locks; the last unlock sends a due
-  // notification when ANotify.
-  void LockDesignerNotifications(bool ALock, bool ANotify = true);
-  // The form designer's answers; a running program has none, so these are
-  // the answers without one.
-  bool MayDeleteComponent(TComponent*) const { return true; }
-  int32_t GetDesignSelectionState(TPersistent*) const { return 0; }
+  // Counts designer-notification locks; the last unlock sends a change
+  // noted meanwhile when ASendPending.
+  void LockDesignerNotifications(bool ALock, bool ASendPending = true);
+  // Set by every change notice outside a lock; whoever reads it clears it.
+  bool DesignerChangeMarked = false;
+  // The designer the manager forwards to; null in a running program unless
+  // the Customize dialog installs its selection controller. Not owned.
+  IdxBarDesigner* Designer = nullptr;
+  // Forwarded to Designer; without one, the answers of a program without a form designer.
+  bool MayDeleteComponent(TComponent* AComponent) const;
+  void GetDesignSelection(TList* AList) const;
+  int32_t GetDesignSelectionState(TPersistent* APersistent) const;
   bool IsDesignSelected(TPersistent* APersistent) const { return GetDesignSelectionState(APersistent) == 1; }
-  void DesignSelect(TPersistent*, int32_t) {}
+  void DesignSelect(TPersistent* APersistent, int32_t AMode);
+  void SetDesignSelectionMode(int32_t AValue);
+  void OpenItemDefaultEvent(TdxBarItem* AItem);
+  void MakeUniqueName(const std::string& APrefix, std::string& AName) const;
+  // The design selection without the entries that are not selected.
+  void GetSelectedComponents(TList* AList) const;
+  // Not for an inline frame being designed.
+  bool CanEditOwnerInDesigner() const;
+  // The design controller's last selected element when it is a link of this manager.
+  TdxBarItemLink* GetDesignSelectedLink() const;
 
   // ---- registration, keys and hints (dxBarHooks.cpp, dxBarShortCuts.cpp, dxBarHints.cpp)
   // The first registration installs the thread hooks; outside design time
@@ -355,6 +389,40 @@ public:
   TdxBarDockControl* FindDockControlByPath(const std::string& APath) const;
   // The number of the first bar of the initial layout with ACaption; -1 when none.
   int32_t FindInitialBarIndex(const std::string& ACaption) const;
+
+  // ---- the customizing drag (dxBarDragInfo.cpp)
+  // Drags AItem, from ALink or (null) from the Customize dialog's commands, until it is dropped or cancelled.
+  void DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink);
+  void BeginItemDrag(TdxBarItem* AItem, TdxBarItemLink* ALink) { DragItem(AItem, ALink); }
+  bool IsDragging() const;
+  TdxBarItem* GetDraggedItem() const;
+  TdxBarItemLink* GetDraggedItemLink() const;
+  void SetDraggedItem(TdxBarItem* AItem);
+  void SetDraggedItemLink(TdxBarItemLink* ALink);
+  // The dragged item may be dropped into ALink's item (no menu inside itself).
+  bool CanDropInto(TdxBarItemLink* ALink) const;
+  TdxBarDragInfo* DragInfo();
+
+  // ---- the manager's stored layout (dxBarStoredLayout.cpp)
+  // ABase is GetSectionBase() for an INI file, the normalized registry path for the registry.
+  static std::string GetMainSectionName(const std::string& ABase, TdxBarStoringKind AKind);
+  void EraseStoredSections(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  void WriteLayout(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  void ReadLayout(TCustomIniFile* AIniFile, const std::string& ABase, TdxBarStoringKind AKind);
+  // Nothing for an empty name or path; the file's and the registry's errors propagate.
+  void LoadFromIniFile(const std::string& AFileName);
+  void SaveToIniFile(const std::string& AFileName);
+  void LoadFromRegistry(const std::string& APath);
+  void SaveToRegistry(const std::string& APath);
+  // The layout as loaded from the form, kept for ResetUsageData.
+  void StoreInitialLayout();
+  // Items and bars back to the initial layout; nothing at design time.
+  void ResetUsageData();
+  void ResetUsageDataWithConfirmation();
+  void CallIniFileHandlers(TcxEventHandlerCollection* AHandlers, TCustomIniFile* AIniFile, TdxBarStoringKind AKind,
+                           const std::string& ABase);
+  TcxEventHandlerCollection* IniReadHandlers() const { return iniReadHandlers_.get(); }
+  TcxEventHandlerCollection* IniWriteHandlers() const { return iniWriteHandlers_.get(); }
 
   // ---- merged bars around customizing (dxBarMerging.cpp)
   // Every bar unmerges the bars of AManager (all when null) merged into it,
@@ -536,6 +604,7 @@ private:
   std::unique_ptr<TdxThemeChangedNotificator> themeNotificator_;
   win::HBRUSH themeToolbarBrush_ = nullptr;
   std::unique_ptr<TMemIniFile> initialLayout_;
+  std::unique_ptr<TdxBarDragInfo> dragInfo_;
   std::unique_ptr<TcxEventHandlerCollection> iniReadHandlers_, iniWriteHandlers_, mdiStateHandlers_,
       systemFontHandlers_;
 

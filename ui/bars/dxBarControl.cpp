@@ -830,6 +830,11 @@ void TCustomdxBarControl::Dispatch(TMessage& m) {
       return;
     case win::WM_CAPTURECHANGED:
       TCustomControl::Dispatch(m);
+      if (DragPending)
+        if (TdxBarManager* manager = GetBarManager()) {
+          manager->SetDraggedItem(nullptr);
+          manager->SetDraggedItemLink(nullptr);
+        }
       DragPending = false;
       CapturedControl = nullptr;
       return;

@@ -127,12 +127,11 @@ void TCustomdxBarControl::HotTrackControl(TdxBarItemControl* AControl) {
   SetSelectedControl(AControl);
   if (!self.Alive() || !IsLiveBarControl(this) || !selected_) return;
   // While an item is dragged in customizing, a drop-down opens only when the item may go into it.
-  IdxBarControlDesigner* designer = dxBarControlDesigner();
-  bool allow = !designer || !m || !designer->IsDragging(m) || !selected_->IsDropDown();
+  bool allow = !m || !m->IsDragging() || !selected_->IsDropDown();
   if (!allow) {
     IdxBarLinksOwner* owner = nullptr;
     QueryLinksOwner(selected_->GetItem(), owner);
-    allow = !owner || designer->CanDropInto(m, selected_->ItemLink());
+    allow = !owner || m->CanDropInto(selected_->ItemLink());
   }
   if (!allow) return;
   selected_->ShowAnimation = true;
@@ -222,11 +221,10 @@ void TCustomdxBarControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     win::ReleaseCapture();
     if (!self.Alive()) return;
     TdxBarManager* m = GetBarManager();
-    IdxBarControlDesigner* designer = dxBarControlDesigner();
-    if (!m || !designer) return;
-    TdxBarItemLink* link = designer->DraggedItemLink(m);
+    if (!m) return;
+    TdxBarItemLink* link = m->GetDraggedItemLink();
     if (TdxBarItemControl* c = ControlOf(link); c && c->IsActive()) c->Deactivate();
-    if (self.Alive() && link) designer->BeginItemDrag(m, link->GetItem(), link);
+    if (self.Alive() && link) m->DragItem(link->GetItem(), link);
     return;
   }
   TdxBarItemControl* control = ItemControlAtPos(p);
@@ -391,7 +389,10 @@ void TCustomdxBarControl::WMLButtonUp(TMessage& m) {
 void TCustomdxBarControl::ItemDblClick(TdxBarItemControl* AControl) {
   if (!AControl) return;
   TdxBarManager* m = GetBarManager();
-  if (m && m->InDesigner()) return;  // the item's designer belongs to the design controller
+  if (m && m->InDesigner()) {
+    m->OpenItemDefaultEvent(AControl->GetItem());
+    return;
+  }
   // A double click on a sub-item expands the menu it opened; the control may
   // act on it too (the system-menu entry runs the child's default command).
   if (AControl->OpensSubMenu() && childBar_ && IsLiveBarControl(childBar_) && childBar_->HasMark())
@@ -402,10 +403,10 @@ void TCustomdxBarControl::ItemDblClick(TdxBarItemControl* AControl) {
 void TCustomdxBarControl::PrepareItemDrag(TPoint AClientPoint, bool /*AUnchanged*/) {
   TdxBarItemControl* control = GetDesignSelectedControl();
   TdxBarManager* m = GetBarManager();
-  IdxBarControlDesigner* designer = dxBarControlDesigner();
-  if (!control || !m || !designer || !control->BelongsToManager()) return;
+  if (!control || !m || !control->BelongsToManager()) return;
   DragStart = AClientPoint;
-  designer->SetDraggedItem(m, control->GetItem(), control->ItemLink());
+  m->SetDraggedItem(control->GetItem());
+  m->SetDraggedItemLink(control->ItemLink());
   DragPending = true;
   if (HandleAllocated()) win::SetCapture(Handle());
 }

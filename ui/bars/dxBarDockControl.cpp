@@ -768,7 +768,7 @@ void TdxDockControl::Dispatch(TMessage& m) {
       HandleWindowPosChanged(m);
       return;
     case win::WM_LBUTTONDBLCLK:
-      if (barManager_ && barManager_->CanCustomize()) barManager_->SetCustomizingFlag(true);
+      if (barManager_ && barManager_->CanCustomize()) barManager_->SetCustomizing(true);
       m.Result = 0;
       return;
     case win::WM_MOUSEACTIVATE:

@@ -897,15 +897,9 @@ public:
   virtual bool IsSelectionComplex(TdxBarManager* AManager) = 0;
   // The last selected element when it is a link of AManager; null otherwise.
   virtual TdxBarItemLink* DesignSelectedLink(TdxBarManager* AManager) = 0;
-  // The dragged item and link of AManager's customizing drag, then the drag
-  // itself (its own loop; over before the call returns).
-  virtual void SetDraggedItem(TdxBarManager* AManager, TdxBarItem* AItem, TdxBarItemLink* ALink) = 0;
-  virtual TdxBarItemLink* DraggedItemLink(TdxBarManager* AManager) = 0;
-  virtual void BeginItemDrag(TdxBarManager* AManager, TdxBarItem* AItem, TdxBarItemLink* ALink) = 0;
-  // The item being dragged may be dropped into ALink's item.
-  virtual bool CanDropInto(TdxBarManager* AManager, TdxBarItemLink* ALink) = 0;
+  // A menu's tear-off drags for AManager (its own loop); the customizing
+  // drag of items is the manager's own.
   virtual bool IsDragging(TdxBarManager* AManager) = 0;
-  // A menu's tear-off drags for AManager (its own loop, like BeginItemDrag's).
   virtual void SetDragging(TdxBarManager* /*AManager*/, bool /*AValue*/) {}
   // The customizing popup for ALink at the cursor.
   virtual void ShowCustomizingPopupFor(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) = 0;
@@ -915,8 +909,6 @@ public:
   // A new quick-customization popup window for the toolbar window ABar: its
   // quick-control class with ABar's painter, empty and hidden; null when none.
   virtual TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl* ABar) = 0;
-  // The design of AManager changed (at design time, outside notification locks).
-  virtual void Modified(TdxBarManager* AManager) = 0;
 };
 IdxBarControlDesigner*& dxBarControlDesigner();
 

@@ -17,6 +17,7 @@
 
 class TdxBarManager;
 class TCustomdxBarControl;
+class TCustomListBox;
 
 // What the hooks ask of the keyboard navigation (Alt-hold wait, key tips,
 // navigation keys) and of the design controller (selection, the
@@ -63,6 +64,8 @@ public:
   virtual void OwnerWindowPosChanged() = 0;
   // The open design-time sub-menu editor's window; null when none.
   virtual win::HWND SubMenuEditorWindow() = 0;
+  // The dialog's list of categories, onto which an item may be dragged at design time; null when none.
+  virtual TCustomListBox* CategoryList() { return nullptr; }
 };
 
 struct TdxBarHookPartners {

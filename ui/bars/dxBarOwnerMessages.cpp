@@ -106,15 +106,8 @@ void TdxBarManager::HandleOwnerMessage(win::HWND Wnd, win::UINT Msg, win::WPARAM
     return;
   }
   if (Msg != win::WM_DESTROY || InDesigner()) return;
-  const TdxBarManagerSlots& slots = dxBarManagerSlots();
-  if (StoreInRegistry()) {
-    if (!slots.SaveToRegistry) throw EdxException("The toolbar layout saver SaveToRegistry is not installed");
-    slots.SaveToRegistry(this, RegistryPath());
-  }
-  if (StoreInIniFile()) {
-    if (!slots.SaveToIniFile) throw EdxException("The toolbar layout saver SaveToIniFile is not installed");
-    slots.SaveToIniFile(this, IniFileName());
-  }
+  if (StoreInRegistry()) SaveToRegistry(RegistryPath());
+  if (StoreInIniFile()) SaveToIniFile(IniFileName());
 }
 
 void TdxBarManager::HandleOwnerNotice(win::HWND Wnd, win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {

@@ -546,7 +546,7 @@ void TdxBarSubMenuControl::ScrollTimerTick() {
   TdxBarManager* m = GetBarManager();
   IdxBarControlDesigner* designer = dxBarControlDesigner();
   TWinControl* owner = m ? m->OwnerControl() : nullptr;
-  if (m && designer && designer->IsDragging(m) && owner && owner->HandleAllocated())
+  if (m && (m->IsDragging() || (designer && designer->IsDragging(m))) && owner && owner->HandleAllocated())
     win::PostMessage(owner->Handle(), win::WM_MOUSEMOVE, 0, at);
   else
     win::SendMessage(Handle(), win::WM_MOUSEMOVE, 0, at);

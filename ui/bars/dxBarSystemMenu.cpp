@@ -175,7 +175,7 @@ bool TSystemMenuSubItemControl::GetEnabled() const {
 bool TSystemMenuSubItemControl::CanDropDown() {
   TdxBarManager* m = GetItem() ? GetItem()->BarManager() : nullptr;
   IdxBarControlDesigner* designer = dxBarControlDesigner();
-  if (designer && m && designer->IsDragging(m)) return false;
+  if (m && (m->IsDragging() || (designer && designer->IsDragging(m)))) return false;
   return TdxBarSubItemControl::CanDropDown();
 }
 

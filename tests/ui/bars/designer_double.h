@@ -19,16 +19,11 @@ public:
   bool IsItemSelected(IdxBarSelectableItem*) override { return false; }
   bool IsSelectionComplex(TdxBarManager*) override { return false; }
   TdxBarItemLink* DesignSelectedLink(TdxBarManager*) override { return nullptr; }
-  void SetDraggedItem(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return nullptr; }
-  void BeginItemDrag(TdxBarManager*, TdxBarItem*, TdxBarItemLink*) override {}
-  bool CanDropInto(TdxBarManager*, TdxBarItemLink*) override { return false; }
   bool IsDragging(TdxBarManager*) override { return false; }
   void ShowCustomizingPopupFor(TCustomdxBarControl*, TdxBarItemLink*) override {}
   TCustomdxBarControl* QuickControl() override { return nullptr; }
   void StartQuickControlClosingTimer() override {}
   TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
-  void Modified(TdxBarManager*) override {}
 };
 
 }  // namespace bartest

@@ -13,6 +13,7 @@
 #include "tests/ui/bars/input_doubles.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/lookandfeel/cxControls.h"
 
 namespace bartest {
 namespace {
@@ -171,19 +172,39 @@ TEST_F(BarInputTest, AClickThatFreesTheWindowEndsTheKeyHandling) {
 }
 
 
-// The design controller as the customizing drag asks it: the link being
-// dragged, and the drags begun.
-class TDragDesigner : public TDesignerDouble {
+// Counts the drags that reach the manager's own loop: a thread timer, which
+// runs inside whatever loop pumps, notes each running drag once and ends it
+// with Esc.
+class TDragWatch {
 public:
-  explicit TDragDesigner(TdxBarItemLink* ALink) : link_(ALink) {}
-  TdxBarItemLink* DraggedItemLink(TdxBarManager*) override { return link_; }
-  void BeginItemDrag(TdxBarManager*, TdxBarItem* AItem, TdxBarItemLink* ALink) override {
-    if (AItem == link_->GetItem() && ALink == link_) ++Drags;
+  explicit TDragWatch(TdxBarManager* AManager) : manager_(AManager) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 1, &Tick);
+  }
+  ~TDragWatch() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  TDragWatch(const TDragWatch&) = delete;
+  TDragWatch& operator=(const TDragWatch&) = delete;
+  void Reset() {
+    Drags = 0;
+    ending_ = false;
   }
   int Drags = 0;
 
 private:
-  TdxBarItemLink* link_;
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TDragWatch* w = current_;
+    if (!w || !DesignController().Notifying() || !w->manager_->GetDraggedItemLink() || w->ending_) return;
+    ++w->Drags;
+    w->ending_ = true;
+    PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+  }
+  static inline TDragWatch* current_ = nullptr;
+  TdxBarManager* manager_;
+  UINT_PTR timer_ = 0;
+  bool ending_ = false;
 };
 
 // A pending drag begins once the mouse leaves the SM_CXDRAG x SM_CYDRAG
@@ -192,7 +213,7 @@ private:
 TEST_F(BarInputTest, ACustomizingDragBeginsOnlyOutsideTheSystemDragRectangle) {
   TdxBarItemLink* link = AddLink("One");
   MakeBar(false);
-  TDragDesigner designer(link);
+  TDragWatch watch(manager);
   const int32_t cx = GetSystemMetrics(SM_CXDRAG), cy = GetSystemMetrics(SM_CYDRAG);
   ASSERT_GT(cx, 1);
   ASSERT_GT(cy, 1);
@@ -208,13 +229,18 @@ TEST_F(BarInputTest, ACustomizingDragBeginsOnlyOutsideTheSystemDragRectangle) {
     SCOPED_TRACE(testing::Message() << "offset " << c.dx << "," << c.dy);
     MoveTo(bar, start.X, start.Y);
     Pump();
-    designer.Drags = 0;
+    watch.Reset();
+    manager->SetDraggedItem(link->GetItem());
+    manager->SetDraggedItemLink(link);
     bar->DragPending = true;
     bar->DragStart = start;
     SetCapture(bar->Handle());
     MoveTo(bar, start.X + c.dx, start.Y + c.dy);
+    ASSERT_TRUE(PumpUntil([&] { return !c.drags || watch.Drags > 0; }));
     Pump();
-    EXPECT_EQ(designer.Drags, c.drags ? 1 : 0);
+    EXPECT_EQ(watch.Drags, c.drags ? 1 : 0);
+    // Each drag ends with everything it held let go.
+    if (c.drags) EXPECT_EQ(manager->GetDraggedItemLink(), nullptr);
     EXPECT_EQ(bar->DragPending, !c.drags);
     EXPECT_EQ(GetCapture() == bar->Handle(), !c.drags);
     ReleaseCapture();
@@ -223,15 +249,20 @@ TEST_F(BarInputTest, ACustomizingDragBeginsOnlyOutsideTheSystemDragRectangle) {
   // Released inside: no drag and no click, the capture goes.
   MoveTo(bar, start.X, start.Y);
   Pump();
-  designer.Drags = 0;
+  watch.Reset();
+  manager->SetDraggedItem(link->GetItem());
+  manager->SetDraggedItemLink(link);
   bar->DragPending = true;
   bar->DragStart = start;
   SetCapture(bar->Handle());
   const TPoint p = At(bar, start.X + right, start.Y);
   backend_->MouseUp(0, p.X, p.Y);
   Pump();
-  EXPECT_EQ(designer.Drags, 0);
+  EXPECT_EQ(watch.Drags, 0);
   EXPECT_EQ(GetCapture(), nullptr);
+  // The capture that went took the pending drag's item and link with it.
+  EXPECT_EQ(manager->GetDraggedItem(), nullptr);
+  EXPECT_EQ(manager->GetDraggedItemLink(), nullptr);
   EXPECT_TRUE(clicks.empty());
 }
 

@@ -488,14 +488,24 @@ TEST_F(DockTest, TheDockAnswersItsMessages) {
   // WM_MOUSEACTIVATE: the dock never takes the activation.
   EXPECT_EQ(win::SendMessage(h, win::WM_MOUSEACTIVATE, reinterpret_cast<win::WPARAM>(form->Handle()), 0),
             win::LRESULT(win::MA_NOACTIVATE));
-  // WM_LBUTTONDBLCLK enters customizing only when the manager allows it.
+  // WM_LBUTTONDBLCLK enters customizing only when the manager allows it and
+  // the Customize dialog can be opened to end it again.
+  static int opened = 0;
+  TdxBarManagerSlots& slots = dxBarManagerSlots();
+  const TdxBarManagerSlots saved = slots;
   manager->SetCanCustomize(false);
   EXPECT_EQ(win::SendMessage(h, win::WM_LBUTTONDBLCLK, 0, 0), 0);
   EXPECT_FALSE(manager->IsCustomizing());
   manager->SetCanCustomize(true);
   EXPECT_EQ(win::SendMessage(h, win::WM_LBUTTONDBLCLK, 0, 0), 0);
+  EXPECT_FALSE(manager->IsCustomizing());
+  slots.SwitchCustomizationForm = [](TdxBarManager*, bool AShow) { opened += AShow ? 1 : -1; };
+  EXPECT_EQ(win::SendMessage(h, win::WM_LBUTTONDBLCLK, 0, 0), 0);
   EXPECT_TRUE(manager->IsCustomizing());
-  manager->SetCustomizingFlag(false);
+  EXPECT_EQ(opened, 1);
+  manager->SetCustomizing(false);
+  EXPECT_EQ(opened, 0);
+  slots = saved;
 
   // WM_ERASEBKGND fills the given rectangle through the painter and answers 1.
   top->SetParentColor(false);

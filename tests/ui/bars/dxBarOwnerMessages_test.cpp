@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/classes/registry.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
+#include "tests/support/testsupport.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarHints.h"
@@ -416,42 +419,46 @@ TEST_F(OwnerMessagesTest, ANewSystemMenuFontReachesTheBars) {
   }
 }
 
-// The owner window going away with its form writes the layout, registry
-// first, through the savers installed by the layout unit; a window
-// re-created for a living form writes nothing.
+// The owner window going away with its form writes the layout, into the
+// registry and the INI file as asked; a window re-created for a living form
+// writes nothing, and an empty file name writes nothing either.
 TEST_F(OwnerMessagesTest, TheLayoutIsWrittenWhenTheOwnerWindowGoesAway) {
-  static TLog* saves = nullptr;
-  TLog written;
-  saves = &written;
-  TdxBarManagerSlots& slots = dxBarManagerSlots();
-  const TdxBarManagerSlots saved = slots;
-  slots.SaveToRegistry = [](TdxBarManager*, const std::string& APath) { saves->push_back("registry " + APath); };
-  slots.SaveToIniFile = [](TdxBarManager*, const std::string& AFile) { saves->push_back("ini " + AFile); };
+  testsupport::TempDir dir;
+  const std::string savedRegistry = RegistryFileName();
+  SetRegistryFileName((dir / "registry").string());
   struct Row {
     bool Registry, IniFile;
-    TLog Expected;
+    const char* FileName;
   };
-  const Row rows[] = {{true, true, {"registry \\Software\\Duplexion\\Bars\\", "ini bars.ini"}},
-                      {false, true, {"ini bars.ini"}},
-                      {false, false, {}}};
+  const Row rows[] = {{true, true, "bars.ini"}, {false, true, "bars.ini"}, {true, true, ""}, {false, false, "bars.ini"}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.Registry) + std::to_string(r.IniFile));
+    SCOPED_TRACE(std::to_string(r.Registry) + std::to_string(r.IniFile) + r.FileName);
+    std::filesystem::remove(dir / "registry");
+    std::filesystem::remove(dir / "bars.ini");
     auto owner = std::make_unique<TForm>(nullptr);
+    owner->SetName("Owner");
     owner->HandleNeeded();
     auto* m = new TdxBarManager(owner.get());  // the form owns it
+    m->SetName("Bars");
     m->SetRegistryPath("\\Software\\Duplexion\\Bars\\");
     m->SetStoreInRegistry(r.Registry);
-    m->SetIniFileName("bars.ini");
+    const std::string file = *r.FileName ? (dir / r.FileName).string() : std::string();
+    m->SetIniFileName(file);
     m->SetStoreInIniFile(r.IniFile);
-    written.clear();
     owner->RecreateWnd();
     owner->HandleNeeded();
-    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "registry"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bars.ini"));
     owner.reset();
-    EXPECT_EQ(written, r.Expected);
+    EXPECT_EQ(std::filesystem::exists(dir / "registry"), r.Registry);
+    if (r.Registry)
+      EXPECT_NE(testsupport::ReadFileBytes(dir / "registry").find("[Software\\Duplexion\\Bars]\nVersion=d:46\n"),
+                std::string::npos);
+    const bool ini = r.IniFile && !file.empty();
+    EXPECT_EQ(std::filesystem::exists(dir / "bars.ini"), ini);
+    if (ini) EXPECT_NE(testsupport::ReadFileBytes(dir / "bars.ini").find("[Owner.Bars.Main]"), std::string::npos);
   }
-  slots = saved;
-  saves = nullptr;
+  SetRegistryFileName(savedRegistry);
 }
 
 // Activation going to the Customize dialog keeps the floating bars of the

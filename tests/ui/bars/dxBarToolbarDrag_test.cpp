@@ -16,6 +16,7 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/dock_doubles.h"
+#include "tests/ui/bars/drag_script.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarDrag.h"
 
@@ -32,50 +33,6 @@ class TInertItemControl : public TFixedItemControl {
 public:
   TInertItemControl(TCustomdxBarControl* AParent, TdxBarItemLink* ALink) : TFixedItemControl(AParent, ALink) {}
   bool AcceptsMouse() override { return false; }
-};
-
-// Steps run inside whatever loop is pumping: a thread timer runs the next
-// step on each tick once the one before is done. A step that answers false
-// waits and is asked again on the next tick, for 10 s at most.
-class TDragScript {
-public:
-  using TStep = std::function<bool()>;
-  explicit TDragScript(std::vector<TStep> ASteps) : steps_(std::move(ASteps)) {}
-  ~TDragScript() { Stop(); }
-  TDragScript(const TDragScript&) = delete;
-  TDragScript& operator=(const TDragScript&) = delete;
-  void Start() {
-    current_ = this;
-    stepStart_ = win::GetTickCount();
-    timer_ = win::SetTimer(nullptr, 0, 1, &Tick);
-  }
-  bool Done() const { return next_ >= steps_.size(); }
-  bool TimedOut() const { return timedOut_; }
-
-private:
-  void Stop() {
-    if (timer_) win::KillTimer(nullptr, timer_);
-    timer_ = 0;
-    if (current_ == this) current_ = nullptr;
-  }
-  static void Tick(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-    TDragScript* s = current_;
-    if (!s || s->Done()) return;
-    if (s->steps_[s->next_]()) {
-      ++s->next_;
-      s->stepStart_ = win::GetTickCount();
-    } else if (win::GetTickCount() - s->stepStart_ > 10000) {
-      s->timedOut_ = true;
-      ++s->next_;
-    }
-    if (s->Done()) s->Stop();
-  }
-  static inline TDragScript* current_ = nullptr;
-  std::vector<TStep> steps_;
-  size_t next_ = 0;
-  win::DWORD stepStart_ = 0;
-  win::UINT_PTR timer_ = 0;
-  bool timedOut_ = false;
 };
 
 using TStep = TDragScript::TStep;
@@ -181,35 +138,10 @@ protected:
     EXPECT_FALSE(script.TimedOut());
     Pump();
   }
-  TStep Move(TPoint APoint) {
-    return [this, APoint] {
-      backend_->MouseMove(APoint.X, APoint.Y);
-      return true;
-    };
-  }
-  TStep Release() {
-    return [this] {
-      win::POINT p{};
-      win::GetCursorPos(&p);
-      backend_->MouseUp(0, p.X, p.Y);
-      return true;
-    };
-  }
-  TStep Key(win::UINT AVk, bool ADown) {
-    return [this, AVk, ADown] {
-      if (ADown)
-        backend_->KeyDown(AVk);
-      else
-        backend_->KeyUp(AVk);
-      return true;
-    };
-  }
-  static TStep Check(std::function<void()> ACheck) {
-    return [ACheck] {
-      ACheck();
-      return true;
-    };
-  }
+  TStep Move(TPoint APoint) { return MoveStep(backend_, APoint); }
+  TStep Release() { return ReleaseStep(backend_); }
+  TStep Key(win::UINT AVk, bool ADown) { return KeyStep(backend_, AVk, ADown); }
+  static TStep Check(std::function<void()> ACheck) { return CheckStep(std::move(ACheck)); }
   static TStep Until(std::function<bool()> APredicate) { return APredicate; }
 
   // Nothing the drag set up is left.

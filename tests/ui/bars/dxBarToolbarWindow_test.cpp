@@ -375,7 +375,7 @@ TEST_F(ToolbarWindowTest, AnotherManagerCustomizingHatchesTheClient) {
 
 // ---------------------------------------------------------------- the design controller
 
-TEST_F(ToolbarWindowTest, ClosingAFloatingBarAtDesignTimeTellsTheDesignControllerOnce) {
+TEST_F(ToolbarWindowTest, ClosingAFloatingBarAtDesignTimeMarksTheDesignChanged) {
   TQuickPopupDesigner designer;
   TdxBarStandardPainter painter(nullptr);
   TdxBar* bar = NewBar({{40, 22}});
@@ -383,11 +383,11 @@ TEST_F(ToolbarWindowTest, ClosingAFloatingBarAtDesignTimeTellsTheDesignControlle
   TdxBarControl* w = Floating(bar, TRect(300, 200, 420, 270), &painter);
   manager->SetDesigning(true, false);
   ASSERT_TRUE(w->HasCloseButton());
-  designer.ModifiedManagers.clear();
+  manager->DesignerChangeMarked = false;
   backend_->Click(CloseButtonCentre(w).X, CloseButtonCentre(w).Y);
   Pump();
   EXPECT_FALSE(bar->GetVisible());
-  EXPECT_EQ(designer.ModifiedManagers, std::vector<TdxBarManager*>{manager});
+  EXPECT_TRUE(manager->DesignerChangeMarked);
   manager->SetDesigning(false, false);
 }
 

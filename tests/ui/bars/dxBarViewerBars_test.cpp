@@ -330,6 +330,32 @@ TEST_F(ViewerBarsClickTest, AClickOnAModeButtonPressesItAndReleasesTheDownOne) {
   EXPECT_EQ(FacePixel(form->btn3DColor), BarBackground({r.Left + 1, (r.Top + r.Bottom) / 2}));
 }
 
+// A double click on the top dock's empty part: the program has no
+// Customize dialog, so the manager stays out of customizing mode and the
+// buttons keep working.
+TEST_F(ViewerBarsClickTest, ADoubleClickOnTheTopDockLeavesTheButtonsWorking) {
+  ParkMouse();
+  ASSERT_TRUE(TopDock()->HandleAllocated());
+  win::SendMessage(TopDock()->Handle(), win::WM_LBUTTONDBLCLK, 0, 0);
+  Pump();
+  EXPECT_FALSE(form->dxBarManager1->IsCustomizing());
+  ClickAt(CentreOf(General(), form->btn2D));
+  EXPECT_EQ(DownModes(), "1000000");
+  EXPECT_EQ(form->Calls, std::vector<std::string>{"btnUpdate3DModeClick btn2D"});
+}
+
+// After start-up the layout kept for the reset holds both bars.
+TEST_F(ViewerBarsClickTest, TheInitialLayoutHoldsBothBars) {
+  TdxBarManager* m = form->dxBarManager1;
+  TMemIniFile* initial = m->InitialLayout();
+  ASSERT_NE(initial, nullptr);
+  const std::string base = m->GetSectionBase();
+  EXPECT_EQ(initial->ReadInteger(base + "Main", "BarCount", -1), 2);
+  EXPECT_EQ(initial->ReadString(base + "Bar0", "Caption", ""), General()->Caption());
+  EXPECT_EQ(initial->ReadString(base + "Bar1", "Caption", ""), Navigation()->Caption());
+  EXPECT_EQ(m->FindInitialBarIndex(Navigation()->Caption()), 1);
+}
+
 TEST_F(ViewerBarsClickTest, EachClickTogglesFullScreen) {
   ParkMouse();
   const TPoint p = CentreOf(General(), form->btnFullScreen);

@@ -131,6 +131,13 @@ protected:
     for (TdxBarItem* item : AItems) bar->GetItemLinks()->Add()->SetItem(item);
     return bar;
   }
+  // A button of the manager, owned by the form.
+  TdxBarButton* NamedButton(const std::string& AName) {
+    auto* item = new TdxBarButton(form_.get());
+    item->SetName(AName);
+    item->SetBarManager(manager_);
+    return item;
+  }
   TdxBarManager* manager_ = nullptr;  // owned by the form
 };
 

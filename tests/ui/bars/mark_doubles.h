@@ -37,10 +37,8 @@ public:
     Made.push_back(popup);
     return popup;
   }
-  void Modified(TdxBarManager* AManager) override { ModifiedManagers.push_back(AManager); }
 
   std::vector<TCustomdxBarControl*> Made;
-  std::vector<TdxBarManager*> ModifiedManagers;
 };
 
 // A maximized form standing in for the active MDI child; it keeps the system

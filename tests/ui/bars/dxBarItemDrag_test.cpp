@@ -1,0 +1,312 @@
+// The customizing drag of items and links: the manager's own loop, driven by
+// a script that a thread timer of that loop runs. A toolbar of three links
+// A, B, C (40 x 22 each) sits on the top dock and an empty toolbar floats;
+// the drops, the cursors of each state and the XOR insertion mark are
+// checked against the rules, and the mark's pixels against the bar's own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+#include "platform/win/winuser.h"
+#include "tests/ui/bars/bar_doubles.h"
+#include "tests/ui/bars/dock_doubles.h"
+#include "tests/ui/bars/drag_script.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarComponents.h"
+#include "ui/bars/dxBarDragInfo.h"
+#include "ui/bars/dxBarStartup.h"
+#include "ui/lookandfeel/cxControls.h"
+
+namespace dragtest {
+namespace {
+
+using bartest::BarFormTest;
+using docktest::TFixedItem;
+using docktest::TFixedItemControl;
+using Names = std::vector<std::string>;
+using TStep = TDragScript::TStep;
+using TPixels = std::map<std::pair<int32_t, int32_t>, win::COLORREF>;
+
+class ItemDragTest : public BarFormTest {
+protected:
+  void SetUp() override {
+    BarFormTest::SetUp();
+    RegisterBarItemClass(TFixedItem::StaticClass(), TFixedItemControl::StaticClass(), false);
+    installedMaker_ = dxBarCreateItemControlProc();
+    SetdxBarCreateItemControlProc([](TClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
+      return new TFixedItemControl(AWindow, ALink);
+    });
+    form = MakeForm({100, 100, 700, 500});
+    form->Show();
+    Pump();
+    MakeBars();
+  }
+  // A fresh manager with the two bars.
+  void MakeBars() {
+    delete manager;
+    manager = new TdxBarManager(form);
+    manager->SetHideFloatingBarsWhenInactive(false);
+    manager->SetCustomizingFlag(true);
+    bar = manager->Bars()->Add();
+    bar->SetCaption("Tools");
+    for (const char* name : {"A", "B", "C"}) bar->GetItemLinks()->Add()->SetItem(Item(name));
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    empty = manager->Bars()->Add();
+    empty->SetCaption("Empty");
+    empty->SetDockingStyle(dsNone);
+    empty->SetFloatLeft(400);
+    empty->SetFloatTop(300);
+    empty->SetFloatClientWidth(120);
+    empty->SetVisible(true);
+    Pump();
+  }
+  void TearDown() override {
+    backend_->KeyUp(win::VK_CONTROL);
+    manager->SetCustomizingFlag(false);
+    delete manager;
+    SetdxBarCreateItemControlProc(installedMaker_);
+    TdxBarItemList* registry = ItemClassRegistry();
+    for (int32_t i = registry->Count() - 1; i >= 0; --i)
+      if (registry->ItemClassAt(i) == TFixedItem::StaticClass()) registry->RemoveRegistration(i);
+    BarFormTest::TearDown();
+  }
+  TFixedItem* Item(const std::string& AName) {
+    auto* item = new TFixedItem(manager);  // freed with the manager
+    item->SetName(AName);
+    item->SetBarManager(manager);
+    item->ControlWidth = 40;
+    item->ControlHeight = 22;
+    return item;
+  }
+  TdxBarItemLink* Link(int32_t AIndex) { return bar->GetItemLinks()->GetItem(AIndex); }
+  // A point of ALink's place in screen coordinates, ADx from its middle.
+  TPoint At(TdxBarItemLink* ALink, int32_t ADx) {
+    const TRect r = ALink->ItemRect();
+    return ALink->GetBarControl()->ClientToScreen({(r.Left + r.Right) / 2 + ADx, (r.Top + r.Bottom) / 2});
+  }
+  Names LinkNames(TdxBar* ABar) {
+    Names names;
+    for (int32_t i = 0; i < ABar->GetItemLinks()->Count(); ++i) names.push_back(ABar->GetItemLinks()->GetItem(i)->GetItem()->Name());
+    return names;
+  }
+  std::vector<bool> Groups() {
+    std::vector<bool> groups;
+    for (int32_t i = 0; i < bar->GetItemLinks()->Count(); ++i) groups.push_back(Link(i)->StoredBeginGroup());
+    return groups;
+  }
+  // The whole client area of ABar's window as it is on the screen.
+  static TPixels Pixels(TCustomdxBarControl* AWindow) {
+    TPixels px;
+    win::HDC dc = win::GetDC(AWindow->Handle());
+    const TRect r = AWindow->ClientRect();
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      for (int32_t x = r.Left; x < r.Right; ++x) px[{x, y}] = win::GetPixel(dc, x, y);
+    win::ReleaseDC(AWindow->Handle(), dc);
+    return px;
+  }
+
+  // Starts the drag at AStart and runs the steps inside its loop.
+  void Drag(TdxBarItem* AItem, TdxBarItemLink* ALink, TPoint AStart, std::vector<TStep> ASteps) {
+    backend_->MouseMove(AStart.X, AStart.Y);
+    Pump();
+    TDragScript script(std::move(ASteps));
+    script.Start();
+    manager->DragItem(AItem, ALink);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_FALSE(manager->IsDragging());
+    EXPECT_EQ(manager->GetDraggedItemLink(), nullptr);
+    EXPECT_EQ(win::GetCapture(), nullptr);
+    EXPECT_FALSE(DesignController().Notifying());
+    Pump();
+  }
+  TStep Move(TPoint APoint) { return MoveStep(backend_, APoint); }
+  TStep Release() { return ReleaseStep(backend_); }
+  TStep Key(win::UINT AVk, bool ADown) { return KeyStep(backend_, AVk, ADown); }
+  static TStep Check(std::function<void()> ACheck) { return CheckStep(std::move(ACheck)); }
+  // The state, its cursor and whether the mark shows.
+  TStep Expect(TdxBarDragState AState, int32_t ACursor, bool AMark) {
+    return Check([this, AState, ACursor, AMark] {
+      EXPECT_EQ(manager->DragInfo()->State(), AState);
+      EXPECT_EQ(win::GetCursor(), Screen->Cursors(ACursor));
+      EXPECT_EQ(manager->DragInfo()->MarkVisible(), AMark);
+      // Designer notices are dropped for the whole loop.
+      EXPECT_TRUE(DesignController().Notifying());
+    });
+  }
+
+  TForm* form = nullptr;
+  TdxBarManager* manager = nullptr;
+  TdxBar* bar = nullptr;
+  TdxBar* empty = nullptr;
+  TdxBarCreateItemControlProc installedMaker_ = nullptr;
+};
+
+TEST_F(ItemDragTest, DropsFollowTheirRules) {
+  struct Row {
+    const char* what;
+    int32_t from;
+    bool beginGroup;  // of the dragged link before the drag
+    std::function<std::vector<TStep>()> steps;
+    Names links;
+    std::vector<bool> groups;
+  };
+  const std::vector<Row> rows = {
+      {"3 px to the right changes nothing", 1, false,
+       [&] { return std::vector<TStep>{Move(At(Link(1), 3)), Expect(bdsGroupToggle, crdxBarDrag, false), Release()}; },
+       {"A", "B", "C"}, {false, false, false}},
+      {"right inside its own place sets the group start", 1, false,
+       [&] { return std::vector<TStep>{Move(At(Link(1), 9)), Expect(bdsGroupToggle, crdxBarDrag, false), Release()}; },
+       {"A", "B", "C"}, {false, true, false}},
+      {"left inside its own place clears it", 1, true,
+       [&] { return std::vector<TStep>{Move(At(Link(1), -9)), Release()}; }, {"A", "B", "C"}, {false, false, false}},
+      {"just after the link before it changes nothing", 1, false,
+       [&] { return std::vector<TStep>{Move(At(Link(0), 12)), Expect(bdsGroupToggle, crdxBarDrag, false), Release()}; },
+       {"A", "B", "C"}, {false, false, false}},
+      {"Ctrl copies", 0, false,
+       [&] {
+         return std::vector<TStep>{Key(win::VK_CONTROL, true), Move(At(Link(2), 12)), Expect(bdsCopy, crdxBarDragCopy, true),
+                                   Release()};
+       },
+       {"A", "B", "C", "A"}, {false, false, false, false}},
+      {"releasing Ctrl moves again", 0, false,
+       [&] {
+         return std::vector<TStep>{Key(win::VK_CONTROL, true), Move(At(Link(2), 12)), Expect(bdsCopy, crdxBarDragCopy, true),
+                                   Key(win::VK_CONTROL, false), Expect(bdsMove, crdxBarDrag, true), Release()};
+       },
+       {"B", "C", "A"}, {false, false, false}},
+      {"off every bar deletes", 1, false,
+       [&] { return std::vector<TStep>{Move({650, 450}), Expect(bdsNoDrop, crdxBarDragNoDrop, false), Release()}; },
+       {"A", "C"}, {false, false}},
+      {"Esc changes nothing", 1, false,
+       [&] { return std::vector<TStep>{Move(At(Link(2), 12)), Expect(bdsMove, crdxBarDrag, true), Key(win::VK_ESCAPE, true)}; },
+       {"A", "B", "C"}, {false, false, false}},
+      {"a lost capture changes nothing", 1, false,
+       [&] {
+         return std::vector<TStep>{Move(At(Link(2), 12)), Check([] { win::ReleaseCapture(); })};
+       },
+       {"A", "B", "C"}, {false, false, false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MakeBars();
+    Link(r.from)->SetBeginGroup(r.beginGroup);
+    Pump();
+    TdxBarItemLink* dragged = Link(r.from);
+    Drag(dragged->GetItem(), dragged, At(dragged, 0), r.steps());
+    backend_->KeyUp(win::VK_CONTROL);
+    backend_->KeyUp(win::VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(LinkNames(bar), r.links);
+    EXPECT_EQ(Groups(), r.groups);
+  }
+}
+
+// A command of the Customize dialog (no link) dropped on an empty bar becomes its first link.
+TEST_F(ItemDragTest, ACommandDroppedOnAnEmptyBarMakesItsFirstLink) {
+  TFixedItem* command = Item("D");
+  TCustomdxBarControl* window = empty->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TRect client = window->ClientRect();
+  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  Drag(command, nullptr, {650, 450},
+       {Move(inside), Expect(bdsCopy, crdxBarDragCopy, true), Release()});
+  EXPECT_EQ(LinkNames(empty), (Names{"D"}));
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+}
+
+// The mark inverts the bar's pixels on exactly its six lines (end points
+// excluded, as every line of the device context), and Esc leaves the bar as
+// it was before the drag.
+TEST_F(ItemDragTest, TheMarkInvertsExactlyItsSixLines) {
+  TCustomdxBarControl* window = bar->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TPixels before = Pixels(window);
+  TPixels during;
+  TRect mark;
+  Drag(Link(0)->GetItem(), Link(0), At(Link(0), 0),
+       {Move(At(Link(2), 12)), Check([&] {
+          ASSERT_TRUE(manager->DragInfo()->MarkVisible());
+          mark = manager->DragInfo()->MarkRect();
+          during = Pixels(window);
+        }),
+        Key(win::VK_ESCAPE, true)});
+  backend_->KeyUp(win::VK_ESCAPE);
+  // In the second half of the last link: the mark sits at its right end.
+  EXPECT_EQ(mark, Link(2)->ItemRect());
+  const int32_t a = mark.Right - 6, top = mark.Top, bottom = mark.Bottom;
+  std::set<std::pair<int32_t, int32_t>> lines;
+  auto hline = [&](int32_t x0, int32_t x1, int32_t y) {
+    for (int32_t x = x0; x < x1; ++x) lines.insert({x, y});
+  };
+  auto vline = [&](int32_t x, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) lines.insert({x, y});
+  };
+  hline(a, a + 6, top);
+  hline(a + 1, a + 5, top + 1);
+  vline(a + 2, top + 2, bottom - 2);
+  vline(a + 3, top + 2, bottom - 2);
+  hline(a + 1, a + 5, bottom - 2);
+  hline(a, a + 6, bottom - 1);
+  ASSERT_EQ(during.size(), before.size());
+  int32_t wrong = 0;
+  for (const auto& [at, c] : before) {
+    const win::COLORREF expected = lines.count(at) ? (c ^ 0xFFFFFFu) : c;
+    if (during.at(at) != expected && ++wrong <= 5)
+      ADD_FAILURE() << "pixel " << at.first << "," << at.second << " is " << std::hex << during.at(at) << ", not "
+                    << expected;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Pixels(window), before);
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+}
+
+// A WM_QUIT that arrives during the drag ends it without a drop and is
+// posted again for the loop outside.
+TEST_F(ItemDragTest, AQuitDuringTheDragEndsItAndIsPostedAgain) {
+  const TPoint start = At(Link(1), 0);
+  backend_->MouseMove(start.X, start.Y);
+  Pump();
+  TDragScript script({Move(At(Link(2), 12)), Expect(bdsMove, crdxBarDrag, true), Check([] { win::PostQuitMessage(7); })});
+  script.Start();
+  manager->DragItem(Link(1)->GetItem(), Link(1));
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(manager->IsDragging());
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  // Looked for before anything else pumps.
+  win::MSG msg{};
+  ASSERT_TRUE(win::PeekMessage(&msg, nullptr, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+}
+
+// The bar under the mouse goes while the drag runs: the drag sees no drop
+// place any more, and the release changes nothing.
+TEST_F(ItemDragTest, ABarWindowDestroyedDuringTheDragIsNoDropPlace) {
+  TCustomdxBarControl* window = empty->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TRect client = window->ClientRect();
+  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
+       {Move(inside), Expect(bdsMove, crdxBarDrag, true), Check([this] {
+          delete empty;
+          empty = nullptr;
+        }),
+        Check([this] {
+          EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), nullptr);
+          EXPECT_EQ(manager->DragInfo()->GetMarkBarControl(), nullptr);
+        }),
+        Release()});
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  EXPECT_EQ(manager->Bars()->Count(), 1);
+}
+
+}  // namespace
+}  // namespace dragtest
