@@ -237,6 +237,8 @@ void ReadPSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
 void WritePSDBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
   RunCodec(progress, [&](TIECodecProgress& c) { WritePSDStream(stream, params, c, &bitmap, call.Layers); });
+}
+
 // JPEG 2000: one reader for both ids; the component asks for a bare code stream.
 void ReadJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                       TIEProgressRecord& progress, TIECodecCall&) {
