@@ -9,6 +9,8 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
+#include "imaging/formats/pdffilter.h"
+#include "imaging/formats/psfilter.h"
 #include "imaging/formats/giffilter.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/formats/pngfilt.h"
@@ -164,6 +166,18 @@ void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
   RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
 }
 
+// ---- PostScript, PDF ----
+
+void WritePSBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                    TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePSStream(stream, bitmap, params, c); });
+}
+
+void WritePDFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePDFStream(stream, bitmap, params, c); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -190,6 +204,8 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWDecompress = &GIFDecodeLZW;
     IEDefGIFLZWCompress = &GIFEncodeLZW;
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
+    IESetBuiltinCodec(ioPS, {.Writer = &WritePSBuiltin});
+    IESetBuiltinCodec(ioPDF, {.Writer = &WritePDFBuiltin});
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -206,6 +222,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioGIF, {});
     IEDefGIFLZWDecompress = nullptr;
     IEDefGIFLZWCompress = nullptr;
+    IESetBuiltinCodec(ioPS, {});
+    IESetBuiltinCodec(ioPDF, {});
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
