@@ -18,6 +18,7 @@
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/iecodectable.h"
+#include "imaging/io/iedocwriters.h"
 #include "imaging/io/ieioset.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
@@ -206,6 +207,7 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
     IESetBuiltinCodec(ioPS, {.Writer = &WritePSBuiltin});
     IESetBuiltinCodec(ioPDF, {.Writer = &WritePDFBuiltin});
+    IEDocumentClosers = {.ClosePS = &ClosePSFile, .ClosePDF = &ClosePDFFile};
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -224,6 +226,7 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWCompress = nullptr;
     IESetBuiltinCodec(ioPS, {});
     IESetBuiltinCodec(ioPDF, {});
+    IEDocumentClosers = {};
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

@@ -14,23 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/io/iedocwriters.h"
 #include "imaging/io/iepdfobjects.h"
 
 class TStream;
 class TIEBitmap;
 class TIOParamsVals;
 struct TIECodecProgress;
-
-struct TIEPDFDocument {
-  TIEPDFObjectList Objects;  // every indirect object, by number
-  TIEPDFPageList Pages;
-  std::vector<TIEPDFStreamObject*> Images;
-  std::vector<TIEPDFStreamObject*> Contents;
-  TIEPDFDictionaryObject* Resources = nullptr;
-  TIEPDFDictionaryObject* Catalog = nullptr;
-  // Holds every indirect object from its creation until the document is freed.
-  std::vector<std::unique_ptr<TIEPDFObject>> Owned;
-};
 
 // The catalog (object 1) and the shared resources (object 2).
 std::unique_ptr<TIEPDFDocument> CreatePDFDocument();

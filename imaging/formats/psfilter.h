@@ -13,17 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "imaging/io/iedocwriters.h"
+
 class TStream;
 class TIEBitmap;
 class TIOParamsVals;
 class TMemoryStream;
 struct TIECodecProgress;
-
-// Where the open document's page count and its next page go.
-struct TIEPSWriterState {
-  int32_t PageCountPosition = 0;  // start of the "%%Pages: " line
-  int32_t EndPosition = 0;
-};
 
 // The header comments; the count of pages starts at 0. Raises on a stream
 // error (EStreamError, EIEPositionLimitError).

@@ -1,6 +1,7 @@
 // PostScript and PDF through the load-and-save component: saved by extension
-// from 1-bit, colour and grey targets (grey goes out as colour), and on a
-// worker thread with one finish event.
+// from 1-bit, colour and grey targets (grey goes out as colour), on a worker
+// thread with one finish event, and open multi-page documents finished by
+// the component's destructor.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/formats/pdffilter.h"
+#include "imaging/formats/psfilter.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/threads.h"
 #include "tests/imaging/formats/docwritetest.h"
@@ -110,5 +113,35 @@ TEST(PSPDFComponent, AsynchronousSavesFinishOnTheWorkerOnce) {
     const std::string bytes = testsupport::ReadFileBytes(dir / name);
     EXPECT_TRUE(bytes.rfind("%!PS-Adobe-3.0", 0) == 0 || bytes.rfind("%PDF-1.4", 0) == 0);
     EXPECT_TRUE(bytes.ends_with(std::string(name).ends_with(".ps") ? "\r\n%%EOF\r\n" : "\n%%EOF\n"));
+  }
+}
+
+TEST(PSPDFComponent, DestructorFinishesOpenDocuments) {
+  testsupport::TempDir dir;
+  const std::string ps = (dir / "open.ps").string(), pdf = (dir / "open.pdf").string();
+  TIEBitmap page;
+  Paint(page, ie1g);
+  {
+    TIEBitmap target;
+    auto io = TVovidErIO::CreateFromBitmap(&target);
+    TIECodecProgress progress;
+    auto psStream = std::make_unique<TFileStream>(ps, fmCreate);
+    std::unique_ptr<TIEPSWriterState> state = OpenPSFile(*psStream, io->Params());
+    WritePSPage(*state, *psStream, page, progress, io->Params());
+    io->KeepOpenPS(std::move(psStream), std::move(state));
+    std::unique_ptr<TIEPDFDocument> document = CreatePDFDocument();
+    WritePDFPage(*document, page, io->Params(), progress);
+    io->KeepOpenPDF(std::make_unique<TFileStream>(pdf, fmCreate), std::move(document));
+    EXPECT_TRUE(testsupport::ReadFileBytes(pdf).empty());
+  }
+  const std::string psBytes = testsupport::ReadFileBytes(ps);
+  EXPECT_TRUE(psBytes.ends_with("showpage\r\n%%Trailer\r\n%%EOF\r\n"));
+  const std::string pdfBytes = testsupport::ReadFileBytes(pdf);
+  EXPECT_EQ(pdfBytes.rfind("%PDF-1.4\n", 0), 0u);
+  EXPECT_TRUE(pdfBytes.ends_with("\n%%EOF\n"));
+  if (testsupport::HaveTool("qpdf")) {
+    int status = -1;
+    const std::string check = testsupport::RunCommand("qpdf --check " + ShellQuote(pdf) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
   }
 }
