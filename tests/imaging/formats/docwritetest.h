@@ -190,25 +190,6 @@ inline std::string TextOf(TMemoryStream& s) {
   return std::string(static_cast<const char*>(s.Memory()), size_t(s.Size()));
 }
 
-// Takes nothing and reports positions from start on, as a file past 2 GB would.
-class TFarStream : public TStream {
-public:
-  explicit TFarStream(int64_t start) : position_(start) {}
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t count) override {
-    position_ += count;
-    return count;
-  }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if (origin == soBeginning) position_ = offset;
-    else if (origin == soCurrent) position_ += offset;
-    return position_;
-  }
-
-private:
-  int64_t position_;
-};
-
 // Refuses every byte past room.
 class TShortStream : public TMemoryStream {
 public:

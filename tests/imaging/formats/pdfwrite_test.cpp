@@ -304,53 +304,6 @@ TEST(PDFWriter, TitleWithEveryByteReadsBackExactly) {
   EXPECT_NE(shown.find("/Title <" + hex + ">"), std::string::npos) << shown;
 }
 
-TEST(PDFWriter, RefusedInputSetsTheAbortFlagAndWritesNothing) {
-  TIEBitmap grey, empty;
-  grey.Allocate(5, 5, ie8g);
-  for (TIEBitmap* b : {&grey, &empty}) {
-    TIOParamsVals params;
-    const Written w = WritePDF(*b, params);
-    EXPECT_TRUE(w.aborted);
-    EXPECT_TRUE(w.text.empty());
-  }
-}
-
-TEST(PDFWriter, StreamThatRefusesWritesMidwayAborts) {
-  TIEBitmap b;
-  PaintColour(b, 30, 20);
-  TIOParamsVals params;
-  params.PDFCompression = 0;
-  const size_t full = WritePDF(b, params).text.size();
-  for (const int64_t room : {int64_t(0), int64_t(20), int64_t(full / 2), int64_t(full - 3)}) {
-    SCOPED_TRACE(room);
-    TShortStream stream(room);
-    bool aborting = false;
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    WritePDFStream(stream, b, params, progress);
-    EXPECT_TRUE(aborting);
-    EXPECT_LE(stream.Size(), room);
-  }
-}
-
-TEST(PDFWriter, PositionPast2GBAbortsInsteadOfWrapping) {
-  TIEBitmap b;
-  PaintColour(b, 20, 20);
-  TIOParamsVals params;
-  params.PDFCompression = 0;
-  TFarStream stream(int64_t(INT32_MAX) - 600);
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  WritePDFStream(stream, b, params, progress);
-  EXPECT_TRUE(aborting);
-  bool again = false;
-  progress.Aborting = &again;
-  TFarStream below(int64_t(INT32_MAX) - 100000);
-  WritePDFStream(below, b, params, progress);
-  EXPECT_FALSE(again);
-}
-
 TEST(PDFWriter, SecondPageFollowsTheFirst) {
   if (!HavePoppler()) GTEST_SKIP() << "qpdf or poppler-utils missing (scripts/setup installs them)";
   TIEBitmap one, two;

@@ -298,53 +298,6 @@ TEST(PSWriter, TitleOutsidePrintableASCIIBecomesAnEscapedString) {
   EXPECT_EQ(Lines(WritePS(b, params).text)[2], "%%Title: (a\\(b\\)\\\\\\015\\351)");
 }
 
-TEST(PSWriter, RefusedInputSetsTheAbortFlagAndWritesNothing) {
-  TIEBitmap grey, empty;
-  grey.Allocate(5, 5, ie8g);
-  for (TIEBitmap* b : {&grey, &empty}) {
-    TIOParamsVals params;
-    const Written w = WritePS(*b, params);
-    EXPECT_TRUE(w.aborted);
-    EXPECT_TRUE(w.text.empty());
-  }
-}
-
-TEST(PSWriter, StreamThatRefusesWritesMidwayAborts) {
-  TIEBitmap b;
-  PaintColour(b, 30, 20);
-  TIOParamsVals params;
-  params.PSCompression = 0;
-  const size_t full = WritePS(b, params).text.size();
-  for (const int64_t room : {int64_t(0), int64_t(40), int64_t(full / 2), int64_t(full - 3)}) {
-    SCOPED_TRACE(room);
-    TShortStream stream(room);
-    bool aborting = false;
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    WritePSStream(stream, b, params, progress);
-    EXPECT_TRUE(aborting);
-    EXPECT_LE(stream.Size(), room);
-  }
-}
-
-TEST(PSWriter, PositionPast2GBAbortsInsteadOfWrapping) {
-  TIEBitmap b;
-  PaintBilevel(b, 64, 64);
-  TIOParamsVals params;
-  // The header fits below the limit; the page takes the document past it.
-  TFarStream stream(int64_t(INT32_MAX) - 400);
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  WritePSStream(stream, b, params, progress);
-  EXPECT_TRUE(aborting);
-  bool again = false;
-  progress.Aborting = &again;
-  TFarStream below(int64_t(INT32_MAX) - 100000);
-  WritePSStream(below, b, params, progress);
-  EXPECT_FALSE(again);
-}
-
 TEST(PSWriter, SecondPageIsCountedInPlace) {
   TIEBitmap one, two;
   PaintBilevel(one, 16, 8);

@@ -10,6 +10,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/support/streamtestutil.h"
 
 namespace {
 
@@ -193,26 +194,6 @@ TEST(PDFObjects, PageTreeKeysAndNumbering) {
   EXPECT_EQ(Written(*catalog), "<< /Type /Catalog\n/Pages 4 0 R\n>>");
 }
 
-namespace {
-// Takes nothing, and reports a position that starts just below 2^31.
-class TFarStream : public TStream {
-public:
-  explicit TFarStream(int64_t start) : position_(start) {}
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t count) override {
-    position_ += count;
-    return count;
-  }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if (origin == soBeginning) position_ = offset;
-    else if (origin == soCurrent) position_ += offset;
-    return position_;
-  }
-
-private:
-  int64_t position_;
-};
-}  // namespace
 
 TEST(PDFObjects, PositionsPast2GBRaiseInsteadOfWrapping) {
   TIEPDFObjectList objects;
@@ -222,10 +203,10 @@ TEST(PDFObjects, PositionsPast2GBRaiseInsteadOfWrapping) {
   TIEPDFDictionaryObject info;
   IEPDFAddObject(objects, info);
   // The objects still start below the limit; the cross-reference table would not.
-  TFarStream stream(int64_t(INT32_MAX) - 160);
+  imgtest::TFarStream stream(int64_t(INT32_MAX) - 160);
   IEPDFWriteObjects(stream, objects);
   EXPECT_EQ(catalog->FileOffset, INT32_MAX - 160);
   EXPECT_THROW(IEPDFWriteXRefAndTrailer(stream, objects, info), EIEPositionLimitError);
-  TFarStream beyond(int64_t(INT32_MAX) + 1);
+  imgtest::TFarStream beyond(int64_t(INT32_MAX) + 1);
   EXPECT_THROW(IEPDFWriteObjects(beyond, objects), EIEPositionLimitError);
 }
