@@ -14,6 +14,8 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
+#include <gtest/gtest.h>
+
 #include "platform/classes/streams.h"
 #include "tests/support/testsupport.h"
 
@@ -135,6 +137,19 @@ inline int ImageAreaDifference(const Raster& r, TIEBitmap& source, int fw, int f
       for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(want[c] - got[c]));
     }
   return worst;
+}
+
+// The rendered page of W x H pixels holds the source scaled to fw x fh at its
+// top left within the tolerance, and is white from row whiteFrom down.
+inline void ExpectImageAtTopLeft(const Raster& r, TIEBitmap& source, int W, int H, int fw, int fh, int tolerance,
+                                 int whiteFrom) {
+  ASSERT_EQ(r.width, W);
+  ASSERT_EQ(r.height, H);
+  const int difference = ImageAreaDifference(r, source, fw, fh);
+  EXPECT_GE(difference, 0);
+  EXPECT_LE(difference, tolerance);
+  for (int y = whiteFrom; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(r.RGB(x, y), (std::array<int, 3>{255, 255, 255})) << x << ',' << y;
 }
 
 // ASCII85 text up to "~>", line breaks skipped; fails on a bad character,

@@ -232,14 +232,10 @@ TEST(PDFWriter, CheckedListedAndRenderedByPoppler) {
     // interpolating.
     std::string log;
     const Raster r = RenderPDF(file, &log);
-    ASSERT_EQ(r.width, 60) << log;
-    ASSERT_EQ(r.height, 50);
-    EXPECT_LE(ImageAreaDifference(r, b, 60, 40), c.tolerance);
-    EXPECT_GE(ImageAreaDifference(r, b, 60, 40), 0);
     // Below it the page stays white; poppler also paints the row of pixels
-    // that the image's lower edge touches, so the check starts one row down.
-    for (int y = 41; y < 50; ++y)
-      for (int x = 0; x < 60; ++x) ASSERT_EQ(r.RGB(x, y), (std::array<int, 3>{255, 255, 255})) << x << ',' << y;
+    // that the image's lower edge touches, so that check starts one row down.
+    ASSERT_EQ(r.width, 60) << log;
+    ExpectImageAtTopLeft(r, b, 60, 50, 60, 40, c.tolerance, 41);
   }
 }
 

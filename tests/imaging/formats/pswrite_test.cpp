@@ -246,11 +246,7 @@ TEST(PSWriter, GhostscriptRendersThePixelsAtTheTopLeft) {
     std::string log;
     const Raster r = RenderPS(file, 48, 40, c.colour ? "ppmraw" : "pgmraw", &log);
     ASSERT_EQ(r.width, 48) << log;
-    ASSERT_EQ(r.height, 40);
-    EXPECT_LE(ImageAreaDifference(r, b, 48, 32), c.tolerance);
-    EXPECT_GE(ImageAreaDifference(r, b, 48, 32), 0);
-    for (int y = 32; y < 40; ++y)
-      for (int x = 0; x < 48; ++x) ASSERT_EQ(r.RGB(x, y), (std::array<int, 3>{255, 255, 255})) << x << ',' << y;
+    ExpectImageAtTopLeft(r, b, 48, 40, 48, 32, c.tolerance, 32);
   }
 }
 
