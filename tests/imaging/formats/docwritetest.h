@@ -14,6 +14,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ioparams.h"
 #include <gtest/gtest.h>
 
 #include "platform/classes/streams.h"
@@ -203,6 +204,22 @@ inline bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>
 
 inline std::string TextOf(TMemoryStream& s) {
   return std::string(static_cast<const char*>(s.Memory()), size_t(s.Size()));
+}
+
+struct Written {
+  std::string text;
+  bool aborted = false;
+};
+
+// A writer's whole output into memory, and whether it set the abort flag.
+inline Written WriteToMemory(void (*write)(TStream&, TIEBitmap&, TIOParamsVals&, TIECodecProgress&), TIEBitmap& b,
+                             TIOParamsVals& params) {
+  TMemoryStream stream;
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  write(stream, b, params, progress);
+  return {TextOf(stream), aborting};
 }
 
 // Refuses every byte past room.

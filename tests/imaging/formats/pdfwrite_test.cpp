@@ -17,19 +17,7 @@ using testsupport::ShellQuote;
 
 namespace {
 
-struct Written {
-  std::string text;
-  bool aborted = false;
-};
-
-Written WritePDF(TIEBitmap& b, TIOParamsVals& params) {
-  TMemoryStream stream;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  WritePDFStream(stream, b, params, progress);
-  return {TextOf(stream), aborting};
-}
+Written WritePDF(TIEBitmap& b, TIOParamsVals& params) { return WriteToMemory(&WritePDFStream, b, params); }
 
 // The text between "N 0 obj\n" and "\nendobj" of object n.
 std::string Object(const std::string& pdf, int n) {

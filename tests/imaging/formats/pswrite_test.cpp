@@ -17,19 +17,7 @@ using namespace docwritetest;
 
 namespace {
 
-struct Written {
-  std::string text;
-  bool aborted = false;
-};
-
-Written WritePS(TIEBitmap& b, TIOParamsVals& params) {
-  TMemoryStream stream;
-  bool aborting = false;
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  WritePSStream(stream, b, params, progress);
-  return {TextOf(stream), aborting};
-}
+Written WritePS(TIEBitmap& b, TIOParamsVals& params) { return WriteToMemory(&WritePSStream, b, params); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
