@@ -73,6 +73,10 @@ void IEUtilsUnitFinalize();
 //                                     a record and colour management  first record made)
 //   IEExifTIFFBridge                  metadata: EXIF blocks (ieexif.h)  formats: IEIOFormatsUnit.Install
 //                                     0 or an empty block when empty)
+//   IEDocumentClosers (iedocwriters.h) io: the component's destructor, formats: IEIOFormatsUnit.Install
+//                                     on an open PostScript or PDF
+//                                     document (a destructor cannot
+//                                     raise: empty, it only frees)
 DX_EXCEPTION(EIESlotNotInstalled, Exception);
 // Raises EIESlotNotInstalled with "<slot> is not installed".
 [[noreturn]] void IERaiseSlotNotInstalled(std::string_view slot);

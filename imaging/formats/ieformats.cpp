@@ -13,6 +13,8 @@
 #include "imaging/formats/ieraw.h"
 #include "imaging/formats/ietgafil.h"
 #include "imaging/formats/pcxfilter.h"
+#include "imaging/formats/pdffilter.h"
+#include "imaging/formats/psfilter.h"
 #include "imaging/formats/giffilter.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/formats/pngfilt.h"
@@ -21,6 +23,7 @@
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/iecodectable.h"
+#include "imaging/io/iedocwriters.h"
 #include "imaging/io/ieioset.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
@@ -256,6 +259,18 @@ void ReadCameraRawBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& par
   RunCodec(progress, [&](TIECodecProgress& c) { ReadCameraRawStream(stream, bitmap, params, preview, c); });
 }
 
+// ---- PostScript, PDF ----
+
+void WritePSBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                    TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePSStream(stream, bitmap, params, c); });
+}
+
+void WritePDFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WritePDFStream(stream, bitmap, params, c); });
+}
+
 }  // namespace
 
 void IEFormatsBindLibrary() {
@@ -301,6 +316,9 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
     IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin});
     IESetContentTest(ictCameraRaw, [](TStream& s) { return IsCameraRawStream(s); });
+    IESetBuiltinCodec(ioPS, {.Writer = &WritePSBuiltin});
+    IESetBuiltinCodec(ioPDF, {.Writer = &WritePDFBuiltin});
+    IEDocumentClosers = {.ClosePS = &ClosePSFile, .ClosePDF = &ClosePDFFile};
   };
   IEIOFormatsUnit.Remove = [] {
     IESetBuiltinCodec(ioTIFF, {});
@@ -325,6 +343,9 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictJ2K, {});
     IESetBuiltinCodec(ioRAW, {});
     IESetContentTest(ictCameraRaw, {});
+    IESetBuiltinCodec(ioPS, {});
+    IESetBuiltinCodec(ioPDF, {});
+    IEDocumentClosers = {};
     IEExifTIFFBridge = {};
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});

@@ -5,6 +5,7 @@
 
 #include "imaging/core/ieresample.h"
 #include "imaging/core/iestreams.h"
+#include "imaging/io/iedocwriters.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
@@ -37,8 +38,38 @@ std::unique_ptr<TVovidErIO> TVovidErIO::CreateFromBitmap(TIEBitmap* bitmap) {
 TVovidErIO::~TVovidErIO() {
   WaitThreads(false);
   workers_.clear();  // joins: each has left the pending list and touches nothing more
+  CloseOpenDocuments();
   RemoveViewHandler();
   params_.reset();
+}
+
+void TVovidErIO::KeepOpenPS(std::unique_ptr<TStream> stream, std::unique_ptr<TIEPSWriterState> state) {
+  psStream_ = std::move(stream);
+  psState_ = std::move(state);
+}
+
+void TVovidErIO::KeepOpenPDF(std::unique_ptr<TStream> stream, std::unique_ptr<TIEPDFDocument> document) {
+  pdfStream_ = std::move(stream);
+  pdfDocument_ = std::move(document);
+}
+
+void TVovidErIO::CloseOpenDocuments() {
+  // A destructor has nobody to report to: a stream that fails here leaves the
+  // file as far as it got, and everything is freed all the same. Without the
+  // formats unit's closers (the library not started) the documents are only freed.
+  try {
+    if (psState_ && psStream_ && IEDocumentClosers.ClosePS) IEDocumentClosers.ClosePS(std::move(psState_), *psStream_);
+  } catch (const EStreamError&) {
+  }
+  try {
+    if (pdfDocument_ && pdfStream_ && IEDocumentClosers.ClosePDF)
+      IEDocumentClosers.ClosePDF(std::move(pdfDocument_), *pdfStream_, *params_);
+  } catch (const EStreamError&) {
+  }
+  psState_.reset();
+  pdfDocument_.reset();
+  psStream_.reset();
+  pdfStream_.reset();
 }
 
 void TVovidErIO::SetAttachedBitmap(TIEBitmap* bitmap) {

@@ -33,6 +33,9 @@
 #include "platform/classes/threads.h"
 #include "platform/win/winuser.h"
 
+struct TIEPSWriterState;
+struct TIEPDFDocument;
+
 class TStream;
 struct TIECodecCall;
 struct TIELoadSteps;
@@ -115,6 +118,13 @@ public:
   TIEDialogsMeasureUnit DialogsMeasureUnit = ieduInches;
   TIEIOPreviewEvent OnIOPreview;
   TIEDoPreviewsEvent OnDoPreviews;
+
+  // ---- multi-page PostScript and PDF output ----
+  // Hands the component an open multi-page document and the stream it goes
+  // to; the destructor finishes the document (its trailer, or the whole PDF
+  // file) and frees both. Nothing in the viewer opens one.
+  void KeepOpenPS(std::unique_ptr<TStream> stream, std::unique_ptr<TIEPSWriterState> state);
+  void KeepOpenPDF(std::unique_ptr<TStream> stream, std::unique_ptr<TIEPDFDocument> document);
 
   // ---- background work ----
   bool AsyncMode() const { return asyncMode_.load(); }
@@ -366,4 +376,9 @@ private:
   std::exception_ptr workerError_;  // the first one since it was last taken; under lock_
   // Every worker started, reaped once finished; joined by the destructor.
   std::vector<TThreadPtr<TIEIOThread>> workers_;
+  // The open multi-page documents and their streams (KeepOpenPS, KeepOpenPDF).
+  std::unique_ptr<TStream> psStream_, pdfStream_;
+  std::unique_ptr<TIEPSWriterState> psState_;
+  std::unique_ptr<TIEPDFDocument> pdfDocument_;
+  void CloseOpenDocuments();
 };

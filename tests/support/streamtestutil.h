@@ -89,4 +89,24 @@ inline std::string RunPython(const std::string& source, const std::string& input
   return RunPythonEach(source, {{input, arg}})[0];
 }
 
+// Takes nothing and reports positions from start on, as a file past 2 GB
+// would; reads give nothing.
+class TFarStream : public TStream {
+public:
+  explicit TFarStream(int64_t start) : position_(start) {}
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t count) override {
+    position_ += count;
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (origin == soBeginning) position_ = offset;
+    else if (origin == soCurrent) position_ += offset;
+    return position_;
+  }
+
+private:
+  int64_t position_;
+};
+
 }  // namespace imgtest

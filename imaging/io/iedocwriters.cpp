@@ -1,0 +1,3 @@
+#include "imaging/io/iedocwriters.h"
+
+TIEDocumentClosers IEDocumentClosers;
