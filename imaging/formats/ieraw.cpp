@@ -1,5 +1,5 @@
 // Camera raw files through LibRaw (its thread-safe build), and Canon's CIFF
-// heap format (Canon "CIFF specification on image data format", 1997).
+// heap format (Canon's CIFF image data format document, 1997).
 //
 // LibRaw identifies, unpacks, white-balances, interpolates and converts to
 // RGB; this unit does the rest as the library always has:
