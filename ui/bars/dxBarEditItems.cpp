@@ -58,7 +58,7 @@ TdxBarItemLink* TdxBarWindowItem::GetEditingLink() const {
 
 std::string TdxBarWindowItem::GetEditingText() const {
   TdxBarWinControl* c = GetActiveWinControl();
-  if (!c) return Text();
+  if (!c || !c->HasWindow()) return Text();
   std::string s;
   c->GetWindowText(s);
   return s;
@@ -384,7 +384,7 @@ void TdxBarCustomCombo::SyncListSelection() {
   const std::string text = GetEditingText();
   int32_t index = control->LocalItemIndex();
   if (index < 0 || index >= items_->Count() || items_->Strings(index) != text) index = FindItemByPrefix(text);
-  control->SetLocalItemIndex(index);
+  control->StoreLocalItemIndex(index);
   if (!control->IsDroppedDown()) return;
   if (index >= 0 && CpUpperCase(items_->Strings(index)) == CpUpperCase(text)) {
     listBox_->SetItemIndex(index);

@@ -561,8 +561,6 @@ TRect TdxBarPainter::EditTextMargins(TdxBar* ABar, const TRect& R) {
 }
 
 void TdxBarPainter::ItemCalcPartsCommon(TdxBarItemControl*, const TRect&) {}
-void TdxBarPainter::ComboCalcParts(TdxBarComboControl*, const TRect&) {}
-void TdxBarPainter::EditCalcParts(TdxBarCustomEditControl*, const TRect&) {}
 //   +---------------------------+-------+
 //   | content                   |  up   |   the buttons: SpinButtonsWidth wide,
 //   |                           +-------+   inside SpinButtonIndents
@@ -584,7 +582,6 @@ void TdxBarPainter::SpinCalcParts(TdxBarCustomEditControl*, const TRect& AItemRe
   AParts.Content.Right = buttons.Left - indents.Left;
   SpinCalcButtonRects(buttons, AParts.Up, AParts.Down);
 }
-void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TColor TdxBarPainter::EditBackColor() { return clWindow; }
 TColor TdxBarPainter::EditDisabledBackColor(TColor ABarBrushColor) { return ABarBrushColor; }
 
@@ -615,29 +612,18 @@ int32_t TdxBarPainter::EditBorderKind() { return 0; }
 void TdxBarPainter::EditHookA(TdxBarEditLikeControlDrawParams*) {}
 void TdxBarPainter::EditDrawBackground(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 void TdxBarPainter::EditHookB(TdxBarEditLikeControlDrawParams*) {}
-void TdxBarPainter::ComboDrawItem(TdxBarComboControl*, TcxCanvas*, int32_t, const TRect&) {}
-void TdxBarPainter::EditDrawContent(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TRect TdxBarPainter::EditBorderRect() { return TRect(2, 2, 2, 2); }
-void TdxBarPainter::EditDrawCaptionArea(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawBorderByState(TdxBarEditLikeControlDrawParams*, TRect&) {}
-void TdxBarPainter::EditDrawCaptionText(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawArrowFrame(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawGlyphPart(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 bool TdxBarPainter::EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown) {
   return AInMenu && (ASelected || ADown);
 }
 bool TdxBarPainter::EditActiveInMenu(bool AInMenu, bool, bool ADown, bool) { return AInMenu && ADown; }
-void TdxBarPainter::EditPaint(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 bool TdxBarPainter::EditIsFlatKind() { return false; }
-TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams*, const TRect&) { return TRect(); }
-int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu) { return AInMenu ? EditIndentInMenu() : EditIndent(nullptr); }
 int32_t TdxBarPainter::EditIndentInMenu() { return 2; }
 int32_t TdxBarPainter::EditIndent(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditGlyphIndent() { return 4; }
 TRect TdxBarPainter::EditTextOffset(TCustomdxBarControl*, int32_t) { return TRect(4, 0, 0, 0); }
 win::HBRUSH TdxBarPainter::EditBrushOf(TCustomdxBarControl* ABarControl) { return ToolbarBrushFor(ABarControl); }
 bool TdxBarPainter::EditGlyphSelected() { return false; }
-void TdxBarPainter::EditRefreshWindowText(TdxBarWinControl*, const std::string&) {}
 bool TdxBarPainter::EditSelectedInMenuKind() { return false; }
 bool TdxBarPainter::ColorComboFullFrame() { return false; }
 bool TdxBarPainter::ColorComboHasColorRect(const TRect& AColorRect) { return AColorRect.Right > AColorRect.Left; }

@@ -46,6 +46,7 @@ class TdxBarItemControl;
 class TdxBarWinControl;
 class TdxBarCustomEditControl;
 class TdxBarComboControl;
+class TCustomdxBarComboControl;
 class TdxBarItemControlDrawParams;
 class TdxBarButtonLikeControlDrawParams;
 class TdxBarEditLikeControlDrawParams;
@@ -156,7 +157,7 @@ public:
   virtual void ButtonCalcParts(TdxBarItemControl* AControl, const TRect& AItemRect, TRect& AContentRect,
                                TRect& AArrowRect);
   virtual void ItemCalcPartsCommon(TdxBarItemControl* AControl, const TRect& AItemRect);
-  virtual void ComboCalcParts(TdxBarComboControl* AControl, const TRect& AItemRect);
+  virtual void ComboCalcParts(TCustomdxBarComboControl* AControl, const TRect& AItemRect);
   virtual void EditCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect);
   // The spin buttons take the right end of AItemRect inside SpinButtonIndents
   // (none when they would cover half of it); the content keeps the rest.
@@ -399,7 +400,7 @@ public:
   virtual void EditPaint(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual bool EditIsFlatKind();
   virtual TRect EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
-  virtual int32_t EditCaptionIndent(bool AInMenu);
+  virtual int32_t EditCaptionIndent(bool AInMenu, bool AGlyphShown);
   virtual int32_t EditIndentInMenu();
   // ABarControl: the edit's window (null: none known).
   virtual int32_t EditIndent(TCustomdxBarControl* ABarControl);
@@ -408,7 +409,7 @@ public:
   virtual TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth);
   virtual win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl);
   virtual bool EditGlyphSelected();
-  virtual void EditRefreshWindowText(TdxBarWinControl* AControl, const std::string& AText);
+  virtual void EditRefreshWindowText(TdxBarWinControl* AControl, bool ATextChanged);
   virtual bool EditSelectedInMenuKind();
   virtual bool ColorComboFullFrame();
   virtual bool ColorComboHasColorRect(const TRect& AColorRect);

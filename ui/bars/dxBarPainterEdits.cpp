@@ -1,0 +1,209 @@
+// The base painter's edit-like items: the layout and drawing of edits and
+// combos (a glyph and caption part on the left, a framed edit part on the
+// right, a drop-down button at the combo's right end).
+//
+//   item rectangle
+//   +-------+----------+-----------------------------+
+//   | glyph | caption  | frame | edit (part 0)  |btn | frame: EditBorderRect
+//   +-------+----------+-----------------------------+          (ComboBorderRect)
+//    part 2   part 1     GetEditRect                part 3
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/syscolors.h"
+#include "platform/gdi/text.h"
+#include "platform/rtl/scopeexit.h"
+#include "platform/vcl/stdctrlspaint.h"
+#include "ui/bars/dxBarDrawParams.h"
+#include "ui/bars/dxBarEditControls.h"
+#include "ui/bars/dxBarEditItems.h"
+#include "ui/bars/dxBarPainters.h"
+#include "ui/lookandfeel/cxGraphics.h"
+
+using namespace win;
+
+namespace {
+
+win::HDC DCOf(TdxBarItemControlDrawParams* AParams) {
+  return AParams && AParams->Canvas ? AParams->Canvas->Handle() : nullptr;
+}
+
+TdxBarCustomEditControl* EditControlOf(TdxBarItemControlDrawParams* AParams) {
+  return AParams ? dynamic_cast<TdxBarCustomEditControl*>(AParams->BarItemControl()) : nullptr;
+}
+
+// R less the margins, never turned inside out.
+TRect Shrunk(const TRect& R, const TRect& AMargins) {
+  TRect result(R.Left + AMargins.Left, R.Top + AMargins.Top, R.Right - AMargins.Right, R.Bottom - AMargins.Bottom);
+  result.Right = std::max(result.Right, result.Left);
+  result.Bottom = std::max(result.Bottom, result.Top);
+  return result;
+}
+
+void FrameWith(HDC DC, const TRect& R, HBRUSH ABrush) {
+  const RECT r = R;
+  FrameRect(DC, &r, ABrush);
+}
+
+}  // namespace
+
+void TdxBarPainter::EditCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect) {
+  std::vector<TRect>& parts = AControl->EditParts();
+  if (parts.size() < 3) parts.resize(3);
+  TRect edit;
+  AControl->GetEditRect(edit);
+  parts[0] = Shrunk(edit, EditBorderRect());
+  const int32_t glyph = AControl->GetGlyphPartWidth();
+  parts[2] = TRect(AItemRect.Left, AItemRect.Top, std::min(AItemRect.Left + glyph, edit.Left), AItemRect.Bottom);
+  parts[1] = TRect(parts[2].Right, AItemRect.Top, std::max(parts[2].Right, edit.Left), AItemRect.Bottom);
+}
+
+void TdxBarPainter::ComboCalcParts(TCustomdxBarComboControl* AControl, const TRect&) {
+  std::vector<TRect>& parts = AControl->EditParts();
+  if (parts.size() < 4) parts.resize(4);
+  TRect edit;
+  AControl->GetEditRect(edit);
+  const TRect content = Shrunk(edit, ComboBorderRect());
+  int32_t button = AControl->Parent()->ComboButtonWidth();
+  if (button <= 0) button = ComboDropDownButtonWidth(8);
+  parts[3] = TRect(std::max(content.Left, content.Right - button), content.Top, content.Right, content.Bottom);
+  parts[0] = content;
+  parts[0].Right = std::max(content.Left, parts[3].Left - DropDownArrowIndent());
+}
+
+void TdxBarPainter::EditDrawContent(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
+  if (!control || !ADrawParams->Canvas) return;
+  TcxCanvas* canvas = ADrawParams->Canvas;
+  canvas->PushClipRegion();
+  TScopeExit restore([&] { canvas->PopClipRegion(); });
+  EditDrawCaptionArea(ADrawParams, R);
+  TRect edit;
+  control->GetEditRect(edit);
+  if (ADrawParams->PaintType == ptMenu && ADrawParams->DrawSelected) EditDrawArrowFrame(ADrawParams, edit);
+  control->DrawControlContent();
+  const std::vector<TRect>& parts = control->Parts();
+  if (ADrawParams->ShowsIcon() && parts.size() > 2) EditDrawGlyphPart(ADrawParams, parts[2]);
+  if (ADrawParams->ShowsText() && parts.size() > 1) EditDrawCaptionText(ADrawParams, parts[1]);
+}
+
+void TdxBarPainter::EditDrawCaptionArea(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
+  if (!control) return;
+  TRect edit;
+  control->GetEditRect(edit);
+  const TRect area(R.Left, R.Top, std::max(R.Left, edit.Left), R.Bottom);
+  if (area.IsEmpty()) return;
+  const bool menu = ADrawParams->PaintType == ptMenu;
+  const bool selected = EditSelectedInMenu(menu, ADrawParams->DrawSelected, ADrawParams->DroppedDown);
+  ItemFillOrParentBackground(ADrawParams, area, selected ? ItemBrushFor(ADrawParams) : nullptr);
+}
+
+void TdxBarPainter::EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TdxBarItemControl* control = ADrawParams->BarItemControl();
+  if (control && DCOf(ADrawParams)) ItemFrameSelection(control->Parent(), DCOf(ADrawParams), R);
+}
+
+void TdxBarPainter::EditDrawGlyphPart(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  if (R.IsEmpty()) return;
+  TRect glyph = R;
+  if (ADrawParams->PaintType != ptMenu) {
+    TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
+    const TRect margins = control ? EditCaptionRect(ADrawParams, control->GetItemRect()) : TRect();
+    glyph.Left = std::min(glyph.Right, glyph.Left + margins.Left);
+  }
+  ItemDrawGlyph(ADrawParams, glyph);
+  ADrawParams->Canvas->ExcludeClipRect(R);
+}
+
+void TdxBarPainter::EditDrawCaptionText(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
+  if (!control || R.IsEmpty()) return;
+  const TRect margins = EditCaptionRect(ADrawParams, control->GetItemRect());
+  TRect text(R.Left + margins.Left, R.Top, std::max(R.Left + margins.Left, R.Right - margins.Right), R.Bottom);
+  ItemDrawCaptionByParams(ADrawParams, ADrawParams->Caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, 0);
+  ADrawParams->Canvas->ExcludeClipRect(R);
+}
+
+TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect&) {
+  const bool menu = ADrawParams && ADrawParams->PaintType == ptMenu;
+  if (EditIsFlatKind()) {
+    const bool glyph = ADrawParams && ADrawParams->ShowsIcon();
+    return TRect(EditCaptionIndent(menu, glyph), 0, EditGlyphIndent(), 0);
+  }
+  TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
+  if (menu) return EditTextOffset(control ? control->Parent() : nullptr, 0);
+  // Centred in the room the caption part has.
+  const int32_t caption = control ? control->GetCaptionWidth() : 0;
+  const int32_t right = ItemCaptionMargins().Left;
+  // The caption part is made as wide as the caption and its margins.
+  const int32_t available = caption + 2 * right;
+  return TRect((available - caption) / 2, 0, right, 0);
+}
+
+int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu, bool AGlyphShown) {
+  if (!AGlyphShown) return EditIndent(nullptr);
+  return AInMenu ? EditIndentInMenu() : 0;
+}
+
+void TdxBarPainter::EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || R.IsEmpty()) {
+    R = Shrunk(R, TRect(2, 2, 2, 2));
+    return;
+  }
+  if (ADrawParams->DrawSelected) {
+    ADrawParams->Canvas->DrawEdge(R, true, true);
+    ADrawParams->Canvas->DrawEdge(Shrunk(R, TRect(1, 1, 1, 1)), true, false);
+  } else {
+    TdxBarItemControl* control = ADrawParams->BarItemControl();
+    FrameWith(dc, R, ToolbarBrushFor(control ? control->Parent() : nullptr));
+    const bool window = ADrawParams->Enabled || ADrawParams->DroppedDown;
+    FrameWith(dc, Shrunk(R, TRect(1, 1, 1, 1)), SysColorBrushValue(window ? COLOR_WINDOW : COLOR_BTNHIGHLIGHT));
+  }
+  R = Shrunk(R, TRect(2, 2, 2, 2));
+}
+
+void TdxBarPainter::EditPaint(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
+  TcxCanvas* canvas = ADrawParams ? ADrawParams->Canvas : nullptr;
+  if (!control || !canvas || R.IsEmpty()) return;
+  bool enabled = true;
+  TColor styleText = clDefault, styleColor = clDefault, bar = clBtnFace, text = clDefault, back = clDefault;
+  control->GetEditColorInputs(enabled, styleText, styleColor, bar);
+  EditColors(enabled, styleText, styleColor, bar, text, back);
+  canvas->Font()->SetColor(text);
+  canvas->SetBrushColor(back);
+  canvas->PushClipRegion();
+  TScopeExit restore([&] { canvas->PopClipRegion(); });
+  canvas->IntersectClipRect(R);
+  control->PaintText(canvas, R);
+}
+
+void TdxBarPainter::EditRefreshWindowText(TdxBarWinControl* AControl, bool ATextChanged) {
+  const HWND w = AControl ? AControl->GetWindowHandle() : nullptr;
+  if (!w) return;
+  if (ATextChanged) SendMessage(w, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), reinterpret_cast<LPARAM>(w));
+  if (IsWindow(w)) SendMessage(w, EM_SETSEL, 0, -1);
+}
+
+void TdxBarPainter::ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R) {
+  if (!ACanvas) return;
+  auto* combo = AControl ? AControl->GetStringCombo() : nullptr;
+  std::string text;
+  if (combo) text = AIndex < 0 ? combo->Text() : AIndex < combo->Items()->Count() ? combo->Items()->Strings(AIndex) : "";
+  ACanvas->FillRect(R, ACanvas->Brush()->Color());
+  ACanvas->DrawText(text, TRect(R.Left + 2, R.Top, R.Right, R.Bottom), DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+}
+
+void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  TcxCanvas* canvas = ADrawParams ? ADrawParams->Canvas : nullptr;
+  if (!canvas || R.IsEmpty()) return;
+  canvas->FillRect(R, canvas->Brush()->Color());
+  TdxBarItemControl* control = ADrawParams->BarItemControl();
+  auto* item = control ? dynamic_cast<TdxBarWindowItem*>(control->GetItem()) : nullptr;
+  if (!item) return;
+  const int32_t mode = SetBkMode(canvas->Handle(), TRANSPARENT);
+  canvas->DrawText(item->Text(), R, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+  SetBkMode(canvas->Handle(), mode);
+}
