@@ -207,3 +207,150 @@ void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams* ADrawPa
   canvas->DrawText(item->Text(), R, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
   SetBkMode(canvas->Handle(), mode);
 }
+
+// ---------------------------------------------------------------- combo and drop-down buttons
+
+// The arrow is a quarter of the button wide, always of an odd size so that
+// its tip sits on a pixel column.
+void TdxBarPainter::ComboDrawButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
+  ComboDrawPlainButton(ADrawParams, R);
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || R.IsEmpty()) return;
+  int32_t size = R.Width() / 4;
+  if (size % 2 == 0) ++size;
+  const TColor color = IsFlatStyle() || ADrawParams->Enabled ? ButtonFrameColor() : clDefault;
+  ItemDrawLargeArrow(dc, R, 1, color, ButtonArrowFlat(), ItemShowsFrameSelected(ADrawParams), ADrawParams->Enabled,
+                     size);
+}
+
+void TdxBarPainter::DropDownButtonState(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState) {
+  if (!DCOf(ADrawParams) || R.IsEmpty()) return;
+  DrawButtonFace(ADrawParams, R, AState);
+  DropDownDrawDots(ADrawParams, R);
+}
+
+// ---------------------------------------------------------------- date items
+
+// Pressed: a sunken push button; else a raised one drawn line by line.
+void TdxBarPainter::DateDrawButton(HDC DC, const TRect& R, const std::string& ACaption, bool APressed) {
+  if (!DC || R.IsEmpty()) return;
+  FillColorRect(DC, R, clBtnFace);
+  auto hline = [&](int32_t x1, int32_t x2, int32_t y, TColor c) { FillColorRect(DC, {x1, y, x2, y + 1}, c); };
+  auto vline = [&](int32_t x, int32_t y1, int32_t y2, TColor c) { FillColorRect(DC, {x, y1, x + 1, y2}, c); };
+  const int32_t l = R.Left, t = R.Top, r = R.Right - 1, b = R.Bottom - 1;
+  if (APressed) {
+    hline(l, r, t, clBtnShadow);
+    vline(l, t, b, clBtnShadow);
+    hline(l, r + 1, b, clBtnHighlight);
+    vline(r, t, b + 1, clBtnHighlight);
+    if (R.Width() > 2 && R.Height() > 2) {
+      hline(l + 1, r - 1, t + 1, cl3DDkShadow);
+      vline(l + 1, t + 1, b - 1, cl3DDkShadow);
+      hline(l + 1, r, b - 1, cl3DLight);
+      vline(r - 1, t + 1, b, cl3DLight);
+    }
+  } else {
+    hline(l, r, t, clBtnFace);
+    vline(l, t, b, clBtnFace);
+    hline(l, r + 1, b, clBtnText);
+    vline(r, t, b + 1, clBtnText);
+    if (R.Width() > 2 && R.Height() > 2) {
+      hline(l + 1, r - 1, t + 1, clBtnHighlight);
+      vline(l + 1, t + 1, b - 1, clBtnHighlight);
+      hline(l + 1, r, b - 1, clBtnShadow);
+      vline(r - 1, t + 1, b, clBtnShadow);
+      FillColorRect(DC, {r - 1, t + 1, r, t + 2}, clBtnFace);
+    }
+  }
+  const TRect text = Shrunk(R, TRect(2, 2, 2, 2));
+  if (text.IsEmpty()) return;
+  const int saved = SaveDC(DC);
+  TScopeExit restore([&] { RestoreDC(DC, saved); });
+  IntersectClipRect(DC, text.Left, text.Top, text.Right, text.Bottom);
+  DrawCenteredText(DC, ACaption, text, APressed ? TPoint(1, 1) : TPoint(0, 0), false);
+}
+
+// ---------------------------------------------------------------- spin edits
+
+TPoint TdxBarPainter::SpinArrowPos(const TRect& AButtonRect, bool AUp) {
+  int32_t half = 0, rows = 0, width = 0;
+  SpinArrowSize(AButtonRect.Height() * 2, half, rows, width);
+  const int32_t y = (AButtonRect.Top + AButtonRect.Bottom - rows) / 2 + (AUp ? rows - 1 : 0);
+  return TPoint(AButtonRect.Left + rows, y);
+}
+
+//        x      x+w-1
+//        *********       the base row at y; the tip w div 2 rows above it
+//         *******        (up button) or below it (down button)
+//           ...
+void TdxBarPainter::SpinDrawButton(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R, bool AUp,
+                                   int32_t AState) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || R.IsEmpty()) return;
+  DrawButtonFace(ADrawParams, R, AState);
+  int32_t half = 0, rows = 0, width = 0;
+  SpinArrowSize(R.Height() * 2, half, rows, width);
+  if (rows < 1) return;  // too low for an arrow
+  TPoint p = SpinArrowPos(R, AUp);
+  if (AState == 3) p = TPoint(p.X + 1, p.Y + 1);
+  const TColor color = AState == 4 ? clBtnShadow : clBtnText;
+  for (int32_t i = 0; i <= width / 2; ++i) {
+    const int32_t y = AUp ? p.Y - i : p.Y + i;
+    FillColorRect(dc, {p.X + i, y, p.X + width - i, y + 1}, color);
+  }
+}
+
+void TdxBarPainter::SpinDrawFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
+  if (HDC dc = DCOf(ADrawParams); dc && !R.IsEmpty()) FrameWith(dc, R, SysColorBrushValue(COLOR_WINDOW));
+}
+
+// ---------------------------------------------------------------- progress bars
+
+void TdxBarPainter::ProgressDrawFrame(TdxBarItemControlDrawParams* ADrawParams, TRect& R) {
+  if (HDC dc = DCOf(ADrawParams); dc && !R.IsEmpty()) FrameWith(dc, R, SysColorBrushValue(COLOR_WINDOW));
+  R = Shrunk(R, TRect(1, 1, 1, 1));
+}
+
+//   +--------------------------------------------+
+//   |#########|                                 |   band: extent x (position - minimum)
+//   +--------------------------------------------+         / (maximum - minimum)
+void TdxBarPainter::ProgressDrawBar(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t APosition,
+                                    int32_t AMin, int32_t AMax, bool AChunks) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || R.IsEmpty()) return;
+  TRect inner = R;
+  ProgressDrawFrame(ADrawParams, inner);
+  // No range, no band: nothing divides by zero and nothing runs out of the bar.
+  if (AMax <= AMin || inner.IsEmpty()) return;
+  const bool vertical = ADrawParams->PaintType == ptVert;
+  const int64_t extent = vertical ? inner.Height() : inner.Width();
+  const int64_t done = std::clamp<int64_t>(int64_t(APosition) - AMin, 0, int64_t(AMax) - AMin);
+  const auto length = int32_t(extent * done / (int64_t(AMax) - AMin));
+  TRect band = inner;
+  if (vertical) band.Bottom = band.Top + length;
+  else band.Right = band.Left + length;
+  if (band.IsEmpty()) return;
+  if (AChunks) {
+    ProgressDrawChunks(ADrawParams, band, vertical);
+    return;
+  }
+  const HBRUSH brush = CreateSolidBrush(ColorToRGB(ProgressBarColor()));
+  const RECT b = band;
+  FillRect(dc, &b, brush);
+  DeleteObject(brush);
+}
+
+void TdxBarPainter::ProgressDrawChunks(TdxBarItemControlDrawParams* ADrawParams, const TRect& ABand, bool AVertical) {
+  HDC dc = DCOf(ADrawParams);
+  if (!dc || ABand.IsEmpty()) return;
+  const int32_t thickness = AVertical ? ABand.Width() : ABand.Height();
+  const int32_t chunk = std::max(1, thickness * 2 / 3);
+  const int32_t end = AVertical ? ABand.Bottom : ABand.Right;
+  const HBRUSH brush = CreateSolidBrush(ColorToRGB(ProgressBarColor()));
+  for (int32_t at = AVertical ? ABand.Top : ABand.Left; at < end; at += chunk + 2) {
+    const int32_t stop = std::min(end, at + chunk);
+    const RECT r = AVertical ? TRect(ABand.Left, at, ABand.Right, stop) : TRect(at, ABand.Top, stop, ABand.Bottom);
+    FillRect(dc, &r, brush);
+  }
+  DeleteObject(brush);
+}

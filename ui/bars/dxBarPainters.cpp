@@ -399,10 +399,6 @@ int32_t TdxBarPainter::DropDownButtonWidth(int32_t AHeight) {
 
 TRect TdxBarPainter::ComboBorderRect() { return EditBorderRect(); }
 
-void TdxBarPainter::ComboDrawButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
-  ComboDrawPlainButton(ADrawParams, R);
-  ItemDrawLargeArrowByParams(ADrawParams, R, 1, ButtonFrameColor());
-}
 
 void TdxBarPainter::ComboDrawPlainButton(TdxBarItemControlDrawParams*, const TRect&) {}
 int32_t TdxBarPainter::DropDownBorderSize() { return 2; }
@@ -422,7 +418,6 @@ void TdxBarPainter::DropDownDrawBorder(win::HDC DC, TColor AColor, const TRect& 
 }
 
 TRect TdxBarPainter::DropDownButtonIndents() { return TRect(1, 2, 1, 2); }
-void TdxBarPainter::DropDownButtonState(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
 void TdxBarPainter::DropDownDrawButton(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
 void TdxBarPainter::DropDownDrawNonClient(TCustomdxBarControl*, win::HDC, const TRect&, bool, bool) {}
 void TdxBarPainter::DropDownDrawGripArea(win::HDC, const TRect&, bool, bool) {}
@@ -430,7 +425,6 @@ void TdxBarPainter::DropDownDrawGripArea(win::HDC, const TRect&, bool, bool) {}
 int32_t TdxBarPainter::DropDownBottomPanelHeight() { return DropDownPanelHeight(); }
 
 bool TdxBarPainter::DateIsFlat() { return false; }
-void TdxBarPainter::DateDrawButton(win::HDC, const TRect&, const std::string&, bool) {}
 TColor TdxBarPainter::DateHeaderColor() { return clBtnFace; }
 
 // ---------------------------------------------------------------- sub-menus
@@ -629,7 +623,6 @@ bool TdxBarPainter::ColorComboFullFrame() { return false; }
 bool TdxBarPainter::ColorComboHasColorRect(const TRect& AColorRect) { return AColorRect.Right > AColorRect.Left; }
 void TdxBarPainter::ColorComboCalcParts(TdxBarComboControl*, const TRect&) {}
 
-TPoint TdxBarPainter::SpinArrowPos(const TRect& AButtonRect, bool) { return TPoint(AButtonRect.Left, AButtonRect.Top); }
 int32_t TdxBarPainter::SpinCalcButtonWidth(int32_t) { return 0; }
 
 void TdxBarPainter::SpinArrowSize(int32_t AButtonHeight, int32_t& AHalfHeight, int32_t& ARows, int32_t& AWidth) {
@@ -660,15 +653,10 @@ int32_t TdxBarPainter::SpinButtonState(bool AEnabled, bool APressed, bool AHot) 
   return AHot ? 2 : 1;
 }
 
-void TdxBarPainter::SpinDrawButton(TdxBarEditLikeControlDrawParams*, const TRect&, bool, int32_t) {}
-void TdxBarPainter::SpinDrawFrame(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TColor TdxBarPainter::ProgressBarColor() { return clHighlight; }
 bool TdxBarPainter::ProgressStyleFlag() { return false; }
 int32_t TdxBarPainter::ProgressBarHeight() { return 12; }
 int32_t TdxBarPainter::ItemSideBandWidth(TdxBarItemControl*) { return 0; }
-void TdxBarPainter::ProgressDrawBar(TdxBarItemControlDrawParams*, const TRect&, int32_t, int32_t, int32_t, bool) {}
-void TdxBarPainter::ProgressDrawFrame(TdxBarItemControlDrawParams*, TRect&) {}
-void TdxBarPainter::ProgressDrawChunks(TdxBarItemControlDrawParams*, const TRect&, bool) {}
 void TdxBarPainter::FillRectByBrush(TdxBarItemControlDrawParams*, const TRect&, win::HBRUSH) {}
 
 void TdxBarPainter::FillRectByBrush2(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH ABrush) {

@@ -588,6 +588,16 @@ public:
   int32_t EditIndent(TCustomdxBarControl* ABarControl) override;
   TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) override;
   void DateDrawButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed) override;
+  // The flat edit answers (dxBarFlatPainterEdits.cpp).
+  TRect EditBorderRect() override;
+  void EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) override;
+  void EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  int32_t EditGlyphIndent() override { return 5; }
+  win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl) override;
+  bool EditGlyphSelected() override { return true; }
+  bool EditSelectedInMenuKind() override { return true; }
+  bool DateIsFlat() override { return true; }
+  bool ProgressStyleFlag() override { return true; }
 
   // ---- slots the flat painters add, in order
   virtual void FlatDrawEditFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, bool ASelected,
