@@ -238,29 +238,23 @@ void TdxBarPainter::DateDrawButton(HDC DC, const TRect& R, const std::string& AC
   auto hline = [&](int32_t x1, int32_t x2, int32_t y, TColor c) { FillColorRect(DC, {x1, y, x2, y + 1}, c); };
   auto vline = [&](int32_t x, int32_t y1, int32_t y2, TColor c) { FillColorRect(DC, {x, y1, x + 1, y2}, c); };
   const int32_t l = R.Left, t = R.Top, r = R.Right - 1, b = R.Bottom - 1;
+  // Two nested edges, each in a top-left and a bottom-right colour.
+  auto edges = [&](TColor AOuterTopLeft, TColor AOuterBottomRight, TColor AInnerTopLeft, TColor AInnerBottomRight) {
+    hline(l, r, t, AOuterTopLeft);
+    vline(l, t, b, AOuterTopLeft);
+    hline(l, r + 1, b, AOuterBottomRight);
+    vline(r, t, b + 1, AOuterBottomRight);
+    if (R.Width() <= 2 || R.Height() <= 2) return;
+    hline(l + 1, r - 1, t + 1, AInnerTopLeft);
+    vline(l + 1, t + 1, b - 1, AInnerTopLeft);
+    hline(l + 1, r, b - 1, AInnerBottomRight);
+    vline(r - 1, t + 1, b, AInnerBottomRight);
+  };
   if (APressed) {
-    hline(l, r, t, clBtnShadow);
-    vline(l, t, b, clBtnShadow);
-    hline(l, r + 1, b, clBtnHighlight);
-    vline(r, t, b + 1, clBtnHighlight);
-    if (R.Width() > 2 && R.Height() > 2) {
-      hline(l + 1, r - 1, t + 1, cl3DDkShadow);
-      vline(l + 1, t + 1, b - 1, cl3DDkShadow);
-      hline(l + 1, r, b - 1, cl3DLight);
-      vline(r - 1, t + 1, b, cl3DLight);
-    }
+    edges(clBtnShadow, clBtnHighlight, cl3DDkShadow, cl3DLight);
   } else {
-    hline(l, r, t, clBtnFace);
-    vline(l, t, b, clBtnFace);
-    hline(l, r + 1, b, clBtnText);
-    vline(r, t, b + 1, clBtnText);
-    if (R.Width() > 2 && R.Height() > 2) {
-      hline(l + 1, r - 1, t + 1, clBtnHighlight);
-      vline(l + 1, t + 1, b - 1, clBtnHighlight);
-      hline(l + 1, r, b - 1, clBtnShadow);
-      vline(r - 1, t + 1, b, clBtnShadow);
-      FillColorRect(DC, {r - 1, t + 1, r, t + 2}, clBtnFace);
-    }
+    edges(clBtnFace, clBtnText, clBtnHighlight, clBtnShadow);
+    if (R.Width() > 2 && R.Height() > 2) FillColorRect(DC, {r - 1, t + 1, r, t + 2}, clBtnFace);
   }
   const TRect text = Shrunk(R, TRect(2, 2, 2, 2));
   if (text.IsEmpty()) return;
