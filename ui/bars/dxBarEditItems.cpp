@@ -318,7 +318,7 @@ void TdxBarCustomCombo::InitDropDownWindow() {
   TdxBarItemLink* link = GetActiveLink();
   TCustomdxBarControl* bar = link && link->Control() ? link->Control()->Parent() : nullptr;
   TcxStyle* style = StyleEdit();
-  if (style && (style->AssignedValues() & svFont)) listBox_->SetFont(style->Font());
+  if (style && style->IsAssigned(svFont)) listBox_->SetFont(style->Font());
   else if (bar) listBox_->SetFont(bar->GetFont());
   if (bar && bar->Painter()) {
     TColor text = clWindowText, back = clWindow;

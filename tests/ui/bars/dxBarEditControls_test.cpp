@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/platform/win/key_input.h"
@@ -12,6 +13,7 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDropDownListBox.h"
 #include "ui/bars/dxBarEditItems.h"
+#include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxUxTheme.h"
 
 using namespace bartest;
@@ -44,8 +46,7 @@ public:  // the cases' lambdas drive the fixture
     ShowWindow(window->Handle(), SW_SHOWNA);
     window->RebuildBar();
     Pump();
-    editControl = dynamic_cast<TdxBarEditControl*>(bar->GetItemLinks()->GetItem(0)->Control());
-    comboControl = dynamic_cast<TdxBarComboControl*>(bar->GetItemLinks()->GetItem(1)->Control());
+    FindControls();
     ASSERT_NE(editControl, nullptr);
     ASSERT_NE(comboControl, nullptr);
     outside = new TEdit(form);
@@ -55,6 +56,11 @@ public:  // the cases' lambdas drive the fixture
     Pump();
   }
 
+  // The controls of the links as they are now (a rebuild makes new ones).
+  void FindControls() {
+    editControl = dynamic_cast<TdxBarEditControl*>(bar->GetItemLinks()->GetItem(0)->Control());
+    comboControl = dynamic_cast<TdxBarComboControl*>(bar->GetItemLinks()->GetItem(1)->Control());
+  }
   void Press(UINT vk, std::initializer_list<UINT> mods = {}) {
     keyinput::Chord(vk, mods);
     Pump();
@@ -294,6 +300,49 @@ TEST_F(EditControlsTest, AComboFreedWhileItsListIsOpenClosesIt) {
   Pump();
   EXPECT_FALSE(IsWindow(list) && IsWindowVisible(list));
   EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(EditControlsTest, TheListTakesTheStyleEditFontOnlyWhenThatStyleHasOne) {
+  TcxStyle style(nullptr);
+  combo->SetStyleEdit(&style);
+  // A colour alone leaves the bar's font, whatever the style's unused font holds.
+  style.Font()->SetSize(window->GetFont()->Size() + 3);
+  style.SetColor(clYellow);
+  style.SetAssignedValues(StyleValueBit(svColor));
+  Pump();
+  FindControls();
+  ClickAt(InEdit(comboControl));
+  Press(VK_F4);
+  ASSERT_TRUE(comboControl->DroppedDown());
+  EXPECT_EQ(combo->DropDownListBox()->Font()->Size(), window->GetFont()->Size());
+  Press(VK_F4);
+  auto font = std::make_unique<TFont>();
+  font->Assign(window->GetFont());
+  font->SetSize(window->GetFont()->Size() + 7);
+  style.SetFont(font.get());
+  Pump();
+  FindControls();
+  ClickAt(InEdit(comboControl));
+  Press(VK_F4);
+  ASSERT_TRUE(comboControl->DroppedDown());
+  EXPECT_EQ(combo->DropDownListBox()->Font()->Size(), window->GetFont()->Size() + 7);
+  Press(VK_F4);
+  Press(VK_ESCAPE);
+  combo->SetStyleEdit(nullptr);
+}
+
+TEST_F(EditControlsTest, AnEditFreedWhileItSizesLeavesNothingBehind) {
+  manager->SetCustomizingFlag(true);
+  const TRect item = editControl->GetItemRect();
+  editControl->BeginSizing({item.Right - 1, item.Top + 2});
+  editControl->SizeTo({item.Right + 25, item.Top + 2});
+  window->RebuildBar();  // the controls are made anew: the sizing one goes
+  Pump();
+  auto* fresh = dynamic_cast<TdxBarEditControl*>(bar->GetItemLinks()->GetItem(0)->Control());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->Sizing());
+  EXPECT_EQ(bar->GetItemLinks()->GetItem(0)->UserWidth(), 0);
+  manager->SetCustomizingFlag(false);
 }
 
 TEST_F(EditControlsTest, AComboWithoutStringsDoesNotDropDown) {
