@@ -10,7 +10,6 @@
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/cxGraphics.h"
