@@ -15,6 +15,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBarDrawParams.h"
+#include "ui/bars/dxBarDropDownFrame.h"
 #include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
@@ -347,4 +348,27 @@ void TdxBarPainter::ProgressDrawChunks(TdxBarItemControlDrawParams* ADrawParams,
     FillRect(dc, &r, brush);
   }
   DeleteObject(brush);
+}
+
+// ---------------------------------------------------------------- resizable drop-down windows
+
+// The panel goes on the side away from the item: above when the window opened above it.
+void TdxBarPainter::DropDownDrawNonClient(TCustomdxBarControl*, HDC DC, const TRect& R, bool AAbove, bool ALeft) {
+  if (!DC || R.IsEmpty()) return;
+  const TRect inner = Shrunk(R, TRect(1, 1, 1, 1));
+  TRect panel = inner;
+  const int32_t height = DropDownBottomPanelHeight();
+  if (AAbove) panel.Bottom = std::min(inner.Bottom, inner.Top + height);
+  else panel.Top = std::max(inner.Top, inner.Bottom - height);
+  DropDownDrawGripArea(DC, panel, AAbove, ALeft);
+}
+
+// The manager's drop-down frame routine paints the panel with the window's
+// whole frame; the flat looks ask it for their flat border.
+void TdxBarPainter::DropDownDrawGripArea(HDC DC, const TRect&, bool AAbove, bool ALeft) {
+  const HWND w = DC ? WindowFromDC(DC) : nullptr;
+  if (!w) return;
+  const TdxCorner corner = AAbove ? (ALeft ? coTopLeft : coTopRight) : (ALeft ? coBottomLeft : coBottomRight);
+  TRect grip, close;
+  DrawDropDownWindowFrame(w, true, IsFlatStyle(), corner, grip, close, false, false);
 }

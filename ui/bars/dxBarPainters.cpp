@@ -419,8 +419,6 @@ void TdxBarPainter::DropDownDrawBorder(win::HDC DC, TColor AColor, const TRect& 
 
 TRect TdxBarPainter::DropDownButtonIndents() { return TRect(1, 2, 1, 2); }
 void TdxBarPainter::DropDownDrawButton(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
-void TdxBarPainter::DropDownDrawNonClient(TCustomdxBarControl*, win::HDC, const TRect&, bool, bool) {}
-void TdxBarPainter::DropDownDrawGripArea(win::HDC, const TRect&, bool, bool) {}
 
 int32_t TdxBarPainter::DropDownBottomPanelHeight() { return DropDownPanelHeight(); }
 

@@ -24,6 +24,13 @@ struct Params {
   TdxBarEditLikeControlDrawParams P{nullptr};
 };
 
+void FillColorRectOn(win::HDC DC, const TRect& R, TColor AColor) {
+  const win::HBRUSH brush = win::CreateSolidBrush(ColorToRGB(AColor));
+  const win::RECT r = R;
+  win::FillRect(DC, &r, brush);
+  win::DeleteObject(brush);
+}
+
 // The bounding box of the pixels of a colour.
 TRect BoxOf(Surface& s, TColor c) {
   const std::vector<TPoint> at = s.Where(c);
@@ -218,6 +225,36 @@ TEST(PainterEdits, TheDateButtonPressedAndNot) {
   painter.DateDrawButton(s.canvas.Handle(), TRect(0, 0, 40, 24), "", false);
   EXPECT_EQ(s.At(38, 1), ColorToRGB(clBtnFace));
   EXPECT_EQ(s.At(37, 1), ColorToRGB(clBtnHighlight));
+}
+
+// A popup with a one-pixel border and a 14-pixel panel below its client area.
+win::LRESULT PanelBelowProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+  if (m != win::WM_NCCALCSIZE) return win::DefWindowProc(h, m, w, l);
+  win::RECT* r = w ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(l)->rgrc[0] : reinterpret_cast<win::RECT*>(l);
+  *r = {r->Left + 1, r->Top + 1, r->Right - 1, r->Bottom - 15};
+  return 0;
+}
+
+TEST(PainterEdits, TheDropDownPanelComesFromTheFrameRoutineFlatOrNot) {
+  win::WNDCLASS wc;
+  wc.lpfnWndProc = &PanelBelowProc;
+  wc.lpszClassName = "EditPainterDropDownProbe";
+  win::RegisterClass(&wc);
+  const win::HWND w = win::CreateWindowEx(0, wc.lpszClassName, "", win::WS_POPUP | win::WS_VISIBLE, 50, 60, 80, 60,
+                                          nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  TdxBarPainter base(nullptr);
+  TdxBarFlatPainter flat(nullptr);
+  for (bool isFlat : {false, true}) {
+    SCOPED_TRACE(isFlat ? "flat" : "base");
+    const win::HDC dc = win::GetWindowDC(w);
+    FillColorRectOn(dc, TRect(0, 0, 80, 60), kPaper);
+    (isFlat ? flat : base).DropDownDrawNonClient(nullptr, dc, TRect(0, 0, 80, 60), false, false);
+    EXPECT_EQ(TColor(win::GetPixel(dc, 0, 30)), ColorToRGB(isFlat ? clBtnShadow : clWindowFrame)) << "the border";
+    EXPECT_EQ(TColor(win::GetPixel(dc, 40, 52)), ColorToRGB(clBtnFace)) << "the panel's face";
+    win::ReleaseDC(w, dc);
+  }
+  win::DestroyWindow(w);
 }
 
 }  // namespace
