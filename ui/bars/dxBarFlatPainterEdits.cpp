@@ -8,6 +8,7 @@
 #include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace win;
@@ -49,6 +50,14 @@ void TdxBarFlatPainter::EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADra
   canvas->ExcludeClipRect({R.Left, R.Bottom - 1, R.Right, R.Bottom});
   canvas->ExcludeClipRect({R.Left, R.Top, R.Left + 1, R.Bottom});
   canvas->ExcludeClipRect({R.Right - 1, R.Top, R.Right, R.Bottom});
+}
+
+// In menus the caption part begins after the glyph column, one row height
+// wide; the indent carries the caption on to the entries' text column.
+int32_t TdxBarFlatPainter::EditIndentInMenu(TCustomdxBarControl* ABarControl) {
+  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(ABarControl);
+  if (!menu) return TdxBarPainter::EditIndentInMenu(ABarControl);
+  return std::max(0, SubMenuTextIndent(menu->GetGlyphAreaWidth()) - menu->GetRowHeight());
 }
 
 HBRUSH TdxBarFlatPainter::EditBrushOf(TCustomdxBarControl* ABarControl) { return FlatItemBrush(ABarControl); }

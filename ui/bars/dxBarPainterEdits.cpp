@@ -128,12 +128,13 @@ void TdxBarPainter::EditDrawCaptionText(TdxBarEditLikeControlDrawParams* ADrawPa
 
 TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect&) {
   const bool menu = ADrawParams && ADrawParams->PaintType == ptMenu;
+  TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
+  TCustomdxBarControl* bar = control ? control->Parent() : nullptr;
   if (EditIsFlatKind()) {
     const bool glyph = ADrawParams && ADrawParams->ShowsIcon();
-    return TRect(EditCaptionIndent(menu, glyph), 0, EditGlyphIndent(), 0);
+    return TRect(EditCaptionIndent(bar, menu, glyph), 0, EditGlyphIndent(), 0);
   }
-  TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
-  if (menu) return EditTextOffset(control ? control->Parent() : nullptr, 0);
+  if (menu) return EditTextOffset(bar, 0);
   // Centred in the room the caption part has.
   const int32_t caption = control ? control->GetCaptionWidth() : 0;
   const int32_t right = ItemCaptionMargins().Left;
@@ -142,9 +143,9 @@ TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParam
   return TRect((available - caption) / 2, 0, right, 0);
 }
 
-int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu, bool AGlyphShown) {
-  if (!AGlyphShown) return EditIndent(nullptr);
-  return AInMenu ? EditIndentInMenu() : 0;
+int32_t TdxBarPainter::EditCaptionIndent(TCustomdxBarControl* ABarControl, bool AInMenu, bool AGlyphShown) {
+  if (!AGlyphShown) return EditIndent(ABarControl);
+  return AInMenu ? EditIndentInMenu(ABarControl) : 0;
 }
 
 void TdxBarPainter::EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) {

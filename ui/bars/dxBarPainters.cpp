@@ -610,7 +610,7 @@ bool TdxBarPainter::EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown)
 }
 bool TdxBarPainter::EditActiveInMenu(bool AInMenu, bool, bool ADown, bool) { return AInMenu && ADown; }
 bool TdxBarPainter::EditIsFlatKind() { return false; }
-int32_t TdxBarPainter::EditIndentInMenu() { return 2; }
+int32_t TdxBarPainter::EditIndentInMenu(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditIndent(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditGlyphIndent() { return 4; }
 TRect TdxBarPainter::EditTextOffset(TCustomdxBarControl*, int32_t) { return TRect(4, 0, 0, 0); }

@@ -400,9 +400,9 @@ public:
   virtual void EditPaint(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual bool EditIsFlatKind();
   virtual TRect EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
-  virtual int32_t EditCaptionIndent(bool AInMenu, bool AGlyphShown);
-  virtual int32_t EditIndentInMenu();
-  // ABarControl: the edit's window (null: none known).
+  // ABarControl: the edit's window (null: none known), here and below.
+  virtual int32_t EditCaptionIndent(TCustomdxBarControl* ABarControl, bool AInMenu, bool AGlyphShown);
+  virtual int32_t EditIndentInMenu(TCustomdxBarControl* ABarControl);
   virtual int32_t EditIndent(TCustomdxBarControl* ABarControl);
   virtual int32_t EditGlyphIndent();
   // ACaptionWidth: the width of the control's caption part.
@@ -593,6 +593,7 @@ public:
   void EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) override;
   void EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) override;
   int32_t EditGlyphIndent() override { return 5; }
+  int32_t EditIndentInMenu(TCustomdxBarControl* ABarControl) override;
   win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl) override;
   bool EditGlyphSelected() override { return true; }
   bool EditSelectedInMenuKind() override { return true; }

@@ -68,7 +68,7 @@ TEST(PainterEdits, BorderAndCaptionGeometryOfTheThreeLooks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(c.Painter->EditCaptionIndent(c.Menu, c.Glyph), c.Indent);
+    EXPECT_EQ(c.Painter->EditCaptionIndent(nullptr, c.Menu, c.Glyph), c.Indent);
   }
 
   // The caption margins: centred in bars, the menu's text offset in menus,
