@@ -116,7 +116,7 @@ void TdxBarCustomEditControl::PaintText(TcxCanvas* ACanvas, const TRect& R) {
   if (!item || item->EmptyWindow()) return;
   TdxBarPainter* painter = EditPainter();
   const TRect text = painter ? painter->EditTextMargins(nullptr, R) : R;
-  ACanvas->DrawText(item->Text(), text, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+  ACanvas->DrawText(item->Text(), text, cxSingleLine | cxAlignLeft | cxAlignTop);
 }
 
 TRect TdxBarCustomEditControl::GetTextMargins() {
@@ -641,6 +641,11 @@ void TCustomdxBarComboControl::WindowProc(UINT AMsg, WPARAM AWParam, LPARAM ALPa
 // ================================================================ combo of strings
 
 TdxBarCustomCombo* TdxBarComboControl::GetStringCombo() const { return dynamic_cast<TdxBarCustomCombo*>(GetItem()); }
+
+void TdxBarComboControl::PaintText(TcxCanvas* ACanvas, const TRect& R) {
+  ACanvas->FillRect(R, ACanvas->Brush()->Color());
+  if (TdxBarCustomCombo* combo = GetStringCombo()) combo->DrawInterior(this, EditPainter(), ACanvas, R);
+}
 
 void TdxBarComboControl::SetLocalItemIndex(int32_t AIndex) {
   localItemIndex_ = AIndex;

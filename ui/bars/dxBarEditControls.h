@@ -194,6 +194,8 @@ public:
   void StoreLocalItemIndex(int32_t AIndex) { localItemIndex_ = AIndex; }
   void LoadText() override;
   void SetFocused(bool AValue) override;
+  // The face shows the combo's entry, drawn as the list draws its lines.
+  void PaintText(TcxCanvas* ACanvas, const TRect& R) override;
 
 protected:
   void WindowProc(win::UINT AMsg, win::WPARAM AWParam, win::LPARAM ALParam, win::LRESULT& AResult) override;

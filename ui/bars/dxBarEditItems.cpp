@@ -6,10 +6,12 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/text.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarDropDownListBox.h"
+#include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarItemStylesData.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
@@ -400,13 +402,28 @@ void TdxBarCustomCombo::DrawItem(TdxBarPainter* APainter, int32_t AIndex, TOwner
     OnDrawItem(this, AIndex, ARect, AState);
   } else if (APainter) {
     TdxBarItemLink* link = GetActiveLink();
-    APainter->ComboDrawItem(link ? dynamic_cast<TdxBarComboControl*>(link->Control()) : nullptr, GetCanvas(), AIndex,
-                            ARect);
+    TdxBarComboControl* control =
+        interiorControl_ ? interiorControl_ : link ? dynamic_cast<TdxBarComboControl*>(link->Control()) : nullptr;
+    APainter->ComboDrawItem(control, GetCanvas(), AIndex, ARect, DrawingInterior());
   }
   if (AState.Contains(odFocused)) {
     RECT r = ARect;
     DrawFocusRect(GetCanvas()->Handle(), &r);
   }
+}
+
+void TdxBarCustomCombo::DrawInterior(TdxBarComboControl* AControl, TdxBarPainter* APainter, TcxCanvas* ACanvas,
+                                     const TRect& R) {
+  if (!ACanvas) return;
+  drawingCanvas_ = ACanvas;
+  interiorControl_ = AControl;
+  TScopeExit restore([this] {
+    drawingCanvas_ = nullptr;
+    interiorControl_ = nullptr;
+  });
+  const TdxBarItemLink* editing = GetEditingLink();
+  const bool edited = AControl && editing && editing == AControl->ItemLink();
+  DrawItem(APainter, edited ? AControl->LocalItemIndex() : ItemIndex(), TOwnerDrawState(), R);
 }
 
 // ---------------------------------------------------------------- published properties

@@ -60,4 +60,10 @@ int32_t TdxBarFlatPainter::EditIndentInMenu(TCustomdxBarControl* ABarControl) {
   return std::max(0, SubMenuTextIndent(menu->GetGlyphAreaWidth()) - menu->GetRowHeight());
 }
 
+// The face's text sits 2 px lower than the list's, in the middle of the thin frame.
+void TdxBarFlatPainter::ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                                      bool AFace) {
+  ComboDrawEntry(AControl, ACanvas, AIndex, R, AFace ? 2 : 0);
+}
+
 HBRUSH TdxBarFlatPainter::EditBrushOf(TCustomdxBarControl* ABarControl) { return FlatItemBrush(ABarControl); }

@@ -189,13 +189,20 @@ void TdxBarPainter::EditRefreshWindowText(TdxBarWinControl* AControl, bool AText
   if (IsWindow(w)) SendMessage(w, EM_SETSEL, 0, -1);
 }
 
-void TdxBarPainter::ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R) {
+void TdxBarPainter::ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                                  bool) {
+  ComboDrawEntry(AControl, ACanvas, AIndex, R, 0);
+}
+
+void TdxBarPainter::ComboDrawEntry(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                                   int32_t ATop) {
   if (!ACanvas) return;
   auto* combo = AControl ? AControl->GetStringCombo() : nullptr;
   std::string text;
   if (combo) text = AIndex < 0 ? combo->Text() : AIndex < combo->Items()->Count() ? combo->Items()->Strings(AIndex) : "";
   ACanvas->FillRect(R, ACanvas->Brush()->Color());
-  ACanvas->DrawText(text, TRect(R.Left + 2, R.Top, R.Right, R.Bottom), DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  const TRect at(R.Left + 2, std::min(R.Bottom, R.Top + ATop), R.Right, R.Bottom);
+  ACanvas->DrawText(text, at, cxSingleLine | cxAlignLeft | cxAlignTop);
 }
 
 void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
@@ -206,7 +213,7 @@ void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams* ADrawPa
   auto* item = control ? dynamic_cast<TdxBarWindowItem*>(control->GetItem()) : nullptr;
   if (!item) return;
   const int32_t mode = SetBkMode(canvas->Handle(), TRANSPARENT);
-  canvas->DrawText(item->Text(), R, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+  canvas->DrawText(item->Text(), R, cxSingleLine | cxAlignLeft | cxAlignVCenter);
   SetBkMode(canvas->Handle(), mode);
 }
 

@@ -386,7 +386,9 @@ public:
   virtual void EditDrawBackground(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual void EditHookB(TdxBarEditLikeControlDrawParams* ADrawParams);
   // AIndex -1: the combo's own text.
-  virtual void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R);
+  // AFace: the entry is drawn on the combo's own face, not as a line of its list.
+  virtual void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                             bool AFace);
   virtual void EditDrawContent(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual TRect EditBorderRect();
   virtual void EditDrawCaptionArea(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
@@ -477,6 +479,8 @@ public:
   void SubMenuDrawItemContent(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R);
 
 protected:
+  // A combo entry on a filled R, 2 px from the left and ATop px from the top.
+  void ComboDrawEntry(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R, int32_t ATop);
   // StaticDraw with AItemBrush (when not null) as the whole background.
   void StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH AItemBrush);
 };
@@ -594,6 +598,8 @@ public:
   void EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) override;
   int32_t EditGlyphIndent() override { return 5; }
   int32_t EditIndentInMenu(TCustomdxBarControl* ABarControl) override;
+  void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                     bool AFace) override;
   win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl) override;
   bool EditGlyphSelected() override { return true; }
   bool EditSelectedInMenuKind() override { return true; }

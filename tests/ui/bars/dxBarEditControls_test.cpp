@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/platform/win/key_input.h"
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
+#include "tests/ui/lookandfeel/painter_surface.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDropDownListBox.h"
 #include "ui/bars/dxBarEditItems.h"
+#include "ui/bars/dxBarPainters.h"
 #include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxUxTheme.h"
 
@@ -329,6 +334,51 @@ TEST_F(EditControlsTest, TheListTakesTheStyleEditFontOnlyWhenThatStyleHasOne) {
   Press(VK_F4);
   Press(VK_ESCAPE);
   combo->SetStyleEdit(nullptr);
+}
+
+// The combo's face drawn through the painter (its entry on white, in black)
+// and one of its list lines the same way, for comparison.
+std::unique_ptr<painter_surface::Surface> Drawn(const std::function<void(TcxCanvas*)>& ADraw) {
+  auto s = std::make_unique<painter_surface::Surface>(120, 24);
+  s->canvas.SetBrushColor(clWhite);
+  s->canvas.Font()->SetColor(clBlack);
+  ADraw(&s->canvas);
+  return s;
+}
+
+int32_t FirstInkRow(painter_surface::Surface& s) {
+  for (int32_t y = 0; y < s.bmp.Height(); ++y)
+    for (int32_t x = 0; x < s.bmp.Width(); ++x)
+      if (s.At(x, y) != ColorToRGB(clWhite)) return y;
+  return -1;
+}
+
+TEST_F(EditControlsTest, TheFlatLookWritesTheFaceTwoPixelsLowerThanTheListLines) {
+  TdxBarPainter base(nullptr);
+  TdxBarFlatPainter flat(nullptr);
+  const TRect r(0, 0, 120, 24);
+  const int32_t face = FirstInkRow(*Drawn([&](TcxCanvas* c) { combo->DrawInterior(comboControl, &base, c, r); }));
+  ASSERT_GE(face, 0);
+  EXPECT_EQ(FirstInkRow(*Drawn([&](TcxCanvas* c) { combo->DrawInterior(comboControl, &flat, c, r); })), face + 2);
+  EXPECT_EQ(FirstInkRow(*Drawn([&](TcxCanvas* c) { flat.ComboDrawItem(comboControl, c, 1, r, false); })), face);
+  EXPECT_FALSE(combo->DrawingInterior());
+}
+
+TEST_F(EditControlsTest, TheFaceShowsTheLocalIndexWhileEditedAndItemIndexOtherwise) {
+  TdxBarPainter base(nullptr);
+  const TRect r(0, 0, 120, 24);
+  auto line = [&](int32_t i) { return Drawn([&](TcxCanvas* c) { base.ComboDrawItem(comboControl, c, i, r, false); }); };
+  auto face = [&] { return Drawn([&](TcxCanvas* c) { combo->DrawInterior(comboControl, &base, c, r); }); };
+  ASSERT_FALSE(line(0)->SameAs(*line(1)));
+  EXPECT_TRUE(face()->SameAs(*line(1)));  // ItemIndex: Apricot
+  EnterCombo("Ap");
+  ASSERT_EQ(comboControl->LocalItemIndex(), 0);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_TRUE(face()->SameAs(*line(0)));  // the local index: Apple
+  // Escape ends the editing without a change: ItemIndex again.
+  Press(VK_ESCAPE);
+  ASSERT_FALSE(comboControl->Focused());
+  EXPECT_TRUE(face()->SameAs(*line(1)));
 }
 
 TEST_F(EditControlsTest, AnEditFreedWhileItSizesLeavesNothingBehind) {
