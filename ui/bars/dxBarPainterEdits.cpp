@@ -72,6 +72,22 @@ void TdxBarPainter::ComboCalcParts(TCustomdxBarComboControl* AControl, const TRe
   parts[0].Right = std::max(content.Left, parts[3].Left - DropDownArrowIndent());
 }
 
+//   +--+-------+-----------------+---+
+//   |  | colour| text            |btn|   with a full frame the colour rectangle
+//   +--+-------+-----------------+---+   starts after the left button indent and
+//   indents                              the text after its right one
+void TdxBarPainter::ColorComboCalcParts(TdxBarComboControl* AControl, const TRect&) {
+  if (!AControl || !ColorComboFullFrame()) return;
+  std::vector<TRect>& parts = AControl->EditParts();
+  if (parts.size() < 5 || !ColorComboHasColorRect(parts[4])) return;
+  const TRect indents = DropDownButtonIndents();
+  const TRect text = parts[0];
+  const int32_t left = std::min(text.Right, text.Left + indents.Left);
+  parts[4] = Shrunk(TRect(left, text.Top, std::min(text.Right, left + parts[4].Width()), text.Bottom),
+                    TRect(0, indents.Top, 0, indents.Bottom));
+  parts[0].Left = std::min(text.Right, parts[4].Right + indents.Right);
+}
+
 void TdxBarPainter::EditDrawContent(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) {
   TdxBarCustomEditControl* control = EditControlOf(ADrawParams);
   if (!control || !ADrawParams->Canvas) return;

@@ -619,7 +619,6 @@ bool TdxBarPainter::EditGlyphSelected() { return false; }
 bool TdxBarPainter::EditSelectedInMenuKind() { return false; }
 bool TdxBarPainter::ColorComboFullFrame() { return false; }
 bool TdxBarPainter::ColorComboHasColorRect(const TRect& AColorRect) { return AColorRect.Right > AColorRect.Left; }
-void TdxBarPainter::ColorComboCalcParts(TdxBarComboControl*, const TRect&) {}
 
 int32_t TdxBarPainter::SpinCalcButtonWidth(int32_t) { return 0; }
 

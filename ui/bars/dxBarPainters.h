@@ -415,6 +415,8 @@ public:
   virtual bool EditSelectedInMenuKind();
   virtual bool ColorComboFullFrame();
   virtual bool ColorComboHasColorRect(const TRect& AColorRect);
+  // A colour combo's colour rectangle is the control's part after the combo's
+  // four; its width is the item's, the painter places it.
   virtual void ColorComboCalcParts(TdxBarComboControl* AControl, const TRect& AItemRect);
   virtual TRect DropDownButtonIndents();
   virtual void DropDownButtonState(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState);

@@ -381,6 +381,49 @@ TEST_F(EditControlsTest, TheFaceShowsTheLocalIndexWhileEditedAndItemIndexOtherwi
   EXPECT_TRUE(face()->SameAs(*line(1)));
 }
 
+class TFullFramePainter : public TdxBarPainter {
+public:
+  using TdxBarPainter::TdxBarPainter;
+  bool ColorComboFullFrame() override { return true; }
+};
+
+// The colour rectangle (the part after the combo's four) moves behind the
+// left button indent (1) and between the top and bottom ones (2); the text
+// starts after the right one (1). Without a full frame nothing moves.
+TEST_F(EditControlsTest, AColourComboWithAFullFramePlacesItsColourAfterTheButtonIndents) {
+  TFullFramePainter full(nullptr);
+  TdxBarPainter base(nullptr);
+  struct Case {
+    const char* What;
+    TdxBarPainter* Painter;
+    int32_t TextWidth, ColourWidth;
+    bool Moves;
+  } cases[] = {
+      {"full frame", &full, 80, 16, true},
+      {"no full frame", &base, 80, 16, false},
+      {"no colour rectangle", &full, 80, 0, false},
+      {"text narrower than the colour", &full, 10, 16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TRect>& parts = comboControl->EditParts();
+    parts.resize(5);
+    const TRect text(30, 4, 30 + c.TextWidth, 20);
+    parts[0] = text;
+    parts[4] = TRect(0, 0, c.ColourWidth, 0);
+    const std::vector<TRect> before = parts;
+    c.Painter->ColorComboCalcParts(comboControl, comboControl->GetItemRect());
+    if (!c.Moves) {
+      EXPECT_EQ(parts, before);
+      continue;
+    }
+    const int32_t colourRight = std::min(text.Right, 31 + c.ColourWidth);
+    EXPECT_EQ(parts[4], TRect(31, 6, colourRight, 18));
+    EXPECT_EQ(parts[0], TRect(std::min(text.Right, colourRight + 1), 4, text.Right, 20));
+  }
+  comboControl->CalcParts();
+}
+
 TEST_F(EditControlsTest, AnEditFreedWhileItSizesLeavesNothingBehind) {
   manager->SetCustomizingFlag(true);
   const TRect item = editControl->GetItemRect();
