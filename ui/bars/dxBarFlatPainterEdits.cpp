@@ -60,7 +60,7 @@ int32_t TdxBarFlatPainter::EditIndentInMenu(TCustomdxBarControl* ABarControl) {
   return std::max(0, SubMenuTextIndent(menu->GetGlyphAreaWidth()) - menu->GetRowHeight());
 }
 
-// The face's text sits 2 px lower than the list's, in the middle of the thin frame.
+// The face writes its entry 2 px lower than the list writes its lines.
 void TdxBarFlatPainter::ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
                                       bool AFace) {
   ComboDrawEntry(AControl, ACanvas, AIndex, R, AFace ? 2 : 0);
