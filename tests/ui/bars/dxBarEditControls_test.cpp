@@ -15,6 +15,7 @@
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarDropDownListBox.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarPainters.h"
@@ -379,6 +380,32 @@ TEST_F(EditControlsTest, TheFaceShowsTheLocalIndexWhileEditedAndItemIndexOtherwi
   Press(VK_ESCAPE);
   ASSERT_FALSE(comboControl->Focused());
   EXPECT_TRUE(face()->SameAs(*line(1)));
+}
+
+// The window item's caption part: its text from the left edge, in the middle
+// of the part's height.
+TEST_F(EditControlsTest, TheCaptionPartWritesTheTextFromTheLeftInTheMiddle) {
+  TdxBarPainter base(nullptr);
+  TdxBarEditLikeControlDrawParams params(editControl);
+  auto s = Drawn([&](TcxCanvas* c) {
+    params.Canvas = c;
+    base.EditDrawCaptionPart(&params, TRect(0, 0, 120, 24));
+  });
+  int32_t left = 120, top = 24, bottom = -1;
+  for (int32_t y = 0; y < 24; ++y)
+    for (int32_t x = 0; x < 120; ++x)
+      if (s->At(x, y) != ColorToRGB(clWhite)) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(bottom, 0) << "no text";
+  EXPECT_LE(left, 2);
+  // The line box of the test font, centred: as much room above as below.
+  const int32_t lineHeight = s->canvas.MeasureTextHeight("Qq");
+  const int32_t lineTop = (24 - lineHeight) / 2;
+  EXPECT_GE(top, lineTop);
+  EXPECT_LT(bottom, lineTop + lineHeight);
 }
 
 class TFullFramePainter : public TdxBarPainter {
