@@ -11,23 +11,11 @@
 #include <cstdint>
 
 #include "platform/vcl/stdctrls.h"
+#include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarItems.h"
 
 class TdxBarCustomCombo;
-
-// The control of a combo's link: it keeps the entry chosen while the list is open.
-class TdxBarComboControl : public TdxBarItemControl {
-  DX_CLASS(TdxBarComboControl, TdxBarItemControl)
-public:
-  using TdxBarItemControl::TdxBarItemControl;
-  // The pending choice while the list is open; the control shows its text.
-  virtual void SetLocalItemIndex(int32_t AIndex) { localItemIndex_ = AIndex; }
-  int32_t LocalItemIndex() const { return localItemIndex_; }
-
-private:
-  int32_t localItemIndex_ = -1;
-};
 
 class TdxBarDropDownListBox : public TCustomListBox {
   DX_COMPONENT_CLASS(TdxBarDropDownListBox, TCustomListBox)

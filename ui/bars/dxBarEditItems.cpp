@@ -6,10 +6,12 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/text.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarDropDownListBox.h"
+#include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarItemStylesData.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
@@ -58,7 +60,7 @@ TdxBarItemLink* TdxBarWindowItem::GetEditingLink() const {
 
 std::string TdxBarWindowItem::GetEditingText() const {
   TdxBarWinControl* c = GetActiveWinControl();
-  if (!c) return Text();
+  if (!c || !c->HasWindow()) return Text();
   std::string s;
   c->GetWindowText(s);
   return s;
@@ -318,7 +320,7 @@ void TdxBarCustomCombo::InitDropDownWindow() {
   TdxBarItemLink* link = GetActiveLink();
   TCustomdxBarControl* bar = link && link->Control() ? link->Control()->Parent() : nullptr;
   TcxStyle* style = StyleEdit();
-  if (style && (style->AssignedValues() & svFont)) listBox_->SetFont(style->Font());
+  if (style && style->IsAssigned(svFont)) listBox_->SetFont(style->Font());
   else if (bar) listBox_->SetFont(bar->GetFont());
   if (bar && bar->Painter()) {
     TColor text = clWindowText, back = clWindow;
@@ -384,7 +386,7 @@ void TdxBarCustomCombo::SyncListSelection() {
   const std::string text = GetEditingText();
   int32_t index = control->LocalItemIndex();
   if (index < 0 || index >= items_->Count() || items_->Strings(index) != text) index = FindItemByPrefix(text);
-  control->SetLocalItemIndex(index);
+  control->StoreLocalItemIndex(index);
   if (!control->IsDroppedDown()) return;
   if (index >= 0 && CpUpperCase(items_->Strings(index)) == CpUpperCase(text)) {
     listBox_->SetItemIndex(index);
@@ -400,13 +402,28 @@ void TdxBarCustomCombo::DrawItem(TdxBarPainter* APainter, int32_t AIndex, TOwner
     OnDrawItem(this, AIndex, ARect, AState);
   } else if (APainter) {
     TdxBarItemLink* link = GetActiveLink();
-    APainter->ComboDrawItem(link ? dynamic_cast<TdxBarComboControl*>(link->Control()) : nullptr, GetCanvas(), AIndex,
-                            ARect);
+    TdxBarComboControl* control =
+        interiorControl_ ? interiorControl_ : link ? dynamic_cast<TdxBarComboControl*>(link->Control()) : nullptr;
+    APainter->ComboDrawItem(control, GetCanvas(), AIndex, ARect, DrawingInterior());
   }
   if (AState.Contains(odFocused)) {
     RECT r = ARect;
     DrawFocusRect(GetCanvas()->Handle(), &r);
   }
+}
+
+void TdxBarCustomCombo::DrawInterior(TdxBarComboControl* AControl, TdxBarPainter* APainter, TcxCanvas* ACanvas,
+                                     const TRect& R) {
+  if (!ACanvas) return;
+  drawingCanvas_ = ACanvas;
+  interiorControl_ = AControl;
+  TScopeExit restore([this] {
+    drawingCanvas_ = nullptr;
+    interiorControl_ = nullptr;
+  });
+  const TdxBarItemLink* editing = GetEditingLink();
+  const bool edited = AControl && editing && editing == AControl->ItemLink();
+  DrawItem(APainter, edited ? AControl->LocalItemIndex() : ItemIndex(), TOwnerDrawState(), R);
 }
 
 // ---------------------------------------------------------------- published properties

@@ -18,6 +18,7 @@
 #include "ui/bars/dxBarItems.h"
 
 class TdxBarDropDownListBox;
+class TdxBarComboControl;
 class TdxBarPainter;
 class TdxBarWinControl;
 class TcxCanvas;
@@ -209,6 +210,10 @@ public:
   void SyncListSelection();
 
   virtual void DrawItem(TdxBarPainter* APainter, int32_t AIndex, TOwnerDrawState AState, const TRect& ARect);
+  // The face of AControl: the entry it shows drawn on ACanvas as a list line
+  // with no state, the control's local index while it is being edited.
+  void DrawInterior(TdxBarComboControl* AControl, TdxBarPainter* APainter, TcxCanvas* ACanvas, const TRect& R);
+  bool DrawingInterior() const { return drawingCanvas_ != nullptr; }
   // The drawing canvas while the interior is drawn, else the list's.
   virtual TcxCanvas* GetCanvas();
   virtual int32_t GetDropDownWidth();
@@ -229,7 +234,8 @@ private:
 
   std::unique_ptr<TStringList> items_;
   TdxBarDropDownListBox* listBox_ = nullptr;  // owned as a component
-  TcxCanvas* drawingCanvas_ = nullptr;
+  TcxCanvas* drawingCanvas_ = nullptr;  // set only while a face is drawn
+  TdxBarComboControl* interiorControl_ = nullptr;  // the control whose face that is
   std::unique_ptr<TcxCanvas> listCanvas_;  // over the list's canvas, made on first use
   int32_t dropDownCount_ = 8;
   int32_t dropDownWidth_ = 0;

@@ -399,10 +399,6 @@ int32_t TdxBarPainter::DropDownButtonWidth(int32_t AHeight) {
 
 TRect TdxBarPainter::ComboBorderRect() { return EditBorderRect(); }
 
-void TdxBarPainter::ComboDrawButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
-  ComboDrawPlainButton(ADrawParams, R);
-  ItemDrawLargeArrowByParams(ADrawParams, R, 1, ButtonFrameColor());
-}
 
 void TdxBarPainter::ComboDrawPlainButton(TdxBarItemControlDrawParams*, const TRect&) {}
 int32_t TdxBarPainter::DropDownBorderSize() { return 2; }
@@ -422,15 +418,11 @@ void TdxBarPainter::DropDownDrawBorder(win::HDC DC, TColor AColor, const TRect& 
 }
 
 TRect TdxBarPainter::DropDownButtonIndents() { return TRect(1, 2, 1, 2); }
-void TdxBarPainter::DropDownButtonState(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
 void TdxBarPainter::DropDownDrawButton(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
-void TdxBarPainter::DropDownDrawNonClient(TCustomdxBarControl*, win::HDC, const TRect&, bool, bool) {}
-void TdxBarPainter::DropDownDrawGripArea(win::HDC, const TRect&, bool, bool) {}
 
 int32_t TdxBarPainter::DropDownBottomPanelHeight() { return DropDownPanelHeight(); }
 
 bool TdxBarPainter::DateIsFlat() { return false; }
-void TdxBarPainter::DateDrawButton(win::HDC, const TRect&, const std::string&, bool) {}
 TColor TdxBarPainter::DateHeaderColor() { return clBtnFace; }
 
 // ---------------------------------------------------------------- sub-menus
@@ -561,8 +553,6 @@ TRect TdxBarPainter::EditTextMargins(TdxBar* ABar, const TRect& R) {
 }
 
 void TdxBarPainter::ItemCalcPartsCommon(TdxBarItemControl*, const TRect&) {}
-void TdxBarPainter::ComboCalcParts(TdxBarComboControl*, const TRect&) {}
-void TdxBarPainter::EditCalcParts(TdxBarCustomEditControl*, const TRect&) {}
 //   +---------------------------+-------+
 //   | content                   |  up   |   the buttons: SpinButtonsWidth wide,
 //   |                           +-------+   inside SpinButtonIndents
@@ -584,7 +574,6 @@ void TdxBarPainter::SpinCalcParts(TdxBarCustomEditControl*, const TRect& AItemRe
   AParts.Content.Right = buttons.Left - indents.Left;
   SpinCalcButtonRects(buttons, AParts.Up, AParts.Down);
 }
-void TdxBarPainter::EditDrawCaptionPart(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TColor TdxBarPainter::EditBackColor() { return clWindow; }
 TColor TdxBarPainter::EditDisabledBackColor(TColor ABarBrushColor) { return ABarBrushColor; }
 
@@ -615,35 +604,22 @@ int32_t TdxBarPainter::EditBorderKind() { return 0; }
 void TdxBarPainter::EditHookA(TdxBarEditLikeControlDrawParams*) {}
 void TdxBarPainter::EditDrawBackground(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 void TdxBarPainter::EditHookB(TdxBarEditLikeControlDrawParams*) {}
-void TdxBarPainter::ComboDrawItem(TdxBarComboControl*, TcxCanvas*, int32_t, const TRect&) {}
-void TdxBarPainter::EditDrawContent(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TRect TdxBarPainter::EditBorderRect() { return TRect(2, 2, 2, 2); }
-void TdxBarPainter::EditDrawCaptionArea(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawBorderByState(TdxBarEditLikeControlDrawParams*, TRect&) {}
-void TdxBarPainter::EditDrawCaptionText(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawArrowFrame(TdxBarEditLikeControlDrawParams*, const TRect&) {}
-void TdxBarPainter::EditDrawGlyphPart(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 bool TdxBarPainter::EditSelectedInMenu(bool AInMenu, bool ASelected, bool ADown) {
   return AInMenu && (ASelected || ADown);
 }
 bool TdxBarPainter::EditActiveInMenu(bool AInMenu, bool, bool ADown, bool) { return AInMenu && ADown; }
-void TdxBarPainter::EditPaint(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 bool TdxBarPainter::EditIsFlatKind() { return false; }
-TRect TdxBarPainter::EditCaptionRect(TdxBarEditLikeControlDrawParams*, const TRect&) { return TRect(); }
-int32_t TdxBarPainter::EditCaptionIndent(bool AInMenu) { return AInMenu ? EditIndentInMenu() : EditIndent(nullptr); }
-int32_t TdxBarPainter::EditIndentInMenu() { return 2; }
+int32_t TdxBarPainter::EditIndentInMenu(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditIndent(TCustomdxBarControl*) { return 2; }
 int32_t TdxBarPainter::EditGlyphIndent() { return 4; }
 TRect TdxBarPainter::EditTextOffset(TCustomdxBarControl*, int32_t) { return TRect(4, 0, 0, 0); }
 win::HBRUSH TdxBarPainter::EditBrushOf(TCustomdxBarControl* ABarControl) { return ToolbarBrushFor(ABarControl); }
 bool TdxBarPainter::EditGlyphSelected() { return false; }
-void TdxBarPainter::EditRefreshWindowText(TdxBarWinControl*, const std::string&) {}
 bool TdxBarPainter::EditSelectedInMenuKind() { return false; }
 bool TdxBarPainter::ColorComboFullFrame() { return false; }
 bool TdxBarPainter::ColorComboHasColorRect(const TRect& AColorRect) { return AColorRect.Right > AColorRect.Left; }
-void TdxBarPainter::ColorComboCalcParts(TdxBarComboControl*, const TRect&) {}
 
-TPoint TdxBarPainter::SpinArrowPos(const TRect& AButtonRect, bool) { return TPoint(AButtonRect.Left, AButtonRect.Top); }
 int32_t TdxBarPainter::SpinCalcButtonWidth(int32_t) { return 0; }
 
 void TdxBarPainter::SpinArrowSize(int32_t AButtonHeight, int32_t& AHalfHeight, int32_t& ARows, int32_t& AWidth) {
@@ -674,15 +650,10 @@ int32_t TdxBarPainter::SpinButtonState(bool AEnabled, bool APressed, bool AHot) 
   return AHot ? 2 : 1;
 }
 
-void TdxBarPainter::SpinDrawButton(TdxBarEditLikeControlDrawParams*, const TRect&, bool, int32_t) {}
-void TdxBarPainter::SpinDrawFrame(TdxBarEditLikeControlDrawParams*, const TRect&) {}
 TColor TdxBarPainter::ProgressBarColor() { return clHighlight; }
 bool TdxBarPainter::ProgressStyleFlag() { return false; }
 int32_t TdxBarPainter::ProgressBarHeight() { return 12; }
 int32_t TdxBarPainter::ItemSideBandWidth(TdxBarItemControl*) { return 0; }
-void TdxBarPainter::ProgressDrawBar(TdxBarItemControlDrawParams*, const TRect&, int32_t, int32_t, int32_t, bool) {}
-void TdxBarPainter::ProgressDrawFrame(TdxBarItemControlDrawParams*, TRect&) {}
-void TdxBarPainter::ProgressDrawChunks(TdxBarItemControlDrawParams*, const TRect&, bool) {}
 void TdxBarPainter::FillRectByBrush(TdxBarItemControlDrawParams*, const TRect&, win::HBRUSH) {}
 
 void TdxBarPainter::FillRectByBrush2(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH ABrush) {

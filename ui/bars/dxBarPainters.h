@@ -46,6 +46,7 @@ class TdxBarItemControl;
 class TdxBarWinControl;
 class TdxBarCustomEditControl;
 class TdxBarComboControl;
+class TCustomdxBarComboControl;
 class TdxBarItemControlDrawParams;
 class TdxBarButtonLikeControlDrawParams;
 class TdxBarEditLikeControlDrawParams;
@@ -156,7 +157,7 @@ public:
   virtual void ButtonCalcParts(TdxBarItemControl* AControl, const TRect& AItemRect, TRect& AContentRect,
                                TRect& AArrowRect);
   virtual void ItemCalcPartsCommon(TdxBarItemControl* AControl, const TRect& AItemRect);
-  virtual void ComboCalcParts(TdxBarComboControl* AControl, const TRect& AItemRect);
+  virtual void ComboCalcParts(TCustomdxBarComboControl* AControl, const TRect& AItemRect);
   virtual void EditCalcParts(TdxBarCustomEditControl* AControl, const TRect& AItemRect);
   // The spin buttons take the right end of AItemRect inside SpinButtonIndents
   // (none when they would cover half of it); the content keeps the rest.
@@ -385,7 +386,9 @@ public:
   virtual void EditDrawBackground(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual void EditHookB(TdxBarEditLikeControlDrawParams* ADrawParams);
   // AIndex -1: the combo's own text.
-  virtual void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R);
+  // AFace: the entry is drawn on the combo's own face, not as a line of its list.
+  virtual void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                             bool AFace);
   virtual void EditDrawContent(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual TRect EditBorderRect();
   virtual void EditDrawCaptionArea(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
@@ -399,19 +402,21 @@ public:
   virtual void EditPaint(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
   virtual bool EditIsFlatKind();
   virtual TRect EditCaptionRect(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R);
-  virtual int32_t EditCaptionIndent(bool AInMenu);
-  virtual int32_t EditIndentInMenu();
-  // ABarControl: the edit's window (null: none known).
+  // ABarControl: the edit's window (null: none known), here and below.
+  virtual int32_t EditCaptionIndent(TCustomdxBarControl* ABarControl, bool AInMenu, bool AGlyphShown);
+  virtual int32_t EditIndentInMenu(TCustomdxBarControl* ABarControl);
   virtual int32_t EditIndent(TCustomdxBarControl* ABarControl);
   virtual int32_t EditGlyphIndent();
   // ACaptionWidth: the width of the control's caption part.
   virtual TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth);
   virtual win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl);
   virtual bool EditGlyphSelected();
-  virtual void EditRefreshWindowText(TdxBarWinControl* AControl, const std::string& AText);
+  virtual void EditRefreshWindowText(TdxBarWinControl* AControl, bool ATextChanged);
   virtual bool EditSelectedInMenuKind();
   virtual bool ColorComboFullFrame();
   virtual bool ColorComboHasColorRect(const TRect& AColorRect);
+  // A colour combo's colour rectangle is the control's part after the combo's
+  // four; its width is the item's, the painter places it.
   virtual void ColorComboCalcParts(TdxBarComboControl* AControl, const TRect& AItemRect);
   virtual TRect DropDownButtonIndents();
   virtual void DropDownButtonState(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState);
@@ -476,6 +481,8 @@ public:
   void SubMenuDrawItemContent(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R);
 
 protected:
+  // A combo entry on a filled R, 2 px from the left and ATop px from the top.
+  void ComboDrawEntry(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R, int32_t ATop);
   // StaticDraw with AItemBrush (when not null) as the whole background.
   void StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH AItemBrush);
 };
@@ -587,6 +594,19 @@ public:
   int32_t EditIndent(TCustomdxBarControl* ABarControl) override;
   TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) override;
   void DateDrawButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed) override;
+  // The flat edit answers (dxBarFlatPainterEdits.cpp).
+  TRect EditBorderRect() override;
+  void EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) override;
+  void EditDrawArrowFrame(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  int32_t EditGlyphIndent() override { return 5; }
+  int32_t EditIndentInMenu(TCustomdxBarControl* ABarControl) override;
+  void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                     bool AFace) override;
+  win::HBRUSH EditBrushOf(TCustomdxBarControl* ABarControl) override;
+  bool EditGlyphSelected() override { return true; }
+  bool EditSelectedInMenuKind() override { return true; }
+  bool DateIsFlat() override { return true; }
+  bool ProgressStyleFlag() override { return true; }
 
   // ---- slots the flat painters add, in order
   virtual void FlatDrawEditFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, bool ASelected,

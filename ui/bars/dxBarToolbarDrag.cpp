@@ -31,9 +31,22 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/dxBarWinControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 namespace {
+
+// Hosted windows cannot follow the bar between its two handles: they go when
+// a move starts and are made anew when it ends.
+void TellWinControlsMoving(TCustomdxBarControl* ABar, bool AMoving) {
+  TdxBarItemLinks* links = ABar->ItemLinks();
+  for (int32_t i = 0; links && i < links->Count(); ++i) {
+    auto* control = dynamic_cast<TdxBarWinControl*>(links->GetItem(i)->Control());
+    if (!control) continue;
+    if (AMoving) control->DetachWindow();
+    else control->AttachWindow();
+  }
+}
 
 constexpr int32_t kNewRowBand = 5;
 
@@ -467,6 +480,7 @@ void TdxBarControl::SetMoving(bool Value) {
     const bool rebuilding = HasState(bcsRebuilding);
     SetRebuildingState(true);
     TScopeExit rebuilt([&] { SetRebuildingState(rebuilding); });
+    if (Value) TellWinControlsMoving(this, true);
     moving_ = Value;
     if (bars) bars->MovingBarControl = Value ? this : nullptr;
     if (Value) {
@@ -491,6 +505,7 @@ void TdxBarControl::SetMoving(bool Value) {
       if (Bar()) Bar()->StoreBarPosition();
     }
   }
+  if (!Value) TellWinControlsMoving(this, false);
   SetCursorKind(Value);
   if (Value) win::SetCursor(Screen->Cursors(crSizeAll));
   if (!HandleAllocated()) return;

@@ -16,6 +16,8 @@
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/dxBarEditControls.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarNavigation.h"
@@ -35,12 +37,14 @@ TdxBarItemControl* Make(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) {
 }
 
 // Which control shows which item, in the order of registration. The item
-// classes whose controls this system does not have yet (edits and combos,
-// the application-menu button item, the quick-customization and system-menu
+// classes whose controls this system does not have yet (the quick-customization
 // items) get their rows with them.
 const TdxBarItemClassRow kItemClasses[] = {
     {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass(), true, &Make<TdxBarButtonControl>},
     {TdxBarLargeButton::StaticClass(), TdxBarLargeButtonControl::StaticClass(), true, &Make<TdxBarLargeButtonControl>},
+    {TdxBarEdit::StaticClass(), TdxBarEditControl::StaticClass(), true, &Make<TdxBarEditControl>},
+    {TCustomdxBarCombo::StaticClass(), TCustomdxBarComboControl::StaticClass(), true, &Make<TCustomdxBarComboControl>},
+    {TdxBarCombo::StaticClass(), TdxBarComboControl::StaticClass(), true, &Make<TdxBarComboControl>},
     {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), true, &Make<TdxBarSubItemControl>},
     {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true, &Make<TdxBarContainerItemControl>},
     {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true,

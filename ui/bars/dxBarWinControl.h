@@ -87,6 +87,8 @@ protected:
   bool OnGlass() const { return onGlass_; }
   // Set while the control moves text into the window or focuses it.
   void SetFocusing(bool AValue) { focusing_ = AValue; }
+  // A special key served as a modifier: the Alt that held it leaves the edit alone.
+  void ForgetSpecialKeys() { keyPressedInside_ = 0; }
 
 private:
   static win::LRESULT HostedProc(win::HWND AWnd, win::UINT AMsg, win::WPARAM AWParam, win::LPARAM ALParam);

@@ -16,6 +16,8 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarDrawParams.h"
+#include "ui/bars/dxBarEditControls.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/lookandfeel/cxGraphics.h"
@@ -172,6 +174,27 @@ TEST_F(FlatPainterTest, MetricsOfTheFlatLook) {
   EXPECT_EQ(painter_.SubMenuIconRect({0, 30, 80, 50}, 20), TRect(1, 31, 19, 49));
   EXPECT_EQ(painter_.SubMenuTextRect({0, 30, 80, 50}, 20), TRect(29, 31, 79, 49));
   EXPECT_EQ(painter_.SubMenuInnerRect({0, 0, 80, 50}), TRect(2, 2, 78, 48));
+}
+
+// An edit's caption in a menu starts at the entries' text column (glyph
+// area + 3 + 6), whatever the glyph column before its caption part.
+TEST_F(FlatPainterTest, EditCaptionInAMenuStartsAtTheEntriesTextColumn) {
+  auto* item = NewItem<TdxBarEdit>();
+  item->SetCaption("Find");
+  auto* control = NewControl<TdxBarEditControl>(menu_, item);
+  for (int32_t glyphArea : {20, 30}) {
+    menu_->GlyphAreaWidth = glyphArea;
+    control->ItemLink()->SetItemRect({0, 0, 160, 22});
+    control->CalcDrawParams(true);
+    control->DrawParams()->ViewStructure = ivsIcon | ivsText;
+    control->CalcParts();
+    const int32_t captionPart = control->Parts()[1].Left;
+    EXPECT_EQ(captionPart + painter_.EditCaptionIndent(menu_, true, true), glyphArea + 9) << glyphArea;
+  }
+  // Without a glyph the flat edit indent; outside menus the base indent.
+  EXPECT_EQ(painter_.EditCaptionIndent(menu_, true, false), 6);
+  EXPECT_EQ(painter_.EditIndentInMenu(toolbar_), 2);
+  EXPECT_EQ(painter_.EditIndentInMenu(nullptr), 2);
 }
 
 TEST_F(FlatPainterTest, ArrowWidthsAreOneLessThanTheBase) {

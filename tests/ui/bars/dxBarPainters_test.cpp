@@ -61,7 +61,7 @@ TEST(BarPainterBase, ConstantAnswers) {
       {"InPlaceSubItemIndent", p.InPlaceSubItemIndent(), 5},
       {"ProgressBarHeight", p.ProgressBarHeight(), 12},
       {"EditIndent", p.EditIndent(nullptr), 2},
-      {"EditIndentInMenu", p.EditIndentInMenu(), 2},
+      {"EditIndentInMenu", p.EditIndentInMenu(nullptr), 2},
       {"EditGlyphIndent", p.EditGlyphIndent(), 4},
       {"ComboDropDownButtonWidth(7)", p.ComboDropDownButtonWidth(7), 13},
       {"SubMenuExpandButtonSize(19)", p.SubMenuExpandButtonSize(19), 4 * 3 + 1},

@@ -1,6 +1,6 @@
 // The hosted-window control in a real toolbar, driven by keys and mouse
-// injected through the headless backend. Until the edit controls arrive, a
-// test descendant hosts a platform "EDIT" window the way they will: created
+// injected through the headless backend. A test descendant, the control of
+// an edit class of the test's own, hosts a platform "EDIT" window: created
 // with the bar window as parent, shown and focused when the control is
 // pressed, hidden (and committed when told) when it loses the focus.
 #include "ui/bars/dxBarWinControl.h"
@@ -94,6 +94,13 @@ public:
   static inline int Alive = 0;
 };
 
+// An edit whose links get the test's control rather than the edit control.
+class THostedEdit : public TdxBarEdit {
+  DX_COMPONENT_CLASS(THostedEdit, TdxBarEdit)
+public:
+  using TdxBarEdit::TdxBarEdit;
+};
+
 class WinControlTest : public ToolbarFormTest {
 public:  // the cases' lambdas drive the fixture
   void SetUp() override {
@@ -106,10 +113,10 @@ public:  // the cases' lambdas drive the fixture
       }
       return new TSizedControl(AWindow, ALink);
     });
-    RegisterBarItemClass(TdxBarEdit::StaticClass(), TEditHostControl::StaticClass(), false);
+    RegisterBarItemClass(THostedEdit::StaticClass(), TEditHostControl::StaticClass(), false);
     // button, edit, button
     bar = NewBar({{40, 22}});
-    edit = new TdxBarEdit(form);
+    edit = new THostedEdit(form);
     edit->SetBarManager(manager);
     edit->SetText("start");
     edit->OnChange = [this](TObject*) { log.push_back("change " + edit->Text()); };
@@ -134,7 +141,7 @@ public:  // the cases' lambdas drive the fixture
     windows.clear();
     TdxBarItemList* registry = ItemClassRegistry();
     for (int32_t i = registry->Count() - 1; i >= 0; --i)
-      if (registry->ItemClassAt(i) == TdxBarEdit::StaticClass()) registry->RemoveRegistration(i);
+      if (registry->ItemClassAt(i) == THostedEdit::StaticClass()) registry->RemoveRegistration(i);
     ToolbarFormTest::TearDown();
   }
 
@@ -324,7 +331,7 @@ TEST_F(WinControlTest, ABarWindowThatHidesTakesTheFocusOfItsEditWithIt) {
 TEST_F(WinControlTest, FreedObjectsAreNotTouched) {
   // A third link, an edit of its own, for the cases that free things.
   auto addEdit = [this] {
-    auto* e = new TdxBarEdit(form);
+    auto* e = new THostedEdit(form);
     e->SetBarManager(manager);
     bar->GetItemLinks()->Add()->SetItem(e);
     window->RebuildBar();

@@ -13,6 +13,8 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarEditControls.h"
+#include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarApplicationMenu.h"
 #include "ui/bars/dxBarSystemMenu.h"
 #include "ui/bars/dxBarButtonControls.h"
@@ -143,6 +145,9 @@ TEST(BarsToolbarUnit, TheRegistryMapsEachItemClassToItsControlInTheTablesOrder) 
   } expected[] = {
       {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass(), true},
       {TdxBarLargeButton::StaticClass(), TdxBarLargeButtonControl::StaticClass(), true},
+      {TdxBarEdit::StaticClass(), TdxBarEditControl::StaticClass(), true},
+      {TCustomdxBarCombo::StaticClass(), TCustomdxBarComboControl::StaticClass(), true},
+      {TdxBarCombo::StaticClass(), TdxBarComboControl::StaticClass(), true},
       {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), true},
       {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true},
       {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass(), true},
