@@ -281,6 +281,47 @@ TEST_F(LvSmallIconAreas, IconCaptionsShowTwoLinesUnlessFocusedInAFocusedControl)
   }
 }
 
+// A focused icon caption of a focused control shows every line, below its cell.
+class LvFocusedIconCaption : public LvSmallIconAreas {
+protected:
+  TLvItem* item = nullptr;
+  TLvRectArrayObject areas;
+  void SetUp() override {
+    LvSmallIconAreas::SetUp();
+    owner.viewKind = lvkIcon;
+    owner.itemPaintInfo.Border = 0;
+    owner.focusedOwner = true;
+    item = AddItem(TRect(0, 40, 60, 80));
+    item->SetCaption("one two three four five six seven eight");
+    item->SetFocused(true);
+    item->ItemRectArray(nullptr, owner.canvas, areas);
+    // The image room ends at 40 + 2 + 4; the label starts one below, the caption 2 inside it.
+    ASSERT_EQ(areas.FullCaptionArea.Top, 40 + 7 + 2);
+    ASSERT_GT(areas.FullCaptionArea.Bottom, item->DisplayRect.Bottom) << "the caption must overhang the cell";
+    owner.invalidated.clear();
+  }
+};
+
+TEST_F(LvFocusedIconCaption, InvalidateCoversTheCaptionBelowTheCell) {
+  owner.scroll.SetOffsetY(10);
+  item->Invalidate(false);
+  ASSERT_EQ(owner.invalidated.size(), 1u);
+  // The display rectangle joined with the full caption grown by 2, 10 pixels up in the window.
+  const TRect& r = owner.invalidated[0];
+  EXPECT_EQ(r.Top, 40 - 10);
+  EXPECT_EQ(r.Bottom, areas.FullCaptionArea.Bottom + 2 - 10);
+  EXPECT_EQ(r.Left, std::min(0, areas.FullCaptionArea.Left - 2));
+  EXPECT_EQ(r.Right, std::max(60, areas.FullCaptionArea.Right + 2));
+}
+
+TEST_F(LvFocusedIconCaption, MakeVisibleBringsTheWholeCaptionIntoView) {
+  // The cell lies inside the 200 x 100 client; its caption's last lines do not.
+  ASSERT_GT(areas.FullCaptionArea.Bottom + 2, 100);
+  item->MakeVisible(3);
+  EXPECT_EQ(owner.OffsetY(), areas.FullCaptionArea.Bottom + 2 - 100);
+  EXPECT_EQ(owner.OffsetX(), 0);
+}
+
 TEST_F(LvSmallIconAreas, AutoSizeToFitTakesTheWidestItem) {
   owner.viewKind = lvkReport;
   auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
