@@ -174,8 +174,11 @@ TEST_F(LvSmallIconAreas, AreasFollowTheSteps) {
     if (!caption.IsEmpty()) caption.Offset(label.Left - caption.Left, 0);  // left-aligned without a column
     EXPECT_EQ(a.CaptionArea, caption);
     EXPECT_EQ(a.FullCaptionArea, caption);
-    TRect highlight = caption;
-    highlight.Inflate(2, 2);
+    TRect highlight;  // none around an empty caption
+    if (!caption.IsEmpty()) {
+      highlight = caption;
+      highlight.Inflate(2, 2);
+    }
     EXPECT_EQ(a.HighlightArea, highlight);
     TRect click;
     UnionRect(click, img, highlight);
@@ -278,6 +281,39 @@ TEST_F(LvSmallIconAreas, IconCaptionsShowTwoLinesUnlessFocusedInAFocusedControl)
     // The image room: cell top + 2, no image, 4 more; the label starts one below.
     EXPECT_EQ(a.ImageArea.Bottom, 2 + 0 + 4);
     EXPECT_EQ(a.LabelArea.Top, 7);
+  }
+}
+
+TEST_F(LvSmallIconAreas, AnImageLargerThanItsCellLeavesNoRoomForTheCaption) {
+  owner.itemPaintInfo.CheckType = ectNone;
+  const int32_t indent = owner.itemPaintInfo.ImageIndent();
+  TCustomImageList big{48, 48};
+  struct Case {
+    TCustomImageList* list;
+    bool captionShown;
+  } cases[] = {{&images, true}, {&big, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list->Width());
+    owner.itemImages = c.list;
+    // A row far from the view's origin: nothing may reach back there.
+    TLvItem* item = AddItem(TRect(0, 100, 40, 120));
+    item->SetCaption("Photo");
+    item->SetImageIndex(0);
+    TLvRectArrayObject a;
+    item->ItemRectArray(nullptr, owner.canvas, a);
+    // Vertically centred in the 20-pixel cell, even when that overhangs it.
+    const int32_t top = 100 + (20 - c.list->Height()) / 2;
+    EXPECT_EQ(a.ImageArea, TRect(indent, top, indent + c.list->Width(), top + c.list->Height()));
+    EXPECT_EQ(!a.LabelArea.IsEmpty(), c.captionShown);
+    EXPECT_EQ(!a.CaptionArea.IsEmpty(), c.captionShown);
+    EXPECT_EQ(!a.HighlightArea.IsEmpty(), c.captionShown);
+    if (c.captionShown) continue;
+    // Without a caption only the image is clicked; the band keeps 15 % off each side.
+    EXPECT_EQ(a.ClickArea, a.ImageArea);
+    const int32_t narrow = int32_t(std::nearbyint(48 * 0.15));
+    EXPECT_EQ(a.DragSelectArea, TRect(a.ImageArea.Left + narrow, a.ImageArea.Top, a.ImageArea.Right - narrow,
+                                      a.ImageArea.Bottom));
+    EXPECT_EQ(a.FocusRepaintArea, a.ImageArea);
   }
 }
 
