@@ -204,6 +204,8 @@ void TLvItem::Initialize() {
 }
 
 TRect TLvItem::ViewBounds() {
+  // An item being torn down makes no new view.
+  if (Destroying()) return DisplayRect;
   TLvOwnerListview* owner = OwnerListview();
   TLvHeader* header = owner ? owner->Header() : nullptr;
   TLvRectArrayObject areas;

@@ -463,52 +463,33 @@ TEST_F(LvSmallIconAreas, ThumbnailCaptionsTakeTwoLinesBelowTheImage) {
 }
 
 TEST_F(LvSmallIconAreas, ImageSizesFollowTheSwitchIndexAndList) {
-  TLvItem* item = AddItem(TRect(0, 0, 100, 20));
-  TLvViewItem* view = item->View();
-  struct Case {
-    bool show;
-    int32_t index;
-    bool list;
-    int32_t kind;
-    TSize size;
-  } cases[] = {{true, 0, true, 0, {16, 16}},  {false, 0, true, 0, {0, 0}}, {true, -1, true, 0, {0, 0}},
-               {true, 0, false, 0, {0, 0}},   {true, 0, true, 2, {0, 0}}};  // no state image list
-  for (const Case& c : cases) {
-    owner.showImages = c.show;
-    owner.itemImages = c.list ? &images : nullptr;
-    item->SetImageIndex(c.index);
-    const TSize got = view->ImageSizeFor(item, nullptr, c.kind);
-    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.kind;
-    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.kind;
-  }
-}
-
-TEST_F(LvSmallIconAreas, AnItemThatDrawsItsOwnImageGivesItsOwnSize) {
   TLvItem* item = AddItem(TRect(0, 0, 100, 60));
   TLvViewItem* view = item->View();
-  owner.customImages = true;
   owner.customImageSize = TSize{40, 30};
   struct Case {
     bool show;
     int32_t index;
-    bool list;
+    bool list, custom;
     int32_t kind;
     TSize size;
-  } cases[] = {{true, 0, true, 0, {40, 30}},   // the owner's size wins over the list's 16 x 16
-               {true, 0, false, 0, {40, 30}},  // no list needed
-               {false, 0, true, 0, {0, 0}},    // images hidden
-               {true, -1, true, 0, {0, 0}},    // no image
-               {true, 0, true, 2, {0, 0}}};    // state images come from their list only
+  } cases[] = {{true, 0, true, false, 0, {16, 16}},  {false, 0, true, false, 0, {0, 0}},
+               {true, -1, true, false, 0, {0, 0}},   {true, 0, false, false, 0, {0, 0}},
+               {true, 0, true, false, 2, {0, 0}},    // no state image list
+               // An item whose owner draws its image: the owner's size, with or without a list.
+               {true, 0, true, true, 0, {40, 30}},   {true, 0, false, true, 0, {40, 30}},
+               {false, 0, true, true, 0, {0, 0}},    {true, -1, true, true, 0, {0, 0}},
+               {true, 0, true, true, 2, {0, 0}}};    // state images come from their list only
   for (const Case& c : cases) {
     owner.showImages = c.show;
     owner.itemImages = c.list ? &images : nullptr;
+    owner.customImages = c.custom;
     item->SetImageIndex(c.index);
     const TSize got = view->ImageSizeFor(item, nullptr, c.kind);
-    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.kind;
-    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.kind;
+    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.custom << c.kind;
+    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.custom << c.kind;
   }
-  // The image area takes that size too.
-  owner.showImages = true;
+  // The image area takes the owner's size too.
+  owner.showImages = owner.customImages = true;
   item->SetImageIndex(0);
   TLvRectArrayObject a;
   item->ItemRectArray(nullptr, owner.canvas, a);
