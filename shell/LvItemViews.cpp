@@ -26,6 +26,10 @@ TRect Grown(TRect r, int32_t by) {
   return r;
 }
 
+// The highlight around a caption. An empty caption has none: grown, its
+// zero rectangle would become a box at the view's origin.
+TRect HighlightAround(const TRect& caption) { return caption.IsEmpty() ? TRect() : Grown(caption, 2); }
+
 TRect Joined(const TRect& a, const TRect& b) {
   TRect r;
   UnionRect(r, a, b);
@@ -360,7 +364,7 @@ void TLvViewSmallIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   if (!cap.IsEmpty() && alignment == 0) cap.Offset(areas.LabelArea.Left - cap.Left, 0);
   if (!cap.IsEmpty() && alignment == 1) cap.Offset(areas.LabelArea.Right - 8 - cap.Right, 0);
   areas.FullCaptionArea = areas.EditArea = cap;
-  areas.HighlightArea = areas.FullHighlightArea = Grown(cap, 2);
+  areas.HighlightArea = areas.FullHighlightArea = HighlightAround(cap);
   areas.ClickArea = WholeRowSelect() ? cell : Joined(areas.ImageArea, areas.HighlightArea);
   const int32_t narrow = RoundHalfEven(areas.ClickArea.Width() * 0.15);
   areas.DragSelectArea = TRect(areas.ClickArea.Left + narrow, areas.ClickArea.Top, areas.ClickArea.Right - narrow,

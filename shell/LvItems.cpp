@@ -203,18 +203,31 @@ void TLvItem::Initialize() {
   Put(lsInitialized, true);
 }
 
+TRect TLvItem::ViewBounds() {
+  // An item being torn down makes no new view.
+  if (Destroying()) return DisplayRect;
+  TLvOwnerListview* owner = OwnerListview();
+  TLvHeader* header = owner ? owner->Header() : nullptr;
+  TLvRectArrayObject areas;
+  ItemRectArray(header ? header->FirstVisibleColumn() : nullptr, owner ? owner->Canvas() : nullptr, areas);
+  // A focused icon caption shows every line and may reach past the cell.
+  TRect bounds;
+  UnionRect(bounds, areas.FocusRepaintArea, DisplayRect);
+  return bounds;
+}
+
 void TLvItem::Invalidate(bool immediateUpdate) {
   TLvOwnerListview* owner = OwnerListview();
   if (!owner || !owner->CanInvalidate()) return;
   TRect meet;
   if (!IntersectRect(meet, LvClientRectToView(owner, owner->ClientRect(), true), DisplayRect)) return;
-  owner->InvalidateRect(LvViewRectToClient(owner, DisplayRect, true), immediateUpdate);
+  owner->InvalidateRect(LvViewRectToClient(owner, ViewBounds(), true), immediateUpdate);
 }
 
 void TLvItem::MakeVisible(int32_t position) {
   TLvOwnerListview* owner = OwnerListview();
   if (!owner || !Visible()) return;
-  const TRect bounds = DisplayRect;
+  const TRect bounds = ViewBounds();
   const TRect view = LvClientRectInViewCoordinates(owner);
   if (bounds.Left >= view.Left && bounds.Right <= view.Right && bounds.Top >= view.Top &&
       bounds.Bottom <= view.Bottom)

@@ -87,6 +87,9 @@ protected:
 
 private:
   void InvalidateSelection();
+  // The display rectangle joined with what the view repaints when the focus
+  // moves, for the header's first visible column.
+  TRect ViewBounds();
   std::unique_ptr<TLvViewItem> view_;
 };
 

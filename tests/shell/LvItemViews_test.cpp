@@ -174,8 +174,11 @@ TEST_F(LvSmallIconAreas, AreasFollowTheSteps) {
     if (!caption.IsEmpty()) caption.Offset(label.Left - caption.Left, 0);  // left-aligned without a column
     EXPECT_EQ(a.CaptionArea, caption);
     EXPECT_EQ(a.FullCaptionArea, caption);
-    TRect highlight = caption;
-    highlight.Inflate(2, 2);
+    TRect highlight;  // none around an empty caption
+    if (!caption.IsEmpty()) {
+      highlight = caption;
+      highlight.Inflate(2, 2);
+    }
     EXPECT_EQ(a.HighlightArea, highlight);
     TRect click;
     UnionRect(click, img, highlight);
@@ -279,6 +282,80 @@ TEST_F(LvSmallIconAreas, IconCaptionsShowTwoLinesUnlessFocusedInAFocusedControl)
     EXPECT_EQ(a.ImageArea.Bottom, 2 + 0 + 4);
     EXPECT_EQ(a.LabelArea.Top, 7);
   }
+}
+
+TEST_F(LvSmallIconAreas, AnImageLargerThanItsCellLeavesNoRoomForTheCaption) {
+  owner.itemPaintInfo.CheckType = ectNone;
+  const int32_t indent = owner.itemPaintInfo.ImageIndent();
+  TCustomImageList big{48, 48};
+  struct Case {
+    TCustomImageList* list;
+    bool captionShown;
+  } cases[] = {{&images, true}, {&big, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list->Width());
+    owner.itemImages = c.list;
+    // A row far from the view's origin: nothing may reach back there.
+    TLvItem* item = AddItem(TRect(0, 100, 40, 120));
+    item->SetCaption("Photo");
+    item->SetImageIndex(0);
+    TLvRectArrayObject a;
+    item->ItemRectArray(nullptr, owner.canvas, a);
+    // Vertically centred in the 20-pixel cell, even when that overhangs it.
+    const int32_t top = 100 + (20 - c.list->Height()) / 2;
+    EXPECT_EQ(a.ImageArea, TRect(indent, top, indent + c.list->Width(), top + c.list->Height()));
+    EXPECT_EQ(!a.LabelArea.IsEmpty(), c.captionShown);
+    EXPECT_EQ(!a.CaptionArea.IsEmpty(), c.captionShown);
+    EXPECT_EQ(!a.HighlightArea.IsEmpty(), c.captionShown);
+    if (c.captionShown) continue;
+    // Without a caption only the image is clicked; the band keeps 15 % off each side.
+    EXPECT_EQ(a.ClickArea, a.ImageArea);
+    const int32_t narrow = int32_t(std::nearbyint(48 * 0.15));
+    EXPECT_EQ(a.DragSelectArea, TRect(a.ImageArea.Left + narrow, a.ImageArea.Top, a.ImageArea.Right - narrow,
+                                      a.ImageArea.Bottom));
+    EXPECT_EQ(a.FocusRepaintArea, a.ImageArea);
+  }
+}
+
+// A focused icon caption of a focused control shows every line, below its cell.
+class LvFocusedIconCaption : public LvSmallIconAreas {
+protected:
+  TLvItem* item = nullptr;
+  TLvRectArrayObject areas;
+  void SetUp() override {
+    LvSmallIconAreas::SetUp();
+    owner.viewKind = lvkIcon;
+    owner.itemPaintInfo.Border = 0;
+    owner.focusedOwner = true;
+    item = AddItem(TRect(0, 40, 60, 80));
+    item->SetCaption("one two three four five six seven eight");
+    item->SetFocused(true);
+    item->ItemRectArray(nullptr, owner.canvas, areas);
+    // The image room ends at 40 + 2 + 4; the label starts one below, the caption 2 inside it.
+    ASSERT_EQ(areas.FullCaptionArea.Top, 40 + 7 + 2);
+    ASSERT_GT(areas.FullCaptionArea.Bottom, item->DisplayRect.Bottom) << "the caption must overhang the cell";
+    owner.invalidated.clear();
+  }
+};
+
+TEST_F(LvFocusedIconCaption, InvalidateCoversTheCaptionBelowTheCell) {
+  owner.scroll.SetOffsetY(10);
+  item->Invalidate(false);
+  ASSERT_EQ(owner.invalidated.size(), 1u);
+  // The display rectangle joined with the full caption grown by 2, 10 pixels up in the window.
+  const TRect& r = owner.invalidated[0];
+  EXPECT_EQ(r.Top, 40 - 10);
+  EXPECT_EQ(r.Bottom, areas.FullCaptionArea.Bottom + 2 - 10);
+  EXPECT_EQ(r.Left, std::min(0, areas.FullCaptionArea.Left - 2));
+  EXPECT_EQ(r.Right, std::max(60, areas.FullCaptionArea.Right + 2));
+}
+
+TEST_F(LvFocusedIconCaption, MakeVisibleBringsTheWholeCaptionIntoView) {
+  // The cell lies inside the 200 x 100 client; its caption's last lines do not.
+  ASSERT_GT(areas.FullCaptionArea.Bottom + 2, 100);
+  item->MakeVisible(3);
+  EXPECT_EQ(owner.OffsetY(), areas.FullCaptionArea.Bottom + 2 - 100);
+  EXPECT_EQ(owner.OffsetX(), 0);
 }
 
 TEST_F(LvSmallIconAreas, AutoSizeToFitTakesTheWidestItem) {
@@ -386,24 +463,38 @@ TEST_F(LvSmallIconAreas, ThumbnailCaptionsTakeTwoLinesBelowTheImage) {
 }
 
 TEST_F(LvSmallIconAreas, ImageSizesFollowTheSwitchIndexAndList) {
-  TLvItem* item = AddItem(TRect(0, 0, 100, 20));
+  TLvItem* item = AddItem(TRect(0, 0, 100, 60));
   TLvViewItem* view = item->View();
+  owner.customImageSize = TSize{40, 30};
   struct Case {
     bool show;
     int32_t index;
-    bool list;
+    bool list, custom;
     int32_t kind;
     TSize size;
-  } cases[] = {{true, 0, true, 0, {16, 16}},  {false, 0, true, 0, {0, 0}}, {true, -1, true, 0, {0, 0}},
-               {true, 0, false, 0, {0, 0}},   {true, 0, true, 2, {0, 0}}};  // no state image list
+  } cases[] = {{true, 0, true, false, 0, {16, 16}},  {false, 0, true, false, 0, {0, 0}},
+               {true, -1, true, false, 0, {0, 0}},   {true, 0, false, false, 0, {0, 0}},
+               {true, 0, true, false, 2, {0, 0}},    // no state image list
+               // An item whose owner draws its image: the owner's size, with or without a list.
+               {true, 0, true, true, 0, {40, 30}},   {true, 0, false, true, 0, {40, 30}},
+               {false, 0, true, true, 0, {0, 0}},    {true, -1, true, true, 0, {0, 0}},
+               {true, 0, true, true, 2, {0, 0}}};    // state images come from their list only
   for (const Case& c : cases) {
     owner.showImages = c.show;
     owner.itemImages = c.list ? &images : nullptr;
+    owner.customImages = c.custom;
     item->SetImageIndex(c.index);
     const TSize got = view->ImageSizeFor(item, nullptr, c.kind);
-    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.kind;
-    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.kind;
+    EXPECT_EQ(got.cx, c.size.cx) << c.show << c.index << c.list << c.custom << c.kind;
+    EXPECT_EQ(got.cy, c.size.cy) << c.show << c.index << c.list << c.custom << c.kind;
   }
+  // The image area takes the owner's size too.
+  owner.showImages = owner.customImages = true;
+  item->SetImageIndex(0);
+  TLvRectArrayObject a;
+  item->ItemRectArray(nullptr, owner.canvas, a);
+  EXPECT_EQ(a.ImageArea.Width(), 40);
+  EXPECT_EQ(a.ImageArea.Height(), 30);
 }
 
 // ---------------------------------------------------------------- check boxes

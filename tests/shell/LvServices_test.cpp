@@ -353,6 +353,38 @@ TEST_F(LvScrollTest, TheBarsFollowTheViewClientAndHeader) {
   }
 }
 
+namespace framePaints {
+win::WNDPROC previous = nullptr;
+int count = 0;
+win::LRESULT Counting(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+  if (msg == win::WM_NCPAINT) ++count;
+  return win::CallWindowProc(previous, hwnd, msg, wParam, lParam);
+}
+}  // namespace framePaints
+
+TEST_F(LvScrollTest, ABarThatAppearsRepaintsTheFrameAtOnce) {
+  MakeWindow(200, 150);
+  framePaints::previous = reinterpret_cast<win::WNDPROC>(win::GetWindowLongPtr(window, win::GWLP_WNDPROC));
+  win::SetWindowLongPtr(window, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&framePaints::Counting));
+  struct Case {
+    int viewW, viewH;
+    bool framePainted;
+  } cases[] = {
+      {100, 100, false},  // no bar
+      {100, 400, true},   // the vertical bar appears
+      {100, 500, false},  // it stays
+      {400, 500, true},   // the horizontal bar joins it
+      {100, 100, false},  // both go
+  };
+  for (const Case& c : cases) {
+    win::UpdateWindow(window);
+    framePaints::count = 0;
+    scroll.SetViewRect(TRect(0, 0, c.viewW, c.viewH), false);
+    EXPECT_EQ(framePaints::count > 0, c.framePainted) << c.viewW << "x" << c.viewH;
+  }
+  win::SetWindowLongPtr(window, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(framePaints::previous));
+}
+
 TEST_F(LvScrollTest, ListKindScrollsHorizontallyInWholeCells) {
   owner.viewKind = lvkList;
   owner.listCellWidth = 80;

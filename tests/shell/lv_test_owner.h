@@ -64,6 +64,9 @@ public:
   bool focusedOwner = false;
   int32_t inactiveAlpha = 64, selectionAlpha = 128;
   TColor disabledColor = 0x808080, focusedColor = 0xFF0000, unfocusedColor = 0x00FF00;
+  // Items whose image the owner draws itself, at this size.
+  bool customImages = false;
+  TSize customImageSize{0, 0};
 
   // ---- what the model did
   std::vector<LvEvent> events;
@@ -243,8 +246,11 @@ public:
   void DataSetDetailCount(TLvCollectionItem*, int32_t) override {}
   void DataGetDetail(TLvCollectionItem*, int32_t, int32_t&) override {}
   void DataSetDetail(TLvCollectionItem*, int32_t, int32_t) override {}
-  void DataImageIsCustom(TLvCollectionItem*, int32_t, bool&) override {}
-  void DataImageGetSize(TLvCollectionItem*, int32_t, int32_t&, int32_t&) override {}
+  void DataImageIsCustom(TLvCollectionItem*, int32_t, bool& custom) override { custom = customImages; }
+  void DataImageGetSize(TLvCollectionItem*, int32_t, int32_t& width, int32_t& height) override {
+    width = customImageSize.cx;
+    height = customImageSize.cy;
+  }
   void DataImageDraw(TLvCollectionItem*, int32_t, TCanvas*, const TRect&, TLvAlphaBlender*) override {}
   void DataThumbnailDraw(TLvCollectionItem*, TCanvas*, const TRect&, TLvAlphaBlender*, bool&) override {}
 };
