@@ -133,8 +133,10 @@ void TdxBarDragInfo::SetDropLink(TdxBarItemLink* ALink) {
     // Passing over a sub-menu opens it, so that the drop can go inside.
     if (bar && ((control && control->OpensSubMenu()) || (selected && selected->OpensSubMenu())))
       bar->HotTrackControl(control);
-    else
+    else {
       manager_->ChangeSelectedItemControl(control);
+      if (bar) bar->LastSelectedLink = ALink;
+    }
     DispatchPendingPaints();
   }
   Refresh();
@@ -326,7 +328,8 @@ void TdxBarDragInfo::HandleMouseMove() {
   if (win::HWND editor = dialog ? dialog->SubMenuEditorWindow() : nullptr; WindowContains(editor, p))
     win::SendMessage(editor, CM_ACTIVATE, 0, 0);
   FindDropTarget(p);
-  if (!CanDropHere())
+  TCustomdxBarControl* bar = GetDropBarControl();
+  if ((bar && bar->VetoesDropAt(bar->ScreenToClient(p))) || !CanDropHere())
     SetState(bdsNoDrop);
   else if (IsCopy())
     SetState(bdsCopy);
@@ -339,7 +342,7 @@ void TdxBarDragInfo::HandleMouseMove() {
 void TdxBarDragInfo::FindDropTarget(TPoint P) {
   auto ofManager = [this](TCustomdxBarControl* ABar) {
     return ABar && IsLiveBarControl(ABar) && ABar->GetBarManager() == manager_ && ABar->HandleAllocated() &&
-                   win::IsWindowVisible(ABar->Handle())
+                   win::IsWindowVisible(ABar->Handle()) && ABar->AcceptsDrops()
                ? ABar
                : nullptr;
   };
@@ -384,6 +387,7 @@ void TdxBarDragInfo::Drop() {
           own->RepaintItemControl(GetDraggedControl());
         break;
       }
+      if (TCustomdxBarControl* own = draggedLink_->GetBarControl()) own->LastSelectedLink = draggedLink_;
       manager_->StoreSelectedItemControl(GetDraggedControl());
       draggedLink_->SetBeginGroup(d > 0);
       break;
@@ -431,6 +435,7 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   }
   n->SetVisible(true);
   manager_->StoreSelectedItemControl(n->Control());
+  if (TCustomdxBarControl* bar = GetDropBarControl()) bar->LastSelectedLink = n;
   if (!ACopy) DeleteDraggedLink();
   if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->SelectItem(n, 0);
 }

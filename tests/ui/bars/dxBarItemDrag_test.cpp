@@ -220,6 +220,37 @@ TEST_F(ItemDragTest, ACommandDroppedOnAnEmptyBarMakesItsFirstLink) {
        {Move(inside), Expect(bdsCopy, crdxBarDragCopy, true), Release()});
   EXPECT_EQ(LinkNames(empty), (Names{"D"}));
   EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  // The new link is the one the bar window last made current.
+  EXPECT_EQ(window->LastSelectedLink, empty->GetItemLinks()->GetItem(0));
+}
+
+// A bar that may not be customized is no drop place: over it the drop would
+// delete, and the release does, leaving that bar untouched.
+TEST_F(ItemDragTest, ABarThatMayNotBeCustomizedTakesNoDrop) {
+  empty->SetAllowCustomizing(false);
+  TCustomdxBarControl* window = empty->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TRect client = window->ClientRect();
+  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
+       {Move(inside), Expect(bdsNoDrop, crdxBarDragNoDrop, false),
+        Check([this] { EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), nullptr); }), Release()});
+  EXPECT_EQ(LinkNames(empty), Names{});
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "C"}));
+}
+
+// The link made current by passing over it is remembered by its bar window,
+// and forgotten when that link is deleted.
+TEST_F(ItemDragTest, TheBarWindowRemembersTheLinkTheDragPassedOver) {
+  TCustomdxBarControl* window = bar->GetControl();
+  ASSERT_NE(window, nullptr);
+  TdxBarItemLink* over = Link(2);
+  Drag(Link(0)->GetItem(), Link(0), At(Link(0), 0),
+       {Move(At(over, 12)), Check([&] { EXPECT_EQ(window->LastSelectedLink, over); }), Key(win::VK_ESCAPE, true)});
+  backend_->KeyUp(win::VK_ESCAPE);
+  EXPECT_EQ(window->LastSelectedLink, over);
+  delete over;
+  EXPECT_EQ(window->LastSelectedLink, nullptr);
 }
 
 // The mark inverts the bar's pixels on exactly its six lines (end points
