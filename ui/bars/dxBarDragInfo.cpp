@@ -15,6 +15,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace {
@@ -416,6 +417,9 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   TScopeExit unlockDesigner([this] { manager_->LockDesignerNotifications(false, true); });
   manager_->BeginBarsUpdate();
   TScopeExit endBars([this] { manager_->EndBarsUpdate(true); });
+  TdxBarComponentList* items = manager_->ItemList();
+  items->BeginUpdate();
+  TScopeExit cancelItems([items] { items->CancelUpdate(); });
   links->BeginUpdate();
   TScopeExit endLinks([links] { links->EndUpdate(); });
 
@@ -437,6 +441,13 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   manager_->StoreSelectedItemControl(n->Control());
   if (TCustomdxBarControl* bar = GetDropBarControl()) bar->LastSelectedLink = n;
   if (!ACopy) DeleteDraggedLink();
+  // The keyboard follows the link to another toolbar.
+  TCustomdxBarControl* focused = FocusedBarControlOfAnyManager();
+  if (auto* target = dynamic_cast<TdxBarControl*>(GetDropBarControl()); focused && target && focused != target) {
+    TcxScopedObjectLink alive(target);
+    focused->Deactivate();
+    if (alive.Alive()) target->ActivateKeyboardMode(n->Control());
+  }
   if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->SelectItem(n, 0);
 }
 

@@ -239,6 +239,24 @@ TEST_F(ItemDragTest, ABarThatMayNotBeCustomizedTakesNoDrop) {
   EXPECT_EQ(LinkNames(bar), (Names{"A", "C"}));
 }
 
+// With the keyboard in one toolbar, a link dropped on another toolbar takes
+// the keyboard there, with the new link's control selected.
+TEST_F(ItemDragTest, TheKeyboardFollowsALinkDroppedOnAnotherToolbar) {
+  TCustomdxBarControl* own = bar->GetControl();
+  TCustomdxBarControl* target = empty->GetControl();
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(target, nullptr);
+  own->ActivateKeyboardMode(Link(0)->Control());
+  ASSERT_EQ(manager->FocusedBarControl(), own);
+  const TRect client = target->ClientRect();
+  const TPoint inside = target->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0), {Move(inside), Expect(bdsMove, crdxBarDrag, true), Release()});
+  ASSERT_EQ(LinkNames(empty), (Names{"B"}));
+  EXPECT_EQ(manager->FocusedBarControl(), target);
+  EXPECT_FALSE(own->IsActive());
+  EXPECT_EQ(manager->ItemList()->UpdateCount(), 0);
+}
+
 // The link made current by passing over it is remembered by its bar window,
 // and forgotten when that link is deleted.
 TEST_F(ItemDragTest, TheBarWindowRemembersTheLinkTheDragPassedOver) {
