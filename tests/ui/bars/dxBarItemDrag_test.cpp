@@ -257,6 +257,34 @@ TEST_F(ItemDragTest, TheKeyboardFollowsALinkDroppedOnAnotherToolbar) {
   EXPECT_EQ(manager->ItemList()->UpdateCount(), 0);
 }
 
+// Switching customizing on ends the keyboard mode of the bar windows before
+// the dialog opens, and the windows show their links again afterwards.
+TEST_F(ItemDragTest, SwitchingCustomizingEndsTheBarWindowsModesBeforeTheDialogOpens) {
+  manager->SetCustomizingFlag(false);
+  TCustomdxBarControl* own = bar->GetControl();
+  ASSERT_NE(own, nullptr);
+  own->ActivateKeyboardMode(Link(0)->Control());
+  ASSERT_TRUE(own->IsActive());
+  const TdxBarManagerSlots saved = dxBarManagerSlots();
+  static std::vector<std::string> seen;
+  static TCustomdxBarControl* watched;
+  seen.clear();
+  watched = own;
+  dxBarManagerSlots().SwitchCustomizationForm = [](TdxBarManager* AManager, bool AShow) {
+    seen.push_back(std::string(AShow ? "open" : "close") + (watched->IsActive() ? " active" : "") +
+                   (AManager->IsCustomizing() ? " customizing" : ""));
+  };
+  manager->SetCustomizing(true);
+  const bool on = manager->IsCustomizing();
+  manager->SetCustomizing(false);
+  dxBarManagerSlots() = saved;
+  EXPECT_TRUE(on);
+  EXPECT_EQ(seen, (std::vector<std::string>{"open customizing", "close"}));
+  EXPECT_EQ(manager->FocusedBarControl(), nullptr);
+  EXPECT_EQ(own->GetSelectedControl(), nullptr);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_NE(Link(i)->Control(), nullptr);
+}
+
 // The link made current by passing over it is remembered by its bar window,
 // and forgotten when that link is deleted.
 TEST_F(ItemDragTest, TheBarWindowRemembersTheLinkTheDragPassedOver) {
