@@ -78,7 +78,7 @@ void TdxBarManager::NotifyDesignerModified() {
   DesignerChangeMarked = true;
   TWinControl* owner = OwnerControl();
   if (!InDesigner() || InState(csUpdating) || (owner && owner->ControlState().Contains(csRecreating)) ||
-      IsRestoringBars() || IsRecreatingBarHandles())
+      IsRestoringBars() || IsRecreatingBarHandles() || ImageOptions()->AnyListLoading())
     return;
   // The controller drops the notice while it is already notifying, which
   // covers the whole customizing drag.
