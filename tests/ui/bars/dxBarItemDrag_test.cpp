@@ -91,6 +91,11 @@ protected:
     const TRect r = ALink->ItemRect();
     return ALink->GetBarControl()->ClientToScreen({(r.Left + r.Right) / 2 + ADx, (r.Top + r.Bottom) / 2});
   }
+  // A screen point near the left end of a bar window's client area.
+  static TPoint Inside(TCustomdxBarControl* AWindow) {
+    const TRect client = AWindow->ClientRect();
+    return AWindow->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  }
   Names LinkNames(TdxBar* ABar) {
     Names names;
     for (int32_t i = 0; i < ABar->GetItemLinks()->Count(); ++i) names.push_back(ABar->GetItemLinks()->GetItem(i)->GetItem()->Name());
@@ -214,8 +219,7 @@ TEST_F(ItemDragTest, ACommandDroppedOnAnEmptyBarMakesItsFirstLink) {
   TFixedItem* command = Item("D");
   TCustomdxBarControl* window = empty->GetControl();
   ASSERT_NE(window, nullptr);
-  const TRect client = window->ClientRect();
-  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(window);
   Drag(command, nullptr, {650, 450},
        {Move(inside), Expect(bdsCopy, crdxBarDragCopy, true), Release()});
   EXPECT_EQ(LinkNames(empty), (Names{"D"}));
@@ -230,8 +234,7 @@ TEST_F(ItemDragTest, ABarThatMayNotBeCustomizedTakesNoDrop) {
   empty->SetAllowCustomizing(false);
   TCustomdxBarControl* window = empty->GetControl();
   ASSERT_NE(window, nullptr);
-  const TRect client = window->ClientRect();
-  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(window);
   Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
        {Move(inside), Expect(bdsNoDrop, crdxBarDragNoDrop, false),
         Check([this] { EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), nullptr); }), Release()});
@@ -248,8 +251,7 @@ TEST_F(ItemDragTest, TheKeyboardFollowsALinkDroppedOnAnotherToolbar) {
   ASSERT_NE(target, nullptr);
   own->ActivateKeyboardMode(Link(0)->Control());
   ASSERT_EQ(manager->FocusedBarControl(), own);
-  const TRect client = target->ClientRect();
-  const TPoint inside = target->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(target);
   Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0), {Move(inside), Expect(bdsMove, crdxBarDrag, true), Release()});
   ASSERT_EQ(LinkNames(empty), (Names{"B"}));
   EXPECT_EQ(manager->FocusedBarControl(), target);
@@ -369,8 +371,7 @@ TEST_F(ItemDragTest, AQuitDuringTheDragEndsItAndIsPostedAgain) {
 TEST_F(ItemDragTest, ABarWindowDestroyedDuringTheDragIsNoDropPlace) {
   TCustomdxBarControl* window = empty->GetControl();
   ASSERT_NE(window, nullptr);
-  const TRect client = window->ClientRect();
-  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(window);
   Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
        {Move(inside), Expect(bdsMove, crdxBarDrag, true), Check([this] {
           delete empty;
