@@ -327,6 +327,10 @@ void TdxBarImageOptions::Assign(TPersistent* Source) {
   SetUseLeftBottomPixelAsTransparent(source->UseLeftBottomPixelAsTransparent());
 }
 
+bool TdxBarImageOptions::AnyListLoading() const {
+  return std::any_of(lists_.begin(), lists_.end(), [](TCustomImageList* L) { return L && L->InState(csLoading); });
+}
+
 TdxBarImageOptions::~TdxBarImageOptions() {
   for (size_t i = 0; i < lists_.size(); ++i)
     if (lists_[i]) lists_[i]->UnRegisterChanges(links_[i].get());

@@ -210,6 +210,8 @@ public:
   // the notice of a list change.
   void ImageListFreed(TComponent* AComponent);
 
+  // One of the image lists is still being read from its form.
+  bool AnyListLoading() const;
   // Large icons drawn from LargeImages.
   bool UsesLargeImages() const { return largeIcons_ && useLargeImagesForLargeIcons_ && lists_[3]; }
   // 16, 32 with large icons, or the width of LargeImages when large icons use them.

@@ -414,6 +414,8 @@ TClass TCustomdxBarControl::GetViewInfoClass() { return TCustomdxBarControlViewI
 
 void TCustomdxBarControl::CalcViewInfo() { ViewInfo()->Calculate(); }
 
+bool TCustomdxBarControl::AcceptsDrops() { return !Bar() || Bar()->AllowCustomizing(); }
+
 void TCustomdxBarControl::GetDropTarget(TPoint APoint, TdxBarItemLink*& ALink, bool& AVertical, bool& ABefore,
                                         bool& AOnSeparator) {
   ALink = nullptr;

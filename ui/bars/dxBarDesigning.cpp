@@ -78,7 +78,7 @@ void TdxBarManager::NotifyDesignerModified() {
   DesignerChangeMarked = true;
   TWinControl* owner = OwnerControl();
   if (!InDesigner() || InState(csUpdating) || (owner && owner->ControlState().Contains(csRecreating)) ||
-      IsRestoringBars() || IsRecreatingBarHandles())
+      IsRestoringBars() || IsRecreatingBarHandles() || ImageOptions()->AnyListLoading())
     return;
   // The controller drops the notice while it is already notifying, which
   // covers the whole customizing drag.
@@ -168,7 +168,11 @@ void TdxBarManager::SetCustomizing(bool AValue) {
     const int32_t count = bars_->Count();
     if (TCustomdxBarControl* child = control->ChildBar()) child->CloseUp();
     // Closing a menu may free bars, this one's window among them.
-    if (bars_->Count() == count && bars_->GetItem(i)->GetControl() == control) control->HideAll();
+    if (bars_->Count() != count || bars_->GetItem(i)->GetControl() != control) continue;
+    // A toolbar in keyboard mode leaves it: customizing takes the clicks and keys.
+    TcxScopedObjectLink alive(control);
+    if (control->IsActive()) control->Deactivate();
+    if (alive.Alive()) control->HideAll();
   }
   customizing_ = AValue;
   for (int32_t i = 0; i < bars_->Count(); ++i) {

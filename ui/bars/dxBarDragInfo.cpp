@@ -15,6 +15,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarToolbarControl.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace {
@@ -133,8 +134,10 @@ void TdxBarDragInfo::SetDropLink(TdxBarItemLink* ALink) {
     // Passing over a sub-menu opens it, so that the drop can go inside.
     if (bar && ((control && control->OpensSubMenu()) || (selected && selected->OpensSubMenu())))
       bar->HotTrackControl(control);
-    else
+    else {
       manager_->ChangeSelectedItemControl(control);
+      if (bar) bar->LastSelectedLink = ALink;
+    }
     DispatchPendingPaints();
   }
   Refresh();
@@ -326,7 +329,8 @@ void TdxBarDragInfo::HandleMouseMove() {
   if (win::HWND editor = dialog ? dialog->SubMenuEditorWindow() : nullptr; WindowContains(editor, p))
     win::SendMessage(editor, CM_ACTIVATE, 0, 0);
   FindDropTarget(p);
-  if (!CanDropHere())
+  TCustomdxBarControl* bar = GetDropBarControl();
+  if ((bar && bar->VetoesDropAt(bar->ScreenToClient(p))) || !CanDropHere())
     SetState(bdsNoDrop);
   else if (IsCopy())
     SetState(bdsCopy);
@@ -339,7 +343,7 @@ void TdxBarDragInfo::HandleMouseMove() {
 void TdxBarDragInfo::FindDropTarget(TPoint P) {
   auto ofManager = [this](TCustomdxBarControl* ABar) {
     return ABar && IsLiveBarControl(ABar) && ABar->GetBarManager() == manager_ && ABar->HandleAllocated() &&
-                   win::IsWindowVisible(ABar->Handle())
+                   win::IsWindowVisible(ABar->Handle()) && ABar->AcceptsDrops()
                ? ABar
                : nullptr;
   };
@@ -384,6 +388,7 @@ void TdxBarDragInfo::Drop() {
           own->RepaintItemControl(GetDraggedControl());
         break;
       }
+      if (TCustomdxBarControl* own = draggedLink_->GetBarControl()) own->LastSelectedLink = draggedLink_;
       manager_->StoreSelectedItemControl(GetDraggedControl());
       draggedLink_->SetBeginGroup(d > 0);
       break;
@@ -412,6 +417,9 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   TScopeExit unlockDesigner([this] { manager_->LockDesignerNotifications(false, true); });
   manager_->BeginBarsUpdate();
   TScopeExit endBars([this] { manager_->EndBarsUpdate(true); });
+  TdxBarComponentList* items = manager_->ItemList();
+  items->BeginUpdate();
+  TScopeExit cancelItems([items] { items->CancelUpdate(); });
   links->BeginUpdate();
   TScopeExit endLinks([links] { links->EndUpdate(); });
 
@@ -431,7 +439,15 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   }
   n->SetVisible(true);
   manager_->StoreSelectedItemControl(n->Control());
+  if (TCustomdxBarControl* bar = GetDropBarControl()) bar->LastSelectedLink = n;
   if (!ACopy) DeleteDraggedLink();
+  // The keyboard follows the link to another toolbar.
+  TCustomdxBarControl* focused = FocusedBarControlOfAnyManager();
+  if (auto* target = dynamic_cast<TdxBarControl*>(GetDropBarControl()); focused && target && focused != target) {
+    TcxScopedObjectLink alive(target);
+    focused->Deactivate();
+    if (alive.Alive()) target->ActivateKeyboardMode(n->Control());
+  }
   if (IdxBarControlDesigner* designer = dxBarControlDesigner()) designer->SelectItem(n, 0);
 }
 

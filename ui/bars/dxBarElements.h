@@ -1053,6 +1053,11 @@ public:
   // The link under a client point while items are dragged in customizing.
   virtual void GetDropTarget(TPoint APoint, TdxBarItemLink*& ALink, bool& AVertical, bool& ABefore,
                              bool& AOnSeparator);
+  // Whether the customizing drag may drop here at all: a toolbar whose bar
+  // may not be customized takes nothing.
+  virtual bool AcceptsDrops();
+  // A drop that the window refuses at a client point although it takes drops.
+  virtual bool VetoesDropAt(TPoint /*AClientPoint*/) { return false; }
   virtual void CalcMetrics();
   virtual void CalcClientBounds();
   // Stacks the visible links from AStartIndex downward; ABottom is where the stack ends.
@@ -1316,6 +1321,8 @@ public:
   TPoint DragStart;
   TdxBarItemControl* CapturedControl = nullptr;
   TdxBarItemLink* MouseLink = nullptr;
+  // The link the customizing drag last made current here; forgotten when the link goes.
+  TdxBarItemLink* LastSelectedLink = nullptr;
   // The last message of the toolbar window's procedure; a double click
   // stored here is handled as the single click of the same button.
   TMessage CurrentMessage;

@@ -110,6 +110,7 @@ TdxBarItemLink::~TdxBarItemLink() {
     if (control_ && window->GetSelectedControl() == control_) window->SetSelectedControl(nullptr);
     if (m && control_ && m->SelectedItemControl() == control_) m->StoreSelectedItemControl(nullptr);
     if (window->MouseLink == this) window->MouseLink = nullptr;
+    if (window->LastSelectedLink == this) window->LastSelectedLink = nullptr;
   }
   DestroyControl();
   if (IdxBarItemDesigner* d = dxBarItemDesigner(); d && d->LastSelectedElement() == this) d->DropStaleLastSelection();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/gdi/gdi.h"
@@ -779,6 +780,13 @@ bool TdxBarSubMenuControl::AllowsCustomizing() {
   if (PopupMenuOfLinks()) return true;
   auto* sub = ItemLinks() ? dynamic_cast<TdxBarSubItem*>(ItemLinks()->Owner()) : nullptr;
   return sub && sub->AllowCustomizing();
+}
+
+bool TdxBarSubMenuControl::VetoesDropAt(TPoint /*AClientPoint*/) {
+  TdxBarManager* m = GetBarManager();
+  auto* sub = m ? dynamic_cast<TCustomdxBarSubItem*>(m->GetDraggedItem()) : nullptr;
+  std::string message;
+  return sub && ItemLinks() && !sub->CanAccept(ItemLinks(), message);
 }
 
 bool TdxBarSubMenuControl::IsInternal() {

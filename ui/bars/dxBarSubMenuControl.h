@@ -206,6 +206,9 @@ public:
   bool DoKeyDown(win::WORD& AKey, TShiftState AShift) override;
   bool CanActivate() override { return true; }
   bool AllowsCustomizing() override;
+  bool AcceptsDrops() override { return AllowsCustomizing(); }
+  // A sub-menu may not take a dragged sub-item that it belongs to.
+  bool VetoesDropAt(TPoint AClientPoint) override;
   bool ShowsPartialItem(const TRect& AItemRect) override;
   bool ShowsItemHints() override { return (GetBehaviorFlags() & 0x4) != 0; }
   bool IsPaintLocked() override;

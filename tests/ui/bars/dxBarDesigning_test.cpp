@@ -9,6 +9,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/imglist.h"
 #include "platform/win/winuser.h"
 #include "platform/classes/lists.h"
 #include "tests/ui/bars/bar_designer_fake.h"
@@ -195,6 +196,18 @@ TEST_F(DesigningTest, NotificationsUnderTheLockAreSentOnceWhenAsked) {
   EXPECT_EQ(form.Notices, 0);
   m->NotifyDesignerModified();
   EXPECT_EQ(form.Notices, 1);
+  // Nor while one of its image lists is still being read from the form.
+  auto* hot = new TImageList(&form);
+  m->ImageOptions()->SetHotImages(hot);
+  TComponentState state = hot->ComponentState();
+  state.Include(csLoading);
+  hot->SetComponentState(state);
+  m->NotifyDesignerModified();
+  EXPECT_EQ(form.Notices, 1);
+  state.Exclude(csLoading);
+  hot->SetComponentState(state);
+  m->NotifyDesignerModified();
+  EXPECT_EQ(form.Notices, 2);
   m->SetDesigning(false, false);
 }
 

@@ -91,6 +91,11 @@ protected:
     const TRect r = ALink->ItemRect();
     return ALink->GetBarControl()->ClientToScreen({(r.Left + r.Right) / 2 + ADx, (r.Top + r.Bottom) / 2});
   }
+  // A screen point near the left end of a bar window's client area.
+  static TPoint Inside(TCustomdxBarControl* AWindow) {
+    const TRect client = AWindow->ClientRect();
+    return AWindow->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  }
   Names LinkNames(TdxBar* ABar) {
     Names names;
     for (int32_t i = 0; i < ABar->GetItemLinks()->Count(); ++i) names.push_back(ABar->GetItemLinks()->GetItem(i)->GetItem()->Name());
@@ -214,12 +219,86 @@ TEST_F(ItemDragTest, ACommandDroppedOnAnEmptyBarMakesItsFirstLink) {
   TFixedItem* command = Item("D");
   TCustomdxBarControl* window = empty->GetControl();
   ASSERT_NE(window, nullptr);
-  const TRect client = window->ClientRect();
-  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(window);
   Drag(command, nullptr, {650, 450},
        {Move(inside), Expect(bdsCopy, crdxBarDragCopy, true), Release()});
   EXPECT_EQ(LinkNames(empty), (Names{"D"}));
   EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  // The new link is the one the bar window last made current.
+  EXPECT_EQ(window->LastSelectedLink, empty->GetItemLinks()->GetItem(0));
+}
+
+// A bar that may not be customized is no drop place: over it the drop would
+// delete, and the release does, leaving that bar untouched.
+TEST_F(ItemDragTest, ABarThatMayNotBeCustomizedTakesNoDrop) {
+  empty->SetAllowCustomizing(false);
+  TCustomdxBarControl* window = empty->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TPoint inside = Inside(window);
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
+       {Move(inside), Expect(bdsNoDrop, crdxBarDragNoDrop, false),
+        Check([this] { EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), nullptr); }), Release()});
+  EXPECT_EQ(LinkNames(empty), Names{});
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "C"}));
+}
+
+// With the keyboard in one toolbar, a link dropped on another toolbar takes
+// the keyboard there, with the new link's control selected.
+TEST_F(ItemDragTest, TheKeyboardFollowsALinkDroppedOnAnotherToolbar) {
+  TCustomdxBarControl* own = bar->GetControl();
+  TCustomdxBarControl* target = empty->GetControl();
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(target, nullptr);
+  own->ActivateKeyboardMode(Link(0)->Control());
+  ASSERT_EQ(manager->FocusedBarControl(), own);
+  const TPoint inside = Inside(target);
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0), {Move(inside), Expect(bdsMove, crdxBarDrag, true), Release()});
+  ASSERT_EQ(LinkNames(empty), (Names{"B"}));
+  EXPECT_EQ(manager->FocusedBarControl(), target);
+  EXPECT_FALSE(own->IsActive());
+  EXPECT_EQ(manager->ItemList()->UpdateCount(), 0);
+}
+
+// Switching customizing on ends the keyboard mode of the bar windows before
+// the dialog opens, and the windows show their links again afterwards.
+TEST_F(ItemDragTest, SwitchingCustomizingEndsTheBarWindowsModesBeforeTheDialogOpens) {
+  manager->SetCustomizingFlag(false);
+  TCustomdxBarControl* own = bar->GetControl();
+  ASSERT_NE(own, nullptr);
+  own->ActivateKeyboardMode(Link(0)->Control());
+  ASSERT_TRUE(own->IsActive());
+  const TdxBarManagerSlots saved = dxBarManagerSlots();
+  static std::vector<std::string> seen;
+  static TCustomdxBarControl* watched;
+  seen.clear();
+  watched = own;
+  dxBarManagerSlots().SwitchCustomizationForm = [](TdxBarManager* AManager, bool AShow) {
+    seen.push_back(std::string(AShow ? "open" : "close") + (watched->IsActive() ? " active" : "") +
+                   (AManager->IsCustomizing() ? " customizing" : ""));
+  };
+  manager->SetCustomizing(true);
+  const bool on = manager->IsCustomizing();
+  manager->SetCustomizing(false);
+  dxBarManagerSlots() = saved;
+  EXPECT_TRUE(on);
+  EXPECT_EQ(seen, (std::vector<std::string>{"open customizing", "close"}));
+  EXPECT_EQ(manager->FocusedBarControl(), nullptr);
+  EXPECT_EQ(own->GetSelectedControl(), nullptr);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_NE(Link(i)->Control(), nullptr);
+}
+
+// The link made current by passing over it is remembered by its bar window,
+// and forgotten when that link is deleted.
+TEST_F(ItemDragTest, TheBarWindowRemembersTheLinkTheDragPassedOver) {
+  TCustomdxBarControl* window = bar->GetControl();
+  ASSERT_NE(window, nullptr);
+  TdxBarItemLink* over = Link(2);
+  Drag(Link(0)->GetItem(), Link(0), At(Link(0), 0),
+       {Move(At(over, 12)), Check([&] { EXPECT_EQ(window->LastSelectedLink, over); }), Key(win::VK_ESCAPE, true)});
+  backend_->KeyUp(win::VK_ESCAPE);
+  EXPECT_EQ(window->LastSelectedLink, over);
+  delete over;
+  EXPECT_EQ(window->LastSelectedLink, nullptr);
 }
 
 // The mark inverts the bar's pixels on exactly its six lines (end points
@@ -292,8 +371,7 @@ TEST_F(ItemDragTest, AQuitDuringTheDragEndsItAndIsPostedAgain) {
 TEST_F(ItemDragTest, ABarWindowDestroyedDuringTheDragIsNoDropPlace) {
   TCustomdxBarControl* window = empty->GetControl();
   ASSERT_NE(window, nullptr);
-  const TRect client = window->ClientRect();
-  const TPoint inside = window->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
+  const TPoint inside = Inside(window);
   Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
        {Move(inside), Expect(bdsMove, crdxBarDrag, true), Check([this] {
           delete empty;
