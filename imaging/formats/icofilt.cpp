@@ -412,14 +412,6 @@ int32_t BitsOf(TIconKind kind) {
   return bits[kind];
 }
 
-void PutLE16(uint8_t* b, uint32_t v) {
-  b[0] = uint8_t(v);
-  b[1] = uint8_t(v >> 8);
-}
-void PutLE32(uint8_t* b, uint32_t v) {
-  PutLE16(b, v);
-  PutLE16(b + 2, v >> 16);
-}
 
 int32_t PixelsPerMetre(int32_t dpi) { return int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0)); }
 

@@ -12,6 +12,7 @@
 
 class TStream;
 
+#include "imaging/core/ieboundedreader.h"
 #include "platform/rtl/object.h"
 
 struct TIECodecProgress {
@@ -44,3 +45,15 @@ private:
 // A content test's frame: runs the test from the stream's position and puts
 // the position back on every path; a test that raises answers false.
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test);
+
+// Little-endian fields of the formats' fixed headers.
+inline uint16_t LE16(const uint8_t* b) { return TIEBoundedReader::LE16(b); }
+inline uint32_t LE32(const uint8_t* b) { return TIEBoundedReader::LE32(b); }
+inline void PutLE16(uint8_t* b, uint32_t v) {
+  b[0] = uint8_t(v);
+  b[1] = uint8_t(v >> 8);
+}
+inline void PutLE32(uint8_t* b, uint32_t v) {
+  PutLE16(b, v);
+  PutLE16(b + 2, v >> 16);
+}

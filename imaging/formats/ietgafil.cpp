@@ -35,12 +35,6 @@ constexpr int32_t kFooterSize = 26;
 constexpr int32_t kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";  // with its zero byte: 18 bytes
 
-uint16_t LE16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
-uint32_t LE32(const uint8_t* b) { return uint32_t(LE16(b)) | uint32_t(LE16(b + 2)) << 16; }
-void PutLE16(uint8_t* b, uint32_t v) {
-  b[0] = uint8_t(v);
-  b[1] = uint8_t(v >> 8);
-}
 
 struct TTGAHeader {
   uint8_t idLength = 0, mapType = 0, imageType = 0, mapBits = 0, depth = 0, descriptor = 0;

@@ -31,19 +31,6 @@ constexpr int32_t kPaletteSize = 768;
 constexpr uint32_t kDCXMagic = 0x3ADE68B1;
 constexpr int32_t kDCXMaxPages = 1024;
 
-uint16_t LE16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
-uint32_t LE32(const uint8_t* b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-void PutLE16(uint8_t* b, uint32_t v) {
-  b[0] = uint8_t(v);
-  b[1] = uint8_t(v >> 8);
-}
-void PutLE32(uint8_t* b, uint32_t v) {
-  PutLE16(b, v);
-  PutLE16(b + 2, v >> 16);
-}
-
 // Lines out of the image data. A run may reach past the end of a line (some
 // writers code whole rows, or the whole picture, as one stream): what does
 // not fit is kept for the next line. The data ending early leaves the rest
