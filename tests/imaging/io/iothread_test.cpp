@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "imaging/io/ieregistry.h"
@@ -56,12 +58,21 @@ protected:
     auto e = std::make_unique<TIEFileFormatInfo>();
     e->FileType = kGateFormat;
     e->ExtensionList = "GATE";
-    e->StreamReader = [this](TStream&, TIEBitmap&, TIOParamsVals&, bool, TIEProgressRecord& progress) {
+    e->StreamReader = [this](TStream& stream, TIEBitmap&, TIOParamsVals&, bool, TIEProgressRecord& progress) {
       onWorker_ = owner_ && owner_->IsWorkerThread();
+      char first = 0;
+      stream.Read(&first, 1);
+      const int inside = ++inside_;
+      maxInside_ = std::max(maxInside_.load(), inside);
+      {
+        std::lock_guard lock(orderLock_);
+        order_ += first;
+      }
       // Two workers of one component share its abort flag and each raises it
       // briefly while opening its file, so only the abort test watches it.
       if (!gate_.Pass(watchAbort_ ? progress.Aborting : nullptr)) hung_ = true;
       sawAbort_ = progress.Aborting->load();
+      --inside_;
       if (throwAfterGate_) throw Exception("reader failed");
     };
     IEFileFormatAdd(std::move(e));
@@ -90,13 +101,17 @@ protected:
   std::atomic<bool> hung_{false};
   bool throwAfterGate_ = false;
   bool watchAbort_ = false;
+  std::mutex orderLock_;
+  std::string order_;  // the first byte of each file the reader was given, in turn
+  std::atomic<int> inside_{0};
+  std::atomic<int> maxInside_{0};
 };
 
 TEST_F(Workers, PendingUntilEveryWorkerHasFinished) {
   io_->LoadFromFileFormat(file_, kGateFormat);
   io_->LoadFromFile(file_, -1);
   EXPECT_EQ(io_->GetAsyncPendingCount(), 2);
-  ASSERT_TRUE(gate_.WaitUntilWaiting(2));
+  ASSERT_TRUE(gate_.WaitUntilWaiting(1));
   EXPECT_EQ(io_->GetAsyncPendingCount(), 2);
   EXPECT_EQ(finishes_.load(), 0);
   EXPECT_FALSE(io_->IsWorkerThread());
@@ -107,6 +122,22 @@ TEST_F(Workers, PendingUntilEveryWorkerHasFinished) {
   EXPECT_TRUE(onWorker_.load());
   EXPECT_FALSE(io_->Aborting());
   EXPECT_FALSE(hung_.load());
+}
+
+// Workers of one component share its target and parameters: they take turns,
+// in the order of the calls, so the last file asked for is the picture left.
+TEST_F(Workers, WorkersOfOneComponentRunOneAtATimeInCallOrder) {
+  for (char c : std::string("abcd")) {
+    const std::string name = (dir_ / (std::string(1, c) + ".gate")).string();
+    testsupport::WriteFileBytes(name, std::string(1, c));
+    io_->LoadFromFileFormat(name, kGateFormat);
+  }
+  ASSERT_TRUE(gate_.WaitUntilWaiting(1));
+  gate_.Open();
+  io_->WaitThreads(false);
+  EXPECT_EQ(order_, "abcd");
+  EXPECT_EQ(maxInside_.load(), 1);
+  EXPECT_EQ(finishes_.load(), 4);
 }
 
 TEST_F(Workers, WaitWithAbortRaisesTheFlagTheReaderPolls) {
@@ -164,7 +195,7 @@ TEST_F(Workers, BoundedWaitEndsWithTheLastWorker) {
   EXPECT_TRUE(io_->WaitThreadsFor(0)) << "nothing pending";
   io_->LoadFromFileFormat(file_, kGateFormat);
   io_->LoadFromFile(file_, -1);
-  ASSERT_TRUE(gate_.WaitUntilWaiting(2));
+  ASSERT_TRUE(gate_.WaitUntilWaiting(1));
   // Held workers: each round gives up after its time.
   EXPECT_FALSE(io_->WaitThreadsFor(10));
   EXPECT_FALSE(io_->WaitThreadsFor(0));
