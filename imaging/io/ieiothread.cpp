@@ -14,11 +14,16 @@ TIEIOThread::TIEIOThread(TVovidErIO& owner, TIEIOThreadKind kind, std::function<
 void TIEIOThread::AddToPending() {
   TLockGuard guard(owner_.lock_);
   owner_.pending_.push_back(this);
+  turn_ = owner_.nextTurn_++;
   owner_.allDone_.ResetEvent();
 }
 
 void TIEIOThread::Execute() {
   workerID_.store(CurrentThreadID());
+  {
+    std::unique_lock turn(owner_.turnLock_);
+    owner_.turnChanged_.wait(turn, [this] { return owner_.turn_ == turn_; });
+  }
   std::exception_ptr error;
   try {
     call_();
@@ -29,6 +34,11 @@ void TIEIOThread::Execute() {
     error = std::current_exception();
   }
   call_ = nullptr;  // drops the copied arguments while the owner still exists
+  {
+    std::lock_guard turn(owner_.turnLock_);
+    ++owner_.turn_;
+  }
+  owner_.turnChanged_.notify_all();
   TLockGuard guard(owner_.lock_);
   if (error && !owner_.workerError_) owner_.workerError_ = std::move(error);
   auto& list = owner_.pending_;

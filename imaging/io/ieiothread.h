@@ -50,4 +50,5 @@ private:
   TIEIOThreadKind kind_;
   std::function<void()> call_;
   std::atomic<TThreadID> workerID_{0};
+  uint64_t turn_ = 0;  // this worker's place among the owner's workers
 };

@@ -14,10 +14,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,12 @@ private:
   TEvent allDone_{false, false};
   std::vector<TIEIOThread*> pending_;
   std::exception_ptr workerError_;  // the first one since it was last taken; under lock_
+  // Workers share the target and the parameters, so they run one at a time, in
+  // the order of their calls: the last call's picture is the one that stays.
+  std::mutex turnLock_;
+  std::condition_variable turnChanged_;
+  uint64_t nextTurn_ = 0;  // under lock_
+  uint64_t turn_ = 0;      // under turnLock_
   // Every worker started, reaped once finished; joined by the destructor.
   std::vector<TThreadPtr<TIEIOThread>> workers_;
   // The open multi-page documents and their streams (KeepOpenPS, KeepOpenPDF).
