@@ -5,6 +5,7 @@
 // backend); the window system routes them to the owning threads.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,9 @@ public:
   // A locked screen: GetCursorPos fails until it is unlocked.
   void SetInputDesktopActive(bool active) { inputDesktopActive_ = active; }
   bool InputDesktopActive() const override { return inputDesktopActive_; }
+  // The display thread's next GetMessage fails once.
+  void FailNextGetMessage() { failNextGetMessage_ = true; }
+  bool TakeMessageFailure() override { return failNextGetMessage_.exchange(false); }
   win::HWND LastActivated() const;
   // A window's current pixels, or the screen as the windows stack on it:
   // cut by their window regions, blended by a layered window's constant
@@ -90,6 +94,7 @@ private:
   int cursorId_ = 0;
   bool cursorVisible_ = true;
   bool inputDesktopActive_ = true;
+  std::atomic<bool> failNextGetMessage_{false};
   win::HWND activated_ = nullptr;
   std::optional<std::string> clipboard_;
   std::optional<std::vector<win::MonitorArea>> monitors_;

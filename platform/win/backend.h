@@ -83,6 +83,9 @@ public:
   // Whether the session's desktop takes input; while it does not (a locked
   // screen) the cursor position cannot be read.
   virtual bool InputDesktopActive() const { return true; }
+  // Whether the display thread's next GetMessage fails (-1) as on a broken
+  // queue; asked once per call, so a backend answers true only once per failure.
+  virtual bool TakeMessageFailure() { return false; }
 
   // Whether the loop should block in WaitEvents rather than on its own
   // condition variable. A backend that answers true must make Wake end a

@@ -426,6 +426,8 @@ void RepostQuitMessage(const MSG& quit) { PostQuitMessage(int(quit.wParam)); }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) return -1;
+  if (IsDisplayThread())
+    if (DisplayBackend* b = GetDisplayBackend(); b && b->TakeMessageFailure()) return -1;
   Filter f;
   if (!MakeFilter(hwnd, filterMin, filterMax, f)) return -1;
   QueuePtr q = CurrentQueue();

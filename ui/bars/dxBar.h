@@ -402,6 +402,8 @@ public:
   // The dragged item may be dropped into ALink's item (no menu inside itself).
   bool CanDropInto(TdxBarItemLink* ALink) const;
   TdxBarDragInfo* DragInfo();
+  // An item or link that is freed stops being the drag's dragged or drop object.
+  void ForgetDraggedObject(const TObject* AObject);
 
   // ---- the manager's stored layout (dxBarStoredLayout.cpp)
   // ABase is GetSectionBase() for an INI file, the normalized registry path for the registry.

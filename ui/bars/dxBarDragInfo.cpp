@@ -367,6 +367,8 @@ void TdxBarDragInfo::DeleteDraggedLink() {
   if (!draggedLink_) return;
   TdxBarItemLink* link = std::exchange(draggedLink_, nullptr);
   if (dropLink_ == link) dropLink_ = nullptr;
+  // The separator in front of it stays where it was.
+  link->PassBeginGroupToNext();
   delete link;
   manager_->NotifyDesignerModified();
 }
@@ -410,6 +412,24 @@ void TdxBarDragInfo::Drop() {
   }
 }
 
+void TdxBarDragInfo::CopyDraggedInto(TdxBarItemLink* ANew, bool ACopy) {
+  if (!draggedLink_) {
+    ANew->SetItem(draggedItem_);
+    return;
+  }
+  // A moved link is on its way out while its copy is made.
+  TdxBarItemLink* dragged = draggedLink_;
+  dragged->MarkedForDeletion = !ACopy;
+  {
+    // Forget() clears draggedLink_ should the link be freed meanwhile.
+    TScopeExit unmark([this, dragged] {
+      if (draggedLink_ == dragged) dragged->MarkedForDeletion = false;
+    });
+    ANew->Assign(dragged);
+  }
+  ANew->SetBeginGroup(false);
+}
+
 void TdxBarDragInfo::InsertLink(bool ACopy) {
   TdxBarItemLinks* links = GetDropItemLinks();
   if (!links) return;
@@ -424,11 +444,12 @@ void TdxBarDragInfo::InsertLink(bool ACopy) {
   TScopeExit endLinks([links] { links->EndUpdate(); });
 
   TdxBarItemLink* n = links->Add();
-  if (draggedLink_) {
-    n->Assign(draggedLink_);
-    n->SetBeginGroup(false);
-  } else {
-    n->SetItem(draggedItem_);
+  // A place that refuses the item keeps no empty link.
+  try {
+    CopyDraggedInto(n, ACopy);
+  } catch (...) {
+    delete n;
+    throw;
   }
   if (TdxBarItemLink* o = dropLink_) {
     n->SetIndex(o->Index() + (!overBeginGroup_ && !overFirstPart_ ? 1 : 0));
@@ -459,12 +480,21 @@ void TdxBarDragInfo::EndDrag() {
   lockCount_ = 0;
   Refresh();
   if (LeftoverWindow) win::DestroyWindow(std::exchange(LeftoverWindow, nullptr));
+  // A moved link took its control with it; a copied, toggled or kept one is told.
+  if (TdxBarItemControl* dragging = GetDraggedControl()) dragging->DragEnded();
   draggedItem_ = nullptr;
   draggedLink_ = nullptr;
   dropLink_ = nullptr;
   overBeginGroup_ = overFirstPart_ = overVertical_ = false;
   SetDropBarControl(nullptr);
   SetMarkBarControl(nullptr);
+}
+
+void TdxBarDragInfo::Forget(const TObject* AObject) {
+  if (!AObject) return;
+  if (draggedItem_ == AObject) draggedItem_ = nullptr;
+  if (draggedLink_ == AObject) draggedLink_ = nullptr;
+  if (dropLink_ == AObject) dropLink_ = nullptr;
 }
 
 // ---------------------------------------------------------------- the manager's side
@@ -481,6 +511,10 @@ TdxBarItem* TdxBarManager::GetDraggedItem() const { return dragInfo_ ? dragInfo_
 TdxBarItemLink* TdxBarManager::GetDraggedItemLink() const { return dragInfo_ ? dragInfo_->DraggedLink() : nullptr; }
 void TdxBarManager::SetDraggedItem(TdxBarItem* AItem) { DragInfo()->SetDraggedItem(AItem); }
 void TdxBarManager::SetDraggedItemLink(TdxBarItemLink* ALink) { DragInfo()->SetDraggedLink(ALink); }
+
+void TdxBarManager::ForgetDraggedObject(const TObject* AObject) {
+  if (dragInfo_) dragInfo_->Forget(AObject);
+}
 
 TdxBarDragInfo* TdxBarManager::DragInfo() {
   if (!dragInfo_) dragInfo_ = std::make_unique<TdxBarDragInfo>(this);

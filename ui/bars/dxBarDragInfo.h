@@ -48,6 +48,8 @@ public:
   TdxBarItemLink* DraggedLink() const { return draggedLink_; }
   void SetDraggedLink(TdxBarItemLink* Value) { draggedLink_ = Value; }
   TdxBarItemLink* DropLink() const { return dropLink_; }
+  // AObject (an item or a link) is being freed: the drag lets go of it.
+  void Forget(const TObject* AObject);
   bool MarkVisible() const { return markVisible_; }
   const TRect& MarkRect() const { return markRect_; }
   // A window the bar windows leave with the drag while a link's control is
@@ -87,6 +89,8 @@ private:
   void FindDropTarget(TPoint P);
   void Drop();
   void InsertLink(bool ACopy);
+  // The new link takes the dragged link's settings, or the dragged item.
+  void CopyDraggedInto(TdxBarItemLink* ANew, bool ACopy);
   void DeleteDraggedLink();
 
   TdxBarManager* manager_;

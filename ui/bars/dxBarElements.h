@@ -636,6 +636,10 @@ public:
   virtual void LinkVisibleChanged() { Rebuild(); }
   virtual void WidthChanged();
   virtual void BeforeParentHandleDestroyed() {}
+  // The customizing drag of this control's link ended (dropped, copied,
+  // cancelled or lost). The drag drew its mark over the bar and moved the
+  // selection through other links without painting this control.
+  virtual void DragEnded() { Invalidate(); }
   // Recalculates the light draw params and the parts, invalidates.
   virtual void Refresh();
   virtual void RefreshDesignState() {}

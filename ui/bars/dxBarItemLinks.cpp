@@ -105,6 +105,7 @@ TdxBarItemLink::~TdxBarItemLink() {
   TdxBarItemLinks* links = GetOwnerLinks() ? GetOwnerLinks() : recentOwner_;
   TdxBarManager* m = links ? links->BarManager() : nullptr;
   if (m && !m->InDestruction() && m->OnItemLinkDelete) m->OnItemLinkDelete(m, this);
+  if (m && !m->InDestruction()) m->ForgetDraggedObject(this);
   if (TCustomdxBarControl* window = links ? links->BarControl : nullptr;
       window && IsLiveBarControl(window) && !window->InState(csDestroying)) {
     if (control_ && window->GetSelectedControl() == control_) window->SetSelectedControl(nullptr);

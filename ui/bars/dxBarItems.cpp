@@ -155,6 +155,7 @@ TdxBarItem::~TdxBarItem() {
   CallNotifyEvent(this, OnDestroy);
   Destroying();
   TdxBarManager* m = barManager_;
+  if (m && !m->InDestruction()) m->ForgetDraggedObject(this);
   bool onToolbarWindow = false;
   for (TdxBarItemLink* link : links_)
     if (TdxBarItemLinks* owner = link->GetOwnerLinks())

@@ -57,7 +57,8 @@ int32_t TCustomdxBarSubItem::DetachingBar() const { return detachingBar_ ? detac
 
 void TCustomdxBarSubItem::SetDetachingBar(int32_t Value) {
   TdxBarManager* m = BarManager();
-  const int32_t count = m ? m->Bars()->Count() : 0;
+  // A manager being destroyed frees its bars before the items it lists.
+  const int32_t count = m && m->Bars() ? m->Bars()->Count() : 0;
   if (Value < -1 || Value >= count) Value = -1;
   if (Value == DetachingBar()) return;
   if (detachingBar_) detachingBar_->RemoveFreeNotification(this);

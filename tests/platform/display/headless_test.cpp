@@ -206,6 +206,20 @@ TEST_F(HeadlessTest, InjectedInputReachesTheWindows) {
   EXPECT_EQ(backend_->CursorId(), 32649) << "the class cursor was set over the client area";
 }
 
+// The failure is injected for one call: the message waiting in the queue
+// stays there for the call after it.
+TEST_F(HeadlessTest, AnInjectedGetMessageFailureHitsOneCall) {
+  HWND w = Make(WS_POPUP | WS_VISIBLE, {200, 200, 300, 300}, RGB(0, 255, 0));
+  Pump();
+  PostMessage(w, WM_USER + 7, 3, 0);
+  backend_->FailNextGetMessage();
+  MSG m{};
+  EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), -1);
+  ASSERT_EQ(GetMessage(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, WM_USER + 7);
+  EXPECT_EQ(m.wParam, 3u);
+}
+
 TEST_F(HeadlessTest, AFramelessWindowOverTheWholeScreenGoesFullScreen) {
   const SIZE s = backend_->ScreenSize();
   HWND w = Make(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, RGB(0, 0, 0));

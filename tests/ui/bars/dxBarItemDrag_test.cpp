@@ -3,6 +3,7 @@
 // A, B, C (40 x 22 each) sits on the top dock and an empty toolbar floats;
 // the drops, the cursors of each state and the XOR insertion mark are
 // checked against the rules, and the mark's pixels against the bar's own.
+// Sub-items added to the toolbar open menus that take drops too.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarDragInfo.h"
 #include "ui/bars/dxBarStartup.h"
+#include "ui/bars/dxBarSubItems.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace dragtest {
@@ -33,15 +35,62 @@ using Names = std::vector<std::string>;
 using TStep = TDragScript::TStep;
 using TPixels = std::map<std::pair<int32_t, int32_t>, win::COLORREF>;
 
+// What the dragged controls heard when their drag ended: the link, and
+// whether capture and drag state were already let go.
+struct TEndNotice {
+  TdxBarItemLink* link;
+  bool captureFree;
+  bool dragOver;
+};
+std::vector<TEndNotice> endNotices;
+
+class TWatchedControl : public TFixedItemControl {
+  DX_CLASS(TWatchedControl, TFixedItemControl)
+public:
+  TWatchedControl(TCustomdxBarControl* AParent, TdxBarItemLink* ALink) : TFixedItemControl(AParent, ALink) {}
+  void DragEnded() override {
+    TdxBarManager* m = GetBarManager();
+    endNotices.push_back({ItemLink(), win::GetCapture() == nullptr, m && !m->IsDragging()});
+    TFixedItemControl::DragEnded();
+  }
+};
+
+// An item that sees where it is placed: whether the manager's dragged link
+// counts as being deleted at that moment, and it may refuse the place.
+class TWatchingItem : public TFixedItem {
+  DX_COMPONENT_CLASS(TWatchingItem, TFixedItem)
+public:
+  explicit TWatchingItem(TComponent* AOwner) : TFixedItem(AOwner) {}
+  bool CanPlaceOn(int32_t AContainerKind, TObject* ATarget, std::string* AMessage) override {
+    TdxBarManager* m = GetBarManager();
+    if (TdxBarItemLink* dragged = m ? m->GetDraggedItemLink() : nullptr) draggedMarked.push_back(dragged->MarkedForDeletion);
+    if (Refuse) {
+      if (AMessage) *AMessage = "not here";
+      return false;
+    }
+    return TFixedItem::CanPlaceOn(AContainerKind, ATarget, AMessage);
+  }
+  bool Refuse = false;
+  std::vector<bool> draggedMarked;
+};
+
+// The program's maker, for the classes the test does not make itself.
+TdxBarCreateItemControlProc programMaker = nullptr;
+
 class ItemDragTest : public BarFormTest {
 protected:
   void SetUp() override {
     BarFormTest::SetUp();
     RegisterBarItemClass(TFixedItem::StaticClass(), TFixedItemControl::StaticClass(), false);
+    RegisterBarItemClass(TWatchingItem::StaticClass(), TFixedItemControl::StaticClass(), false);
     installedMaker_ = dxBarCreateItemControlProc();
-    SetdxBarCreateItemControlProc([](TClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
-      return new TFixedItemControl(AWindow, ALink);
-    });
+    programMaker = installedMaker_;
+    SetdxBarCreateItemControlProc(
+        [](TClass AClass, TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) -> TdxBarItemControl* {
+          if (AClass == TFixedItemControl::StaticClass()) return new TWatchedControl(AWindow, ALink);
+          return programMaker(AClass, AWindow, ALink);
+        });
+    endNotices.clear();
     form = MakeForm({100, 100, 700, 500});
     form->Show();
     Pump();
@@ -74,11 +123,13 @@ protected:
     SetdxBarCreateItemControlProc(installedMaker_);
     TdxBarItemList* registry = ItemClassRegistry();
     for (int32_t i = registry->Count() - 1; i >= 0; --i)
-      if (registry->ItemClassAt(i) == TFixedItem::StaticClass()) registry->RemoveRegistration(i);
+      if (registry->ItemClassAt(i) == TFixedItem::StaticClass() || registry->ItemClassAt(i) == TWatchingItem::StaticClass())
+        registry->RemoveRegistration(i);
     BarFormTest::TearDown();
   }
-  TFixedItem* Item(const std::string& AName) {
-    auto* item = new TFixedItem(manager);  // freed with the manager
+  template <typename TItem = TFixedItem>
+  TItem* Item(const std::string& AName) {
+    auto* item = new TItem(manager);  // freed with the manager
     item->SetName(AName);
     item->SetBarManager(manager);
     item->ControlWidth = 40;
@@ -96,11 +147,16 @@ protected:
     const TRect client = AWindow->ClientRect();
     return AWindow->ClientToScreen({client.Left + 10, (client.Top + client.Bottom) / 2});
   }
-  Names LinkNames(TdxBar* ABar) {
+  // An empty name for a link without item.
+  static Names LinkNames(TdxBarItemLinks* ALinks) {
     Names names;
-    for (int32_t i = 0; i < ABar->GetItemLinks()->Count(); ++i) names.push_back(ABar->GetItemLinks()->GetItem(i)->GetItem()->Name());
+    for (int32_t i = 0; i < ALinks->Count(); ++i) {
+      TdxBarItem* item = ALinks->GetItem(i)->GetItem();
+      names.push_back(item ? item->Name() : "");
+    }
     return names;
   }
+  static Names LinkNames(TdxBar* ABar) { return LinkNames(ABar->GetItemLinks()); }
   std::vector<bool> Groups() {
     std::vector<bool> groups;
     for (int32_t i = 0; i < bar->GetItemLinks()->Count(); ++i) groups.push_back(Link(i)->StoredBeginGroup());
@@ -136,6 +192,40 @@ protected:
   TStep Release() { return ReleaseStep(backend_); }
   TStep Key(win::UINT AVk, bool ADown) { return KeyStep(backend_, AVk, ADown); }
   static TStep Check(std::function<void()> ACheck) { return CheckStep(std::move(ACheck)); }
+  // A sub-item at the end of the toolbar with a menu of AEntries.
+  TdxBarSubItem* SubItem(const std::string& AName, std::initializer_list<TdxBarItem*> AEntries) {
+    auto* sub = new TdxBarSubItem(manager);
+    sub->SetName(AName);
+    sub->SetCaption(AName);
+    sub->SetBarManager(manager);
+    for (TdxBarItem* entry : AEntries) sub->ItemLinks()->Add()->SetItem(entry);
+    AddToBar(sub);
+    return sub;
+  }
+  // The toolbar window takes new links when it is rebuilt.
+  void AddToBar(TdxBarItem* AItem) {
+    bar->GetItemLinks()->Add()->SetItem(AItem);
+    TCustomdxBarControl* window = bar->GetControl();
+    ASSERT_NE(window, nullptr);
+    window->RebuildItems(true);
+    Pump();
+    window->Recalculate();
+    Pump();
+  }
+  // ASub's menu, opened from its link on the toolbar.
+  TCustomdxBarControl* OpenMenu(TdxBarSubItem* ASub) {
+    auto* control = dynamic_cast<TdxBarSubItemControl*>(ASub->GetLink(0)->Control());
+    if (!control) return nullptr;
+    control->DropDown(false);
+    Pump();
+    return ASub->ItemLinks()->BarControl;
+  }
+  // A manager freed with a menu open reads freed links.
+  void CloseMenu(TdxBarSubItem* ASub) {
+    if (auto* control = dynamic_cast<TdxBarSubItemControl*>(ASub->GetLink(0)->Control())) control->CloseUp(true);
+    ASub->ItemLinks()->FreeBarControl();
+    Pump();
+  }
   // The state, its cursor and whether the mark shows.
   TStep Expect(TdxBarDragState AState, int32_t ACursor, bool AMark) {
     return Check([this, AState, ACursor, AMark] {
@@ -187,6 +277,8 @@ TEST_F(ItemDragTest, DropsFollowTheirRules) {
                                    Key(win::VK_CONTROL, false), Expect(bdsMove, crdxBarDrag, true), Release()};
        },
        {"B", "C", "A"}, {false, false, false}},
+      {"a moved link's group start stays with the link after it", 1, true,
+       [&] { return std::vector<TStep>{Move(At(Link(2), 12)), Release()}; }, {"A", "C", "B"}, {false, true, false}},
       {"off every bar deletes", 1, false,
        [&] { return std::vector<TStep>{Move({650, 450}), Expect(bdsNoDrop, crdxBarDragNoDrop, false), Release()}; },
        {"A", "C"}, {false, false}},
@@ -384,6 +476,205 @@ TEST_F(ItemDragTest, ABarWindowDestroyedDuringTheDragIsNoDropPlace) {
         Release()});
   EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
   EXPECT_EQ(manager->Bars()->Count(), 1);
+}
+
+// ---------------------------------------------------------------- the end of a drag
+
+// The dragged link's control hears that the drag ended, once, after the
+// capture and the drag state were let go; a moved link took its control with
+// it and a command has none, so nothing is told then.
+TEST_F(ItemDragTest, TheDraggedControlIsToldThatTheDragEnded) {
+  struct Row {
+    const char* what;
+    bool command;
+    std::function<std::vector<TStep>()> steps;
+    bool told;
+  };
+  const std::vector<Row> rows = {
+      {"Esc", false, [&] { return std::vector<TStep>{Move(At(Link(2), 12)), Key(win::VK_ESCAPE, true)}; }, true},
+      {"a group toggle", false, [&] { return std::vector<TStep>{Move(At(Link(1), 9)), Release()}; }, true},
+      {"a copy", false,
+       [&] { return std::vector<TStep>{Key(win::VK_CONTROL, true), Move(At(Link(2), 12)), Release()}; }, true},
+      {"a lost capture", false,
+       [&] { return std::vector<TStep>{Move(At(Link(2), 12)), Check([] { win::ReleaseCapture(); })}; }, true},
+      {"a move", false, [&] { return std::vector<TStep>{Move(At(Link(2), 12)), Release()}; }, false},
+      {"a deletion", false, [&] { return std::vector<TStep>{Move({650, 450}), Release()}; }, false},
+      {"a command", true, [&] { return std::vector<TStep>{Move(Inside(empty->GetControl())), Release()}; }, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MakeBars();
+    endNotices.clear();
+    TdxBarItemLink* dragged = Link(1);
+    ASSERT_NE(dynamic_cast<TWatchedControl*>(dragged->Control()), nullptr);
+    if (r.command)
+      Drag(Item("D"), nullptr, {650, 450}, r.steps());
+    else
+      Drag(dragged->GetItem(), dragged, At(dragged, 0), r.steps());
+    backend_->KeyUp(win::VK_CONTROL);
+    backend_->KeyUp(win::VK_ESCAPE);
+    Pump();
+    if (!r.told) {
+      EXPECT_TRUE(endNotices.empty());
+      continue;
+    }
+    ASSERT_EQ(endNotices.size(), 1u);
+    EXPECT_EQ(endNotices[0].link, dragged);
+    EXPECT_TRUE(endNotices[0].captureFree);
+    EXPECT_TRUE(endNotices[0].dragOver);
+  }
+}
+
+// The bar that holds the dragged link goes while the drag runs: the drag
+// lets go of the freed link, and the release off every bar deletes nothing.
+TEST_F(ItemDragTest, ADraggedLinkFreedDuringTheDragIsLetGo) {
+  TdxBarItemLink* dragged = Link(1);
+  Drag(dragged->GetItem(), dragged, At(dragged, 0),
+       {Move(At(Link(2), 12)), Check([this] {
+          delete bar;
+          bar = nullptr;
+        }),
+        Check([this] { EXPECT_EQ(manager->GetDraggedItemLink(), nullptr); }), Move({650, 450}), Release()});
+  EXPECT_EQ(LinkNames(empty), Names{});
+  EXPECT_TRUE(endNotices.empty());
+}
+
+// The display's GetMessage fails while a link is over its drop place: the
+// loop ends without a drop, and the bar shows what it showed before.
+TEST_F(ItemDragTest, AFailingGetMessageEndsTheDragWithoutADrop) {
+  TCustomdxBarControl* window = bar->GetControl();
+  ASSERT_NE(window, nullptr);
+  const TPixels before = Pixels(window);
+  const TPoint start = At(Link(1), 0);
+  backend_->MouseMove(start.X, start.Y);
+  Pump();
+  bool released = false;
+  const win::DWORD failedAt = win::GetTickCount();
+  TDragScript script({Move(At(Link(2), 12)), Expect(bdsMove, crdxBarDrag, true),
+                      Check([this] { backend_->FailNextGetMessage(); }),
+                      // Only reached when the failure did not end the loop: a drop ends it instead.
+                      [&] {
+                        if (win::GetTickCount() - failedAt < 3000) return false;
+                        released = true;
+                        win::POINT p{};
+                        win::GetCursorPos(&p);
+                        backend_->MouseUp(0, p.X, p.Y);
+                        return true;
+                      }});
+  script.Start();
+  TdxBarItemLink* dragged = Link(1);
+  manager->DragItem(dragged->GetItem(), dragged);
+  EXPECT_FALSE(released);
+  EXPECT_FALSE(manager->IsDragging());
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  EXPECT_FALSE(DesignController().Notifying());
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  EXPECT_EQ(Pixels(window), before);
+  ASSERT_EQ(endNotices.size(), 1u);
+  EXPECT_EQ(endNotices[0].link, dragged);
+}
+
+// ---------------------------------------------------------------- menus as drop places
+
+// An open sub-menu takes drops, but not of a sub-item whose own menu holds
+// the sub-item that opened it (the menus would contain each other), and not
+// at all when its sub-item may not be customized.
+TEST_F(ItemDragTest, AnOpenSubMenuTakesDropsUnlessTheyWouldNestMenusInThemselves) {
+  struct Row {
+    const char* what;
+    bool draggedHoldsMenu;  // drag D, whose menu holds P; else drag A
+    bool customizable;
+    bool dropBar;
+    TdxBarDragState state;
+    int32_t cursor;
+    Names menuAfter;
+  };
+  const Row rows[] = {
+      {"a plain link", false, true, true, bdsMove, crdxBarDrag, {"X", "A"}},
+      {"a sub-item holding the menu's sub-item", true, true, true, bdsNoDrop, crdxBarDragNoDrop, {"X"}},
+      {"a menu that may not be customized", false, false, false, bdsNoDrop, crdxBarDragNoDrop, {"X"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MakeBars();
+    TdxBarSubItem* p = SubItem("P", {Item("X")});
+    TdxBarSubItem* d = SubItem("D", {p});
+    p->SetAllowCustomizing(r.customizable);
+    TCustomdxBarControl* menu = OpenMenu(p);
+    ASSERT_NE(menu, nullptr);
+    TdxBarItemLink* dragged = r.draggedHoldsMenu ? d->GetLink(0) : Link(0);
+    Drag(dragged->GetItem(), dragged, At(dragged, 0),
+         {Move(Inside(menu)), Expect(r.state, r.cursor, r.state == bdsMove), Check([&] {
+            EXPECT_EQ(manager->DragInfo()->GetDropBarControl(), r.dropBar ? menu : nullptr);
+          }),
+          r.state == bdsMove ? Release() : Key(win::VK_ESCAPE, true)});
+    backend_->KeyUp(win::VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(LinkNames(p->ItemLinks()), r.menuAfter);
+    CloseMenu(p);
+  }
+}
+
+// While a moved link's copy is made the moved link counts as being deleted;
+// a copied one does not. A place that refuses the item leaves no empty link
+// behind, the dragged link unmarked and every lock of the drop released.
+TEST_F(ItemDragTest, AMovedLinkCountsAsDeletedWhileItsCopyIsMade) {
+  struct Row {
+    const char* what;
+    bool copy, refuse;
+    std::vector<bool> seen;
+    Names menuAfter;
+    Names barAfter;
+  };
+  const Row rows[] = {
+      {"move", false, false, {true}, {"X", "W"}, {"A", "B", "C", "P"}},
+      {"copy", true, false, {false}, {"X", "W"}, {"A", "B", "C", "W", "P"}},
+      {"refused move", false, true, {true}, {"X"}, {"A", "B", "C", "W", "P"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MakeBars();
+    auto* w = Item<TWatchingItem>("W");
+    AddToBar(w);
+    TdxBarSubItem* p = SubItem("P", {Item("X")});
+    TCustomdxBarControl* menu = OpenMenu(p);
+    ASSERT_NE(menu, nullptr);
+    TdxBarItemLink* dragged = w->GetLink(0);
+    ASSERT_NE(dragged, nullptr);
+    const TRect r0 = menu->ClientRect();
+    // Over the second half of X: after it.
+    const TPoint into = menu->ClientToScreen({(r0.Left + r0.Right) / 2 + 5, (r0.Top + r0.Bottom) / 2});
+    backend_->MouseMove(At(dragged, 0).X, At(dragged, 0).Y);
+    Pump();
+    TDragScript script({Key(win::VK_CONTROL, r.copy), Move(into), Check([&] {
+                          EXPECT_EQ(manager->DragInfo()->State(), r.copy ? bdsCopy : bdsMove);
+                          w->draggedMarked.clear();
+                          w->Refuse = r.refuse;
+                        }),
+                        Release()});
+    script.Start();
+    bool raised = false;
+    try {
+      manager->DragItem(w, dragged);
+    } catch (const EdxException& e) {
+      raised = true;
+      EXPECT_EQ(std::string(e.Message()), "not here");
+    }
+    EXPECT_EQ(raised, r.refuse);
+    backend_->KeyUp(win::VK_CONTROL);
+    Pump();
+    EXPECT_EQ(w->draggedMarked, r.seen);
+    EXPECT_EQ(LinkNames(p->ItemLinks()), r.menuAfter);
+    EXPECT_EQ(LinkNames(bar), r.barAfter);
+    for (int32_t i = 0; i < w->GetLinkCount(); ++i) EXPECT_FALSE(w->GetLink(i)->MarkedForDeletion);
+    EXPECT_FALSE(manager->IsDragging());
+    EXPECT_EQ(win::GetCapture(), nullptr);
+    EXPECT_FALSE(manager->IsBarsUpdateLocked());
+    EXPECT_EQ(manager->ItemList()->UpdateCount(), 0);
+    EXPECT_EQ(p->ItemLinks()->UpdateCount(), 0);
+    EXPECT_FALSE(DesignController().Notifying());
+    CloseMenu(p);
+  }
 }
 
 }  // namespace
