@@ -100,3 +100,18 @@ function(duplexion_test_program name)
   duplexion_test_link(${name})
   duplexion_register_tests(${name})
 endfunction()
+
+# Compiles files into a target as data: `extern const uint8_t* const <name>[]`
+# and `extern const uint32_t <name>Sizes[]`, in the order given.
+function(duplexion_embed target name)
+  set(files "")
+  foreach(f ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  string(REPLACE ";" "|" list "${files}")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${list}" -DNAME=${name} -DOUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

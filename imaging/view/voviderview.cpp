@@ -10,7 +10,9 @@
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/iecanvasdraw.h"
 #include "imaging/view/iegdiplus.h"
+#include "imaging/view/iepresetim.h"
 #include "imaging/view/iescrollbars.h"
+#include "imaging/view/ievision.h"
 #include "imaging/view/viewiohooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
@@ -616,4 +618,6 @@ void VovidErViewFinalize() {
 void IEViewBindLibrary() {
   IEGDIPlusBindLibrary();
   IEBindLibraryUnit(ieluView, &VovidErViewInitialize, &VovidErViewFinalize);
+  IEBindLibraryUnit(ieluPresetImages, &IEPresetImagesInitialize, &IEPresetImagesFinalize);
+  IEBindLibraryUnit(ieluVision, &IEVisionInitialize, &IEVisionFinalize);
 }

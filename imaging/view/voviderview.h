@@ -578,7 +578,8 @@ private:
 };
 
 // Library hooks of the view unit, run by the library start-up (bound by
-// IEViewBindLibrary, which the program calls before IEInitialize).
+// IEViewBindLibrary, which the program calls before IEInitialize, with the
+// preset images and the vision plug-in loader).
 void VovidErViewInitialize();
 // A layer stream at the position (magic and a version above 0); the position is restored.
 bool IsLayersStream(TStream& stream);
