@@ -408,6 +408,33 @@ TEST(ProcFinish, ClearFillsWithTheBackgroundAfterAnUndoEntry) {
   EXPECT_EQ(b.GetPixel24(3, 2), (TRGB{0x10, 0x20, 0x30}));
 }
 
+TEST(ProcFinish, ClearOnEmptyTinyAndFileStoredImages) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    TIELocation location;
+  };
+  for (const Case& c : {Case{"empty", 0, 0, ieMemory}, Case{"1x1", 1, 1, ieMemory}, Case{"file", 3, 2, ieFile}}) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap b;
+    b.SetMemoryThreshold(0);
+    b.SetLocation(c.location);
+    if (c.w > 0) ASSERT_TRUE(b.Allocate(c.w, c.h, ie24RGB));
+    auto proc = TVovidErProc::CreateFromBitmap(&b);
+    proc->AutoUndo = true;
+    proc->SetBackground(0x00FF00);
+    int finished = 0;
+    proc->OnFinishWork = [&](TObject*) { ++finished; };
+    proc->Clear();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(b.GetWidth(), c.w);
+    EXPECT_EQ(proc->UndoCount(), c.w >= 2 ? 1 : 0);
+    if (c.w > 0) {
+      EXPECT_EQ(b.GetPixel24(c.w - 1, c.h - 1), (TRGB{0, 255, 0}));
+    }
+  }
+}
+
 TEST(ProcFinish, UpdateMarksAWrappedPictureModifiedAndDropsItsAlpha) {
   TImage image(nullptr);
   TBitmap picture(3, 3);
