@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "imaging/core/iepoints.h"
+#include "platform/rtl/types.h"
 
 class TObject;
 class TStream;

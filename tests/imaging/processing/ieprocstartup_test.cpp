@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "imaging/core/ieinit.h"
+#include "imaging/processing/ieproctexts.h"
 #include "platform/classes/streams.h"
 #include "platform/win/winuser.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -43,6 +45,25 @@ TEST(ProcStartup, TheNinePresetsInOrder) {
     EXPECT_EQ(presets[i].Kernel, kPresetTable[i].kernel);
     EXPECT_EQ(presets[i].Divisor, kPresetTable[i].divisor);
   }
+}
+
+// The names are read when the presets are built, in the platform's language.
+TEST(ProcStartup, GermanNamesUnderAGermanLocale) {
+  {
+    ScopedEnv env;
+    env.Set("LC_ALL", std::nullopt);
+    env.Set("LC_MESSAGES", std::nullopt);
+    env.Set("LANGUAGE", std::nullopt);
+    env.Set("LANG", "de_DE.UTF-8");
+    BuildFilterPresets();
+    EXPECT_EQ(IEFilterPresetNames(),
+              (std::vector<std::string>{"Keiner", "Weichzeichnen", "Kanten", "Relief", "Hochpass 1", "Hochpass 2",
+                                        "Hochpass 3", "Tiefpass 1", "Tiefpass 2"}));
+    EXPECT_EQ(LoadResString(rsIEClear), "Löschen");
+  }
+  BuildFilterPresets();
+  EXPECT_EQ(IEFilterPresetNames()[1], "Blur");
+  EXPECT_EQ(LoadResString(rsIEClear), "Clear");
 }
 
 TEST(ProcStartup, TheClipboardFormatKeepsItsId) {
