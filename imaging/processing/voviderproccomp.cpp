@@ -114,6 +114,8 @@ void TVovidErProc::SetAttachedVovidEr(TIEView* view) {
   if (!view) {
     legacy_ = nullptr;
     MakeOwnWorkBitmap();
+    // An attached picture stays the image worked on: the new buffer wraps it at once.
+    if (image_) WrapImage();
     return;
   }
   ForgetImage();
@@ -140,6 +142,14 @@ void TVovidErProc::ViewChanged(int32_t change) {
   TakeViewImage();
 }
 
+void TVovidErProc::WrapImage() {
+  legacy_ = image_->Picture()->Bitmap();
+  // The wrapper is always the component's own: a lent buffer must not become
+  // a window onto the picture.
+  if (!ownsWork_) MakeOwnWorkBitmap();
+  work_->EncapsulateTBitmap(legacy_, true);
+}
+
 void TVovidErProc::SetAttachedTImage(TImage* image) {
   if (!image) {
     // Nothing was attached: an attached view or bitmap stays as it is.
@@ -152,11 +162,7 @@ void TVovidErProc::SetAttachedTImage(TImage* image) {
   RemoveViewHandler();
   if (image_ != image) ForgetImage();
   image_ = image;
-  legacy_ = image->Picture()->Bitmap();
-  // The wrapper is always the component's own: a lent buffer must not become
-  // a window onto the picture.
-  if (!ownsWork_) MakeOwnWorkBitmap();
-  work_->EncapsulateTBitmap(legacy_, true);
+  WrapImage();
   image->FreeNotification(this);
   ForgetView();
 }

@@ -65,7 +65,8 @@ public:
   void AttachBitmap(TIEBitmap* bitmap);
   // The view whose current image is worked on; its change handler keeps the
   // working bitmap on the view's current image. Null, or the view's
-  // destruction, gives the component a new own, empty working bitmap.
+  // destruction, gives the component a new own, empty working bitmap (which
+  // wraps an attached TImage's picture at once).
   TIEView* AttachedVovidEr() const { return view_; }
   void SetAttachedVovidEr(TIEView* view);
   // The picture whose bitmap the working bitmap wraps. Null frees the
@@ -183,6 +184,7 @@ private:
   void ForgetView();
   void ForgetImage();
   void TakeViewImage();
+  void WrapImage();
   void ViewChanged(int32_t change);
   void LoseView();
   TIEProcView* LayerView() const;

@@ -219,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         AttachCase{"BitmapToView", Start::Bitmap, Action::AttachView, Target::ViewBuffer, true, false},
         AttachCase{"BitmapNil", Start::Bitmap, Action::BitmapNil, Target::None, false, false},
         AttachCase{"ImageToView", Start::Image, Action::AttachView, Target::ViewBuffer, true, false},
+        AttachCase{"ImageViewNilKeepsThePicture", Start::Image, Action::ViewNil, Target::ImageWrap, false, true},
         AttachCase{"ImageToBitmap", Start::Image, Action::AttachBitmap, Target::Bitmap, false, false},
         AttachCase{"ImageNilEmptiesTheWrapper", Start::Image, Action::ImageNil, Target::OwnEmpty, false, false},
         AttachCase{"ImageDestroyed", Start::Image, Action::DestroyImage, Target::OwnEmpty, false, false}),
