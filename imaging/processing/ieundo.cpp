@@ -98,10 +98,8 @@ std::unique_ptr<TVovidErProc::TUndoEntry> TVovidErProc::MakeEntry(TIEUndoSource 
 void TVovidErProc::SaveTo(TUndoStack& stack, TIEUndoSource source, bool fireEvent) {
   if (undoLimit_ <= 0) return;
   if (source == ieuImage && !PrepareBitmap(0)) return;
-  if (std::unique_ptr<TUndoEntry> entry = MakeEntry(source))
-    stack.Push(std::move(entry), source, undoLimit_);
-  else if (!fireEvent)
-    return;
+  // The event also tells of a save that found nothing to keep.
+  if (std::unique_ptr<TUndoEntry> entry = MakeEntry(source)) stack.Push(std::move(entry), source, undoLimit_);
   if (fireEvent && OnSaveUndo) OnSaveUndo(this, source);
 }
 
