@@ -3,6 +3,7 @@
 // view, and the temporary files behind image entries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +12,12 @@
 #include "imaging/processing/voviderproccomp.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/imaging/processing/fakelayerview.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/testsupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- scripted image undo
 
@@ -178,6 +183,10 @@ TEST(UndoImages, NoWorkingBitmapNoEventNoEntry) {
 }
 
 TEST(UndoImages, EntriesLiveInTemporaryFilesThatCloseWhenDropped) {
+  testsupport::TempDir folder;
+  ScopedEnv env;
+  env.Set("TMPDIR", folder.Path().string());
+  const auto filesInFolder = [&] { return std::distance(fs::directory_iterator(folder.Path()), {}); };
   TIEBitmap image;
   ASSERT_TRUE(image.Allocate(40, 30, ie24RGB));
   image.Fill(0x00112233);
@@ -193,6 +202,7 @@ TEST(UndoImages, EntriesLiveInTemporaryFilesThatCloseWhenDropped) {
   EXPECT_EQ(entry->Location(), ieFile);
   EXPECT_EQ(entry->MemoryThreshold(), 0);
   EXPECT_GT(OpenHandleCount(), before) << "each entry holds a temporary file";
+  EXPECT_EQ(filesInFolder(), 0) << "unlinked at once: nothing is left by name";
   proc->DropLastUndo();
   proc->DropUndoAt(0);
   EXPECT_EQ(OpenHandleCount(), before) << "dropped entries leave no file open";
@@ -206,6 +216,7 @@ TEST(UndoImages, EntriesLiveInTemporaryFilesThatCloseWhenDropped) {
   EXPECT_EQ(image.GetAlpha(0, 0), 77);
   proc->ClearAllUndo();
   EXPECT_EQ(OpenHandleCount(), before);
+  EXPECT_EQ(filesInFolder(), 0);
 }
 
 TEST(UndoImages, AFileStoredWorkingBitmapIsSavedAndRestored) {
@@ -299,7 +310,10 @@ TEST(UndoLayers, SelectionAndWholeLayerEntriesGoThroughTheView) {
   EXPECT_EQ(w.view.savedCodec, -2);
   w.proc.SaveUndo(ieuObject);  // the vector view's kind: nothing from a plain view
   ASSERT_EQ(w.proc.UndoCount(), 2);
-  EXPECT_EQ(w.proc.GetUndoCaption(1), "sel");
+  EXPECT_EQ(w.proc.GetUndoSource(0), ieuSelection) << "sources count from the oldest";
+  EXPECT_EQ(w.proc.GetUndoSource(1), ieuObjectsAndLayers);
+  EXPECT_EQ(w.proc.GetUndoCaption(1), "sel") << "captions from the newest";
+  EXPECT_EQ(w.proc.GetUndoCaption(0), "");
   w.view.selectionValue = 0;
   w.view.layers.resize(1);
   w.proc.Undo();
@@ -308,6 +322,15 @@ TEST(UndoLayers, SelectionAndWholeLayerEntriesGoThroughTheView) {
   EXPECT_EQ(w.view.selectionValue, 41);
   EXPECT_EQ(w.view.lastSelectionMode, 1);
   EXPECT_EQ(w.proc.RedoCount(), 1);
+  w.proc.SaveRedoCaptioned("redo", ieuLayer);
+  w.proc.SaveRedoCaptioned("none", ieuObject);  // no entry: the caption stays
+  ASSERT_EQ(w.proc.RedoCount(), 2);
+  EXPECT_EQ(w.proc.GetRedoCaption(0), "redo");
+  EXPECT_EQ(w.proc.GetRedoCaption(1), "");
+  w.view.selectionValue = 5;
+  w.proc.RedoAt(1);
+  EXPECT_EQ(w.view.selectionValue, 0) << "the redo entry holds the selection as it was before the undo";
+  EXPECT_EQ(w.proc.UndoCount(), 2) << "a redo saves no undo entry";
 }
 
 TEST(UndoLayers, AnImageEntryGoesBackToTheLayerItCameFrom) {
