@@ -82,8 +82,7 @@ TEST(ProcCheckPixelFormat, EveryFormatAgainstEveryAllowedSet) {
         proc->AutoConvertFormat = autoConvert;
         const Expected want = Expect(rows, TIEPixelFormat(current), allowed, autoConvert);
         EXPECT_EQ(proc->CheckPixelFormat(allowed), want.result);
-        if (want.format != TIEPixelFormat(current) || current != ieNoFormat)
-          EXPECT_EQ(b.GetPixelFormat(), want.format);
+        EXPECT_EQ(b.GetPixelFormat(), want.format);
         if (current != ieNoFormat) {
           EXPECT_EQ(b.GetWidth(), 3);
           EXPECT_EQ(b.GetHeight(), 2);
