@@ -203,7 +203,7 @@ private:
   TColor background_ = 0;
   std::unique_ptr<TFont> previewFont_;
   TImage* image_ = nullptr;
-  std::string spareText_;
+  std::string spareText_;  // with spareList_: kept for the dialogs, read by nothing here
   TIEBitmap* work_ = nullptr;
   std::unique_ptr<TIEBitmap> ownWork_;
   bool ownsWork_ = false;
