@@ -17,11 +17,14 @@
 #include "imaging/core/ierotate.h"     // rotation by any angle, flipping
 #include "imaging/core/neurquant.h"    // TIEQuantizer and the NeuQuant builder
 #include "imaging/core/stdquant.h"     // the median-cut builder
+#include "imaging/processing/ieprocstartup.h"    // filter presets, clipboard format, dialog settings
+#include "imaging/processing/voviderproccomp.h"  // TVovidErProc, its undo and redo
 
 // The unit's library-init routine (seventh in the library's start-up): builds
-// the bit-expansion table.
+// the bit-expansion table and the filter presets, and registers the raw
+// clipboard format.
 void IEProcInitialize();
-// The unit's library-fini routine.
+// The unit's library-fini routine: frees the presets.
 void IEProcFinalize();
 // Binds the unit's init and fini routines to its slot of the library start-up.
 void IEProcBindLibrary();

@@ -8,6 +8,7 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
+#include "imaging/processing/voviderproccomp.h"
 #include "imaging/view/iecanvasdraw.h"
 #include "imaging/view/iegdiplus.h"
 #include "imaging/view/iepresetim.h"
@@ -88,6 +89,11 @@ TVovidErView::~TVovidErView() {
     TVovidErIO* io = io_;
     io_ = nullptr;
     delete io;
+  }
+  if (proc_) {
+    TVovidErProc* proc = proc_;
+    proc_ = nullptr;
+    delete proc;
   }
   backBuffer_.reset();
   animationTimer_.reset();
@@ -456,14 +462,32 @@ TVovidErIO* TVovidErView::GetIO() {
   return io_;
 }
 
+TVovidErProc* TVovidErView::GetProc() {
+  if (!proc_) {
+    proc_ = new TVovidErProc(this);
+    proc_->SetAttachedVovidEr(this);
+    proc_->OnProgress = onProgress_;
+    proc_->OnFinishWork = onFinishWork_;
+    proc_->OnSaveUndo = onSaveUndo_;
+  }
+  return proc_;
+}
+
 void TVovidErView::SetOnProgress(TIEViewProgressEvent v) {
   onProgress_ = std::move(v);
   if (io_) io_->OnProgress = onProgress_;
+  if (proc_) proc_->OnProgress = onProgress_;
 }
 
 void TVovidErView::SetOnFinishWork(TNotifyEvent v) {
   onFinishWork_ = std::move(v);
   if (io_) io_->OnFinishWork = onFinishWork_;
+  if (proc_) proc_->OnFinishWork = onFinishWork_;
+}
+
+void TVovidErView::SetOnSaveUndo(TIESaveUndoEvent v) {
+  onSaveUndo_ = std::move(v);
+  if (proc_) proc_->OnSaveUndo = onSaveUndo_;
 }
 
 TIETransitionEffects* TVovidErView::GetTransitionEffects() {
@@ -526,6 +550,7 @@ void TVovidErView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
 void TVovidErView::Notification(TComponent* AComponent, TOperation Operation) {
   TIEView::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == io_) io_ = nullptr;
+  if (Operation == opRemove && AComponent == proc_) proc_ = nullptr;
 }
 
 // ---------------------------------------------------------------- published settings

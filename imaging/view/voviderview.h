@@ -33,9 +33,11 @@
 #include "imaging/core/ieview.h"
 #include "imaging/view/ietransition.h"
 #include "imaging/view/ieviewgeometry.h"
+#include "imaging/processing/ieundo.h"
 #include "platform/vcl/graphics.h"
 
 class TVovidErIO;
+class TVovidErProc;
 class TTimer;
 struct TIELayerDrawScope;  // what one layer's draw changes, put back after it (voviderviewrender.cpp)
 
@@ -89,16 +91,6 @@ enum TIESelectionOptionsItems : uint8_t {
 using TIESelectionOptions = uint16_t;
 constexpr TIESelectionOptions IESO(TIESelectionOptionsItems item) { return TIESelectionOptions(1u << item); }
 
-enum TIEUndoSource : uint8_t {
-  ieuUnknown,
-  ieuImage,
-  ieuSelection,
-  ieuObject,
-  ieuLayer,
-  ieuFullLayer,
-  ieuObjectsAndLayers
-};
-
 using TIEViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TIEViewChangingEvent = std::function<void(TObject* Sender, int32_t Change, double newValue)>;
 using TIEMouseInResizingGripEvent = std::function<void(TObject* Sender, TIEGrip Grip)>;
@@ -112,12 +104,13 @@ using TIEDrawLayerBoxEvent = std::function<void(TObject* Sender, TBitmap* ABitma
 using TIEDrawLayerEvent = std::function<void(TObject* Sender, TIEBitmap* dest, int32_t layerIndex)>;
 using TIEDrawLayerGrip =
     std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t layer, int32_t grip, TRect rect)>;
-using TIESaveUndoEvent = std::function<void(TObject* Sender, TIEUndoSource source)>;
 using TIESetCursorEvent = std::function<void(TObject* Sender, TCursor& Cursor)>;
 using TIEVirtualKeyEvent =
     std::function<void(TObject* Sender, uint32_t VirtualKey, uint32_t KeyData, bool KeyDown)>;
 
-class TVovidErView : public TIEView, public TIEViewGeometry {
+// TIEProcView is what the processing component reads and restores of the view
+// (its selection and layers) for its processing area and its undo.
+class TVovidErView : public TIEView, public TIEViewGeometry, public TIEProcView {
   DX_COMPONENT_CLASS(TVovidErView, TIEView)
 public:
   explicit TVovidErView(TComponent* owner);
@@ -159,9 +152,10 @@ public:
   TBitmap* GetLegacyBitmap() override;
   TIEBitmap* GetIEBitmap() override;
 
-  // On-demand components. The input/output component is attached to this
-  // view (AttachedVovidEr) and follows its current layer.
+  // On-demand components. The input/output and processing components are
+  // attached to this view (AttachedVovidEr) and follow its current layer.
   TVovidErIO* GetIO();
+  TVovidErProc* GetProc();
   TIETransitionEffects* GetTransitionEffects();
   void StopTransitionAndUpdate();
   // The transition engine's handlers: each setter makes the engine first;
@@ -251,13 +245,14 @@ public:
   TNotifyEvent OnDShowNewFrame, OnDShowEvent;
   TIESetCursorEvent OnSetCursor;
   TIEVirtualKeyEvent OnVirtualKey;
-  // Passed on to the input/output component (set through the setters so an
-  // existing component follows).
+  // Passed on to the input/output and processing components (set through the
+  // setters so an existing component follows).
   const TIEViewProgressEvent& OnProgress() const { return onProgress_; }
   void SetOnProgress(TIEViewProgressEvent v);
   const TNotifyEvent& OnFinishWork() const { return onFinishWork_; }
   void SetOnFinishWork(TNotifyEvent v);
-  TIESaveUndoEvent OnSaveUndo;
+  const TIESaveUndoEvent& OnSaveUndo() const { return onSaveUndo_; }
+  void SetOnSaveUndo(TIESaveUndoEvent v);
 
   // ======================================= zoom and scrolling (voviderviewzoom.cpp)
   void SetZoom(double zoom);
@@ -295,11 +290,11 @@ public:
   int32_t SettleCounter() const { return settleCounter_; }
 
   // ===================================================== layers (voviderviewlayers.cpp)
-  int32_t GetLayerCount() const { return int32_t(layers_.size()); }
+  int32_t GetLayerCount() const override { return int32_t(layers_.size()); }
   // An index outside the list raises EListError.
   TIELayer* GetLayer(int32_t index);
   TIELayer* GetCurrentLayer();
-  int32_t CurrentLayerIndex() const { return currentLayer_; }
+  int32_t CurrentLayerIndex() const override { return currentLayer_; }
   virtual void SetCurrentLayer(int32_t index);
   int32_t AddLayer();
   void RemoveLayer(int32_t index);
@@ -346,20 +341,36 @@ public:
   // record deflated; -2: the raw record; otherwise a file-type id (1 is
   // written as 8) in which the input/output component writes the image. The
   // current layer and SkipUnselectableLayers are restored on every exit.
-  void SaveLayersToStream(TStream& stream, int32_t codec);
+  void SaveLayersToStream(TStream& stream, int32_t codec) override;
   // Replaces the layers by the stream's; False for a wrong magic or version
   // (nothing changed), for a count, length or offset the stream cannot hold,
   // an unknown codec or an image that fails (the layers read so far stay).
   // The last layer read is current afterwards.
-  bool LoadLayersFromStream(TStream& stream);
+  bool LoadLayersFromStream(TStream& stream) override;
   bool LoadLayersFromFile(const std::string& fileName);
   // The selection mask with the current layer's position. Mode 0 fits the
   // mask to the current bitmap; 1 does the same (moving a selection that
   // leaves the bitmap back inside comes with the selection unit); 2 moves it
   // from the saved layer position onto the current layer's. False for a
   // record the stream cannot hold (the selection then unchanged).
-  void SaveSelectionToStream(TStream& stream);
-  bool LoadSelectionFromStream(TStream& stream, int32_t mode);
+  void SaveSelectionToStream(TStream& stream) override;
+  bool LoadSelectionFromStream(TStream& stream, int32_t mode) override;
+
+  // ---- what the processing component reads (TIEProcView) ----
+  TIEMask* ProcSelectionMask() override { return mask_.get(); }
+  bool ProcHasSelection() override { return hasSelection_; }
+  // No polygon selection without the selection unit.
+  const TPoint* ProcSelectionPoints(int32_t& count) override {
+    count = 0;
+    return nullptr;
+  }
+  TIEBitmap* ProcLayerBitmap(int32_t index) override { return GetLayer(index)->ShownBitmap(); }
+  std::array<uint8_t, 16> ProcLayerGUID(int32_t index) override { return GetLayer(index)->GUID; }
+  void ProcSaveLayerRecord(int32_t index, TStream& stream, bool withImage) override {
+    GetLayer(index)->SaveToStream(stream, withImage);
+  }
+  bool ProcLoadLayerRecord(int32_t index, TStream& stream) override { return GetLayer(index)->LoadFromStream(stream); }
+  void ProcUpdateView() override { Update(); }
 
 private:
   // Steps of RenderLayers, per layer in this order: whether it is drawn, its
@@ -508,9 +519,11 @@ protected:
 
   // On-demand components.
   TVovidErIO* io_ = nullptr;  // owned as a component of the view
+  TVovidErProc* proc_ = nullptr;  // likewise
   std::unique_ptr<TIETransitionEffects> transition_;
   TIEViewProgressEvent onProgress_;
   TNotifyEvent onFinishWork_;
+  TIESaveUndoEvent onSaveUndo_;
 
   // Cursor.
   TCursor storedCursor_ = crIEDefault;

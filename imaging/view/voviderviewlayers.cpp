@@ -5,6 +5,7 @@
 
 #include "imaging/core/iegeometry.h"
 #include "imaging/io/vovideriocomp.h"
+#include "imaging/processing/voviderproccomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/rtl/exceptions.h"
 
@@ -49,6 +50,9 @@ void TVovidErView::TakeLegacyBitmapOf(TIEBitmap* bitmap) {
 }
 
 void TVovidErView::ReleaseIOTarget(TIEBitmap* bitmap) {
+  // The processing component never works on a freed buffer either.
+  if (proc_ && bitmap && proc_->WorkBitmap() == bitmap && proc_->AttachedVovidEr() == this)
+    proc_->SetAttachedVovidEr(this);
   if (!io_ || !bitmap || io_->IEBitmap() != bitmap) return;
   io_->WaitThreads(false);
   // The component takes the view's current image (the caller announces a

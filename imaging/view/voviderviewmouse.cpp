@@ -23,6 +23,7 @@
 #include "imaging/processing/iealphabounds.h"
 #include "imaging/core/ieresample.h"
 #include "imaging/core/ierotate.h"
+#include "imaging/processing/voviderproccomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/vcl/forms.h"
@@ -303,9 +304,13 @@ void TVovidErView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TVovidErView::LayerDragStep(TShiftState Shift, int32_t x, int32_t y) {
   TIELayer* cur = GetCurrentLayer();
   if (!cur) return;
-  // There is no undo yet: the save-undo option has nothing to record before the first step.
+  // With save-undo on, one entry before the first step of a drag.
+  const auto saveUndoOnce = [this](TIEUndoSource source) {
+    if (SaveUndoOnLayerChange && !layerStarted_) GetProc()->SaveUndo(source);
+  };
   if (movingLayer_ >= 0) {
     if (cur->Locked) return;
+    saveUndoOnce(ieuLayer);
     layerStarted_ = true;
     AutoScrollToCursor();
     const int32_t nx = ClientToBitmapX(x) + cur->PosX - ClientToBitmapX(lastRaw_.X);
@@ -322,6 +327,7 @@ void TVovidErView::LayerDragStep(TShiftState Shift, int32_t x, int32_t y) {
   } else if (layerGrip_ != ieNone) {
     if (cur->Locked) return;
     if (!layerStarted_) {
+      saveUndoOnce(ieuLayer);
       const int32_t w = cur->GetWidth();
       resizeAspect_ = w > 0 ? double(cur->GetHeight()) / w : 1.0;
       layerStarted_ = true;
@@ -348,6 +354,7 @@ void TVovidErView::LayerDragStep(TShiftState Shift, int32_t x, int32_t y) {
     Update();
   } else if (rotatingLayer_ >= 0) {
     if (cur->Locked) return;
+    saveUndoOnce(ieuFullLayer);
     layerStarted_ = true;
     double dx = (ClientToBitmapX(x) - ClientToBitmapX(lastRaw_.X)) / 4.0;
     double dy = (ClientToBitmapY(y) - ClientToBitmapY(lastRaw_.Y)) / 4.0;

@@ -13,6 +13,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ietext.h"
 #include "imaging/processing/iealphabounds.h"
+#include "imaging/processing/voviderproccomp.h"
 #include "imaging/view/voviderview.h"
 #include "tests/imaging/view/viewtest.h"
 
@@ -725,5 +726,78 @@ TEST_F(ViewMouseTest, ShiftShowsTheAddingCrossWhileHeld) {
   backend_->KeyUp(win::VK_SHIFT);
   Pump();
 }
+
+// ---------------------------------------------------------------- undo before a layer drag
+
+enum class DragKind { Move, Resize, Rotate };
+
+struct DragUndoCase {
+  const char* name;
+  DragKind kind;
+  bool saveUndo;         // SaveUndoOnLayerChange
+  TIEUndoSource want;    // the one entry's source (ieuUnknown: none)
+};
+
+class LayerDragUndoTest : public ViewMouseTest, public ::testing::WithParamInterface<DragUndoCase> {};
+
+// Moves and resizes as above; the rotation drags around layer 1 at (30, 30).
+TEST_P(LayerDragUndoTest, OneEntryBeforeTheFirstStepAndUndoPutsTheLayerBack) {
+  const DragUndoCase& c = GetParam();
+  MakeMouseView(200, 200, 100, 100);
+  std::vector<TPoint> path;
+  TIELayer* layer = nullptr;
+  switch (c.kind) {
+    case DragKind::Move:
+      layer = &AddLayer(40, 30, 0, 0);
+      view_->SetMouseInteract(Mi({miMoveLayers}));
+      path = {{60, 60}, {66, 58}, {72, 57}};
+      break;
+    case DragKind::Resize:
+      layer = &AddLayer(40, 30, 10, 10);
+      view_->SetMouseInteract(Mi({miMoveLayers, miResizeLayers}));
+      path = {{101, 89}, {110, 95}, {120, 100}};
+      break;
+    case DragKind::Rotate:
+      layer = &AddLayer(40, 30, 30, 30);
+      view_->SetMouseInteract(Mi({miMoveLayers, miRotateLayers}));
+      path = kAroundTheRight;
+      break;
+  }
+  view_->SaveUndoOnLayerChange = c.saveUndo;
+  TVovidErProc* proc = view_->GetProc();
+  proc->SetUndoLimit(10);
+  std::vector<TIEUndoSource> saves;
+  view_->SetOnSaveUndo([&](TObject*, TIEUndoSource s) { saves.push_back(s); });
+  const int32_t x = layer->PosX, w = layer->GetWidth(), h = layer->GetHeight();
+
+  Move(path.front().X, path.front().Y);
+  Press(path.front().X, path.front().Y);
+  for (size_t i = 1; i < path.size(); ++i) Move(path[i].X, path[i].Y);
+  Release(path.back().X, path.back().Y);
+  ASSERT_TRUE(layer->PosX != x || layer->GetWidth() != w || layer->Rotation() != 0) << "the drag changed the layer";
+
+  if (c.want == ieuUnknown) {
+    EXPECT_EQ(proc->UndoCount(), 0);
+    EXPECT_TRUE(saves.empty());
+    return;
+  }
+  ASSERT_EQ(proc->UndoCount(), 1) << "one entry for the whole drag";
+  EXPECT_EQ(proc->GetUndoSource(0), c.want);
+  EXPECT_EQ(saves, std::vector<TIEUndoSource>{c.want});
+  proc->Undo();
+  EXPECT_EQ(layer->PosX, x);
+  EXPECT_EQ(layer->GetWidth(), w);
+  EXPECT_EQ(layer->GetHeight(), h);
+  EXPECT_EQ(layer->Rotation(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, LayerDragUndoTest,
+    ::testing::Values(DragUndoCase{"Move", DragKind::Move, true, ieuLayer},
+                      DragUndoCase{"Resize", DragKind::Resize, true, ieuLayer},
+                      DragUndoCase{"Rotate", DragKind::Rotate, true, ieuFullLayer},
+                      DragUndoCase{"MoveWithTheOptionOff", DragKind::Move, false, ieuUnknown},
+                      DragUndoCase{"RotateWithTheOptionOff", DragKind::Rotate, false, ieuUnknown}),
+    [](const ::testing::TestParamInfo<DragUndoCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
