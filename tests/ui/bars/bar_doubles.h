@@ -168,10 +168,12 @@ public:
   TFakeCustomizing(const TFakeCustomizing&) = delete;
   TFakeCustomizing& operator=(const TFakeCustomizing&) = delete;
   win::HWND Editor = nullptr;
+  TCustomListBox* Categories = nullptr;
   win::HWND DialogWindow() override { return dialog_; }
   TdxBarManager* DialogManager() override { return manager_; }
   void OwnerWindowPosChanged() override { log_.push_back("dialog follows"); }
   win::HWND SubMenuEditorWindow() override { return Editor; }
+  TCustomListBox* CategoryList() override { return Categories; }
 
 private:
   win::HWND dialog_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/dock_doubles.h"
@@ -675,6 +676,49 @@ TEST_F(ItemDragTest, AMovedLinkCountsAsDeletedWhileItsCopyIsMade) {
     EXPECT_FALSE(DesignController().Notifying());
     CloseMenu(p);
   }
+}
+
+// At design time a command of the Customize dialog dragged onto the dialog's
+// category list shows its place there and moves to the category it is
+// released over; below the entries it has no place, and the list shows its
+// own category again.
+TEST_F(ItemDragTest, ACommandDroppedOnTheCategoryListChangesItsCategory) {
+  manager->SetDesigning(true, false);
+  TListBox* list = new TListBox(form);  // freed with the form
+  list->SetParent(form);
+  list->SetBounds(20, 200, 150, 120);
+  for (const char* name : {"File", "Edit", "View"}) {
+    list->Items()->Add(name);
+    manager->Categories()->Add(name);
+  }
+  Pump();
+  bartest::TLog log;
+  bartest::TFakeCustomizing dialog(form->Handle(), manager, log);
+  dialog.Categories = list;
+  TFixedItem* command = Item("D");
+  command->SetCategory(0);
+  ASSERT_EQ(command->Category(), 0);
+  const auto entry = [list](int32_t AIndex) {
+    const TRect r = list->ItemRect(AIndex);
+    return list->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  const TPoint below = list->ClientToScreen({40, 110});
+  ASSERT_LT(list->ItemAtPos(list->ScreenToClient(below), true), 0) << "the point lies below the entries";
+  Drag(command, nullptr, {650, 450},
+       {Move(entry(2)), Expect(bdsCategory, crdxBarDrag, false), Check([list] { EXPECT_EQ(list->ItemIndex(), 2); }),
+        Move(below), Expect(bdsNoDrop, crdxBarDragNoDrop, false),
+        Check([list] { EXPECT_EQ(list->ItemIndex(), 0); }), Move(entry(2)), Release()});
+  EXPECT_EQ(command->Category(), 2);
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  EXPECT_EQ(LinkNames(empty), Names{});
+
+  // A link on a bar is not a command: the list is no place for it.
+  const int32_t before = Link(1)->GetItem()->Category();
+  Drag(Link(1)->GetItem(), Link(1), At(Link(1), 0),
+       {Move(entry(1)), Expect(bdsNoDrop, crdxBarDragNoDrop, false), Key(win::VK_ESCAPE, true)});
+  EXPECT_EQ(Link(1)->GetItem()->Category(), before);
+  EXPECT_EQ(LinkNames(bar), (Names{"A", "B", "C"}));
+  manager->SetDesigning(false, false);
 }
 
 }  // namespace
