@@ -28,6 +28,8 @@ class TLvHeader;
 class TLvAlphaBlender;
 class TLvPaintInfoBasic;
 class TLvPaintInfoBaseGroup;
+class TLvCellSize;
+class TLvGlyphs;
 
 // The owner's notifications. Those ending in Changing decide a change; the
 // owner answers through NotifyChanging.
@@ -160,6 +162,19 @@ public:
   // Bitmaps replacing the default group glyphs; empty ones do not.
   virtual TBitmap* GroupExpandBitmap() = 0;
   virtual TBitmap* GroupCollapseBitmap() = 0;
+  // The four glyph bitmaps (sort arrows, default expand boxes), made on first use.
+  virtual TLvGlyphs* Glyphs() = 0;
+
+  // ---- what the grid layouts read
+  // The cell size of a view kind; null for a kind the owner does not know.
+  virtual TLvCellSize* CellSize(int32_t viewKind) = 0;
+  virtual bool VerticalScrollBarShown() = 0;
+  virtual int32_t SelectedCount() = 0;
+  // Every group grows for the focused item's overhanging caption, not only the last one.
+  virtual bool GrowGroupsForFocusedCaption() = 0;
+  virtual TFont* GroupFont() = 0;
+  // The group caption painting event: the last word on the group's caption font.
+  virtual void GroupCaptionPainting(TLvGroup* group, TCanvas* canvas) = 0;
 
   // ---- what the item views read
   virtual TFont* Font() = 0;

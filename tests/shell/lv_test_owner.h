@@ -13,6 +13,8 @@
 
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
+#include "shell/LvGlyphs.h"
+#include "shell/LvGrids.h"
 #include "shell/LvListview.h"
 #include "shell/LvServices.h"
 
@@ -57,7 +59,7 @@ public:
   bool usesThemes = false;
   uintptr_t buttonTheme = 0;
   TLvItem* trackedItem = nullptr;
-  TClass customItemView = nullptr;
+  TClass customItemView = nullptr, customGrid = nullptr;
   TCustomImageList* itemImages = nullptr;
   int32_t captionPaintings = 0;
   TBitmap expandBitmap, collapseBitmap;
@@ -67,6 +69,16 @@ public:
   // Items whose image the owner draws itself, at this size.
   bool customImages = false;
   TSize customImageSize{0, 0};
+
+  // What the grid layouts read. With layOut set, a rebuild lays the groups out.
+  bool layOut = false;
+  TLvCellSize iconCell{this}, smallIconCell{this}, listCell{this}, thumbnailCell{this}, tileCell{this},
+      filmStripCell{this};
+  TLvCellSizeReport reportCell{this};
+  TLvCellGrid gridCell{this};
+  bool verticalBarShown = false, growAllGroups = false;
+  TFont groupFont;
+  TLvGlyphs glyphs;
 
   // ---- what the model did
   std::vector<LvEvent> events;
@@ -188,6 +200,7 @@ public:
   void RebuildGroups(bool force) override {
     ++rebuilds;
     if (force) ++forcedRebuilds;
+    if (layOut) LvRebuildGroupLayouts(this);
   }
   bool ShowGroupMargins() override { return showGroupMargins; }
   void MarkItemStructureChanged() override {}
@@ -217,7 +230,19 @@ public:
   }
   void CustomClass(TLvNotify n, TLvCollectionItem*, TClass& cls) override {
     if (n == lvnItemCustomView) cls = customItemView;
+    if (n == lvnGroupCustomGrid) cls = customGrid;
   }
+  TLvCellSize* CellSize(int32_t kind) override {
+    TLvCellSize* cells[] = {&iconCell, &smallIconCell, &listCell, &reportCell,
+                            &thumbnailCell, &tileCell, &filmStripCell, &gridCell};
+    return kind >= 0 && kind < 8 ? cells[kind] : nullptr;
+  }
+  bool VerticalScrollBarShown() override { return verticalBarShown; }
+  int32_t SelectedCount() override { return selection.SelectedCount(); }
+  bool GrowGroupsForFocusedCaption() override { return growAllGroups; }
+  TFont* GroupFont() override { return &groupFont; }
+  void GroupCaptionPainting(TLvGroup*, TCanvas*) override {}
+  TLvGlyphs* Glyphs() override { return &glyphs; }
   TFont* Font() override { return &font; }
   bool ShowImages() override { return showImages; }
   bool DrawsDisabled() override { return drawsDisabled; }
