@@ -10,14 +10,13 @@
 #include "shell/LvGlyphs.h"
 #include "shell/LvGroups.h"
 #include "shell/LvPaintInfo.h"
+#include "shell/LvViewHelpers.h"
 #include "shell/ShCommonObjects.h"
 
 TLvOwnerListview* LvGroupViewOwnerOf(TObject* group) { return static_cast<TLvGroup*>(group)->OwnerListview(); }
 TLvGroup* LvGroupViewGroupOf(TObject* group) { return static_cast<TLvGroup*>(group); }
 
 namespace {
-
-int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
 
 TSize SizeOf(TBitmap* b) { return b ? TSize{b->Width(), b->Height()} : TSize{0, 0}; }
 
@@ -29,12 +28,6 @@ int32_t CanvasDpi(TLvOwnerListview* owner) {
   const int32_t dpi = dc ? win::GetDeviceCaps(dc, win::LOGPIXELSX) : 96;
   if (dc) win::ReleaseDC(nullptr, dc);
   return dpi;
-}
-
-TSize CheckBoxSize(int32_t checkSize) {
-  if (!CheckBoundManager) return TSize{0, 0};
-  const TRect r = CheckBoundManager->Bound(checkSize);
-  return TSize{r.Width(), r.Height()};
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ void TLvViewGroup::ComputeMarginAreas(TLvGroup* group, int32_t edge, TLvRectArra
   if (!info) return;
   const TSize image = ImageSize(group);
   TSize glyph = ExpandGlyphSize(group);
-  glyph.cx = RoundHalfEven(glyph.cx + CanvasDpi(OwnerListview()) / 96.0);
+  glyph.cx = LvRoundHalfEven(glyph.cx + CanvasDpi(OwnerListview()) / 96.0);
   const int32_t bh = info->BandEnabled ? info->BandThickness + 2 * info->BandMargin : 0;
   const int32_t vAlign = info->VAlignment();
 
@@ -131,7 +124,7 @@ void TLvViewGroup::ComputeMarginAreas(TLvGroup* group, int32_t edge, TLvRectArra
   }
   TRect& check = areas.CheckArea;
   if (edge == lmeTop && info->CheckType != ectNone) {
-    const TSize box = CheckBoxSize(info->CheckSize);
+    const TSize box = LvCheckBoxSize(info->CheckSize);
     const int32_t left = expand.Right + info->CheckIndent;
     int32_t top = rect.Top + (rect.Height() - bh - box.cy) / 2;
     if (vAlign == cvaTop) top = rect.Top + 2;

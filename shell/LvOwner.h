@@ -58,6 +58,28 @@ constexpr int32_t LvImageKindImage = 0, LvImageKindOverlay = 1, LvImageKindState
 // View kinds.
 enum TLvViewKind : uint8_t { lvkIcon, lvkSmallIcon, lvkList, lvkReport, lvkThumbnail, lvkTile, lvkFilmStrip, lvkGrid };
 
+// How selections are painted: the selection manager's settings that item
+// painting reads besides its colours.
+struct TLvSelectionLook {
+  TColor FocusedBorderColor = clHighlight, UnfocusedBorderColor = clBtnFace;
+  // Blends the selection colour over the item with Alpha (0..255).
+  bool AlphaBlend = false;
+  int32_t Alpha = 70;
+  bool RoundRect = false;
+  int32_t RoundRectRadius = 4;
+  // A vertical gradient from GradientTop to GradientBottom, smoothed when blended.
+  bool Gradient = false;
+  TColor GradientTop = clHighlight, GradientBottom = clWindow;
+  bool GradientSmooth = false;
+  // The highlight takes the whole cell; it covers the image too.
+  bool WholeCell = false, CoversImage = false;
+  // Selected images are blended 50 % with the highlight colour (SystemColor)
+  // or the focused selection colour.
+  bool BlendIcon = true, BlendIconSystemColor = false;
+  // The focused item gets the platform's focus rectangle.
+  bool FocusRect = true;
+};
+
 class TLvOwnerListview {
 public:
   virtual ~TLvOwnerListview() = default;
@@ -196,6 +218,19 @@ public:
   virtual uintptr_t ButtonTheme() = 0;
   // The item caption painting event: the last word on the caption font.
   virtual void ItemCaptionPainting(TLvItem* item, TLvColumn* column, TCanvas* canvas) = 0;
+
+  // ---- what item painting reads
+  virtual const TLvSelectionLook& SelectionLook() = 0;
+  // The control's background colour.
+  virtual TColor Color() = 0;
+  // The item whose check box the mouse holds down.
+  virtual TLvCollectionItem* CheckPressingItem() = 0;
+  // The item and column of the in-place editor; null while nothing is edited.
+  virtual TLvItem* EditedItem() = 0;
+  virtual TLvColumn* EditedColumn() = 0;
+  // The selection grouping an item belongs to: its rectangle (view
+  // coordinates) and first item; false for an item in none.
+  virtual bool ItemSelectionGroup(TLvItem* item, TRect& rect, TLvItem*& first) = 0;
 
   // ---- notifications (element first)
   virtual bool NotifyChanging(TLvNotify n, TLvCollectionItem* element) = 0;

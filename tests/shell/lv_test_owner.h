@@ -79,6 +79,14 @@ public:
   bool verticalBarShown = false, growAllGroups = false;
   TFont groupFont;
   TLvGlyphs glyphs;
+  // What item painting reads.
+  TLvSelectionLook look;
+  TColor color = clWindow;
+  TLvCollectionItem* checkPressing = nullptr;
+  TLvItem* editedItem = nullptr;
+  TLvColumn* editedColumn = nullptr;
+  // Selection groupings: the item's grouping rectangle and first item.
+  std::map<TLvItem*, std::pair<TRect, TLvItem*>> selectionGroups;
 
   // ---- what the model did
   std::vector<LvEvent> events;
@@ -243,6 +251,18 @@ public:
   TFont* GroupFont() override { return &groupFont; }
   void GroupCaptionPainting(TLvGroup*, TCanvas*) override {}
   TLvGlyphs* Glyphs() override { return &glyphs; }
+  const TLvSelectionLook& SelectionLook() override { return look; }
+  TColor Color() override { return color; }
+  TLvCollectionItem* CheckPressingItem() override { return checkPressing; }
+  TLvItem* EditedItem() override { return editedItem; }
+  TLvColumn* EditedColumn() override { return editedColumn; }
+  bool ItemSelectionGroup(TLvItem* item, TRect& rect, TLvItem*& first) override {
+    auto it = selectionGroups.find(item);
+    if (it == selectionGroups.end()) return false;
+    rect = it->second.first;
+    first = it->second.second;
+    return true;
+  }
   TFont* Font() override { return &font; }
   bool ShowImages() override { return showImages; }
   bool DrawsDisabled() override { return drawsDisabled; }
