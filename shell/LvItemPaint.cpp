@@ -36,25 +36,6 @@ TCanvasState AllObjects() {
   return s;
 }
 
-// The canvas's clip region, put back when the scope ends.
-class TClipKeeper {
-public:
-  explicit TClipKeeper(win::HDC dc) : dc_(dc), saved_(win::CreateRectRgn(0, 0, 0, 0)) {
-    had_ = win::GetClipRgn(dc_, saved_) == 1;
-  }
-  ~TClipKeeper() {
-    win::SelectClipRgn(dc_, had_ ? saved_ : nullptr);
-    win::DeleteObject(saved_);
-  }
-  TClipKeeper(const TClipKeeper&) = delete;
-  TClipKeeper& operator=(const TClipKeeper&) = delete;
-
-private:
-  win::HDC dc_;
-  win::HRGN saved_;
-  bool had_ = false;
-};
-
 // A 32-bit bitmap holding a copy of the canvas under rect.
 std::unique_ptr<TBitmap> CopyUnder(TCanvas* canvas, const TRect& rect) {
   auto bitmap = std::make_unique<TBitmap>();
@@ -76,9 +57,11 @@ std::unique_ptr<TBitmap> GradientBitmap(TSize size, TColor top, TColor bottom) {
 
 uint8_t Half(uint32_t a, uint32_t b) { return uint8_t((a + b + 1) / 2); }
 
-// Draws image index of list into dest (scaled when it is not the image's
-// size), optionally blended 50 % with a colour first.
-void DrawListImage(TCustomImageList* list, int32_t index, TCanvas* canvas, const TRect& dest, bool blend,
+}  // namespace
+
+// ---------------------------------------------------------------- Draw
+
+void LvDrawListImage(TCustomImageList* list, int32_t index, TCanvas* canvas, const TRect& dest, bool blend,
                    TColor blendColor) {
   if (index < 0 || index >= list->Count() || dest.Width() <= 0 || dest.Height() <= 0) return;
   const int32_t w = list->Width(), h = list->Height();
@@ -115,9 +98,6 @@ void DrawListImage(TCustomImageList* list, int32_t index, TCanvas* canvas, const
   win::DeleteDC(mem);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- Draw
 
 bool TLvViewItem::BlendsWithMMX() { return HasMMX(); }
 
@@ -272,7 +252,7 @@ void TLvViewItem::DrawHighlight(TLvItem* item, TLvColumn* column, bool force, co
                      80, look.GradientSmooth, 20);
       else
         AlphaBlendDC(nullptr, uc->Handle(), all, TPoint{0, 0}, BlendModeColor, look.Alpha, ColorToRGB(brush));
-      TClipKeeper keep(dc);
+      TLvClipKeeper keep(dc);
       const TRect device = owner->ViewToClientRect(r);
       const win::HRGN round = win::CreateRoundRectRgn(device.Left, device.Top, device.Right, device.Bottom,
                                                       look.RoundRectRadius, look.RoundRectRadius);
@@ -308,16 +288,11 @@ void TLvViewItem::DrawImages(TLvItem* item, TLvColumn* column, TCanvas* canvas, 
   const bool thumbnails = ClassType()->InheritsFrom(TLvViewThumbnailItem::StaticClass());
   if (!owner->ShowImages() && !thumbnails) return;
   const win::HDC dc = canvas->Handle();
-  TClipKeeper keep(dc);
+  TLvClipKeeper keep(dc);
   const TRect images = LvJoined(areas.ImageArea, areas.StateImageArea);
   TRect inside;
   IntersectRect(inside, images, areas.CellArea);
-  if (inside != images) {
-    const TRect device = owner->ViewToClientRect(inside);
-    const win::HRGN clip = win::CreateRectRgn(device.Left, device.Top, device.Right, device.Bottom);
-    win::ExtSelectClipRgn(dc, clip, win::RGN_AND);
-    win::DeleteObject(clip);
-  }
+  if (inside != images) win::IntersectClipRect(dc, inside.Left, inside.Top, inside.Right, inside.Bottom);
   const int32_t index = ColumnIndexOf(column);
   bool doDefault = true;
   if (thumbnails) {
@@ -338,7 +313,7 @@ void TLvViewItem::DrawImages(TLvItem* item, TLvColumn* column, TCanvas* canvas, 
       const TRect& area = areas.StateImageArea;
       const int32_t x = area.Left + (area.Width() - states->Width()) / 2;
       const int32_t y = area.Top + (area.Height() - states->Height()) / 2;
-      DrawListImage(states, state, canvas, TRect(x, y, x + states->Width(), y + states->Height()), false, clNone);
+      LvDrawListImage(states, state, canvas, TRect(x, y, x + states->Width(), y + states->Height()), false, clNone);
     }
   }
   TCustomImageList* list = ImageListFor(column, item, 0);
@@ -358,9 +333,9 @@ void TLvViewItem::DrawImages(TLvItem* item, TLvColumn* column, TCanvas* canvas, 
     color = owner->ImagesDisabledBlendColor();
   }
   const TRect dest = LvImageRect(areas.ImageArea, TSize{list->Width(), list->Height()});
-  DrawListImage(list, image, canvas, dest, blend, color);
+  LvDrawListImage(list, image, canvas, dest, blend, color);
   const int32_t overlay = item->GetImageOverlayIndexes(index);
-  if (overlay >= 0) DrawListImage(list, overlay, canvas, dest, blend, color);
+  if (overlay >= 0) LvDrawListImage(list, overlay, canvas, dest, blend, color);
 }
 
 TRect LvImageRect(const TRect& area, TSize image) {

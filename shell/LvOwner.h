@@ -232,6 +232,14 @@ public:
   // coordinates) and first item; false for an item in none.
   virtual bool ItemSelectionGroup(TLvItem* item, TRect& rect, TLvItem*& first) = 0;
 
+  // ---- what group and column painting reads: the theme handles of the
+  // tree view (expand buttons), the header and the combo box (drop-down buttons)
+  virtual uintptr_t TreeViewTheme() = 0;
+  virtual uintptr_t HeaderTheme() = 0;
+  virtual uintptr_t ComboBoxTheme() = 0;
+  // The column caption painting event: the last word on a column's caption font.
+  virtual void ColumnCaptionPainting(TLvColumn* column, TCanvas* canvas) = 0;
+
   // ---- notifications (element first)
   virtual bool NotifyChanging(TLvNotify n, TLvCollectionItem* element) = 0;
   virtual void Notify(TLvNotify n, TLvCollectionItem* element) = 0;

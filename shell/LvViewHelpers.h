@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/gdi/gdi.h"
 #include "platform/rtl/types.h"
 #include "shell/ShCommonObjects.h"
 #include "shell/ShCommonUtilities.h"
+
+class TCanvas;
+class TCustomImageList;
 
 // To the nearest integer, halves to even.
 inline int32_t LvRoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
@@ -39,3 +43,28 @@ inline uint32_t LvAlignFlags(int32_t alignment, int32_t vAlignment) {
   if (vAlignment == 2) flags |= dtVCenter;
   return flags;
 }
+
+// Draws image index of list into dest (scaled when it is not the image's
+// size), optionally blended 50 % with a colour first. An index outside the
+// list or an empty dest draws nothing.
+void LvDrawListImage(TCustomImageList* list, int32_t index, TCanvas* canvas, const TRect& dest, bool blend,
+                     TColor blendColor);
+
+// The DC's clip region, put back when the scope ends.
+class TLvClipKeeper {
+public:
+  explicit TLvClipKeeper(win::HDC dc) : dc_(dc), saved_(win::CreateRectRgn(0, 0, 0, 0)) {
+    had_ = win::GetClipRgn(dc_, saved_) == 1;
+  }
+  ~TLvClipKeeper() {
+    win::SelectClipRgn(dc_, had_ ? saved_ : nullptr);
+    win::DeleteObject(saved_);
+  }
+  TLvClipKeeper(const TLvClipKeeper&) = delete;
+  TLvClipKeeper& operator=(const TLvClipKeeper&) = delete;
+
+private:
+  win::HDC dc_;
+  win::HRGN saved_;
+  bool had_ = false;
+};

@@ -85,6 +85,8 @@ public:
   TLvCollectionItem* checkPressing = nullptr;
   TLvItem* editedItem = nullptr;
   TLvColumn* editedColumn = nullptr;
+  uintptr_t treeViewTheme = 0, headerTheme = 0, comboBoxTheme = 0;
+  int32_t columnCaptionPaintings = 0;
   // Selection groupings: the item's grouping rectangle and first item.
   std::map<TLvItem*, std::pair<TRect, TLvItem*>> selectionGroups;
 
@@ -252,6 +254,10 @@ public:
   void GroupCaptionPainting(TLvGroup*, TCanvas*) override {}
   TLvGlyphs* Glyphs() override { return &glyphs; }
   const TLvSelectionLook& SelectionLook() override { return look; }
+  uintptr_t TreeViewTheme() override { return treeViewTheme; }
+  uintptr_t HeaderTheme() override { return headerTheme; }
+  uintptr_t ComboBoxTheme() override { return comboBoxTheme; }
+  void ColumnCaptionPainting(TLvColumn*, TCanvas*) override { ++columnCaptionPaintings; }
   TColor Color() override { return color; }
   TLvCollectionItem* CheckPressingItem() override { return checkPressing; }
   TLvItem* EditedItem() override { return editedItem; }
