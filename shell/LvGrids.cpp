@@ -17,6 +17,7 @@
 #include "shell/LvItems.h"
 #include "shell/LvLayoutParams.h"
 #include "shell/LvPaintInfo.h"
+#include "shell/LvViewHelpers.h"
 #include "shell/ShCommonUtilities.h"
 
 TLvOwnerListview* LvGridOwnerOf(TObject* group) { return static_cast<TLvGroup*>(group)->OwnerListview(); }
@@ -34,23 +35,6 @@ TMargins MarginsOf(TLvGroup* group) {
   return {info->MarginLeft()->EffectiveSize(), info->MarginTop()->EffectiveSize(),
           info->MarginRight()->EffectiveSize(), info->MarginBottom()->EffectiveSize()};
 }
-
-// A canvas over the screen's device context, released with it.
-class TScreenCanvas {
-public:
-  TScreenCanvas() : dc_(win::GetDC(nullptr)) { canvas_.SetHandle(dc_); }
-  ~TScreenCanvas() {
-    canvas_.SetHandle(nullptr);
-    if (dc_) win::ReleaseDC(nullptr, dc_);
-  }
-  TScreenCanvas(const TScreenCanvas&) = delete;
-  TScreenCanvas& operator=(const TScreenCanvas&) = delete;
-  TCanvas* Canvas() { return dc_ ? &canvas_ : nullptr; }
-
-private:
-  win::HDC dc_;
-  TCanvas canvas_;
-};
 
 int32_t CodePointCount(const std::string& text) {
   int32_t count = 0;
@@ -154,7 +138,7 @@ void TLvGridGroup::AutoSizeCells() {
     }
   }
   if (!longest) return;
-  TScreenCanvas screen;
+  TLvScreenCanvas screen;
   TCanvas* canvas = screen.Canvas();
   if (!canvas) return;
   TLvViewItem* view = longest->View();
@@ -278,6 +262,27 @@ TLvItem* TLvGridGroup::SideStep(TLvItem* item, bool forward) {
   return other->VisibleItem(forward ? 0 : other->VisibleCount() - 1);
 }
 
+// The visible items are numbered in lines of per items (rows of the rows
+// layout, columns of the columns layout): one line back or on, else into the
+// nearest group that has an item at the same place in its line (its last
+// line going back, of the one before when that is shorter), trying places
+// nearer the start of the line while none has it.
+TLvItem* TLvGridGroup::StepAcross(TLvItem* item, int32_t per, bool forward) {
+  TLvGroup* group = item->OwnerGroup();
+  const int32_t index = item->VisibleIndexInGroup;
+  if (TLvItem* next = group->VisibleItem(forward ? index + per : index - per)) return next;
+  for (int32_t place = index % per; place >= 0; --place) {
+    TLvGroup* other = NearestGroup(group, forward ? 1 : -1, place);
+    if (!other) continue;
+    if (forward) return other->VisibleItem(place);
+    const int32_t count = other->VisibleCount();
+    int32_t line = count / per;
+    if (place + line * per >= count) --line;
+    return other->VisibleItem(place + line * per);
+  }
+  return nullptr;
+}
+
 TLvItem* TLvGridGroup::RowsAdjacent(TLvItem* item, int32_t direction) {
   TLvGroup* group = item->OwnerGroup();
   TLvOwnerListview* owner = OwnerListview();
@@ -286,26 +291,8 @@ TLvItem* TLvGridGroup::RowsAdjacent(TLvItem* item, int32_t direction) {
   switch (direction) {
     case ladLeft: return SideStep(item, false);
     case ladRight: return SideStep(item, true);
-    case ladUp: {
-      if (index - columns >= 0) return group->VisibleItem(index - columns);
-      // Column c of the last row of the nearest earlier group that reaches
-      // it (of the row above when the last row is shorter), else column c - 1.
-      for (int32_t c = index % columns; c >= 0; --c) {
-        TLvGroup* other = NearestGroup(group, -1, c);
-        if (!other) continue;
-        const int32_t visible = other->VisibleCount();
-        int32_t row = visible / columns;
-        if (c + row * columns >= visible) --row;
-        return other->VisibleItem(c + row * columns);
-      }
-      return nullptr;
-    }
-    case ladDown: {
-      if (TLvItem* below = group->VisibleItem(index + columns)) return below;
-      for (int32_t c = index % columns; c >= 0; --c)
-        if (TLvGroup* other = NearestGroup(group, 1, c)) return other->VisibleItem(c);
-      return nullptr;
-    }
+    case ladUp: return StepAcross(item, columns, false);
+    case ladDown: return StepAcross(item, columns, true);
     case ladPageDown:
     case ladPageUp: {
       if (!owner) return nullptr;
@@ -345,24 +332,8 @@ TLvItem* TLvGridGroup::ColumnsAdjacent(TLvItem* item, int32_t direction) {
   switch (direction) {
     case ladUp: return SideStep(item, false);
     case ladDown: return SideStep(item, true);
-    case ladLeft: {
-      if (index - rows >= 0) return group->VisibleItem(index - rows);
-      for (int32_t r = index % rows; r >= 0; --r) {
-        TLvGroup* other = NearestGroup(group, -1, r);
-        if (!other) continue;
-        const int32_t count = other->VisibleCount();
-        int32_t column = count / rows;
-        if (r + column * rows >= count) --column;
-        return other->VisibleItem(r + column * rows);
-      }
-      return nullptr;
-    }
-    case ladRight: {
-      if (TLvItem* next = group->VisibleItem(index + rows)) return next;
-      for (int32_t r = index % rows; r >= 0; --r)
-        if (TLvGroup* other = NearestGroup(group, 1, r)) return other->VisibleItem(r);
-      return nullptr;
-    }
+    case ladLeft: return StepAcross(item, rows, false);
+    case ladRight: return StepAcross(item, rows, true);
     case ladPageDown: {
       int32_t i = index;
       while (i < visible - 1 && i % rows != rows - 1) ++i;
@@ -504,7 +475,7 @@ void TLvGridListGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
   TLvRectArrayObject areas;
   view->ComputeAreas(group, lmeTop, areas, group->HeaderRect());
   int32_t captionWidth = 0;
-  TScreenCanvas screen;
+  TLvScreenCanvas screen;
   if (TCanvas* canvas = screen.Canvas()) {
     view->PrepareCaptionFont(group, canvas);
     captionWidth = canvas->TextWidth(group->Caption());

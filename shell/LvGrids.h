@@ -72,6 +72,8 @@ protected:
   TLvItem* RowsAdjacent(TLvItem* item, int32_t direction);
   TLvItem* ColumnsAdjacent(TLvItem* item, int32_t direction);
   TLvItem* ReportAdjacent(TLvItem* item, int32_t direction);
+  // One line of per items back or on, across groups.
+  TLvItem* StepAcross(TLvItem* item, int32_t per, bool forward);
   // Left and right along the visible items, across groups.
   TLvItem* SideStep(TLvItem* item, bool forward);
   // The caption of the focused item may hang below its cell.

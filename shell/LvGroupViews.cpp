@@ -422,28 +422,14 @@ void TLvViewColumn::MeasureCaption(TLvColumn* column, TCanvas* canvas, TRect& re
     measure(canvas);
     return;
   }
-  const win::HDC dc = win::GetDC(nullptr);
-  if (!dc) return;
-  TCanvas screen;
-  screen.SetHandle(dc);
-  measure(&screen);
-  screen.SetHandle(nullptr);
-  win::ReleaseDC(nullptr, dc);
+  TLvScreenCanvas screen;
+  if (screen.Canvas()) measure(screen.Canvas());
 }
 
 TRect TLvViewColumn::AreaOf(TLvColumn* column, int32_t which) {
   TLvRectArrayObject areas;
   ComputeAreas(column, areas);
-  switch (which) {
-    case laCell: return areas.CellArea;
-    case laImage: return areas.ImageArea;
-    case laLabel: return areas.LabelArea;
-    case laClick: return areas.ClickArea;
-    case laDragSelect: return areas.DragSelectArea;
-    case laCaption: return areas.CaptionArea;
-    case laFullCaption: return areas.FullCaptionArea;
-    default: return TRect();
-  }
+  return LvAreaByKind(areas, which);
 }
 
 void TLvViewColumn::FitColumnAreas(TLvRectArrayObjectArray& areas) {

@@ -35,6 +35,19 @@ int32_t ColumnIndexOf(TLvColumn* column) { return column ? column->Index() : 0; 
 
 }  // namespace
 
+TRect LvAreaByKind(const TLvRectArrayObject& areas, int32_t which) {
+  switch (which) {
+    case laCell: return areas.CellArea;
+    case laImage: return areas.ImageArea;
+    case laLabel: return areas.LabelArea;
+    case laClick: return areas.ClickArea;
+    case laDragSelect: return areas.DragSelectArea;
+    case laCaption: return areas.CaptionArea;
+    case laFullCaption: return areas.FullCaptionArea;
+    default: return TRect();
+  }
+}
+
 // ---------------------------------------------------------------- TLvOwnedPersistentView
 
 TLvCanvasStore* TLvOwnedPersistentView::CanvasStore() {
@@ -123,16 +136,7 @@ TRect TLvViewItem::AreaOf(TLvItem* item, TLvColumn* column, int32_t which) {
   TLvRectArrayObject areas;
   std::string caption;
   ComputeAreas(item, column, areas, caption, OwnerCanvas());
-  switch (which) {
-    case laCell: return areas.CellArea;
-    case laImage: return areas.ImageArea;
-    case laLabel: return areas.LabelArea;
-    case laClick: return areas.ClickArea;
-    case laDragSelect: return areas.DragSelectArea;
-    case laCaption: return areas.CaptionArea;
-    case laFullCaption: return areas.FullCaptionArea;
-    default: return TRect();
-  }
+  return LvAreaByKind(areas, which);
 }
 
 void TLvViewItem::ComputeAreas(TLvItem* item, TLvColumn*, TLvRectArrayObject& areas, std::string&, TCanvas*) {

@@ -9,8 +9,10 @@
 #include "shell/ShCommonObjects.h"
 #include "shell/ShCommonUtilities.h"
 
-class TCanvas;
+#include "platform/vcl/graphics.h"
+
 class TCustomImageList;
+struct TLvRectArrayObject;
 
 // To the nearest integer, halves to even.
 inline int32_t LvRoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
@@ -68,3 +70,25 @@ private:
   win::HRGN saved_;
   bool had_ = false;
 };
+
+// A canvas over the screen's device context, released with it; Canvas() is
+// null when the screen gives no DC.
+class TLvScreenCanvas {
+public:
+  TLvScreenCanvas() : dc_(win::GetDC(nullptr)) { canvas_.SetHandle(dc_); }
+  ~TLvScreenCanvas() {
+    canvas_.SetHandle(nullptr);
+    if (dc_) win::ReleaseDC(nullptr, dc_);
+  }
+  TLvScreenCanvas(const TLvScreenCanvas&) = delete;
+  TLvScreenCanvas& operator=(const TLvScreenCanvas&) = delete;
+  TCanvas* Canvas() { return dc_ ? &canvas_ : nullptr; }
+
+private:
+  win::HDC dc_;
+  TCanvas canvas_;
+};
+
+// One area of a record by AreaOf's numbering (0 cell, 1 image, 2 label,
+// 3 click, 4 drag-select, 5 caption, 6 full caption); empty for any other.
+TRect LvAreaByKind(const TLvRectArrayObject& areas, int32_t which);

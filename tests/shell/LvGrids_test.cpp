@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "shell/LvGrids.h"
 #include "shell/LvListview.h"
+#include "shell/LvViewHelpers.h"
 #include "shell/ShCommonUtilities.h"
 
 namespace {
@@ -252,13 +253,9 @@ TEST_F(LvGridsTest, ACollapsedColumnGroupIsAsWideAsItsHeader) {
   Layout();
   // Expand button at left margin + indent 4, as wide as the glyph + 1 at 96 DPI.
   const int32_t imageRight = 5 + 4 + 10;
-  const win::HDC dc = win::GetDC(nullptr);
-  TCanvas canvas;
-  canvas.SetHandle(dc);
-  canvas.Font()->Assign(&owner.groupFont);
-  const int32_t text = canvas.TextWidth("Shelf");
-  canvas.SetHandle(nullptr);
-  win::ReleaseDC(nullptr, dc);
+  TLvScreenCanvas screen;
+  screen.Canvas()->Font()->Assign(&owner.groupFont);
+  const int32_t text = screen.Canvas()->TextWidth("Shelf");
   EXPECT_EQ(group->DisplayRect.Right, 5 + 7 + imageRight + 4 + text);
   EXPECT_EQ(group->Grid()->ColumnCount, 0);
 }
@@ -491,14 +488,9 @@ TEST_F(LvGridsTest, AutoSizeTakesTheLongestCaptionInCharactersTheFirstOnTies) {
   owner.viewKind = lvkSmallIcon;
   owner.smallIconCell.SetAutoSizeCaption(true);
   auto textWidth = [&](const std::string& text) {
-    const win::HDC dc = win::GetDC(nullptr);
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    canvas.Font()->Assign(&owner.font);
-    const int32_t w = canvas.TextWidth(text);
-    canvas.SetHandle(nullptr);
-    win::ReleaseDC(nullptr, dc);
-    return w;
+    TLvScreenCanvas screen;
+    screen.Canvas()->Font()->Assign(&owner.font);
+    return screen.Canvas()->TextWidth(text);
   };
   struct Case {
     std::vector<std::string> captions;

@@ -17,6 +17,15 @@
 
 namespace {
 
+// Binds a fake visual-styles library for the life of the object.
+template <class Fake>
+struct BoundThemes : Fake {
+  BoundThemes() { dxBindThemeProvider(this); }
+  ~BoundThemes() { dxBindThemeProvider(nullptr); }
+  BoundThemes(const BoundThemes&) = delete;
+  BoundThemes& operator=(const BoundThemes&) = delete;
+};
+
 class LvGroupViewsTest : public ::testing::Test {
 protected:
   TLvTestOwner owner;
@@ -143,11 +152,7 @@ TEST_F(LvGroupViewsTest, PlusAndMinusByStateAlsoWithOneCustomGlyph) {
 }
 
 TEST_F(LvGroupViewsTest, TheThemedExpandButtonIsATreeViewGlyph) {
-  FakeThemeProvider fake;
-  dxBindThemeProvider(&fake);
-  struct Unbind {
-    ~Unbind() { dxBindThemeProvider(nullptr); }
-  } unbind;
+  BoundThemes<FakeThemeProvider> fake;
   owner.usesThemes = true;
   owner.treeViewTheme = 5;
   for (bool expanded : {true, false}) {
@@ -292,6 +297,17 @@ TEST_F(LvColumnViewsTest, TheDropMarkIsATwoPixelBlueBarAtTheLeftEdge) {
   EXPECT_EQ(ChangedOutside(TRect(40, 0, 140, 24)), 0) << "clipped to the column";
 }
 
+TEST_F(LvColumnViewsTest, AColumnOfWidthZeroPaintsNothing) {
+  TLvColumn* column = AddColumn(TRect(50, 0, 50, 24));
+  column->SetSortDirection(esdDescending);
+  column->DropDownButton().SetVisible(true);
+  column->DropDownButton().SetAlwaysShow(true);
+  column->SetDropMark(true);
+  column->View()->Draw(column, owner.canvas, false);
+  EXPECT_EQ(ChangedOutside(TRect()), 0);
+  EXPECT_TRUE(Areas(column).CaptionArea.IsEmpty());
+}
+
 TEST_F(LvColumnViewsTest, ClassicEdgesByHeaderStyleAndState) {
   using namespace win;
   struct Case {
@@ -340,11 +356,7 @@ public:
 };
 
 TEST_F(LvColumnViewsTest, ThemedFacesBySortedStateAndMirroredEqualsFlipped) {
-  TwoToneThemes fake;
-  dxBindThemeProvider(&fake);
-  struct Unbind {
-    ~Unbind() { dxBindThemeProvider(nullptr); }
-  } unbind;
+  BoundThemes<TwoToneThemes> fake;
   owner.usesThemes = true;
   owner.headerTheme = 9;
   TLvColumn* column = AddColumn(TRect(10, 0, 100, 24), "");
@@ -381,11 +393,7 @@ TEST_F(LvColumnViewsTest, ThemedFacesBySortedStateAndMirroredEqualsFlipped) {
 }
 
 TEST_F(LvColumnViewsTest, DropDownButtonsThemedAndClassic) {
-  FakeThemeProvider fake;
-  dxBindThemeProvider(&fake);
-  struct Unbind {
-    ~Unbind() { dxBindThemeProvider(nullptr); }
-  } unbind;
+  BoundThemes<FakeThemeProvider> fake;
   owner.usesThemes = true;
   owner.comboBoxTheme = 4;
   TLvColumn* column = AddColumn(TRect(0, 0, 200, 24));

@@ -294,6 +294,29 @@ TEST_F(LvItemPaintTest, ImagesStretchKeepingTheirAspectRatio) {
   EXPECT_EQ(Pixel(20, 46), background);
 }
 
+TEST_F(LvItemPaintTest, MissingImagesAndEmptyListsPaintNothing) {
+  TBitmap one;
+  one.SetPixelFormat(pf24bit);
+  one.SetSize(16, 16);
+  TCustomImageList list16(16, 16), list0(0, 0);
+  list16.Add(&one, nullptr);
+  struct Case {
+    TCustomImageList* list;
+    int32_t index;
+  } cases[] = {{&list16, 5}, {&list16, -1}, {&list0, 0}};
+  TLvItem* item = AddItem(TRect(0, 0, 300, 120));
+  for (const Case& c : cases) {
+    owner.itemImages = c.list;
+    item->SetImageIndex(c.index);
+    TLvRectArrayObject areas;
+    areas.CellArea = TRect(0, 0, 300, 120);
+    areas.ImageArea = TRect(10, 10, 42, 50);
+    std::string caption;
+    item->View()->DrawImages(item, nullptr, owner.canvas, areas, caption);
+    EXPECT_EQ(ChangedPixels(), 0) << c.index;
+  }
+}
+
 TEST_F(LvItemPaintTest, SelectedThumbnailsGetThreeFramesInTheSelectionColour) {
   owner.viewKind = lvkThumbnail;
   TLvItem* item = AddItem(TRect(10, 10, 110, 110));
