@@ -388,22 +388,18 @@ TLvItem* TLvGridGroup::ReportAdjacent(TLvItem* item, int32_t direction) {
 
 // ---------------------------------------------------------------- kinds
 
-TLvCellSize* TLvGridIconGroup::CellSize() { return OwnerListview() ? OwnerListview()->CellSize(lvkIcon) : nullptr; }
-TLvCellSize* TLvGridSmallIconGroup::CellSize() {
-  return OwnerListview() ? OwnerListview()->CellSize(lvkSmallIcon) : nullptr;
+TLvCellSize* TLvGridGroup::OwnerCell(int32_t viewKind) {
+  return OwnerListview() ? OwnerListview()->CellSize(viewKind) : nullptr;
 }
-TLvCellSize* TLvGridThumbnailGroup::CellSize() {
-  return OwnerListview() ? OwnerListview()->CellSize(lvkThumbnail) : nullptr;
-}
-TLvCellSize* TLvGridTileGroup::CellSize() { return OwnerListview() ? OwnerListview()->CellSize(lvkTile) : nullptr; }
-TLvCellSize* TLvGridListGroup::CellSize() { return OwnerListview() ? OwnerListview()->CellSize(lvkList) : nullptr; }
-TLvCellSize* TLvGridFilmStripGroup::CellSize() {
-  return OwnerListview() ? OwnerListview()->CellSize(lvkFilmStrip) : nullptr;
-}
-TLvCellSize* TLvGridReportGroup::CellSize() {
-  return OwnerListview() ? OwnerListview()->CellSize(lvkReport) : nullptr;
-}
-TLvCellSize* TLvGridGridGroup::CellSize() { return OwnerListview() ? OwnerListview()->CellSize(lvkGrid) : nullptr; }
+
+TLvCellSize* TLvGridIconGroup::CellSize() { return OwnerCell(lvkIcon); }
+TLvCellSize* TLvGridSmallIconGroup::CellSize() { return OwnerCell(lvkSmallIcon); }
+TLvCellSize* TLvGridThumbnailGroup::CellSize() { return OwnerCell(lvkThumbnail); }
+TLvCellSize* TLvGridTileGroup::CellSize() { return OwnerCell(lvkTile); }
+TLvCellSize* TLvGridListGroup::CellSize() { return OwnerCell(lvkList); }
+TLvCellSize* TLvGridFilmStripGroup::CellSize() { return OwnerCell(lvkFilmStrip); }
+TLvCellSize* TLvGridReportGroup::CellSize() { return OwnerCell(lvkReport); }
+TLvCellSize* TLvGridGridGroup::CellSize() { return OwnerCell(lvkGrid); }
 
 void TLvGridGridGroup::SetCellSize(TLvCellSize* cell) {
   if (!dynamic_cast<TLvCellGrid*>(cell)) throw EInvalidCast(PlatformText(platformtext::SInvalidCast));
@@ -432,7 +428,8 @@ void TLvGridListGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
   const TMargins m = MarginsOf(group);
   const int32_t cw = CellWidth(), ch = CellHeight();
   TLvHeader* header = owner->Header();
-  int32_t height = owner->ClientHeight() - win::GetSystemMetrics(win::SM_CYHSCROLL) - (header ? header->LiveHeight() : 0);
+  int32_t height = owner->ClientHeight() - win::GetSystemMetrics(win::SM_CYHSCROLL);
+  height -= header ? header->LiveHeight() : 0;
   height = std::max(height, m.Bottom + m.Top + ch);
   const int32_t x0 = previous ? previous->DisplayRect.Right : 0;
   group->DisplayRect = TRect(x0, 0, x0, height);

@@ -66,6 +66,8 @@ public:
   virtual void Rebuild(TLvGroup* previous, int32_t& runningIndex);
 
 protected:
+  // The owner's cell size of a view kind.
+  TLvCellSize* OwnerCell(int32_t viewKind);
   int32_t CellWidth();
   int32_t CellHeight();
   // The kinds' neighbour searches.

@@ -217,7 +217,8 @@ void TLvViewItem::MeasureCaptions(TLvItem* item, TLvColumn* column, TLvRectArray
                                   std::string& caption, TCanvas* canvas, uint32_t flags) {
   caption = item->GetCaptions(ColumnIndexOf(column));
   if (caption.empty()) caption = " ";
-  flags |= LvAlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column)) | dtCalcRect | dtCalcRectAdjust;
+  flags |= LvAlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column));
+  flags |= dtCalcRect | dtCalcRectAdjust;
   DrawWideText(canvas->Handle(), caption, areas.FullCaptionArea, flags, -1);
   DrawWideText(canvas->Handle(), caption, areas.CaptionArea, flags, CaptionLineLimit(item, column));
 }

@@ -44,16 +44,6 @@ protected:
                          static_cast<TLvMargin*>(info.MarginTop()), static_cast<TLvMargin*>(info.MarginBottom())})
       m->SetVisible(false);
   }
-  // A header of columns of these widths, side by side in index order.
-  void Columns(const std::vector<int32_t>& widths) {
-    int32_t x = 0;
-    for (int32_t w : widths) {
-      auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
-      column->SetWidth(w);
-      column->DisplayRect = TRect(x, 0, x + w, 20);
-      x += w;
-    }
-  }
   static int32_t VBar() { return win::GetSystemMetrics(win::SM_CXVSCROLL); }
   static int32_t HBar() { return win::GetSystemMetrics(win::SM_CYHSCROLL); }
 };
@@ -265,7 +255,7 @@ TEST_F(LvGridsTest, ACollapsedColumnGroupIsAsWideAsItsHeader) {
 TEST_F(LvGridsTest, ReportRowsStartAt2AndTheLastGroupEnds4BelowItsLastRow) {
   owner.viewKind = lvkReport;
   owner.reportCell.SetSize(100, 20);
-  Columns({50, 80});
+  owner.AddColumns({50, 80});
   TLvGroup* a = AddGroup(2);
   TLvGroup* b = AddGroup(3, {1});
   TLvGroup* c = AddGroup(2);
@@ -287,7 +277,7 @@ TEST_F(LvGridsTest, ReportRowsStartAt2AndTheLastGroupEnds4BelowItsLastRow) {
 TEST_F(LvGridsTest, ATableTakesOneCellPerColumnInIndexOrder) {
   owner.viewKind = lvkGrid;
   owner.gridCell.SetSize(100, 25);
-  Columns({40, 60, 30});
+  owner.AddColumns({40, 60, 30});
   TLvGroup* group = AddGroup(5);
   Layout();
   const int32_t lefts[] = {0, 40, 100}, widths[] = {40, 60, 30};
@@ -324,7 +314,7 @@ TEST_F(LvGridsTest, BadInputStillGivesOneColumnOrOneRow) {
     owner.viewKind = c.kind;
     owner.CellSize(c.kind)->SetSize(c.cell, c.cell);
     owner.client = TRect(0, 0, c.clientWidth, c.clientHeight);
-    Columns(c.columns);
+    owner.AddColumns(c.columns);
     TLvGroup* g = AddGroup(c.items);
     if (c.hideAll)
       for (int32_t i = 0; i < c.items; ++i) Item(g, i)->SetVisible(false);
@@ -353,7 +343,7 @@ TEST_F(LvGridsTest, AdjacentItemAcrossGroups) {
   owner.iconCell.SetSize(78, 78);
   owner.listCell.SetSize(60, 20);
   owner.reportCell.SetSize(100, 20);
-  Columns({200});
+  owner.AddColumns({200});
   // Group sizes per kind; the list's client gives two rows per column.
   struct Layouts {
     int32_t kind;
@@ -417,7 +407,7 @@ TEST_F(LvGridsTest, PageUpAndDownInRowsAndReport) {
   owner.groups.Clear(true);
   owner.viewKind = lvkReport;
   owner.reportCell.SetSize(100, 20);
-  Columns({200});
+  owner.AddColumns({200});
   owner.client = TRect(0, 0, 200, 100);
   TLvGroup* a = AddGroup(3);
   TLvGroup* b = AddGroup(2);
@@ -433,7 +423,7 @@ TEST_F(LvGridsTest, PageProbesEndAndRowsStartAtTheMargin) {
   // With a left margin the report's rows start right of x 0.
   owner.viewKind = lvkReport;
   owner.reportCell.SetSize(100, 20);
-  Columns({200});
+  owner.AddColumns({200});
   owner.client = TRect(0, 0, 200, 100);
   TLvGroup* a = AddGroup(8);
   Layout();

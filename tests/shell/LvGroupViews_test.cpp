@@ -39,12 +39,7 @@ protected:
     group->DisplayRect = TRect(0, 0, 300, 100);
     Clear();
   }
-  void Clear() {
-    TCanvas* c = owner.surface.Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(background);
-    c->FillRect(TRect(0, 0, 300, 120));
-  }
+  void Clear() { owner.FillSurface(background); }
   TColor Pixel(int32_t x, int32_t y) { return owner.surface.Canvas()->Pixels(x, y); }
   TLvRectArrayObject Areas(int32_t edge, const TRect& rect) {
     TLvRectArrayObject a;

@@ -69,12 +69,7 @@ protected:
     TRecordingView::failInImages = false;
     Clear();
   }
-  void Clear() {
-    TCanvas* c = owner.surface.Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(background);
-    c->FillRect(TRect(0, 0, 300, 120));
-  }
+  void Clear() { owner.FillSurface(background); }
   TColor Pixel(int32_t x, int32_t y) { return owner.surface.Canvas()->Pixels(x, y); }
   TLvItem* AddItem(const TRect& display, const std::string& caption = "Stereo pair") {
     auto* item = static_cast<TLvItem*>(group->Items()->Add(nullptr));
@@ -96,15 +91,6 @@ protected:
       for (int32_t x = 0; x < 300; ++x) n += Pixel(x, y) != background;
     return n;
   }
-  void Columns(const std::vector<int32_t>& widths) {
-    int32_t x = 0;
-    for (int32_t w : widths) {
-      auto* column = static_cast<TLvColumn*>(owner.header.Columns().Add(nullptr));
-      column->SetWidth(w);
-      column->DisplayRect = TRect(x, 0, x + w, 20);
-      x += w;
-    }
-  }
 };
 
 TEST_F(LvItemPaintTest, AHiddenItemPaintsNothingNotEvenItsCheckBox) {
@@ -124,7 +110,7 @@ TEST_F(LvItemPaintTest, StepsOfDrawForTheEditedItem) {
   owner.viewKind = lvkReport;
   owner.customItemView = TRecordingView::StaticClass();
   owner.itemPaintInfo.CheckType = ectBox;
-  Columns({100, 100});
+  owner.AddColumns({100, 100});
   TLvItem* item = AddItem(TRect(0, 30, 200, 50));
   item->SetSelected(true);
   item->SetFocused(true);
@@ -204,7 +190,7 @@ TEST_F(LvItemPaintTest, SelectionColoursByFocusKeepActiveAndHighlight) {
 TEST_F(LvItemPaintTest, WithGroupSelectionOnlyTheGroupsFirstItemPaintsItsRectangle) {
   owner.viewKind = lvkReport;
   owner.drawsGroupSelections = true;
-  Columns({200});
+  owner.AddColumns({200});
   TLvItem* a = AddItem(TRect(0, 30, 200, 50));
   TLvItem* b = AddItem(TRect(0, 50, 200, 70));
   a->SetSelected(true);
@@ -222,7 +208,7 @@ TEST_F(LvItemPaintTest, WithGroupSelectionOnlyTheGroupsFirstItemPaintsItsRectang
 
 TEST_F(LvItemPaintTest, AColumnOtherThanTheFirstGetsNoHighlightUnlessForced) {
   owner.viewKind = lvkReport;
-  Columns({100, 150});
+  owner.AddColumns({100, 150});
   TLvItem* item = AddItem(TRect(0, 30, 250, 50));
   item->SetCaptions(1, "second");
   item->SetSelected(true);

@@ -114,6 +114,23 @@ public:
     canvas = surface.Canvas();
   }
   TBitmap surface;
+  // Fills the whole surface with one colour.
+  void FillSurface(TColor color) {
+    TCanvas* c = surface.Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(color);
+    c->FillRect(TRect(0, 0, surface.Width(), surface.Height()));
+  }
+  // Header columns of these widths side by side in index order, 20 high.
+  void AddColumns(const std::vector<int32_t>& widths) {
+    int32_t x = 0;
+    for (int32_t w : widths) {
+      auto* column = static_cast<TLvColumn*>(header.Columns().Add(nullptr));
+      column->SetWidth(w);
+      column->DisplayRect = TRect(x, 0, x + w, 20);
+      x += w;
+    }
+  }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
