@@ -482,32 +482,41 @@ void TLvGridListGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
       m.Left + m.Right + areas.ImageArea.Right + (info ? info->CaptionIndent() : 0) + captionWidth;
 }
 
-// Report rows: one item per row across the header's width.
-void TLvGridReportGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
+// Report rows and the table start alike: the group spans the header's width
+// from the previous group's bottom (firstTop for the first group), a shown
+// group that is not open keeps its margins, and only an open group goes on.
+bool TLvGridGroup::StartHeaderRows(TLvGroup* previous, int32_t firstTop) {
   TLvOwnerListview* owner = OwnerListview();
-  TLvGroup* group = OwnerGroup();
-  if (!owner || !group) return;
+  TLvGroup* group = group_;
+  if (!owner || !group) return false;
   AutoSizeCells();
-  const TMargins m = MarginsOf(group);
-  const int32_t ch = CellHeight();
-  const int32_t top = previous ? previous->DisplayRect.Bottom : 2;
-  const int32_t right = LastColumnRight(owner);
-  group->DisplayRect = TRect(0, top, right, top);
+  const int32_t top = previous ? previous->DisplayRect.Bottom : firstTop;
+  group->DisplayRect = TRect(0, top, LastColumnRight(owner), top);
   ResetVisibleItems(group);
-  ColumnCount = 1;
   if (!group->Visible()) {
     ReleaseHiddenGroup();
-    return;
+    return false;
   }
-  if (!IsOpen(group)) {
-    group->DisplayRect.Bottom = top + m.Top + m.Bottom;
-    PassFocusOn();
-    return;
-  }
+  if (IsOpen(group)) return true;
+  const TMargins m = MarginsOf(group);
+  group->DisplayRect.Bottom = top + m.Top + m.Bottom;
+  PassFocusOn();
+  return false;
+}
+
+// Report rows: one item per row across the header's width.
+void TLvGridReportGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
+  ColumnCount = 1;
+  if (!StartHeaderRows(previous, 2)) return;
+  TLvOwnerListview* owner = OwnerListview();
+  TLvGroup* group = OwnerGroup();
+  const TMargins m = MarginsOf(group);
+  const int32_t ch = CellHeight();
   // The last group of the list ends just below its last row, whatever its footer.
   const bool last = group == owner->Groups()->LastGroup(true);
-  const int32_t cellRight = owner->Header() && owner->Header()->LastColumnByPosition() ? right - m.Right : 0;
-  int32_t y = top + m.Top, inGroup = 0;
+  const int32_t cellRight =
+      owner->Header() && owner->Header()->LastColumnByPosition() ? LastColumnRight(owner) - m.Right : 0;
+  int32_t y = group->DisplayRect.Top + m.Top, inGroup = 0;
   for (int32_t i = 0; i < group->Items()->Count(); ++i) {
     TLvItem* item = group->Items()->Items(i);
     if (item->Visible()) {
@@ -525,23 +534,13 @@ void TLvGridReportGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
 // Table: rows of one cell per header column, the columns taken in index order.
 void TLvGridGridGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
   TLvOwnerListview* owner = OwnerListview();
-  TLvGroup* group = OwnerGroup();
-  if (!owner || !group) return;
-  AutoSizeCells();
-  const TMargins m = MarginsOf(group);
-  const int32_t ch = CellHeight();
-  const int32_t top = previous ? previous->DisplayRect.Bottom : 0;
-  group->DisplayRect = TRect(0, top, LastColumnRight(owner), top);
-  ResetVisibleItems(group);
-  TLvHeader* header = owner->Header();
+  TLvHeader* header = owner ? owner->Header() : nullptr;
   const int32_t columns = header ? header->Columns().Count() : 0;
-  if (!group->Visible()) {
-    ReleaseHiddenGroup();
-  } else if (!IsOpen(group)) {
-    group->DisplayRect.Bottom = top + m.Top + m.Bottom;
-    PassFocusOn();
-  } else {
-    int32_t y = top + m.Top, inGroup = 0, column = 0;
+  TLvGroup* group = OwnerGroup();
+  if (StartHeaderRows(previous, 0)) {
+    const TMargins m = MarginsOf(group);
+    const int32_t ch = CellHeight();
+    int32_t y = group->DisplayRect.Top + m.Top, inGroup = 0, column = 0;
     for (int32_t i = 0; i < group->Items()->Count(); ++i) {
       TLvItem* item = group->Items()->Items(i);
       if (item->Visible() && columns > 0) {
@@ -566,7 +565,7 @@ void TLvGridGridGroup::Rebuild(TLvGroup* previous, int32_t& runningIndex) {
     }
   }
   ColumnCount = columns;
-  RowCount = Rows(group->VisibleCount(), columns);
+  RowCount = group ? Rows(group->VisibleCount(), columns) : 0;
 }
 
 TClass LvGridClass(int32_t viewKind) {

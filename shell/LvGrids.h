@@ -78,6 +78,8 @@ protected:
   TLvItem* StepAcross(TLvItem* item, int32_t per, bool forward);
   // Left and right along the visible items, across groups.
   TLvItem* SideStep(TLvItem* item, bool forward);
+  // The common start of report rows and the table; true for an open group.
+  bool StartHeaderRows(TLvGroup* previous, int32_t firstTop);
   // The caption of the focused item may hang below its cell.
   void GrowForCaptionOverhang();
   // A hidden group's items lose the selection and the focus.
