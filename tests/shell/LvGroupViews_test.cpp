@@ -88,7 +88,7 @@ TEST_F(LvGroupViewsTest, ExpandButtonWidthIsTheGlyphPlusDpiOver96RoundedToEven) 
     EXPECT_EQ(a.ExpandButtonArea.Left, info.ExpandImageIndent);
   }
   win::SetScreenLogPixels(96);
-  EXPECT_EQ(Areas(lmeTop, group->HeaderRect()).ExpandButtonArea.Width(), 10 + 0 * restore.dpi);
+  EXPECT_EQ(Areas(lmeTop, group->HeaderRect()).ExpandButtonArea.Width(), 10);
 }
 
 TEST_F(LvGroupViewsTest, WithoutBandAndExpandButtonTheHeaderStartsAtTheLeftEdge) {
