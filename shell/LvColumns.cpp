@@ -6,6 +6,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/vcl/graphics.h"
+#include "shell/LvGroupViews.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItemViews.h"
 #include "shell/LvItems.h"
@@ -72,7 +73,25 @@ void TLvColumn::BeforeDestruction() {
   }
   if (owner) owner->ReleaseReferences(this);
   TLvCollectionItem::BeforeDestruction();
+  view_.reset();
 }
+
+TClass TLvColumn::GetViewClass() { return TLvViewColumn::StaticClass(); }
+
+TLvViewColumn* TLvColumn::View() {
+  TClass cls = nullptr;
+  if (TLvOwnerListview* owner = OwnerListview()) owner->CustomClass(lvnColumnCustomView, this, cls);
+  if (!cls || !cls->InheritsFrom(TLvViewColumn::StaticClass()) || !cls->Create) cls = GetViewClass();
+  if (view_ && view_->ClassType() != cls) view_.reset();
+  if (!view_) view_.reset(static_cast<TLvViewColumn*>(cls->Create(this)));
+  return view_.get();
+}
+
+bool TLvColumn::CaptionHitTest(TPoint viewportPoint) { return View()->ColumnZeroQueryA(viewportPoint) != 0; }
+bool TLvColumn::SelectionHitTestRect(const TRect& viewportRect) {
+  return View()->ColumnZeroQueryB(viewportRect) != 0;
+}
+bool TLvColumn::SelectionHitTestPoint(TPoint viewportPoint) { return View()->ColumnZeroQueryA(viewportPoint) != 0; }
 
 bool TLvColumn::MayChangeCheck(bool) { return AskOwner(lvnColumnCheckChanging); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum TLvSortDirection : uint8_t { esdNone, esdAscending, esdDescending };
 
 class TLvColumn;
 class TLvColumns;
+class TLvViewColumn;
 
 class TLvColumnDropDownButton : public TPersistent {
   DX_CLASS(TLvColumnDropDownButton, TPersistent)
@@ -87,6 +89,14 @@ public:
   // images and check box, measured on the owner's canvas; nothing without one.
   virtual void AutoSizeToFit();
   void ThumbnailDraw(TCanvas*, const TRect&, TLvAlphaBlender*, bool&) override {}
+  virtual TClass GetViewClass();
+  // The view: the owner's custom view class, else GetViewClass; made on
+  // first use and replaced when the class changes.
+  TLvViewColumn* View();
+  // Hit tests answered by the view.
+  bool CaptionHitTest(TPoint viewportPoint);
+  bool SelectionHitTestRect(const TRect& viewportRect);
+  bool SelectionHitTestPoint(TPoint viewportPoint);
 
 protected:
   void BeforeDestruction() override;
@@ -127,6 +137,7 @@ private:
   TLvColumnDropDownButton dropDown_{this};
   int32_t position_ = 0;
   TLvSortDirection sortDirection_ = esdNone;
+  std::unique_ptr<TLvViewColumn> view_;
   int32_t width_ = 50;
 };
 
@@ -210,6 +221,9 @@ public:
   void SetDropDownHoverColumn(TLvColumn* column);
   TLvColumn* PressedColumn = nullptr;
   TCustomImageList* Images = nullptr;  // not owned
+  // The captions' font (the owner's while null; not owned) and lines.
+  TFont* Font = nullptr;
+  int32_t CaptionLines = 1;
   // The header strip: every column paints there.
   void Invalidate(bool immediateUpdate = false);
 

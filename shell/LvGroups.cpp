@@ -5,6 +5,9 @@
 #include "platform/classes/streams.h"
 #include "platform/com/oleacc.h"
 #include "platform/rtl/scopeexit.h"
+#include "shell/LvGrids.h"
+#include "shell/LvGroupViews.h"
+#include "shell/LvLayoutParams.h"
 #include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 
@@ -23,7 +26,50 @@ void TLvGroup::BeforeDestruction() {
   SetFocused(false);
   items_.reset();
   TLvCollectionItem::BeforeDestruction();
+  grid_.reset();
   visibleItems_.Clear();
+  view_.reset();
+}
+
+TClass TLvGroup::GetGridClass() {
+  TLvOwnerListview* owner = OwnerListview();
+  return owner ? LvGridClass(owner->ViewKind()) : nullptr;
+}
+
+TClass TLvGroup::GetViewClass() { return TLvViewGroup::StaticClass(); }
+
+TLvGridGroup* TLvGroup::Grid() {
+  TLvOwnerListview* owner = OwnerListview();
+  TClass cls = nullptr;
+  if (owner) owner->CustomClass(lvnGroupCustomGrid, this, cls);
+  // A custom answer must be a grid that can be made.
+  if (!cls || !cls->InheritsFrom(TLvGridGroup::StaticClass()) || !cls->Create) cls = GetGridClass();
+  if (grid_ && grid_->ClassType() != cls) grid_.reset();
+  if (!grid_ && cls && cls->Create) {
+    grid_.reset(static_cast<TLvGridGroup*>(cls->Create(this)));
+    // The owner's own cell copied onto itself would only freeze an
+    // auto-size pair into the stored size.
+    TLvCellSize* cell = owner ? owner->CellSize(owner->ViewKind()) : nullptr;
+    if (cell && cell != grid_->CellSize()) grid_->SetCellSize(cell);
+  }
+  return grid_.get();
+}
+
+TLvViewGroup* TLvGroup::View() {
+  TClass cls = nullptr;
+  if (TLvOwnerListview* owner = OwnerListview()) owner->CustomClass(lvnGroupCustomView, this, cls);
+  if (!cls || !cls->InheritsFrom(TLvViewGroup::StaticClass()) || !cls->Create) cls = GetViewClass();
+  if (view_ && view_->ClassType() != cls) view_.reset();
+  if (!view_) view_.reset(static_cast<TLvViewGroup*>(cls->Create(this)));
+  return view_.get();
+}
+
+bool TLvGroup::CaptionHitTest(TPoint viewportPoint) { return View()->ZeroQueryWithArgumentA(viewportPoint) != 0; }
+bool TLvGroup::SelectionHitTestRect(const TRect& viewportRect) {
+  return View()->ZeroQueryWithArgumentB(viewportRect) != 0;
+}
+bool TLvGroup::SelectionHitTestPoint(TPoint viewportPoint) {
+  return View()->ZeroQueryWithArgumentA(viewportPoint) != 0;
 }
 
 TLvGroups* TLvGroup::OwnerGroups() const { return dynamic_cast<TLvGroups*>(Collection()); }

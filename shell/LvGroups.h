@@ -13,6 +13,8 @@
 #include "shell/LvItems.h"
 
 class TControl;
+class TLvGridGroup;
+class TLvViewGroup;
 
 class TLvGroup : public TLvCollectionItem {
   DX_CLASS(TLvGroup, TLvCollectionItem)
@@ -31,6 +33,21 @@ public:
   TLvItem* VisibleItem(int32_t index) const;
   // The first item, in collection order, whose display rectangle holds the point.
   TLvItem* ItemByPoint(TPoint viewPoint) const;
+
+  // The grid class of the owner's view kind; null for an unknown kind.
+  virtual TClass GetGridClass();
+  virtual TClass GetViewClass();
+  // The layout grid: the owner's custom grid class, else GetGridClass; made
+  // on first use (taking the owner's cell size of the view kind) and
+  // replaced when the class changes. Null without a grid class.
+  TLvGridGroup* Grid();
+  // The view: the owner's custom view class, else GetViewClass; made on
+  // first use and replaced when the class changes.
+  TLvViewGroup* View();
+  // Hit tests answered by the view.
+  bool CaptionHitTest(TPoint viewportPoint);
+  bool SelectionHitTestRect(const TRect& viewportRect);
+  bool SelectionHitTestPoint(TPoint viewportPoint);
 
   // View rectangles inside the margins (their effective sizes). The header
   // and footer strips are empty while their margin takes no room; the
@@ -78,7 +95,9 @@ protected:
 
 private:
   bool expanded_ = true;
+  std::unique_ptr<TLvGridGroup> grid_;
   std::unique_ptr<TLvItems> items_;
+  std::unique_ptr<TLvViewGroup> view_;
   TList visibleItems_;
 };
 

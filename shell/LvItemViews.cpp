@@ -10,6 +10,7 @@
 #include "shell/LvGroups.h"
 #include "shell/LvItems.h"
 #include "shell/LvPaintInfo.h"
+#include "shell/LvViewHelpers.h"
 #include "shell/ShCommonObjects.h"
 #include "shell/ShCommonUtilities.h"
 #include "ui/lookandfeel/dxUxTheme.h"
@@ -19,22 +20,9 @@ TLvGroup* LvViewGroupOf(TObject* item) { return static_cast<TLvItem*>(item)->Own
 
 namespace {
 
-int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
-
-TRect Grown(TRect r, int32_t by) {
-  r.Inflate(by, by);
-  return r;
-}
-
 // The highlight around a caption. An empty caption has none: grown, its
 // zero rectangle would become a box at the view's origin.
-TRect HighlightAround(const TRect& caption) { return caption.IsEmpty() ? TRect() : Grown(caption, 2); }
-
-TRect Joined(const TRect& a, const TRect& b) {
-  TRect r;
-  UnionRect(r, a, b);
-  return r;
-}
+TRect HighlightAround(const TRect& caption) { return caption.IsEmpty() ? TRect() : LvGrown(caption, 2); }
 
 bool Meets(const TRect& a, const TRect& b) {
   TRect r;
@@ -43,27 +31,22 @@ bool Meets(const TRect& a, const TRect& b) {
 
 TLvPaintInfoBasic* PaintInfoOf(TLvItem* item) { return item->PaintInfo(); }
 
-// The check box's bounds from the check-bound cache; empty without a cache.
-TSize CheckBoxSize(int32_t checkSize) {
-  if (!CheckBoundManager) return TSize{0, 0};
-  const TRect r = CheckBoundManager->Bound(checkSize);
-  return TSize{r.Width(), r.Height()};
-}
-
 int32_t ColumnIndexOf(TLvColumn* column) { return column ? column->Index() : 0; }
 
-// The text measuring flags for an alignment (0 left, 1 right, 2 centre) and
-// a vertical alignment (0 top, 1 bottom, 2 centre).
-uint32_t AlignFlags(int32_t alignment, int32_t vAlignment) {
-  uint32_t flags = 0;
-  if (alignment == 1) flags |= dtRight;
-  if (alignment == 2) flags |= dtCenter;
-  if (vAlignment == 1) flags |= dtBottom;
-  if (vAlignment == 2) flags |= dtVCenter;
-  return flags;
-}
-
 }  // namespace
+
+TRect LvAreaByKind(const TLvRectArrayObject& areas, int32_t which) {
+  switch (which) {
+    case laCell: return areas.CellArea;
+    case laImage: return areas.ImageArea;
+    case laLabel: return areas.LabelArea;
+    case laClick: return areas.ClickArea;
+    case laDragSelect: return areas.DragSelectArea;
+    case laCaption: return areas.CaptionArea;
+    case laFullCaption: return areas.FullCaptionArea;
+    default: return TRect();
+  }
+}
 
 // ---------------------------------------------------------------- TLvOwnedPersistentView
 
@@ -153,16 +136,7 @@ TRect TLvViewItem::AreaOf(TLvItem* item, TLvColumn* column, int32_t which) {
   TLvRectArrayObject areas;
   std::string caption;
   ComputeAreas(item, column, areas, caption, OwnerCanvas());
-  switch (which) {
-    case laCell: return areas.CellArea;
-    case laImage: return areas.ImageArea;
-    case laLabel: return areas.LabelArea;
-    case laClick: return areas.ClickArea;
-    case laDragSelect: return areas.DragSelectArea;
-    case laCaption: return areas.CaptionArea;
-    case laFullCaption: return areas.FullCaptionArea;
-    default: return TRect();
-  }
+  return LvAreaByKind(areas, which);
 }
 
 void TLvViewItem::ComputeAreas(TLvItem* item, TLvColumn*, TLvRectArrayObject& areas, std::string&, TCanvas*) {
@@ -205,12 +179,6 @@ void TLvViewItem::PrepareCaptionFont(TLvItem* item, TLvColumn* column, bool sele
   owner->ItemCaptionPainting(item, column, canvas);
 }
 
-void TLvViewItem::Draw(TLvItem*, TLvColumn*, bool, const TRect&, TCanvas* canvas) {
-  if (!canvas) return;
-  CanvasStore()->SaveCanvas(canvas);
-  CanvasStore()->RestoreCanvas(canvas);
-}
-
 int32_t TLvViewItem::CaptionAlignment(TLvItem*, TLvColumn*) { return 2; }
 int32_t TLvViewItem::CaptionLineLimit(TLvItem*, TLvColumn*) { return 2; }
 int32_t TLvViewItem::CaptionVAlignment(TLvItem*, TLvColumn*) { return 0; }
@@ -249,7 +217,8 @@ void TLvViewItem::MeasureCaptions(TLvItem* item, TLvColumn* column, TLvRectArray
                                   std::string& caption, TCanvas* canvas, uint32_t flags) {
   caption = item->GetCaptions(ColumnIndexOf(column));
   if (caption.empty()) caption = " ";
-  flags |= AlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column)) | dtCalcRect | dtCalcRectAdjust;
+  flags |= LvAlignFlags(CaptionAlignment(item, column), CaptionVAlignment(item, column));
+  flags |= dtCalcRect | dtCalcRectAdjust;
   DrawWideText(canvas->Handle(), caption, areas.FullCaptionArea, flags, -1);
   DrawWideText(canvas->Handle(), caption, areas.CaptionArea, flags, CaptionLineLimit(item, column));
 }
@@ -258,7 +227,7 @@ namespace {
 // The check box of the kinds with the caption below the image.
 TRect CheckBelowImage(const TRect& cell, const TRect& image, TLvPaintInfoBasic* info) {
   if (!info || info->CheckType == ectNone) return TRect(cell.Left, image.Bottom, cell.Left, cell.Bottom);
-  const TSize box = CheckBoxSize(info->CheckSize);
+  const TSize box = LvCheckBoxSize(info->CheckSize);
   const int32_t left = cell.Left + info->CheckIndent;
   return TRect(left, image.Bottom + 1, left + box.cx, image.Bottom + 1 + box.cy);
 }
@@ -286,15 +255,15 @@ void TLvViewIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
   img.Bottom = img.Top + image.cy + 4;
   areas.CheckArea = CheckBelowImage(cell, img, info);
   areas.LabelArea = TRect(areas.CheckArea.Right, img.Bottom + 1, cell.Right, cell.Bottom);
-  areas.CaptionArea = areas.FullCaptionArea = Grown(areas.LabelArea, -2);
+  areas.CaptionArea = areas.FullCaptionArea = LvGrown(areas.LabelArea, -2);
   if (canvas) {
     PrepareCaptionFont(item, column, item->Selected(), canvas);
     MeasureCaptions(item, column, areas, caption, canvas, dtCenter);
   }
-  areas.HighlightArea = Grown(areas.CaptionArea, 2);
-  areas.FullHighlightArea = Grown(areas.FullCaptionArea, 2);
-  areas.ClickArea = areas.DragSelectArea = Joined(img, areas.CaptionArea);
-  areas.FocusRepaintArea = Joined(img, areas.FullHighlightArea);
+  areas.HighlightArea = LvGrown(areas.CaptionArea, 2);
+  areas.FullHighlightArea = LvGrown(areas.FullCaptionArea, 2);
+  areas.ClickArea = areas.DragSelectArea = LvJoined(img, areas.CaptionArea);
+  areas.FocusRepaintArea = LvJoined(img, areas.FullHighlightArea);
   areas.EditArea = areas.FullCaptionArea;
 }
 
@@ -305,7 +274,7 @@ int32_t TLvViewIconItem::CaptionLineLimit(TLvItem* item, TLvColumn*) {
 // ---------------------------------------------------------------- small-icon family
 
 TRect TLvViewSmallIconItem::CaptionHitArea(TLvItem*, const TLvRectArrayObject& areas, bool) {
-  TRect r = Joined(areas.ImageArea, areas.CaptionArea);
+  TRect r = LvJoined(areas.ImageArea, areas.CaptionArea);
   r.Top = areas.CellArea.Top;
   r.Bottom = areas.CellArea.Bottom;
   return r;
@@ -332,7 +301,7 @@ void TLvViewSmallIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   };
   const int32_t index = ColumnIndexOf(column);
   if (index == 0 && info && info->CheckType != ectNone)
-    areas.CheckArea = centred(cell.Left + checkIndent, CheckBoxSize(info->CheckSize));
+    areas.CheckArea = centred(cell.Left + checkIndent, LvCheckBoxSize(info->CheckSize));
   else
     areas.CheckArea = TRect(cell.Left, cell.Top, cell.Left, cell.Bottom);
   const int32_t checkRight = areas.CheckArea.Right;
@@ -354,7 +323,7 @@ void TLvViewSmallIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
     PrepareCaptionFont(item, column, item->Selected(), canvas);
     text = canvas->TextExtent(caption.empty() ? std::string(" ") : caption);
   }
-  const TRect inner = Grown(areas.LabelArea, -2);
+  const TRect inner = LvGrown(areas.LabelArea, -2);
   TRect box(inner.Left + (inner.Width() - text.cx) / 2, inner.Top + (inner.Height() - text.cy) / 2, 0, 0);
   box.Right = box.Left + text.cx;
   box.Bottom = box.Top + text.cy;
@@ -365,11 +334,11 @@ void TLvViewSmallIconItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   if (!cap.IsEmpty() && alignment == 1) cap.Offset(areas.LabelArea.Right - 8 - cap.Right, 0);
   areas.FullCaptionArea = areas.EditArea = cap;
   areas.HighlightArea = areas.FullHighlightArea = HighlightAround(cap);
-  areas.ClickArea = WholeRowSelect() ? cell : Joined(areas.ImageArea, areas.HighlightArea);
-  const int32_t narrow = RoundHalfEven(areas.ClickArea.Width() * 0.15);
+  areas.ClickArea = WholeRowSelect() ? cell : LvJoined(areas.ImageArea, areas.HighlightArea);
+  const int32_t narrow = LvRoundHalfEven(areas.ClickArea.Width() * 0.15);
   areas.DragSelectArea = TRect(areas.ClickArea.Left + narrow, areas.ClickArea.Top, areas.ClickArea.Right - narrow,
                                areas.ClickArea.Bottom);
-  areas.FocusRepaintArea = Joined(areas.ImageArea, areas.FullCaptionArea);
+  areas.FocusRepaintArea = LvJoined(areas.ImageArea, areas.FullCaptionArea);
 }
 
 int32_t TLvViewSmallIconItem::CaptionAlignment(TLvItem*, TLvColumn* column) {
@@ -396,7 +365,7 @@ bool TLvViewReportItem::AllowsDragAt(TLvItem* item, TPoint point) {
   TLvRectArrayObject areas;
   std::string caption;
   ComputeAreas(item, nullptr, areas, caption, OwnerCanvas());
-  return Joined(areas.ImageArea, areas.CaptionArea).Contains(point);
+  return LvJoined(areas.ImageArea, areas.CaptionArea).Contains(point);
 }
 
 TRect TLvViewReportItem::CaptionHitArea(TLvItem* item, const TLvRectArrayObject& areas, bool strict) {
@@ -447,8 +416,8 @@ TCustomImageList* TLvViewThumbnailItem::ImageListFor(TLvColumn* column, TLvItem*
 }
 
 TRect TLvViewThumbnailItem::StrictImageArea(const TRect& image) {
-  const int32_t by = RoundHalfEven(image.Width() * 0.1);
-  return Grown(image, -by);
+  const int32_t by = LvRoundHalfEven(image.Width() * 0.1);
+  return LvGrown(image, -by);
 }
 
 bool TLvViewThumbnailItem::HitsRect(TLvItem* item, const TRect& rect, bool strict) {
@@ -473,7 +442,7 @@ void TLvViewThumbnailItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   auto* itemInfo = owner ? dynamic_cast<TLvPaintInfoItem*>(owner->ItemPaintInfo()) : nullptr;
   const bool hidden = itemInfo && itemInfo->HideCaption;
   const int32_t border = info ? info->Border : 0;
-  areas.CellArea = Grown(item->DisplayRect, -border);
+  areas.CellArea = LvGrown(item->DisplayRect, -border);
   const TRect& cell = areas.CellArea;
   TRect& img = areas.ImageArea;
   img = cell;
@@ -483,7 +452,7 @@ void TLvViewThumbnailItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
       img.Bottom -= 2 * canvas->TextHeight("Wg");
     }
   } else if (info && info->CheckType != ectNone) {
-    img.Bottom -= CheckBoxSize(info->CheckSize).cy + 2;
+    img.Bottom -= LvCheckBoxSize(info->CheckSize).cy + 2;
   }
   areas.CheckArea = CheckBelowImage(cell, img, info);
   if (hidden) {
@@ -493,12 +462,12 @@ void TLvViewThumbnailItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRec
   }
   const int32_t captionIndent = info ? info->CaptionIndent() : 0;
   areas.LabelArea = TRect(areas.CheckArea.Right + captionIndent, img.Bottom + 1, cell.Right, cell.Bottom);
-  areas.CaptionArea = areas.FullCaptionArea = Grown(areas.LabelArea, -2);
+  areas.CaptionArea = areas.FullCaptionArea = LvGrown(areas.LabelArea, -2);
   if (canvas) MeasureCaptions(item, column, areas, caption, canvas, 0);
-  areas.HighlightArea = Grown(areas.CaptionArea, 2);
-  areas.FullHighlightArea = Grown(areas.FullCaptionArea, 2);
-  areas.FocusRepaintArea = Joined(img, areas.FullHighlightArea);
-  areas.ClickArea = Joined(img, item->Focused() ? areas.FullHighlightArea : areas.HighlightArea);
+  areas.HighlightArea = LvGrown(areas.CaptionArea, 2);
+  areas.FullHighlightArea = LvGrown(areas.FullCaptionArea, 2);
+  areas.FocusRepaintArea = LvJoined(img, areas.FullHighlightArea);
+  areas.ClickArea = LvJoined(img, item->Focused() ? areas.FullHighlightArea : areas.HighlightArea);
   areas.DragSelectArea = areas.CaptionArea;
   areas.EditArea = areas.FullCaptionArea;
 }
@@ -510,7 +479,7 @@ int32_t TLvViewThumbnailItem::CaptionLineLimit(TLvItem* item, TLvColumn*) {
 // ---------------------------------------------------------------- tile
 
 TRect TLvViewTileItem::CaptionHitArea(TLvItem*, const TLvRectArrayObject& areas, bool) {
-  TRect r = Joined(areas.ImageArea, areas.CaptionArea);
+  TRect r = LvJoined(areas.ImageArea, areas.CaptionArea);
   r.Top = areas.CellArea.Top + 2;
   r.Bottom = areas.CellArea.Bottom - 2;
   return r;
@@ -528,10 +497,10 @@ void TLvViewTileItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
   if (!item->Initialized()) item->SetInitialized(true);
   TLvPaintInfoBasic* info = PaintInfoOf(item);
   const TSize image = ImageSizeFor(item, column, 0);
-  areas.CellArea = Grown(item->DisplayRect, -(info ? info->Border : 0));
+  areas.CellArea = LvGrown(item->DisplayRect, -(info ? info->Border : 0));
   const TRect& cell = areas.CellArea;
   if (info && info->CheckType != ectNone) {
-    const TSize box = CheckBoxSize(info->CheckSize);
+    const TSize box = LvCheckBoxSize(info->CheckSize);
     const int32_t left = cell.Left + info->CheckIndent, top = cell.Top + (cell.Height() - box.cy) / 2;
     areas.CheckArea = TRect(left, top, left + box.cx, top + box.cy);
   } else {
@@ -576,8 +545,8 @@ void TLvViewTileItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
   }
   lines.resize(shown);
   TRect& cap = areas.CaptionArea;
-  cap = Grown(label, -2);
-  for (size_t i = 0; i < lines.size(); ++i) cap = i == 0 ? lines[i] : Joined(cap, lines[i]);
+  cap = LvGrown(label, -2);
+  for (size_t i = 0; i < lines.size(); ++i) cap = i == 0 ? lines[i] : LvJoined(cap, lines[i]);
   if (!cap.IsEmpty() && info && info->VAlignment() != cvaTop) {
     int32_t shift = label.Height() - cap.Height();
     if (info->VAlignment() == cvaCenter) shift /= 2;
@@ -585,12 +554,12 @@ void TLvViewTileItem::ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArra
     for (TRect& line : lines) line.Offset(0, shift);
   }
   areas.FullCaptionArea = areas.EditArea = cap;
-  areas.HighlightArea = areas.FullHighlightArea = Grown(cap, 2);
+  areas.HighlightArea = areas.FullHighlightArea = LvGrown(cap, 2);
   areas.ClickArea = areas.ImageArea;
   areas.ClickArea.Right = cap.Right;
   areas.DragSelectArea = cap;
-  areas.DragSelectArea.Right -= RoundHalfEven(cap.Width() * 0.2);
-  areas.FocusRepaintArea = Joined(areas.ImageArea, areas.FullCaptionArea);
+  areas.DragSelectArea.Right -= LvRoundHalfEven(cap.Width() * 0.2);
+  areas.FocusRepaintArea = LvJoined(areas.ImageArea, areas.FullCaptionArea);
 }
 
 // ---------------------------------------------------------------- classes by kind

@@ -95,8 +95,29 @@ public:
   // and last the owner's caption painting event.
   virtual void PrepareCaptionFont(TLvItem* item, TLvColumn* column, bool selectedLook, TCanvas* canvas);
   virtual bool CaptionBelowImage() { return false; }
-  // Painting is not built yet: the canvas comes back as it was and nothing is drawn.
+  // Paints the item for the column (its main caption without one): highlight,
+  // images, caption, focus frame, check box. A hidden item paints nothing;
+  // the canvas's pen, brush and font come back as they were, also when a
+  // step fails.
   virtual void Draw(TLvItem* item, TLvColumn* column, bool forceHighlight, const TRect& rect, TCanvas* canvas);
+  // The steps of Draw, in its order.
+  virtual void BeforeDraw(TLvItem* item, TLvColumn* column, bool& handled, TLvRectArrayObject& areas,
+                          TCanvas* canvas, std::string& caption);
+  virtual void DrawHighlight(TLvItem* item, TLvColumn* column, bool force, const TRect& rect, TCanvas* canvas,
+                             TLvRectArrayObject& areas, bool strict);
+  virtual void DrawImages(TLvItem* item, TLvColumn* column, TCanvas* canvas, TLvRectArrayObject& areas,
+                          std::string& caption);
+  virtual void DrawCaption(TLvItem* item, TLvColumn* column, int32_t lineLimit, TCanvas* canvas,
+                           TLvRectArrayObject& areas, std::string& caption);
+  virtual void DrawFocusFrame(TLvItem* item, TLvColumn* column, TCanvas* canvas, TLvRectArrayObject& areas,
+                              bool strict);
+  virtual void DrawCheck(TLvItem* item, TLvColumn* column, TCanvas* canvas, TLvRectArrayObject& areas);
+  virtual void AfterDraw(TLvItem*, TLvColumn*, TLvRectArrayObject&, TCanvas*, std::string&) {}
+  // Shrink the highlight or focus frame before it is painted.
+  virtual void AdjustHighlight(TLvItem*, TLvColumn*, TRect&, bool) {}
+  virtual void AdjustFocusFrame(TLvItem*, TLvColumn*, TRect&, bool) {}
+  // Whether blended selections may be painted: the processor offers MMX.
+  virtual bool BlendsWithMMX();
   virtual int32_t ImageSizeKind() { return 0; }
   virtual int32_t CaptionAlignment(TLvItem* item, TLvColumn* column);
   // Lines the caption may take; -1 for no limit.
@@ -111,6 +132,16 @@ public:
   virtual bool HitsPoint(TLvItem* item, TPoint point, bool strict);
 
 protected:
+  // The highlight rectangle of the focused item (whole cell, or the caption
+  // with or without the image); the first column only in the report view.
+  TRect FocusedItemRect(TLvItem* item, const TLvRectArrayObject& areas);
+  // The rectangle the selection takes, empty when nothing is painted.
+  TRect HighlightRect(TLvItem* item, const TLvRectArrayObject& areas);
+  // The display rectangle cut to the first column in the report view.
+  TRect FirstColumnSpan(TLvItem* item, TRect rect);
+  // Whole-cell selection shrinks the highlight and focus frame of the kinds
+  // that put the caption under or beside a large image.
+  void ShrinkForWholeCell(TRect& rect);
   // Areas for the owner's first header column on the owner's canvas; false
   // (areas untouched) for a disabled item.
   bool EnabledAreas(TLvItem* item, TLvRectArrayObject& areas);
@@ -134,6 +165,9 @@ class TLvViewIconItem : public TLvViewItem {
                     TCanvas* canvas) override;
   bool CaptionBelowImage() override { return true; }
   int32_t ImageSizeKind() override { return 1; }
+  void AdjustHighlight(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void AdjustFocusFrame(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void BeforeDraw(TLvItem*, TLvColumn*, bool&, TLvRectArrayObject&, TCanvas*, std::string&) override {}
   int32_t CaptionLineLimit(TLvItem* item, TLvColumn* column) override;
 };
 
@@ -147,6 +181,7 @@ class TLvViewSmallIconItem : public TLvViewItem {
   int32_t CaptionLineLimit(TLvItem*, TLvColumn*) override { return 1; }
   int32_t CaptionVAlignment(TLvItem* item, TLvColumn* column) override;
   virtual TRect ColumnCell(TLvItem* item, TLvColumn* column);
+  void BeforeDraw(TLvItem*, TLvColumn*, bool&, TLvRectArrayObject&, TCanvas*, std::string&) override {}
 };
 
 class TLvViewListItem : public TLvViewSmallIconItem {
@@ -181,6 +216,13 @@ class TLvViewThumbnailItem : public TLvViewItem {
   int32_t CaptionVAlignment(TLvItem*, TLvColumn*) override { return 2; }
   void ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas, std::string& caption,
                     TCanvas* canvas) override;
+  void AdjustHighlight(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void AdjustFocusFrame(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void BeforeDraw(TLvItem*, TLvColumn*, bool&, TLvRectArrayObject&, TCanvas*, std::string&) override {}
+  // Frames around the image: three in the selection colour for a selected
+  // item without gradient selection, else one in the border colour.
+  void AfterDraw(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas, TCanvas* canvas,
+                 std::string& caption) override;
 
 protected:
   // The image area, shrunk by a tenth of its width on every side for a strict test.
@@ -202,9 +244,20 @@ class TLvViewTileItem : public TLvViewItem {
   // One caption line per detail, down to the first line that does not fit.
   void ComputeAreas(TLvItem* item, TLvColumn* column, TLvRectArrayObject& areas, std::string& caption,
                     TCanvas* canvas) override;
+  void AdjustHighlight(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void AdjustFocusFrame(TLvItem*, TLvColumn*, TRect& rect, bool) override { ShrinkForWholeCell(rect); }
+  void BeforeDraw(TLvItem*, TLvColumn*, bool&, TLvRectArrayObject&, TCanvas*, std::string&) override {}
+  // One text per detail line.
+  void DrawCaption(TLvItem* item, TLvColumn* column, int32_t lineLimit, TCanvas* canvas, TLvRectArrayObject& areas,
+                   std::string& caption) override;
 };
 
 #undef DX_LV_VIEW
+
+// Where an image of that size goes in area: centred, and when it does not
+// fit, shrunk keeping its aspect ratio (each side rounded, halves to even).
+// Empty for an image without size.
+TRect LvImageRect(const TRect& area, TSize image);
 
 // The view class of a view kind; the base view for any other value.
 TClass LvItemViewClass(int32_t viewKind);

@@ -2,6 +2,7 @@
 
 #include "platform/classes/streams.h"
 #include "shell/LvColumns.h"
+#include "shell/LvGrids.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItemViews.h"
 #include "shell/LvStreamIO.h"
@@ -40,6 +41,27 @@ bool TLvItem::SelectionHitTestRect(const TRect& viewportRect, bool strict) {
 }
 bool TLvItem::SelectionHitTestPoint(TPoint viewportPoint, bool strict) {
   return View()->HitsPoint(this, viewportPoint, strict);
+}
+
+namespace {
+int32_t PosIn(TLvItem* item, int32_t count) {
+  if (!item->Visible() || count < 1 || item->VisibleIndexInGroup < 0) return -1;
+  return item->VisibleIndexInGroup % count;
+}
+}  // namespace
+
+int32_t TLvItem::ColumnPos() {
+  TLvGridGroup* grid = OwnerGroup() ? OwnerGroup()->Grid() : nullptr;
+  return PosIn(this, grid ? grid->ColumnCount : 0);
+}
+
+int32_t TLvItem::RowPos() {
+  TLvGridGroup* grid = OwnerGroup() ? OwnerGroup()->Grid() : nullptr;
+  return PosIn(this, grid ? grid->RowCount : 0);
+}
+
+void TLvItem::Paint(TCanvas* canvas, const TRect& rect, bool forceHighlight, TLvColumn* column) {
+  View()->Draw(this, column, forceHighlight, rect, canvas);
 }
 
 TLvItems* TLvItem::OwnerItems() const { return dynamic_cast<TLvItems*>(Collection()); }

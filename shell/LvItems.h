@@ -51,6 +51,13 @@ public:
   bool CaptionHitTest(TPoint viewportPoint);
   bool SelectionHitTestRect(const TRect& viewportRect, bool strict);
   bool SelectionHitTestPoint(TPoint viewportPoint, bool strict);
+  // The item's column and row in its group's grid: its index among the
+  // group's visible items modulo the grid's column or row count; -1 for a
+  // hidden item or a grid without columns or rows.
+  int32_t ColumnPos();
+  int32_t RowPos();
+  // The view paints the item for the column (its main caption without one).
+  virtual void Paint(TCanvas* canvas, const TRect& rect, bool forceHighlight, TLvColumn* column);
 
   // Drawn by the owner unless the data source draws it.
   void ThumbnailDraw(TCanvas* canvas, const TRect& rect, TLvAlphaBlender* blender, bool& doDefault) override;

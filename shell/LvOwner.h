@@ -28,6 +28,8 @@ class TLvHeader;
 class TLvAlphaBlender;
 class TLvPaintInfoBasic;
 class TLvPaintInfoBaseGroup;
+class TLvCellSize;
+class TLvGlyphs;
 
 // The owner's notifications. Those ending in Changing decide a change; the
 // owner answers through NotifyChanging.
@@ -55,6 +57,28 @@ constexpr int32_t LvImageKindImage = 0, LvImageKindOverlay = 1, LvImageKindState
 
 // View kinds.
 enum TLvViewKind : uint8_t { lvkIcon, lvkSmallIcon, lvkList, lvkReport, lvkThumbnail, lvkTile, lvkFilmStrip, lvkGrid };
+
+// How selections are painted: the selection manager's settings that item
+// painting reads besides its colours.
+struct TLvSelectionLook {
+  TColor FocusedBorderColor = clHighlight, UnfocusedBorderColor = clBtnFace;
+  // Blends the selection colour over the item with Alpha (0..255).
+  bool AlphaBlend = false;
+  int32_t Alpha = 70;
+  bool RoundRect = false;
+  int32_t RoundRectRadius = 4;
+  // A vertical gradient from GradientTop to GradientBottom, smoothed when blended.
+  bool Gradient = false;
+  TColor GradientTop = clHighlight, GradientBottom = clWindow;
+  bool GradientSmooth = false;
+  // The highlight takes the whole cell; it covers the image too.
+  bool WholeCell = false, CoversImage = false;
+  // Selected images are blended 50 % with the highlight colour (SystemColor)
+  // or the focused selection colour.
+  bool BlendIcon = true, BlendIconSystemColor = false;
+  // The focused item gets the platform's focus rectangle.
+  bool FocusRect = true;
+};
 
 class TLvOwnerListview {
 public:
@@ -160,6 +184,19 @@ public:
   // Bitmaps replacing the default group glyphs; empty ones do not.
   virtual TBitmap* GroupExpandBitmap() = 0;
   virtual TBitmap* GroupCollapseBitmap() = 0;
+  // The four glyph bitmaps (sort arrows, default expand boxes), made on first use.
+  virtual TLvGlyphs* Glyphs() = 0;
+
+  // ---- what the grid layouts read
+  // The cell size of a view kind; null for a kind the owner does not know.
+  virtual TLvCellSize* CellSize(int32_t viewKind) = 0;
+  virtual bool VerticalScrollBarShown() = 0;
+  virtual int32_t SelectedCount() = 0;
+  // Every group grows for the focused item's overhanging caption, not only the last one.
+  virtual bool GrowGroupsForFocusedCaption() = 0;
+  virtual TFont* GroupFont() = 0;
+  // The group caption painting event: the last word on the group's caption font.
+  virtual void GroupCaptionPainting(TLvGroup* group, TCanvas* canvas) = 0;
 
   // ---- what the item views read
   virtual TFont* Font() = 0;
@@ -181,6 +218,27 @@ public:
   virtual uintptr_t ButtonTheme() = 0;
   // The item caption painting event: the last word on the caption font.
   virtual void ItemCaptionPainting(TLvItem* item, TLvColumn* column, TCanvas* canvas) = 0;
+
+  // ---- what item painting reads
+  virtual const TLvSelectionLook& SelectionLook() = 0;
+  // The control's background colour.
+  virtual TColor Color() = 0;
+  // The item whose check box the mouse holds down.
+  virtual TLvCollectionItem* CheckPressingItem() = 0;
+  // The item and column of the in-place editor; null while nothing is edited.
+  virtual TLvItem* EditedItem() = 0;
+  virtual TLvColumn* EditedColumn() = 0;
+  // The selection grouping an item belongs to: its rectangle (view
+  // coordinates) and first item; false for an item in none.
+  virtual bool ItemSelectionGroup(TLvItem* item, TRect& rect, TLvItem*& first) = 0;
+
+  // ---- what group and column painting reads: the theme handles of the
+  // tree view (expand buttons), the header and the combo box (drop-down buttons)
+  virtual uintptr_t TreeViewTheme() = 0;
+  virtual uintptr_t HeaderTheme() = 0;
+  virtual uintptr_t ComboBoxTheme() = 0;
+  // The column caption painting event: the last word on a column's caption font.
+  virtual void ColumnCaptionPainting(TLvColumn* column, TCanvas* canvas) = 0;
 
   // ---- notifications (element first)
   virtual bool NotifyChanging(TLvNotify n, TLvCollectionItem* element) = 0;

@@ -11,6 +11,7 @@
 //   (PS_INSIDEFRAME keeps figures inside their bounds).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster.h"
@@ -514,6 +515,21 @@ BOOL Pie(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
 }
 BOOL Chord(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   return DrawArc(dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Chord);
+}
+
+BOOL AngleArc(HDC dc, int x, int y, DWORD radius, float startAngle, float sweepAngle) {
+  if (!detail::AsDC(dc) || radius > DWORD(INT32_MAX / 2)) return FALSE;
+  const double r = double(radius), a0 = double(startAngle) * kPi / 180.0, sweep = double(sweepAngle) * kPi / 180.0;
+  // Steps of about one pixel along the arc keep every point on the circle.
+  const int32_t steps = std::clamp(int32_t(std::ceil(std::fabs(sweep) * r)), 1, 1 << 16);
+  std::vector<POINT> pts;
+  pts.reserve(size_t(steps) + 1);
+  for (int32_t i = 0; i <= steps; ++i) {
+    const double a = a0 + sweep * i / steps;
+    const POINT p{x + int32_t(std::lround(r * std::cos(a))), y - int32_t(std::lround(r * std::sin(a)))};
+    if (pts.empty() || p.X != pts.back().X || p.Y != pts.back().Y) pts.push_back(p);
+  }
+  return PolylineTo(dc, pts.data(), DWORD(pts.size()));
 }
 
 // ---------------------------------------------------------------- rectangles

@@ -641,6 +641,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int w, int h);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL Arc(HDC dc, int l, int t, int r, int b, int xStart, int yStart, int xEnd, int yEnd);
+// A line from the current position to the start of the arc of the circle
+// about (x, y), then the arc; angles in degrees, counter-clockwise (screen y
+// down), a negative sweep clockwise. The current position ends at the arc's end.
+BOOL AngleArc(HDC dc, int x, int y, DWORD radius, float startAngle, float sweepAngle);
 BOOL Pie(HDC dc, int l, int t, int r, int b, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Chord(HDC dc, int l, int t, int r, int b, int xStart, int yStart, int xEnd, int yEnd);
 // A brush handle may also be a system colour index + 1, as on the platform.

@@ -13,6 +13,8 @@
 
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
+#include "shell/LvGlyphs.h"
+#include "shell/LvGrids.h"
 #include "shell/LvListview.h"
 #include "shell/LvServices.h"
 
@@ -57,7 +59,7 @@ public:
   bool usesThemes = false;
   uintptr_t buttonTheme = 0;
   TLvItem* trackedItem = nullptr;
-  TClass customItemView = nullptr;
+  TClass customItemView = nullptr, customGrid = nullptr;
   TCustomImageList* itemImages = nullptr;
   int32_t captionPaintings = 0;
   TBitmap expandBitmap, collapseBitmap;
@@ -67,6 +69,26 @@ public:
   // Items whose image the owner draws itself, at this size.
   bool customImages = false;
   TSize customImageSize{0, 0};
+
+  // What the grid layouts read. With layOut set, a rebuild lays the groups out.
+  bool layOut = false;
+  TLvCellSize iconCell{this}, smallIconCell{this}, listCell{this}, thumbnailCell{this}, tileCell{this},
+      filmStripCell{this};
+  TLvCellSizeReport reportCell{this};
+  TLvCellGrid gridCell{this};
+  bool verticalBarShown = false, growAllGroups = false;
+  TFont groupFont;
+  TLvGlyphs glyphs;
+  // What item painting reads.
+  TLvSelectionLook look;
+  TColor color = clWindow;
+  TLvCollectionItem* checkPressing = nullptr;
+  TLvItem* editedItem = nullptr;
+  TLvColumn* editedColumn = nullptr;
+  uintptr_t treeViewTheme = 0, headerTheme = 0, comboBoxTheme = 0;
+  int32_t columnCaptionPaintings = 0;
+  // Selection groupings: the item's grouping rectangle and first item.
+  std::map<TLvItem*, std::pair<TRect, TLvItem*>> selectionGroups;
 
   // ---- what the model did
   std::vector<LvEvent> events;
@@ -92,6 +114,23 @@ public:
     canvas = surface.Canvas();
   }
   TBitmap surface;
+  // Fills the whole surface with one colour.
+  void FillSurface(TColor color) {
+    TCanvas* c = surface.Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(color);
+    c->FillRect(TRect(0, 0, surface.Width(), surface.Height()));
+  }
+  // Header columns of these widths side by side in index order, 20 high.
+  void AddColumns(const std::vector<int32_t>& widths) {
+    int32_t x = 0;
+    for (int32_t w : widths) {
+      auto* column = static_cast<TLvColumn*>(header.Columns().Add(nullptr));
+      column->SetWidth(w);
+      column->DisplayRect = TRect(x, 0, x + w, 20);
+      x += w;
+    }
+  }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
@@ -188,6 +227,7 @@ public:
   void RebuildGroups(bool force) override {
     ++rebuilds;
     if (force) ++forcedRebuilds;
+    if (layOut) LvRebuildGroupLayouts(this);
   }
   bool ShowGroupMargins() override { return showGroupMargins; }
   void MarkItemStructureChanged() override {}
@@ -217,6 +257,34 @@ public:
   }
   void CustomClass(TLvNotify n, TLvCollectionItem*, TClass& cls) override {
     if (n == lvnItemCustomView) cls = customItemView;
+    if (n == lvnGroupCustomGrid) cls = customGrid;
+  }
+  TLvCellSize* CellSize(int32_t kind) override {
+    TLvCellSize* cells[] = {&iconCell, &smallIconCell, &listCell, &reportCell,
+                            &thumbnailCell, &tileCell, &filmStripCell, &gridCell};
+    return kind >= 0 && kind < 8 ? cells[kind] : nullptr;
+  }
+  bool VerticalScrollBarShown() override { return verticalBarShown; }
+  int32_t SelectedCount() override { return selection.SelectedCount(); }
+  bool GrowGroupsForFocusedCaption() override { return growAllGroups; }
+  TFont* GroupFont() override { return &groupFont; }
+  void GroupCaptionPainting(TLvGroup*, TCanvas*) override {}
+  TLvGlyphs* Glyphs() override { return &glyphs; }
+  const TLvSelectionLook& SelectionLook() override { return look; }
+  uintptr_t TreeViewTheme() override { return treeViewTheme; }
+  uintptr_t HeaderTheme() override { return headerTheme; }
+  uintptr_t ComboBoxTheme() override { return comboBoxTheme; }
+  void ColumnCaptionPainting(TLvColumn*, TCanvas*) override { ++columnCaptionPaintings; }
+  TColor Color() override { return color; }
+  TLvCollectionItem* CheckPressingItem() override { return checkPressing; }
+  TLvItem* EditedItem() override { return editedItem; }
+  TLvColumn* EditedColumn() override { return editedColumn; }
+  bool ItemSelectionGroup(TLvItem* item, TRect& rect, TLvItem*& first) override {
+    auto it = selectionGroups.find(item);
+    if (it == selectionGroups.end()) return false;
+    rect = it->second.first;
+    first = it->second.second;
+    return true;
   }
   TFont* Font() override { return &font; }
   bool ShowImages() override { return showImages; }

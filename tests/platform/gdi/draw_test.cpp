@@ -346,3 +346,42 @@ TEST(Draw, SetPixelAndGetPixelRespectTheSurfaceAndClip) {
   EXPECT_EQ(GetPixel(c.Dc(), 3, 3), CLR_INVALID);
   EXPECT_EQ(GetPixel(c.Dc(), 1, 1), kWhite);
 }
+
+TEST(Draw, AngleArcKeepsToItsCircleAndJoinsFromThePen) {
+  struct Case {
+    int radius;
+    float start, sweep;
+  } cases[] = {{20, 90, 90}, {20, 180, 90}, {13, 0, 90}, {13, 270, 90}, {7, 30, 290}, {17, 45, -135}, {0, 0, 90}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.radius);
+    TestCanvas c(80, 80);
+    Tools t(c.Dc(), CreatePen(PS_SOLID, 1, kBlack), CreateSolidBrush(kWhite));
+    const int cx = 40, cy = 40;
+    // First the arc alone, from a pen standing at its own start.
+    const double a0 = k.start * 3.14159265358979 / 180, a1 = (k.start + k.sweep) * 3.14159265358979 / 180;
+    const int sx = cx + int(std::lround(k.radius * std::cos(a0))), sy = cy - int(std::lround(k.radius * std::sin(a0)));
+    MoveToEx(c.Dc(), sx, sy, nullptr);
+    ASSERT_TRUE(AngleArc(c.Dc(), cx, cy, DWORD(k.radius), k.start, k.sweep));
+    int drawn = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) {
+        if (c.Rgb(x, y) != RawOf(kBlack)) continue;
+        ++drawn;
+        const double d = std::hypot(x - cx, y - cy);
+        EXPECT_LE(std::fabs(d - k.radius), 1.0) << x << "," << y;
+      }
+    if (k.radius > 0) EXPECT_GT(drawn, 0);
+    // The pen ends at the arc's end.
+    POINT end{};
+    GetCurrentPositionEx(c.Dc(), &end);
+    EXPECT_EQ(end.X, cx + int(std::lround(k.radius * std::cos(a1))));
+    EXPECT_EQ(end.Y, cy - int(std::lround(k.radius * std::sin(a1))));
+  }
+  // From a pen elsewhere, a line joins it to the arc's start.
+  TestCanvas c(80, 80);
+  Tools t(c.Dc(), CreatePen(PS_SOLID, 1, kBlack), CreateSolidBrush(kWhite));
+  MoveToEx(c.Dc(), 5, 20, nullptr);
+  ASSERT_TRUE(AngleArc(c.Dc(), 40, 40, 20, 90, 90));  // starts at (40, 20)
+  for (int x = 5; x <= 40; ++x) EXPECT_EQ(c.Rgb(x, 20), RawOf(kBlack)) << x;
+  EXPECT_EQ(c.Rgb(4, 20), RawOf(kWhite));
+}
