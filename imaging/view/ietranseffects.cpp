@@ -388,6 +388,9 @@ void TIETransitionEffects::PanZoom(int32_t s) {
   keep(y < 0, y, 0);
   keep(y + h > srcH, y, srcH - h);
   keep(h > srcH, h, srcH);
+  // A window taller than the source went above it in the step before last;
+  // it starts at the top instead of reading rows that do not exist.
+  keep(y < 0, y, 0);
   auto clearFrame = [this] {
     TCanvas* c = current_->Canvas();
     view_->PaintBackgroundTo(*c, -1, -1);

@@ -406,6 +406,16 @@ TEST_F(PanAndZoom, AWindowKeptInsideIsFittedOverTheBackground) {
   EXPECT_EQ(d.GreatestRight, 40);
 }
 
+TEST_F(PanAndZoom, AWindowTallerThanTheSourceStartsAtItsTop) {
+  // (0, 0, 40, 60) keeps to the whole 40 x 30 source, which fills a 20 x 15 frame.
+  from_ = to_ = TRect(0, 0, 40, 60);
+  Begin(227, 20, 15, clNavy);
+  Paint(0);
+  Expect([&](int32_t x, int32_t y) { return source_.GetPixel24(2 * x, 2 * y); }, "whole source");
+  EXPECT_EQ(t_->PanZoomDrawn().LeastTop, 0);
+  EXPECT_EQ(t_->PanZoomDrawn().GreatestBottom, 30);
+}
+
 TEST_F(PanAndZoom, AnEmptyWindowOrSourceDrawsOnlyTheBackground) {
   TIEBitmap empty;
   struct Case {
