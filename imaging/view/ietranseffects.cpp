@@ -190,7 +190,7 @@ void TIETransitionEffects::Push(int32_t number, int32_t s) {
 // ---------------------------------------------------------------- random replacements
 
 void TIETransitionEffects::RandomPoints(int32_t s) {
-  if (step_ == 0) {
+  if (s == 0) {
     const size_t rowLen = size_t(IEBitmapRowLen(width_, 24, 32));
     for (int32_t i = 0; i < height_; ++i) std::memcpy(frameRows_[size_t(i)], startRows_[size_t(i)], rowLen);
     return;
@@ -211,7 +211,7 @@ void TIETransitionEffects::RandomPoints(int32_t s) {
 }
 
 void TIETransitionEffects::RandomBoxes(int32_t s) {
-  if (step_ == 0) {
+  if (s == 0) {
     DrawStart();
     return;
   }
@@ -269,7 +269,7 @@ void TIETransitionEffects::PageFlip(int32_t s, bool forward) {
   auto put = [&](HDC src, int32_t x0, int32_t x1, int32_t d0, int32_t d1) {
     StretchBlt(f, d0, 0, d1 - d0, h, src, x0, 0, x1 - x0, h, SRCCOPY);
   };
-  if (step_ == 0) {
+  if (s == 0) {
     put(st, 0, w, 0, w);
     return;
   }

@@ -163,8 +163,11 @@ void TIETransitionEffects::PaintStep(TCanvas& canvas) {
     Stop();
     return;
   }
-  if (IsBuiltIn(effect_)) RunBuiltInEffect(effect_, step_);
-  else RunTableEffect(effect_, step_);
+  // Only the engine's curves set Step in a run, but SetStep can be given
+  // anything: the effects see 0 to 1024.
+  const int32_t s = std::clamp(step_, 0, 1024);
+  if (IsBuiltIn(effect_)) RunBuiltInEffect(effect_, s);
+  else RunTableEffect(effect_, s);
   win::BitBlt(canvas.Handle(), 0, 0, width_, height_, current_->Canvas()->Handle(), 0, 0, win::SRCCOPY);
 }
 
@@ -173,7 +176,7 @@ int32_t TIETransitionEffects::TablePercent(int32_t step) {
 }
 
 void TIETransitionEffects::RunTableEffect(int32_t number, int32_t step) {
-  if (step_ == 0) {
+  if (step == 0) {
     CopyWhole(*current_, *start_, width_, height_);
     return;
   }

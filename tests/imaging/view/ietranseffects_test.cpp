@@ -449,7 +449,7 @@ TEST_F(BuiltInEffects, EveryEffectDrawsOnThinAndSingleFrames) {
   for (const Size& z : sizes)
     for (int32_t effect : effects) {
       Begin(effect, z.w, z.h, TColor(0x00204060), true);
-      for (int32_t s : kSteps) Paint(s);
+      for (int32_t s : {0, 1, 512, 1023, 1024, -50, 5000}) Paint(s);
       ASSERT_TRUE(t_->Running()) << effect;
       if (effect == 1 || effect == 3 || (effect >= 17 && effect <= 24)) {
         EXPECT_TRUE(Frame(0, 0) == kBlue) << effect << " " << z.w << "x" << z.h;
