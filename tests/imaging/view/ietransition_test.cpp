@@ -90,6 +90,19 @@ TEST_F(TransitionEngine, EventsComeInOrderWithTheViewAsSender) {
   EXPECT_EQ(log, want);
 }
 
+TEST_F(TransitionEngine, EveryTickCopiesTheFrameOntoTheView) {
+  auto onView = [this](int32_t x, int32_t y) {
+    const win::COLORREF c = win::GetPixel(view_->GetCanvas()->Handle(), x, y);
+    return TRGB{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+  };
+  ASSERT_TRUE(StartRun(t_, *a_, *b_, 5, 100));
+  t_->TimerTick();
+  EXPECT_TRUE(onView(5, 3) == kRed);
+  t_->SetStep(1024);
+  t_->TimerTick();
+  EXPECT_TRUE(onView(5, 3) == kBlue);
+}
+
 TEST_F(TransitionEngine, ARunTakesOnePaintLockAndReleasesItOnce) {
   const int32_t before = view_->PaintLockCount();
   int32_t stops = 0;
