@@ -35,6 +35,9 @@ public:
   // A change made through the platform's SetCtl3D does the same.
   void SetViewCtl3D(bool v);
 
+  // The control's own canvas, which the transition engine paints frames on.
+  TCanvas* GetCanvas() { return Canvas(); }
+
   TColor Background() const { return background_; }
   virtual void SetBackground(TColor v) { background_ = v; }
 

@@ -493,6 +493,38 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy
                              true, transparent, false);
 }
 
+BOOL PlgBlt(HDC dst, const POINT* pts, HDC src, int sx, int sy, int w, int h, HBITMAP mask, int, int) {
+  Ctx d, s;
+  if (!pts || mask || w <= 0 || h <= 0 || !d.Init(dst) || !s.Init(src) || !s.S.Valid()) return FALSE;
+  const TPoint p0 = d.ToSurf(pts[0]), p1 = d.ToSurf(pts[1]), p2 = d.ToSurf(pts[2]);
+  const double ax = double(p1.X) - p0.X, ay = double(p1.Y) - p0.Y;
+  const double bx = double(p2.X) - p0.X, by = double(p2.Y) - p0.Y;
+  const double det = ax * by - ay * bx;
+  if (det == 0) return FALSE;
+  if (!d.Drawable()) return TRUE;
+  const TPoint q = s.ToSurf({sx, sy});
+  // The bounding box of the four corners, within the surface and the clip.
+  const int64_t xs[4] = {p0.X, p1.X, p2.X, int64_t(p1.X) + p2.X - p0.X};
+  const int64_t ys[4] = {p0.Y, p1.Y, p2.Y, int64_t(p1.Y) + p2.Y - p0.Y};
+  const TRect clipBox = d.Clip->Bounds();
+  const int64_t x0 = std::max<int64_t>({*std::min_element(xs, xs + 4), 0, clipBox.Left});
+  const int64_t x1 = std::min<int64_t>({*std::max_element(xs, xs + 4), d.S.Width, clipBox.Right});
+  const int64_t y0 = std::max<int64_t>({*std::min_element(ys, ys + 4), 0, clipBox.Top});
+  const int64_t y1 = std::min<int64_t>({*std::max_element(ys, ys + 4), d.S.Height, clipBox.Bottom});
+  for (int64_t y = y0; y < y1; ++y)
+    d.Clip->ClipSpan(int32_t(y), int32_t(x0), int32_t(x1), [&](int32_t a, int32_t e) {
+      for (int32_t x = a; x < e; ++x) {
+        const double cx = x + 0.5 - p0.X, cy = double(y) + 0.5 - p0.Y;
+        const double u = (cx * by - cy * bx) / det, v = (ax * cy - ay * cx) / det;
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+        const int64_t px = int64_t(q.X) + int64_t(std::floor(u * w)), py = int64_t(q.Y) + int64_t(std::floor(v * h));
+        if (px < 0 || py < 0 || px >= s.S.Width || py >= s.S.Height) continue;
+        WriteRaw(d.S, x, int32_t(y), ColorToRaw(d.S, RawToColor(s.S, ReadRaw(s.S, int32_t(px), int32_t(py)))));
+      }
+    });
+  return TRUE;
+}
+
 // dst = src * SCA/255 + dst * (1 - srcAlpha * SCA / 255 / 255) for premultiplied
 // sources (AC_SRC_ALPHA), dst = src * SCA/255 + dst * (1 - SCA/255) otherwise;
 // every channel, alpha included, rounded to nearest.

@@ -615,6 +615,25 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 HRGN CreateEllipticRgnIndirect(const RECT* r);
 HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode);
 HRGN CreatePolyPolygonRgn(const POINT* pts, const INT* counts, int polyCount, int fillMode);
+// A region from a rectangle list: a 32-byte header (dwSize 32, iType
+// RDH_RECTANGLES, nCount, nRgnSize, rcBound) followed by nCount rectangles,
+// taken as given (an inverted or empty one adds nothing). size is the bytes
+// readable at data; a header or list that does not fit it gives null, as does
+// a transform (none is supported).
+constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+  DWORD dwSize;
+  DWORD iType;
+  DWORD nCount;
+  DWORD nRgnSize;
+  RECT rcBound;
+};
+static_assert(sizeof(RGNDATAHEADER) == 32);
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+};
+HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data);
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN rgn, int dx, int dy);
 BOOL PtInRegion(HRGN rgn, int x, int y);
@@ -662,6 +681,11 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
 BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HBITMAP mask, int mx, int my,
              DWORD rop4);
+// The source rectangle (sx, sy, w, h) copied onto the parallelogram whose
+// top-left, top-right and bottom-left corners are pts[0..2] (an affine map,
+// nearest source pixel for each destination pixel centre). No mask is
+// supported: a mask, a non-positive extent or a flat parallelogram gives FALSE.
+BOOL PlgBlt(HDC dst, const POINT* pts, HDC src, int sx, int sy, int w, int h, HBITMAP mask, int mx, int my);
 BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                     UINT transparent);
 BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,

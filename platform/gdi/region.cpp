@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster.h"
@@ -355,6 +356,33 @@ HRGN CreatePolyPolygonRgn(const POINT* pts, const INT* counts, int polyCount, in
   for (int i = 0; i < polyCount; ++i)
     if (counts[i] < 2) return nullptr;
   return NewRegion(detail::PolygonShape(pts, counts, polyCount, fillMode));
+}
+
+namespace {
+
+// Union of rects[lo, hi) by halves, so that n rectangles cost log n passes.
+Region UnionOf(const std::vector<TRect>& rects, size_t lo, size_t hi) {
+  if (hi - lo == 1) return Region(rects[lo]);
+  const size_t mid = lo + (hi - lo) / 2;
+  return Region::Combine(UnionOf(rects, lo, mid), UnionOf(rects, mid, hi), Region::Op::Or);
+}
+
+}  // namespace
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
+  if (xform || !data || size < sizeof(RGNDATAHEADER)) return nullptr;
+  const RGNDATAHEADER& h = data->rdh;
+  if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES) return nullptr;
+  if (uint64_t(h.nCount) * sizeof(RECT) > uint64_t(size) - h.dwSize) return nullptr;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data) + h.dwSize;
+  std::vector<TRect> rects;
+  rects.reserve(h.nCount);
+  for (DWORD i = 0; i < h.nCount; ++i) {
+    TRect r;
+    std::memcpy(&r, bytes + size_t(i) * sizeof(RECT), sizeof(RECT));
+    if (r.Left < r.Right && r.Top < r.Bottom) rects.push_back(r);
+  }
+  return NewRegion(rects.empty() ? Region() : UnionOf(rects, 0, rects.size()));
 }
 
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {

@@ -14,3 +14,11 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (quotient > std::numeric_limits<int32_t>::max() || quotient < std::numeric_limits<int32_t>::min()) return -1;
   return int32_t(quotient);
 }
+
+uint32_t RandSeed = 0;
+
+int32_t Random(int32_t n) {
+  RandSeed = RandSeed * 134775813u + 1u;
+  if (n <= 0) return 0;
+  return int32_t((uint64_t(RandSeed) * uint64_t(n)) >> 32);
+}

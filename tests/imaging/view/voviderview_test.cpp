@@ -458,10 +458,11 @@ TEST_F(ViewCoreTest, TheTransitionEngineIsMadeOnDemandAndKeepsTheHandlers) {
     EXPECT_EQ(b->Height(), 1);
     EXPECT_EQ(b->PixelFormat(), pf24bit);
   }
+  // Stopping an engine that runs nothing does nothing, and says nothing.
   t->CurrentBitmap()->SetSize(30, 30);
   t->Stop();
-  EXPECT_EQ(changes_, 1);
-  EXPECT_EQ(t->CurrentBitmap()->Width(), 1);
+  EXPECT_EQ(changes_, 0);
+  EXPECT_EQ(t->CurrentBitmap()->Width(), 30);
 }
 
 TEST_F(ViewCoreTest, SettersThatUpdate) {

@@ -100,6 +100,61 @@ TEST(Blit, HalftoneAveragesTheSourceFootprint) {
   }
 }
 
+TEST(Blit, HalftoneWithNegativeExtentsMirrorsTheAverages) {
+  TestCanvas src(4, 2);
+  const uint8_t v[2][4] = {{0, 100, 40, 41}, {200, 60, 255, 0}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) src.At(x, y) = uint32_t(v[y][x]) << 8;
+  // Same size, mirrored both ways: an exact mirror image.
+  TestCanvas same(4, 2);
+  SetStretchBltMode(same.Dc(), HALFTONE);
+  ASSERT_TRUE(StretchBlt(same.Dc(), 4, 2, -4, -2, src.Dc(), 0, 0, 4, 2, SRCCOPY));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(same.At(x, y), src.At(3 - x, 1 - y)) << x << "," << y;
+  // Halved and mirrored across: the left pixel averages the right half.
+  TestCanvas half(2, 1);
+  SetStretchBltMode(half.Dc(), HALFTONE);
+  ASSERT_TRUE(StretchBlt(half.Dc(), 2, 0, -2, 1, src.Dc(), 0, 0, 4, 2, SRCCOPY));
+  for (int i = 0; i < 2; ++i) {
+    const int k = 1 - i;
+    double mean = (v[0][2 * k] + v[0][2 * k + 1] + v[1][2 * k] + v[1][2 * k + 1]) / 4.0;
+    EXPECT_NEAR(double((half.At(i, 0) >> 8) & 0xFF), mean, 0.51) << i;
+  }
+}
+
+TEST(Blit, PlgBltMapsTheSourceOntoTheParallelogram) {
+  TestCanvas src(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) src.At(x, y) = uint32_t(0x100 * (x + 1) + (y + 1));
+  // Identity: top-left (1, 1), top-right (4, 1), bottom-left (1, 3).
+  TestCanvas ident(6, 5, 0x777777);
+  const POINT same[3] = {{1, 1}, {4, 1}, {1, 3}};
+  ASSERT_TRUE(PlgBlt(ident.Dc(), same, src.Dc(), 0, 0, 3, 2, nullptr, 0, 0));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool in = x >= 1 && x < 4 && y >= 1 && y < 3;
+      EXPECT_EQ(ident.At(x, y), in ? src.At(x - 1, y - 1) : 0x777777u) << x << "," << y;
+    }
+  // A quarter turn clockwise: the top edge runs down the right side.
+  TestCanvas turned(2, 3, 0x777777);
+  const POINT quarter[3] = {{2, 0}, {2, 3}, {0, 0}};
+  ASSERT_TRUE(PlgBlt(turned.Dc(), quarter, src.Dc(), 0, 0, 3, 2, nullptr, 0, 0));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(turned.At(x, y), src.At(y, 1 - x)) << x << "," << y;
+}
+
+TEST(Blit, PlgBltRefusesMasksAndFlatParallelograms) {
+  TestCanvas src(2, 2), dst(4, 4, 0x777777);
+  const POINT flat[3] = {{0, 0}, {4, 0}, {2, 0}};
+  EXPECT_FALSE(PlgBlt(dst.Dc(), flat, src.Dc(), 0, 0, 2, 2, nullptr, 0, 0));
+  HBITMAP mask = CreateBitmap(2, 2, 1, 1, nullptr);
+  const POINT ok[3] = {{0, 0}, {2, 0}, {0, 2}};
+  EXPECT_FALSE(PlgBlt(dst.Dc(), ok, src.Dc(), 0, 0, 2, 2, mask, 0, 0));
+  EXPECT_FALSE(PlgBlt(dst.Dc(), ok, src.Dc(), 0, 0, 0, 2, nullptr, 0, 0));
+  DeleteObject(mask);
+  EXPECT_EQ(dst.Pixels(), std::vector<uint32_t>(16, 0x777777u));
+}
+
 TEST(Blit, BitBltWithinOneSurfaceCopiesAsIfThroughATemporary) {
   TestCanvas c(8, 8);
   for (int y = 0; y < 8; ++y)

@@ -1,6 +1,9 @@
 // Regions: combination against per-point set logic, shapes, clipping.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "tests/support/surface_png.h"
 
@@ -148,4 +151,53 @@ TEST(Region, FrameRgnAndInvertRgnStayInsideTheRegion) {
   EXPECT_EQ(c.Rgb(2, 2), 0xFFFFFFu);
   EXPECT_EQ(c.Rgb(0, 0), 0xFFFFFFu);
   DeleteObject(r);
+}
+
+namespace {
+
+// An RGNDATA block of the given rectangles, bounds left as zero.
+std::vector<uint8_t> RectList(const std::vector<RECT>& rects, DWORD type = RDH_RECTANGLES) {
+  std::vector<uint8_t> block(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER h{sizeof(RGNDATAHEADER), type, DWORD(rects.size()), DWORD(sizeof(RECT)), {}};
+  std::memcpy(block.data(), &h, sizeof h);
+  if (!rects.empty()) std::memcpy(block.data() + sizeof h, rects.data(), rects.size() * sizeof(RECT));
+  return block;
+}
+
+}  // namespace
+
+TEST(Region, ExtCreateRegionEqualsTheRectanglesCombinedOneByOne) {
+  // Overlapping, touching, inverted (adds nothing) and empty rectangles.
+  const std::vector<RECT> rects = {{0, 0, 10, 4},  {5, 2, 20, 8},  {20, 0, 25, 3}, {30, 30, 25, 35},
+                                   {7, 7, 7, 12},  {-3, 9, 2, 11}, {0, 4, 10, 5},  {18, 8, 22, 20}};
+  std::vector<uint8_t> block = RectList(rects);
+  HRGN got = ExtCreateRegion(nullptr, DWORD(block.size()), reinterpret_cast<const RGNDATA*>(block.data()));
+  ASSERT_NE(got, nullptr);
+  HRGN want = CreateRectRgn(0, 0, 0, 0);
+  for (const RECT& r : rects) {
+    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
+    HRGN one = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+    CombineRgn(want, want, one, RGN_OR);
+    DeleteObject(one);
+  }
+  EXPECT_TRUE(EqualRgn(got, want));
+  EXPECT_FALSE(PtInRegion(got, 27, 32));
+  DeleteObject(got);
+  DeleteObject(want);
+}
+
+TEST(Region, ExtCreateRegionRefusesShortOrForeignBlocks) {
+  std::vector<uint8_t> block = RectList({{0, 0, 4, 4}, {4, 0, 8, 4}});
+  const auto* data = reinterpret_cast<const RGNDATA*>(block.data());
+  // One byte short of the second rectangle.
+  EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(block.size() - 1), data), nullptr);
+  EXPECT_EQ(ExtCreateRegion(nullptr, 16, data), nullptr);
+  std::vector<uint8_t> foreign = RectList({{0, 0, 4, 4}}, 2);
+  EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(foreign.size()), reinterpret_cast<const RGNDATA*>(foreign.data())),
+            nullptr);
+  HRGN none = ExtCreateRegion(nullptr, DWORD(sizeof(RGNDATAHEADER)), reinterpret_cast<const RGNDATA*>(RectList({}).data()));
+  ASSERT_NE(none, nullptr);
+  RECT box;
+  EXPECT_EQ(GetRgnBox(none, &box), NULLREGION);
+  DeleteObject(none);
 }
