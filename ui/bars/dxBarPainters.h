@@ -487,19 +487,78 @@ protected:
   void StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH AItemBrush);
 };
 
+// The classic three-dimensional look in system colours only: raised and
+// sunken 1-pixel edges (BDR_RAISEDINNER, BDR_SUNKENOUTER) round hot, pressed
+// and down items, two grip fingers, no toolbar mark (dxBarStdPainter.cpp).
 class TdxBarStandardPainter : public TdxBarPainter {
   DX_BAR_PAINTER_CLASS(TdxBarStandardPainter, TdxBarPainter)
 public:
   using TdxBarPainter::TdxBarPainter;
+
+  void ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  // The tick's body fills ACheckRect's 7s columns; its end lines stand one
+  // column before and after it, so it paints up to s columns beyond each side.
+  void ItemDrawCheckAt(TdxBarItemControlDrawParams* ADrawParams, const TRect& ACheckRect, int32_t ASize) override;
+  bool IsStandardStyle() override { return true; }
+  bool BarIsNarrow(const TRect&) override { return false; }
+  void BarDrawMarkChevron(win::HDC DC, int32_t X, bool AVertical, bool ANarrow, int32_t AClientWidth) override;
+  void BarDrawMarkBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState) override;
+  int32_t BarItemIndent(TCustomdxBarControl*) override { return 2; }
+  void ItemDrawDisabledShadow(win::HDC DC, const TRect& R) override;
+  void ItemBeforePaint(TdxBarItemControlDrawParams* ADrawParams) override;
+  void DrawButtonFace(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState) override;
+  TRect CaptionOffsets() override { return TRect(2, 1, 2, 1); }
+  win::HBRUSH GlyphBackgroundBrush(TdxBarItemControlDrawParams* ADrawParams) override;
+  int32_t ItemGlyphDownShift() override { return 1; }
+  int32_t ItemGlyphPressedShift() override { return 1; }
+  int32_t ItemGapWidth() override { return 1; }
+  int32_t BarGripIndent(TdxBarControl*) override { return 2; }
+  int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
+  int32_t SubMenuGroupIndent() override { return 2; }
+  void BarBorderSizes(TdxBar* ABar, TdxBarDockingStyle AStyle, int32_t& AWidth, int32_t& AHeight) override;
+  // No hot close button and no painter brush for the ordinary menu entries.
+  bool HasFlatLook() override { return false; }
+  bool BarShowsMark() override { return false; }
+  void BarDrawCaptionCloseButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AState) override;
+  // R: the window rectangle in the DC's coordinates, as for the base.
+  void BarDrawDockedBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  void BarDrawFloatingBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  // AButton 0 minimize, 1 restore, 2 close; AState as GetMDIButtonState answers.
+  void BarPaintMDIButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AButton,
+                         int32_t AState) override;
+  int32_t FloatingFrameExtraWidth() override { return 4; }
+  TRect BarMarkRect(TdxBarControl* ABarControl) override;
+  int32_t FloatingFrameExtraTop() override { return 2; }
+  int32_t FloatingFrameExtraBottom() override { return 1; }
   // The window system tracks the floating caption's close button (HTCLOSE).
   bool StandardFloatingQuery() override { return true; }
   bool StandardMarkQuery() override { return true; }
+  void ButtonDrawDropDownFace(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  void ComboDrawPlainButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  void DropDownDrawBorder(win::HDC DC, TColor AColor, const TRect& R) override;
+  void SubMenuDrawItemSelection(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  bool SubMenuOffsetRecentGroup() override { return true; }
+  int32_t SubMenuBorderWidth() override { return 2; }
+  bool ProgressStyleFlag() override { return true; }
+
+protected:
+  // One finger of the grip in F: a raised edge, the light corner pixel and the face inside.
+  void DrawGripFinger(win::HDC DC, const TRect& F, bool AVertical);
 };
 
+// The Standard look with one shortened grip finger and a mark with edged faces.
 class TdxBarEnhancedPainter : public TdxBarStandardPainter {
   DX_BAR_PAINTER_CLASS(TdxBarEnhancedPainter, TdxBarStandardPainter)
 public:
   using TdxBarStandardPainter::TdxBarStandardPainter;
+
+  void BarDrawMarkChevron(win::HDC DC, int32_t X, bool AVertical, bool ANarrow, int32_t AClientWidth) override;
+  void BarDrawMarkBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState) override;
+  int32_t BarGripIndent(TdxBarControl*) override { return 1; }
+  int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
+  int32_t SubMenuGroupIndent() override { return 12; }
+  bool BarShowsMark() override { return true; }
+  void BarDrawDockedBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
 };
 
 // The flat look: one-pixel selection frames in COLOR_HIGHLIGHT, no raised
