@@ -14,43 +14,15 @@
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarPainterHelpers.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarToolbarControl.h"
 
 using namespace win;
+using namespace dxbarpaint;
 
 namespace {
-
-HDC DCOf(TdxBarItemControlDrawParams* AParams) {
-  return AParams && AParams->Canvas ? AParams->Canvas->Handle() : nullptr;
-}
-
-TCustomdxBarControl* BarOf(TdxBarItemControlDrawParams* AParams) {
-  TdxBarItemControl* control = AParams ? AParams->BarItemControl() : nullptr;
-  return control ? control->Parent() : nullptr;
-}
-
-bool IsDown(TdxBarItemControlDrawParams* AParams) {
-  auto* button = dynamic_cast<TdxBarButtonLikeControlDrawParams*>(AParams);
-  return button && button->Down;
-}
-
-bool InMenu(TdxBarItemControlDrawParams* AParams) { return AParams->PaintType == ptMenu; }
-
-void Fill(HDC DC, const TRect& R, HBRUSH ABrush) {
-  if (!R.IsEmpty() && ABrush) FillRect(DC, &R, ABrush);
-}
-
-void Frame(HDC DC, const TRect& R, HBRUSH ABrush) {
-  if (!R.IsEmpty() && ABrush) FrameRect(DC, &R, ABrush);
-}
-
-TRect Shrunk(const TRect& R, int32_t ABy) {
-  TRect r = R;
-  r.Inflate(-ABy, -ABy);
-  return r;
-}
 
 // A 1-pixel edge on all four sides: raised, or sunken when ASunken.
 void Edge(HDC DC, const TRect& R, bool ASunken) {
@@ -68,16 +40,6 @@ void Stroke(HDC DC, COLORREF AColor, std::initializer_list<POINT> APoints) {
   for (++p; p != APoints.end(); ++p) LineTo(DC, p->X, p->Y);
   SelectObject(DC, previous);
   DeleteObject(pen);
-}
-
-// The window's own background, with its brush, in R.
-void WindowBackground(TCustomdxBarControl* ABarControl, HDC DC, const TRect& R) {
-  if (!R.IsEmpty()) ABarControl->DrawBackground(DC, R, false, clNone, ABarControl->GetBackgroundBrush());
-}
-
-HBRUSH WindowBrush(TdxBarPainter* APainter, TCustomdxBarControl* ABarControl) {
-  HBRUSH brush = ABarControl->GetBackgroundBrush();
-  return brush ? brush : APainter->ToolbarBrushFor(ABarControl);
 }
 
 }  // namespace
