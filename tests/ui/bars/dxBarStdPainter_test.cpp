@@ -470,6 +470,118 @@ TEST_F(StdPainterTest, ButtonFaceComboButtonAndDropDownBorder) {
   EXPECT_EQ(s.At(10, 10), kPaper) << "the list's own area";
 }
 
+TEST_F(StdPainterTest, SplitPartShowsAnEdgeWhenSelectedAndAnEtchedLineInIdleMenus) {
+  auto* control = NewControl<TdxBarItemControl>(toolbar_, NewItem<TdxBarButton>());
+  const TRect R(10, 4, 22, 24);
+  const TColor h = Sys(win::COLOR_BTNHIGHLIGHT), sh = Sys(win::COLOR_BTNSHADOW);
+  const struct {
+    const char* What;
+    bool Selected, Dropped, Menu;
+  } cases[] = {{"hot", true, false, false},
+               {"dropped down", true, true, false},
+               {"idle in a menu", false, false, true},
+               {"idle in a bar", false, false, false}};
+  for (const auto& c : cases) {
+    Surface s(40, 30);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    params.DrawSelected = c.Selected;
+    params.DroppedDown = c.Dropped;
+    params.PaintType = c.Menu ? ptMenu : ptHorz;
+    standard_.ButtonDrawDropDownFace(&params, R);
+    if (c.Selected && !c.Dropped) ExpectRaised(s, R, c.What);
+    if (c.Dropped) ExpectSunken(s, R, c.What);
+    if (c.Menu) {
+      ExpectRect(s, TRect(R.Left - 1, R.Top, R.Left, R.Bottom), sh, std::string(c.What) + " dark column");
+      ExpectRect(s, TRect(R.Left, R.Top, R.Left + 1, R.Bottom), h, std::string(c.What) + " light column");
+    }
+    if (!c.Selected && !c.Menu) {
+      EXPECT_EQ(s.At(R.Left - 1, 10), kPaper) << c.What;
+      EXPECT_NE(s.At(R.Left, 10), ColorToRGB(h)) << c.What;
+    }
+  }
+}
+
+// The entry's row round its icon in one brush: the selected brush while
+// selected (not dropped down), else the item's.
+TEST_F(StdPainterTest, MenuEntryBackgroundLeavesTheIconToTheGlyph) {
+  auto* menu = new TTestSubMenu(manager_);
+  menu->SetPainter(&standard_);
+  menu->GlyphAreaWidth = 22;
+  auto* control = NewControl<TdxBarItemControl>(menu, NewItem<TdxBarButton>());
+  const TRect entry(2, 3, 100, 25);
+  control->ItemLink()->SetItemRect(entry);
+  for (bool selected : {false, true}) {
+    ClippedSurface s(110, 30);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    params.PaintType = ptMenu;
+    params.DrawSelected = selected;
+    const DcState before = StateOf(s.DC());
+    standard_.ItemBeforePaint(&params);
+    EXPECT_EQ(StateOf(s.DC()), before);
+    win::SelectClipRgn(s.DC(), nullptr);
+    const std::string what = selected ? "selected" : "idle";
+    EXPECT_EQ(s.FirstOutside(entry), "") << what;
+    const TColor want = BrushColorOn(selected ? menu->GetSelectedItemBrush() : standard_.ItemBrushFor(&params));
+    ExpectRect(s, TRect(24, 3, 100, 25), want, what + " column and text");
+    ExpectRect(s, TRect(2, 3, 24, 25), kPaper, what + " icon");
+  }
+  delete menu;
+}
+
+// A menu showing its rarely used entries sets them off: a line where the
+// recent group changes, columns and the area below in the menu's brush.
+class TStripMenu : public TTestSubMenu {
+public:
+  using TTestSubMenu::TTestSubMenu;
+  bool ShowsNonRecentItems() override { return true; }
+};
+
+TEST_F(StdPainterTest, RecentGroupStripOfANonRecentRun) {
+  constexpr TColor kMenu = 0x906030;
+  win::HBRUSH menuBrush = win::CreateSolidBrush(win::COLORREF(kMenu));
+  auto* menu = new TStripMenu(manager_);
+  menu->SetPainter(&standard_);
+  menu->BackgroundBrush = menuBrush;
+  menu->SetBounds(0, 0, 100, 60);
+  auto* recent = NewControl<TdxBarItemControl>(menu, NewItem<TdxBarButton>());
+  auto* rare = NewControl<TdxBarItemControl>(menu, NewItem<TdxBarButton>());
+  menu->NonRecent = {rare};
+  rare->ChangeRecentGroup = true;
+  menu->FirstVisible = recent;
+  menu->LastVisible = rare;
+  const TRect R(10, 20, 80, 38);
+  const int32_t bottom = menu->ClientHeight();
+  ASSERT_GT(bottom, R.Bottom);
+  Surface s(110, 80);
+  TcxCanvas canvas(s.bmp.Canvas());
+  TdxBarButtonLikeControlDrawParams params(rare);
+  params.Canvas = &canvas;
+  params.PaintType = ptMenu;
+  standard_.SubMenuDrawItemSelection(&params, R);
+  const TColor h = Sys(win::COLOR_BTNHIGHLIGHT), sh = Sys(win::COLOR_BTNSHADOW);
+  ExpectRect(s, TRect(9, 19, 81, 20), sh, "the line where the run begins");
+  ExpectRect(s, TRect(9, 20, 10, 38), kMenu, "left column, 1 wide without a side bar");
+  ExpectRect(s, TRect(80, 20, 82, 38), kMenu, "right column");
+  ExpectRect(s, TRect(9, 38, 82, bottom), kMenu, "below the last entry");
+  ExpectPixel(s, 8, bottom - 1, h, "the light corner");
+  EXPECT_EQ(s.At(40, 30), kPaper) << "the entry itself";
+
+  // The first recent entry after the run: a light line above it.
+  menu->NonRecent.clear();
+  Surface after(110, 80);
+  TcxCanvas afterCanvas(after.bmp.Canvas());
+  params.Canvas = &afterCanvas;
+  standard_.SubMenuDrawItemSelection(&params, R);
+  ExpectRect(after, TRect(9, 19, 81, 20), h, "the line where the run ends");
+  EXPECT_EQ(after.FirstOutside(TRect(9, 19, 81, 20)), "");
+  delete menu;
+  win::DeleteObject(menuBrush);
+}
+
 // ---------------------------------------------------------------- floating frame and caption
 
 TEST_F(StdPainterTest, FloatingFrameIsRaisedWithTwoFaceFramesInside) {

@@ -31,6 +31,13 @@ namespace {
 
 TColor Sys(int index) { return SysColor(index); }
 
+TColor BrushColorOnOf(win::HBRUSH ABrush) {
+  Surface s(4, 4);
+  const TRect r(0, 0, 4, 4);
+  win::FillRect(s.bmp.Canvas()->Handle(), &r, ABrush);
+  return s.At(2, 2);
+}
+
 void Bind(TdxThemeProvider* provider) {
   dxThemeManagerUnitStop();
   dxBindThemeProvider(provider);
@@ -482,6 +489,105 @@ TEST_F(XPPainterTest, Office11DateButtonIsTheThemedHotButtonWhileThemesAreOn) {
   office11.DateDrawButton(flat.bmp.Canvas()->Handle(), R, "9", true);
   EXPECT_TRUE(Drawn().empty());
   EXPECT_EQ(flat.At(R.Left, R.Top), ColorToRGB(Sys(win::COLOR_BTNSHADOW))) << "the flat button's frame";
+}
+
+TEST_F(XPPainterTest, SplitArrowPartStates) {
+  auto* control = NewControl<TdxBarItemControl>(toolbar_, NewItem<TdxBarButton>());
+  const TRect R(20, 2, 32, 24);
+  const struct {
+    const char* What;
+    bool Menu, Enabled, DropDownEnabled, Dropped, Pressed, Down, Selected;
+    const char* Want;
+  } cases[] = {
+      {"disabled", false, false, true, false, false, false, true, "ToolBar 4 4"},
+      {"drop-down disabled", false, true, false, false, false, false, true, "ToolBar 4 4"},
+      {"dropped down", false, true, true, true, false, false, true, "ToolBar 4 3"},
+      {"pressed", false, true, true, false, true, false, true, "ToolBar 4 3"},
+      {"down", false, true, true, false, false, true, false, "ToolBar 4 5"},
+      {"hot", false, true, true, false, false, false, true, "ToolBar 4 2"},
+      {"normal", false, true, true, false, false, false, false, "ToolBar 4 1"},
+      {"pressed in a menu", true, true, true, false, true, false, true, "ToolBar 1 2"},
+      {"down in a menu", true, true, true, false, false, true, false, "ToolBar 1 1"},
+  };
+  for (const auto& c : cases) {
+    Surface s(40, 30);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    params.PaintType = c.Menu ? ptMenu : ptHorz;
+    params.Enabled = c.Enabled;
+    params.DropDownEnabled = c.DropDownEnabled;
+    params.DroppedDown = c.Dropped;
+    params.IsPressed = c.Pressed;
+    params.Down = c.Down;
+    params.DrawSelected = c.Selected;
+    Clear();
+    painter_->ButtonDrawDropDownFace(&params, R);
+    EXPECT_EQ(Last(), c.Want) << c.What;
+    // Menus keep the base arrow; outside them the theme's part shows it.
+    Surface arrow(40, 30), base(40, 30);
+    TcxCanvas arrowCanvas(arrow.bmp.Canvas()), baseCanvas(base.bmp.Canvas());
+    params.Canvas = &arrowCanvas;
+    painter_->ButtonDrawDropDownArrow(&params, R);
+    params.Canvas = &baseCanvas;
+    if (c.Menu) TdxBarPainter(nullptr).ButtonDrawDropDownArrow(&params, R);
+    EXPECT_TRUE(arrow.SameAs(base)) << c.What;
+  }
+  // The base arrow does show outside menus, so its absence there is the painter's.
+  Surface s(40, 30);
+  TcxCanvas canvas(s.bmp.Canvas());
+  TdxBarButtonLikeControlDrawParams params(control);
+  params.Canvas = &canvas;
+  TdxBarPainter(nullptr).ButtonDrawDropDownArrow(&params, R);
+  EXPECT_NE(s.FirstOutside(TRect()), "");
+}
+
+TEST_F(XPPainterTest, MenuEntryBackgroundSelectsTheGlyphColumnOnlyWithoutAnImage) {
+  auto* menu = new TTestSubMenu(manager_);
+  menu->SetPainter(painter_.get());
+  menu->GlyphAreaWidth = 22;
+  auto* control = NewControl<TdxBarItemControl>(menu, NewItem<TdxBarButton>());
+  const TRect entry(2, 3, 100, 25);
+  control->ItemLink()->SetItemRect(entry);
+  const TColor selectedColor = BrushColorOnOf(menu->GetSelectedItemBrush());
+  for (bool selected : {false, true}) {
+    ClippedSurface s(110, 30);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    params.PaintType = ptMenu;
+    params.DrawSelected = selected;
+    const DcState before = StateOf(s.DC());
+    painter_->ItemBeforePaint(&params);
+    EXPECT_EQ(StateOf(s.DC()), before);
+    win::SelectClipRgn(s.DC(), nullptr);
+    const std::string what = selected ? "selected" : "idle";
+    EXPECT_EQ(s.FirstOutside(entry), "") << what;
+    const TColor idle = BrushColorOnOf(menu->GetBackgroundBrush() ? menu->GetBackgroundBrush()
+                                                                   : painter_->ToolbarBrushFor(menu));
+    EXPECT_EQ(s.At(24, 10), ColorToRGB(selected ? selectedColor : idle)) << what << " column";
+    EXPECT_EQ(s.At(60, 10), ColorToRGB(selected ? selectedColor : idle)) << what << " text";
+    EXPECT_EQ(s.At(10, 10), kPaper) << what << " icon";
+  }
+  delete menu;
+}
+
+// With the manager's themes on, the base's roads for bars with a native
+// background take the themed status background, grip and grip size.
+TEST_F(XPPainterTest, TheBaseDrawsStatusLikeBarsThroughTheThemedRoutines) {
+  manager_->SetStyle(bmsXP);
+  ASSERT_TRUE(manager_->VisualStylesAvailable());
+  auto* window = new TTestBarWindow(manager_);
+  window->SetPainter(painter_.get());
+  window->SetBounds(0, 0, 50, 20);
+  Surface s(60, 30);
+  Clear();
+  painter_->BarDrawBackgroundPart(window, s.bmp.Canvas()->Handle(), {0, 0, 50, 20}, nullptr);
+  painter_->BarDrawSizeGripGlyph(window, s.bmp.Canvas()->Handle(), {34, 3, 50, 20});
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"Status 0 0", "Status 3 0"}));
+  EXPECT_EQ(painter_->SizeGripSize(), TSize(16, 17));
+  delete window;
+  manager_->SetStyle(bmsStandard);
 }
 
 // ---------------------------------------------------------------- class-level routines
