@@ -462,8 +462,9 @@ void TdxBarXPPainter::DropDownDrawButton(TdxBarItemControlDrawParams* ADrawParam
   ItemDrawBackgroundBrush(ADrawParams, R, WindowBrush(this, bar));
 }
 
-// The panel of a resizable drop-down list: a COLOR_BTNSHADOW line towards
-// the list, the theme's close button and size grip on COLOR_BTNFACE.
+// The panel of a resizable drop-down list (R, inside the window's frame): a
+// COLOR_BTNSHADOW line towards the list, the theme's close button and size
+// grip on COLOR_BTNFACE.
 void TdxBarXPPainter::DropDownDrawGripArea(HDC DC, const TRect& R, bool AAbove, bool ALeft) {
   if (!DC || R.IsEmpty()) return;
   if (!OpenThemeOfType(totWindow) || !OpenThemeOfType(totScrollBar)) {
@@ -481,11 +482,11 @@ void TdxBarXPPainter::DropDownDrawGripArea(HDC DC, const TRect& R, bool AAbove, 
     --panel.Bottom;
   else
     ++panel.Top;
+  // ALeft puts the size grip in a left corner; the close button takes the other end.
   TRect close = panel;
-  DrawThemedCloseButton(DC, close, false, ALeft ? 1 : 0, false);
+  DrawThemedCloseButton(DC, close, false, ALeft ? 0 : 1, false);
   TRect grip = panel;
-  // The grip faces the window's free corner, opposite the close button.
-  DrawThemedSizeGrip(DC, grip, AAbove ? (ALeft ? 1 : 0) : (ALeft ? 3 : 2));
+  DrawThemedSizeGrip(DC, grip, AAbove ? (ALeft ? 0 : 1) : (ALeft ? 2 : 3));
 }
 
 void TdxBarXPPainter::DateDrawButton(HDC DC, const TRect& R, const std::string& ACaption, bool APressed) {

@@ -590,6 +590,30 @@ TEST_F(XPPainterTest, TheBaseDrawsStatusLikeBarsThroughTheThemedRoutines) {
   manager_->SetStyle(bmsStandard);
 }
 
+// The panel of a resizable list: the grip in the corner ALeft names, the
+// close button at the other end, a shadow line towards the list.
+TEST_F(XPPainterTest, DropDownPanelHasTheGripAndTheCloseButtonAtOppositeEnds) {
+  const TRect panel(0, 40, 100, 60);
+  for (bool above : {false, true})
+    for (bool left : {false, true}) {
+      Surface s(110, 70);
+      Clear();
+      painter_->DropDownDrawGripArea(s.bmp.Canvas()->Handle(), panel, above, left);
+      const std::string what = std::string(above ? "above" : "below") + (left ? ", grip left" : ", grip right");
+      EXPECT_EQ(s.FirstOutside(panel), "") << what;
+      TRect close;
+      for (const auto& d : fake_.Backgrounds)
+        if (d.ClassList == u"Window" && d.Part == 19) close = d.Rect;
+      ASSERT_FALSE(close.IsEmpty()) << what;
+      EXPECT_EQ(close.Left < 50, !left) << what;
+      // The grip is drawn off screen and copied: found by the size box's fill.
+      const auto grip = s.Where(TColor(FakeThemeProvider::FillOf(10, 1)));
+      ASSERT_FALSE(grip.empty()) << what;
+      for (const TPoint& p : grip) ASSERT_EQ(p.X < 50, left) << what << " at " << p.X << "," << p.Y;
+      EXPECT_EQ(s.At(50, above ? 59 : 40), ColorToRGB(Sys(win::COLOR_BTNSHADOW))) << what << ": the line";
+    }
+}
+
 // ---------------------------------------------------------------- class-level routines
 
 TEST_F(XPPainterTest, ThemedBarBackgroundIsRenderedOnceIntoTheWindowsCache) {
