@@ -218,6 +218,15 @@ TEST_F(XPPainterTest, ThemeColoursWithTheirFallbacks) {
   EXPECT_EQ(ColorToRGB(painter_->EditBackColor()), Sys(win::COLOR_WINDOW));
 }
 
+// The caption is filled in the caption colour of the manager's activity.
+TEST_F(XPPainterTest, CaptionFillIsTheCaptionColour) {
+  Surface s(20, 20);
+  painter_->BarFillCaption(s.bmp.Canvas()->Handle(), {2, 2, 18, 10});
+  const int caption = manager_->IsActive() ? win::COLOR_ACTIVECAPTION : win::COLOR_INACTIVECAPTION;
+  EXPECT_EQ(s.At(10, 5), ColorToRGB(Sys(caption)));
+  EXPECT_EQ(s.FirstOutside({2, 2, 18, 10}), "");
+}
+
 // ---------------------------------------------------------------- glyph frames
 
 TEST_F(XPPainterTest, GlyphFrameStatesByDisabledPressedCheckedDownSelected) {
