@@ -1,13 +1,16 @@
 // Small pieces the Standard and XP painters share: the draw params' DC and
-// bar window, fills and frames that skip an empty rectangle or brush, and the
-// window's own background.
+// bar window, fills and frames that skip an empty rectangle or brush, the
+// window's own background and the pieces of a menu entry's row.
 #pragma once
+
+#include <algorithm>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/types.h"
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 namespace dxbarpaint {
@@ -52,6 +55,29 @@ inline win::HBRUSH WindowBrush(TdxBarPainter* APainter, TCustomdxBarControl* ABa
 inline void WindowBackground(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& R) {
   if (ABarControl && !R.IsEmpty())
     ABarControl->DrawBackground(DC, R, false, clNone, ABarControl->GetBackgroundBrush());
+}
+
+// A menu entry's row round its icon rectangle (the painter's, over the menu's
+// icon column): the 1-pixel column after the icon, the icon column above and
+// below it, and the text part.
+struct TMenuEntryRow {
+  TRect Entry, Column, Above, Below, Text;
+};
+
+inline TMenuEntryRow MenuEntryRowOf(TdxBarPainter* APainter, TCustomdxBarControl* ABarControl,
+                                    TdxBarItemControl* AControl) {
+  TMenuEntryRow row;
+  row.Entry = ABarControl->GetItemRect(AControl);
+  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(ABarControl);
+  const TRect icon =
+      APainter->SubMenuIconRect(row.Entry, menu ? menu->GetGlyphAreaWidth() : ABarControl->GetRowHeight());
+  const TRect& e = row.Entry;
+  const int32_t split = std::min(e.Right, icon.Right + 1);
+  row.Column = TRect(icon.Right, e.Top, split, e.Bottom);
+  row.Above = TRect(icon.Left, e.Top, icon.Right, icon.Top);
+  row.Below = TRect(icon.Left, icon.Bottom, icon.Right, e.Bottom);
+  row.Text = TRect(split, e.Top, e.Right, e.Bottom);
+  return row;
 }
 
 }  // namespace dxbarpaint

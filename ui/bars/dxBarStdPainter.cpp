@@ -123,20 +123,14 @@ void TdxBarStandardPainter::ItemBeforePaint(TdxBarItemControlDrawParams* ADrawPa
   HDC dc = DCOf(ADrawParams);
   TCustomdxBarControl* bar = BarOf(ADrawParams);
   if (!dc || !bar || !InMenu(ADrawParams)) return;
-  const TRect entry = bar->GetItemRect(ADrawParams->BarItemControl());
-  if (entry.IsEmpty()) return;
-  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(bar);
-  const TRect icon = SubMenuIconRect(entry, menu ? menu->GetGlyphAreaWidth() : bar->GetRowHeight());
+  const TMenuEntryRow row = MenuEntryRowOf(this, bar, ADrawParams->BarItemControl());
+  if (row.Entry.IsEmpty()) return;
   HBRUSH brush = ADrawParams->DrawSelected && !ADrawParams->DroppedDown ? bar->GetSelectedItemBrush()
                                                                         : ItemBrushFor(ADrawParams);
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
-  IntersectClipRect(dc, entry.Left, entry.Top, entry.Right, entry.Bottom);
-  const int32_t split = std::min(entry.Right, icon.Right + 1);
-  for (const TRect& part : {TRect(icon.Right, entry.Top, split, entry.Bottom),
-                            TRect(icon.Left, entry.Top, icon.Right, icon.Top),
-                            TRect(icon.Left, icon.Bottom, icon.Right, entry.Bottom),
-                            TRect(split, entry.Top, entry.Right, entry.Bottom)})
+  IntersectClipRect(dc, row.Entry.Left, row.Entry.Top, row.Entry.Right, row.Entry.Bottom);
+  for (const TRect& part : {row.Column, row.Above, row.Below, row.Text})
     if (!part.IsEmpty()) ItemFillOrParentBackground(ADrawParams, part, brush);
 }
 

@@ -90,7 +90,8 @@ TXPMetrics Measure() {
   TXPMetrics m;
   m.SeparatorWidth = Map<int32_t>(PartSize(totToolBar, TP_SEPARATOR, 1, TS_MIN), [](TSize s) { return s.cx; });
   m.SmallCloseSize = PartSize(totWindow, WP_SMALLCLOSEBUTTON, 1, TS_TRUE);
-  if (auto margins = ContentMargins(totToolBar, TP_SPLITBUTTON, 1)) m.ButtonBorderHeight = margins->Top + margins->Bottom;
+  if (auto margins = ContentMargins(totToolBar, TP_SPLITBUTTON, 1))
+    m.ButtonBorderHeight = margins->Top + margins->Bottom;
   m.ComboDropDownWidth =
       Map<int32_t>(PartSize(totComboBox, CP_DROPDOWNBUTTON, 1, TS_TRUE), [](TSize s) { return s.cx; });
   m.EditBorder = ContentMargins(totEdit, EP_EDITTEXT, 1);
@@ -340,26 +341,20 @@ void TdxBarXPPainter::ItemBeforePaint(TdxBarItemControlDrawParams* ADrawParams) 
   TCustomdxBarControl* bar = BarOf(ADrawParams);
   TdxBarItemControl* control = ADrawParams ? ADrawParams->BarItemControl() : nullptr;
   if (!dc || !bar || !control || !InMenu(ADrawParams)) return;
-  const TRect entry = bar->GetItemRect(control);
-  if (entry.IsEmpty()) return;
-  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(bar);
-  const TRect icon = SubMenuIconRect(entry, menu ? menu->GetGlyphAreaWidth() : bar->GetRowHeight());
+  const TMenuEntryRow row = MenuEntryRowOf(this, bar, control);
+  if (row.Entry.IsEmpty()) return;
   const bool selected = ADrawParams->DrawSelected;
   HBRUSH idle = control->NonRecent && bar->ItemBrush() ? bar->ItemBrush() : WindowBrush(this, bar);
   HBRUSH column = selected && !control->HasImage(ADrawParams->ViewSize()) && !IsDown(ADrawParams)
                       ? bar->GetSelectedItemBrush()
                       : idle;
-  HBRUSH rest = selected ? bar->GetSelectedItemBrush() : idle;
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
-  IntersectClipRect(dc, entry.Left, entry.Top, entry.Right, entry.Bottom);
-  const int32_t split = std::min(entry.Right, icon.Right + 1);
-  for (const TRect& part : {TRect(icon.Right, entry.Top, split, entry.Bottom),
-                            TRect(icon.Left, entry.Top, icon.Right, icon.Top),
-                            TRect(icon.Left, icon.Bottom, icon.Right, entry.Bottom)})
+  IntersectClipRect(dc, row.Entry.Left, row.Entry.Top, row.Entry.Right, row.Entry.Bottom);
+  for (const TRect& part : {row.Column, row.Above, row.Below})
     if (!part.IsEmpty()) ItemFillOrParentBackground(ADrawParams, part, column);
-  const TRect text(split, entry.Top, entry.Right, entry.Bottom);
-  if (!text.IsEmpty()) ItemFillOrParentBackground(ADrawParams, text, rest);
+  if (!row.Text.IsEmpty())
+    ItemFillOrParentBackground(ADrawParams, row.Text, selected ? bar->GetSelectedItemBrush() : idle);
 }
 
 void TdxBarXPPainter::DropDownFillDot(TdxBarItemControlDrawParams* ADrawParams, const TRect& ADot) {
@@ -681,7 +676,8 @@ void TdxBarXPPainter::SubMenuDrawSeparatorItem(TdxBarItemControlDrawParams* ADra
 }
 
 void TdxBarXPPainter::SubMenuDrawSeparator(HDC DC, const TRect& R) {
-  if (!DrawPart(totToolBar, DC, TP_SEPARATORVERT, 1, R) && DC && !R.IsEmpty()) TdxBarPainter::SubMenuDrawSeparator(DC, R);
+  if (!DrawPart(totToolBar, DC, TP_SEPARATORVERT, 1, R) && DC && !R.IsEmpty())
+    TdxBarPainter::SubMenuDrawSeparator(DC, R);
 }
 
 // ---------------------------------------------------------------- the Office 2003 date button

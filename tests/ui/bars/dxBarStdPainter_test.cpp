@@ -102,7 +102,8 @@ protected:
     Surface want(s.bmp.Width(), s.bmp.Height());
     AWindow->DrawBackground(want.bmp.Canvas()->Handle(), R, false, clNone, AWindow->GetBackgroundBrush());
     for (int32_t y = R.Top; y < R.Bottom; ++y)
-      for (int32_t x = R.Left; x < R.Right; ++x) EXPECT_EQ(s.At(x, y), want.At(x, y)) << what << " at " << x << "," << y;
+      for (int32_t x = R.Left; x < R.Right; ++x)
+        EXPECT_EQ(s.At(x, y), want.At(x, y)) << what << " at " << x << "," << y;
   }
 
   TdxBarStandardPainter standard_{nullptr};
@@ -298,8 +299,9 @@ TEST_F(StdPainterTest, GripHasTwoFingersForStandardAndOneShortenedForEnhanced) {
       const int32_t fingers = enhanced ? 1 : 2, cut = enhanced ? 1 : 0;
       for (int32_t i = 0; i < fingers; ++i) {
         const int32_t from = indent + i * grip;
-        const TRect f = vertical ? TRect(inner.Left + cut, inner.Top + from, inner.Right - cut, inner.Top + from + grip)
-                                 : TRect(inner.Left + from, inner.Top + cut, inner.Left + from + grip, inner.Bottom - cut);
+        const TRect f =
+            vertical ? TRect(inner.Left + cut, inner.Top + from, inner.Right - cut, inner.Top + from + grip)
+                     : TRect(inner.Left + from, inner.Top + cut, inner.Left + from + grip, inner.Bottom - cut);
         const std::string finger = what + " finger " + std::to_string(i);
         const TColor sh = Sys(win::COLOR_BTNSHADOW);
         // A raised edge whose one corner (lower-left across a horizontal bar,
@@ -638,7 +640,8 @@ protected:
     TRect r = R;
     win::DrawFrameControl(want.bmp.Canvas()->Handle(), &r, win::DFC_CAPTION, AWant);
     for (int32_t y = R.Top; y < R.Bottom; ++y)
-      for (int32_t x = R.Left; x < R.Right; ++x) ASSERT_EQ(s.At(x, y), want.At(x, y)) << what << " at " << x << "," << y;
+      for (int32_t x = R.Left; x < R.Right; ++x)
+        ASSERT_EQ(s.At(x, y), want.At(x, y)) << what << " at " << x << "," << y;
   }
 };
 

@@ -167,8 +167,8 @@ TEST_F(XPPainterTest, FixedAnswersAndFlags) {
       {"SubMenuItemBrush: COLOR_MENU", reinterpret_cast<intptr_t>(p.SubMenuItemBrush()), win::COLOR_MENU + 1},
       {"EditActiveInMenu non-recent", p.EditActiveInMenu(true, false, false, true), 1},
       {"EditActiveInMenu outside menus", p.EditActiveInMenu(false, true, true, true), 0},
-      {"SubMenuSeparatorRect: above the entry", p.SubMenuSeparatorRect({0, 30, 80, 50}, true, 4) == TRect(0, 26, 80, 30),
-       1},
+      {"SubMenuSeparatorRect: above the entry",
+       p.SubMenuSeparatorRect({0, 30, 80, 50}, true, 4) == TRect(0, 26, 80, 30), 1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.What;
 }
