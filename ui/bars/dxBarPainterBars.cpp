@@ -99,9 +99,10 @@ void TdxBarPainter::BarFillBackground(TCustomdxBarControl* ABarControl, HDC DC, 
 
 void TdxBarPainter::BarDrawBackgroundPart(TCustomdxBarControl* ABarControl, HDC DC, const TRect& R, HBRUSH ABrush) {
   if (!DC || R.IsEmpty()) return;
-  // The base has no native look; the painter that has one draws it here.
-  (void)ABarControl;
-  if (ABrush) FillRect(DC, &R, ABrush);
+  if (HasNativeBackground() && ThemesOn(ABarControl))
+    TdxBarXPPainter::PaintThemedBarBackground(ABarControl, DC, R, R);
+  else if (ABrush)
+    FillRect(DC, &R, ABrush);
 }
 
 // ---------------------------------------------------------------- separators
@@ -147,13 +148,9 @@ void TdxBarPainter::BarDrawSizeGripGap(TCustomdxBarControl* ABarControl, HDC DC,
 
 void TdxBarPainter::BarDrawSizeGripGlyph(TCustomdxBarControl* ABarControl, HDC DC, const TRect& R) {
   if (!DC || R.IsEmpty()) return;
-  if (HasNativeBackground() && ThemesOn(ABarControl)) {
-    const int saved = SaveDC(DC);
-    IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
-    TRect r = R;
-    DrawThemedSizeGrip(DC, r, 3);
-    RestoreDC(DC, saved);
-  } else
+  if (HasNativeBackground() && ThemesOn(ABarControl))
+    TdxBarXPPainter::PaintThemedGrip(DC, R);
+  else
     DrawGripTransparently(DC, R);
 }
 

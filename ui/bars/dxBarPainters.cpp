@@ -23,6 +23,7 @@
 #include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/dxOffice11.h"
+#include "ui/lookandfeel/dxThemeManager.h"
 
 win::HBRUSH SysColorBrushValue(int32_t AIndex) { return reinterpret_cast<win::HBRUSH>(uintptr_t(AIndex + 1)); }
 
@@ -358,9 +359,8 @@ TRect TdxBarPainter::EmptyRect() { return TRect(); }
 int32_t TdxBarPainter::SizeGripIndent() { return 2; }
 
 TSize TdxBarPainter::SizeGripSize() {
-  if (HasNativeBackground()) {
-    TSize themed;
-    ThemedSizeGripSize(themed);
+  if (HasNativeBackground() && AreVisualStylesAvailable()) {
+    const TSize themed = TdxBarXPPainter::ThemedGripSize();
     if (themed.cx > 0 && themed.cy > 0) return themed;
   }
   return TSize(win::GetSystemMetrics(win::SM_CXHSCROLL), win::GetSystemMetrics(win::SM_CYHSCROLL));

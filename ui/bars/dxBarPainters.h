@@ -487,19 +487,78 @@ protected:
   void StaticDrawWithBrush(TdxBarStaticLikeControlDrawParams* ADrawParams, const TRect& R, win::HBRUSH AItemBrush);
 };
 
+// The classic three-dimensional look in system colours only: raised and
+// sunken 1-pixel edges (BDR_RAISEDINNER, BDR_SUNKENOUTER) round hot, pressed
+// and down items, two grip fingers, no toolbar mark (dxBarStdPainter.cpp).
 class TdxBarStandardPainter : public TdxBarPainter {
   DX_BAR_PAINTER_CLASS(TdxBarStandardPainter, TdxBarPainter)
 public:
   using TdxBarPainter::TdxBarPainter;
+
+  void ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  // The tick's body fills ACheckRect's 7s columns; its end lines stand one
+  // column before and after it, so it paints up to s columns beyond each side.
+  void ItemDrawCheckAt(TdxBarItemControlDrawParams* ADrawParams, const TRect& ACheckRect, int32_t ASize) override;
+  bool IsStandardStyle() override { return true; }
+  bool BarIsNarrow(const TRect&) override { return false; }
+  void BarDrawMarkChevron(win::HDC DC, int32_t X, bool AVertical, bool ANarrow, int32_t AClientWidth) override;
+  void BarDrawMarkBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState) override;
+  int32_t BarItemIndent(TCustomdxBarControl*) override { return 2; }
+  void ItemDrawDisabledShadow(win::HDC DC, const TRect& R) override;
+  void ItemBeforePaint(TdxBarItemControlDrawParams* ADrawParams) override;
+  void DrawButtonFace(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState) override;
+  TRect CaptionOffsets() override { return TRect(2, 1, 2, 1); }
+  win::HBRUSH GlyphBackgroundBrush(TdxBarItemControlDrawParams* ADrawParams) override;
+  int32_t ItemGlyphDownShift() override { return 1; }
+  int32_t ItemGlyphPressedShift() override { return 1; }
+  int32_t ItemGapWidth() override { return 1; }
+  int32_t BarGripIndent(TdxBarControl*) override { return 2; }
+  int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
+  int32_t SubMenuGroupIndent() override { return 2; }
+  void BarBorderSizes(TdxBar* ABar, TdxBarDockingStyle AStyle, int32_t& AWidth, int32_t& AHeight) override;
+  // No hot close button and no painter brush for the ordinary menu entries.
+  bool HasFlatLook() override { return false; }
+  bool BarShowsMark() override { return false; }
+  void BarDrawCaptionCloseButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AState) override;
+  // R: the window rectangle in the DC's coordinates, as for the base.
+  void BarDrawDockedBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  void BarDrawFloatingBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  // AButton 0 minimize, 1 restore, 2 close; AState as GetMDIButtonState answers.
+  void BarPaintMDIButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AButton,
+                         int32_t AState) override;
+  int32_t FloatingFrameExtraWidth() override { return 4; }
+  TRect BarMarkRect(TdxBarControl* ABarControl) override;
+  int32_t FloatingFrameExtraTop() override { return 2; }
+  int32_t FloatingFrameExtraBottom() override { return 1; }
   // The window system tracks the floating caption's close button (HTCLOSE).
   bool StandardFloatingQuery() override { return true; }
   bool StandardMarkQuery() override { return true; }
+  void ButtonDrawDropDownFace(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  void ComboDrawPlainButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  void DropDownDrawBorder(win::HDC DC, TColor AColor, const TRect& R) override;
+  void SubMenuDrawItemSelection(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  bool SubMenuOffsetRecentGroup() override { return true; }
+  int32_t SubMenuBorderWidth() override { return 2; }
+  bool ProgressStyleFlag() override { return true; }
+
+protected:
+  // One finger of the grip in F: a raised edge, the light corner pixel and the face inside.
+  void DrawGripFinger(win::HDC DC, const TRect& F, bool AVertical);
 };
 
+// The Standard look with one shortened grip finger and a mark with edged faces.
 class TdxBarEnhancedPainter : public TdxBarStandardPainter {
   DX_BAR_PAINTER_CLASS(TdxBarEnhancedPainter, TdxBarStandardPainter)
 public:
   using TdxBarStandardPainter::TdxBarStandardPainter;
+
+  void BarDrawMarkChevron(win::HDC DC, int32_t X, bool AVertical, bool ANarrow, int32_t AClientWidth) override;
+  void BarDrawMarkBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState) override;
+  int32_t BarGripIndent(TdxBarControl*) override { return 1; }
+  int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
+  int32_t SubMenuGroupIndent() override { return 12; }
+  bool BarShowsMark() override { return true; }
+  void BarDrawDockedBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
 };
 
 // The flat look: one-pixel selection frames in COLOR_HIGHLIGHT, no raised
@@ -722,6 +781,8 @@ public:
   TRect EditTextOffset(TCustomdxBarControl* ABarControl, int32_t ACaptionWidth) override;
   int32_t ItemSideBandWidth(TdxBarItemControl* AControl) override;
   void SeparatorDrawCaption(TdxBarSeparatorControlDrawParams* ADrawParams, const TRect& R) override;
+  // The themed hot button while the toolbar theme is in use, else the flat one.
+  void DateDrawButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed) override;
 
   // ---- slots the Office 2003 painter adds, in order
   // Grip dots in R; AVertical: the dots run down a column.
@@ -761,10 +822,114 @@ TColor Office11MenuTextColor();
 TColor Office11DisabledTextColor();
 TColor Office11InPlaceLineColor();
 
+// The visual-style look: bars, menus and items drawn with the theme's parts
+// (dxBarXPPainter.cpp). The manager chooses it only while its themes are in
+// use; a theme call that fails still leaves a sound, if plainer, drawing.
+//
+// The theme metrics are measured by every constructor and kept once per
+// process: the latest XP painter's values serve all of them.
 class TdxBarXPPainter : public TdxBarPainter {
   DX_BAR_PAINTER_CLASS(TdxBarXPPainter, TdxBarPainter)
 public:
-  using TdxBarPainter::TdxBarPainter;
+  explicit TdxBarXPPainter(TObject* ASkinPainter);
+
+  // ---- the routines the painter base uses for bars with a native background
+  // The themed status background of ABarControl's size, rendered once into
+  // the window's background cache, ASource of it copied to ADest.
+  static void PaintThemedBarBackground(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& ADest,
+                                       const TRect& ASource);
+  static void PaintThemedGrip(win::HDC DC, const TRect& R);
+  // (0, 0) until an XP painter has measured it.
+  static TSize ThemedGripSize();
+  // A COLOR_WINDOW fill, the hot (or pressed) toolbar button, then the caption.
+  static void PaintThemedHotButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed);
+
+  // ---- metrics and flags
+  bool UseFadedImages(TCustomdxBarControl* ABarControl) override;
+  int32_t BarGripWidth() override;
+  int32_t ButtonArrowWidthOf(TdxBarManager* AManager) override;
+  int32_t LargeButtonArrowWidthOf(TdxBarManager* AManager) override;
+  bool HasNativeBackground() override { return true; }
+  int32_t ComboDropDownButtonWidth(int32_t AZeroWidth) override;
+  int32_t BarSeparatorIndent() override;
+  int32_t BarSeparatorSize() override;
+  int32_t BarContentMargin() override { return 0; }
+  TSize CloseButtonSize() override;
+  bool QuickPopupOnRight() override { return true; }
+  bool ButtonArrowFlat() override { return true; }
+  int32_t ButtonBorderHeight() override;
+  int32_t ButtonBorderWidth() override;
+  void AdjustGlyphAreaWidth(TCustomdxBarControl*, int32_t& AWidth) override { ++AWidth; }
+  int32_t DropDownArrowIndent() override { return 0; }
+  int32_t SubMenuScrollArrowsOffset() override { return 1; }
+  int32_t SubMenuSeparatorHeight() override;
+  int32_t SeparatorSize() override;
+  int32_t SubMenuDetachCaptionSize(int32_t ADetachCaptionHeight) override { return ADetachCaptionHeight + 1; }
+  TRect SubMenuInnerRect(const TRect& R) override;
+  int32_t EditIndent(TCustomdxBarControl*) override { return 6; }
+  int32_t EditGlyphIndent() override { return 5; }
+  TRect EditTextOffset(TCustomdxBarControl*, int32_t) override { return TRect(5, 0, 0, 0); }
+  TRect EditBorderRect() override;
+  TRect DropDownButtonIndents() override { return TRect(1, 1, 1, 1); }
+  int32_t DropDownBottomPanelHeight() override;
+  bool DateIsFlat() override { return true; }
+  TRect SpinButtonIndents() override { return TRect(); }
+  int32_t ProgressBarHeight() override;
+  int32_t ItemGlyphDownShift() override { return 1; }
+  int32_t ItemGlyphPressedShift() override { return 1; }
+  bool UsesFlatGlyphShadow() override { return true; }
+  int32_t BarGripIndent(TdxBarControl*) override { return 0; }
+  int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
+  bool FillsCaptionBackground() override { return true; }
+
+  // ---- brushes and colours
+  win::HBRUSH ToolbarBrush() override;
+  win::HBRUSH ToolbarBrushFor(TCustomdxBarControl* ABarControl) override;
+  win::HBRUSH SubMenuItemBrush() override;
+  TColor EditBackColor() override;
+  TColor EditDisabledBackColor(TColor ABarBrushColor) override;
+  TColor EditTextColorEnabled() override;
+  TColor EditTextColorDisabled() override;
+  TColor ProgressBarColor() override;
+  win::HBRUSH GlyphBackgroundBrush(TdxBarItemControlDrawParams* ADrawParams) override;
+
+  // ---- drawing
+  void ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  void ItemDrawCheckAt(TdxBarItemControlDrawParams* ADrawParams, const TRect& ACheckRect, int32_t ASize) override;
+  void BarDrawMarkBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState) override;
+  int32_t FloatingCaptionTextOffset(const TRect& AMarkButtonRect) override;
+  void DropDownFillDot(TdxBarItemControlDrawParams* ADrawParams, const TRect& ADot) override;
+  void ItemBeforePaint(TdxBarItemControlDrawParams* ADrawParams) override;
+  // ABitmap is the dock site's background cache: rendered when empty.
+  void DockFillBackground(TdxDockControl* ADockControl, win::HDC DC, const TRect& ADest, const TRect& ASource,
+                          TBitmap* ABitmap, TColor AColor) override;
+  void BarFillCaption(win::HDC DC, const TRect& R) override;
+  void BarDrawSeparator(TCustomdxBarControl* ABarControl, win::HDC DC, TRect R, win::HBRUSH ABrush,
+                        bool AHorizontal) override;
+  void BarDrawCaptionCloseButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AState) override;
+  void BarDrawDockedBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  void BarDrawFloatingBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
+  void BarPaintMDIButton(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AButton,
+                         int32_t AState) override;
+  void ButtonDrawDropDownArrow(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  void ButtonDrawDropDownFace(TdxBarButtonLikeControlDrawParams* ADrawParams, const TRect& R) override;
+  void ComboDrawButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  TRect SubMenuSeparatorRect(const TRect& AEntryRect, bool AFirstNonRecent, int32_t ASeparatorThickness) override;
+  void SubMenuDrawBorder(TdxBarSubMenuControl* ASubMenu, win::HDC DC, const TRect& R) override;
+  void SubMenuDrawClientEdge(TdxBarSubMenuControl* ASubMenu, win::HDC DC, TRect& R, win::HBRUSH ABrush) override;
+  void SubMenuDrawSeparatorItem(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
+  void SubMenuDrawSeparator(win::HDC DC, const TRect& R) override;
+  void ComboDrawItem(TdxBarComboControl* AControl, TcxCanvas* ACanvas, int32_t AIndex, const TRect& R,
+                     bool AFace) override;
+  void EditDrawBorderByState(TdxBarEditLikeControlDrawParams* ADrawParams, TRect& R) override;
+  bool EditActiveInMenu(bool AInMenu, bool ASelected, bool ADown, bool ANonRecent) override;
+  void DropDownButtonState(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState) override;
+  void DropDownDrawButton(TdxBarItemControlDrawParams* ADrawParams, const TRect& R, int32_t AState) override;
+  void DropDownDrawGripArea(win::HDC DC, const TRect& R, bool AAbove, bool ALeft) override;
+  void DateDrawButton(win::HDC DC, const TRect& R, const std::string& ACaption, bool APressed) override;
+  void SpinDrawButton(TdxBarEditLikeControlDrawParams* ADrawParams, const TRect& R, bool AUp, int32_t AState) override;
+  void ProgressDrawFrame(TdxBarItemControlDrawParams* ADrawParams, TRect& R) override;
+  void ProgressDrawChunks(TdxBarItemControlDrawParams* ADrawParams, const TRect& ABand, bool AVertical) override;
 };
 
 using TdxBarPainterClass = TClass;

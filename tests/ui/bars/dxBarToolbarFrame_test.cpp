@@ -181,8 +181,8 @@ TEST_F(ToolbarFrameTest, TheHitTestOfADockedBar) {
   AddFrameLink(bar, 30, 22, false, true);
   TdxBarControl* w = Show(bar, dsTop, TRect(0, 0, 200, 34));
   const TPoint c = ClientInWindow(w);
-  // The base painter: a 2-pixel margin all round and no grip area.
-  ASSERT_EQ(c, TPoint(2, 2));
+  // A 2-pixel margin all round, the grip area before the client.
+  ASSERT_EQ(c, TPoint(2 + w->Painter()->BarGripAreaSize(w), 2));
   const int32_t cw = w->ClientWidth(), ch = w->ClientHeight();
   const int32_t top = (ch - 22) / 2, s = w->Painter()->BarSeparatorSize();
   ASSERT_TRUE(w->HasMark());
@@ -222,7 +222,8 @@ TEST_F(ToolbarFrameTest, TheHitTestOfAFloatingBar) {
                           sqLeft + (sch - button.cx) / 2 + button.cx, sqTop + (sch - button.cy) / 2 + button.cy);
     EXPECT_EQ(w->GetCloseButtonRect(), closeRect);
     const TPoint c = ClientInWindow(w);
-    EXPECT_EQ(c, TPoint(fw, fh + sch + 1));
+    EXPECT_EQ(c, TPoint(fw + painter->FloatingFrameExtraWidth(),
+                        fh + sch + 1 + painter->FloatingFrameExtraTop()));
     const TPoint closeCentre{closeRect.Left + closeRect.Width() / 2, closeRect.Top + closeRect.Height() / 2};
     const int32_t itemTop = w->GetItemRect(bar->GetItemLinks()->GetItem(0)->Control()).Top;
     std::vector<THit> hits = {

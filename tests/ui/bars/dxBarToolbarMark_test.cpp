@@ -115,21 +115,24 @@ TEST_F(ToolbarMarkTest, TheDropDownListsTheLinksThatDoNotFitThenAddOrRemoveButto
   }
 }
 
+// The Standard look shows no mark of its own for quick customizing; the
+// Enhanced one does.
 TEST_F(ToolbarMarkTest, ABarWithAllLinksShownAndNoQuickCustomizingHasNoMark) {
-  manager->SetStyle(bmsStandard);
   struct Case {
+    TdxBarManagerStyle Style;
     bool ShowMark, AllowQuickCustomizing;
     int32_t Shown;
     bool Mark;
   };
   const Case cases[] = {
-      {true, false, kLinkCount, false},
-      {true, true, kLinkCount, true},
-      {true, false, 2, true},
-      {false, true, 2, false},
+      {bmsEnhanced, true, false, kLinkCount, false}, {bmsEnhanced, true, true, kLinkCount, true},
+      {bmsEnhanced, true, false, 2, true},           {bmsEnhanced, false, true, 2, false},
+      {bmsStandard, true, true, kLinkCount, false},  {bmsStandard, true, false, 2, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.ShowMark) + std::to_string(c.AllowQuickCustomizing) + std::to_string(c.Shown));
+    manager->SetStyle(c.Style);
+    SCOPED_TRACE(std::to_string(c.Style) + std::to_string(c.ShowMark) + std::to_string(c.AllowQuickCustomizing) +
+                 std::to_string(c.Shown));
     TdxBarControl* w = TopBarShowing(c.Shown, c.AllowQuickCustomizing);
     w->Bar()->SetShowMark(c.ShowMark);
     EXPECT_EQ(w->HasMark(), c.Mark);

@@ -307,6 +307,20 @@ TEST_F(ToolbarWindowTest, TheCloseButtonIsNormalAgainWhenTheMouseLeaves) {
   EXPECT_TRUE(PumpUntil([w] { return w->GetCloseButtonState() == 0; }));
 }
 
+// The Standard look leaves the close button to the window system: the mouse
+// over it gives it no hot look.
+TEST_F(ToolbarWindowTest, TheStandardCloseButtonHasNoHotLook) {
+  TdxBarStandardPainter painter(nullptr);
+  TdxBar* bar = NewBar({{40, 22}});
+  bar->SetShowMark(false);
+  TdxBarControl* w = Floating(bar, TRect(300, 200, 420, 270), &painter);
+  const TPoint p = CloseButtonCentre(w);
+  backend_->MouseMove(p.X - 30, p.Y + 30);
+  backend_->MouseMove(p.X, p.Y);
+  Pump();
+  EXPECT_EQ(w->GetCloseButtonState(), 0);
+}
+
 // ---------------------------------------------------------------- the mark hint timer
 
 // The hot mark's timer of a floating bar ends with its window: no tick reaches it.

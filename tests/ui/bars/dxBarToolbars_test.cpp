@@ -207,11 +207,11 @@ TEST_F(ToolbarTest, HidingAndShowingKeepsTheDockedPlace) {
     }
     ASSERT_NE(bar->GetControl(), nullptr);
     EXPECT_EQ(bar->GetControl()->DockingStyle(), c.expectedSide);
-    // The dock site places the window 40 along its row; the bar learns
-    // its place when it hides.
+    // The dock site places the window 80 along its row, clear of the
+    // companion before it; the bar learns its place when it hides.
     TdxDockControl* dock = bar->GetRealDockControl();
     const bool vertical = dock->IsVertical();
-    const TPoint place = vertical ? TPoint(0, 40) : TPoint(40, 0);
+    const TPoint place = vertical ? TPoint(0, 80) : TPoint(80, 0);
     auto* window = dynamic_cast<TdxBarControl*>(bar->GetControl());
     ASSERT_NE(window, nullptr);
     dock->MoveBarInDock(window, dock->ClientToScreen(place));

@@ -50,20 +50,27 @@ win::HRESULT FakeThemeProvider::DrawThemeText(HTHEME theme, win::HDC, int32_t pa
   return win::S_OK;
 }
 
-win::HRESULT FakeThemeProvider::GetThemeBackgroundContentRect(HTHEME, win::HDC, int32_t, int32_t, const TRect& bounds,
-                                                              TRect& content) {
+win::HRESULT FakeThemeProvider::GetThemeBackgroundContentRect(HTHEME theme, win::HDC, int32_t part, int32_t,
+                                                              const TRect& bounds, TRect& content) {
   Calls.push_back("GetThemeBackgroundContentRect");
   if (FailContentRect) return win::E_FAIL;
-  content = TRect(bounds.Left + Margins.Left, bounds.Top + Margins.Top, bounds.Right - Margins.Right,
-                  bounds.Bottom - Margins.Bottom);
+  const auto own = ClassMargins.find({ClassOf(theme), part});
+  const TRect m = own != ClassMargins.end() ? own->second : Margins;
+  content = TRect(bounds.Left + m.Left, bounds.Top + m.Top, bounds.Right - m.Right, bounds.Bottom - m.Bottom);
   return win::S_OK;
 }
 
-win::HRESULT FakeThemeProvider::GetThemePartSize(HTHEME, win::HDC, int32_t part, int32_t, const TRect*,
+win::HRESULT FakeThemeProvider::GetThemePartSize(HTHEME theme, win::HDC, int32_t part, int32_t, const TRect*,
                                                  int32_t sizeKind, TSize& size) {
   Calls.push_back("GetThemePartSize");
   if (std::find(FailingSizeKinds.begin(), FailingSizeKinds.end(), sizeKind) != FailingSizeKinds.end())
     return win::E_FAIL;
+  const std::u16string cls = ClassOf(theme);
+  if (FailingSizeClasses.count(cls)) return win::E_FAIL;
+  if (auto own = ClassPartSizes.find({cls, part}); own != ClassPartSizes.end()) {
+    size = own->second;
+    return win::S_OK;
+  }
   if (auto k = KindSizes.find({part, sizeKind}); k != KindSizes.end()) {
     size = k->second;
     return win::S_OK;
@@ -87,14 +94,18 @@ win::HRESULT FakeThemeProvider::DrawThemeEdge(HTHEME, win::HDC, int32_t, int32_t
   return win::S_OK;
 }
 
-bool FakeThemeProvider::IsThemeBackgroundPartiallyTransparent(HTHEME, int32_t, int32_t) {
+bool FakeThemeProvider::IsThemeBackgroundPartiallyTransparent(HTHEME theme, int32_t part, int32_t) {
   Calls.push_back("IsThemeBackgroundPartiallyTransparent");
-  return false;
+  return PartiallyTransparent.count({ClassOf(theme), part}) != 0;
 }
 
-win::HRESULT FakeThemeProvider::GetThemeColor(HTHEME, int32_t part, int32_t, int32_t property,
+win::HRESULT FakeThemeProvider::GetThemeColor(HTHEME theme, int32_t part, int32_t, int32_t property,
                                               win::COLORREF& color) {
   Calls.push_back("GetThemeColor");
+  if (auto own = ClassColors.find({ClassOf(theme), part, property}); own != ClassColors.end()) {
+    color = own->second;
+    return win::S_OK;
+  }
   auto it = Colors.find({part, property});
   if (it == Colors.end()) return win::E_FAIL;
   color = it->second;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,17 @@ public:
   // Size kinds whose GetThemePartSize fails.
   std::vector<int32_t> FailingSizeKinds;
   bool FailContentRect = false;
+
+  // Answers per theme class (the class list the theme was opened with), before
+  // the tables above: part sizes by (class, part), content margins by (class,
+  // part) and colours by (class, part, property).
+  std::map<std::pair<std::u16string, int32_t>, TSize> ClassPartSizes;
+  std::map<std::pair<std::u16string, int32_t>, TRect> ClassMargins;
+  std::map<std::tuple<std::u16string, int32_t, int32_t>, win::COLORREF> ClassColors;
+  // Classes whose GetThemePartSize fails.
+  std::set<std::u16string> FailingSizeClasses;
+  // (class, part) pairs IsThemeBackgroundPartiallyTransparent answers True for.
+  std::set<std::pair<std::u16string, int32_t>> PartiallyTransparent;
 
   // What DrawThemeBackground and DrawThemeText were given, with the class the
   // theme was opened for.
@@ -79,7 +92,9 @@ public:
   win::HRESULT EndBufferedPaint(HPAINTBUFFER buffer, bool updateTarget) override;
   win::HRESULT BufferedPaintSetAlpha(HPAINTBUFFER buffer, const TRect* rect, uint8_t alpha) override;
 
-private:
+  // The class list theme was opened with; empty for an unknown handle.
   std::u16string ClassOf(HTHEME theme) const;
+
+private:
   HTHEME next_ = 0x100;
 };
