@@ -1,0 +1,502 @@
+// The DICOM reader against dcmtk: the tag list against dcmdump's listing of
+// the same file, the pixels against the stored values that dcmtk decodes
+// (dcmdrle, dcmdjpeg, dcmdump +W) with the grey rendering evaluated here, and
+// files built byte by byte for what dcmtk does not write and for bad input.
+#include "imaging/formats/iedicom.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "imaging/formats/iedicomdict.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/dicomtest.h"
+
+namespace {
+
+using namespace dicomtest;
+using testsupport::TempDir;
+
+// ---- the dictionary
+
+TEST(DICOMDictionary, SortedWithTheReadersMarkers) {
+  const auto table = IEDICOMDictionary();
+  for (size_t i = 1; i < table.size(); ++i)
+    ASSERT_LT(uint32_t(table[i - 1].Group) << 16 | table[i - 1].Element, uint32_t(table[i].Group) << 16 | table[i].Element);
+  struct Row {
+    uint16_t group, element;
+    const char* vr;
+  };
+  const Row rows[] = {
+      {0x0002, 0x0010, "UI"}, {0x0028, 0x0010, "US"}, {0x0028, 0x1050, "DS"}, {0x0008, 0x1140, "SQ"},
+      {0x7FE0, 0x0010, "xs"},  // "px"
+      {0x0028, 0x0106, "xs"},  // "xs": US or SS
+      {0x0028, 0x3006, "xs"},  // "lt"
+      {0xFFFE, 0xE000, "!!"}, {0xFFFE, 0xE00D, "!!"}, {0xFFFE, 0xE0DD, "!!"},
+      {0x6000, 0x3000, "xs"},  // a range entry, left out
+      {0x0009, 0x0010, "xs"},  // private, not in the table
+      {0x0000, 0x0000, "UL"}, {0xFFFF, 0xFFFF, "xs"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(IEDICOMLookupVR(r.group, r.element), r.vr) << std::hex << r.group << "," << r.element;
+}
+
+// ---- files made by dcmtk
+
+// A 16-bit picture of 7 x 5 signed values from -1000 to 2999.
+Bytes SignedPixels(int32_t frames = 1) {
+  Bytes b;
+  for (int32_t f = 0; f < frames; ++f)
+    for (int32_t i = 0; i < 35; ++i) Put16(b, uint16_t(int16_t((i * 97 + f * 1234) % 4000 - 1000)));
+  return b;
+}
+
+std::string GreyDump(int32_t bits, int32_t pixelRepresentation, const std::string& extra = "",
+                     const std::string& photometric = "MONOCHROME2") {
+  std::ostringstream s;
+  s << "(0002,0010) UI =LittleEndianExplicit\n"
+       "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+       "(0008,0018) UI [1.2.3.4.5]\n"
+       "(0008,0060) CS [OT]\n"
+       "(0010,0010) PN [Muster^Erika]\n"
+       "(0018,0015) CS [HEAD]\n"
+       "(0020,4000) LT [a comment of odd length]\n"
+       "(0028,0002) US 1\n"
+       "(0028,0004) CS ["
+    << photometric << "]\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US " << bits << "\n(0028,0101) US " << bits
+    << "\n(0028,0102) US " << bits - 1 << "\n(0028,0103) US " << pixelRepresentation << "\n"
+    << extra;
+  return s.str();
+}
+
+// dcmdump's listing: tag, VR and the value as printed, for the data set's top level.
+struct Listed {
+  uint16_t group, element;
+  std::string vr, value;
+};
+std::vector<Listed> Listing(const std::filesystem::path& file) {
+  std::vector<Listed> out;
+  std::istringstream in(testsupport::RunCommand("dcmdump -Un +L " + Q(file)));
+  const std::regex line(R"(^\s*\(([0-9a-f]{4}),([0-9a-f]{4})\) (\S\S) (.*?)\s+#.*$)");
+  std::string text;
+  while (std::getline(in, text)) {
+    std::smatch m;
+    // dcmdump marks where it would close a sequence of explicit length; the file has no such element.
+    if (!std::regex_match(text, m, line) || text.find("re-encod") != std::string::npos) continue;
+    out.push_back({uint16_t(std::stoul(m[1], nullptr, 16)), uint16_t(std::stoul(m[2], nullptr, 16)), m[3], m[4]});
+  }
+  return out;
+}
+
+// A tag record's value in dcmdump's words: text in brackets, numbers for US.
+std::string AsListed(const TIEDICOMTagRecord& t, bool big) {
+  const std::string vr(t.VR, 2);
+  if (vr == "US" && t.Size == 2) {
+    const uint16_t v = big ? uint16_t(t.Data[0] << 8 | t.Data[1]) : uint16_t(t.Data[0] | t.Data[1] << 8);
+    return std::to_string(v);
+  }
+  std::string s(t.Data.begin(), t.Data.begin() + t.Size);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return "[" + s + "]";
+}
+
+class DICOMEncodings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DICOMEncodings, TagsMatchDcmdump) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  const std::string dump = GreyDump(16, 1,
+                                    "(0008,1140) SQ (Sequence with undefined length)\n"
+                                    "(fffe,e000) na (Item with undefined length)\n"
+                                    "(0008,1150) UI [1.2.840.10008.5.1.4.1.1.7]\n"
+                                    "(0028,0010) US 99\n"
+                                    "(fffe,e00d) na (ItemDelimitationItem)\n"
+                                    "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+                                    "(0028,1050) DS [40\\50]\n(0028,1051) DS [400\\500]\n");
+  // Undefined lengths, so that the sequence and its item are entered.
+  auto file = FromDump(dir, "tags", dump, SignedPixels(), "-e");
+  const std::string conversion = GetParam();
+  if (!conversion.empty()) {
+    const auto converted = dir / "converted.dcm";
+    RunTool("dcmconv -e " + conversion + " " + Q(file) + " " + Q(converted));
+    file = converted;
+  }
+  const bool big = conversion == "+tb";
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.threw);
+  ASSERT_FALSE(r->outcome.aborted);
+  const std::vector<Listed> listed = Listing(file);
+  const TIEDICOMTags& tags = r->params.DICOMTags;
+  // Every element, sequences and items included, in the order of the file.
+  ASSERT_EQ(tags.Count(), int32_t(listed.size()));
+  for (int32_t i = 0; i < tags.Count(); ++i) {
+    const TIEDICOMTagRecord& t = tags.GetTag(i);
+    const Listed& l = listed[size_t(i)];
+    SCOPED_TRACE(l.vr + " " + l.value);
+    EXPECT_EQ(t.Group, l.group);
+    EXPECT_EQ(t.Element, l.element);
+    const std::string vr(t.VR, 2);
+    if (l.vr == "na" || l.vr == "pi")
+      EXPECT_EQ(vr, "!!");
+    else if (!(l.group == 0x7FE0 && l.element == 0x0010))
+      EXPECT_EQ(vr, l.vr);
+    if (l.vr == "US" || (l.value.size() > 1 && l.value[0] == '[')) EXPECT_EQ(AsListed(t, big && l.group != 2), l.value);
+  }
+  // The rows inside the sequence describe no picture; the first window values count.
+  EXPECT_EQ(r->params.Height, 5);
+  EXPECT_EQ(r->params.Width, 7);
+  EXPECT_EQ(r->params.BitsPerSample, 16);
+  EXPECT_EQ(SamplesOf(r->bitmap),
+            Render(StoredValues(dir, file, 2, true), {.centre = 40, .width = 400}, 65535));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DICOMEncodings, ::testing::Values("", "+ti", "+tb"), [](const auto& info) {
+  const std::string p = info.param;
+  return p.empty() ? std::string("ExplicitLittle") : p == "+ti" ? std::string("ImplicitLittle") : std::string("ExplicitBig");
+});
+
+// ---- the grey rendering, case by case
+
+struct RenderRow {
+  const char* name;
+  std::string extra;  // window and rescale elements
+  std::string photometric;
+  Rendering rendering;
+};
+
+class DICOMRendering : public ::testing::TestWithParam<RenderRow> {};
+
+TEST_P(DICOMRendering, StoredValuesRendered) {
+  REQUIRE_DCMTK();
+  const RenderRow& row = GetParam();
+  TempDir dir;
+  const auto file = FromDump(dir, "grey", GreyDump(16, 1, row.extra, row.photometric), SignedPixels());
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.aborted);
+  ASSERT_EQ(r->bitmap.GetPixelFormat(), ie16g);
+  const auto expected = Render(StoredValues(dir, file, 2, true), row.rendering, 65535);
+  EXPECT_EQ(SamplesOf(r->bitmap), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DICOMRendering,
+    ::testing::Values(
+        RenderRow{"Window40x400", "(0028,1050) DS [40]\n(0028,1051) DS [400]\n", "MONOCHROME2", {.centre = 40, .width = 400}},
+        RenderRow{"Window40x400Inverted", "(0028,1050) DS [40]\n(0028,1051) DS [400]\n", "MONOCHROME1",
+                  {.centre = 40, .width = 400, .monochrome1 = true}},
+        RenderRow{"CommaDecimals", "(0028,1050) DS [40,5]\n(0028,1051) DS [399,5]\n", "MONOCHROME2",
+                  {.centre = 40.5, .width = 399.5}},
+        RenderRow{"CentreZeroIsNoWindow", "(0028,1050) DS [0]\n(0028,1051) DS [400]\n", "MONOCHROME2", {}},
+        RenderRow{"RescaleOnly", "(0028,1052) DS [-100]\n(0028,1053) DS [2]\n", "MONOCHROME2",
+                  {.slope = 2, .intercept = -100}},
+        // Not a number: the starting slope and intercept, not an inverted picture.
+        RenderRow{"RescaleNotANumber", "(0028,1052) DS [abc]\n(0028,1053) DS [x]\n", "MONOCHROME2", {}},
+        RenderRow{"NoWindowInverted", "", "monochrome1 ", {.monochrome1 = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- compressed pixel data against dcmtk's decoding
+
+struct CodecRow {
+  const char* name;
+  std::string command;  // %in and %out stand for the files
+  int32_t bits;
+  int32_t pixelRepresentation;
+};
+
+Bytes UnsignedPixels8() {
+  Bytes b;
+  for (int32_t i = 0; i < 35; ++i) b.push_back(uint8_t(i * 7 + 3));
+  return b;
+}
+
+class DICOMCodecs : public ::testing::TestWithParam<CodecRow> {};
+
+TEST_P(DICOMCodecs, MatchDcmtksStoredValues) {
+  REQUIRE_DCMTK();
+  const CodecRow& row = GetParam();
+  TempDir dir;
+  const Bytes pixels = row.bits == 8 ? UnsignedPixels8() : SignedPixels();
+  const std::string extra = row.bits == 8 ? "" : "(0028,1050) DS [40]\n(0028,1051) DS [400]\n";
+  std::string dump = GreyDump(row.bits, row.pixelRepresentation, extra);
+  if (row.bits == 8) dump = std::regex_replace(dump, std::regex("OW ="), "OB =");
+  const auto source = FromDump(dir, "source", dump, pixels);
+  const auto file = dir / "coded.dcm";
+  std::string command = std::regex_replace(row.command, std::regex("%in"), Q(source));
+  RunTool(std::regex_replace(command, std::regex("%out"), Q(file)));
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.threw);
+  ASSERT_FALSE(r->outcome.aborted);
+  const int32_t bytes = row.bits > 8 ? 2 : 1;
+  const auto stored = StoredValues(dir, file, bytes, row.pixelRepresentation == 1, 35);
+  const Rendering rendering = row.bits == 8 ? Rendering{} : Rendering{.centre = 40, .width = 400};
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(stored, rendering, bytes == 2 ? 65535 : 255));
+  // Progress: increasing, never twice the same.
+  ASSERT_FALSE(r->progress.empty());
+  for (size_t i = 1; i < r->progress.size(); ++i) EXPECT_LT(r->progress[i - 1], r->progress[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DICOMCodecs,
+    ::testing::Values(CodecRow{"RLE16", "dcmcrle %in %out", 16, 1}, CodecRow{"RLE8", "dcmcrle %in %out", 8, 0},
+                      CodecRow{"Lossless1", "dcmcjpeg +el +sv 1 %in %out", 16, 1},
+                      CodecRow{"Lossless2", "dcmcjpeg +el +sv 2 %in %out", 16, 1},
+                      CodecRow{"Lossless3", "dcmcjpeg +el +sv 3 %in %out", 16, 1},
+                      CodecRow{"Lossless4", "dcmcjpeg +el +sv 4 %in %out", 16, 1},
+                      CodecRow{"Lossless5", "dcmcjpeg +el +sv 5 %in %out", 16, 1},
+                      CodecRow{"Lossless6", "dcmcjpeg +el +sv 6 %in %out", 16, 1},
+                      CodecRow{"Lossless7", "dcmcjpeg +el +sv 7 %in %out", 16, 1},
+                      CodecRow{"LosslessSV1", "dcmcjpeg %in %out", 16, 1},
+                      CodecRow{"Lossless8Bits", "dcmcjpeg +el +sv 4 %in %out", 8, 0},
+                      CodecRow{"Baseline", "dcmcjpeg +eb %in %out", 8, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- frames
+
+Bytes Frames3() { return SignedPixels(3); }
+
+struct FrameRow {
+  const char* name;
+  std::string command;  // empty: uncompressed
+  int32_t index;
+  int32_t frame;  // the frame that is read
+};
+
+class DICOMFrames : public ::testing::TestWithParam<FrameRow> {};
+
+TEST_P(DICOMFrames, ReadsTheIndexedFrame) {
+  REQUIRE_DCMTK();
+  const FrameRow& row = GetParam();
+  TempDir dir;
+  auto file = FromDump(dir, "frames", GreyDump(16, 1, "(0028,0008) IS [3]\n"), Frames3());
+  if (!row.command.empty()) {
+    const auto coded = dir / "coded.dcm";
+    RunTool(std::regex_replace(std::regex_replace(row.command, std::regex("%in"), Q(file)), std::regex("%out"), Q(coded)));
+    file = coded;
+  }
+  auto r = ReadDICOM(FileBytes(file), row.index);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.ImageCount(), 3);
+  EXPECT_EQ(r->params.ImageIndex(), row.frame);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(StoredValues(dir, file, 2, true, 35, row.frame), {}, 65535));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DICOMFrames,
+                         ::testing::Values(FrameRow{"Uncompressed0", "", 0, 0}, FrameRow{"Uncompressed1", "", 1, 1},
+                                           FrameRow{"UncompressedBeyondLast", "", 7, 2},
+                                           FrameRow{"RLEOffsetTable", "dcmcrle %in %out", 2, 2},
+                                           FrameRow{"RLEEmptyOffsetTable", "dcmcrle -ot %in %out", 1, 1},
+                                           FrameRow{"LosslessEmptyOffsetTable", "dcmcjpeg -ot %in %out", 2, 2},
+                                           FrameRow{"LosslessBeyondLast", "dcmcjpeg %in %out", 9, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DICOMFrameCount, MissingFrameCountIsOneAndSetInAParametersOnlyRead) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  const auto file = FromDump(dir, "one", GreyDump(16, 1), SignedPixels());
+  auto r = ReadDICOM(FileBytes(file), 0, true);
+  EXPECT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.ImageCount(), 1);
+  EXPECT_EQ(r->params.Width, 7);
+  EXPECT_EQ(r->params.Height, 5);
+  EXPECT_TRUE(r->bitmap.IsEmpty());
+  EXPECT_GT(r->params.DICOMTags.Count(), 10);
+}
+
+// ---- colour
+
+TEST(DICOMColour, InterleavedAndPlanarGiveTheSamePicture) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  Bytes interleaved, planar(3 * 35);
+  for (int32_t i = 0; i < 35; ++i)
+    for (int32_t k = 0; k < 3; ++k) {
+      const uint8_t v = uint8_t(i * 7 + k * 80);
+      interleaved.push_back(v);
+      planar[size_t(k * 35 + i)] = v;
+    }
+  const auto dumpOf = [](int planarConfiguration) {
+    return "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =SecondaryCaptureImageStorage\n"
+           "(0008,0018) UI [1.2.3]\n(0028,0002) US 3\n(0028,0004) CS [RGB]\n(0028,0006) US " +
+           std::to_string(planarConfiguration) +
+           "\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US 8\n(0028,0101) US 8\n"
+           "(0028,0102) US 7\n(0028,0103) US 0\n";
+  };
+  auto a = ReadDICOM(FileBytes(FromDump(dir, "interleaved", std::regex_replace(dumpOf(0), std::regex("x"), "x"), interleaved)));
+  auto b = ReadDICOM(FileBytes(FromDump(dir, "planar", dumpOf(1), planar)));
+  const std::vector<int32_t> expected(interleaved.begin(), interleaved.end());
+  EXPECT_EQ(SamplesOf(a->bitmap), expected);
+  EXPECT_EQ(SamplesOf(b->bitmap), expected);
+}
+
+TEST(DICOMColour, PaletteThroughTheLookupTables) {
+  // 256-entry tables; the green one is short and reads as 0 past its end.
+  Bytes red, green, blue;
+  for (int32_t i = 0; i < 256; ++i) {
+    Put16(red, uint16_t(i * 257));
+    Put16(blue, uint16_t((255 - i) * 257));
+  }
+  for (int32_t i = 0; i < 4; ++i) Put16(green, uint16_t(0xFFFF));
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  Append(file, ImageGroup(1, 6, 8, 1, "PALETTE COLOR"));
+  Append(file, Element(0x0028, 0x1201, "OW", red));
+  Append(file, Element(0x0028, 0x1202, "OW", green));
+  Append(file, Element(0x0028, 0x1203, "OW", blue));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {0, 1, 3, 4, 200, 255}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(SamplesOf(r->bitmap), (std::vector<int32_t>{0, 255, 255, 1, 255, 254, 3, 255, 252, 4, 0, 251, 200, 0,
+                                                         55, 255, 0, 0}));
+}
+
+// ---- files built byte by byte
+
+TEST(DICOMParser, FileWithoutPreambleFromItsFirstByte) {
+  Bytes file = Element(0x0008, 0x0060, "CS", Text("OT"));
+  Append(file, ImageGroup(2, 2, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {10, 20, 30, 40}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.DICOMTags.GetTag(0).Group, 0x0008);
+  // Uncompressed 8-bit grey is taken as stored.
+  EXPECT_EQ(SamplesOf(r->bitmap), (std::vector<int32_t>{10, 20, 30, 40}));
+  EXPECT_TRUE(IsDICOMStream(*std::make_unique<TBytesStream>(Preamble("1.2.840.10008.1.2.1"))));
+}
+
+TEST(DICOMParser, Packed12BitSamples) {
+  // Two samples in three bytes: 0xABC and 0x123, then 0x456 and 0x789.
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  Append(file, ImageGroup(2, 2, 12));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {0xBC, 0x3A, 0x12, 0x56, 0x94, 0x78}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  const std::vector<int32_t> values = {0xABC, 0x123, 0x456, 0x789};
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 65535));
+}
+
+TEST(DICOMParser, IsDICOMStreamPutsThePositionBack) {
+  for (const Bytes& bytes : {Preamble("1.2.840.10008.1.2"), Bytes(100, 0), Bytes(200, 'x')}) {
+    TBytesStream s(bytes);
+    s.SetPosition(0);
+    const bool expected = bytes.size() > 132 && bytes[128] == 'D';
+    EXPECT_EQ(IsDICOMStream(s), expected);
+    EXPECT_EQ(s.Position(), 0);
+  }
+}
+
+TEST(DICOMRLE, UnpacksPackBits) {
+  struct Row {
+    const char* name;
+    Bytes in;
+    int32_t count;
+    Bytes out;
+    int32_t consumed;
+  };
+  const Row rows[] = {
+      {"Literal", {2, 'a', 'b', 'c'}, 3, {'a', 'b', 'c'}, 4},
+      {"Repeat", {uint8_t(-3), 'x'}, 4, {'x', 'x', 'x', 'x'}, 2},
+      {"Minus128Skipped", {0x80, 0, 'q', 0x80, uint8_t(-1), 'r'}, 3, {'q', 'r', 'r'}, 6},
+      {"RunPastTheBuffer", {uint8_t(-127), 'z'}, 5, {'z', 'z', 'z', 'z', 'z'}, 2},
+      {"LiteralPastTheBuffer", {5, 1, 2, 3, 4, 5, 6, 9}, 3, {1, 2, 3}, 7},
+      {"StreamEndsFirst", {3, 1, 2}, 4, {1, 2, 0, 0}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBytesStream s(row.in);
+    s.SetPosition(0);
+    Bytes out(size_t(row.count) + 4, 0xEE);  // guard bytes must stay
+    out.resize(size_t(row.count));
+    Bytes dest(size_t(row.count) + 4, 0);
+    std::fill(dest.begin() + row.count, dest.end(), 0xEE);
+    EXPECT_EQ(UnpackDICOMRLE(s, dest.data(), row.count), row.consumed);
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + row.count), row.out);
+    EXPECT_EQ(Bytes(dest.begin() + row.count, dest.end()), Bytes(4, 0xEE));
+  }
+}
+
+// An RLE file of one 2 x 2 8-bit frame from the segment bytes.
+Bytes RLEFile(uint32_t segments, const Bytes& segment, uint32_t offset = 64) {
+  Bytes frame;
+  Put32(frame, segments);
+  Put32(frame, offset);
+  frame.resize(64, 0);
+  Append(frame, segment);
+  Bytes file = Preamble("1.2.840.10008.1.2.5");
+  Append(file, ImageGroup(2, 2, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 0));
+  Append(file, Item(0xE000, uint32_t(frame.size())));
+  Append(file, frame);
+  Append(file, Item(0xE0DD, 0));
+  return file;
+}
+
+TEST(DICOMRLE, HeaderByteMinus128AndStretch) {
+  auto r = ReadDICOM(RLEFile(1, {0x80, 3, 10, 20, 30, 40}));
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render({10, 20, 30, 40}, {}, 255));
+}
+
+// ---- bad input: the abort flag or partial rows, never a crash or a hang
+
+Bytes Nested(int32_t depth) {
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  for (int32_t i = 0; i < depth; ++i) {
+    Append(file, Element(0x0008, 0x1140, "SQ", {}, 0xFFFFFFFF));
+    Append(file, Item(0xE000, 0xFFFFFFFF));
+  }
+  return file;
+}
+
+Bytes WithImage(Bytes file, const Bytes& image, const Bytes& pixels) {
+  Append(file, image);
+  Append(file, Element(0x7FE0, 0x0010, "OW", pixels));
+  return file;
+}
+
+TEST(DICOMBadInput, EndsInAbortOrPartialRows) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    bool aborts;
+    bool hasPicture;
+  };
+  Bytes unterminated = Preamble("1.2.840.10008.1.2.1");
+  Append(unterminated, {0x02, 0x00, 0x10, 0x00, 'U', 'I', 0x09, 0x00, '1', '.', '2'});
+  Bytes badVR = Preamble("1.2.840.10008.1.2.1");
+  // Read as implicit: a 4-byte length of 35 and 35 bytes of value.
+  Append(badVR, {0x08, 0x00, 0x60, 0x00, '#', 0x00, 0x00, 0x00});
+  Append(badVR, Bytes(35, '#'));
+  Append(badVR, ImageGroup(1, 2, 8));
+  Append(badVR, Element(0x7FE0, 0x0010, "OW", {1, 2}));
+  Bytes pastEnd = Preamble("1.2.840.10008.1.2.1");
+  Append(pastEnd, Element(0x0008, 0x1030, "UT", {'a', 'b'}, 0x7FFFFFF0));
+  Bytes undefinedOutside = Preamble("1.2.840.10008.1.2.1");
+  Append(undefinedOutside, Element(0x0009, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Bytes shortPixels = WithImage(Preamble("1.2.840.10008.1.2.1"), ImageGroup(4, 4, 16), {1, 2, 3, 4});
+  Bytes mpeg = WithImage(Preamble("1.2.840.10008.1.2.4.100"), ImageGroup(1, 2, 8), {1, 2});
+  const Row rows[] = {
+      {"NestedTooDeep", Nested(1000), true, false},
+      {"NestedWithinTheLimit", WithImage(Nested(10), {}, {}), false, false},
+      {"TransferSyntaxWithoutTerminator", unterminated, false, false},
+      {"VRNotLetters", badVR, false, true},
+      {"LengthPastTheEnd", pastEnd, false, false},
+      {"UndefinedLengthOutsideASequence", undefinedOutside, false, false},
+      {"PixelDataShorterThanTheFrame", shortPixels, true, false},
+      {"Refused4_100", mpeg, true, false},
+      {"SizeOverflowing32Bits", WithImage(Preamble("1.2.840.10008.1.2.1"), ImageGroup(65535, 65535, 8, 3), {1, 2}),
+       true, false},
+      {"RLENoSegment", RLEFile(0, {3, 1, 2, 3, 4}), true, false},
+      {"RLESixteenSegments", RLEFile(16, {3, 1, 2, 3, 4}), true, false},
+      {"RLESegmentOutsideTheFrame", RLEFile(1, {3, 1, 2, 3, 4}, 4000), true, false},
+      {"RLETruncatedSegment", RLEFile(1, {3, 1}), false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto r = ReadDICOM(row.file);
+    EXPECT_FALSE(r->outcome.threw);
+    EXPECT_EQ(r->outcome.aborted, row.aborts);
+    EXPECT_EQ(!r->bitmap.IsEmpty(), row.hasPicture);
+  }
+}
+
+}  // namespace
