@@ -500,3 +500,301 @@ TEST(DICOMBadInput, EndsInAbortOrPartialRows) {
 }
 
 }  // namespace
+
+// ---- the lossless decoder alone, on frames written here
+
+namespace ljpeg {
+
+struct Options {
+  int32_t precision = 16;
+  int32_t components = 1;
+  int32_t restart = 0;               // samples per interval, 0 none
+  bool restartMarkers = true;        // write the markers the interval promises
+  uint8_t frameMarker = 0xC3;
+  std::vector<uint8_t> counts = std::vector<uint8_t>(16, 0);  // codes per length; empty: 17 of 5 bits
+  std::vector<uint8_t> symbols;
+};
+
+class BitWriter {
+public:
+  void Put(uint32_t value, int32_t bits) {
+    for (int32_t k = bits - 1; k >= 0; --k) {
+      byte_ = uint8_t(byte_ << 1 | ((value >> k) & 1));
+      if (++filled_ == 8) Flush();
+    }
+  }
+  void Align() {
+    while (filled_ != 0) Put(1, 1);
+  }
+  Bytes out;
+
+private:
+  void Flush() {
+    out.push_back(byte_);
+    if (byte_ == 0xFF) out.push_back(0);
+    byte_ = 0;
+    filled_ = 0;
+  }
+  uint8_t byte_ = 0;
+  int32_t filled_ = 0;
+};
+
+void Segment(Bytes& b, uint8_t marker, const Bytes& body) {
+  b.push_back(0xFF);
+  b.push_back(marker);
+  Put16(b, uint32_t(body.size() + 2), true);
+  Append(b, body);
+}
+
+// Predictor 1 (left; above at the start of a row; 2^(P-1) at the start of
+// the frame and of each restart interval, the rest of that row from the left),
+// the categories coded as 5-bit codes 0 to 16.
+Bytes Encode(const std::vector<int32_t>& samples, int32_t width, int32_t height, const Options& o) {
+  Bytes b = {0xFF, 0xD8};
+  Segment(b, o.frameMarker,
+          {uint8_t(o.precision), uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
+           uint8_t(o.components), 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  Bytes dht = {0x00};
+  Bytes counts(16, 0);
+  counts[4] = 17;
+  Bytes symbols;
+  for (uint8_t s = 0; s <= 16; ++s) symbols.push_back(s);
+  Append(dht, o.symbols.empty() ? counts : o.counts);
+  Append(dht, o.symbols.empty() ? symbols : o.symbols);
+  Segment(b, 0xC4, dht);
+  if (o.restart > 0) Segment(b, 0xDD, {uint8_t(o.restart >> 8), uint8_t(o.restart)});
+  Bytes sos = {uint8_t(o.components)};
+  for (int32_t k = 0; k < o.components; ++k) Append(sos, {uint8_t(k + 1), 0});
+  Append(sos, {1, 0, 0});
+  Segment(b, 0xDA, sos);
+  BitWriter w;
+  const int32_t nc = o.components;
+  int32_t restartRow = 0, interval = 0, marker = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      bool first = y == 0 && x == 0;
+      if (o.restart > 0 && interval == o.restart) {
+        w.Align();
+        if (o.restartMarkers) {
+          w.out.push_back(0xFF);
+          w.out.push_back(uint8_t(0xD0 + marker++ % 8));
+        }
+        interval = 0;
+        first = true;
+        restartRow = y;
+      }
+      for (int32_t k = 0; k < nc; ++k) {
+        const size_t at = size_t((y * width + x) * nc + k);
+        const int32_t prediction = first              ? 1 << (o.precision - 1)
+                                   : y == restartRow ? samples[at - size_t(nc)]
+                                   : x == 0          ? samples[at - size_t(width * nc)]
+                                                     : samples[at - size_t(nc)];
+        int32_t d = (samples[at] - prediction) & 0xFFFF;
+        if (d >= 32768) d -= 65536;
+        if (d == -32768) d = 32768;
+        int32_t category = 0;
+        while (category < 16 && (std::abs(d) >> category) != 0) ++category;
+        w.Put(uint32_t(category), 5);
+        if (category > 0 && category < 16) w.Put(uint32_t(d > 0 ? d : d + (1 << category) - 1), category);
+      }
+      ++interval;
+    }
+  w.Align();
+  Append(b, w.out);
+  Append(b, {0xFF, 0xD9});
+  return b;
+}
+
+struct Decoded {
+  bool ok = false;
+  std::vector<int32_t> samples;
+  Bytes guard;
+};
+
+Decoded Decode(const Bytes& jpeg, bool eight, int64_t capacity) {
+  TBytesStream s(jpeg);
+  s.SetPosition(0);
+  std::vector<uint16_t> out16(size_t(capacity) + 4, 0xEEEE);
+  Bytes out8(size_t(capacity) + 4, 0xEE);
+  Decoded d;
+  d.ok = DecodeLosslessJPEG(s, eight ? nullptr : out16.data(), eight ? out8.data() : nullptr, capacity, nullptr, {},
+                            int64_t(jpeg.size()));
+  for (int64_t i = 0; i < capacity; ++i) d.samples.push_back(eight ? out8[size_t(i)] : out16[size_t(i)]);
+  for (int64_t i = capacity; i < capacity + 4; ++i)
+    d.guard.push_back(eight ? out8[size_t(i)] : uint8_t(out16[size_t(i)] == 0xEEEE ? 0xEE : 0));
+  return d;
+}
+
+std::vector<int32_t> Samples(int32_t count, int32_t precision) {
+  std::vector<int32_t> v;
+  uint32_t seed = 12345;
+  const int32_t top = (1 << precision) - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245 + 12345;
+    // Extremes next to each other give the largest differences, category 16 among them.
+    v.push_back(i % 5 == 0 ? 0 : i % 5 == 1 ? top : int32_t((seed >> 8) % uint32_t(top + 1)));
+  }
+  return v;
+}
+
+}  // namespace ljpeg
+
+TEST(DICOMLossless, RestartIntervalsRoundTrip) {
+  struct Row {
+    const char* name;
+    int32_t precision, components, restart;
+  };
+  const Row rows[] = {{"NoRestart16", 16, 1, 0},        {"EveryRow16", 16, 1, 7},   {"MidRow16", 16, 1, 3},
+                      {"EverySample12", 12, 1, 1},      {"EveryTwoRows8", 8, 1, 14}, {"Colour8MidRow", 8, 3, 4},
+                      {"Colour8EveryRow", 8, 3, 7}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto samples = ljpeg::Samples(7 * 5 * row.components, row.precision);
+    ljpeg::Options o;
+    o.precision = row.precision;
+    o.components = row.components;
+    o.restart = row.restart;
+    const auto d = ljpeg::Decode(ljpeg::Encode(samples, 7, 5, o), row.precision == 8, int64_t(samples.size()));
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.samples, samples);
+    EXPECT_EQ(d.guard, Bytes(4, 0xEE));
+  }
+}
+
+TEST(DICOMLossless, BadFramesFail) {
+  const auto samples = ljpeg::Samples(35, 16);
+  struct Row {
+    const char* name;
+    ljpeg::Options options;
+    bool eight;
+    int64_t capacity;
+  };
+  ljpeg::Options tooManyCodes;
+  tooManyCodes.counts[4] = 18;
+  for (uint8_t s = 0; s < 18; ++s) tooManyCodes.symbols.push_back(s % 17);
+  ljpeg::Options symbolAbove16;
+  symbolAbove16.counts[4] = 17;
+  for (uint8_t s = 0; s < 17; ++s) symbolAbove16.symbols.push_back(s == 3 ? 17 : s);
+  // One code, "0" for category 0: the 5-bit codes that follow match nothing.
+  ljpeg::Options noMatch;
+  noMatch.counts[0] = 1;
+  noMatch.symbols = {0};
+  ljpeg::Options missingRestarts;
+  missingRestarts.restart = 7;
+  missingRestarts.restartMarkers = false;
+  ljpeg::Options baseline;
+  baseline.frameMarker = 0xC0;
+  ljpeg::Options eightBit;
+  eightBit.precision = 8;
+  const Row rows[] = {
+      {"MoreThan17Codes", tooManyCodes, false, 35},   {"SymbolAbove16", symbolAbove16, false, 35},
+      {"CodeMatchingNothing", noMatch, false, 35},    {"RestartMarkerMissing", missingRestarts, false, 35},
+      {"NotLossless", baseline, false, 35},           {"SixteenBitsIntoAnEightBitBuffer", {}, true, 35},
+      {"EightBitsIntoASixteenBitBuffer", eightBit, false, 35}, {"FrameLargerThanTheBuffer", {}, false, 34},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto d = ljpeg::Decode(ljpeg::Encode(row.options.precision == 8 ? ljpeg::Samples(35, 8) : samples, 7, 5,
+                                                row.options),
+                                 row.eight, row.capacity);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.guard, Bytes(4, 0xEE));
+  }
+  // Shorter than any frame: refused before reading.
+  const auto d = ljpeg::Decode(Bytes(31, 0xFF), false, 35);
+  EXPECT_FALSE(d.ok);
+}
+
+TEST(DICOMLossless, FrameOfAnotherPrecisionThanTheFileSaysAborts) {
+  // The file says 8 bits stored; the frame holds 16-bit samples.
+  const auto jpeg = ljpeg::Encode(ljpeg::Samples(35, 16), 7, 5, {});
+  Bytes file = Preamble("1.2.840.10008.1.2.4.70");
+  Append(file, ImageGroup(5, 7, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 0));
+  Bytes frame = jpeg;
+  if (frame.size() % 2) frame.push_back(0);
+  Append(file, Item(0xE000, uint32_t(frame.size())));
+  Append(file, frame);
+  Append(file, Item(0xE0DD, 0));
+  auto r = ReadDICOM(file);
+  EXPECT_TRUE(r->outcome.aborted);
+  EXPECT_FALSE(r->outcome.threw);
+}
+
+// ---- JPEG and JPEG 2000 frames made by their own encoders
+
+// A 9 x 6 grey picture as PGM, and its values.
+std::vector<int32_t> WritePGM(const std::filesystem::path& path) {
+  std::vector<int32_t> v;
+  std::string pgm = "P5\n9 6\n255\n";
+  for (int32_t i = 0; i < 54; ++i) {
+    v.push_back((i * 37 + (i / 9) * 11) % 200 + 20);
+    pgm += char(v.back());
+  }
+  testsupport::WriteFileBytes(path, pgm);
+  return v;
+}
+
+std::vector<int32_t> PGMValues(const std::string& pgm) {
+  // Header of four tokens, then one byte per sample.
+  size_t at = 0;
+  for (int32_t tokens = 0; tokens < 4; ++tokens) {
+    while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+  }
+  std::vector<int32_t> v;
+  for (size_t i = at + 1; i < pgm.size(); ++i) v.push_back(static_cast<unsigned char>(pgm[i]));
+  return v;
+}
+
+Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
+  Bytes file = Preamble(syntax);
+  Append(file, image);
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 4));
+  Put32(file, 0);
+  Bytes even = frame;
+  if (even.size() % 2) even.push_back(0);
+  Append(file, Item(0xE000, uint32_t(even.size())));
+  Append(file, even);
+  Append(file, Item(0xE0DD, 0));
+  return file;
+}
+
+TEST(DICOMJpeg, JpegStartingInTheValueIsReadAfterTheParse) {
+  if (!testsupport::HaveTool("cjpeg") || !testsupport::HaveTool("djpeg")) GTEST_SKIP() << "cjpeg and djpeg needed";
+  TempDir dir;
+  WritePGM(dir / "in.pgm");
+  RunTool("cjpeg -quality 90 -outfile " + Q(dir / "in.jpg") + " " + Q(dir / "in.pgm"));
+  const Bytes jpeg = FileBytes(dir / "in.jpg");
+  ASSERT_EQ(jpeg[3], 0xE0);  // JFIF
+  const auto decoded = PGMValues(testsupport::RunCommand("djpeg -pnm " + Q(dir / "in.jpg")));
+  Bytes file = Preamble("1.2.840.10008.1.2.4.50");
+  Append(file, ImageGroup(6, 9, 8, 1, "MONOCHROME1"));
+  Bytes value = jpeg;
+  if (value.size() % 2) value.push_back(0);
+  Append(file, Element(0x7FE0, 0x0010, "OB", value));
+  Append(file, Element(0x7FE0, 0x0020, "OW", {0, 0}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  ASSERT_EQ(r->bitmap.GetPixelFormat(), ie8g);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(decoded, {.monochrome1 = true}, 255));
+  // The element after the JPEG is listed too: the parse went on.
+  EXPECT_EQ(r->params.DICOMTags.GetTag(r->params.DICOMTags.Count() - 1).Element, 0x0020);
+}
+
+TEST(DICOMJpeg, Jpeg2000Frames) {
+  if (!testsupport::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress (libopenjp2-tools) needed";
+  TempDir dir;
+  const auto values = WritePGM(dir / "in.pgm");
+  RunTool("opj_compress -n 2 -i " + Q(dir / "in.pgm") + " -o " + Q(dir / "in.j2k"));
+  for (const char* syntax : {"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"}) {
+    SCOPED_TRACE(syntax);
+    auto r = ReadDICOM(Encapsulated(syntax, ImageGroup(6, 9, 8), FileBytes(dir / "in.j2k")));
+    ASSERT_FALSE(r->outcome.aborted);
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), ie8g);
+    // Lossless: the values written, stretched.
+    EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 255));
+  }
+}
