@@ -153,8 +153,13 @@ bool Markers(const std::vector<uint8_t>& d, TFrame& f) {
   while (!f.HaveScan) {
     if (pos + 2 > d.size() || d[pos] != 0xFF) return false;
     const uint8_t code = d[pos + 1];
+    // A fill byte: the marker code is still to come.
+    if (code == 0xFF) {
+      ++pos;
+      continue;
+    }
     pos += 2;
-    if (code == 0x00 || code == 0x01 || code == 0xFF || (code >= 0xD0 && code <= 0xD7)) continue;
+    if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;
     if (code == 0xD9) return false;  // the image ends before its scan
     if (pos + 2 > d.size()) return false;
     const size_t length = size_t(d[pos] << 8 | d[pos + 1]);

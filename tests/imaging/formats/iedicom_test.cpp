@@ -159,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(, DICOMEncodings, ::testing::Values("", "+ti", "+tb"), 
 
 struct RenderRow {
   const char* name;
-  std::string extra;  // window and rescale elements
-  std::string photometric;
+  std::string modify;  // dcmodify's options: window, rescale, photometric
   Rendering rendering;
+  bool isSigned = true;
 };
 
 class DICOMRendering : public ::testing::TestWithParam<RenderRow> {};
@@ -170,28 +170,31 @@ TEST_P(DICOMRendering, StoredValuesRendered) {
   REQUIRE_DCMTK();
   const RenderRow& row = GetParam();
   TempDir dir;
-  const auto file = FromDump(dir, "grey", GreyDump(16, 1, row.extra, row.photometric), SignedPixels());
+  const auto file = FromDump(dir, "grey", GreyDump(16, 1), SignedPixels());
+  if (!row.modify.empty()) RunTool("dcmodify -nb " + row.modify + " " + Q(file));
   auto r = ReadDICOM(FileBytes(file));
   ASSERT_FALSE(r->outcome.aborted);
   ASSERT_EQ(r->bitmap.GetPixelFormat(), ie16g);
-  const auto expected = Render(StoredValues(dir, file, 2, true), row.rendering, 65535);
+  const auto expected = Render(StoredValues(dir, file, 2, row.isSigned), row.rendering, 65535);
   EXPECT_EQ(SamplesOf(r->bitmap), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , DICOMRendering,
     ::testing::Values(
-        RenderRow{"Window40x400", "(0028,1050) DS [40]\n(0028,1051) DS [400]\n", "MONOCHROME2", {.centre = 40, .width = 400}},
-        RenderRow{"Window40x400Inverted", "(0028,1050) DS [40]\n(0028,1051) DS [400]\n", "MONOCHROME1",
+        RenderRow{"Window40x400", "-i '(0028,1050)=40' -i '(0028,1051)=400'", {.centre = 40, .width = 400}},
+        RenderRow{"Window40x400Inverted", "-i '(0028,1050)=40' -i '(0028,1051)=400' -m '(0028,0004)=MONOCHROME1'",
                   {.centre = 40, .width = 400, .monochrome1 = true}},
-        RenderRow{"CommaDecimals", "(0028,1050) DS [40,5]\n(0028,1051) DS [399,5]\n", "MONOCHROME2",
-                  {.centre = 40.5, .width = 399.5}},
-        RenderRow{"CentreZeroIsNoWindow", "(0028,1050) DS [0]\n(0028,1051) DS [400]\n", "MONOCHROME2", {}},
-        RenderRow{"RescaleOnly", "(0028,1052) DS [-100]\n(0028,1053) DS [2]\n", "MONOCHROME2",
-                  {.slope = 2, .intercept = -100}},
+        RenderRow{"FirstOfSeveralWindows", "-i '(0028,1050)=40\\-200' -i '(0028,1051)=400\\80'",
+                  {.centre = 40, .width = 400}},
+        RenderRow{"CommaDecimals", "-i '(0028,1050)=40,5' -i '(0028,1051)=399,5'", {.centre = 40.5, .width = 399.5}},
+        RenderRow{"CentreZeroIsNoWindow", "-i '(0028,1050)=0' -i '(0028,1051)=400'", {}},
+        RenderRow{"RescaleOnly", "-i '(0028,1052)=-100' -i '(0028,1053)=2'", {.slope = 2, .intercept = -100}},
         // Not a number: the starting slope and intercept, not an inverted picture.
-        RenderRow{"RescaleNotANumber", "(0028,1052) DS [abc]\n(0028,1053) DS [x]\n", "MONOCHROME2", {}},
-        RenderRow{"NoWindowInverted", "", "monochrome1 ", {.monochrome1 = true}}),
+        RenderRow{"RescaleNotANumber", "-i '(0028,1052)=abc' -i '(0028,1053)=x'", {}},
+        RenderRow{"NoWindowInverted", "-m '(0028,0004)=monochrome1 '", {.monochrome1 = true}},
+        // Read as unsigned, the negative values are large ones.
+        RenderRow{"UnsignedRepresentation", "-m '(0028,0103)=0'", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- compressed pixel data against dcmtk's decoding
@@ -797,4 +800,33 @@ TEST(DICOMJpeg, Jpeg2000Frames) {
     // Lossless: the values written, stretched.
     EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 255));
   }
+}
+
+TEST(DICOMJpeg, Img2dcmWrapsAJpeg) {
+  REQUIRE_DCMTK();
+  if (!testsupport::HaveTool("img2dcm") || !testsupport::HaveTool("cjpeg")) GTEST_SKIP() << "img2dcm and cjpeg needed";
+  TempDir dir;
+  WritePGM(dir / "in.pgm");
+  RunTool("cjpeg -quality 85 -outfile " + Q(dir / "in.jpg") + " " + Q(dir / "in.pgm"));
+  RunTool("img2dcm " + Q(dir / "in.jpg") + " " + Q(dir / "in.dcm"));
+  auto r = ReadDICOM(FileBytes(dir / "in.dcm"));
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.Width, 9);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(StoredValues(dir, dir / "in.dcm", 1, false, 54), {}, 255));
+}
+
+TEST(DICOMParser, APlatformBitmapGetsThePicture) {
+  const Bytes file = FileBytes(testsupport::DataFile("dicom/signed16_7x5x3.dcm"));
+  auto plain = ReadDICOM(file);
+  ASSERT_EQ(plain->bitmap.GetPixelFormat(), ie16g);
+  plain->bitmap.SetPixelFormat(ie24RGB);
+  auto wrapped = std::make_unique<Read>();
+  wrapped->bitmap.SetLocation(ieTBitmap);
+  wrapped->outcome = pixeltest::RunReader(file, [&](TStream& s, TIECodecProgress& p) {
+    ReadDICOMStream(s, wrapped->params, &wrapped->bitmap, p, false);
+  });
+  EXPECT_FALSE(wrapped->outcome.aborted);
+  EXPECT_EQ(wrapped->bitmap.Location(), ieTBitmap);
+  EXPECT_EQ(pixeltest::RGBOf(wrapped->bitmap), pixeltest::RGBOf(plain->bitmap));
+  EXPECT_EQ(wrapped->params.ImageCount(), 3);
 }
