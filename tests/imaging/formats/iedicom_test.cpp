@@ -61,6 +61,7 @@ std::string GreyDump(int32_t bits, int32_t pixelRepresentation, const std::strin
        "(0010,0010) PN [Muster^Erika]\n"
        "(0018,0015) CS [HEAD]\n"
        "(0020,4000) LT [a comment of odd length]\n"
+       "(0040,a160) UT [a text value, whose length takes four bytes]\n"
        "(0028,0002) US 1\n"
        "(0028,0004) CS ["
     << photometric << "]\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US " << bits << "\n(0028,0101) US " << bits
