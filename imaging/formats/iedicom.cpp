@@ -223,7 +223,7 @@ private:
         if (c_.TransferSyntax == kBigEndianSyntax) c_.LittleEndian = false;
         break;
       case 0x00280002: c_.SamplesPerPixel = n; break;
-      case 0x00280004: c_.Photometric.assign(reinterpret_cast<const char*>(block.data()), size_t(size)); break;
+      case 0x00280004: c_.Photometric = Trimmed(block, size); break;
       case 0x00280006: c_.PlanarConfiguration = n; break;
       case 0x00280008: {
         const std::string_view t = Trimmed(block, size);

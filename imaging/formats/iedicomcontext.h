@@ -21,7 +21,7 @@ struct TDICOMContext {
   bool LittleEndian = true;
   std::string TransferSyntax;
   int32_t SamplesPerPixel = 1;
-  std::string Photometric;
+  std::string Photometric;  // without the blanks and zero bytes around it
   int32_t PlanarConfiguration = 0;
   int32_t NumberOfFrames = 1;
   int32_t PixelRepresentation = 0;

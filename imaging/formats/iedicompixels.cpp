@@ -54,12 +54,7 @@ class TPixelReader {
 public:
   explicit TPixelReader(TDICOMContext& c)
       : c_(c), r_(*c.Reader), p_(*c.Progress), w_(c.Columns), h_(c.Rows), big_(!c.LittleEndian) {
-    std::string photometric = c.Photometric;
-    photometric.erase(std::remove(photometric.begin(), photometric.end(), '\0'), photometric.end());
-    while (!photometric.empty() && std::isspace(static_cast<unsigned char>(photometric.back()))) photometric.pop_back();
-    size_t start = 0;
-    while (start < photometric.size() && std::isspace(static_cast<unsigned char>(photometric[start]))) ++start;
-    photometric.erase(0, start);
+    std::string photometric = c.Photometric;  // trimmed by the parser
     for (char& ch : photometric) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     palette_ = photometric == "PALETTE COLOR";
     mono1_ = photometric == "MONOCHROME1";
