@@ -91,7 +91,8 @@ private:
 };
 
 // Counts and symbols of one table from the segment; false for more than 17
-// codes or a symbol above 16, which no lossless difference category has.
+// codes, a symbol above 16, which no lossless difference category has, or
+// more codes of a length than its bits can tell apart.
 bool BuildTable(const uint8_t* counts, const uint8_t* symbols, int32_t total, THuffman& t) {
   t.Symbols.assign(symbols, symbols + total);
   for (uint8_t s : t.Symbols)
@@ -102,6 +103,7 @@ bool BuildTable(const uint8_t* counts, const uint8_t* symbols, int32_t total, TH
     t.Count[size_t(len)] = counts[len - 1];
     t.Index[size_t(len)] = index;
     for (int32_t k = 0; k < counts[len - 1]; ++k, ++code, ++index) {
+      if (code >= 1 << len) return false;  // more codes than the length holds
       if (len <= 8) {
         const int32_t spread = 1 << (8 - len);
         for (int32_t j = 0; j < spread; ++j) {

@@ -683,6 +683,10 @@ TEST(DICOMLossless, BadFramesFail) {
   ljpeg::Options noMatch;
   noMatch.counts[0] = 1;
   noMatch.symbols = {0};
+  // Three codes of one bit (found by the fuzz target): the third has no code.
+  ljpeg::Options oversubscribed;
+  oversubscribed.counts[0] = 3;
+  oversubscribed.symbols = {0, 1, 2};
   ljpeg::Options missingRestarts;
   missingRestarts.restart = 7;
   missingRestarts.restartMarkers = false;
@@ -692,7 +696,7 @@ TEST(DICOMLossless, BadFramesFail) {
   eightBit.precision = 8;
   const Row rows[] = {
       {"MoreThan17Codes", tooManyCodes, false, 35},   {"SymbolAbove16", symbolAbove16, false, 35},
-      {"CodeMatchingNothing", noMatch, false, 35},    {"RestartMarkerMissing", missingRestarts, false, 35},
+      {"CodeMatchingNothing", noMatch, false, 35},    {"MoreCodesThanTheirLengthHolds", oversubscribed, false, 35},    {"RestartMarkerMissing", missingRestarts, false, 35},
       {"NotLossless", baseline, false, 35},           {"SixteenBitsIntoAnEightBitBuffer", {}, true, 35},
       {"EightBitsIntoASixteenBitBuffer", eightBit, false, 35}, {"FrameLargerThanTheBuffer", {}, false, 34},
   };
