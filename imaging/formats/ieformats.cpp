@@ -258,7 +258,8 @@ void WriteJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params
 // DICOM: frame ImageIndex; a parameters-only read hands over no bitmap.
 void ReadDICOMBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                       TIEProgressRecord& progress, TIECodecCall&) {
-  RunCodec(progress, [&](TIECodecProgress& c) { ReadDICOMStream(stream, params, preview ? nullptr : &bitmap, c, preview); });
+  RunCodec(progress,
+           [&](TIECodecProgress& c) { ReadDICOMStream(stream, params, preview ? nullptr : &bitmap, c, preview); });
 }
 
 void ReadCameraRawBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,

@@ -23,7 +23,8 @@ using testsupport::TempDir;
 TEST(DICOMDictionary, SortedWithTheReadersMarkers) {
   const auto table = IEDICOMDictionary();
   for (size_t i = 1; i < table.size(); ++i)
-    ASSERT_LT(uint32_t(table[i - 1].Group) << 16 | table[i - 1].Element, uint32_t(table[i].Group) << 16 | table[i].Element);
+    ASSERT_LT(uint32_t(table[i - 1].Group) << 16 | table[i - 1].Element,
+              uint32_t(table[i].Group) << 16 | table[i].Element);
   struct Row {
     uint16_t group, element;
     const char* vr;
@@ -38,7 +39,8 @@ TEST(DICOMDictionary, SortedWithTheReadersMarkers) {
       {0x0009, 0x0010, "xs"},  // private, not in the table
       {0x0000, 0x0000, "UL"}, {0xFFFF, 0xFFFF, "xs"},
   };
-  for (const Row& r : rows) EXPECT_EQ(IEDICOMLookupVR(r.group, r.element), r.vr) << std::hex << r.group << "," << r.element;
+  for (const Row& r : rows)
+    EXPECT_EQ(IEDICOMLookupVR(r.group, r.element), r.vr) << std::hex << r.group << "," << r.element;
 }
 
 // ---- files made by dcmtk
@@ -153,7 +155,7 @@ TEST_P(DICOMEncodings, TagsMatchDcmdump) {
 
 INSTANTIATE_TEST_SUITE_P(, DICOMEncodings, ::testing::Values("", "+ti", "+tb"), [](const auto& info) {
   const std::string p = info.param;
-  return p.empty() ? std::string("ExplicitLittle") : p == "+ti" ? std::string("ImplicitLittle") : std::string("ExplicitBig");
+  return std::string(p.empty() ? "ExplicitLittle" : p == "+ti" ? "ImplicitLittle" : "ExplicitBig");
 });
 
 // ---- the grey rendering, case by case
@@ -213,6 +215,11 @@ Bytes UnsignedPixels8() {
   return b;
 }
 
+// Runs a dcmtk command in which %in and %out stand for the files.
+void RunCoder(const std::string& command, const std::filesystem::path& in, const std::filesystem::path& out) {
+  RunTool(std::regex_replace(std::regex_replace(command, std::regex("%in"), Q(in)), std::regex("%out"), Q(out)));
+}
+
 class DICOMCodecs : public ::testing::TestWithParam<CodecRow> {};
 
 TEST_P(DICOMCodecs, MatchDcmtksStoredValues) {
@@ -225,8 +232,7 @@ TEST_P(DICOMCodecs, MatchDcmtksStoredValues) {
   if (row.bits == 8) dump = std::regex_replace(dump, std::regex("OW ="), "OB =");
   const auto source = FromDump(dir, "source", dump, pixels);
   const auto file = dir / "coded.dcm";
-  std::string command = std::regex_replace(row.command, std::regex("%in"), Q(source));
-  RunTool(std::regex_replace(command, std::regex("%out"), Q(file)));
+  RunCoder(row.command, source, file);
   auto r = ReadDICOM(FileBytes(file));
   ASSERT_FALSE(r->outcome.threw);
   ASSERT_FALSE(r->outcome.aborted);
@@ -274,7 +280,7 @@ TEST_P(DICOMFrames, ReadsTheIndexedFrame) {
   auto file = FromDump(dir, "frames", GreyDump(16, 1, "(0028,0008) IS [3]\n"), Frames3());
   if (!row.command.empty()) {
     const auto coded = dir / "coded.dcm";
-    RunTool(std::regex_replace(std::regex_replace(row.command, std::regex("%in"), Q(file)), std::regex("%out"), Q(coded)));
+    RunCoder(row.command, file, coded);
     file = coded;
   }
   auto r = ReadDICOM(FileBytes(file), row.index);
@@ -325,7 +331,7 @@ TEST(DICOMColour, InterleavedAndPlanarGiveTheSamePicture) {
            "\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US 8\n(0028,0101) US 8\n"
            "(0028,0102) US 7\n(0028,0103) US 0\n";
   };
-  auto a = ReadDICOM(FileBytes(FromDump(dir, "interleaved", std::regex_replace(dumpOf(0), std::regex("x"), "x"), interleaved)));
+  auto a = ReadDICOM(FileBytes(FromDump(dir, "interleaved", dumpOf(0), interleaved)));
   auto b = ReadDICOM(FileBytes(FromDump(dir, "planar", dumpOf(1), planar)));
   const std::vector<int32_t> expected(interleaved.begin(), interleaved.end());
   EXPECT_EQ(SamplesOf(a->bitmap), expected);
@@ -696,7 +702,8 @@ TEST(DICOMLossless, BadFramesFail) {
   eightBit.precision = 8;
   const Row rows[] = {
       {"MoreThan17Codes", tooManyCodes, false, 35},   {"SymbolAbove16", symbolAbove16, false, 35},
-      {"CodeMatchingNothing", noMatch, false, 35},    {"MoreCodesThanTheirLengthHolds", oversubscribed, false, 35},    {"RestartMarkerMissing", missingRestarts, false, 35},
+      {"CodeMatchingNothing", noMatch, false, 35},    {"MoreCodesThanTheirLengthHolds", oversubscribed, false, 35},
+      {"RestartMarkerMissing", missingRestarts, false, 35},
       {"NotLossless", baseline, false, 35},           {"SixteenBitsIntoAnEightBitBuffer", {}, true, 35},
       {"EightBitsIntoASixteenBitBuffer", eightBit, false, 35}, {"FrameLargerThanTheBuffer", {}, false, 34},
   };
