@@ -7,6 +7,7 @@
 #include "imaging/core/iemask.h"
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/iedicom.h"
 #include "imaging/formats/icofilt.h"
 #include "imaging/formats/iepsd.h"
 #include "imaging/formats/iej2000.h"
@@ -254,6 +255,13 @@ void WriteJ2000Builtin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params
            [&](TIECodecProgress& c) { WriteJ2000Stream(stream, bitmap, params, call.CodeStream ? 1 : 0, c); });
 }
 
+// DICOM: frame ImageIndex; a parameters-only read hands over no bitmap.
+void ReadDICOMBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                      TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress,
+           [&](TIECodecProgress& c) { ReadDICOMStream(stream, params, preview ? nullptr : &bitmap, c, preview); });
+}
+
 void ReadCameraRawBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                           TIEProgressRecord& progress, TIECodecCall&) {
   RunCodec(progress, [&](TIECodecProgress& c) { ReadCameraRawStream(stream, bitmap, params, preview, c); });
@@ -314,6 +322,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioJ2K, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
     IESetContentTest(ictJP2, [](TStream& s) { return IsJP2Stream(s); });
     IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
+    IESetBuiltinCodec(ioDICOM, {.Reader = &ReadDICOMBuiltin});
+    IESetContentTest(ictDICOM, [](TStream& s) { return IsDICOMStream(s); });
     IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin});
     IESetContentTest(ictCameraRaw, [](TStream& s) { return IsCameraRawStream(s); });
     IESetBuiltinCodec(ioPS, {.Writer = &WritePSBuiltin});
@@ -341,6 +351,8 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioJ2K, {});
     IESetContentTest(ictJP2, {});
     IESetContentTest(ictJ2K, {});
+    IESetBuiltinCodec(ioDICOM, {});
+    IESetContentTest(ictDICOM, {});
     IESetBuiltinCodec(ioRAW, {});
     IESetContentTest(ictCameraRaw, {});
     IESetBuiltinCodec(ioPS, {});

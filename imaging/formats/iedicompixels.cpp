@@ -1,0 +1,456 @@
+// The pixel data element of a DICOM data set (PS3.5 section 8 and annex A):
+// native pixel data, encapsulated frames behind the basic offset table, DICOM
+// RLE (annex G), baseline and lossless JPEG and JPEG 2000; then the grey
+// rendering: rescale, window, a running offset that lifts negative values,
+// and a stretch of what results over the full range.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iebits.h"
+#include "imaging/core/ieboundedreader.h"
+#include "imaging/core/ieprocutils.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iedicom.h"
+#include "imaging/formats/iedicomcontext.h"
+#include "imaging/formats/iej2000.h"
+#include "imaging/io/ieprogress.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/jpegfilt.h"
+#include "platform/gdi/imagegate.h"
+
+namespace {
+
+enum TDICOMSyntax : uint8_t { dsUncompressed, dsOther, dsBaseline, dsJ2000, dsLossless, dsRefused, dsRLE };
+
+TDICOMSyntax SyntaxOf(const std::string& uid) {
+  struct TRow {
+    const char* uid;
+    TDICOMSyntax syntax;
+  };
+  static constexpr TRow kRows[] = {
+      {"1.2.840.10008.1.2", dsUncompressed},      {"1.2.840.10008.1.2.1", dsUncompressed},
+      {"1.2.840.10008.1.2.2", dsUncompressed},    {"1.2.840.10008.1.2.4.50", dsBaseline},
+      {"1.2.840.10008.1.2.4.90", dsJ2000},        {"1.2.840.10008.1.2.4.91", dsJ2000},
+      {"1.2.840.10008.1.2.4.70", dsLossless},     {"1.2.840.10008.1.2.4.57", dsLossless},
+      {"1.2.840.10008.1.2.4.100", dsRefused},     {"1.2.840.10008.1.2.5", dsRLE},
+  };
+  for (const TRow& r : kRows)
+    if (uid == r.uid) return r.syntax;
+  return dsOther;
+}
+
+// Compressed data can describe many pixels per byte (a PackBits run gives 128
+// bytes for 2); the gate needs only an upper bound.
+constexpr int64_t kPixelsPerCompressedByte = 64;
+
+class TPixelReader {
+public:
+  explicit TPixelReader(TDICOMContext& c)
+      : c_(c), r_(*c.Reader), p_(*c.Progress), w_(c.Columns), h_(c.Rows), big_(!c.LittleEndian) {
+    std::string photometric = c.Photometric;  // trimmed by the parser
+    for (char& ch : photometric) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    palette_ = photometric == "PALETTE COLOR";
+    mono1_ = photometric == "MONOCHROME1";
+  }
+
+  void Run() {
+    const TDICOMSyntax syntax = SyntaxOf(c_.TransferSyntax);
+    int64_t frameLength = 0;
+    if (!SelectFrame(syntax, frameLength)) return;
+    switch (syntax) {
+      case dsUncompressed:
+      case dsOther: Uncompressed(); break;
+      case dsRLE: RLE(frameLength); break;
+      case dsBaseline:
+      case dsJ2000: Jpeg(syntax, frameLength); break;
+      case dsLossless: Lossless(frameLength); break;
+      case dsRefused: p_.Abort(); break;
+    }
+  }
+
+private:
+  bool Fail() {
+    p_.Abort();
+    return false;
+  }
+
+  bool ItemTag(uint32_t& length) {
+    uint8_t b[8];
+    if (!r_.TryReadBytes(b, 8)) return false;
+    if (LE16(b) != 0xFFFE || LE16(b + 2) != 0xE000) return false;
+    length = LE32(b + 4);
+    return true;
+  }
+
+  bool SelectFrame(TDICOMSyntax syntax, int64_t& frameLength) {
+    TIOParamsVals& params = *c_.Params;
+    params.SetImageIndex(std::min(params.ImageIndex(), c_.NumberOfFrames - 1));
+    const int64_t index = std::max(0, params.ImageIndex());
+    const int64_t start = r_.Position();
+    uint8_t tag[8];
+    frameLength = 0;
+    if (r_.ReadAt(start, tag, 8) && LE16(tag) == 0xFFFE && LE16(tag + 2) == 0xE000) {
+      r_.Skip(8);
+      const uint32_t tableLength = LE32(tag + 4);
+      if (tableLength != 0) {
+        // Offsets count from the end of the table's item.
+        const int64_t tableEnd = r_.Position() + int64_t(tableLength);
+        const int64_t entries = std::min<int64_t>(tableLength, int64_t(c_.NumberOfFrames) * 4) / 4;
+        uint32_t offset = 0;
+        if (index >= entries || !r_.ReadU32(r_.Position() + index * 4, false, offset)) return Fail();
+        r_.Seek(tableEnd + int64_t(offset));
+      } else {
+        for (int64_t i = 0; i < index; ++i) {
+          uint32_t length = 0;
+          if (!ItemTag(length) || length == 0xFFFFFFFFu) return Fail();
+          r_.Skip(length);
+        }
+      }
+      uint32_t length = 0;
+      if (!ItemTag(length)) return Fail();
+      frameLength = length;
+    } else {
+      if (syntax == dsUncompressed)
+        r_.Skip(win::SaturatingProduct(index, win::SaturatingProduct(FrameSamples(), c_.BytesPerSample)));
+    }
+    if (!r_.Holds(r_.Position(), frameLength)) return Fail();
+    return true;
+  }
+
+  int64_t FrameSamples() const { return int64_t(w_) * h_ * std::max(c_.SamplesPerPixel, 0); }
+
+  // The allocation gate, then the bitmap; false (and the abort flag) when refused.
+  bool Allocate(TIEPixelFormat format, int64_t plausiblePixels) {
+    const int32_t bits = format == ie8g ? 8 : format == ie16g ? 16 : format == ieRGB48 ? 48 : 24;
+    int64_t bytes = 0;
+    if (w_ < 1 || h_ < 1 || !win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes) ||
+        !win::ImagePixelsAllowed(w_, h_, plausiblePixels) || !c_.Bitmap->Allocate(w_, h_, format))
+      return Fail();
+    return true;
+  }
+
+  // count bytes at the position into memory, when the stream holds them.
+  bool ReadData(int64_t count, std::vector<uint8_t>& data) {
+    if (count < 0 || !r_.Holds(r_.Position(), count)) return Fail();
+    data.resize(size_t(count));
+    if (!r_.TryReadBytes(data.data(), count)) return Fail();
+    return true;
+  }
+
+  uint8_t Lookup(int32_t k, uint32_t index) const {
+    const auto& lut = c_.LUT[k];
+    return index < lut.size() ? uint8_t(lut[index] / 257) : 0;
+  }
+  uint16_t Lookup16(int32_t k, uint32_t index) const {
+    const auto& lut = c_.LUT[k];
+    return index < lut.size() ? lut[index] : 0;
+  }
+
+  uint8_t* Row(int32_t y) { return static_cast<uint8_t*>(c_.Bitmap->GetScanline(y)); }
+
+  void Uncompressed() {
+    const int32_t spp = c_.SamplesPerPixel, stored = c_.BitsStored;
+    const int64_t pixels = int64_t(w_) * h_;
+    std::vector<uint8_t> d;
+    if (spp == 1 && stored > 8 && stored <= 16) {
+      if (stored == 12 && c_.BitsAllocated == 12 && !palette_) {
+        if (!ReadData((pixels * 3 + 1) / 2, d) || !Allocate(ie16g, pixels)) return;
+        // Two 12-bit samples in three bytes, running on across rows.
+        p_.Begin(h_);
+        int64_t i = 0;
+        for (int32_t y = 0; y < h_; ++y) {
+          auto* row = reinterpret_cast<uint16_t*>(Row(y));
+          for (int32_t x = 0; x < w_; ++x, ++i) {
+            const uint8_t* b = d.data() + i / 2 * 3;
+            row[x] = (i & 1) == 0 ? uint16_t((b[1] << 8 & 0xFFF) | b[0])
+                                  : uint16_t((i / 2 * 3 + 2 < int64_t(d.size()) ? b[2] << 4 & 0xFFF : 0) | b[1] >> 4);
+          }
+          if (p_.Step()) return;
+        }
+        return Grey16();
+      }
+      if (!ReadData(pixels * 2, d) || !Allocate(palette_ ? ieRGB48 : ie16g, pixels)) return;
+      p_.Begin(h_);
+      const uint8_t* s = d.data();
+      for (int32_t y = 0; y < h_; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(Row(y));
+        for (int32_t x = 0; x < w_; ++x, s += 2) {
+          const uint16_t v = TIEBoundedReader::Get16(s, big_);
+          if (palette_) {
+            for (int32_t k = 0; k < 3; ++k) row[3 * x + k] = Lookup16(k, v);
+          } else {
+            row[x] = v;
+          }
+        }
+        if (p_.Step()) return;
+      }
+      if (!palette_) Grey16();
+    } else if (spp == 1 && stored >= 1 && stored <= 8) {
+      const int64_t step = c_.BitsAllocated == 16 ? 2 : 1;
+      if (!ReadData(pixels * step, d) || !Allocate(palette_ ? ie24RGB : ie8g, pixels)) return;
+      const int32_t shift = 8 - stored;
+      p_.Begin(h_);
+      const uint8_t* s = d.data();
+      for (int32_t y = 0; y < h_; ++y) {
+        uint8_t* row = Row(y);
+        for (int32_t x = 0; x < w_; ++x, s += step) {
+          const uint8_t v = uint8_t(*s << shift);
+          if (palette_) {
+            row[3 * x] = Lookup(2, v);
+            row[3 * x + 1] = Lookup(1, v);
+            row[3 * x + 2] = Lookup(0, v);
+          } else {
+            row[x] = v;
+          }
+        }
+        if (p_.Step()) return;
+      }
+      if (!palette_) Monochrome1(false);
+    } else if (spp == 3 && stored >= 1 && stored <= 8) {
+      if (!ReadData(pixels * 3, d) || !Allocate(ie24RGB, pixels)) return;
+      const int32_t shift = 8 - stored;
+      if (c_.PlanarConfiguration == 1) {
+        p_.Begin(h_ * 3);
+        for (int32_t k = 0; k < 3; ++k) {
+          const uint8_t* s = d.data() + k * pixels;
+          for (int32_t y = 0; y < h_; ++y) {
+            uint8_t* row = Row(y);
+            for (int32_t x = 0; x < w_; ++x) row[3 * x + 2 - k] = uint8_t(*s++ << shift);
+            if (p_.Step()) return;
+          }
+        }
+      } else {
+        p_.Begin(h_);
+        const uint8_t* s = d.data();
+        for (int32_t y = 0; y < h_; ++y) {
+          uint8_t* row = Row(y);
+          for (int32_t x = 0; x < w_; ++x, s += 3)
+            for (int32_t k = 0; k < 3; ++k) row[3 * x + 2 - k] = uint8_t(s[k] << shift);
+          if (p_.Step()) return;
+        }
+      }
+    }
+  }
+
+  // ---- DICOM RLE: a 64-byte header of segment count and offsets, then one
+  // PackBits segment per byte plane, most significant plane first.
+  void RLE(int64_t frameLength) {
+    if (frameLength == 0) frameLength = r_.Remaining();
+    std::vector<uint8_t> frame;
+    if (frameLength < 64 || !ReadData(frameLength, frame)) return (void)Fail();
+    const uint32_t segments = LE32(frame.data());
+    if (segments < 1 || segments > 15) return (void)Fail();
+    const int32_t spp = c_.SamplesPerPixel, bytes = c_.BytesPerSample;
+    const uint32_t needed = spp == 3 ? 3 : uint32_t(bytes);
+    if (!((spp == 1 && (bytes == 1 || bytes == 2)) || (spp == 3 && bytes == 1))) return;
+    if (segments < needed) return (void)Fail();
+    const int64_t pixels = int64_t(w_) * h_;
+    const TIEPixelFormat format = spp == 3 || palette_ ? ie24RGB : bytes == 2 ? ie16g : ie8g;
+    if (palette_ && bytes != 1) return;
+    int64_t begin[3], end[3];
+    for (uint32_t k = 0; k < needed; ++k) {
+      begin[k] = LE32(frame.data() + 4 + 4 * k);
+      end[k] = k + 1 < segments ? LE32(frame.data() + 8 + 4 * k) : frameLength;
+      if (begin[k] < 64 || begin[k] > end[k] || end[k] > frameLength) return (void)Fail();
+    }
+    if (!Allocate(format, win::SaturatingProduct(frameLength, kPixelsPerCompressedByte))) return;
+    std::vector<std::vector<uint8_t>> planes(needed);
+    for (uint32_t k = 0; k < needed; ++k) {
+      planes[k].assign(size_t(pixels), 0);
+      TIEMemStream segment(frame.data() + begin[k], end[k] - begin[k]);
+      UnpackDICOMRLE(segment, planes[k].data(), int32_t(std::min<int64_t>(pixels, INT32_MAX)));
+    }
+    p_.Begin(h_);
+    for (int32_t y = 0; y < h_; ++y) {
+      uint8_t* row = Row(y);
+      const size_t at = size_t(int64_t(y) * w_);
+      for (int32_t x = 0; x < w_; ++x) {
+        if (palette_) {
+          const uint8_t v = planes[0][at + size_t(x)];
+          row[3 * x] = Lookup(2, v);
+          row[3 * x + 1] = Lookup(1, v);
+          row[3 * x + 2] = Lookup(0, v);
+        } else if (spp == 3) {
+          for (int32_t k = 0; k < 3; ++k) row[3 * x + 2 - k] = planes[size_t(k)][at + size_t(x)];
+        } else if (bytes == 2) {
+          reinterpret_cast<uint16_t*>(row)[x] = uint16_t(planes[0][at + size_t(x)] << 8 | planes[1][at + size_t(x)]);
+        } else {
+          row[x] = planes[0][at + size_t(x)];
+        }
+      }
+      if (p_.Step()) return;
+    }
+    if (palette_) return;
+    if (bytes == 2)
+      Grey16();
+    else
+      Grey8();
+  }
+
+  // ---- JPEG and JPEG 2000 through their readers, on the frame's bytes alone.
+  void Jpeg(TDICOMSyntax syntax, int64_t frameLength) {
+    if (frameLength == 0) frameLength = r_.Remaining();
+    std::vector<uint8_t> frame;
+    if (!ReadData(frameLength, frame)) return;
+    TIEMemStream stream(frame.data(), frameLength);
+    TIOParamsVals params(c_.Params->OwnerIO);
+    if (syntax == dsBaseline) {
+      std::atomic<bool> aborting = false;
+      TIEProgressRecord progress;
+      progress.fOnProgress = p_.OnProgress;
+      progress.Sender = p_.Sender;
+      progress.Aborting = &aborting;
+      TJpegReadOptions options;
+      options.NativePixelFormat = true;
+      ReadJpegStream(stream, *c_.Bitmap, params, progress, options);
+      if (aborting) return (void)Fail();
+    } else {
+      ReadJ2000Stream(stream, *c_.Bitmap, params, false, p_);
+      if (p_.Aborted()) return;
+    }
+    if (c_.SamplesPerPixel != 1 || c_.Bitmap->IsEmpty()) return;
+    // The JPEG 2000 reader gives grey as equal triples; the windowing works on grey bytes.
+    if (c_.Bitmap->GetPixelFormat() == ie24RGB) c_.Bitmap->SetPixelFormat(ie8g);
+    if (c_.Bitmap->GetPixelFormat() == ie8g) Grey8();
+  }
+
+  // ---- lossless JPEG: decoded into memory, rows top to bottom, then copied.
+  void Lossless(int64_t frameLength) {
+    if (frameLength == 0) frameLength = r_.Remaining();
+    const int32_t spp = c_.SamplesPerPixel, stored = c_.BitsStored;
+    TIEPixelFormat format = ieNoFormat;
+    if (spp == 1 && stored >= 1 && stored <= 8) format = ie8g;
+    else if (spp == 1 && stored > 8 && stored <= 16) format = ie16g;
+    else if (spp == 3 && stored >= 1 && stored <= 8) format = ie24RGB;
+    if (format == ieNoFormat) return;
+    std::vector<uint8_t> frame;
+    if (!ReadData(frameLength, frame)) return;
+    if (!Allocate(format, win::SaturatingProduct(frameLength, kPixelsPerCompressedByte))) return;
+    const int64_t samples = int64_t(w_) * h_ * spp;
+    std::vector<uint8_t> out8(format == ie16g ? 0 : size_t(samples));
+    std::vector<uint16_t> out16(format == ie16g ? size_t(samples) : 0);
+    TIEMemStream stream(frame.data(), frameLength);
+    const bool ok = DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(),
+                                       out8.empty() ? nullptr : out8.data(), samples, p_.Sender, p_.OnProgress,
+                                       frameLength);
+    const size_t rowSamples = size_t(w_) * size_t(spp);
+    for (int32_t y = 0; y < h_; ++y) {
+      uint8_t* row = Row(y);
+      if (format == ie16g) {
+        std::memcpy(row, out16.data() + size_t(y) * rowSamples, rowSamples * 2);
+      } else {
+        std::memcpy(row, out8.data() + size_t(y) * rowSamples, rowSamples);
+        if (format == ie24RGB) SwapRBRow(row, w_);
+      }
+    }
+    if (!ok) return (void)Fail();
+    if (format == ie8g) Grey8();
+    if (format == ie16g) Grey16();
+  }
+
+  // ---- the grey rendering
+  template <class T>
+  void Window(int32_t rowSamples, double maximum) {
+    const bool on = c_.WindowCenter != -1 && c_.WindowWidth != -1;
+    const double centre = c_.WindowCenter, width = c_.WindowWidth;
+    const double low = std::trunc(centre - 0.5 - (width - 1) / 2);
+    const double high = std::trunc(centre - 0.5 + (width - 1) / 2);
+    const bool isSigned = c_.PixelRepresentation == 1;
+    // The values before the stretch, kept wide so that none wraps.
+    std::vector<int32_t> stored(size_t(rowSamples) * size_t(h_));
+    double offset = 0;
+    int32_t lowest = std::numeric_limits<int32_t>::max(), highest = std::numeric_limits<int32_t>::min();
+    size_t i = 0;
+    for (int32_t y = 0; y < h_; ++y) {
+      const T* row = reinterpret_cast<const T*>(Row(y));
+      for (int32_t x = 0; x < rowSamples; ++x, ++i) {
+        const double v = isSigned ? double(std::make_signed_t<T>(row[x])) : double(row[x]);
+        double g = v * c_.RescaleSlope + c_.RescaleIntercept;
+        if (on) {
+          if (g <= low)
+            g = 0;
+          else if (g >= high)
+            g = maximum;
+          else
+            g = ((g - (centre - 0.5)) / (width - 1) + 0.5) * maximum;
+        }
+        if (g < 0 && -g > offset) offset = -g;
+        const double s = std::clamp(std::trunc(g + offset), double(std::numeric_limits<int32_t>::min()),
+                                    double(std::numeric_limits<int32_t>::max()));
+        stored[i] = int32_t(s);
+        lowest = std::min(lowest, stored[i]);
+        highest = std::max(highest, stored[i]);
+      }
+    }
+    // All values equal leave no range to stretch: black.
+    const double range = double(highest) - double(lowest);
+    i = 0;
+    for (int32_t y = 0; y < h_; ++y) {
+      T* row = reinterpret_cast<T*>(Row(y));
+      for (int32_t x = 0; x < rowSamples; ++x, ++i)
+        row[x] = range > 0 ? T(std::trunc((double(stored[i]) - lowest) / range * maximum)) : T(0);
+    }
+  }
+
+  void Monochrome1(bool sixteen) {
+    if (!mono1_) return;
+    for (int32_t y = 0; y < h_; ++y) {
+      uint8_t* row = Row(y);
+      const int32_t bytes = w_ * (sixteen ? 2 : std::max(c_.SamplesPerPixel, 1));
+      for (int32_t x = 0; x < bytes; ++x) row[x] = uint8_t(~row[x]);
+    }
+  }
+
+  void Grey16() {
+    Window<uint16_t>(w_, 65535);
+    Monochrome1(true);
+  }
+  void Grey8() {
+    Window<uint8_t>(w_ * std::max(c_.SamplesPerPixel, 1), 255);
+    Monochrome1(false);
+  }
+
+  TDICOMContext& c_;
+  TIEBoundedReader& r_;
+  TIECodecProgress& p_;
+  int32_t w_, h_;
+  bool big_;
+  bool palette_ = false;
+  bool mono1_ = false;
+};
+
+}  // namespace
+
+void ReadDICOMPixels(TDICOMContext& c) { TPixelReader(c).Run(); }
+
+int32_t UnpackDICOMRLE(TStream& Stream, uint8_t* Dest, int32_t Count) {
+  const int64_t start = Stream.Position();
+  int32_t produced = 0;
+  uint8_t header = 0;
+  while (produced < Count && Stream.Read(&header, 1) == 1) {
+    const int32_t n = int8_t(header);
+    if (n >= 0) {
+      const int32_t take = std::min(n + 1, Count - produced);
+      const int32_t got = Stream.Read(Dest + produced, take);
+      produced += got;
+      if (got < take) break;
+      // The part of a literal run past the buffer's end is read but not kept.
+      uint8_t rest[128];
+      if (take < n + 1) Stream.Read(rest, n + 1 - take);
+    } else if (n != -128) {
+      uint8_t v = 0;
+      if (Stream.Read(&v, 1) != 1) break;
+      const int32_t run = std::min(1 - n, Count - produced);
+      std::memset(Dest + produced, v, size_t(run));
+      produced += run;
+    }
+  }
+  return int32_t(Stream.Position() - start);
+}

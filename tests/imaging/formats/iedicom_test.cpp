@@ -1,0 +1,844 @@
+// The DICOM reader against dcmtk: the tag list against dcmdump's listing of
+// the same file, the pixels against the stored values that dcmtk decodes
+// (dcmdrle, dcmdjpeg, dcmdump +W) with the grey rendering evaluated here, and
+// files built byte by byte for what dcmtk does not write and for bad input.
+#include "imaging/formats/iedicom.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "imaging/formats/iedicomdict.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/dicomtest.h"
+
+namespace {
+
+using namespace dicomtest;
+using testsupport::TempDir;
+
+// ---- the dictionary
+
+TEST(DICOMDictionary, SortedWithTheReadersMarkers) {
+  const auto table = IEDICOMDictionary();
+  for (size_t i = 1; i < table.size(); ++i)
+    ASSERT_LT(uint32_t(table[i - 1].Group) << 16 | table[i - 1].Element,
+              uint32_t(table[i].Group) << 16 | table[i].Element);
+  struct Row {
+    uint16_t group, element;
+    const char* vr;
+  };
+  const Row rows[] = {
+      {0x0002, 0x0010, "UI"}, {0x0028, 0x0010, "US"}, {0x0028, 0x1050, "DS"}, {0x0008, 0x1140, "SQ"},
+      {0x7FE0, 0x0010, "xs"},  // "px"
+      {0x0028, 0x0106, "xs"},  // "xs": US or SS
+      {0x0028, 0x3006, "xs"},  // "lt"
+      {0xFFFE, 0xE000, "!!"}, {0xFFFE, 0xE00D, "!!"}, {0xFFFE, 0xE0DD, "!!"},
+      {0x6000, 0x3000, "xs"},  // a range entry, left out
+      {0x0009, 0x0010, "xs"},  // private, not in the table
+      {0x0000, 0x0000, "UL"}, {0xFFFF, 0xFFFF, "xs"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(IEDICOMLookupVR(r.group, r.element), r.vr) << std::hex << r.group << "," << r.element;
+}
+
+// ---- files made by dcmtk
+
+// A 16-bit picture of 7 x 5 signed values from -1000 to 2999.
+Bytes SignedPixels(int32_t frames = 1) {
+  Bytes b;
+  for (int32_t f = 0; f < frames; ++f)
+    for (int32_t i = 0; i < 35; ++i) Put16(b, uint16_t(int16_t((i * 97 + f * 1234) % 4000 - 1000)));
+  return b;
+}
+
+std::string GreyDump(int32_t bits, int32_t pixelRepresentation, const std::string& extra = "",
+                     const std::string& photometric = "MONOCHROME2") {
+  std::ostringstream s;
+  s << "(0002,0010) UI =LittleEndianExplicit\n"
+       "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+       "(0008,0018) UI [1.2.3.4.5]\n"
+       "(0008,0060) CS [OT]\n"
+       "(0010,0010) PN [Muster^Erika]\n"
+       "(0018,0015) CS [HEAD]\n"
+       "(0020,4000) LT [a comment of odd length]\n"
+       "(0040,a160) UT [a text value, whose length takes four bytes]\n"
+       "(0028,0002) US 1\n"
+       "(0028,0004) CS ["
+    << photometric << "]\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US " << bits << "\n(0028,0101) US " << bits
+    << "\n(0028,0102) US " << bits - 1 << "\n(0028,0103) US " << pixelRepresentation << "\n"
+    << extra;
+  return s.str();
+}
+
+// dcmdump's listing: tag, VR and the value as printed, for the data set's top level.
+struct Listed {
+  uint16_t group, element;
+  std::string vr, value;
+};
+std::vector<Listed> Listing(const std::filesystem::path& file) {
+  std::vector<Listed> out;
+  std::istringstream in(testsupport::RunCommand("dcmdump -Un +L " + Q(file)));
+  const std::regex line(R"(^\s*\(([0-9a-f]{4}),([0-9a-f]{4})\) (\S\S) (.*?)\s+#.*$)");
+  std::string text;
+  while (std::getline(in, text)) {
+    std::smatch m;
+    // dcmdump marks where it would close a sequence of explicit length; the file has no such element.
+    if (!std::regex_match(text, m, line) || text.find("re-encod") != std::string::npos) continue;
+    out.push_back({uint16_t(std::stoul(m[1], nullptr, 16)), uint16_t(std::stoul(m[2], nullptr, 16)), m[3], m[4]});
+  }
+  return out;
+}
+
+// A tag record's value in dcmdump's words: text in brackets, numbers for US.
+std::string AsListed(const TIEDICOMTagRecord& t, bool big) {
+  const std::string vr(t.VR, 2);
+  if (vr == "US" && t.Size == 2) {
+    const uint16_t v = big ? uint16_t(t.Data[0] << 8 | t.Data[1]) : uint16_t(t.Data[0] | t.Data[1] << 8);
+    return std::to_string(v);
+  }
+  std::string s(t.Data.begin(), t.Data.begin() + t.Size);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return "[" + s + "]";
+}
+
+class DICOMEncodings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DICOMEncodings, TagsMatchDcmdump) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  const std::string dump = GreyDump(16, 1,
+                                    "(0008,1140) SQ (Sequence with undefined length)\n"
+                                    "(fffe,e000) na (Item with undefined length)\n"
+                                    "(0008,1150) UI [1.2.840.10008.5.1.4.1.1.7]\n"
+                                    "(0028,0010) US 99\n"
+                                    "(fffe,e00d) na (ItemDelimitationItem)\n"
+                                    "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+                                    "(0028,1050) DS [40\\50]\n(0028,1051) DS [400\\500]\n");
+  // Undefined lengths, so that the sequence and its item are entered.
+  auto file = FromDump(dir, "tags", dump, SignedPixels(), "-e");
+  const std::string conversion = GetParam();
+  if (!conversion.empty()) {
+    const auto converted = dir / "converted.dcm";
+    RunTool("dcmconv -e " + conversion + " " + Q(file) + " " + Q(converted));
+    file = converted;
+  }
+  const bool big = conversion == "+tb";
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.threw);
+  ASSERT_FALSE(r->outcome.aborted);
+  const std::vector<Listed> listed = Listing(file);
+  const TIEDICOMTags& tags = r->params.DICOMTags;
+  // Every element, sequences and items included, in the order of the file.
+  ASSERT_EQ(tags.Count(), int32_t(listed.size()));
+  for (int32_t i = 0; i < tags.Count(); ++i) {
+    const TIEDICOMTagRecord& t = tags.GetTag(i);
+    const Listed& l = listed[size_t(i)];
+    SCOPED_TRACE(l.vr + " " + l.value);
+    EXPECT_EQ(t.Group, l.group);
+    EXPECT_EQ(t.Element, l.element);
+    const std::string vr(t.VR, 2);
+    if (l.vr == "na" || l.vr == "pi")
+      EXPECT_EQ(vr, "!!");
+    else if (!(l.group == 0x7FE0 && l.element == 0x0010))
+      EXPECT_EQ(vr, l.vr);
+    if (l.vr == "US" || (l.value.size() > 1 && l.value[0] == '[')) EXPECT_EQ(AsListed(t, big && l.group != 2), l.value);
+  }
+  // The rows inside the sequence describe no picture; the first window values count.
+  EXPECT_EQ(r->params.Height, 5);
+  EXPECT_EQ(r->params.Width, 7);
+  EXPECT_EQ(r->params.BitsPerSample, 16);
+  EXPECT_EQ(SamplesOf(r->bitmap),
+            Render(StoredValues(dir, file, 2, true), {.centre = 40, .width = 400}, 65535));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DICOMEncodings, ::testing::Values("", "+ti", "+tb"), [](const auto& info) {
+  const std::string p = info.param;
+  return std::string(p.empty() ? "ExplicitLittle" : p == "+ti" ? "ImplicitLittle" : "ExplicitBig");
+});
+
+// ---- the grey rendering, case by case
+
+struct RenderRow {
+  const char* name;
+  std::string modify;  // dcmodify's options: window, rescale, photometric
+  Rendering rendering;
+  bool isSigned = true;
+};
+
+class DICOMRendering : public ::testing::TestWithParam<RenderRow> {};
+
+TEST_P(DICOMRendering, StoredValuesRendered) {
+  REQUIRE_DCMTK();
+  const RenderRow& row = GetParam();
+  TempDir dir;
+  const auto file = FromDump(dir, "grey", GreyDump(16, 1), SignedPixels());
+  if (!row.modify.empty()) RunTool("dcmodify -nb " + row.modify + " " + Q(file));
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.aborted);
+  ASSERT_EQ(r->bitmap.GetPixelFormat(), ie16g);
+  const auto expected = Render(StoredValues(dir, file, 2, row.isSigned), row.rendering, 65535);
+  EXPECT_EQ(SamplesOf(r->bitmap), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DICOMRendering,
+    ::testing::Values(
+        RenderRow{"Window40x400", "-i '(0028,1050)=40' -i '(0028,1051)=400'", {.centre = 40, .width = 400}},
+        RenderRow{"Window40x400Inverted", "-i '(0028,1050)=40' -i '(0028,1051)=400' -m '(0028,0004)=MONOCHROME1'",
+                  {.centre = 40, .width = 400, .monochrome1 = true}},
+        RenderRow{"FirstOfSeveralWindows", "-i '(0028,1050)=40\\-200' -i '(0028,1051)=400\\80'",
+                  {.centre = 40, .width = 400}},
+        RenderRow{"CommaDecimals", "-i '(0028,1050)=40,5' -i '(0028,1051)=399,5'", {.centre = 40.5, .width = 399.5}},
+        RenderRow{"CentreZeroIsNoWindow", "-i '(0028,1050)=0' -i '(0028,1051)=400'", {}},
+        RenderRow{"RescaleOnly", "-i '(0028,1052)=-100' -i '(0028,1053)=2'", {.slope = 2, .intercept = -100}},
+        // Not a number: the starting slope and intercept, not an inverted picture.
+        RenderRow{"RescaleNotANumber", "-i '(0028,1052)=abc' -i '(0028,1053)=x'", {}},
+        RenderRow{"NoWindowInverted", "-m '(0028,0004)=monochrome1 '", {.monochrome1 = true}},
+        // Read as unsigned, the negative values are large ones.
+        RenderRow{"UnsignedRepresentation", "-m '(0028,0103)=0'", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- compressed pixel data against dcmtk's decoding
+
+struct CodecRow {
+  const char* name;
+  std::string command;  // %in and %out stand for the files
+  int32_t bits;
+  int32_t pixelRepresentation;
+};
+
+Bytes UnsignedPixels8() {
+  Bytes b;
+  for (int32_t i = 0; i < 35; ++i) b.push_back(uint8_t(i * 7 + 3));
+  return b;
+}
+
+// Runs a dcmtk command in which %in and %out stand for the files.
+void RunCoder(const std::string& command, const std::filesystem::path& in, const std::filesystem::path& out) {
+  RunTool(std::regex_replace(std::regex_replace(command, std::regex("%in"), Q(in)), std::regex("%out"), Q(out)));
+}
+
+class DICOMCodecs : public ::testing::TestWithParam<CodecRow> {};
+
+TEST_P(DICOMCodecs, MatchDcmtksStoredValues) {
+  REQUIRE_DCMTK();
+  const CodecRow& row = GetParam();
+  TempDir dir;
+  const Bytes pixels = row.bits == 8 ? UnsignedPixels8() : SignedPixels();
+  const std::string extra = row.bits == 8 ? "" : "(0028,1050) DS [40]\n(0028,1051) DS [400]\n";
+  std::string dump = GreyDump(row.bits, row.pixelRepresentation, extra);
+  if (row.bits == 8) dump = std::regex_replace(dump, std::regex("OW ="), "OB =");
+  const auto source = FromDump(dir, "source", dump, pixels);
+  const auto file = dir / "coded.dcm";
+  RunCoder(row.command, source, file);
+  auto r = ReadDICOM(FileBytes(file));
+  ASSERT_FALSE(r->outcome.threw);
+  ASSERT_FALSE(r->outcome.aborted);
+  const int32_t bytes = row.bits > 8 ? 2 : 1;
+  const auto stored = StoredValues(dir, file, bytes, row.pixelRepresentation == 1, 35);
+  const Rendering rendering = row.bits == 8 ? Rendering{} : Rendering{.centre = 40, .width = 400};
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(stored, rendering, bytes == 2 ? 65535 : 255));
+  // Progress: increasing, never twice the same.
+  ASSERT_FALSE(r->progress.empty());
+  for (size_t i = 1; i < r->progress.size(); ++i) EXPECT_LT(r->progress[i - 1], r->progress[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DICOMCodecs,
+    ::testing::Values(CodecRow{"RLE16", "dcmcrle %in %out", 16, 1}, CodecRow{"RLE8", "dcmcrle %in %out", 8, 0},
+                      CodecRow{"Lossless1", "dcmcjpeg +el +sv 1 %in %out", 16, 1},
+                      CodecRow{"Lossless2", "dcmcjpeg +el +sv 2 %in %out", 16, 1},
+                      CodecRow{"Lossless3", "dcmcjpeg +el +sv 3 %in %out", 16, 1},
+                      CodecRow{"Lossless4", "dcmcjpeg +el +sv 4 %in %out", 16, 1},
+                      CodecRow{"Lossless5", "dcmcjpeg +el +sv 5 %in %out", 16, 1},
+                      CodecRow{"Lossless6", "dcmcjpeg +el +sv 6 %in %out", 16, 1},
+                      CodecRow{"Lossless7", "dcmcjpeg +el +sv 7 %in %out", 16, 1},
+                      CodecRow{"LosslessSV1", "dcmcjpeg %in %out", 16, 1},
+                      CodecRow{"Lossless8Bits", "dcmcjpeg +el +sv 4 %in %out", 8, 0},
+                      CodecRow{"Baseline", "dcmcjpeg +eb %in %out", 8, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- frames
+
+Bytes Frames3() { return SignedPixels(3); }
+
+struct FrameRow {
+  const char* name;
+  std::string command;  // empty: uncompressed
+  int32_t index;
+  int32_t frame;  // the frame that is read
+};
+
+class DICOMFrames : public ::testing::TestWithParam<FrameRow> {};
+
+TEST_P(DICOMFrames, ReadsTheIndexedFrame) {
+  REQUIRE_DCMTK();
+  const FrameRow& row = GetParam();
+  TempDir dir;
+  auto file = FromDump(dir, "frames", GreyDump(16, 1, "(0028,0008) IS [3]\n"), Frames3());
+  if (!row.command.empty()) {
+    const auto coded = dir / "coded.dcm";
+    RunCoder(row.command, file, coded);
+    file = coded;
+  }
+  auto r = ReadDICOM(FileBytes(file), row.index);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.ImageCount(), 3);
+  EXPECT_EQ(r->params.ImageIndex(), row.frame);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(StoredValues(dir, file, 2, true, 35, row.frame), {}, 65535));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DICOMFrames,
+                         ::testing::Values(FrameRow{"Uncompressed0", "", 0, 0}, FrameRow{"Uncompressed1", "", 1, 1},
+                                           FrameRow{"UncompressedBeyondLast", "", 7, 2},
+                                           FrameRow{"RLEOffsetTable", "dcmcrle %in %out", 2, 2},
+                                           FrameRow{"RLEEmptyOffsetTable", "dcmcrle -ot %in %out", 1, 1},
+                                           FrameRow{"LosslessEmptyOffsetTable", "dcmcjpeg -ot %in %out", 2, 2},
+                                           FrameRow{"LosslessBeyondLast", "dcmcjpeg %in %out", 9, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DICOMFrameCount, MissingFrameCountIsOneAndSetInAParametersOnlyRead) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  const auto file = FromDump(dir, "one", GreyDump(16, 1), SignedPixels());
+  auto r = ReadDICOM(FileBytes(file), 0, true);
+  EXPECT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.ImageCount(), 1);
+  EXPECT_EQ(r->params.Width, 7);
+  EXPECT_EQ(r->params.Height, 5);
+  EXPECT_TRUE(r->bitmap.IsEmpty());
+  EXPECT_GT(r->params.DICOMTags.Count(), 10);
+}
+
+// ---- colour
+
+TEST(DICOMColour, InterleavedAndPlanarGiveTheSamePicture) {
+  REQUIRE_DCMTK();
+  TempDir dir;
+  Bytes interleaved, planar(3 * 35);
+  for (int32_t i = 0; i < 35; ++i)
+    for (int32_t k = 0; k < 3; ++k) {
+      const uint8_t v = uint8_t(i * 7 + k * 80);
+      interleaved.push_back(v);
+      planar[size_t(k * 35 + i)] = v;
+    }
+  const auto dumpOf = [](int planarConfiguration) {
+    return "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =SecondaryCaptureImageStorage\n"
+           "(0008,0018) UI [1.2.3]\n(0028,0002) US 3\n(0028,0004) CS [RGB]\n(0028,0006) US " +
+           std::to_string(planarConfiguration) +
+           "\n(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US 8\n(0028,0101) US 8\n"
+           "(0028,0102) US 7\n(0028,0103) US 0\n";
+  };
+  auto a = ReadDICOM(FileBytes(FromDump(dir, "interleaved", dumpOf(0), interleaved)));
+  auto b = ReadDICOM(FileBytes(FromDump(dir, "planar", dumpOf(1), planar)));
+  const std::vector<int32_t> expected(interleaved.begin(), interleaved.end());
+  EXPECT_EQ(SamplesOf(a->bitmap), expected);
+  EXPECT_EQ(SamplesOf(b->bitmap), expected);
+}
+
+TEST(DICOMColour, PaletteThroughTheLookupTables) {
+  // 256-entry tables; the green one is short and reads as 0 past its end.
+  Bytes red, green, blue;
+  for (int32_t i = 0; i < 256; ++i) {
+    Put16(red, uint16_t(i * 257));
+    Put16(blue, uint16_t((255 - i) * 257));
+  }
+  for (int32_t i = 0; i < 4; ++i) Put16(green, uint16_t(0xFFFF));
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  Append(file, ImageGroup(1, 6, 8, 1, "PALETTE COLOR"));
+  Append(file, Element(0x0028, 0x1201, "OW", red));
+  Append(file, Element(0x0028, 0x1202, "OW", green));
+  Append(file, Element(0x0028, 0x1203, "OW", blue));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {0, 1, 3, 4, 200, 255}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(SamplesOf(r->bitmap), (std::vector<int32_t>{0, 255, 255, 1, 255, 254, 3, 255, 252, 4, 0, 251, 200, 0,
+                                                         55, 255, 0, 0}));
+}
+
+// ---- files built byte by byte
+
+TEST(DICOMParser, FileWithoutPreambleFromItsFirstByte) {
+  Bytes file = Element(0x0008, 0x0060, "CS", Text("OT"));
+  Append(file, ImageGroup(2, 2, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {10, 20, 30, 40}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.DICOMTags.GetTag(0).Group, 0x0008);
+  // Uncompressed 8-bit grey is taken as stored.
+  EXPECT_EQ(SamplesOf(r->bitmap), (std::vector<int32_t>{10, 20, 30, 40}));
+  EXPECT_TRUE(IsDICOMStream(*std::make_unique<TBytesStream>(Preamble("1.2.840.10008.1.2.1"))));
+}
+
+TEST(DICOMParser, Packed12BitSamples) {
+  // Two samples in three bytes: 0xABC and 0x123, then 0x456 and 0x789.
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  Append(file, ImageGroup(2, 2, 12));
+  Append(file, Element(0x7FE0, 0x0010, "OW", {0xBC, 0x3A, 0x12, 0x56, 0x94, 0x78}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  const std::vector<int32_t> values = {0xABC, 0x123, 0x456, 0x789};
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 65535));
+}
+
+TEST(DICOMParser, IsDICOMStreamPutsThePositionBack) {
+  for (const Bytes& bytes : {Preamble("1.2.840.10008.1.2"), Bytes(100, 0), Bytes(200, 'x')}) {
+    TBytesStream s(bytes);
+    s.SetPosition(0);
+    const bool expected = bytes.size() > 132 && bytes[128] == 'D';
+    EXPECT_EQ(IsDICOMStream(s), expected);
+    EXPECT_EQ(s.Position(), 0);
+  }
+}
+
+TEST(DICOMRLE, UnpacksPackBits) {
+  struct Row {
+    const char* name;
+    Bytes in;
+    int32_t count;
+    Bytes out;
+    int32_t consumed;
+  };
+  const Row rows[] = {
+      {"Literal", {2, 'a', 'b', 'c'}, 3, {'a', 'b', 'c'}, 4},
+      {"Repeat", {uint8_t(-3), 'x'}, 4, {'x', 'x', 'x', 'x'}, 2},
+      {"Minus128Skipped", {0x80, 0, 'q', 0x80, uint8_t(-1), 'r'}, 3, {'q', 'r', 'r'}, 6},
+      {"RunPastTheBuffer", {uint8_t(-127), 'z'}, 5, {'z', 'z', 'z', 'z', 'z'}, 2},
+      {"LiteralPastTheBuffer", {5, 1, 2, 3, 4, 5, 6, 9}, 3, {1, 2, 3}, 7},
+      {"StreamEndsFirst", {3, 1, 2}, 4, {1, 2, 0, 0}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBytesStream s(row.in);
+    s.SetPosition(0);
+    Bytes out(size_t(row.count) + 4, 0xEE);  // guard bytes must stay
+    out.resize(size_t(row.count));
+    Bytes dest(size_t(row.count) + 4, 0);
+    std::fill(dest.begin() + row.count, dest.end(), 0xEE);
+    EXPECT_EQ(UnpackDICOMRLE(s, dest.data(), row.count), row.consumed);
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + row.count), row.out);
+    EXPECT_EQ(Bytes(dest.begin() + row.count, dest.end()), Bytes(4, 0xEE));
+  }
+}
+
+// An RLE file of one 2 x 2 8-bit frame from the segment bytes.
+Bytes RLEFile(uint32_t segments, const Bytes& segment, uint32_t offset = 64) {
+  Bytes frame;
+  Put32(frame, segments);
+  Put32(frame, offset);
+  frame.resize(64, 0);
+  Append(frame, segment);
+  Bytes file = Preamble("1.2.840.10008.1.2.5");
+  Append(file, ImageGroup(2, 2, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 0));
+  Append(file, Item(0xE000, uint32_t(frame.size())));
+  Append(file, frame);
+  Append(file, Item(0xE0DD, 0));
+  return file;
+}
+
+TEST(DICOMRLE, HeaderByteMinus128AndStretch) {
+  auto r = ReadDICOM(RLEFile(1, {0x80, 3, 10, 20, 30, 40}));
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render({10, 20, 30, 40}, {}, 255));
+}
+
+// ---- bad input: the abort flag or partial rows, never a crash or a hang
+
+Bytes Nested(int32_t depth) {
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  for (int32_t i = 0; i < depth; ++i) {
+    Append(file, Element(0x0008, 0x1140, "SQ", {}, 0xFFFFFFFF));
+    Append(file, Item(0xE000, 0xFFFFFFFF));
+  }
+  return file;
+}
+
+Bytes WithImage(Bytes file, const Bytes& image, const Bytes& pixels) {
+  Append(file, image);
+  Append(file, Element(0x7FE0, 0x0010, "OW", pixels));
+  return file;
+}
+
+TEST(DICOMBadInput, EndsInAbortOrPartialRows) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    bool aborts;
+    bool hasPicture;
+  };
+  Bytes unterminated = Preamble("1.2.840.10008.1.2.1");
+  Append(unterminated, {0x02, 0x00, 0x10, 0x00, 'U', 'I', 0x09, 0x00, '1', '.', '2'});
+  Bytes badVR = Preamble("1.2.840.10008.1.2.1");
+  // Read as implicit: a 4-byte length of 35 and 35 bytes of value.
+  Append(badVR, {0x08, 0x00, 0x60, 0x00, '#', 0x00, 0x00, 0x00});
+  Append(badVR, Bytes(35, '#'));
+  Append(badVR, ImageGroup(1, 2, 8));
+  Append(badVR, Element(0x7FE0, 0x0010, "OW", {1, 2}));
+  Bytes pastEnd = Preamble("1.2.840.10008.1.2.1");
+  Append(pastEnd, Element(0x0008, 0x1030, "UT", {'a', 'b'}, 0x7FFFFFF0));
+  Bytes undefinedOutside = Preamble("1.2.840.10008.1.2.1");
+  Append(undefinedOutside, Element(0x0009, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Bytes shortPixels = WithImage(Preamble("1.2.840.10008.1.2.1"), ImageGroup(4, 4, 16), {1, 2, 3, 4});
+  Bytes mpeg = WithImage(Preamble("1.2.840.10008.1.2.4.100"), ImageGroup(1, 2, 8), {1, 2});
+  const Row rows[] = {
+      {"NestedTooDeep", Nested(1000), true, false},
+      {"NestedWithinTheLimit", WithImage(Nested(10), {}, {}), false, false},
+      {"TransferSyntaxWithoutTerminator", unterminated, false, false},
+      {"VRNotLetters", badVR, false, true},
+      {"LengthPastTheEnd", pastEnd, false, false},
+      {"UndefinedLengthOutsideASequence", undefinedOutside, false, false},
+      {"PixelDataShorterThanTheFrame", shortPixels, true, false},
+      {"Refused4_100", mpeg, true, false},
+      {"SizeOverflowing32Bits", WithImage(Preamble("1.2.840.10008.1.2.1"), ImageGroup(65535, 65535, 8, 3), {1, 2}),
+       true, false},
+      {"RLENoSegment", RLEFile(0, {3, 1, 2, 3, 4}), true, false},
+      {"RLESixteenSegments", RLEFile(16, {3, 1, 2, 3, 4}), true, false},
+      {"RLESegmentOutsideTheFrame", RLEFile(1, {3, 1, 2, 3, 4}, 4000), true, false},
+      {"RLETruncatedSegment", RLEFile(1, {3, 1}), false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto r = ReadDICOM(row.file);
+    EXPECT_FALSE(r->outcome.threw);
+    EXPECT_EQ(r->outcome.aborted, row.aborts);
+    EXPECT_EQ(!r->bitmap.IsEmpty(), row.hasPicture);
+  }
+}
+
+}  // namespace
+
+// ---- the lossless decoder alone, on frames written here
+
+namespace ljpeg {
+
+struct Options {
+  int32_t precision = 16;
+  int32_t components = 1;
+  int32_t restart = 0;               // samples per interval, 0 none
+  bool restartMarkers = true;        // write the markers the interval promises
+  uint8_t frameMarker = 0xC3;
+  std::vector<uint8_t> counts = std::vector<uint8_t>(16, 0);  // codes per length; empty: 17 of 5 bits
+  std::vector<uint8_t> symbols;
+};
+
+class BitWriter {
+public:
+  void Put(uint32_t value, int32_t bits) {
+    for (int32_t k = bits - 1; k >= 0; --k) {
+      byte_ = uint8_t(byte_ << 1 | ((value >> k) & 1));
+      if (++filled_ == 8) Flush();
+    }
+  }
+  void Align() {
+    while (filled_ != 0) Put(1, 1);
+  }
+  Bytes out;
+
+private:
+  void Flush() {
+    out.push_back(byte_);
+    if (byte_ == 0xFF) out.push_back(0);
+    byte_ = 0;
+    filled_ = 0;
+  }
+  uint8_t byte_ = 0;
+  int32_t filled_ = 0;
+};
+
+void Segment(Bytes& b, uint8_t marker, const Bytes& body) {
+  b.push_back(0xFF);
+  b.push_back(marker);
+  Put16(b, uint32_t(body.size() + 2), true);
+  Append(b, body);
+}
+
+// Predictor 1 (left; above at the start of a row; 2^(P-1) at the start of
+// the frame and of each restart interval, the rest of that row from the left),
+// the categories coded as 5-bit codes 0 to 16.
+Bytes Encode(const std::vector<int32_t>& samples, int32_t width, int32_t height, const Options& o) {
+  Bytes b = {0xFF, 0xD8};
+  Segment(b, o.frameMarker,
+          {uint8_t(o.precision), uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
+           uint8_t(o.components), 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  Bytes dht = {0x00};
+  Bytes counts(16, 0);
+  counts[4] = 17;
+  Bytes symbols;
+  for (uint8_t s = 0; s <= 16; ++s) symbols.push_back(s);
+  Append(dht, o.symbols.empty() ? counts : o.counts);
+  Append(dht, o.symbols.empty() ? symbols : o.symbols);
+  Segment(b, 0xC4, dht);
+  if (o.restart > 0) Segment(b, 0xDD, {uint8_t(o.restart >> 8), uint8_t(o.restart)});
+  Bytes sos = {uint8_t(o.components)};
+  for (int32_t k = 0; k < o.components; ++k) Append(sos, {uint8_t(k + 1), 0});
+  Append(sos, {1, 0, 0});
+  Segment(b, 0xDA, sos);
+  BitWriter w;
+  const int32_t nc = o.components;
+  int32_t restartRow = 0, interval = 0, marker = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      bool first = y == 0 && x == 0;
+      if (o.restart > 0 && interval == o.restart) {
+        w.Align();
+        if (o.restartMarkers) {
+          w.out.push_back(0xFF);
+          w.out.push_back(uint8_t(0xD0 + marker++ % 8));
+        }
+        interval = 0;
+        first = true;
+        restartRow = y;
+      }
+      for (int32_t k = 0; k < nc; ++k) {
+        const size_t at = size_t((y * width + x) * nc + k);
+        const int32_t prediction = first              ? 1 << (o.precision - 1)
+                                   : y == restartRow ? samples[at - size_t(nc)]
+                                   : x == 0          ? samples[at - size_t(width * nc)]
+                                                     : samples[at - size_t(nc)];
+        int32_t d = (samples[at] - prediction) & 0xFFFF;
+        if (d >= 32768) d -= 65536;
+        if (d == -32768) d = 32768;
+        int32_t category = 0;
+        while (category < 16 && (std::abs(d) >> category) != 0) ++category;
+        w.Put(uint32_t(category), 5);
+        if (category > 0 && category < 16) w.Put(uint32_t(d > 0 ? d : d + (1 << category) - 1), category);
+      }
+      ++interval;
+    }
+  w.Align();
+  Append(b, w.out);
+  Append(b, {0xFF, 0xD9});
+  return b;
+}
+
+struct Decoded {
+  bool ok = false;
+  std::vector<int32_t> samples;
+  Bytes guard;
+};
+
+Decoded Decode(const Bytes& jpeg, bool eight, int64_t capacity) {
+  TBytesStream s(jpeg);
+  s.SetPosition(0);
+  std::vector<uint16_t> out16(size_t(capacity) + 4, 0xEEEE);
+  Bytes out8(size_t(capacity) + 4, 0xEE);
+  Decoded d;
+  d.ok = DecodeLosslessJPEG(s, eight ? nullptr : out16.data(), eight ? out8.data() : nullptr, capacity, nullptr, {},
+                            int64_t(jpeg.size()));
+  for (int64_t i = 0; i < capacity; ++i) d.samples.push_back(eight ? out8[size_t(i)] : out16[size_t(i)]);
+  for (int64_t i = capacity; i < capacity + 4; ++i)
+    d.guard.push_back(eight ? out8[size_t(i)] : uint8_t(out16[size_t(i)] == 0xEEEE ? 0xEE : 0));
+  return d;
+}
+
+std::vector<int32_t> Samples(int32_t count, int32_t precision) {
+  std::vector<int32_t> v;
+  uint32_t seed = 12345;
+  const int32_t top = (1 << precision) - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245 + 12345;
+    // Extremes next to each other give the largest differences, category 16 among them.
+    v.push_back(i % 5 == 0 ? 0 : i % 5 == 1 ? top : int32_t((seed >> 8) % uint32_t(top + 1)));
+  }
+  return v;
+}
+
+}  // namespace ljpeg
+
+TEST(DICOMLossless, RestartIntervalsRoundTrip) {
+  struct Row {
+    const char* name;
+    int32_t precision, components, restart;
+  };
+  const Row rows[] = {{"NoRestart16", 16, 1, 0},        {"EveryRow16", 16, 1, 7},   {"MidRow16", 16, 1, 3},
+                      {"EverySample12", 12, 1, 1},      {"EveryTwoRows8", 8, 1, 14}, {"Colour8MidRow", 8, 3, 4},
+                      {"Colour8EveryRow", 8, 3, 7}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto samples = ljpeg::Samples(7 * 5 * row.components, row.precision);
+    ljpeg::Options o;
+    o.precision = row.precision;
+    o.components = row.components;
+    o.restart = row.restart;
+    const auto d = ljpeg::Decode(ljpeg::Encode(samples, 7, 5, o), row.precision == 8, int64_t(samples.size()));
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.samples, samples);
+    EXPECT_EQ(d.guard, Bytes(4, 0xEE));
+  }
+}
+
+TEST(DICOMLossless, BadFramesFail) {
+  const auto samples = ljpeg::Samples(35, 16);
+  struct Row {
+    const char* name;
+    ljpeg::Options options;
+    bool eight;
+    int64_t capacity;
+  };
+  ljpeg::Options tooManyCodes;
+  tooManyCodes.counts[4] = 18;
+  for (uint8_t s = 0; s < 18; ++s) tooManyCodes.symbols.push_back(s % 17);
+  ljpeg::Options symbolAbove16;
+  symbolAbove16.counts[4] = 17;
+  for (uint8_t s = 0; s < 17; ++s) symbolAbove16.symbols.push_back(s == 3 ? 17 : s);
+  // One code, "0" for category 0: the 5-bit codes that follow match nothing.
+  ljpeg::Options noMatch;
+  noMatch.counts[0] = 1;
+  noMatch.symbols = {0};
+  // Three codes of one bit (found by the fuzz target): the third has no code.
+  ljpeg::Options oversubscribed;
+  oversubscribed.counts[0] = 3;
+  oversubscribed.symbols = {0, 1, 2};
+  ljpeg::Options missingRestarts;
+  missingRestarts.restart = 7;
+  missingRestarts.restartMarkers = false;
+  ljpeg::Options baseline;
+  baseline.frameMarker = 0xC0;
+  ljpeg::Options eightBit;
+  eightBit.precision = 8;
+  const Row rows[] = {
+      {"MoreThan17Codes", tooManyCodes, false, 35},   {"SymbolAbove16", symbolAbove16, false, 35},
+      {"CodeMatchingNothing", noMatch, false, 35},    {"MoreCodesThanTheirLengthHolds", oversubscribed, false, 35},
+      {"RestartMarkerMissing", missingRestarts, false, 35},
+      {"NotLossless", baseline, false, 35},           {"SixteenBitsIntoAnEightBitBuffer", {}, true, 35},
+      {"EightBitsIntoASixteenBitBuffer", eightBit, false, 35}, {"FrameLargerThanTheBuffer", {}, false, 34},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto d = ljpeg::Decode(ljpeg::Encode(row.options.precision == 8 ? ljpeg::Samples(35, 8) : samples, 7, 5,
+                                                row.options),
+                                 row.eight, row.capacity);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.guard, Bytes(4, 0xEE));
+  }
+  // Shorter than any frame: refused before reading.
+  const auto d = ljpeg::Decode(Bytes(31, 0xFF), false, 35);
+  EXPECT_FALSE(d.ok);
+}
+
+TEST(DICOMLossless, FrameOfAnotherPrecisionThanTheFileSaysAborts) {
+  // The file says 8 bits stored; the frame holds 16-bit samples.
+  const auto jpeg = ljpeg::Encode(ljpeg::Samples(35, 16), 7, 5, {});
+  Bytes file = Preamble("1.2.840.10008.1.2.4.70");
+  Append(file, ImageGroup(5, 7, 8));
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 0));
+  Bytes frame = jpeg;
+  if (frame.size() % 2) frame.push_back(0);
+  Append(file, Item(0xE000, uint32_t(frame.size())));
+  Append(file, frame);
+  Append(file, Item(0xE0DD, 0));
+  auto r = ReadDICOM(file);
+  EXPECT_TRUE(r->outcome.aborted);
+  EXPECT_FALSE(r->outcome.threw);
+}
+
+// ---- JPEG and JPEG 2000 frames made by their own encoders
+
+// A 9 x 6 grey picture as PGM, and its values.
+std::vector<int32_t> WritePGM(const std::filesystem::path& path) {
+  std::vector<int32_t> v;
+  std::string pgm = "P5\n9 6\n255\n";
+  for (int32_t i = 0; i < 54; ++i) {
+    v.push_back((i * 37 + (i / 9) * 11) % 200 + 20);
+    pgm += char(v.back());
+  }
+  testsupport::WriteFileBytes(path, pgm);
+  return v;
+}
+
+std::vector<int32_t> PGMValues(const std::string& pgm) {
+  // Header of four tokens, then one byte per sample.
+  size_t at = 0;
+  for (int32_t tokens = 0; tokens < 4; ++tokens) {
+    while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+  }
+  std::vector<int32_t> v;
+  for (size_t i = at + 1; i < pgm.size(); ++i) v.push_back(static_cast<unsigned char>(pgm[i]));
+  return v;
+}
+
+Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
+  Bytes file = Preamble(syntax);
+  Append(file, image);
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 4));
+  Put32(file, 0);
+  Bytes even = frame;
+  if (even.size() % 2) even.push_back(0);
+  Append(file, Item(0xE000, uint32_t(even.size())));
+  Append(file, even);
+  Append(file, Item(0xE0DD, 0));
+  return file;
+}
+
+TEST(DICOMJpeg, JpegStartingInTheValueIsReadAfterTheParse) {
+  if (!testsupport::HaveTool("cjpeg") || !testsupport::HaveTool("djpeg")) GTEST_SKIP() << "cjpeg and djpeg needed";
+  TempDir dir;
+  WritePGM(dir / "in.pgm");
+  RunTool("cjpeg -quality 90 -outfile " + Q(dir / "in.jpg") + " " + Q(dir / "in.pgm"));
+  const Bytes jpeg = FileBytes(dir / "in.jpg");
+  ASSERT_EQ(jpeg[3], 0xE0);  // JFIF
+  const auto decoded = PGMValues(testsupport::RunCommand("djpeg -pnm " + Q(dir / "in.jpg")));
+  Bytes file = Preamble("1.2.840.10008.1.2.4.50");
+  Append(file, ImageGroup(6, 9, 8, 1, "MONOCHROME1"));
+  Bytes value = jpeg;
+  if (value.size() % 2) value.push_back(0);
+  Append(file, Element(0x7FE0, 0x0010, "OB", value));
+  Append(file, Element(0x7FE0, 0x0020, "OW", {0, 0}));
+  auto r = ReadDICOM(file);
+  ASSERT_FALSE(r->outcome.aborted);
+  ASSERT_EQ(r->bitmap.GetPixelFormat(), ie8g);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(decoded, {.monochrome1 = true}, 255));
+  // The element after the JPEG is listed too: the parse went on.
+  EXPECT_EQ(r->params.DICOMTags.GetTag(r->params.DICOMTags.Count() - 1).Element, 0x0020);
+}
+
+TEST(DICOMJpeg, Jpeg2000Frames) {
+  if (!testsupport::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress (libopenjp2-tools) needed";
+  TempDir dir;
+  const auto values = WritePGM(dir / "in.pgm");
+  RunTool("opj_compress -n 2 -i " + Q(dir / "in.pgm") + " -o " + Q(dir / "in.j2k"));
+  for (const char* syntax : {"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"}) {
+    SCOPED_TRACE(syntax);
+    auto r = ReadDICOM(Encapsulated(syntax, ImageGroup(6, 9, 8), FileBytes(dir / "in.j2k")));
+    ASSERT_FALSE(r->outcome.aborted);
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), ie8g);
+    // Lossless: the values written, stretched.
+    EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 255));
+  }
+}
+
+TEST(DICOMJpeg, Img2dcmWrapsAJpeg) {
+  REQUIRE_DCMTK();
+  if (!testsupport::HaveTool("img2dcm") || !testsupport::HaveTool("cjpeg")) GTEST_SKIP() << "img2dcm and cjpeg needed";
+  TempDir dir;
+  WritePGM(dir / "in.pgm");
+  RunTool("cjpeg -quality 85 -outfile " + Q(dir / "in.jpg") + " " + Q(dir / "in.pgm"));
+  RunTool("img2dcm " + Q(dir / "in.jpg") + " " + Q(dir / "in.dcm"));
+  auto r = ReadDICOM(FileBytes(dir / "in.dcm"));
+  ASSERT_FALSE(r->outcome.aborted);
+  EXPECT_EQ(r->params.Width, 9);
+  EXPECT_EQ(SamplesOf(r->bitmap), Render(StoredValues(dir, dir / "in.dcm", 1, false, 54), {}, 255));
+}
+
+TEST(DICOMParser, APlatformBitmapGetsThePicture) {
+  const Bytes file = FileBytes(testsupport::DataFile("dicom/signed16_7x5x3.dcm"));
+  auto plain = ReadDICOM(file);
+  ASSERT_EQ(plain->bitmap.GetPixelFormat(), ie16g);
+  plain->bitmap.SetPixelFormat(ie24RGB);
+  auto wrapped = std::make_unique<Read>();
+  wrapped->bitmap.SetLocation(ieTBitmap);
+  wrapped->outcome = pixeltest::RunReader(file, [&](TStream& s, TIECodecProgress& p) {
+    ReadDICOMStream(s, wrapped->params, &wrapped->bitmap, p, false);
+  });
+  EXPECT_FALSE(wrapped->outcome.aborted);
+  EXPECT_EQ(wrapped->bitmap.Location(), ieTBitmap);
+  EXPECT_EQ(pixeltest::RGBOf(wrapped->bitmap), pixeltest::RGBOf(plain->bitmap));
+  EXPECT_EQ(wrapped->params.ImageCount(), 3);
+}
