@@ -59,7 +59,14 @@ std::optional<std::vector<std::string>> FilesOfDropBlock(const uint8_t* block, s
 // The drop target of a directory or the Trash; E_NOINTERFACE for other places.
 HRESULT FolderDropTarget(const TFolderPlace& place, void** out);
 
-// GetUIObjectOf's objects for items of place.
-HRESULT UIObjectOf(const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls, REFIID iid, void** out);
+// GetUIObjectOf's objects for items of place; folder is the one asked, which
+// the context menu asks for the items' attributes and data object.
+HRESULT UIObjectOf(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
+                   REFIID iid, void** out);
+
+// The context menu of items (relative lists) of place, asking folder for
+// their attributes and data object.
+HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
+                          TFolderMenuCallback callback, void** out);
 
 }  // namespace win

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/com.h"
+#include "platform/com/contextmenu.h"
 #include "platform/com/dataobj.h"
 #include "platform/com/oleacc.h"
 #include "platform/shell/pidl.h"
@@ -143,6 +145,40 @@ protected:
 // The "Shell IDList Array" clipboard format that item data objects offer
 // besides CF_HDROP.
 CLIPFORMAT ShellIDListFormat();
+// "Preferred DropEffect": four bytes, the DROPEFFECT_ a cut (move) or copy
+// asks of the paste. Item data objects take it through SetData.
+CLIPFORMAT PreferredDropEffectFormat();
+
+// ---------------------------------------------------------------- folder menus
+// The callback of a folder's default menu (ordinal 701) and its messages:
+// merges (lParam a QCMINFO), a standard command about to run (wParam its
+// DFM_CMD_ number; S_OK: done by the callback, S_FALSE: the menu does it),
+// a merged command (wParam its offset), the menu shown and released.
+constexpr UINT DFM_MERGECONTEXTMENU = 1, DFM_INVOKECOMMAND = 2, DFM_INITMENUPOPUP = 3, DFM_RELEASE = 4,
+               DFM_MERGECONTEXTMENU_TOP = 10, DFM_INVOKECOMMANDEX = 12, DFM_MERGECONTEXTMENU_BOTTOM = 17;
+constexpr int32_t DFM_CMD_DELETE = -1, DFM_CMD_MOVE = -2, DFM_CMD_COPY = -3, DFM_CMD_LINK = -4,
+                  DFM_CMD_PROPERTIES = -5, DFM_CMD_NEWFOLDER = -6, DFM_CMD_PASTE = -7, DFM_CMD_PASTELINK = -10,
+                  DFM_CMD_PASTESPECIAL = -11;
+// Where a callback merges: it adds items at indexMenu with ids from
+// idCmdFirst up to idCmdLast, and raises idCmdFirst past the ids it used.
+struct QCMINFO {
+  HMENU hmenu = nullptr;
+  UINT indexMenu = 0;
+  UINT idCmdFirst = 0;
+  UINT idCmdLast = 0;
+  const void* pIdMap = nullptr;
+};
+// The folder, owner and items' data object come first, the caller's context last.
+using LPFNDFMCALLBACK = HRESULT (*)(IShellFolder* folder, HWND owner, IDataObject* data, UINT msg, WPARAM wParam,
+                                    LPARAM lParam, void* context);
+struct TFolderMenuCallback {
+  LPFNDFMCALLBACK Proc = nullptr;
+  void* Context = nullptr;
+};
+
+// The properties of files in one message box of ours (name, folder, type,
+// size, modification time of each); false when there is nothing to show.
+bool ShowFileProperties(HWND owner, const std::vector<std::string>& paths);
 
 // The desktop folder, one reference more.
 HRESULT SHGetDesktopFolder(IShellFolder** out);

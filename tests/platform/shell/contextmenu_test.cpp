@@ -1,0 +1,370 @@
+// The context menu our folders hand out for their items: the verbs it
+// offers, their texts, and what each verb does to real files in a scratch home.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/com/contextmenu.h"
+#include "platform/rtl/taskmem.h"
+#include "platform/shell/folders/shellitems.h"
+#include "platform/shell/shellpaths.h"
+#include "platform/win/menu.h"
+#include "tests/support/shell_home.h"
+
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+constexpr UINT kFirst = 100;
+
+struct MenuFixture : ShellHomeFixture {
+  fs::path docs, dest;
+  TComPtr<IShellFolder> desktop, folder;
+
+  void SetUp() override {
+    ShellHomeFixture::SetUp();
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    docs = home / "docs";
+    dest = home / "dest";
+    fs::create_directories(docs / "sub");
+    fs::create_directories(dest);
+    testsupport::WriteFileBytes(docs / "a.jpg", std::string("\xFF\xD8 stereo \x00\x01 pair", 18));
+    testsupport::WriteFileBytes(docs / "\xC3\xA4.jpg", "B");
+    ASSERT_EQ(SHGetDesktopFolder(desktop.put()), S_OK);
+    folder = Bind(docs);
+  }
+  void TearDown() override {
+    OleSetClipboard(nullptr);
+    OleUninitialize();
+  }
+
+  TComPtr<IShellFolder> Bind(const fs::path& path) {
+    TComPtr<IShellFolder> f;
+    PIDL p = nullptr;
+    EXPECT_EQ(desktop->ParseDisplayName(nullptr, nullptr, path.string(), nullptr, &p, nullptr), S_OK);
+    EXPECT_EQ(desktop->BindToObject(p, nullptr, IID_IShellFolder, f.put_void()), S_OK);
+    TaskMemFree(p);
+    return f;
+  }
+  static Pidl Child(IShellFolder* f, const std::string& name) {
+    PIDL p = nullptr;
+    f->ParseDisplayName(nullptr, nullptr, name, nullptr, &p, nullptr);
+    return Pidl(p);
+  }
+  static TComPtr<IContextMenu> MenuOf(IShellFolder* f, std::vector<PCIDL> items) {
+    TComPtr<IContextMenu> m;
+    EXPECT_EQ(f->GetUIObjectOf(nullptr, UINT(items.size()), items.data(), IID_IContextMenu, nullptr, m.put_void()),
+              S_OK);
+    return m;
+  }
+  TComPtr<IContextMenu> MenuOf(std::vector<std::string> names) {
+    std::vector<Pidl> owned;
+    std::vector<PCIDL> items;
+    for (const std::string& n : names) {
+      owned.push_back(Child(folder.get(), n));
+      items.push_back(owned.back().get());
+    }
+    return MenuOf(folder.get(), items);
+  }
+
+  // The verbs a filled menu offers, in order, by their GCS_VERBW.
+  static std::vector<std::string> Verbs(IContextMenu* m, UINT flags = CMF_NORMAL) {
+    HMENU h = CreatePopupMenu();
+    const HRESULT hr = m->QueryContextMenu(h, 0, kFirst, kFirst + 50, flags);
+    EXPECT_TRUE(SUCCEEDED(hr));
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(h); ++i) {
+      const UINT id = GetMenuItemID(h, i);
+      if (GetMenuState(h, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+      char buf[64] = {};
+      EXPECT_EQ(m->GetCommandString(id - kFirst, GCS_VERBW, nullptr, buf, sizeof buf), S_OK);
+      out.push_back(buf);
+    }
+    EXPECT_EQ(hr & 0xFFFF, int(out.size())) << "the count answered is the ids used";
+    DestroyMenu(h);
+    return out;
+  }
+
+  static HRESULT Invoke(IContextMenu* m, const char* verb) {
+    HMENU h = CreatePopupMenu();
+    m->QueryContextMenu(h, 0, kFirst, kFirst + 50, CMF_NORMAL);
+    DestroyMenu(h);
+    CMINVOKECOMMANDINFO ici;
+    ici.lpVerb = verb;
+    return m->InvokeCommand(&ici);
+  }
+
+  static std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+using VerbList = std::vector<std::string>;
+
+TEST_F(MenuFixture, TheVerbsFitTheItems) {
+  PIDL trashPidl = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &trashPidl), S_OK);
+  const Pidl trash(trashPidl);
+  const Pidl a = Child(folder.get(), "a.jpg"), u = Child(folder.get(), "\xC3\xA4.jpg"), sub = Child(folder.get(), "sub");
+  struct Row {
+    const char* What;
+    IShellFolder* Folder;
+    std::vector<PCIDL> Items;
+    UINT Flags;
+    VerbList Expected;
+  };
+  const Row rows[] = {
+      {"a file", folder.get(), {a.get()}, CMF_NORMAL, {"open", "cut", "copy", "link", "delete", "properties"}},
+      {"a file that may be renamed", folder.get(), {a.get()}, CMF_CANRENAME,
+       {"open", "cut", "copy", "link", "delete", "rename", "properties"}},
+      {"a folder", folder.get(), {sub.get()}, CMF_EXPLORE,
+       {"open", "explore", "cut", "copy", "paste", "pastelink", "link", "delete", "properties"}},
+      {"several files of one folder", folder.get(), {a.get(), u.get()}, CMF_CANRENAME,
+       {"open", "cut", "copy", "link", "delete", "properties"}},
+      {"the Trash on the desktop", desktop.get(), {trash.get()}, CMF_NORMAL, {"open", "explore"}},
+      {"the default verb only", folder.get(), {sub.get()}, CMF_DEFAULTONLY, {"open"}},
+      {"extended verbs are accepted", folder.get(), {a.get()}, CMF_EXTENDEDVERBS,
+       {"open", "cut", "copy", "link", "delete", "properties"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.What);
+    TComPtr<IContextMenu> m = MenuOf(row.Folder, row.Items);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(Verbs(m.get(), row.Flags), row.Expected);
+  }
+}
+
+TEST_F(MenuFixture, TheMenuHasTheDefaultFirstAndSeparatorsBetweenGroups) {
+  TComPtr<IContextMenu> m = MenuOf({"a.jpg"});
+  HMENU h = CreatePopupMenu();
+  // Inserted at a position of a menu that has items already.
+  MENUITEMINFO mine;
+  mine.fMask = MIIM_ID | MIIM_STRING;
+  mine.wID = 1;
+  mine.dwTypeData = const_cast<char*>("Mine");
+  InsertMenuItem(h, 0, TRUE, &mine);
+  const HRESULT hr = m->QueryContextMenu(h, 0, kFirst, kFirst + 50, CMF_NORMAL);
+  EXPECT_EQ(hr, 6);
+  ASSERT_EQ(GetMenuItemCount(h), 6 + 3 + 1) << "six verbs, three separators, the caller's item";
+  EXPECT_EQ(GetMenuItemID(h, 0), kFirst);
+  EXPECT_TRUE(GetMenuState(h, 0, MF_BYPOSITION) & MF_DEFAULT) << "open is the default";
+  EXPECT_TRUE(GetMenuState(h, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(h, 9), 1u) << "the caller's item follows";
+  DestroyMenu(h);
+}
+
+TEST_F(MenuFixture, CommandStringsGiveVerbAndHelpInBothForms) {
+  TComPtr<IContextMenu> m = MenuOf({"a.jpg"});
+  const VerbList verbs = Verbs(m.get());
+  ASSERT_EQ(verbs[2], "copy");
+  char w[128], a[128];
+  ASSERT_EQ(m->GetCommandString(2, GCS_HELPTEXTW, nullptr, w, sizeof w), S_OK);
+  ASSERT_EQ(m->GetCommandString(2, GCS_HELPTEXTA, nullptr, a, sizeof a), S_OK);
+  EXPECT_STREQ(w, "Copies the selected items to the clipboard.");
+  EXPECT_STREQ(a, w);
+  ASSERT_EQ(m->GetCommandString(2, GCS_VERBA, nullptr, a, sizeof a), S_OK);
+  EXPECT_STREQ(a, "copy");
+  // A short buffer gets what fits, terminated.
+  ASSERT_EQ(m->GetCommandString(2, GCS_HELPTEXTW, nullptr, w, 7), S_OK);
+  EXPECT_STREQ(w, "Copies");
+  // Outside the menu.
+  EXPECT_EQ(m->GetCommandString(6, GCS_VERBW, nullptr, w, sizeof w), E_INVALIDARG);
+  EXPECT_EQ(m->GetCommandString(UINT_PTR(-1), GCS_VERBW, nullptr, w, sizeof w), E_INVALIDARG);
+}
+
+TEST_F(MenuFixture, TextsAreGermanUnderAGermanLocale) {
+  env.Set("LANGUAGE", "");
+  env.Set("LC_ALL", "");
+  env.Set("LC_MESSAGES", "");
+  env.Set("LANG", "de_DE.UTF-8");
+  TComPtr<IContextMenu> m = MenuOf({"a.jpg"});
+  HMENU h = CreatePopupMenu();
+  m->QueryContextMenu(h, 0, kFirst, kFirst + 50, CMF_NORMAL);
+  char label[64] = {};
+  MENUITEMINFO mi;
+  mi.fMask = MIIM_STRING;
+  mi.dwTypeData = label;
+  mi.cch = sizeof label;
+  ASSERT_TRUE(GetMenuItemInfo(h, kFirst + 2, FALSE, &mi));
+  EXPECT_STREQ(label, "&Kopieren");
+  char w[128], a[128];
+  ASSERT_EQ(m->GetCommandString(5, GCS_HELPTEXTW, nullptr, w, sizeof w), S_OK);
+  EXPECT_STREQ(w, "Zeigt die Eigenschaften der gewählten Elemente.");
+  ASSERT_EQ(m->GetCommandString(4, GCS_HELPTEXTA, nullptr, a, sizeof a), S_OK);
+  EXPECT_STREQ(a, "Verschiebt die gew\xE4hlten Elemente in den Papierkorb.") << "Windows-1252 in the 8-bit form";
+  ASSERT_EQ(m->GetCommandString(4, GCS_VERBW, nullptr, w, sizeof w), S_OK);
+  EXPECT_STREQ(w, "delete") << "verbs are never translated";
+  DestroyMenu(h);
+}
+
+TEST_F(MenuFixture, CopyThenPasteGivesAnIdenticalFileAndCutThenPasteMovesIt) {
+  TComPtr<IShellFolder> home_ = Bind(home);
+  const Pidl destItem = Child(home_.get(), "dest");
+  TComPtr<IContextMenu> pasteInto = MenuOf(home_.get(), {destItem.get()});
+  const std::string original = Contents(docs / "a.jpg");
+
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg"}).get(), "copy"), S_OK);
+  ASSERT_EQ(Invoke(pasteInto.get(), "paste"), S_OK);
+  EXPECT_EQ(Contents(dest / "a.jpg"), original) << "byte for byte";
+  EXPECT_TRUE(fs::exists(docs / "a.jpg")) << "a copy leaves the source";
+  ASSERT_EQ(Invoke(pasteInto.get(), "paste"), S_OK) << "a copy may be pasted again";
+  EXPECT_EQ(Contents(dest / "a (2).jpg"), original) << "named the way copies onto a taken name are";
+
+  ASSERT_EQ(Invoke(MenuOf({"\xC3\xA4.jpg"}).get(), "cut"), S_OK);
+  ASSERT_EQ(Invoke(pasteInto.get(), "paste"), S_OK);
+  EXPECT_EQ(Contents(dest / "\xC3\xA4.jpg"), "B");
+  EXPECT_FALSE(fs::exists(docs / "\xC3\xA4.jpg")) << "a cut moves";
+  EXPECT_NE(Invoke(pasteInto.get(), "paste"), S_OK) << "a cut is pasted once";
+}
+
+TEST_F(MenuFixture, PasteFailsSoundly) {
+  TComPtr<IShellFolder> home_ = Bind(home);
+  const Pidl destItem = Child(home_.get(), "dest");
+  TComPtr<IContextMenu> pasteInto = MenuOf(home_.get(), {destItem.get()});
+  EXPECT_NE(Invoke(pasteInto.get(), "paste"), S_OK) << "an empty clipboard";
+  // Files that vanished after the copy.
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg"}).get(), "copy"), S_OK);
+  fs::remove(docs / "a.jpg");
+  EXPECT_NE(Invoke(pasteInto.get(), "paste"), S_OK);
+  EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST_F(MenuFixture, PasteIntoAReadOnlyFolderFails) {
+  TComPtr<IShellFolder> home_ = Bind(home);
+  const Pidl destItem = Child(home_.get(), "dest");
+  TComPtr<IContextMenu> pasteInto = MenuOf(home_.get(), {destItem.get()});
+  testsupport::WriteFileBytes(docs / "b.jpg", "bb");
+  ASSERT_EQ(Invoke(MenuOf({"b.jpg"}).get(), "copy"), S_OK);
+  fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(dest / "probe")) {
+    fs::remove(dest / "probe");
+    fs::permissions(dest, fs::perms::owner_all);
+    GTEST_SKIP() << "running with rights that ignore permissions";
+  }
+  EXPECT_NE(Invoke(pasteInto.get(), "paste"), S_OK);
+  fs::permissions(dest, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST_F(MenuFixture, LinkMakesASymbolicLinkToTheItemBesideIt) {
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg"}).get(), "link"), S_OK);
+  const fs::path link = docs / "a (2).jpg";
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testsupport::RunCommand("readlink '" + link.string() + "'"), (docs / "a.jpg").string() + "\n");
+  ASSERT_EQ(Invoke(MenuOf({"sub"}).get(), "link"), S_OK);
+  EXPECT_EQ(testsupport::RunCommand("readlink '" + (docs / "sub (2)").string() + "'"), (docs / "sub").string() + "\n");
+}
+
+TEST_F(MenuFixture, PasteLinkLinksTheClipboardsFiles) {
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg"}).get(), "copy"), S_OK);
+  ASSERT_EQ(Invoke(MenuOf({"sub"}).get(), "pastelink"), S_OK);
+  EXPECT_EQ(testsupport::RunCommand("readlink '" + (docs / "sub" / "a.jpg").string() + "'"),
+            (docs / "a.jpg").string() + "\n");
+}
+
+TEST_F(MenuFixture, DeleteMovesTheItemIntoTheTrashWithItsInfoFile) {
+  const std::string original = Contents(docs / "a.jpg");
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg"}).get(), "delete"), S_OK);
+  EXPECT_FALSE(fs::exists(docs / "a.jpg"));
+  EXPECT_EQ(Contents(data / "Trash" / "files" / "a.jpg"), original);
+  const std::string info = Contents(data / "Trash" / "info" / "a.jpg.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\n", 0), 0u) << info;
+  EXPECT_NE(info.find("Path=" + (docs / "a.jpg").string()), std::string::npos) << info;
+  EXPECT_NE(info.find("DeletionDate="), std::string::npos) << info;
+}
+
+TEST_F(MenuFixture, VerbsByOffsetOrTextAndTheOnesNoMenuKnows) {
+  TComPtr<IContextMenu> m = MenuOf({"a.jpg"});
+  HMENU h = CreatePopupMenu();
+  m->QueryContextMenu(h, 0, kFirst, kFirst + 50, CMF_NORMAL);
+  DestroyMenu(h);
+  CMINVOKECOMMANDINFO ici;
+  ici.lpVerb = MAKEINTRESOURCE(3);  // link
+  EXPECT_EQ(m->InvokeCommand(&ici), S_OK);
+  EXPECT_TRUE(fs::is_symlink(docs / "a (2).jpg"));
+  // The extended record's wide verb.
+  CMINVOKECOMMANDINFOEX ex;
+  ex.fMask = CMIC_MASK_UNICODE;
+  ex.lpVerb = "nonsense";
+  ex.lpVerbW = "LINK";
+  EXPECT_EQ(m->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO*>(&ex)), S_OK) << "verbs compare without case";
+  EXPECT_TRUE(fs::is_symlink(docs / "a (3).jpg"));
+  for (const char* bad : {"frobnicate", "", "paste", "explore"}) {
+    SCOPED_TRACE(bad);
+    ici.lpVerb = bad;
+    EXPECT_EQ(m->InvokeCommand(&ici), E_INVALIDARG) << "not a verb of this file";
+  }
+  ici.lpVerb = MAKEINTRESOURCE(6);
+  EXPECT_EQ(m->InvokeCommand(&ici), E_INVALIDARG) << "an offset outside the menu";
+  ici.cbSize = 3;
+  ici.lpVerb = "link";
+  EXPECT_EQ(m->InvokeCommand(&ici), E_INVALIDARG) << "an unknown record size";
+  ici.cbSize = sizeof ici;
+  ici.lpVerb = "rename";
+  EXPECT_EQ(m->InvokeCommand(&ici), E_NOTIMPL) << "no view here to edit a name in";
+  EXPECT_EQ(std::distance(fs::directory_iterator(docs), fs::directory_iterator()), 5)
+      << "a.jpg, ä.jpg, sub and two links: nothing else changed";
+}
+
+TEST_F(MenuFixture, PropertiesShowTheFilesInOneMessageBox) {
+  std::string text, caption;
+  int boxes = 0;
+  SetMessageBoxHook([&](HWND, const std::string& t, const std::string& c, UINT) {
+    ++boxes;
+    text = t;
+    caption = c;
+    return IDOK;
+  });
+  EXPECT_EQ(Invoke(MenuOf({"a.jpg", "sub"}).get(), "properties"), S_OK);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(caption, "Properties");
+  EXPECT_NE(text.find("Name: a.jpg\nFolder: " + docs.string() + "\nType: .JPG File\nSize: 18 bytes\nModified: "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Name: sub\nFolder: " + docs.string() + "\nType: Folder"), std::string::npos) << text;
+}
+
+TEST_F(MenuFixture, MenuMessagesAreAnswered) {
+  TComPtr<IContextMenu> m = MenuOf({"a.jpg"});
+  TComPtr<IContextMenu2> m2;
+  TComPtr<IContextMenu3> m3;
+  ASSERT_EQ(m->QueryInterface(IID_IContextMenu2, m2.put_void()), S_OK);
+  ASSERT_EQ(m->QueryInterface(IID_IContextMenu3, m3.put_void()), S_OK);
+  LRESULT r = 5;
+  for (UINT msg : {WM_INITMENUPOPUP, WM_DRAWITEM, WM_MEASUREITEM, WM_MENUCHAR}) {
+    EXPECT_EQ(m2->HandleMenuMsg(msg, 0, 0), S_OK);
+    EXPECT_EQ(m3->HandleMenuMsg2(msg, 0, 0, &r), S_OK);
+    EXPECT_EQ(r, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A fake desktop opener records what it was given; open goes through it.
+TEST_F(MenuFixture, OpenHandsEachItemToTheDesktopOpener) {
+  const fs::path opener = home / "opener.sh", log = home / "opened";
+  testsupport::WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + log.string() + ".$$\"\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  env.Set("DUPLEXION_OPENER", opener.string());
+  ASSERT_EQ(Invoke(MenuOf({"a.jpg", "sub"}).get(), "open"), S_OK);
+  std::set<std::string> opened;
+  for (int i = 0; i < 500 && opened.size() < 2; ++i) {
+    opened.clear();
+    for (const auto& e : fs::directory_iterator(home))
+      if (e.path().filename().string().rfind("opened.", 0) == 0) {
+        const std::string line = Contents(e.path());
+        if (!line.empty()) opened.insert(line);
+      }
+    if (opened.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(opened, (std::set<std::string>{(docs / "a.jpg").string() + "\n", (docs / "sub").string() + "\n"}));
+}
+
+}  // namespace
