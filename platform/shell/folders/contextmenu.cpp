@@ -18,6 +18,7 @@
 #include "platform/shell/shellexec.h"
 #include "platform/shell/shellpaths.h"
 #include "platform/win/menu.h"
+#include "platform/win/shellentries.h"
 
 namespace win {
 
@@ -108,9 +109,9 @@ uint32_t PreferredEffect(IDataObject* data) {
 class TFolderContextMenu final : public TComObject<IContextMenu3> {
 public:
   TFolderContextMenu(IShellFolder* folder, TFolderPlace place, std::vector<TPidlItem> children, HWND owner,
-                     TFolderMenuCallback callback)
+                     TFolderMenuCallback callback, std::vector<HANDLE> keys)
       : folder_(folder), place_(std::move(place)), children_(std::move(children)), owner_(owner),
-        callback_(callback) {
+        callback_(callback), keys_(std::move(keys)) {
     if (folder_) folder_->AddRef();
     for (const TPidlItem& c : children_) pidls_.push_back(PidlCreate({c}));
   }
@@ -157,14 +158,13 @@ public:
       added_.push_back(v);
     }
     mergedFirst_ = id;
-    // The callback merges its own items: at the top, in the middle, at the
-    // bottom; each raises the first free id past what it added.
+    // The callback merges its own items after the verbs, then at the top,
+    // then at the bottom; each merge raises the first free id past its own.
     if (callback_.Proc && !(flags & CMF_DEFAULTONLY)) {
-      QCMINFO qcm{menu, index, id, last, nullptr};
-      const int before = GetMenuItemCount(menu);
-      Callback(DFM_MERGECONTEXTMENU_TOP, flags, reinterpret_cast<LPARAM>(&qcm));
-      qcm.indexMenu = pos + UINT(std::max(0, GetMenuItemCount(menu) - before));
+      QCMINFO qcm{menu, pos, id, last, nullptr};
       Callback(DFM_MERGECONTEXTMENU, flags, reinterpret_cast<LPARAM>(&qcm));
+      qcm.indexMenu = index;
+      Callback(DFM_MERGECONTEXTMENU_TOP, flags, reinterpret_cast<LPARAM>(&qcm));
       qcm.indexMenu = UINT(std::max(0, GetMenuItemCount(menu)));
       Callback(DFM_MERGECONTEXTMENU_BOTTOM, flags, reinterpret_cast<LPARAM>(&qcm));
       id = std::max(id, std::min(qcm.idCmdFirst, last + 1));
@@ -238,7 +238,7 @@ private:
     if (!pidls_.empty() && folder_)
       folder_->GetUIObjectOf(owner_, UINT(pidls_.size()), const_cast<PCIDL*>(pidls_.data()), IID_IDataObject,
                              nullptr, data.put_void());
-    return callback_.Proc(folder_, owner_, data.get(), msg, wParam, lParam, callback_.Context);
+    return callback_.Proc(callback_.Context, folder_, owner_, data.get(), msg, wParam, lParam);
   }
 
   // The SFGAO bits every item has, through the folder given.
@@ -401,6 +401,7 @@ private:
   std::vector<PIDL> pidls_;
   HWND owner_;
   TFolderMenuCallback callback_;
+  std::vector<HANDLE> keys_;  // the caller's registry keys: kept, no verbs come from them
   std::vector<const TVerb*> added_;  // by offset, since the last QueryContextMenu
   UINT first_ = 0, mergedFirst_ = 0;
 };
@@ -408,7 +409,7 @@ private:
 }  // namespace
 
 HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
-                          TFolderMenuCallback callback, void** out) {
+                          TFolderMenuCallback callback, void** out, std::vector<HANDLE> keys) {
   if (!out) return E_POINTER;
   *out = nullptr;
   std::vector<TPidlItem> children;
@@ -418,7 +419,45 @@ HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND 
     children.push_back(rel->front());
   }
   return AnswerInterface<IContextMenu3>(
-      new TFolderContextMenu(folder, place, std::move(children), owner, callback), out);
+      new TFolderContextMenu(folder, place, std::move(children), owner, callback, std::move(keys)), out);
 }
+
+HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const PCIDL* pidls, IShellFolder* folder,
+                               LPFNDFMCALLBACK callback, void* context, UINT keyCount, const HANDLE* keys,
+                               IContextMenu** menu) {
+  if (!menu) return E_POINTER;
+  *menu = nullptr;
+  if (!folder || (count && !pidls) || (keyCount && !keys)) return E_INVALIDARG;
+  const std::optional<std::vector<TPidlItem>> abs = folderPidl ? PidlItems(folderPidl) : std::vector<TPidlItem>{};
+  const std::optional<TFolderPlace> place = abs ? PlaceOfItems(*abs) : std::nullopt;
+  if (!place) return E_INVALIDARG;
+  return FolderContextMenu(folder, *place, owner, count, const_cast<PCIDL*>(pidls), {callback, context},
+                           reinterpret_cast<void**>(menu), std::vector<HANDLE>(keys, keys + keyCount));
+}
+
+HRESULT SHMultiFileProperties(IDataObject* data, DWORD) {
+  const std::optional<std::vector<std::string>> files = FilesOf(data);
+  if (!files || files->empty()) return E_INVALIDARG;
+  return ShowFileProperties(nullptr, *files) ? S_OK : E_FAIL;
+}
+
+namespace {
+
+// The module table's forms, with the platform layer's untyped pointers.
+HRESULT TableDefFolderMenu(const uint8_t* folderPidl, HWND owner, UINT count, const uint8_t* const* pidls,
+                           void* shellFolder, void* callback, void* context, UINT keyCount, const HANDLE* keys,
+                           void** menu) {
+  return CDefFolderMenu_Create2(folderPidl, owner, count, pidls, static_cast<IShellFolder*>(shellFolder),
+                                reinterpret_cast<LPFNDFMCALLBACK>(callback), context, keyCount, keys,
+                                reinterpret_cast<IContextMenu**>(menu));
+}
+
+HRESULT TableMultiFileProperties(void* dataObject, DWORD flags) {
+  return SHMultiFileProperties(static_cast<IDataObject*>(dataObject), flags);
+}
+
+}  // namespace
+
+void InstallShellFolderEntries() { SetFolderMenuEntries(&TableDefFolderMenu, &TableMultiFileProperties); }
 
 }  // namespace win

@@ -67,6 +67,6 @@ HRESULT UIObjectOf(IShellFolder* folder, const TFolderPlace& place, HWND owner, 
 // The context menu of items (relative lists) of place, asking folder for
 // their attributes and data object.
 HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
-                          TFolderMenuCallback callback, void** out);
+                          TFolderMenuCallback callback, void** out, std::vector<HANDLE> keys = {});
 
 }  // namespace win

@@ -168,9 +168,10 @@ struct QCMINFO {
   UINT idCmdLast = 0;
   const void* pIdMap = nullptr;
 };
-// The folder, owner and items' data object come first, the caller's context last.
-using LPFNDFMCALLBACK = HRESULT (*)(IShellFolder* folder, HWND owner, IDataObject* data, UINT msg, WPARAM wParam,
-                                    LPARAM lParam, void* context);
+// The caller's context comes first, as in the platform's other callbacks
+// (SetTimerWithContext), then the folder, owner and the items' data object.
+using LPFNDFMCALLBACK = HRESULT (*)(void* context, IShellFolder* folder, HWND owner, IDataObject* data, UINT msg,
+                                    WPARAM wParam, LPARAM lParam);
 struct TFolderMenuCallback {
   LPFNDFMCALLBACK Proc = nullptr;
   void* Context = nullptr;
@@ -179,6 +180,20 @@ struct TFolderMenuCallback {
 // The properties of files in one message box of ours (name, folder, type,
 // size, modification time of each); false when there is nothing to show.
 bool ShowFileProperties(HWND owner, const std::vector<std::string>& paths);
+
+// Ordinal 701 (CDefFolderMenu_Create2): the context menu of items of the
+// folder at folderPidl (absolute), asking folder (the caller's) for their
+// attributes and data object, with callback and context hearing the menu's
+// events. The registry keys are kept and closed with the menu; they add no
+// verbs here. E_INVALIDARG for a folder that is not one of ours.
+HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const PCIDL* pidls, IShellFolder* folder,
+                               LPFNDFMCALLBACK callback, void* context, UINT keyCount, const HANDLE* keys,
+                               IContextMenu** menu);
+// Ordinal 716 (SHMultiFileProperties): ShowFileProperties over the files of
+// a data object's CF_HDROP list; E_INVALIDARG without one.
+HRESULT SHMultiFileProperties(IDataObject* data, DWORD flags);
+// Puts the shell folders' entries into the module table (ordinals 701 and 716).
+void InstallShellFolderEntries();
 
 // The desktop folder, one reference more.
 HRESULT SHGetDesktopFolder(IShellFolder** out);

@@ -368,3 +368,158 @@ TEST_F(MenuFixture, OpenHandsEachItemToTheDesktopOpener) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a folder-menu callback heard, and what it answers to standard commands.
+struct Heard {
+  UINT Msg;
+  intptr_t WParam;
+  bool operator==(const Heard&) const = default;
+};
+struct CallbackLog {
+  std::vector<Heard> Heard;
+  HRESULT StandardAnswer = S_FALSE;
+  IShellFolder* Folder = nullptr;
+  bool HadData = false;
+  bool AddsItem = false;
+};
+
+HRESULT RecordingCallback(void* context, IShellFolder* folder, HWND, IDataObject* data, UINT msg, WPARAM wParam,
+                          LPARAM lParam) {
+  auto* log = static_cast<CallbackLog*>(context);
+  log->Heard.push_back({msg, intptr_t(wParam)});
+  log->Folder = folder;
+  log->HadData = log->HadData || data;
+  if (msg == DFM_MERGECONTEXTMENU && log->AddsItem) {
+    auto* qcm = reinterpret_cast<QCMINFO*>(lParam);
+    MENUITEMINFO mi;
+    mi.fMask = MIIM_ID | MIIM_STRING;
+    mi.wID = qcm->idCmdFirst;
+    mi.dwTypeData = const_cast<char*>("Mine");
+    InsertMenuItem(qcm->hmenu, qcm->indexMenu, TRUE, &mi);
+    ++qcm->idCmdFirst;
+    return S_OK;
+  }
+  if (msg == DFM_INVOKECOMMAND) return log->StandardAnswer;
+  return E_NOTIMPL;
+}
+
+using DefFolderMenu = HRESULT (*)(const uint8_t*, HWND, UINT, const uint8_t* const*, void*, void*, void*, UINT,
+                                  const HANDLE*, void**);
+
+struct Ordinal701 : MenuFixture {
+  DefFolderMenu create = nullptr;
+  PIDL docsPidl = nullptr;
+  void SetUp() override {
+    MenuFixture::SetUp();
+    InstallShellFolderEntries();
+    HMODULE shell32 = LoadLibrary("shell32.dll");
+    ASSERT_NE(shell32, nullptr);
+    create = reinterpret_cast<DefFolderMenu>(GetProcAddress(shell32, MAKEINTRESOURCE(701)));
+    ASSERT_NE(create, nullptr) << "the module table binds ordinal 701";
+    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, docs.string(), nullptr, &docsPidl, nullptr), S_OK);
+  }
+  void TearDown() override {
+    TaskMemFree(docsPidl);
+    MenuFixture::TearDown();
+  }
+  TComPtr<IContextMenu> Make(CallbackLog& log, const std::vector<PCIDL>& items) {
+    TComPtr<IContextMenu> m;
+    EXPECT_EQ(create(docsPidl, nullptr, UINT(items.size()), items.data(), folder.get(),
+                     reinterpret_cast<void*>(&RecordingCallback), &log, 0, nullptr, m.put_void()),
+              S_OK);
+    return m;
+  }
+};
+
+TEST_F(Ordinal701, TheCallbackHearsTheMergesInOrderAndTheRelease) {
+  const Pidl a = Child(folder.get(), "a.jpg");
+  CallbackLog log;
+  log.AddsItem = true;
+  {
+    TComPtr<IContextMenu> m = Make(log, {a.get()});
+    ASSERT_TRUE(m);
+    HMENU h = CreatePopupMenu();
+    const HRESULT hr = m->QueryContextMenu(h, 0, kFirst, kFirst + 50, CMF_NORMAL);
+    EXPECT_EQ(hr, 7) << "six verbs and the callback's item";
+    const std::vector<Heard> merges = {{DFM_MERGECONTEXTMENU, CMF_NORMAL},
+                                       {DFM_MERGECONTEXTMENU_TOP, CMF_NORMAL},
+                                       {DFM_MERGECONTEXTMENU_BOTTOM, CMF_NORMAL}};
+    EXPECT_EQ(log.Heard, merges);
+    EXPECT_EQ(log.Folder, folder.get()) << "the caller's folder";
+    EXPECT_TRUE(log.HadData) << "with the items' data object";
+    EXPECT_EQ(GetMenuItemID(h, GetMenuItemCount(h) - 1), kFirst + 6) << "merged after the verbs";
+    // Its item is the callback's to carry out; WM_INITMENUPOPUP tells it the menu shows.
+    log.Heard.clear();
+    CMINVOKECOMMANDINFO ici;
+    ici.lpVerb = MAKEINTRESOURCE(6);
+    m->InvokeCommand(&ici);
+    TComPtr<IContextMenu2> m2;
+    ASSERT_EQ(m->QueryInterface(IID_IContextMenu2, m2.put_void()), S_OK);
+    EXPECT_EQ(m2->HandleMenuMsg(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0), S_OK);
+    EXPECT_EQ(log.Heard, (std::vector<Heard>{{DFM_INVOKECOMMANDEX, 6}, {DFM_INITMENUPOPUP, intptr_t(uintptr_t(h))}}));
+    DestroyMenu(h);
+    log.Heard.clear();
+  }
+  EXPECT_EQ(log.Heard, (std::vector<Heard>{{DFM_RELEASE, 0}})) << "the menu's release is the hide";
+}
+
+TEST_F(Ordinal701, AStandardCommandAsksTheCallbackFirst) {
+  const Pidl a = Child(folder.get(), "a.jpg");
+  struct Row {
+    HRESULT Answer;
+    bool Copied;
+  };
+  for (Row row : {Row{S_OK, false}, Row{S_FALSE, true}, Row{E_NOTIMPL, true}}) {
+    SCOPED_TRACE(row.Answer);
+    OleSetClipboard(nullptr);
+    CallbackLog log;
+    log.StandardAnswer = row.Answer;
+    TComPtr<IContextMenu> m = Make(log, {a.get()});
+    log.Heard.clear();
+    EXPECT_EQ(Invoke(m.get(), "copy"), S_OK);
+    const auto invoke = std::find_if(log.Heard.begin(), log.Heard.end(),
+                                     [](const Heard& h) { return h.Msg == DFM_INVOKECOMMAND; });
+    ASSERT_NE(invoke, log.Heard.end());
+    EXPECT_EQ(invoke->WParam, DFM_CMD_COPY);
+    TComPtr<IDataObject> clip;
+    EXPECT_EQ(SUCCEEDED(OleGetClipboard(clip.put())), row.Copied);
+  }
+}
+
+TEST_F(Ordinal701, BadArgumentsFail) {
+  CallbackLog log;
+  TComPtr<IContextMenu> m;
+  const Pidl a = Child(folder.get(), "a.jpg");
+  const uint8_t* items[] = {a.get()};
+  EXPECT_EQ(create(docsPidl, nullptr, 1, items, nullptr, nullptr, nullptr, 0, nullptr, m.put_void()), E_INVALIDARG)
+      << "no folder";
+  const uint8_t junk[] = {3, 0, 0};
+  EXPECT_EQ(create(junk, nullptr, 1, items, folder.get(), nullptr, nullptr, 0, nullptr, m.put_void()), E_INVALIDARG)
+      << "a malformed folder list";
+  EXPECT_EQ(create(docsPidl, nullptr, 1, items, folder.get(), nullptr, nullptr, 0, nullptr, nullptr), E_POINTER);
+}
+
+TEST_F(Ordinal701, Ordinal716ShowsTheDataObjectsFiles) {
+  HMODULE shell32 = LoadLibrary("shell32.dll");
+  using MultiFileProperties = HRESULT (*)(void*, DWORD);
+  auto props = reinterpret_cast<MultiFileProperties>(GetProcAddress(shell32, MAKEINTRESOURCE(716)));
+  ASSERT_NE(props, nullptr);
+  const Pidl a = Child(folder.get(), "a.jpg"), u = Child(folder.get(), "\xC3\xA4.jpg");
+  std::vector<PCIDL> items{a.get(), u.get()};
+  TComPtr<IDataObject> data;
+  ASSERT_EQ(folder->GetUIObjectOf(nullptr, 2, items.data(), IID_IDataObject, nullptr, data.put_void()), S_OK);
+  std::string text;
+  SetMessageBoxHook([&](HWND, const std::string& t, const std::string&, UINT) {
+    text = t;
+    return IDOK;
+  });
+  EXPECT_EQ(props(data.get(), 0), S_OK);
+  EXPECT_EQ(props(nullptr, 0), E_INVALIDARG);
+  SetMessageBoxHook(nullptr);
+  EXPECT_NE(text.find("Name: a.jpg"), std::string::npos) << text;
+  EXPECT_NE(text.find("Name: \xC3\xA4.jpg"), std::string::npos) << text;
+}
+
+}  // namespace
