@@ -20,6 +20,7 @@
 #include "platform/shell/shellinfo.h"
 #include "platform/shell/shellpaths.h"
 #include "platform/shell/volumes.h"
+#include "platform/win/winreg.h"
 
 namespace win {
 
@@ -50,11 +51,6 @@ FARPROC Fails() {
 template <class F>
 FARPROC NotImpl() {
   return Addr(&StubOf<F, E_NOTIMPL, false>::Call);
-}
-// The registry's calls answer the error itself.
-template <class F>
-FARPROC RegistryNotImpl() {
-  return Addr(&StubOf<F, ERROR_CALL_NOT_IMPLEMENTED, true>::Call);
 }
 
 constexpr intptr_t kInvalidHandle = -1;
@@ -400,9 +396,13 @@ std::vector<ModuleDefinition> ShellModuleExports() {
                          }};
   ModuleDefinition advapi32{"advapi32.dll",
                             {
-                                {"RegOpenKeyW", 0, RegistryNotImpl<PFN_RegOpenKeyW>()},
-                                {"RegOpenKeyExW", 0, RegistryNotImpl<PFN_RegOpenKeyExW>()},
-                                {"RegQueryValueW", 0, RegistryNotImpl<PFN_RegQueryValueW>()},
+                                {"RegOpenKeyW", 0, Addr(static_cast<PFN_RegOpenKeyW>(&RegOpenKeyW))},
+                                {"RegOpenKeyExW", 0, Addr(static_cast<PFN_RegOpenKeyExW>(&RegOpenKeyExW))},
+                                {"RegOpenKeyExA", 0, Addr(static_cast<PFN_RegOpenKeyExW>(&RegOpenKeyExA))},
+                                {"RegQueryValueW", 0, Addr(static_cast<PFN_RegQueryValueW>(&RegQueryValueW))},
+                                {"RegQueryValueExW", 0, Addr(static_cast<PFN_RegQueryValueExW>(&RegQueryValueExW))},
+                                {"RegQueryValueExA", 0, Addr(static_cast<PFN_RegQueryValueExW>(&RegQueryValueExA))},
+                                {"RegCloseKey", 0, Addr(static_cast<PFN_RegCloseKey>(&RegCloseKey))},
                             }};
   ModuleDefinition shlwapi{"shlwapi.dll",
                            {

@@ -73,6 +73,9 @@ using PFN_RegOpenKeyW = int32_t (*)(HANDLE key, std::string_view subKey, HANDLE*
 using PFN_RegOpenKeyExW = int32_t (*)(HANDLE key, std::string_view subKey, DWORD options, DWORD access,
                                       HANDLE* result);
 using PFN_RegQueryValueW = int32_t (*)(HANDLE key, std::string_view subKey, char* value, int32_t* size);
+using PFN_RegQueryValueExW = int32_t (*)(HANDLE key, const char* name, DWORD* reserved, DWORD* type, uint8_t* data,
+                                         DWORD* size);
+using PFN_RegCloseKey = int32_t (*)(HANDLE key);
 // shlwapi
 using PFN_PathMatchSpec = BOOL (*)(std::string_view file, std::string_view patterns);
 // userenv

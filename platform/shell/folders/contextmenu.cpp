@@ -458,6 +458,9 @@ HRESULT TableMultiFileProperties(void* dataObject, DWORD flags) {
 
 }  // namespace
 
-void InstallShellFolderEntries() { SetFolderMenuEntries(&TableDefFolderMenu, &TableMultiFileProperties); }
+void InstallShellFolderEntries() {
+  SetFolderMenuEntries(&TableDefFolderMenu, &TableMultiFileProperties);
+  RegisterShellLinkClass();
+}
 
 }  // namespace win

@@ -64,6 +64,9 @@ HRESULT FolderDropTarget(const TFolderPlace& place, void** out);
 HRESULT UIObjectOf(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
                    REFIID iid, void** out);
 
+// Adds CLSID_ShellLink to CoCreateInstance's class table.
+void RegisterShellLinkClass();
+
 // The context menu of items (relative lists) of place, asking folder for
 // their attributes and data object.
 HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,

@@ -181,6 +181,76 @@ struct TFolderMenuCallback {
 // size, modification time of each); false when there is nothing to show.
 bool ShowFileProperties(HWND owner, const std::vector<std::string>& paths);
 
+// ---------------------------------------------------------------- shell links
+// The link object (CLSID_ShellLink): a symbolic link, or a .desktop entry of
+// Type=Link (a URL) or Type=Application (a command). Load reads one; Save
+// writes a symbolic link when there are no arguments, else a .desktop file
+// of Type=Application. .lnk files are not read. Sizes count bytes; the "A"
+// interface speaks Windows-1252.
+extern const IID IID_IShellLinkW, IID_IShellLinkA, IID_IPersistFile;
+extern const CLSID CLSID_ShellLink;
+constexpr uint32_t SLGP_SHORTPATH = 0x1, SLGP_UNCPRIORITY = 0x2, SLGP_RAWPATH = 0x4;
+constexpr uint32_t STGM_READ = 0x0, STGM_WRITE = 0x1, STGM_READWRITE = 0x2;
+
+struct IShellLinkW : IUnknown {
+  virtual HRESULT GetPath(char* file, int size, void* findData, uint32_t flags) = 0;
+  virtual HRESULT GetIDList(PIDL* pidl) = 0;
+  virtual HRESULT SetIDList(PCIDL pidl) = 0;
+  virtual HRESULT GetDescription(char* text, int size) = 0;
+  virtual HRESULT SetDescription(const char* text) = 0;
+  virtual HRESULT GetWorkingDirectory(char* dir, int size) = 0;
+  virtual HRESULT SetWorkingDirectory(const char* dir) = 0;
+  virtual HRESULT GetArguments(char* args, int size) = 0;
+  virtual HRESULT SetArguments(const char* args) = 0;
+  virtual HRESULT GetHotkey(WORD* hotkey) = 0;
+  virtual HRESULT SetHotkey(WORD hotkey) = 0;
+  virtual HRESULT GetShowCmd(int* show) = 0;
+  virtual HRESULT SetShowCmd(int show) = 0;
+  virtual HRESULT GetIconLocation(char* path, int size, int* index) = 0;
+  virtual HRESULT SetIconLocation(const char* path, int index) = 0;
+  virtual HRESULT SetRelativePath(const char* path, uint32_t reserved) = 0;
+  virtual HRESULT Resolve(HWND owner, uint32_t flags) = 0;
+  virtual HRESULT SetPath(const char* file) = 0;
+
+protected:
+  ~IShellLinkW() = default;
+};
+
+struct IShellLinkA : IUnknown {
+  virtual HRESULT GetPath(char* file, int size, void* findData, uint32_t flags) = 0;
+  virtual HRESULT GetIDList(PIDL* pidl) = 0;
+  virtual HRESULT SetIDList(PCIDL pidl) = 0;
+  virtual HRESULT GetDescription(char* text, int size) = 0;
+  virtual HRESULT SetDescription(const char* text) = 0;
+  virtual HRESULT GetWorkingDirectory(char* dir, int size) = 0;
+  virtual HRESULT SetWorkingDirectory(const char* dir) = 0;
+  virtual HRESULT GetArguments(char* args, int size) = 0;
+  virtual HRESULT SetArguments(const char* args) = 0;
+  virtual HRESULT GetHotkey(WORD* hotkey) = 0;
+  virtual HRESULT SetHotkey(WORD hotkey) = 0;
+  virtual HRESULT GetShowCmd(int* show) = 0;
+  virtual HRESULT SetShowCmd(int show) = 0;
+  virtual HRESULT GetIconLocation(char* path, int size, int* index) = 0;
+  virtual HRESULT SetIconLocation(const char* path, int index) = 0;
+  virtual HRESULT SetRelativePath(const char* path, uint32_t reserved) = 0;
+  virtual HRESULT Resolve(HWND owner, uint32_t flags) = 0;
+  virtual HRESULT SetPath(const char* file) = 0;
+
+protected:
+  ~IShellLinkA() = default;
+};
+
+struct IPersistFile : IPersist {
+  virtual HRESULT IsDirty() = 0;
+  virtual HRESULT Load(const char* file, uint32_t mode) = 0;
+  virtual HRESULT Save(const char* file, BOOL remember) = 0;
+  virtual HRESULT SaveCompleted(const char* file) = 0;
+  virtual HRESULT GetCurFile(char** file) = 0;  // task memory
+
+protected:
+  ~IPersistFile() = default;
+};
+
 // Ordinal 701 (CDefFolderMenu_Create2): the context menu of items of the
 // folder at folderPidl (absolute), asking folder (the caller's) for their
 // attributes and data object, with callback and context hearing the menu's
@@ -192,7 +262,8 @@ HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const P
 // Ordinal 716 (SHMultiFileProperties): ShowFileProperties over the files of
 // a data object's CF_HDROP list; E_INVALIDARG without one.
 HRESULT SHMultiFileProperties(IDataObject* data, DWORD flags);
-// Puts the shell folders' entries into the module table (ordinals 701 and 716).
+// Puts the shell folders' entries into the module table (ordinals 701 and
+// 716) and CLSID_ShellLink into CoCreateInstance's class table.
 void InstallShellFolderEntries();
 
 // The desktop folder, one reference more.
