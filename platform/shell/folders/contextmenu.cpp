@@ -19,12 +19,9 @@
 #include "platform/shell/shellpaths.h"
 #include "platform/win/menu.h"
 #include "platform/win/shellentries.h"
+#include "platform/win/winreg.h"
 
 namespace win {
-
-const IID IID_IContextMenu{0x000214E4, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const IID IID_IContextMenu2{0x000214F4, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const IID IID_IContextMenu3{0xBCFCE0A0, 0xEC17, 0x11D0, {0x8D, 0x10, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x19}};
 
 namespace {
 
@@ -119,6 +116,7 @@ public:
   ~TFolderContextMenu() override {
     Callback(DFM_RELEASE, 0, 0);
     for (PIDL p : pidls_) TaskMemFree(p);
+    for (HANDLE k : keys_) RegCloseKey(k);
     if (folder_) folder_->Release();
   }
 
@@ -401,7 +399,7 @@ private:
   std::vector<PIDL> pidls_;
   HWND owner_;
   TFolderMenuCallback callback_;
-  std::vector<HANDLE> keys_;  // the caller's registry keys: kept, no verbs come from them
+  std::vector<HANDLE> keys_;  // copies of the caller's registry keys: kept, no verbs come from them
   std::vector<const TVerb*> added_;  // by offset, since the last QueryContextMenu
   UINT first_ = 0, mergedFirst_ = 0;
 };
@@ -431,8 +429,17 @@ HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const P
   const std::optional<std::vector<TPidlItem>> abs = folderPidl ? PidlItems(folderPidl) : std::vector<TPidlItem>{};
   const std::optional<TFolderPlace> place = abs ? PlaceOfItems(*abs) : std::nullopt;
   if (!place) return E_INVALIDARG;
-  return FolderContextMenu(folder, *place, owner, count, const_cast<PCIDL*>(pidls), {callback, context},
-                           reinterpret_cast<void**>(menu), std::vector<HANDLE>(keys, keys + keyCount));
+  // The menu keeps keys of its own: the caller closes the ones it gave.
+  std::vector<HANDLE> own;
+  for (UINT i = 0; i < keyCount; ++i) {
+    HANDLE copy = nullptr;
+    if (RegOpenKeyExW(keys[i], "", 0, MAXIMUM_ALLOWED, &copy) == int32_t(ERROR_SUCCESS)) own.push_back(copy);
+  }
+  const HRESULT hr = FolderContextMenu(folder, *place, owner, count, const_cast<PCIDL*>(pidls), {callback, context},
+                                       reinterpret_cast<void**>(menu), own);
+  if (FAILED(hr))
+    for (HANDLE k : own) RegCloseKey(k);
+  return hr;
 }
 
 HRESULT SHMultiFileProperties(IDataObject* data, DWORD) {

@@ -6,11 +6,13 @@
 #include <set>
 #include <thread>
 
+#include "platform/classes/registry.h"
 #include "platform/com/contextmenu.h"
 #include "platform/rtl/taskmem.h"
 #include "platform/shell/folders/shellitems.h"
 #include "platform/shell/shellpaths.h"
 #include "platform/win/menu.h"
+#include "platform/win/winreg.h"
 #include "tests/support/shell_home.h"
 
 namespace fs = std::filesystem;
@@ -520,6 +522,29 @@ TEST_F(Ordinal701, Ordinal716ShowsTheDataObjectsFiles) {
   SetMessageBoxHook(nullptr);
   EXPECT_NE(text.find("Name: a.jpg"), std::string::npos) << text;
   EXPECT_NE(text.find("Name: \xC3\xA4.jpg"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The menu keeps keys of its own for its life; the caller's stay the caller's.
+TEST_F(Ordinal701, RegistryKeysGoWithTheMenuAndAddNoVerbs) {
+  const std::string saved = RegistryFileName();
+  SetRegistryFileName((home / "registry").string());
+  TRegistryIniFile("", HKEY_CLASSES_ROOT).WriteString("*\\shell\\frob", "", "Frobnicate");
+  HANDLE key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(RegistryRootHandle(HKEY_CLASSES_ROOT), "*", 0, MAXIMUM_ALLOWED, &key),
+            int32_t(ERROR_SUCCESS));
+  const Pidl a = Child(folder.get(), "a.jpg");
+  const uint8_t* items[] = {a.get()};
+  {
+    TComPtr<IContextMenu> m;
+    ASSERT_EQ(create(docsPidl, nullptr, 1, items, folder.get(), nullptr, nullptr, 1, &key, m.put_void()), S_OK);
+    EXPECT_EQ(Verbs(m.get()), (VerbList{"open", "cut", "copy", "link", "delete", "properties"}));
+  }
+  EXPECT_EQ(RegCloseKey(key), int32_t(ERROR_SUCCESS)) << "the caller's key was left open for the caller";
+  SetRegistryFileName(saved);
 }
 
 }  // namespace
