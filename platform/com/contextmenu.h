@@ -46,16 +46,8 @@ struct CMINVOKECOMMANDINFO {
 
 // The extended form (cbSize says which one a caller passes); its wide
 // fields are read with CMIC_MASK_UNICODE.
-struct CMINVOKECOMMANDINFOEX {
-  uint32_t cbSize = sizeof(CMINVOKECOMMANDINFOEX);
-  uint32_t fMask = 0;
-  HWND hwnd = nullptr;
-  LPCSTR lpVerb = nullptr;
-  LPCSTR lpParameters = nullptr;
-  LPCSTR lpDirectory = nullptr;
-  int32_t nShow = 1;
-  uint32_t dwHotKey = 0;
-  HANDLE hIcon = nullptr;
+struct CMINVOKECOMMANDINFOEX : CMINVOKECOMMANDINFO {
+  CMINVOKECOMMANDINFOEX() { cbSize = sizeof(CMINVOKECOMMANDINFOEX); }
   LPCSTR lpTitle = nullptr;
   LPCSTR lpVerbW = nullptr;
   LPCSTR lpParametersW = nullptr;

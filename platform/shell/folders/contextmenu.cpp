@@ -62,32 +62,6 @@ const TVerb* FindVerb(std::string_view name) {
   return nullptr;
 }
 
-// Text into a caller's buffer of size units, cut at a character boundary.
-HRESULT CopyOut(const std::string& text, char* buffer, UINT size) {
-  if (!buffer || size == 0) return E_INVALIDARG;
-  size_t n = std::min<size_t>(text.size(), size - 1);
-  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  return S_OK;
-}
-
-// The files of a data object's CF_HDROP list; nothing without one.
-std::optional<std::vector<std::string>> FilesOf(IDataObject* data) {
-  if (!data) return std::nullopt;
-  FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  STGMEDIUM m;
-  if (data->GetData(&f, &m) != S_OK) return std::nullopt;
-  std::optional<std::vector<std::string>> names;
-  if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-    const auto* p = static_cast<const uint8_t*>(GlobalLock(m.hGlobal));
-    names = FilesOfDropBlock(p, GlobalSize(m.hGlobal));
-    GlobalUnlock(m.hGlobal);
-  }
-  ReleaseStgMedium(&m);
-  return names;
-}
-
 // The drop effect a cut or copy left with the data; copy when none.
 uint32_t PreferredEffect(IDataObject* data) {
   FORMATETC f{PreferredDropEffectFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -173,7 +147,7 @@ public:
   HRESULT InvokeCommand(CMINVOKECOMMANDINFO* info) override {
     if (!info || (info->cbSize != sizeof(CMINVOKECOMMANDINFO) && info->cbSize != sizeof(CMINVOKECOMMANDINFOEX)))
       return E_INVALIDARG;
-    const auto* ex = info->cbSize == sizeof(CMINVOKECOMMANDINFOEX) ? reinterpret_cast<CMINVOKECOMMANDINFOEX*>(info)
+    const auto* ex = info->cbSize == sizeof(CMINVOKECOMMANDINFOEX) ? static_cast<CMINVOKECOMMANDINFOEX*>(info)
                                                                      : nullptr;
     const HWND owner = info->hwnd ? info->hwnd : owner_;
     const TVerb* verb = nullptr;
@@ -208,10 +182,10 @@ public:
     if (offset >= added_.size()) return E_INVALIDARG;
     const TVerb& v = *added_[offset];
     switch (type) {
-      case GCS_VERBW: return CopyOut(v.Name, buffer, size);
-      case GCS_VERBA: return CopyOut(Utf8ToCodePage(v.Name, 1252), buffer, size);
-      case GCS_HELPTEXTW: return CopyOut(PlatformText(*v.Help), buffer, size);
-      case GCS_HELPTEXTA: return CopyOut(Utf8ToCodePage(PlatformText(*v.Help), 1252), buffer, size);
+      case GCS_VERBW: return CopyTextOut(v.Name, buffer, size);
+      case GCS_VERBA: return CopyTextOut(Utf8ToCodePage(v.Name, 1252), buffer, size);
+      case GCS_HELPTEXTW: return CopyTextOut(PlatformText(*v.Help), buffer, size);
+      case GCS_HELPTEXTA: return CopyTextOut(Utf8ToCodePage(PlatformText(*v.Help), 1252), buffer, size);
       case GCS_VALIDATEW:
       case GCS_VALIDATEA: return S_OK;
       default: return E_INVALIDARG;
@@ -341,7 +315,7 @@ private:
     HRESULT hr = OleGetClipboard(data.put());
     if (FAILED(hr)) return hr;
     if (asLinks) {
-      const auto files = FilesOf(data.get());
+      const auto files = FilesOfDataObject(data.get());
       if (!files || files->empty()) return E_FAIL;
       for (const std::string& f : *files)
         if (!MakeLink(f, target.front())) return E_FAIL;
@@ -443,7 +417,7 @@ HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const P
 }
 
 HRESULT SHMultiFileProperties(IDataObject* data, DWORD) {
-  const std::optional<std::vector<std::string>> files = FilesOf(data);
+  const std::optional<std::vector<std::string>> files = FilesOfDataObject(data);
   if (!files || files->empty()) return E_INVALIDARG;
   return ShowFileProperties(nullptr, *files) ? S_OK : E_FAIL;
 }

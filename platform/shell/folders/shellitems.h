@@ -49,12 +49,18 @@ private:
 
 HRESULT DetailValue(const SHCOLUMNID& id, const TPidlItem& item, VARIANT* value);
 
+// Text into a caller's buffer of size bytes, cut at a character boundary and
+// always terminated; E_INVALIDARG when there is no room at all.
+HRESULT CopyTextOut(const std::string& text, char* buffer, size_t size);
+
 // A NUL-ended copy of text in task memory, as the shell hands strings out; null when memory is short.
 char* TaskMemText(const std::string& text);
 
 // The names of a DROPFILES block (CF_HDROP), every offset checked against
 // size; nothing when it is malformed.
 std::optional<std::vector<std::string>> FilesOfDropBlock(const uint8_t* block, size_t size);
+// The names of a data object's CF_HDROP list; nothing without a readable one.
+std::optional<std::vector<std::string>> FilesOfDataObject(IDataObject* data);
 
 // The drop target of a directory or the Trash; E_NOINTERFACE for other places.
 HRESULT FolderDropTarget(const TFolderPlace& place, void** out);

@@ -25,15 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text into a caller's buffer of size bytes, cut at a character boundary;
-// E_INVALIDARG for no room at all.
 HRESULT Out(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return E_INVALIDARG;
-  size_t n = std::min<size_t>(text.size(), size_t(size) - 1);
-  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  return S_OK;
+  return size <= 0 ? E_INVALIDARG : CopyTextOut(text, buffer, size_t(size));
 }
 
 std::string In(const char* text) { return text ? std::string(text) : std::string(); }
@@ -129,8 +122,8 @@ HRESULT SaveLink(const std::string& file, const TLinkFields& f) {
 
 // One implementation behind both interfaces: Text converts what the "A"
 // interface hands in and out.
-template <class I, bool Ansi>
-class TLinkFace : public I {
+template <bool Ansi>
+class TLinkFace : public IShellLinkT<Ansi> {
 public:
   TLinkFace(IUnknown* outer, TLinkFields& fields, std::string& file) : outer_(outer), f_(fields), file_(file) {}
   HRESULT QueryInterface(REFIID iid, void** out) override { return outer_->QueryInterface(iid, out); }
@@ -145,9 +138,7 @@ public:
     if (!pidl) return E_POINTER;
     *pidl = nullptr;
     if (f_.Path.empty() || HasScheme(f_.Path)) return S_FALSE;
-    // A relative target lies beside the link file.
-    fs::path p(f_.Path);
-    if (p.is_relative() && !file_.empty()) p = fs::path(file_).parent_path() / p;
+    const fs::path p = Target();
     std::error_code ec;
     if (!fs::exists(p, ec)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     TComPtr<IShellFolder> desktop;
@@ -199,13 +190,17 @@ public:
   HRESULT Resolve(HWND, uint32_t) override {
     if (f_.Path.empty() || HasScheme(f_.Path)) return S_OK;
     std::error_code ec;
-    fs::path p(f_.Path);
-    if (p.is_relative() && !file_.empty()) p = fs::path(file_).parent_path() / p;
-    return fs::exists(p, ec) ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    return fs::exists(Target(), ec) ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
   HRESULT SetPath(const char* file) override { return Set(f_.Path, file); }
 
 private:
+  // The target on disk: a relative one lies beside the link file.
+  fs::path Target() const {
+    fs::path p(f_.Path);
+    if (p.is_relative() && !file_.empty()) p = fs::path(file_).parent_path() / p;
+    return p;
+  }
   static std::string ToCaller(const std::string& utf8) { return Ansi ? Utf8ToCodePage(utf8, 1252) : utf8; }
   static HRESULT Set(std::string& field, const char* text) {
     field = Ansi ? CodePageToUtf8(In(text), 1252) : In(text);
@@ -279,8 +274,8 @@ public:
 private:
   TLinkFields fields_;
   std::string file_;
-  TLinkFace<IShellLinkW, false> wide_{static_cast<IShellLinkW*>(this), fields_, file_};
-  TLinkFace<IShellLinkA, true> ansi_;
+  TLinkFace<false> wide_{static_cast<IShellLinkW*>(this), fields_, file_};
+  TLinkFace<true> ansi_;
 };
 
 HRESULT CreateShellLink(REFIID iid, void** out) {

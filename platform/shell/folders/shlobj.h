@@ -192,7 +192,9 @@ extern const CLSID CLSID_ShellLink;
 constexpr uint32_t SLGP_SHORTPATH = 0x1, SLGP_UNCPRIORITY = 0x2, SLGP_RAWPATH = 0x4;
 constexpr uint32_t STGM_READ = 0x0, STGM_WRITE = 0x1, STGM_READWRITE = 0x2;
 
-struct IShellLinkW : IUnknown {
+// One shape for both faces; Ansi tells the "A" interface from the wide one.
+template <bool Ansi>
+struct IShellLinkT : IUnknown {
   virtual HRESULT GetPath(char* file, int size, void* findData, uint32_t flags) = 0;
   virtual HRESULT GetIDList(PIDL* pidl) = 0;
   virtual HRESULT SetIDList(PCIDL pidl) = 0;
@@ -213,32 +215,10 @@ struct IShellLinkW : IUnknown {
   virtual HRESULT SetPath(const char* file) = 0;
 
 protected:
-  ~IShellLinkW() = default;
+  ~IShellLinkT() = default;
 };
-
-struct IShellLinkA : IUnknown {
-  virtual HRESULT GetPath(char* file, int size, void* findData, uint32_t flags) = 0;
-  virtual HRESULT GetIDList(PIDL* pidl) = 0;
-  virtual HRESULT SetIDList(PCIDL pidl) = 0;
-  virtual HRESULT GetDescription(char* text, int size) = 0;
-  virtual HRESULT SetDescription(const char* text) = 0;
-  virtual HRESULT GetWorkingDirectory(char* dir, int size) = 0;
-  virtual HRESULT SetWorkingDirectory(const char* dir) = 0;
-  virtual HRESULT GetArguments(char* args, int size) = 0;
-  virtual HRESULT SetArguments(const char* args) = 0;
-  virtual HRESULT GetHotkey(WORD* hotkey) = 0;
-  virtual HRESULT SetHotkey(WORD hotkey) = 0;
-  virtual HRESULT GetShowCmd(int* show) = 0;
-  virtual HRESULT SetShowCmd(int show) = 0;
-  virtual HRESULT GetIconLocation(char* path, int size, int* index) = 0;
-  virtual HRESULT SetIconLocation(const char* path, int index) = 0;
-  virtual HRESULT SetRelativePath(const char* path, uint32_t reserved) = 0;
-  virtual HRESULT Resolve(HWND owner, uint32_t flags) = 0;
-  virtual HRESULT SetPath(const char* file) = 0;
-
-protected:
-  ~IShellLinkA() = default;
-};
+using IShellLinkW = IShellLinkT<false>;
+using IShellLinkA = IShellLinkT<true>;
 
 struct IPersistFile : IPersist {
   virtual HRESULT IsDirty() = 0;

@@ -1,6 +1,7 @@
 // The objects a folder hands out for its items: a data object (CF_HDROP and
 // the shell's item-list array), a drop target for folders and the Trash,
 // icon locations and info tips.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -96,6 +97,30 @@ std::optional<std::vector<std::string>> FilesOfDropBlock(const uint8_t* block, s
     // The 8-bit form is Windows-1252, the form writers choose when every name fits it.
     names.push_back(wide ? Utf16ToUtf8(w) : CodePageToUtf8(narrow, 1252));
   }
+  return names;
+}
+
+HRESULT CopyTextOut(const std::string& text, char* buffer, size_t size) {
+  if (!buffer || size == 0) return E_INVALIDARG;
+  size_t n = std::min(text.size(), size - 1);
+  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return S_OK;
+}
+
+std::optional<std::vector<std::string>> FilesOfDataObject(IDataObject* data) {
+  if (!data) return std::nullopt;
+  FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM m;
+  if (data->GetData(&f, &m) != S_OK) return std::nullopt;
+  std::optional<std::vector<std::string>> names;
+  if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(m.hGlobal));
+    names = FilesOfDropBlock(p, GlobalSize(m.hGlobal));
+    GlobalUnlock(m.hGlobal);
+  }
+  ReleaseStgMedium(&m);
   return names;
 }
 
@@ -234,17 +259,7 @@ public:
 
 private:
   static std::optional<std::vector<std::string>> Files(IDataObject* data) {
-    if (!data) return std::nullopt;
-    FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM m;
-    if (data->GetData(&f, &m) != S_OK) return std::nullopt;
-    std::optional<std::vector<std::string>> names;
-    if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-      const auto* p = static_cast<const uint8_t*>(GlobalLock(m.hGlobal));
-      names = FilesOfDropBlock(p, GlobalSize(m.hGlobal));
-      GlobalUnlock(m.hGlobal);
-    }
-    ReleaseStgMedium(&m);
+    std::optional<std::vector<std::string>> names = FilesOfDataObject(data);
     if (names && names->empty()) names.reset();
     return names;
   }

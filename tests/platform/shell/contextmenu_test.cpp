@@ -293,7 +293,7 @@ TEST_F(MenuFixture, VerbsByOffsetOrTextAndTheOnesNoMenuKnows) {
   ex.fMask = CMIC_MASK_UNICODE;
   ex.lpVerb = "nonsense";
   ex.lpVerbW = "LINK";
-  EXPECT_EQ(m->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO*>(&ex)), S_OK) << "verbs compare without case";
+  EXPECT_EQ(m->InvokeCommand(&ex), S_OK) << "verbs compare without case";
   EXPECT_TRUE(fs::is_symlink(docs / "a (3).jpg"));
   for (const char* bad : {"frobnicate", "", "paste", "explore"}) {
     SCOPED_TRACE(bad);
