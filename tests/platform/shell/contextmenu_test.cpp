@@ -201,6 +201,18 @@ TEST_F(MenuFixture, TextsAreGermanUnderAGermanLocale) {
   ASSERT_EQ(m->GetCommandString(4, GCS_VERBW, nullptr, w, sizeof w), S_OK);
   EXPECT_STREQ(w, "delete") << "verbs are never translated";
   DestroyMenu(h);
+  std::string text, caption;
+  SetMessageBoxHook([&](HWND, const std::string& t, const std::string& c, UINT) {
+    text = t;
+    caption = c;
+    return IDOK;
+  });
+  EXPECT_EQ(Invoke(m.get(), "properties"), S_OK);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(caption, "Eigenschaften");
+  EXPECT_NE(text.find("Ordner: " + docs.string() + "\nTyp: .JPG File\nGr\xC3\xB6\xC3\x9F" "e: 18 Bytes\nGe\xC3\xA4ndert: "),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(MenuFixture, CopyThenPasteGivesAnIdenticalFileAndCutThenPasteMovesIt) {
