@@ -225,7 +225,13 @@ private:
   std::vector<const TVerb*> Applicable(UINT flags) {
     const uint32_t a = CommonAttributes();
     std::vector<const TVerb*> out;
-    if (pidls_.empty()) return out;
+    if (pidls_.empty()) {
+      // The menu of a folder's background: what comes into the folder.
+      if (place_.Kind == fkDirectory && !(flags & CMF_DEFAULTONLY))
+        for (const TVerb& v : kVerbs)
+          if (v.StandardCommand == DFM_CMD_PASTE || v.StandardCommand == DFM_CMD_PASTELINK) out.push_back(&v);
+      return out;
+    }
     for (const TVerb& v : kVerbs) {
       if ((a & v.Needs) != v.Needs) continue;
       if (v.Single && pidls_.size() != 1) continue;
@@ -309,7 +315,8 @@ private:
   // Into the one folder item: the clipboard's files copied or moved through
   // the folder's drop target, or linked.
   HRESULT Paste(bool asLinks) {
-    std::vector<std::string> target = Paths();
+    // Into the folder item, or into the folder itself for its background.
+    std::vector<std::string> target = children_.empty() ? std::vector<std::string>{place_.Path} : Paths();
     if (target.size() != 1) return E_FAIL;
     TComPtr<IDataObject> data;
     HRESULT hr = OleGetClipboard(data.put());

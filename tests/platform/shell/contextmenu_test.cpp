@@ -560,3 +560,21 @@ TEST_F(Ordinal701, RegistryKeysGoWithTheMenuAndAddNoVerbs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without items the menu is the folder's background: pasting into it.
+TEST_F(Ordinal701, AFoldersBackgroundPastesIntoIt) {
+  CallbackLog log;
+  TComPtr<IContextMenu> m = Make(log, {});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(Verbs(m.get()), (VerbList{"paste", "pastelink"}));
+  testsupport::WriteFileBytes(home / "b.jpg", "b");
+  TComPtr<IShellFolder> home_ = Bind(home);
+  const Pidl b = Child(home_.get(), "b.jpg");
+  ASSERT_EQ(Invoke(MenuOf(home_.get(), {b.get()}).get(), "copy"), S_OK);
+  EXPECT_EQ(Invoke(m.get(), "paste"), S_OK);
+  EXPECT_EQ(Contents(docs / "b.jpg"), "b");
+}
+
+}  // namespace
