@@ -6,6 +6,7 @@
 
 #include "platform/com/com.h"
 #include "platform/gdi/icon.h"
+#include "platform/shell/folders/shlobj.h"
 #include "platform/shell/taskbar.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/shellentries.h"
@@ -133,6 +134,7 @@ void ShellLibrariesInitialize() {
   LvListviewInitialize();
   // The shell's objects that programs make by class id.
   if (taskbarClass.Starting()) win::RegisterTaskbarListClass();
+  win::InstallShellFolderEntries();
 }
 
 void ShellLibrariesFinalize() {

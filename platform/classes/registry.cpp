@@ -91,31 +91,60 @@ bool IsBelow(std::string_view path, std::string_view key) {
                      : path.size() > key.size() && path[key.size()] == '\\' && AnsiSameText(path.substr(0, key.size()), key);
 }
 
+// The stored name of a key's default value.
+const char* const kDefaultValue = "@";
+std::string StoredName(const std::string& ident) { return ident.empty() ? kDefaultValue : ident; }
+
+// The sections of a root other than the user's begin with this.
+std::string RootPrefix(HKEY root) {
+  switch (root) {
+    case HKEY_CURRENT_USER: return {};
+    case HKEY_CLASSES_ROOT: return "\\HKEY_CLASSES_ROOT";
+    case HKEY_LOCAL_MACHINE: return "\\HKEY_LOCAL_MACHINE";
+    default: throw EIniFileException("The registry file keeps no keys of root " + IntToHex(root, 8));
+  }
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+  return a.empty() ? b : b.empty() ? a : a + '\\' + b;
+}
+
 }  // namespace
+
+bool RegistryKeepsRoot(HKEY root) {
+  return root == HKEY_CURRENT_USER || root == HKEY_CLASSES_ROOT || root == HKEY_LOCAL_MACHINE;
+}
 
 const std::string& RegistryFileName() { return FileNameSlot(); }
 void SetRegistryFileName(const std::string& fileName) { FileNameSlot() = fileName; }
 
-TRegistryIniFile::TRegistryIniFile(const std::string& path)
-    : TCustomIniFile(path), root_(NormalPath(path)), file_(CheckedFileName()) {}
+TRegistryIniFile::TRegistryIniFile(const std::string& path, HKEY root)
+    : TCustomIniFile(path), prefix_(RootPrefix(root)), root_(Joined(prefix_, NormalPath(path))),
+      file_(CheckedFileName()) {}
 
 std::string TRegistryIniFile::KeyPath(const std::string& section) const {
   const std::string rel = NormalPath(section);
-  if (!section.empty() && section.front() == '\\') return rel;
-  if (root_.empty()) return rel;
-  return rel.empty() ? root_ : root_ + '\\' + rel;
+  if (!section.empty() && section.front() == '\\') return Joined(prefix_, rel);
+  return Joined(root_, rel);
+}
+
+bool TRegistryIniFile::OwnSection(const std::string& section) const {
+  if (prefix_.empty()) return section.empty() || section.front() != '\\';
+  return AnsiSameText(section, prefix_) || IsBelow(section, prefix_);
 }
 
 std::string TRegistryIniFile::RawValue(const std::string& section, const std::string& ident) {
-  CheckName(ident, "=", true);
-  return file_.ReadString(KeyPath(section), ident, "");
+  const std::string name = StoredName(ident);
+  CheckName(name, "=", true);
+  return file_.ReadString(KeyPath(section), name, "");
 }
 
 void TRegistryIniFile::WriteRaw(const std::string& section, const std::string& ident, const std::string& raw) {
-  CheckName(ident, "=", true);
+  const std::string name = StoredName(ident);
+  CheckName(name, "=", true);
   const std::string key = KeyPath(section);
-  if (key.empty()) throw EIniFileException("Values cannot be stored above every key");
-  file_.WriteString(key, ident, raw);
+  if (key.empty() || key == prefix_) throw EIniFileException("Values cannot be stored above every key");
+  file_.WriteString(key, name, raw);
 }
 
 std::string TRegistryIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) {
@@ -154,6 +183,17 @@ void TRegistryIniFile::WriteBinaryStream(const std::string& section, const std::
   WriteRaw(section, ident, "b:" + BinaryToIniText(bytes));
 }
 
+char TRegistryIniFile::ReadTypedValue(const std::string& section, const std::string& ident, std::string& content) {
+  const std::string raw = RawValue(section, ident);
+  const std::string_view body = raw.size() >= 2 ? std::string_view(raw).substr(2) : std::string_view();
+  int32_t v = 0;
+  content.clear();
+  if (raw.starts_with("s:")) content = UnescapedText(body);
+  else if (raw.starts_with("d:") && TryStrToInt(body, v)) content = IntToStr(v);
+  else if (!(raw.starts_with("b:") && IniTextToBinary(body, content))) return 0;
+  return raw[0];
+}
+
 void TRegistryIniFile::ReadSection(const std::string& section, TStrings* strings) {
   file_.ReadSection(KeyPath(section), strings);
 }
@@ -167,7 +207,7 @@ void TRegistryIniFile::ReadSections(TStrings* strings) {
     strings->Clear();
     for (int32_t i = 0; i < all.Count(); ++i) {
       const std::string& path = all.Strings(i);
-      if (!IsBelow(path, root_)) continue;
+      if (!OwnSection(path) || !IsBelow(path, root_)) continue;
       const size_t from = root_.empty() ? 0 : root_.size() + 1;
       const std::string child = path.substr(from, path.find('\\', from) - from);
       bool listed = false;
@@ -201,12 +241,14 @@ void TRegistryIniFile::EraseSection(const std::string& section) {
   TStringList all;
   file_.ReadSections(&all);
   for (int32_t i = 0; i < all.Count(); ++i)
-    if (AnsiSameText(all.Strings(i), key) || IsBelow(all.Strings(i), key)) file_.EraseSection(all.Strings(i));
+    if (OwnSection(all.Strings(i)) && (AnsiSameText(all.Strings(i), key) || IsBelow(all.Strings(i), key)))
+      file_.EraseSection(all.Strings(i));
 }
 
 void TRegistryIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-  CheckName(ident, "=", true);
-  file_.DeleteKey(KeyPath(section), ident);
+  const std::string name = StoredName(ident);
+  CheckName(name, "=", true);
+  file_.DeleteKey(KeyPath(section), name);
 }
 
 bool TRegistryIniFile::SectionExists(const std::string& section) {
@@ -214,7 +256,9 @@ bool TRegistryIniFile::SectionExists(const std::string& section) {
   TStringList all;
   file_.ReadSections(&all);
   for (int32_t i = 0; i < all.Count(); ++i)
-    if ((AnsiSameText(all.Strings(i), key) && file_.SectionExists(all.Strings(i))) || IsBelow(all.Strings(i), key)) return true;
+    if (OwnSection(all.Strings(i)) &&
+        ((AnsiSameText(all.Strings(i), key) && file_.SectionExists(all.Strings(i))) || IsBelow(all.Strings(i), key)))
+      return true;
   return false;
 }
 
@@ -230,12 +274,13 @@ void TRegistry::SetRootKey(HKEY value) {
   rootKey_ = value;
 }
 
-bool TRegistry::Reachable() const { return rootKey_ == HKEY_CURRENT_USER && !RegistryFileName().empty(); }
+bool TRegistry::Reachable() const { return RegistryKeepsRoot(rootKey_) && !RegistryFileName().empty(); }
 
 TRegistryIniFile& TRegistry::File() {
-  if (!file_ || fileName_ != RegistryFileName()) {
-    file_ = std::make_unique<TRegistryIniFile>("");
+  if (!file_ || fileName_ != RegistryFileName() || fileRoot_ != rootKey_) {
+    file_ = std::make_unique<TRegistryIniFile>("", rootKey_);
     fileName_ = RegistryFileName();
+    fileRoot_ = rootKey_;
   }
   return *file_;
 }

@@ -7,6 +7,13 @@
 //   Caption=s:Text with \\ and \x0A escaped
 //   Count=d:12
 //   Flags=b:0F
+//   @=s:the key's default (unnamed) value
+//
+// The keys above are the user's (HKEY_CURRENT_USER). The classes and the
+// machine roots have sections of their own, which begin with "\" and the
+// root's name (a user's key path never begins with "\"):
+//
+//   [\HKEY_CLASSES_ROOT\Folder\shell]
 #pragma once
 
 #include <cstdint>
@@ -26,10 +33,24 @@ void SetRegistryFileName(const std::string& fileName);
 // UpdateFile. Names that the file could not hold unchanged (control characters; "]" in key
 // names; "=", a leading "[" or ";" in value names; blanks around either; an empty name) raise
 // EIniFileException.
+using HKEY = uint32_t;
+inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+inline constexpr HKEY HKEY_USERS = 0x80000003u;
+inline constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005u;
+inline constexpr HKEY HKEY_DYN_DATA = 0x80000006u;
+
+// Whether the file keeps keys of a root: the user's, the classes and the machine.
+bool RegistryKeepsRoot(HKEY root);
+
 class TRegistryIniFile : public TCustomIniFile {
   DX_CLASS(TRegistryIniFile, TCustomIniFile)
 public:
-  explicit TRegistryIniFile(const std::string& path);
+  // The view below path of a root the file keeps (RegistryKeepsRoot);
+  // another root raises EIniFileException. An empty value name is the
+  // key's default value.
+  explicit TRegistryIniFile(const std::string& path, HKEY root = HKEY_CURRENT_USER);
 
   // Text values as they are, integers in decimal; bytes give def.
   std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) override;
@@ -40,6 +61,10 @@ public:
   // Only byte values read; other kinds give none (0).
   int32_t ReadBinaryStream(const std::string& section, const std::string& ident, TStream* value) override;
   void WriteBinaryStream(const std::string& section, const std::string& ident, TStream* value) override;
+
+  // A value's kind ('s' text, 'd' integer, 'b' bytes) with its text, its
+  // integer in decimal or its bytes; 0 when there is no readable value.
+  char ReadTypedValue(const std::string& section, const std::string& ident, std::string& content);
 
   void ReadSection(const std::string& section, TStrings* strings) override;
   void ReadSections(TStrings* strings) override;
@@ -58,6 +83,10 @@ private:
   std::string RawValue(const std::string& section, const std::string& ident);
   void WriteRaw(const std::string& section, const std::string& ident, const std::string& raw);
 
+  // Whether a section of the file is a key of this view's root.
+  bool OwnSection(const std::string& section) const;
+
+  std::string prefix_;  // the root's sections begin with it; empty for the user's
   std::string root_;
   TIniFile file_;
 };
@@ -66,17 +95,9 @@ private:
 // value written while no key is open.
 DX_EXCEPTION(ERegistryException, Exception);
 
-using HKEY = uint32_t;
-inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
-inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
-inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
-inline constexpr HKEY HKEY_USERS = 0x80000003u;
-inline constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005u;
-inline constexpr HKEY HKEY_DYN_DATA = 0x80000006u;
-
-// The registry as keys opened one at a time below a root. HKEY_CURRENT_USER is the registry file
-// (the same keys and values TRegistryIniFile shows); no other root is kept, so their keys fail
-// to open, as every key does while no registry file is named. A key path is relative to the open
+// The registry as keys opened one at a time below a root. HKEY_CURRENT_USER, HKEY_CLASSES_ROOT
+// and HKEY_LOCAL_MACHINE are kept in the registry file (the same keys and values TRegistryIniFile
+// shows); the keys of other roots fail to open, as every key does while no registry file is named. A key path is relative to the open
 // key unless it begins with "\". Failing to open answers False; reading a missing value or writing
 // without an open key raises ERegistryException; a file that cannot be written raises
 // EIniFileException.
@@ -121,4 +142,5 @@ private:
   bool readOnly_ = false;
   std::unique_ptr<TRegistryIniFile> file_;
   std::string fileName_;  // the registry file file_ reads
+  HKEY fileRoot_ = HKEY_CURRENT_USER;  // and the root it shows
 };

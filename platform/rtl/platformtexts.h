@@ -105,4 +105,44 @@ inline constexpr TPlatformText SUnknownExtension{"Unknown picture file extension
                                                  "Unbekannte Bilddatei-Erweiterung (.%s)"};
 inline constexpr TPlatformText SUnsupportedPicture{"Unsupported picture format", "Nicht unterstütztes Bildformat"};
 
+// The context menu of shell items: each verb's entry and help text.
+inline constexpr TPlatformText SMenuOpen{"&Open", "Ö&ffnen"};
+inline constexpr TPlatformText SMenuOpenHelp{"Opens the selected items.", "Öffnet die gewählten Elemente."};
+inline constexpr TPlatformText SMenuExplore{"E&xplore", "E&rkunden"};
+inline constexpr TPlatformText SMenuExploreHelp{"Opens the folder in a file view.",
+                                                "Öffnet den Ordner in einer Dateiansicht."};
+inline constexpr TPlatformText SMenuCut{"Cu&t", "&Ausschneiden"};
+inline constexpr TPlatformText SMenuCutHelp{"Moves the selected items to the clipboard.",
+                                            "Verschiebt die gewählten Elemente in die Zwischenablage."};
+inline constexpr TPlatformText SMenuCopy{"&Copy", "&Kopieren"};
+inline constexpr TPlatformText SMenuCopyHelp{"Copies the selected items to the clipboard.",
+                                             "Kopiert die gewählten Elemente in die Zwischenablage."};
+inline constexpr TPlatformText SMenuPaste{"&Paste", "&Einfügen"};
+inline constexpr TPlatformText SMenuPasteHelp{"Puts the items of the clipboard into this folder.",
+                                              "Fügt die Elemente der Zwischenablage in diesen Ordner ein."};
+inline constexpr TPlatformText SMenuPasteLink{"Paste &Link", "Verknüpfung einfü&gen"};
+inline constexpr TPlatformText SMenuPasteLinkHelp{"Puts links to the items of the clipboard into this folder.",
+                                                  "Fügt Verknüpfungen zu den Elementen der Zwischenablage in "
+                                                  "diesen Ordner ein."};
+inline constexpr TPlatformText SMenuLink{"Create &Link", "&Verknüpfung erstellen"};
+inline constexpr TPlatformText SMenuLinkHelp{"Makes a link to each selected item beside it.",
+                                             "Erstellt neben jedem gewählten Element eine Verknüpfung zu ihm."};
+inline constexpr TPlatformText SMenuDelete{"&Delete", "&Löschen"};
+inline constexpr TPlatformText SMenuDeleteHelp{"Moves the selected items to the Trash.",
+                                               "Verschiebt die gewählten Elemente in den Papierkorb."};
+inline constexpr TPlatformText SMenuRename{"Rena&me", "&Umbenennen"};
+inline constexpr TPlatformText SMenuRenameHelp{"Renames the selected item.", "Benennt das gewählte Element um."};
+inline constexpr TPlatformText SMenuProperties{"P&roperties", "E&igenschaften"};
+inline constexpr TPlatformText SMenuPropertiesHelp{"Shows the properties of the selected items.",
+                                                   "Zeigt die Eigenschaften der gewählten Elemente."};
+
+// The properties box of files: one block of lines per file.
+inline constexpr TPlatformText SPropertiesCaption{"Properties", "Eigenschaften"};
+inline constexpr TPlatformText SPropertiesName{"Name: %s", "Name: %s"};
+inline constexpr TPlatformText SPropertiesFolder{"Folder: %s", "Ordner: %s"};
+inline constexpr TPlatformText SPropertiesType{"Type: %s", "Typ: %s"};
+inline constexpr TPlatformText SPropertiesSize{"Size: %s bytes", "Größe: %s Bytes"};
+inline constexpr TPlatformText SPropertiesModified{"Modified: %s", "Geändert: %s"};
+inline constexpr TPlatformText SPropertiesMissing{"%s no longer exists.", "%s existiert nicht mehr."};
+
 }  // namespace platformtext

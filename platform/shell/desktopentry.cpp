@@ -1,5 +1,6 @@
 #include "platform/shell/desktopentry.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +51,7 @@ std::optional<TDesktopEntry> ParseDesktopEntry(std::string_view bytes) {
   if (bytes.size() > kMaxFile || !IsValidUtf8(bytes)) return std::nullopt;
   TDesktopEntry e;
   bool inGroup = false, seenGroup = false, typeSet = false, nameSet = false, execSet = false, urlSet = false,
-       iconSet = false;
+       iconSet = false, pathSet = false;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -83,6 +84,7 @@ std::optional<TDesktopEntry> ParseDesktopEntry(std::string_view bytes) {
     else if (key == "Exec") take(execSet, e.Exec);
     else if (key == "URL") take(urlSet, e.URL);
     else if (key == "Icon") take(iconSet, e.Icon);
+    else if (key == "Path") take(pathSet, e.Path);
     else if ((key == "Hidden" || key == "NoDisplay") && value == "true") e.Hidden = true;
   }
   if (!seenGroup || !typeSet || e.Type.empty()) return std::nullopt;
@@ -102,4 +104,89 @@ std::optional<TDesktopEntry> ReadDesktopEntryFile(const std::string& path) {
     if (bytes.size() > kMaxFile) return std::nullopt;
   }
   return ParseDesktopEntry(bytes);
+}
+
+namespace {
+
+// Characters that make an Exec argument need quotes.
+bool Reserved(char c) { return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos; }
+
+bool IsFieldCode(const std::string& arg) {
+  return arg.size() == 2 && arg[0] == '%' && std::string_view("fFuUdDnNickvm").find(arg[1]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SplitDesktopExec(std::string_view exec) {
+  std::vector<std::string> args;
+  std::string cur;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+        cur += exec[++i];
+      } else {
+        cur += c;
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (inArg) args.push_back(std::move(cur)), cur.clear(), inArg = false;
+    } else if (c == '"') {
+      quoted = inArg = true;
+    } else {
+      cur += c;
+      inArg = true;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inArg) args.push_back(std::move(cur));
+  std::vector<std::string> out;
+  for (std::string& a : args) {
+    if (IsFieldCode(a)) continue;
+    std::string plain;
+    for (size_t i = 0; i < a.size(); ++i) {
+      plain += a[i];
+      if (a[i] == '%' && i + 1 < a.size() && a[i + 1] == '%') ++i;
+    }
+    out.push_back(std::move(plain));
+  }
+  if (out.empty() || out.front().empty()) return std::nullopt;
+  return out;
+}
+
+std::string JoinDesktopExec(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    std::string body;
+    for (char c : a) body += c == '%' ? std::string("%%") : std::string(1, c);
+    const bool quote = body.empty() || std::any_of(body.begin(), body.end(), Reserved);
+    if (!quote) {
+      out += body;
+      continue;
+    }
+    out += '"';
+    for (char c : body) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+std::string EscapeDesktopValue(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TDesktopEntry {
   std::string Type;  // "Application", "Link", "Directory"
@@ -13,6 +14,7 @@ struct TDesktopEntry {
   std::string Exec;  // Application: the command line
   std::string URL;   // Link: the target
   std::string Icon;
+  std::string Path;  // Application: the working folder
   bool Hidden = false;  // Hidden=true or NoDisplay=true
 
   // Type=Link or Type=Application: the shell shows the file as a link.
@@ -28,3 +30,14 @@ struct TDesktopEntry {
 std::optional<TDesktopEntry> ParseDesktopEntry(std::string_view bytes);
 // The same for a file; nothing when it cannot be read or exceeds 1 MiB.
 std::optional<TDesktopEntry> ReadDesktopEntryFile(const std::string& path);
+
+// An Exec value split into the program and its arguments by the format's
+// quoting rules: blanks separate, a double-quoted argument keeps its blanks,
+// and inside quotes a backslash escapes ", `, $ and \. Field codes standing
+// alone (%f, %U, ...) drop out and %% is one %. Nothing for an unbalanced
+// quote or an empty command.
+std::optional<std::vector<std::string>> SplitDesktopExec(std::string_view exec);
+// The inverse: arguments quoted where the rules need it, joined by blanks.
+std::string JoinDesktopExec(const std::vector<std::string>& args);
+// A value as a desktop entry stores it (\, \n, \t, \r escaped).
+std::string EscapeDesktopValue(std::string_view value);

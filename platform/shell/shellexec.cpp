@@ -207,3 +207,5 @@ int32_t SHFileOperationW(SHFILEOPSTRUCTW* op) {
   }
   return 0;
 }
+
+std::string FreeItemName(const std::string& wanted) { return FreeName(fs::path(wanted)); }

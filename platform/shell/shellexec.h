@@ -39,6 +39,10 @@ uint32_t ShellExecError();
 // one made a moment ago; false with errno set (EEXIST when the name is taken).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
+// wanted itself when free, else the first free "name (2).ext", "name (3).ext"
+// beside it, as a copy onto a taken name is named; "" when none is free.
+std::string FreeItemName(const std::string& wanted);
+
 constexpr uint32_t FO_MOVE = 1, FO_COPY = 2, FO_DELETE = 3, FO_RENAME = 4;
 constexpr uint16_t FOF_MULTIDESTFILES = 0x1, FOF_SILENT = 0x4, FOF_RENAMEONCOLLISION = 0x8,
                    FOF_NOCONFIRMATION = 0x10, FOF_ALLOWUNDO = 0x40, FOF_NOERRORUI = 0x400;

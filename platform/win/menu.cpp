@@ -154,7 +154,8 @@ BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO* 
   if (!m) return FALSE;
   MenuItem n;
   const UINT mask = info->fMask;
-  if (mask & (MIIM_FTYPE | MIIM_TYPE)) n.Type = info->fType & (MFT_SEPARATOR | MFT_RADIOCHECK);
+  if (mask & (MIIM_FTYPE | MIIM_TYPE))
+    n.Type = info->fType & (MFT_SEPARATOR | MFT_RADIOCHECK | MFT_OWNERDRAW | MFT_RIGHTJUSTIFY);
   if (mask & MIIM_STATE) n.State = info->fState & (MFS_GRAYED | MFS_CHECKED | MFS_HILITE | MFS_DEFAULT);
   if (mask & MIIM_ID) n.Id = info->wID;
   if (mask & MIIM_DATA) n.Data = info->dwItemData;

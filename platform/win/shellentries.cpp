@@ -2,6 +2,7 @@
 // the thing, "not implemented" answers where it has not.
 #include "platform/win/shellentries.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "platform/classes/threads.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 #include "platform/shell/changenotify.h"
@@ -18,6 +20,7 @@
 #include "platform/shell/shellinfo.h"
 #include "platform/shell/shellpaths.h"
 #include "platform/shell/volumes.h"
+#include "platform/win/winreg.h"
 
 namespace win {
 
@@ -48,11 +51,6 @@ FARPROC Fails() {
 template <class F>
 FARPROC NotImpl() {
   return Addr(&StubOf<F, E_NOTIMPL, false>::Call);
-}
-// The registry's calls answer the error itself.
-template <class F>
-FARPROC RegistryNotImpl() {
-  return Addr(&StubOf<F, ERROR_CALL_NOT_IMPLEMENTED, true>::Call);
 }
 
 constexpr intptr_t kInvalidHandle = -1;
@@ -304,7 +302,30 @@ int LinuxSHFileOperationW(void* operation) {
 // The system icons are this platform's own and always ready.
 BOOL ShellFileIconInit(BOOL) { return TRUE; }
 
+// The slots of ordinals 701 and 716 (one table: SetFolderMenuEntries).
+std::atomic<PFN_CDefFolderMenu_Create2> g_defFolderMenu{nullptr};
+std::atomic<PFN_SHMultiFileProperties> g_multiFileProperties{nullptr};
+
+HRESULT ShellDefFolderMenu(const uint8_t* folderPidl, HWND owner, UINT count, const uint8_t* const* pidls,
+                           void* shellFolder, void* callback, void* context, UINT keyCount, const HANDLE* keys,
+                           void** menu) {
+  const PFN_CDefFolderMenu_Create2 f = g_defFolderMenu.load();
+  if (!f) throw Exception("shell32 ordinal 701 (CDefFolderMenu_Create2): the shell folders are not started");
+  return f(folderPidl, owner, count, pidls, shellFolder, callback, context, keyCount, keys, menu);
+}
+
+HRESULT ShellMultiFileProperties(void* dataObject, DWORD flags) {
+  const PFN_SHMultiFileProperties f = g_multiFileProperties.load();
+  if (!f) throw Exception("shell32 ordinal 716 (SHMultiFileProperties): the shell folders are not started");
+  return f(dataObject, flags);
+}
+
 }  // namespace
+
+void SetFolderMenuEntries(PFN_CDefFolderMenu_Create2 create, PFN_SHMultiFileProperties properties) {
+  g_defFolderMenu = create;
+  g_multiFileProperties = properties;
+}
 
 void SetLastError(uint32_t code) { t_lastError = code; }
 uint32_t GetLastError() { return t_lastError; }
@@ -375,9 +396,13 @@ std::vector<ModuleDefinition> ShellModuleExports() {
                          }};
   ModuleDefinition advapi32{"advapi32.dll",
                             {
-                                {"RegOpenKeyW", 0, RegistryNotImpl<PFN_RegOpenKeyW>()},
-                                {"RegOpenKeyExW", 0, RegistryNotImpl<PFN_RegOpenKeyExW>()},
-                                {"RegQueryValueW", 0, RegistryNotImpl<PFN_RegQueryValueW>()},
+                                {"RegOpenKeyW", 0, Addr(static_cast<PFN_RegOpenKeyW>(&RegOpenKeyW))},
+                                {"RegOpenKeyExW", 0, Addr(static_cast<PFN_RegOpenKeyExW>(&RegOpenKeyExW))},
+                                {"RegOpenKeyExA", 0, Addr(static_cast<PFN_RegOpenKeyExW>(&RegOpenKeyExA))},
+                                {"RegQueryValueW", 0, Addr(static_cast<PFN_RegQueryValueW>(&RegQueryValueW))},
+                                {"RegQueryValueExW", 0, Addr(static_cast<PFN_RegQueryValueExW>(&RegQueryValueExW))},
+                                {"RegQueryValueExA", 0, Addr(static_cast<PFN_RegQueryValueExW>(&RegQueryValueExA))},
+                                {"RegCloseKey", 0, Addr(static_cast<PFN_RegCloseKey>(&RegCloseKey))},
                             }};
   ModuleDefinition shlwapi{"shlwapi.dll",
                            {
@@ -394,7 +419,7 @@ std::vector<ModuleDefinition> ShellModuleExports() {
            Addr(static_cast<PFN_ExpandEnvironmentStringsForUser>(&LinuxExpandEnvironmentStringsForUser))},
       },
       true};
-  // Ordinals 701 and 716 come with the context menus; 700 and 747 have no meaning here.
+  // Ordinals 700 and 747 have no meaning here.
   ModuleDefinition shell32{
       "shell32.dll",
       {
@@ -408,6 +433,8 @@ std::vector<ModuleDefinition> ShellModuleExports() {
           {"SHChangeNotification_Unlock", 645,
            Addr(static_cast<PFN_SHChangeNotification_Unlock>(&ShellChangeNotificationUnlock))},
           {"FileIconInit", 660, Addr(static_cast<PFN_FileIconInit>(&ShellFileIconInit))},
+          {"CDefFolderMenu_Create2", 701, Addr(static_cast<PFN_CDefFolderMenu_Create2>(&ShellDefFolderMenu))},
+          {"SHMultiFileProperties", 716, Addr(static_cast<PFN_SHMultiFileProperties>(&ShellMultiFileProperties))},
           {"SHGetFileInfoW", 0, Addr(static_cast<PFN_SHGetFileInfoW>(&LinuxSHGetFileInfoW))},
           {"SHGetDataFromIDListW", 0, Addr(static_cast<PFN_SHGetDataFromIDListW>(&LinuxSHGetDataFromIDListW))},
           {"ShellExecuteExW", 0, Addr(static_cast<PFN_ShellExecuteExW>(&LinuxShellExecuteExW))},

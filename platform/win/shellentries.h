@@ -73,6 +73,9 @@ using PFN_RegOpenKeyW = int32_t (*)(HANDLE key, std::string_view subKey, HANDLE*
 using PFN_RegOpenKeyExW = int32_t (*)(HANDLE key, std::string_view subKey, DWORD options, DWORD access,
                                       HANDLE* result);
 using PFN_RegQueryValueW = int32_t (*)(HANDLE key, std::string_view subKey, char* value, int32_t* size);
+using PFN_RegQueryValueExW = int32_t (*)(HANDLE key, const char* name, DWORD* reserved, DWORD* type, uint8_t* data,
+                                         DWORD* size);
+using PFN_RegCloseKey = int32_t (*)(HANDLE key);
 // shlwapi
 using PFN_PathMatchSpec = BOOL (*)(std::string_view file, std::string_view patterns);
 // userenv
@@ -108,6 +111,19 @@ using PFN_SHChangeNotifyDeregister = BOOL (*)(DWORD id);
 using PFN_SHChangeNotification_Lock = HANDLE (*)(HANDLE change, DWORD processId, uint8_t*** pidls, int32_t* event);
 using PFN_SHChangeNotification_Unlock = BOOL (*)(HANDLE lock);
 using PFN_FileIconInit = BOOL (*)(BOOL restoreCache);  // ordinal 660
+// Ordinal 701: the default context menu of items (relative lists) of the
+// folder at folderPidl; shellFolder (an IShellFolder) answers their
+// attributes and data object, callback (an LPFNDFMCALLBACK of
+// platform/shell/folders/shlobj.h) hears the menu's events with context; the
+// registry keys go with the menu. menu receives an IContextMenu.
+using PFN_CDefFolderMenu_Create2 = HRESULT (*)(const uint8_t* folderPidl, HWND owner, UINT count,
+                                               const uint8_t* const* pidls, void* shellFolder, void* callback,
+                                               void* context, UINT keyCount, const HANDLE* keys, void** menu);
+// Ordinal 716: the properties of a data object's files (an IDataObject).
+using PFN_SHMultiFileProperties = HRESULT (*)(void* dataObject, DWORD flags);
+// The shell folders (platform/shell/folders) serve ordinals 701 and 716 and
+// install them at their start-up; a call before that raises an error naming the entry.
+void SetFolderMenuEntries(PFN_CDefFolderMenu_Create2 create, PFN_SHMultiFileProperties properties);
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1));
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

@@ -29,11 +29,22 @@ constexpr HRESULT RPC_E_CHANGED_MODE = HRESULT(0x80010106u);
 constexpr HRESULT CLIPBRD_E_CANT_OPEN = HRESULT(0x800401D0u);
 constexpr HRESULT CLIPBRD_E_CANT_SET = HRESULT(0x800401D2u);
 
+// A kernel error as an HRESULT (facility 7).
+constexpr HRESULT HRESULT_FROM_WIN32(uint32_t code) {
+  return code == 0 ? S_OK : HRESULT((code & 0xFFFF) | 0x80070000u);
+}
+
 inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline bool FAILED(HRESULT hr) { return hr < 0; }
 
 constexpr uint32_t ERROR_SUCCESS = 0;
+constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_BAD_FORMAT = 11;
+constexpr uint32_t ERROR_NOT_SUPPORTED = 50;
+constexpr uint32_t ERROR_MORE_DATA = 234;
+constexpr uint32_t ERROR_CANTREAD = 1012;
 constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;

@@ -191,8 +191,8 @@ TEST_F(FormStorage, ARegistryErrorOnCloseIsOneLineOnStderrAndTheFormStillGoes) {
 }
 
 TEST_F(FormStorage, OtherRootsAndAnEmptySubKeyKeepNothing) {
-  for (TMyHKeyType root : {siHKEY_LOCAL_MACHINE, siHKEY_CLASSES_ROOT, siHKEY_USERS, siHKEY_CURRENT_CONFIG,
-                           siHKEY_DYN_DATA}) {
+  // (The classes and machine roots are kept in the registry file too.)
+  for (TMyHKeyType root : {siHKEY_USERS, siHKEY_CURRENT_CONFIG, siHKEY_DYN_DATA}) {
     auto form = std::make_unique<TPlacedForm>(nullptr);
     auto* storage = new TsiFormStorage(form.get());
     storage->SetSubKey("K");

@@ -187,7 +187,7 @@ public:
   }
 
   HRESULT GetUIObjectOf(HWND owner, UINT count, PCIDL* pidls, REFIID iid, UINT*, void** out) override {
-    return UIObjectOf(place_, owner, count, pidls, iid, out);
+    return UIObjectOf(static_cast<IShellFolder2*>(this), place_, owner, count, pidls, iid, out);
   }
 
   HRESULT GetDisplayNameOf(PCIDL pidl, uint32_t flags, STRRET* name) override {

@@ -49,17 +49,33 @@ private:
 
 HRESULT DetailValue(const SHCOLUMNID& id, const TPidlItem& item, VARIANT* value);
 
+// Text into a caller's buffer of size bytes, cut at a character boundary and
+// always terminated; E_INVALIDARG when there is no room at all.
+HRESULT CopyTextOut(const std::string& text, char* buffer, size_t size);
+
 // A NUL-ended copy of text in task memory, as the shell hands strings out; null when memory is short.
 char* TaskMemText(const std::string& text);
 
 // The names of a DROPFILES block (CF_HDROP), every offset checked against
 // size; nothing when it is malformed.
 std::optional<std::vector<std::string>> FilesOfDropBlock(const uint8_t* block, size_t size);
+// The names of a data object's CF_HDROP list; nothing without a readable one.
+std::optional<std::vector<std::string>> FilesOfDataObject(IDataObject* data);
 
 // The drop target of a directory or the Trash; E_NOINTERFACE for other places.
 HRESULT FolderDropTarget(const TFolderPlace& place, void** out);
 
-// GetUIObjectOf's objects for items of place.
-HRESULT UIObjectOf(const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls, REFIID iid, void** out);
+// GetUIObjectOf's objects for items of place; folder is the one asked, which
+// the context menu asks for the items' attributes and data object.
+HRESULT UIObjectOf(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
+                   REFIID iid, void** out);
+
+// Adds CLSID_ShellLink to CoCreateInstance's class table.
+void RegisterShellLinkClass();
+
+// The context menu of items (relative lists) of place, asking folder for
+// their attributes and data object.
+HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
+                          TFolderMenuCallback callback, void** out, std::vector<HANDLE> keys = {});
 
 }  // namespace win

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/com.h"
+#include "platform/com/contextmenu.h"
 #include "platform/com/dataobj.h"
 #include "platform/com/oleacc.h"
 #include "platform/shell/pidl.h"
@@ -143,6 +145,106 @@ protected:
 // The "Shell IDList Array" clipboard format that item data objects offer
 // besides CF_HDROP.
 CLIPFORMAT ShellIDListFormat();
+// "Preferred DropEffect": four bytes, the DROPEFFECT_ a cut (move) or copy
+// asks of the paste. Item data objects take it through SetData.
+CLIPFORMAT PreferredDropEffectFormat();
+
+// ---------------------------------------------------------------- folder menus
+// The callback of a folder's default menu (ordinal 701) and its messages:
+// merges (lParam a QCMINFO), a standard command about to run (wParam its
+// DFM_CMD_ number; S_OK: done by the callback, S_FALSE: the menu does it),
+// a merged command (wParam its offset), the menu shown and released.
+constexpr UINT DFM_MERGECONTEXTMENU = 1, DFM_INVOKECOMMAND = 2, DFM_INITMENUPOPUP = 3, DFM_RELEASE = 4,
+               DFM_MERGECONTEXTMENU_TOP = 10, DFM_INVOKECOMMANDEX = 12, DFM_MERGECONTEXTMENU_BOTTOM = 17;
+constexpr int32_t DFM_CMD_DELETE = -1, DFM_CMD_MOVE = -2, DFM_CMD_COPY = -3, DFM_CMD_LINK = -4,
+                  DFM_CMD_PROPERTIES = -5, DFM_CMD_NEWFOLDER = -6, DFM_CMD_PASTE = -7, DFM_CMD_PASTELINK = -10,
+                  DFM_CMD_PASTESPECIAL = -11;
+// Where a callback merges: it adds items at indexMenu with ids from
+// idCmdFirst up to idCmdLast, and raises idCmdFirst past the ids it used.
+struct QCMINFO {
+  HMENU hmenu = nullptr;
+  UINT indexMenu = 0;
+  UINT idCmdFirst = 0;
+  UINT idCmdLast = 0;
+  const void* pIdMap = nullptr;
+};
+// The caller's context comes first, as in the platform's other callbacks
+// (SetTimerWithContext), then the folder, owner and the items' data object.
+using LPFNDFMCALLBACK = HRESULT (*)(void* context, IShellFolder* folder, HWND owner, IDataObject* data, UINT msg,
+                                    WPARAM wParam, LPARAM lParam);
+struct TFolderMenuCallback {
+  LPFNDFMCALLBACK Proc = nullptr;
+  void* Context = nullptr;
+};
+
+// The properties of files in one message box of ours (name, folder, type,
+// size, modification time of each); false when there is nothing to show.
+bool ShowFileProperties(HWND owner, const std::vector<std::string>& paths);
+
+// ---------------------------------------------------------------- shell links
+// The link object (CLSID_ShellLink): a symbolic link, or a .desktop entry of
+// Type=Link (a URL) or Type=Application (a command). Load reads one; Save
+// writes a symbolic link when there are no arguments, else a .desktop file
+// of Type=Application. .lnk files are not read. Sizes count bytes; the "A"
+// interface speaks Windows-1252.
+extern const IID IID_IShellLinkW, IID_IShellLinkA, IID_IPersistFile;
+extern const CLSID CLSID_ShellLink;
+constexpr uint32_t SLGP_SHORTPATH = 0x1, SLGP_UNCPRIORITY = 0x2, SLGP_RAWPATH = 0x4;
+constexpr uint32_t STGM_READ = 0x0, STGM_WRITE = 0x1, STGM_READWRITE = 0x2;
+
+// One shape for both faces; Ansi tells the "A" interface from the wide one.
+template <bool Ansi>
+struct IShellLinkT : IUnknown {
+  virtual HRESULT GetPath(char* file, int size, void* findData, uint32_t flags) = 0;
+  virtual HRESULT GetIDList(PIDL* pidl) = 0;
+  virtual HRESULT SetIDList(PCIDL pidl) = 0;
+  virtual HRESULT GetDescription(char* text, int size) = 0;
+  virtual HRESULT SetDescription(const char* text) = 0;
+  virtual HRESULT GetWorkingDirectory(char* dir, int size) = 0;
+  virtual HRESULT SetWorkingDirectory(const char* dir) = 0;
+  virtual HRESULT GetArguments(char* args, int size) = 0;
+  virtual HRESULT SetArguments(const char* args) = 0;
+  virtual HRESULT GetHotkey(WORD* hotkey) = 0;
+  virtual HRESULT SetHotkey(WORD hotkey) = 0;
+  virtual HRESULT GetShowCmd(int* show) = 0;
+  virtual HRESULT SetShowCmd(int show) = 0;
+  virtual HRESULT GetIconLocation(char* path, int size, int* index) = 0;
+  virtual HRESULT SetIconLocation(const char* path, int index) = 0;
+  virtual HRESULT SetRelativePath(const char* path, uint32_t reserved) = 0;
+  virtual HRESULT Resolve(HWND owner, uint32_t flags) = 0;
+  virtual HRESULT SetPath(const char* file) = 0;
+
+protected:
+  ~IShellLinkT() = default;
+};
+using IShellLinkW = IShellLinkT<false>;
+using IShellLinkA = IShellLinkT<true>;
+
+struct IPersistFile : IPersist {
+  virtual HRESULT IsDirty() = 0;
+  virtual HRESULT Load(const char* file, uint32_t mode) = 0;
+  virtual HRESULT Save(const char* file, BOOL remember) = 0;
+  virtual HRESULT SaveCompleted(const char* file) = 0;
+  virtual HRESULT GetCurFile(char** file) = 0;  // task memory
+
+protected:
+  ~IPersistFile() = default;
+};
+
+// Ordinal 701 (CDefFolderMenu_Create2): the context menu of items of the
+// folder at folderPidl (absolute), asking folder (the caller's) for their
+// attributes and data object, with callback and context hearing the menu's
+// events. The registry keys are kept and closed with the menu; they add no
+// verbs here. E_INVALIDARG for a folder that is not one of ours.
+HRESULT CDefFolderMenu_Create2(PCIDL folderPidl, HWND owner, UINT count, const PCIDL* pidls, IShellFolder* folder,
+                               LPFNDFMCALLBACK callback, void* context, UINT keyCount, const HANDLE* keys,
+                               IContextMenu** menu);
+// Ordinal 716 (SHMultiFileProperties): ShowFileProperties over the files of
+// a data object's CF_HDROP list; E_INVALIDARG without one.
+HRESULT SHMultiFileProperties(IDataObject* data, DWORD flags);
+// Puts the shell folders' entries into the module table (ordinals 701 and
+// 716) and CLSID_ShellLink into CoCreateInstance's class table.
+void InstallShellFolderEntries();
 
 // The desktop folder, one reference more.
 HRESULT SHGetDesktopFolder(IShellFolder** out);

@@ -1,6 +1,7 @@
 // The objects a folder hands out for its items: a data object (CF_HDROP and
 // the shell's item-list array), a drop target for folders and the Trash,
 // icon locations and info tips.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ const IID IID_IQueryInfo{0x00021500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x
 const IID IID_IDropTarget{0x00000122, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 CLIPFORMAT ShellIDListFormat() { return CLIPFORMAT(RegisterClipboardFormat("Shell IDList Array")); }
+CLIPFORMAT PreferredDropEffectFormat() { return CLIPFORMAT(RegisterClipboardFormat("Preferred DropEffect")); }
 
 namespace {
 
@@ -98,6 +100,30 @@ std::optional<std::vector<std::string>> FilesOfDropBlock(const uint8_t* block, s
   return names;
 }
 
+HRESULT CopyTextOut(const std::string& text, char* buffer, size_t size) {
+  if (!buffer || size == 0) return E_INVALIDARG;
+  size_t n = std::min(text.size(), size - 1);
+  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return S_OK;
+}
+
+std::optional<std::vector<std::string>> FilesOfDataObject(IDataObject* data) {
+  if (!data) return std::nullopt;
+  FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM m;
+  if (data->GetData(&f, &m) != S_OK) return std::nullopt;
+  std::optional<std::vector<std::string>> names;
+  if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(m.hGlobal));
+    names = FilesOfDropBlock(p, GlobalSize(m.hGlobal));
+    GlobalUnlock(m.hGlobal);
+  }
+  ReleaseStgMedium(&m);
+  return names;
+}
+
 namespace {
 
 bool GiveFormat(const FORMATETC& format, FORMATETC& out) {
@@ -126,8 +152,10 @@ public:
     if (!format || !medium) return E_POINTER;
     const HRESULT ok = QueryGetData(format);
     if (ok != S_OK) return ok;
-    const std::vector<uint8_t> bytes =
-        format->cfFormat == CF_HDROP ? DropBlock(paths_) : IdListArray(parent_, children_);
+    std::vector<uint8_t> bytes;
+    if (format->cfFormat == CF_HDROP) bytes = DropBlock(paths_);
+    else if (format->cfFormat == ShellIDListFormat()) bytes = IdListArray(parent_, children_);
+    else PutU32(bytes, *effect_);
     HGLOBAL h = GlobalOf(bytes);
     if (!h) return E_OUTOFMEMORY;
     *medium = STGMEDIUM();
@@ -139,7 +167,8 @@ public:
   HRESULT QueryGetData(FORMATETC* format) override {
     if (!format) return E_POINTER;
     const bool known = (format->cfFormat == CF_HDROP && paths_.size() == children_.size()) ||
-                       format->cfFormat == ShellIDListFormat();
+                       format->cfFormat == ShellIDListFormat() ||
+                       (effect_ && format->cfFormat == PreferredDropEffectFormat());
     if (!known) return DV_E_FORMATETC;
     return format->tymed & TYMED_HGLOBAL ? S_OK : DV_E_TYMED;
   }
@@ -147,7 +176,17 @@ public:
     if (out) out->ptd = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, int32_t) override { return E_NOTIMPL; }
+  // Only the drop effect a cut or copy prefers can be set (four bytes).
+  HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, int32_t release) override {
+    if (!format || !medium) return E_POINTER;
+    if (format->cfFormat != PreferredDropEffectFormat()) return E_NOTIMPL;
+    if (medium->tymed != TYMED_HGLOBAL || !medium->hGlobal || GlobalSize(medium->hGlobal) < 4) return DV_E_TYMED;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(medium->hGlobal));
+    effect_ = GetU32(p);
+    GlobalUnlock(medium->hGlobal);
+    if (release) ReleaseStgMedium(medium);
+    return S_OK;
+  }
   HRESULT EnumFormatEtc(uint32_t direction, IEnumFORMATETC** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -155,6 +194,7 @@ public:
     std::vector<FORMATETC> formats;
     if (paths_.size() == children_.size()) formats.push_back({CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
     formats.push_back({ShellIDListFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+    if (effect_) formats.push_back({PreferredDropEffectFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
     return AnswerInterface<IEnumFORMATETC>(new TFormatEnumerator(std::move(formats)), reinterpret_cast<void**>(out));
   }
   HRESULT DAdvise(FORMATETC*, uint32_t, IAdviseSink*, uint32_t*) override { return OLE_E_ADVISENOTSUPPORTED; }
@@ -167,6 +207,7 @@ public:
 private:
   std::vector<TPidlItem> parent_, children_;
   std::vector<std::string> paths_;
+  std::optional<uint32_t> effect_;
 };
 
 // Files dropped on a folder: moved with Shift, copied with Ctrl, else moved
@@ -218,17 +259,7 @@ public:
 
 private:
   static std::optional<std::vector<std::string>> Files(IDataObject* data) {
-    if (!data) return std::nullopt;
-    FORMATETC f{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM m;
-    if (data->GetData(&f, &m) != S_OK) return std::nullopt;
-    std::optional<std::vector<std::string>> names;
-    if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-      const auto* p = static_cast<const uint8_t*>(GlobalLock(m.hGlobal));
-      names = FilesOfDropBlock(p, GlobalSize(m.hGlobal));
-      GlobalUnlock(m.hGlobal);
-    }
-    ReleaseStgMedium(&m);
+    std::optional<std::vector<std::string>> names = FilesOfDataObject(data);
     if (names && names->empty()) names.reset();
     return names;
   }
@@ -335,10 +366,16 @@ HRESULT FolderDropTarget(const TFolderPlace& place, void** out) {
   return AnswerInterface<IDropTarget>(new TFolderDropTarget(place.Path, place.Kind == fkTrash), out);
 }
 
-HRESULT UIObjectOf(const TFolderPlace& place, HWND, UINT count, PCIDL* pidls, REFIID iid, void** out) {
+HRESULT UIObjectOf(IShellFolder* folder, const TFolderPlace& place, HWND owner, UINT count, PCIDL* pidls,
+                   REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!count || !pidls) return E_INVALIDARG;
+  if (iid == IID_IContextMenu || iid == IID_IContextMenu2 || iid == IID_IContextMenu3) {
+    TComPtr<IContextMenu3> menu;
+    const HRESULT hr = FolderContextMenu(folder, place, owner, count, pidls, {}, menu.put_void());
+    return FAILED(hr) ? hr : menu->QueryInterface(iid, out);
+  }
   std::vector<TPidlItem> children;
   for (UINT i = 0; i < count; ++i) {
     const auto rel = PidlItems(pidls[i]);

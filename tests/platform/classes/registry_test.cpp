@@ -111,7 +111,8 @@ TEST_F(RegistryTest, SectionsAreSubKeysAndErasingTakesTheSubtree) {
 
 TEST_F(RegistryTest, NamesTheFileCannotHoldAreRefused) {
   TRegistryIniFile reg("K");
-  const char* valueNames[] = {"", "a=b", " lead", "trail ", ";c", "[x]", "line\nbreak"};
+  // (An empty value name is the key's default value, stored as "@".)
+  const char* valueNames[] = {"a=b", " lead", "trail ", ";c", "[x]", "line\nbreak"};
   for (const char* n : valueNames) EXPECT_THROW(reg.WriteString("S", n, "v"), EIniFileException) << n;
   const char* keyNames[] = {"a]b", " x", "x\ty", "ctl\x01"};
   for (const char* n : keyNames) EXPECT_THROW(reg.WriteString(n, "V", "v"), EIniFileException) << n;
@@ -212,7 +213,7 @@ TEST_F(RegistryTest, OtherRootsAndUnnamedFilesOpenNothingAndRaiseNothing) {
     ASSERT_TRUE(reg.OpenKey("Shared", true));
     reg.WriteInteger("v", 1);
   }
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA}) {
+  for (HKEY root : {HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA}) {
     TRegistry reg;
     reg.SetRootKey(root);
     EXPECT_FALSE(reg.OpenKey("Shared", true)) << root;
@@ -226,6 +227,39 @@ TEST_F(RegistryTest, OtherRootsAndUnnamedFilesOpenNothingAndRaiseNothing) {
   EXPECT_FALSE(reg.OpenKey("Shared", true));
   EXPECT_FALSE(reg.KeyExists("Shared"));
   EXPECT_THROW(reg.ReadInteger("v"), ERegistryException);
+}
+
+// The classes and the machine roots live in the same file, each apart.
+TEST_F(RegistryTest, TheClassesAndMachineRootsAreKeptApartFromTheUsers) {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE}) {
+    TRegistry reg;
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey("Folder\\shell", true)) << root;
+    reg.WriteInteger("root", int32_t(root & 0xF));
+  }
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE}) {
+    TRegistry reg;
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Folder\\shell")) << root;
+    EXPECT_EQ(reg.ReadInteger("root"), int32_t(root & 0xF)) << "each root its own key";
+  }
+  EXPECT_NE(FileText().find("[\\HKEY_CLASSES_ROOT\\Folder\\shell]"), std::string::npos) << FileText();
+  // The user's view lists only the user's keys, and erasing all of them leaves the others.
+  TRegistryIniFile user("");
+  TStringList keys;
+  user.ReadSections(&keys);
+  EXPECT_EQ(Items(keys), std::vector<std::string>{"Folder"});
+  user.EraseSection("Folder");
+  TRegistry classes;
+  classes.SetRootKey(HKEY_CLASSES_ROOT);
+  EXPECT_TRUE(classes.KeyExists("Folder\\shell"));
+  classes.SetRootKey(HKEY_CURRENT_USER);
+  EXPECT_FALSE(classes.KeyExists("Folder\\shell"));
+  // The default value is the empty name.
+  TRegistryIniFile machine("Software", HKEY_LOCAL_MACHINE);
+  machine.WriteString("Viewer", "", "default text");
+  EXPECT_EQ(machine.ReadString("Viewer", "", "none"), "default text");
+  EXPECT_THROW(TRegistryIniFile("", HKEY_USERS), EIniFileException);
 }
 
 TEST_F(RegistryTest, LongKeysBadNamesAndAnUnwritableFile) {

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/display/sdl/sdl.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/win/menu.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -176,6 +178,80 @@ TEST(SdlDisplay, AFramelessMaximizedWindowCoversTheXScreen) {
   ASSERT_FALSE(screen.empty()) << "import could not read the screen";
   for (const POINT& p : corners) EXPECT_EQ(At(screen, p.X, p.Y), green) << p.X << "," << p.Y;
   DestroyWindow(w);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
+LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l);
+std::function<void(HWND)> g_menuIdle;
+LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ENTERIDLE && g_menuIdle) {
+    auto f = std::move(g_menuIdle);
+    g_menuIdle = nullptr;
+    f(HWND(l));
+    return 0;
+  }
+  return SolidProc(h, m, w, l);
+}
+
+// The popup menu's window on a real X server: the hot row in the highlight
+// colour where the menu says the item is. The screen is kept as a PNG in the
+// test's temporary folder for a person to look at.
+TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
+  RUN_UNDER_XVFB("APopupMenuShowsItsHotRowOnTheXScreen");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  ASSERT_TRUE(sdl) << error;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = MenuOwnerProc;
+  wc.lpszClassName = "SdlXvfbMenuOwner";
+  ASSERT_NE(RegisterClassEx(&wc), 0);
+  HWND owner = CreateWindowEx(0, "SdlXvfbMenuOwner", "", WS_POPUP | WS_VISIBLE, 10, 10, 200, 150, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  HMENU menu = CreatePopupMenu();
+  const char* texts[] = {"&Open", "&Copy\tCtrl+C", "&Delete"};
+  for (UINT i = 0; i < 3; ++i) {
+    MENUITEMINFO mi;
+    mi.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
+    mi.wID = i + 1;
+    mi.fState = i == 2 ? MFS_GRAYED : MFS_ENABLED;
+    mi.dwTypeData = const_cast<char*>(texts[i]);
+    InsertMenuItem(menu, i, TRUE, &mi);
+  }
+  const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t highlight = (uint32_t(GetRValue(hl)) << 16) | (uint32_t(GetGValue(hl)) << 8) | GetBValue(hl);
+  POINT probe{};
+  bool match = false;
+  g_menuIdle = [&](HWND) {
+    RECT r{};
+    ASSERT_TRUE(GetMenuItemRect(nullptr, menu, 1, &r));
+    probe = {r.Left + 4, (r.Top + r.Bottom) / 2};
+    for (int attempt = 0; attempt < 100 && !match; ++attempt) {
+      FlushDisplay();
+      const std::vector<uint8_t> screen = ReadScreen();
+      match = !screen.empty() && At(screen, probe.X, probe.Y) == highlight;
+      if (!match) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string png = testing::TempDir() + "duplexion-popup-menu.png";
+    RunCommand("import -silent -window root '" + png + "' 2>/dev/null", nullptr);
+    std::printf("popup menu screenshot: %s\n", png.c_str());
+    EndMenu();
+  };
+  // Down makes the first item hot, Down again the second.
+  for (int i = 0; i < 2; ++i) {
+    KeyMapping k;
+    KeyFromVirtualKey(VK_DOWN, k);
+    InputKey(k.Vk, k.Scan, k.Extended, true);
+    InputKey(k.Vk, k.Scan, k.Extended, false);
+  }
+  EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 40, 30, owner, nullptr), 0);
+  EXPECT_TRUE(match) << "the hot row is not in the highlight colour at " << probe.X << "," << probe.Y;
+  DestroyMenu(menu);
+  DestroyWindow(owner);
   FlushDisplay();
   SetDisplayBackend(nullptr);
   sdl.reset();

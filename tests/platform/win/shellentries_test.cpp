@@ -86,7 +86,8 @@ TEST(ShellModules, BoundNamesStubsAndTheNameThatStaysUnfound) {
   auto regOpen = Entry<PFN_RegOpenKeyW>("advapi32", "RegOpenKeyW");
   ASSERT_NE(regOpen, nullptr);
   HANDLE key = reinterpret_cast<HANDLE>(1);
-  EXPECT_EQ(regOpen(nullptr, "Software", &key), int32_t(ERROR_CALL_NOT_IMPLEMENTED));
+  EXPECT_EQ(regOpen(nullptr, "Software", &key), int32_t(ERROR_INVALID_HANDLE)) << "null is no key";
+  EXPECT_EQ(key, nullptr);
 
   HMODULE shell32 = LoadLibrary("shell32.dll");
   ASSERT_NE(shell32, nullptr);
