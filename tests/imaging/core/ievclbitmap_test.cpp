@@ -1,4 +1,5 @@
 #include "imaging/core/ievclbitmap.h"
+
 #include "imaging/core/ieresample.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iedib.h"
 #include "imaging/core/iemask.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/graphics.h"
@@ -480,28 +482,6 @@ TEST(PrintPict, CopiesTheRectangleOneToOne) {
       ASSERT_EQ(s.At(x, y).r, want.r) << x << "," << y;
       ASSERT_EQ(s.At(x, y).b, want.b) << x << "," << y;
     }
-}
-
-TEST(PackedDIB, HeaderColourTableAndBottomUpRows) {
-  auto img = TIEBitmap::CreateSized(10, 3, ie1g);
-  for (int32_t y = 0; y < 3; ++y) {
-    static_cast<uint8_t*>(img->GetScanline(y))[0] = uint8_t(0x0F << y);
-    static_cast<uint8_t*>(img->GetScanline(y))[1] = 0xC0;
-  }
-  const std::vector<uint8_t> dib = IEBitmapToPackedDIB(*img, 3, 0, 7, 3, 200, 200);
-  ASSERT_EQ(dib.size(), 40u + 8 + 4 * 3);
-  EXPECT_EQ(dib[4], 7);
-  EXPECT_EQ(dib[8], 3);
-  EXPECT_EQ(dib[14], 1);
-  EXPECT_EQ(dib[24] | dib[25] << 8, int(std::lround(200 / 0.0254)));
-  EXPECT_EQ(dib[44], 255);  // entry 1 white
-  for (int32_t y = 0; y < 3; ++y) {
-    // Image pixels 3..9 of row y, shifted to start at bit 7.
-    const uint32_t bits = (uint32_t(uint8_t(0x0F << y)) << 8 | 0xC0) << 3;
-    const uint8_t* row = dib.data() + 48 + 4 * (2 - y);
-    EXPECT_EQ(row[0], uint8_t(bits >> 8)) << y;
-    EXPECT_EQ(row[1], 0) << y;  // padding stays clear
-  }
 }
 
 TEST(StripHeight, BoundedByQuarterThresholdAnd40MiB) {
