@@ -99,7 +99,8 @@ void IEDIBInfoOf(const TIEDIBView& view, win::BITMAPINFO256& info) {
   h.biWidth = view.Width;
   h.biHeight = view.Height;
   h.biBitCount = uint16_t(view.BitCount);
-  h.biCompression = view.Compression;
+  // Run-length codes are read as plain rows here as on import; the platform never decodes them unchecked.
+  h.biCompression = view.Compression == 1 || view.Compression == 2 ? kBiRGB : view.Compression;
   h.biClrUsed = uint32_t(view.TableEntries);
   for (int64_t i = 0; i < view.TableEntries; ++i) {
     const uint8_t* q = view.Table + 4 * i;

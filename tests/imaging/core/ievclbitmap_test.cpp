@@ -6,13 +6,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iedebuglog.h"
 #include "imaging/core/iedib.h"
 #include "imaging/core/iemask.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/graphics.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -482,6 +485,83 @@ TEST(PrintPict, CopiesTheRectangleOneToOne) {
       ASSERT_EQ(s.At(x, y).r, want.r) << x << "," << y;
       ASSERT_EQ(s.At(x, y).b, want.b) << x << "," << y;
     }
+}
+
+namespace {
+
+// The texts of the debug log's lines, without their date and time.
+std::vector<std::string> LogTexts(const std::string& file) {
+  std::vector<std::string> texts;
+  std::istringstream in(testsupport::ReadFileBytes(file));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" : ");
+    texts.push_back(at == std::string::npos ? line : line.substr(at + 3));
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(CanvasOutputLog, RenderToCanvasAndPrintPictWriteTheirStepsInOrder) {
+  testsupport::TempDir dir;
+  const std::string log = (dir / "log.txt").string();
+  auto img = ColourImage(6, 5);
+  // 6 pixels at 24 bits are 20-byte rows: a threshold of 160 bytes gives strips of 2 rows.
+  img->SetMemoryThreshold(160);
+  Surface s(8, 8);
+  IESetDebugLogFileName(log);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 1, 1, 6, 5, rfTriangle, 2.0);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 0, 0, 3, 3, rfNone, 1.0);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 0, 0, 0, 3, rfNone, 1.0);
+  IESetDebugLogFileName("");
+  const std::vector<std::string> printPict = {
+      "PrintPict: calling _CopyBitmaptoDIBEx", "_CopyBitmaptoDIBEx: begin",  "_CopyBitmaptoDIBEx: allocate 84 bytes",
+      "_CopyBitmaptoDIBEx: ie24RGB",           "PrintPict: calling _DIBDrawTo", "PrintPict: calling GlobalFree"};
+  std::vector<std::string> expected = {"TIEBitmap.RenderToCanvas: begin", "TIEBitmap.RenderToCanvas: stripHeight=2",
+                                       "TIEBitmap.RenderToCanvas: allocating 6x5", "TIEBitmap.RenderToCanvas: _ResampleEx",
+                                       "TIEBitmap.RenderToCanvas: gamma"};
+  for (const char* top : {"0", "2", "4"}) {
+    expected.push_back(std::string("TIEBitmap.RenderToCanvas: PrintPict y=") + top);
+    expected.insert(expected.end(), printPict.begin(), printPict.end());
+    // The last strip is one row: 20 bytes of rows, not 40.
+    if (std::string(top) == "4") expected.end()[-4] = "_CopyBitmaptoDIBEx: allocate 64 bytes";
+  }
+  expected.insert(expected.end(), {"TIEBitmap.RenderToCanvas: end", "TIEBitmap.RenderToCanvas: begin",
+                                   "TIEBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0",
+                                   "_CopyBitmaptoDIBEx: begin", "_CopyBitmaptoDIBEx: allocate 144 bytes",
+                                   "_CopyBitmaptoDIBEx: ie24RGB", "TIEBitmap.RenderToCanvas: calling _DIBDrawTo",
+                                   "TIEBitmap.RenderToCanvas: end", "TIEBitmap.RenderToCanvas: begin",
+                                   "TIEBitmap.RenderToCanvas: end"});
+  EXPECT_EQ(LogTexts(log), expected);
+}
+
+TEST(ImageCanvas, PixelsMoveToAPlatformBitmapWithAPlainTransform) {
+  auto img = ColourImage(4, 3);
+  ASSERT_EQ(img->Location(), ieMemory);
+  TCanvas* canvas = img->GetCanvas();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(img->Location(), ieTBitmap);
+  ASSERT_NE(img->VclBitmap(), nullptr);
+  EXPECT_EQ(canvas, img->VclBitmap()->Canvas());
+  EXPECT_EQ(img->GetPixel24(3, 2), (TRGB{Pattern(3, 2, 0), Pattern(3, 2, 1), Pattern(3, 2, 2)}));
+
+  // A transform left behind in the advanced mode is undone by each access.
+  for (int pass = 0; pass < 2; ++pass) {
+    const win::HDC dc = img->VclBitmap()->Canvas()->Handle();
+    ASSERT_NE(win::SetGraphicsMode(dc, win::GM_ADVANCED), 0);
+    win::XFORM shift;
+    shift.eDx = 2;
+    ASSERT_TRUE(win::SetWorldTransform(dc, &shift));
+    TCanvas* c = pass == 0 ? img->GetCanvas() : img->GetVclBitmap()->Canvas();
+    win::XFORM now;
+    ASSERT_TRUE(win::GetWorldTransform(c->Handle(), &now));
+    EXPECT_EQ(now.eDx, 0) << pass;
+    c->Brush()->SetColor(TColor(0x000000FF));
+    c->FillRect(TRect{0, 0, 1, 1});
+    EXPECT_EQ(img->GetPixel24(0, 0), (TRGB{0, 0, 255})) << pass;
+    img->SetPixel24(0, 0, TRGB{1, 1, 1});
+  }
+  EXPECT_EQ(img->GetPixel24(2, 0), (TRGB{Pattern(2, 0, 0), Pattern(2, 0, 1), Pattern(2, 0, 2)}));
 }
 
 TEST(StripHeight, BoundedByQuarterThresholdAnd40MiB) {
