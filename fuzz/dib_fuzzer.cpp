@@ -1,6 +1,6 @@
 // Packed DIBs as the clipboard and image marks hand them over: imported from
-// an exact-size block, from a movable block, with the rows apart, drawn into a
-// DIB bitmap and gamma-corrected. The input's last byte picks the path; an
+// an exact-size block, from a movable block, with the rows apart, through the
+// picture adapter's clipboard loader, drawn into a DIB bitmap and gamma-corrected. The input's last byte picks the path; an
 // imported image is exported again and that block imported once more.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_start.h"
 #include "imaging/core/iedib.h"
 #include "imaging/core/iedibbitmap.h"
+#include "imaging/io/iegraphicbase.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   TIEBitmap bitmap;
   int32_t bits = 0;
-  switch (path % 5) {
+  switch (path % 6) {
     case 0:
       bits = DIBToIEBitmap(data, int64_t(size), bitmap);
       break;
@@ -52,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TIEDibbitmap target;
       DrawDIBToDibBitmap(data, int64_t(size), target);
       return 0;
+    }
+    case 4: {
+      TIEGlobalBlock block(Movable(data, size));
+      TIEGraphicBase graphic;
+      graphic.LoadFromClipboardFormat(win::CF_DIB, block.Get(), nullptr);
+      bitmap.Assign(graphic.IEBitmap());
+      bits = bitmap.IsEmpty() ? 0 : 1;
+      break;
     }
     default: {
       TIEGlobalBlock block(Movable(data, size));
