@@ -89,7 +89,8 @@ bool IEViewDIB(const uint8_t* dib, int64_t size, const void* bits, int64_t bitsS
     view.BitsSize = std::max<int64_t>(size - at, 0);
   }
   // YUV data is bitCount bits per pixel without row padding. Divided, so that no product overflows.
-  if (view.IsFourCC()) return view.Rows <= std::min<int64_t>(view.BitsSize, INT64_MAX / 8) * 8 / (int64_t(bitCount) * view.Width);
+  if (view.IsFourCC())
+    return view.Rows <= std::min<int64_t>(view.BitsSize, INT64_MAX / 8) * 8 / (int64_t(bitCount) * view.Width);
   return view.Rows <= view.BitsSize / view.RowBytes;
 }
 
