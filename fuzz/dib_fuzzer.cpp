@@ -1,7 +1,8 @@
 // Packed DIBs as the clipboard and image marks hand them over: imported from
 // an exact-size block, from a movable block, with the rows apart, through the
-// picture adapter's clipboard loader, drawn into a DIB bitmap and gamma-corrected. The input's last byte picks the path; an
-// imported image is exported again and that block imported once more.
+// picture adapter's clipboard loader, drawn into a DIB bitmap and
+// gamma-corrected. The input's last byte picks the path; an imported image is
+// exported again and that block imported once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -149,6 +149,8 @@ constexpr int32_t kCodeDX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int32_t kCodeDY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 constexpr uint8_t kInside = 1, kTraced = 2, kBoundary = 3;
+// 2 GiB: the grid of a region box of about 11,500 x 11,500 pixels.
+constexpr int64_t kMaxGridCells = int64_t(1) << 31;
 
 // The region's box enlarged four times with two empty cells around it:
 //
@@ -227,8 +229,11 @@ std::vector<TPoint> MagicWandOutline(TIEBitmap& bitmap, int32_t x, int32_t y, bo
   const int32_t minX = region.MinX(), minY = region.MinY();
   const int32_t w = region.MaxX() - minX + 1, h = region.MaxY() - minY + 1;
 
-  // 1-2. The box's pixels (grown within the box) as 4 x 4 blocks of the grid.
-  TGrid grid(4 * w + 4, 4 * h + 4);
+  // 1-2. The box's pixels (grown within the box) as 4 x 4 blocks of the grid,
+  // a byte a cell: a box whose grid would pass kMaxGridCells gives no outline.
+  const int64_t columns = 4 * int64_t(w) + 4, rows = 4 * int64_t(h) + 4;
+  if (columns > kMaxGridCells / rows) return {};
+  TGrid grid{int32_t(columns), int32_t(rows)};
   ForRegion(region, grow, minX + w, minY + h, [&](int32_t px, int32_t py) {
     if (px < minX || py < minY) return;
     for (int32_t r = 0; r < 4; ++r) std::fill_n(grid.Row(4 * (py - minY) + 2 + r) + 4 * (px - minX) + 2, 4, kInside);

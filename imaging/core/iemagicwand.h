@@ -21,7 +21,8 @@ class TIEMask;
 // the largest x + 1. Traced on a grid of 4 x 4 cells a pixel, so each convex
 // corner appears twice and each concave one once. With grow, every pixel of
 // the region also takes its 3 x 3 neighbourhood within the region's box.
-// Empty when (x, y) lies outside the bitmap.
+// Empty when (x, y) lies outside the bitmap, or when the grid of the region's
+// box would pass 2^31 cells (a box of about 11,500 x 11,500 pixels).
 std::vector<TPoint> MagicWandOutline(TIEBitmap& bitmap, int32_t x, int32_t y, bool grow, int32_t tolerance);
 
 // Sets the connected region's pixels in the mask to value; with grow, the

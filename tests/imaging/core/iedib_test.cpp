@@ -30,7 +30,9 @@ std::string DibHeader(int32_t width, int32_t height, int32_t bits, uint32_t comp
          I32(int32_t(compression)) + I32(0) + I32(0) + I32(0) + I32(int32_t(colorsUsed)) + I32(0);
 }
 std::string Quad(uint8_t r, uint8_t g, uint8_t b) { return {char(b), char(g), char(r), 0}; }
-uint32_t FourCC(const char* s) { return uint32_t(uint8_t(s[0])) | uint8_t(s[1]) << 8 | uint8_t(s[2]) << 16 | uint32_t(uint8_t(s[3])) << 24; }
+uint32_t FourCC(const char* s) {
+  return uint32_t(uint8_t(s[0])) | uint8_t(s[1]) << 8 | uint8_t(s[2]) << 16 | uint32_t(uint8_t(s[3])) << 24;
+}
 
 // The block's bytes, from its movable handle; the handle is freed.
 std::string Take(win::HGLOBAL h) {
