@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/IEGraphicBase.h"
+#include "imaging/io/iegraphicbase.h"
 
 class TStream;
 class TIEBitmap;

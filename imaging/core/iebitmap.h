@@ -34,7 +34,8 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
-class TBitmap;  // platform/vcl/graphics.h
+class TBitmap;
+class TCanvas;  // platform/vcl/graphics.h
 class TStream;  // platform/classes/streams.h
 class TIEDibbitmap;  // imaging/core/iedibbitmap.h
 class TIEBitmap;
@@ -378,6 +379,14 @@ public:
   void CopyFromTDibBitmap(TIEDibbitmap* dib);
   // The platform bitmap of location ieTBitmap (null elsewhere).
   TBitmap* VclBitmap() const { return vclBitmap_; }
+  // The pixels moved into a platform bitmap (location ieTBitmap), whose canvas
+  // is reset to plain pixel coordinates: the bitmap, or its canvas. Null when
+  // the image has no platform bitmap to give.
+  TBitmap* GetVclBitmap();
+  TCanvas* GetCanvas();
+  // When the platform bitmap's canvas is in the advanced graphics mode, its
+  // world transform becomes the identity; nothing without a platform bitmap.
+  void ResetCanvasTransform();
 
   TIELocation Location() const { return location_; }
   bool IsAlphaChannel() const { return isAlpha_; }

@@ -208,3 +208,23 @@ void TIEBitmap::TakeImageFrom(TIEBitmap& source) {
   fullyOpaque_ = opaque;
   bilevelMethod_ = bilevel;
 }
+
+TBitmap* TIEBitmap::GetVclBitmap() {
+  SetLocation(ieTBitmap);
+  ResetCanvasTransform();
+  return vclBitmap_;
+}
+
+TCanvas* TIEBitmap::GetCanvas() {
+  if (location_ == ieMemory || location_ == ieFile) SetLocation(ieTBitmap);
+  ResetCanvasTransform();
+  return vclBitmap_ ? vclBitmap_->Canvas() : nullptr;
+}
+
+void TIEBitmap::ResetCanvasTransform() {
+  if (!vclBitmap_) return;
+  // Drawing on the canvas must land on the pixels it names, whatever a
+  // previous user left in the world transform.
+  const win::HDC dc = vclBitmap_->Canvas()->Handle();
+  if (win::GetGraphicsMode(dc) == win::GM_ADVANCED) win::ModifyWorldTransform(dc, nullptr, win::MWT_IDENTITY);
+}

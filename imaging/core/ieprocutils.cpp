@@ -169,6 +169,15 @@ void SwapRBRow(void* row, int32_t count) {
   for (int32_t i = 0; i < count; ++i, p += 3) std::swap(p[0], p[2]);
 }
 
+void SwapRBRow48(void* row, int32_t count) {
+  // Words, not bytes: each 16-bit sample moves whole, whatever its byte order.
+  auto* p = static_cast<uint8_t*>(row);
+  for (int32_t i = 0; i < count; ++i, p += 6) {
+    std::swap(p[0], p[4]);
+    std::swap(p[1], p[5]);
+  }
+}
+
 void SwapRBPalette(TRGB* palette, int32_t count) {
   for (int32_t i = 0; i < count; ++i) std::swap(palette[i].r, palette[i].b);
 }

@@ -76,6 +76,8 @@ void InvertBitmapBits(TIEBitmap& bitmap);
 // Exchanges the first and third byte of count 3-byte pixels, in place or while copying.
 void SwapRBRow(void* row, int32_t count);
 void CopySwapRB(void* dest, const void* source, int32_t count);
+// Exchanges the first and third 16-bit word of count 6-byte pixels in place.
+void SwapRBRow48(void* row, int32_t count);
 // Red and blue of the first count entries exchanged: palettes stored red,
 // green, blue to TRGB's order and back.
 void SwapRBPalette(TRGB* palette, int32_t count);

@@ -7,6 +7,8 @@
 
 #include "imaging/core/iebits.h"
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iedebuglog.h"
+#include "imaging/core/iedib.h"
 #include "imaging/core/ieresample.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/exceptions.h"
@@ -65,15 +67,6 @@ void CopyFromTBitmapIntoVcl(TIEBitmap& dest, TBitmap& source) {
   if (own != &source) own->Assign(&source);
   dest.SyncFromVclBitmap();
 }
-
-void PutLE16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void PutLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t GetLE32(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 }  // namespace
 
@@ -200,113 +193,31 @@ void IECopyFromTBitmap(TIEBitmap& dest, TBitmap& source) {
   dest.SetFullyOpaque(false);
 }
 
-std::vector<uint8_t> IEBitmapToPackedDIB(TIEBitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
-                                         int32_t xPelsPerInch, int32_t yPelsPerInch) {
-  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int32_t x1 = std::min<int64_t>(int64_t(x) + w, bitmap.GetWidth());
-  const int32_t y1 = std::min<int64_t>(int64_t(y) + h, bitmap.GetHeight());
-  if (x1 <= x0 || y1 <= y0) return {};
-  const int32_t dw = x1 - x0, dh = y1 - y0;
-
-  TIEBitmap* src = &bitmap;
-  std::unique_ptr<TIEBitmap> converted;
-  const TIEPixelFormat format = bitmap.GetPixelFormat();
-  if (format != ie1g && format != ie8p && format != ie8g && format != ie24RGB && format != ie32RGB) {
-    converted = TIEBitmap::CreateCopy(&bitmap);
-    if (!converted) return {};
-    converted->ConvertToFormat(ie24RGB);
-    if (converted->GetPixelFormat() != ie24RGB) return {};
-    src = converted.get();
-  }
-  const int32_t bits = src->GetBitCount();
-  const int32_t colors = bits <= 8 ? (1 << bits) : 0;
-  const int64_t rowLen = IEBitmapRowLen(dw, bits, 32);
-  const size_t headerLen = 40 + size_t(colors) * 4;
-  std::vector<uint8_t> dib(headerLen + size_t(rowLen * dh), 0);
-  uint8_t* p = dib.data();
-  PutLE32(p, 40);
-  PutLE32(p + 4, uint32_t(dw));
-  PutLE32(p + 8, uint32_t(dh));
-  PutLE16(p + 12, 1);
-  PutLE16(p + 14, uint16_t(bits));
-  PutLE32(p + 20, uint32_t(rowLen * dh));
-  // Pixels per metre, rounded.
-  PutLE32(p + 24, uint32_t(std::lround(xPelsPerInch / 0.0254)));
-  PutLE32(p + 28, uint32_t(std::lround(yPelsPerInch / 0.0254)));
-  PutLE32(p + 32, uint32_t(colors));
-  for (int32_t i = 0; i < colors; ++i) {
-    uint8_t* q = p + 40 + 4 * i;
-    TRGB c{};
-    if (src->GetPixelFormat() == ie1g)
-      c = i ? TRGB{255, 255, 255} : TRGB{0, 0, 0};
-    else if (src->GetPixelFormat() == ie8g)
-      c = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-    else if (i < src->GetPaletteLen())
-      c = src->GetPaletteColor(i);
-    q[0] = c.b;
-    q[1] = c.g;
-    q[2] = c.r;
-  }
-  for (int32_t row = 0; row < dh; ++row) {
-    const auto* s = static_cast<const uint8_t*>(src->GetScanline(y0 + row));
-    uint8_t* d = p + headerLen + size_t(rowLen * (dh - 1 - row));  // bottom-up
-    if (!s) continue;
-    if (bits == 1) {
-      for (int32_t i = 0; i < dw; ++i)
-        if (s[(x0 + i) >> 3] & (0x80 >> ((x0 + i) & 7))) d[i >> 3] |= uint8_t(0x80 >> (i & 7));
-    } else {
-      const int32_t bpp = bits / 8;
-      std::memcpy(d, s + size_t(x0) * bpp, size_t(dw) * bpp);
-    }
-  }
-  return dib;
-}
-
-void IEDIBDrawTo(TCanvas& canvas, const std::vector<uint8_t>& dib, int32_t xSrc, int32_t ySrc, int32_t wSrc,
-                 int32_t hSrc, int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst) {
-  if (dib.size() < 40) return;
-  win::BITMAPINFO256 info{};
-  auto& hdr = info.bmiHeader;
-  hdr.biSize = GetLE32(dib.data());
-  hdr.biWidth = int32_t(GetLE32(dib.data() + 4));
-  hdr.biHeight = int32_t(GetLE32(dib.data() + 8));
-  hdr.biPlanes = uint16_t(dib[12] | dib[13] << 8);
-  hdr.biBitCount = uint16_t(dib[14] | dib[15] << 8);
-  hdr.biCompression = GetLE32(dib.data() + 16);
-  hdr.biSizeImage = GetLE32(dib.data() + 20);
-  hdr.biClrUsed = GetLE32(dib.data() + 32);
-  if (hdr.biSize != 40 || hdr.biWidth <= 0 || hdr.biHeight == 0 || hdr.biCompression != win::BI_RGB) return;
-  const int32_t colors = hdr.biBitCount <= 8 ? (1 << hdr.biBitCount) : 0;
-  const size_t headerLen = 40 + size_t(colors) * 4;
-  const int64_t rowLen = IEBitmapRowLen(hdr.biWidth, hdr.biBitCount, 32);
+void IEDIBDrawTo(TCanvas& canvas, win::HGLOBAL dib, int32_t xSrc, int32_t ySrc, int32_t wSrc, int32_t hSrc,
+                 int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst) {
+  TIEGlobalLock lock(dib);
+  TIEDIBView v;
   // The block must hold every row StretchDIBits may read.
-  if (dib.size() < headerLen || int64_t(dib.size() - headerLen) < rowLen * std::abs(int64_t(hdr.biHeight))) return;
-  for (int32_t i = 0; i < colors; ++i) {
-    const uint8_t* q = dib.data() + 40 + 4 * i;
-    info.bmiColors[i] = win::RGBQUAD{q[0], q[1], q[2], 0};
-  }
+  if (!lock.Data() || !IEViewDIB(lock.Data(), lock.Size(), nullptr, 0, v) || v.IsFourCC()) return;
+  win::BITMAPINFO256 info;
+  IEDIBInfoOf(v, info);
   const win::HDC dc = canvas.Handle();
   const int oldMode = win::SetStretchBltMode(dc, win::COLORONCOLOR);
-  win::StretchDIBits(dc, xDst, yDst, wDst, hDst, xSrc, ySrc, wSrc, hSrc, dib.data() + headerLen,
+  win::StretchDIBits(dc, xDst, yDst, wDst, hDst, xSrc, ySrc, wSrc, hSrc, v.Bits,
                      reinterpret_cast<const win::BITMAPINFO*>(&info), win::DIB_RGB_COLORS, win::SRCCOPY);
   win::SetStretchBltMode(dc, oldMode);
 }
 
 void IEPrintPict(TCanvas& canvas, int32_t xDst, int32_t yDst, TIEBitmap& bitmap, int32_t xSrc, int32_t ySrc,
                  int32_t w, int32_t h) {
-  const std::vector<uint8_t> dib = IEBitmapToPackedDIB(bitmap, xSrc, ySrc, w, h, 200, 200);
-  if (dib.empty()) return;
-  const int32_t dw = GetLE32(dib.data() + 4), dh = GetLE32(dib.data() + 8);
-  IEDIBDrawTo(canvas, dib, 0, 0, dw, dh, xDst, yDst, dw, dh);
-}
-
-std::vector<uint8_t> IEGammaTable(double gamma) {
-  std::vector<uint8_t> table(256);
-  for (int i = 0; i < 256; ++i) {
-    const double v = std::nearbyint(std::pow(i / 255.0, 1.0 / gamma) * 255.0);  // default rounding: ties to even
-    table[size_t(i)] = uint8_t(std::clamp(v, 0.0, 255.0));
-  }
-  return table;
+  IEDebugLogWrite("PrintPict: calling _CopyBitmaptoDIBEx");
+  TIEGlobalBlock dib(_CopyBitmaptoDIBEx(bitmap, xSrc, ySrc, xSrc + w, ySrc + h, 200, 200));
+  IEDebugLogWrite("PrintPict: calling _DIBDrawTo");
+  // The block holds the rectangle as clipped to the image.
+  const int32_t dw = std::min(xSrc + w, bitmap.GetWidth()) - std::max(xSrc, 0);
+  const int32_t dh = std::min(ySrc + h, bitmap.GetHeight()) - std::max(ySrc, 0);
+  IEDIBDrawTo(canvas, dib.Get(), 0, 0, dw, dh, xDst, yDst, dw, dh);
+  IEDebugLogWrite("PrintPict: calling GlobalFree");
 }
 
 int32_t IECanvasStripHeight(int32_t w, int32_t h, int64_t memoryThreshold) {
@@ -327,16 +238,23 @@ void RenderFiltered(TIEBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, in
   if (format == ie1g) tempFormat = (filter == rfProjectBW || filter == rfProjectWB) ? ie1g : ie24RGB;
   if (w < 0 || h < 0) return;
   const int32_t strip = IECanvasStripHeight(w, h, bitmap.MemoryThreshold());
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: stripHeight=" + std::to_string(strip));
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: allocating " + std::to_string(w) + "x" + std::to_string(h));
   auto temp = TIEBitmap::CreateSized(w, h, tempFormat);
   if (!temp || temp->GetWidth() != w) return;
-  if (format == ie1g)
+  if (format == ie1g) {
+    IEDebugLogWrite("TIEBitmap.RenderToCanvas: _Resample1BitEx");
     _Resample1BitEx(bitmap, *temp, filter);
-  else if (format == ie24RGB)
+  } else if (format == ie24RGB) {
+    IEDebugLogWrite("TIEBitmap.RenderToCanvas: _ResampleEx");
     _ResampleEx(bitmap, *temp, nullptr, {}, filter);
-  else
+  } else {
+    IEDebugLogWrite("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
     _IEBmpStretchEx(bitmap, *temp);
+  }
   canvas.SetCopyMode(cmSrcCopy);
   if (temp->GetPixelFormat() == ie24RGB && gamma != 1 && gamma > 0) {
+    IEDebugLogWrite("TIEBitmap.RenderToCanvas: gamma");
     const std::vector<uint8_t> table = IEGammaTable(gamma);
     for (int32_t row = 0; row < h; ++row) {
       auto* p = static_cast<uint8_t*>(temp->GetScanline(row));
@@ -344,34 +262,44 @@ void RenderFiltered(TIEBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, in
     }
   }
   // Each strip is at most `strip` rows and the last one what remains, so the loop always ends.
-  for (int32_t top = 0; top < h; top += strip)
+  for (int32_t top = 0; top < h; top += strip) {
+    IEDebugLogWrite("TIEBitmap.RenderToCanvas: PrintPict y=" + std::to_string(top));
     IEPrintPict(canvas, x, y + top, *temp, 0, top, w, std::min(strip, h - top));
+  }
+}
+
+void RenderUnfiltered(TIEBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, double gamma) {
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0");
+  TIEGlobalBlock dib(_CopyBitmaptoDIBEx(bitmap, 0, 0, 0, 0, 200, 200));
+  if (!dib.Get()) return;
+  if (gamma != 1 && gamma > 0) {
+    GammaCorrectDIB(dib.Get(), gamma);
+    // Paletted images carry their colours in the table, which the DIB gamma leaves alone.
+    TIEGlobalLock lock(dib.Get());
+    TIEDIBView v;
+    if (lock.Data() && IEViewDIB(lock.Data(), lock.Size(), nullptr, 0, v) && v.BitCount <= 8) {
+      const std::vector<uint8_t> table = IEGammaTable(gamma);
+      auto* entries = const_cast<uint8_t*>(v.Table);
+      for (int64_t i = 0; i < v.TableEntries; ++i)
+        for (int64_t c = 0; c < 3; ++c) entries[4 * i + c] = table[entries[4 * i + c]];
+    }
+  }
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: calling _DIBDrawTo");
+  IEDIBDrawTo(canvas, dib.Get(), 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), x, y, w, h);
 }
 
 }  // namespace
 
 void IERenderToCanvas(TIEBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h,
                       TResampleFilter filter, double gamma) {
-  if (bitmap.GetWidth() == 0 || bitmap.GetHeight() == 0 || w == 0 || h == 0) return;
-  if (filter != rfNone) {
-    RenderFiltered(bitmap, canvas, x, y, w, h, filter, gamma);
-    return;
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: begin");
+  if (bitmap.GetWidth() != 0 && bitmap.GetHeight() != 0 && w != 0 && h != 0) {
+    if (filter != rfNone)
+      RenderFiltered(bitmap, canvas, x, y, w, h, filter, gamma);
+    else
+      RenderUnfiltered(bitmap, canvas, x, y, w, h, gamma);
   }
-  std::vector<uint8_t> dib = IEBitmapToPackedDIB(bitmap, 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), 200, 200);
-  if (dib.empty()) return;
-  const int32_t bits = dib[14] | dib[15] << 8;
-  const size_t headerLen = 40 + (bits <= 8 ? size_t(4) << bits : 0);
-  if (gamma != 1 && gamma > 0) {
-    const std::vector<uint8_t> table = IEGammaTable(gamma);
-    if (bits <= 8) {
-      // Paletted: the colour table carries the colours.
-      for (size_t i = 40; i < headerLen; i += 4)
-        for (size_t c = 0; c < 3; ++c) dib[i + c] = table[dib[i + c]];
-    } else {
-      for (size_t i = headerLen; i < dib.size(); ++i) dib[i] = table[dib[i]];
-    }
-  }
-  IEDIBDrawTo(canvas, dib, 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), x, y, w, h);
+  IEDebugLogWrite("TIEBitmap.RenderToCanvas: end");
 }
 
 int32_t IEVclPixelFormatBitCount(TPixelFormat format) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "platform/win/winuser.h"
 
 class TCanvas;
 class TIEMask;
@@ -22,28 +23,20 @@ void IECopyToTBitmap(TIEBitmap& source, TBitmap& dest);
 // Clears the fully-opaque flag.
 void IECopyFromTBitmap(TIEBitmap& dest, TBitmap& source);
 
-// A packed DIB: 40-byte BITMAPINFOHEADER, colour table for bit counts up to
-// 8, bottom-up rows padded to 32 bits. The rectangle (x, y, w, h) of the image
-// is clipped to it; ie1g, ie8p, ie8g and ie24RGB keep their depth, ie32RGB
-// becomes 32 bits, other formats are converted to 24 bits. Empty when nothing is left.
-std::vector<uint8_t> IEBitmapToPackedDIB(TIEBitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
-                                         int32_t xPelsPerInch, int32_t yPelsPerInch);
-
 // Draws the source rectangle of a packed DIB (coordinates from the top-left,
 // as rows are numbered in the library) onto the canvas, stretched by
 // StretchDIBits in COLORONCOLOR mode with SRCCOPY. Nothing for a malformed block.
-void IEDIBDrawTo(TCanvas& canvas, const std::vector<uint8_t>& dib, int32_t xSrc, int32_t ySrc, int32_t wSrc,
-                 int32_t hSrc, int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst);
+void IEDIBDrawTo(TCanvas& canvas, win::HGLOBAL dib, int32_t xSrc, int32_t ySrc, int32_t wSrc, int32_t hSrc,
+                 int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst);
 
-// The rectangle (xSrc, ySrc, w, h) of the image 1:1 at (xDst, yDst), as a packed DIB at 200 ppi.
+// The rectangle (xSrc, ySrc, w, h) of the image 1:1 at (xDst, yDst), as a
+// packed DIB at 200 ppi. Each step is written to the debug log first.
 void IEPrintPict(TCanvas& canvas, int32_t xDst, int32_t yDst, TIEBitmap& bitmap, int32_t xSrc, int32_t ySrc,
                  int32_t w, int32_t h);
 
-// The gamma table: clamp(round((i / 255)^(1 / gamma) * 255)), ties to even.
-std::vector<uint8_t> IEGammaTable(double gamma);
-
 // Draws the whole image onto the canvas stretched to (x, y, w, h); nothing
-// when any size is zero. Gamma (not 0 or 1) goes through IEGammaTable.
+// when any size is zero. Gamma (above 0, not 1) goes through IEGammaTable.
+// What it does is written to the debug log, from "begin" to "end".
 // With a filter, the image is resampled once into a w x h temporary
 // (_ResampleEx for ie24RGB, _Resample1BitEx for ie1g, _IEBmpStretchEx
 // otherwise) and sent in strips of IECanvasStripHeight rows.

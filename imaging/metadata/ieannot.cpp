@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/core/iedib.h"
 #include "platform/classes/lists.h"
 
 int32_t IEScreenDpiX = 96;
@@ -136,13 +137,37 @@ void ApplyText(TIEImagingObject& object, const std::vector<uint8_t>& block) {
   PutI32LE(object.Attributes.data() + kTextSizeOffset, RoundToInt32(7500.0 / 1000.0 * t));
 }
 
+// An image mark's picture: null when the DIB import refuses the block.
+std::unique_ptr<TIEBitmap> MarkImage(const std::vector<uint8_t>& dib) {
+  auto bitmap = std::make_unique<TIEBitmap>();
+  if (DIBToIEBitmap(dib.data(), int64_t(dib.size()), *bitmap) == 0) return nullptr;
+  return bitmap;
+}
+
+// The picture block of an image mark: the DIB export cut to header, table and
+// rows (the movable block may be longer), with the image size in the header
+// and white's reserved byte 0, as marks have always been written, so that a
+// mark read and saved again keeps its bytes. Empty when the export fails.
+std::vector<uint8_t> MarkDIB(TIEBitmap& image) {
+  TIEGlobalBlock block(_CopyBitmaptoDIBEx(image, 0, 0, 0, 0, kSavedImageDpi, kSavedImageDpi));
+  TIEGlobalLock lock(block.Get());
+  TIEDIBView v;
+  if (!lock.Data() || !IEViewDIB(lock.Data(), lock.Size(), nullptr, 0, v)) return {};
+  const int64_t imageSize = v.RowBytes * v.Rows;
+  const uint8_t* start = lock.Data();
+  std::vector<uint8_t> out(start, v.Bits + imageSize);
+  PutI32LE(out.data() + 20, int32_t(imageSize));
+  if (v.BitCount == 1) out[40 + 7] = 0;
+  return out;
+}
+
 std::unique_ptr<TIEImagingObject> FinishMark(const TPendingMark& mark) {
   const int32_t type = mark.Type();
   if (type <= 0) return nullptr;
   auto object = std::make_unique<TIEImagingObject>();
   object->Attributes = mark.Attributes;
   if (type == 1 && mark.DIB)
-    object->Image = IEPackedDIBToBitmap(mark.DIB->data(), int32_t(mark.DIB->size()));
+    object->Image = MarkImage(*mark.DIB);
   else if ((type == 3 || type == 4) && mark.Points)
     object->Points = *mark.Points;
   else if (type >= 7 && type <= 10 && mark.Text)
@@ -265,7 +290,7 @@ std::vector<uint8_t> TIEImagingAnnot::SaveToBuffer() const {
       w.NamedBlock(kRecordMarkBlock, "OiAnoDat", info);
       // An image mark without a picture has no picture block; reading it back gives the same mark.
       if (object.Image && !object.Image->IsEmpty()) {
-        const std::vector<uint8_t> dib = IEBitmapToPackedDIB(*object.Image, kSavedImageDpi, kSavedImageDpi);
+        const std::vector<uint8_t> dib = MarkDIB(*object.Image);
         if (!dib.empty()) w.NamedBlock(kRecordMarkBlock, "OiDIB", dib);
       }
     } else if (type == 3 || type == 4) {

@@ -86,18 +86,3 @@ private:
   TIEMetaParams* parent_;
   std::vector<std::unique_ptr<TIEImagingObject>> objects_;
 };
-
-// Packed device-independent bitmaps, the form of an image mark's picture: a
-// 40-byte BITMAPINFOHEADER (or a longer header of that family), the colour
-// table, the rows bottom-up and padded to 4 bytes.
-//
-// Reads 1, 4, 8, 16 (5-5-5), 24 and 32 bits without compression; a 1-bit
-// picture becomes ie1g (1 = the brighter of its two colours), the others
-// ie24RGB. Null when the header, colour table or rows do not fit in size
-// bytes, or the layout is not one of those.
-std::unique_ptr<TIEBitmap> IEPackedDIBToBitmap(const uint8_t* data, int32_t size);
-// ie1g and 8-bit images keep their depth (ie1g with black and white, ie8g with
-// a gray ramp, ie8p with its palette, 256 entries), ie24RGB stays 24-bit and
-// other formats are converted to 24 bits. Resolutions are stored as pixels per
-// metre; bits past the width and row padding are zero. Empty for an empty image.
-std::vector<uint8_t> IEBitmapToPackedDIB(TIEBitmap& bitmap, int32_t dpiX, int32_t dpiY);

@@ -12,6 +12,8 @@
 
 #include "imaging/core/ieblurgray.h"   // Gaussian blur of 8-bit gray images
 #include "imaging/core/iecolorconv.h"  // gray, bi-level, colour reduction, row bit depths, YUV
+#include "imaging/core/iedib.h"        // packed DIBs: export, import, drawing, gamma
+#include "imaging/core/iemagicwand.h"  // magic-wand selection
 #include "imaging/core/ieprocutils.h"  // numbers, colours, HSL, bits
 #include "imaging/core/ieresample.h"   // resampling, worker threads, special resamplers
 #include "imaging/core/ierotate.h"     // rotation by any angle, flipping

@@ -1,16 +1,21 @@
 #include "imaging/core/ievclbitmap.h"
+
 #include "imaging/core/ieresample.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iedebuglog.h"
+#include "imaging/core/iedib.h"
 #include "imaging/core/iemask.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/graphics.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -482,26 +487,81 @@ TEST(PrintPict, CopiesTheRectangleOneToOne) {
     }
 }
 
-TEST(PackedDIB, HeaderColourTableAndBottomUpRows) {
-  auto img = TIEBitmap::CreateSized(10, 3, ie1g);
-  for (int32_t y = 0; y < 3; ++y) {
-    static_cast<uint8_t*>(img->GetScanline(y))[0] = uint8_t(0x0F << y);
-    static_cast<uint8_t*>(img->GetScanline(y))[1] = 0xC0;
+namespace {
+
+// The texts of the debug log's lines, without their date and time.
+std::vector<std::string> LogTexts(const std::string& file) {
+  std::vector<std::string> texts;
+  std::istringstream in(testsupport::ReadFileBytes(file));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" : ");
+    texts.push_back(at == std::string::npos ? line : line.substr(at + 3));
   }
-  const std::vector<uint8_t> dib = IEBitmapToPackedDIB(*img, 3, 0, 7, 3, 200, 200);
-  ASSERT_EQ(dib.size(), 40u + 8 + 4 * 3);
-  EXPECT_EQ(dib[4], 7);
-  EXPECT_EQ(dib[8], 3);
-  EXPECT_EQ(dib[14], 1);
-  EXPECT_EQ(dib[24] | dib[25] << 8, int(std::lround(200 / 0.0254)));
-  EXPECT_EQ(dib[44], 255);  // entry 1 white
-  for (int32_t y = 0; y < 3; ++y) {
-    // Image pixels 3..9 of row y, shifted to start at bit 7.
-    const uint32_t bits = (uint32_t(uint8_t(0x0F << y)) << 8 | 0xC0) << 3;
-    const uint8_t* row = dib.data() + 48 + 4 * (2 - y);
-    EXPECT_EQ(row[0], uint8_t(bits >> 8)) << y;
-    EXPECT_EQ(row[1], 0) << y;  // padding stays clear
+  return texts;
+}
+
+}  // namespace
+
+TEST(CanvasOutputLog, RenderToCanvasAndPrintPictWriteTheirStepsInOrder) {
+  testsupport::TempDir dir;
+  const std::string log = (dir / "log.txt").string();
+  auto img = ColourImage(6, 5);
+  // 6 pixels at 24 bits are 20-byte rows: a threshold of 160 bytes gives strips of 2 rows.
+  img->SetMemoryThreshold(160);
+  Surface s(8, 8);
+  IESetDebugLogFileName(log);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 1, 1, 6, 5, rfTriangle, 2.0);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 0, 0, 3, 3, rfNone, 1.0);
+  IERenderToCanvas(*img, *s.bmp.Canvas(), 0, 0, 0, 3, rfNone, 1.0);
+  IESetDebugLogFileName("");
+  const std::vector<std::string> printPict = {
+      "PrintPict: calling _CopyBitmaptoDIBEx", "_CopyBitmaptoDIBEx: begin",  "_CopyBitmaptoDIBEx: allocate 84 bytes",
+      "_CopyBitmaptoDIBEx: ie24RGB",           "PrintPict: calling _DIBDrawTo", "PrintPict: calling GlobalFree"};
+  std::vector<std::string> expected = {"TIEBitmap.RenderToCanvas: begin", "TIEBitmap.RenderToCanvas: stripHeight=2",
+                                       "TIEBitmap.RenderToCanvas: allocating 6x5", "TIEBitmap.RenderToCanvas: _ResampleEx",
+                                       "TIEBitmap.RenderToCanvas: gamma"};
+  for (const char* top : {"0", "2", "4"}) {
+    expected.push_back(std::string("TIEBitmap.RenderToCanvas: PrintPict y=") + top);
+    expected.insert(expected.end(), printPict.begin(), printPict.end());
+    // The last strip is one row: 20 bytes of rows, not 40.
+    if (std::string(top) == "4") expected.end()[-4] = "_CopyBitmaptoDIBEx: allocate 64 bytes";
   }
+  expected.insert(expected.end(), {"TIEBitmap.RenderToCanvas: end", "TIEBitmap.RenderToCanvas: begin",
+                                   "TIEBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0",
+                                   "_CopyBitmaptoDIBEx: begin", "_CopyBitmaptoDIBEx: allocate 144 bytes",
+                                   "_CopyBitmaptoDIBEx: ie24RGB", "TIEBitmap.RenderToCanvas: calling _DIBDrawTo",
+                                   "TIEBitmap.RenderToCanvas: end", "TIEBitmap.RenderToCanvas: begin",
+                                   "TIEBitmap.RenderToCanvas: end"});
+  EXPECT_EQ(LogTexts(log), expected);
+}
+
+TEST(ImageCanvas, PixelsMoveToAPlatformBitmapWithAPlainTransform) {
+  auto img = ColourImage(4, 3);
+  ASSERT_EQ(img->Location(), ieMemory);
+  TCanvas* canvas = img->GetCanvas();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(img->Location(), ieTBitmap);
+  ASSERT_NE(img->VclBitmap(), nullptr);
+  EXPECT_EQ(canvas, img->VclBitmap()->Canvas());
+  EXPECT_EQ(img->GetPixel24(3, 2), (TRGB{Pattern(3, 2, 0), Pattern(3, 2, 1), Pattern(3, 2, 2)}));
+
+  // A transform left behind in the advanced mode is undone by each access.
+  for (int pass = 0; pass < 2; ++pass) {
+    const win::HDC dc = img->VclBitmap()->Canvas()->Handle();
+    ASSERT_NE(win::SetGraphicsMode(dc, win::GM_ADVANCED), 0);
+    win::XFORM shift;
+    shift.eDx = 2;
+    ASSERT_TRUE(win::SetWorldTransform(dc, &shift));
+    TCanvas* c = pass == 0 ? img->GetCanvas() : img->GetVclBitmap()->Canvas();
+    win::XFORM now;
+    ASSERT_TRUE(win::GetWorldTransform(c->Handle(), &now));
+    EXPECT_EQ(now.eDx, 0) << pass;
+    c->Brush()->SetColor(TColor(0x000000FF));
+    c->FillRect(TRect{0, 0, 1, 1});
+    EXPECT_EQ(img->GetPixel24(0, 0), (TRGB{0, 0, 255})) << pass;
+    img->SetPixel24(0, 0, TRGB{1, 1, 1});
+  }
+  EXPECT_EQ(img->GetPixel24(2, 0), (TRGB{Pattern(2, 0, 0), Pattern(2, 0, 1), Pattern(2, 0, 2)}));
 }
 
 TEST(StripHeight, BoundedByQuarterThresholdAnd40MiB) {

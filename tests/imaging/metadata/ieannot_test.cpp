@@ -78,7 +78,6 @@ std::string DibHeader(int32_t width, int32_t height, int32_t bits, int32_t compr
   return h;
 }
 
-std::string Quad(uint8_t r, uint8_t g, uint8_t b) { return {char(b), char(g), char(r), 0}; }
 
 }  // namespace
 
@@ -284,109 +283,4 @@ TEST(IEImagingAnnot, ImageMarksWithoutPictureSaveWithoutPictureBlock) {
   EXPECT_EQ(back.Objects(0).ObjectType(), 1);
   EXPECT_EQ(back.Objects(0).Image, nullptr);
   EXPECT_EQ(Saved(back), Saved(annot));
-}
-
-TEST(IEPackedDIB, WritesBottomUpRowsWithTheirFormatsTable) {
-  struct Row {
-    TIEPixelFormat format;
-    int32_t bits;
-    size_t tableEntries;
-  } rows[] = {{ie1g, 1, 2}, {ie8g, 8, 256}, {ie8p, 8, 256}, {ie24RGB, 24, 0}, {ieCMYK, 24, 0}, {ieRGB48, 24, 0}};
-  for (const Row& r : rows) {
-    auto b = TIEBitmap::CreateSized(5, 3, r.format);
-    b->Fill(0);
-    if (r.format == ie8p) b->SetPaletteColor(7, TRGB{10, 20, 30});
-    const std::vector<uint8_t> dib = IEBitmapToPackedDIB(*b, 200, 96);
-    const int64_t rowBytes = (5 * int64_t(r.bits) + 31) / 32 * 4;
-    ASSERT_EQ(dib.size(), 40 + r.tableEntries * 4 + size_t(rowBytes) * 3) << int(r.format);
-    int32_t h[10];
-    std::memcpy(h, dib.data(), 40);
-    EXPECT_EQ(h[0], 40);
-    EXPECT_EQ(h[1], 5);
-    EXPECT_EQ(h[2], 3);  // positive: bottom-up
-    EXPECT_EQ(dib[14], r.bits);
-    EXPECT_EQ(h[4], 0);  // no compression
-    EXPECT_EQ(h[6], 7874);  // 200 per inch
-    EXPECT_EQ(h[7], 3780);  // 96 per inch
-    if (r.format == ie8p) {
-      EXPECT_EQ(std::memcmp(&dib[40 + 7 * 4], "\x0A\x14\x1E\x00", 4), 0);
-    } else if (r.format == ie8g) {
-      EXPECT_EQ(std::memcmp(&dib[40 + 200 * 4], "\xC8\xC8\xC8\x00", 4), 0);
-    } else if (r.format == ie1g) {
-      EXPECT_EQ(std::memcmp(&dib[40], "\0\0\0\0\xFF\xFF\xFF\0", 8), 0);
-    }
-  }
-  // The top row is stored last.
-  auto b = TIEBitmap::CreateSized(2, 2, ie24RGB);
-  b->Fill(0);
-  b->SetPixel24(0, 0, TRGB{1, 2, 3});
-  const std::vector<uint8_t> dib = IEBitmapToPackedDIB(*b, 200, 200);
-  EXPECT_EQ(std::memcmp(&dib[40 + 8], "\x01\x02\x03", 3), 0);
-  TIEBitmap empty;
-  EXPECT_TRUE(IEBitmapToPackedDIB(empty, 200, 200).empty());
-}
-
-TEST(IEPackedDIB, ReadsEveryUncompressedDepth) {
-  // 3 x 2 pictures, top row first in the comments; rows stored bottom-up.
-  const std::string table4 = Quad(0, 0, 0) + Quad(255, 0, 0) + Quad(0, 255, 0) + Quad(0, 0, 255);
-  struct Row {
-    const char* name;
-    std::string dib;
-    TRGB topLeft, bottomRight;
-  } rows[] = {
-      {"4 bits", DibHeader(3, 2, 4, 0, 4) + table4 + std::string("\x30\x10\x00\x00", 4) + std::string("\x20\x00\x00\x00", 4),
-       TRGB{0, 255, 0}, TRGB{0, 0, 255}},
-      {"8 bits, index past the table is black", DibHeader(3, 2, 8, 0, 2) + Quad(9, 9, 9) + Quad(200, 100, 50) +
-                                                    std::string("\x00\x00\x05\x00", 4) + std::string("\x01\x00\x00\x00", 4),
-       TRGB{50, 100, 200}, TRGB{0, 0, 0}},
-      {"16 bits 5-5-5", DibHeader(3, 2, 16) + std::string("\x00\x00\x00\x00\x1F\x00\x00\x00", 8) +
-                            std::string("\x00\x7C\x00\x00\x00\x00\x00\x00", 8),
-       TRGB{0, 0, 255}, TRGB{255, 0, 0}},
-      {"32 bits", DibHeader(3, 2, 32) + std::string(8, '\0') + std::string("\x07\x08\x09\xFF", 4) +
-                      std::string("\x01\x02\x03\xFF", 4) + std::string(8, '\0'),
-       TRGB{1, 2, 3}, TRGB{7, 8, 9}},
-      {"top-down", DibHeader(3, -2, 24) + std::string("\x01\x02\x03", 3) + std::string(9, '\0') + std::string(6, '\0') +
-                       std::string("\x07\x08\x09", 3) + std::string(3, '\0'),
-       TRGB{1, 2, 3}, TRGB{7, 8, 9}},
-  };
-  for (const Row& r : rows) {
-    auto bitmap = IEPackedDIBToBitmap(reinterpret_cast<const uint8_t*>(r.dib.data()), int32_t(r.dib.size()));
-    ASSERT_NE(bitmap, nullptr) << r.name;
-    ASSERT_EQ(bitmap->GetPixelFormat(), ie24RGB) << r.name;
-    EXPECT_EQ(bitmap->GetPixel24(0, 0), r.topLeft) << r.name;
-    EXPECT_EQ(bitmap->GetPixel24(2, 1), r.bottomRight) << r.name;
-  }
-  // 1 bit with white first: the bits are turned so that 1 stays white.
-  const std::string inverted = DibHeader(8, 1, 1) + Quad(255, 255, 255) + Quad(0, 0, 0) + std::string("\x0F\0\0\0", 4);
-  auto bilevel = IEPackedDIBToBitmap(reinterpret_cast<const uint8_t*>(inverted.data()), int32_t(inverted.size()));
-  ASSERT_NE(bilevel, nullptr);
-  EXPECT_EQ(*static_cast<uint8_t*>(bilevel->GetScanline(0)), 0xF0);
-}
-
-TEST(IEPackedDIB, RefusesWhatDoesNotFit) {
-  const std::string rows24 = std::string(16, '\0');  // 3 x 2 at 24 bits: 2 rows of 12 bytes would be 24
-  struct Row {
-    const char* name;
-    std::string dib;
-  } rows[] = {
-      {"shorter than a header", DibHeader(1, 1, 24).substr(0, 39)},
-      {"header size past the data", DibHeader(1, 1, 24, 0, 0, 40).replace(0, 4, I32(400)) + std::string(4, '\0')},
-      {"header size below 40", DibHeader(1, 1, 24).replace(0, 4, I32(12)) + std::string(4, '\0')},
-      {"zero width", DibHeader(0, 1, 24) + std::string(4, '\0')},
-      {"negative width", DibHeader(-3, 1, 24) + std::string(12, '\0')},
-      {"zero height", DibHeader(1, 0, 24) + std::string(4, '\0')},
-      {"most negative height", DibHeader(1, INT32_MIN, 24) + std::string(4, '\0')},
-      {"bit count 7", DibHeader(1, 1, 7) + std::string(4, '\0')},
-      {"run-length compressed", DibHeader(1, 1, 8, 1) + std::string(1024 + 4, '\0')},
-      {"bit-field masks", DibHeader(1, 1, 32, 3) + std::string(16, '\0')},
-      {"more colours than the depth has", DibHeader(1, 1, 1, 0, 3) + std::string(16, '\0')},
-      {"colour table past the data", DibHeader(1, 1, 8) + std::string(100, '\0')},
-      {"rows past the data", DibHeader(3, 2, 24) + rows24},
-      {"huge size", DibHeader(0x7FFFFFFF, 0x7FFFFFFF, 32) + std::string(64, '\0')},
-  };
-  for (const Row& r : rows) {
-    auto copy = std::make_unique<uint8_t[]>(r.dib.size());
-    std::memcpy(copy.get(), r.dib.data(), r.dib.size());
-    EXPECT_EQ(IEPackedDIBToBitmap(copy.get(), int32_t(r.dib.size())), nullptr) << r.name;
-  }
 }

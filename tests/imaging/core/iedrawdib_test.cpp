@@ -1,4 +1,4 @@
-#include "imaging/view/iedrawdib.h"
+#include "imaging/core/iedrawdib.h"
 
 #include <gtest/gtest.h>
 

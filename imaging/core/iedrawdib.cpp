@@ -1,5 +1,5 @@
 // DrawDib calls over our GDI.
-#include "imaging/view/iedrawdib.h"
+#include "imaging/core/iedrawdib.h"
 
 #include <mutex>
 #include <unordered_set>
