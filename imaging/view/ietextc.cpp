@@ -103,7 +103,10 @@ void TIETextControl::CreateParams(TCreateParams& Params) {
   Params.WindowClassStyle &= ~(win::CS_HREDRAW | win::CS_VREDRAW);
 }
 
-void TIETextControl::SetBuffers(TIETextBuffers buffers) {
+void TIETextControl::SetBuffers(TIETextBuffers&& buffers) {
+  // Refused before anything is taken, so the owner keeps what it offered.
+  if (std::min(buffers.Text.find('\0'), buffers.Text.size()) > kMaxTextLength)
+    throw EArgumentOutOfRangeException("The text is too long for the text control");
   text_ = std::move(buffers.Text);
   charFormats_ = std::move(buffers.CharFormats);
   formats_ = std::move(buffers.Formats);
@@ -142,10 +145,7 @@ void TIETextControl::InitFromText() {
   caretIndex_ = 0;
   const size_t zero = text_.find('\0');
   if (zero != std::string::npos) text_.resize(zero);
-  if (text_.size() > kMaxTextLength) {
-    text_.clear();
-    throw EArgumentOutOfRangeException("The text is too long for the text control");
-  }
+
   // A short index array (or none) gets format 0 for the characters it lacks.
   charFormats_.resize(text_.size(), 0);
   if (formats_.empty() && !text_.empty()) {
@@ -449,7 +449,7 @@ void TIETextControl::KeyDown(win::WORD& Key, TShiftState Shift) {
       MoveCaret(Key, keys);
       break;
     case win::VK_INSERT:
-      if (keys.Empty()) insertMode_ = !insertMode_;
+      insertMode_ = !insertMode_;
       break;
     case win::VK_DELETE:
       if (selStart_ != selEnd_) DeleteSelection();
@@ -553,6 +553,10 @@ void TIETextControl::Dispatch(TMessage& m) {
     case win::WM_SIZE:
       TCustomControl::Dispatch(m);
       Update();
+      return;
+    case win::WM_SETFOCUS:
+      TCustomControl::Dispatch(m);
+      Invalidate();  // the caret is made by the next paint
       return;
     case win::WM_KILLFOCUS:
       TCustomControl::Dispatch(m);

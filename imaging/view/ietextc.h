@@ -86,7 +86,9 @@ public:
 
   // ---- the buffers
   // Hands the owner's buffers in (call InitFromText next) and gives them back.
-  void SetBuffers(TIETextBuffers buffers);
+  // A text the 32-bit per-character arrays cannot count is refused
+  // (EArgumentOutOfRangeException) and left with the caller.
+  void SetBuffers(TIETextBuffers&& buffers);
   TIETextBuffers TakeBuffers();
   const std::string& TextBuffer() const { return text_; }
   int32_t TextLength() const { return int32_t(text_.size()); }
@@ -98,8 +100,7 @@ public:
 
   // Caret and selection reset, the text cut at its zero byte, missing
   // buffers made (one record from Font, TextBrush and Alignment when there
-  // is text), the layout caches cleared. Raises EArgumentOutOfRangeException for a text the
-  // 32-bit per-character arrays cannot count.
+  // is text), the layout caches cleared.
   void InitFromText();
   // Drops every record no character uses and renumbers the indexes above it.
   void RemoveEmptyFormats();

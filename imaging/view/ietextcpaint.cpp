@@ -94,7 +94,7 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
   collected_.clear();
   TCanvas& pc = canvas.Canvas();
 
-  // 1. The frame.
+  // The frame.
   TIEPen* pen = canvas.Pen();
   pen->SetWidth(1);
   pen->SetStyle(borderPen_->Style());
@@ -106,7 +106,7 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
   canvas.Rectangle(x, y, x + int32_t(std::lround(width * z)), y + int32_t(std::lround(height * z)));
   pen->SetStyle(psSolid);
 
-  // 2. The inner box.
+  // The inner box.
   const int32_t innerWidth = int32_t(width - width * MarginRight / 100 - width * MarginLeft / 100) - 2;
   const int32_t innerHeight = int32_t(height - height * MarginBottom / 100 - height * MarginTop / 100) - 2;
   const int32_t left = int32_t(width * MarginLeft / 100) + 1;
@@ -121,13 +121,13 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
 
   const int32_t n = TextLength();
   std::vector<int32_t> runX(size_t(n) + 1, 0);
-  int32_t lineStart = 0, lineTop = 0, lastLineHeight = 0, lastDescent = 0;
+  int32_t lineStart = 0, lineTop = 0, lastDescent = 0;
   bool stopped = false;
   caretX_ = left;
   caretY_ = top;
   caretHeight_ = 0;
   while (lineStart < n && !stopped) {
-    // 3. Measuring pass: where the line ends.
+    // Measuring pass: where the line ends.
     int32_t end = lineStart, run = 0, lastSpace = -1;
     while (end < n) {
       MeasureChar(canvas, end);
@@ -152,7 +152,7 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
     }
     if (fixedLineHeight_ != 0) lineHeight = fixedLineHeight_, leading = descent = 0;
 
-    // 5. The alignment offset, from the line's last character (a trailing space or line break not counted).
+    // The alignment offset, from the line's last character (a trailing space or line break not counted).
     int32_t last = end - 1;
     while (last > lineStart && (text_[size_t(last)] == '\n' || text_[size_t(last)] == ' ')) --last;
     const int32_t e = left + runX[size_t(last)] + charWidths_[size_t(last)];
@@ -167,7 +167,7 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
     // Drawing pass.
     const int32_t baseline = y + top + lineTop + lineHeight - leading;
     if (CollectText && baseline > innerBottom) break;
-    if (autoHeight_ && Visible() && Parent() && baseline + descent > innerBottom) {
+    if (autoHeight_ && Visible() && Parent() && innerHeight > 0 && baseline + descent > innerBottom) {
       SetHeight(int32_t((baseline - y + descent + lineHeight) * z));
       stopped = true;
       break;
@@ -191,7 +191,6 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
       if (CollectText && c != 10) collected_ += char(c);
     }
     if (CollectText) collected_ += '\n';
-    lastLineHeight = lineHeight;
     lastDescent = descent;
     lineTop += lineHeight + lineSpacing_;
     // The end of the text sits after the last character, or at the start of a new line after a break.
@@ -203,7 +202,7 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
     lineStart = end;
   }
 
-  // 6. The caret.
+  // The caret.
   if (n == 0) {
     ApplyFormat(canvas, -1, false, 1.0);
     caretX_ = left;
@@ -218,12 +217,13 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
       caretHeight_ = fixedLineHeight_ ? fixedLineHeight_ : charHeights_[ref];
     }
   }
-  // 7. After a complete pass the control grows to take in the caret.
-  if (!stopped && autoHeight_ && Visible() && Parent() && caretY_ + caretHeight_ > int32_t(innerHeight * z))
+  // After a complete pass the control grows to take in the caret.
+  // Margins that leave no inner box would grow the control without end.
+  if (!stopped && autoHeight_ && Visible() && Parent() && innerHeight > 0 &&
+      caretY_ + caretHeight_ > int32_t(innerHeight * z))
     SetHeight(int32_t(caretY_ + caretHeight_ + lastDescent));
-  (void)lastLineHeight;
 
-  // 8. Positions at the control's zoom.
+  // Positions at the control's zoom.
   if (z != 1.0) {
     for (size_t i = 0; i < charX_.size(); ++i) {
       if (charX_[i] >= 0) charX_[i] = int32_t(charX_[i] * z);

@@ -66,7 +66,7 @@ inline constexpr TPlatformText SFontItalic{"&Italic", "&Kursiv"};
 inline constexpr TPlatformText SFontUnderline{"&Underline", "&Unterstrichen"};
 inline constexpr TPlatformText SFontStrikeOut{"Stri&keout", "&Durchgestrichen"};
 inline constexpr TPlatformText SFontColorLabel{"&Colour:", "F&arbe:"};
-inline constexpr TPlatformText SFontColorButton{"C&hoose...", "A&uswählen..."};
+inline constexpr TPlatformText SFontColorButton{"C&hoose...", "Aus&wählen..."};
 inline constexpr TPlatformText SFontSampleLabel{"Sample", "Beispiel"};
 inline constexpr TPlatformText SColorDialogTitle{"Colour", "Farbe"};
 inline constexpr TPlatformText SColorBasicLabel{"Basic colours:", "Grundfarben:"};

@@ -112,7 +112,7 @@ constexpr TColor kBasic[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,   cl
 
 // ---------------------------------------------------------------- TColorDialog
 bool TColorDialog::Execute() {
-  TPickerForm form(LoadResString(SColorDialogTitle), 300, 200);
+  TPickerForm form(LoadResString(SColorDialogTitle), 300, 236);
   const uint32_t start = uint32_t(ColorToRGB(color_)) & 0xFFFFFFu;
   form.Label("BasicLabel", LoadResString(SColorBasicLabel), 8, 8, nullptr);
   auto* sample = form.Make<TPanel>("Sample", 212, 100, 80, 50);

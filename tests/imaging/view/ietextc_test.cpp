@@ -454,6 +454,38 @@ TEST_F(TextLayoutTest, AutoHeightGrowsTheControlToItsText) {
   EXPECT_GE(c->Height(), c->CharY(4) + c->CharHeight(4));
 }
 
+// Paint goes through the work bitmap: the background under a brush that is not
+// solid comes from BackgroundBitmap at the control's place; the caret follows.
+TEST_F(TextLayoutTest, PaintTakesTheBackgroundBitmapAndPlacesTheCaret) {
+  TBitmap under(200, 200);
+  under.Canvas()->Brush()->SetColor(clRed);
+  under.Canvas()->FillRect(TRect{0, 0, 200, 200});
+  under.Canvas()->Brush()->SetColor(clBlue);
+  under.Canvas()->FillRect(TRect{10, 10, 20, 20});  // the control's top-left corner (10, 10)
+  struct Row {
+    TBrushStyle style;
+    uint32_t corner, inside;  // 0xRRGGBB at client (3, 3) and (30, 30)
+  };
+  const Row rows[] = {{bsClear, 0x0000FF, 0xFF0000}, {bsSolid, 0xFFFFFF, 0xFFFFFF}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.style));
+    TIETextControl* c = MakeControl(100, 60);
+    c->BackgroundBitmap = &under;
+    c->BoxBrush()->SetStyle(r.style);
+    c->BorderPen()->SetStyle(psClear);
+    c->Update();
+    Type("ab");
+    EXPECT_EQ(Pixel(c, 3, 3), r.corner);
+    EXPECT_EQ(Pixel(c, 30, 50), r.inside);
+    win::POINT caret{0, 0};
+    ASSERT_TRUE(win::GetCaretPos(&caret));
+    EXPECT_EQ(caret.X, c->CharX(2));
+    EXPECT_EQ(caret.Y, c->CharY(1));
+    EXPECT_EQ(c->CaretHeight(), c->CharHeight(1));
+    forms_.clear();
+  }
+}
+
 // ---------------------------------------------------------------- clipboard
 std::string ClipboardBlock(UINT format) {
   std::string out;
@@ -522,7 +554,7 @@ TEST_F(TextControlTest, CopyPutsBothFormatsOnTheClipboard) {
 TEST_F(TextControlTest, PastesTextFromAnotherProgramWithoutTheCarriageReturns) {
   TIETextControl* c = MakeControl();
   ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\u00e9"));
-  Press('V', false, true);
+  c->Perform(win::WM_PASTE, 0, 0);  // as Ctrl+V
   EXPECT_EQ(c->TextBuffer(), "one\ntwo\xe9");  // Windows-1252 inside
   EXPECT_EQ(c->CaretIndex(), 8);
 }

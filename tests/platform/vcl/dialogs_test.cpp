@@ -552,7 +552,7 @@ TEST_F(PickerDialogsTest, TheDialogsSpeakTheLocalesLanguage) {
        {"Colour", "Basic colours:", "&Red:", "&Green:", "&Blue:", "OK", "Cancel"}},
       {"de_DE.UTF-8",
        {"Schriftart", "&Schriftart:", "&Größe:", "Schriftschnitt", "&Fett", "&Kursiv", "&Unterstrichen",
-        "&Durchgestrichen", "F&arbe:", "A&uswählen...", "Beispiel", "OK", "Abbrechen"},
+        "&Durchgestrichen", "F&arbe:", "Aus&wählen...", "Beispiel", "OK", "Abbrechen"},
        {"Farbe", "Grundfarben:", "&Rot:", "&Grün:", "B&lau:", "OK", "Abbrechen"}},
   };
   auto captions = [](TCustomForm* f, std::initializer_list<const char*> names) {
