@@ -1,7 +1,6 @@
 // Dialogs: the framework's message dialog (MessageDlg and its family,
-// ShowMessage), InputQuery/InputBox, and the open and save file dialogs,
-// the open and save file dialogs, and the font and colour dialogs, all built
-// from forms and standard controls in code.
+// ShowMessage), InputQuery/InputBox, the open and save file dialogs, and the
+// font and colour dialogs, all built from forms and standard controls in code.
 //
 // The message dialog is laid out as the framework lays it out: an icon on the
 // left, the word-wrapped text beside it, the buttons centred in one row

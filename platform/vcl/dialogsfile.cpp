@@ -431,6 +431,8 @@ void RegisterDialogsClasses() {
         .Event("OnCanClose", &TOpenDialog::OnCanClose, "TCloseQueryEvent")
         .Event("OnTypeChange", &TOpenDialog::OnTypeChange)
         .Event("OnFolderChange", &TOpenDialog::OnFolderChange);
-    for (TClass c : {TOpenDialog::StaticClass(), TSaveDialog::StaticClass()}) RegisterClass(c);
+    for (TClass c : {TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
+                     TColorDialog::StaticClass()})
+      RegisterClass(c);
   });
 }

@@ -195,14 +195,21 @@ TEST_F(TextControlTest, HeightStepsChangeTheMagnitudeAndNeverReachZero) {
 }
 
 TEST_F(TextControlTest, AlignmentGoesToTheCaretsParagraphOnly) {
-  TIETextControl* c = MakeControl();
-  Type("ab\ncd\nef");
-  Press(win::VK_UP);
-  Press('R', false, true);
-  std::vector<int> align;
-  for (int32_t i = 0; i < c->TextLength(); ++i) align.push_back(c->FormatOf(i).Align());
-  EXPECT_EQ(align, (std::vector<int>{0, 0, 0, 1, 1, 1, 0, 0}));
-  EXPECT_EQ(c->CurrentFormat().Align(), 1);
+  for (auto [key, align] : {std::pair{'R', 1}, {'E', 2}, {'J', 3}, {'L', 0}}) {
+    SCOPED_TRACE(key);
+    TIETextControl* c = MakeControl();
+    c->SetAlignment(align == 0 ? 2 : 0);
+    c->CurrentFormat().SetAlign(align == 0 ? 2 : 0);
+    Type("ab\ncd\nef");
+    Press(win::VK_UP);
+    Press(win::WORD(key), false, true);
+    const int other = align == 0 ? 2 : 0;
+    std::vector<int> got;
+    for (int32_t i = 0; i < c->TextLength(); ++i) got.push_back(c->FormatOf(i).Align());
+    EXPECT_EQ(got, (std::vector<int>{other, other, other, align, align, align, other, other}));
+    EXPECT_EQ(c->CurrentFormat().Align(), align);
+    forms_.clear();
+  }
 }
 
 TEST_F(TextControlTest, MouseClickShiftClickDragAndDoubleClick) {
@@ -553,10 +560,14 @@ TEST_F(TextControlTest, CopyPutsBothFormatsOnTheClipboard) {
 
 TEST_F(TextControlTest, PastesTextFromAnotherProgramWithoutTheCarriageReturns) {
   TIETextControl* c = MakeControl();
-  ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\u00e9"));
+  ASSERT_TRUE(backend_->SetClipboardText("one\r\ntwo\t\x7f\u00e9"));
   c->Perform(win::WM_PASTE, 0, 0);  // as Ctrl+V
-  EXPECT_EQ(c->TextBuffer(), "one\ntwo\xe9");  // Windows-1252 inside
-  EXPECT_EQ(c->CaretIndex(), 8);
+  EXPECT_EQ(c->TextBuffer(), "one\ntwo\t\x7f\xe9");  // Windows-1252 inside; control characters kept
+  EXPECT_EQ(c->CaretIndex(), 10);
+  // Control characters take the room of a space.
+  Pump();
+  EXPECT_EQ(c->CharX(8) - c->CharX(7), MonoWidth());
+  EXPECT_EQ(c->CharX(9) - c->CharX(8), MonoWidth());
 }
 
 TEST_F(TextControlTest, AMemoBlockThatDoesNotHoldItsRecordsPastesNothing) {
