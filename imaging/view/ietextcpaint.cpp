@@ -117,7 +117,8 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
   const TRect clip{zx(x + left), zy(y + top), zx(x + left + std::max(innerWidth, 0)),
                    zy(y + top + std::max(innerHeight, 0))};
   pc.RequiredState({csHandleValid});
-  win::SetTextAlign(pc.Handle(), win::TA_BASELINE | win::TA_LEFT);
+  // Glyphs stand on the baseline; the caller's alignment comes back at the end.
+  const win::UINT callerAlign = win::SetTextAlign(pc.Handle(), win::TA_BASELINE | win::TA_LEFT);
 
   const int32_t n = TextLength();
   std::vector<int32_t> runX(size_t(n) + 1, 0);
@@ -222,6 +223,9 @@ void TIETextControl::PaintTo(TIECanvas& canvas, int32_t x, int32_t y, int32_t wi
   if (!stopped && autoHeight_ && Visible() && Parent() && innerHeight > 0 &&
       caretY_ + caretHeight_ > int32_t(innerHeight * z))
     SetHeight(int32_t(caretY_ + caretHeight_ + lastDescent));
+
+  pc.RequiredState({csHandleValid});
+  if (callerAlign != win::GDI_ERROR) win::SetTextAlign(pc.Handle(), callerAlign);
 
   // Positions at the control's zoom.
   if (z != 1.0) {

@@ -346,6 +346,8 @@ TEST_F(TextLayoutTest, WordsWrapAtTheLastSpaceAndPositionsFollowTheFontsWidths) 
   EXPECT_EQ(c.CharX(10), 1);
   EXPECT_GT(c.CharY(10), c.CharY(9));
   EXPECT_EQ(c.CharY(10) - c.CharY(0), c.CharHeight(0));
+  // The caller's canvas keeps its own text alignment.
+  EXPECT_EQ(win::GetTextAlign(l.bmp->Canvas()->Handle()), win::UINT(win::TA_LEFT | win::TA_TOP));
 
   // A word longer than the line breaks before the first character that does not fit.
   auto longWord = Lay(std::string(30, 'x'), w, 200);
@@ -360,9 +362,6 @@ TEST_F(TextLayoutTest, TheFourAlignments) {
   const int32_t cw = MonoWidth();
   const int32_t w = 20 * cw, inner = w - 2;
   const std::string text = "ab cd ef gh ij kl mn op\nxy";  // the first line wraps after "kl mn "
-  struct Row {
-    uint8_t align;
-  };
   for (uint8_t align : {0, 1, 2, 3}) {
     SCOPED_TRACE(int(align));
     auto l = Lay(text, w, 200, align);
