@@ -15,6 +15,7 @@
 #include "platform/classes/resstrings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/dialogsbuild.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -51,11 +52,7 @@ public:
 
   template <class T>
   T* Make(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-    auto* c = new T(this);
-    c->SetName(name);
-    c->SetParent(this);
-    c->SetBounds(x, y, w, h);
-    return c;
+    return MakeDialogControl<T>(this, name, x, y, w, h);
   }
 
   TLabel* Label(const char* name, const std::string& caption, int32_t x, int32_t y, TWinControl* focus) {
