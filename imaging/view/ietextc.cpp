@@ -406,7 +406,9 @@ void TIETextControl::MoveCaret(win::WORD key, TShiftState shift) {
   } else {
     selStart_ = selEnd_ = 0;
   }
-  Update();
+  // The layout does not depend on the caret or the selection: the caches stay
+  // valid, so keys and drags that come before the next paint still find lines.
+  Invalidate();
 }
 
 void TIETextControl::SelectWord() {
@@ -421,7 +423,7 @@ void TIETextControl::SelectWord() {
   const int32_t use = currentFormat_.UseCount();
   currentFormat_ = FormatOf(e - 1);
   currentFormat_.SetUseCount(use);
-  Update();
+  Invalidate();
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -529,7 +531,7 @@ void TIETextControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   }
   anchor_ = {X, Y};
   FormatFromCaret();
-  Update();
+  Invalidate();
   if (OnCaretMove) OnCaretMove(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }

@@ -232,11 +232,11 @@ TEST_F(TextControlTest, MouseClickShiftClickDragAndDoubleClick) {
   EXPECT_EQ(c->SelEnd(), 8);
   // A drag from character 1 to character 4.
   TPoint a = At(c, c->CharX(1) + 1, y), b = At(c, c->CharX(4) + 1, y);
+  // The moves arrive before any paint, as a quick drag's do.
   backend_->MouseMove(a.X, a.Y);
   backend_->MouseDown(0, a.X, a.Y);
-  Pump();
+  backend_->MouseMove((a.X + b.X) / 2, b.Y);
   backend_->MouseMove(b.X, b.Y);
-  Pump();
   backend_->MouseUp(0, b.X, b.Y);
   Pump();
   EXPECT_EQ(c->SelStart(), 1);
