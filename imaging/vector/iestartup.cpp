@@ -6,6 +6,7 @@
 #include "imaging/io/ieioset.h"
 #include "imaging/processing/voviderproc.h"
 #include "imaging/vector/ievect.h"
+#include "imaging/view/ietextc.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void BindAllUnits() {
   IEFormatsBindLibrary();
   IEProcBindLibrary();
   IEVectBindLibrary();  // with the view and GDI+ units it stands on
+  IETextControlBindLibrary();
 }
 
 }  // namespace

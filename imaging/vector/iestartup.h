@@ -5,7 +5,7 @@
 #pragma once
 
 // Binds every unit (library defaults, I/O, formats, processing, view, GDI+,
-// vector) and calls IEInitialize. Each call is one use: match it with
+// vector, text control) and calls IEInitialize. Each call is one use: match it with
 // IEStopLibrary.
 void IEStartLibrary();
 // IEFinalize: the last use shuts the library down.

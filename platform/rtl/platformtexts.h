@@ -56,6 +56,24 @@ inline constexpr TPlatformText SPathNotFound{"%s\r\nPath does not exist.\r\nChec
 inline constexpr TPlatformText SFileExists{"%s already exists.\r\nDo you want to replace it?",
                                            "%s ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?"};
 
+// The font and colour dialogs.
+inline constexpr TPlatformText SFontDialogTitle{"Font", "Schriftart"};
+inline constexpr TPlatformText SFontNameLabel{"&Font:", "&Schriftart:"};
+inline constexpr TPlatformText SFontSizeLabel{"&Size:", "&Größe:"};
+inline constexpr TPlatformText SFontStyleLabel{"Style", "Schriftschnitt"};
+inline constexpr TPlatformText SFontBold{"&Bold", "&Fett"};
+inline constexpr TPlatformText SFontItalic{"&Italic", "&Kursiv"};
+inline constexpr TPlatformText SFontUnderline{"&Underline", "&Unterstrichen"};
+inline constexpr TPlatformText SFontStrikeOut{"Stri&keout", "&Durchgestrichen"};
+inline constexpr TPlatformText SFontColorLabel{"&Colour:", "F&arbe:"};
+inline constexpr TPlatformText SFontColorButton{"C&hoose...", "Aus&wählen..."};
+inline constexpr TPlatformText SFontSampleLabel{"Sample", "Beispiel"};
+inline constexpr TPlatformText SColorDialogTitle{"Colour", "Farbe"};
+inline constexpr TPlatformText SColorBasicLabel{"Basic colours:", "Grundfarben:"};
+inline constexpr TPlatformText SColorRedLabel{"&Red:", "&Rot:"};
+inline constexpr TPlatformText SColorGreenLabel{"&Green:", "&Grün:"};
+inline constexpr TPlatformText SColorBlueLabel{"&Blue:", "B&lau:"};
+
 // The Trash's question before a move, and what it says when a move fails.
 inline constexpr TPlatformText STrashConfirm{"Move \"%s\" to the Trash?", "\"%s\" in den Papierkorb verschieben?"};
 inline constexpr TPlatformText STrashVanished{"\"%s\" was not moved to the Trash: the file no longer exists.",

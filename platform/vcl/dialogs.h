@@ -1,6 +1,6 @@
 // Dialogs: the framework's message dialog (MessageDlg and its family,
-// ShowMessage), InputQuery/InputBox, and the open and save file dialogs,
-// all built from forms and standard controls in code.
+// ShowMessage), InputQuery/InputBox, the open and save file dialogs, and the
+// font and colour dialogs, all built from forms and standard controls in code.
 //
 // The message dialog is laid out as the framework lays it out: an icon on the
 // left, the word-wrapped text beside it, the buttons centred in one row
@@ -169,6 +169,43 @@ public:
 protected:
   bool Saving() const override { return true; }
   std::string DefaultTitle() const override;
+};
+
+// The colour dialog: a modal window with sixteen basic colours to click and
+// red, green and blue edits (0..255). Components of its form: "Red", "Green",
+// "Blue", "Sample", "Basic0" .. "Basic15", "OK", "Cancel". The red edit has
+// the focus, its text selected, when the dialog opens.
+class TColorDialog : public TCommonDialog {
+  DX_COMPONENT_CLASS(TColorDialog, TCommonDialog)
+public:
+  explicit TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  bool Execute() override;
+  // The colour shown first, and the one chosen after OK (system colours are shown resolved).
+  TColor Color() const { return color_; }
+  void SetColor(TColor v) { color_ = v; }
+
+private:
+  TColor color_ = clBlack;
+};
+
+// The font dialog: face (from the installed fonts), size in points, style
+// and colour. Components of its form: "FontName" (an edit) over "FontList"
+// (the faces), "FontSize", "Bold", "Italic", "Underline", "StrikeOut",
+// "ColorSample", "ColorButton" (opens a TColorDialog), "Sample", "OK",
+// "Cancel". The face edit has the focus, its text selected, when it opens.
+// A size left as shown keeps the font's height exactly.
+class TFontDialog : public TCommonDialog {
+  DX_COMPONENT_CLASS(TFontDialog, TCommonDialog)
+public:
+  explicit TFontDialog(TComponent* AOwner);
+  ~TFontDialog() override;
+  bool Execute() override;
+  // The font shown first, and the one chosen after OK.
+  TFont* Font() { return font_.get(); }
+  void SetFont(TFont* v) { font_->Assign(v); }
+
+private:
+  std::unique_ptr<TFont> font_;
 };
 
 void RegisterDialogsClasses();

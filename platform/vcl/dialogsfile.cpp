@@ -20,6 +20,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/dialogsbuild.h"
 #include "platform/vcl/stdctrls.h"
 
 namespace fs = std::filesystem;
@@ -141,11 +142,7 @@ public:
 private:
   template <class T>
   T* Make(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-    auto* c = new T(this);
-    c->SetName(name);
-    c->SetParent(this);
-    c->SetBounds(x, y, w, h);
-    return c;
+    return MakeDialogControl<T>(this, name, x, y, w, h);
   }
 
   void Build() {
@@ -431,6 +428,8 @@ void RegisterDialogsClasses() {
         .Event("OnCanClose", &TOpenDialog::OnCanClose, "TCloseQueryEvent")
         .Event("OnTypeChange", &TOpenDialog::OnTypeChange)
         .Event("OnFolderChange", &TOpenDialog::OnFolderChange);
-    for (TClass c : {TOpenDialog::StaticClass(), TSaveDialog::StaticClass()}) RegisterClass(c);
+    for (TClass c : {TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
+                     TColorDialog::StaticClass()})
+      RegisterClass(c);
   });
 }

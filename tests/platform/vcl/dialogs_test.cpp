@@ -1,4 +1,5 @@
-// Message dialogs, InputQuery and the file dialogs, answered by injected
+// Message dialogs, InputQuery, the file dialogs and the font and colour
+// dialogs, answered by injected
 // input that waits in the queue until the dialog's modal loop reads it.
 #include "platform/vcl/dialogs.h"
 
@@ -425,6 +426,167 @@ TEST_F(FileDialogTest, SeveralFilesInQuotesMakeTheFilesList) {
   EXPECT_EQ(dlg.Files()->Strings(0), (dir_ / "a.mpo").string());
   EXPECT_EQ(dlg.Files()->Strings(1), (dir_ / "c.txt").string());
   EXPECT_EQ(dlg.FileName(), dlg.Files()->Strings(0));
+}
+
+// ---------------------------------------------------------------- font and colour dialogs
+class PickerDialogsTest : public DialogsTest {
+protected:
+  void ClickAt(TControl* c) { ClickCentre(c); }
+};
+
+TEST_F(PickerDialogsTest, TheColourDialogTakesTypedValuesOnOkOnly) {
+  struct Row {
+    const char* name;
+    std::function<void(display::HeadlessBackend*)> keys;
+    bool accepted;
+    TColor color;
+  };
+  const Row rows[] = {
+      {"typed", [](display::HeadlessBackend* b) {
+         b->Type("255");
+         b->Key(win::VK_TAB);
+         b->Type("128");
+         b->Key(win::VK_TAB);
+         b->Type("7");
+         b->Key(win::VK_RETURN);
+       }, true, TColor(0x0780FF)},
+      {"cancelled", [](display::HeadlessBackend* b) {
+         b->Type("255");
+         b->Key(win::VK_ESCAPE);
+       }, false, TColor(0x123456)},
+      {"out of range and not a number", [](display::HeadlessBackend* b) {
+         b->Type("999");
+         b->Key(win::VK_TAB);
+         b->Type("x");
+         b->Key(win::VK_RETURN);
+       }, true, TColor(0x1234FF)},
+      {"untouched", [](display::HeadlessBackend* b) { b->Key(win::VK_RETURN); }, true, TColor(0x123456)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TColorDialog dlg(nullptr);
+    dlg.SetColor(TColor(0x123456));
+    r.keys(backend_);
+    EXPECT_EQ(dlg.Execute(), r.accepted);
+    EXPECT_EQ(dlg.Color(), r.color);
+  }
+}
+
+TEST_F(PickerDialogsTest, ABasicColourClickedFillsTheEditsAndASystemColourShowsResolved) {
+  TColorDialog dlg(nullptr);
+  dlg.SetColor(clBtnFace);
+  std::vector<std::string> shown;
+  dlg.OnShow = [&](TObject*) {
+    for (const char* n : {"Red", "Green", "Blue"})
+      shown.push_back(dynamic_cast<TEdit*>(dlg.Form()->FindComponent(n))->Text());
+    auto* cell = dynamic_cast<TControl*>(dlg.Form()->FindComponent("Basic9"));  // red
+    ClickAt(cell);
+    backend_->Key(win::VK_RETURN);
+  };
+  ASSERT_TRUE(dlg.Execute());
+  const uint32_t face = uint32_t(ColorToRGB(clBtnFace));
+  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(face & 0xFF), std::to_string(face >> 8 & 0xFF),
+                                             std::to_string(face >> 16 & 0xFF)}));
+  EXPECT_EQ(dlg.Color(), clRed);
+}
+
+TEST_F(PickerDialogsTest, TheFontDialogListsTheInstalledFacesAndReturnsTheChoice) {
+  TFontDialog dlg(nullptr);
+  dlg.Font()->SetName("DejaVu Sans");
+  dlg.Font()->SetHeight(-17);  // 13 points: no whole point size gives this height back
+  dlg.Font()->SetColor(clNavy);
+  std::vector<std::string> faces;
+  dlg.OnShow = [&](TObject*) {
+    auto* list = dynamic_cast<TListBox*>(dlg.Form()->FindComponent("FontList"));
+    for (int32_t i = 0; i < list->Count(); ++i) faces.push_back(list->Items()->Strings(i));
+  };
+  // Cancel leaves the font alone.
+  backend_->Type("dejavu serif");
+  backend_->Key(win::VK_ESCAPE);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.Font()->Name(), "DejaVu Sans");
+  EXPECT_NE(std::find(faces.begin(), faces.end(), "DejaVu Sans Mono"), faces.end());
+  EXPECT_NE(std::find(faces.begin(), faces.end(), "Liberation Serif"), faces.end());
+  // OK without a change keeps the height exactly.
+  backend_->Key(win::VK_RETURN);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(dlg.Font()->Height(), -17);
+  EXPECT_EQ(dlg.Font()->Color(), clNavy);
+  // A face typed in another case takes the installed spelling; size, two styles and a colour.
+  backend_->Type("dejavu serif");
+  backend_->Key(win::VK_TAB);  // face list
+  backend_->Key(win::VK_TAB);  // size
+  backend_->Type("24");
+  backend_->Key(win::VK_TAB);  // bold
+  backend_->Key(win::VK_TAB);  // italic
+  backend_->Key(win::VK_SPACE);
+  backend_->Key(win::VK_TAB);  // underline
+  backend_->Key(win::VK_TAB);  // strike-out
+  backend_->Key(win::VK_SPACE);
+  backend_->Key(win::VK_TAB);  // colour button: the colour dialog reads the next keys
+  backend_->Key(win::VK_SPACE);
+  backend_->Type("0");
+  backend_->Key(win::VK_TAB);
+  backend_->Type("255");
+  backend_->Key(win::VK_TAB);
+  backend_->Type("0");
+  backend_->Key(win::VK_RETURN);
+  backend_->Key(win::VK_TAB);  // Enter on the colour button would open it again
+  backend_->Key(win::VK_RETURN);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(dlg.Font()->Name(), "DejaVu Serif");
+  EXPECT_EQ(dlg.Font()->Height(), -32);  // 24 points at 96 dots per inch
+  EXPECT_EQ(dlg.Font()->Style(), (TFontStyles{fsItalic, fsStrikeOut}));
+  EXPECT_EQ(dlg.Font()->Color(), TColor(0x00FF00));
+}
+
+// Both dialogs speak the locale's language, by the rule the viewer picks its own with.
+TEST_F(PickerDialogsTest, TheDialogsSpeakTheLocalesLanguage) {
+  struct Row {
+    const char* lang;
+    std::vector<std::string> font, color;
+  } rows[] = {
+      {"en_US.UTF-8",
+       {"Font", "&Font:", "&Size:", "Style", "&Bold", "&Italic", "&Underline", "Stri&keout", "&Colour:", "C&hoose...",
+        "Sample", "OK", "Cancel"},
+       {"Colour", "Basic colours:", "&Red:", "&Green:", "&Blue:", "OK", "Cancel"}},
+      {"de_DE.UTF-8",
+       {"Schriftart", "&Schriftart:", "&Größe:", "Schriftschnitt", "&Fett", "&Kursiv", "&Unterstrichen",
+        "&Durchgestrichen", "F&arbe:", "Aus&wählen...", "Beispiel", "OK", "Abbrechen"},
+       {"Farbe", "Grundfarben:", "&Rot:", "&Grün:", "B&lau:", "OK", "Abbrechen"}},
+  };
+  auto captions = [](TCustomForm* f, std::initializer_list<const char*> names) {
+    std::vector<std::string> out{f->Caption()};
+    for (const char* n : names) {
+      TComponent* c = f->FindComponent(n);
+      if (auto* l = dynamic_cast<TLabel*>(c)) out.push_back(l->Caption());
+      else if (auto* b = dynamic_cast<TButtonControl*>(c)) out.push_back(b->Caption());
+      else out.push_back(std::string("<no ") + n + ">");
+    }
+    return out;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lang);
+    ScopedEnv env;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.Set(name, std::nullopt);
+    env.Set("LANG", r.lang);
+    TFontDialog font(nullptr);
+    std::vector<std::string> seen;
+    font.OnShow = [&](TObject*) {
+      seen = captions(font.Form(), {"FontNameLabel", "FontSizeLabel", "StyleLabel", "Bold", "Italic", "Underline",
+                                    "StrikeOut", "ColorLabel", "ColorButton", "SampleLabel", "OK", "Cancel"});
+    };
+    backend_->Key(win::VK_ESCAPE);
+    EXPECT_FALSE(font.Execute());
+    EXPECT_EQ(seen, r.font);
+    TColorDialog color(nullptr);
+    color.OnShow = [&](TObject*) {
+      seen = captions(color.Form(), {"BasicLabel", "RedLabel", "GreenLabel", "BlueLabel", "OK", "Cancel"});
+    };
+    backend_->Key(win::VK_ESCAPE);
+    EXPECT_FALSE(color.Execute());
+    EXPECT_EQ(seen, r.color);
+  }
 }
 
 }  // namespace
