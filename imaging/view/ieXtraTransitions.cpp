@@ -21,30 +21,32 @@ void Copy(TCanvas& c, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap& src, 
   BitBlt(c.Handle(), x, y, w, h, src.Canvas()->Handle(), sx, sy, SRCCOPY);
 }
 // Copies src's rectangle to the same place on the frame.
-void CopyInPlace(TCanvas& c, TBitmap& src, int32_t x, int32_t y, int32_t w, int32_t h) { Copy(c, x, y, w, h, src, x, y); }
+void CopyInPlace(TCanvas& c, TBitmap& src, int32_t x, int32_t y, int32_t w, int32_t h) {
+  Copy(c, x, y, w, h, src, x, y);
+}
 // A rectangle as the effects' geometry is written: origin and extent.
 struct Box {
   int32_t X, Y, W, H;
 };
 // Stretches under the canvas's mode, which the engine has set to HALFTONE.
-void Stretch(TCanvas& c, Box d, HDC src, Box s) { StretchBlt(c.Handle(), d.X, d.Y, d.W, d.H, src, s.X, s.Y, s.W, s.H, SRCCOPY); }
-
-// The frame's size and progress; false for an empty frame, which draws
-// nothing (the extents would divide by its zero side).
-bool Extents(const TRect& r, int32_t percent, TProgressExtents& e) {
-  if (r.Right - r.Left <= 0 || r.Bottom - r.Top <= 0) return false;
-  e = ProgressExtents(r, percent);
-  return true;
+void Stretch(TCanvas& c, Box d, HDC src, Box s) {
+  StretchBlt(c.Handle(), d.X, d.Y, d.W, d.H, src, s.X, s.Y, s.W, s.H, SRCCOPY);
 }
 
-#define EFFECT_ARGS TCanvas &c, TBitmap &startBitmap, TBitmap &endBitmap, const TRect &r, int32_t step, int32_t percent
+// What a family draws from: the frame's canvas, the two pictures, the
+// frame's rectangle, the engine's Step and the progress extents.
+struct Frame {
+  TCanvas& c;
+  TBitmap& startBitmap;
+  TBitmap& endBitmap;
+  const TRect& r;
+  int32_t step;
+  int32_t W, H, X, Y;
+};
 
 template <int N>
-void Expand(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void Expand(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   HDC end = endBitmap.Canvas()->Handle();
   const Box whole{0, 0, W, H};
   switch (N) {
@@ -76,11 +78,8 @@ void Expand(EFFECT_ARGS) {
 }
 
 template <int N>
-void WipeInPlace(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void WipeInPlace(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   TBitmap& b = endBitmap;
   switch (N) {
     case 49: CopyInPlace(c, b, 0, 0, X, Y); break;
@@ -109,11 +108,8 @@ void WipeInPlace(EFFECT_ARGS) {
 // The revealed part copied in place, and a source strip of at most a tenth
 // of the frame just beyond it stretched over the rest.
 template <int N>
-void BuildUp(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void BuildUp(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   HDC end = endBitmap.Canvas()->Handle();
   switch (N) {
     case 57: {
@@ -151,11 +147,8 @@ int32_t RollThickness(int32_t side, int32_t progress, bool fromFar) {
 
 // A mirrored roll moves across and leaves the end picture behind it.
 template <int N>
-void Unroll(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void Unroll(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   const bool vertical = N == 63 || N == 64, fromFar = N == 62 || N == 64;
   const int32_t side = vertical ? H : W, p = vertical ? Y : X;
   const int32_t t = RollThickness(side, p, fromFar);
@@ -167,29 +160,28 @@ void Unroll(EFFECT_ARGS) {
     const int32_t d = side - p;
     d0 = d - t, d1 = d, s0 = d - 2 * t, s1 = d - t, u0 = side - p, u1 = side;
   }
-  auto span = [&](int32_t a, int32_t b) { return vertical ? TRect(r.Left, a, r.Right, b) : TRect(a, r.Top, b, r.Bottom); };
+  auto span = [&, &r = f.r](int32_t a, int32_t b) {
+    return vertical ? TRect(r.Left, a, r.Right, b) : TRect(a, r.Top, b, r.Bottom);
+  };
   StretchRectFlipped(c, span(d0, d1), endBitmap, span(s0, s1), !vertical, vertical);
   const TRect unrolled = span(u0, u1);
   c.CopyRect(unrolled, endBitmap.Canvas(), unrolled);
 }
 
 template <int N>
-void SlideIn(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
-  const TPoint at = N == 65 ? TPoint(X - W, 0) : N == 66 ? TPoint(W - X, 0) : N == 67 ? TPoint(0, Y - H) : TPoint(0, H - Y);
+void SlideIn(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
+  const TPoint at = N == 65   ? TPoint(X - W, 0)
+                    : N == 66 ? TPoint(W - X, 0)
+                    : N == 67 ? TPoint(0, Y - H)
+                              : TPoint(0, H - Y);
   Copy(c, at.X, at.Y, W, H, endBitmap, 0, 0);
 }
 
 // A part of the end picture stretched larger than the frame, 1 : 1 at 100.
 template <int N>
-void Shrink(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void Shrink(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   HDC end = endBitmap.Canvas()->Handle();
   const int32_t w2 = 2 * W - X, h2 = 2 * H - Y;
   switch (N) {
@@ -204,11 +196,9 @@ void Shrink(EFFECT_ARGS) {
 }
 
 template <int N>
-void Quarters(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, hx = e.X / 2, hy = e.Y / 2, hw = W / 2, hh = H / 2;
+void Quarters(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
+  const int32_t hx = X / 2, hy = Y / 2, hw = W / 2, hh = H / 2;
   if (N == 75) {
     HDC end = endBitmap.Canvas()->Handle();
     Stretch(c, Box{0, 0, hx, hy}, end, Box{0, 0, hw, hh});
@@ -228,11 +218,8 @@ void Quarters(EFFECT_ARGS) {
 // tick starts from what the last one left, so the result depends on the
 // ticks that were drawn.
 template <int N>
-void Push(EFFECT_ARGS) {
-  (void)startBitmap, (void)step;
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void Push(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   HDC frame = c.Handle();
   const Box whole{0, 0, W, H};
   switch (N) {
@@ -262,10 +249,8 @@ void Parallelogram(TCanvas& c, TPoint a, TPoint b, TPoint d, TBitmap& src, int32
 // Parallelogram copies: one of the whole picture (223, 224), or one per tile
 // of a 6 x 4 grid driven by Step (225, 226).
 template <int N>
-void Twist(EFFECT_ARGS) {
-  TProgressExtents e;
-  if (!Extents(r, percent, e)) return;
-  const int32_t W = e.W, H = e.H, X = e.X, Y = e.Y;
+void Twist(const Frame& f) {
+  const auto& [c, startBitmap, endBitmap, r, step, W, H, X, Y] = f;
   if (N == 224 || N == 226) Copy(c, 0, 0, W, H, endBitmap, 0, 0);
   if (N == 223) Parallelogram(c, TPoint((W - X) / 2, (H - Y) / 2), TPoint(W, 0), TPoint(0, H), endBitmap, 0, 0, W, H);
   if (N == 224) Parallelogram(c, TPoint(X / 2, Y / 2), TPoint(W, 0), TPoint(0, H), startBitmap, 0, 0, W, H);
@@ -283,7 +268,14 @@ void Twist(EFFECT_ARGS) {
     }
 }
 
-#undef EFFECT_ARGS
+// The procedure the table holds: an empty frame draws nothing (its extents
+// would divide by the zero side); any other gets its extents first.
+template <void (*Draw)(const Frame&)>
+void Effect(TCanvas& c, TBitmap& startBitmap, TBitmap& endBitmap, const TRect& r, int32_t step, int32_t percent) {
+  if (r.Right - r.Left <= 0 || r.Bottom - r.Top <= 0) return;
+  const TProgressExtents e = ProgressExtents(r, percent);
+  Draw(Frame{c, startBitmap, endBitmap, r, step, e.W, e.H, e.X, e.Y});
+}
 
 constexpr std::array<TEffect, kEffectCount> kEffects{{
     {"Cross Fade", nullptr, 0x100},
@@ -316,52 +308,52 @@ constexpr std::array<TEffect, kEffectCount> kEffects{{
     {"Wipe In to Center", nullptr, 0x101},
     {"Expand Out from Center", nullptr, 0xC},
     {"Expand In to Center", nullptr, 0xC},
-    {"Expand from Left", &Expand<31>, 0xC},
-    {"Expand from Right", &Expand<32>, 0xC},
-    {"Expand from Top", &Expand<33>, 0xC},
-    {"Expand from Bottom", &Expand<34>, 0xC},
-    {"Expand from Top Left", &Expand<35>, 0xC},
-    {"Expand from Top Right", &Expand<36>, 0xC},
-    {"Expand from Bottom Left", &Expand<37>, 0xC},
-    {"Expand from Bottom Right", &Expand<38>, 0xC},
-    {"Expand in from Left", &Expand<39>, 0xC},
-    {"Expand in from Right", &Expand<40>, 0xC},
-    {"Expand in from Top", &Expand<41>, 0xC},
-    {"Expand in from Bottom", &Expand<42>, 0xC},
-    {"Expand in to Vertical Center", &Expand<43>, 0xC},
-    {"Expand in to Horizon", &Expand<44>, 0xC},
-    {"Expand in from Sides", &Expand<45>, 0xC},
-    {"Expand in from Top and Bottom", &Expand<46>, 0xC},
-    {"Expand out from Horizon", &Expand<47>, 0xC},
-    {"Expand out from Vertical Center", &Expand<48>, 0xC},
-    {"Wipe from Top Left", &WipeInPlace<49>, 0x101},
-    {"Wipe from Top Right", &WipeInPlace<50>, 0x101},
-    {"Wipe from Bottom Left", &WipeInPlace<51>, 0x101},
-    {"Wipe from Bottom Right", &WipeInPlace<52>, 0x101},
-    {"Wipe in from Top and Bottom", &WipeInPlace<53>, 0x101},
-    {"Wipe from Horizon", &WipeInPlace<54>, 0x101},
-    {"Wipe in from Sides", &WipeInPlace<55>, 0x101},
-    {"Wipe out from Vertical Center", &WipeInPlace<56>, 0x101},
-    {"Build up from Left", &BuildUp<57>, 0x10},
-    {"Build up from Right", &BuildUp<58>, 0x10},
-    {"Build up from Top", &BuildUp<59>, 0x10},
-    {"Build up from Bottom", &BuildUp<60>, 0x10},
-    {"Unroll from Left", &Unroll<61>, 0x102},
-    {"Unroll from Right", &Unroll<62>, 0x102},
-    {"Unroll from Top", &Unroll<63>, 0x102},
-    {"Unroll from Bottom", &Unroll<64>, 0x102},
-    {"Slide in from Left", &SlideIn<65>, 0x9},
-    {"Slide in from Right", &SlideIn<66>, 0x9},
-    {"Slide in from Top", &SlideIn<67>, 0x9},
-    {"Slide in from Bottom", &SlideIn<68>, 0x9},
-    {"Shrink to Top Left", &Shrink<69>, 0xB},
-    {"Shrink to Top Right", &Shrink<70>, 0xB},
-    {"Shrink to Bottom Left", &Shrink<71>, 0xB},
-    {"Shrink to Bottom Right", &Shrink<72>, 0xB},
-    {"Shrink to Center", &Shrink<73>, 0xB},
-    {"Quarters Wipe in to Center", &WipeInPlace<74>, 0x101},
-    {"Quarters Expand to Center", &Quarters<75>, 0xC},
-    {"Quarters Slide in to Center", &Quarters<76>, 0x9},
+    {"Expand from Left", &Effect<&Expand<31>>, 0xC},
+    {"Expand from Right", &Effect<&Expand<32>>, 0xC},
+    {"Expand from Top", &Effect<&Expand<33>>, 0xC},
+    {"Expand from Bottom", &Effect<&Expand<34>>, 0xC},
+    {"Expand from Top Left", &Effect<&Expand<35>>, 0xC},
+    {"Expand from Top Right", &Effect<&Expand<36>>, 0xC},
+    {"Expand from Bottom Left", &Effect<&Expand<37>>, 0xC},
+    {"Expand from Bottom Right", &Effect<&Expand<38>>, 0xC},
+    {"Expand in from Left", &Effect<&Expand<39>>, 0xC},
+    {"Expand in from Right", &Effect<&Expand<40>>, 0xC},
+    {"Expand in from Top", &Effect<&Expand<41>>, 0xC},
+    {"Expand in from Bottom", &Effect<&Expand<42>>, 0xC},
+    {"Expand in to Vertical Center", &Effect<&Expand<43>>, 0xC},
+    {"Expand in to Horizon", &Effect<&Expand<44>>, 0xC},
+    {"Expand in from Sides", &Effect<&Expand<45>>, 0xC},
+    {"Expand in from Top and Bottom", &Effect<&Expand<46>>, 0xC},
+    {"Expand out from Horizon", &Effect<&Expand<47>>, 0xC},
+    {"Expand out from Vertical Center", &Effect<&Expand<48>>, 0xC},
+    {"Wipe from Top Left", &Effect<&WipeInPlace<49>>, 0x101},
+    {"Wipe from Top Right", &Effect<&WipeInPlace<50>>, 0x101},
+    {"Wipe from Bottom Left", &Effect<&WipeInPlace<51>>, 0x101},
+    {"Wipe from Bottom Right", &Effect<&WipeInPlace<52>>, 0x101},
+    {"Wipe in from Top and Bottom", &Effect<&WipeInPlace<53>>, 0x101},
+    {"Wipe from Horizon", &Effect<&WipeInPlace<54>>, 0x101},
+    {"Wipe in from Sides", &Effect<&WipeInPlace<55>>, 0x101},
+    {"Wipe out from Vertical Center", &Effect<&WipeInPlace<56>>, 0x101},
+    {"Build up from Left", &Effect<&BuildUp<57>>, 0x10},
+    {"Build up from Right", &Effect<&BuildUp<58>>, 0x10},
+    {"Build up from Top", &Effect<&BuildUp<59>>, 0x10},
+    {"Build up from Bottom", &Effect<&BuildUp<60>>, 0x10},
+    {"Unroll from Left", &Effect<&Unroll<61>>, 0x102},
+    {"Unroll from Right", &Effect<&Unroll<62>>, 0x102},
+    {"Unroll from Top", &Effect<&Unroll<63>>, 0x102},
+    {"Unroll from Bottom", &Effect<&Unroll<64>>, 0x102},
+    {"Slide in from Left", &Effect<&SlideIn<65>>, 0x9},
+    {"Slide in from Right", &Effect<&SlideIn<66>>, 0x9},
+    {"Slide in from Top", &Effect<&SlideIn<67>>, 0x9},
+    {"Slide in from Bottom", &Effect<&SlideIn<68>>, 0x9},
+    {"Shrink to Top Left", &Effect<&Shrink<69>>, 0xB},
+    {"Shrink to Top Right", &Effect<&Shrink<70>>, 0xB},
+    {"Shrink to Bottom Left", &Effect<&Shrink<71>>, 0xB},
+    {"Shrink to Bottom Right", &Effect<&Shrink<72>>, 0xB},
+    {"Shrink to Center", &Effect<&Shrink<73>>, 0xB},
+    {"Quarters Wipe in to Center", &Effect<&WipeInPlace<74>>, 0x101},
+    {"Quarters Expand to Center", &Effect<&Quarters<75>>, 0xC},
+    {"Quarters Slide in to Center", &Effect<&Quarters<76>>, 0x9},
     {"Curved Wipe from Left", nullptr, 0x103},
     {"Curved Wipe from Right", nullptr, 0x103},
     {"Curved Wipe from Top", nullptr, 0x103},
@@ -436,14 +428,14 @@ constexpr std::array<TEffect, kEffectCount> kEffects{{
     {"Speckled Wipe from Right", nullptr, 0x102},
     {"Speckled Wipe from Top", nullptr, 0x102},
     {"Speckled Wipe from Bottom", nullptr, 0x102},
-    {"Push Left and Slide out", &Push<151>, 0xA},
-    {"Push Right and Slide out", &Push<152>, 0xA},
-    {"Push up and Slide out", &Push<153>, 0xA},
-    {"Push down and Slide out", &Push<154>, 0xA},
-    {"Push and Squeeze Left", &Push<155>, 0xA},
-    {"Push and Squeeze Right", &Push<156>, 0xA},
-    {"Push and Squeeze up", &Push<157>, 0xA},
-    {"Push and Squeeze down", &Push<158>, 0xA},
+    {"Push Left and Slide out", &Effect<&Push<151>>, 0xA},
+    {"Push Right and Slide out", &Effect<&Push<152>>, 0xA},
+    {"Push up and Slide out", &Effect<&Push<153>>, 0xA},
+    {"Push down and Slide out", &Effect<&Push<154>>, 0xA},
+    {"Push and Squeeze Left", &Effect<&Push<155>>, 0xA},
+    {"Push and Squeeze Right", &Effect<&Push<156>>, 0xA},
+    {"Push and Squeeze up", &Effect<&Push<157>>, 0xA},
+    {"Push and Squeeze down", &Effect<&Push<158>>, 0xA},
     {"Horizontal Blinds", nullptr, 0x110},
     {"Vertical Blinds", nullptr, 0x110},
     {"Uneven Blinds from Left", nullptr, 0x110},
@@ -508,10 +500,10 @@ constexpr std::array<TEffect, kEffectCount> kEffects{{
     {"Soft Wipe from Right", nullptr, 0x102},
     {"Soft Wipe from Top", nullptr, 0x102},
     {"Soft Wipe from Bottom", nullptr, 0x102},
-    {"Twist In", &Twist<223>, 0x104},
-    {"Twist Out", &Twist<224>, 0x104},
-    {"Multiple Twist In", &Twist<225>, 0x104},
-    {"Multiple Twist Out", &Twist<226>, 0x104},
+    {"Twist In", &Effect<&Twist<223>>, 0x104},
+    {"Twist Out", &Effect<&Twist<224>>, 0x104},
+    {"Multiple Twist In", &Effect<&Twist<225>>, 0x104},
+    {"Multiple Twist Out", &Effect<&Twist<226>>, 0x104},
 }};
 
 }  // namespace

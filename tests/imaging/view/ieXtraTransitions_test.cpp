@@ -209,11 +209,17 @@ std::vector<Op> OpsOf(int32_t row, const Extents& e) {
   Op frame = row <= 154 ? Copy(all, 0, 0) : Stretch(all, all);
   frame.fromFrame = true;
   Op strip{};
+  // (frame source, frame destination, entering strip) by direction.
+  auto set = [&](Box src, Box dst, Op enter) {
+    frame.src = src;
+    frame.dst = dst;
+    strip = enter;
+  };
   switch (row) {
-    case 151: case 155: frame.src = {X, 0, W - X, H}; frame.dst = {0, 0, W - X, H}; strip = Copy({0, 0, X, H}, W - X, 0); break;
-    case 152: case 156: frame.src = {0, 0, W - X, H}; frame.dst = {X, 0, W - X, H}; strip = Copy({W - X, 0, X, H}, 0, 0); break;
-    case 153: case 157: frame.src = {0, Y, W, H - Y}; frame.dst = {0, 0, W, H - Y}; strip = Copy({0, 0, W, Y}, 0, H - Y); break;
-    default: frame.src = {0, 0, W, H - Y}; frame.dst = {0, Y, W, H - Y}; strip = Copy({0, H - Y, W, Y}, 0, 0); break;
+    case 151: case 155: set({X, 0, W - X, H}, {0, 0, W - X, H}, Copy({0, 0, X, H}, W - X, 0)); break;
+    case 152: case 156: set({0, 0, W - X, H}, {X, 0, W - X, H}, Copy({W - X, 0, X, H}, 0, 0)); break;
+    case 153: case 157: set({0, Y, W, H - Y}, {0, 0, W, H - Y}, Copy({0, 0, W, Y}, 0, H - Y)); break;
+    default: set({0, 0, W, H - Y}, {0, Y, W, H - Y}, Copy({0, H - Y, W, Y}, 0, 0)); break;
   }
   // A squeeze always takes the whole frame.
   if (row >= 155) frame.src = all;
