@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "imaging/view/ieXtraTransitions.h"
 #include "imaging/view/voviderview.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
@@ -51,10 +52,9 @@ void CopyWhole(TBitmap& dest, TBitmap& source, int32_t w, int32_t h) {
 
 void SetTransitionClock(TIETransitionClock clock) { clockSource = clock ? clock : &DefaultClock; }
 
-TIETransitionProc TransitionTableProc(int32_t) {
-  // The table's procedures arrive with the copy and region effects; until
-  // then no row has one, so a table effect draws nothing after Step 0.
-  return nullptr;
+TIETransitionProc TransitionTableProc(int32_t number) {
+  const TEffect* row = EffectRow(number);
+  return row ? row->Proc : nullptr;
 }
 
 TIETransitionEffects::TIETransitionEffects(TVovidErView* view) : view_(view) {

@@ -217,7 +217,9 @@ TEST_F(TransitionEngine, HandlersThatEmptyTheViewOrResizeTheFrameEndTheRun) {
 }
 
 TEST_F(TransitionEngine, TableEffectsShowTheStartAtStepZeroAndDrawNothingWithoutAProcedure) {
-  ASSERT_TRUE(StartRun(t_, *a_, *b_, 50));
+  // Bars in from the left: a region row, which has no procedure until the
+  // region families are drawn.
+  ASSERT_TRUE(StartRun(t_, *a_, *b_, 85));
   t_->CurrentBitmap()->Canvas()->Brush()->SetColor(clLime);
   t_->CurrentBitmap()->Canvas()->FillRect(TRect(0, 0, 6, 4));
   t_->TimerTick();
