@@ -25,6 +25,7 @@
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iecolorconv.h"  // TIEProcProgress
 #include "platform/classes/threads.h"
+#include "platform/rtl/types.h"
 
 // ---- kernels of the convolution filters (x: distance in source pixels) ----
 double SincValue(double x);
@@ -107,6 +108,10 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter, 
 // (ignored unless both values are at least 1) fits the image's aspect ratio
 // into that box, enlarging or shrinking. Nothing for an empty source or when
 // both values are negative without keepAspect.
+// The size IEResampleTo gives a width x height source by those rules; false
+// when the rules give none (an empty source, or both values negative without
+// keepAspect).
+bool IEResampleSize(int32_t width, int32_t height, int32_t newWidth, bool keepAspect, int32_t newHeight, TSize& size);
 void IEResampleTo(TIEBitmap& source, TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
                   int32_t newHeight, const TIEProcProgress& progress = {});
 // The filtered colour path; dest keeps its size and becomes ie24RGB (ie8g,

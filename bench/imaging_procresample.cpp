@@ -1,0 +1,57 @@
+// Resampling a 4000 x 3000 picture to 2000 x 1500 through the processing
+// component (AutoUndo off), against _ResampleEx with the same filter into a
+// bitmap of that size in the same run. The component adds its one Assign of
+// the result and nothing more: target at most 1.15 times the reference.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/ieresample.h"
+#include "imaging/processing/voviderproccomp.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+constexpr TResampleFilter kFilter = rfTriangle;
+
+TIEBitmap& Source() {
+  static const std::unique_ptr<TIEBitmap> b = [] {
+    auto p = TIEBitmap::CreateSized(kWidth, kHeight, ie24RGB);
+    for (int32_t y = 0; y < kHeight; ++y) {
+      auto* row = static_cast<TRGB*>(p->GetScanline(y));
+      for (int32_t x = 0; x < kWidth; ++x)
+        row[x] = TRGB{uint8_t(x * 255 / kWidth), uint8_t((x + y) / 28 + (x * y) % 7), uint8_t(y * 255 / kHeight)};
+    }
+    return p;
+  }();
+  return *b;
+}
+
+void BM_ResampleExReference(benchmark::State& state) {
+  auto dest = TIEBitmap::CreateSized(kWidth / 2, kHeight / 2, ie24RGB);
+  for (auto _ : state) {
+    _ResampleEx(Source(), *dest, nullptr, {}, kFilter);
+    benchmark::DoNotOptimize(dest->GetScanline(0));
+  }
+}
+
+void BM_ProcResample(benchmark::State& state) {
+  TIEBitmap work;
+  TVovidErProc proc(nullptr);
+  proc.AttachBitmap(&work);
+  proc.AutoUndo = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work.Assign(&Source());
+    state.ResumeTiming();
+    proc.Resample(kWidth / 2, kHeight / 2, kFilter);
+    benchmark::DoNotOptimize(work.GetScanline(0));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ResampleExReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcResample)->Unit(benchmark::kMillisecond)->UseRealTime();
