@@ -72,6 +72,35 @@ std::unique_ptr<TIEBitmap> Picture24(int32_t w, int32_t h) {
   return b;
 }
 
+// The pixels of a 24-bit picture as Pillow's RGB bytes.
+std::string RgbBytes(TIEBitmap& b) {
+  std::string s;
+  for (int32_t y = 0; y < b.GetHeight(); ++y)
+    for (int32_t x = 0; x < b.GetWidth(); ++x) {
+      const TRGB p = b.GetPixel24(x, y);
+      s += char(p.r);
+      s += char(p.g);
+      s += char(p.b);
+    }
+  return s;
+}
+
+// Runs a Pillow expression on `im` (the picture) and returns the result's RGB bytes.
+std::string PilResult(TIEBitmap& b, const std::string& expression) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.rgb", RgbBytes(b));
+  const std::string script = "import sys; from PIL import Image; im = Image.frombytes('RGB', (" +
+                             std::to_string(b.GetWidth()) + ", " + std::to_string(b.GetHeight()) +
+                             "), open(sys.argv[1], 'rb').read()); out = " + expression +
+                             "; open(sys.argv[2], 'wb').write(out.tobytes())";
+  EXPECT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 -c " + testsupport::ShellQuote(script) + " " +
+                                       testsupport::ShellQuote((dir / "in.rgb").string()) + " " +
+                                       testsupport::ShellQuote((dir / "out.rgb").string())));
+  return testsupport::ReadFileBytes(dir / "out.rgb");
+}
+
+bool HavePil() { return testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL'"); }
+
 // What a component tells while it works.
 struct Recorder {
   std::vector<int32_t> progress;
@@ -192,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"ConvertTo 2"}, 1, {}, false},
         OpCase{"ConvertToOneBitNotConverting", ie1g, false, [](TVovidErProc& p) { p.ConvertTo(2, 0); }, 6, 4, ie1g,
                {}, 0, {}, true},
+        OpCase{"ConvertTo16gNotConverting", ie16g, false, [](TVovidErProc& p) { p.ConvertTo(2, 1); }, 6, 4, ie16g,
+               {}, 0, {}, true},
         OpCase{"ConvertToCmyk16", ieCMYK, true, [](TVovidErProc& p) { p.ConvertTo(16); }, 6, 4, ie24RGB,
                {"ConvertTo 16"}, 1, Then100(HeightProgress(4)), true},
         OpCase{"ConvertToCmykNotConverting", ieCMYK, false, [](TVovidErProc& p) { p.ConvertTo(16); }, 6, 4, ieCMYK,
@@ -224,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"ImageResize 2,3"}, 1, {100}, true},
         OpCase{"ImageResizeSame", ie24RGB, true, [](TVovidErProc& p) { p.ImageResize(6, 4); }, 6, 4, ie24RGB, {}, 0,
                {}, true},
+        OpCase{"ImageResizeToOnePixel", ie8g, true, [](TVovidErProc& p) { p.ImageResize(1, 1, 0, 1, 1); }, 1, 1,
+               ie8g, {"ImageResize 1,1"}, 1, {100}, true},
+        OpCase{"ResampleToZeroKeepsTheSize", ie24RGB, true, [](TVovidErProc& p) { p.Resample(0, 0, rfNone); }, 6, 4,
+               ie24RGB, {"Resample 0, 0"}, 2, {}, false},
         OpCase{"ImageResizeZero", ie24RGB, true, [](TVovidErProc& p) { p.ImageResize(0, 4); }, 6, 4, ie24RGB, {}, 0,
                {}, true},
         OpCase{"ImageResizeNegative", ie24RGB, true, [](TVovidErProc& p) { p.ImageResize(-6, 4); }, 6, 4, ie24RGB,
@@ -278,26 +313,10 @@ TEST(ProcResample, SizeRules) {
 }
 
 TEST(ProcResample, HalfSizeBilinearMatchesPillowReduce) {
-  if (!testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL'")) GTEST_SKIP() << "python3-pil is missing";
+  if (!HavePil()) GTEST_SKIP() << "python3-pil is missing";
   const int32_t w = 16, h = 10;
   auto image = Picture24(w, h);
-  std::string rgb;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const TRGB p = image->GetPixel24(x, y);
-      rgb += char(p.r);
-      rgb += char(p.g);
-      rgb += char(p.b);
-    }
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.rgb", rgb);
-  ASSERT_TRUE(testsupport::RunSucceeds(
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-      "Image.frombytes('RGB', (16, 10), open(sys.argv[1], 'rb').read()).reduce(2)"
-      ".save(sys.argv[2], 'PPM')\" " +
-      testsupport::ShellQuote((dir / "in.rgb").string()) + " " + testsupport::ShellQuote((dir / "out.ppm").string())));
-  const std::string ppm = testsupport::ReadFileBytes(dir / "out.ppm");
-  const std::string pixels = ppm.substr(ppm.size() - size_t(w / 2 * h / 2 * 3));
+  const std::string pixels = PilResult(*image, "im.reduce(2)");
 
   TVovidErProc proc(nullptr);
   proc.AttachBitmap(image.get());
@@ -334,31 +353,8 @@ TEST(ProcResample, AlphaChannelFollowsAndUndoRestores) {
 
 // ---------------------------------------------------------------- Rotate
 
-// Pillow's transpose of a 24-bit picture, as rows of RGB.
-std::string PilTransposed(TIEBitmap& b, const char* method) {
-  std::string rgb;
-  for (int32_t y = 0; y < b.GetHeight(); ++y)
-    for (int32_t x = 0; x < b.GetWidth(); ++x) {
-      const TRGB p = b.GetPixel24(x, y);
-      rgb += char(p.r);
-      rgb += char(p.g);
-      rgb += char(p.b);
-    }
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.rgb", rgb);
-  const std::string script = "import sys; from PIL import Image; im = Image.frombytes('RGB', (" +
-                             std::to_string(b.GetWidth()) + ", " + std::to_string(b.GetHeight()) +
-                             "), open(sys.argv[1], 'rb').read()); "
-                             "open(sys.argv[2], 'wb').write(im.transpose(Image.Transpose." +
-                             method + ").tobytes())";
-  EXPECT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 -c " + testsupport::ShellQuote(script) + " " +
-                                       testsupport::ShellQuote((dir / "in.rgb").string()) + " " +
-                                       testsupport::ShellQuote((dir / "out.rgb").string())));
-  return testsupport::ReadFileBytes(dir / "out.rgb");
-}
-
 TEST(ProcRotate, QuarterTurnsMatchPillowTranspose) {
-  if (!testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL'")) GTEST_SKIP() << "python3-pil is missing";
+  if (!HavePil()) GTEST_SKIP() << "python3-pil is missing";
   struct Case {
     double angle;
     const char* method;
@@ -368,19 +364,11 @@ TEST(ProcRotate, QuarterTurnsMatchPillowTranspose) {
     for (bool antiAlias : {false, true}) {
       SCOPED_TRACE(std::to_string(c.angle) + (antiAlias ? " antialiased" : ""));
       auto image = Picture24(7, 5);
-      const std::string expected = PilTransposed(*image, c.method);
+      const std::string expected = PilResult(*image, std::string("im.transpose(Image.Transpose.") + c.method + ")");
       TVovidErProc proc(nullptr);
       proc.AttachBitmap(image.get());
       proc.Rotate(c.angle, antiAlias, 0);
-      std::string got;
-      for (int32_t y = 0; y < image->GetHeight(); ++y)
-        for (int32_t x = 0; x < image->GetWidth(); ++x) {
-          const TRGB p = image->GetPixel24(x, y);
-          got += char(p.r);
-          got += char(p.g);
-          got += char(p.b);
-        }
-      EXPECT_EQ(got, expected);
+      EXPECT_EQ(RgbBytes(*image), expected);
     }
   }
 }
@@ -510,35 +498,8 @@ TEST(ProcFill, ARectanglePartlyOutsideIsClampedAndBitsAroundItStay) {
   }
 }
 
-// The pixels of a 24-bit picture as Pillow's RGB bytes.
-std::string RgbBytes(TIEBitmap& b) {
-  std::string s;
-  for (int32_t y = 0; y < b.GetHeight(); ++y)
-    for (int32_t x = 0; x < b.GetWidth(); ++x) {
-      const TRGB p = b.GetPixel24(x, y);
-      s += char(p.r);
-      s += char(p.g);
-      s += char(p.b);
-    }
-  return s;
-}
-
-// Runs a Pillow expression on `im` (the picture) and returns the result's RGB bytes.
-std::string PilResult(TIEBitmap& b, const std::string& expression) {
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "in.rgb", RgbBytes(b));
-  const std::string script = "import sys; from PIL import Image; im = Image.frombytes('RGB', (" +
-                             std::to_string(b.GetWidth()) + ", " + std::to_string(b.GetHeight()) +
-                             "), open(sys.argv[1], 'rb').read()); out = " + expression +
-                             "; open(sys.argv[2], 'wb').write(out.tobytes())";
-  EXPECT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 -c " + testsupport::ShellQuote(script) + " " +
-                                       testsupport::ShellQuote((dir / "in.rgb").string()) + " " +
-                                       testsupport::ShellQuote((dir / "out.rgb").string())));
-  return testsupport::ReadFileBytes(dir / "out.rgb");
-}
-
 TEST(ProcCrop, MatchesPillowCropInsideAndBeyondTheImage) {
-  if (!testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL'")) GTEST_SKIP() << "python3-pil is missing";
+  if (!HavePil()) GTEST_SKIP() << "python3-pil is missing";
   const TRect rects[] = {{2, 1, 6, 4}, {-3, -2, 4, 3}, {5, 4, 12, 9}, {-1, -1, 10, 7}, {20, 20, 22, 21}};
   for (const TRect& r : rects) {
     SCOPED_TRACE(std::to_string(r.Left) + "," + std::to_string(r.Top) + "-" + std::to_string(r.Right) + "," +
@@ -596,7 +557,7 @@ TEST(ProcCrop, CropToAlphaKeepsTheVisiblePixelWithoutUndo) {
 }
 
 TEST(ProcImageResize, MatchesPillowPasteOntoACanvas) {
-  if (!testsupport::RunSucceeds("/usr/bin/python3 -c 'import PIL'")) GTEST_SKIP() << "python3-pil is missing";
+  if (!HavePil()) GTEST_SKIP() << "python3-pil is missing";
   struct Case {
     int32_t w, h, hAlign, vAlign;
   };
