@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "imaging/processing/voviderproccomp.h"
 #include "platform/gdi/imagegate.h"
 #include "tests/imaging/processing/fakelayerview.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -282,6 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"CropToAlphaNoAlpha", ie24RGB, true, [](TVovidErProc& p) { p.CropToAlpha(); }, 6, 4, ie24RGB, {}, 0,
                {}, true}),
     [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
+
+TEST(ProcCaptions, GermanUnderAGermanLocale) {
+  ScopedEnv env;
+  env.Set("LC_ALL", std::nullopt);
+  env.Set("LC_MESSAGES", std::nullopt);
+  env.Set("LANGUAGE", std::nullopt);
+  env.Set("LANG", "de_DE.UTF-8");
+  auto image = Picture24(6, 4);
+  TVovidErProc proc(nullptr);
+  proc.AttachBitmap(image.get());
+  proc.AutoUndo = true;
+  proc.SetUndoLimit(5);
+  proc.Fill(0x010203);
+  proc.ConvertToGray();
+  proc.Crop(0, 0, 2, 1);
+  EXPECT_EQ(proc.GetUndoCaption(2), "Füllen (1, 2, 3)");
+  EXPECT_EQ(proc.GetUndoCaption(1), "In Graustufen umwandeln");
+  EXPECT_EQ(proc.GetUndoCaption(0), "Zuschneiden 0, 0, 2, 1");
+}
 
 // ---------------------------------------------------------------- Resample and ResampleTo
 
