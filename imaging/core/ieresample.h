@@ -108,12 +108,12 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter, 
 // (ignored unless both values are at least 1) fits the image's aspect ratio
 // into that box, enlarging or shrinking. Nothing for an empty source or when
 // both values are negative without keepAspect.
-// The size IEResampleTo gives a width x height source by those rules; false
-// when the rules give none (an empty source, or both values negative without
-// keepAspect).
-bool IEResampleSize(int32_t width, int32_t height, int32_t newWidth, bool keepAspect, int32_t newHeight, TSize& size);
 void IEResampleTo(TIEBitmap& source, TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
                   int32_t newHeight, const TIEProcProgress& progress = {});
+// The size IEResampleTo gives a width x height source by those rules; false
+// when they give none (an empty source, or both values negative without
+// keepAspect).
+bool IEResampleSize(int32_t width, int32_t height, int32_t newWidth, bool keepAspect, int32_t newHeight, TSize& size);
 // The filtered colour path; dest keeps its size and becomes ie24RGB (ie8g,
 // ie16g and ieRGB48 sources of rfBilinear/rfBicubic, and ie8g sources of any
 // filter, keep their format). sourceAlpha is read only by the area resampler.
