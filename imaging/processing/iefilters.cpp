@@ -73,6 +73,8 @@ TClampedRect Widened(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int64_t by,
 
 int32_t ApplySoftShadow(TIEBitmap& bitmap, int32_t offsetX, int32_t offsetY, int32_t y2, int32_t x2, int32_t y1,
                         int32_t x1, uint32_t shadowColor, int32_t intensity, double radius) {
+  // A radius that is not a number cannot size a kernel: it blurs as radius 0 does.
+  if (!std::isfinite(radius)) radius = 0;
   const bool preset = radius == 0;
   const double r = preset ? 2 : radius;
   const int64_t offset = std::max(std::abs(int64_t(offsetX)), std::abs(int64_t(offsetY)));

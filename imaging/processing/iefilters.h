@@ -19,7 +19,8 @@ void Convolve3x3Gray(TIEBitmap& bitmap, const TIEFilterPreset& preset, int32_t x
 // blurred (Gaussian of the radius, or the "Blur" preset for radius 0), moved
 // by the offset and, where the object leaves it visible, painted in the
 // shadow colour (packed RGB) at the intensity (0 .. 100; 100 keeps the
-// blurred alpha, 0 divides it by 3). 1-bit images get black shadow pixels.
+// blurred alpha, 0 divides it by 3). 1-bit images get black shadow pixels. A
+// radius that is not finite counts as 0.
 // Returns the margin around the rectangle that the shadow may reach.
 int32_t ApplySoftShadow(TIEBitmap& bitmap, int32_t offsetX, int32_t offsetY, int32_t y2, int32_t x2, int32_t y1,
                         int32_t x1, uint32_t shadowColor, int32_t intensity, double radius);

@@ -108,7 +108,7 @@ TEST(SoftShadow, Margins) {
     int32_t margin;
   };
   for (const Case& c : {Case{5, 5, 0, 20}, Case{0, 0, 0, 10}, Case{3, -7, 1.5, 21}, Case{0, 0, 0.1, 1},
-                        Case{-2, 1, 3.99, 23}}) {
+                        Case{-2, 1, 3.99, 23}, Case{1, 0, std::nan(""), 12}}) {
     auto b = TIEBitmap::CreateSized(30, 30, ie24RGB);
     b->Fill(0xFFFFFF);
     EXPECT_EQ(ApplySoftShadow(*b, c.ox, c.oy, 12, 12, 8, 8, 0, 100, c.radius), c.margin);
