@@ -287,10 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProcCaptions, GermanUnderAGermanLocale) {
   ScopedEnv env;
-  env.Set("LC_ALL", std::nullopt);
-  env.Set("LC_MESSAGES", std::nullopt);
-  env.Set("LANGUAGE", std::nullopt);
-  env.Set("LANG", "de_DE.UTF-8");
+  env.SetGermanLocale();
   auto image = Picture24(6, 4);
   TVovidErProc proc(nullptr);
   proc.AttachBitmap(image.get());
