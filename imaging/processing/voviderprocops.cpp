@@ -33,9 +33,16 @@ void TVovidErProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
     return;
   if (AutoUndo) SaveUndoCaptioned(Format(LoadResString(rsIEResample), newWidth, newHeight), ieuImage);
   TIEBitmap resampled;
+  resampled.SetMemoryThreshold(work_->MemoryThreshold());
   ResampleTo(resampled, newWidth, keepAspect, filter, newHeight);
   if (resampled.IsEmpty()) return;
-  work_->Assign(&resampled);
+  // A buffer of its own in the same storage takes the result's pixels over
+  // instead of copying them; one that wraps a platform bitmap must copy, so
+  // that the bitmap's holder sees them.
+  if (!work_->VclBitmap() && work_->Location() == resampled.Location())
+    resampled.MoveContentTo(*work_);
+  else
+    work_->Assign(&resampled);
   Update();
   FinishWork();
 }

@@ -19,6 +19,8 @@
 #include "imaging/processing/iefillrect.h"
 #include "imaging/processing/voviderproccomp.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 #include "tests/imaging/processing/fakelayerview.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
@@ -367,6 +369,22 @@ TEST(ProcResample, AlphaChannelFollowsAndUndoRestores) {
   EXPECT_EQ(image->GetAlpha(15, 11), 200);
   proc.Undo();
   EXPECT_TRUE(SameBitmapContent(*image, *before));
+}
+
+TEST(ProcResample, AWrappedPictureReceivesTheResult) {
+  TImage control(nullptr);
+  TBitmap picture(8, 6);
+  picture.SetPixelFormat(pf24bit);
+  control.Picture()->SetBitmap(&picture);
+  TVovidErProc proc(nullptr);
+  proc.SetAttachedTImage(&control);
+  proc.WorkBitmap()->Fill(0x2040FF);
+  proc.Resample(4, 3, rfTriangle);
+  TBitmap* shown = control.Picture()->Bitmap();
+  EXPECT_EQ(shown->Width(), 4);
+  EXPECT_EQ(shown->Height(), 3);
+  EXPECT_EQ(proc.WorkBitmap()->VclBitmap(), shown) << "the working bitmap still wraps the picture";
+  EXPECT_EQ(proc.WorkBitmap()->GetPixel24(3, 2), (TRGB{0x20, 0x40, 0xFF}));
 }
 
 // ---------------------------------------------------------------- Rotate
