@@ -1,7 +1,7 @@
 // Resampling a 4000 x 3000 picture to 2000 x 1500 through the processing
 // component (AutoUndo off), against _ResampleEx with the same filter into a
-// bitmap of that size in the same run. The component adds its one Assign of
-// the result and nothing more: target at most 1.15 times the reference.
+// bitmap of that size in the same run. The component adds only the hand-over
+// of the result to its working bitmap: target at most 1.15 times the reference.
 #include <benchmark/benchmark.h>
 
 #include <memory>
