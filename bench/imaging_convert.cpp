@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/benchpicture.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieconvert.h"
@@ -14,17 +15,8 @@ namespace {
 constexpr int32_t kWidth = 4000;
 constexpr int32_t kHeight = 3000;
 
-// Smooth gradients with some texture: far more than 256 colours, like a photo.
 const TIEBitmap& Source() {
-  static const std::unique_ptr<TIEBitmap> image = [] {
-    auto b = TIEBitmap::CreateSized(kWidth, kHeight, ie24RGB);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<TRGB*>(b->GetScanline(y));
-      for (int32_t x = 0; x < kWidth; ++x)
-        row[x] = TRGB{uint8_t(x * 255 / kWidth), uint8_t((x + y) / 28 + (x * y) % 7), uint8_t(y * 255 / kHeight)};
-    }
-    return b;
-  }();
+  static const std::unique_ptr<TIEBitmap> image = MakeBenchPicture(kWidth, kHeight);
   return *image;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "bench/benchpicture.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/ieresample.h"
@@ -19,15 +20,7 @@ constexpr int32_t kOutWidth = 1920;
 constexpr int32_t kOutHeight = 1440;
 
 TIEBitmap& Source() {
-  static const std::unique_ptr<TIEBitmap> b = [] {
-    auto p = TIEBitmap::CreateSized(kWidth, kHeight, ie24RGB);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<TRGB*>(p->GetScanline(y));
-      for (int32_t x = 0; x < kWidth; ++x)
-        row[x] = TRGB{uint8_t(x * 255 / kWidth), uint8_t((x + y) / 28 + (x * y) % 7), uint8_t(y * 255 / kHeight)};
-    }
-    return p;
-  }();
+  static const std::unique_ptr<TIEBitmap> b = MakeBenchPicture(kWidth, kHeight);
   return *b;
 }
 

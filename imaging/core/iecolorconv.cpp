@@ -73,7 +73,8 @@ void GrayscaleRect24(TIEBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int3
         const uint8_t g = Gray(row[x]);
         row[x] = TRGB{g, g, g};
       }
-    if (progress) progress(int32_t(100.0 / (y2 - y1 + 0.5) * (y - y1 + 1)));
+    // The processing component's row convention: may pass 100 on the last row.
+    if (progress) progress(int32_t((y - y1 + 1) * (100.0 / (y2 - 1 - y1 + 0.5))));
   }
 }
 

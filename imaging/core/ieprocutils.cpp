@@ -178,6 +178,82 @@ void SwapRBRow48(void* row, int32_t count) {
   }
 }
 
+TIEChannelOrder IEParseChannelOrder(std::string_view order) {
+  // Characters, not bytes: a letter outside ASCII is one unknown character.
+  TIEChannelSource chosen[3] = {iecsBlue, iecsBlue, iecsBlue};
+  int32_t n = -1;
+  for (const char ch : order) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte & 0xC0) == 0x80) continue;  // a UTF-8 continuation byte
+    if (++n == 3) break;
+    switch (byte) {
+      case 'G':
+      case 'g':
+        chosen[n] = iecsGreen;
+        break;
+      case 'R':
+      case 'r':
+        chosen[n] = iecsRed;
+        break;
+      case '0':
+        chosen[n] = iecsZero;
+        break;
+      default:
+        chosen[n] = iecsBlue;
+    }
+  }
+  return TIEChannelOrder{chosen[0], chosen[1], chosen[2]};
+}
+
+namespace {
+
+// The channel's place in a pixel of `places` (blue, green, red), or the zero.
+template <typename T>
+T ChannelOf(const T* pixel, TIEChannelSource c, const int (&places)[3]) {
+  return c == iecsZero ? T(0) : pixel[places[c]];
+}
+
+template <typename T>
+void ReorderRow(T* row, int32_t count, const TIEChannelOrder& order, const int (&places)[3]) {
+  for (int32_t i = 0; i < count; ++i, row += 3) {
+    const T b = ChannelOf(row, order.Blue, places), g = ChannelOf(row, order.Green, places),
+            r = ChannelOf(row, order.Red, places);
+    row[places[iecsBlue]] = b;
+    row[places[iecsGreen]] = g;
+    row[places[iecsRed]] = r;
+  }
+}
+
+constexpr int kPlaces24[3] = {0, 1, 2};  // blue, green, red
+constexpr int kPlaces48[3] = {2, 1, 0};
+
+}  // namespace
+
+void ReorderChannelsRow24(uint8_t* row, int32_t count, const TIEChannelOrder& order) {
+  ReorderRow(row, count, order, kPlaces24);
+}
+
+void ReorderChannelsRow48(uint16_t* row, int32_t count, const TIEChannelOrder& order) {
+  ReorderRow(row, count, order, kPlaces48);
+}
+
+void ReorderChannels(TIEBitmap& bitmap, std::string_view order, const TIEProcProgress& progress) {
+  const TIEPixelFormat f = bitmap.GetPixelFormat();
+  if (f != ie24RGB && f != ieRGB48) return;
+  const TIEChannelOrder o = IEParseChannelOrder(order);
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  TIEAccessScope scope(bitmap, iedRead | iedWrite);
+  for (int32_t y = 0; y < h; ++y) {
+    if (void* row = bitmap.GetScanline(y)) {
+      if (f == ie24RGB)
+        ReorderChannelsRow24(static_cast<uint8_t*>(row), w, o);
+      else
+        ReorderChannelsRow48(static_cast<uint16_t*>(row), w, o);
+    }
+    if (progress) progress(int32_t(double(y) / h * 100));
+  }
+}
+
 void SwapRBPalette(TRGB* palette, int32_t count) {
   for (int32_t i = 0; i < count; ++i) std::swap(palette[i].r, palette[i].b);
 }

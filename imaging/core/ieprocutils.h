@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iecolorconv.h"  // TIEProcProgress
 #include "platform/rtl/types.h"
 
 // Trunc(x) + 1 when the fractional part is positive / Trunc(x) - 1 when it is negative.
@@ -81,3 +83,19 @@ void SwapRBRow48(void* row, int32_t count);
 // Red and blue of the first count entries exchanged: palettes stored red,
 // green, blue to TRGB's order and back.
 void SwapRBPalette(TRGB* palette, int32_t count);
+
+// Which source channel feeds each of the blue, green and red places: an order
+// text's first three characters, any case: "B", "G", "R", or "0" for zero.
+// Missing or unknown characters take blue.
+enum TIEChannelSource : uint8_t { iecsBlue, iecsGreen, iecsRed, iecsZero };
+struct TIEChannelOrder {
+  TIEChannelSource Blue = iecsBlue, Green = iecsBlue, Red = iecsBlue;
+};
+TIEChannelOrder IEParseChannelOrder(std::string_view order);
+// Rebuilds count pixels in place by the order: 3 bytes blue, green, red, or 3
+// 16-bit words red, green, blue.
+void ReorderChannelsRow24(uint8_t* row, int32_t count, const TIEChannelOrder& order);
+void ReorderChannelsRow48(uint16_t* row, int32_t count, const TIEChannelOrder& order);
+// Every row of an ie24RGB or ieRGB48 image by the order text ("RGB" swaps red
+// and blue); other formats are left alone. Progress y * 100 / height after row y.
+void ReorderChannels(TIEBitmap& bitmap, std::string_view order, const TIEProcProgress& progress = {});

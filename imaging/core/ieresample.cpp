@@ -324,18 +324,28 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter, 
   }
 }
 
-void IEResampleTo(TIEBitmap& source, TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
-                  int32_t newHeight, const TIEProcProgress& progress) {
-  if (&source == &dest || source.IsEmpty()) return;
-  const int64_t w = source.GetWidth(), h = source.GetHeight();
+bool IEResampleSize(int32_t width, int32_t height, int32_t newWidth, bool keepAspect, int32_t newHeight, TSize& size) {
+  if (width <= 0 || height <= 0) return false;
+  const int64_t w = width, h = height;
   if (newWidth < 1 || newHeight < 1) keepAspect = false;
-  if (newWidth < 0 && newHeight < 0 && !keepAspect) return;
+  if (newWidth < 0 && newHeight < 0 && !keepAspect) return false;
   const auto side = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, 1, INT32_MAX)); };
   const int32_t W = side(newWidth == -1 ? int64_t(newHeight) * w / h : newWidth == 0 ? w : std::abs(int64_t(newWidth)));
   const int32_t H = side(newHeight == -1 ? int64_t(W) * h / w : newHeight == 0 ? h : std::abs(int64_t(newHeight)));
-  TSize size(W, H);
-  if (keepAspect) IEFitSize(int32_t(w), int32_t(h), W, H, true, false, size);
-  if (!dest.Allocate(std::max(size.cx, 1), std::max(size.cy, 1), source.GetPixelFormat())) return;
+  size = TSize(W, H);
+  if (keepAspect) IEFitSize(width, height, W, H, true, false, size);
+  size.cx = std::max(size.cx, 1);
+  size.cy = std::max(size.cy, 1);
+  return true;
+}
+
+void IEResampleTo(TIEBitmap& source, TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
+                  int32_t newHeight, const TIEProcProgress& progress) {
+  TSize size;
+  if (&source == &dest || source.IsEmpty() ||
+      !IEResampleSize(source.GetWidth(), source.GetHeight(), newWidth, keepAspect, newHeight, size))
+    return;
+  if (!dest.Allocate(size.cx, size.cy, source.GetPixelFormat())) return;
   if (source.GetPixelFormat() == ie8p) source.CopyPaletteTo(&dest);
   ResampleBitmap(source, dest, filter, progress);
 }

@@ -25,6 +25,7 @@
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iecolorconv.h"  // TIEProcProgress
 #include "platform/classes/threads.h"
+#include "platform/rtl/types.h"
 
 // ---- kernels of the convolution filters (x: distance in source pixels) ----
 double SincValue(double x);
@@ -109,6 +110,10 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter, 
 // both values are negative without keepAspect.
 void IEResampleTo(TIEBitmap& source, TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
                   int32_t newHeight, const TIEProcProgress& progress = {});
+// The size IEResampleTo gives a width x height source by those rules; false
+// when they give none (an empty source, or both values negative without
+// keepAspect).
+bool IEResampleSize(int32_t width, int32_t height, int32_t newWidth, bool keepAspect, int32_t newHeight, TSize& size);
 // The filtered colour path; dest keeps its size and becomes ie24RGB (ie8g,
 // ie16g and ieRGB48 sources of rfBilinear/rfBicubic, and ie8g sources of any
 // filter, keep their format). sourceAlpha is read only by the area resampler.

@@ -19,6 +19,9 @@
 #include "imaging/core/ierotate.h"     // rotation by any angle, flipping
 #include "imaging/core/neurquant.h"    // TIEQuantizer and the NeuQuant builder
 #include "imaging/core/stdquant.h"     // the median-cut builder
+#include "imaging/processing/iealphabounds.h"    // alpha bounds, cropping a bitmap
+#include "imaging/processing/iefillrect.h"       // filling rectangles, comparing images, the size check
+#include "imaging/processing/iefilters.h"        // 3 x 3 filters, soft shadow
 #include "imaging/processing/ieprocstartup.h"    // filter presets, clipboard format, dialog settings
 #include "imaging/processing/voviderproccomp.h"  // TVovidErProc, its undo and redo
 

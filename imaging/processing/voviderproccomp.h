@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iecolorconv.h"
+#include "imaging/core/ieglobals.h"
 #include "imaging/core/ieview.h"
 #include "imaging/io/iedefs.h"
 #include "imaging/io/ieprogress.h"
@@ -108,6 +110,42 @@ public:
   // OnProgress for row y of the rows y1 .. y2 - 1 (may pass 100 on the last).
   void ReportRowProgress(int32_t y, int32_t y1, int32_t y2);
 
+  // ---- operations (voviderprocops.cpp) ----
+  // Each saves an undo entry first (AutoUndo) and ends with FinishWork; an
+  // operation whose result would be too large to allocate (the image gate's
+  // limits) or that has nothing to do changes nothing and saves nothing.
+  //
+  // In place by the size rules of IEResampleTo. OnFinishWork fires twice:
+  // once for the resampling into a temporary, once for the whole.
+  void Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter = rfTriangle, bool keepAspect = false);
+  // The working bitmap resampled into dest by the size rules of IEResampleTo.
+  void ResampleTo(TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter, int32_t newHeight);
+  // Degrees, counter-clockwise; quality 0 shears, 1 bilinear, 2 bicubic (with
+  // antiAlias); background -1 is the component's Background. 0 and angles
+  // that are not finite do nothing.
+  void Rotate(double angle, bool antiAlias = true, int32_t quality = 0, TColor background = -1);
+  // The processing area turned gray (the image becomes ie24RGB first).
+  void ConvertToGray();
+  // Fewer than 3 colours: black and white, by ordered dither (method 0) or at
+  // the average level; 3 .. 1024: the quantizer's colours; more: unchanged.
+  void ConvertTo(int32_t numColors, int32_t method = 0);
+  // As ConvertTo, palette receiving the colours (black and white below 3);
+  // 0 colours do nothing at all.
+  void ConvertToPalette(int32_t numColors, std::vector<TRGB>& palette, int32_t method = 0);
+  // The processing area filled with a packed colour (red shl 16 or green shl 8 or blue).
+  void Fill(uint32_t color);
+  // The canvas changed without scaling: the old pixels placed by the
+  // alignments (0 left or top, 1 centre, 2 right or bottom), new pixels
+  // Background and new alpha fillAlpha.
+  void ImageResize(int32_t newWidth, int32_t newHeight, uint8_t fillAlpha = 255, int32_t hAlign = 0,
+                   int32_t vAlign = 0);
+  // Keeps the inclusive rectangle, alpha included; parts outside the image
+  // become Background (alpha 0). Corners in the wrong order change nothing.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void CropRect(const TRect& r) { Crop(r.Left, r.Top, r.Right, r.Bottom); }
+  // Crops to the visible part of the alpha channel, without an undo entry.
+  void CropToAlpha();
+
   // ---- published settings ----
   bool AutoUndo = true;
   TMsgLanguage MsgLanguage = msSystem;
@@ -188,6 +226,8 @@ private:
   void ViewChanged(int32_t change);
   void LoseView();
   TIEProcView* LayerView() const;
+  // OnProgress as the kernels take it (empty when OnProgress is).
+  TIEProcProgress KernelProgress();
 
   // ---- undo ----
   // The entry a save of the source makes now, or null when none can be made.

@@ -18,6 +18,14 @@ public:
       else unsetenv(it->first.c_str());
     }
   }
+  // The platform's language made German: LANG de_DE.UTF-8, and the
+  // variables that would override it removed.
+  void SetGermanLocale() {
+    Set("LC_ALL", std::nullopt);
+    Set("LC_MESSAGES", std::nullopt);
+    Set("LANGUAGE", std::nullopt);
+    Set("LANG", "de_DE.UTF-8");
+  }
   // An empty optional removes the variable.
   void Set(const std::string& name, std::optional<std::string> value) {
     const char* old = std::getenv(name.c_str());

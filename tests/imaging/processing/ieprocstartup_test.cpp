@@ -51,10 +51,7 @@ TEST(ProcStartup, TheNinePresetsInOrder) {
 TEST(ProcStartup, GermanNamesUnderAGermanLocale) {
   {
     ScopedEnv env;
-    env.Set("LC_ALL", std::nullopt);
-    env.Set("LC_MESSAGES", std::nullopt);
-    env.Set("LANGUAGE", std::nullopt);
-    env.Set("LANG", "de_DE.UTF-8");
+    env.SetGermanLocale();
     BuildFilterPresets();
     EXPECT_EQ(IEFilterPresetNames(),
               (std::vector<std::string>{"Keiner", "Weichzeichnen", "Kanten", "Relief", "Hochpass 1", "Hochpass 2",
