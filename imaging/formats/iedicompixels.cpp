@@ -341,13 +341,15 @@ private:
                                        out8.empty() ? nullptr : out8.data(), samples, p_.Sender, p_.OnProgress,
                                        frameLength);
     const size_t rowSamples = size_t(w_) * size_t(spp);
+    // The decoder gives red, green, blue; the bitmap keeps blue first.
+    const TIEChannelOrder toBitmap = IEParseChannelOrder("RGB");
     for (int32_t y = 0; y < h_; ++y) {
       uint8_t* row = Row(y);
       if (format == ie16g) {
         std::memcpy(row, out16.data() + size_t(y) * rowSamples, rowSamples * 2);
       } else {
         std::memcpy(row, out8.data() + size_t(y) * rowSamples, rowSamples);
-        if (format == ie24RGB) SwapRBRow(row, w_);
+        if (format == ie24RGB) ReorderChannelsRow24(row, w_, toBitmap);
       }
     }
     if (!ok) return (void)Fail();
