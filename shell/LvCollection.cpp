@@ -313,11 +313,19 @@ TLvCollectionItem* TLvCollection::PrevVisible(TLvCollectionItem* element) {
   return nullptr;
 }
 
+void TLvCollection::Exchange(int32_t index1, int32_t index2) {
+  list_.Exchange(index1, index2);
+  Items(index1)->index_ = index1;
+  Items(index2)->index_ = index2;
+}
+
 void TLvCollection::BeginUpdate() {
+  ++updateCount_;
   if (TLvOwnerListview* owner = OwnerListview()) owner->BeginUpdate();
 }
 
 void TLvCollection::EndUpdate(bool invalidate) {
+  if (updateCount_ > 0) --updateCount_;
   if (TLvOwnerListview* owner = OwnerListview()) owner->EndUpdate(invalidate);
 }
 
