@@ -11,6 +11,7 @@
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItems.h"
+#include "shell/LvListviewAccessible.h"
 #include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 #include "shell/ShCommonUtilities.h"
@@ -79,6 +80,7 @@ void TLvCollectionItem::Free(TLvCollectionItem* element) {
 
 void TLvCollectionItem::BeforeDestruction() {
   MarkDestroying();
+  LvDetachAccessible(AccessibleObject);
   SetDataInterface(nullptr);
   if (TLvOwnerListview* owner = OwnerListview()) {
     if (owner->HotTrackCheckElement() == this) {

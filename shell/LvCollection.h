@@ -76,6 +76,9 @@ public:
 
   TRect DisplayRect;
   int32_t Tag = 0;
+  // The element's accessible object once made (see LvElementAccessible);
+  // detached when the element dies.
+  win::TComPtr<win::IUnknown> AccessibleObject;
   int32_t VisibleIndex = -1;
   uint16_t State() const { return state_; }
 

@@ -198,6 +198,8 @@ public:
   TLvColumn* LastColumnByPosition() const;
 
   int32_t Height = 20;
+  // The header's accessible object, when the owner made one.
+  win::TComPtr<win::IUnknown> AccessibleObject;
   // When set, the header is at least the font's text height plus SizeMargin.
   bool AutoSizeHeight = false;
   int32_t FontTextHeight = 0;
