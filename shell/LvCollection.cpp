@@ -282,6 +282,8 @@ TLvCollectionItem* TLvCollection::Add(TObject* data) {
   RenumberItems(false);
   ItemAdded(element, Count() - 1);
   element->SetData(data);
+  // Made now, so that clients see the element from its start.
+  LvElementAccessible(element);
   StructureChanged();
   return element;
 }

@@ -14,6 +14,7 @@
 #include "platform/classes/persistent.h"
 #include "shell/LvCollection.h"
 #include "shell/LvDataVariants.h"
+#include "shell/LvListviewAccessible.h"
 #include "shell/LvPaintInfo.h"
 
 enum TLvSortDirection : uint8_t { esdNone, esdAscending, esdDescending };
@@ -184,7 +185,10 @@ class TLvHeader : public TObject {
 public:
   explicit TLvHeader(TLvOwnerListview* owner) : owner_(owner), columns_(owner, this) {}
   // The columns go first: their tear-down clears the header's references to them.
-  ~TLvHeader() override { columns_.Clear(true); }
+  ~TLvHeader() override {
+    columns_.Clear(true);
+    LvDetachAccessible(AccessibleObject);
+  }
   TLvHeader(const TLvHeader&) = delete;
   TLvHeader& operator=(const TLvHeader&) = delete;
   TLvOwnerListview* OwnerListview() const { return owner_; }

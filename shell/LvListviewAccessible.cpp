@@ -136,6 +136,44 @@ bool FetchElement(TLvCollectionItem* element, VARIANT* out) {
   return object != nullptr;
 }
 
+// A group's or the header's Next: the objects of the collection's elements
+// from the position, at most count and no further than the last.
+HRESULT NextOf(TLvCollection* elements, int32_t& position, uint32_t count, VARIANT* items, uint32_t* fetched) {
+  uint32_t got = 0;
+  while (got < count && position >= 0 && position < elements->Count())
+    if (FetchElement(elements->Items(position++), &items[got])) ++got;
+  if (fetched) *fetched = got;
+  return got > 0 ? win::S_OK : win::S_FALSE;
+}
+
+// The element of child k (1..count) of a collection; null past either end.
+TLvCollectionItem* ChildElement(TLvCollection* elements, int64_t k) {
+  return k >= 1 && k <= elements->Count() ? elements->Items(int32_t(k - 1)) : nullptr;
+}
+
+IUnknown* MakeOnce(win::TComPtr<IUnknown>& slot, TLvOwnerListview* owner, TLvAccessibleManager* (*make)(TObject*),
+                   TObject* linked) {
+  if (!slot) {
+    if (!owner || !owner->AccessibilityEnabled() || owner->Designing()) return nullptr;
+    make(linked)->QueryInterface(win::IID_IUnknown, slot.put_void());
+  }
+  return slot.get();
+}
+
+win::IAccessible* Borrowed(IUnknown* object) {
+  win::IAccessible* accessible = nullptr;
+  if (!object || object->QueryInterface(win::IID_IAccessible, reinterpret_cast<void**>(&accessible)) != win::S_OK)
+    return nullptr;
+  // The element keeps the reference.
+  accessible->Release();
+  return accessible;
+}
+
+template <class Manager>
+TLvAccessibleManager* Make(TObject* linked) {
+  return new Manager(linked);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the root
@@ -298,7 +336,7 @@ HRESULT TLvAccessibleManager::accHitTest(int32_t x, int32_t y, VARIANT* child) {
   TPoint client{x, y};
   if (owner->HandleAllocated()) win::ScreenToClient(owner->Handle(), &client);
   if (LvMouseMessageIsForHeader(owner, client, true) && owner->Header()) {
-    if (IUnknown* header = owner->Header()->AccessibleObject.get()) PutObject(header, child);
+    PutObject(LvHeaderAccessible(owner->Header()), child);
     return win::S_OK;
   }
   TRect one = LvClientRectToView(owner, TRect(client.X, client.Y, client.X + 1, client.Y + 1), true);
@@ -328,7 +366,7 @@ HRESULT TLvAccessibleManager::Next(uint32_t count, VARIANT* items, uint32_t* fet
     // Next(1) until S_FALSE from receiving it for ever.
     if (got < count && position_ == groups->Count()) {
       ++position_;
-      if (IUnknown* header = Owner()->Header()->AccessibleObject.get()) PutObject(header, &items[got++]);
+      if (IUnknown* header = LvHeaderAccessible(Owner()->Header())) PutObject(header, &items[got++]);
     }
   }
   if (fetched) *fetched = got;
@@ -350,6 +388,218 @@ HRESULT TLvAccessibleManager::Reset() {
 HRESULT TLvAccessibleManager::Clone(IEnumVARIANT** out) {
   *out = nullptr;
   return win::E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------- groups
+
+TLvGroupAccessibleManager::TLvGroupAccessibleManager(TObject* group) : TLvAccessibleManager(group) {
+  TLvGroupAccessibleManager::ValidateOwner();
+}
+
+void TLvGroupAccessibleManager::ValidateOwner() {
+  if (!dynamic_cast<TLvGroup*>(static_cast<TObject*>(linked_)))
+    throw EAssertionFailed("TLvGroupAccessibleManager.Create not a TLvGroup type");
+}
+
+HRESULT TLvGroupAccessibleManager::get_accParent(IDispatch** parent) {
+  *parent = nullptr;
+  TLvOwnerListview* owner = Detached() ? nullptr : Group()->OwnerListview();
+  if (!owner) return NotFound;
+  return ParentOut(owner->AccessibleObject(), parent);
+}
+
+HRESULT TLvGroupAccessibleManager::get_accChildCount(int32_t* count) {
+  *count = Detached() ? 0 : Group()->Items()->Count();
+  return win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::get_accName(VARIANT child, std::string* name) {
+  name->clear();
+  if (Detached()) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  if (k == kSelf) {
+    *name = Group()->Caption();
+    return win::S_OK;
+  }
+  TLvCollectionItem* item = ChildElement(Group()->Items(), k);
+  if (!item) return win::E_INVALIDARG;
+  *name = item->Caption();
+  return win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
+  *role = VARIANT();
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  *role = I4(k == kSelf ? ROLE_SYSTEM_GROUPING : ROLE_SYSTEM_LISTITEM);
+  return win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
+  *state = VARIANT();
+  if (Detached()) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  if (k == kSelf) {
+    *state = I4(GroupState(Group()));
+    return win::S_OK;
+  }
+  auto* item = static_cast<TLvItem*>(ChildElement(Group()->Items(), k));
+  if (!item) return win::E_INVALIDARG;
+  *state = I4(ItemState(item));
+  return win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::get_accFocus(VARIANT* child) {
+  *child = VARIANT();
+  TLvOwnerListview* owner = Detached() ? nullptr : Group()->OwnerListview();
+  return owner ? OwnerFocus(owner, child) : win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::get_accSelection(VARIANT* children) {
+  *children = VARIANT();
+  TLvOwnerListview* owner = Detached() ? nullptr : Group()->OwnerListview();
+  return owner ? OwnerSelection(owner, children) : win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                                               VARIANT child) {
+  TLvOwnerListview* owner = Detached() ? nullptr : Group()->OwnerListview();
+  if (!owner) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  TLvCollectionItem* element = k == kSelf ? Group() : ChildElement(Group()->Items(), k);
+  if (!element) return win::E_INVALIDARG;
+  return PutLocation(ViewToScreen(owner, element->DisplayRect), left, top, width, height, win::S_OK);
+}
+
+HRESULT TLvGroupAccessibleManager::accHitTest(int32_t, int32_t, VARIANT* child) {
+  *child = win::VariantI4(win::CHILDID_SELF);
+  return win::S_OK;
+}
+
+HRESULT TLvGroupAccessibleManager::Next(uint32_t count, VARIANT* items, uint32_t* fetched) {
+  if (Detached() || count == 0) {
+    if (fetched) *fetched = 0;
+    return win::S_FALSE;
+  }
+  return NextOf(Group()->Items(), position_, count, items, fetched);
+}
+
+// ---------------------------------------------------------------- the header
+
+TLvHeaderAccessibleManager::TLvHeaderAccessibleManager(TObject* header) : TLvAccessibleManager(header) {
+  TLvHeaderAccessibleManager::ValidateOwner();
+}
+
+void TLvHeaderAccessibleManager::ValidateOwner() {
+  if (!dynamic_cast<TLvHeader*>(static_cast<TObject*>(linked_)))
+    throw EAssertionFailed("TLvHeaderAccessibleManager.Create not a TLvHeader type");
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accParent(IDispatch** parent) {
+  *parent = nullptr;
+  TLvOwnerListview* owner = Detached() ? nullptr : Header()->OwnerListview();
+  return ParentOut(owner ? owner->AccessibleObject() : nullptr, parent);
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accChildCount(int32_t* count) {
+  *count = Detached() ? 0 : Header()->Columns().Count();
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accName(VARIANT child, std::string* name) {
+  name->clear();
+  if (Detached()) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  if (k == kSelf) {
+    *name = "LvHeader";
+    return win::S_OK;
+  }
+  TLvCollectionItem* column = ChildElement(&Header()->Columns(), k);
+  if (!column) return win::E_INVALIDARG;
+  *name = column->Caption();
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
+  *role = VARIANT();
+  if (Detached()) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  *role = I4(k == kSelf ? ROLE_SYSTEM_ROWHEADER : ROLE_SYSTEM_COLUMN);
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
+  *state = VARIANT();
+  if (Detached()) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  if (k == kSelf) {
+    *state = I4(HeaderState(Header()));
+    return win::S_OK;
+  }
+  auto* column = static_cast<TLvColumn*>(ChildElement(&Header()->Columns(), k));
+  if (!column) return win::E_INVALIDARG;
+  *state = I4(ColumnState(column));
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accFocus(VARIANT* child) {
+  *child = VARIANT();
+  return NotFound;
+}
+
+HRESULT TLvHeaderAccessibleManager::get_accSelection(VARIANT* children) {
+  *children = VARIANT();
+  return NotFound;
+}
+
+HRESULT TLvHeaderAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                                                VARIANT child) {
+  TLvOwnerListview* owner = Detached() ? nullptr : Header()->OwnerListview();
+  if (!owner) return NotFound;
+  int64_t k = ChildOf(child);
+  if (k == kRefused) return win::E_INVALIDARG;
+  if (k != kSelf) return NotFound;
+  TRect screen = ClientToScreen(owner, Header()->ViewRect());
+  *left = screen.Left;
+  *top = screen.Top;
+  *width = screen.Width();
+  *height = screen.Height();
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::accHitTest(int32_t x, int32_t y, VARIANT* child) {
+  *child = VARIANT();
+  TLvOwnerListview* owner = Detached() ? nullptr : Header()->OwnerListview();
+  if (!owner) return win::S_FALSE;
+  *child = win::VariantI4(win::CHILDID_SELF);
+  if (!Header()->Visible()) return win::S_OK;
+  TPoint point{x, y};
+  if (owner->HandleAllocated()) win::ScreenToClient(owner->Handle(), &point);
+  // The header scrolls sideways with the view, never up or down.
+  point.X += owner->OffsetX();
+  TLvColumns& columns = Header()->Columns();
+  for (int32_t i = 0; i < columns.Count(); ++i) {
+    TLvCollectionItem* column = columns.Items(i);
+    if (column->Visible() && column->DisplayRect.Contains(point)) {
+      PutObject(LvElementAccessible(column), child);
+      break;
+    }
+  }
+  return win::S_OK;
+}
+
+HRESULT TLvHeaderAccessibleManager::Next(uint32_t count, VARIANT* items, uint32_t* fetched) {
+  if (Detached() || count == 0) {
+    if (fetched) *fetched = 0;
+    return win::S_FALSE;
+  }
+  return NextOf(&Header()->Columns(), position_, count, items, fetched);
 }
 
 // ---------------------------------------------------------------- items
@@ -466,7 +716,7 @@ HRESULT TLvColumnAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
   if (Detached()) return NotFound;
   TLvHeader* header = Column()->OwnerHeader();
-  return ParentOut(header ? header->AccessibleObject.get() : nullptr, parent);
+  return ParentOut(header ? LvHeaderAccessible(header) : nullptr, parent);
 }
 
 HRESULT TLvColumnAccessibleManager::get_accChildCount(int32_t* count) {
@@ -585,25 +835,20 @@ HRESULT TLvAccessibleEnumVariantArray::Clone(IEnumVARIANT** out) {
 // ---------------------------------------------------------------- elements
 
 win::IAccessible* LvElementAccessible(TLvCollectionItem* element) {
-  if (!element->AccessibleObject) {
-    TLvOwnerListview* owner = element->OwnerListview();
-    if (!owner || !owner->AccessibilityEnabled() || owner->Designing() || element->Destroying()) return nullptr;
-    TLvAccessibleManager* made = nullptr;
-    if (dynamic_cast<TLvItem*>(element))
-      made = new TLvItemAccessibleManager(element);
-    else if (dynamic_cast<TLvColumn*>(element))
-      made = new TLvColumnAccessibleManager(element);
-    else
-      return nullptr;
-    made->QueryInterface(win::IID_IUnknown, element->AccessibleObject.put_void());
-  }
-  win::IAccessible* accessible = nullptr;
-  // Borrowed: the element keeps the reference.
-  if (element->AccessibleObject->QueryInterface(win::IID_IAccessible, reinterpret_cast<void**>(&accessible)) !=
-      win::S_OK)
-    return nullptr;
-  accessible->Release();
-  return accessible;
+  if (element->Destroying()) return Borrowed(element->AccessibleObject.get());
+  TLvAccessibleManager* (*make)(TObject*) = nullptr;
+  if (dynamic_cast<TLvItem*>(element))
+    make = &Make<TLvItemAccessibleManager>;
+  else if (dynamic_cast<TLvGroup*>(element))
+    make = &Make<TLvGroupAccessibleManager>;
+  else if (dynamic_cast<TLvColumn*>(element))
+    make = &Make<TLvColumnAccessibleManager>;
+  if (!make) return nullptr;
+  return Borrowed(MakeOnce(element->AccessibleObject, element->OwnerListview(), make, element));
+}
+
+win::IAccessible* LvHeaderAccessible(TLvHeader* header) {
+  return Borrowed(MakeOnce(header->AccessibleObject, header->OwnerListview(), &Make<TLvHeaderAccessibleManager>, header));
 }
 
 void LvDetachAccessible(win::TComPtr<IUnknown>& object) {

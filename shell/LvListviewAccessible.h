@@ -92,6 +92,50 @@ protected:
   int32_t position_ = 0;
 };
 
+class TLvGroupAccessibleManager : public TLvAccessibleManager {
+  DX_CLASS(TLvGroupAccessibleManager, TLvAccessibleManager)
+public:
+  explicit TLvGroupAccessibleManager(TObject* group);
+  TLvGroup* Group() const { return static_cast<TLvGroup*>(linked_); }
+
+  win::HRESULT get_accParent(win::IDispatch** parent) override;
+  win::HRESULT get_accChildCount(int32_t* count) override;
+  win::HRESULT get_accName(win::VARIANT child, std::string* name) override;
+  win::HRESULT get_accRole(win::VARIANT child, win::VARIANT* role) override;
+  win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
+  win::HRESULT get_accFocus(win::VARIANT* child) override;
+  win::HRESULT get_accSelection(win::VARIANT* children) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                           win::VARIANT child) override;
+  win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
+  win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
+
+protected:
+  void ValidateOwner() override;
+};
+
+class TLvHeaderAccessibleManager : public TLvAccessibleManager {
+  DX_CLASS(TLvHeaderAccessibleManager, TLvAccessibleManager)
+public:
+  explicit TLvHeaderAccessibleManager(TObject* header);
+  TLvHeader* Header() const { return static_cast<TLvHeader*>(linked_); }
+
+  win::HRESULT get_accParent(win::IDispatch** parent) override;
+  win::HRESULT get_accChildCount(int32_t* count) override;
+  win::HRESULT get_accName(win::VARIANT child, std::string* name) override;
+  win::HRESULT get_accRole(win::VARIANT child, win::VARIANT* role) override;
+  win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
+  win::HRESULT get_accFocus(win::VARIANT* child) override;
+  win::HRESULT get_accSelection(win::VARIANT* children) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
+                           win::VARIANT child) override;
+  win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
+  win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
+
+protected:
+  void ValidateOwner() override;
+};
+
 class TLvItemAccessibleManager : public TLvAccessibleManager {
   DX_CLASS(TLvItemAccessibleManager, TLvAccessibleManager)
 public:
@@ -118,8 +162,8 @@ protected:
   void ValidateOwner() override;
 };
 
-// The column's accessible object. (Its base in the original tree is the
-// header's; the header's object is not built yet, so it stands on the root's.)
+// The column's accessible object. It overrides every member that the
+// header's object answers, so it stands on the root's directly.
 class TLvColumnAccessibleManager : public TLvAccessibleManager {
   DX_CLASS(TLvColumnAccessibleManager, TLvAccessibleManager)
 public:
@@ -163,5 +207,7 @@ private:
 // The item's, group's or column's accessible object, made on first use
 // unless the owner has accessibility off or is being designed; null then.
 win::IAccessible* LvElementAccessible(TLvCollectionItem* element);
+// The header's accessible object, made on first use on the same terms.
+win::IAccessible* LvHeaderAccessible(TLvHeader* header);
 // Cuts the link of an accessible object and lets it go.
 void LvDetachAccessible(win::TComPtr<win::IUnknown>& object);

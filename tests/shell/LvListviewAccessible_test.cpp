@@ -165,16 +165,22 @@ TEST_F(LvAccessibleTest, ItemNamesRolesAndChildren) {
   e->Release();
 }
 
-TEST_F(LvAccessibleTest, NoObjectsWhileAccessibilityIsOffOrTheOwnerIsDesigned) {
+TEST_F(LvAccessibleTest, ElementsGetTheirObjectsAtBirthUnlessAccessibilityIsOffOrTheOwnerIsDesigned) {
+  EXPECT_TRUE(items[0]->AccessibleObject);
+  EXPECT_TRUE(group->AccessibleObject);
+  EXPECT_TRUE(owner.header.Columns().Items(0)->AccessibleObject);
   owner.accessibility = false;
-  EXPECT_EQ(Of(items[0]), nullptr);
+  TLvCollectionItem* off = group->Items()->Add(nullptr);
+  EXPECT_FALSE(off->AccessibleObject);
+  EXPECT_EQ(Of(off), nullptr);
   owner.accessibility = true;
   owner.designing = true;
-  EXPECT_EQ(Of(items[0]), nullptr);
+  TLvCollectionItem* designed = group->Items()->Add(nullptr);
+  EXPECT_EQ(Of(designed), nullptr);
   owner.designing = false;
-  IAccessible* a = Of(items[0]);
+  IAccessible* a = Of(designed);
   EXPECT_NE(a, nullptr);
-  EXPECT_EQ(Of(items[0]), a);  // made once
+  EXPECT_EQ(Of(designed), a);  // made once
 }
 
 TEST_F(LvAccessibleTest, ColumnStatesNamesAndRoles) {
@@ -385,6 +391,188 @@ TEST(LvAccessibleValidate, ALinkOfTheWrongKindIsAnAssertion) {
     EXPECT_EQ(e.Message(), "TLvColumnAccessibleManager.Create not a TLvColumn type");
   }
   EXPECT_THROW(delete new TLvAccessibleManager(static_cast<TLvOwnerListview*>(nullptr)), Exception);
+}
+
+}  // namespace
+
+namespace {
+
+// Fetches with Next(count) and answers the objects handed out, released.
+std::vector<IUnknown*> Fetch(IEnumVARIANT* e, uint32_t count, HRESULT expected) {
+  std::vector<VARIANT> out(count + 1);
+  uint32_t fetched = 99;
+  EXPECT_EQ(e->Next(count, out.data(), &fetched), expected);
+  std::vector<IUnknown*> got;
+  for (uint32_t i = 0; i < fetched && i < count; ++i) {
+    EXPECT_EQ(out[i].vt, VT_DISPATCH);
+    got.push_back(static_cast<IAccessible*>(out[i].pdispVal));
+    VariantClear(&out[i]);
+  }
+  if (expected == S_FALSE) EXPECT_EQ(fetched, 0u);
+  return got;
+}
+
+class LvAccessibleTreeTest : public LvAccessibleTest {
+protected:
+  TComPtr<TLvAccessibleManager> root;
+  void SetUp() override {
+    LvAccessibleTest::SetUp();
+    for (const char* c : {"Videos", "Scans"}) owner.groups.Add(nullptr)->SetCaption(c);
+    root = TComPtr<TLvAccessibleManager>(new TLvAccessibleManager(&owner));
+    root->AddRef();
+    owner.accessible = static_cast<IAccessible*>(root.get());
+  }
+  void TearDown() override {
+    owner.accessible = nullptr;
+    LvAccessibleTest::TearDown();
+  }
+  std::vector<IUnknown*> Groups() {
+    std::vector<IUnknown*> out;
+    for (int32_t i = 0; i < owner.groups.Count(); ++i) out.push_back(Of(owner.groups.Items(i)));
+    return out;
+  }
+};
+
+TEST_F(LvAccessibleTreeTest, RootEnumeratesTheGroupsThenTheHeader) {
+  std::vector<IUnknown*> expected = Groups();
+  expected.push_back(LvHeaderAccessible(&owner.header));
+  EXPECT_EQ(Fetch(root.get(), 10, S_OK), expected);
+  Fetch(root.get(), 10, S_FALSE);
+  EXPECT_EQ(root->Reset(), S_OK);
+  Fetch(root.get(), 0, S_FALSE);
+}
+
+TEST_F(LvAccessibleTreeTest, RootNextOneByOneEndsOnceEveryChildWasHandedOut) {
+  std::vector<IUnknown*> seen;
+  for (int32_t guard = 0; guard < 10; ++guard) {
+    std::vector<IUnknown*> one = Fetch(root.get(), 1, seen.size() < 4 ? S_OK : S_FALSE);
+    if (one.empty()) break;
+    seen.push_back(one[0]);
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen.back(), LvHeaderAccessible(&owner.header));
+  EXPECT_EQ(root->Skip(0xFFFFFFFFu), S_OK);
+  Fetch(root.get(), 1, S_FALSE);
+}
+
+TEST_F(LvAccessibleTreeTest, AGroupOfFiveEnumeratesFive) {
+  for (int32_t i = 0; i < 2; ++i) group->Items()->Add(nullptr);
+  TComPtr<IEnumVARIANT> e;
+  ASSERT_EQ(Of(group)->QueryInterface(IID_IEnumVARIANT, e.put_void()), S_OK);
+  std::vector<IUnknown*> got = Fetch(e.get(), 10, S_OK);
+  ASSERT_EQ(got.size(), 5u);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(got[size_t(i)], Of(group->Items()->Items(i)));
+  Fetch(e.get(), 1, S_FALSE);
+  Fetch(e.get(), 0, S_FALSE);
+}
+
+TEST_F(LvAccessibleTreeTest, GroupAndHeaderChildren) {
+  IAccessible* g = Of(group);
+  int32_t count = 0;
+  EXPECT_EQ(g->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 3);
+  std::string name;
+  EXPECT_EQ(g->get_accName(Child(2), &name), S_OK);
+  EXPECT_EQ(name, "right.jps");
+  EXPECT_EQ(g->get_accName(Self(), &name), S_OK);
+  EXPECT_EQ(name, "Photos");
+  EXPECT_EQ(g->get_accName(Child(4), &name), E_INVALIDARG);
+  EXPECT_EQ(g->get_accName(Child(-1), &name), E_INVALIDARG);
+  items[1]->SetSelected(true);
+  EXPECT_EQ(State(g, Child(2)), kSelectable | kMultiSelectable | kSelected);
+  EXPECT_EQ(State(g), kExpanded);
+  IDispatch* parent = nullptr;
+  ASSERT_EQ(g->get_accParent(&parent), S_OK);
+  EXPECT_EQ(static_cast<IAccessible*>(parent), static_cast<IAccessible*>(root.get()));
+  parent->Release();
+  VARIANT role;
+  EXPECT_EQ(g->get_accRole(Child(1), &role), S_OK);
+  EXPECT_EQ(role.lVal, kRoleListItem);
+
+  IAccessible* h = LvHeaderAccessible(&owner.header);
+  EXPECT_EQ(h->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(h->get_accName(Self(), &name), S_OK);
+  EXPECT_EQ(name, "LvHeader");
+  EXPECT_EQ(h->get_accName(Child(1), &name), S_OK);
+  EXPECT_EQ(name, "Name");
+  EXPECT_EQ(h->get_accRole(Child(2), &role), S_OK);
+  EXPECT_EQ(role.lVal, kRoleColumn);
+  EXPECT_EQ(State(h), 0u);
+  owner.header.SetVisible(false);
+  EXPECT_EQ(State(h), kInvisible);
+  // A column's parent is the header's object, the header's the root.
+  ASSERT_EQ(Of(owner.header.Columns().Items(0))->get_accParent(&parent), S_OK);
+  EXPECT_EQ(static_cast<IAccessible*>(parent), h);
+  parent->Release();
+  TComPtr<IEnumVARIANT> e;
+  ASSERT_EQ(h->QueryInterface(IID_IEnumVARIANT, e.put_void()), S_OK);
+  EXPECT_EQ(Fetch(e.get(), 10, S_OK),
+            (std::vector<IUnknown*>{Of(owner.header.Columns().Items(0)), Of(owner.header.Columns().Items(1))}));
+}
+
+TEST_F(LvAccessibleTreeTest, GroupAndHeaderLocationsAndHits) {
+  PlaceWindow(300, 200);
+  const int32_t header = owner.header.LiveHeight();
+  ASSERT_GT(header, 0);
+  group->DisplayRect = TRect(0, 0, 200, 60);
+  items[0]->DisplayRect = TRect(4, 20, 54, 40);
+  int32_t l = 0, t = 0, w = 0, h = 0;
+  ASSERT_EQ(Of(group)->accLocation(&l, &t, &w, &h, Self()), S_OK);
+  EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{300, 200 + header, 200, 60}));
+  ASSERT_EQ(Of(group)->accLocation(&l, &t, &w, &h, Child(1)), S_OK);
+  EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{304, 220 + header, 50, 20}));
+  l = -1;
+  EXPECT_EQ(Of(group)->accLocation(&l, &t, &w, &h, Child(2)), S_OK);  // empty: no values
+  EXPECT_EQ(l, -1);
+  ASSERT_EQ(root->accLocation(&l, &t, &w, &h, Child(4)), S_OK);
+  EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{300, 200, 200, header}));
+  ASSERT_EQ(LvHeaderAccessible(&owner.header)->accLocation(&l, &t, &w, &h, Self()), S_OK);
+  EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{300, 200, 200, header}));
+
+  VARIANT hit;
+  ASSERT_EQ(root->accHitTest(310, 205, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  EXPECT_EQ(static_cast<IAccessible*>(hit.pdispVal), LvHeaderAccessible(&owner.header));
+  VariantClear(&hit);
+  ASSERT_EQ(LvHeaderAccessible(&owner.header)->accHitTest(370, 205, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  EXPECT_EQ(static_cast<IAccessible*>(hit.pdispVal), Of(owner.header.Columns().Items(1)));
+  VariantClear(&hit);
+  ASSERT_EQ(root->accHitTest(999, 999, &hit), S_OK);
+  EXPECT_EQ(hit.vt, VT_I4);
+  EXPECT_EQ(hit.lVal, CHILDID_SELF);
+  // The group band below the items: the group's object.
+  ASSERT_EQ(root->accHitTest(450, 200 + header + 55, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  EXPECT_EQ(static_cast<IAccessible*>(hit.pdispVal), Of(group));
+  VariantClear(&hit);
+}
+
+TEST_F(LvAccessibleTreeTest, DeadGroupAndHeaderAnswerDetached) {
+  TComPtr<IAccessible> g(Of(group));
+  g->AddRef();
+  TComPtr<IAccessible> h(LvHeaderAccessible(&owner.header));
+  h->AddRef();
+  owner.groups.Clear(true);
+  LvDetachAccessible(owner.header.AccessibleObject);
+  std::string name;
+  EXPECT_EQ(g->get_accName(Self(), &name), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(h->get_accName(Self(), &name), DISP_E_MEMBERNOTFOUND);
+  VARIANT role;
+  EXPECT_EQ(g->get_accRole(Self(), &role), S_OK);  // a group's role needs no link
+  EXPECT_EQ(role.lVal, kRoleGrouping);
+  IDispatch* parent = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(h->get_accParent(&parent), S_FALSE);
+  EXPECT_EQ(parent, nullptr);
+  VARIANT v;
+  EXPECT_EQ(g->get_accFocus(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  EXPECT_EQ(h->accHitTest(0, 0, &v), S_FALSE);
+  int32_t count = 9;
+  EXPECT_EQ(h->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  Fetch(static_cast<TLvAccessibleManager*>(static_cast<IAccessible*>(g.get())), 3, S_FALSE);
 }
 
 }  // namespace
