@@ -169,6 +169,11 @@ win::IAccessible* Borrowed(IUnknown* object) {
   return accessible;
 }
 
+template <class T>
+void AssertLink(void* linked, const char* text) {
+  if (!dynamic_cast<T*>(static_cast<TObject*>(linked))) throw EAssertionFailed(text);
+}
+
 template <class Manager>
 TLvAccessibleManager* Make(TObject* linked) {
   return new Manager(linked);
@@ -189,6 +194,12 @@ TLvAccessibleManager::~TLvAccessibleManager() { linked_ = nullptr; }
 void TLvAccessibleManager::ValidateOwner() {
   // The owner interface is the control's; only its absence can be wrong here.
   if (!linked_) throw EAssertionFailed("TLvAccessibleManager.Create not a TCustomLvListview type");
+}
+
+HRESULT TLvAccessibleManager::LinkedChild(const VARIANT& child, int64_t& k) const {
+  if (Detached()) return NotFound;
+  k = ChildOf(child);
+  return k == kRefused ? win::E_INVALIDARG : win::S_OK;
 }
 
 HRESULT TLvAccessibleManager::QueryInterface(REFIID iid, void** out) {
@@ -265,9 +276,8 @@ HRESULT TLvAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
 
 HRESULT TLvAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
   *state = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf)
     *state = I4(0);
   else if (k >= 1 && k <= Owner()->Groups()->Count())
@@ -308,9 +318,8 @@ HRESULT TLvAccessibleManager::accSelect(int32_t, VARIANT) { return NotFound; }
 
 HRESULT TLvAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
                                           VARIANT child) {
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   TLvOwnerListview* owner = Owner();
   TRect screen;
   if (k == kSelf) {
@@ -396,10 +405,7 @@ TLvGroupAccessibleManager::TLvGroupAccessibleManager(TObject* group) : TLvAccess
   TLvGroupAccessibleManager::ValidateOwner();
 }
 
-void TLvGroupAccessibleManager::ValidateOwner() {
-  if (!dynamic_cast<TLvGroup*>(static_cast<TObject*>(linked_)))
-    throw EAssertionFailed("TLvGroupAccessibleManager.Create not a TLvGroup type");
-}
+void TLvGroupAccessibleManager::ValidateOwner() { AssertLink<TLvGroup>(linked_, "TLvGroupAccessibleManager.Create not a TLvGroup type"); }
 
 HRESULT TLvGroupAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -415,9 +421,8 @@ HRESULT TLvGroupAccessibleManager::get_accChildCount(int32_t* count) {
 
 HRESULT TLvGroupAccessibleManager::get_accName(VARIANT child, std::string* name) {
   name->clear();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) {
     *name = Group()->Caption();
     return win::S_OK;
@@ -438,9 +443,8 @@ HRESULT TLvGroupAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
 
 HRESULT TLvGroupAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
   *state = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) {
     *state = I4(GroupState(Group()));
     return win::S_OK;
@@ -493,10 +497,7 @@ TLvHeaderAccessibleManager::TLvHeaderAccessibleManager(TObject* header) : TLvAcc
   TLvHeaderAccessibleManager::ValidateOwner();
 }
 
-void TLvHeaderAccessibleManager::ValidateOwner() {
-  if (!dynamic_cast<TLvHeader*>(static_cast<TObject*>(linked_)))
-    throw EAssertionFailed("TLvHeaderAccessibleManager.Create not a TLvHeader type");
-}
+void TLvHeaderAccessibleManager::ValidateOwner() { AssertLink<TLvHeader>(linked_, "TLvHeaderAccessibleManager.Create not a TLvHeader type"); }
 
 HRESULT TLvHeaderAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -511,9 +512,8 @@ HRESULT TLvHeaderAccessibleManager::get_accChildCount(int32_t* count) {
 
 HRESULT TLvHeaderAccessibleManager::get_accName(VARIANT child, std::string* name) {
   name->clear();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) {
     *name = "LvHeader";
     return win::S_OK;
@@ -526,18 +526,16 @@ HRESULT TLvHeaderAccessibleManager::get_accName(VARIANT child, std::string* name
 
 HRESULT TLvHeaderAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
   *role = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   *role = I4(k == kSelf ? ROLE_SYSTEM_ROWHEADER : ROLE_SYSTEM_COLUMN);
   return win::S_OK;
 }
 
 HRESULT TLvHeaderAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
   *state = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) {
     *state = I4(HeaderState(Header()));
     return win::S_OK;
@@ -602,16 +600,31 @@ HRESULT TLvHeaderAccessibleManager::Next(uint32_t count, VARIANT* items, uint32_
   return NextOf(&Header()->Columns(), position_, count, items, fetched);
 }
 
+// ---------------------------------------------------------------- leaves
+
+HRESULT TLvLeafAccessibleManager::get_accChildCount(int32_t* count) {
+  *count = 0;
+  return win::S_OK;
+}
+
+HRESULT TLvLeafAccessibleManager::Next(uint32_t, VARIANT*, uint32_t* fetched) {
+  if (fetched) *fetched = 0;
+  return win::S_FALSE;
+}
+HRESULT TLvLeafAccessibleManager::Skip(uint32_t) { return win::S_FALSE; }
+HRESULT TLvLeafAccessibleManager::Reset() { return win::S_FALSE; }
+HRESULT TLvLeafAccessibleManager::Clone(IEnumVARIANT** out) {
+  *out = nullptr;
+  return win::S_FALSE;
+}
+
 // ---------------------------------------------------------------- items
 
-TLvItemAccessibleManager::TLvItemAccessibleManager(TObject* item) : TLvAccessibleManager(item) {
+TLvItemAccessibleManager::TLvItemAccessibleManager(TObject* item) : TLvLeafAccessibleManager(item) {
   TLvItemAccessibleManager::ValidateOwner();
 }
 
-void TLvItemAccessibleManager::ValidateOwner() {
-  if (!dynamic_cast<TLvItem*>(static_cast<TObject*>(linked_)))
-    throw EAssertionFailed("TLvItemAccessibleManager.Create not a TLvItem type");
-}
+void TLvItemAccessibleManager::ValidateOwner() { AssertLink<TLvItem>(linked_, "TLvItemAccessibleManager.Create not a TLvItem type"); }
 
 HRESULT TLvItemAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -620,34 +633,26 @@ HRESULT TLvItemAccessibleManager::get_accParent(IDispatch** parent) {
   return ParentOut(group ? LvElementAccessible(group) : nullptr, parent);
 }
 
-HRESULT TLvItemAccessibleManager::get_accChildCount(int32_t* count) {
-  *count = 0;
-  return win::S_OK;
-}
-
 HRESULT TLvItemAccessibleManager::get_accName(VARIANT child, std::string* name) {
   name->clear();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) *name = Item()->Caption();
   return win::S_OK;
 }
 
 HRESULT TLvItemAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
   *role = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) *role = I4(ROLE_SYSTEM_LISTITEM);
   return win::S_OK;
 }
 
 HRESULT TLvItemAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
   *state = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k != kSelf) return NotFound;
   *state = I4(ItemState(Item()));
   return win::S_OK;
@@ -667,9 +672,8 @@ HRESULT TLvItemAccessibleManager::get_accSelection(VARIANT* children) {
 
 HRESULT TLvItemAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
                                               VARIANT child) {
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   TLvOwnerListview* owner = Item()->OwnerListview();
   if (k != kSelf || !owner) return NotFound;
   return PutLocation(ViewToScreen(owner, Item()->DisplayRect), left, top, width, height, NotFound);
@@ -681,36 +685,22 @@ HRESULT TLvItemAccessibleManager::accHitTest(int32_t, int32_t, VARIANT* child) {
 }
 
 HRESULT TLvItemAccessibleManager::put_accName(VARIANT child, const std::string& name) {
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   TLvOwnerListview* owner = Item()->OwnerListview();
   if (k != kSelf || !owner || !owner->EditingEnabled()) return win::S_FALSE;
   Item()->SetCaption(name);
   return win::S_OK;
 }
 
-HRESULT TLvItemAccessibleManager::Next(uint32_t, VARIANT*, uint32_t* fetched) {
-  if (fetched) *fetched = 0;
-  return win::S_FALSE;
-}
-HRESULT TLvItemAccessibleManager::Skip(uint32_t) { return win::S_FALSE; }
-HRESULT TLvItemAccessibleManager::Reset() { return win::S_FALSE; }
-HRESULT TLvItemAccessibleManager::Clone(IEnumVARIANT** out) {
-  *out = nullptr;
-  return win::S_FALSE;
-}
 
 // ---------------------------------------------------------------- columns
 
-TLvColumnAccessibleManager::TLvColumnAccessibleManager(TObject* column) : TLvAccessibleManager(column) {
+TLvColumnAccessibleManager::TLvColumnAccessibleManager(TObject* column) : TLvLeafAccessibleManager(column) {
   TLvColumnAccessibleManager::ValidateOwner();
 }
 
-void TLvColumnAccessibleManager::ValidateOwner() {
-  if (!dynamic_cast<TLvColumn*>(static_cast<TObject*>(linked_)))
-    throw EAssertionFailed("TLvColumnAccessibleManager.Create not a TLvColumn type");
-}
+void TLvColumnAccessibleManager::ValidateOwner() { AssertLink<TLvColumn>(linked_, "TLvColumnAccessibleManager.Create not a TLvColumn type"); }
 
 HRESULT TLvColumnAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -719,16 +709,10 @@ HRESULT TLvColumnAccessibleManager::get_accParent(IDispatch** parent) {
   return ParentOut(header ? LvHeaderAccessible(header) : nullptr, parent);
 }
 
-HRESULT TLvColumnAccessibleManager::get_accChildCount(int32_t* count) {
-  *count = 0;
-  return win::S_OK;
-}
-
 HRESULT TLvColumnAccessibleManager::get_accName(VARIANT child, std::string* name) {
   name->clear();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k != kSelf) return NotFound;
   *name = Column()->Caption();
   return win::S_OK;
@@ -736,18 +720,16 @@ HRESULT TLvColumnAccessibleManager::get_accName(VARIANT child, std::string* name
 
 HRESULT TLvColumnAccessibleManager::get_accRole(VARIANT child, VARIANT* role) {
   *role = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k == kSelf) *role = I4(ROLE_SYSTEM_COLUMN);
   return win::S_OK;
 }
 
 HRESULT TLvColumnAccessibleManager::get_accState(VARIANT child, VARIANT* state) {
   *state = VARIANT();
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   if (k != kSelf) return NotFound;
   *state = I4(ColumnState(Column()));
   return win::S_OK;
@@ -765,9 +747,8 @@ HRESULT TLvColumnAccessibleManager::get_accSelection(VARIANT* children) {
 
 HRESULT TLvColumnAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
                                                 VARIANT child) {
-  if (Detached()) return NotFound;
-  int64_t k = ChildOf(child);
-  if (k == kRefused) return win::E_INVALIDARG;
+  int64_t k = 0;
+  if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   TLvOwnerListview* owner = Column()->OwnerListview();
   TLvHeader* header = Column()->OwnerHeader();
   if (k != kSelf || !owner || !header) return NotFound;
@@ -789,16 +770,6 @@ HRESULT TLvColumnAccessibleManager::accHitTest(int32_t, int32_t, VARIANT* child)
   return win::S_OK;
 }
 
-HRESULT TLvColumnAccessibleManager::Next(uint32_t, VARIANT*, uint32_t* fetched) {
-  if (fetched) *fetched = 0;
-  return win::S_FALSE;
-}
-HRESULT TLvColumnAccessibleManager::Skip(uint32_t) { return win::S_FALSE; }
-HRESULT TLvColumnAccessibleManager::Reset() { return win::S_FALSE; }
-HRESULT TLvColumnAccessibleManager::Clone(IEnumVARIANT** out) {
-  *out = nullptr;
-  return win::S_FALSE;
-}
 
 // ---------------------------------------------------------------- the selection enumerator
 

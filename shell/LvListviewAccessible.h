@@ -87,6 +87,9 @@ protected:
   // the class's kind. Constructors call it once the object is whole.
   virtual void ValidateOwner();
   TLvOwnerListview* Owner() const { return static_cast<TLvOwnerListview*>(linked_); }
+  // The child a variant names (k), for a member that needs the link:
+  // DISP_E_MEMBERNOTFOUND when detached, E_INVALIDARG for a variant without an integer.
+  win::HRESULT LinkedChild(const win::VARIANT& child, int64_t& k) const;
 
   void* linked_;
   int32_t position_ = 0;
@@ -136,14 +139,27 @@ protected:
   void ValidateOwner() override;
 };
 
-class TLvItemAccessibleManager : public TLvAccessibleManager {
-  DX_CLASS(TLvItemAccessibleManager, TLvAccessibleManager)
+// An object without children: items and columns.
+class TLvLeafAccessibleManager : public TLvAccessibleManager {
+  DX_CLASS(TLvLeafAccessibleManager, TLvAccessibleManager)
+public:
+  win::HRESULT get_accChildCount(int32_t* count) override;
+  win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
+  win::HRESULT Skip(uint32_t count) override;
+  win::HRESULT Reset() override;
+  win::HRESULT Clone(win::IEnumVARIANT** out) override;
+
+protected:
+  using TLvAccessibleManager::TLvAccessibleManager;
+};
+
+class TLvItemAccessibleManager : public TLvLeafAccessibleManager {
+  DX_CLASS(TLvItemAccessibleManager, TLvLeafAccessibleManager)
 public:
   explicit TLvItemAccessibleManager(TObject* item);
   TLvItem* Item() const { return static_cast<TLvItem*>(linked_); }
 
   win::HRESULT get_accParent(win::IDispatch** parent) override;
-  win::HRESULT get_accChildCount(int32_t* count) override;
   win::HRESULT get_accName(win::VARIANT child, std::string* name) override;
   win::HRESULT get_accRole(win::VARIANT child, win::VARIANT* role) override;
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
@@ -153,25 +169,20 @@ public:
                            win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT put_accName(win::VARIANT child, const std::string& name) override;
-  win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
-  win::HRESULT Skip(uint32_t count) override;
-  win::HRESULT Reset() override;
-  win::HRESULT Clone(win::IEnumVARIANT** out) override;
 
 protected:
   void ValidateOwner() override;
 };
 
-// The column's accessible object. It overrides every member that the
-// header's object answers, so it stands on the root's directly.
-class TLvColumnAccessibleManager : public TLvAccessibleManager {
-  DX_CLASS(TLvColumnAccessibleManager, TLvAccessibleManager)
+// The column's accessible object. It answers every member that the header's
+// object would give it, so it stands on the leaf base.
+class TLvColumnAccessibleManager : public TLvLeafAccessibleManager {
+  DX_CLASS(TLvColumnAccessibleManager, TLvLeafAccessibleManager)
 public:
   explicit TLvColumnAccessibleManager(TObject* column);
   TLvColumn* Column() const { return static_cast<TLvColumn*>(linked_); }
 
   win::HRESULT get_accParent(win::IDispatch** parent) override;
-  win::HRESULT get_accChildCount(int32_t* count) override;
   win::HRESULT get_accName(win::VARIANT child, std::string* name) override;
   win::HRESULT get_accRole(win::VARIANT child, win::VARIANT* role) override;
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
@@ -180,10 +191,6 @@ public:
   win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
                            win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
-  win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
-  win::HRESULT Skip(uint32_t count) override;
-  win::HRESULT Reset() override;
-  win::HRESULT Clone(win::IEnumVARIANT** out) override;
 
 protected:
   void ValidateOwner() override;
