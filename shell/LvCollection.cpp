@@ -11,6 +11,7 @@
 #include "shell/LvColumns.h"
 #include "shell/LvGroups.h"
 #include "shell/LvItems.h"
+#include "shell/LvListviewAccessible.h"
 #include "shell/LvPaintInfo.h"
 #include "shell/LvStreamIO.h"
 #include "shell/ShCommonUtilities.h"
@@ -79,6 +80,7 @@ void TLvCollectionItem::Free(TLvCollectionItem* element) {
 
 void TLvCollectionItem::BeforeDestruction() {
   MarkDestroying();
+  LvDetachAccessible(AccessibleObject);
   SetDataInterface(nullptr);
   if (TLvOwnerListview* owner = OwnerListview()) {
     if (owner->HotTrackCheckElement() == this) {
@@ -280,6 +282,8 @@ TLvCollectionItem* TLvCollection::Add(TObject* data) {
   RenumberItems(false);
   ItemAdded(element, Count() - 1);
   element->SetData(data);
+  // Made now, so that clients see the element from its start.
+  LvElementAccessible(element);
   StructureChanged();
   return element;
 }
@@ -313,11 +317,19 @@ TLvCollectionItem* TLvCollection::PrevVisible(TLvCollectionItem* element) {
   return nullptr;
 }
 
+void TLvCollection::Exchange(int32_t index1, int32_t index2) {
+  list_.Exchange(index1, index2);
+  Items(index1)->index_ = index1;
+  Items(index2)->index_ = index2;
+}
+
 void TLvCollection::BeginUpdate() {
+  ++updateCount_;
   if (TLvOwnerListview* owner = OwnerListview()) owner->BeginUpdate();
 }
 
 void TLvCollection::EndUpdate(bool invalidate) {
+  if (updateCount_ > 0) --updateCount_;
   if (TLvOwnerListview* owner = OwnerListview()) owner->EndUpdate(invalidate);
 }
 

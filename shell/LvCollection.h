@@ -76,6 +76,9 @@ public:
 
   TRect DisplayRect;
   int32_t Tag = 0;
+  // The element's accessible object once made (see LvElementAccessible);
+  // detached when the element dies.
+  win::TComPtr<win::IUnknown> AccessibleObject;
   int32_t VisibleIndex = -1;
   uint16_t State() const { return state_; }
 
@@ -239,6 +242,10 @@ public:
   TList& VisibleList() { return visibleList_; }
   int32_t VisibleCount() const { return visibleList_.Count(); }
   void RenumberItems(bool force);
+  // Swaps two elements; their cached indexes follow at once.
+  void Exchange(int32_t index1, int32_t index2);
+  // Inside BeginUpdate ... EndUpdate of this collection.
+  bool Updating() const { return updateCount_ > 0; }
 
   virtual TLvCollectionItem* FirstVisible();
   virtual TLvCollectionItem* LastVisible();
@@ -271,6 +278,7 @@ private:
   TList list_;
   TList visibleList_;
   TClass elementClass_;
+  int32_t updateCount_ = 0;
 };
 
 // The items of one group.

@@ -14,6 +14,7 @@
 #include "platform/classes/persistent.h"
 #include "shell/LvCollection.h"
 #include "shell/LvDataVariants.h"
+#include "shell/LvListviewAccessible.h"
 #include "shell/LvPaintInfo.h"
 
 enum TLvSortDirection : uint8_t { esdNone, esdAscending, esdDescending };
@@ -184,7 +185,10 @@ class TLvHeader : public TObject {
 public:
   explicit TLvHeader(TLvOwnerListview* owner) : owner_(owner), columns_(owner, this) {}
   // The columns go first: their tear-down clears the header's references to them.
-  ~TLvHeader() override { columns_.Clear(true); }
+  ~TLvHeader() override {
+    columns_.Clear(true);
+    LvDetachAccessible(AccessibleObject);
+  }
   TLvHeader(const TLvHeader&) = delete;
   TLvHeader& operator=(const TLvHeader&) = delete;
   TLvOwnerListview* OwnerListview() const { return owner_; }
@@ -198,6 +202,8 @@ public:
   TLvColumn* LastColumnByPosition() const;
 
   int32_t Height = 20;
+  // The header's accessible object, when the owner made one.
+  win::TComPtr<win::IUnknown> AccessibleObject;
   // When set, the header is at least the font's text height plus SizeMargin.
   bool AutoSizeHeight = false;
   int32_t FontTextHeight = 0;

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/com/com.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 #include "platform/win/winuser.h"
@@ -93,6 +95,10 @@ public:
   virtual bool Designing() = 0;
   virtual bool Loading() = 0;
   virtual bool AccessibilityEnabled() = 0;
+  // The control's own accessible object (the root of the tree); null while it has none.
+  virtual win::IUnknown* AccessibleObject() = 0;
+  // Captions may be edited in place.
+  virtual bool EditingEnabled() = 0;
   virtual bool Updating() = 0;
   // Whether an invalidation would reach a window now.
   bool CanInvalidate() { return !Updating() && HandleAllocated(); }
@@ -192,6 +198,8 @@ public:
   virtual TLvCellSize* CellSize(int32_t viewKind) = 0;
   virtual bool VerticalScrollBarShown() = 0;
   virtual int32_t SelectedCount() = 0;
+  // The selected items in the order of the visible-item walk.
+  virtual void CollectSelectedItems(std::vector<TLvItem*>& items) = 0;
   // Every group grows for the focused item's overhanging caption, not only the last one.
   virtual bool GrowGroupsForFocusedCaption() = 0;
   virtual TFont* GroupFont() = 0;

@@ -23,14 +23,31 @@ HRESULT VariantClear(VARIANT* v) {
 
 HRESULT VariantCopy(VARIANT* dst, const VARIANT* src) {
   if (!dst || !src) return E_INVALIDARG;
-  if (src->vt != VT_EMPTY && src->vt != VT_I4 && src->vt != VT_DATE && src->vt != VT_UI8 && src->vt != VT_UNKNOWN &&
-      src->vt != VT_DISPATCH)
+  int64_t integer = 0;
+  if (src->vt != VT_EMPTY && src->vt != VT_DATE && src->vt != VT_UNKNOWN && src->vt != VT_DISPATCH &&
+      !VariantToInt64(*src, integer))
     return DISP_E_BADVARTYPE;
   if (dst == src) return S_OK;
   VariantClear(dst);
   *dst = *src;
   if ((dst->vt == VT_UNKNOWN || dst->vt == VT_DISPATCH) && dst->punkVal) dst->punkVal->AddRef();
   return S_OK;
+}
+
+bool VariantToInt64(const VARIANT& v, int64_t& value) {
+  switch (v.vt) {
+    case VT_I1: value = v.cVal; return true;
+    case VT_UI1: value = v.bVal; return true;
+    case VT_I2: value = v.iVal; return true;
+    case VT_UI2: value = v.uiVal; return true;
+    case VT_I4: value = v.lVal; return true;
+    case VT_UI4: value = v.ulVal; return true;
+    case VT_INT: value = v.intVal; return true;
+    case VT_UINT: value = v.uintVal; return true;
+    case VT_I8: value = v.llVal; return true;
+    case VT_UI8: value = int64_t(v.ullVal); return true;
+    default: return false;
+  }
 }
 
 namespace {

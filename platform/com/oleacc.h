@@ -16,7 +16,8 @@ namespace win {
 extern const IID IID_IAccessible, IID_IEnumVARIANT, IID_IOleWindow;
 
 using VARTYPE = uint16_t;
-constexpr VARTYPE VT_EMPTY = 0, VT_I4 = 3, VT_DATE = 7, VT_DISPATCH = 9, VT_UNKNOWN = 13, VT_UI8 = 21;
+constexpr VARTYPE VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_DATE = 7, VT_DISPATCH = 9, VT_UNKNOWN = 13, VT_I1 = 16,
+                  VT_UI1 = 17, VT_UI2 = 18, VT_UI4 = 19, VT_I8 = 20, VT_UI8 = 21, VT_INT = 22, VT_UINT = 23;
 
 struct IDispatch;
 
@@ -27,7 +28,15 @@ struct VARIANT {
   VARTYPE vt = VT_EMPTY;
   union {
     int32_t lVal = 0;
+    int8_t cVal;
+    uint8_t bVal;
+    int16_t iVal;
+    uint16_t uiVal;
+    uint32_t ulVal;
+    int64_t llVal;
     uint64_t ullVal;
+    int32_t intVal;
+    uint32_t uintVal;
     double date;
     IUnknown* punkVal;
     IDispatch* pdispVal;
@@ -39,6 +48,9 @@ HRESULT VariantClear(VARIANT* v);
 // dst (cleared first) becomes a copy of src; an interface gains a reference.
 // DISP_E_BADVARTYPE for a kind this platform does not know.
 HRESULT VariantCopy(VARIANT* dst, const VARIANT* src);
+// Whether v holds one of the integer kinds; value receives it as a 64-bit
+// integer (a VT_UI8 above INT64_MAX wraps negative).
+bool VariantToInt64(const VARIANT& v, int64_t& value);
 inline VARIANT VariantI4(int32_t value) {
   VARIANT v;
   v.vt = VT_I4;

@@ -41,6 +41,8 @@ public:
   // ---- what the test sets
   std::map<TLvNotify, bool> answers;  // missing: allowed
   bool handle = false;
+  bool designing = false, accessibility = false, editing = false;
+  win::IUnknown* accessible = nullptr;
   TRect client{0, 0, 200, 100};
   bool updating = false, keepChecks = false, drawsGroupSelections = false, autoSort = false;
   int32_t viewKind = lvkReport;
@@ -152,9 +154,12 @@ public:
     win::GetClientRect(window, &r);
     return r;
   }
-  bool Designing() override { return false; }
+  bool Designing() override { return designing; }
   bool Loading() override { return false; }
-  bool AccessibilityEnabled() override { return false; }
+  bool AccessibilityEnabled() override { return accessibility; }
+  win::IUnknown* AccessibleObject() override { return accessible; }
+  bool EditingEnabled() override { return editing; }
+  void CollectSelectedItems(std::vector<TLvItem*>& items) override { selection.CollectSelectedItems(items); }
   bool Updating() override { return updating; }
   void BeginUpdate() override { ++updateDepth; }
   void EndUpdate(bool) override { --updateDepth; }
