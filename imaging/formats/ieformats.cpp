@@ -307,12 +307,12 @@ void IEFormatsBindLibrary() {
     IEDefGIFLZWCompress = &GIFEncodeLZW;
     IESetBuiltinCodec(ioGIF, {.Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin});
     IESetBuiltinCodec(ioICO, {.Reader = &ReadIconBuiltin<&ReadICOStream>, .Writer = &WriteICOBuiltin});
-    IESetBuiltinCodec(ioCUR, {.Reader = &ReadIconBuiltin<&ReadCURStream>});
+    IESetBuiltinCodec(ioCUR, {.Reader = &ReadIconBuiltin<&ReadCURStream>, .Writer = nullptr});
     IESetContentTest(ictICO, [](TStream& s) { return IsICOStream(s); });
     IESetContentTest(ictCUR, [](TStream& s) { return IsCURStream(s); });
     IESetBuiltinCodec(ioPXM, {.Reader = &ReadPXMBuiltin, .Writer = &WritePXMBuiltin});
     IESetBuiltinCodec(ioWBMP, {.Reader = &ReadWBMPBuiltin, .Writer = &WriteWBMPBuiltin});
-    IESetBuiltinCodec(ioBMPRAW, {.Reader = &ReadRawPixelsBuiltin});
+    IESetBuiltinCodec(ioBMPRAW, {.Reader = &ReadRawPixelsBuiltin, .Writer = nullptr});
     IESetContentTest(ictPXM, [](TStream& s) { return IsPXMStream(s); });
     IESetContentTest(ictWMF, [](TStream& s) { return IsWMFStream(s); });
     IESetContentTest(ictEMF, [](TStream& s) { return IsEMFStream(s); });
@@ -322,12 +322,12 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioJ2K, {.Reader = &ReadJ2000Builtin, .Writer = &WriteJ2000Builtin});
     IESetContentTest(ictJP2, [](TStream& s) { return IsJP2Stream(s); });
     IESetContentTest(ictJ2K, [](TStream& s) { return IsJ2KStream(s); });
-    IESetBuiltinCodec(ioDICOM, {.Reader = &ReadDICOMBuiltin});
+    IESetBuiltinCodec(ioDICOM, {.Reader = &ReadDICOMBuiltin, .Writer = nullptr});
     IESetContentTest(ictDICOM, [](TStream& s) { return IsDICOMStream(s); });
-    IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin});
+    IESetBuiltinCodec(ioRAW, {.Reader = &ReadCameraRawBuiltin, .Writer = nullptr});
     IESetContentTest(ictCameraRaw, [](TStream& s) { return IsCameraRawStream(s); });
-    IESetBuiltinCodec(ioPS, {.Writer = &WritePSBuiltin});
-    IESetBuiltinCodec(ioPDF, {.Writer = &WritePDFBuiltin});
+    IESetBuiltinCodec(ioPS, {.Reader = nullptr, .Writer = &WritePSBuiltin});
+    IESetBuiltinCodec(ioPDF, {.Reader = nullptr, .Writer = &WritePDFBuiltin});
     IEDocumentClosers = {.ClosePS = &ClosePSFile, .ClosePDF = &ClosePDFFile};
   };
   IEIOFormatsUnit.Remove = [] {
