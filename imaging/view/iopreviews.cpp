@@ -860,10 +860,10 @@ void TfIOPreviews::ViewProgress(TObject*, int32_t per) {
 
 // ---------------------------------------------------------------- previews
 
-void TfIOPreviews::ReduceResultColours(bool paletteRule) {
+void TfIOPreviews::ReduceResultColours(bool paletteRule, int32_t samples) {
   TVovidErProc* proc = VovidEr2->GetProc();
   TIOParamsVals& rp = VovidEr2->GetIO()->Params();
-  const int32_t bits = work_.BitsPerSample, samples = work_.SamplesPerPixel;
+  const int32_t bits = work_.BitsPerSample;
   const int64_t colours = ColourCount(bits, samples);
   if (paletteRule) {
     if (colours <= 256) {
@@ -1010,14 +1010,18 @@ void TfIOPreviews::MakePreview() {
             VovidEr2->GetProc()->ConvertToGray();
             VovidEr2->GetIO()->Params().FreeColorMap();
           } else if (w.TIFFPhotometric < 5) {
-            ReduceResultColours(true);
+            ReduceResultColours(true, w.SamplesPerPixel);
           } else {
             VovidEr2->GetIO()->Params().FreeColorMap();
           }
-        } else if (kind == gif || kind == png || kind == tga) {
-          ReduceResultColours(true);
+        } else if (kind == gif) {
+          // GIF has one sample whatever the record held before (a loaded
+          // JPEG's three).
+          ReduceResultColours(true, 1);
+        } else if (kind == png || kind == tga) {
+          ReduceResultColours(true, w.SamplesPerPixel);
         } else {
-          ReduceResultColours(false);
+          ReduceResultColours(false, w.SamplesPerPixel);
         }
       }
     }

@@ -177,7 +177,7 @@ private:
   uint8_t TIFFCompressionValue(int32_t index) const;
   void ShowSize(TTabSheet* page, const std::string& text, bool compressed);
   void WriteParams();
-  void ReduceResultColours(bool paletteRule);
+  void ReduceResultColours(bool paletteRule, int32_t samples);
   bool PickPaletteColour(TPanel* panel, const std::vector<TRGB>& palette, int32_t count);
   void SetPanelColour(TPanel* panel, TRGB c);
 

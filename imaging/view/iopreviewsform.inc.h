@@ -551,18 +551,18 @@ inline constexpr const char* kIOPreviewsDescription = R"(object fIOPreviews: TfI
       object CheckBox4: TCheckBox
         Left = 8
         Top = 54
-        Width = 90
+        Width = 110
         Height = 17
         Caption = '&Transparent:'
         OnClick = GIFChange
       end
       object lblTranspColor: TLabel
-        Left = 100
+        Left = 124
         Top = 56
         Caption = 'T&ransparent color:'
       end
       object Panel3: TPanel
-        Left = 200
+        Left = 240
         Top = 52
         Width = 30
         Height = 20
@@ -573,18 +573,18 @@ inline constexpr const char* kIOPreviewsDescription = R"(object fIOPreviews: TfI
       object CheckBox5: TCheckBox
         Left = 8
         Top = 78
-        Width = 90
+        Width = 110
         Height = 17
         Caption = 'I&nterlaced:'
         OnClick = GIFChange
       end
       object lblBackground1: TLabel
-        Left = 100
+        Left = 124
         Top = 80
         Caption = '&Background:'
       end
       object Panel4: TPanel
-        Left = 200
+        Left = 240
         Top = 76
         Width = 30
         Height = 20

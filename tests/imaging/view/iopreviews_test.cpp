@@ -179,6 +179,26 @@ TEST_F(Previews, TheFormIsLaidOutAtItsStatedSizes) {
   EXPECT_EQ(d.VovidEr1->MouseInteract(), IEMI(miZoom) | IEMI(miScroll));
 }
 
+TEST_F(Previews, TheBackgroundPictureFollowsTheLibrarysStyle) {
+  const uint8_t saved = IEPreviewBackgroundStyle;
+  for (uint8_t style : {0, 1, 2}) {
+    SCOPED_TRACE(int(style));
+    IEPreviewBackgroundStyle = style;
+    std::unique_ptr<TfIOPreviews> made(::MakeForm<TfIOPreviews>(nullptr));
+    TfIOPreviews& d = *made;
+    d.SetBounds(0, 0, 600, 480);
+    d.FormResize(&d);
+    TBitmap* picture = d.Image1->Picture()->Bitmap();
+    if (style == 0) {
+      EXPECT_EQ(picture->Width(), 0);
+      continue;
+    }
+    EXPECT_EQ(picture->Width(), d.ClientWidth());
+    EXPECT_EQ(picture->Height(), d.ClientHeight());
+  }
+  IEPreviewBackgroundStyle = saved;
+}
+
 TEST_F(Previews, SetLanguageTakesTheMessageTable) {
   std::unique_ptr<TfIOPreviews> made(::MakeForm<TfIOPreviews>(nullptr));
   TfIOPreviews& d = *made;
@@ -614,6 +634,16 @@ TEST_F(Previews, ThePreviewReducesTheResultsColours) {
   EXPECT_FALSE(d.pbrPreview->Visible());
 }
 
+TEST_F(Previews, AGIFPreviewHasAPaletteWhateverSamplesTheRecordHeld) {
+  params_ = std::make_unique<TIOParamsVals>();
+  params_->FileType = ioGIF;
+  params_->BitsPerSample = 8;
+  params_->SamplesPerPixel = 3;  // as a JPEG load leaves it
+  TfIOPreviews& d = OpenOver(*params_);
+  d.MakePreview();
+  EXPECT_EQ(d.VovidEr2->GetIO()->Params().ColorMap.size(), 256u);
+}
+
 TEST_F(Previews, AnEmptiedSourceShowsTheFailureCaptionAndNothingElse) {
   TfIOPreviews& d = Open(ioBMP);
   d.SetCaption("Parameters preview");
@@ -730,7 +760,9 @@ TEST_F(Previews, TheGIFPanelsPickFromTheResultsPaletteMadeFirst) {
                MoveTo(pal, 40, 5);  // cell 2
                Click(pal, 40, 5);
              });
-  d.ColorPanelClick(d.Panel4);
+  // The user's click on the panel; the palette's own loop runs inside it.
+  Click(d.Panel4, 10, 10);
+  Pump();
   EXPECT_EQ(d.PreviewCount(), before + 1);
   EXPECT_EQ(cancelCaption, "&Cancel");
   EXPECT_EQ(d.Work().GIFBackground, expected);
