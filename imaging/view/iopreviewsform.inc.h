@@ -593,22 +593,22 @@ inline constexpr const char* kIOPreviewsDescription = R"(object fIOPreviews: TfI
         OnClick = ColorPanelClick
       end
       object lblOrigGIF1: TLabel
-        Left = 270
+        Left = 290
         Top = 8
         Caption = 'Original size:'
       end
       object lblOrigValGIF1: TLabel
-        Left = 270
+        Left = 290
         Top = 24
         Caption = '---'
       end
       object lblCompGIF1: TLabel
-        Left = 270
+        Left = 290
         Top = 44
         Caption = 'Compressed size:'
       end
       object lblCompValGIF1: TLabel
-        Left = 270
+        Left = 290
         Top = 60
         Caption = '---'
       end

@@ -627,11 +627,30 @@ TEST_F(Previews, ThePreviewReducesTheResultsColours) {
   d.MakePreview();
   EXPECT_EQ(d.VovidEr2->GetIO()->Params().ColorMap.size(), 8u);
   EXPECT_EQ(d.VovidEr2->GetIEBitmap()->GetWidth(), 40);
-  // The result follows the source view's zoom.
+  // The result follows the source view's zoom, at once and after a preview.
   d.VovidEr1->SetZoom(250);
-  d.MakePreview();
   EXPECT_DOUBLE_EQ(d.VovidEr2->ZoomPercentX(), 250);
+  d.VovidEr1->SetZoom(300);
+  d.MakePreview();
+  EXPECT_DOUBLE_EQ(d.VovidEr2->ZoomPercentX(), 300);
   EXPECT_FALSE(d.pbrPreview->Visible());
+}
+
+TEST_F(Previews, ProgressIsScaledByThePagesDivisorAndOffset) {
+  struct Row {
+    int32_t fileType;
+    int32_t percent, shown;
+  };
+  // JPEG: saving is the first half, loading the result the second.
+  const Row rows[] = {{ioJPEG, 40, 70}, {ioJ2K, 41, 71}, {ioBMP, 40, 40}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fileType);
+    TfIOPreviews& d = Open(r.fileType);
+    d.MakePreview();
+    d.ViewProgress(d.VovidEr2, r.percent);
+    EXPECT_EQ(d.pbrPreview->Position(), r.shown);
+    EXPECT_TRUE(d.pbrPreview->Visible());
+  }
 }
 
 TEST_F(Previews, AGIFPreviewHasAPaletteWhateverSamplesTheRecordHeld) {
@@ -722,6 +741,36 @@ TEST_F(Previews, DoPreviewsOKByAClickWritesTheParameters) {
   EXPECT_EQ(io.Params().BitsPerSample, 1);
   EXPECT_EQ(io.IEBitmap(), &target);
   EXPECT_EQ(target.GetWidth(), 40);  // the target survives the dialog
+}
+
+TEST_F(Previews, DoPreviewsConvertsTheTargetAndNeedsItsSlot) {
+  struct Row {
+    TIEPixelFormat before, after;
+  };
+  const Row rows[] = {{ie8g, ie24RGB}, {ie8p, ie24RGB}, {ie1g, ie1g}, {ie24RGB, ie24RGB}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.before));
+    TIEBitmap target;
+    ASSERT_TRUE(target.Allocate(8, 6, r.before));
+    TVovidErIO io(nullptr);
+    io.SetAttachedBitmap(&target);
+    io.Params().FileType = ioICO;  // no page: nothing is shown
+    EXPECT_FALSE(io.DoPreviews(ppCurrent));
+    EXPECT_EQ(target.GetPixelFormat(), r.after);
+  }
+  // Without the view unit's opener the call says which slot is missing.
+  TIEBitmap target;
+  Paint(target);
+  TVovidErIO io(nullptr);
+  io.SetAttachedBitmap(&target);
+  IERemovePreviewsDialog();
+  try {
+    io.DoPreviews(ppAll);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.Message()).find("IEIOPreviewsDialog"), std::string::npos) << e.Message();
+  }
+  IEInstallPreviewsDialog();
 }
 
 TEST_F(Previews, DoPreviewsHandledOrWithoutAPageShowsNothing) {
