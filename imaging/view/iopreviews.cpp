@@ -909,6 +909,14 @@ void TfIOPreviews::MakePreview() {
     finish();
     return;
   }
+  // A writer that refuses the image stops with the component's abort flag:
+  // the bytes it left are no size to show, and there is no result.
+  auto refused = [&] {
+    if (!io->Aborting()) return false;
+    failed();
+    ShowSize(page, "---", true);
+    return true;
+  };
   try {
     if (page == TabSheetJPEG1 || page == TabSheetJPEG2) {
       divisor_ = 2;
@@ -919,6 +927,7 @@ void TfIOPreviews::MakePreview() {
       sp.JpegOptimizeHuffman = w.JpegOptimizeHuffman;
       sp.JpegProgressive = w.JpegProgressive;
       io->SaveToStreamJpeg(memory);
+      if (refused()) return finish();
       lastSize_ = memory.Size();
       ShowSize(TabSheetJPEG1, IEBytesToText(lastSize_, 102400), true);
       ShowSize(TabSheetJPEG2, IEBytesToText(lastSize_, 102400), true);
@@ -932,6 +941,7 @@ void TfIOPreviews::MakePreview() {
       sp.BitsPerSample = 8;
       sp.SamplesPerPixel = 3;
       io->SaveToStreamJ2K(memory);
+      if (refused()) return finish();
       lastSize_ = memory.Size();
       ShowSize(TabSheetJ20001, IEBytesToText(lastSize_, 102400), true);
       memory.SetPosition(0);
@@ -982,6 +992,7 @@ void TfIOPreviews::MakePreview() {
         sp.TGACompressed = w.TGACompressed;
         io->SaveToStreamTGA(counter);
       }
+      if (refused()) return finish();
       lastSize_ = counter.Size();
       const std::string text = IEBytesToText(lastSize_, 102400);
       if (kind == tiff) {

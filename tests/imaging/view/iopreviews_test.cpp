@@ -663,6 +663,27 @@ TEST_F(Previews, AGIFPreviewHasAPaletteWhateverSamplesTheRecordHeld) {
   EXPECT_EQ(d.VovidEr2->GetIO()->Params().ColorMap.size(), 256u);
 }
 
+TEST_F(Previews, AnImageTheWriterRefusesShowsNoSize) {
+  TfIOPreviews& d = Open(ioGIF);
+  d.MakePreview();
+  ASSERT_NE(CaptionOf(&d, "lblCompValGIF1"), "---");
+  // Without an LZW encoder the GIF writer gives up on every image.
+  const TGIFLZWCompressProc saved = IEDefGIFLZWCompress;
+  IEDefGIFLZWCompress = nullptr;
+  d.VovidEr1->GetIO()->Params().GIFLZWCompress = nullptr;
+  d.SetCaption("Parameters preview");
+  ASSERT_NO_THROW(d.MakePreview());
+  IEDefGIFLZWCompress = saved;
+  EXPECT_EQ(d.Caption(), TfIOPreviews::kFailedCaption);
+  EXPECT_EQ(CaptionOf(&d, "lblCompValGIF1"), "---");
+  EXPECT_FALSE(d.pbrPreview->Visible());
+  // The parameters are still written.
+  Choose(d.ComboBox5, 0);
+  d.Button1Click(d.Button1);
+  EXPECT_EQ(params_->FileType, ioGIF);
+  EXPECT_EQ(params_->BitsPerSample, 1);
+}
+
 TEST_F(Previews, AnEmptiedSourceShowsTheFailureCaptionAndNothingElse) {
   TfIOPreviews& d = Open(ioBMP);
   d.SetCaption("Parameters preview");
