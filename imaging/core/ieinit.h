@@ -73,6 +73,7 @@ void IEUtilsUnitFinalize();
 //                                     a record and colour management  first record made)
 //   IEExifTIFFBridge                  metadata: EXIF blocks (ieexif.h)  formats: IEIOFormatsUnit.Install
 //                                     0 or an empty block when empty)
+//   IEIOPreviewsDialog (vovideriocomp.h) io: TVovidErIO.DoPreviews    view: VovidErViewInitialize
 //   IEDocumentClosers (iedocwriters.h) io: the component's destructor, formats: IEIOFormatsUnit.Install
 //                                     on an open PostScript or PDF
 //                                     document (a destructor cannot

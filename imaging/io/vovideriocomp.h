@@ -285,6 +285,11 @@ public:
   virtual void UpdateViewDpi(int32_t dpiX, int32_t dpiY);
   // One axis of UpdateViewDpi: what a parameter record's SetDpiX/SetDpiY asks.
   void SetViewDpi(bool vertical, int32_t dpi);
+  // The save-parameter preview dialog over the target for a set of its
+  // pages (ppJPEG ... of ieregistry.h, bit 0 all, bit 1 the current
+  // format's); True when the user accepted the parameters (or OnDoPreviews
+  // handled the call).
+  virtual bool DoPreviews(uint16_t pages);
 
   // ---- acquisition ----
   virtual void DoAcquireBitmap(TIEBitmap& bitmap, TIOParamsVals*& params);
@@ -390,3 +395,9 @@ private:
   std::unique_ptr<TIEPDFDocument> pdfDocument_;
   void CloseOpenDocuments();
 };
+
+// The preview dialog lives above this unit: the view unit's start-up puts
+// its opener here (see the slot table in imaging/core/ieinit.h). It shows
+// the dialog for the component's target and answers whether OK closed it.
+using TIEIOPreviewsDialogProc = bool (*)(TVovidErIO& io, uint16_t pages);
+extern TIEIOPreviewsDialogProc IEIOPreviewsDialog;

@@ -14,6 +14,7 @@
 #include "imaging/view/iepresetim.h"
 #include "imaging/view/iescrollbars.h"
 #include "imaging/view/ievision.h"
+#include "imaging/view/iopreviews.h"
 #include "imaging/view/viewiohooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
@@ -603,6 +604,7 @@ void TVovidErView::SetWallPaperStyle(TIEWallPaperStyle v) {
 
 void VovidErViewInitialize() {
   IEInstallViewIOHooks();
+  IEInstallPreviewsDialog();
   IESetContentTest(ictLayers, [](TStream& s) { return IsLayersStream(s); });
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
@@ -631,6 +633,7 @@ void VovidErViewInitialize() {
 
 void VovidErViewFinalize() {
   IERemoveViewIOHooks();
+  IERemovePreviewsDialog();
   IESetContentTest(ictLayers, {});
   IEViewUnit.GridPen.reset();
   try {
