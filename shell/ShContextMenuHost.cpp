@@ -248,6 +248,15 @@ HANDLE OpenClassKey(const std::string& name) {
 }  // namespace
 
 void TCommonShellContextMenu::CollectKeys(std::vector<HANDLE>& keys) {
+  LastMenuKeys.clear();
+  auto add = [&](const std::string& name) {
+    if (HANDLE k = OpenClassKey(name)) {
+      keys.push_back(k);
+      LastMenuKeys.push_back(name);
+      return true;
+    }
+    return false;
+  };
   if (KeyFlags & 0x02) AddKey("Directory");
   if (KeyFlags & 0x04) AddKey("Directory\\Background");
   if (KeyFlags & 0x08) AddKey("Folder");
@@ -257,35 +266,33 @@ void TCommonShellContextMenu::CollectKeys(std::vector<HANDLE>& keys) {
   for (const std::string& name : KeyList) {
     HANDLE key = OpenClassKey(name);
     if (!key) {
-      if (!unknownAdded)
-        if (HANDLE unknown = OpenClassKey("Unknown")) keys.push_back(unknown);
+      // Once per menu, however many keys are missing.
+      if (!unknownAdded) add("Unknown");
       unknownAdded = true;
       continue;
     }
     const std::string progID = DefaultValue(key);
     if (progID.empty()) {
-      keys.push_back(OpenClassKey(name));
+      add(name);
     } else if (HANDLE prog = OpenClassKey(progID)) {
       HANDLE curVer = nullptr;
       if (RegOpenKeyExW(prog, "CurVer", 0, MAXIMUM_ALLOWED, &curVer) == int32_t(ERROR_SUCCESS)) {
         const std::string current = DefaultValue(curVer);
         RegCloseKey(curVer);
-        if (HANDLE cur = OpenClassKey("\\" + current)) keys.push_back(cur);
+        add("\\" + current);
       } else {
-        keys.push_back(OpenClassKey(progID));
+        add(progID);
       }
       RegCloseKey(prog);
     } else {
-      keys.push_back(OpenClassKey(name));
+      add(name);
     }
     if (KeyFlags & 0x40) {
       const std::string perceived = DefaultValue(key, "PerceivedType");
-      if (!perceived.empty())
-        if (HANDLE p = OpenClassKey("\\SystemFileAssociations\\" + perceived)) keys.push_back(p);
+      if (!perceived.empty()) add("\\SystemFileAssociations\\" + perceived);
     }
     RegCloseKey(key);
   }
-  keys.erase(std::remove(keys.begin(), keys.end(), nullptr), keys.end());
 }
 
 bool TCommonShellContextMenu::ShowContextMenuFor(TWinControl* owner, uint8_t* folderPIDL, const POINT* position,

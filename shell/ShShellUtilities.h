@@ -642,8 +642,9 @@ public:
   TMenuItemMap MenuItemMap;
   std::vector<std::string> KeyList;  // sorted, without duplicates
   bool RenameMenuItem = true, PasteMenuItem = true;
-  // Flags the last menu was queried with.
+  // Flags the last menu was queried with, and the class keys it was given.
   uint32_t LastQueryFlags = 0;
+  std::vector<std::string> LastMenuKeys;
 
   TCommonShellMenuEvent OnHide, OnShow;
   TCommonShellMenuItemEvent OnShellMenuCopy, OnShellMenuCreateShortCut, OnShellMenuCut, OnShellMenuDelete,

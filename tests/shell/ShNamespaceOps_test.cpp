@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/classes/registry.h"
 #include "platform/com/contextmenu.h"
 #include "platform/com/dataobj.h"
 #include "platform/rtl/exceptions.h"
@@ -21,7 +22,10 @@
 #include "platform/shell/places.h"
 #include "platform/shell/shellpaths.h"
 #include "platform/win/menu.h"
+#include "platform/shell/folders/shellitems.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/menus.h"
+#include "platform/win/backend.h"
 #include "platform/win/winuser.h"
 #include "shell/ShCaptions.h"
 #include "shell/ShCommonObjects.h"
@@ -929,6 +933,337 @@ TEST_F(ScriptedLinks, TheEightBitRoadReadsAndNeverSaves) {
   EXPECT_EQ(link.IconLocation, "icon");
   EXPECT_EQ(link.IconIndex, 3);
   EXPECT_EQ(s.Saves, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- menus through a menu double
+
+namespace {
+
+// A menu of two commands, "open" and "copy"; it records what it is asked.
+struct MenuDouble : TComObject<IContextMenu3> {
+  UINT Flags = 0;
+  std::vector<std::string> Invoked;
+  int MenuMessages = 0;
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IContextMenu || iid == IID_IContextMenu2 || iid == IID_IContextMenu3) {
+      *out = static_cast<IContextMenu3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  HRESULT QueryContextMenu(HMENU menu, UINT index, UINT first, UINT, UINT flags) override {
+    Flags = flags;
+    const char* names[] = {"Open", "Copy"};
+    for (UINT i = 0; i < 2; ++i) {
+      MENUITEMINFO mi;
+      mi.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;
+      mi.wID = first + i;
+      mi.dwTypeData = const_cast<char*>(names[i]);
+      InsertMenuItem(menu, index + i, TRUE, &mi);
+    }
+    return MAKE_HRESULT(0, 0, 2);
+  }
+  HRESULT InvokeCommand(CMINVOKECOMMANDINFO* info) override {
+    Invoked.push_back(IS_INTRESOURCE(info->lpVerb) ? "#" + std::to_string(uintptr_t(info->lpVerb))
+                                                   : std::string(info->lpVerb));
+    return S_OK;
+  }
+  HRESULT GetCommandString(UINT_PTR offset, UINT, UINT*, char* buffer, UINT size) override {
+    if (offset > 1) return E_INVALIDARG;
+    std::snprintf(buffer, size, "%s", offset == 0 ? "open" : "copy");
+    return S_OK;
+  }
+  HRESULT HandleMenuMsg(UINT, WPARAM, LPARAM) override {
+    ++MenuMessages;
+    return S_OK;
+  }
+  HRESULT HandleMenuMsg2(UINT, WPARAM, LPARAM, LRESULT* r) override {
+    ++MenuMessages;
+    if (r) *r = 0;
+    return S_OK;
+  }
+};
+
+struct MenuFolder : ScriptedFolder {
+  MenuDouble* Menu = nullptr;
+  HRESULT GetUIObjectOf(HWND, UINT, PCIDL*, REFIID iid, UINT*, void** out) override {
+    *out = nullptr;
+    return Menu ? Menu->QueryInterface(iid, out) : E_FAIL;
+  }
+};
+
+struct MenuOps : Ops {
+  MenuFolder folder;
+  MenuDouble* menu = new MenuDouble;
+  std::unique_ptr<ScriptedNamespace> ns;
+  std::unique_ptr<TWinControl> owner;
+  void SetUp() override {
+    Ops::SetUp();
+    menu->AddRef();
+    folder.Menu = menu;
+    ns = std::make_unique<ScriptedNamespace>(&folder);
+    owner = std::make_unique<TWinControl>(nullptr);
+    owner->SetParentWindow(GetDesktopWindow());
+    owner->HandleNeeded();
+    SetForegroundWindow(owner->Handle());
+    SetActiveWindow(owner->Handle());
+  }
+  void TearDown() override {
+    owner.reset();
+    ns.reset();
+    menu->Release();
+  }
+  static void Keys(std::initializer_list<UINT> keys) {
+    for (UINT vk : keys) {
+      KeyMapping k;
+      KeyFromVirtualKey(vk, k);
+      InputKey(k.Vk, k.Scan, k.Extended, true);
+      InputKey(k.Vk, k.Scan, k.Extended, false);
+    }
+  }
+};
+
+TEST_F(MenuOps, TheFlagsByInvokeCallbackAndShift) {
+  struct Case {
+    bool Invoke, Shift;
+    UINT Flags;
+  } const cases[] = {{false, false, CMF_EXPLORE},
+                     {true, false, CMF_EXPLORE | CMF_CANRENAME},
+                     {false, true, CMF_EXPLORE | CMF_EXTENDEDVERBS},
+                     {true, true, CMF_EXPLORE | CMF_CANRENAME | CMF_EXTENDEDVERBS}};
+  for (const Case& c : cases) {
+    BYTE keys[256] = {};
+    if (c.Shift) keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    auto veto = [](HMENU, bool& show, void*) { show = false; };
+    TContextMenuCmdCallback onInvoke;
+    if (c.Invoke) onInvoke = [](const TNamespaceArray&, TNamespace*, const std::string&, bool&, int32_t, void*) {};
+    EXPECT_FALSE(ns->ShowContextMenu(owner.get(), nullptr, "", nullptr, {}, nullptr, veto, nullptr, onInvoke, nullptr));
+    EXPECT_EQ(menu->Flags, c.Flags) << c.Invoke << c.Shift;
+    EXPECT_TRUE(menu->Invoked.empty());
+  }
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+}
+
+TEST_F(MenuOps, AChosenCommandIsInvokedAndReported) {
+  std::string verb;
+  bool success = false;
+  int32_t id = -1;
+  void* seenData = nullptr;
+  auto after = [&](TNamespace*, const std::string& v, bool ok, int32_t cmd, void* data) {
+    verb = v, success = ok, id = cmd, seenData = data;
+  };
+  auto choose = [](HMENU, bool&, void*) { Keys({VK_DOWN, VK_DOWN, VK_RETURN}); };
+  const POINT at{50, 50};
+  EXPECT_TRUE(ns->ShowContextMenu(owner.get(), &at, "", nullptr, after, &verb, choose, nullptr, {}, nullptr));
+  EXPECT_EQ(verb, "copy");
+  EXPECT_TRUE(success);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(seenData, &verb);
+  EXPECT_EQ(menu->Invoked, std::vector<std::string>{"#1"});
+  // An invoke callback that handles the command keeps it from the menu.
+  auto handle = [](const TNamespaceArray&, TNamespace*, const std::string&, bool& handled, int32_t, void*) {
+    handled = true;
+  };
+  auto first = [](HMENU, bool&, void*) { Keys({VK_DOWN, VK_RETURN}); };
+  EXPECT_TRUE(ns->ShowContextMenu(owner.get(), &at, "", nullptr, after, nullptr, first, nullptr, handle, nullptr));
+  EXPECT_EQ(verb, "open");
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(menu->Invoked.size(), 1u);
+}
+
+TEST_F(MenuOps, ChoosingAMergedItemClicksIt) {
+  TPopupMenu extra(nullptr);
+  int clicks = 0;
+  TMenuItem* item = NewItem(&extra, "Stereo", 0, false, true, [&](TObject*) { ++clicks; });
+  extra.Items()->Add(item);
+  int32_t chosen = 0;
+  bool ok = false;
+  auto after = [&](TNamespace*, const std::string&, bool s, int32_t cmd, void*) { chosen = cmd, ok = s; };
+  // Up wraps to the last item, the submenu; Right opens it on its first item.
+  auto choose = [](HMENU, bool&, void*) { Keys({VK_UP, VK_RIGHT, VK_RETURN}); };
+  const POINT at{50, 50};
+  EXPECT_TRUE(ns->ShowContextMenu(owner.get(), &at, "More", &extra, after, nullptr, choose, nullptr, {}, nullptr));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(chosen, 3);  // the first id the shell's commands left free
+  EXPECT_TRUE(menu->Invoked.empty());
+}
+
+TEST(MergeExtraMenu, TypesStatesAndIds) {
+  TPopupMenu extra(nullptr);
+  struct Row {
+    const char* Caption;
+    bool Checked, Enabled, Radio, Default;
+    UINT Type, State;
+  } const rows[] = {
+      {"Plain", false, true, false, false, MFT_STRING, 0},
+      {"-", false, true, false, false, MFT_SEPARATOR, 0},
+      {"Checked", true, true, false, false, MFT_STRING, MFS_CHECKED},
+      {"Off", false, false, false, false, MFT_STRING, MFS_DISABLED | MFS_GRAYED},
+      {"Radio", false, true, true, false, MFT_STRING | MFT_RADIOCHECK, 0},
+      {"Default", false, true, false, true, MFT_STRING, MFS_DEFAULT},
+  };
+  for (const Row& r : rows) {
+    TMenuItem* item = NewItem(&extra, r.Caption, 0, r.Checked, r.Enabled, nullptr);
+    item->SetRadioItem(r.Radio);
+    item->SetDefault(r.Default);
+    extra.Items()->Add(item);
+  }
+  for (TPopupAlignment alignment : {paLeft, paRight}) {
+    extra.SetAlignment(alignment);
+    HMENU menu = CreatePopupMenu();
+    TScopeExit destroy([&] { DestroyMenu(menu); });
+    MENUITEMINFO taken;
+    taken.fMask = MIIM_ID | MIIM_STRING;
+    taken.wID = 1;
+    taken.dwTypeData = const_cast<char*>("shell");
+    InsertMenuItem(menu, 0, TRUE, &taken);
+    taken.wID = 3;
+    InsertMenuItem(menu, 1, TRUE, &taken);
+    std::vector<UINT> ids;
+    HMENU submenu = nullptr;
+    MergeExtraMenu(menu, "Extra", ids, submenu, &extra);
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 4);  // two items, the separator, the submenu
+    EXPECT_EQ(ids, (std::vector<UINT>{2, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(GetMenuItemCount(submenu), int(std::size(rows)));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      MENUITEMINFO mi;
+      mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA;
+      ASSERT_TRUE(GetMenuItemInfo(submenu, UINT(i), TRUE, &mi));
+      const UINT type = rows[i].Type | (alignment == paRight ? MFT_RIGHTJUSTIFY : 0);
+      EXPECT_EQ(mi.fType, type) << rows[i].Caption;
+      EXPECT_EQ(mi.fState & (MFS_CHECKED | MFS_DEFAULT | MFS_GRAYED), rows[i].State) << rows[i].Caption;
+      EXPECT_EQ(mi.wID, ids[i]);
+      EXPECT_EQ(mi.dwItemData, ULONG_PTR(reinterpret_cast<uintptr_t>(extra.Items()->Items(int32_t(i)))));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the host over real items
+
+struct HostOps : Ops {
+  std::string savedRegistry;
+  void SetUp() override {
+    Ops::SetUp();
+    savedRegistry = RegistryFileName();
+    SetRegistryFileName((home / "registry").string());
+  }
+  void TearDown() override { SetRegistryFileName(savedRegistry); }
+};
+
+TEST_F(HostOps, StandardCommandsReachTheirEventsAndRenameFollowsTheSwitch) {
+  const fs::path file = File(root / "a.jpg", "x");
+  auto item = TNamespace::CreateForPath(file.string());
+  auto folder = TNamespace::CreateForPath(root.string());
+  TWinControl owner(nullptr);
+  owner.SetParentWindow(GetDesktopWindow());
+  TCommonShellContextMenu host(nullptr);
+  int copies = 0;
+  host.OnShellMenuCopy = [&](TCommonShellContextMenu*, IShellFolder* f, IDataObject* d, bool& handled) {
+    ++copies;
+    EXPECT_NE(f, nullptr);
+    EXPECT_NE(d, nullptr);
+    handled = false;  // done by us: the menu leaves it
+  };
+  OleSetClipboard(nullptr);
+  EXPECT_TRUE(host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()}));
+  EXPECT_EQ(copies, 1);
+  EXPECT_FALSE(host.MultiParent);
+  EXPECT_TRUE(host.LastQueryFlags & CMF_CANRENAME);
+  host.RenameMenuItem = false;
+  EXPECT_TRUE(host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()}));
+  EXPECT_FALSE(host.LastQueryFlags & CMF_CANRENAME);
+  // A verb nothing knows invokes nothing and answers false; so does an exception in an event.
+  EXPECT_FALSE(host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "frobnicate", {item->RelativePIDL()}));
+  host.OnShellMenuCopy = [](TCommonShellContextMenu*, IShellFolder*, IDataObject*, bool&) {
+    throw Exception("from the event");
+  };
+  EXPECT_FALSE(host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()}));
+  EXPECT_THROW(host.ShowContextMenuFor(nullptr, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()}),
+               EAssertionFailed);
+}
+
+TEST_F(HostOps, ClassKeysWithCurVerUnknownOnceAndPerceivedType) {
+  TRegistryIniFile classes("", HKEY_CLASSES_ROOT);
+  classes.WriteString(".jpg", "", "Viewer.Image");
+  classes.WriteString(".jpg", "PerceivedType", "image");
+  classes.WriteString("Viewer.Image\\CurVer", "", "Viewer.Image.2");
+  classes.WriteString("Viewer.Image", "", "Picture");
+  classes.WriteString("Viewer.Image.2", "", "Picture, second");
+  classes.WriteString(".png", "", "Viewer.Png");
+  classes.WriteString("Viewer.Png", "", "PNG picture");
+  classes.WriteString("SystemFileAssociations\\image", "", "");
+  classes.WriteString("Unknown", "", "");
+  classes.WriteString("*", "", "");
+  const fs::path file = File(root / "a.jpg", "x");
+  auto item = TNamespace::CreateForPath(file.string());
+  auto folder = TNamespace::CreateForPath(root.string());
+  TWinControl owner(nullptr);
+  owner.SetParentWindow(GetDesktopWindow());
+  TCommonShellContextMenu host(nullptr);
+  for (const char* k : {".jpg", ".png", ".nothing", ".gone"}) host.AddKey(k);
+  host.KeyFlags = 0x10 | 0x40;
+  host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()});
+  std::vector<std::string> keys = host.LastMenuKeys;
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"*", "Unknown", "Viewer.Png", "\\SystemFileAssociations\\image",
+                                            "\\Viewer.Image.2"}));
+}
+
+TEST_F(HostOps, AFreshRegistryGivesNoKeysAndTheMenuStillWorks) {
+  const fs::path file = File(root / "a.jpg", "x");
+  auto item = TNamespace::CreateForPath(file.string());
+  auto folder = TNamespace::CreateForPath(root.string());
+  TWinControl owner(nullptr);
+  owner.SetParentWindow(GetDesktopWindow());
+  TCommonShellMultiParentContextMenu host(nullptr);
+  host.LoadKeys(item.get());
+  host.ShowContextMenuFor(&owner, folder->AbsolutePIDL(), nullptr, "copy", {item->RelativePIDL()});
+  EXPECT_TRUE(host.LastMenuKeys.empty());
+  EXPECT_EQ(host.KeyList, (std::vector<std::string>{"*", ".jpg", "AllFilesystemObjects"}));
+}
+
+TEST_F(HostOps, TheMultiParentFolderFaceAnswersADataObjectOfEveryItem) {
+  File(root / "one" / "a.txt", "a");
+  File(root / "two" / "b.txt", "b");
+  auto a = TNamespace::CreateForPath((root / "one" / "a.txt").string());
+  auto b = TNamespace::CreateForPath((root / "two" / "b.txt").string());
+  TWinControl owner(nullptr);
+  owner.SetParentWindow(GetDesktopWindow());
+  TCommonShellContextMenu host(nullptr);
+  // A verb nothing knows: the menu is made in the multi-parent mode, nothing runs.
+  EXPECT_FALSE(host.ShowContextMenuFor(&owner, nullptr, nullptr, "frobnicate", {a->AbsolutePIDL(), b->AbsolutePIDL()}));
+  ASSERT_TRUE(host.MultiParent);
+  // The folder face keeps the items after the menu is gone.
+  TComPtr<IDataObject> data;
+  EXPECT_EQ(host.GetUIObjectOf(nullptr, 0, nullptr, IID_IDataObject, nullptr, data.put_void()), S_OK);
+  ASSERT_TRUE(data);
+  FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM m;
+  ASSERT_EQ(data->GetData(&f, &m), S_OK);
+  const std::optional<std::vector<std::string>> files = FilesOfDataObject(data.get());
+  ReleaseStgMedium(&m);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(*files, (std::vector<std::string>{(root / "one" / "a.txt").string(), (root / "two" / "b.txt").string()}));
+  TComPtr<IDropTarget> drop;
+  EXPECT_EQ(host.GetUIObjectOf(nullptr, 0, nullptr, IID_IDropTarget, nullptr, drop.put_void()), S_OK);
+  host.PasteMenuItem = false;
+  TComPtr<IDropTarget> none;
+  EXPECT_EQ(host.GetUIObjectOf(nullptr, 0, nullptr, IID_IDropTarget, nullptr, none.put_void()), E_NOINTERFACE);
+  // Its drop-target face only says yes to entering.
+  EXPECT_EQ(host.DragEnter(nullptr, 0, {}, nullptr), S_OK);
+  EXPECT_EQ(host.DragOver(0, {}, nullptr), E_NOTIMPL);
+  EXPECT_EQ(host.Drop(nullptr, 0, {}, nullptr), E_NOTIMPL);
+  // Without RefCounted the references are not counted.
+  EXPECT_EQ(host.AddRef(), ULONG(-1));
+  EXPECT_EQ(host.Release(), ULONG(-1));
 }
 
 }  // namespace
