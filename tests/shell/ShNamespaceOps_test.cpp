@@ -1267,3 +1267,50 @@ TEST_F(HostOps, TheMultiParentFolderFaceAnswersADataObjectOfEveryItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ops, ShellLinkOnlyForLinksAndReadAfresh) {
+  const fs::path a = File(root / "a.jpg", "a"), b = File(root / "b.jpg", "b");
+  fs::create_symlink(a, root / "link.jpg");
+  auto link = TNamespace::CreateForPath((root / "link.jpg").string());
+  auto plain = TNamespace::CreateForPath(a.string());
+  EXPECT_EQ(plain->ShellLink(), nullptr);
+  ASSERT_TRUE(link->Link());
+  TShShellLink* read = link->ShellLink();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->TargetPath, a.string());
+  // Retargeted meanwhile: the next call reads the file again.
+  fs::remove(root / "link.jpg");
+  fs::create_symlink(b, root / "link.jpg");
+  EXPECT_EQ(link->ShellLink()->TargetPath, b.string());
+  EXPECT_FALSE(link->InfoTip().empty());
+}
+
+// Our folders report no property sheets; these items claim one.
+struct WithSheet : TNamespace {
+  explicit WithSheet(const fs::path& p)
+      : TNamespace(CommonPIDLManager->CopyPIDL(TNamespace::CreateForPath(p.string())->AbsolutePIDL()), nullptr) {}
+  bool HasPropSheet() override { return true; }
+};
+
+TEST_F(Ops, PropertySheetsOfSeveralItemsInOneBox) {
+  const fs::path a = File(root / "a.jpg", "a"), b = File(root / "b.jpg", "bb");
+  auto plain = TNamespace::CreateForPath(a.string());
+  EXPECT_FALSE(plain->ShowPropertySheetForItems({plain.get()}, true, false));
+  auto na = std::make_unique<WithSheet>(a);
+  auto nb = std::make_unique<WithSheet>(b);
+  std::vector<std::string> boxes;
+  SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  TScopeExit unhook([] { SetMessageBoxHook(nullptr); });
+  EXPECT_TRUE(na->ShowPropertySheetForItems({na.get(), nb.get()}, true, false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("a.jpg"), std::string::npos);
+  EXPECT_NE(boxes[0].find("b.jpg"), std::string::npos);
+  EXPECT_FALSE(na->ShowPropertySheetForItems({}, true, false));
+}
+
+}  // namespace
