@@ -62,14 +62,13 @@ IShellIconOverlay* TNamespace::ShellIconOverlayInterface() {
 }
 
 IShellDetails* TNamespace::ShellDetails() {
-  if (!shellDetailsCache_ && (states_ & nsShellDetails)) {
-    if (!IsVistaOrUp()) {
-      if (IShellFolder* own = ShellFolder())
-        if (own->CreateViewObject(OwnerWindow(), IID_IShellDetails, shellDetailsCache_.put_void()) != S_OK)
-          shellDetailsCache_ = {};
-      if (!shellDetailsCache_ && UIObjectOf(IID_IShellDetails, shellDetailsCache_.put_void()) != S_OK)
+  // From major version 6 of the NT family the interface is not asked for at all.
+  if (!shellDetailsCache_ && (states_ & nsShellDetails) && !IsVistaOrUp()) {
+    if (IShellFolder* own = ShellFolder())
+      if (own->CreateViewObject(OwnerWindow(), IID_IShellDetails, shellDetailsCache_.put_void()) != S_OK)
         shellDetailsCache_ = {};
-    }
+    if (!shellDetailsCache_ && UIObjectOf(IID_IShellDetails, shellDetailsCache_.put_void()) != S_OK)
+      shellDetailsCache_ = {};
     if (!shellDetailsCache_) states_ &= ~nsShellDetails;
   }
   return shellDetailsCache_.get();
@@ -878,5 +877,10 @@ bool TNamespace::SetNameOf(const std::string& newName) {
   absolutePIDL_ = renamed;
   states_ |= nsOwnsPIDL;
   relativePIDL_ = pm.LastItemPointer(renamed);
+  // The names cached under the old name would tell of a file that is gone.
+  Unmark(cInFolderName);
+  Unmark(cNormalName);
+  Unmark(cParsingAddressName);
+  ClearColumnCache(true);
   return true;
 }

@@ -203,10 +203,7 @@ IShellFolder2* TNamespace::ParentShellFolder2() {
   return ParentShellFolder() ? Parent()->ShellFolder2() : ShellFolder2();
 }
 
-IUnknown* TNamespace::ShellDetailsInterface() {
-  if ((states_ & nsShellDetails) && !IsVistaOrUp()) states_ &= ~nsShellDetails;  // nothing here answers for it
-  return nullptr;
-}
+IUnknown* TNamespace::ShellDetailsInterface() { return ShellDetails(); }
 
 IUnknown* TNamespace::ParentShellDetailsInterface() {
   return ParentShellFolder() ? Parent()->ShellDetailsInterface() : ShellDetailsInterface();

@@ -478,6 +478,7 @@ TEST_F(Ops, RenameToATakenNameFailsAndKeepsBothFiles) {
   File(root / "a.txt", "a");
   File(root / "b.txt", "b");
   auto a = TNamespace::CreateForPath((root / "a.txt").string());
+  EXPECT_EQ(a->InFolderName(), "a.txt");
   EXPECT_FALSE(a->SetNameOf("b.txt"));
   EXPECT_EQ(Bytes(root / "a.txt"), "a");
   EXPECT_EQ(Bytes(root / "b.txt"), "b");
@@ -485,6 +486,8 @@ TEST_F(Ops, RenameToATakenNameFailsAndKeepsBothFiles) {
   EXPECT_EQ(Bytes(root / "c.txt"), "a");
   EXPECT_FALSE(fs::exists(root / "a.txt"));
   EXPECT_EQ(a->ParsingNameInFolder(), "c.txt");
+  EXPECT_EQ(a->InFolderName(), "c.txt");
+  EXPECT_EQ(a->ColumnText(0), "c.txt");
   uint8_t* parsed = a->PIDLFromParsingName();
   ASSERT_NE(parsed, nullptr);
   EXPECT_TRUE(ILIsEqual(parsed, a->AbsolutePIDL()));
