@@ -724,21 +724,34 @@ TEST_F(Ops, OpenWithShellRefusesFoldersAndLinksToFolders) {
   if (link->Link()) EXPECT_FALSE(link->OpenWithShell("", "", false, false, true));
 }
 
-TEST_F(Ops, OpenWithShellInAThreadReturnsAtOnce) {
+// The desktop opener is a script that records the item and the folder it runs in.
+TEST_F(Ops, OpenWithShellHandsTheItemAndTheWorkingFolderToTheOpener) {
   const fs::path opener = home / "opener.sh", log = home / "opened";
-  testsupport::WriteFileBytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + log.string() + ".tmp\" && mv \"" +
-                                          log.string() + ".tmp\" \"" + log.string() + "\"\n");
+  testsupport::WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n%s' \"$1\" \"$(pwd)\" > \"" + log.string() +
+                                          ".tmp\" && mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");
   fs::permissions(opener, fs::perms::owner_all);
   env.Set("DUPLEXION_OPENER", opener.string());
-  const fs::path file = File(root / "a.jpg", "x");
+  const fs::path file = File(root / "in" / "a.jpg", "x");
+  fs::create_directories(root / "work");
   auto ns = TNamespace::CreateForPath(file.string());
-  EXPECT_TRUE(ns->OpenWithShell(root.string(), "--ignored", true, false, false));
-  for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Bytes(log), file.string());
-  fs::remove(log);
-  EXPECT_TRUE(ns->OpenWithShell("", "", false, false, false));
-  for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Bytes(log), file.string());
+  auto opened = [&] {
+    for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = Bytes(log);
+    fs::remove(log);
+    return text;
+  };
+  struct Case {
+    bool InThread;
+    fs::path WorkingDir, Expected;
+  } const cases[] = {{true, root / "work", root / "work"},
+                     {false, root / "work", root / "work"},
+                     {false, root / "missing", root / "in"},
+                     {true, "", root / "in"}};
+  for (const Case& c : cases) {
+    // On a thread the call returns at once; the thread frees itself (ASan would see it leak).
+    EXPECT_TRUE(ns->OpenWithShell(c.WorkingDir.string(), "--dropped", c.InThread, false, false));
+    EXPECT_EQ(opened(), file.string() + "\n" + c.Expected.string()) << c.InThread << c.WorkingDir;
+  }
 }
 
 // ---------------------------------------------------------------- disk usage
