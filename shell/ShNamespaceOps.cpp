@@ -411,7 +411,7 @@ bool TNamespace::ColumnMarkedB(int32_t column) {
 // ---------------------------------------------------------------- icons
 
 int32_t TNamespace::LookupIcon(bool open, int32_t iconSize) {
-  if (IShellIcon* icon = Parent()->ShellIconInterface()) {
+  if (IShellIcon* icon = ShellIconInterface()) {  // the parent folder's
     int32_t index = 0;
     if (icon->GetIconOf(relativePIDL_, open ? GIL_OPENICON : 0, &index) == S_OK) return index;
   }

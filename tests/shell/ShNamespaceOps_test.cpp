@@ -245,11 +245,9 @@ TEST_F(Ops, IconIndexIsCachedUntilRefreshed) {
 TEST_F(Ops, AnOpenIconOfAFolderComesFromTheShell) {
   fs::create_directories(root / "sub");
   auto ns = TNamespace::CreateForPath((root / "sub").string());
-  const int32_t closed = ns->IconIndexOf(false, 0, false);
   const int32_t open = ns->IconIndexOf(true, 0, false);
   EXPECT_GT(open, 0);
   EXPECT_TRUE(ns->Queried(cOpenIconIndex));
-  (void)closed;
 }
 
 // ---------------------------------------------------------------- comparing
@@ -1327,6 +1325,54 @@ TEST_F(Ops, PropertySheetsOfSeveralItemsInOneBox) {
   EXPECT_NE(boxes[0].find("a.jpg"), std::string::npos);
   EXPECT_NE(boxes[0].find("b.jpg"), std::string::npos);
   EXPECT_FALSE(na->ShowPropertySheetForItems({}, true, false));
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's icon answers of a case: closed and open indexes.
+struct IconDouble : TUncountedObject<IShellIcon> {
+  int32_t Closed = 0, Open = 0;
+  int Calls = 0;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetIconOf(PCIDL, UINT flags, int32_t* index) override {
+    ++Calls;
+    *index = (flags & GIL_OPENICON) ? Open : Closed;
+    return S_OK;
+  }
+};
+
+struct IconNamespace : TNamespace {
+  IconDouble* Icons;
+  IconNamespace(IconDouble* icons, const fs::path& p)
+      : TNamespace(CommonPIDLManager->CopyPIDL(TNamespace::CreateForPath(p.string())->AbsolutePIDL()), nullptr),
+        Icons(icons) {}
+  IShellIcon* ShellIconInterface() override { return Icons; }
+};
+
+TEST_F(Ops, AnOpenIconOfZeroTakesTheClosedOne) {
+  const fs::path file = File(root / "a.jpg", "x");
+  struct Case {
+    int32_t Closed, Open, Expected;
+  } const cases[] = {{5, 6, 6}, {5, 0, 5}};
+  for (const Case& c : cases) {
+    IconDouble icons;
+    icons.Closed = c.Closed;
+    icons.Open = c.Open;
+    IconNamespace ns(&icons, file);
+    EXPECT_EQ(ns.IconIndexOf(true, 0, false), c.Expected);
+    EXPECT_EQ(ns.IconIndexOf(false, 0, false), c.Closed);
+    const int calls = icons.Calls;
+    icons.Closed = 77;
+    EXPECT_EQ(ns.IconIndexOf(false, 0, false), c.Closed);  // cached
+    EXPECT_EQ(icons.Calls, calls);
+    EXPECT_EQ(ns.IconIndexOf(false, 0, true), 77);  // refreshed
+    EXPECT_EQ(ns.BaseIconIndex(), 77);
+  }
 }
 
 }  // namespace
