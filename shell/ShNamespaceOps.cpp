@@ -763,12 +763,12 @@ constexpr const char* kHiddenComputerKey = "{FC9FB64A-1EB2-4CCF-AF5E-1A497A9B5C2
 
 // Whether the registry asks Computer to hide the items of that key.
 bool ComputerHidesKey() {
-  const std::string path =
-      std::string("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\") +
-      kHiddenComputerKey;
+  constexpr std::string_view kPath =
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\"
+      "{FC9FB64A-1EB2-4CCF-AF5E-1A497A9B5C2D}";
   for (uint32_t root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     HANDLE key = nullptr;
-    if (RegOpenKeyExW(RegistryRootHandle(root), path.substr(1), 0, KEY_READ, &key) == int32_t(ERROR_SUCCESS)) {
+    if (RegOpenKeyExW(RegistryRootHandle(root), kPath, 0, KEY_READ, &key) == int32_t(ERROR_SUCCESS)) {
       RegCloseKey(key);
       return true;
     }
