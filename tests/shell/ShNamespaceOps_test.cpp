@@ -719,7 +719,8 @@ TEST_F(Ops, OpenWithShellRefusesFoldersAndLinksToFolders) {
   auto folder = TNamespace::CreateForPath((root / "sub").string());
   EXPECT_FALSE(folder->OpenWithShell("", "", false, true, false));
   auto link = TNamespace::CreateForPath((root / "tosub").string());
-  if (link->Link()) EXPECT_FALSE(link->OpenWithShell("", "", false, false, true));
+  ASSERT_TRUE(link->Link());
+  EXPECT_FALSE(link->OpenWithShell("", "", false, false, true));
 }
 
 // The desktop opener is a script that records the item and the folder it runs in.
