@@ -620,6 +620,28 @@ TEST_F(ViewSelectTest, AFilledSelectionIsInvertedInThePicture) {
   EXPECT_EQ(Pixel(view_, 50 + 40, 50 + 20), uint32_t((128 << 16) | (20 << 8) | 40));
 }
 
+TEST_F(ViewSelectTest, MarkOuterGraysEveryOtherPixelOutsideOnly) {
+  Make(200, 200, 100, 100);  // bitmap at client (50, 50)
+  view_->SetSelectionOptions(IESO(iesoMarkOuter));
+  view_->SetSelectionBase(iesbBitmap);
+  view_->SelectRect(10, 10, 30, 30, 0);
+  view_->Update();
+  view_->Paint();
+  int32_t grayInside = 0, grayOutside = 0, outside = 0;
+  for (int32_t y : {5, 20, 21})  // a row wholly outside, two through the selection
+    for (int32_t x = 0; x < 100; ++x) {
+      const bool gray = Pixel(view_, 50 + x, 50 + y) == 0x616161u;
+      if (x >= 10 && x < 30 && y >= 10 && y < 30) {
+        grayInside += gray;
+      } else {
+        ++outside;
+        grayOutside += gray;
+      }
+    }
+  EXPECT_EQ(grayInside, 0);
+  EXPECT_EQ(grayOutside, outside / 2) << "a one-pixel checkerboard";
+}
+
 // ---------------------------------------------------------------- stack and layers
 
 TEST_F(ViewSelectTest, ALayerSwitchReBasesTheSelectionOnTheNewLayer) {
@@ -784,6 +806,18 @@ TEST_F(ViewSelectTest, TheNavigatorShowsTheVisibleAreaAndScrollsTheView) {
   Release(nx + 10, ny);
   EXPECT_EQ(view_->ScrollOriginX(), 90);
   EXPECT_EQ(view_->ScrollOriginY(), 60);
+  // The dimmed frame: outside the frame the window is darker than the picture.
+  view_->SetNavigator(nav, 2);
+  nav->Invalidate();
+  Pump();
+  const TRect& frame = nav->GetCurrentLayer()->DrawnRect;
+  const int32_t fx = nav->BitmapToClientX(nav->SelectionLeft()), fy = nav->BitmapToClientY(nav->SelectionTop());
+  ASSERT_GT(fx - 2, frame.Left);
+  const uint32_t dimmed = Pixel(nav, fx - 2, fy + 2), clear = Pixel(nav, fx + 2, fy + 2);
+  const TRGB outsidePx = nav->BackBufferIE()->GetPixel24(fx - 2, fy + 2);
+  const TRGB insidePx = nav->BackBufferIE()->GetPixel24(fx + 2, fy + 2);
+  EXPECT_LT(dimmed & 0xFF, uint32_t(outsidePx.b)) << "dimmed outside";
+  EXPECT_EQ(clear & 0xFF, uint32_t(insidePx.b)) << "untouched inside";
   // The navigator goes away while linked.
   for (auto& f : forms_)
     if (f.get() == navForm) f.reset();
