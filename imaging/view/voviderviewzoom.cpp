@@ -30,7 +30,9 @@ bool ShowsVertical(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
 // ---------------------------------------------------------------- events
 
 void TVovidErView::DoViewChange(int32_t change) {
+  auto alive = AliveToken();
   if (OnViewChange) OnViewChange(this, change);
+  if (!alive.expired() && navigator_) SyncNavigator();
 }
 
 void TVovidErView::DoViewChanging(int32_t change, double newValue) {

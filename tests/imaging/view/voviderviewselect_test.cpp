@@ -806,6 +806,9 @@ TEST_F(ViewSelectTest, TheNavigatorShowsTheVisibleAreaAndScrollsTheView) {
   Release(nx + 10, ny);
   EXPECT_EQ(view_->ScrollOriginX(), 90);
   EXPECT_EQ(view_->ScrollOriginY(), 60);
+  // Scrolling the view moves the frame.
+  view_->ScrollTo(100, 0);
+  EXPECT_EQ(MaskBox(nav->SelectionMask()), (Box{50, 0, 99, 49}));
   // The dimmed frame: outside the frame the window is darker than the picture.
   view_->SetNavigator(nav, 2);
   nav->Invalidate();
