@@ -17,6 +17,7 @@
 //   (x1,y2) <--- bottom --- (x2,y2)
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <numbers>
