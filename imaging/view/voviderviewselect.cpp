@@ -373,7 +373,9 @@ void TVovidErView::SelectRectFromDrag(int32_t x, int32_t y, TShiftState shift) {
   }
   int32_t op = 0;
   if (shift.Contains(ssShift) && MultipleSelections) {
+    // The previous step's outline goes with its points.
     TruncatePolygon(polygon_, downPointCount_);
+    if (paintLockCount_ == 0) Paint();
     op = 1;
   }
   SelectRectCore(sx, sy, ex, ey, (selectionOptions_ & IESO(iesoSizeable)) == 0,
@@ -408,6 +410,7 @@ void TVovidErView::SelectEllipseFromDrag(int32_t x, int32_t y, TShiftState shift
   }
   if (shift.Contains(ssShift) && MultipleSelections) {
     TruncatePolygon(polygon_, downPointCount_);
+    if (paintLockCount_ == 0) Paint();
     AddSeparator();
   } else {
     ClearPolygon();
