@@ -268,6 +268,21 @@ TEST_F(ViewSelectTest, SeparateClicksAtOnePlaceAfterTheDoubleClickTimeStayPoints
   EXPECT_EQ(view_->GetSelectionPointCount(), 2);
 }
 
+TEST_F(ViewSelectTest, SwitchingTheModeClosesAPolygonInProgress) {
+  Make(300, 240, 160, 120);  // bitmap at client (70, 60)
+  view_->SetMouseInteract(IEMI(miSelectPolygon));
+  ClickAt(80, 70);
+  ClickAt(180, 70);
+  ClickAt(180, 150);
+  ClickAt(100, 100);  // the last point, dropped when the mode changes
+  view_->SetMouseInteract(IEMI(miSelect));
+  EXPECT_FALSE(view_->PolygonInProgress());
+  EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {110, 10}, {110, 90}}));
+  EXPECT_EQ(MaskBox(view_->SelectionMask()), (Box{10, 10, 109, 89}));
+  EXPECT_TRUE(view_->SelectionMask().IsPointInside(100, 20));
+  EXPECT_FALSE(view_->SelectionMask().IsPointInside(20, 80)) << "below the diagonal";
+}
+
 TEST_F(ViewSelectTest, AltSnapsAPolygonPointToTheDiagonal) {
   Make(300, 240, 160, 120);
   view_->SetMouseInteract(IEMI(miSelectPolygon));
