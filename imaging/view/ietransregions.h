@@ -63,7 +63,7 @@ void RotatePoints(TPoint* points, int32_t high, int32_t cx, int32_t cy, long dou
 // One of the view library's predefined shapes filling r (see
 // CreateShapeRegion): 0 and 1 stars, 6 bolt, 8 and 9 bursts, 10 cross, 15
 // heart. Code 255, the circle, is not a predefined shape: the effects build
-// it themselves.
+// it themselves. An empty rectangle gives an empty region.
 win::HRGN CreateShapeRegionInRect(uint8_t shape, const TRect& r);
 
 // Polygons filled WINDING; coords is x0, y0, x1, y1, ...

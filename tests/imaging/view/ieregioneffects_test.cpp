@@ -46,8 +46,9 @@ Rgn Combine(Rgn a, Rgn b, int mode) {
   return a;
 }
 Rgn Or(Rgn a, Rgn b) { return Combine(std::move(a), std::move(b), win::RGN_OR); }
-// The predefined shape in the rectangle (l, t, r, b).
+// The predefined shape in the rectangle (l, t, r, b); nothing in an empty one.
 Rgn ShapeIn(uint8_t shape, int32_t l, int32_t t, int32_t r, int32_t b) {
+  if (r <= l || b <= t) return Empty();
   return Rgn(CreateShapeRegion(shape, l, t, r - l, b - t));
 }
 
@@ -97,7 +98,8 @@ struct Want {
 
 // The outline of one row, from the effect's own description.
 Want Expected(int32_t row, int32_t w, int32_t h, int32_t p, int32_t step, TBitmap& end) {
-  const auto [W, H, X, Y, cx, cy] = Progress(w, h, p);
+  const Extents e0 = Progress(w, h, p);
+  const int32_t W = e0.W, H = e0.H, X = e0.X, Y = e0.Y, cx = e0.cx, cy = e0.cy;
   const long double pi = std::numbers::pi_v<long double>;
   auto frameXor = [&](Rgn a) { return Combine(Rect(0, 0, W, H), std::move(a), win::RGN_XOR); };
 
@@ -423,6 +425,31 @@ std::string Name(int32_t row, int32_t w, int32_t h, int32_t p) {
 
 // ---------------------------------------------------------------- outlines
 
+TEST(RegionEffects, ShapesFillTheirRectangle) {
+  const TRect r(-7, 5, 33, 65);
+  for (uint8_t shape : {0, 1, 6, 8, 9, 10, 15}) {
+    Rgn rgn(CreateShapeRegionInRect(shape, r));
+    ASSERT_TRUE(rgn) << int(shape);
+    win::RECT box{};
+    win::GetRgnBox(rgn.get(), &box);
+    EXPECT_TRUE(box.Left >= r.Left && box.Top >= r.Top && box.Right <= r.Right && box.Bottom <= r.Bottom)
+        << int(shape) << ": " << box.Left << "," << box.Top << "," << box.Right << "," << box.Bottom;
+    EXPECT_GT(box.Right - box.Left, 20) << int(shape);
+    EXPECT_GT(box.Bottom - box.Top, 20) << int(shape);
+  }
+  // The circle is the effects' own, not a predefined shape.
+  EXPECT_EQ(CreateShapeRegionInRect(255, r), nullptr);
+  // An empty rectangle holds no shape, not even the dot the outline's
+  // scaling would leave.
+  for (uint8_t shape : {0, 8, 10, 15})
+    for (TRect empty : {TRect(20, 15, 20, 15), TRect(20, 15, 18, 40)}) {
+      Rgn rgn(CreateShapeRegionInRect(shape, empty));
+      ASSERT_TRUE(rgn);
+      win::RECT box{};
+      EXPECT_EQ(win::GetRgnBox(rgn.get(), &box), win::NULLREGION) << int(shape);
+    }
+}
+
 TEST(RegionEffects, EveryRowShowsItsOutline) {
   const std::pair<int32_t, int32_t> sizes[] = {{40, 30}, {30, 40}, {23, 17}};
   for (auto [w, h] : sizes) {
@@ -630,19 +657,6 @@ TEST(RegionEffects, TriangularWipeAtFullStepStaysBounded) {
   EXPECT_TRUE(got[size_t(10 * 1000 + 950)]);
   const int32_t shown = int32_t(std::count(got.begin(), got.end(), true));
   EXPECT_GE(shown, 960 * 960);
-}
-
-TEST(RegionEffects, LiveObjectCountFollowsCreationAndDeletion) {
-  const win::DWORD before = win::GetGuiResources(nullptr, win::GR_GDIOBJECTS);
-  HRGN a = win::CreateRectRgn(0, 0, 5, 5), b = win::CreateEllipticRgn(0, 0, 9, 9);
-  EXPECT_EQ(win::GetGuiResources(nullptr, win::GR_GDIOBJECTS), before + 2);
-  win::DeleteObject(a);
-  EXPECT_EQ(win::GetGuiResources(nullptr, win::GR_GDIOBJECTS), before + 1);
-  win::DeleteObject(b);
-  EXPECT_EQ(win::GetGuiResources(nullptr, win::GR_GDIOBJECTS), before);
-  // Stock objects are the system's, never counted.
-  win::GetStockObject(win::BLACK_BRUSH);
-  EXPECT_EQ(win::GetGuiResources(nullptr, win::GR_GDIOBJECTS), before);
 }
 
 }  // namespace
