@@ -294,7 +294,7 @@ TRect TdxBarSubMenuControl::GetNonClientMargins(bool AWithCaption) {
 }
 
 TRect TdxBarSubMenuControl::GetClientMargins() {
-  TRect r = Painter()->SubMenuClientMargins();
+  TRect r = Painter()->SubMenuClientMargins(this);
   r.Left += GetOwnerBarSize();
   return r;
 }
