@@ -36,9 +36,10 @@ namespace {
 
 constexpr char kVersionWritten = 'S';
 constexpr char kVersionFirst = '1';
-// Deflate cannot expand data by more than about 1032 times, so this ratio
-// never refuses a sound stream below the ceiling.
-constexpr int64_t kInflateRatio = 1100;
+// Records compress a few times, rarely tens of times; only a stream of
+// hundreds of thousands of identical objects could pass both the floor and
+// this ratio, while a deflate bomb (up to about 1032 times) cannot.
+constexpr int64_t kInflateRatio = 256;
 constexpr int64_t kInflateFloor = int64_t(16) << 20;
 constexpr int64_t kInflateCeiling = int64_t(1) << 30;
 constexpr int32_t kMaxNesting = 32;
@@ -258,7 +259,7 @@ int32_t TVectObjectReader::Record(int32_t depth) {
     if (hasFormats == 1) {
       const int64_t n = int64_t(t.Text->size());
       CheckCount(r, n, 4);
-      std::vector<int32_t> formats(size_t(n));
+      std::vector<int32_t> formats(static_cast<size_t>(n));
       for (auto& f : formats) f = I32(r);
       t.CharFormats = std::move(formats);
     }
@@ -298,8 +299,8 @@ int32_t TVectObjectReader::Record(int32_t depth) {
     CheckCount(r, c, 8);
     t.Points.resize(size_t(c));
     for (auto& p : t.Points) {
-      p.x = I32(r);
-      p.y = I32(r);
+      p.X = I32(r);
+      p.Y = I32(r);
     }
     t.PointsBox.Left = I32(r);
     t.PointsBox.Top = I32(r);
@@ -310,8 +311,8 @@ int32_t TVectObjectReader::Record(int32_t depth) {
   if (k == ieskAngle) {
     if (v_ >= ':')
       for (auto& p : t.AnglePoints) {
-        p.x = I32(r);
-        p.y = I32(r);
+        p.X = I32(r);
+        p.Y = I32(r);
       }
     if (v_ >= 'K') t.LogFont = Font(r);
     if (!t.LogFont) t.LogFont = DefaultFont(10);
@@ -383,6 +384,9 @@ void TVovidErVect::SaveObjectRecord(TStream& stream, int32_t hobj) {
   out.U8(o.TextQuality);
   out.I32(int32_t(o.UserData.size()));
   if (!o.UserData.empty()) out.Bytes(o.UserData.data(), o.UserData.size());
+  // An object of no kind reads back as a group: give it an empty one, so
+  // that what follows stays readable.
+  if (k == ieskNone) out.I32(0);
   if (k == ieskLabelLine) {
     out.I32(int32_t(o.LabelBrushColor));
     out.U8(o.LabelBrushStyle);
@@ -452,8 +456,8 @@ void TVovidErVect::SaveObjectRecord(TStream& stream, int32_t hobj) {
   if (k == ieskPolyline) {
     out.I32(o.PointCount());
     for (const auto& p : o.Points) {
-      out.I32(p.x);
-      out.I32(p.y);
+      out.I32(p.X);
+      out.I32(p.Y);
     }
     out.I32(o.PointsBox.Left);
     out.I32(o.PointsBox.Top);
@@ -463,8 +467,8 @@ void TVovidErVect::SaveObjectRecord(TStream& stream, int32_t hobj) {
   }
   if (k == ieskAngle) {
     for (const auto& p : o.AnglePoints) {
-      out.I32(p.x);
-      out.I32(p.y);
+      out.I32(p.X);
+      out.I32(p.Y);
     }
     WriteFont(out, o.LogFont);
   }
@@ -593,7 +597,8 @@ bool TVovidErVect::LoadObjectsFromStream(TStream& stream) {
     RecomputeUnitSizes();
     const int32_t n = int32_t(r.ReadU32LE());
     if (n < 0 || n > r.Remaining() / 4) TIEBoundedReader::ThrowShort();
-    shared_.assign(size_t(n), TSharedBitmap{});
+    shared_.clear();
+    shared_.resize(size_t(n));
     std::unique_ptr<TVovidErIO> io;
     for (int32_t i = 0; i < n && ok; ++i) {
       TIEBoundedReader er(stream);
@@ -616,7 +621,7 @@ bool TVovidErVect::LoadObjectsFromStream(TStream& stream) {
         TIEBoundedReader ar(stream);
         const int32_t len = int32_t(ar.ReadU32LE());
         if (len < 0 || len > ar.Remaining()) TIEBoundedReader::ThrowShort();
-        std::vector<uint8_t> packed(size_t(len));
+        std::vector<uint8_t> packed(static_cast<size_t>(len));
         if (len > 0) ar.ReadBytes(packed.data(), len);
         TIEBitmap* alpha = bitmap->GetAlphaChannel();
         const int64_t rowLen = alpha->GetRowLen();
