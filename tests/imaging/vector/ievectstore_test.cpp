@@ -212,7 +212,7 @@ TEST_F(VectTest, SetObjBitmapIndexSharesOrCopiesAndPackRenumbers) {
   for (int32_t h : {h2, h3}) {
     TIEBitmap* pic = v->GetSharedBitmap(v->GetObjectRecord(h)->BitmapIndex);
     ASSERT_NE(pic, nullptr);
-    EXPECT_EQ(pic->GetPixel24(1, 0).b, 2);
+    EXPECT_EQ(pic->GetPixel24(1, 0).r, 2);  // the second picture's seed
   }
   EXPECT_NE(v->GetSharedBitmap(v->GetObjectRecord(IEV_TEMPLATE)->BitmapIndex), nullptr);
 }

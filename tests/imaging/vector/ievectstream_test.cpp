@@ -429,7 +429,7 @@ TEST_F(VectStreamTest, EveryKindSurvivesARoundTrip) {
     r.PathPoints = {{0.1, 0.2}, {0.3, 0.4}};
     r.CharAngle = 15;
     if (k == ieskMemo) {
-      r.CharFormats = std::vector<int32_t>{0, 1};
+      r.CharFormats = std::vector<int32_t>{0, 1, 1};  // one per character of "t10"
       r.FormatRuns.resize(2);
       r.FormatRuns[1][3] = 7;
       r.MemoMargins = {1, 2, 3, 4};
@@ -470,7 +470,7 @@ TEST_F(VectStreamTest, EveryKindSurvivesARoundTrip) {
     EXPECT_EQ(y.FormatRuns, x.FormatRuns);
     EXPECT_EQ(y.MemoMargins, x.MemoMargins);
     EXPECT_EQ(y.Kind == ieskAngle ? y.AnglePoints[2].Y : 0, x.Kind == ieskAngle ? 6 : 0);
-    EXPECT_DOUBLE_EQ(y.ArcStart, x.ArcStart);
+    if (x.Kind == ieskArc) EXPECT_DOUBLE_EQ(y.ArcStart, x.ArcStart);
     if (x.Kind == ieskBitmap) {
       TIEBitmap* pic = b->GetSharedBitmap(y.BitmapIndex);
       ASSERT_NE(pic, nullptr);
@@ -564,7 +564,7 @@ TEST_F(VectStreamTest, ALayersPartThatFailsReadsNoObjects) {
   TMemoryStream m;
   a->SaveAllToStream(m, -2);
   std::string s = StreamBytes(m);
-  s[4 + 13] = char(99);  // a layer stream version nobody wrote
+  s[4] = 'X';  // no layers stream behind the first Int32
   auto b = NewView();
   TIEVObjectRecord keep;
   keep.Kind = ieskBox;

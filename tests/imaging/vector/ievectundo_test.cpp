@@ -143,6 +143,7 @@ TEST_F(VectUndoTest, TheComponentRestoresObjectsAndLayersWithObjects) {
   auto v = NewView();
   FillSolid(v.get(), 6, 6, TRGB{1, 1, 1});
   TVovidErProc* proc = v->GetProc();
+  proc->SetUndoLimit(5);
   v->AddObjectCopy(Box(1));
   proc->SaveUndo(ieuObject);
   proc->SaveUndo(ieuObjectsAndLayers);
