@@ -575,12 +575,7 @@ bool TVovidErVect::LoadObjectsFromStream(TStream& stream) {
   // template gets its picture back.
   auto finish = [&] {
     shareBitmaps_ = savedShare;
-    if (keptPicture) {
-      const bool share = shareBitmaps_;
-      shareBitmaps_ = true;
-      SetObjBitmap(IEV_TEMPLATE, keptPicture.get());
-      shareBitmaps_ = share;
-    }
+    if (keptPicture) SetObjBitmap(IEV_TEMPLATE, keptPicture.get());
     Update();
   };
   bool ok = true;

@@ -364,6 +364,17 @@ TEST_F(VectStreamTest, TheTemplatesPictureUsedByTwoObjectsIsWrittenWithCountTwo)
   EXPECT_EQ(other->GetObjectRecord(1)->BitmapIndex, e);
   EXPECT_EQ(other->GetObjectRecord(IEV_TEMPLATE)->BitmapIndex, e);
   EXPECT_EQ(other->SharedBitmapUseCount(e), 3);
+  // Without sharing, loading still shares between the objects, but the
+  // template takes its picture back in an entry of its own.
+  auto third = NewView();
+  third->SetShareBitmaps(false);
+  m.SetPosition(0);
+  ASSERT_TRUE(third->LoadObjectsFromStream(m));
+  EXPECT_FALSE(third->ShareBitmaps());
+  const int32_t f = third->GetObjectRecord(0)->BitmapIndex;
+  EXPECT_EQ(third->GetObjectRecord(1)->BitmapIndex, f);
+  EXPECT_EQ(third->SharedBitmapUseCount(f), 2);
+  EXPECT_NE(third->GetObjectRecord(IEV_TEMPLATE)->BitmapIndex, f);
 }
 
 TEST_F(VectStreamTest, TheCompressedPartHoldsTheRecordsAsTheTableLaysThemOut) {
