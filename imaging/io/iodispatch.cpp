@@ -39,8 +39,8 @@ bool IsDispatchedById(int32_t id) {
 
 // The internal-entry tables: true when the id has an operation of its own
 // (format: the by-id entries, which add the raw-pixel loader and, for
-// streams, the WBMP loader). The metafiles and the vector formats stay
-// on the generic road until their operations exist.
+// streams, the WBMP loader). The metafiles stay on the generic road until
+// their operations exist.
 bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format) {
   switch (id) {
     case ioTIFF: io.LoadFromFileTIFF(f); return true;
@@ -61,6 +61,7 @@ bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format)
     case ioPSD: io.LoadFromFilePSD(f); return true;
     case ioDICOM: io.LoadFromFileDICOM(f); return true;
     case ioHDP: io.LoadFromFileHDP(f); return true;
+    case ioIEV: case ioLYR: case ioALL: io.LoadFromFileVector(f, id); return true;
     case ioBMPRAW:
       if (!format) return false;
       io.LoadFromFileRawBitmap(f);
@@ -88,6 +89,7 @@ bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
     case ioPSD: io.LoadFromStreamPSD(s); return true;
     case ioDICOM: io.LoadFromStreamDICOM(s); return true;
     case ioHDP: io.LoadFromStreamHDP(s); return true;
+    case ioIEV: case ioLYR: case ioALL: io.LoadFromStreamVector(s, id); return true;
     case ioWBMP:
     case ioBMPRAW:
       if (!format) return false;

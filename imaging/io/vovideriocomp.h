@@ -259,6 +259,12 @@ public:
   virtual void LoadFromStreamRawBitmap(TStream& stream);
   virtual void LoadFromFilePSD(const std::string& fileName);
   virtual void LoadFromStreamPSD(TStream& stream);
+  // Objects (25), layers (26) and layers with objects (27), through the
+  // vector unit (IEIOVectorLoads, ievectorloads.h). A file loads into an
+  // attached view of the right class, else through a flattened temporary
+  // view into the target; a stream only into a view of the right class.
+  virtual void LoadFromFileVector(const std::string& fileName, int32_t fileType);
+  virtual void LoadFromStreamVector(TStream& stream, int32_t fileType);
   virtual void SaveToFilePSD(const std::string& fileName);
   virtual void SaveToStreamPSD(TStream& stream);
   virtual void LoadFromFileHDP(const std::string& fileName);
