@@ -8,6 +8,8 @@
 
 void TVovidErIO::LoadFromURL(const std::string& url) {
   if (Defer(iotkURL, [this, url] { LoadFromURL(url); })) return;
+  // The flag is the download's stop signal too: what an earlier operation left there must not stop this one.
+  aborting_.store(false);
   TMemoryStream bytes;
   const TIEProgressEvent progress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
   bool downloaded = false;

@@ -355,13 +355,14 @@ TEST(MetafilePlay, MalformedRecordsAreSkippedNeverFollowed) {
 }
 
 // WMF drawing compared with libwmf's wmf2gd, an independent player, within a
-// tolerance for the edges of shapes.
+// tolerance for the edges of shapes. libwmf fits the drawn extent rather than
+// the placeable bounds to its picture, so a page rectangle covers the bounds.
 TEST(MetafilePlay, WmfAgainstLibwmf) {
   if (!testsupport::HaveTool("wmf2gd")) GTEST_SKIP() << "wmf2gd (libwmf-bin) is not installed";
   if (!testsupport::HavePil()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   Wmf w(0, 0, 400, 200, 192);  // 200 x 100 pixels
   w.Rec(0x0103, {8}).Rec(0x020B, {0, 0}).Rec(0x020C, {200, 400});
-  w.Brush(0xFFFFFF).Select(0).Pen(5, 0, 0).Select(1).Rectangle(-10, -10, 410, 210);  // white page, no outline
+  w.Brush(0xFFFFFF).Select(0).Pen(5, 0, 0).Select(1).Rectangle(0, 0, 400, 200);      // white page, no outline
   w.Brush(0x0000FF).Select(2).Rectangle(20, 20, 180, 120);                           // red
   w.Brush(0x00FF00).Select(3).Rectangle(220, 40, 380, 180);                          // green
   w.Brush(0xFF0000).Select(4).Rec(0x0324, {3, 40, 190, 160, 140, 100, 190});         // blue triangle
@@ -377,17 +378,27 @@ TEST(MetafilePlay, WmfAgainstLibwmf) {
   auto m = Load(bytes);
   TIEBitmap target;
   auto io = TVovidErIO::CreateFromBitmap(&target);
+  io->SetBackground(0xFFFFFF);  // under the page's last column and row, which a figure without a pen leaves out
   io->ImportMetafile(*m, ref[0].width, ref[0].height, false);
   ASSERT_EQ(target.GetWidth(), ref[0].width);
   ASSERT_EQ(target.GetHeight(), ref[0].height);
   int far = 0;
-  for (int32_t y = 0; y < ref[0].height; ++y)
-    for (int32_t x = 0; x < ref[0].width; ++x) {
-      const uint8_t* r = ref[0].Rgba(x, y);
+  // Edges may fall a pixel apart: a pixel differs only when no reference pixel
+  // next to it has its colour.
+  const int32_t rw = ref[0].width, rh = ref[0].height;
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x) {
       const TRGB p = target.GetPixel24(x, y);
-      if (std::abs(r[0] - p.r) > 64 || std::abs(r[1] - p.g) > 64 || std::abs(r[2] - p.b) > 64) ++far;
+      bool near = false;
+      for (int32_t dy = -1; dy <= 1 && !near; ++dy)
+        for (int32_t dx = -1; dx <= 1 && !near; ++dx) {
+          const int32_t rx = std::clamp(x + dx, 0, rw - 1), ry = std::clamp(y + dy, 0, rh - 1);
+          const uint8_t* r = ref[0].Rgba(rx, ry);
+          near = std::abs(r[0] - p.r) <= 64 && std::abs(r[1] - p.g) <= 64 && std::abs(r[2] - p.b) <= 64;
+        }
+      if (!near) ++far;
     }
-  EXPECT_LT(far, ref[0].width * ref[0].height * 3 / 100) << "pixels differing from libwmf's drawing";
+  EXPECT_LT(far, rw * rh / 200) << "pixels differing from libwmf's drawing";
 }
 
 }  // namespace

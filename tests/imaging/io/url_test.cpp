@@ -197,7 +197,11 @@ TEST_F(URLLoad, NoSlashAfterHostMakesNoConnection) {
   EXPECT_FALSE(Load("http://" + server.Authority()));
   EXPECT_FALSE(Load("http://anna@" + server.Authority() + "/pic.png"));
   EXPECT_FALSE(Load("http://" + server.Authority() + "/pic\x01.png"));
-  ASSERT_TRUE(Load(server.URL("http", "/pic.png")));  // the server was there all along
+  // The server was there all along; the abort flag the failures left does not stop the next load.
+  finishes_ = 0;
+  io_->LoadFromFile(server.URL("http", "/pic.png"));
+  EXPECT_EQ(finishes_, 1);
+  ASSERT_FALSE(io_->Aborting());
   const std::string log = server.Log();
   EXPECT_EQ(log.find("CONNECT"), log.rfind("CONNECT")) << log;
 }
@@ -257,6 +261,17 @@ TEST_F(URLLoad, UnreachableServerFailsCleanly) {
   // A port nothing listens on: the connection is refused at once.
   EXPECT_FALSE(Load("http://127.0.0.1:9/pic.png"));
   EXPECT_FALSE(Load("ftp://127.0.0.1:9/pic.png"));
+}
+
+TEST_F(URLLoad, WithoutTheTransferLibraryEveryLoadFails) {
+  Server server(dir_);
+  if (!server.Up()) GTEST_SKIP() << "python3 cannot run the loopback server";
+  IEUnbindWinINet();
+  const bool loaded = Load(server.URL("http", "/pic.png"));
+  IEBindWinINet();
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(server.Log().find("CONNECT"), std::string::npos);
+  EXPECT_TRUE(Load(server.URL("http", "/pic.png")));
 }
 
 TEST(URLDownload, ProgressFollowsTheContentLength) {
