@@ -44,6 +44,7 @@ struct TIELoadSteps;
 struct TIESaveSteps;
 class TImage;
 class TFont;
+class TMetafile;
 
 // Messages posted to the notification window by a worker.
 constexpr uint32_t IEM_UPDATE = 8024;      // the target changed
@@ -279,6 +280,38 @@ public:
   // 3 characters by brightness (ie24RGB only; else an empty file).
   virtual void SaveToText(const std::string& fileName, int32_t fileType, int32_t mode);
 
+  // ---- URLs (iourl.cpp) ----
+  // Downloads the address (HTTP, HTTPS, FTP) with the proxy settings below and
+  // loads the bytes by their content. A failed download, or bytes of no known
+  // format, set the abort flag with one finish.
+  virtual void LoadFromURL(const std::string& url);
+  // A proxy ("host:port") for downloads; empty for a direct connection.
+  const std::string& ProxyAddress() const { return proxyAddress_; }
+  void SetProxyAddress(const std::string& v) { proxyAddress_ = v; }
+  const std::string& ProxyUser() const { return proxyUser_; }
+  void SetProxyUser(const std::string& v) { proxyUser_ = v; }
+  const std::string& ProxyPassword() const { return proxyPassword_; }
+  void SetProxyPassword(const std::string& v) { proxyPassword_ = v; }
+
+  // ---- video frames (iovideo.cpp) ----
+  // Opens the video (closing an open one) and answers its number of frames;
+  // 0, with the abort flag, when it has no video stream that decodes.
+  int32_t OpenAVIFile(const std::string& fileName);
+  void CloseAVIFile();
+  // Frame frameIndex of the open video into the target; nothing past the end.
+  // One finish either way.
+  virtual void LoadFromAVI(int32_t frameIndex);
+
+  // ---- metafiles (iometafile.cpp) ----
+  // Draws the metafile onto a picture of width x height (-1 on one side keeps
+  // the aspect, -1 on both the metafile's own size; the larger side at most
+  // IEMaxMetafileSize) over the background colour and makes it the target.
+  // withAlpha: pixels the metafile left untouched become transparent.
+  virtual void ImportMetafile(TMetafile& metafile, int32_t width, int32_t height, bool withAlpha);
+  // The same from a file or from the stream's position; one finish either way.
+  virtual void ImportMetafile(const std::string& fileName, int32_t width, int32_t height, bool withAlpha);
+  virtual void ImportMetafile(TStream& stream, int32_t width, int32_t height, bool withAlpha);
+
   // ---- resolution ----
   // A resolution below 2 becomes 300.
   void ApplyDefaultDpi();
@@ -380,6 +413,14 @@ private:
   std::unique_ptr<TIETwainParams> twainParams_;
   std::unique_ptr<TIOPrintPreviewParams> printPreviewParams_;
   std::atomic<win::HWND> notifyWindow_{nullptr};
+
+  std::string proxyAddress_, proxyUser_, proxyPassword_;
+  // The open video: file, first video stream, frame getter and the stream's record.
+  struct TAVIState;
+  struct TAVIStateDeleter {
+    void operator()(TAVIState* state) const;
+  };
+  std::unique_ptr<TAVIState, TAVIStateDeleter> avi_;
 
   std::atomic<bool> asyncMode_{false};
   std::atomic<bool> aborting_{false};
