@@ -195,6 +195,7 @@ void dxBarUnitStart() {
   BuildDitherBrush();
   CreateNavigationController();
   RegisterItemClasses();
+  InstallDesignController();
   InstallCursors();
   JoinBarInitProc();
 }
