@@ -17,6 +17,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxClasses.h"
 
@@ -615,23 +616,30 @@ TCustomdxBarControl* TdxBarDesignController::CreateQuickPopup(TCustomdxBarContro
   if (!m) return nullptr;
   customizingManager_ = m;
   freeNotificator_->Watch(m);
-  auto* popup = new TdxBarOwnQuickControl(m);
+  auto* popup = new TdxBarQuickControl(m);
   popup->SetPainter(ABar->Painter());
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(ABar)) popup->SetOwnerRect(toolbar->GetMarkScreenRect());
   quickControl_ = popup;
   freeNotificator_->Watch(popup);
   return popup;
 }
 
 void TdxBarDesignController::ShowQuickCustomization(TCustomdxBarControl* ABarWindow, const TRect& /*ARect*/) {
+  // The toolbar makes the window through CreateQuickPopup, fills and places it.
   auto* toolbar = dynamic_cast<TdxBarControl*>(ABarWindow);
-  if (toolbar) toolbar->SetMarkState(2);
+  if (!toolbar) return;
+  toolbar->SetMarkState(2);
+  if (quickControl_) PlayMenuSound(dxMenuSoundPopup);
 }
 
 void TdxBarDesignController::QuickControlClosed(TCustomdxBarControl* AControl) {
   if (AControl == quickControl_) quickControl_ = nullptr;
 }
 
-void TdxBarDesignController::StartQuickControlClosingTimer() {}
+void TdxBarDesignController::StartQuickControlClosingTimer() {
+  if (auto* quick = dynamic_cast<TdxBarQuickControl*>(quickControl_); quick && IsLiveBarControl(quick))
+    quick->StartCloseTimer();
+}
 
 void TdxBarDesignController::CloseQuickControl() {
   TCustomdxBarControl* quick = quickControl_;

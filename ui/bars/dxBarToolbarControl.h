@@ -42,6 +42,8 @@ public:
   // Copies of the links the bar does not show, then the quick-customization entry.
   void FillMarkPopup(TdxBarItemLinks* ALinks);
   void AddQuickCustomizeItem(TdxBarItemLinks* ALinks);
+  // One check entry per link of the bar, then "&Reset Toolbar" and "&Customize..." when they apply.
+  void FillQuickCustomizeList(TdxBarItemLinks* ALinks);
   bool AllowsQuickCustomizing();
   // The popup's window size; ShowAsPopup places and shows it next to the
   // parent's mark (screen coordinates) inside the work area.

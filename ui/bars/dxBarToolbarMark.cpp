@@ -14,6 +14,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -134,6 +135,7 @@ void TdxBarControl::OpenQuickPopup() {
   popup->SetParentBarControl(this);
   FillMarkPopup(popup->ItemLinks());
   if (auto* toolbar = dynamic_cast<TdxBarControl*>(popup)) toolbar->ShowAsPopup(GetMarkScreenRect());
+  PlayMenuSound(dxMenuSoundPopup);
 }
 
 void TdxBarControl::CloseQuickPopup() {
