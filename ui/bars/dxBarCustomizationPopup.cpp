@@ -10,6 +10,7 @@
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarCaptionButtons.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarEditItems.h"
@@ -429,6 +430,15 @@ void TdxBarDesignController::CustomizationCommandClick(TObject* Sender) {
       return;
     case bcaPaintStyle:
       if (sub >= psStandard && sub <= psCaptionGlyph) link->SetUserPaintStyle(TdxBarPaintStyle(sub));
+      // The entries are internal items, outside the manager's radio groups:
+      // the check is moved here.
+      if (TdxBarItemLinks* entries = command->GetLinkCount() > 0 ? command->GetLink(0)->GetOwnerLinks() : nullptr)
+        for (int32_t i = 0; i < entries->Count(); ++i)
+          if (auto* entry = dynamic_cast<TdxBarButton*>(entries->GetItem(i)->GetItem());
+              entry && ActionOfTag(entry->Tag()) == bcaPaintStyle) {
+            entry->SetAllowAllUp(true);
+            entry->SetDown(SubIndexOfTag(entry->Tag()) == link->UserPaintStyle());
+          }
       break;
     case bcaPosition:
       if (sub >= ipBeginsNewRow && sub <= ipContinuesRow) link->SetPosition(TdxBarItemPosition(sub));

@@ -3,6 +3,7 @@
 // commands, the toolbars popup, and the Delete key after customizing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ struct TCommand {
   TdxBarItem* Item = nullptr;
 };
 
+// A bar window whose helper removes nothing: the commands no shipped helper
+// offers (position, view levels, button groups, distributed) show on it.
+class TOpenToolbar : public TdxBarControl {
+  DX_COMPONENT_CLASS(TOpenToolbar, TdxBarControl)
+public:
+  using TdxBarControl::TdxBarControl;
+};
+class TAllActionsHelper : public TCustomdxBarControlDesignHelper {
+  DX_CLASS(TAllActionsHelper, TCustomdxBarControlDesignHelper)
+public:
+  TdxBarCustomizationActions UnsupportedActions() const override { return 0; }
+};
+
 class DesignControllerTest : public ToolbarFormTest {
 protected:
   void SetUp() override {
@@ -43,6 +57,18 @@ protected:
     if (manager->InDesigner()) manager->SetDesigning(false, false);
     designer.reset();
     ToolbarFormTest::TearDown();
+  }
+  TdxBarControl* OpenWindowFor(TdxBar* ABar) {
+    static const TAllActionsHelper helper;
+    static const bool registered = (c->RegisterDesignHelper(TOpenToolbar::StaticClass(), &helper), true);
+    (void)registered;
+    auto* w = new TOpenToolbar(manager);
+    w->SetBar(ABar);
+    w->SetItemLinks(ABar->GetItemLinks());
+    windows.push_back(w);
+    w->SetParent(form);
+    w->HandleNeeded();
+    return w;
   }
   void Designing() {
     manager->SetDesigning(true, false);
@@ -145,40 +171,51 @@ TEST_F(DesignControllerTest, AnItemIsComplexWithSeveralLinksAndALinkOnlyThroughI
 }
 
 TEST_F(DesignControllerTest, ALinkCopiesTheCustomizedLinksSettingOfEachAction) {
-  TdxBar* bar = NewBar({});
-  TdxBarItemLink* source = Link(bar, Button("A"));
-  TdxBarItemLink* target = Link(bar, Button("B"));
-  TdxBarControl* w = WindowFor(bar, dsTop);
-  source->SetUserPaintStyle(psCaptionGlyph);
-  source->SetPosition(ipBeginsNewColumn);
-  source->SetViewLevels(4);
-  source->SetButtonGroup(bgpMember);
-  source->SetDistributed(true);
-  source->SetBeginGroup(true);
-  source->SetVisible(false);
-  source->SetMostRecentlyUsed(false);
-  source->GetItem()->SetCaption("Renamed");
-  c->ShowItemCustomizationPopup(w, source);
+  using TLinkTest = std::function<void(TdxBarItemLink*)>;
+  using TLinkCheck = std::function<bool(TdxBarItemLink*)>;
   struct Row {
     TdxBarCustomizationAction action;
-    std::function<bool()> copied;
+    TLinkTest set;
+    TLinkCheck copied;
   } rows[] = {
-      {bcaRename, [&] { return target->GetItem()->Caption() == "Renamed"; }},
-      {bcaPaintStyle, [&] { return target->UserPaintStyle() == psCaptionGlyph; }},
-      {bcaPosition, [&] { return target->Position() == ipBeginsNewColumn; }},
-      {bcaViewLevels, [&] { return target->ViewLevels() == 4; }},
-      {bcaButtonGroup, [&] { return target->ButtonGroup() == bgpMember; }},
-      {bcaDistributed, [&] { return target->Distributed(); }},
-      {bcaBeginGroup, [&] { return target->GetBeginGroup(); }},
-      {bcaVisible, [&] { return !target->Visible(); }},
-      {bcaMostRecentlyUsed, [&] { return !target->MostRecentlyUsed(); }},
+      {bcaRename, [](TdxBarItemLink* l) { l->GetItem()->SetCaption("Renamed"); },
+       [](TdxBarItemLink* l) { return l->GetItem()->Caption() == "Renamed"; }},
+      {bcaPaintStyle, [](TdxBarItemLink* l) { l->SetUserPaintStyle(psCaptionGlyph); },
+       [](TdxBarItemLink* l) { return l->UserPaintStyle() == psCaptionGlyph; }},
+      {bcaPosition, [](TdxBarItemLink* l) { l->SetPosition(ipBeginsNewColumn); },
+       [](TdxBarItemLink* l) { return l->Position() == ipBeginsNewColumn; }},
+      {bcaViewLevels, [](TdxBarItemLink* l) { l->SetViewLevels(4); },
+       [](TdxBarItemLink* l) { return l->ViewLevels() == 4; }},
+      {bcaButtonGroup, [](TdxBarItemLink* l) { l->SetButtonGroup(bgpStart); },
+       [](TdxBarItemLink* l) { return l->ButtonGroup() == bgpStart; }},
+      {bcaDistributed, [](TdxBarItemLink* l) { l->SetDistributed(false); },
+       [](TdxBarItemLink* l) { return !l->Distributed(); }},
+      {bcaBeginGroup, [](TdxBarItemLink* l) { l->SetBeginGroup(true); },
+       [](TdxBarItemLink* l) { return l->GetBeginGroup(); }},
+      {bcaVisible, [](TdxBarItemLink* l) { l->SetVisible(false); }, [](TdxBarItemLink* l) { return !l->Visible(); }},
+      {bcaMostRecentlyUsed, [](TdxBarItemLink* l) { l->SetMostRecentlyUsed(false); },
+       [](TdxBarItemLink* l) { return !l->MostRecentlyUsed(); }},
   };
+  int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.action));
-    EXPECT_FALSE(r.copied());
+    TdxBar* bar = NewBar({});
+    ++n;
+    Link(bar, Button("First" + std::to_string(n)));
+    TdxBarItemLink* source = Link(bar, Button("Source" + std::to_string(n)));
+    TdxBarItemLink* target = Link(bar, Button("Target" + std::to_string(n)));
+    TdxBarControl* w = WindowFor(bar, dsTop);
+    r.set(source);
+    c->ShowItemCustomizationPopup(w, source);
+    EXPECT_FALSE(r.copied(target));
     target->CopyActionSetting(r.action);
-    EXPECT_TRUE(r.copied());
+    EXPECT_TRUE(r.copied(target));
+    if (TdxBarCustomizingPopup* popup = c->CustomizationPopup()) delete popup;
   }
+  TdxBar* bar = NewBar({});
+  TdxBarItemLink* source = Link(bar, Button("ResetSource"));
+  TdxBarItemLink* target = Link(bar, Button("ResetTarget"));
+  c->ShowItemCustomizationPopup(WindowFor(bar, dsTop), source);
   target->SetUserPaintStyle(psCaption);
   EXPECT_NE(target->UserDefine(), 0);
   target->CopyActionSetting(bcaReset);
@@ -271,7 +308,7 @@ TEST_F(DesignControllerTest, ViewLevelsAllAndOnlySetTheLevelsAndTheChecksFollow)
   Designing();
   TdxBar* bar = NewBar({});
   TdxBarItemLink* link = Link(bar, Button("Open"));
-  TdxBarControl* w = WindowFor(bar, dsTop);
+  TdxBarControl* w = OpenWindowFor(bar);
   c->SelectElement(link, 2);
   link->SetViewLevels(1);
   std::vector<TCommand> commands = PopupFor(w, link);
@@ -307,7 +344,7 @@ TEST_F(DesignControllerTest, GroupMakesOneStartAndMembersAndUngroupClearsThem) {
   TdxBarItemLink* a = Link(bar, Button("A"));
   TdxBarItemLink* b = Link(bar, Button("B"));
   TdxBarItemLink* d = Link(bar, Button("D"));
-  TdxBarControl* w = WindowFor(bar, dsTop);
+  TdxBarControl* w = OpenWindowFor(bar);
   Select({a->GetItem(), b->GetItem(), d->GetItem()});
   c->SetLastSelected(b);
   std::vector<TCommand> commands = PopupFor(w, b);
@@ -328,14 +365,21 @@ TEST_F(DesignControllerTest, DistributedOnOneOfTwoSelectedLinksChangesBoth) {
   TdxBar* bar = NewBar({});
   TdxBarItemLink* a = Link(bar, Button("A"));
   TdxBarItemLink* b = Link(bar, Button("B"));
-  TdxBarControl* w = WindowFor(bar, dsTop);
+  TdxBarItemLink* other = Link(bar, Button("Other"));
+  TdxBarControl* w = OpenWindowFor(bar);
   c->SelectElement(a, 2);
   Select({a, b});
-  const TCommand* cmd = Find(PopupFor(w, a), GetResourceString(dxSBAR_CP_DISTRIBUTED));
-  if (!cmd) GTEST_SKIP() << "the toolbar's helper removes Distributed";
+  const std::vector<TCommand> commands = PopupFor(w, a);
+  const TCommand* cmd = Find(commands, GetResourceString(dxSBAR_CP_DISTRIBUTED));
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_TRUE(cmd->Down);
   cmd->Item->Click();
-  EXPECT_TRUE(a->Distributed());
-  EXPECT_TRUE(b->Distributed());
+  EXPECT_FALSE(a->Distributed());
+  EXPECT_FALSE(b->Distributed());
+  EXPECT_TRUE(other->Distributed());
+  // The toolbar's own helper does not offer it.
+  const std::vector<TCommand> onToolbar = PopupFor(WindowFor(bar, dsTop), a);
+  EXPECT_EQ(Find(onToolbar, GetResourceString(dxSBAR_CP_DISTRIBUTED)), nullptr);
 }
 
 TEST_F(DesignControllerTest, TwoSelectedLinksTakeTheVisibleChangeTogether) {
@@ -360,26 +404,33 @@ TEST_F(DesignControllerTest, TwoSelectedLinksTakeTheVisibleChangeTogether) {
 
 TEST_F(DesignControllerTest, DeleteAsksForAnItemWithSeveralLinksThenSelectsTheNextLinkOrTheBar) {
   Designing();
+  // The designer holds the link, or the item of two links (one on another bar).
   struct Row {
     const char* what;
-    bool complex;
+    bool itemSelected;
     int answer;
     bool asked, deleted;
   } rows[] = {
-      {"plain link", false, win::IDYES, false, true},
+      {"a link", false, win::IDYES, false, true},
       {"item with two links, Yes", true, win::IDYES, true, true},
       {"item with two links, No", true, win::IDNO, true, false},
   };
+  int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    ++n;
     TdxBar* bar = NewBar({});
-    TdxBarButton* item = Button(std::string("Item") + std::to_string(bar->Index()));
+    TdxBarButton* item = Button("Item" + std::to_string(n));
     TdxBarItemLink* target = Link(bar, item);
-    TdxBarItemLink* next = Link(bar, Button(std::string("Next") + std::to_string(bar->Index())));
-    if (r.complex) Link(NewBar({}), item);
+    TdxBarItemLink* next = Link(bar, Button("Next" + std::to_string(n)));
+    TdxBar* elsewhere = NewBar({});
+    Link(elsewhere, item);
     WindowFor(bar, dsTop);
     c->SelectElement(target, 2);
-    Select({target});
+    if (r.itemSelected)
+      Select({item});
+    else
+      Select({target});
     int asked = 0;
     win::UINT flags = 0;
     win::SetMessageBoxHook([&](win::HWND, const std::string& text, const std::string&, win::UINT type) {
@@ -388,15 +439,13 @@ TEST_F(DesignControllerTest, DeleteAsksForAnItemWithSeveralLinksThenSelectsTheNe
       EXPECT_EQ(text, GetResourceString(dxSBAR_WANTTODELETECOMPLEXITEM));
       return r.answer;
     });
-    const int32_t before = bar->GetItemLinks()->Count();
     EXPECT_TRUE(c->DeleteSelection(false, false));
     EXPECT_EQ(asked, r.asked ? 1 : 0);
     if (r.asked) EXPECT_EQ(flags, 4u);
-    EXPECT_EQ(bar->GetItemLinks()->Count(), r.deleted ? before - 1 : before);
-    if (r.deleted) {
-      EXPECT_EQ(c->LastSelectedElement(), next);
-      EXPECT_EQ(bar->GetItemLinks()->IndexOf(next), 0);
-    }
+    EXPECT_EQ(bar->GetItemLinks()->Count(), r.deleted ? 1 : 2);
+    // Deleting the item's links takes them from every bar; a link goes alone.
+    EXPECT_EQ(elsewhere->GetItemLinks()->Count(), r.deleted && r.itemSelected ? 0 : 1);
+    if (r.deleted && !r.itemSelected) EXPECT_EQ(c->LastSelectedElement(), next);
     win::SetMessageBoxHook(nullptr);
   }
   // The last link of a bar: the bar takes the selection.

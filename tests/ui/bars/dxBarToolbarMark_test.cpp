@@ -12,6 +12,7 @@
 #include "tests/ui/bars/mark_doubles.h"
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
