@@ -187,6 +187,12 @@ TdxBarQuickControl::TdxBarQuickControl(TdxBarManager* AManager)
 
 TdxBarQuickControl::~TdxBarQuickControl() { closeTimer_.reset(); }
 
+TSize TdxBarQuickControl::GetPopupSize() {
+  const TSize content = CalcSizeForWidth(dsNone, 0);
+  HandleNeeded();
+  return TSize(content.cx + Width() - ClientWidth(), content.cy + Height() - ClientHeight());
+}
+
 void TdxBarQuickControl::StartCloseTimer() { closeTimer_->SetEnabled(true); }
 
 void TdxBarQuickControl::CloseTimerTick() {
@@ -206,10 +212,15 @@ void TdxBarQuickControl::CloseTimerTick() {
 
 void TdxBarQuickControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case win::WM_NCHITTEST:
+    case win::WM_NCHITTEST: {
+      // The toolbar's own test keeps its hit state; what it would drag or size is border here.
       TdxBarOwnQuickControl::Dispatch(m);
-      if (m.Result != win::HTCLIENT) m.Result = win::HTBORDER;
+      const TPoint at{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
+      const TPoint origin = ClientOrigin();
+      const TRect client(origin.X, origin.Y, origin.X + ClientWidth(), origin.Y + ClientHeight());
+      m.Result = client.Contains(at) ? win::HTCLIENT : win::HTBORDER;
       return;
+    }
     default:
       TdxBarOwnQuickControl::Dispatch(m);
   }

@@ -97,6 +97,7 @@ class TdxBarQuickAccessSubControl : public TdxBarSubMenuControl {
   DX_COMPONENT_CLASS(TdxBarQuickAccessSubControl, TdxBarSubMenuControl)
 public:
   using TdxBarSubMenuControl::TdxBarSubMenuControl;
+  bool IsInQuickChain() override { return true; }
 };
 
 // The window a toolbar's mark drops. It closes shortly after the selection
@@ -110,6 +111,12 @@ public:
   void CloseTimerTick();
   TcxTimer* CloseTimer() const { return closeTimer_.get(); }
   void WndProc(TMessage& m) override;
+  // The root of its own chain: the toolbar it dropped from is outside it.
+  bool IsInQuickChain() override { return true; }
+  // A drop-down, not a floating toolbar: no caption to drag it by.
+  bool HasFloatingCaption() override { return false; }
+  // The content with the frame the window really has around it.
+  TSize GetPopupSize() override;
   const TRect& OwnerRect() const { return ownerRect_; }
   void SetOwnerRect(const TRect& R) { ownerRect_ = R; }
 
