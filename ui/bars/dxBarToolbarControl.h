@@ -45,6 +45,8 @@ public:
   // One check entry per link of the bar, then "&Reset Toolbar" and "&Customize..." when they apply.
   void FillQuickCustomizeList(TdxBarItemLinks* ALinks);
   bool AllowsQuickCustomizing();
+  // Also while the user customizes, when the bar lets its links be customized.
+  bool AllowsCustomizing() override;
   // The popup's window size; ShowAsPopup places and shows it next to the
   // parent's mark (screen coordinates) inside the work area.
   virtual TSize GetPopupSize();

@@ -81,6 +81,10 @@ std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREB
 
 bool TdxBarControl::AllowsQuickCustomizing() { return Bar() && Bar()->AllowQuickCustomizing(); }
 
+bool TdxBarControl::AllowsCustomizing() {
+  return TCustomdxBarControl::AllowsCustomizing() || (Bar() && Bar()->AllowCustomizing());
+}
+
 void TdxBarControl::SetMarkState(uint8_t Value) {
   if (IsCustomizing() || Value == GetMarkState()) return;
   const uint8_t old = GetMarkState();

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/stdctrls.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/toolbar_doubles.h"
+#include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarEditItems.h"
@@ -702,6 +704,47 @@ TEST_F(DesignControllerTest, DeleteAfterCustomizingDeletesNothing) {
   EXPECT_EQ(c->LastSelectedElement(), nullptr);
   EXPECT_FALSE(c->DeleteSelection(false, true));
   EXPECT_EQ(bar->GetItemLinks()->Count(), 1);
+  dxBarManagerSlots() = saved;
+}
+
+// The key the user presses in the viewer after closing the Customize dialog:
+// no toolbar button goes, and the form's shortcut handler gets it once.
+TEST_F(DesignControllerTest, DeleteInTheFormAfterCustomizingIsTheFormsAlone) {
+  TdxBarManagerSlots saved = dxBarManagerSlots();
+  dxBarManagerSlots().SwitchCustomizationForm = [](TdxBarManager*, bool) {};
+  SetdxBarCreateItemControlProc(installedMaker);
+  TdxBar* bar = NewBar({});
+  TdxBarItemLink* about = Link(bar, Button("About"));
+  Link(bar, Button("Help"));
+  TdxBarControl* w = WindowFor(bar, dsTop, 300, 30);
+  bar->SetControl(w);
+  w->CalcItemPositions();
+  w->SetVisible(true);
+  Pump();
+  auto* memo = Add<TMemo>(form, {10, 60, 200, 100});
+  int seen = 0;
+  form->OnShortCut = [&](TWMKey& Msg, bool&) {
+    if (Msg.CharCode == win::VK_DELETE) ++seen;
+  };
+  manager->SetCustomizing(true);
+  Pump();
+  const TRect r = about->ItemRect();
+  ASSERT_FALSE(r.IsEmpty());
+  Click(w, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+  Pump();
+  EXPECT_EQ(c->LastSelectedElement(), about);
+  manager->SetCustomizing(false);
+  Pump();
+  memo->SetFocus();
+  Pump();
+  int memoKeys = 0;
+  memo->OnKeyDown = [&](TObject*, win::WORD& key, TShiftState) { memoKeys += key == win::VK_DELETE; };
+  Press(win::VK_DELETE);
+  EXPECT_EQ(FocusedBarControlOfAnyManager(), nullptr);
+  EXPECT_EQ(bar->GetItemLinks()->Count(), 2);
+  EXPECT_EQ(memoKeys, 1);
+  EXPECT_EQ(seen, 1);
+  form->OnShortCut = nullptr;
   dxBarManagerSlots() = saved;
 }
 
