@@ -654,8 +654,7 @@ void TdxBarDesignController::StartQuickControlClosingTimer() {
 void TdxBarDesignController::CloseQuickControl() {
   TCustomdxBarControl* quick = quickControl_;
   if (!quick || !IsLiveBarControl(quick)) return;
-  if (auto* parent = dynamic_cast<TdxBarControl*>(quick->GetParentBarControl()); parent && IsLiveBarControl(parent))
-    parent->SetMarkState(0);
-  else
-    quick->FreeWindow();
+  // Its own hiding resets the mark and keeps the closing click over the mark
+  // from opening it again.
+  quick->Hide();
 }

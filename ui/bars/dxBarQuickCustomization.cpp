@@ -201,10 +201,7 @@ void TdxBarQuickControl::CloseTimerTick() {
   TdxBarItemControl* selected = m ? m->SelectedItemControl() : nullptr;
   if (!selected || ParentNonMenuBarOfItemControl(selected) == this) return;
   try {
-    if (auto* parent = dynamic_cast<TdxBarControl*>(GetParentBarControl()); parent && IsLiveBarControl(parent))
-      parent->SetMarkState(0);
-    else
-      FreeWindow();
+    Hide();
   } catch (const Exception&) {
     // Closing is a courtesy: a failure leaves the window open, nothing more.
   }
