@@ -284,7 +284,8 @@ public:
   // ---- IdxBarSelectableItem
   bool CanBeDeleted(bool) override { return true; }
   void DeleteIfAllowed(IdxBarSelectableItem*& AReference, bool Destruction) override;
-  void CopyActionSetting(TdxBarCustomizationAction) override {}
+  // Takes over the customized link's setting of AAction.
+  void CopyActionSetting(TdxBarCustomizationAction AAction) override { ApplyCustomizingValue(AAction); }
   TdxBarManager* GetBarManager() override;
   TPersistent* ImplementingObject() override { return this; }
   void CollectOwners(TdxObjectList* AList) override;
@@ -1589,6 +1590,8 @@ public:
   virtual int32_t GetRowsSize();
   virtual bool GetSunkenBorder();
   virtual bool UsesBarRows() { return true; }
+  // The toolbars popup at the cursor, drawn by this site's painter.
+  virtual void ShowCustomizePopup();
   // Width (left, right) or height (top, bottom) := the rows' size, plus 2 for
   // a sunken border around a non-empty dock; right and bottom docks keep their far edge.
   virtual void UpdateSize();

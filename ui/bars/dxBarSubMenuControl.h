@@ -174,6 +174,9 @@ public:
   // ---- tear-off (dxBarTearOff.cpp)
   // The sub-item control that opened the menu, null for another opener.
   TdxBarSubItemControl* OwnerSubItemControl() const;
+  // While customizing, the sub-item control that opened the closing menu is
+  // the manager's selected control again.
+  void HandSelectionBack();
   bool HasTearOffCaption();
   bool CanTearOff();
   // In window coordinates.

@@ -14,6 +14,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -80,6 +81,10 @@ std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREB
 
 bool TdxBarControl::AllowsQuickCustomizing() { return Bar() && Bar()->AllowQuickCustomizing(); }
 
+bool TdxBarControl::AllowsCustomizing() {
+  return TCustomdxBarControl::AllowsCustomizing() || (Bar() && Bar()->AllowCustomizing());
+}
+
 void TdxBarControl::SetMarkState(uint8_t Value) {
   if (IsCustomizing() || Value == GetMarkState()) return;
   const uint8_t old = GetMarkState();
@@ -134,6 +139,7 @@ void TdxBarControl::OpenQuickPopup() {
   popup->SetParentBarControl(this);
   FillMarkPopup(popup->ItemLinks());
   if (auto* toolbar = dynamic_cast<TdxBarControl*>(popup)) toolbar->ShowAsPopup(GetMarkScreenRect());
+  PlayMenuSound(dxMenuSoundPopup);
 }
 
 void TdxBarControl::CloseQuickPopup() {
