@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "imaging/core/iedebuglog.h"
 #include "imaging/core/iefilestorage.h"
 #include "platform/rtl/sysutils.h"
 
@@ -17,10 +18,6 @@ std::mutex& LogLock() {
 std::string& LogName() {
   static std::string name;
   return name;
-}
-
-[[noreturn]] void RaiseLogError(const std::string& fileName, int error) {
-  throw EInOutError("TWAIN log " + fileName + ": " + SysErrorMessage(error), error);
 }
 
 }  // namespace
@@ -39,19 +36,7 @@ void IETWLog(std::string_view text) {
   std::lock_guard guard(LogLock());
   const std::string& name = LogName();
   if (name.empty()) return;
-  const TFormatSettings& fs = FormatSettings();
-  const TDateTime now = Now();
-  std::string line = FormatDateTime(fs.ShortDateFormat, now, fs) + " " + FormatDateTime(fs.LongTimeFormat, now, fs);
-  line += " : ";
-  line += text;
-  line += '\n';
-  // Opened for every line, so that a crash during an acquisition loses nothing written.
-  std::FILE* file = std::fopen(name.c_str(), "ab");
-  if (!file) RaiseLogError(name, errno);
-  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) RaiseLogError(name, written ? errno : error);
+  IEAppendLogLine(name, "TWAIN log", text);
 }
 
 bool IETWUnloadSourceManager(TIETWContext& context, bool force) {
