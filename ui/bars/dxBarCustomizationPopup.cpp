@@ -232,6 +232,8 @@ void TdxBarDesignController::ShowCustomizationPopup(TdxBarManager* AManager, Tdx
   popup->SetLeft(at.X);
   popup->SetTop(at.Y);
   popup->ShowAnimated();
+  // The manager's focused window is what a click elsewhere or Escape closes.
+  if (popupAlive.Alive()) popup->ActivateKeyboardMode(nullptr);
 }
 
 TdxBarCustomizationActions TdxBarDesignController::SupportedCustomizationActions() {
@@ -617,6 +619,8 @@ void TdxBarDesignController::ShowToolbarsPopup(TdxBarManager* AManager, TdxBarPa
   popup->SetLeft(at.X);
   popup->SetTop(at.Y);
   popup->ShowAnimated();
+  // The manager's focused window is what a click elsewhere or Escape closes.
+  if (popupAlive.Alive()) popup->ActivateKeyboardMode(nullptr);
 }
 
 // ---------------------------------------------------------------- quick customization
