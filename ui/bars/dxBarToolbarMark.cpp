@@ -64,7 +64,12 @@ TdxBarOwnQuickControl::TdxBarOwnQuickControl(TdxBarManager* AManager)
   SetItemLinks(links_.get());
 }
 
-TdxBarOwnQuickControl::~TdxBarOwnQuickControl() { SetItemLinks(nullptr); }
+TdxBarOwnQuickControl::~TdxBarOwnQuickControl() {
+  // The controls go with the links below, before the window hides: no
+  // selection may point at them then.
+  DestroyControls();
+  SetItemLinks(nullptr);
+}
 
 // A window of its own on the screen.
 void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
