@@ -229,6 +229,10 @@ void CloseQuickControlOnClick(win::UINT msg, const win::MOUSEHOOKSTRUCT& mh) {
   IdxBarHookDesigner* designer = Designer();
   TCustomdxBarControl* quick = designer ? designer->QuickControl() : nullptr;
   if (!quick || !IsButtonDownMessage(msg) || quick->OwnsWindow(mh.hwnd)) return;
+  // A click in a menu the quick window opened (its list of buttons) is inside.
+  if (auto* bar = dynamic_cast<TCustomdxBarControl*>(FindControl(mh.hwnd));
+      bar && IsLiveBarControl(bar) && RootBarControl(bar) == quick)
+    return;
   if (msg != win::WM_RBUTTONDOWN && msg != win::WM_NCRBUTTONDOWN) {
     if (TCustomdxBarControl* owner = quick->GetParentBarControl()) {
       if (owner->HandleAllocated()) {

@@ -609,3 +609,37 @@ TEST_F(ViewerQuickCustomizationTest, AddOrRemoveListsTheThirteenButtonsOfGeneral
 
 }  // namespace
 }  // namespace bartest
+namespace bartest {
+namespace {
+
+// A click in the list is inside the quick window: it stays open, the button
+// leaves the bar at once and its entry shows unchecked.
+TEST_F(ViewerQuickCustomizationTest, UntickingAboutTakesItsButtonOffTheBar) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr);
+  TdxBarItemLink* about = LinkOf(General(), form->btnAbout);
+  ASSERT_NE(about, nullptr);
+  TdxBarItemLink* entry = nullptr;
+  for (int32_t i = 0; i < list->ItemLinks()->Count(); ++i)
+    if (list->ItemLinks()->GetItem(i)->Data == about) entry = list->ItemLinks()->GetItem(i);
+  ASSERT_NE(entry, nullptr);
+  TcxScopedObjectLink listAlive(list);
+  ClickLink(list, entry);
+  EXPECT_FALSE(about->Visible());
+  EXPECT_EQ(about->Control(), nullptr) << "the button is off the bar";
+  EXPECT_TRUE(form->Calls.empty()) << "the button's own handler does not run";
+  ASSERT_TRUE(listAlive.Alive()) << "the list stays open";
+  EXPECT_EQ(Window(General())->QuickPopup(), quick);
+  ASSERT_NE(entry->Control(), nullptr);
+  EXPECT_FALSE(Checked(entry));
+  // Ticking it again brings the button back.
+  ClickLink(list, entry);
+  EXPECT_TRUE(about->Visible());
+  ASSERT_NE(entry->Control(), nullptr);
+  EXPECT_TRUE(Checked(entry));
+}
+
+}  // namespace
+}  // namespace bartest
