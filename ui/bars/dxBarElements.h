@@ -1246,6 +1246,8 @@ public:
   virtual bool IsTextRotated() { return false; }
   // 0 toolbar, 1 quick-customizing toolbar, 2 menu.
   virtual int32_t GetBarKind() const { return 0; }
+  // Sub-item and drop-down button entries are drawn as menu entries.
+  virtual bool HasMenuStyleItems() { return false; }
   // Answer to BarRebuildMessage.
   virtual void RebuildNow() { RebuildItems(true); }
 

@@ -699,9 +699,16 @@ TdxBarItemLinks::TdxBarItemLinks(TdxBarManager* ABarManager, IdxBarLinksOwner* A
 TdxBarItemLinks::~TdxBarItemLinks() {
   destroying_ = true;
   DistributedChangedLinks.clear();
-  if (TCustomdxBarControl* window = std::exchange(BarControl, nullptr);
-      window && IsLiveBarControl(window) && !window->InState(csDestroying))
-    delete window;
+  if (TCustomdxBarControl* window = std::exchange(BarControl, nullptr); window && IsLiveBarControl(window)) {
+    if (!window->InState(csDestroying)) {
+      delete window;
+    } else if (window->ItemLinks() == this) {
+      // A window that goes later (its owner is going) must not reach these
+      // links, nor the controls they free, from its own destructor.
+      window->DestroyControls();
+      window->SetItemLinks(nullptr);
+    }
+  }
   Clear();
 }
 

@@ -60,6 +60,8 @@ public:
   int32_t GetLargeImageIndex() const override;
   TCustomImageList* GetSmallImages() const override;
   bool IsChecked() override;
+  // The list stays open and the click is no use of the button.
+  bool ClickFromSubMenuCloses() override { return false; }
   void ControlClick(bool AByMouse) override;
 };
 
@@ -98,6 +100,7 @@ class TdxBarQuickAccessSubControl : public TdxBarSubMenuControl {
 public:
   using TdxBarSubMenuControl::TdxBarSubMenuControl;
   bool IsInQuickChain() override { return true; }
+  bool HasMenuStyleItems() override { return true; }
 };
 
 // The window a toolbar's mark drops. It closes shortly after the selection
@@ -115,6 +118,8 @@ public:
   bool IsInQuickChain() override { return true; }
   // A drop-down, not a floating toolbar: no caption to drag it by.
   bool HasFloatingCaption() override { return false; }
+  int32_t GetBarKind() const override { return 1; }
+  bool HasMenuStyleItems() override { return true; }
   // The content with the frame the window really has around it.
   TSize GetPopupSize() override;
   const TRect& OwnerRect() const { return ownerRect_; }

@@ -64,13 +64,20 @@ TdxBarOwnQuickControl::TdxBarOwnQuickControl(TdxBarManager* AManager)
   SetItemLinks(links_.get());
 }
 
-TdxBarOwnQuickControl::~TdxBarOwnQuickControl() { SetItemLinks(nullptr); }
+TdxBarOwnQuickControl::~TdxBarOwnQuickControl() {
+  // The controls go with the links below, before the window hides: no
+  // selection may point at them then.
+  DestroyControls();
+  SetItemLinks(nullptr);
+}
 
-// A window of its own on the screen.
+// A window of its own on the screen, owned by the form of the toolbar it
+// drops from: activating that form must not raise it over the drop-down.
 void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
   TdxBarControl::CreateParams(Params);
   Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
-  Params.WndParent = nullptr;
+  TCustomdxBarControl* parent = GetParentBarControl();
+  Params.WndParent = parent && parent->HandleAllocated() ? win::GetAncestor(parent->Handle(), win::GA_ROOT) : nullptr;
 }
 
 bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
