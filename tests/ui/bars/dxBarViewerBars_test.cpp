@@ -17,6 +17,7 @@
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/lookandfeel/dxOffice11.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarControl.h"
@@ -545,6 +546,47 @@ namespace {
 // The viewer's quick customization, as a user reaches it in a narrow window:
 // the mark of "General" drops the quick window, and a click on "&Add or
 // Remove Buttons" opens the check list of the bar's buttons.
+// A right click on a toolbar lists the bars; the list goes with a click
+// elsewhere in the window or with Escape, and leaves the bars as they were.
+TEST_F(ViewerBarsClickTest, TheToolbarsPopupClosesOnAClickElsewhereAndOnEscape) {
+  TdxBarManager* m = form->dxBarManager1;
+  TdxBarControl* w = Window(General());
+  ASSERT_NE(w, nullptr);
+  const TPoint onBar = At(w, w->ClientWidth() - 4, w->ClientHeight() / 2);
+  const TPoint onForm = At(form.get(), 300, 300);
+  auto openPopup = [&]() -> TCustomdxBarControl* {
+    backend_->MouseMove(onBar.X, onBar.Y);
+    Pump();
+    backend_->MouseDown(1, onBar.X, onBar.Y);
+    Pump();
+    backend_->MouseUp(1, onBar.X, onBar.Y);
+    Pump();
+    return m->FocusedBarControl();
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> close;
+  } rows[] = {
+      {"a click elsewhere", [&] { ClickAt(onForm); }},
+      {"Escape", [&] {
+         backend_->Key(win::VK_ESCAPE);
+         Pump();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TCustomdxBarControl* popup = openPopup();
+    ASSERT_TRUE(dynamic_cast<TdxBarToolbarsPopup*>(popup)) << "the toolbars popup is open";
+    const win::HWND handle = popup->Handle();
+    ASSERT_TRUE(win::IsWindowVisible(handle));
+    r.close();
+    EXPECT_TRUE(PumpUntil([&] { return !win::IsWindow(handle) || !win::IsWindowVisible(handle); }));
+    EXPECT_EQ(m->FocusedBarControl(), nullptr);
+    EXPECT_TRUE(General()->GetVisible());
+    EXPECT_TRUE(Navigation()->GetVisible());
+  }
+}
+
 class ViewerQuickCustomizationTest : public ViewerBarsClickTest {
 protected:
   TCustomdxBarControl* OpenQuickWindow() {
