@@ -978,9 +978,8 @@ public:
   // Remembered mouse position; (-1, -1) forces hot-tracking to be worked out again.
   TPoint MousePos{-1, -1};
 
-  // Notices of the manager. Closing up ends menu mode as a click outside the
-  // menu chain does: a menu closes, a toolbar stays and leaves menu mode.
-  virtual void CloseUp() { Hide(); }
+  // Notices of the manager.
+  virtual void CloseUp() {}
   // Rebuilds the item controls and recalculates.
   virtual void RebuildBar() {}
   virtual void CustomizingChanged() {}

@@ -348,6 +348,8 @@ class TdxBarCustomizingPopup : public TdxBarInternalSubMenuControl {
   DX_COMPONENT_CLASS(TdxBarCustomizingPopup, TdxBarInternalSubMenuControl)
 public:
   explicit TdxBarCustomizingPopup(TComponent* ABarManager);
+  // The manager closes it as the active window on a click outside it.
+  void CloseUp() override { Hide(); }
   // The manager's customizing commands fill the links (the design controller's).
   std::function<void(TdxBarItemLinks*)> FillItems;
   void ShowItemsForCustomizing();
