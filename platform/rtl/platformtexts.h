@@ -123,6 +123,28 @@ inline constexpr TPlatformText SUnknownExtension{"Unknown picture file extension
                                                  "Unbekannte Bilddatei-Erweiterung (.%s)"};
 inline constexpr TPlatformText SUnsupportedPicture{"Unsupported picture format", "Nicht unterstütztes Bildformat"};
 
+// Shortcut texts: the modifiers and the named keys, as a German keyboard labels them.
+inline constexpr TPlatformText SKeyShift{"Shift+", "Umschalt+"};
+inline constexpr TPlatformText SKeyCtrl{"Ctrl+", "Strg+"};
+inline constexpr TPlatformText SKeyAlt{"Alt+", "Alt+"};
+inline constexpr TPlatformText SKeyBack{"BkSp", "Rück"};
+inline constexpr TPlatformText SKeyTab{"Tab", "Tab"};
+inline constexpr TPlatformText SKeyEnter{"Enter", "Eingabe"};
+inline constexpr TPlatformText SKeyEsc{"Esc", "Esc"};
+inline constexpr TPlatformText SKeySpace{"Space", "Leertaste"};
+inline constexpr TPlatformText SKeyPgUp{"PgUp", "Bild auf"};
+inline constexpr TPlatformText SKeyPgDn{"PgDn", "Bild ab"};
+inline constexpr TPlatformText SKeyEnd{"End", "Ende"};
+inline constexpr TPlatformText SKeyHome{"Home", "Pos1"};
+inline constexpr TPlatformText SKeyLeft{"Left", "Links"};
+inline constexpr TPlatformText SKeyUp{"Up", "Oben"};
+inline constexpr TPlatformText SKeyRight{"Right", "Rechts"};
+inline constexpr TPlatformText SKeyDown{"Down", "Unten"};
+inline constexpr TPlatformText SKeyIns{"Ins", "Einfg"};
+inline constexpr TPlatformText SKeyDel{"Del", "Entf"};
+inline constexpr TPlatformText SKeyMenu{"Menu", "Menü"};
+inline constexpr TPlatformText SKeyNumDel{"Num Del", "Num Entf"};
+
 // The context menu of shell items: each verb's entry and help text.
 inline constexpr TPlatformText SMenuOpen{"&Open", "Ö&ffnen"};
 inline constexpr TPlatformText SMenuOpenHelp{"Opens the selected items.", "Öffnet die gewählten Elemente."};

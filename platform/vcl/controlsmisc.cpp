@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "platform/classes/typinfo.h"
+#include "platform/rtl/locale.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/controls.h"
@@ -204,30 +206,34 @@ void ShortCutToKey(TShortCut shortCut, win::WORD& key, TShiftState& shift) {
 
 namespace {
 
-std::string KeyName(win::WORD key) {
+// The key's name in one language; English names stay accepted when reading a
+// text, so shortcuts written under either language parse.
+std::string KeyName(win::WORD key, bool german) {
   using namespace win;
+  using namespace platformtext;
+  auto pick = [german](const TPlatformText& t) { return std::string(german ? t.German : t.English); };
   switch (key) {
-    case VK_BACK: return "BkSp";
-    case VK_TAB: return "Tab";
-    case VK_RETURN: return "Enter";
-    case VK_ESCAPE: return "Esc";
-    case VK_SPACE: return "Space";
-    case VK_PRIOR: return "PgUp";
-    case VK_NEXT: return "PgDn";
-    case VK_END: return "End";
-    case VK_HOME: return "Home";
-    case VK_LEFT: return "Left";
-    case VK_UP: return "Up";
-    case VK_RIGHT: return "Right";
-    case VK_DOWN: return "Down";
-    case VK_INSERT: return "Ins";
-    case VK_DELETE: return "Del";
+    case VK_BACK: return pick(SKeyBack);
+    case VK_TAB: return pick(SKeyTab);
+    case VK_RETURN: return pick(SKeyEnter);
+    case VK_ESCAPE: return pick(SKeyEsc);
+    case VK_SPACE: return pick(SKeySpace);
+    case VK_PRIOR: return pick(SKeyPgUp);
+    case VK_NEXT: return pick(SKeyPgDn);
+    case VK_END: return pick(SKeyEnd);
+    case VK_HOME: return pick(SKeyHome);
+    case VK_LEFT: return pick(SKeyLeft);
+    case VK_UP: return pick(SKeyUp);
+    case VK_RIGHT: return pick(SKeyRight);
+    case VK_DOWN: return pick(SKeyDown);
+    case VK_INSERT: return pick(SKeyIns);
+    case VK_DELETE: return pick(SKeyDel);
     case VK_PAUSE: return "Pause";
-    case VK_APPS: return "Menu";
+    case VK_APPS: return pick(SKeyMenu);
     case VK_MULTIPLY: return "Num *";
     case VK_ADD: return "Num +";
     case VK_SUBTRACT: return "Num -";
-    case VK_DECIMAL: return "Num Del";
+    case VK_DECIMAL: return pick(SKeyNumDel);
     case VK_DIVIDE: return "Num /";
     case VK_OEM_1: return ";";
     case VK_OEM_PLUS: return "=";
@@ -250,35 +256,41 @@ std::string KeyName(win::WORD key) {
 }  // namespace
 
 std::string ShortCutToText(TShortCut shortCut) {
-  std::string name = KeyName(shortCut & 0xFF);
+  const bool german = PlatformSpeaksGerman();
+  std::string name = KeyName(shortCut & 0xFF, german);
   if (name.empty()) return {};
+  auto pick = [german](const TPlatformText& t) { return std::string(german ? t.German : t.English); };
   std::string r;
-  if (shortCut & scShift) r += "Shift+";
-  if (shortCut & scCtrl) r += "Ctrl+";
-  if (shortCut & scAlt) r += "Alt+";
+  if (shortCut & scShift) r += pick(platformtext::SKeyShift);
+  if (shortCut & scCtrl) r += pick(platformtext::SKeyCtrl);
+  if (shortCut & scAlt) r += pick(platformtext::SKeyAlt);
   return r + name;
 }
 
 TShortCut TextToShortCut(std::string_view text) {
+  using namespace platformtext;
   TShortCut mods = 0;
   std::string_view rest = text;
   for (;;) {
-    auto eat = [&](std::string_view prefix, TShortCut bit) {
-      if (rest.size() > prefix.size() && SameText(rest.substr(0, prefix.size()), prefix)) {
-        rest.remove_prefix(prefix.size());
-        mods |= bit;
-        return true;
+    auto eat = [&](const TPlatformText& prefix, TShortCut bit) {
+      for (std::string_view p : {std::string_view(prefix.English), std::string_view(prefix.German)}) {
+        if (rest.size() > p.size() && SameText(rest.substr(0, p.size()), p)) {
+          rest.remove_prefix(p.size());
+          mods |= bit;
+          return true;
+        }
       }
       return false;
     };
-    if (eat("Shift+", scShift) || eat("Ctrl+", scCtrl) || eat("Alt+", scAlt)) continue;
+    if (eat(SKeyShift, scShift) || eat(SKeyCtrl, scCtrl) || eat(SKeyAlt, scAlt)) continue;
     break;
   }
   if (rest.empty()) return scNone;
-  for (win::WORD key = 8; key < 256; ++key) {
-    std::string name = KeyName(key);
-    if (!name.empty() && SameText(name, rest)) return TShortCut(key | mods);
-  }
+  for (bool german : {false, true})
+    for (win::WORD key = 8; key < 256; ++key) {
+      std::string name = KeyName(key, german);
+      if (!name.empty() && SameText(name, rest)) return TShortCut(key | mods);
+    }
   return scNone;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/vcl/controls.h"
+#include "tests/support/scoped_env.h"
 
 namespace vcltest {
 namespace {
@@ -419,6 +420,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCutCase{win::VK_RETURN, {ssAlt}, "Alt+Enter"}, ShortCutCase{win::VK_DELETE, {}, "Del"},
                       ShortCutCase{'A', {ssCtrl, ssAlt}, "Ctrl+Alt+A"}, ShortCutCase{win::VK_NUMPAD3, {}, "Num 3"},
                       ShortCutCase{win::VK_OEM_PLUS, {ssCtrl}, "Ctrl+="}));
+
+// A German desktop labels the keys in German ("Strg+O" in a hint), and a text
+// written under either language still reads back.
+TEST(ShortCutText, GermanNamesAndBothLanguagesRead) {
+  struct Row {
+    TShortCut Key;
+    const char* German;
+    const char* English;
+  } rows[] = {
+      {TShortCut('O' | scCtrl), "Strg+O", "Ctrl+O"},
+      {TShortCut(win::VK_F5 | scShift | scCtrl), "Umschalt+Strg+F5", "Shift+Ctrl+F5"},
+      {TShortCut(win::VK_DELETE), "Entf", "Del"},
+      {TShortCut(win::VK_RETURN | scAlt), "Alt+Eingabe", "Alt+Enter"},
+      {TShortCut(win::VK_HOME | scCtrl), "Strg+Pos1", "Ctrl+Home"},
+      {TShortCut(win::VK_INSERT | scShift), "Umschalt+Einfg", "Shift+Ins"},
+  };
+  ScopedEnv env;
+  env.SetGermanLocale();
+  for (const Row& r : rows) {
+    EXPECT_EQ(ShortCutToText(r.Key), r.German);
+    EXPECT_EQ(TextToShortCut(r.German), r.Key) << r.German;
+    EXPECT_EQ(TextToShortCut(r.English), r.Key) << r.English;
+  }
+  env.Set("LANG", "en_GB.UTF-8");
+  EXPECT_EQ(ShortCutToText(rows[0].Key), "Ctrl+O");
+  EXPECT_EQ(TextToShortCut("Strg+O"), rows[0].Key);
+}
 
 TEST(ShortCutText, UnknownTextAndKeysGiveNothing) {
   EXPECT_EQ(TextToShortCut("ctrl+a"), TShortCut('A' | scCtrl));
