@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
@@ -138,3 +140,36 @@ void WriteAnsiStringToStream(TStream& stream, const std::string& text);
 // Raises EReadError, leaving text empty, when the count is negative or more
 // than the stream holds.
 void ReadAnsiStringFromStream(TStream& stream, std::string& text);
+
+// Little-endian values collected in memory for one record, then written with
+// one call, so a record is never left half-written by a failing value.
+class TIERecordWriter {
+public:
+  void U8(uint8_t v) { bytes_.push_back(v); }
+  void Bool(bool v) { U8(v ? 1 : 0); }
+  void I32(int32_t v) {
+    for (int i = 0; i < 4; ++i) U8(uint8_t(uint32_t(v) >> (8 * i)));
+  }
+  void F64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    for (int i = 0; i < 8; ++i) U8(uint8_t(v >> (8 * i)));
+  }
+  void Bytes(const void* data, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + count);
+  }
+  void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  // The bytes behind a 32-bit count, as they stand (no code page conversion).
+  void Str(const std::string& s) {
+    I32(int32_t(s.size()));
+    Bytes(s.data(), s.size());
+  }
+  void Flush(TStream& stream) {
+    if (!bytes_.empty()) stream.WriteBuffer(bytes_.data(), int64_t(bytes_.size()));
+    bytes_.clear();
+  }
+
+private:
+  std::vector<uint8_t> bytes_;
+};

@@ -49,36 +49,7 @@ constexpr int64_t kMinRecordBytes = 16 + 1 + 4 + 4 + 4 + 1 + 4 + 4 + 1 + 1 + 1;
 
 bool VersionOK(uint8_t v) { return v >= uint8_t(kVersionFirst) && v <= uint8_t(kVersionWritten); }
 
-// Little-endian values collected for one write.
-class TBytesOut {
-public:
-  void U8(uint8_t v) { bytes_.push_back(v); }
-  void I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) U8(uint8_t(uint32_t(v) >> (8 * i)));
-  }
-  void F64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    for (int i = 0; i < 8; ++i) U8(uint8_t(v >> (8 * i)));
-  }
-  void Bytes(const void* data, size_t count) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
-  }
-  void Str(const std::string& s) {
-    I32(int32_t(s.size()));
-    Bytes(s.data(), s.size());
-  }
-  void Flush(TStream& stream) {
-    if (!bytes_.empty()) stream.WriteBuffer(bytes_.data(), int64_t(bytes_.size()));
-    bytes_.clear();
-  }
-
-private:
-  std::vector<uint8_t> bytes_;
-};
-
-void WriteFont(TBytesOut& out, const std::optional<TIEVLogFont>& font) {
+void WriteFont(TIERecordWriter& out, const std::optional<TIEVLogFont>& font) {
   out.U8(font ? 1 : 0);
   if (font) out.Bytes(font->Bytes.data(), TIEVLogFont::kSize);
 }
@@ -354,7 +325,7 @@ void TVovidErVect::SaveObjectRecord(TStream& stream, int32_t hobj) {
   }
   if (hobj < 0) return;
   TIEVObjectRecord& o = CheckedRecord(hobj);
-  TBytesOut out;
+  TIERecordWriter out;
   const uint8_t k = o.Kind;
   out.I32(hobj);
   out.I32(o.X1);
@@ -487,7 +458,7 @@ void TVovidErVect::SaveObjectRecord(TStream& stream, int32_t hobj) {
 void TVovidErVect::SaveObjectsToStream(TStream& stream) {
   PackSharedBitmaps();
   const int64_t start = stream.Position();
-  TBytesOut out;
+  TIERecordWriter out;
   out.Bytes("IEV", 3);
   out.U8(uint8_t(kVersionWritten));
   out.I32(0);
@@ -669,7 +640,7 @@ void TVovidErVect::SaveAllToStream(TStream& stream, int32_t codec) {
   // The objects' position is patched in at byte 0: anywhere else it would
   // overwrite what the stream held before.
   if (stream.Position() != 0) throw EIEVectError("A layers-and-objects stream must start at position 0");
-  TBytesOut out;
+  TIERecordWriter out;
   out.I32(0);
   out.Flush(stream);
   SaveLayersToStream(stream, codec);

@@ -34,32 +34,6 @@ constexpr int64_t kMinLayerRecord = 43;
 constexpr int32_t kCodecDeflatedRaw = -1;
 constexpr int32_t kCodecRaw = -2;
 
-// Little-endian values collected for one write.
-class TRecordWriter {
-public:
-  void U8(uint8_t v) { bytes_.push_back(v); }
-  void Bool(bool v) { U8(v ? 1 : 0); }
-  void I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) U8(uint8_t(uint32_t(v) >> (8 * i)));
-  }
-  void F64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    for (int i = 0; i < 8; ++i) U8(uint8_t(v >> (8 * i)));
-  }
-  void Bytes(const void* data, size_t count) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
-  }
-  void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-  void Flush(TStream& stream) {
-    if (!bytes_.empty()) stream.WriteBuffer(bytes_.data(), int64_t(bytes_.size()));
-    bytes_.clear();
-  }
-
-private:
-  std::vector<uint8_t> bytes_;
-};
 
 // Reads raise the stream's EReadError when short; the loaders turn that into False.
 uint8_t ReadU8(TStream& s) {
@@ -110,7 +84,7 @@ private:
   bool restoreCurrent_;
 };
 
-void WriteLayerRecord(TRecordWriter& w, const TIELayer& layer) {
+void WriteLayerRecord(TIERecordWriter& w, const TIELayer& layer) {
   w.Bool(layer.Visible);
   w.Bool(layer.VisibleBox);
   w.I32(layer.Transparency);
@@ -187,7 +161,7 @@ void WriteRawImage(TStream& stream, TIEBitmap& bitmap, int32_t codec) {
   }
   const int64_t count = packed.Position();
   if (count > INT32_MAX) throw EWriteError(PlatformText(platformtext::SWriteError));
-  TRecordWriter w;
+  TIERecordWriter w;
   w.I32(int32_t(count));
   w.Flush(stream);
   stream.WriteBuffer(packed.Memory(), count);
@@ -233,7 +207,7 @@ void TVovidErView::SaveLayersToStream(TStream& stream, int32_t codec) {
   if (currentLayer_ >= 0) layers_[size_t(currentLayer_)]->Bitmap = bitmap_;
 
   const int32_t count = GetLayerCount();
-  TRecordWriter w;
+  TIERecordWriter w;
   w.Bytes(kLayersMagic, 13);
   w.I32(kLayersVersion);
   w.I32(codec);
@@ -371,7 +345,7 @@ TIEBitmap* TIELayer::ShownBitmap() const {
 
 void TIELayer::SaveToStream(TStream& stream, bool withImage) {
   const int64_t start = stream.Position();
-  TRecordWriter w;
+  TIERecordWriter w;
   w.I32(0);  // the length, known at the end
   w.Bytes(GUID.data(), GUID.size());
   w.I32(Width);
@@ -506,7 +480,7 @@ bool TIELayer::LoadFromStream(TStream& stream) {
 
 void TVovidErView::SaveSelectionToStream(TStream& stream) {
   TIEMask& mask = *mask_;
-  TRecordWriter w;
+  TIERecordWriter w;
   w.I32(mask.Width());
   w.I32(mask.Height());
   w.I32(polygon_.Count());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,51 @@ inline std::string Pattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + i / 251) & 0xFF);
   return s;
+}
+
+// Little-endian bytes as stored records lay them out, built by hand.
+struct Bytes {
+  std::string s;
+  Bytes& U8(int v) {
+    s += char(uint8_t(v));
+    return *this;
+  }
+  Bytes& I32(int64_t v) {
+    for (int i = 0; i < 4; ++i) s += char(uint8_t(uint64_t(v) >> (8 * i)));
+    return *this;
+  }
+  Bytes& F64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    for (int i = 0; i < 8; ++i) s += char(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Bytes& Str(const std::string& t) {
+    I32(int64_t(t.size()));
+    s += t;
+    return *this;
+  }
+  Bytes& Raw(const std::string& t) {
+    s += t;
+    return *this;
+  }
+};
+
+inline int32_t I32At(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + size_t(i)]);
+  return int32_t(v);
+}
+
+inline std::string StreamBytes(TMemoryStream& m) {
+  return {static_cast<const char*>(m.Memory()), size_t(m.Size())};
+}
+
+// Replaces the stream's content with bytes and rewinds it.
+inline void Load(TMemoryStream& m, const std::string& bytes) {
+  m.SetSize(0);
+  if (!bytes.empty()) m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  m.SetPosition(0);
 }
 
 inline void Fill(TStream& s, const std::string& bytes) {

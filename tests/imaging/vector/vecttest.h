@@ -14,6 +14,7 @@
 #include "imaging/vector/ievect.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/view/viewtest.h"
+#include "tests/support/streamtestutil.h"
 
 namespace vecttest {
 
@@ -26,48 +27,10 @@ protected:
   }
 };
 
-struct Bytes {
-  std::string s;
-  Bytes& U8(int v) {
-    s += char(uint8_t(v));
-    return *this;
-  }
-  Bytes& I32(int64_t v) {
-    for (int i = 0; i < 4; ++i) s += char(uint8_t(uint64_t(v) >> (8 * i)));
-    return *this;
-  }
-  Bytes& F64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    for (int i = 0; i < 8; ++i) s += char(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Bytes& Str(const std::string& t) {
-    I32(int64_t(t.size()));
-    s += t;
-    return *this;
-  }
-  Bytes& Raw(const std::string& t) {
-    s += t;
-    return *this;
-  }
-};
-
-inline int32_t I32At(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + size_t(i)]);
-  return int32_t(v);
-}
-
-inline std::string StreamBytes(TMemoryStream& m) {
-  return {static_cast<const char*>(m.Memory()), size_t(m.Size())};
-}
-
-inline void Load(TMemoryStream& m, const std::string& bytes) {
-  m.SetSize(0);
-  if (!bytes.empty()) m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-  m.SetPosition(0);
-}
+using imgtest::Bytes;
+using imgtest::I32At;
+using imgtest::Load;
+using imgtest::StreamBytes;
 
 // A w x h 24-bit picture; (x, y) = (x * 10 + seed, y * 10, seed).
 inline std::unique_ptr<TIEBitmap> Picture(int32_t w, int32_t h, uint8_t seed) {
