@@ -221,12 +221,15 @@ void TVovidErIO::LoadFromStream(TStream& stream) {
   const int64_t start = stream.Position();
   const int32_t t = IEDetectStreamFormat(stream);
   TIEFileFormatInfo* entry = IEFileFormatFindById(t);
-  if (!entry) return;
   stream.SetPosition(start);
-  const bool own = entry->IsBuiltIn && IsDispatchedById(t);
-  if (entry->IsBuiltIn && !own) return;
+  const bool own = entry && entry->IsBuiltIn && IsDispatchedById(t);
   if (own && LoadStreamById(*this, t, stream, false)) return;
-  if (t == ioWBMP) return;  // loaded only by id
+  // Bytes no format takes (or one loaded only by its id) end as a failed
+  // load, so a caller never takes the untouched bitmap for the picture.
+  if (!entry || (entry->IsBuiltIn && !own) || t == ioWBMP) {
+    FailUnbuiltFormat();
+    return;
+  }
   TIEReadStreamProc reader = own ? IEGetBuiltinReader(t) : entry->StreamReader;
   if (!reader) {
     FailUnbuiltFormat();

@@ -1,7 +1,6 @@
 // Loading a picture from an address: the download, then the content-detecting
 // stream loader.
 #include "imaging/io/ieregistry.h"
-#include "imaging/io/iestreamload.h"
 #include "imaging/io/ieurl.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
@@ -22,14 +21,9 @@ void TVovidErIO::LoadFromURL(const std::string& url) {
   }
   if (downloaded) {
     bytes.SetPosition(0);
-    // The stream loader ends without a finish on bytes it cannot place; an
-    // error page must not end that way.
-    if (IEDetectStreamFormat(bytes) != 0) {
-      bytes.SetPosition(0);
-      aborting_.store(false);
-      LoadFromStream(bytes);
-      return;
-    }
+    aborting_.store(false);
+    LoadFromStream(bytes);
+    return;
   }
   aborting_.store(true);
   DoFinishWork();

@@ -165,6 +165,12 @@ TEST_F(Component, OneFinishCallOnEveryPath) {
          io.LoadFromStreamJpeg(s);
        },
        false, true},
+      {"stream that no format takes",
+       [&](TVovidErIO& io) {
+         TStringStream s(std::string("no picture format starts like this"));
+         io.LoadFromStream(s);
+       },
+       false, true},
       {"no target",
        [&](TVovidErIO& io) {
          io.SetAttachedBitmap(nullptr);
