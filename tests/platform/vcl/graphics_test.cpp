@@ -932,12 +932,12 @@ TEST(IconTest, MalformedIconsRaise) {
   }
 }
 
-TEST(MetafileTest, AlwaysEmpty) {
+TEST(MetafileTest, NewMetafileIsEmptyAndRefusesGarbage) {
   TMetafile m;
   m.SetWidth(10);
   EXPECT_TRUE(m.Empty());
   TBitmap bmp(2, 2);
-  bmp.Canvas()->Draw(0, 0, &m);  // nothing to draw
+  bmp.Canvas()->Draw(0, 0, &m);  // an empty metafile draws nothing and does not fail
   TBytesStream s(std::vector<uint8_t>{1, 2, 3});
   EXPECT_THROW(m.LoadFromStream(s), EInvalidGraphic);
 }
