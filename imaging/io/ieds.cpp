@@ -2,8 +2,10 @@
 #include "imaging/io/ieds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "imaging/core/iebitmap.h"

@@ -1,5 +1,7 @@
 // Media files as multi-image files: single frames taken from a playback graph.
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieds.h"

@@ -119,6 +119,13 @@ TEST_F(Media, LoadFromFileTakesTheImageIndex) {
     EXPECT_EQ(io->Params().FileType, kind.fileType);
     EXPECT_EQ(io->Params().FileName, file);
     EXPECT_LE(MeanDifference(target, FfmpegFrame(file, 9)), 2.0);
+    // A frame past the end: the abort flag, one finish, the picture left alone.
+    finishes = 0;
+    io->Params().SetImageIndex(12);
+    io->LoadFromFile(file);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_LE(MeanDifference(target, FfmpegFrame(file, 9)), 2.0);
     // On a worker: the same picture, one finish.
     TIEBitmap other;
     auto async = TVovidErIO::CreateFromBitmap(&other);
