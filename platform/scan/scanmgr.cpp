@@ -16,7 +16,10 @@ namespace win {
 namespace {
 
 std::recursive_mutex saneLock;  // SANE is not safe from several threads; a progress routine may call back in
-int saneUsers = 0;    // under saneLock
+// SANE is started once and stays started: it reads its configuration folder
+// only once per process anyway, and ending it unloads backends whose reader
+// threads may still be finishing.
+bool saneStarted = false;  // under saneLock
 
 // A picture larger than this is refused rather than held in memory.
 constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
@@ -44,11 +47,11 @@ struct ScanDevice {
 ScanManager* ScanManagerCreate() {
   {
     std::lock_guard<std::recursive_mutex> held(saneLock);
-    if (saneUsers == 0) {
+    if (!saneStarted) {
       SANE_Int version = 0;
       if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return nullptr;
+      saneStarted = true;
     }
-    ++saneUsers;
   }
   auto m = new ScanManager;
   ScanManagerRefresh(m);
@@ -56,10 +59,7 @@ ScanManager* ScanManagerCreate() {
 }
 
 void ScanManagerRelease(ScanManager* m) {
-  if (!m) return;
   delete m;
-  std::lock_guard<std::recursive_mutex> held(saneLock);
-  if (--saneUsers == 0) sane_exit();
 }
 
 std::vector<ScanDeviceInfo> ScanManagerDevices(ScanManager* m) { return m ? m->devices : std::vector<ScanDeviceInfo>{}; }

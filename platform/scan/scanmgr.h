@@ -51,7 +51,7 @@ struct ScanManager;
 struct ScanDevice;
 
 // Null when SANE does not start. Managers may coexist; SANE is started by
-// the first and ended with the last.
+// the first and stays started for the rest of the process.
 ScanManager* ScanManagerCreate();
 void ScanManagerRelease(ScanManager* manager);
 // The devices found by the last Refresh (the first runs at creation).

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/iewia.h"
 #include "imaging/io/vovideriocomp.h"
 #include "tests/support/testsupport.h"
+
+// SANE's test backend loses a 64 KiB read buffer now and then when its reader
+// thread ends (its own fault, reproducible with a plain C client); the
+// manager keeps SANE loaded, so the loss can be named here and ignored.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace {
 
@@ -21,8 +30,8 @@ protected:
   void SetUp() override {
     Configure("test", "number_of_devices 2\nresolution 25.0\n");
   }
-  // SANE keeps the configuration folder it first found for the rest of the
-  // process, so every test rewrites the files of one folder.
+  // SANE reads its configuration once per process, from the folder it first
+  // found: every test writes the same folder before the first start.
   static void Configure(const std::string& backends, const std::string& testConf) {
     static testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir / "dll.conf", backends + "\n");
@@ -30,6 +39,37 @@ protected:
     setenv("SANE_CONFIG_DIR", dir.Path().c_str(), 1);
   }
   static int32_t Pixels(double mm, double dpi) { return int32_t(mm / 25.4 * dpi); }
+
+  // Scans run in a process of their own. The test backend cancels its reader
+  // thread asynchronously, and a thread cancelled inside malloc leaves the
+  // allocator locked for good: a hang of SANE's own making, which a watchdog
+  // ends and which is then tried again. The body's failures are the child's
+  // and end it with code 1.
+  static void InOwnProcess(const std::function<void()>& body) {
+    constexpr int kHung = 3;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_EXIT(
+          {
+            std::thread([] {
+              std::this_thread::sleep_for(std::chrono::seconds(30));
+              std::_Exit(kHung);
+            }).detach();
+            body();
+            std::fflush(nullptr);
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+          },
+          [&](int s) {
+            status = s;
+            // A failing child fails here, which shows what it printed.
+            return testing::ExitedWithCode(0)(s) || testing::ExitedWithCode(kHung)(s);
+          },
+          "");
+      if (!testing::ExitedWithCode(kHung)(status)) break;
+    }
+    EXPECT_FALSE(testing::ExitedWithCode(kHung)(status)) << "SANE hung three times";
+  }
 };
 
 TEST_F(Wia, ListsTheDevicesAndTheirProperties) {
@@ -77,89 +117,100 @@ TEST_F(Wia, ListsTheDevicesAndTheirProperties) {
 }
 
 TEST_F(Wia, AcquiresGrayAndColourPictures) {
-  struct Case {
-    const char* mode;
-    const char* picture;
-    const char* depth;
-    const char* resolution;
-    TIEPixelFormat format;
-    uint8_t value;  // every sample of the solid picture
-  };
-  for (const Case& c : {Case{"Gray", "Solid white", "8", "25", ie8g, 255}, Case{"Gray", "Solid black", "16", "25", ie8g, 0},
-                        Case{"Color", "Solid white", "8", "30", ie24RGB, 255},
-                        Case{"Color", "Solid black", "8", "20", ie24RGB, 0}}) {
-    SCOPED_TRACE(std::string(c.mode) + " " + c.picture + " " + c.depth);
-    TIEWia wia(nullptr);
-    wia.FillTree();
-    ASSERT_EQ(wia.RootCount(), 2);
-    ASSERT_TRUE(wia.SetDeviceProperty(1, "mode", c.mode));
-    ASSERT_TRUE(wia.SetDeviceProperty(1, "test-picture", c.picture));
-    ASSERT_TRUE(wia.SetDeviceProperty(1, "depth", c.depth));
-    ASSERT_TRUE(wia.SetDeviceProperty(1, "resolution", c.resolution));
-    std::vector<int32_t> reported;
-    wia.OnProgress = [&](int32_t per) {
-      reported.push_back(per);
-      return true;
+  InOwnProcess([] {
+    struct Case {
+      const char* mode;
+      const char* picture;
+      const char* depth;
+      const char* resolution;
+      TIEPixelFormat format;
+      uint8_t value;  // every sample of the solid picture
     };
-    TIEBitmap b;
-    ASSERT_TRUE(wia.Acquire(1, b));
-    const double dpi = std::atof(c.resolution);
-    EXPECT_EQ(b.GetWidth(), Pixels(80, dpi));
-    EXPECT_EQ(b.GetHeight(), Pixels(100, dpi));
-    EXPECT_EQ(b.GetPixelFormat(), c.format);
-    int wrong = 0;
-    const int32_t samples = b.GetWidth() * (c.format == ie8g ? 1 : 3);
-    for (int32_t y = 0; y < b.GetHeight(); ++y) {
-      const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
-      for (int32_t i = 0; i < samples; ++i) wrong += row[i] != c.value;
+    for (const Case& c : {Case{"Gray", "Solid white", "8", "25", ie8g, 255}, Case{"Gray", "Solid black", "16", "25", ie8g, 0},
+                          Case{"Color", "Solid white", "8", "30", ie24RGB, 255},
+                          Case{"Color", "Solid black", "8", "20", ie24RGB, 0}}) {
+      SCOPED_TRACE(std::string(c.mode) + " " + c.picture + " " + c.depth);
+      TIEWia wia(nullptr);
+      wia.FillTree();
+      ASSERT_EQ(wia.RootCount(), 2);
+      ASSERT_TRUE(wia.SetDeviceProperty(1, "mode", c.mode));
+      ASSERT_TRUE(wia.SetDeviceProperty(1, "test-picture", c.picture));
+      ASSERT_TRUE(wia.SetDeviceProperty(1, "depth", c.depth));
+      ASSERT_TRUE(wia.SetDeviceProperty(1, "resolution", c.resolution));
+      std::vector<int32_t> reported;
+      wia.OnProgress = [&](int32_t per) {
+        reported.push_back(per);
+        return true;
+      };
+      TIEBitmap b;
+      ASSERT_TRUE(wia.Acquire(1, b));
+      const double dpi = std::atof(c.resolution);
+      EXPECT_EQ(b.GetWidth(), Pixels(80, dpi));
+      EXPECT_EQ(b.GetHeight(), Pixels(100, dpi));
+      EXPECT_EQ(b.GetPixelFormat(), c.format);
+      int wrong = 0;
+      const int32_t samples = b.GetWidth() * (c.format == ie8g ? 1 : 3);
+      for (int32_t y = 0; y < b.GetHeight(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+        for (int32_t i = 0; i < samples; ++i) wrong += row[i] != c.value;
+      }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_FALSE(reported.empty());
+      EXPECT_EQ(reported.back(), 100);
+      EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     }
-    EXPECT_EQ(wrong, 0);
-    ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back(), 100);
-    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
-  }
+  });
 }
 
 TEST_F(Wia, AFailingOrStoppedScanLeavesTheBitmap) {
-  struct Case {
-    const char* status;  // what every read of the device answers
-    bool stopAtHalf;     // the progress routine says stop
-  };
-  for (const Case& c : {Case{"SANE_STATUS_IO_ERROR", false}, Case{"SANE_STATUS_NO_DOCS", false},
-                        Case{"SANE_STATUS_JAMMED", false}, Case{"Default", true}}) {
-    SCOPED_TRACE(c.status);
-    TIEWia wia(nullptr);
-    wia.FillTree();
-    ASSERT_GE(wia.RootCount(), 1);
-    ASSERT_TRUE(wia.SetDeviceProperty(0, "read-return-value", c.status));
-    ASSERT_TRUE(wia.SetDeviceProperty(0, "test-picture", "Solid white"));
-    int calls = 0;
-    wia.OnProgress = [&](int32_t per) {
-      ++calls;
-      return !(c.stopAtHalf && per >= 50);
+  InOwnProcess([] {
+    struct Case {
+      const char* status;  // what every read of the device answers
+      bool stopAtHalf;     // the progress routine says stop
     };
-    TIEBitmap b;
-    b.Allocate(3, 2, ie24RGB);
-    EXPECT_FALSE(wia.Acquire(0, b));
-    EXPECT_EQ(b.GetWidth(), 3);
-    EXPECT_EQ(b.GetHeight(), 2);
-    if (c.stopAtHalf) EXPECT_GT(calls, 1);
-    // The device is usable again afterwards.
-    ASSERT_TRUE(wia.SetDeviceProperty(0, "read-return-value", "Default"));
-    wia.OnProgress = nullptr;
-    EXPECT_TRUE(wia.Acquire(0, b));
-    EXPECT_EQ(b.GetWidth(), Pixels(80, 25));
-  }
+    for (const Case& c : {Case{"SANE_STATUS_IO_ERROR", false}, Case{"SANE_STATUS_NO_DOCS", false},
+                          Case{"SANE_STATUS_JAMMED", false}, Case{"Default", true}}) {
+      SCOPED_TRACE(c.status);
+      TIEWia wia(nullptr);
+      wia.FillTree();
+      ASSERT_GE(wia.RootCount(), 1);
+      ASSERT_TRUE(wia.SetDeviceProperty(0, "read-return-value", c.status));
+      ASSERT_TRUE(wia.SetDeviceProperty(0, "test-picture", "Solid white"));
+      int calls = 0;
+      wia.OnProgress = [&](int32_t per) {
+        ++calls;
+        return !(c.stopAtHalf && per >= 50);
+      };
+      TIEBitmap b;
+      b.Allocate(3, 2, ie24RGB);
+      EXPECT_FALSE(wia.Acquire(0, b));
+      EXPECT_EQ(b.GetWidth(), 3);
+      EXPECT_EQ(b.GetHeight(), 2);
+      if (c.stopAtHalf) EXPECT_GT(calls, 1);
+      // The device is usable again afterwards.
+      ASSERT_TRUE(wia.SetDeviceProperty(0, "read-return-value", "Default"));
+      wia.OnProgress = nullptr;
+      EXPECT_TRUE(wia.Acquire(0, b));
+      EXPECT_EQ(b.GetWidth(), Pixels(80, 25));
+    }
+  });
 }
 
 TEST_F(Wia, WithoutDevicesTheTreeStaysEmpty) {
-  Configure("", "");
-  auto wia = std::make_unique<TIEWia>(nullptr);
-  wia->FillTree();
-  EXPECT_EQ(wia->RootCount(), 0);
-  TIEBitmap b;
-  EXPECT_FALSE(wia->Acquire(0, b));
-  wia.reset();  // destruction with nothing listed
+  // SANE stays started once started: a configuration without backends needs a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Configure("", "");
+        auto wia = std::make_unique<TIEWia>(nullptr);
+        wia->FillTree();
+        TIEBitmap b;
+        const bool acquired = wia->Acquire(0, b);
+        const int32_t count = wia->RootCount();
+        wia.reset();  // destruction with nothing listed
+        std::exit(count == 0 && !acquired ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Wia, TheCallbackMapsEachEventToItsKind) {
@@ -192,33 +243,35 @@ TEST_F(Wia, TheCallbackMapsEachEventToItsKind) {
 }
 
 TEST_F(Wia, TheComponentsScannerReportsThroughItsProgress) {
-  TIEBitmap target;
-  auto io = TVovidErIO::CreateFromBitmap(&target);
-  std::vector<int32_t> reported;
-  io->OnProgress = [&](TObject* sender, int32_t per) {
-    EXPECT_EQ(sender, io.get());
-    reported.push_back(per);
-  };
-  TIEWia* wia = io->GetWIA();
-  ASSERT_NE(wia, nullptr);
-  EXPECT_EQ(io->GetWIA(), wia);  // made once
-  EXPECT_EQ(wia->IO(), io.get());
-  EXPECT_TRUE(io->WIAProgress(42));
-  EXPECT_EQ(reported, std::vector<int32_t>{42});
-  reported.clear();
-  wia->FillTree();
-  ASSERT_GE(wia->RootCount(), 1);
-  TIEBitmap b;
-  ASSERT_TRUE(wia->Acquire(0, b));
-  ASSERT_FALSE(reported.empty());
-  EXPECT_EQ(reported.back(), 100);
-  // An aborting component stops the scan at the first report.
-  reported.clear();
-  io->SetAborting(true);
-  EXPECT_FALSE(io->WIAProgress(7));
-  TIEBitmap untouched;
-  EXPECT_FALSE(wia->Acquire(0, untouched));
-  EXPECT_EQ(untouched.GetWidth(), 0);
+  InOwnProcess([] {
+    TIEBitmap target;
+    auto io = TVovidErIO::CreateFromBitmap(&target);
+    std::vector<int32_t> reported;
+    io->OnProgress = [&](TObject* sender, int32_t per) {
+      EXPECT_EQ(sender, io.get());
+      reported.push_back(per);
+    };
+    TIEWia* wia = io->GetWIA();
+    ASSERT_NE(wia, nullptr);
+    EXPECT_EQ(io->GetWIA(), wia);  // made once
+    EXPECT_EQ(wia->IO(), io.get());
+    EXPECT_TRUE(io->WIAProgress(42));
+    EXPECT_EQ(reported, std::vector<int32_t>{42});
+    reported.clear();
+    wia->FillTree();
+    ASSERT_GE(wia->RootCount(), 1);
+    TIEBitmap b;
+    ASSERT_TRUE(wia->Acquire(0, b));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 100);
+    // An aborting component stops the scan at the first report.
+    reported.clear();
+    io->SetAborting(true);
+    EXPECT_FALSE(io->WIAProgress(7));
+    TIEBitmap untouched;
+    EXPECT_FALSE(wia->Acquire(0, untouched));
+    EXPECT_EQ(untouched.GetWidth(), 0);
+  });
 }
 
 }  // namespace
