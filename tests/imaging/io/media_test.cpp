@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +290,43 @@ TEST_F(Media, RendererResamplesToTheBitmapsSize) {
   both.GetFrame(b, true);
   EXPECT_EQ(b.GetWidth(), 64);
   EXPECT_EQ(b.GetHeight(), 48);
+}
+
+TEST_F(Media, RendererPaintsTheFrameIntoTheDestination) {
+  const std::string file = Pattern(10, "-c:v mpeg1video -g 5 -q:v 2", "clip.mpg");
+  TIEDirectShow ds;
+  ds.FileInput = file;
+  ds.RenderVideo = true;
+  ds.Connect();
+  ds.Pause();
+  ds.SetTimeFormat(1);
+  ds.SetPosition(3);
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::BITMAPINFO bmi{};
+  bmi.bmiHeader.biWidth = 64;
+  bmi.bmiHeader.biHeight = -48;  // top-down: row 0 is the picture's top
+  bmi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP surface = win::CreateDIBSection(dc, &bmi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(surface, nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, surface);
+  std::memset(bits, 0x55, 64 * 48 * 4);
+  ds.RepaintVideo(nullptr, dc);  // no destination yet: nothing drawn
+  EXPECT_EQ(static_cast<const uint8_t*>(bits)[0], 0x55);
+  ds.SetVideoPosition(TRect(), TRect(0, 0, 64, 48));
+  ds.RepaintVideo(nullptr, dc);
+  const std::string ref = FfmpegFrame(file, 3);
+  ASSERT_EQ(ref.size(), 64u * 48 * 3);
+  int64_t sum = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(int(static_cast<const uint8_t*>(bits)[(y * 64 + x) * 4 + c]) -
+                        int(uint8_t(ref[size_t((y * 64 + x) * 3 + c)])));
+  EXPECT_LE(double(sum) / (64 * 48 * 3), 2.0);
+  win::SelectObject(dc, old);
+  win::DeleteObject(surface);
+  win::DeleteDC(dc);
 }
 
 std::vector<std::pair<uint32_t, intptr_t>>& Posted() {
