@@ -134,8 +134,21 @@ void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
     return;
   }
   TIEFileFormatInfo* entry = IEFileFormatFindByExt(ext);
+  if (!entry && (ext == ".wmv" || ext == ".mpg" || ext == ".mpeg")) {
+    // As for ".avi", the graph lives on one worker from opening to closing.
+    if (Defer(iotkFileNameInt, [this, fileName, fileType] { LoadFromFile(fileName, fileType); })) return;
+    OpenMediaFile(fileName);
+    if (!aborting_.load()) {
+      LoadFromMediaFile(params_->ImageIndex());
+      CloseMediaFile();
+      params_->FileName = fileName;
+      params_->FileType = ext == ".wmv" ? ioWMV : ioMPEG;
+    }
+    // A media load, failed or not, ends with its one finish like every other load.
+    DoFinishWork();
+    return;
+  }
   if (!entry) {
-    // Media files and unknown extensions alike: nothing here can read them.
     FailUnbuiltFormat();
     return;
   }

@@ -6,6 +6,8 @@
 #include "imaging/core/ieresample.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/iedocwriters.h"
+#include "imaging/io/ieds.h"
+#include "imaging/io/iewia.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"

@@ -45,6 +45,8 @@ struct TIESaveSteps;
 class TImage;
 class TFont;
 class TMetafile;
+class TIEDirectShow;
+class TIEWia;
 
 // Messages posted to the notification window by a worker.
 constexpr uint32_t IEM_UPDATE = 8024;      // the target changed
@@ -155,7 +157,8 @@ public:
   TIENotifyEvent OnAcquireClose;
   // The window of an attached view; null for none.
   win::HWND NotifyWindow() const { return notifyWindow_.load(); }
-  void SetNotifyWindow(win::HWND w) { notifyWindow_.store(w); }
+  // Also re-points the capture object's notifications.
+  void SetNotifyWindow(win::HWND w);
   virtual void DoProgress(TObject* sender, int32_t per);
   virtual void DoFinishWork();
 
@@ -302,6 +305,23 @@ public:
   // One finish either way.
   virtual void LoadFromAVI(int32_t frameIndex);
 
+  // ---- media files through a playback graph (iomedia.cpp) ----
+  // Opens the file (closing an open one) and answers its number of frames;
+  // 0, with the abort flag, when it has no video the graph can play.
+  int32_t OpenMediaFile(const std::string& fileName);
+  void CloseMediaFile();
+  // Frame frameIndex of the open media file into the target. Never deferred
+  // and without a finish; a frame it cannot show sets the abort flag and
+  // leaves the target as it was.
+  virtual void LoadFromMediaFile(int32_t frameIndex);
+  // The capture object, made on first use; an attached view's window hears
+  // of its frames (IEM_DSHOWNEWFRAME) and graph events (IEM_DSHOWEVENT).
+  virtual TIEDirectShow* GetDShow();
+  // Points the capture object's notifications at the attached view's window.
+  void UpdateDShowNotifyWindow();
+  // The capture object when it was made; never makes it.
+  TIEDirectShow* DShowIfMade() const { return dshow_.get(); }
+
   // ---- metafiles (iometafile.cpp) ----
   // Draws the metafile onto a picture of width x height (-1 on one side keeps
   // the aspect, -1 on both the metafile's own size; the larger side at most
@@ -335,6 +355,11 @@ public:
   virtual void DoAcquireClose();
   // Scanners and capture devices are a Windows service: none exists here.
   virtual int32_t AcquireDeviceCount() const { return 0; }
+  // The scanner front end over the platform's device manager, made on first
+  // use with WIAProgress as its progress routine (iowia.cpp).
+  virtual TIEWia* GetWIA();
+  // Reports the percentage through the progress routine; true to go on.
+  bool WIAProgress(int32_t percent);
 
   // ---- properties ----
   bool StreamHeaders = false;
@@ -421,6 +446,13 @@ private:
     void operator()(TAVIState* state) const;
   };
   std::unique_ptr<TAVIState, TAVIStateDeleter> avi_;
+  // The open media file's graph, the seek step per frame in its time format
+  // and the frame delay in milliseconds.
+  std::unique_ptr<TIEDirectShow> media_;
+  int32_t mediaFrameStep_ = 1;
+  double mediaFrameDelay_ = 0;
+  std::unique_ptr<TIEDirectShow> dshow_;  // the capture object (GetDShow)
+  std::unique_ptr<TIEWia> wia_;
 
   std::atomic<bool> asyncMode_{false};
   std::atomic<bool> aborting_{false};

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "imaging/io/ieds.h"
+#include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/gdi/icon.h"
 #include "platform/vcl/forms.h"
@@ -130,9 +132,20 @@ void TVovidErView::WndProc(TMessage& m) {
       if (onFinishWork_) onFinishWork_(this);
       return;
     case IEM_DSHOWNEWFRAME:
-    case IEM_DSHOWEVENT:
-      // DirectShow does not exist on this platform: nothing ever sends these.
+    case IEM_DSHOWEVENT: {
+      // A posted message can outlive its sender: only the component's live capture object is taken.
+      TIEDirectShow* ds = io_ ? io_->DShowIfMade() : nullptr;
+      if (!ds || m.LParam != win::LPARAM(ds)) return;
+      if (m.Msg == IEM_DSHOWNEWFRAME) {
+        // No further frame is announced while the handler takes this one.
+        ds->SetFramesEnabled(false);
+        if (OnDShowNewFrame) OnDShowNewFrame(this);
+        ds->SetFramesEnabled(true);
+      } else if (ds->HasEvents() && OnDShowEvent) {
+        OnDShowEvent(this);
+      }
       return;
+    }
     default:
       break;
   }

@@ -140,6 +140,21 @@ bool ToDib(AviGetFrame& g) {
   return sws_scale(g.scale.get(), f->data, f->linesize, 0, f->height, dst, stride) == g.height;
 }
 
+// A container that does not record its frame count (MPEG, ASF) holds one
+// packet per frame: counting them is exact where the stated duration is an
+// estimate. The demuxer is put back at the start afterwards.
+int64_t CountPackets(AVFormatContext* fc, int index) {
+  std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+  if (!packet) return 0;
+  int64_t count = 0;
+  while (av_read_frame(fc, packet.get()) >= 0) {
+    if (packet->stream_index == index) ++count;
+    av_packet_unref(packet.get());
+  }
+  avformat_seek_file(fc, -1, INT64_MIN, INT64_MIN, INT64_MAX, 0);
+  return count;
+}
+
 }  // namespace
 
 void AVIFileInit() {
@@ -193,6 +208,7 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     info.dwRate = DWORD(rate.num);
     info.dwScale = DWORD(rate.den);
     int64_t frames = st->nb_frames;
+    if (frames <= 0) frames = CountPackets(fc, int(i));
     if (frames <= 0 && st->duration != AV_NOPTS_VALUE) frames = av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
     if (frames <= 0 && fc->duration != AV_NOPTS_VALUE)
       frames = av_rescale_q(fc->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));

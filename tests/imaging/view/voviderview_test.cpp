@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "imaging/core/ievclbitmap.h"
+#include "imaging/io/ieds.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/processing/voviderproc.h"
 #include "imaging/view/ietransition.h"
 #include "imaging/view/voviderview.h"
 #include "platform/vcl/timers.h"
 #include "tests/imaging/view/viewtest.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -152,6 +154,47 @@ TEST_F(ViewCoreTest, PostedMessagesOfTheInputOutputComponent) {
   EXPECT_EQ(renders_, 1) << "0x1F58 must update the view";
   EXPECT_EQ(progress_, std::vector<int32_t>{42});
   EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(ViewCoreTest, TheCaptureObjectsFramesAndEventsReachTheView) {
+  if (!testsupport::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  testsupport::TempDir dir;
+  const std::string clip = (dir / "clip.mpg").string();
+  ASSERT_TRUE(testsupport::RunSucceeds("ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 6 "
+                                       "-c:v mpeg1video " + testsupport::ShellQuote(clip) + " </dev/null"));
+  TVovidErView* v = MakeView(100, 80);
+  Pump();
+  int frames = 0, events = 0;
+  bool enabledInHandler = true;
+  TIEDirectShow* ds = v->GetIO()->GetDShow();
+  EXPECT_EQ(ds->NotifyWindow(), v->Handle());
+  v->OnDShowNewFrame = [&](TObject* sender) {
+    EXPECT_EQ(sender, v);
+    enabledInHandler = ds->FramesEnabled();
+    ++frames;
+  };
+  v->OnDShowEvent = [&](TObject* sender) {
+    EXPECT_EQ(sender, v);
+    int32_t code = 0;
+    while (ds->GetEventCode(code)) ++events;
+  };
+  // A message naming anything but the live capture object is dropped.
+  win::PostMessage(v->Handle(), IEM_DSHOWNEWFRAME, 0, win::LPARAM(&frames));
+  Pump();
+  EXPECT_EQ(frames, 0);
+  ds->FileInput = clip;
+  ds->EnableSampleGrabber = true;
+  ds->Connect();
+  ds->Run();
+  ASSERT_TRUE(PumpUntil([&] { return events > 0; }));
+  ds->Disconnect();
+  Pump();
+  EXPECT_EQ(frames, 5);  // every frame after the one cued before running
+  EXPECT_FALSE(enabledInHandler);
+  EXPECT_TRUE(ds->FramesEnabled());
+  EXPECT_EQ(events, 1);
+  v->OnDShowNewFrame = nullptr;
+  v->OnDShowEvent = nullptr;
 }
 
 TEST_F(ViewCoreTest, TheInputOutputComponentUpdatesItsViewOnTheViewsThread) {
