@@ -1,0 +1,308 @@
+#include "platform/wic/hdphoto.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <JXRGlue.h>
+
+namespace wic {
+
+namespace {
+
+using TCreateDecoder = ERR (*)(PKImageDecode**);
+using TCreateEncoder = ERR (*)(PKImageEncode**);
+using TCreateMemoryStream = ERR (*)(WMPStream**, void*, size_t);
+
+struct TJxrLibrary {
+  void* handle = nullptr;
+  TCreateDecoder createDecoder = nullptr;
+  TCreateEncoder createEncoder = nullptr;
+  TCreateMemoryStream createMemoryStream = nullptr;
+};
+
+const TJxrLibrary& Library() {
+  static TJxrLibrary lib;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* h = dlopen("libjxrglue.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    auto dec = reinterpret_cast<TCreateDecoder>(dlsym(h, "PKImageDecode_Create_WMP"));
+    auto enc = reinterpret_cast<TCreateEncoder>(dlsym(h, "PKImageEncode_Create_WMP"));
+    auto mem = reinterpret_cast<TCreateMemoryStream>(dlsym(h, "CreateWS_Memory"));
+    if (!dec || !enc || !mem) {
+      dlclose(h);
+      return;
+    }
+    lib.handle = h;
+    lib.createDecoder = dec;
+    lib.createEncoder = enc;
+    lib.createMemoryStream = mem;
+  });
+  return lib;
+}
+
+// The codec's pixel-format identifiers share all bytes but the last.
+constexpr uint8_t kPixelFormatBase[16] = {0x24, 0xc3, 0xdd, 0x6f, 0x03, 0x4e, 0xfe, 0x4b,
+                                          0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x00};
+
+struct TFormatRow {
+  THDPFormat format;
+  uint8_t lastByte;
+  int bits;
+  int channels;
+};
+
+constexpr TFormatRow kFormats[] = {
+    {THDPFormat::BlackWhite, 0x05, 1, 1}, {THDPFormat::Gray8, 0x08, 8, 1},   {THDPFormat::Gray16, 0x0b, 16, 1},
+    {THDPFormat::BGR24, 0x0c, 24, 3},     {THDPFormat::RGB24, 0x0d, 24, 3},  {THDPFormat::BGR32, 0x0e, 32, 3},
+    {THDPFormat::BGRA32, 0x0f, 32, 4},    {THDPFormat::RGB48, 0x15, 48, 3},  {THDPFormat::RGBA64, 0x16, 64, 4},
+    {THDPFormat::CMYK32, 0x1c, 32, 4},
+};
+
+const TFormatRow* RowOf(THDPFormat format) {
+  for (const TFormatRow& r : kFormats)
+    if (r.format == format) return &r;
+  return nullptr;
+}
+
+THDPFormat FormatOfGuid(const PKPixelFormatGUID& guid) {
+  uint8_t bytes[16];
+  static_assert(sizeof(guid) == 16);
+  std::memcpy(bytes, &guid, 16);
+  if (std::memcmp(bytes, kPixelFormatBase, 15) != 0) return THDPFormat::Unsupported;
+  for (const TFormatRow& r : kFormats)
+    if (r.lastByte == bytes[15]) return r.format;
+  return THDPFormat::Unsupported;
+}
+
+PKPixelFormatGUID GuidOf(const TFormatRow& row) {
+  uint8_t bytes[16];
+  std::memcpy(bytes, kPixelFormatBase, 16);
+  bytes[15] = row.lastByte;
+  PKPixelFormatGUID guid;
+  std::memcpy(&guid, bytes, 16);
+  return guid;
+}
+
+// A codec stream over our own buffer: reads stay inside the bytes given,
+// writes grow the vector. The codec's Close only forgets the stream, whose
+// lifetime is ours.
+struct TBufferStream {
+  WMPStream ws{};  // first: the codec sees only this part
+  const uint8_t* readData = nullptr;
+  size_t readSize = 0;
+  std::vector<uint8_t>* out = nullptr;
+  size_t pos = 0;
+
+  static TBufferStream* Of(WMPStream* s) { return reinterpret_cast<TBufferStream*>(s); }
+  size_t Size() const { return out ? out->size() : readSize; }
+
+  TBufferStream() {
+    ws.fMem = 0;
+    ws.Close = [](WMPStream** s) -> ERR {
+      if (s) *s = nullptr;
+      return WMP_errSuccess;
+    };
+    ws.EOS = [](WMPStream* s) -> Bool { return Of(s)->pos >= Of(s)->Size(); };
+    ws.Read = [](WMPStream* s, void* pv, size_t cb) -> ERR {
+      TBufferStream* me = Of(s);
+      // The codec reads whole packets, past the end of the data for the
+      // last one; what lies beyond reads as zeros, never as memory.
+      if (!me->readData || me->pos > me->readSize) return WMP_errBufferOverflow;
+      const size_t have = (std::min)(cb, me->readSize - me->pos);
+      if (have) std::memcpy(pv, me->readData + me->pos, have);
+      if (have < cb) std::memset(static_cast<uint8_t*>(pv) + have, 0, cb - have);
+      me->pos += have;
+      return WMP_errSuccess;
+    };
+    ws.Write = [](WMPStream* s, const void* pv, size_t cb) -> ERR {
+      TBufferStream* me = Of(s);
+      if (!me->out) return WMP_errFileIO;
+      if (me->out->size() < me->pos + cb) me->out->resize(me->pos + cb);
+      if (cb) std::memcpy(me->out->data() + me->pos, pv, cb);
+      me->pos += cb;
+      return WMP_errSuccess;
+    };
+    ws.SetPos = [](WMPStream* s, size_t off) -> ERR {
+      TBufferStream* me = Of(s);
+      if (!me->out && off > me->readSize) return WMP_errBufferOverflow;
+      me->pos = off;
+      return WMP_errSuccess;
+    };
+    ws.GetPos = [](WMPStream* s, size_t* off) -> ERR {
+      *off = Of(s)->pos;
+      return WMP_errSuccess;
+    };
+  }
+};
+static_assert(offsetof(TBufferStream, ws) == 0);
+
+}  // namespace
+
+int HDPFormatBits(THDPFormat format) {
+  const TFormatRow* r = RowOf(format);
+  return r ? r->bits : 0;
+}
+
+int HDPFormatChannels(THDPFormat format) {
+  const TFormatRow* r = RowOf(format);
+  return r ? r->channels : 0;
+}
+
+bool HDPhotoAvailable() { return Library().handle != nullptr; }
+
+struct THDPhotoDecoder::Impl {
+  std::vector<uint8_t> bytes;
+  WMPStream* stream = nullptr;
+  PKImageDecode* decoder = nullptr;
+  bool copied = false;
+};
+
+THDPhotoDecoder::THDPhotoDecoder() : impl_(std::make_unique<Impl>()) {}
+THDPhotoDecoder::~THDPhotoDecoder() { Close(); }
+
+void THDPhotoDecoder::Close() {
+  if (impl_->decoder) impl_->decoder->Release(&impl_->decoder);
+  impl_->decoder = nullptr;
+  if (impl_->stream) impl_->stream->Close(&impl_->stream);
+  impl_->stream = nullptr;
+  impl_->copied = false;
+  info_ = {};
+}
+
+bool THDPhotoDecoder::Open(const uint8_t* data, size_t size) {
+  Close();
+  const TJxrLibrary& lib = Library();
+  if (!lib.handle || !data || size == 0) return false;
+  impl_->bytes.assign(data, data + size);
+  if (lib.createMemoryStream(&impl_->stream, impl_->bytes.data(), impl_->bytes.size()) != WMP_errSuccess) {
+    impl_->stream = nullptr;
+    return false;
+  }
+  if (lib.createDecoder(&impl_->decoder) != WMP_errSuccess || !impl_->decoder) {
+    impl_->decoder = nullptr;
+    Close();
+    return false;
+  }
+  PKImageDecode* d = impl_->decoder;
+  if (d->Initialize(d, impl_->stream) != WMP_errSuccess) {
+    Close();
+    return false;
+  }
+  // The codec reads a cut-short file to its end and pads it silently: the
+  // container's own byte counts must lie inside the data.
+  auto inside = [size](uint64_t offset, uint64_t count) {
+    return count > 0 && offset <= size && count <= size - offset;
+  };
+  const WmpDEMisc& misc = d->WMP.wmiDEMisc;
+  if (!inside(misc.uImageOffset, misc.uImageByteCount) ||
+      (d->WMP.bHasAlpha && !inside(misc.uAlphaOffset, misc.uAlphaByteCount))) {
+    Close();
+    return false;
+  }
+  return SelectFrame(0);
+}
+
+bool THDPhotoDecoder::SelectFrame(uint32_t index) {
+  PKImageDecode* d = impl_->decoder;
+  if (!d) return false;
+  U32 count = 0;
+  if (d->GetFrameCount(d, &count) != WMP_errSuccess) count = 1;
+  if (index >= count) return false;
+  if (index > 0 && d->SelectFrame(d, index) != WMP_errSuccess) return false;
+  PKPixelFormatGUID guid;
+  I32 w = 0, h = 0;
+  Float rx = 0, ry = 0;
+  if (d->GetPixelFormat(d, &guid) != WMP_errSuccess || d->GetSize(d, &w, &h) != WMP_errSuccess) return false;
+  if (d->GetResolution(d, &rx, &ry) != WMP_errSuccess) rx = ry = 0;
+  info_.Width = w;
+  info_.Height = h;
+  info_.DpiX = rx;
+  info_.DpiY = ry;
+  info_.Format = FormatOfGuid(guid);
+  info_.FrameCount = count;
+  return w > 0 && h > 0;
+}
+
+bool THDPhotoDecoder::CopyPixels(uint8_t* out, size_t outSize, uint32_t stride) {
+  PKImageDecode* d = impl_->decoder;
+  const TFormatRow* row = RowOf(info_.Format);
+  // The codec decodes forwards only: one frame, once.
+  if (!d || !row || impl_->copied || info_.Width <= 0 || info_.Height <= 0) return false;
+  const uint64_t rowBytes = (uint64_t(info_.Width) * uint64_t(row->bits) + 7) / 8;
+  if (stride < rowBytes || uint64_t(stride) * uint64_t(info_.Height) > outSize) return false;
+  impl_->copied = true;
+  PKRect rect{0, 0, info_.Width, info_.Height};
+  return d->Copy(d, &rect, out, stride) == WMP_errSuccess;
+}
+
+bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
+                   const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
+                   std::vector<uint8_t>& out) {
+  out.clear();
+  const TJxrLibrary& lib = Library();
+  const TFormatRow* row = RowOf(format);
+  if (!lib.handle || !row || !pixels || width <= 0 || height <= 0) return false;
+  const uint64_t rowBytes = (uint64_t(width) * uint64_t(row->bits) + 7) / 8;
+  if (stride < rowBytes) return false;
+
+  CWMIStrCodecParam scp{};
+  scp.bVerbose = 0;
+  const bool gray = row->channels == 1;
+  if (gray)
+    scp.cfColorFormat = Y_ONLY;
+  else if (format == THDPFormat::CMYK32)
+    scp.cfColorFormat = CMYK;
+  else
+    scp.cfColorFormat = options.Subsampling == 0   ? Y_ONLY
+                        : options.Subsampling == 1 ? YUV_420
+                        : options.Subsampling == 2 ? YUV_422
+                                                   : YUV_444;
+  scp.bdBitDepth = BD_LONG;
+  scp.bfBitstreamFormat = options.FrequencyOrder ? FREQUENCY : SPATIAL;
+  scp.olOverlap = options.Overlap >= 2 ? OL_TWO : options.Overlap == 1 ? OL_ONE : OL_NONE;
+  scp.sbSubband = SB_ALL;
+  scp.bBlackWhite = format == THDPFormat::BlackWhite;
+  scp.uAlphaMode = row->channels == 4 && format != THDPFormat::CMYK32 ? 2 : 0;
+  scp.cNumOfSliceMinus1H = 0;
+  scp.cNumOfSliceMinus1V = 0;
+  if (options.Lossless || options.Quality >= 1.0) {
+    scp.uiDefaultQPIndex = 1;
+    if (scp.cfColorFormat != Y_ONLY && scp.cfColorFormat != CMYK && !gray) scp.cfColorFormat = YUV_444;
+    scp.olOverlap = options.Overlap >= 1 ? OL_ONE : OL_NONE;
+  } else {
+    // Quality 0..1 onto the codec's quantiser, 1 (exact) to 160 (coarse).
+    const double q = std::clamp(options.Quality, 0.0, 1.0);
+    scp.uiDefaultQPIndex = uint8_t(1 + (1.0 - q) * 159.0 + 0.5);
+  }
+  scp.uiDefaultQPIndexAlpha = 1;
+
+  std::vector<uint8_t> buffer;
+  buffer.reserve(size_t(rowBytes * uint64_t(height) / 2 + 4096));
+  TBufferStream stream;
+  stream.out = &buffer;
+
+  PKImageEncode* enc = nullptr;
+  if (lib.createEncoder(&enc) != WMP_errSuccess || !enc) return false;
+  bool ok = enc->Initialize(enc, &stream.ws, &scp, sizeof(scp)) == WMP_errSuccess &&
+            enc->SetPixelFormat(enc, GuidOf(*row)) == WMP_errSuccess &&
+            enc->SetSize(enc, width, height) == WMP_errSuccess &&
+            enc->SetResolution(enc, Float(dpiX > 0 ? dpiX : 96), Float(dpiY > 0 ? dpiY : 96)) == WMP_errSuccess;
+  if (ok) {
+    // The codec reads the whole picture in one call and may write into its
+    // input; it gets a copy.
+    std::vector<uint8_t> copy(size_t(rowBytes) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(copy.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride, size_t(rowBytes));
+    ok = enc->WritePixels(enc, U32(height), copy.data(), U32(rowBytes)) == WMP_errSuccess;
+  }
+  enc->Release(&enc);
+  if (!ok) return false;
+  out = std::move(buffer);
+  return !out.empty();
+}
+
+}  // namespace wic
