@@ -1,0 +1,31 @@
+// HD Photo streams through the imaging component's reader, with
+// NativePixelFormat picked by the input's last byte. The pixel limit is
+// lowered so that both sides of the gate stay within reach of small inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_start.h"
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iewic.h"
+#include "imaging/io/ioparams.h"
+#include "platform/gdi/imagegate.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzStartImageLibrary();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const win::ScopedImagePixelLimit limit(int64_t(1) << 22);
+  TIEMemStream stream(data, int64_t(size));
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  params.NativePixelFormat = size > 0 && (data[size - 1] & 1);
+  bool aborting = false;
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  ReadWICStream(stream, bitmap, params, false, progress);
+  return 0;
+}
