@@ -140,6 +140,54 @@ struct TBufferStream {
 };
 static_assert(offsetof(TBufferStream, ws) == 0);
 
+// The codec's container parser asserts (ends the process) on entries it does
+// not expect, so the directory is checked here first: the header, the entry
+// table and every entry's data inside the file, known types only, and the
+// codec's own tags with the shapes it takes.
+bool ContainerLooksSound(const uint8_t* data, size_t size) {
+  auto le16 = [&](size_t at) { return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8; };
+  auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+  if (size < 8 || data[0] != 'I' || data[1] != 'I' || data[2] != 0xBC || data[3] != 0x01) return false;
+  const uint64_t ifd = le32(4);
+  if (ifd < 8 || ifd + 2 > size) return false;
+  const uint64_t count = le16(size_t(ifd));
+  if (count == 0 || ifd + 2 + count * 12 + 4 > size) return false;
+  static constexpr uint8_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  std::vector<uint32_t> seen;
+  for (uint64_t i = 0; i < count; ++i) {
+    const size_t e = size_t(ifd + 2 + i * 12);
+    const uint32_t tag = le16(e), type = le16(e + 2), n = le32(e + 4), value = le32(e + 8);
+    if (type == 0 || type > 12 || n == 0) return false;
+    // A tag given twice trips the parser's bookkeeping.
+    if (std::find(seen.begin(), seen.end(), tag) != seen.end()) return false;
+    seen.push_back(tag);
+    const uint64_t bytes = uint64_t(n) * kTypeSize[type];
+    if (bytes > 4 && (value < 8 || uint64_t(value) + bytes > size)) return false;
+    switch (tag) {
+      case 0xBC01:  // pixel format: a 16-byte identifier
+        if (n != 16 || kTypeSize[type] != 1) return false;
+        break;
+      case 0xBC02:  // orientation, one of 8
+        if (n != 1 || (type != 3 && type != 4 && type != 1) || value >= 8) return false;
+        break;
+      case 0xBC80: case 0xBC81:  // width, height
+      case 0xBCC0: case 0xBCC1: case 0xBCC2: case 0xBCC3:  // image and alpha planes
+      case 0xBCE0: case 0xBCE1:
+        if (n != 1 || (type != 3 && type != 4 && type != 1)) return false;
+        break;
+      case 0xBC82: case 0xBC83:  // resolution
+        if (n != 1 || type != 11) return false;
+        break;
+      case 0x010D: case 0x010E: case 0x010F: case 0x0110: case 0x011D:  // descriptive texts
+      case 0x0131: case 0x0132: case 0x013B: case 0x013C: case 0x8298:
+        if (type != 2) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int HDPFormatBits(THDPFormat format) {
@@ -176,7 +224,7 @@ void THDPhotoDecoder::Close() {
 bool THDPhotoDecoder::Open(const uint8_t* data, size_t size) {
   Close();
   const TJxrLibrary& lib = Library();
-  if (!lib.handle || !data || size == 0) return false;
+  if (!lib.handle || !data || !ContainerLooksSound(data, size)) return false;
   impl_->bytes.assign(data, data + size);
   if (lib.createMemoryStream(&impl_->stream, impl_->bytes.data(), impl_->bytes.size()) != WMP_errSuccess) {
     impl_->stream = nullptr;
