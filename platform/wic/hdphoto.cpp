@@ -179,8 +179,17 @@ bool ContainerLooksSound(const uint8_t* data, size_t size) {
         if (n != 1 || type != 11) return false;
         break;
       case 0x010D: case 0x010E: case 0x010F: case 0x0110: case 0x011D:  // descriptive texts
-      case 0x0131: case 0x0132: case 0x013B: case 0x013C: case 0x8298:
+      case 0x0131: case 0x0132: case 0x013B: case 0x013C: case 0x8298: case 0xA420:
         if (type != 2) return false;
+        break;
+      case 0x0129:  // page number and count
+        if (type != 3 || n != 2) return false;
+        break;
+      case 0x4746: case 0x4749:  // rating
+        if (type != 3 || n != 1) return false;
+        break;
+      case 0x9C9B: case 0x9C9C: case 0x9C9D: case 0x9C9E: case 0x9C9F:  // Windows texts
+        if (type != 1) return false;
         break;
       default: break;
     }
