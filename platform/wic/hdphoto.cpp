@@ -15,12 +15,14 @@ namespace {
 using TCreateDecoder = ERR (*)(PKImageDecode**);
 using TCreateEncoder = ERR (*)(PKImageEncode**);
 using TCreateMemoryStream = ERR (*)(WMPStream**, void*, size_t);
+using TDecoderTerm = Int (*)(CTXSTRCODEC);
 
 struct TJxrLibrary {
   void* handle = nullptr;
   TCreateDecoder createDecoder = nullptr;
   TCreateEncoder createEncoder = nullptr;
   TCreateMemoryStream createMemoryStream = nullptr;
+  TDecoderTerm decoderTerm = nullptr;
 };
 
 const TJxrLibrary& Library() {
@@ -32,7 +34,8 @@ const TJxrLibrary& Library() {
     auto dec = reinterpret_cast<TCreateDecoder>(dlsym(h, "PKImageDecode_Create_WMP"));
     auto enc = reinterpret_cast<TCreateEncoder>(dlsym(h, "PKImageEncode_Create_WMP"));
     auto mem = reinterpret_cast<TCreateMemoryStream>(dlsym(h, "CreateWS_Memory"));
-    if (!dec || !enc || !mem) {
+    auto term = reinterpret_cast<TDecoderTerm>(dlsym(h, "ImageStrDecTerm"));
+    if (!dec || !enc || !mem || !term) {
       dlclose(h);
       return;
     }
@@ -40,6 +43,7 @@ const TJxrLibrary& Library() {
     lib.createDecoder = dec;
     lib.createEncoder = enc;
     lib.createMemoryStream = mem;
+    lib.decoderTerm = term;
   });
   return lib;
 }
@@ -163,6 +167,9 @@ bool ContainerLooksSound(const uint8_t* data, size_t size) {
     seen.push_back(tag);
     const uint64_t bytes = uint64_t(n) * kTypeSize[type];
     if (bytes > 4 && (value < 8 || uint64_t(value) + bytes > size)) return false;
+    // Texts must end in their terminating zero.
+    if (type == 2 && data[bytes > 4 ? size_t(value) + size_t(bytes) - 1 : e + 8 + size_t(bytes) - 1] != 0)
+      return false;
     switch (tag) {
       case 0xBC01:  // pixel format: a 16-byte identifier
         if (n != 16 || kTypeSize[type] != 1) return false;
@@ -293,7 +300,15 @@ bool THDPhotoDecoder::CopyPixels(uint8_t* out, size_t outSize, uint32_t stride) 
   if (stride < rowBytes || uint64_t(stride) * uint64_t(info_.Height) > outSize) return false;
   impl_->copied = true;
   PKRect rect{0, 0, info_.Width, info_.Height};
-  return d->Copy(d, &rect, out, stride) == WMP_errSuccess;
+  if (d->Copy(d, &rect, out, stride) == WMP_errSuccess) return true;
+  // The codec frees its decoding state only after the last row; a decode
+  // that broke off leaves it to us.
+  const TJxrLibrary& lib = Library();
+  if (d->WMP.ctxSC) lib.decoderTerm(d->WMP.ctxSC);
+  d->WMP.ctxSC = nullptr;
+  if (d->WMP.ctxSC_Alpha) lib.decoderTerm(d->WMP.ctxSC_Alpha);
+  d->WMP.ctxSC_Alpha = nullptr;
+  return false;
 }
 
 bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
