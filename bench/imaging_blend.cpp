@@ -1,10 +1,14 @@
 // The stereo combiner over a 3648 x 2736 pair (a 10-megapixel camera's
 // pictures): the Dubois anaglyph (floating point) and the gray anaglyph
-// (integer), drawn by RenderToTIEBitmap on one thread,
-// and the same rows combined by workers of a TIEThreadPool, one band each.
+// (integer), drawn by RenderToTIEBitmap on one thread; and every stereo
+// operation over the same rows by workers of a TIEThreadPool, one band each,
+// against a memcpy of the same bytes by the same bands in the same iteration
+// (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3).
 // MB/s counts the bytes of one picture per pass.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -48,6 +52,7 @@ void Rate(benchmark::State& state) {
 void BM_RenderStereo(benchmark::State& state) {
   const auto op = uint8_t(state.range(0));
   auto dest = TIEBitmap::CreateCopy(&Left());
+  Right();  // made before the clock runs
   for (auto _ : state) {
     Right().RenderToTIEBitmap(*dest, nullptr, nullptr, nullptr, nullptr, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight,
                               false, false, 255, rfNone, true, op);
@@ -56,44 +61,64 @@ void BM_RenderStereo(benchmark::State& state) {
   Rate(state);
 }
 
-// One band of rows of the combination.
+// One band of rows: the combination, or a copy of the layer's rows when op
+// is kCopyRows.
+constexpr int kCopyRows = -1;
 class TBlendBand : public TThread {
  public:
   TBlendBand(const std::vector<uint8_t*>* layer, const std::vector<uint8_t*>* dest, int32_t first, int32_t count,
-             uint8_t op)
+             int op)
       : TThread(true), layer_(layer), dest_(dest), first_(first), count_(count), op_(op) {}
 
  protected:
   void Execute() override {
-    for (int32_t y = first_; y < first_ + count_; ++y)
-      IEBlendRow((*layer_)[size_t(y)], (*dest_)[size_t(y)], kWidth, op_, y);
+    for (int32_t y = first_; y < first_ + count_; ++y) {
+      if (op_ == kCopyRows)
+        std::memcpy((*dest_)[size_t(y)], (*layer_)[size_t(y)], size_t(kWidth) * 3);
+      else
+        IEBlendRow((*layer_)[size_t(y)], (*dest_)[size_t(y)], kWidth, uint8_t(op_), y);
+    }
   }
 
  private:
   const std::vector<uint8_t*>* layer_;
   const std::vector<uint8_t*>* dest_;
   int32_t first_, count_;
-  uint8_t op_;
+  int op_;
 };
 
+double RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>& dest, int32_t threads, int op) {
+  const auto start = std::chrono::steady_clock::now();
+  TIEThreadPool pool;
+  const int32_t each = kHeight / threads;
+  for (int32_t k = 0; k < threads; ++k)
+    pool.Add(TThread::Create<TBlendBand>(&layer, &dest, k * each, k == threads - 1 ? kHeight - k * each : each, op));
+  pool.WaitAll();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_BlendWithPool(benchmark::State& state) {
-  const auto op = uint8_t(state.range(0));
+  const auto op = int(state.range(0));
   const auto threads = int32_t(state.range(1));
   auto dest = TIEBitmap::CreateCopy(&Left());
-  std::vector<uint8_t*> layerRows(kHeight), destRows(kHeight);
+  auto copy = TIEBitmap::CreateCopy(&Left());
+  std::vector<uint8_t*> layerRows(kHeight), destRows(kHeight), copyRows(kHeight);
   for (int32_t y = 0; y < kHeight; ++y) {
     layerRows[size_t(y)] = static_cast<uint8_t*>(Right().GetScanline(y));
     destRows[size_t(y)] = static_cast<uint8_t*>(dest->GetScanline(y));
+    copyRows[size_t(y)] = static_cast<uint8_t*>(copy->GetScanline(y));
   }
+  double blendMs = 0, copyMs = 0;
   for (auto _ : state) {
-    TIEThreadPool pool;
-    const int32_t each = kHeight / threads;
-    for (int32_t k = 0; k < threads; ++k)
-      pool.Add(TThread::Create<TBlendBand>(&layerRows, &destRows, k * each,
-                                           k == threads - 1 ? kHeight - k * each : each, op));
-    pool.WaitAll();
+    blendMs += RunBands(layerRows, destRows, threads, op);
+    copyMs += RunBands(layerRows, copyRows, threads, kCopyRows);
     benchmark::DoNotOptimize(destRows[0][0]);
+    benchmark::DoNotOptimize(copyRows[0][0]);
   }
+  const auto n = double(state.iterations());
+  state.counters["blend ms"] = blendMs / n;
+  state.counters["memcpy ms"] = copyMs / n;
+  state.counters["ratio"] = blendMs / copyMs;
   Rate(state);
 }
 
@@ -107,6 +132,7 @@ BENCHMARK(BM_RenderStereo)
     ->UseRealTime();
 BENCHMARK(BM_BlendWithPool)
     ->ArgNames({"op", "threads"})
-    ->ArgsProduct({{ieloAnaglyphDubois, ieloAnaglyphGray}, {1, 2, 4, 8}})
+    ->ArgsProduct({{ieloAnaglyphDubois, ieloAnaglyphGray, ieloAnaglyphColor, ieloAnaglyphRedGreen, ieloInterlaceEven},
+                   {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -10,11 +10,28 @@
 #include "platform/shell/shellpaths.h"
 #include "platform/shell/volumes.h"
 #include "platform/win/shellentries.h"
+#include "shell/ShCaptions.h"
 #include "shell/ShCommonObjects.h"
 #include "shell/ShCommonUtilities.h"
+#include "shell/ShNamespaceSupport.h"
 #include "shell/UnitSupport.h"
 
 using namespace win;
+using namespace nssupport;
+
+HWND nssupport::OwnerWindow() { return UseActiveWindowForShellCalls ? GetActiveWindow() : nullptr; }
+
+TCommonPIDLManager& nssupport::PIDLs() {
+  // Namespaces outliving the unit's manager still reach a working one.
+  static TCommonPIDLManager fallback;
+  return ShellPIDLManager ? *ShellPIDLManager : fallback;
+}
+
+TComPtr<IShellFolder> nssupport::Desktop() {
+  TComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.put());
+  return desktop;
+}
 
 bool UseActiveWindowForShellCalls = true;
 TCommonPIDLManager* ShellPIDLManager = nullptr;
@@ -25,32 +42,6 @@ TNamespace *DesktopFolder = nullptr, *RecycleBinFolder = nullptr, *DesktopDirect
            *ProgramsFolder = nullptr;
 
 namespace {
-
-HWND OwnerWindow() { return UseActiveWindowForShellCalls ? GetActiveWindow() : nullptr; }
-
-// Calls that may touch removable media must not make the system prompt.
-class TQuietErrorMode {
-public:
-  TQuietErrorMode() : saved_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
-  ~TQuietErrorMode() { SetErrorMode(saved_); }
-  TQuietErrorMode(const TQuietErrorMode&) = delete;
-  TQuietErrorMode& operator=(const TQuietErrorMode&) = delete;
-
-private:
-  uint32_t saved_;
-};
-
-TCommonPIDLManager& PIDLs() {
-  // Namespaces outliving the unit's manager still reach a working one.
-  static TCommonPIDLManager fallback;
-  return ShellPIDLManager ? *ShellPIDLManager : fallback;
-}
-
-TComPtr<IShellFolder> Desktop() {
-  TComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.put());
-  return desktop;
-}
 
 // The one entry of a folder search, the handle closed at once.
 bool FindOne(const std::string& path, TWin32FindData& data) {
@@ -212,10 +203,7 @@ IShellFolder2* TNamespace::ParentShellFolder2() {
   return ParentShellFolder() ? Parent()->ShellFolder2() : ShellFolder2();
 }
 
-IUnknown* TNamespace::ShellDetailsInterface() {
-  if ((states_ & nsShellDetails) && !IsVistaOrUp()) states_ &= ~nsShellDetails;  // nothing here answers for it
-  return nullptr;
-}
+IUnknown* TNamespace::ShellDetailsInterface() { return ShellDetails(); }
 
 IUnknown* TNamespace::ParentShellDetailsInterface() {
   return ParentShellFolder() ? Parent()->ShellDetailsInterface() : ShellDetailsInterface();
@@ -493,7 +481,7 @@ std::string TNamespace::FileType() {
         *fileInfo_ = info.szTypeName;
     }
     cache_.Data.FileTypeText =
-        fileInfo_->empty() ? CpUpperCase(ExtractFileExt(ParsingName())) + " File" : *fileInfo_;
+        fileInfo_->empty() ? CpUpperCase(ExtractFileExt(ParsingName())) + ShellCaptions[scFile] : *fileInfo_;
     Mark(cFileTypeText);
   }
   return cache_.Data.FileTypeText;
@@ -527,10 +515,10 @@ std::string TNamespace::FileSizeKBText() {
     cache_.Data.FileSizeKBText.clear();
     if (!NonBrowsableFolder() && FileSystem()) {
       const int64_t size = FileSizeBytes();
-      std::string text = "1 KB";
+      std::string text = ShellCaptions[scOneKB];
       if (size > 0) {
-        text = Format("%0.0n KB", static_cast<long double>(size) / 1024);
-        if (text == "0 KB") text = "1 KB";
+        text = Format("%0.0n " + ShellCaptions[scKB], static_cast<long double>(size) / 1024);
+        if (text == ShellCaptions[scZeroKB]) text = ShellCaptions[scOneKB];
       }
       cache_.Data.FileSizeKBText = text;
     }
@@ -546,7 +534,7 @@ std::string TNamespace::DiskUsageText() {
   {
     TQuietErrorMode quiet;
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES_VALUE ||
-        !GetDiskFreeSpaceW(path, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        !GetDiskFreeSpaceFAT32(path, sectorsPerCluster, bytesPerSector, freeClusters, clusters))
       return FileSizeText();
   }
   const int64_t cluster = int64_t(sectorsPerCluster) * bytesPerSector;
@@ -627,11 +615,6 @@ bool TNamespace::Valid() {
   return parent->GetAttributesOf(1, items, &attributes) == S_OK;
 }
 
-int32_t TNamespace::CompareWithPIDL(uint8_t* pidl, int32_t column) {
-  IShellFolder* parent = ParentShellFolder();
-  if (!parent || !relativePIDL_ || !pidl) return 0;
-  return int16_t(uint32_t(parent->CompareIDs(column, relativePIDL_, pidl)) & 0xFFFF);
-}
 
 // ---------------------------------------------------------------- caches
 
@@ -662,6 +645,8 @@ void TNamespace::ClearCachedProperties() {
   d.AttributeValues = 0;
   d.DetailsOfCache.clear();
   cache_.Queried = 0;
+  extractImageObject_.reset();
+  shellLinkObject_.reset();
   FreeData();
 }
 
@@ -684,8 +669,12 @@ void TNamespace::ResetCaches(bool full) {
     DesktopDirectoryFolder->ResetCaches(true);
   FreeFindData();
   fileInfo_.reset();
+  shellDetailsCache_ = {};
+  shellIconOverlayCache_ = {};
   states_ |= nsShellDetails | nsShellFolder2;
   queryInfoCache_ = {};
+  shellIconCache_ = {};
+  contextMenu2or3_ = {};
   if (keepIcon) {
     cache_.Data.IconIndex = icon;
     Mark(cIconIndex);
@@ -711,7 +700,7 @@ void TNamespace::RefreshItemPIDL(uint32_t flags) {
   bool found = false;
   while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
     TScopeExit freeChild([&] { pm.FreePIDL(child); });
-    if (found || CompareWithPIDL(child, 0) != 0) continue;
+    if (found || CompareWithPIDL(child, false, 0) != 0) continue;
     found = true;
     uint8_t* fresh = pm.AppendPIDL(Parent()->AbsolutePIDL(), child);
     if (states_ & nsOwnsPIDL) pm.FreePIDL(absolutePIDL_);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/ieprocutils.h"
@@ -81,64 +82,6 @@ constexpr std::array<TChannelRowFn, sizeof...(I)> MakeChannelRows(std::index_seq
 // Entry op for ieloAdd..ieloStamp; entry 0 is unused.
 constexpr auto kChannelRows = MakeChannelRows(std::make_index_sequence<ieloStamp + 1>{});
 
-// The Dubois matrix: rows red', green', blue'; columns Dr, Dg, Db, Sr, Sg, Sb.
-constexpr long double kDubois[3][6] = {
-    {0.4561L, 0.500484L, 0.176381L, -0.0434706L, -0.0879388L, -0.00155529L},
-    {-0.0400822L, -0.0378246L, -0.0157589L, 0.378476L, 0.73364L, -0.0184503L},
-    {-0.0152161L, -0.0205971L, -0.00546856L, -0.0721527L, -0.112961L, 1.2264L},
-};
-
-// Products coefficient x value, each rounded to extended precision exactly as
-// the direct expression rounds it, so the table changes no result; and the
-// same products as doubles for the fast path below.
-struct TDuboisTables {
-  long double t[3][6][256];
-  double d[3][6][256];
-  TDuboisTables() {
-    for (int o = 0; o < 3; ++o)
-      for (int k = 0; k < 6; ++k)
-        for (int v = 0; v < 256; ++v) {
-          t[o][k][v] = kDubois[o][k] * (long double)v;
-          d[o][k][v] = double(t[o][k][v]);
-        }
-  }
-};
-const TDuboisTables& Dubois() {
-  static const TDuboisTables tables;
-  return tables;
-}
-
-inline uint8_t RoundClampByte(long double v) {
-  const long double r = std::nearbyint(v);  // ties to even in the default rounding mode
-  return r <= 0 ? 0 : r >= 255 ? 255 : uint8_t(r);
-}
-
-// One output channel. The sum is rounded from a double unless it lies within
-// 1e-9 of a half, where the double's error (below 1e-12 for these magnitudes)
-// could put it on the other side than the extended-precision sum; there the
-// extended sum decides. The result is that of the extended evaluation.
-inline uint8_t DuboisChannel(const TDuboisTables& tb, int o, const int (&in)[6]) {
-  const auto& d = tb.d[o];
-  const double v = d[0][in[0]] + d[1][in[1]] + d[2][in[2]] + d[3][in[3]] + d[4][in[4]] + d[5][in[5]];
-  // Clamped first so that the common path has no data-dependent branch (photo
-  // data makes them unpredictable); clamping changes no rounded result.
-  const double c = std::clamp(v, 0.0, 255.0);
-  const double frac = c - double(int32_t(c));
-  if (std::fabs(frac - 0.5) < 1e-9) [[unlikely]] {
-    const auto& t = tb.t[o];
-    return RoundClampByte(t[0][in[0]] + t[1][in[1]] + t[2][in[2]] + t[3][in[3]] + t[4][in[4]] + t[5][in[5]]);
-  }
-  return uint8_t(int32_t(c + 0.5));  // never a tie here
-}
-
-inline void DuboisPixel(const TDuboisTables& tb, const uint8_t* s, uint8_t* d) {
-  const int in[6] = {d[kR], d[kG], d[kB], s[kR], s[kG], s[kB]};
-  const uint8_t r = DuboisChannel(tb, 0, in), g = DuboisChannel(tb, 1, in), b = DuboisChannel(tb, 2, in);
-  d[kR] = r;
-  d[kG] = g;
-  d[kB] = b;
-}
-
 inline uint32_t Packed(const uint8_t* p) { return uint32_t(p[kR]) << 16 | uint32_t(p[kG]) << 8 | p[kB]; }
 
 // The HSL mixes: hue (h), saturation (s) and lightness (l), each taken from
@@ -198,7 +141,7 @@ void IEBlendPixel(const uint8_t* layer, uint8_t* dest, uint8_t operation, int32_
       dest[kB] = layer[kB];
       return;
     case ieloAnaglyphDubois:
-      DuboisPixel(Dubois(), layer, dest);
+      IEDuboisPixelExact(layer, dest);
       return;
     case ieloInterlaceEven:
       if ((row & 1) == 0) std::memcpy(dest, layer, 3);
@@ -224,25 +167,27 @@ void IEBlendRow(const uint8_t* layer, uint8_t* dest, int32_t count, uint8_t oper
       std::memmove(dest, layer, bytes);
       return;
     case ieloAnaglyphGray:
+      if (IEBlendGrayRowVector(layer, dest, count, IELuminanceWeights)) return;
       for (size_t i = 0; i < bytes; i += 3) GrayAnaglyph(layer + i, dest + i);
       return;
     case ieloAnaglyphColor:
+      if (IEBlendChannelsRowVector(layer, dest, count, 0)) return;
       for (size_t i = 0; i < bytes; i += 3) {
         dest[i + kG] = layer[i + kG];
         dest[i + kB] = layer[i + kB];
       }
       return;
-    case ieloAnaglyphDubois: {
-      const TDuboisTables& tb = Dubois();
-      for (size_t i = 0; i < bytes; i += 3) DuboisPixel(tb, layer + i, dest + i);
+    case ieloAnaglyphDubois:
+      if (IEBlendDuboisRowVector(layer, dest, count)) return;
+      for (size_t i = 0; i < bytes; i += 3) IEDuboisPixelExact(layer + i, dest + i);
       return;
-    }
     case ieloInterlaceEven:
     case ieloInterlaceOdd:
       // The parity is the destination row's, so a whole row is taken or left.
       if ((row & 1) == (operation == ieloInterlaceEven ? 0 : 1)) std::memmove(dest, layer, bytes);
       return;
     case ieloAnaglyphRedGreen:
+      if (IEBlendChannelsRowVector(layer, dest, count, 1)) return;
       for (size_t i = 0; i < bytes; i += 3) {
         dest[i + kG] = layer[i + kG];
         dest[i + kB] = 0;

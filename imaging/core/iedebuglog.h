@@ -14,3 +14,7 @@ void IESetDebugLogFileName(std::string_view fileName);
 // cannot be opened or written raises EInOutError. Lines from several threads
 // never interleave.
 void IEDebugLogWrite(std::string_view text);
+
+// Appends one such line to fileName; the library's other logs share it. The
+// error names the log as logName. The caller keeps lines from interleaving.
+void IEAppendLogLine(const std::string& fileName, std::string_view logName, std::string_view text);

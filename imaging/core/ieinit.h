@@ -73,6 +73,9 @@ void IEUtilsUnitFinalize();
 //                                     a record and colour management  first record made)
 //   IEExifTIFFBridge                  metadata: EXIF blocks (ieexif.h)  formats: IEIOFormatsUnit.Install
 //                                     0 or an empty block when empty)
+//   IEIOPreviewsDialog (vovideriocomp.h) io: TVovidErIO.DoPreviews    view: VovidErViewInitialize
+//   IEIOVectorLoads (ievectorloads.h) io: LoadFromFileVector and       vector: IEVectInitialize
+//                                     LoadFromStreamVector (25 to 27)
 //   IEDocumentClosers (iedocwriters.h) io: the component's destructor, formats: IEIOFormatsUnit.Install
 //                                     on an open PostScript or PDF
 //                                     document (a destructor cannot

@@ -1,5 +1,6 @@
 #include "imaging/io/ieioset.h"
 
+#include "imaging/core/iebits.h"
 #include "imaging/core/iecmyk.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/iefilestorage.h"
@@ -7,6 +8,8 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/io/ieregistry.h"
+#include "imaging/io/ieurl.h"
+#include "platform/rtl/sysutils.h"
 #include "imaging/io/ioparams.h"
 
 bool IEBufferedStreamRelative = false;
@@ -23,7 +26,7 @@ void IEIOInitialize() {
   IERegisterBuiltinFormats();
   IEIOFormatsUnit.Install();
   IEInstallColorRowProfileTransform();
-  // No AVI library and no WinINet on this platform: nothing to start or bind.
+  IEBindWinINet();
   IEConvertColorRowProc = IEConvertColorRow;
   IEColorManagement = false;
   IEQuantizerMethod = -1;
@@ -38,7 +41,21 @@ void IEIOFinalize() {
   IEFreeCMYKProfiles();
   IEFileFormatsFree();
   IEIOFormatsUnit.Remove();
+  IEAVIFinalize();
+  IEUnbindWinINet();
 }
 
 void IEIOBindLibrary() { IEBindLibraryUnit(ieluIO, IEIOInitialize, IEIOFinalize); }
 
+
+TIETwainParams::~TIETwainParams() {
+  // A log file that cannot be written must not escape a destructor, nor
+  // keep the window or the library alive.
+  try {
+    IETWShutdown(kept_, IEFindOwnerWindowHandle(owner_));
+  } catch (const EInOutError&) {
+    if (kept_.ProxyWindow && win::IsWindow(kept_.ProxyWindow)) win::DestroyWindow(kept_.ProxyWindow);
+    kept_ = TIETWKeptState{};
+  }
+  SetDefaults();
+}

@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "imaging/io/ietwain.h"
+
+class TComponent;
+
 // Origin flag of the buffered read streams of the parameter readers.
 extern bool IEBufferedStreamRelative;
 // Largest side, in pixels, of an imported metafile.
@@ -14,6 +18,8 @@ extern int32_t IEMaxMetafileSize;
 // Library-init and library-fini routines of this unit (the sixth in start-up order).
 void IEIOInitialize();
 void IEIOFinalize();
+// Ends the platform's AVI file library when a video was opened (iovideo.cpp).
+void IEAVIFinalize();
 // Binds those routines to their slot of the library start-up.
 void IEIOBindLibrary();
 
@@ -57,9 +63,19 @@ struct TIETwainValues {
 
 class TIETwainParams : public TIETwainValues {
 public:
-  TIETwainParams() { SetDefaults(); }
-  ~TIETwainParams() { SetDefaults(); }
+  // owner: the component whose first windowed owner the teardown is told about.
+  explicit TIETwainParams(TComponent* owner = nullptr) : owner_(owner) { SetDefaults(); }
+  // Ends a kept source-manager state first (IETWShutdown).
+  ~TIETwainParams();
+  TIETwainParams(const TIETwainParams&) = delete;
+  TIETwainParams& operator=(const TIETwainParams&) = delete;
   void SetDefaults() { static_cast<TIETwainValues&>(*this) = TIETwainValues{}; }
+  // What an acquisition keeps for the next one.
+  TIETWKeptState& KeptState() { return kept_; }
+
+private:
+  TComponent* owner_;
+  TIETWKeptState kept_;
 };
 
 // Settings of the print preview; nothing in this system prints.

@@ -53,7 +53,11 @@ enum : int32_t {
 };
 
 // Pages of the save-parameter preview dialog (bit values of PreviewPages).
+// ppAll and ppCurrent (the page of the record's current format) only
+// in the page sets handed to the dialog.
 enum : uint16_t {
+  ppAll = 1,
+  ppCurrent = 2,
   ppJPEG = 4,
   ppTIFF = 8,
   ppGIF = 16,

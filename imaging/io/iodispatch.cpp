@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "imaging/core/iestreams.h"
+#include "imaging/core/ietext.h"
+#include "imaging/io/iemetafile.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/jpegfilt.h"
@@ -17,11 +19,6 @@ std::string LowerExtension(const std::string& fileName) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return ext;
-}
-
-bool IsURL(const std::string& name) {
-  auto starts = [&](const char* p) { return name.rfind(p, 0) == 0; };
-  return starts("http://") || starts("https://") || starts("ftp://");
 }
 
 // Ids the component dispatches by itself; any other built-in id goes through
@@ -39,8 +36,7 @@ bool IsDispatchedById(int32_t id) {
 
 // The internal-entry tables: true when the id has an operation of its own
 // (format: the by-id entries, which add the raw-pixel loader and, for
-// streams, the WBMP loader). The metafiles and the vector formats stay
-// on the generic road until their operations exist.
+// streams, the WBMP loader).
 bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format) {
   switch (id) {
     case ioTIFF: io.LoadFromFileTIFF(f); return true;
@@ -61,6 +57,8 @@ bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format)
     case ioPSD: io.LoadFromFilePSD(f); return true;
     case ioDICOM: io.LoadFromFileDICOM(f); return true;
     case ioHDP: io.LoadFromFileHDP(f); return true;
+    case ioIEV: case ioLYR: case ioALL: io.LoadFromFileVector(f, id); return true;
+    case ioWMF: case ioEMF: io.ImportMetafile(f, -1, -1, true); return true;
     case ioBMPRAW:
       if (!format) return false;
       io.LoadFromFileRawBitmap(f);
@@ -88,6 +86,8 @@ bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
     case ioPSD: io.LoadFromStreamPSD(s); return true;
     case ioDICOM: io.LoadFromStreamDICOM(s); return true;
     case ioHDP: io.LoadFromStreamHDP(s); return true;
+    case ioIEV: case ioLYR: case ioALL: io.LoadFromStreamVector(s, id); return true;
+    case ioWMF: case ioEMF: io.ImportMetafile(s, -1, -1, true); return true;
     case ioWBMP:
     case ioBMPRAW:
       if (!format) return false;
@@ -104,13 +104,29 @@ bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
 
 void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
   if (!target_) return;
-  if (fileName.empty() || IsURL(fileName)) {  // no URL loader in this build
+  if (fileName.empty()) {
     FailUnbuiltFormat();
+    return;
+  }
+  const int32_t urlType = IEGetURLType(fileName);
+  if (urlType >= 1 && urlType <= 3) {
+    LoadFromURL(fileName);
     return;
   }
   const std::string ext = LowerExtension(fileName);
   if (ext == ".avi") {
-    FailUnbuiltFormat();
+    // The whole branch runs on one worker: the file must stay open until its frame is taken.
+    if (Defer(iotkFileNameInt, [this, fileName, fileType] { LoadFromFile(fileName, fileType); })) return;
+    OpenAVIFile(fileName);
+    if (aborting_.load()) {
+      // A file that does not open still ends with its one finish.
+      DoFinishWork();
+      return;
+    }
+    LoadFromAVI(params_->ImageIndex());
+    CloseAVIFile();
+    params_->FileName = fileName;
+    params_->FileType = ioAVI;
     return;
   }
   if (fileType >= 1) {
@@ -297,6 +313,10 @@ void ReadParamsOnly(TStream& buffered, int32_t fileType, TIEBitmap* target, TIOP
     TIEBitmap scratch;
     ReadJpegStream(buffered, target ? *target : scratch, params, progress,
                    {.HeaderOnly = true, .ApplyICC = false, .NativePixelFormat = params.NativePixelFormat});
+    return;
+  }
+  if (fileType == ioWMF || fileType == ioEMF) {
+    if (!IEMetafileReadParams(buffered, params)) *progress.Aborting = true;
     return;
   }
   TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);

@@ -24,7 +24,7 @@ TVovidErIO::TVovidErIO(TComponent* owner) : TComponent(owner) {
   target_ = ownBitmap_.get();
   ownsBitmap_ = true;
   params_ = std::make_unique<TIOParamsVals>(this);
-  twainParams_ = std::make_unique<TIETwainParams>();
+  twainParams_ = std::make_unique<TIETwainParams>(this);
   printPreviewParams_ = std::make_unique<TIOPrintPreviewParams>();
   previewFont_ = std::make_unique<TFont>();
 }

@@ -44,6 +44,7 @@ struct TIELoadSteps;
 struct TIESaveSteps;
 class TImage;
 class TFont;
+class TMetafile;
 
 // Messages posted to the notification window by a worker.
 constexpr uint32_t IEM_UPDATE = 8024;      // the target changed
@@ -259,6 +260,12 @@ public:
   virtual void LoadFromStreamRawBitmap(TStream& stream);
   virtual void LoadFromFilePSD(const std::string& fileName);
   virtual void LoadFromStreamPSD(TStream& stream);
+  // Objects (25), layers (26) and layers with objects (27), through the
+  // vector unit (IEIOVectorLoads, ievectorloads.h). A file loads into an
+  // attached view of the right class, else through a flattened temporary
+  // view into the target; a stream only into a view of the right class.
+  virtual void LoadFromFileVector(const std::string& fileName, int32_t fileType);
+  virtual void LoadFromStreamVector(TStream& stream, int32_t fileType);
   virtual void SaveToFilePSD(const std::string& fileName);
   virtual void SaveToStreamPSD(TStream& stream);
   virtual void LoadFromFileHDP(const std::string& fileName);
@@ -273,6 +280,38 @@ public:
   // 3 characters by brightness (ie24RGB only; else an empty file).
   virtual void SaveToText(const std::string& fileName, int32_t fileType, int32_t mode);
 
+  // ---- URLs (iourl.cpp) ----
+  // Downloads the address (HTTP, HTTPS, FTP) with the proxy settings below and
+  // loads the bytes by their content. A failed download, or bytes of no known
+  // format, set the abort flag with one finish.
+  virtual void LoadFromURL(const std::string& url);
+  // A proxy ("host:port") for downloads; empty for a direct connection.
+  const std::string& ProxyAddress() const { return proxyAddress_; }
+  void SetProxyAddress(const std::string& v) { proxyAddress_ = v; }
+  const std::string& ProxyUser() const { return proxyUser_; }
+  void SetProxyUser(const std::string& v) { proxyUser_ = v; }
+  const std::string& ProxyPassword() const { return proxyPassword_; }
+  void SetProxyPassword(const std::string& v) { proxyPassword_ = v; }
+
+  // ---- video frames (iovideo.cpp) ----
+  // Opens the video (closing an open one) and answers its number of frames;
+  // 0, with the abort flag, when it has no video stream that decodes.
+  int32_t OpenAVIFile(const std::string& fileName);
+  void CloseAVIFile();
+  // Frame frameIndex of the open video into the target; nothing past the end.
+  // One finish either way.
+  virtual void LoadFromAVI(int32_t frameIndex);
+
+  // ---- metafiles (iometafile.cpp) ----
+  // Draws the metafile onto a picture of width x height (-1 on one side keeps
+  // the aspect, -1 on both the metafile's own size; the larger side at most
+  // IEMaxMetafileSize) over the background colour and makes it the target.
+  // withAlpha: pixels the metafile left untouched become transparent.
+  virtual void ImportMetafile(TMetafile& metafile, int32_t width, int32_t height, bool withAlpha);
+  // The same from a file or from the stream's position; one finish either way.
+  virtual void ImportMetafile(const std::string& fileName, int32_t width, int32_t height, bool withAlpha);
+  virtual void ImportMetafile(TStream& stream, int32_t width, int32_t height, bool withAlpha);
+
   // ---- resolution ----
   // A resolution below 2 becomes 300.
   void ApplyDefaultDpi();
@@ -285,6 +324,11 @@ public:
   virtual void UpdateViewDpi(int32_t dpiX, int32_t dpiY);
   // One axis of UpdateViewDpi: what a parameter record's SetDpiX/SetDpiY asks.
   void SetViewDpi(bool vertical, int32_t dpi);
+  // The save-parameter preview dialog over the target for a set of its
+  // pages (ppJPEG ... of ieregistry.h, bit 0 all, bit 1 the current
+  // format's); True when the user accepted the parameters (or OnDoPreviews
+  // handled the call).
+  virtual bool DoPreviews(uint16_t pages);
 
   // ---- acquisition ----
   virtual void DoAcquireBitmap(TIEBitmap& bitmap, TIOParamsVals*& params);
@@ -370,6 +414,14 @@ private:
   std::unique_ptr<TIOPrintPreviewParams> printPreviewParams_;
   std::atomic<win::HWND> notifyWindow_{nullptr};
 
+  std::string proxyAddress_, proxyUser_, proxyPassword_;
+  // The open video: file, first video stream, frame getter and the stream's record.
+  struct TAVIState;
+  struct TAVIStateDeleter {
+    void operator()(TAVIState* state) const;
+  };
+  std::unique_ptr<TAVIState, TAVIStateDeleter> avi_;
+
   std::atomic<bool> asyncMode_{false};
   std::atomic<bool> aborting_{false};
   TCriticalSection lock_;
@@ -390,3 +442,9 @@ private:
   std::unique_ptr<TIEPDFDocument> pdfDocument_;
   void CloseOpenDocuments();
 };
+
+// The preview dialog lives above this unit: the view unit's start-up puts
+// its opener here (see the slot table in imaging/core/ieinit.h). It shows
+// the dialog for the component's target and answers whether OK closed it.
+using TIEIOPreviewsDialogProc = bool (*)(TVovidErIO& io, uint16_t pages);
+extern TIEIOPreviewsDialogProc IEIOPreviewsDialog;

@@ -81,16 +81,24 @@ std::unique_ptr<TVovidErProc::TUndoEntry> TVovidErProc::MakeEntry(TIEUndoSource 
       return entry;
     }
     case ieuObjectsAndLayers: {
-      // The vector view's combined stream comes with the vector objects' undo;
-      // a plain view saves its layers.
+      // A vector view saves its layers and objects, a plain view its layers.
       if (!view) return nullptr;
       auto stream = std::make_unique<TMemoryStream>();
-      view->SaveLayersToStream(*stream, -2);
+      if (view->ProcHasObjects())
+        view->ProcSaveAll(*stream);
+      else
+        view->SaveLayersToStream(*stream, -2);
+      entry->Stream = std::move(stream);
+      return entry;
+    }
+    case ieuObject: {
+      if (!view || !view->ProcHasObjects()) return nullptr;
+      auto stream = std::make_unique<TMemoryStream>();
+      view->ProcSaveObjects(*stream);
       entry->Stream = std::move(stream);
       return entry;
     }
     default:
-      // ieuObject needs the vector view's objects; others hold nothing.
       return nullptr;
   }
 }
@@ -203,7 +211,14 @@ void TVovidErProc::RestoreFrom(TUndoStack& stack, int32_t position, bool addRedo
       break;
     case ieuObjectsAndLayers:
       entry.Stream->SetPosition(0);
-      if (view) view->LoadLayersFromStream(*entry.Stream);
+      if (view && view->ProcHasObjects())
+        view->ProcLoadAll(*entry.Stream);
+      else if (view)
+        view->LoadLayersFromStream(*entry.Stream);
+      break;
+    case ieuObject:
+      entry.Stream->SetPosition(0);
+      if (view && view->ProcHasObjects()) view->ProcLoadObjects(*entry.Stream);
       break;
     default:
       break;

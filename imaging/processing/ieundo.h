@@ -58,4 +58,13 @@ public:
   virtual bool LoadLayersFromStream(TStream& stream) = 0;
   // Lays out and repaints after layers changed.
   virtual void ProcUpdateView() = 0;
+
+  // ---- vector objects: only a view that holds them answers ----
+  virtual bool ProcHasObjects() { return false; }
+  // The objects stream, and the layers-plus-objects stream (codec -1), at
+  // the stream's position 0.
+  virtual void ProcSaveObjects(TStream&) {}
+  virtual bool ProcLoadObjects(TStream&) { return false; }
+  virtual void ProcSaveAll(TStream&) {}
+  virtual bool ProcLoadAll(TStream&) { return false; }
 };

@@ -2,7 +2,7 @@
 // the effect's display name, the procedure that draws a frame of it and a
 // classification word. The engine reads only the procedure; names and flags
 // are there for callers that list or group effects. Rows the engine draws
-// itself have none, and so, for now, do the region-based families.
+// itself have none.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/view/ievision.h"
 #include "platform/rtl/intmath.h"
 #include "platform/vcl/graphics.h"
 
@@ -95,6 +96,15 @@ void RotatePoints(TPoint* points, int32_t high, int32_t cx, int32_t cy, long dou
     points[i].X = cx + int32_t(std::llrint(c * dx - s * dy));
     points[i].Y = cy + int32_t(std::llrint(s * dx + c * dy));
   }
+}
+
+HRGN CreateShapeRegionInRect(uint8_t shape, const TRect& r) {
+  // The shapes scale their outline by the side less one pixel, so an empty
+  // box would still give a pixel or two: a wipe at its start or end would
+  // leave a dot.
+  if ((shape & 0x7F) < 16)
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return CreateRectRgn(0, 0, 0, 0);
+  return CreateShapeRegion(shape, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
 HRGN CreatePolygonRegion(std::span<const int32_t> coords) {

@@ -60,6 +60,12 @@ void StretchRectFlipped(TCanvas& canvas, TRect dest, TBitmap& bitmap, TRect sour
 // screen), rounding halves to even.
 void RotatePoints(TPoint* points, int32_t high, int32_t cx, int32_t cy, long double angle);
 
+// One of the view library's predefined shapes filling r (see
+// CreateShapeRegion): 0 and 1 stars, 6 bolt, 8 and 9 bursts, 10 cross, 15
+// heart. Code 255, the circle, is not a predefined shape: the effects build
+// it themselves. An empty rectangle gives an empty region.
+win::HRGN CreateShapeRegionInRect(uint8_t shape, const TRect& r);
+
 // Polygons filled WINDING; coords is x0, y0, x1, y1, ...
 win::HRGN CreatePolygonRegion(std::span<const int32_t> coords);
 win::HRGN CreateTriangleRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);

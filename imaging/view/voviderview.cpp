@@ -14,6 +14,7 @@
 #include "imaging/view/iepresetim.h"
 #include "imaging/view/iescrollbars.h"
 #include "imaging/view/ievision.h"
+#include "imaging/view/iopreviews.h"
 #include "imaging/view/viewiohooks.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
@@ -85,6 +86,8 @@ TVovidErView::~TVovidErView() {
   if (HandleAllocated()) DestroyHandle();
   smoothTimer_.reset();
   transition_.reset();
+  SetNavigator(nullptr);
+  if (navigatorOf_) navigatorOf_->SetNavigator(nullptr);
   if (io_) {
     TVovidErIO* io = io_;
     io_ = nullptr;
@@ -201,10 +204,7 @@ void TVovidErView::Update() {
   if (w != cachedBitmapWidth_ || h != cachedBitmapHeight_) {
     cachedBitmapWidth_ = w;
     cachedBitmapHeight_ = h;
-    if (mask_->Width() != w || mask_->Height() != h) {
-      // Without the selection unit there is never a selection to keep.
-      mask_->AllocateBits(w, h, maskBitDepth_);
-    }
+    FitMaskToBitmap(w, h);
     if (bitmap_->HasAlphaChannel()) {
       TIEBitmap* alpha = bitmap_->GetAlphaChannel();
       if (alpha->GetWidth() != w || alpha->GetHeight() != h) {
@@ -250,6 +250,10 @@ void TVovidErView::Update() {
   backBufferDirty_ = true;
   fullRepaint_ = true;
   if (HasParentWindow() && invalidateOnUpdate_) Invalidate();
+  if (navigator_ && navigator_->PaintLockCount() == 0) {
+    if (updateReason_ == 0) navigator_->Update();
+    SyncNavigator();
+  }
 }
 
 void TVovidErView::Paint() {
@@ -274,7 +278,7 @@ void TVovidErView::Paint() {
       if (OnDrawCanvas) OnDrawCanvas(this, Canvas(), whole);
     }
     fullRepaint_ = false;
-    SelectionPass(false);
+    if (!rectMoving_) DrawSelection(false, true);
     if (OnPaint) OnPaint(this);
   } catch (...) {
     // A failed paint leaves the window as it was; the next one tries again.
@@ -305,7 +309,13 @@ void TVovidErView::PaintRect(const TRect& rect) {
     backBufferDirty_ = false;
   }
   const int32_t w = std::min(rect.Width(), vw), h = std::min(rect.Height(), vh);
-  if (w > 0 && h > 0) CopyBackBufferToWindow(rect, w, h);
+  if (w > 0 && h > 0) {
+    if (isNavigator_ && navigatorOf_ && (navigatorOf_->navigatorOptions_ & 2))
+      PaintNavigatorFrame(rect);
+    else
+      CopyBackBufferToWindow(rect, w, h);
+  }
+  if (polygonInProgress_) DrawPolygonRubberBand();
 }
 
 void TVovidErView::CopyBackBufferToWindow(const TRect& rect, int32_t width, int32_t height) {
@@ -551,12 +561,15 @@ void TVovidErView::Notification(TComponent* AComponent, TOperation Operation) {
   TIEView::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == io_) io_ = nullptr;
   if (Operation == opRemove && AComponent == proc_) proc_ = nullptr;
+  if (Operation == opRemove && AComponent == navigator_) navigator_ = nullptr;
 }
 
 // ---------------------------------------------------------------- published settings
 
 void TVovidErView::SetSelectionOptions(TIESelectionOptions v) {
   selectionOptions_ = v;
+  polygon_.Animated = (v & IESO(iesoAnimated)) != 0;
+  polygon_.Sizeable = (v & IESO(iesoSizeable)) != 0;
   updateReason_ = 3;
   Update();
 }
@@ -603,6 +616,7 @@ void TVovidErView::SetWallPaperStyle(TIEWallPaperStyle v) {
 
 void VovidErViewInitialize() {
   IEInstallViewIOHooks();
+  IEInstallPreviewsDialog();
   IESetContentTest(ictLayers, [](TStream& s) { return IsLayersStream(s); });
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
@@ -631,6 +645,7 @@ void VovidErViewInitialize() {
 
 void VovidErViewFinalize() {
   IERemoveViewIOHooks();
+  IERemovePreviewsDialog();
   IESetContentTest(ictLayers, {});
   IEViewUnit.GridPen.reset();
   try {

@@ -34,6 +34,7 @@
 #include "imaging/view/ietransition.h"
 #include "imaging/view/ieviewgeometry.h"
 #include "imaging/processing/ieundo.h"
+#include "platform/classes/streams.h"
 #include "platform/vcl/graphics.h"
 
 class TVovidErIO;
@@ -107,6 +108,28 @@ using TIEDrawLayerGrip =
 using TIESetCursorEvent = std::function<void(TObject* Sender, TCursor& Cursor)>;
 using TIEVirtualKeyEvent =
     std::function<void(TObject* Sender, uint32_t VirtualKey, uint32_t KeyData, bool KeyDown)>;
+
+// The view's selection polygon: the point list the user shapes (bitmap
+// coordinates of the current layer; several polygons separated by a point
+// whose coordinates are both IEPolygonSeparator) and how its outline is drawn.
+struct TIESelectionPolygon {
+  std::vector<TPoint> Points;
+  TColor Color1 = 0x000000, Color2 = 0xFFFFFF;  // the dashes
+  bool Animated = true, Sizeable = true, Visible = false;
+  int32_t Phase = 0;        // 0 .. 9, advanced by the animation timer
+  int32_t DashCounter = 0;  // position in the 8-pixel dash period while drawing
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // bounds; right and bottom exclusive
+  int32_t Count() const { return int32_t(Points.size()); }
+  bool LastIsSeparator() const { return !Points.empty() && Points.back().X == IEPolygonSeparator; }
+};
+// A lasso adds a point for every mouse move: past this many points the
+// polygon takes no more, so a long drag cannot exhaust memory (8 MB of points).
+constexpr int32_t IEMaxSelectionPoints = 1 << 20;
+// Selections pushed without a pop: past this depth the oldest is dropped.
+constexpr int32_t IEMaxSelectionStack = 64;
+// The adaptive marching-ants interval never exceeds this (ms), however long
+// a huge mask's outline takes, so the animation and the delayed filter go on.
+constexpr int32_t IEMaxSelectionInterval = 1000;
 
 // TIEProcView is what the processing component reads and restores of the view
 // (its selection and layers) for its processing area and its undo.
@@ -359,11 +382,7 @@ public:
   // ---- what the processing component reads (TIEProcView) ----
   TIEMask* ProcSelectionMask() override { return mask_.get(); }
   bool ProcHasSelection() override { return hasSelection_; }
-  // No polygon selection without the selection unit.
-  const TPoint* ProcSelectionPoints(int32_t& count) override {
-    count = 0;
-    return nullptr;
-  }
+  const TPoint* ProcSelectionPoints(int32_t& count) override { return GetSelectionPoints(count); }
   TIEBitmap* ProcLayerBitmap(int32_t index) override { return GetLayer(index)->ShownBitmap(); }
   std::array<uint8_t, 16> ProcLayerGUID(int32_t index) override { return GetLayer(index)->GUID; }
   void ProcSaveLayerRecord(int32_t index, TStream& stream, bool withImage) override {
@@ -398,8 +417,97 @@ private:
   void DimOutsideLayer(TIEBitmap& dest, const TRect& drawn);
   void MarkOutsideLayer0(TIEBitmap& dest, const TIEDrawRect& layer0);
   void DrawPixelGrid(TIEBitmap& dest);
+  void DrawSelectionDisplay(TIEBitmap& dest);
 
 public:
+  // ================================================ selections (voviderviewselect.cpp)
+  // Coordinates are client pixels converted through the current layer, or
+  // the current layer's bitmap pixels when SelectionBase is iesbBitmap.
+  // op 0 replaces the selection, 1 adds to it.
+  virtual void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t op = 0);
+  void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool shiftInside, bool square, int32_t op);
+  virtual void AddSelectionPoint(int32_t x, int32_t y);
+  // The polygons become the mask; an empty result removes the selection.
+  virtual void FinishSelection();
+  void Deselect();
+  bool Selected() const { return hasSelection_; }
+  void EndPolygonSelection(bool add, bool dropLast);
+  void EndPolygonSelectionOnDblClick(bool add);
+  void MagicWandSelect(int32_t x, int32_t y, bool add);
+  void SelectRectFromDrag(int32_t x, int32_t y, TShiftState shift);
+  void SelectEllipseFromDrag(int32_t x, int32_t y, TShiftState shift);
+  // The grip that is dragged after this step (a drag past the opposite side mirrors it).
+  TIEGrip ResizeSelectionByGrip(TIEGrip grip, int32_t x, int32_t y, bool keepAspect);
+  // Offsets in bitmap pixels; they come back reduced to what really moved.
+  void MoveSelection(int32_t state, int32_t& dx, int32_t& dy, bool cut);
+  void MoveSelectionBy(int32_t dx, int32_t dy);
+  TIEGrip SelectionGripAt(int32_t x, int32_t y, bool shift);
+  TIEGrip PolygonGripAt(int32_t x, int32_t y);
+  // 0 over a movable selection, -1 elsewhere.
+  int32_t MaskHitTest(int32_t x, int32_t y, bool shift);
+  int32_t SelectionLeft();
+  int32_t SelectionTop();
+  int32_t SelectionRight();
+  int32_t SelectionBottom();
+  const TPoint* GetSelectionPoints(int32_t& count) {
+    count = polygon_.Count();
+    return count > 0 ? polygon_.Points.data() : nullptr;
+  }
+  int32_t GetSelectionPointCount() const { return polygon_.Count(); }
+  const TIESelectionPolygon& SelectionPolygon() const { return polygon_; }
+  bool PolygonInProgress() const { return polygonInProgress_; }
+  double SelectionAspectRatio() const { return selectionAspectRatio_; }
+  void SetSelectionAspectRatio(double ratio);
+  // The fixed selection size (aspect ratio 0), in bitmap pixels.
+  int32_t SelectionFixedWidth = 100, SelectionFixedHeight = 100;
+  int32_t MaskValue = 1;
+  int32_t MagicWandMode = 0;  // 0 outline, 1 flood fill, 2 global
+  int32_t MagicWandTolerance = 15;
+  int32_t MagicWandMaxFilter = 0;  // non-zero: each region pixel takes its 3 x 3 neighbourhood
+  int32_t SelectionGripSize = 5;
+  uint8_t SelectionGripShape = 1;  // 0 rectangles, 1 ellipses
+  bool SelectionSideGrips = true;
+  TColor SelectionGripPenColor = 0x000000, SelectionGripBrushColor = 0xBAFFFF;
+  TBrushStyle SelectionGripBrushStyle = bsSolid;
+  int32_t SelectionGridDivisions = 1;
+  TColor SelectionMaskOutlineColor1 = 0x000000, SelectionMaskOutlineColor2 = 0xFFFFFF;
+  int32_t SelectionMaskOutlinePhase = 0;
+  int32_t SelectionMarkOuterOpacity = -1;
+  TColor SelectionMarkOuterColor = 0xFFFFFF;
+  bool SkipOutlineWhileSettling = true;
+  bool DrawSelections = true;
+  int32_t SelectionIntervalDivisor = -20;
+  bool ZoomSelectUniform = true;
+  int32_t AnimationInterval() const;
+  // Polygon list operations.
+  void ClearPolygon();
+  void AddSeparator();
+  void AddPoint(int32_t x, int32_t y);
+  void RemoveLastPoint();
+  void RemoveLastPolygon();
+  void ShowSelection(bool draw);
+  void HideSelection(bool paint);
+  void DrawPolygonRubberBand();
+  virtual void DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The selection-stream stack.
+  void PushSelection();
+  // False for an empty stack.
+  bool PopSelection(bool remove, int32_t mode);
+  int32_t SelectionStackDepth() const { return int32_t(selectionStack_.size()); }
+  // Navigator: a second view that shows this one's whole image with the
+  // visible area as its selection. Option bit 0: its wheel zooms this view;
+  // bit 1: it dims what lies outside the frame.
+  void SetNavigator(TVovidErView* view, int32_t options = 0);
+  TVovidErView* Navigator() const { return navigator_; }
+  bool IsNavigator() const { return isNavigator_; }
+  void SyncNavigator();
+  void NavigatorSelectionChanging(TObject* sender);
+  void NavigatorMouseWheel(int32_t delta, int32_t x, int32_t y, bool& handled);
+  void PaintNavigatorFrame(const TRect& rect);
+  const TRect& SelectionFrameRect() const { return selectionFrame_; }
+  std::function<void(TObject* Sender, int32_t polygon, int32_t point, TCanvas* canvas, int32_t x, int32_t y)>
+      OnDrawPolygon;
+
   // ================================================ interaction (voviderviewmouse.cpp)
   virtual void ShiftMouseAnchors(int32_t dx, int32_t dy);
   bool AutoScrollToCursor();
@@ -411,6 +519,7 @@ public:
   const std::string& InteractionHintText() const { return hintText_; }
   bool MultipleSelections = true;
   bool ConstrainShapes = false;
+  double selectionAspectRatio_ = -1;
   int32_t LayerResizeAspectMode = 1;
   double RotationSnapStep = 45;
   bool SaveUndoOnLayerChange = false;
@@ -565,15 +674,51 @@ protected:
   bool ApplyLayerSizeTo(TIELayer& layer);
   bool CropLayerToAlpha(TIELayer& layer);
 
-  // Selections (the selection unit is not part of this build): the flag
-  // stays false, and the mask is reallocated with this depth.
+  // Selections (voviderviewselect.cpp).
   bool hasSelection_ = false;
   int32_t maskBitDepth_ = 1;
-  // The per-paint pass that animates selections; here it drives the delayed
-  // zoom filter: it keeps the 210 ms animation timer running while a
-  // counter is above 0, counts both down and updates when the filter delay ends.
-  void SelectionPass(bool fromTimer);
+  // The selection pass after each paint and at each tick of the 210 ms
+  // timer: dashes, grips, the mask outline; it also counts down the delayed
+  // zoom filter's counters and keeps the timer running while anything needs it.
+  void SelectionPass(bool fromTimer) { DrawSelection(fromTimer, !fromTimer); }
+  void DrawSelection(bool fromTimer, bool fromPaint);
   std::unique_ptr<TTimer> animationTimer_;
+  TIESelectionPolygon polygon_;
+  bool polygonInProgress_ = false, lassoMode_ = false, rectSelecting_ = false, ellipseSelecting_ = false;
+  TIEGrip selectionGrip_ = ieNone;
+  int32_t selectionMoveState_ = -1;
+  bool rectMoving_ = false;
+  bool selectionChanged_ = false;        // the current mouse interaction changed the selection
+  int32_t downPointCount_ = 0;           // polygon points at mouse-down
+  TRect gripStartBounds_{};              // selection bounds when a grip drag began
+  TPoint rubberBandPos_{};
+  bool rubberBandShown_ = false;
+  TPoint moveLastBitmap_{};              // bitmap point of the previous selection-move step
+  std::vector<std::unique_ptr<TMemoryStream>> selectionStack_;
+  std::unique_ptr<TBitmap> dotBitmap_;   // the shared 1 x 1 bitmap the dashes are plotted with
+  TRect selectionFrame_{};
+  // Navigator link.
+  TVovidErView* navigator_ = nullptr;     // the view that shows this one's whole image
+  TVovidErView* navigatorOf_ = nullptr;   // on a navigator: the view it navigates
+  int32_t navigatorOptions_ = 0;
+  bool isNavigator_ = false, navigatorBusy_ = false;
+  std::unique_ptr<TIEBitmap> navigatorBuffer_;
+  int32_t SelToBitmapX(int32_t x);
+  int32_t SelToBitmapY(int32_t y);
+  void DrawPolygonOutline(bool fromTimer, bool fromPaint);
+  void DrawDashedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void PlotDash(int32_t x, int32_t y);
+  void DrawSelectionGrips();
+  void AdaptTimerInterval(int64_t elapsedMs);
+  bool PolygonIsRectangle() const;
+  bool AnySelectionDrawing() const { return rectSelecting_ || polygonInProgress_ || ellipseSelecting_; }
+  void SelectionMouseDown(TShiftState Shift, int32_t X, int32_t Y);
+  bool SelectionMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  void SelectionMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, bool zoomClick);
+  void SelectionCursorFeedback(TShiftState Shift, int32_t X, int32_t Y);
+  void ResetSelectionInteraction();
+  void FireSelection(const TNotifyEvent& event);
+  void FitMaskToBitmap(int32_t w, int32_t h);
 
 private:
   void ConfigureScrollBars(int32_t maxX, int32_t maxY);

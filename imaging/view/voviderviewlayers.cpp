@@ -66,8 +66,10 @@ void TVovidErView::ReleaseIOTarget(TIEBitmap* bitmap) {
 void TVovidErView::SetCurrentLayer(int32_t index) {
   if (index < 0 || index >= GetLayerCount() || index == currentLayer_) return;
   if (currentLayer_ >= 0) layers_[size_t(currentLayer_)]->Bitmap = bitmap_;
-  // A selection would be pushed here and re-based on the new layer below;
-  // without the selection unit there is none.
+  // The selection goes with the switch: saved with the old layer's position,
+  // loaded back re-based onto the new one's.
+  const bool keepSelection = hasSelection_ && currentLayer_ >= 0 && bitmap_;
+  if (keepSelection) PushSelection();
   for (;;) {
     currentLayer_ = index;
     if (layers_[size_t(index)]->Selectable || index == 0 || !skipUnselectableLayers_) break;
@@ -75,6 +77,7 @@ void TVovidErView::SetCurrentLayer(int32_t index) {
   }
   bitmap_ = layers_[size_t(currentLayer_)]->Bitmap;
   TakeLegacyBitmapOf(bitmap_);
+  if (keepSelection) PopSelection(true, 2);
   NotifyChange();
   Update();
 }

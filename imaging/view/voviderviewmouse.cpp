@@ -8,10 +8,9 @@
 // clamped to the current layer's drawn rectangle would hold a grip or a
 // dragged layer at the old edge, so they serve only the click test.
 //
-// The selection modes are part of the rule table, but their mouse actions
-// belong to the selection unit, which this view does not have yet: with no
-// selection there are no selection grips, nothing to move and no polygon in
-// progress, and the selection steps of the handlers do nothing.
+// The selection modes shape the selection of voviderviewselect.cpp: a press
+// starts a rectangle, ellipse, polygon point or lasso, grabs a grip or the
+// selected area; moves shape or move it; the release finishes it into the mask.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "imaging/core/iegeometry.h"
+#include "imaging/core/iepoints.h"
 #include "imaging/core/ietext.h"
 #include "imaging/processing/iealphabounds.h"
 #include "imaging/core/ieresample.h"
@@ -87,8 +87,14 @@ bool IsCorner(TIEGrip g) { return g >= ieTopLeft && g <= ieBottomLeft; }
 // ---------------------------------------------------------------- MouseInteract
 void TVovidErView::SetMouseInteract(TIEMouseInteract v) {
   if (v == mouseInteract_) return;
-  // A polygon selection in progress would be closed here; without the
-  // selection unit none is ever in progress.
+  if (polygonInProgress_ && (mouseInteract_ & IEMI(miSelectPolygon))) {
+    RemoveLastPoint();
+    while (polygon_.LastIsSeparator()) RemoveLastPoint();
+    mask_->Clear();
+    FinishSelection();
+    polygonInProgress_ = false;
+    Invalidate();
+  }
   const TIEMouseInteract added = TIEMouseInteract(v & ~mouseInteract_);
   TIEMouseInteract stored = v;
   for (const TInteractRule& rule : kInteractRules) {
@@ -214,8 +220,11 @@ void TVovidErView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
   lastClamped_ = downClampedLayer_;
   downOrigin_ = {ScrollOriginX(), ScrollOriginY()};
 
-  // The selection modes' press (polygon point, rectangle, ellipse, magic
-  // wand) belongs to the selection unit.
+  downPointCount_ = polygon_.Count();
+  if (Button == mbLeft) {
+    SelectionMouseDown(Shift, downClampedLayer_.X, downClampedLayer_.Y);
+    if (alive.expired()) return;
+  }
 
   movingLayer_ = rotatingLayer_ = rotationCenterLayer_ = -1;
   layerGrip_ = ieNone;
@@ -271,13 +280,24 @@ void TVovidErView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (mi & IEMI(miScroll)) {
       ScrollTo(downOrigin_.X - IETrunc((X - downRaw_.X) * scrollDragFactor_),
                downOrigin_.Y - IETrunc((Y - downRaw_.Y) * scrollDragFactor_));
-    } else {
-      // Selection grips, moves and shapes would be dragged here (selection unit).
+    } else if (!SelectionMouseMove(Shift, clamped.X, clamped.Y)) {
       LayerDragStep(Shift, X, Y);
     }
+  } else if (polygonInProgress_ && !lassoMode_) {
+    DrawPolygonRubberBand();
+    int32_t px = clamped.X, py = clamped.Y;
+    if ((Shift.Contains(ssAlt) || ConstrainShapes) && !polygon_.Points.empty() && !polygon_.LastIsSeparator()) {
+      if (TIELayer* cur = GetCurrentLayer())
+        IESnapTo45Degrees(cur->BitmapToClientX(polygon_.Points.back().X),
+                          cur->BitmapToClientY(polygon_.Points.back().Y), px, py);
+    }
+    rubberBandPos_ = {px, py};
+    DrawPolygonRubberBand();
+    FireSelection(OnSelectionChanging);
   } else {
     LayerCursorFeedback(Shift, X, Y);
   }
+  if (alive.expired()) return;
 
   if ((mi & IEMI(miMovingScroll)) && !captured && (X != lastRaw_.X || Y != lastRaw_.Y)) {
     int32_t maxX = 0, maxY = 0;
@@ -458,9 +478,14 @@ void TVovidErView::LayerCursorFeedback(TShiftState Shift, int32_t x, int32_t y) 
   const TIEMouseInteract mi = mouseInteract_;
   TIELayer* cur = GetCurrentLayer();
   if (mi & kSelectionFeedbackModes) {
-    // Without a selection there is no grip under the mouse and nothing to move.
-    if (OnMouseInResizingGrip) WithCallerSelectionBase([&] { OnMouseInResizingGrip(this, ieNone); });
-    if (Shift.Contains(ssShift) && MultipleSelections) {
+    const bool shift = Shift.Contains(ssShift);
+    const TIEGrip grip = SelectionGripAt(x, y, shift);
+    if (OnMouseInResizingGrip) WithCallerSelectionBase([&] { OnMouseInResizingGrip(this, grip); });
+    if (grip != ieNone) {
+      ApplyCursor(GripCursor(grip));
+    } else if (MaskHitTest(x, y, shift) >= 0) {
+      ApplyCursor(crIEMoveAll);
+    } else if (shift && MultipleSelections) {
       if (shownCursor_ == crIEDefault)
         ApplyCursor(crIECrossAdd);
       else if (shownCursor_ == crIECross2)
@@ -515,6 +540,7 @@ void TVovidErView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     layerGrip_ = ieNone;
     layerStarted_ = false;
     layerMoved_ = false;
+    ResetSelectionInteraction();
     zoomFilter_ = savedZoomFilter_;
     EndClientAreaSelectionBase();
   });
@@ -535,16 +561,29 @@ void TVovidErView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
       proposed = true;
     }
     if (alive.expired()) return;
+    // The click ends no shape: a polygon in progress is abandoned, and the
+    // selection a zoom-select press saved goes back, so the stack stays even.
+    polygonInProgress_ = lassoMode_ = false;
+    if ((mi & IEMI(miSelectZoom)) && rectSelecting_) {
+      rectSelecting_ = false;
+      PopSelection(true, 0);
+    }
     if (proposed && (z != ZoomPercentX() || z != ZoomPercentY())) ZoomAroundPoint(X, Y, false, z);
   } else if (Button == mbLeft && (mi & IEMI(miScroll)) && CanScroll()) {
     ScrollTo(downOrigin_.X - IETrunc((X - downRaw_.X) * scrollDragFactor_),
              downOrigin_.Y - IETrunc((Y - downRaw_.Y) * scrollDragFactor_));
     RestoreCursor();
+  } else {
+    SelectionMouseUp(Button, Shift, clamped.X, clamped.Y, moved);
+    if (alive.expired()) return;
   }
-  // The selection modes' release (finishing, zooming to or removing a
-  // selection, the magic wand) belongs to the selection unit.
 
   if (Button == mbLeft) {
+    if (rectMoving_) {
+      mask_->Clear();
+      FinishSelection();
+      rectMoving_ = false;
+    }
     if (movingLayer_ >= 0) {
       RestoreCursor();
       if (layerMoved_) DoLayerNotify(currentLayer_, ielMoved);
@@ -566,13 +605,219 @@ void TVovidErView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
       Update();
     }
   }
+  ResetSelectionInteraction();
+  if (selectionChanged_) {
+    selectionChanged_ = false;
+    FireSelection(OnSelectionChange);
+    if (alive.expired()) return;
+  }
+  if (Button == mbRight && (selectionOptions_ & IESO(iesoRightButtonTerminatePolySelect)) && polygonInProgress_) {
+    EndPolygonSelection(Shift.Contains(ssShift), false);
+    if (alive.expired()) return;
+  }
   // The hint box is drawn over the picture: repaint to take it away.
   if (hadHint) Invalidate();
 }
 
 void TVovidErView::WMLButtonDblClk(TMessage& m) {
-  // Ending a polygon selection by double click belongs to the selection unit.
+  auto alive = AliveToken();
+  // The inherited handler presses the button a second time (a duplicate
+  // point, which ending the polygon drops).
   TIEView::WMLButtonDblClk(m);
+  if (alive.expired()) return;
+  EndPolygonSelectionOnDblClick(win::GetKeyState(win::VK_SHIFT) < 0);
+}
+
+// ---------------------------------------------------------------- selection modes
+void TVovidErView::SelectionMouseDown(TShiftState Shift, int32_t X, int32_t Y) {
+  const TIEMouseInteract mi = mouseInteract_;
+  const bool shift = Shift.Contains(ssShift);
+  const auto moveAnchor = [&] { moveLastBitmap_ = {SelToBitmapX(X), SelToBitmapY(Y)}; };
+  if (mi & (IEMI(miSelectPolygon) | IEMI(miSelectLasso))) {
+    BakeLayerRotation(-1);
+    FireSelection(OnBeforeSelectionChange);
+    selectionMoveState_ = MaskHitTest(X, Y, shift);
+    if (selectionMoveState_ != -1) {
+      moveAnchor();
+      return;
+    }
+    int32_t px = X, py = Y;
+    TIELayer* cur = GetCurrentLayer();
+    if ((Shift.Contains(ssAlt) || ConstrainShapes) && cur && !polygon_.Points.empty() && !polygon_.LastIsSeparator())
+      IESnapTo45Degrees(cur->BitmapToClientX(polygon_.Points.back().X), cur->BitmapToClientY(polygon_.Points.back().Y),
+                        px, py);
+    if (!polygonInProgress_) {
+      if (shift && MultipleSelections)
+        AddSeparator();
+      else
+        Deselect();
+    }
+    const int32_t W = bitmap_ ? bitmap_->GetWidth() : 0, H = bitmap_ ? bitmap_->GetHeight() : 0;
+    AddPoint(std::clamp(SelToBitmapX(px), 0, W), std::clamp(SelToBitmapY(py), 0, H));
+    ShowSelection(false);
+    rubberBandPos_ = {px, py};
+    polygonInProgress_ = true;
+    lassoMode_ = (mi & IEMI(miSelectLasso)) != 0;
+    selectionChanged_ = true;
+    FireSelection(OnSelectionChanging);
+  } else if (mi & IEMI(miSelect)) {
+    BakeLayerRotation(-1);
+    FireSelection(OnBeforeSelectionChange);
+    selectionGrip_ = SelectionGripAt(X, Y, shift);
+    if (selectionGrip_ == ieNone) selectionMoveState_ = MaskHitTest(X, Y, shift);
+    if (selectionGrip_ != ieNone) {
+      gripStartBounds_ = {polygon_.X1, polygon_.Y1, polygon_.X2, polygon_.Y2};
+    } else if (selectionMoveState_ == 0) {
+      moveAnchor();
+    } else {
+      rectSelecting_ = true;
+      if (selectionAspectRatio_ == 0) SelectRectFromDrag(X, Y, Shift);
+      FireSelection(OnSelectionChanging);
+    }
+  } else if (mi & IEMI(miSelectZoom)) {
+    rectSelecting_ = true;
+    FireSelection(OnSelectionChanging);
+    PushSelection();
+  } else if (mi & IEMI(miSelectCircle)) {
+    BakeLayerRotation(-1);
+    FireSelection(OnBeforeSelectionChange);
+    selectionMoveState_ = MaskHitTest(X, Y, shift);
+    if (selectionMoveState_ == -1) {
+      ellipseSelecting_ = true;
+      polygon_.Visible = true;
+      if (selectionAspectRatio_ == 0) SelectEllipseFromDrag(X, Y, Shift);
+      FireSelection(OnSelectionChanging);
+    } else {
+      moveAnchor();
+    }
+  } else if (mi & IEMI(miSelectMagicWand)) {
+    BakeLayerRotation(-1);
+    FireSelection(OnBeforeSelectionChange);
+    selectionMoveState_ = MaskHitTest(X, Y, shift);
+    if (selectionMoveState_ == 0) moveAnchor();
+  }
+}
+
+bool TVovidErView::SelectionMouseMove(TShiftState Shift, int32_t x, int32_t y) {
+  if (selectionGrip_ != ieNone) {
+    AutoScrollToCursor();
+    selectionGrip_ = ResizeSelectionByGrip(selectionGrip_, x, y,
+                                           Shift.Contains(ssAlt) || ConstrainShapes || selectionAspectRatio_ > 0);
+    selectionChanged_ = true;
+    FireSelection(OnSelectionChanging);
+    return true;
+  }
+  if (selectionMoveState_ == 0) {
+    if (selectionOptions_ & IESO(iesoCanScroll)) AutoScrollToCursor();
+    const int32_t bx = SelToBitmapX(x), by = SelToBitmapY(y);
+    int32_t dx = bx - moveLastBitmap_.X, dy = by - moveLastBitmap_.Y;
+    MoveSelection(0, dx, dy, (selectionOptions_ & IESO(iesoCutBorders)) != 0);
+    moveLastBitmap_.X += dx;
+    moveLastBitmap_.Y += dy;
+    selectionChanged_ = true;
+    FireSelection(OnSelectionChanging);
+    return true;
+  }
+  if (rectSelecting_) {
+    SelectRectFromDrag(x, y, Shift);
+    selectionChanged_ = true;
+    return true;
+  }
+  if (polygonInProgress_) {
+    AutoScrollToCursor();
+    Paint();
+    const int32_t W = bitmap_ ? bitmap_->GetWidth() : 0, H = bitmap_ ? bitmap_->GetHeight() : 0;
+    AddPoint(std::clamp(SelToBitmapX(x), 0, W), std::clamp(SelToBitmapY(y), 0, H));
+    rubberBandPos_ = {x, y};
+    DrawSelection(false, false);
+    selectionChanged_ = true;
+    FireSelection(OnSelectionChanging);
+    return true;
+  }
+  if (ellipseSelecting_) {
+    SelectEllipseFromDrag(x, y, Shift);
+    selectionChanged_ = true;
+    return true;
+  }
+  return false;
+}
+
+void TVovidErView::SelectionMouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y, bool moved) {
+  const TIEMouseInteract mi = mouseInteract_;
+  const bool add = Shift.Contains(ssShift) && MultipleSelections;
+  const bool left = Button == mbLeft;
+  const bool moving = selectionMoveState_ == 0;
+  if (left && (mi & IEMI(miSelectZoom))) {
+    if (!rectSelecting_) return;
+    ZoomToSelection(ZoomSelectUniform, true);
+    rectSelecting_ = false;
+    PopSelection(true, 0);
+  } else if (left && (mi & IEMI(miSelect))) {
+    // A fixed-size rectangle is placed by the press alone.
+    const bool placed = rectSelecting_ && selectionAspectRatio_ == 0;
+    if (moved || placed || selectionGrip_ != ieNone || moving) {
+      if (rectSelecting_ || selectionGrip_ != ieNone) {
+        if (!add) mask_->Clear();
+        FinishSelection();
+      }
+      rectSelecting_ = false;
+      selectionGrip_ = ieNone;
+      selectionChanged_ = true;
+      if (isNavigator_) {
+        Invalidate();
+      } else {
+        updateReason_ = 3;
+        Update();
+      }
+    } else if (hasSelection_) {
+      Deselect();
+      selectionChanged_ = true;
+    } else {
+      rectSelecting_ = false;
+    }
+  } else if (left && (mi & IEMI(miSelectCircle))) {
+    if (!moved && !moving && selectionAspectRatio_ != 0) {
+      ellipseSelecting_ = false;
+      if (hasSelection_) Deselect();
+    } else if (ellipseSelecting_) {
+      if (!add) mask_->Clear();
+      FinishSelection();
+    }
+    ellipseSelecting_ = false;
+    selectionChanged_ = true;
+    updateReason_ = 3;
+    Update();
+  } else if (!left || !(mi & IEMI(miSelectLasso))) {
+    if (!(mi & kSelectionFeedbackModes)) return;
+    if (left && (mi & IEMI(miSelectMagicWand)) && !moving) {
+      ApplyCursor(-11);
+      MagicWandSelect(x, y, add);
+      RestoreCursor();
+      selectionChanged_ = true;
+    } else if (moving) {
+      selectionChanged_ = true;
+    }
+    updateReason_ = 3;
+    Update();
+  } else {
+    if (!moved && !moving) {
+      Deselect();
+    } else if (lassoMode_) {
+      if (!add) mask_->Clear();
+      FinishSelection();
+    }
+    lassoMode_ = false;
+    polygonInProgress_ = false;
+    selectionChanged_ = true;
+    updateReason_ = 3;
+    Update();
+  }
+}
+
+void TVovidErView::ResetSelectionInteraction() {
+  rectSelecting_ = ellipseSelecting_ = false;
+  selectionGrip_ = ieNone;
+  selectionMoveState_ = -1;
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -184,19 +184,3 @@ void TVovidErView::DrawVersionText() {
   c->TextOut(GetViewWidth() - extent.cx, GetViewHeight() - extent.cy, text);
 }
 
-void TVovidErView::SelectionPass(bool /*fromTimer*/) {
-  if (!HasParentWindow()) return;
-  // No selection records exist in this build; what remains is the timer and
-  // the counters of the delayed zoom filter.
-  if (hasOwner_ || Parent()) {
-    if (!animationTimer_) {
-      animationTimer_ = std::make_unique<TTimer>(nullptr);
-      animationTimer_->SetEnabled(false);
-      animationTimer_->SetInterval(210);
-      animationTimer_->OnTimer = [this](TObject*) { SelectionPass(true); };
-    }
-    animationTimer_->SetEnabled(filterDelayCounter_ > 0 || settleCounter_ > 0);
-  }
-  if (filterDelayCounter_ > 0 && --filterDelayCounter_ == 0) Update();
-  if (settleCounter_ > 0) --settleCounter_;
-}

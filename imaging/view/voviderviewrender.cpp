@@ -307,6 +307,22 @@ void TVovidErView::DrawLayerGrips(TIEBitmap& dest, int32_t index, bool resizeGri
   }
 }
 
+// The selection shown in the picture itself: inverted, and the outside tinted.
+void TVovidErView::DrawSelectionDisplay(TIEBitmap& dest) {
+  if (!DrawSelections || !hasSelection_) return;
+  if (!(selectionOptions_ & (IESO(iesoFilled) | IESO(iesoMarkOuter)))) return;
+  TIELayer* layer = GetCurrentLayer();
+  TBitmap* target = dest.VclBitmap();
+  if (!layer || !target) return;
+  const TIEDrawRect& d = layer->DrawDestRect;
+  const TIEDrawRect& s = layer->DrawSourceRect;
+  if (selectionOptions_ & IESO(iesoFilled))
+    mask_->DrawInverted(target->Canvas(), d.X, d.Y, d.Width, d.Height, s.X, s.Y, s.Width, s.Height);
+  if (selectionOptions_ & IESO(iesoMarkOuter))
+    mask_->DrawOnBitmap(target, d.X, d.Y, d.Width, d.Height, s.X, s.Y, s.Width, s.Height, SelectionMarkOuterOpacity,
+                        SelectionMarkOuterColor);
+}
+
 void TVovidErView::DrawPixelGrid(TIEBitmap& dest) {
   if (!ShowPixelGrid || currentLayer_ < 0 || currentLayer_ >= GetLayerCount()) return;
   TIELayer& L = *layers_[size_t(currentLayer_)];
@@ -426,7 +442,7 @@ void TVovidErView::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable
   if ((LayersOutsideStyle == 2 || LayersOutsideStyle == 3) && count > 0)
     MarkOutsideLayer0(dest, layers_[0]->DrawDestRect);
   if (first && paintBackground) PaintLayersBackground(dest, clipRect);
-  // The selection display would follow here: this view has no selections.
+  if (drawDecorations) DrawSelectionDisplay(dest);
   if (drawDecorations) DrawPixelGrid(dest);
 }
 

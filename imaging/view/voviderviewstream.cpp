@@ -509,9 +509,15 @@ void TVovidErView::SaveSelectionToStream(TStream& stream) {
   TRecordWriter w;
   w.I32(mask.Width());
   w.I32(mask.Height());
-  // No selection polygon in this build: an empty one with empty bounds.
-  w.I32(0);
-  w.Zeros(16);
+  w.I32(polygon_.Count());
+  for (const TPoint& p : polygon_.Points) {
+    w.I32(p.X);
+    w.I32(p.Y);
+  }
+  w.I32(polygon_.X1);
+  w.I32(polygon_.Y1);
+  w.I32(polygon_.X2);
+  w.I32(polygon_.Y2);
   w.Bool(hasSelection_);
   TIELayer* layer = GetCurrentLayer();
   w.I32(layer ? layer->PosX : 0);
@@ -530,14 +536,25 @@ void TVovidErView::SaveSelectionToStream(TStream& stream) {
 bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
   const int64_t end = stream.Size();
   int32_t savedX = 0, savedY = 0;
+  std::vector<TPoint> pointsRead;
+  int32_t px1 = 0, py1 = 0, px2 = 0, py2 = 0;
   try {
     int32_t width = ReadI32(stream);
     int32_t height = ReadI32(stream);
     const int32_t points = ReadI32(stream);
     // Points (8 bytes each) and everything after them must be in the stream.
-    if (width < 0 || height < 0 || points < 0 || points > (Remaining(stream, end) - 46) / 8) return false;
-    // The polygon comes with the selection unit; its points are passed over.
-    stream.Seek(int64_t(points) * 8 + 16, soCurrent);
+    if (width < 0 || height < 0 || points < 0 || points > (Remaining(stream, end) - 46) / 8 ||
+        points > IEMaxSelectionPoints)
+      return false;
+    pointsRead.resize(size_t(points));
+    for (TPoint& p : pointsRead) {
+      p.X = ReadI32(stream);
+      p.Y = ReadI32(stream);
+    }
+    px1 = ReadI32(stream);
+    py1 = ReadI32(stream);
+    px2 = ReadI32(stream);
+    py2 = ReadI32(stream);
     const bool selected = ReadBool(stream);
     savedX = ReadI32(stream);
     savedY = ReadI32(stream);
@@ -566,6 +583,35 @@ bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
   LockUpdate();
   const int32_t w = bitmap_ ? bitmap_->GetWidth() : 0;
   const int32_t h = bitmap_ ? bitmap_->GetHeight() : 0;
+  polygon_.Points = std::move(pointsRead);
+  polygon_.X1 = px1;
+  polygon_.Y1 = py1;
+  polygon_.X2 = px2;
+  polygon_.Y2 = py2;
+  // Moves the polygon with its mask; every point ends inside the bitmap, so
+  // nothing a record holds can send the outline drawing far off.
+  const auto shiftPolygon = [&](int64_t dx, int64_t dy) {
+    const auto clampTo = [](int64_t v, int32_t hi) { return int32_t(v < 0 ? 0 : v > hi ? hi : v); };
+    bool first = true;
+    for (TPoint& p : polygon_.Points) {
+      if (p.X == IEPolygonSeparator) {
+        p.Y = IEPolygonSeparator;
+        continue;
+      }
+      p = {clampTo(p.X + dx, w), clampTo(p.Y + dy, h)};
+      if (first) {
+        polygon_.X1 = polygon_.X2 = p.X;
+        polygon_.Y1 = polygon_.Y2 = p.Y;
+        first = false;
+      } else {
+        polygon_.X1 = std::min(polygon_.X1, p.X);
+        polygon_.Y1 = std::min(polygon_.Y1, p.Y);
+        polygon_.X2 = std::max(polygon_.X2, p.X);
+        polygon_.Y2 = std::max(polygon_.Y2, p.Y);
+      }
+    }
+    if (first) polygon_.X1 = polygon_.Y1 = polygon_.X2 = polygon_.Y2 = 0;
+  };
   if (mode == 2) {
     // Moved by the saved position, what falls left of or above the image
     // cut, then back by the current layer's position and cut to the current
@@ -586,15 +632,38 @@ bool TVovidErView::LoadSelectionFromStream(TStream& stream, int32_t mode) {
         moved->SetPixel(int32_t(tx), int32_t(ty), mask.BitsPerPixel() == 1 ? 1 : value);
       }
     mask_ = std::move(moved);
-  } else if (w != mask_->Width() || h != mask_->Height()) {
-    mask_->Resize(w, h);
+    // The polygon is re-based with the mask (rather than dropped), so that a
+    // polygon or lasso keeps its shape across a layer switch.
+    shiftPolygon(dx, dy);
+  } else {
+    int64_t dx = 0, dy = 0;
+    if (mode == 1 && (w != mask_->Width() || h != mask_->Height())) {
+      mask_->RecalcBoundingBox();
+      if (!mask_->IsEmpty()) {
+        // A selection reaching past the smaller bitmap comes back to its edge.
+        if (mask_->X2() > w - 1) dx = int64_t(w - 1) - mask_->X2();
+        if (mask_->Y2() > h - 1) dy = int64_t(h - 1) - mask_->Y2();
+        int32_t mx = int32_t(std::max<int64_t>(dx, -int64_t(mask_->Width())));
+        int32_t my = int32_t(std::max<int64_t>(dy, -int64_t(mask_->Height())));
+        if (mx != 0 || my != 0) mask_->Translate(mx, my, true);
+        dx = mx;
+        dy = my;
+      }
+    }
+    if (w != mask_->Width() || h != mask_->Height()) mask_->Resize(w, h);
+    shiftPolygon(dx, dy);
   }
   // The stored box and full flag are derived data: taken from the bits
   // instead, a record cannot send the drawing outside the mask.
   mask_->RecalcBoundingBox();
   mask_->CheckFull();
-  hasSelection_ = !mask_->IsEmpty();
-  if (OnSelectionChange) OnSelectionChange(this);
+  if (mask_->IsEmpty()) {
+    Deselect();
+  } else {
+    hasSelection_ = true;
+    polygon_.Visible = true;
+  }
+  FireSelection(OnSelectionChange);
   UnlockUpdate();
   Update();
   return true;

@@ -30,7 +30,9 @@ bool ShowsVertical(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
 // ---------------------------------------------------------------- events
 
 void TVovidErView::DoViewChange(int32_t change) {
+  auto alive = AliveToken();
   if (OnViewChange) OnViewChange(this, change);
+  if (!alive.expired() && navigator_) SyncNavigator();
 }
 
 void TVovidErView::DoViewChanging(int32_t change, double newValue) {
@@ -142,10 +144,11 @@ void TVovidErView::ZoomToRect(int32_t left, int32_t top, int32_t right, int32_t 
 }
 
 void TVovidErView::ZoomToSelection(bool uniform, bool notify) {
-  // The rectangle is the selection's bounds; without the selection unit
-  // there is never one to zoom to.
   if (!hasSelection_) return;
-  ZoomToRect(mask_->X1(), mask_->Y1(), mask_->X2(), mask_->Y2(), uniform, notify);
+  const int32_t left = SelectionLeft(), top = SelectionTop(), right = SelectionRight(), bottom = SelectionBottom();
+  if (left < 0 || top < 0 || int64_t(right) + 1 - left < 2 || int64_t(bottom) + 1 - top < 2) return;
+  Deselect();
+  ZoomToRect(left, top, right, bottom, uniform, notify);
 }
 
 void TVovidErView::SetZoomFilter(TResampleFilter v) {

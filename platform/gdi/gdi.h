@@ -114,6 +114,11 @@ using HCURSOR = IconObject*;
 
 // True when h is a live object of the given type (0: any type).
 bool IsValidGdiObject(const void* h, DWORD type = 0);
+// Live objects, as a resource monitor counts them: GR_GDIOBJECTS the GDI
+// objects (stock objects excluded), GR_USEROBJECTS icons and cursors. Every
+// handle belongs to this process, so process is not looked at.
+constexpr DWORD GR_GDIOBJECTS = 0, GR_USEROBJECTS = 1;
+DWORD GetGuiResources(const void* process, DWORD flags);
 // Looks a handle up and returns it typed, or null when stale or of another type.
 template <class T>
 T* CheckedHandle(const void* h, DWORD type) {

@@ -47,6 +47,17 @@ bool IsValidGdiObject(const void* h, DWORD type) {
   return t == type;
 }
 
+DWORD GetGuiResources(const void*, DWORD flags) {
+  if (flags != GR_GDIOBJECTS && flags != GR_USEROBJECTS) return 0;
+  std::lock_guard lock(RegistryMutex());
+  DWORD n = 0;
+  for (const GdiObject* o : Registry()) {
+    if (o->Stock) continue;
+    n += (o->Type == OBJ_ICON_INTERNAL) == (flags == GR_USEROBJECTS);
+  }
+  return n;
+}
+
 void SetFaceName(LOGFONT& lf, const std::string& name) {
   size_t limit = sizeof(lf.lfFaceName) - 1, chars = 0, n = 0;
   while (n < name.size()) {

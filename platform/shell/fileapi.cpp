@@ -193,6 +193,13 @@ bool GetDiskFreeSpaceExW(std::string_view root, uint64_t* availableToCaller, uin
   return true;
 }
 
+bool DeviceIoControl(void*, uint32_t, void*, uint32_t, void*, uint32_t, uint32_t* returned) {
+  if (returned) *returned = 0;
+  return Fail(kInvalidHandle);
+}
+
+bool CloseHandle(void*) { return Fail(kInvalidHandle); }
+
 bool GetDiskFreeSpaceW(std::string_view root, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
                        uint32_t* freeClusters, uint32_t* clusters) {
   struct statvfs st {};

@@ -64,6 +64,13 @@ bool GetDiskFreeSpaceExW(std::string_view root, uint64_t* availableToCaller, uin
 bool GetDiskFreeSpaceW(std::string_view root, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
                        uint32_t* freeClusters, uint32_t* clusters);
 
+// Device control: no device of this platform opens (CreateFileW of a device
+// name fails), so every call fails with error 6 (ShellFileError); CloseHandle
+// likewise answers false for anything but a handle it knows, which is none.
+bool DeviceIoControl(void* device, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                     uint32_t* returned);
+bool CloseHandle(void* handle);
+
 // The process error mode: stored and handed back, nothing on Linux prompts for media.
 constexpr uint32_t SEM_FAILCRITICALERRORS = 0x0001, SEM_NOOPENFILEERRORBOX = 0x8000;
 uint32_t SetErrorMode(uint32_t mode);  // the previous mode

@@ -24,6 +24,7 @@
 #include "platform/classes/persistent.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/types.h"
 
@@ -579,28 +580,36 @@ private:
   std::vector<uint8_t> fileImage_;
 };
 
-// Metafiles do not exist on this platform: a metafile is always empty, draws
-// nothing and cannot be read or written.
+// A Windows metafile (WMF, placeable or plain, or EMF), drawn by the
+// platform's player (platform/gdi/metafile.h). Width and height start as the
+// picture's own size in pixels; setting them changes only the size reported.
 class TMetafile : public TGraphic {
   DX_CLASS_WITH_FACTORY(TMetafile, TGraphic, [](TObject*) -> TObject* { return new TMetafile; })
 public:
   void Assign(TPersistent* source) override;
-  bool Empty() const override { return true; }
+  bool Empty() const override { return data_.Empty(); }
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
   void SetWidth(int32_t width) override { width_ = width; }
   void SetHeight(int32_t height) override { height_ = height; }
   bool Enhanced() const { return enhanced_; }
   void SetEnhanced(bool value) { enhanced_ = value; }
-  void Draw(TCanvas*, const TRect&) override {}
-  // EInvalidGraphic "Metafiles are not supported".
+  // Plays the records with the picture's frame stretched onto rect.
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+  // The records the last Draw did not play.
+  uint32_t SkippedRecords() const { return skipped_; }
+  // From the stream's position to its end; EInvalidGraphic "Metafile is not
+  // valid" for bytes that are no metafile, and the object stays as it was.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
+  const win::Metafile& Data() const { return data_; }
 
 private:
+  win::Metafile data_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool enhanced_ = true;
+  uint32_t skipped_ = 0;
 };
 
 // Holds one graphic of any registered class and chooses the class by file extension.

@@ -293,6 +293,7 @@ void TIcon::SaveToStream(TStream& stream) {
 
 void TMetafile::Assign(TPersistent* source) {
   if (auto* m = dynamic_cast<TMetafile*>(source)) {
+    data_ = m->data_;
     width_ = m->width_;
     height_ = m->height_;
     enhanced_ = m->enhanced_;
@@ -300,6 +301,7 @@ void TMetafile::Assign(TPersistent* source) {
     return;
   }
   if (!source) {
+    data_.Clear();
     width_ = height_ = 0;
     Changed(this);
     return;
@@ -307,9 +309,31 @@ void TMetafile::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TMetafile::LoadFromStream(TStream&) { throw EInvalidGraphic("Metafiles are not supported"); }
+void TMetafile::Draw(TCanvas* canvas, const TRect& rect) {
+  if (!canvas || data_.Empty()) return;
+  skipped_ = data_.Play(canvas->Handle(), win::RECT{rect.Left, rect.Top, rect.Right, rect.Bottom});
+}
 
-void TMetafile::SaveToStream(TStream&) {}
+void TMetafile::LoadFromStream(TStream& stream) {
+  // A metafile larger than this is refused rather than read into memory.
+  constexpr int64_t kMaxMetafileBytes = int64_t(256) << 20;
+  const int64_t left = stream.Size() - stream.Position();
+  if (left <= 0 || left > kMaxMetafileBytes) throw EInvalidGraphic("Metafile is not valid");
+  std::vector<uint8_t> bytes(static_cast<size_t>(left));
+  stream.ReadBuffer(bytes.data(), left);
+  win::Metafile m;
+  if (!m.Load(bytes.data(), bytes.size())) throw EInvalidGraphic("Metafile is not valid");
+  data_ = std::move(m);
+  width_ = data_.Width();
+  height_ = data_.Height();
+  enhanced_ = data_.Enhanced();
+  Changed(this);
+}
+
+void TMetafile::SaveToStream(TStream& stream) {
+  const std::vector<uint8_t>& bytes = data_.Bytes();
+  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
 
 // ---------------------------------------------------------------- TPicture
 

@@ -1,4 +1,6 @@
 // Cursors and the caret.
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/gdi/syscolors.h"
@@ -120,6 +122,35 @@ void CaretWindowGone(HWND hwnd) {
 }  // namespace detail
 
 using namespace detail;
+
+namespace {
+
+// The stop sign of error messages: a red disc with a white cross, its edge
+// antialiased through the alpha channel.
+HICON MakeHandIcon() {
+  const int size = 32;
+  std::vector<uint32_t> px(size * size, 0);
+  const double c = (size - 1) / 2.0, r = 14.5;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double dx = x - c, dy = y - c;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      const double cover = std::clamp(r + 0.5 - d, 0.0, 1.0);
+      if (cover <= 0) continue;
+      const bool cross = std::abs(std::abs(dx) - std::abs(dy)) < 2.2 && std::abs(dx) < 7.5;
+      const uint32_t rgb = cross ? 0xFFFFFF : 0xD42020;
+      px[size_t(y * size + x)] = uint32_t(std::lround(cover * 255)) << 24 | rgb;
+    }
+  return CreateIconFromPixels(size, size, px.data(), nullptr);
+}
+
+}  // namespace
+
+HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
+  if (inst || name != IDI_HAND) return nullptr;
+  static HICON hand = MakeHandIcon();
+  return hand;
+}
 
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;

@@ -857,6 +857,12 @@ inline HCURSOR LoadCursorW(HINSTANCE inst, LPCSTR name) { return LoadCursor(inst
 BOOL RegisterModuleCursor(HINSTANCE inst, LPCSTR name, HCURSOR cursor);
 // The standard id (32512...) of a cursor made by LoadCursor(nullptr, ...), 0 for others.
 int StandardCursorId(HCURSOR cursor);
+// Stock icon ids for LoadIcon(nullptr, IDI_...).
+inline LPCSTR const IDI_HAND = MAKEINTRESOURCE(32513);
+inline LPCSTR const IDI_ERROR = IDI_HAND;
+// A stock icon (null instance), 32 x 32, shared: never destroy it. Null for
+// an id this platform does not draw, and for any module's icon.
+HICON LoadIcon(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);  // returns the previous one
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);  // the display count; the cursor shows while it is >= 0

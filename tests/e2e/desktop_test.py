@@ -86,9 +86,11 @@ class Desktop:
             self.env.pop(name, None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        # openbox is up once it names itself on the root window.
+        # openbox is up once it names itself on the root window; on two busy
+        # cores its start has taken more than half a minute.
         wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root",
-                                                                                 "_NET_SUPPORTING_WM_CHECK"))
+                                                                                 "_NET_SUPPORTING_WM_CHECK"),
+                 timeout=120)
 
     def x(self, *args, check=False):
         r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)

@@ -419,7 +419,7 @@ void TdxBarApplicationMenuControl::CalcContentSize(TSize& ASize) {
 void TdxBarApplicationMenuControl::CalcClientBounds() {
   TdxBarSubMenuControl::CalcClientBounds();
   TRect layout = LayoutRect();
-  const TRect inner = Deflated(ClientRect(), Painter()->SubMenuClientMargins());
+  const TRect inner = Deflated(ClientRect(), Painter()->SubMenuClientMargins(this));
   buttonsRect_ = TRect(layout.Left, layout.Bottom + 4, layout.Right + 1, inner.Bottom - 1);
   if (buttonsRect_.Bottom < buttonsRect_.Top) buttonsRect_.Bottom = buttonsRect_.Top;
   if (IsCustomizing()) {
@@ -526,7 +526,7 @@ void TdxBarApplicationMenuControl::PaintFrame() {
   TRect r;
   UnionRect(r, LayoutRect(), extraPaneRect_);
   UnionRect(r, r, GetOwnerBarRect());
-  const TRect inner = Deflated(ClientRect(), Painter()->SubMenuClientMargins());
+  const TRect inner = Deflated(ClientRect(), Painter()->SubMenuClientMargins(this));
   win::HDC dc = canvas->Handle();
   const int32_t saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);

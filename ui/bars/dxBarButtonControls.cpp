@@ -348,6 +348,11 @@ bool TdxBarButtonControl::ShowsPressed() {
   return held || (Pressed() && !IsCheckedStyle());
 }
 
+bool TdxBarButtonControl::IsChecked() {
+  TdxBarButton* button = Button();
+  return button && button->Down();
+}
+
 void TdxBarButtonControl::CalcDrawParams(bool AFull) {
   TdxBarButtonLikeControl::CalcDrawParams(AFull);
   if (!AFull) return;
@@ -356,7 +361,7 @@ void TdxBarButtonControl::CalcDrawParams(bool AFull) {
   const TShortCut shortCut = GetShortCut();
   params->ShortCut = shortCut ? ShortCutToText(shortCut) : std::string();
   params->IsPressed = ShowsPressed();
-  params->Down = button && button->Down();
+  params->Down = IsChecked();
   params->IsPressedCopy = params->IsPressed;
   params->DroppedDown = IsDroppedDown();
   TdxBarPainter* painter = GetPainter();

@@ -101,6 +101,8 @@ public:
 
 private:
   bool IsCheckedStyle() const;
+  // Drawn checked: the button is down.
+  virtual bool IsChecked();
   bool droppedDown_ = false;
 };
 

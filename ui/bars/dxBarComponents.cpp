@@ -12,6 +12,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 
@@ -76,7 +77,11 @@ void TdxBarGroup::SetIndex(int32_t NewIndex) {
 }
 
 void TdxBarGroup::Switch(const std::function<void(TdxBarComponent*)>& ASwitch) {
-  const bool locked = barManager_ && !Loading() && !InState(csDestroying);
+  // An open quick-customization window lists the members: they must change
+  // while it shows them, not after it closed.
+  TdxBarDesignController* controller = DesignControllerInstance();
+  const bool quickOpen = controller && controller->QuickControl();
+  const bool locked = barManager_ && !quickOpen && !Loading() && !InState(csDestroying);
   if (locked) barManager_->BeginBarsUpdate();
   TScopeExit unlock([&] {
     if (locked) barManager_->EndBarsUpdate(true);

@@ -512,7 +512,7 @@ void TCustomdxBarControl::DrawItem(TdxBarItemControl* AControl, TcxCanvas* ACanv
   const win::HDC dc = ACanvas->Handle();
   TRect frame = R;
   for (int pass = 0; pass < 2; ++pass) {
-    if (designer && designer->ShouldSelectByDefault())
+    if (designer && designer->ShouldSelectByDefault(AControl->ItemLink()))
       win::FrameRect(dc, &frame, win::GetSysColorBrush(win::COLOR_WINDOWTEXT));
     else
       win::DrawFocusRect(dc, &frame);

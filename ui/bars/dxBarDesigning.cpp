@@ -13,6 +13,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDesigner.h"
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarPopupMenu.h"
@@ -185,6 +186,9 @@ void TdxBarManager::SetCustomizing(bool AValue) {
   for (int32_t i = 0; i < popupMenus_->Count(); ++i)
     if (auto* menu = dynamic_cast<TdxBarPopupMenu*>(popupMenus_->Items(i))) menu->GetItemLinks()->CustomizingChanged();
   if (slots.SwitchCustomizationForm) slots.SwitchCustomizationForm(this, AValue);
+  // The element clicked last while customizing must not stay a target of the Delete key.
+  if (!AValue)
+    if (TdxBarDesignController* controller = DesignControllerInstance()) controller->CustomizingEnded(this);
   for (int32_t i = 0; i < bars_->Count(); ++i)
     if (TCustomdxBarControl* control = bars_->GetItem(i)->GetControl()) control->RebuildBar();
 }

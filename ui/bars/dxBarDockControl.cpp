@@ -10,6 +10,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarPainters.h"
@@ -774,10 +775,20 @@ void TdxDockControl::Dispatch(TMessage& m) {
     case win::WM_MOUSEACTIVATE:
       HandleMouseActivate(m);
       return;
+    case win::WM_RBUTTONDOWN: {
+      TCustomControl::Dispatch(m);
+      if (barManager_ && !barManager_->IsCustomizingOrDesigning()) ShowCustomizePopup();
+      return;
+    }
     default:
       break;
   }
   TCustomControl::Dispatch(m);
+}
+
+void TdxDockControl::ShowCustomizePopup() {
+  if (TdxBarDesignController* controller = DesignControllerInstance())
+    controller->ShowToolbarsPopup(barManager_, GetPainter());
 }
 
 void TdxDockControl::HandleSize(TMessage& m) {

@@ -284,7 +284,8 @@ public:
   // ---- IdxBarSelectableItem
   bool CanBeDeleted(bool) override { return true; }
   void DeleteIfAllowed(IdxBarSelectableItem*& AReference, bool Destruction) override;
-  void CopyActionSetting(TdxBarCustomizationAction) override {}
+  // Takes over the customized link's setting of AAction.
+  void CopyActionSetting(TdxBarCustomizationAction AAction) override { ApplyCustomizingValue(AAction); }
   TdxBarManager* GetBarManager() override;
   TPersistent* ImplementingObject() override { return this; }
   void CollectOwners(TdxObjectList* AList) override;
@@ -1244,6 +1245,8 @@ public:
   virtual bool IsTextRotated() { return false; }
   // 0 toolbar, 1 quick-customizing toolbar, 2 menu.
   virtual int32_t GetBarKind() const { return 0; }
+  // Sub-item and drop-down button entries are drawn as menu entries.
+  virtual bool HasMenuStyleItems() { return false; }
   // Answer to BarRebuildMessage.
   virtual void RebuildNow() { RebuildItems(true); }
 
@@ -1589,6 +1592,8 @@ public:
   virtual int32_t GetRowsSize();
   virtual bool GetSunkenBorder();
   virtual bool UsesBarRows() { return true; }
+  // The toolbars popup at the cursor, drawn by this site's painter.
+  virtual void ShowCustomizePopup();
   // Width (left, right) or height (top, bottom) := the rows' size, plus 2 for
   // a sunken border around a non-empty dock; right and bottom docks keep their far edge.
   virtual void UpdateSize();

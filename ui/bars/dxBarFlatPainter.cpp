@@ -565,7 +565,9 @@ void TdxBarFlatPainter::BarDrawCaptionMark(TdxBarControl* ABarControl, HDC DC, c
 // The system caption glyph, flat, over the button's face by state.
 void TdxBarFlatPainter::BarPaintMDIButton(TdxBarControl* ABarControl, HDC DC, const TRect& R, int32_t AButton,
                                           int32_t AState) {
-  if (!ABarControl || !DC || R.IsEmpty()) return;
+  // Callers number the buttons minimize, restore, close.
+  static constexpr UINT kKinds[] = {DFCS_CAPTIONMIN, DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE};
+  if (!ABarControl || !DC || R.IsEmpty() || AButton < 0 || AButton > 2) return;
   if (AState >= 2 && AState <= 4) {
     HBRUSH brush = AState == 2   ? ABarControl->GetSelectedItemBrush()
                    : AState == 3 ? ABarControl->GetDownItemBrush()
@@ -584,7 +586,7 @@ void TdxBarFlatPainter::BarPaintMDIButton(TdxBarControl* ABarControl, HDC DC, co
   HBITMAP bitmap = CreateCompatibleBitmap(DC, w, h);
   HGDIOBJ previous = SelectObject(memory, bitmap);
   TRect frame(-1, -1, w + 1, h + 1);
-  DrawFrameControl(memory, &frame, DFC_CAPTION, UINT(AButton) | DFCS_FLAT | (AState == 1 ? DFCS_INACTIVE : 0));
+  DrawFrameControl(memory, &frame, DFC_CAPTION, kKinds[AButton] | DFCS_FLAT | (AState == 1 ? DFCS_INACTIVE : 0));
   TransparentBlt(DC, glyph.Left, glyph.Top, w, h, memory, 0, 0, w, h, GetSysColor(COLOR_BTNFACE));
   SelectObject(memory, previous);
   DeleteObject(bitmap);

@@ -228,7 +228,17 @@ bool CloseMenusOnClick(int Code, win::UINT msg, const win::MOUSEHOOKSTRUCT& mh) 
 void CloseQuickControlOnClick(win::UINT msg, const win::MOUSEHOOKSTRUCT& mh) {
   IdxBarHookDesigner* designer = Designer();
   TCustomdxBarControl* quick = designer ? designer->QuickControl() : nullptr;
-  if (!quick || !IsButtonDownMessage(msg) || quick->OwnsWindow(mh.hwnd)) return;
+  if (!quick || !IsButtonDownMessage(msg)) return;
+  // A click in the quick window or in a menu it opened (its list of buttons)
+  // is inside. The message may go to a window that holds the capture: the
+  // window under the point counts too.
+  auto inside = [quick](win::HWND AWnd) {
+    if (!AWnd) return false;
+    if (quick->OwnsWindow(AWnd)) return true;
+    auto* bar = dynamic_cast<TCustomdxBarControl*>(FindControl(AWnd));
+    return bar && IsLiveBarControl(bar) && RootBarControl(bar) == quick;
+  };
+  if (inside(mh.hwnd) || inside(win::WindowFromPoint(mh.pt))) return;
   if (msg != win::WM_RBUTTONDOWN && msg != win::WM_NCRBUTTONDOWN) {
     if (TCustomdxBarControl* owner = quick->GetParentBarControl()) {
       if (owner->HandleAllocated()) {

@@ -102,6 +102,8 @@ TdxBarItemLink::TdxBarItemLink(TCollection* ACollection)
 }
 
 TdxBarItemLink::~TdxBarItemLink() {
+  // Whoever holds the link weakly (a deletion walking its selection) hears first.
+  ClearObjectLinks(this);
   TdxBarItemLinks* links = GetOwnerLinks() ? GetOwnerLinks() : recentOwner_;
   TdxBarManager* m = links ? links->BarManager() : nullptr;
   if (m && !m->InDestruction() && m->OnItemLinkDelete) m->OnItemLinkDelete(m, this);
@@ -114,7 +116,7 @@ TdxBarItemLink::~TdxBarItemLink() {
     if (window->LastSelectedLink == this) window->LastSelectedLink = nullptr;
   }
   DestroyControl();
-  if (IdxBarItemDesigner* d = dxBarItemDesigner(); d && d->LastSelectedElement() == this) d->DropStaleLastSelection();
+  if (IdxBarItemDesigner* d = dxBarItemDesigner()) d->ForgetElement(this);
   if (item_) std::exchange(item_, nullptr)->RemoveLink(this);
   // The collection looks at the whole link when it leaves.
   TdxBarItemLink::SetCollection(nullptr);
@@ -580,8 +582,8 @@ void TdxBarItemLink::Assign(TPersistent* Source) {
 
 void TdxBarItemLink::ApplyCustomizingValue(int32_t AKind) {
   IdxBarItemDesigner* d = dxBarItemDesigner();
-  auto* source = d ? dynamic_cast<TdxBarItemLink*>(d->LastSelectedElement()) : nullptr;
-  if (!source) return;
+  TdxBarItemLink* source = d ? d->CustomizingLink() : nullptr;
+  if (!source || source == this) return;
   switch (AKind) {
     case 0: SetUserDefine(0); break;
     case 4:
@@ -697,9 +699,16 @@ TdxBarItemLinks::TdxBarItemLinks(TdxBarManager* ABarManager, IdxBarLinksOwner* A
 TdxBarItemLinks::~TdxBarItemLinks() {
   destroying_ = true;
   DistributedChangedLinks.clear();
-  if (TCustomdxBarControl* window = std::exchange(BarControl, nullptr);
-      window && IsLiveBarControl(window) && !window->InState(csDestroying))
-    delete window;
+  if (TCustomdxBarControl* window = std::exchange(BarControl, nullptr); window && IsLiveBarControl(window)) {
+    if (!window->InState(csDestroying)) {
+      delete window;
+    } else if (window->ItemLinks() == this) {
+      // A window that goes later (its owner is going) must not reach these
+      // links, nor the controls they free, from its own destructor.
+      window->DestroyControls();
+      window->SetItemLinks(nullptr);
+    }
+  }
   Clear();
 }
 

@@ -697,7 +697,7 @@ void TdxBarItem::SynchronizeDesignSelection() {
 void TdxBarItem::ApplyCustomizingValue(int32_t AKind) {
   if (links_.size() != 1) return;
   IdxBarItemDesigner* d = dxBarItemDesigner();
-  if (d && d->LastSelectedElement() == links_.front()) return;
+  if (d && d->CustomizingLink() == links_.front()) return;
   links_.front()->ApplyCustomizingValue(AKind);
 }
 

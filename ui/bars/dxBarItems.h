@@ -39,9 +39,14 @@ public:
   virtual void SelectBarControl(TCustomdxBarControl* ABarControl) = 0;
   // Opens the item's default event handler in the designer.
   virtual void ShowDefaultEventHandler(TdxBarItem* AItem) = 0;
-  // A design-selected link is framed twice in the window text colour; else
-  // with a double focus rectangle.
-  virtual bool ShouldSelectByDefault() { return true; }
+  // A design-selected element is framed twice in the window text colour;
+  // else with a double focus rectangle.
+  virtual bool ShouldSelectByDefault(IdxBarSelectableItem* /*AElement*/) { return true; }
+  // The link whose settings the selected elements take over: the customized
+  // one while a customization popup is open.
+  virtual TdxBarItemLink* CustomizingLink() { return dynamic_cast<TdxBarItemLink*>(LastSelectedElement()); }
+  // AElement goes: it must not stay the last selected one.
+  virtual void ForgetElement(IdxBarSelectableItem* /*AElement*/) {}
 };
 IdxBarItemDesigner* dxBarItemDesigner();
 void SetdxBarItemDesigner(IdxBarItemDesigner* ADesigner);
@@ -303,7 +308,16 @@ public:
   bool CanBeDeleted(bool ADestruction) override;
   // Frees the item when allowed (or removes only its links); true when the item is gone.
   bool DeleteIfAllowed(bool ADestruction);
-  using TdxBarComponent::DeleteIfAllowed;
+  void DeleteIfAllowed(IdxBarSelectableItem*& AReference, bool Destruction) override {
+    IdxBarSelectableItem* self = AReference;
+    if (DeleteIfAllowed(Destruction) && AReference == self) AReference = nullptr;
+  }
+  // Run time {0, 3, 4, 10}; design time {1}, or while a link is customized
+  // every action but paint style and button group.
+  TdxBarCustomizationActions ElementActions() override { return TdxBarCustomizationActions(GetDesignActions()); }
+  // Shown in more than one place: changing or deleting it reaches them all.
+  bool IsComplexElement() override { return GetLinkCount() > 1; }
+  void CopyActionSetting(TdxBarCustomizationAction AAction) override { ApplyCustomizingValue(AAction); }
   // The owner control of the manager enters AList once.
   void CollectOwners(TdxObjectList* AList) override;
   bool SelectDesignLink();

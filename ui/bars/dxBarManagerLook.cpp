@@ -11,6 +11,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubMenuControl.h"
@@ -581,7 +582,8 @@ TdxBar* TdxBarManager::AddBar(bool AsMainMenu, bool AskName) {
     bar->SetVisible(true);
     bar->SetOneOnRow(false);
   }
-  // The design controller selects the new bar; it comes with design-time support.
+  if (InDesigner())
+    if (TdxBarDesignController* controller = DesignControllerInstance()) controller->SelectElement(bar, 2);
   return bar;
 }
 

@@ -91,7 +91,7 @@ void TdxBarPainter::LargeButtonLayout(TdxBarButtonLikeControlDrawParams* ADrawPa
     else
       ACaptionRect.Left += ADrawParams->GlyphAreaSize.cx;
   }
-  if (!KeepsPressedContentInPlace()) OffsetPressedContent(ADrawParams, ACaptionRect);
+  if (!KeepsPressedContentInPlace(ADrawParams->BarItemControl())) OffsetPressedContent(ADrawParams, ACaptionRect);
 }
 
 void TdxBarPainter::ItemDrawCheck(TdxBarItemControlDrawParams* ADrawParams, const TRect& AGlyphRect) {
@@ -258,7 +258,10 @@ void TdxBarPainter::ItemDrawGlyph(TdxBarItemControlDrawParams* ADrawParams, cons
     }
     TRect g = CentredRect(R, size.cx, size.cy);
     if (IsDown(ADrawParams)) g.Offset(ItemGlyphDownShift(), ItemGlyphDownShift());
-    if (ADrawParams->IsPressed) g.Offset(ItemGlyphPressedShift(), ItemGlyphPressedShift());
+    if (ADrawParams->IsPressed) {
+      const int32_t shift = ItemGlyphPressedShift(KeepsPressedContentInPlace(control));
+      g.Offset(shift, shift);
+    }
     control->ImageBounds = g;
   }
   // A glyph larger than its room is cut at the room's edges.

@@ -97,9 +97,12 @@ void TdxBarPainter::DropDownFillDot(TdxBarItemControlDrawParams* ADrawParams, co
 
 void TdxBarPainter::DropDownDrawDots(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) {
   const int32_t w = R.Width() / 7;
-  if (w <= 0 || R.Height() < 2 * w) return;
-  // Three squares of side w, 2w from one to the next, w above the bottom.
-  const int32_t left = R.Left + (R.Width() - 5 * w) / 2, bottom = R.Bottom - w;
+  if (w <= 0) return;
+  const int32_t lift = AdjustDrawParams(w);
+  // A part too low for the lifted dots shows none rather than dots above it.
+  if (R.Height() < lift + w) return;
+  // Three squares of side w, 2w from one to the next, lifted above the bottom.
+  const int32_t left = R.Left + (R.Width() - 5 * w) / 2, bottom = R.Bottom - lift;
   for (int32_t i = 0; i < 3; ++i)
     DropDownFillDot(ADrawParams, TRect(left + 2 * w * i, bottom - w, left + 2 * w * i + w, bottom));
 }

@@ -97,13 +97,11 @@ bool TdxBarPainter::UseFadedImages(TCustomdxBarControl* ABarControl) {
 
 bool TdxBarPainter::IsStandardStyle() { return false; }
 bool TdxBarPainter::SubMenuPlainSeparators() { return false; }
-bool TdxBarPainter::KeepsPressedContentInPlace() { return false; }
+bool TdxBarPainter::KeepsPressedContentInPlace(TdxBarItemControl*) { return false; }
 bool TdxBarPainter::UsesItemStyleColors() { return false; }
 TRect TdxBarPainter::ItemCaptionMargins() { return TRect(4, 0, 0, 0); }
 
-TdxBarItemControlDrawParams* TdxBarPainter::AdjustDrawParams(TdxBarItemControlDrawParams* ADrawParams) {
-  return ADrawParams;
-}
+int32_t TdxBarPainter::AdjustDrawParams(int32_t AValue) { return AValue; }
 
 void TdxBarPainter::FillRectByColorOn(TcxCanvas* ACanvas, const TRect& R, TColor AColor) {
   ACanvas->FillRect(R, AColor);
@@ -143,7 +141,7 @@ void TdxBarPainter::DrawLoweredFrame(win::HDC DC, TRect& R) {
 void TdxBarPainter::DrawButtonFace(TdxBarItemControlDrawParams*, const TRect&, int32_t) {}
 TRect TdxBarPainter::CaptionOffsets() { return TRect(2, 2, 2, 3); }
 int32_t TdxBarPainter::ItemGlyphDownShift() { return 0; }
-int32_t TdxBarPainter::ItemGlyphPressedShift() { return 0; }
+int32_t TdxBarPainter::ItemGlyphPressedShift(bool) { return 0; }
 bool TdxBarPainter::UsesFlatGlyphShadow() { return false; }
 bool TdxBarPainter::IsFlatStyle() { return false; }
 bool TdxBarPainter::IsFlatNotThemed() { return IsFlatStyle() && !IsHighContrastWhite(); }
@@ -453,7 +451,7 @@ void TdxBarPainter::SubMenuCalcItemMetrics(int32_t ADefaultItemHeight, int32_t A
   AArrowPartWidth = h;
 }
 
-TRect TdxBarPainter::SubMenuClientMargins() {
+TRect TdxBarPainter::SubMenuClientMargins(TdxBarSubMenuControl*) {
   const int32_t w = SubMenuBorderWidth();
   return TRect(w, w, w, w);
 }

@@ -99,7 +99,8 @@ public:
   virtual bool IsStandardStyle();
   virtual bool SubMenuPlainSeparators();
   virtual bool HasExtendedInterface();
-  virtual bool KeepsPressedContentInPlace();
+  // Whether a pressed or down item of AControl's keeps its caption where it is.
+  virtual bool KeepsPressedContentInPlace(TdxBarItemControl* AControl);
   virtual bool UsesItemStyleColors();
   // Screen position of the hint for ABarControl's rectangle AItemRect: the
   // bar window's placement of the hint below the cursor.
@@ -127,7 +128,8 @@ public:
   virtual TRect ItemCaptionMargins();
   virtual TRect ItemCalcTextRect(TdxBarItemControlDrawParams* ADrawParams, const std::string& AText);
   virtual void SubItemAdjustWidth(TdxBarItemControl* AControl, int32_t& AWidth);
-  virtual TdxBarItemControlDrawParams* AdjustDrawParams(TdxBarItemControlDrawParams* ADrawParams);
+  // How far the drop-down dots stand above the part's bottom for dots AValue wide.
+  virtual int32_t AdjustDrawParams(int32_t AValue);
   // AHasDropDownPart False gives the empty rectangle at R's right.
   virtual TRect DropDownButtonRect(const TRect& R, bool AHasDropDownPart);
   virtual int32_t DropDownButtonWidth(int32_t AHeight);
@@ -191,7 +193,8 @@ public:
   virtual TRect CaptionOffsets();
   virtual win::HBRUSH GlyphBackgroundBrush(TdxBarItemControlDrawParams* ADrawParams);
   virtual int32_t ItemGlyphDownShift();
-  virtual int32_t ItemGlyphPressedShift();
+  // AKeepInPlace: KeepsPressedContentInPlace answered True for the item.
+  virtual int32_t ItemGlyphPressedShift(bool AKeepInPlace);
   virtual bool UsesFlatGlyphShadow();
   virtual bool IsFlatStyle();
   virtual bool IsFlatNotThemed();
@@ -330,7 +333,8 @@ public:
   // AZeroHeight: the height of "0" in the window's font.
   virtual void SubMenuCalcItemMetrics(int32_t ADefaultItemHeight, int32_t AZeroHeight, int32_t& AExpandButtonHeight,
                                       int32_t& AArrowPartWidth);
-  virtual TRect SubMenuClientMargins();
+  // The borders of ASubMenu's client area inside its non-client frame.
+  virtual TRect SubMenuClientMargins(TdxBarSubMenuControl* ASubMenu);
   virtual int32_t SubMenuDetachCaptionSize(int32_t ADetachCaptionHeight);
   virtual int32_t SubMenuFieldMetric(int32_t ARowHeightByFont);
   virtual int32_t SubMenuRecentAreaWidth(TCustomdxBarControl* ABarControl, int32_t AGlyphAreaWidth,
@@ -510,7 +514,7 @@ public:
   TRect CaptionOffsets() override { return TRect(2, 1, 2, 1); }
   win::HBRUSH GlyphBackgroundBrush(TdxBarItemControlDrawParams* ADrawParams) override;
   int32_t ItemGlyphDownShift() override { return 1; }
-  int32_t ItemGlyphPressedShift() override { return 1; }
+  int32_t ItemGlyphPressedShift(bool) override { return 1; }
   int32_t ItemGapWidth() override { return 1; }
   int32_t BarGripIndent(TdxBarControl*) override { return 2; }
   int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;
@@ -539,6 +543,8 @@ public:
   void SubMenuDrawItemSelection(TdxBarItemControlDrawParams* ADrawParams, const TRect& R) override;
   bool SubMenuOffsetRecentGroup() override { return true; }
   int32_t SubMenuBorderWidth() override { return 2; }
+  // A detachable menu's tear-off band takes the place of its top margin.
+  TRect SubMenuClientMargins(TdxBarSubMenuControl* ASubMenu) override;
   bool ProgressStyleFlag() override { return true; }
 
 protected:
@@ -876,7 +882,10 @@ public:
   TRect SpinButtonIndents() override { return TRect(); }
   int32_t ProgressBarHeight() override;
   int32_t ItemGlyphDownShift() override { return 1; }
-  int32_t ItemGlyphPressedShift() override { return 1; }
+  int32_t ItemGlyphPressedShift(bool AKeepInPlace) override { return AKeepInPlace ? 0 : 1; }
+  // Main-menu entries stay in place while pressed.
+  bool KeepsPressedContentInPlace(TdxBarItemControl* AControl) override;
+  int32_t AdjustDrawParams(int32_t AValue) override { return AValue * 2; }
   bool UsesFlatGlyphShadow() override { return true; }
   int32_t BarGripIndent(TdxBarControl*) override { return 0; }
   int32_t BarGripAreaSize(TdxBarControl* ABarControl) override;

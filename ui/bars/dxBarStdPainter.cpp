@@ -365,6 +365,12 @@ void TdxBarStandardPainter::SubMenuDrawItemSelection(TdxBarItemControlDrawParams
   }
 }
 
+TRect TdxBarStandardPainter::SubMenuClientMargins(TdxBarSubMenuControl* ASubMenu) {
+  TRect r = TdxBarPainter::SubMenuClientMargins(ASubMenu);
+  if (ASubMenu && ASubMenu->IsDetachable()) r.Top = 0;
+  return r;
+}
+
 // ---------------------------------------------------------------- the Enhanced painter
 
 void TdxBarEnhancedPainter::BarDrawMarkChevron(HDC DC, int32_t X, bool AVertical, bool ANarrow,

@@ -11,6 +11,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarPainters.h"
@@ -332,8 +333,14 @@ void TdxBarListItem::ListLinks(TdxBarItemLinks* ALinks, int32_t AIndex, TdxBarIt
     }
     if (generate) {
       auto* button = new TdxBarButton(owner);
-      generated_->Add(button);
       button->SetBarManager(m);
+      // Internal: neither listed in the Customize dialog nor stored with a layout.
+      if (TdxBarDesignController* controller = DesignControllerInstance()) {
+        controller->AddInternalItem(button, generated_.get());
+      } else {
+        if (m && m->ItemList()) m->ItemList()->Extract(button);
+        generated_->Add(button);
+      }
       if (Action()) button->SetAction(Action());
       if (showCheck_ && k == itemIndex_) {
         button->SetButtonStyle(bsChecked);

@@ -97,7 +97,22 @@ TdxBarSubMenuControl::~TdxBarSubMenuControl() {
   BeforeDestruction();
   if (HandleAllocated()) DestroyHandle();
   SetActive(false);
+  HandSelectionBack();
   NotifyClosed();
+}
+
+void TdxBarSubMenuControl::HandSelectionBack() {
+  TdxBarManager* m = GetBarManager();
+  if (!m || !m->IsCustomizing()) return;
+  LastSelectedLink = nullptr;
+  // The opener counts only while its window still shows it.
+  TdxBarSubItemControl* opener = OwnerSubItemControl();
+  TCustomdxBarControl* parent = GetParentBarControl();
+  if (!opener || !parent || !IsLiveBarControl(parent) || parent->HasState(bcsDestructionStarted) ||
+      !parent->ItemLinks() || !parent->ItemLinks()->HasControl(opener))
+    return;
+  m->StoreSelectedItemControl(opener);
+  opener->Invalidate();
 }
 
 void TdxBarSubMenuControl::NotifyClosed() {
@@ -294,7 +309,7 @@ TRect TdxBarSubMenuControl::GetNonClientMargins(bool AWithCaption) {
 }
 
 TRect TdxBarSubMenuControl::GetClientMargins() {
-  TRect r = Painter()->SubMenuClientMargins();
+  TRect r = Painter()->SubMenuClientMargins(this);
   r.Left += GetOwnerBarSize();
   return r;
 }

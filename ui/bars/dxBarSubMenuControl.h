@@ -174,6 +174,9 @@ public:
   // ---- tear-off (dxBarTearOff.cpp)
   // The sub-item control that opened the menu, null for another opener.
   TdxBarSubItemControl* OwnerSubItemControl() const;
+  // While customizing, the sub-item control that opened the closing menu is
+  // the manager's selected control again.
+  void HandSelectionBack();
   bool HasTearOffCaption();
   bool CanTearOff();
   // In window coordinates.
@@ -345,6 +348,8 @@ class TdxBarCustomizingPopup : public TdxBarInternalSubMenuControl {
   DX_COMPONENT_CLASS(TdxBarCustomizingPopup, TdxBarInternalSubMenuControl)
 public:
   explicit TdxBarCustomizingPopup(TComponent* ABarManager);
+  // The manager closes it as the active window on a click outside it.
+  void CloseUp() override { Hide(); }
   // The manager's customizing commands fill the links (the design controller's).
   std::function<void(TdxBarItemLinks*)> FillItems;
   void ShowItemsForCustomizing();

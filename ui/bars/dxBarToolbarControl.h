@@ -42,7 +42,11 @@ public:
   // Copies of the links the bar does not show, then the quick-customization entry.
   void FillMarkPopup(TdxBarItemLinks* ALinks);
   void AddQuickCustomizeItem(TdxBarItemLinks* ALinks);
+  // One check entry per link of the bar, then "&Reset Toolbar" and "&Customize..." when they apply.
+  void FillQuickCustomizeList(TdxBarItemLinks* ALinks);
   bool AllowsQuickCustomizing();
+  // Also while the user customizes, when the bar lets its links be customized.
+  bool AllowsCustomizing() override;
   // The popup's window size; ShowAsPopup places and shows it next to the
   // parent's mark (screen coordinates) inside the work area.
   virtual TSize GetPopupSize();

@@ -566,7 +566,7 @@ void TdxBarControl::DrawContent() {
   TdxBar* bar = Bar();
   if (!bar || !bar->IsDesignSelected()) return;
   IdxBarItemDesigner* designer = dxBarItemDesigner();
-  if (designer && designer->ShouldSelectByDefault())
+  if (designer && designer->ShouldSelectByDefault(bar))
     DrawDoubleFrame(canvas->Handle(), ClientRect(), win::COLOR_WINDOWTEXT);
   else
     DrawDoubleFocusRect(canvas->Handle(), ClientRect());

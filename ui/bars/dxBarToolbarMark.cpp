@@ -14,6 +14,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -63,13 +64,20 @@ TdxBarOwnQuickControl::TdxBarOwnQuickControl(TdxBarManager* AManager)
   SetItemLinks(links_.get());
 }
 
-TdxBarOwnQuickControl::~TdxBarOwnQuickControl() { SetItemLinks(nullptr); }
+TdxBarOwnQuickControl::~TdxBarOwnQuickControl() {
+  // The controls go with the links below, before the window hides: no
+  // selection may point at them then.
+  DestroyControls();
+  SetItemLinks(nullptr);
+}
 
-// A window of its own on the screen.
+// A window of its own on the screen, owned by the form of the toolbar it
+// drops from: activating that form must not raise it over the drop-down.
 void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
   TdxBarControl::CreateParams(Params);
   Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
-  Params.WndParent = nullptr;
+  TCustomdxBarControl* parent = GetParentBarControl();
+  Params.WndParent = parent && parent->HandleAllocated() ? win::GetAncestor(parent->Handle(), win::GA_ROOT) : nullptr;
 }
 
 bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
@@ -79,6 +87,10 @@ bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
 std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREBUTTONS); }
 
 bool TdxBarControl::AllowsQuickCustomizing() { return Bar() && Bar()->AllowQuickCustomizing(); }
+
+bool TdxBarControl::AllowsCustomizing() {
+  return TCustomdxBarControl::AllowsCustomizing() || (Bar() && Bar()->AllowCustomizing());
+}
 
 void TdxBarControl::SetMarkState(uint8_t Value) {
   if (IsCustomizing() || Value == GetMarkState()) return;
@@ -134,6 +146,7 @@ void TdxBarControl::OpenQuickPopup() {
   popup->SetParentBarControl(this);
   FillMarkPopup(popup->ItemLinks());
   if (auto* toolbar = dynamic_cast<TdxBarControl*>(popup)) toolbar->ShowAsPopup(GetMarkScreenRect());
+  PlayMenuSound(dxMenuSoundPopup);
 }
 
 void TdxBarControl::CloseQuickPopup() {

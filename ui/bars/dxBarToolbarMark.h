@@ -7,16 +7,6 @@
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarToolbarControl.h"
 
-// "&Add or Remove Buttons": opens the list of the bar's links to tick on or
-// off. The list is filled when the entry opens, by the quick customization.
-class TdxBarQuickAccessItem : public TdxBarItem {
-  DX_COMPONENT_CLASS(TdxBarQuickAccessItem, TdxBarItem)
-public:
-  explicit TdxBarQuickAccessItem(TComponent* AOwner) : TdxBarItem(AOwner) {}
-  // The toolbar window whose links the list offers.
-  TdxBarControl* Toolbar = nullptr;
-};
-
 // The drop-down a toolbar makes for itself when no design controller is
 // there to make one (the program's case): a popup toolbar window of its own
 // on the screen that owns the links it lists.

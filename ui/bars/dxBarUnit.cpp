@@ -21,6 +21,7 @@
 #include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarNavigation.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarScreenTip.h"
 #include "ui/bars/dxBarStartup.h"
@@ -36,9 +37,7 @@ TdxBarItemControl* Make(TCustomdxBarControl* ABar, TdxBarItemLink* ALink) {
   return new T(ABar, ALink);
 }
 
-// Which control shows which item, in the order of registration. The item
-// classes whose controls this system does not have yet (the quick-customization
-// items) get their rows with them.
+// Which control shows which item, in the order of registration.
 const TdxBarItemClassRow kItemClasses[] = {
     {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass(), true, &Make<TdxBarButtonControl>},
     {TdxBarLargeButton::StaticClass(), TdxBarLargeButtonControl::StaticClass(), true, &Make<TdxBarLargeButtonControl>},
@@ -55,6 +54,11 @@ const TdxBarItemClassRow kItemClasses[] = {
     {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true, &Make<TdxBarSeparatorControl>},
     {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false,
      &Make<TdxBarApplicationMenuButtonControl>},
+    {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustExtButtonControl::StaticClass(), false,
+     &Make<TdxBarQuickCustExtButtonControl>},
+    {TdxBarQuickCustItem::StaticClass(), TdxBarQuickCustItemControl::StaticClass(), false,
+     &Make<TdxBarQuickCustItemControl>},
+    {TdxBarQuickAccessItem::StaticClass(), TdxBarSubItemControl::StaticClass(), false, &Make<TdxBarSubItemControl>},
     {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false,
      &Make<TSystemMenuSubItemControl>},
 };
@@ -195,6 +199,7 @@ void dxBarUnitStart() {
   BuildDitherBrush();
   CreateNavigationController();
   RegisterItemClasses();
+  InstallDesignController();
   InstallCursors();
   JoinBarInitProc();
 }

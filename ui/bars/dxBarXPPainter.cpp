@@ -243,6 +243,10 @@ int32_t TdxBarXPPainter::ProgressBarHeight() {
   return Metrics().ProgressHeight.value_or(TdxBarPainter::ProgressBarHeight());
 }
 
+bool TdxBarXPPainter::KeepsPressedContentInPlace(TdxBarItemControl* AControl) {
+  return AControl && AControl->IsInMainMenu();
+}
+
 int32_t TdxBarXPPainter::BarGripAreaSize(TdxBarControl* ABarControl) {
   return BarGripWidth() + BarGripIndent(ABarControl) + 2;
 }
@@ -307,9 +311,11 @@ void TdxBarXPPainter::ItemDrawGlyphFrame(TdxBarItemControlDrawParams* ADrawParam
   const bool menu = InMenu(ADrawParams), checked = IsDown(ADrawParams), selected = ADrawParams->DrawSelected;
   const bool pressed = ADrawParams->IsPressed, down = ADrawParams->DroppedDown, split = ADrawParams->IsDropDown;
   HBRUSH brush = control->HasStyleBrush() ? control->BackgroundBrush() : WindowBrush(this, bar);
+  // A menu entry's image stands on the glyph background alone: the selection
+  // brush while the entry is selected.
   if (control->HasStyleBrush() ||
       (menu && control->HasImage(ADrawParams->ViewSize()) && !checked && (selected || control->NonRecent))) {
-    Fill(dc, R, brush);
+    Fill(dc, R, GlyphBackgroundBrush(ADrawParams));
     return;
   }
   ItemFillOrParentBackground(ADrawParams, R, menu ? brush : nullptr);

@@ -107,9 +107,9 @@ void ApplyX11Hints(const XWin& x, const XWin& owner, const NativeWindowState& st
   }
   if (st.Decorated && st.Dialog) {
     // Motif hints: functions and decorations without minimise and maximise.
-    enum : long { kFunctions = 1, kDecorations = 2 };
-    enum : long { kFuncResize = 2, kFuncMove = 4, kFuncClose = 32 };
-    enum : long { kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16 };
+    constexpr long kFunctions = 1, kDecorations = 2;
+    constexpr long kFuncResize = 2, kFuncMove = 4, kFuncClose = 32;
+    constexpr long kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16;
     long hints[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose | (st.Resizable ? kFuncResize : 0),
                      kDecorBorder | kDecorTitle | kDecorMenu | (st.Resizable ? kDecorResize : 0), 0, 0};
     const Atom motif = AtomOf(x.Dpy, "_MOTIF_WM_HINTS");

@@ -79,12 +79,12 @@ uint32_t PreferredEffect(IDataObject* data) {
 
 class TFolderContextMenu final : public TComObject<IContextMenu3> {
 public:
-  TFolderContextMenu(IShellFolder* folder, TFolderPlace place, std::vector<TPidlItem> children, HWND owner,
+  TFolderContextMenu(IShellFolder* folder, TFolderPlace place, std::vector<std::vector<TPidlItem>> children, HWND owner,
                      TFolderMenuCallback callback, std::vector<HANDLE> keys)
       : folder_(folder), place_(std::move(place)), children_(std::move(children)), owner_(owner),
         callback_(callback), keys_(std::move(keys)) {
     if (folder_) folder_->AddRef();
-    for (const TPidlItem& c : children_) pidls_.push_back(PidlCreate({c}));
+    for (const std::vector<TPidlItem>& c : children_) pidls_.push_back(PidlCreate(c));
   }
 
   ~TFolderContextMenu() override {
@@ -248,9 +248,9 @@ private:
 
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
-    for (const TPidlItem& c : children_) {
+    for (const std::vector<TPidlItem>& c : children_) {
       std::vector<TPidlItem> abs = place_.Items;
-      abs.push_back(c);
+      abs.insert(abs.end(), c.begin(), c.end());
       if (auto p = PathOfItems(abs)) out.push_back(*p);
     }
     return out;
@@ -275,9 +275,9 @@ private:
   }
 
   HRESULT Open(const std::string& verb, HWND owner) {
-    for (const TPidlItem& c : children_) {
+    for (const std::vector<TPidlItem>& c : children_) {
       std::vector<TPidlItem> abs = place_.Items;
-      abs.push_back(c);
+      abs.insert(abs.end(), c.begin(), c.end());
       PIDL pidl = PidlCreate(abs);
       SHELLEXECUTEINFOW sei;
       sei.fMask = SEE_MASK_IDLIST;
@@ -376,7 +376,9 @@ private:
 
   IShellFolder* folder_;
   TFolderPlace place_;
-  std::vector<TPidlItem> children_;
+  // Each item's list below place_: one item, or more for the desktop's menu
+  // of items from several folders.
+  std::vector<std::vector<TPidlItem>> children_;
   std::vector<PIDL> pidls_;
   HWND owner_;
   TFolderMenuCallback callback_;
@@ -391,11 +393,13 @@ HRESULT FolderContextMenu(IShellFolder* folder, const TFolderPlace& place, HWND 
                           TFolderMenuCallback callback, void** out, std::vector<HANDLE> keys) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  std::vector<TPidlItem> children;
+  std::vector<std::vector<TPidlItem>> children;
   for (UINT i = 0; i < count; ++i) {
     const auto rel = pidls ? PidlItems(pidls[i]) : std::nullopt;
-    if (!rel || rel->size() != 1) return E_INVALIDARG;
-    children.push_back(rel->front());
+    // Only the desktop names items deeper than its own children: the menu
+    // of items from several folders hands in their absolute lists.
+    if (!rel || rel->empty() || (rel->size() != 1 && !place.Items.empty())) return E_INVALIDARG;
+    children.push_back(*rel);
   }
   return AnswerInterface<IContextMenu3>(
       new TFolderContextMenu(folder, place, std::move(children), owner, callback, std::move(keys)), out);

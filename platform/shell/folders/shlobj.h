@@ -102,6 +102,32 @@ protected:
   ~IPersist() = default;
 };
 
+// Interfaces a folder may offer besides its own: none of this platform's
+// folders does, so their identifiers only ever meet E_NOINTERFACE here.
+extern const IID IID_IShellIcon, IID_IShellIconOverlay, IID_IShellDetails, IID_IExtractIconA,
+    IID_ICategoryProvider, IID_IBrowserFrameOptions, IID_IQueryAssociations;
+struct IShellIcon : IUnknown {
+  virtual HRESULT GetIconOf(PCIDL pidl, UINT flags, int32_t* index) = 0;
+
+protected:
+  ~IShellIcon() = default;
+};
+struct IShellIconOverlay : IUnknown {
+  virtual HRESULT GetOverlayIndex(PCIDL pidl, int32_t* index) = 0;
+  virtual HRESULT GetOverlayIconIndex(PCIDL pidl, int32_t* iconIndex) = 0;
+
+protected:
+  ~IShellIconOverlay() = default;
+};
+struct IShellDetails : IUnknown {
+  // With pidl null: the column's title.
+  virtual HRESULT GetDetailsOf(PCIDL pidl, UINT column, SHELLDETAILS* details) = 0;
+  virtual HRESULT ColumnClick(UINT column) = 0;
+
+protected:
+  ~IShellDetails() = default;
+};
+
 // ---------------------------------------------------------------- UI objects
 // What a drop does.
 constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;

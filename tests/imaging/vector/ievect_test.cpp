@@ -23,7 +23,7 @@ TEST(IEVect, InitializeRegistersTheClipboardFormatAndTheShortcuts) {
   for (int i = 0; i < iesShortcutCount; ++i) EXPECT_EQ(IEEditShortcuts[size_t(i)], TextToShortCut(names[i])) << i;
   ASSERT_NE(IEVectExtensions(), nullptr);
   EXPECT_TRUE(IEVectExtensions()->empty());
-  IEVectExtensions()->push_back(std::make_unique<TIEVectExtension>(TIEVectExtension{"entry"}));
+  IEVectExtensions()->push_back(std::make_unique<TIEVectExtension>(TIEVectExtension{"entry", {}}));
   IEVectFinalize();
   EXPECT_EQ(IEVectExtensions(), nullptr);
   IEVectFinalize();  // twice is harmless

@@ -24,8 +24,6 @@ bool In(int32_t n, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
   return std::any_of(ranges.begin(), ranges.end(), [n](auto r) { return n >= r.first && n <= r.second; });
 }
 
-bool CopyRow(int32_t n) { return In(n, {{31, 76}, {151, 158}, {223, 226}}); }
-
 TEST(EffectTable, NamesAreTheEffectListInRowOrder) {
   std::ifstream in(testsupport::DataFile("transition_names.txt"));
   ASSERT_TRUE(in.good());
@@ -76,9 +74,9 @@ TEST(EffectTable, FlagsFollowTheFamilyIndex) {
 
 TEST(EffectTable, ProceduresExactlyWhereThisTableDraws) {
   for (int32_t n = 1; n <= kEffectCount; ++n) {
-    // The engine's own rows never get one; the region families (not yet
-    // drawn) have none either.
-    EXPECT_EQ(EffectRow(n)->Proc != nullptr, CopyRow(n)) << "row " << n;
+    // The engine's own rows never get one.
+    const bool engines = In(n, {{1, 30}, {186, 189}, {215, 222}});
+    EXPECT_EQ(EffectRow(n)->Proc != nullptr, !engines) << "row " << n;
     EXPECT_EQ(TransitionTableProc(n), EffectRow(n)->Proc) << "row " << n;
   }
   EXPECT_EQ(TransitionTableProc(0), nullptr);

@@ -216,9 +216,8 @@ TEST_F(TransitionEngine, HandlersThatEmptyTheViewOrResizeTheFrameEndTheRun) {
   EXPECT_TRUE(PixelOf(*t_->CurrentBitmap(), 5, 3) == kBlue);
 }
 
-TEST_F(TransitionEngine, TableEffectsShowTheStartAtStepZeroAndDrawNothingWithoutAProcedure) {
-  // Bars in from the left: a region row, which has no procedure until the
-  // region families are drawn.
+TEST_F(TransitionEngine, TableEffectsShowTheStartAtStepZeroThenDrawOverThePreviousFrame) {
+  // Bars in from the left, a region row.
   ASSERT_TRUE(StartRun(t_, *a_, *b_, 85));
   t_->CurrentBitmap()->Canvas()->Brush()->SetColor(clLime);
   t_->CurrentBitmap()->Canvas()->FillRect(TRect(0, 0, 6, 4));
@@ -227,7 +226,12 @@ TEST_F(TransitionEngine, TableEffectsShowTheStartAtStepZeroAndDrawNothingWithout
   t_->CurrentBitmap()->Canvas()->FillRect(TRect(0, 0, 6, 4));
   t_->SetStep(700);
   t_->TimerTick();
-  EXPECT_TRUE(PixelOf(*t_->CurrentBitmap(), 3, 2) == (TRGB{0, 255, 0}));
+  // 68 % of 6 x 4: the extent 8 is past the side, so the even bars (rows 0
+  // and 2) are full and the odd ones show two columns; the rest keeps what
+  // the frame held.
+  EXPECT_TRUE(PixelOf(*t_->CurrentBitmap(), 3, 2) == kBlue);
+  EXPECT_TRUE(PixelOf(*t_->CurrentBitmap(), 1, 1) == kBlue);
+  EXPECT_TRUE(PixelOf(*t_->CurrentBitmap(), 3, 1) == (TRGB{0, 255, 0}));
 }
 
 TEST(TransitionPercent, RoundsHalvesToEven) {

@@ -114,4 +114,26 @@ TEST(Handles, LiveObjectsSurviveTheirNeighboursDeletion) {
 }
 
 }  // namespace
+TEST(Handles, LiveCountsFollowCreationAndDeletion) {
+  auto gdi = [] { return GetGuiResources(nullptr, GR_GDIOBJECTS); };
+  auto user = [] { return GetGuiResources(nullptr, GR_USEROBJECTS); };
+  const DWORD objects = gdi(), icons = user();
+  HRGN a = CreateRectRgn(0, 0, 5, 5);
+  HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+  HICON i = MakeIcon();
+  EXPECT_EQ(gdi(), objects + 2);
+  EXPECT_EQ(user(), icons + 1);
+  DeleteObject(a);
+  EXPECT_EQ(gdi(), objects + 1);
+  DeleteObject(b);
+  DestroyIcon(i);
+  EXPECT_EQ(gdi(), objects);
+  EXPECT_EQ(user(), icons);
+  // Stock objects belong to the system and are never counted.
+  GetStockObject(BLACK_BRUSH);
+  GetStockObject(DEFAULT_GUI_FONT);
+  EXPECT_EQ(gdi(), objects);
+  EXPECT_EQ(GetGuiResources(nullptr, 7), 0u);
+}
+
 }  // namespace win

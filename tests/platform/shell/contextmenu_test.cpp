@@ -2,6 +2,7 @@
 // offers, their texts, and what each verb does to real files in a scratch home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -575,6 +576,34 @@ TEST_F(Ordinal701, AFoldersBackgroundPastesIntoIt) {
   ASSERT_EQ(Invoke(MenuOf(home_.get(), {b.get()}).get(), "copy"), S_OK);
   EXPECT_EQ(Invoke(m.get(), "paste"), S_OK);
   EXPECT_EQ(Contents(docs / "b.jpg"), "b");
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's menu takes absolute lists of items from several folders;
+// any other folder's menu takes its own children only.
+TEST_F(MenuFixture, OnlyTheDesktopsMenuTakesDeeperLists) {
+  testsupport::WriteFileBytes(dest / "b.jpg", "b");
+  PIDL a = nullptr, b = nullptr, desktopPidl = nullptr, docsPidl = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, (docs / "a.jpg").string(), nullptr, &a, nullptr), S_OK);
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, (dest / "b.jpg").string(), nullptr, &b, nullptr), S_OK);
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, docs.string(), nullptr, &docsPidl, nullptr), S_OK);
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktopPidl), S_OK);
+  Pidl ownA(a), ownB(b), ownDesktop(desktopPidl), ownDocs(docsPidl);
+  const PCIDL items[] = {a, b};
+  TComPtr<IContextMenu> m;
+  ASSERT_EQ(CDefFolderMenu_Create2(desktopPidl, nullptr, 2, items, desktop.get(), nullptr, nullptr, 0, nullptr,
+                                   m.put()),
+            S_OK);
+  const VerbList verbs = Verbs(m.get());
+  EXPECT_NE(std::find(verbs.begin(), verbs.end(), "copy"), verbs.end());
+  TComPtr<IContextMenu> refused;
+  EXPECT_EQ(CDefFolderMenu_Create2(docsPidl, nullptr, 2, items, folder.get(), nullptr, nullptr, 0, nullptr,
+                                   refused.put()),
+            E_INVALIDARG);
+  EXPECT_FALSE(refused);
 }
 
 }  // namespace

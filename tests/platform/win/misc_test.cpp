@@ -2,6 +2,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/platform/win/wintest.h"
 
@@ -194,6 +195,22 @@ TEST_F(MiscTest, AMessageBoxRunsModallyAndAnswersItsKeys) {
     EXPECT_EQ(FindWindow(nullptr, "Duplexion"), nullptr) << "the dialog is gone";
     DestroyWindow(owner);
   }
+}
+
+TEST_F(MiscTest, TheStockHandIconIsAStopSignSharedByEveryCaller) {
+  HICON hand = LoadIcon(nullptr, IDI_HAND);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(LoadIcon(nullptr, IDI_ERROR), hand);
+  EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(32512)), nullptr);  // not drawn here
+  EXPECT_EQ(LoadIcon(reinterpret_cast<HINSTANCE>(uintptr_t(1)), IDI_HAND), nullptr);
+  EXPECT_EQ(hand->Width, 32);
+  EXPECT_EQ(hand->Height, 32);
+  EXPECT_TRUE(hand->HasAlpha);
+  auto at = [&](int x, int y) { return hand->Color[size_t(y * 32 + x)]; };
+  EXPECT_EQ(at(0, 0) >> 24, 0u);              // outside the disc: transparent
+  EXPECT_EQ(at(16, 3) & 0xFFFFFFu, 0xD42020u);  // the red rim
+  EXPECT_EQ(at(16, 16) & 0xFFFFFFu, 0xFFFFFFu);  // the cross
+  EXPECT_EQ(at(16, 16) >> 24, 255u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace bartest {
 
 class TDesignerDouble : public IdxBarControlDesigner {
 public:
-  TDesignerDouble() { dxBarControlDesigner() = this; }
-  ~TDesignerDouble() override { dxBarControlDesigner() = nullptr; }
+  TDesignerDouble() : previous_(dxBarControlDesigner()) { dxBarControlDesigner() = this; }
+  ~TDesignerDouble() override { dxBarControlDesigner() = previous_; }
   TDesignerDouble(const TDesignerDouble&) = delete;
   TDesignerDouble& operator=(const TDesignerDouble&) = delete;
 
@@ -24,6 +24,9 @@ public:
   TCustomdxBarControl* QuickControl() override { return nullptr; }
   void StartQuickControlClosingTimer() override {}
   TCustomdxBarControl* CreateQuickPopup(TCustomdxBarControl*) override { return nullptr; }
+
+private:
+  IdxBarControlDesigner* previous_;
 };
 
 }  // namespace bartest

@@ -161,7 +161,7 @@ TEST_F(ApplicationMenuTest, TheButtonsAndThePaneLieWhereTheMarginsLeaveThem) {
   TdxBarApplicationMenuControl* window = OpenAppMenu();
   ASSERT_NE(window, nullptr);
   TdxBarPainter* painter = window->Painter();
-  const TRect sub = painter->SubMenuClientMargins();
+  const TRect sub = painter->SubMenuClientMargins(window);
   // The look's margins grow with the window's scale.
   const auto scaled = [window](int32_t AValue) { return int32_t(std::nearbyint(AValue * window->ScaleFactor())); };
   const TRect m = painter->AppMenuMargins();

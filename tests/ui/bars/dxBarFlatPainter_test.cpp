@@ -517,7 +517,7 @@ TEST_F(FlatPainterTest, MdiButtonIsTheFlatCaptionGlyphOverTheFaceOfItsState) {
   for (const auto& c : cases) {
     ClippedSurface s(30, 30);
     const DcState before = StateOf(s.DC());
-    painter_.BarPaintMDIButton(docked_, s.DC(), R, win::DFCS_CAPTIONCLOSE, c.State);
+    painter_.BarPaintMDIButton(docked_, s.DC(), R, 2, c.State);
     EXPECT_EQ(StateOf(s.DC()), before) << c.State;
     win::SelectClipRgn(s.DC(), nullptr);
     EXPECT_EQ(s.FirstOutside(R), "") << c.State;
@@ -533,6 +533,36 @@ TEST_F(FlatPainterTest, MdiButtonIsTheFlatCaptionGlyphOverTheFaceOfItsState) {
       }
     EXPECT_GT(glyph, 0) << c.State;
   }
+}
+
+// The bar numbers its buttons 0, 1, 2 (minimize, restore, close): each must
+// show its own caption glyph, the one the frame control draws for that kind.
+TEST_F(FlatPainterTest, MdiButtonsShowTheGlyphOfTheirOwnKind) {
+  docked_->SetDockingStyle(dsTop);
+  const TRect R(4, 4, 22, 20);
+  const win::UINT kinds[] = {win::DFCS_CAPTIONMIN, win::DFCS_CAPTIONRESTORE, win::DFCS_CAPTIONCLOSE};
+  auto glyphOf = [&](ClippedSurface& s) {
+    std::vector<bool> mask;
+    for (int32_t y = R.Top + 1; y < R.Bottom - 1; ++y)
+      for (int32_t x = R.Left + 1; x < R.Right - 1; ++x)
+        mask.push_back(s.At(x, y) == ColorToRGB(SysColor(win::COLOR_BTNTEXT)));
+    return mask;
+  };
+  std::vector<std::vector<bool>> painted;
+  for (int32_t button = 0; button < 3; ++button) {
+    ClippedSurface s(30, 30);
+    painter_.BarPaintMDIButton(docked_, s.DC(), R, button, 2);
+    win::SelectClipRgn(s.DC(), nullptr);
+    painted.push_back(glyphOf(s));
+    // The frame control's own glyph of that kind, drawn as the painter places it.
+    ClippedSurface want(30, 30);
+    TRect frame(R.Left, R.Top, R.Right, R.Bottom);
+    win::DrawFrameControl(want.DC(), &frame, win::DFC_CAPTION, kinds[button] | win::DFCS_FLAT);
+    EXPECT_EQ(painted.back(), glyphOf(want)) << "button " << button;
+  }
+  EXPECT_NE(painted[0], painted[1]);
+  EXPECT_NE(painted[1], painted[2]);
+  EXPECT_NE(painted[0], painted[2]);
 }
 
 // ---------------------------------------------------------------- sub-menus

@@ -90,7 +90,7 @@ TEST(BarPainterBase, ConstantAnswers) {
       {"EditTextOffset", p.EditTextOffset(nullptr, 30), TRect(4, 0, 0, 0)},
       {"DropDownButtonIndents", p.DropDownButtonIndents(), TRect(1, 2, 1, 2)},
       {"SpinButtonIndents", p.SpinButtonIndents(), TRect(1, 0, 1, 0)},
-      {"SubMenuClientMargins", p.SubMenuClientMargins(), TRect(1, 1, 1, 1)},
+      {"SubMenuClientMargins", p.SubMenuClientMargins(nullptr), TRect(1, 1, 1, 1)},
       {"AppMenuMargins", p.AppMenuMargins(), TRect()},
       {"SubMenuInnerRect", p.SubMenuInnerRect({10, 10, 50, 40}), TRect(13, 13, 47, 37)},
       {"SubMenuIconRect", p.SubMenuIconRect({0, 30, 120, 52}, 22), TRect(0, 30, 22, 52)},

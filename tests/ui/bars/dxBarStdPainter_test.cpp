@@ -127,7 +127,7 @@ TEST_F(StdPainterTest, AnswersOfStandardAndEnhancedSideBySide) {
       {"BarItemIndent", [&](auto& p) { return p.BarItemIndent(toolbar_); }, 2, 2},
       {"CaptionOffsets", [&](auto& p) { return rect(p.CaptionOffsets()); }, rect({2, 1, 2, 1}), rect({2, 1, 2, 1})},
       {"ItemGlyphDownShift", [](auto& p) { return p.ItemGlyphDownShift(); }, 1, 1},
-      {"ItemGlyphPressedShift", [](auto& p) { return p.ItemGlyphPressedShift(); }, 1, 1},
+      {"ItemGlyphPressedShift", [](auto& p) { return p.ItemGlyphPressedShift(false); }, 1, 1},
       {"ItemGapWidth", [](auto& p) { return p.ItemGapWidth(); }, 1, 1},
       {"BarGripIndent", [&](auto& p) { return p.BarGripIndent(bar); }, 2, 1},
       {"BarGripAreaSize", [&](auto& p) { return p.BarGripAreaSize(bar); }, 2 * 3 + 2 + 1, 3 + 1 + 2},
@@ -148,7 +148,7 @@ TEST_F(StdPainterTest, AnswersOfStandardAndEnhancedSideBySide) {
       {"StandardMarkQuery", [](auto& p) { return p.StandardMarkQuery(); }, 1, 1},
       {"SubMenuOffsetRecentGroup", [](auto& p) { return p.SubMenuOffsetRecentGroup(); }, 1, 1},
       {"SubMenuBorderWidth", [](auto& p) { return p.SubMenuBorderWidth(); }, 2, 2},
-      {"SubMenuClientMargins", [&](auto& p) { return rect(p.SubMenuClientMargins()); }, rect({2, 2, 2, 2}),
+      {"SubMenuClientMargins", [&](auto& p) { return rect(p.SubMenuClientMargins(nullptr)); }, rect({2, 2, 2, 2}),
        rect({2, 2, 2, 2})},
       {"ProgressStyleFlag", [](auto& p) { return p.ProgressStyleFlag(); }, 1, 1},
   };
@@ -582,6 +582,37 @@ TEST_F(StdPainterTest, RecentGroupStripOfANonRecentRun) {
   EXPECT_EQ(after.FirstOutside(TRect(9, 19, 81, 20)), "");
   delete menu;
   win::DeleteObject(menuBrush);
+}
+
+// The menu window lays its items out inside the margins its painter gives;
+// a detachable Standard menu's tear-off band stands where its top margin was.
+TEST_F(StdPainterTest, DetachableMenusHaveNoTopClientMargin) {
+  TdxBarPainter base(nullptr);
+  TdxBarFlatPainter flat(nullptr);
+  struct Row {
+    const char* What;
+    TdxBarPainter* Painter;
+    bool Detachable;
+    TRect Want;
+  };
+  const Row rows[] = {
+      {"Standard", &standard_, false, {2, 2, 2, 2}}, {"Standard detachable", &standard_, true, {2, 0, 2, 2}},
+      {"Enhanced", &enhanced_, false, {2, 2, 2, 2}}, {"Enhanced detachable", &enhanced_, true, {2, 0, 2, 2}},
+      {"base", &base, false, {1, 1, 1, 1}},          {"base detachable", &base, true, {1, 1, 1, 1}},
+      {"Flat detachable", &flat, true, {1, 1, 1, 1}},
+  };
+  auto* menu = new TTestSubMenu(manager_);
+  for (const Row& r : rows) {
+    menu->SetPainter(r.Painter);
+    menu->Detachable = r.Detachable;
+    EXPECT_EQ(r.Painter->SubMenuClientMargins(menu), r.Want) << r.What;
+    // The window's own margins add the owner bar's width on the left.
+    TRect want = r.Want;
+    want.Left += menu->GetOwnerBarSize();
+    EXPECT_EQ(menu->GetClientMargins(), want) << r.What << " (the window's margins)";
+  }
+  delete menu;
+  EXPECT_EQ(standard_.SubMenuClientMargins(nullptr), TRect(2, 2, 2, 2)) << "no window";
 }
 
 // ---------------------------------------------------------------- floating frame and caption

@@ -94,7 +94,7 @@ TEST_F(MenuWindowTest, AnEmptyMenuIsOneHundredWideAndOneItemHighOfBackground) {
   TdxBarSubMenuControl* window = Open(menu, 100, 100);
   ASSERT_NE(window, nullptr);
   const int32_t spacing = painter.SubMenuItemSpacing();
-  const TRect client = painter.SubMenuClientMargins();
+  const TRect client = painter.SubMenuClientMargins(window);
   EXPECT_EQ(window->Width(), 100 + 2 * spacing + client.Left + client.Right);
   EXPECT_EQ(window->Height(), window->ItemHeight() + 2 * spacing + client.Top + client.Bottom);
   EXPECT_EQ(window->LayoutRect().Height(), window->ItemHeight());

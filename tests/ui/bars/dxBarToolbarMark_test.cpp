@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/syscolors.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/menu.h"
 #include "tests/ui/bars/mark_doubles.h"
 #include "tests/ui/bars/toolbar_doubles.h"
+#include "ui/bars/dxBarHooks.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
@@ -143,6 +147,13 @@ TEST_F(ToolbarMarkTest, ABarWithAllLinksShownAndNoQuickCustomizingHasNoMark) {
 
 // The program has no design controller: the toolbar makes the drop-down itself.
 TEST_F(ToolbarMarkTest, WithoutADesignControllerTheToolbarMakesTheDropDownItself) {
+  // The program installs the controller at start-up; this is the toolbar's own fallback.
+  IdxBarControlDesigner* installed = std::exchange(dxBarControlDesigner(), nullptr);
+  IdxBarHookDesigner* hookDesigner = std::exchange(dxBarHookPartners().Designer, nullptr);
+  TScopeExit restore([&] {
+    dxBarControlDesigner() = installed;
+    dxBarHookPartners().Designer = hookDesigner;
+  });
   TdxBarControl* w = TopBarShowing(2);
   ClickMark(w);
   EXPECT_EQ(w->GetMarkState(), 2);

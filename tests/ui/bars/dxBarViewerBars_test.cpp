@@ -17,7 +17,9 @@
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/lookandfeel/dxOffice11.h"
+#include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarToolbarControl.h"
 
 namespace bartest {
@@ -534,6 +536,151 @@ TEST_F(ViewerBarsTest, TheDefaultItemHeightFollowsTheManagersFontAndTheGlyphRowS
     }
     EXPECT_EQ(TopDock()->Height(), row + 4);
   }
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
+// The viewer's quick customization, as a user reaches it in a narrow window:
+// the mark of "General" drops the quick window, and a click on "&Add or
+// Remove Buttons" opens the check list of the bar's buttons.
+// A right click on a toolbar lists the bars; the list goes with a click
+// elsewhere in the window or with Escape, and leaves the bars as they were.
+TEST_F(ViewerBarsClickTest, TheToolbarsPopupClosesOnAClickElsewhereAndOnEscape) {
+  TdxBarManager* m = form->dxBarManager1;
+  TdxBarControl* w = Window(General());
+  ASSERT_NE(w, nullptr);
+  const TPoint onBar = At(w, w->ClientWidth() - 4, w->ClientHeight() / 2);
+  const TPoint onForm = At(form.get(), 300, 300);
+  auto openPopup = [&]() -> TCustomdxBarControl* {
+    backend_->MouseMove(onBar.X, onBar.Y);
+    Pump();
+    backend_->MouseDown(1, onBar.X, onBar.Y);
+    Pump();
+    backend_->MouseUp(1, onBar.X, onBar.Y);
+    Pump();
+    return m->FocusedBarControl();
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> close;
+  } rows[] = {
+      {"a click elsewhere", [&] { ClickAt(onForm); }},
+      {"Escape", [&] {
+         backend_->Key(win::VK_ESCAPE);
+         Pump();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TCustomdxBarControl* popup = openPopup();
+    ASSERT_TRUE(dynamic_cast<TdxBarToolbarsPopup*>(popup)) << "the toolbars popup is open";
+    const win::HWND handle = popup->Handle();
+    ASSERT_TRUE(win::IsWindowVisible(handle));
+    r.close();
+    EXPECT_TRUE(PumpUntil([&] { return !win::IsWindow(handle) || !win::IsWindowVisible(handle); }));
+    EXPECT_EQ(m->FocusedBarControl(), nullptr);
+    EXPECT_TRUE(General()->GetVisible());
+    EXPECT_TRUE(Navigation()->GetVisible());
+  }
+}
+
+class ViewerQuickCustomizationTest : public ViewerBarsClickTest {
+protected:
+  TCustomdxBarControl* OpenQuickWindow() {
+    form->SetWidth(200);
+    Pump();
+    TdxBarControl* w = Window(General());
+    if (!w || !w->HasMark()) return nullptr;
+    ParkMouse();
+    const TRect mark = w->GetMarkRect();
+    ClickAt(At(w, (mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2));
+    return w->QuickPopup();
+  }
+  static TdxBarItemLink* AddOrRemoveLink(TCustomdxBarControl* AQuick) {
+    TdxBarItemLinks* links = AQuick->ItemLinks();
+    for (int32_t i = 0; i < links->Count(); ++i)
+      if (links->GetItem(i)->GetItem()->Caption() == "&Add or Remove Buttons") return links->GetItem(i);
+    return nullptr;
+  }
+  void ClickLink(TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) {
+    const TRect r = AWindow->GetItemRect(ALink->Control());
+    ClickAt(At(AWindow, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+  static bool Checked(TdxBarItemLink* AEntry) {
+    auto* control = dynamic_cast<TdxCustomQuickCustItemControl*>(AEntry->Control());
+    return control && control->IsChecked();
+  }
+  // The check list, opened by a click on its entry in the quick window.
+  TCustomdxBarControl* OpenCheckList(TCustomdxBarControl* AQuick) {
+    TdxBarItemLink* entry = AddOrRemoveLink(AQuick);
+    if (!entry || !entry->Control()) return nullptr;
+    ClickLink(AQuick, entry);
+    auto* access = dynamic_cast<TCustomdxBarSubItem*>(entry->GetItem());
+    if (!access) return nullptr;
+    PumpUntil([&] { return access->ItemLinks()->BarControl != nullptr; });
+    return access->ItemLinks()->BarControl;
+  }
+};
+
+// The form goes with the list still open: its window outlives the entry that
+// opened it and must not reach the freed links.
+TEST_F(ViewerQuickCustomizationTest, AddOrRemoveListsTheThirteenButtonsOfGeneralChecked) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->GetBarKind(), 1) << "a quick window, neither toolbar nor menu";
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr) << "the click opens the check list";
+  EXPECT_TRUE(win::IsWindowVisible(list->Handle()));
+  EXPECT_NE(Window(General())->QuickPopup(), nullptr) << "the quick window stays open";
+  TdxBarItemLinks* general = General()->GetItemLinks();
+  ASSERT_EQ(general->Count(), 13);
+  TdxBarItemLinks* entries = list->ItemLinks();
+  ASSERT_GE(entries->Count(), 13);
+  for (int32_t i = 0; i < 13; ++i) {
+    TdxBarItemLink* entry = entries->GetItem(i);
+    SCOPED_TRACE(general->GetItem(i)->GetItem()->Name());
+    EXPECT_EQ(entry->Data, general->GetItem(i));
+    ASSERT_NE(entry->Control(), nullptr);
+    EXPECT_EQ(entry->Control()->GetCaption(), general->GetItem(i)->GetCaption());
+    EXPECT_TRUE(Checked(entry));
+  }
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
+// A click in the list is inside the quick window: it stays open, the button
+// leaves the bar at once and its entry shows unchecked.
+TEST_F(ViewerQuickCustomizationTest, UntickingAboutTakesItsButtonOffTheBar) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr);
+  TdxBarItemLink* about = LinkOf(General(), form->btnAbout);
+  ASSERT_NE(about, nullptr);
+  TdxBarItemLink* entry = nullptr;
+  for (int32_t i = 0; i < list->ItemLinks()->Count(); ++i)
+    if (list->ItemLinks()->GetItem(i)->Data == about) entry = list->ItemLinks()->GetItem(i);
+  ASSERT_NE(entry, nullptr);
+  TcxScopedObjectLink listAlive(list);
+  ClickLink(list, entry);
+  EXPECT_FALSE(about->Visible());
+  EXPECT_EQ(about->Control(), nullptr) << "the button is off the bar";
+  EXPECT_TRUE(form->Calls.empty()) << "the button's own handler does not run";
+  ASSERT_TRUE(listAlive.Alive()) << "the list stays open";
+  EXPECT_EQ(Window(General())->QuickPopup(), quick);
+  ASSERT_NE(entry->Control(), nullptr);
+  EXPECT_FALSE(Checked(entry));
+  // Ticking it again brings the button back.
+  ClickLink(list, entry);
+  EXPECT_TRUE(about->Visible());
+  ASSERT_NE(entry->Control(), nullptr);
+  EXPECT_TRUE(Checked(entry));
 }
 
 }  // namespace

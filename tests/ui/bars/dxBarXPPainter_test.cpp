@@ -173,6 +173,82 @@ TEST_F(XPPainterTest, FixedAnswersAndFlags) {
   for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.What;
 }
 
+// An entry whose bar window the test calls a main menu or not.
+class TMainMenuEntry : public TdxBarItemControl {
+public:
+  using TdxBarItemControl::TdxBarItemControl;
+  bool IsInMainMenu() override { return InMainMenu; }
+  bool InMainMenu = false;
+};
+
+// Main-menu entries keep their caption and glyph in place while pressed;
+// the others move them by a pixel, as the base painter never does.
+TEST_F(XPPainterTest, PressedContentStaysInPlaceOnlyInTheMainMenu) {
+  TdxBarPainter base(nullptr);
+  auto* entry = NewControl<TMainMenuEntry>(toolbar_, NewItem<TdxBarButton>());
+  for (bool mainMenu : {false, true}) {
+    entry->InMainMenu = mainMenu;
+    const std::string what = mainMenu ? "main menu" : "other bars";
+    const bool keep = painter_->KeepsPressedContentInPlace(entry);
+    EXPECT_EQ(keep, mainMenu) << what;
+    EXPECT_EQ(painter_->ItemGlyphPressedShift(keep), mainMenu ? 0 : 1) << what;
+    EXPECT_FALSE(base.KeepsPressedContentInPlace(entry)) << what;
+    EXPECT_EQ(base.ItemGlyphPressedShift(keep), 0) << what;
+
+    // A small pressed button's caption follows the same answer.
+    TdxBarButtonLikeControlDrawParams params(entry);
+    params.IsPressed = true;
+    params.PaintType = ptHorz;
+    TRect glyph, caption;
+    int32_t alignment = -1;
+    TdxBarPainter* painter = painter_.get();
+    glyph = caption = TRect(10, 10, 60, 30);
+    painter->LargeButtonLayout(&params, glyph, caption, alignment);
+    TRect still = TRect(10, 10, 60, 30), stillGlyph = still;
+    int32_t stillAlignment = -1;
+    params.IsPressed = false;
+    painter->LargeButtonLayout(&params, stillGlyph, still, stillAlignment);
+    EXPECT_EQ(caption == still, mainMenu) << what << ": the pressed caption at " << caption.Left << ","
+                                          << caption.Top << ", unpressed at " << still.Left << "," << still.Top;
+  }
+}
+
+// The three dots of an edit's drop-down part stand twice their width above
+// its bottom; a part too low for them shows none.
+TEST_F(XPPainterTest, DropDownDotsAreLiftedByTwiceTheirWidth) {
+  auto* control = NewControl<TdxBarItemControl>(toolbar_, NewItem<TdxBarButton>());
+  TdxBarPainter base(nullptr);
+  EXPECT_EQ(painter_->AdjustDrawParams(3), 6);
+  EXPECT_EQ(base.AdjustDrawParams(3), 3);
+  const TColor text = Sys(win::COLOR_BTNTEXT);
+  for (TdxBarPainter* p : {static_cast<TdxBarPainter*>(painter_.get()), &base}) {
+    const bool xp = p == painter_.get();
+    const std::string what = xp ? "XP" : "base";
+    const TRect R(10, 5, 31, 25);  // dots 3 wide: 31 - 10 = 21 = 7 x 3
+    const int32_t w = 3, lift = xp ? 2 * w : w, left = R.Left + (R.Width() - 5 * w) / 2;
+    Surface s(50, 40);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    p->DropDownDrawDots(&params, R);
+    for (int32_t i = 0; i < 3; ++i) {
+      const TRect dot(left + 2 * w * i, R.Bottom - lift - w, left + 2 * w * i + w, R.Bottom - lift);
+      for (int32_t y = dot.Top; y < dot.Bottom; ++y)
+        for (int32_t x = dot.Left; x < dot.Right; ++x)
+          EXPECT_EQ(s.At(x, y), ColorToRGB(text)) << what << " dot " << i << " at " << x << "," << y;
+      EXPECT_EQ(s.At(dot.Left, dot.Bottom), kPaper) << what << " below dot " << i;
+      EXPECT_EQ(s.At(dot.Left, dot.Top - 1), kPaper) << what << " above dot " << i;
+    }
+    // Room for the dots but not for their lift.
+    Surface low(50, 40);
+    TcxCanvas lowCanvas(low.bmp.Canvas());
+    params.Canvas = &lowCanvas;
+    const TRect lowPart(10, 5, 31, 5 + lift + w - 1);
+    p->DropDownDrawDots(&params, lowPart);
+    EXPECT_EQ(low.FirstOutside(TRect()), "") << what << ": a part too low";
+  }
+}
+
 TEST_F(XPPainterTest, TwoPaintersShareTheLaterOnesMetrics) {
   FillTheme(fake_, 2);
   CloseCachedThemes();
@@ -265,6 +341,39 @@ TEST_F(XPPainterTest, GlyphFrameStatesByDisabledPressedCheckedDownSelected) {
     EXPECT_EQ(fake_.Backgrounds.back().Rect, R) << c.What;
     EXPECT_EQ(s.FirstOutside(R), "") << c.What;
   }
+}
+
+// A selected menu entry with an image: its glyph area is the selection
+// brush alone, no theme part; an idle one keeps the menu's brush.
+TEST_F(XPPainterTest, SelectedMenuEntrysImageStandsOnTheSelectionBrush) {
+  manager_->SetImages(images_);
+  auto* menu = new TTestSubMenu(manager_);
+  menu->SetPainter(painter_.get());
+  auto* button = NewItem<TdxBarButton>();
+  button->SetImageIndex(0);
+  auto* control = NewControl<TdxBarItemControl>(menu, button);
+  ASSERT_TRUE(control->HasImage(ivsSmall));
+  const TRect R(3, 3, 25, 25);
+  const TColor selection = BrushColorOnOf(menu->GetSelectedItemBrush());
+  const TColor idle = BrushColorOnOf(painter_->ToolbarBrushFor(menu));
+  for (bool selected : {false, true}) {
+    Surface s(30, 30);
+    TcxCanvas canvas(s.bmp.Canvas());
+    TdxBarButtonLikeControlDrawParams params(control);
+    params.Canvas = &canvas;
+    params.PaintType = ptMenu;
+    params.DrawSelected = selected;
+    control->NonRecent = !selected;  // an idle entry reaches the fill as a rarely used one
+    Clear();
+    painter_->ItemDrawGlyphFrame(&params, R);
+    const std::string what = selected ? "selected" : "idle non-recent";
+    EXPECT_TRUE(fake_.Backgrounds.empty()) << what;
+    EXPECT_EQ(s.At(R.Left, R.Top), ColorToRGB(selected ? selection : idle)) << what;
+    EXPECT_EQ(s.At(R.Right - 1, R.Bottom - 1), ColorToRGB(selected ? selection : idle)) << what;
+    EXPECT_EQ(s.FirstOutside(R), "") << what;
+  }
+  control->NonRecent = false;
+  delete menu;
 }
 
 // ---------------------------------------------------------------- bars

@@ -98,8 +98,8 @@ public:
 // The form designer and design controller as the items ask them.
 class TFakeDesigner : public IdxBarItemDesigner {
 public:
-  TFakeDesigner() { SetdxBarItemDesigner(this); }
-  ~TFakeDesigner() override { SetdxBarItemDesigner(nullptr); }
+  TFakeDesigner() : previous_(dxBarItemDesigner()) { SetdxBarItemDesigner(this); }
+  ~TFakeDesigner() override { SetdxBarItemDesigner(previous_); }
   bool IsItemLinkCustomized() override { return Customized; }
   TObject* LastSelectedElement() override { return LastSelected; }
   void DropStaleLastSelection() override { Log.push_back("drop stale"); }
@@ -107,12 +107,15 @@ public:
     Log.push_back("select " + std::string(ABarControl->Name()));
   }
   void ShowDefaultEventHandler(TdxBarItem* AItem) override { Log.push_back("handler " + AItem->Name()); }
-  bool ShouldSelectByDefault() override { return SelectByDefault; }
+  bool ShouldSelectByDefault(IdxBarSelectableItem*) override { return SelectByDefault; }
 
   bool Customized = false;
   bool SelectByDefault = true;
   TObject* LastSelected = nullptr;
   TLog Log;
+
+private:
+  IdxBarItemDesigner* previous_;
 };
 
 // A key with Ctrl, as the framework codes it: the virtual key plus 0x4000.

@@ -13,6 +13,7 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarApplicationMenu.h"
@@ -25,6 +26,7 @@
 #include "ui/bars/dxBarLabels.h"
 #include "ui/bars/dxBarNavigation.h"
 #include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarStartup.h"
 #include "ui/bars/dxBarStaticControls.h"
 #include "ui/bars/dxBarSubItems.h"
@@ -155,6 +157,9 @@ TEST(BarsToolbarUnit, TheRegistryMapsEachItemClassToItsControlInTheTablesOrder) 
       {TdxBarLabel::StaticClass(), TdxBarCustomStaticControl::StaticClass(), false},
       {TdxBarSeparator::StaticClass(), TdxBarSeparatorControl::StaticClass(), true},
       {TdxBarApplicationMenuButtonItem::StaticClass(), TdxBarApplicationMenuButtonControl::StaticClass(), false},
+      {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustExtButtonControl::StaticClass(), false},
+      {TdxBarQuickCustItem::StaticClass(), TdxBarQuickCustItemControl::StaticClass(), false},
+      {TdxBarQuickAccessItem::StaticClass(), TdxBarSubItemControl::StaticClass(), false},
       {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false},
   };
   const auto rows = dxBarItemClassRows();

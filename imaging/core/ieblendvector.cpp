@@ -1,0 +1,278 @@
+#include "imaging/core/ieblendvector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IE_BLEND_X86 1
+#endif
+
+namespace {
+
+constexpr int kB = 0, kG = 1, kR = 2;
+
+// Products coefficient x value, each rounded to extended precision exactly as
+// the direct expression rounds it, so the table changes no result; and the
+// same products as doubles for the fast path below.
+struct TDuboisTables {
+  long double t[3][6][256];
+  double d[3][6][256];
+  TDuboisTables() {
+    for (int o = 0; o < 3; ++o)
+      for (int k = 0; k < 6; ++k)
+        for (int v = 0; v < 256; ++v) {
+          t[o][k][v] = IEDuboisMatrix[o][k] * (long double)v;
+          d[o][k][v] = double(t[o][k][v]);
+        }
+  }
+};
+const TDuboisTables& Dubois() {
+  static const TDuboisTables tables;
+  return tables;
+}
+
+inline uint8_t RoundClampByte(long double v) {
+  const long double r = std::nearbyint(v);  // ties to even in the default rounding mode
+  return r <= 0 ? 0 : r >= 255 ? 255 : uint8_t(r);
+}
+
+// One output channel. The sum is rounded from a double unless it lies within
+// 1e-9 of a half, where the double's error (below 1e-12 for these magnitudes)
+// could put it on the other side than the extended-precision sum; there the
+// extended sum decides.
+inline uint8_t DuboisChannel(const TDuboisTables& tb, int o, const int (&in)[6]) {
+  const auto& d = tb.d[o];
+  const double v = d[0][in[0]] + d[1][in[1]] + d[2][in[2]] + d[3][in[3]] + d[4][in[4]] + d[5][in[5]];
+  // Clamped first so that the common path has no data-dependent branch;
+  // clamping changes no rounded result.
+  const double c = std::clamp(v, 0.0, 255.0);
+  const double frac = c - double(int32_t(c));
+  if (std::fabs(frac - 0.5) < 1e-9) [[unlikely]] {
+    const auto& t = tb.t[o];
+    return RoundClampByte(t[0][in[0]] + t[1][in[1]] + t[2][in[2]] + t[3][in[3]] + t[4][in[4]] + t[5][in[5]]);
+  }
+  return uint8_t(int32_t(c + 0.5));  // never a tie here
+}
+
+inline void DuboisPixel(const TDuboisTables& tb, const uint8_t* s, uint8_t* d) {
+  const int in[6] = {d[kR], d[kG], d[kB], s[kR], s[kG], s[kB]};
+  const uint8_t r = DuboisChannel(tb, 0, in), g = DuboisChannel(tb, 1, in), b = DuboisChannel(tb, 2, in);
+  d[kR] = r;
+  d[kG] = g;
+  d[kB] = b;
+}
+
+// Two rows that overlap other than exactly would see each other's results in
+// a different order than the per-pixel loop does.
+bool Overlap(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  return a != b && a < b + bytes && b < a + bytes;
+}
+
+#ifdef IE_BLEND_X86
+
+#define IE_AVX2 __attribute__((target("avx2,fma")))
+
+// Eight pixels' channels as 32-bit lanes: pixels 0-3 from the low 16 bytes,
+// 4-7 from the 16 bytes at p + 12. Reads bytes p .. p + 27.
+IE_AVX2 inline __m256i LoadEight(const uint8_t* p) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12), reinterpret_cast<const __m128i*>(p));
+}
+IE_AVX2 inline __m256i ChannelMask(int c) {
+  const char z = -1;
+  return _mm256_setr_epi8(char(c), z, z, z, char(c + 3), z, z, z, char(c + 6), z, z, z, char(c + 9), z, z, z,
+                          char(c), z, z, z, char(c + 3), z, z, z, char(c + 6), z, z, z, char(c + 9), z, z, z);
+}
+IE_AVX2 inline __m256 Channel(__m256i px, __m256i mask) {
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(px, mask));
+}
+
+// Writes the low 12 bytes of each lane: 24 bytes at p, nothing beyond.
+IE_AVX2 inline void StoreEight(uint8_t* p, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+  const __m128i hi = _mm256_extracti128_si256(v, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), hi);
+  const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(hi, 8));
+  std::memcpy(p + 20, &last, 4);
+}
+
+// A vector sum this close to a half may round differently from the exact
+// one: float coefficients and six fused roundings stay below 2e-4 for
+// these magnitudes, the window leaves a margin of five.
+constexpr float kNearHalf = 1e-3f;
+
+IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
+  __m256 m[3][6];
+  for (int o = 0; o < 3; ++o)
+    for (int k = 0; k < 6; ++k) m[o][k] = _mm256_set1_ps(float(IEDuboisMatrix[o][k]));
+  const __m256i mb = ChannelMask(kB), mg = ChannelMask(kG), mr = ChannelMask(kR);
+  const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 edge = _mm256_set1_ps(0.5f - kNearHalf);
+  const char z = -1;
+  const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, z, z, z, z,  //
+                                              0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, z, z, z, z);
+  const TDuboisTables& tb = Dubois();
+  int32_t i = 0;
+  // 8 pixels a step while the 28-byte reads stay inside the rows.
+  for (; i + 10 <= count; i += 8) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    const __m256i dp = LoadEight(d), sp = LoadEight(s);
+    const __m256 in[6] = {Channel(dp, mr), Channel(dp, mg), Channel(dp, mb),
+                          Channel(sp, mr), Channel(sp, mg), Channel(sp, mb)};
+    __m256 near = _mm256_setzero_ps();
+    __m256i rounded[3];
+    for (int o = 0; o < 3; ++o) {
+      __m256 v = _mm256_mul_ps(m[o][0], in[0]);
+      for (int k = 1; k < 6; ++k) v = _mm256_fmadd_ps(m[o][k], in[k], v);
+      const __m256 r = _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      near = _mm256_or_ps(near, _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(v, r), signless), edge, _CMP_GT_OQ));
+      rounded[o] = _mm256_cvttps_epi32(r);
+    }
+    // Saturating packs clamp to 0..255: lanes hold B0-3 G0-3 R0-3 R0-3.
+    const __m256i bg = _mm256_packs_epi32(rounded[2], rounded[1]);
+    const __m256i rr = _mm256_packs_epi32(rounded[0], rounded[0]);
+    const __m256i px = _mm256_shuffle_epi8(_mm256_packus_epi16(bg, rr), interleave);
+    const int flagged = _mm256_movemask_ps(near);
+    if (flagged == 0) [[likely]] {
+      StoreEight(d, px);
+      continue;
+    }
+    uint8_t before[24];
+    std::memcpy(before, d, sizeof before);
+    StoreEight(d, px);
+    for (int j = 0; j < 8; ++j)
+      if (flagged & (1 << j)) {
+        DuboisPixel(tb, s + j * 3, before + j * 3);
+        std::memcpy(d + j * 3, before + j * 3, 3);
+      }
+  }
+  for (; i < count; ++i) DuboisPixel(tb, layer + size_t(i) * 3, dest + size_t(i) * 3);
+  return true;
+}
+
+IE_AVX2 bool GrayRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
+  const __m256 wr = _mm256_set1_ps(float(w.Red)), wg = _mm256_set1_ps(float(w.Green)),
+               wb = _mm256_set1_ps(float(w.Blue)), hundred = _mm256_set1_ps(100.0f);
+  const __m256i mb = ChannelMask(kB), mg = ChannelMask(kG), mr = ChannelMask(kR);
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const char z = -1;
+  // Lane j holds gray(layer) in byte 4j and gray(dest) in byte 4j + 1.
+  const __m256i interleave = _mm256_setr_epi8(0, 0, 1, 4, 4, 5, 8, 8, 9, 12, 12, 13, z, z, z, z,  //
+                                              0, 0, 1, 4, 4, 5, 8, 8, 9, 12, 12, 13, z, z, z, z);
+  int32_t i = 0;
+  for (; i + 10 <= count; i += 8) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    const __m256i dp = LoadEight(d), sp = LoadEight(s);
+    // The weighted sums are integers below 2^24: exact in float.
+    const __m256 nd =
+        _mm256_fmadd_ps(Channel(dp, mb), wb, _mm256_fmadd_ps(Channel(dp, mg), wg, _mm256_mul_ps(Channel(dp, mr), wr)));
+    const __m256 ns =
+        _mm256_fmadd_ps(Channel(sp, mb), wb, _mm256_fmadd_ps(Channel(sp, mg), wg, _mm256_mul_ps(Channel(sp, mr), wr)));
+    // Truncated like the integer division; uint8_t keeps the low byte.
+    const __m256i gd = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_div_ps(nd, hundred)), low);
+    const __m256i gs = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_div_ps(ns, hundred)), low);
+    StoreEight(d, _mm256_shuffle_epi8(_mm256_or_si256(gs, _mm256_slli_epi32(gd, 8)), interleave));
+  }
+  for (; i < count; ++i) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    const auto gl = uint8_t((d[kR] * w.Red + d[kG] * w.Green + d[kB] * w.Blue) / 100);
+    const auto gr = uint8_t((s[kR] * w.Red + s[kG] * w.Green + s[kB] * w.Blue) / 100);
+    d[kR] = gl;
+    d[kG] = gr;
+    d[kB] = gr;
+  }
+  return true;
+}
+
+IE_AVX2 bool ChannelsRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, int mode) {
+  // 32 pixels are three vectors; byte k of the block is channel k mod 3.
+  alignas(32) uint8_t keep[96], take[96];
+  for (int k = 0; k < 96; ++k) {
+    const int c = k % 3;
+    keep[k] = c == kR ? 0xff : 0;
+    take[k] = (c == kG || (c == kB && mode == 0)) ? 0xff : 0;
+  }
+  __m256i kv[3], tv[3];
+  for (int v = 0; v < 3; ++v) {
+    kv[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(keep + 32 * v));
+    tv[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(take + 32 * v));
+  }
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    for (int v = 0; v < 3; ++v) {
+      auto* dv = reinterpret_cast<__m256i*>(d + 32 * v);
+      const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * v));
+      _mm256_storeu_si256(dv, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(dv), kv[v]),
+                                              _mm256_and_si256(sv, tv[v])));
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    d[kG] = s[kG];
+    d[kB] = mode == 0 ? s[kB] : 0;
+  }
+  return true;
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return has;
+}
+
+#endif  // IE_BLEND_X86
+
+}  // namespace
+
+void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest) { DuboisPixel(Dubois(), layer, dest); }
+
+bool IEBlendVectorAvailable() {
+#ifdef IE_BLEND_X86
+  return HasAvx2();
+#else
+  return false;
+#endif
+}
+
+bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
+#ifdef IE_BLEND_X86
+  if (count > 0 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3)) return DuboisRowAvx2(layer, dest, count);
+#else
+  (void)layer, (void)dest, (void)count;
+#endif
+  return false;
+}
+
+bool IEBlendGrayRowVector(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
+#ifdef IE_BLEND_X86
+  // Float division truncates as the integer one does while the quotient stays
+  // below 2^17 (its rounding error then under 0.01, the least distance of a
+  // non-integral quotient from an integer).
+  const int64_t spread = std::llabs(w.Red) + std::llabs(w.Green) + std::llabs(w.Blue);
+  if (count > 0 && spread <= 50000 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3))
+    return GrayRowAvx2(layer, dest, count, w);
+#else
+  (void)layer, (void)dest, (void)count, (void)w;
+#endif
+  return false;
+}
+
+bool IEBlendChannelsRowVector(const uint8_t* layer, uint8_t* dest, int32_t count, int mode) {
+#ifdef IE_BLEND_X86
+  if (count > 0 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3))
+    return ChannelsRowAvx2(layer, dest, count, mode);
+#else
+  (void)layer, (void)dest, (void)count, (void)mode;
+#endif
+  return false;
+}

@@ -1,0 +1,36 @@
+// Loading a picture from an address: the download, then the content-detecting
+// stream loader.
+#include "imaging/io/ieregistry.h"
+#include "imaging/io/iestreamload.h"
+#include "imaging/io/ieurl.h"
+#include "imaging/io/vovideriocomp.h"
+#include "platform/classes/streams.h"
+
+void TVovidErIO::LoadFromURL(const std::string& url) {
+  if (Defer(iotkURL, [this, url] { LoadFromURL(url); })) return;
+  // The flag is the download's stop signal too: what an earlier operation left there must not stop this one.
+  aborting_.store(false);
+  TMemoryStream bytes;
+  const TIEProgressEvent progress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
+  bool downloaded = false;
+  try {
+    downloaded = IEDownloadURL(url, bytes, proxyAddress_, proxyUser_, proxyPassword_, progress, this, &aborting_);
+  } catch (...) {
+    aborting_.store(true);
+    DoFinishWork();
+    throw;
+  }
+  if (downloaded) {
+    bytes.SetPosition(0);
+    // The stream loader ends without a finish on bytes it cannot place; an
+    // error page must not end that way.
+    if (IEDetectStreamFormat(bytes) != 0) {
+      bytes.SetPosition(0);
+      aborting_.store(false);
+      LoadFromStream(bytes);
+      return;
+    }
+  }
+  aborting_.store(true);
+  DoFinishWork();
+}

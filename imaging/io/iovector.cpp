@@ -1,0 +1,16 @@
+// The component's vector loads, carried out by the vector unit through its slot.
+#include "imaging/core/ieinit.h"
+#include "imaging/io/ievectorloads.h"
+#include "imaging/io/vovideriocomp.h"
+
+TIEIOVectorLoads IEIOVectorLoads;
+
+void TVovidErIO::LoadFromFileVector(const std::string& fileName, int32_t fileType) {
+  if (!IEIOVectorLoads.LoadFile) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadFile");
+  IEIOVectorLoads.LoadFile(*this, fileName, fileType);
+}
+
+void TVovidErIO::LoadFromStreamVector(TStream& stream, int32_t fileType) {
+  if (!IEIOVectorLoads.LoadStream) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadStream");
+  IEIOVectorLoads.LoadStream(*this, stream, fileType);
+}

@@ -1,0 +1,269 @@
+// The AVI file calls over libavformat, libavcodec and libswscale.
+#include "platform/media/avifile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace win {
+
+namespace {
+
+std::atomic<int> initCount{0};
+
+// Frames larger than this on a side are refused rather than converted.
+constexpr int kMaxSide = 16384;
+
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameCloser {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScaleCloser {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+}  // namespace
+
+struct AviFile {
+  std::unique_ptr<AVFormatContext, FormatCloser> format;
+  int refs = 1;
+};
+
+struct AviStream {
+  AviFile* file = nullptr;
+  int index = -1;  // in the container
+  AVISTREAMINFO info;
+};
+
+struct AviGetFrame {
+  AviStream* stream = nullptr;
+  std::unique_ptr<AVCodecContext, CodecCloser> codec;
+  std::unique_ptr<AVFrame, FrameCloser> frame;
+  std::unique_ptr<AVPacket, PacketCloser> packet;
+  std::unique_ptr<SwsContext, ScaleCloser> scale;
+  int width = 0, height = 0;
+  LONG next = -1;  // the index of the frame the decoder hands out next; -1 unknown
+  bool drained = false;
+  bool counting = false;  // frames without time stamps: counted from the file's start
+  std::vector<uint8_t> dib;
+};
+
+namespace {
+
+AVStream* Stream(const AviStream* s) { return s->file->format->streams[s->index]; }
+
+// The frame index of a presentation time stamp.
+LONG IndexOf(const AviStream* s, int64_t pts) {
+  AVStream* st = Stream(s);
+  const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+  const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+  if (perFrame.num <= 0 || perFrame.den <= 0) return -1;
+  const int64_t i = av_rescale_q_rnd(pts - start, st->time_base, perFrame,
+                                     AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  return i < 0 || i > INT32_MAX ? -1 : LONG(i);
+}
+
+// The next decoded frame into g.frame; false at the end or on an error.
+bool DecodeNext(AviGetFrame& g) {
+  AVFormatContext* fc = g.stream->file->format.get();
+  for (;;) {
+    const int r = avcodec_receive_frame(g.codec.get(), g.frame.get());
+    if (r == 0) return true;
+    if (r != AVERROR(EAGAIN) || g.drained) return false;
+    for (;;) {
+      const int read = av_read_frame(fc, g.packet.get());
+      if (read < 0) {
+        g.drained = true;
+        avcodec_send_packet(g.codec.get(), nullptr);
+        break;
+      }
+      if (g.packet->stream_index == g.stream->index) {
+        const int sent = avcodec_send_packet(g.codec.get(), g.packet.get());
+        av_packet_unref(g.packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: the next one may decode
+        break;
+      }
+      av_packet_unref(g.packet.get());
+    }
+  }
+}
+
+// Positions the decoder so that the next frames lead up to pos.
+void SeekBefore(AviGetFrame& g, LONG pos) {
+  AVStream* st = Stream(g.stream);
+  const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+  const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+  int64_t ts = start;
+  if (perFrame.num > 0 && perFrame.den > 0 && !g.counting) ts += av_rescale_q(pos, perFrame, st->time_base);
+  if (av_seek_frame(g.stream->file->format.get(), g.stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    av_seek_frame(g.stream->file->format.get(), g.stream->index, start, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(g.codec.get());
+  g.drained = false;
+  g.next = g.counting ? 0 : -1;
+}
+
+bool ToDib(AviGetFrame& g) {
+  AVFrame* f = g.frame.get();
+  if (f->width != g.width || f->height != g.height) return false;
+  g.scale.reset(sws_getCachedContext(g.scale.release(), f->width, f->height, AVPixelFormat(f->format), g.width,
+                                     g.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+  if (!g.scale) return false;
+  const size_t row = size_t(DibRowBytes(g.width, 24));
+  g.dib.assign(40 + row * size_t(g.height), 0);
+  BITMAPINFOHEADER h;
+  h.biWidth = g.width;
+  h.biHeight = g.height;
+  h.biBitCount = 24;
+  h.biSizeImage = DWORD(row * size_t(g.height));
+  std::memcpy(g.dib.data(), &h, 40);
+  // Bottom-up rows: the first destination row is the DIB's last.
+  uint8_t* dst[4] = {g.dib.data() + 40 + row * size_t(g.height - 1), nullptr, nullptr, nullptr};
+  const int stride[4] = {-int(row), 0, 0, 0};
+  return sws_scale(g.scale.get(), f->data, f->linesize, 0, f->height, dst, stride) == g.height;
+}
+
+}  // namespace
+
+void AVIFileInit() {
+  // The library's complaints about damaged files would go to standard error;
+  // a damaged file shows as a failed open or a missing frame instead.
+  if (initCount++ == 0) av_log_set_level(AV_LOG_QUIET);
+}
+void AVIFileExit() {
+  if (initCount > 0) --initCount;
+}
+
+HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
+  if (!file) return AVIERR_BADPARAM;
+  *file = nullptr;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, fileName.c_str(), nullptr, nullptr) < 0) return AVIERR_FILEOPEN;
+  std::unique_ptr<AVFormatContext, FormatCloser> fc(raw);
+  if (avformat_find_stream_info(fc.get(), nullptr) < 0) return AVIERR_FILEOPEN;
+  auto f = new AviFile;
+  f->format = std::move(fc);
+  *file = f;
+  return AVIERR_OK;
+}
+
+ULONG AVIFileRelease(PAVIFILE file) {
+  if (!file) return 0;
+  if (--file->refs > 0) return ULONG(file->refs);
+  delete file;
+  return 0;
+}
+
+HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index) {
+  if (!stream) return AVIERR_BADPARAM;
+  *stream = nullptr;
+  if (!file || type != streamtypeVIDEO || index < 0) return AVIERR_BADPARAM;
+  AVFormatContext* fc = file->format.get();
+  LONG seen = 0;
+  for (unsigned i = 0; i < fc->nb_streams; ++i) {
+    AVStream* st = fc->streams[i];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    if (seen++ != index) continue;
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || st->codecpar->width <= 0 || st->codecpar->height <= 0) return AVIERR_NODATA;
+    auto s = new AviStream;
+    s->file = file;
+    s->index = int(i);
+    ++file->refs;
+    AVISTREAMINFO& info = s->info;
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = st->codecpar->codec_tag;
+    info.dwRate = DWORD(rate.num);
+    info.dwScale = DWORD(rate.den);
+    int64_t frames = st->nb_frames;
+    if (frames <= 0 && st->duration != AV_NOPTS_VALUE) frames = av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
+    if (frames <= 0 && fc->duration != AV_NOPTS_VALUE)
+      frames = av_rescale_q(fc->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
+    info.dwLength = DWORD(std::clamp<int64_t>(frames, 0, INT32_MAX));
+    info.rcFrame = RECT{0, 0, st->codecpar->width, st->codecpar->height};
+    std::snprintf(info.szName, sizeof info.szName, "video #%d", int(index));
+    *stream = s;
+    return AVIERR_OK;
+  }
+  return AVIERR_NODATA;
+}
+
+HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info, LONG size) {
+  if (!stream || !info || size < LONG(sizeof(AVISTREAMINFO))) return AVIERR_BADPARAM;
+  *info = stream->info;
+  return AVIERR_OK;
+}
+
+ULONG AVIStreamRelease(PAVISTREAM stream) {
+  if (!stream) return 0;
+  AVIFileRelease(stream->file);
+  delete stream;
+  return 0;
+}
+
+PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
+  if (!stream) return nullptr;
+  if (wanted && wanted->biBitCount != 24) return nullptr;
+  AVStream* st = Stream(stream);
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return nullptr;
+  auto g = std::make_unique<AviGetFrame>();
+  g->stream = stream;
+  g->codec.reset(avcodec_alloc_context3(codec));
+  g->frame.reset(av_frame_alloc());
+  g->packet.reset(av_packet_alloc());
+  if (!g->codec || !g->frame || !g->packet) return nullptr;
+  if (avcodec_parameters_to_context(g->codec.get(), st->codecpar) < 0) return nullptr;
+  g->codec->thread_count = 1;
+  if (avcodec_open2(g->codec.get(), codec, nullptr) < 0) return nullptr;
+  g->width = st->codecpar->width;
+  g->height = st->codecpar->height;
+  if (g->width > kMaxSide || g->height > kMaxSide) return nullptr;
+  return g.release();
+}
+
+const void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
+  if (!g || pos < 0) return nullptr;
+  // Forward from where the decoder is when that is on the way; else from the key frame before pos.
+  if (g->next < 0 || pos < g->next) SeekBefore(*g, pos);
+  for (int guard = 0; guard < 1 << 20; ++guard) {
+    if (!DecodeNext(*g)) return nullptr;
+    const int64_t pts = g->frame->best_effort_timestamp;
+    LONG at = g->counting ? g->next : pts == AV_NOPTS_VALUE ? -1 : IndexOf(g->stream, pts);
+    if (at < 0) {
+      // No time stamp to place the frame: count from the file's start instead.
+      g->counting = true;
+      SeekBefore(*g, 0);
+      continue;
+    }
+    g->next = at + 1;
+    if (at < pos) continue;
+    if (at > pos) return nullptr;  // the frame does not exist (a gap in the time stamps)
+    return ToDib(*g) ? g->dib.data() : nullptr;
+  }
+  return nullptr;
+}
+
+HRESULT AVIStreamGetFrameClose(PGETFRAME g) {
+  delete g;
+  return AVIERR_OK;
+}
+
+}  // namespace win

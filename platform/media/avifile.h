@@ -1,0 +1,78 @@
+// The AVI file library this platform offers, over FFmpeg: a video file, its
+// video streams with their information record, and a frame getter that hands
+// out each frame as a packed device-independent bitmap. Any container FFmpeg
+// reads opens, not only AVI.
+//
+// Frames are counted in presentation order from 0. A frame is found by
+// seeking to the key frame before it and decoding forward, so frame k is the
+// same picture however it was reached.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace win {
+
+using HRESULT = int32_t;
+constexpr HRESULT AVIERR_OK = 0;
+constexpr HRESULT AVIERR_FILEOPEN = int32_t(0x80044074);
+constexpr HRESULT AVIERR_NODATA = int32_t(0x80044069);
+constexpr HRESULT AVIERR_BADPARAM = int32_t(0x8004406A);
+
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
+  return DWORD(uint8_t(a)) | DWORD(uint8_t(b)) << 8 | DWORD(uint8_t(c)) << 16 | DWORD(uint8_t(d)) << 24;
+}
+constexpr DWORD streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
+constexpr UINT OF_READ = 0;
+
+// Rate / Scale is the number of frames per second; Length counts frames.
+struct AVISTREAMINFO {
+  DWORD fccType = 0;
+  DWORD fccHandler = 0;
+  DWORD dwFlags = 0;
+  DWORD dwCaps = 0;
+  WORD wPriority = 0;
+  WORD wLanguage = 0;
+  DWORD dwScale = 0;
+  DWORD dwRate = 0;
+  DWORD dwStart = 0;
+  DWORD dwLength = 0;
+  DWORD dwInitialFrames = 0;
+  DWORD dwSuggestedBufferSize = 0;
+  DWORD dwQuality = 0;
+  DWORD dwSampleSize = 0;
+  RECT rcFrame;
+  DWORD dwEditCount = 0;
+  DWORD dwFormatChangeCount = 0;
+  char szName[64] = {};
+};
+
+struct AviFile;
+struct AviStream;
+struct AviGetFrame;
+using PAVIFILE = AviFile*;
+using PAVISTREAM = AviStream*;
+using PGETFRAME = AviGetFrame*;
+
+// Start and end of the library's use; counted, so pairs may nest.
+void AVIFileInit();
+void AVIFileExit();
+HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT mode, void* handler);
+ULONG AVIFileRelease(PAVIFILE file);
+// The index-th stream of the type (streamtypeVIDEO).
+HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index);
+HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info, LONG size);
+ULONG AVIStreamRelease(PAVISTREAM stream);
+// wanted: null for 24-bit frames of the stream's own size.
+PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted);
+// Frame pos as a packed DIB (header, then bottom-up 24-bit rows), valid until
+// the next call on the getter; null past the end or when the frame cannot be
+// decoded.
+const void* AVIStreamGetFrame(PGETFRAME getter, LONG pos);
+HRESULT AVIStreamGetFrameClose(PGETFRAME getter);
+
+}  // namespace win

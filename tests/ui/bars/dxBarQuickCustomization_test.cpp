@@ -1,0 +1,238 @@
+// Quick customization: the window a toolbar's mark drops through the design
+// controller, its hit test and right click, its close timer, and the check
+// list of the toolbar's buttons.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/winuser.h"
+#include "tests/ui/bars/toolbar_doubles.h"
+#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/dxBarQuickCustomization.h"
+#include "ui/bars/dxBarStrs.h"
+
+namespace bartest {
+namespace {
+
+class QuickCustomizationTest : public ToolbarFormTest {
+protected:
+  void SetUp() override {
+    ToolbarFormTest::SetUp();
+    // The library's own item controls: the quick window sizes itself from them.
+    SetdxBarCreateItemControlProc(installedMaker);
+    c = DesignControllerInstance();
+    ASSERT_NE(c, nullptr);
+    saved_ = dxBarManagerSlots();
+    dxBarManagerSlots().SwitchCustomizationForm = [](TdxBarManager*, bool) {};
+  }
+  void TearDown() override {
+    if (auto* quick = c->QuickControl())
+      if (auto* parent = dynamic_cast<TdxBarControl*>(quick->GetParentBarControl())) parent->SetMarkState(0);
+    c->ClearInternalItems();
+    dxBarManagerSlots() = saved_;
+    ToolbarFormTest::TearDown();
+  }
+  TdxBarButton* Button(const std::string& AName) {
+    auto* b = new TdxBarButton(form);
+    b->SetName(AName);
+    b->SetBarManager(manager);
+    b->SetCaption(AName);
+    return b;
+  }
+  // A docked toolbar of buttons with its mark showing.
+  TdxBarControl* Toolbar(TdxBar* ABar) {
+    TdxBarControl* w = WindowFor(ABar, dsTop, 300, 30);
+    w->CalcItemPositions();
+    w->SetVisible(true);
+    Pump();
+    return w;
+  }
+  TdxBarQuickControl* OpenQuick(TdxBarControl* AToolbar) {
+    AToolbar->SetMarkState(2);
+    Pump();
+    return dynamic_cast<TdxBarQuickControl*>(c->QuickControl());
+  }
+  // The "&Add or Remove Buttons" entry of the quick window, opened.
+  TdxBarQuickAccessItem* AddOrRemove(TdxBarQuickControl* AQuick) {
+    TdxBarItemLinks* links = AQuick->ItemLinks();
+    for (int32_t i = 0; links && i < links->Count(); ++i)
+      if (auto* item = dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(i)->GetItem())) {
+        item->DoPopup();
+        return item;
+      }
+    return nullptr;
+  }
+
+  TdxBarDesignController* c = nullptr;
+  TdxBarManagerSlots saved_;
+};
+
+TEST_F(QuickCustomizationTest, TheMarkOpensTheQuickWindowOfTheDesignController) {
+  TdxBar* bar = NewBar({});
+  for (const char* name : {"A", "B", "C"}) bar->GetItemLinks()->Add()->SetItem(Button(name));
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->GetParentBarControl(), w);
+  EXPECT_EQ(quick->OwnerRect(), w->GetMarkScreenRect());
+  EXPECT_TRUE(win::IsWindowVisible(quick->Handle()));
+  w->SetMarkState(0);
+  EXPECT_EQ(c->QuickControl(), nullptr);
+}
+
+TEST_F(QuickCustomizationTest, OnlyTheClientIsHitSoTheWindowIsNeitherMovedNorSized) {
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBarQuickControl* quick = OpenQuick(Toolbar(bar));
+  ASSERT_NE(quick, nullptr);
+  const TRect bounds = quick->GetScreenBounds();
+  const TPoint client = quick->ClientToScreen(TPoint(quick->ClientWidth() / 2, quick->ClientHeight() / 2));
+  struct Row {
+    const char* what;
+    TPoint at;
+    win::LRESULT hit;
+  } rows[] = {
+      {"client", client, win::HTCLIENT},
+      {"top-left corner", TPoint(bounds.Left, bounds.Top), win::HTBORDER},
+      {"bottom-right corner", TPoint(bounds.Right - 1, bounds.Bottom - 1), win::HTBORDER},
+      {"left edge", TPoint(bounds.Left, client.Y), win::HTBORDER},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(win::SendMessage(quick->Handle(), win::WM_NCHITTEST, 0, win::MAKELPARAM(r.at.X, r.at.Y)), r.hit);
+  }
+}
+
+TEST_F(QuickCustomizationTest, ARightClickOpensNothing) {
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBarQuickControl* quick = OpenQuick(Toolbar(bar));
+  ASSERT_NE(quick, nullptr);
+  int popups = 0;
+  manager->OnShowToolbarsPopup = [&](TdxBarManager*, TdxBarItemLinks*) { ++popups; };
+  win::SendMessage(quick->Handle(), win::WM_RBUTTONDOWN, win::MK_RBUTTON, win::MAKELPARAM(5, 5));
+  win::SendMessage(quick->Handle(), win::WM_RBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(popups, 0);
+  EXPECT_EQ(c->CustomizationPopup(), nullptr);
+  EXPECT_EQ(c->QuickControl(), quick);
+  manager->OnShowToolbarsPopup = nullptr;
+}
+
+TEST_F(QuickCustomizationTest, TheCloseTimerClosesOnlyWhenTheSelectionStaysElsewhere) {
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBar* other = NewBar({});
+  other->GetItemLinks()->Add()->SetItem(Button("B"));
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarControl* otherWindow = Toolbar(other);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  TdxBarItemControl* elsewhere = other->GetItemLinks()->GetItem(0)->Control();
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_GT(quick->ItemLinks()->Count(), 0);
+  TdxBarItemControl* inside = quick->ItemLinks()->GetItem(0)->Control();
+  ASSERT_NE(inside, nullptr);
+  // Leaving and coming back before the timer fires keeps the window.
+  c->StartQuickControlClosingTimer();
+  EXPECT_TRUE(quick->CloseTimer()->Enabled());
+  manager->StoreSelectedItemControl(inside);
+  quick->CloseTimerTick();
+  EXPECT_FALSE(quick->CloseTimer()->Enabled());
+  EXPECT_EQ(c->QuickControl(), quick);
+  // Staying on the other toolbar closes it.
+  c->StartQuickControlClosingTimer();
+  manager->StoreSelectedItemControl(elsewhere);
+  quick->CloseTimerTick();
+  EXPECT_EQ(c->QuickControl(), nullptr);
+  EXPECT_EQ(w->GetMarkState(), 0);
+  manager->StoreSelectedItemControl(nullptr);
+  (void)otherWindow;
+}
+
+TEST_F(QuickCustomizationTest, TheCheckListTogglesButtonsAndListsHiddenOnes) {
+  TdxBar* bar = NewBar({});
+  std::vector<TdxBarItemLink*> links;
+  for (const char* name : {"A", "B", "C"}) {
+    links.push_back(bar->GetItemLinks()->Add());
+    links.back()->SetItem(Button(name));
+  }
+  links[1]->SetVisible(false);
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  TdxBarQuickAccessItem* access = AddOrRemove(quick);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->Caption(), GetResourceString(dxSBAR_ADDREMOVEBUTTONS));
+  TdxBarItemLinks* list = access->ItemLinks();
+  ASSERT_GE(list->Count(), 3);
+  auto* menu = new TdxBarQuickAccessSubControl(manager);
+  menu->SetItemLinks(list);
+  std::vector<std::unique_ptr<TdxBarQuickCustItemControl>> controls;
+  for (int32_t i = 0; i < 3; ++i) {
+    TdxBarItemLink* entry = list->GetItem(i);
+    EXPECT_EQ(entry->Data, links[size_t(i)]);
+    controls.push_back(std::make_unique<TdxBarQuickCustItemControl>(menu, entry));
+    EXPECT_EQ(controls.back()->GetCaption(), links[size_t(i)]->GetCaption());
+  }
+  EXPECT_TRUE(controls[0]->IsChecked());
+  EXPECT_FALSE(controls[1]->IsChecked()) << "a hidden button is listed unchecked";
+  // Ticking an entry off hides its button at once.
+  list->GetItem(0)->GetItem()->ClickItemLink = list->GetItem(0);
+  list->GetItem(0)->GetItem()->Click();
+  EXPECT_FALSE(links[0]->Visible());
+  EXPECT_FALSE(controls[0]->IsChecked());
+  list->GetItem(1)->GetItem()->ClickItemLink = list->GetItem(1);
+  list->GetItem(1)->GetItem()->Click();
+  EXPECT_TRUE(links[1]->Visible());
+  EXPECT_TRUE(controls[1]->IsChecked());
+  // The command entries' captions start where the check entries' do.
+  TdxBarItemLink* customize = list->GetItem(list->Count() - 1);
+  EXPECT_EQ(customize->GetItem()->Caption(), GetResourceString(dxSBAR_CUSTOMIZE));
+  TdxBarQuickCustExtButtonControl command(menu, customize);
+  menu->HandleNeeded();
+  menu->CalcMetrics();
+  // The extra indent of a command entry is the check entry's square.
+  const int32_t extra = command.GetItemIndent() - command.TdxBarButtonControl::GetItemIndent();
+  const int32_t square = controls[0]->GetWidth() - controls[0]->TdxBarButtonControl::GetWidth();
+  EXPECT_GT(square, 0);
+  EXPECT_EQ(extra, square);
+  controls.clear();
+  menu->SetItemLinks(nullptr);
+  delete menu;
+}
+
+TEST_F(QuickCustomizationTest, AButtonOfAnotherManagerIsNotListed) {
+  TForm otherForm(nullptr);
+  auto* otherManager = new TdxBarManager(&otherForm);
+  auto* foreign = new TdxBarButton(&otherForm);
+  foreign->SetBarManager(otherManager);
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("Own"));
+  bar->GetItemLinks()->Add()->SetItem(foreign);
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarItemLinks list(manager, nullptr);
+  w->FillQuickCustomizeList(&list);
+  int32_t checks = 0;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (dynamic_cast<TdxBarQuickCustItem*>(list.GetItem(i)->GetItem())) ++checks;
+  ASSERT_NE(bar->GetItemLinks()->GetItem(1)->Control(), nullptr);
+  EXPECT_EQ(checks, 1);
+}
+
+TEST_F(QuickCustomizationTest, TheQuickClassesAreRegisteredButNotOffered) {
+  TdxBarItemList* registry = ItemClassRegistry();
+  for (TClass quickClass : {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustItem::StaticClass(),
+                            TdxBarQuickAccessItem::StaticClass()}) {
+    SCOPED_TRACE(quickClass->Name);
+    EXPECT_NE(registry->ItemControlClassOf(quickClass), nullptr);
+    for (int32_t i = 0; i < registry->VisibleItemCount(); ++i) EXPECT_NE(registry->VisibleItemClass(i), quickClass);
+  }
+}
+
+}  // namespace
+}  // namespace bartest
