@@ -1,6 +1,10 @@
 // HD Photo streams through the imaging component's reader, with
 // NativePixelFormat picked by the input's last byte. The pixel limit is
 // lowered so that both sides of the gate stay within reach of small inputs.
+// What runs here is the viewer's side: the container check, the helper
+// process and the checks on its reply. jxrlib itself runs in the helper,
+// which may crash on these inputs: the reader must turn that into a clean
+// failure.
 #include <cstddef>
 #include <cstdint>
 

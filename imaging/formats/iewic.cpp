@@ -73,7 +73,7 @@ void ToBGR(THDPFormat from, const uint8_t* src, uint8_t* dst, int32_t width) {
 
 // ---- reader ---------------------------------------------------------------------------------
 
-TIEWICReader::TIEWICReader() : decoder_(std::make_unique<wic::THDPhotoDecoder>()) {
+TIEWICReader::TIEWICReader() {
   DpiX = IEDefaultDpiX;
   DpiY = IEDefaultDpiY;
 }
@@ -81,8 +81,10 @@ TIEWICReader::TIEWICReader() : decoder_(std::make_unique<wic::THDPhotoDecoder>()
 TIEWICReader::~TIEWICReader() { Close(); }
 
 void TIEWICReader::Close() {
-  decoder_->Close();
-  frameOpen_ = false;
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  opened_ = false;
+  frameWidth_ = frameHeight_ = 0;
 }
 
 bool TIEWICReader::Available() const { return IEWICAvailable(); }
@@ -95,25 +97,41 @@ bool TIEWICReader::Open(TStream& stream, int32_t fileType) {
   if (fileType != ioHDP) return false;
   const int64_t size = stream.Size() - startPos_;
   // A file the codec could hold in memory: its 32-bit offsets reach no further.
-  if (size <= 0 || size > int64_t(UINT32_MAX)) return false;
-  std::vector<uint8_t> bytes(size_t(size), 0);
-  const int32_t got = stream.Read(bytes.data(), int32_t(std::min<int64_t>(size, INT32_MAX)));
+  if (size <= 0 || size > int64_t(INT32_MAX)) return false;
+  try {
+    bytes_.assign(size_t(size), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int32_t got = stream.Read(bytes_.data(), int32_t(size));
   stream.SetPosition(startPos_);
   if (got <= 0) return false;
-  dataSize_ = got;
-  frameOpen_ = decoder_->Open(bytes.data(), size_t(got));
-  return frameOpen_;
+  bytes_.resize(size_t(got));
+  opened_ = wic::HDPhotoContainerSound(bytes_.data(), bytes_.size());
+  if (!opened_) Close();
+  return opened_;
 }
 
-int32_t TIEWICReader::FrameWidth() const { return frameOpen_ ? decoder_->Info().Width : 0; }
-int32_t TIEWICReader::FrameHeight() const { return frameOpen_ ? decoder_->Info().Height : 0; }
+int32_t TIEWICReader::FrameWidth() const { return frameWidth_; }
+int32_t TIEWICReader::FrameHeight() const { return frameHeight_; }
 
 void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, TIOParamsVals* ioParams) {
-  if (!Available() || !frameOpen_ || index < 0 || !decoder_->SelectFrame(uint32_t(index))) {
+  if (!Available() || !opened_ || index < 0) {
     aborting = true;
     return;
   }
-  const wic::THDPFrameInfo info = decoder_->Info();
+  // What the gate would let through: the pixel limit, or more when the file
+  // is big enough to plausibly describe more.
+  const int64_t plausible = win::SaturatingProduct(int64_t(bytes_.size()), kMaxPixelsPerByte);
+  const uint64_t maxPixels = uint64_t(std::max(win::ImagePixelLimit(), plausible));
+  wic::THDPDecoded decoded;
+  if (!wic::DecodeHDPhoto(bytes_.data(), bytes_.size(), uint32_t(index), maxPixels, decoded)) {
+    aborting = true;
+    return;
+  }
+  const wic::THDPFrameInfo& info = decoded.Info;
+  frameWidth_ = info.Width;
+  frameHeight_ = info.Height;
   if (info.DpiX > 0) DpiX = info.DpiX;
   if (info.DpiY > 0) DpiY = info.DpiY;
   const bool native = !ioParams || ioParams->NativePixelFormat;
@@ -130,30 +148,19 @@ void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, T
   }
 
   const int bits = wic::HDPFormatBits(info.Format);
-  const int64_t rowBytes = RowBytes(info.Width, bits);
+  const int64_t rowBytes = wic::HDPRowBytes(info.Format, info.Width);
   int64_t bufferBytes = 0;
-  if (!win::ImagePixelsAllowed(info.Width, info.Height, win::SaturatingProduct(dataSize_, kMaxPixelsPerByte)) ||
-      !win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes)) {
+  if (!win::ImagePixelsAllowed(info.Width, info.Height, plausible) ||
+      !win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes) || !bitmap.Allocate(info.Width, info.Height, target)) {
     aborting = true;
     return;
   }
-  std::vector<uint8_t> pixels;
-  try {
-    pixels.assign(size_t(bufferBytes), 0);
-  } catch (const std::bad_alloc&) {
-    aborting = true;
-    return;
-  }
-  if (!decoder_->CopyPixels(pixels.data(), pixels.size(), uint32_t(rowBytes)) ||
-      !bitmap.Allocate(info.Width, info.Height, target)) {
-    aborting = true;
-    return;
-  }
+  const uint8_t* pixels = decoded.Pixels();
   const bool sameLayout = (target == ie1g) || (target == ie8g) || (target == ie16g) || (target == ieRGB48) ||
                           (target == ieCMYK) || (target == ie24RGB && info.Format == THDPFormat::BGR24);
   for (int32_t y = 0; y < info.Height; ++y) {
     auto* dst = static_cast<uint8_t*>(bitmap.GetScanline(y));
-    const uint8_t* src = pixels.data() + size_t(y) * size_t(rowBytes);
+    const uint8_t* src = pixels + size_t(y) * size_t(rowBytes);
     if (sameLayout) {
       std::memcpy(dst, src, size_t(rowBytes));
       // The codec counts ink; the bitmap stores what is left of the paper.
@@ -296,9 +303,9 @@ void WriteWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams,
     progress.Abort();
     return;
   }
-  if (ioParams.HasExif) {
-    stream.SetPosition(start);
-    InjectTIFFExifTags(&stream, &stream, "", "", 0, ioParams);
-  }
+  // The container is TIFF-shaped: the TIFF writer's routine adds the EXIF
+  // tags to its directory and lays the image planes out again behind them.
+  stream.SetPosition(start);
+  InjectTIFFExifTags(&stream, &stream, "", "", 0, ioParams);
   Report(progress, 0);
 }

@@ -1,5 +1,5 @@
 // HD Photo (file type 29) through the platform's imaging component
-// (platform/wic, jxrlib underneath), over the library's own streams.
+// (platform/wic: jxrlib in a helper process), over the library's own streams.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@ class TStream;
 class TIEBitmap;
 class TIOParamsVals;
 
-namespace wic {
-class THDPhotoDecoder;
-}
-
 class TIEWICReader : public TObject {
   DX_CLASS(TIEWICReader, TObject)
 public:
@@ -23,11 +19,13 @@ public:
   ~TIEWICReader() override;
   void Close();
   bool Available() const;
-  // False for file types without a decoder here and for data the codec
-  // refuses; the stream stays the caller's.
+  // False for file types without a decoder here and for data whose container
+  // does not hold up; the stream stays the caller's.
   bool Open(TStream& stream, int32_t fileType);
-  // Decodes frame `index` into the bitmap; any failure sets aborting.
+  // Decodes frame `index` into the bitmap; any failure sets aborting and
+  // leaves the bitmap untouched.
   void ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, TIOParamsVals* ioParams);
+  // The size of the frame ReadFrame last decoded; 0 before.
   int32_t FrameWidth() const;
   int32_t FrameHeight() const;
 
@@ -35,11 +33,12 @@ public:
   double DpiY = 0;
 
 private:
-  std::unique_ptr<wic::THDPhotoDecoder> decoder_;
+  std::vector<uint8_t> bytes_;
   TStream* stream_ = nullptr;
   int64_t startPos_ = 0;
-  int64_t dataSize_ = 0;
-  bool frameOpen_ = false;
+  int32_t frameWidth_ = 0;
+  int32_t frameHeight_ = 0;
+  bool opened_ = false;
 };
 
 class TIEWICWriter : public TObject {

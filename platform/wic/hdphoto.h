@@ -1,85 +1,65 @@
-// HD Photo (JPEG XR) coding for the imaging component, over jxrlib. The
-// library is loaded on first use; when it cannot be, every call fails and
-// HDPhotoAvailable answers false.
+// HD Photo (JPEG XR) coding for the imaging component. jxrlib runs in the
+// helper program duplexion-hdphoto, one process per call: a file that
+// crashes or hangs the codec ends that process, and the call here answers
+// false. This side checks the container before the codec sees it, and checks
+// every reply before anything of it is used.
+//
+// The helper is looked for, in this order: the file named by the environment
+// variable DUPLEXION_HDPHOTO_HELPER; duplexion-hdphoto beside the running
+// program (where an installed viewer keeps it, and where the build puts it
+// beside build/app/duplexion); the place this build wrote it (for the test
+// programs, which run from other folders).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/wic/hdpprotocol.h"
 
 namespace wic {
 
-// The pixel layouts the codec hands out or takes in, in memory order.
-enum class THDPFormat : uint8_t {
-  Unsupported,
-  BlackWhite,  // 1 bit, most significant first, 1 = white
-  Gray8,
-  Gray16,
-  BGR24,
-  RGB24,
-  BGR32,   // fourth byte unused
-  BGRA32,
-  RGB48,   // 16-bit words
-  RGBA64,  // 16-bit words
-  CMYK32,  // 255 = full ink
-};
-
-// Bits per pixel of a layout (0 for Unsupported).
-int HDPFormatBits(THDPFormat format);
-// Channels of a layout, alpha included.
-int HDPFormatChannels(THDPFormat format);
-
-// Whether jxrlib could be loaded; tried once per process.
+// Whether the helper is there and loads jxrlib; asked once per process.
 bool HDPhotoAvailable();
 
-struct THDPFrameInfo {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  double DpiX = 0;
-  double DpiY = 0;
-  THDPFormat Format = THDPFormat::Unsupported;
-  uint32_t FrameCount = 0;
+// The helper program in use; empty when none is found.
+std::string HDPhotoHelperPath();
+
+// How long one call may take and how much address space the helper may use
+// beyond what the call's own data needs. Process-wide.
+struct THDPhotoLimits {
+  int64_t TimeoutMs = 60000;
+  uint64_t BaseMemory = uint64_t(512) << 20;
+};
+THDPhotoLimits HDPhotoLimits();
+void SetHDPhotoLimits(const THDPhotoLimits& limits);
+
+// Whether the bytes look like an HD Photo container that the codec's parser
+// can be trusted with: the header, the entry table and every entry's data
+// inside the file, known types only, the codec's own tags with the shapes it
+// takes, and the image planes inside the file.
+bool HDPhotoContainerSound(const uint8_t* data, size_t size);
+
+// One decoded frame: its description and its rows, tightly packed, at
+// Pixels() (HDPRowBytes(Format, Width) bytes apart).
+struct THDPDecoded {
+  THDPFrameInfo Info;
+  std::vector<uint8_t> Reply;  // the helper's message; the rows lie inside it
+  size_t RowsOffset = 0;
+  const uint8_t* Pixels() const { return Reply.data() + RowsOffset; }
 };
 
-// One decoded file held in memory. The bytes are copied: the caller's buffer
-// may go away after Open.
-class THDPhotoDecoder {
-public:
-  THDPhotoDecoder();
-  ~THDPhotoDecoder();
-  THDPhotoDecoder(const THDPhotoDecoder&) = delete;
-  THDPhotoDecoder& operator=(const THDPhotoDecoder&) = delete;
-
-  // False for anything the codec does not accept as an HD Photo file.
-  bool Open(const uint8_t* data, size_t size);
-  bool SelectFrame(uint32_t index);
-  const THDPFrameInfo& Info() const { return info_; }
-  // Decodes the whole frame in its own layout into rows of `stride` bytes
-  // (at least the layout's row length); false when the data is damaged.
-  bool CopyPixels(uint8_t* out, size_t outSize, uint32_t stride);
-  void Close();
-
-private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  THDPFrameInfo info_;
-};
-
-struct THDPEncodeOptions {
-  double Quality = 0.9;  // 0..1, 1 = best
-  bool Lossless = false;
-  uint8_t Overlap = 1;      // 0 none, 1 one level, 2 two levels
-  uint8_t Subsampling = 3;  // 0 4:0:0, 1 4:2:0, 2 4:2:2, 3 4:4:4
-  uint16_t HorizontalTileSlices = 0;
-  uint16_t VerticalTileSlices = 0;
-  bool FrequencyOrder = true;
-};
+// Decodes frame `index`; false (with `why`) when the container is unsound,
+// the frame holds more than `maxPixels` pixels, or the helper fails in any
+// way: refuses, crashes, runs past the time limit or answers out of form.
+bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t maxPixels, THDPDecoded& out,
+                   std::string* why = nullptr);
 
 // Encodes width x height pixels of `format` (rows `stride` bytes apart) into
-// a complete file; false when the library is missing or refuses the picture.
+// a complete file; false when the helper is missing, refuses or fails.
 bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
                    const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
-                   std::vector<uint8_t>& out);
+                   std::vector<uint8_t>& out, std::string* why = nullptr);
 
 }  // namespace wic

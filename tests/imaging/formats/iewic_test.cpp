@@ -18,6 +18,8 @@
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/wic/hdphoto.h"
+#include "platform/wic/helperprocess.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/testsupport.h"
 
@@ -305,6 +307,36 @@ TEST(WICWrite, PixelFormatsRoundTrip) {
   }
 }
 
+// The parameters' EXIF tags go into the file after the codec wrote it: exiftool
+// finds them, jxrlib's own decoder still reads the picture, and so do we.
+TEST(WICWrite, ExifTagsAreWrittenIntoTheFile) {
+  REQUIRE_JXR();
+  if (!testsupport::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  testsupport::TempDir dir;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  params.HDPLossless = true;
+  params.HasExif = true;
+  params.ExifMake = "Duplexion Stereo";
+  params.ExifModel = "Twin Lens 2";
+  params.ExifArtist = "E. Xample";
+  bool aborted = true;
+  const Bytes file = Save(KnownColour(bitmap), params, &aborted);
+  ASSERT_FALSE(aborted);
+  testsupport::WriteFileBytes(dir / "exif.wdp", std::string(file.begin(), file.end()));
+  const std::string tags = testsupport::RunCommand("exiftool -s -s -s -Make -Model -Artist " +
+                                                   ShellQuote((dir / "exif.wdp").string()));
+  EXPECT_EQ(tags, "Duplexion Stereo\nTwin Lens 2\nE. Xample\n");
+  RunTool("JxrDecApp -i " + ShellQuote((dir / "exif.wdp").string()) + " -o " + ShellQuote((dir / "out.pnm").string()));
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.pnm").size(), std::string("P6\n23 11\n255\n").size() + kW * kH * 3);
+  TIEBitmap back;
+  TIOParamsVals read;
+  ASSERT_FALSE(Load(file, back, read).aborted);
+  EXPECT_LE(MaxErrorBGR(back), 1);
+  EXPECT_EQ(read.ExifMake, "Duplexion Stereo");
+  EXPECT_EQ(read.ExifModel, "Twin Lens 2");
+}
+
 TEST(WICWrite, FormatsWithoutALayoutRaise) {
   REQUIRE_JXR();
   for (TIEPixelFormat format : {ie8p, ie32f, ieCIELab, ie32RGB}) {
@@ -313,6 +345,182 @@ TEST(WICWrite, FormatsWithoutALayoutRaise) {
     TIOParamsVals params;
     EXPECT_THROW(Save(bitmap, params), EAssertionFailed) << int(format);
   }
+}
+
+// ---- the helper process ----------------------------------------------------------
+
+fs::path SourceDir() { return testsupport::DataDir().parent_path().parent_path(); }
+
+// A picture that is not all one value, so that an untouched bitmap is told
+// from one that was written to.
+void Mark(TIEBitmap& bitmap) {
+  ASSERT_TRUE(bitmap.Allocate(3, 2, ie24RGB));
+  for (int32_t y = 0; y < 2; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t i = 0; i < 9; ++i) row[i] = uint8_t(1 + i + 9 * y);
+  }
+}
+
+void ExpectMarked(TIEBitmap& bitmap) {
+  ASSERT_EQ(bitmap.GetWidth(), 3);
+  ASSERT_EQ(bitmap.GetHeight(), 2);
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+  for (int32_t y = 0; y < 2; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(row[i], 1 + i + 9 * y) << y << "," << i;
+  }
+}
+
+// Points the codec calls at the misbehaving stand-in for as long as it lives.
+class FakeHelper {
+public:
+  explicit FakeHelper(const std::string& mode, int64_t timeoutMs = 60000) : saved_(wic::HDPhotoLimits()) {
+    const fs::path fake = SourceDir() / "tests/imaging/formats/fake_hdphoto_helper.py";
+    setenv("DUPLEXION_HDPHOTO_HELPER", fake.c_str(), 1);
+    setenv("FAKE_HDPHOTO_MODE", mode.c_str(), 1);
+    wic::THDPhotoLimits limits = saved_;
+    limits.TimeoutMs = timeoutMs;
+    wic::SetHDPhotoLimits(limits);
+  }
+  ~FakeHelper() {
+    unsetenv("DUPLEXION_HDPHOTO_HELPER");
+    unsetenv("FAKE_HDPHOTO_MODE");
+    wic::SetHDPhotoLimits(saved_);
+  }
+  FakeHelper(const FakeHelper&) = delete;
+  FakeHelper& operator=(const FakeHelper&) = delete;
+
+private:
+  wic::THDPhotoLimits saved_;
+};
+
+Bytes Fixture(const fs::path& p) {
+  const std::string b = testsupport::ReadFileBytes(p);
+  return Bytes(b.begin(), b.end());
+}
+
+// Files found by fuzzing that crash jxrlib's decoder itself (a segmentation
+// fault in the high-pass decoding, a division by zero in its lookup tables).
+// Their containers are sound, so they reach the codec, which dies in the
+// helper: the viewer's reader fails cleanly and the bitmap stays as it was.
+TEST(WICHelper, FilesThatCrashTheCodecFailCleanly) {
+  REQUIRE_JXR();
+  for (const char* name : {"highpass-run-crashes-codec.jxr", "lookup-tables-divide-by-zero.jxr"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = Fixture(SourceDir() / "fuzz/findings/hdphoto" / name);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(wic::HDPhotoContainerSound(file.data(), file.size()));
+    wic::THDPDecoded decoded;
+    std::string why;
+    EXPECT_FALSE(wic::DecodeHDPhoto(file.data(), file.size(), 0, uint64_t(win::ImagePixelLimit()), decoded, &why));
+    EXPECT_NE(why.find("crashed"), std::string::npos) << why;
+    TIEBitmap bitmap;
+    Mark(bitmap);
+    TIOParamsVals params;
+    const Outcome r = Load(file, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+    ExpectMarked(bitmap);
+  }
+}
+
+// Whatever the helper does wrong, the reader fails cleanly and writes
+// nothing to the bitmap; its one sound answer is read.
+TEST(WICHelper, AnyFaultOfTheHelperIsACleanFailure) {
+  REQUIRE_JXR();
+  const Bytes file = Fixture(testsupport::DataFile("hdphoto/rgb_20x12.wdp"));
+  const win::ScopedImagePixelLimit limit(1 << 12);
+  struct Case {
+    const char* mode;
+    int64_t timeoutMs;
+  };
+  const Case cases[] = {
+      {"crash", 60000},          {"hang", 400},           {"garbage", 60000},         {"silent", 60000},
+      {"bad-checksum", 60000},   {"cut-short", 60000},    {"trailing-bytes", 60000},  {"rows-too-short", 60000},
+      {"unknown-format", 60000}, {"zero-size", 60000},    {"past-the-pixel-limit", 60000},
+      {"wrong-kind", 60000},     {"good-reply-bad-exit", 60000}, {"babble", 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    FakeHelper fake(c.mode, c.timeoutMs);
+    TIEBitmap bitmap;
+    Mark(bitmap);
+    TIOParamsVals params;
+    const Outcome r = Load(file, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+    ExpectMarked(bitmap);
+  }
+  FakeHelper fake("good");
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  params.NativePixelFormat = true;
+  ASSERT_FALSE(Load(file, bitmap, params).aborted);
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie8g);
+  ASSERT_EQ(bitmap.GetWidth(), 2);
+  ASSERT_EQ(bitmap.GetHeight(), 1);
+  auto* row = static_cast<uint8_t*>(bitmap.GetScanline(0));
+  EXPECT_EQ(row[0], 10);
+  EXPECT_EQ(row[1], 200);
+}
+
+TEST(WICHelper, FaultsWhileWritingAbortAndWriteNothing) {
+  REQUIRE_JXR();
+  for (const char* mode : {"crash", "hang", "garbage", "good"}) {
+    SCOPED_TRACE(mode);
+    // "good" answers a decoded frame, which is no encoded file.
+    FakeHelper fake(mode, 400);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborted = false;
+    const Bytes file = Save(KnownColour(bitmap), params, &aborted);
+    EXPECT_TRUE(aborted);
+    EXPECT_TRUE(file.empty()) << file.size();
+  }
+}
+
+// The helper caps its own address space before it reads the request: the
+// same decode that runs with room fails, without a reply, when squeezed.
+TEST(WICHelper, TheMemoryLimitReachesTheHelper) {
+  REQUIRE_JXR();
+  const Bytes file = Fixture(testsupport::DataFile("hdphoto/rgb_20x12.wdp"));
+  wic::THDPFieldWriter fields;
+  fields.U32(0);
+  fields.U64(1 << 20);
+  const std::vector<uint8_t> request = wic::PackMessage(wic::hdpDecode, fields.Bytes(), file.data(), file.size());
+  const std::string helper = wic::HDPhotoHelperPath();
+  ASSERT_FALSE(helper.empty());
+  const wic::THelperResult roomy = wic::RunHelper(helper, {"--memory-limit=1000000000"}, request, 60000, 1 << 20);
+  ASSERT_TRUE(roomy.Succeeded());
+  wic::THDPMessageView reply;
+  ASSERT_TRUE(wic::UnpackMessage(roomy.Reply.data(), roomy.Reply.size(), reply));
+  EXPECT_EQ(reply.Kind, wic::hdpDecodeReply);
+  const wic::THelperResult squeezed = wic::RunHelper(helper, {"--memory-limit=4000000"}, request, 60000, 1 << 20);
+  EXPECT_FALSE(squeezed.Succeeded());
+  EXPECT_FALSE(wic::UnpackMessage(squeezed.Reply.data(), squeezed.Reply.size(), reply) &&
+               reply.Kind == wic::hdpDecodeReply);
+}
+
+// The framing refuses any message altered in any byte, cut short or grown.
+TEST(WICHelper, FramingRefusesAlteredMessages) {
+  const uint8_t payload[5] = {1, 2, 3, 4, 5};
+  wic::THDPFieldWriter fields;
+  fields.U32(7);
+  const std::vector<uint8_t> good = wic::PackMessage(wic::hdpDecode, fields.Bytes(), payload, sizeof payload);
+  wic::THDPMessageView view;
+  ASSERT_TRUE(wic::UnpackMessage(good.data(), good.size(), view));
+  EXPECT_EQ(view.Kind, wic::hdpDecode);
+  ASSERT_EQ(view.PayloadSize, 5u);
+  EXPECT_EQ(view.Payload[4], 5);
+  for (size_t i = 0; i < good.size(); ++i) {
+    std::vector<uint8_t> bad = good;
+    bad[i] ^= 0x20;
+    EXPECT_FALSE(wic::UnpackMessage(bad.data(), bad.size(), view)) << "byte " << i;
+  }
+  EXPECT_FALSE(wic::UnpackMessage(good.data(), good.size() - 1, view));
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  EXPECT_FALSE(wic::UnpackMessage(longer.data(), longer.size(), view));
 }
 
 TEST(WICRegistry, HDPhotoIsListedWhenTheCodecLoads) {
