@@ -15,9 +15,15 @@
 #include "imaging/formats/iewic.h"
 #include "imaging/io/ioparams.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/wic/hdphoto.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzStartImageLibrary();
+  // A codec that hangs on an input must meet the helper's time limit well
+  // before libFuzzer's own.
+  wic::THDPhotoLimits limits = wic::HDPhotoLimits();
+  limits.TimeoutMs = 3000;
+  wic::SetHDPhotoLimits(limits);
   return 0;
 }
 

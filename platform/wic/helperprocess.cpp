@@ -22,6 +22,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// A wait status no child can end with: "stopped", which waitpid reports only
+// when asked with WUNTRACED.
+constexpr int kUnknownEnd = 0x7f7f;
+
 class TFd {
 public:
   explicit TFd(int fd = -1) : fd_(fd) {}
@@ -62,8 +66,10 @@ public:
         return true;
       }
       if (got < 0 && errno != EINTR) {
+        // Reaped elsewhere (SIGCHLD ignored): how it ended is unknown, which
+        // must not pass for success.
         pid_ = -1;
-        status = 0;
+        status = kUnknownEnd;
         return true;
       }
       if (TClock::now() >= deadline) return false;
@@ -187,7 +193,9 @@ THelperResult RunHelper(const std::string& program, const std::vector<std::strin
     child.Kill(status);
     return result;
   }
-  if (WIFEXITED(status)) {
+  if (status == kUnknownEnd) {
+    result.Outcome = THelperOutcome::Signalled;
+  } else if (WIFEXITED(status)) {
     result.Outcome = THelperOutcome::Exited;
     result.ExitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
