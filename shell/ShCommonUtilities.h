@@ -26,7 +26,7 @@ namespace win {
 struct STRRET;
 }
 
-DX_EXCEPTION(EAssertionFailed, Exception);
+// EAssertionFailed, the framework's assertion exception, is platform/rtl's.
 
 // The text of a shell STRRET: a task-memory string (freed here), an 8-bit
 // string at an offset into relativePIDL, read only inside that list's bytes,

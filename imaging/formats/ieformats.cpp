@@ -23,6 +23,7 @@
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
+#include "imaging/formats/iewic.h"
 #include "imaging/io/iecodectable.h"
 #include "imaging/io/iedocwriters.h"
 #include "imaging/io/ieioset.h"
@@ -191,6 +192,18 @@ void WriteICOBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
            [&](TIECodecProgress& c) { WriteICOStream(stream, bitmap, params, c, call.ICOSizes, call.ICOBitCount); });
 }
 
+// ---- HD Photo ----
+
+void ReadHDPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
+                    TIEProgressRecord& progress, TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { ReadWICStream(stream, bitmap, params, preview, c); });
+}
+
+void WriteHDPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
+                     TIECodecCall&) {
+  RunCodec(progress, [&](TIECodecProgress& c) { WriteWICStream(stream, bitmap, params, c); });
+}
+
 // ---- PNM, WBMP, raw pixels ----
 
 void ReadPXMBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
@@ -312,6 +325,7 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictCUR, [](TStream& s) { return IsCURStream(s); });
     IESetBuiltinCodec(ioPXM, {.Reader = &ReadPXMBuiltin, .Writer = &WritePXMBuiltin});
     IESetBuiltinCodec(ioWBMP, {.Reader = &ReadWBMPBuiltin, .Writer = &WriteWBMPBuiltin});
+    IESetBuiltinCodec(ioHDP, {.Reader = &ReadHDPBuiltin, .Writer = &WriteHDPBuiltin});
     IESetBuiltinCodec(ioBMPRAW, {.Reader = &ReadRawPixelsBuiltin, .Writer = nullptr});
     IESetContentTest(ictPXM, [](TStream& s) { return IsPXMStream(s); });
     IESetContentTest(ictWMF, [](TStream& s) { return IsWMFStream(s); });
@@ -367,6 +381,7 @@ void IEFormatsBindLibrary() {
     IESetContentTest(ictCUR, {});
     IESetBuiltinCodec(ioPXM, {});
     IESetBuiltinCodec(ioWBMP, {});
+    IESetBuiltinCodec(ioHDP, {});
     IESetBuiltinCodec(ioBMPRAW, {});
     IESetContentTest(ictPXM, {});
     IESetContentTest(ictWMF, {});

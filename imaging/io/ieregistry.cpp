@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/wic/hdphoto.h"
+
 namespace {
 
 // The registry is written at start-up and by the program's own registrations;
@@ -177,4 +179,7 @@ TIEFileFormatInfo* IEFileFormatAt(int32_t index) {
   return (*Registry())[size_t(index)].get();
 }
 
-bool IEWICAvailable() { return false; }
+bool IEWICAvailable() {
+  static const bool available = wic::HDPhotoAvailable();
+  return available;
+}

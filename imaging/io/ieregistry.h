@@ -126,5 +126,6 @@ TIEFileFormatInfo* IEFileFormatAt(int32_t index);
 // beyond the picture is dropped. An empty procedure removes the reader.
 void IESetBuiltinReader(int32_t fileType, TIEReadStreamProc reader);
 TIEReadStreamProc IEGetBuiltinReader(int32_t fileType);
-// Whether the Windows Imaging Component can be used: never on this platform.
+// Whether the imaging component (HD Photo through jxrlib) loads; asked once
+// per process.
 bool IEWICAvailable();

@@ -51,6 +51,8 @@ DX_EXCEPTION(EOSError, Exception);
 DX_EXCEPTION(EThread, Exception);
 DX_EXCEPTION(EIniFileException, Exception);
 DX_EXCEPTION(EEncodingError, Exception);
+// A caller broke a routine's stated precondition (a programming error, not bad data).
+DX_EXCEPTION(EAssertionFailed, Exception);
 
 // Raises EAbort with no message: the framework's silent exception.
 [[noreturn]] void Abort();

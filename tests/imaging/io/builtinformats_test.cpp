@@ -31,7 +31,8 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
       {ioBMPRAW, "bmp_palette4_5x4.bmp", 5, 4},
       {ioPSD, "psd/im_rgb8_layers_9x7.psd", 9, 7},
       {ioJP2, "j2000/rgb_16x12.jp2", 16, 12}, {ioJ2K, "j2000/grey12_16x12_step2.j2k", 31, 12},
-      {ioRAW, "raw/tiny_rggb_32x24.dng", 30, 22}, {ioDICOM, "dicom/signed16_7x5x3_rle.dcm", 7, 5}};
+      {ioRAW, "raw/tiny_rggb_32x24.dng", 30, 22}, {ioDICOM, "dicom/signed16_7x5x3_rle.dcm", 7, 5},
+      {ioHDP, "hdphoto/rgb_20x12.wdp", 20, 12}};
   ASSERT_GT(IEFileFormatCount(), 0);
   size_t readable = 0;
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {

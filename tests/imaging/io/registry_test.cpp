@@ -24,16 +24,17 @@ std::unique_ptr<TIEFileFormatInfo> ViewerFormat(int32_t id, const char* name, co
 
 TEST(Registry, BuiltinEntriesInRegistrationOrder) {
   ioctest::RegistryScope registry;
-  // Without the Windows Imaging Component there is no HD Photo entry.
-  const std::vector<int32_t> ids = {1, 2, 3, 4, 5, 21, 6, 7, 8, 28, 9, 10, 11, 12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+  // HD Photo comes last, and only when the imaging component (jxrlib) loads.
+  std::vector<int32_t> ids = {1, 2, 3, 4, 5, 21, 6, 7, 8, 28, 9, 10, 11, 12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+  if (IEWICAvailable()) ids.push_back(ioHDP);
   ASSERT_EQ(IEFileFormatCount(), int32_t(ids.size()));
   for (size_t i = 0; i < ids.size(); ++i) {
     TIEFileFormatInfo* e = IEFileFormatAt(int32_t(i));
     EXPECT_EQ(e->FileType, ids[i]) << "position " << i;
     EXPECT_TRUE(e->IsBuiltIn);
   }
-  EXPECT_EQ(IEFileFormatFindById(ioHDP), nullptr);
-  EXPECT_EQ(IEFileFormatFindByExt("hdp"), nullptr);
+  EXPECT_EQ(IEFileFormatFindById(ioHDP) != nullptr, IEWICAvailable());
+  EXPECT_EQ(IEFileFormatFindByExt("hdp") != nullptr, IEWICAvailable());
   EXPECT_EQ(IEFileFormatFindById(ioAVI), nullptr);
 
   struct Capability {
