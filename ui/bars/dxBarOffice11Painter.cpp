@@ -749,9 +749,9 @@ void TdxBarOffice11Painter::SubMenuFillBackground(TdxBarSubMenuControl* ASubMenu
   });
 }
 
-void TdxBarOffice11Painter::BarDrawOwnerFrame(TdxBarSubMenuControl* ASubMenu, HDC DC) {
-  if (!ASubMenu || !DC) return;
-  const TRect gap = ASubMenu->GetOwnerGapRect();
+void TdxBarOffice11Painter::BarDrawOwnerFrame(TCustomdxBarControl* ABarControl, HDC DC) {
+  if (!ABarControl || !DC) return;
+  const TRect gap = ABarControl->GetOwnerGapRect();
   if (!gap.IsEmpty()) FillRect(DC, &gap, SubMenuItemBrush());
 }
 
