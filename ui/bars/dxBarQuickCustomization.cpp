@@ -42,8 +42,9 @@ void TdxBarQuickCustItem::Click() {
   if (!represented) return;
   represented->SetVisible(!represented->Visible());
   // The bar's layout changed: the quick window's copies of its hidden buttons follow.
-  if (!self.Alive() || !sourceBar_) return;
-  auto* toolbar = dynamic_cast<TdxBarControl*>(sourceBar_->GetControl());
+  if (!self.Alive() || RepresentedLink(entry) != represented) return;
+  TdxBarItemLinks* shownIn = represented->GetOwnerLinks();
+  auto* toolbar = shownIn ? dynamic_cast<TdxBarControl*>(shownIn->BarControl) : nullptr;
   if (toolbar && IsLiveBarControl(toolbar)) toolbar->RefreshQuickPopup();
 }
 
@@ -210,8 +211,9 @@ TdxBarQuickControl::TdxBarQuickControl(TdxBarManager* AManager)
 TdxBarQuickControl::~TdxBarQuickControl() { closeTimer_.reset(); }
 
 TSize TdxBarQuickControl::GetPopupSize() {
-  const TSize content = CalcSizeForWidth(dsNone, 0);
+  // Menu entries take their height from the window's metrics, which come with its handle.
   HandleNeeded();
+  const TSize content = CalcSizeForWidth(dsNone, 0);
   return TSize(content.cx + Width() - ClientWidth(), content.cy + Height() - ClientHeight());
 }
 
