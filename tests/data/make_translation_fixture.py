@@ -101,6 +101,14 @@ STRINGS = [
          'edges are cut off. Turn it anyway?',
          '"%s" enthält weitere Bilder, die sich nur verlustfrei drehen lassen, wenn die angeschnittenen '
          'Blöcke an ihren Rändern wegfallen. Trotzdem drehen?'),
+    # The toolbar library's texts that the viewer's toolbars show: the mark's hint, its drop-down and the
+    # question before a toolbar is reset.
+    line("dxSBAR_MOREBUTTONS", "More Buttons", "Weitere Schaltflächen"),
+    line("dxSBAR_ADDREMOVEBUTTONS", "&Add or Remove Buttons", "Schaltflächen &hinzufügen oder entfernen"),
+    line("dxSBAR_RESETTOOLBAR", "&Reset Toolbar", "Symbolleiste &zurücksetzen"),
+    line("dxSBAR_CUSTOMIZE", "&Customize...", "&Anpassen..."),
+    line("dxSBAR_WANTTORESETTOOLBAR", "Are you sure you want to reset the changes made to the '%s' toolbar?",
+         "Sollen die Änderungen an der Symbolleiste '%s' wirklich zurückgesetzt werden?"),
 ]
 
 OTHER = [

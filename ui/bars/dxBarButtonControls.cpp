@@ -256,6 +256,14 @@ bool TdxBarButtonControl::IsCheckedStyle() const {
   return button && (button->ButtonStyle() == bsChecked || button->ButtonStyle() == bsCheckedDropDown);
 }
 
+TdxBarPaintType TdxBarButtonControl::GetPaintType() const {
+  TCustomdxBarControl* bar = Parent();
+  TdxBarButton* button = Button();
+  const bool dropDown =
+      button && (button->ButtonStyle() == bsDropDown || button->ButtonStyle() == bsCheckedDropDown);
+  return bar && dropDown && bar->HasMenuStyleItems() ? ptMenu : TdxBarButtonLikeControl::GetPaintType();
+}
+
 bool TdxBarButtonControl::IsDropDown() {
   TdxBarButton* button = Button();
   return button && (button->ButtonStyle() == bsDropDown || button->ButtonStyle() == bsCheckedDropDown);

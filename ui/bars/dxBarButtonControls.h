@@ -74,6 +74,8 @@ public:
   TdxBarItemViewStructure GetDefaultViewStructure() override;
   TdxBarPaintStyle GetPaintStyle() const override;
   int32_t GetPartCount() override { return IsDropDown() ? 2 : 1; }
+  // A drop-down button is a menu entry in a window of menu-style items.
+  TdxBarPaintType GetPaintType() const override;
   void CalcDrawParams(bool AFull = true) override;
   void CalcParts() override;
   TCustomdxBarControl* GetSubMenuControl() override { return GetDropDownBarControl(); }

@@ -672,6 +672,13 @@ TRect TCustomdxBarControl::GetScreenBounds() {
 
 TWinControl* TCustomdxBarControl::GetOwnerControl() { return ownerRect_.IsEmpty() ? nullptr : ownerControl_; }
 
+TCustomForm* TCustomdxBarControl::GetBarForm() {
+  if (dockControl_)
+    if (TCustomForm* form = ::GetParentForm(dockControl_)) return form;
+  TdxBarManager* m = GetBarManager();
+  return m && m->OwnerControl() ? ::GetParentForm(m->OwnerControl()) : nullptr;
+}
+
 // ---------------------------------------------------------------- messages
 
 void TCustomdxBarControl::WndProc(TMessage& m) {

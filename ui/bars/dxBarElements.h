@@ -1164,6 +1164,11 @@ public:
   virtual int32_t GetMarkSize();
   virtual int32_t GetMinItemHeight();
   virtual TWinControl* GetOwnerControl();
+  // The form the window belongs to: its dock site's, else the manager's.
+  virtual TCustomForm* GetBarForm();
+  // Whether the window frees what it shows when it goes (a drop-down that
+  // made its own links does).
+  virtual bool OwnsBar() { return false; }
   // Own painter, then the parent bar's, the dock site's, the manager's default.
   virtual TdxBarPainter* GetPainter();
   virtual int32_t GetPaintType() { return IsTextRotated() ? 2 : 0; }
@@ -1267,6 +1272,8 @@ public:
   // the window (screen: moved one pixel outward and in screen coordinates);
   // empty when the owner rectangle does not touch the window.
   TRect GetOwnerJoinRect(bool AScreen);
+  // Where the window meets what opened it, in window coordinates; empty for none.
+  virtual TRect GetOwnerGapRect() { return GetOwnerJoinRect(false); }
   win::HBRUSH GetOwnerBrush();
   void UpdateShadow();
   TdxBarShadow* Shadow() const { return shadow_.get(); }

@@ -676,11 +676,14 @@ void TdxBarOffice11Painter::DrawButtonFace(TdxBarItemControlDrawParams* ADrawPar
 // background in the idle entry's ring, and the parts round the icon.
 void TdxBarOffice11Painter::ItemBeforePaint(TdxBarItemControlDrawParams* ADrawParams) {
   HDC dc = DCOf(ADrawParams);
-  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(BarOf(ADrawParams));
+  // Menu entries also stand in windows that are no menus (the quick window's
+  // sub-items): there the row height is the icon column.
+  TCustomdxBarControl* menu = BarOf(ADrawParams);
   if (!dc || !menu) return;
   const TRect entry = menu->GetItemRect(ADrawParams->BarItemControl());
   if (entry.IsEmpty()) return;
-  const int32_t glyphArea = menu->GetGlyphAreaWidth();
+  auto* subMenu = dynamic_cast<TdxBarSubMenuControl*>(menu);
+  const int32_t glyphArea = subMenu ? subMenu->GetGlyphAreaWidth() : menu->GetRowHeight();
   const TRect icon = SubMenuIconRect(entry, glyphArea);
   const bool selected = ADrawParams->DrawSelected;
   HBRUSH selectedBrush = menu->GetSelectedItemBrush();
@@ -749,9 +752,9 @@ void TdxBarOffice11Painter::SubMenuFillBackground(TdxBarSubMenuControl* ASubMenu
   });
 }
 
-void TdxBarOffice11Painter::BarDrawOwnerFrame(TdxBarSubMenuControl* ASubMenu, HDC DC) {
-  if (!ASubMenu || !DC) return;
-  const TRect gap = ASubMenu->GetOwnerGapRect();
+void TdxBarOffice11Painter::BarDrawOwnerFrame(TCustomdxBarControl* ABarControl, HDC DC) {
+  if (!ABarControl || !DC) return;
+  const TRect gap = ABarControl->GetOwnerGapRect();
   if (!gap.IsEmpty()) FillRect(DC, &gap, SubMenuItemBrush());
 }
 

@@ -155,10 +155,10 @@ void TdxBarPainter::SubMenuFillBackground(TdxBarSubMenuControl* ASubMenu, HDC DC
   FillRectWithBitmapOrColor(DC, R, R, bitmap, clNone, ABrush);
 }
 
-void TdxBarPainter::BarDrawOwnerFrame(TdxBarSubMenuControl* ASubMenu, HDC DC) {
-  if (!ASubMenu || !DC) return;
-  const TRect r = ASubMenu->GetOwnerGapRect();
-  if (!r.IsEmpty()) FillRect(DC, &r, ASubMenu->GetOwnerBrush());
+void TdxBarPainter::BarDrawOwnerFrame(TCustomdxBarControl* ABarControl, HDC DC) {
+  if (!ABarControl || !DC) return;
+  const TRect r = ABarControl->GetOwnerGapRect();
+  if (!r.IsEmpty()) FillRect(DC, &r, ABarControl->GetOwnerBrush());
 }
 
 // ---------------------------------------------------------------- entries

@@ -228,7 +228,7 @@ public:
   virtual void BarFillDockedBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R);
   virtual void BarFillBackground(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& ADest,
                                  const TRect& ASource, win::HBRUSH ABrush, TColor AColor);
-  virtual void BarDrawOwnerFrame(TdxBarSubMenuControl* ASubMenu, win::HDC DC);
+  virtual void BarDrawOwnerFrame(TCustomdxBarControl* ABarControl, win::HDC DC);
   virtual win::HBRUSH ToolbarBrush();
   virtual win::HBRUSH ToolbarBrushFor(TCustomdxBarControl* ABarControl);
   virtual win::HBRUSH DownItemBrush();
@@ -730,7 +730,7 @@ public:
   void BarFillDockedBackground(TdxBarControl* ABarControl, win::HDC DC, const TRect& R) override;
   void BarFillBackground(TCustomdxBarControl* ABarControl, win::HDC DC, const TRect& ADest, const TRect& ASource,
                          win::HBRUSH ABrush, TColor AColor) override;
-  void BarDrawOwnerFrame(TdxBarSubMenuControl* ASubMenu, win::HDC DC) override;
+  void BarDrawOwnerFrame(TCustomdxBarControl* ABarControl, win::HDC DC) override;
   win::HBRUSH ToolbarBrush() override;
   win::HBRUSH ToolbarBrushFor(TCustomdxBarControl* ABarControl) override;
   win::HBRUSH DownItemBrush() override;

@@ -4,10 +4,12 @@
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarDesignController.h"
+#include "ui/bars/dxBarDrawParams.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxControls.h"
+#include "ui/lookandfeel/cxGraphics.h"
 
 // ---------------------------------------------------------------- the check entries
 
@@ -36,20 +38,41 @@ void TdxBarQuickCustItem::Click() {
   TcxScopedObjectLink self(this);
   TdxBarButton::Click();
   if (!self.Alive()) return;
-  if (TdxBarItemLink* represented = RepresentedLink(entry)) represented->SetVisible(!represented->Visible());
+  TdxBarItemLink* represented = RepresentedLink(entry);
+  if (!represented) return;
+  represented->SetVisible(!represented->Visible());
+  // The bar's layout changed: the quick window's copies of its hidden buttons follow.
+  if (!self.Alive() || RepresentedLink(entry) != represented) return;
+  TdxBarItemLinks* shownIn = represented->GetOwnerLinks();
+  auto* toolbar = shownIn ? dynamic_cast<TdxBarControl*>(shownIn->BarControl) : nullptr;
+  if (toolbar && IsLiveBarControl(toolbar)) toolbar->RefreshQuickPopup();
 }
 
+// The square at the left is the check box: a tick while the button shows.
+// The button's picture belongs to the menu entry after it, once.
 void TdxCustomQuickCustItemControl::Draw(const TRect& ARect, TdxBarPaintType AFlag) {
   TdxBarPainter* painter = GetPainter();
-  if (!painter) {
+  TCustomdxBarControl* bar = Parent();
+  TdxBarButtonLikeControlDrawParams* params = ButtonDrawParams();
+  TcxCanvas* canvas = params ? params->Canvas : nullptr;
+  if (!painter || !bar || !canvas || !canvas->Handle()) {
     TdxBarButtonControl::Draw(ARect, AFlag);
     return;
   }
   TRect square = ARect;
   const int32_t split = painter->QuickCustButtonRect(square);
   TdxBarButtonControl::Draw(TRect(split, ARect.Top, ARect.Right, ARect.Bottom), AFlag);
-  painter->ItemDrawGlyph(DrawParams(), square);
-  painter->QuickCustDrawButton(DrawParams(), square, IsChecked());
+  const TRect box(ARect.Left, ARect.Top, split, ARect.Bottom);
+  bar->DrawBackground(canvas->Handle(), box, false, clNone, bar->GetBackgroundBrush());
+  const bool checked = IsChecked();
+  if (checked) {
+    // The painter ticks a menu entry that is down.
+    const bool down = params->Down;
+    params->Down = true;
+    painter->ItemDrawCheck(params, square);
+    params->Down = down;
+  }
+  painter->QuickCustDrawButton(params, square, checked);
 }
 
 int32_t TdxCustomQuickCustItemControl::GetWidth() { return TdxBarButtonControl::GetWidth() + GetHeight(); }
@@ -188,8 +211,9 @@ TdxBarQuickControl::TdxBarQuickControl(TdxBarManager* AManager)
 TdxBarQuickControl::~TdxBarQuickControl() { closeTimer_.reset(); }
 
 TSize TdxBarQuickControl::GetPopupSize() {
-  const TSize content = CalcSizeForWidth(dsNone, 0);
+  // Menu entries take their height from the window's metrics, which come with its handle.
   HandleNeeded();
+  const TSize content = CalcSizeForWidth(dsNone, 0);
   return TSize(content.cx + Width() - ClientWidth(), content.cy + Height() - ClientHeight());
 }
 
@@ -207,6 +231,20 @@ void TdxBarQuickControl::CloseTimerTick() {
   }
 }
 
+TWinControl* TdxBarQuickControl::GetOwnerControl() { return GetParentBarControl(); }
+
+win::HBRUSH TdxBarQuickControl::GetBackgroundBrush() { return Painter()->ToolbarBrushEx(this); }
+
+TCustomForm* TdxBarQuickControl::GetBarForm() {
+  TCustomdxBarControl* parent = GetParentBarControl();
+  return parent && parent != this ? parent->GetBarForm() : TdxBarOwnQuickControl::GetBarForm();
+}
+
+bool TdxBarQuickControl::PlacesPopupOnRight() {
+  auto* parent = dynamic_cast<TdxBarControl*>(GetParentBarControl());
+  return parent && parent->DockingStyle() == dsNone && Painter()->QuickPopupOnRight();
+}
+
 void TdxBarQuickControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case win::WM_NCHITTEST: {
@@ -216,6 +254,16 @@ void TdxBarQuickControl::Dispatch(TMessage& m) {
       const TPoint origin = ClientOrigin();
       const TRect client(origin.X, origin.Y, origin.X + ClientWidth(), origin.Y + ClientHeight());
       m.Result = client.Contains(at) ? win::HTCLIENT : win::HTBORDER;
+      return;
+    }
+    case win::WM_NCPAINT: {
+      TcxScopedObjectLink self(this);
+      TdxBarOwnQuickControl::Dispatch(m);
+      // The edge the window shares with the mark is left open, so the two read as one.
+      if (!self.Alive() || !HandleAllocated()) return;
+      const win::HDC dc = win::GetWindowDC(Handle());
+      Painter()->BarDrawOwnerFrame(this, dc);
+      win::ReleaseDC(Handle(), dc);
       return;
     }
     default:

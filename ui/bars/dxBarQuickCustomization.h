@@ -105,7 +105,7 @@ public:
 
 // The window a toolbar's mark drops. It closes shortly after the selection
 // moved to another bar window, and it is neither moved, sized nor given a
-// context menu.
+// context menu. Its owner rectangle (the base's) is the mark on the screen.
 class TdxBarQuickControl : public TdxBarOwnQuickControl {
 public:
   explicit TdxBarQuickControl(TdxBarManager* AManager);
@@ -120,15 +120,19 @@ public:
   bool HasFloatingCaption() override { return false; }
   int32_t GetBarKind() const override { return 1; }
   bool HasMenuStyleItems() override { return true; }
+  // The toolbar whose mark it dropped from, whether or not the mark is known.
+  TWinControl* GetOwnerControl() override;
+  win::HBRUSH GetBackgroundBrush() override;
+  TCustomForm* GetBarForm() override;
+  // Below a docked toolbar it ends where the mark ends; below a floating one
+  // the painter decides.
+  bool PlacesPopupOnRight() override;
   // The content with the frame the window really has around it.
   TSize GetPopupSize() override;
-  const TRect& OwnerRect() const { return ownerRect_; }
-  void SetOwnerRect(const TRect& R) { ownerRect_ = R; }
 
 protected:
   void Dispatch(TMessage& m) override;
 
 private:
   std::unique_ptr<TcxTimer> closeTimer_;
-  TRect ownerRect_;
 };

@@ -506,6 +506,11 @@ void TdxBarSubItemControl::CalcDrawParams(bool AFull) {
   params->FlatAndDroppedDown = painter && painter->IsFlatStyle() && dropped;
 }
 
+TdxBarPaintType TdxBarSubItemControl::GetPaintType() const {
+  TCustomdxBarControl* bar = Parent();
+  return bar && bar->HasMenuStyleItems() ? ptMenu : TdxBarButtonLikeControl::GetPaintType();
+}
+
 bool TdxBarSubItemControl::CanDropDown() {
   TCustomdxBarSubItem* item = SubItem();
   if (item && item->Internal() && !GetEnabled()) return false;

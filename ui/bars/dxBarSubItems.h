@@ -256,6 +256,8 @@ public:
   bool ClickFromSubMenuCloses() override { return false; }
   bool IsDropDown() override { return true; }
   bool OpensSubMenu() override { return true; }
+  // A menu entry, caption and all, in a window of menu-style items.
+  TdxBarPaintType GetPaintType() const override;
   bool IsInMainMenu() override;
   void Activate(bool AImmediate, bool AByKey) override;
   void Deactivate(bool AImmediate) override;

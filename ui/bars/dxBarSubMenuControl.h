@@ -118,8 +118,6 @@ public:
   // ---- what the painter reads to draw the menu
   // The icon column's width: the painter's field metric of the font row height.
   virtual int32_t GetGlyphAreaWidth();
-  // Where the menu meets the item that opened it, in window coordinates; empty for none.
-  virtual TRect GetOwnerGapRect() { return GetOwnerJoinRect(false); }
   // The tear-off caption (dxBarTearOff.cpp): shown, hot, and its height.
   virtual bool IsDetachable() { return HasTearOffCaption(); }
   virtual bool IsDetachBandHot() { return detachHot_; }

@@ -41,6 +41,11 @@ public:
   TCustomdxBarControl* QuickPopup() const { return quickPopup_; }
   // Copies of the links the bar does not show, then the quick-customization entry.
   void FillMarkPopup(TdxBarItemLinks* ALinks);
+  // The links the bar would show but has no room for, in order.
+  std::vector<TdxBarItemLink*> UnshownLinks();
+  // The open popup's copies follow the bar's hidden links again (after a
+  // button was shown or hidden from the popup's list).
+  void RefreshQuickPopup();
   void AddQuickCustomizeItem(TdxBarItemLinks* ALinks);
   // One check entry per link of the bar, then "&Reset Toolbar" and "&Customize..." when they apply.
   void FillQuickCustomizeList(TdxBarItemLinks* ALinks);
@@ -50,6 +55,9 @@ public:
   // The popup's window size; ShowAsPopup places and shows it next to the
   // parent's mark (screen coordinates) inside the work area.
   virtual TSize GetPopupSize();
+  // Below a horizontal parent: True starts the popup at the mark's left
+  // edge, False ends it at the mark's right edge.
+  virtual bool PlacesPopupOnRight() { return true; }
   void ShowAsPopup(const TRect& AMarkScreenRect);
   // The popup closes: the parent's mark goes back to normal.
   void ResetParentMark();

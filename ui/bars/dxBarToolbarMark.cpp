@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "platform/vcl/forms.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
@@ -77,7 +79,8 @@ void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
   TdxBarControl::CreateParams(Params);
   Params.Style = (Params.Style & ~win::WS_CHILD) | win::WS_POPUP;
   TCustomdxBarControl* parent = GetParentBarControl();
-  Params.WndParent = parent && parent->HandleAllocated() ? win::GetAncestor(parent->Handle(), win::GA_ROOT) : nullptr;
+  TCustomForm* form = parent ? parent->GetBarForm() : GetBarForm();
+  Params.WndParent = form && form->HandleAllocated() ? form->Handle() : nullptr;
 }
 
 bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
@@ -154,19 +157,60 @@ void TdxBarControl::CloseQuickPopup() {
   if (popup && IsLiveBarControl(popup)) popup->FreeWindow();
 }
 
-void TdxBarControl::FillMarkPopup(TdxBarItemLinks* ALinks) {
+// The links the bar would show but does not: past the fitting limit, or
+// laid out without room.
+std::vector<TdxBarItemLink*> TdxBarControl::UnshownLinks() {
+  std::vector<TdxBarItemLink*> hidden;
   TdxBarItemLinks* links = ItemLinks();
-  if (!ALinks || !links) return;
-  // The links the bar would show but does not: past the fitting limit, or
-  // laid out without room.
-  for (int32_t i = 0; i < links->CandidateItemCount(); ++i) {
+  for (int32_t i = 0; links && i < links->CandidateItemCount(); ++i) {
     TdxBarItemLink* link = links->CandidateItems(i);
     if (link->GetVisibleIndex() >= 0 && !link->ItemRect().IsEmpty()) continue;
+    hidden.push_back(link);
+  }
+  return hidden;
+}
+
+void TdxBarControl::FillMarkPopup(TdxBarItemLinks* ALinks) {
+  if (!ALinks || !ItemLinks()) return;
+  for (TdxBarItemLink* link : UnshownLinks()) {
     TdxBarItemLink* copy = ALinks->Add();
     copy->Assign(link);
     copy->RepresentedLink = link;
   }
   if (AllowsQuickCustomizing()) AddQuickCustomizeItem(ALinks);
+}
+
+// Only the copies change: the entry whose list may be open keeps its control.
+void TdxBarControl::RefreshQuickPopup() {
+  auto* popup = dynamic_cast<TdxBarControl*>(quickPopup_);
+  if (!popup || !IsLiveBarControl(popup) || !popup->HandleAllocated()) return;
+  TdxBarItemLinks* links = popup->ItemLinks();
+  if (!links) return;
+  const std::vector<TdxBarItemLink*> hidden = UnshownLinks();
+  std::vector<TdxBarItemLink*> copies;
+  for (int32_t i = 0; i < links->Count(); ++i)
+    if (links->GetItem(i)->RepresentedLink) copies.push_back(links->GetItem(i));
+  bool same = copies.size() == hidden.size();
+  for (size_t i = 0; same && i < copies.size(); ++i) same = copies[i]->RepresentedLink == hidden[i];
+  if (same) return;
+  TdxBarItemControl* selected = popup->GetSelectedControl();
+  for (TdxBarItemLink* copy : copies)
+    if (selected && copy->Control() == selected) return;
+  TcxScopedObjectLink popupAlive(popup);
+  popup->SetRebuildingState(true);
+  for (TdxBarItemLink* copy : copies) delete copy;
+  for (size_t i = 0; i < hidden.size(); ++i) {
+    TdxBarItemLink* copy = links->Add();
+    copy->Assign(hidden[i]);
+    copy->RepresentedLink = hidden[i];
+    copy->SetIndex(int32_t(i));
+  }
+  if (!popupAlive.Alive()) return;
+  popup->SetRebuildingState(false);
+  links->Refresh();
+  popup->CreateControls();
+  popup->ShowAsPopup(GetMarkScreenRect());
+  if (popupAlive.Alive()) popup->RebuildItems(false);
 }
 
 void TdxBarControl::AddQuickCustomizeItem(TdxBarItemLinks* ALinks) {
@@ -193,8 +237,9 @@ void TdxBarControl::ShowAsPopup(const TRect& AMarkScreenRect) {
   const int32_t w = size.cx, h = size.cy;
   TCustomdxBarControl* parent = GetParentBarControl();
   const bool vertical = parent && parent->IsVertical();
-  TPoint p = vertical ? TPoint(AMarkScreenRect.Right, AMarkScreenRect.Top)
-                      : TPoint(AMarkScreenRect.Left, AMarkScreenRect.Bottom);
+  TPoint p = vertical             ? TPoint(AMarkScreenRect.Right, AMarkScreenRect.Top)
+              : PlacesPopupOnRight() ? TPoint(AMarkScreenRect.Left, AMarkScreenRect.Bottom)
+                                     : TPoint(AMarkScreenRect.Right - w, AMarkScreenRect.Bottom);
   const TRect area = MonitorWorkAreaAt(p);
   if (vertical) {
     if (p.X + w > area.Right) p.X = AMarkScreenRect.Left - w;

@@ -7,13 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
+#include "platform/win/backend.h"
 #include "platform/win/winuser.h"
+#include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/toolbar_doubles.h"
+#include "ui/bars/dxBarButtonControls.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarQuickCustomization.h"
 #include "ui/bars/dxBarStrs.h"
+#include "ui/bars/dxBarSubItems.h"
+#include "ui/lookandfeel/dxOffice11.h"
 
 namespace bartest {
 namespace {
@@ -204,6 +212,178 @@ TEST_F(QuickCustomizationTest, TheCheckListTogglesButtonsAndListsHiddenOnes) {
   controls.clear();
   menu->SetItemLinks(nullptr);
   delete menu;
+}
+
+// A sub-item or a drop-down button draws as a menu entry, caption and right
+// arrow, in the quick window; in a toolbar it stays a button, and so does a
+// plain button in the quick window.
+TEST_F(QuickCustomizationTest, EntriesThatOpenAListAreMenuEntriesInTheQuickWindowOnly) {
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  auto* sub = new TdxBarSubItem(form);
+  sub->SetBarManager(manager);
+  sub->SetCaption("Sub");
+  TdxBarButton* dropDown = Button("DropDown");
+  dropDown->SetButtonStyle(bsDropDown);
+  TdxBarButton* plain = Button("Plain");
+  TdxBarItemLinks links(manager, nullptr);
+  struct Row {
+    const char* what;
+    TdxBarItem* item;
+    TCustomdxBarControl* window;
+    TdxBarPaintType paint;
+  } rows[] = {
+      {"sub-item in the quick window", sub, quick, ptMenu},
+      {"drop-down button in the quick window", dropDown, quick, ptMenu},
+      {"plain button in the quick window", plain, quick, ptHorz},
+      {"sub-item in the toolbar", sub, w, ptHorz},
+      {"drop-down button in the toolbar", dropDown, w, ptHorz},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TdxBarItemLink* link = links.Add();
+    link->SetItem(r.item);
+    std::unique_ptr<TdxBarItemControl> control;
+    if (r.item == sub)
+      control = std::make_unique<TdxBarSubItemControl>(r.window, link);
+    else
+      control = std::make_unique<TdxBarButtonControl>(r.window, link);
+    EXPECT_EQ(control->GetPaintType(), r.paint);
+    control.reset();
+    delete link;
+  }
+  // The quick window's own entry shows its caption.
+  TdxBarItemLinks* own = quick->ItemLinks();
+  TdxBarItemControl* entry = own->GetItem(own->Count() - 1)->Control();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->IsMenu());
+  EXPECT_GT(quick->GetItemRect(entry).Width(), quick->GetCanvas()->MeasureTextWidth("Add or Remove Buttons"));
+}
+
+// What the quick window answers for itself, beside a toolbar's answers.
+TEST_F(QuickCustomizationTest, TheQuickWindowAnswersForItsToolbar) {
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBarControl* w = Toolbar(bar);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  TdxBarPainter* painter = quick->Painter();
+  EXPECT_EQ(quick->GetOwnerControl(), w);
+  EXPECT_EQ(w->GetOwnerControl(), nullptr) << "a docked toolbar has no owner rectangle";
+  EXPECT_EQ(quick->GetBarForm(), form);
+  EXPECT_EQ(w->GetBarForm(), form);
+  EXPECT_TRUE(quick->OwnsBar());
+  EXPECT_FALSE(w->OwnsBar());
+  EXPECT_EQ(quick->GetBackgroundBrush(), painter->ToolbarBrushEx(quick));
+  EXPECT_EQ(w->GetBackgroundBrush(), w->Painter()->ToolbarBrushFor(w));
+  EXPECT_TRUE(quick->HasMenuStyleItems());
+  EXPECT_FALSE(w->HasMenuStyleItems());
+  EXPECT_EQ(quick->GetBarKind(), 1);
+  EXPECT_EQ(w->GetBarKind(), 0);
+}
+
+// Below a docked toolbar the window ends where the mark ends; below a
+// floating one it starts at the mark when the painter places popups on the
+// right (Flat, Office 2003).
+TEST_F(QuickCustomizationTest, TheQuickWindowLinesUpWithTheMark) {
+  struct Row {
+    const char* what;
+    TdxBarManagerStyle style;
+    TdxBarDockingStyle side;
+    bool startsAtMark;
+  } rows[] = {
+      {"docked, Office 2003", bmsOffice11, dsTop, false},
+      {"docked, Flat", bmsFlat, dsTop, false},
+      {"floating, Office 2003", bmsOffice11, dsNone, true},
+      {"floating, Flat", bmsFlat, dsNone, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    manager->SetStyle(r.style);
+    TdxBar* bar = NewBar({});
+    bar->SetAllowQuickCustomizing(true);
+    bar->GetItemLinks()->Add()->SetItem(Button(std::string("A") + std::to_string(int(r.style)) + std::to_string(int(r.side))));
+    TdxBarControl* w = WindowFor(bar, r.side, 300, 30);
+    w->CalcItemPositions();
+    w->SetVisible(true);
+    Pump();
+    ASSERT_TRUE(w->HasMark());
+    TdxBarQuickControl* quick = OpenQuick(w);
+    ASSERT_NE(quick, nullptr);
+    const TRect mark = w->GetMarkScreenRect();
+    const TRect bounds = quick->GetScreenBounds();
+    ASSERT_GT(bounds.Width(), mark.Width());
+    if (r.startsAtMark)
+      EXPECT_EQ(bounds.Left, mark.Left);
+    else
+      EXPECT_EQ(bounds.Right, mark.Right);
+    EXPECT_EQ(bounds.Top, mark.Bottom);
+    w->SetMarkState(0);
+  }
+}
+
+// Where the window meets the mark its frame is left open in the menu colour,
+// so the mark and the window read as one.
+TEST_F(QuickCustomizationTest, TheEdgeSharedWithTheMarkIsOpen) {
+  manager->SetStyle(bmsOffice11);
+  TdxBar* bar = NewBar({});
+  bar->GetItemLinks()->Add()->SetItem(Button("A"));
+  TdxBarQuickControl* quick = OpenQuick(Toolbar(bar));
+  ASSERT_NE(quick, nullptr);
+  const TRect gap = quick->GetOwnerGapRect();
+  ASSERT_FALSE(gap.IsEmpty()) << "the window touches the mark";
+  EXPECT_EQ(gap.Top, 0) << "below the mark";
+  win::SendMessage(quick->Handle(), win::WM_NCPAINT, 1, 0);
+  Pump();
+  win::SurfacePixels px;
+  ASSERT_TRUE(win::CopyWindowSurface(quick->Handle(), px));
+  const uint32_t menu = vcltest::Rgb(ColorToRGB(Office11MenuColor));
+  EXPECT_EQ(px.At((gap.Left + gap.Right) / 2, gap.Top), menu);
+  EXPECT_NE(px.At(0, 0), menu) << "the rest of the frame is drawn as before";
+}
+
+// Hiding a shown button from the list makes room on the bar: the quick
+// window's copies of the buttons without room follow, and the entry whose
+// list is open keeps its control.
+TEST_F(QuickCustomizationTest, TickingAButtonOffRefreshesTheCopiesOfTheButtonsWithoutRoom) {
+  TdxBar* bar = NewBar({});
+  std::vector<TdxBarItemLink*> links;
+  for (int i = 0; i < 24; ++i) {
+    links.push_back(bar->GetItemLinks()->Add());
+    links.back()->SetItem(Button("Button" + std::to_string(i)));
+  }
+  TdxBarControl* w = Toolbar(bar);
+  auto copies = [](TCustomdxBarControl* AQuick) {
+    std::vector<TdxBarItemLink*> shown;
+    TdxBarItemLinks* own = AQuick->ItemLinks();
+    for (int32_t i = 0; i < own->Count(); ++i)
+      if (own->GetItem(i)->RepresentedLink) shown.push_back(own->GetItem(i)->RepresentedLink);
+    return shown;
+  };
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  const std::vector<TdxBarItemLink*> before = w->UnshownLinks();
+  ASSERT_FALSE(before.empty()) << "some buttons have no room";
+  TdxBarQuickAccessItem* access = AddOrRemove(quick);
+  ASSERT_NE(access, nullptr);
+  TdxBarItemLinks* own = quick->ItemLinks();
+  TdxBarItemControl* entryControl = own->GetItem(own->Count() - 1)->Control();
+  ASSERT_NE(entryControl, nullptr);
+  const int32_t heightBefore = quick->Height();
+  TdxBarItemLink* first = access->ItemLinks()->GetItem(0);
+  ASSERT_EQ(first->Data, links[0]);
+  first->GetItem()->ClickItemLink = first;
+  first->GetItem()->Click();
+  ASSERT_FALSE(links[0]->Visible());
+  const std::vector<TdxBarItemLink*> after = w->UnshownLinks();
+  EXPECT_LT(after.size(), before.size()) << "the bar shows one more";
+  EXPECT_EQ(copies(quick), after);
+  EXPECT_EQ(own->GetItem(own->Count() - 1)->Control(), entryControl);
+  for (int32_t i = 0; i + 1 < own->Count(); ++i) EXPECT_NE(own->GetItem(i)->Control(), nullptr) << i;
+  EXPECT_LE(quick->Height(), heightBefore);
 }
 
 TEST_F(QuickCustomizationTest, AButtonOfAnotherManagerIsNotListed) {

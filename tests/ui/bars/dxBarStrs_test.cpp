@@ -119,6 +119,34 @@ TEST(BarStrings, TranslationShowsThroughGetResourceString) {
   EXPECT_EQ(GetResourceString(dxSBAR_CUSTOMIZE), "&Customize...");
 }
 
+// The viewer's own translation block turns every toolbar text its bars show
+// into German, the reset entry of the quick window among them.
+TEST(BarStrings, TheViewersBlockTranslatesTheTextsItsToolbarsShow) {
+  if (!GetClass("TViewerMain")) RegisterClass(TViewerMain::StaticClass());
+  auto form = std::make_unique<TViewerMain>(nullptr);
+  ReadComponentText("object ViewerMain: TViewerMain\n  object siLang1: TsiLang\n    NumOfLanguages = 2\n"
+                    "    HandleResourceStrings = True\n  end\nend\n",
+                    form.get());
+  auto* lang = dynamic_cast<TsiLang*>(form->FindComponent("siLang1"));
+  ASSERT_NE(lang, nullptr);
+  ASSERT_TRUE(lang->HoldsResourceStringRole());
+  ReadBlock(*lang, testsupport::ReadFileBytes(testsupport::DataFile("viewer_main_translation.bin")));
+  lang->SetActiveLanguage(2);
+  const struct {
+    const TResStringRec* rec;
+    const char* german;
+  } rows[] = {
+      {&dxSBAR_MOREBUTTONS, "Weitere Schaltfl\u00e4chen"},
+      {&dxSBAR_ADDREMOVEBUTTONS, "Schaltfl\u00e4chen &hinzuf\u00fcgen oder entfernen"},
+      {&dxSBAR_RESETTOOLBAR, "Symbolleiste &zur\u00fccksetzen"},
+      {&dxSBAR_CUSTOMIZE, "&Anpassen..."},
+      {&dxSBAR_WANTTORESETTOOLBAR, "Sollen die \u00c4nderungen an der Symbolleiste '%s' wirklich zur\u00fcckgesetzt werden?"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(GetResourceString(*r.rec), r.german) << r.rec->Identifier;
+  lang->SetActiveLanguage(1);
+  EXPECT_EQ(GetResourceString(dxSBAR_RESETTOOLBAR), "&Reset Toolbar");
+}
+
 // Shutting the library down is final for the process, so it runs in a child.
 TEST(BarStringsDeathTest, ProductGoneAfterShutdownTextsStay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

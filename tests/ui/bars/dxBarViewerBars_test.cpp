@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/syscolors.h"
+#include "platform/win/backend.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/office11_painter_doubles.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
@@ -681,6 +682,103 @@ TEST_F(ViewerQuickCustomizationTest, UntickingAboutTakesItsButtonOffTheBar) {
   EXPECT_TRUE(about->Visible());
   ASSERT_NE(entry->Control(), nullptr);
   EXPECT_TRUE(Checked(entry));
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
+// The pixels of the client rectangle R of a window, 0xRRGGBB, read from its top-level surface.
+std::vector<uint32_t> ClientPixels(TWinControl* AWindow, const TRect& R) {
+  std::vector<uint32_t> out;
+  const win::HWND top = win::GetAncestor(AWindow->Handle(), win::GA_ROOT);
+  win::SurfacePixels px;
+  if (!win::CopyWindowSurface(top, px)) return out;
+  win::RECT wr;
+  win::GetWindowRect(top, &wr);
+  for (int32_t y = R.Top; y < R.Bottom; ++y)
+    for (int32_t x = R.Left; x < R.Right; ++x) {
+      const TPoint s = AWindow->ClientToScreen({x, y});
+      out.push_back(px.At(s.X - wr.Left, s.Y - wr.Top));
+    }
+  return out;
+}
+
+// "&Add or Remove Buttons" is a menu entry of the quick window: its caption
+// on the window's background, not a black button without one.
+TEST_F(ViewerQuickCustomizationTest, AddOrRemoveIsAMenuEntryWithItsCaption) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  TdxBarItemLink* entry = AddOrRemoveLink(quick);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->Control(), nullptr);
+  EXPECT_TRUE(entry->Control()->IsMenu());
+  const TRect r = quick->GetItemRect(entry->Control());
+  EXPECT_GT(r.Width(), quick->GetCanvas()->MeasureTextWidth("Add or Remove Buttons"));
+  const std::vector<uint32_t> px = ClientPixels(quick, r);
+  ASSERT_FALSE(px.empty());
+  const auto black = std::count(px.begin(), px.end(), 0u);
+  EXPECT_GT(black, 0) << "the caption is drawn";
+  EXPECT_LT(black * 4, std::ptrdiff_t(px.size())) << "the entry is no black block";
+}
+
+// Each glyph of the viewer's stand-in image list holds a navy frame of 36
+// pixels: an entry shows its button's picture once, after its check box.
+TEST_F(ViewerQuickCustomizationTest, EachEntryShowsItsButtonsPictureOnce) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr);
+  ParkMouse();
+  Pump();
+  const uint32_t navy = vcltest::Rgb(clNavy);
+  for (int32_t i = 1; i < 4; ++i) {
+    TdxBarItemLink* entry = list->ItemLinks()->GetItem(i);
+    SCOPED_TRACE(i);
+    ASSERT_NE(entry->Control(), nullptr);
+    const TRect r = list->GetItemRect(entry->Control());
+    const std::vector<uint32_t> px = ClientPixels(list, r);
+    EXPECT_EQ(std::count(px.begin(), px.end(), navy), 36);
+    // The check box of a shown button holds its tick (the menu's black text colour), not the picture.
+    const TRect box(r.Left, r.Top, r.Left + r.Height(), r.Bottom);
+    const std::vector<uint32_t> inBox = ClientPixels(list, box);
+    EXPECT_EQ(std::count(inBox.begin(), inBox.end(), navy), 0);
+    EXPECT_GT(std::count(inBox.begin(), inBox.end(), 0u), 0);
+  }
+}
+
+// Unticking a button the bar shows makes room for one it did not: the quick
+// window's copies of the buttons without room follow while the list stays open.
+TEST_F(ViewerQuickCustomizationTest, UntickingAShownButtonRefreshesTheQuickWindowsCopies) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  TdxBarControl* w = Window(General());
+  auto copies = [&] {
+    std::vector<TdxBarItemLink*> shown;
+    for (int32_t i = 0; i < quick->ItemLinks()->Count(); ++i)
+      if (TdxBarItemLink* r = quick->ItemLinks()->GetItem(i)->RepresentedLink) shown.push_back(r);
+    return shown;
+  };
+  const std::vector<TdxBarItemLink*> before = w->UnshownLinks();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(copies(), before);
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr);
+  TdxBarItemLink* open = LinkOf(General(), form->btnOpen);
+  ASSERT_NE(open->Control(), nullptr) << "the bar shows btnOpen";
+  TdxBarItemLink* entry = nullptr;
+  for (int32_t i = 0; i < list->ItemLinks()->Count(); ++i)
+    if (list->ItemLinks()->GetItem(i)->Data == open) entry = list->ItemLinks()->GetItem(i);
+  ASSERT_NE(entry, nullptr);
+  TcxScopedObjectLink listAlive(list);
+  ClickLink(list, entry);
+  EXPECT_FALSE(open->Visible());
+  const std::vector<TdxBarItemLink*> after = w->UnshownLinks();
+  EXPECT_LT(after.size(), before.size());
+  EXPECT_EQ(copies(), after);
+  EXPECT_TRUE(listAlive.Alive()) << "the list stays open";
+  EXPECT_EQ(w->QuickPopup(), quick);
 }
 
 }  // namespace
