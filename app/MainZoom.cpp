@@ -54,6 +54,21 @@ void UnderPaintLock(TVovidErView* view, F steps) {
   view->UnlockPaint();
 }
 
+// The window's children are laid out once, for the window's final size,
+// instead of once for each bar that hides or shows and each size the window
+// passes through on the way.
+template <class F>
+void AlignOnce(TWinControl* window, F steps) {
+  window->DisableAlign();
+  try {
+    steps();
+  } catch (...) {
+    window->EnableAlign();
+    throw;
+  }
+  window->EnableAlign();
+}
+
 std::vector<TRect> MonitorLayout() {
   std::vector<TRect> layout;
   if (!Screen) return layout;
@@ -157,12 +172,14 @@ void TViewerMain::SetFullScreen(bool on) {
       // The monitor that holds the window now, before maximizing moves it.
       TMonitor* monitor = Monitor();
       const TRect area = monitor ? monitor->BoundsRect() : TRect{0, 0, Screen->Width(), Screen->Height()};
-      dxBarManager1Bar1->SetVisible(false);
-      dxBarManager1Bar2->SetVisible(false);
-      dxStatusBar1->SetVisible(false);
-      SetBorderStyle(bsNone);
-      SetWindowState(wsMaximized);
-      SetBoundsRect(area);
+      AlignOnce(this, [&] {
+        dxBarManager1Bar1->SetVisible(false);
+        dxBarManager1Bar2->SetVisible(false);
+        dxStatusBar1->SetVisible(false);
+        SetBorderStyle(bsNone);
+        SetWindowState(wsMaximized);
+        SetBoundsRect(area);
+      });
       if (!userZoom_ && ShowsPicture()) view->FitToClient();
       view->SetCursor(crNone);
       EnsureFitZoom();
@@ -171,18 +188,20 @@ void TViewerMain::SetFullScreen(bool on) {
   }
   UnderPaintLock(view, [&] {
     view->SetCursor(crIEDefault);
-    SetBorderStyle(bsSizeable);
-    SetWindowState(savedWindowState_);
-    TRect bounds = savedBounds_;
-    // Monitors that came or went since: the old place may be off every
-    // screen now, so the window comes back onto the nearest monitor.
-    if (MonitorLayout() != savedMonitors_)
-      if (TMonitor* m = Screen->MonitorFromRect(bounds)) bounds = ClampInto(bounds, m->WorkareaRect());
-    SetBoundsRect(bounds);
-    if (taskbarList_) (void)taskbarList_->MarkFullscreenWindow(Handle(), false);
-    dxBarManager1Bar1->SetVisible(true);
-    dxBarManager1Bar2->SetVisible(true);
-    dxStatusBar1->SetVisible(true);
+    AlignOnce(this, [&] {
+      SetBorderStyle(bsSizeable);
+      SetWindowState(savedWindowState_);
+      TRect bounds = savedBounds_;
+      // Monitors that came or went since: the old place may be off every
+      // screen now, so the window comes back onto the nearest monitor.
+      if (MonitorLayout() != savedMonitors_)
+        if (TMonitor* m = Screen->MonitorFromRect(bounds)) bounds = ClampInto(bounds, m->WorkareaRect());
+      SetBoundsRect(bounds);
+      if (taskbarList_) (void)taskbarList_->MarkFullscreenWindow(Handle(), false);
+      dxBarManager1Bar1->SetVisible(true);
+      dxBarManager1Bar2->SetVisible(true);
+      dxStatusBar1->SetVisible(true);
+    });
     if (!userZoom_ && ShowsPicture()) view->FitToClient();
   });
 }

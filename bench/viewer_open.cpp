@@ -16,7 +16,18 @@
 //   decode ms    the plain decode
 //   ratio        open / decode
 //   peak RSS MB  the most memory resident during the iterations
-// Arguments: fast mode (0/1), antialias (0/1), screen width and height.
+// Arguments: fast mode (0/1), antialias (0/1), screen width and height; the
+// view mode is Dubois. The variant "defaults" starts without a settings file,
+// so the viewer runs with its own defaults (fast mode, antialias, colour
+// anaglyph).
+//
+// The whole-process variant starts the program (viewer_first_present: the
+// program's start-up with the file on its command line, on a headless screen,
+// ending at the first present of its main window) and, in the same run, one
+// `djpeg` of the left picture to /dev/null, both as processes:
+//   process ms   program start to first present
+//   djpeg ms     djpeg start to exit
+//   ratio        process / djpeg
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -28,6 +39,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +49,7 @@
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/system.h"
 #include "platform/shell/shell.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/support/viewer_driver.h"
@@ -153,7 +166,7 @@ std::string EncodeBody(const std::vector<uint8_t>& rgb) {
 // The pair's file, made on first use in a folder on a local disk (the
 // system's temporary folder, unless it is a RAM disk: then the working folder).
 struct Fixture {
-  fs::path dir, file;
+  fs::path dir, file, left;
   std::string bytes;
   std::string error;
 
@@ -171,9 +184,15 @@ struct Fixture {
     layout.pictures[0].body = EncodeBody(Scene(0, 0x9E3779B9u));
     layout.pictures[1].body = EncodeBody(Scene(-kWidth * kParallax / 100000, 0x85EBCA6Bu));
     bytes = mpob::BuildMpo(layout);
-    std::FILE* f = std::fopen(file.string().c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = "cannot write the fixture";
-    if (f) std::fclose(f);
+    // The left picture alone, as djpeg reads it: its stream with a start marker.
+    left = dir / "left.jpg";
+    if (!Write(file, bytes) || !Write(left, "\xFF\xD8" + layout.pictures[0].body)) error = "cannot write the fixture";
+  }
+  static bool Write(const fs::path& path, const std::string& data) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    const bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (f && std::fclose(f) != 0) return false;
+    return ok;
   }
   ~Fixture() {
     std::error_code ec;
@@ -215,17 +234,21 @@ uint32_t PlainDecode(const std::string& bytes, std::vector<uint8_t>& pixels) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BM_OpenToFirstPaint(benchmark::State& state) {
+// The settings file of a variant: fast mode and antialias as given, Dubois.
+std::string Settings(bool fast, bool antialias) {
+  return std::string("[Default]\r\nFastMode=") + (fast ? "1" : "0") + "\r\nAntialias=" + (antialias ? "1" : "0") +
+         "\r\nViewMode=40\r\n";
+}
+
+void OpenToFirstPaint(benchmark::State& state, win::SIZE screen, std::optional<std::string> settings) {
   Fixture& fx = TheFixture();
   if (!fx.error.empty()) {
     state.SkipWithError(fx.error.c_str());
     return;
   }
-  const bool fast = state.range(0) != 0, antialias = state.range(1) != 0;
   ViewerDriverOptions o;
-  o.screen = win::SIZE{int32_t(state.range(2)), int32_t(state.range(3))};
-  o.settings = std::string("[Default]\r\nFastMode=") + (fast ? "1" : "0") + "\r\nAntialias=" + (antialias ? "1" : "0") +
-               "\r\n";
+  o.screen = screen;
+  o.settings = std::move(settings);
   ViewerDriver driver(std::move(o));
   TViewerMain* main = driver.Main();
   display::HeadlessBackend* display = driver.Display();
@@ -258,6 +281,91 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
   driver.Close();
 }
 
+void BM_OpenToFirstPaint(benchmark::State& state) {
+  OpenToFirstPaint(state, win::SIZE{int32_t(state.range(2)), int32_t(state.range(3))},
+                   Settings(state.range(0) != 0, state.range(1) != 0));
+}
+
+void BM_OpenToFirstPaintWithDefaults(benchmark::State& state) {
+  OpenToFirstPaint(state, win::SIZE{int32_t(state.range(0)), int32_t(state.range(1))}, std::nullopt);
+}
+
+// ---- whole processes ----
+
+// Runs a program to its end; its run time, or nothing when it failed or
+// ran past a minute.
+std::optional<Clock::duration> RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  const Clock::time_point t0 = Clock::now();
+  if (RunProgramAndWait(args, env, 60000) != 0) return std::nullopt;
+  return Clock::now() - t0;
+}
+
+// The environment of the program's runs: this one's, with a private home
+// holding the settings file (none for the viewer's defaults).
+struct ChildEnvironment {
+  fs::path home;
+  std::vector<std::string> vars;
+
+  ChildEnvironment(const fs::path& base, const std::optional<std::string>& settings) {
+    home = base / ("home-" + std::to_string(Clock::now().time_since_epoch().count()));
+    const fs::path config = home / ".config";
+    fs::create_directories(config / "Tallowmere Duplexion");
+    if (settings) Fixture::Write(config / "Tallowmere Duplexion" / "DuplexionConfig.ini", *settings);
+    for (const std::string& v : ProcessEnvironment()) {
+      if (v.starts_with("HOME=") || v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("XDG_DATA_HOME=")) continue;
+      vars.push_back(v);
+    }
+    vars.push_back("HOME=" + home.string());
+    vars.push_back("XDG_CONFIG_HOME=" + config.string());
+    vars.push_back("XDG_DATA_HOME=" + (home / ".local" / "share").string());
+  }
+  ~ChildEnvironment() {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+};
+
+void ProcessToFirstPresent(benchmark::State& state, win::SIZE screen, const std::optional<std::string>& settings) {
+  Fixture& fx = TheFixture();
+  if (!fx.error.empty()) {
+    state.SkipWithError(fx.error.c_str());
+    return;
+  }
+  ChildEnvironment env(fx.dir, settings);
+  const std::vector<std::string> viewer{DUPLEXION_FIRST_PRESENT, std::to_string(screen.cx), std::to_string(screen.cy),
+                                        fx.file.string()};
+  const std::vector<std::string> djpeg{"djpeg", "-outfile", "/dev/null", fx.left.string()};
+  double processMs = 0, djpegMs = 0;
+  for (auto _ : state) {
+    const std::optional<Clock::duration> run = RunProcess(viewer, env.vars);
+    if (!run) {
+      state.SkipWithError("the viewer did not reach its first present");
+      return;
+    }
+    const std::optional<Clock::duration> plain = RunProcess(djpeg, env.vars);
+    if (!plain) {
+      state.SkipWithError("djpeg did not run (libjpeg-turbo-progs, installed by scripts/setup)");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*run).count());
+    processMs += Ms(*run);
+    djpegMs += Ms(*plain);
+  }
+  const double n = double(state.iterations());
+  state.counters["process ms"] = processMs / n;
+  state.counters["djpeg ms"] = djpegMs / n;
+  state.counters["ratio"] = djpegMs > 0 ? processMs / djpegMs : 0;
+}
+
+void BM_ProcessToFirstPresent(benchmark::State& state) {
+  ProcessToFirstPresent(state, win::SIZE{int32_t(state.range(2)), int32_t(state.range(3))},
+                        Settings(state.range(0) != 0, state.range(1) != 0));
+}
+
+void BM_ProcessToFirstPresentWithDefaults(benchmark::State& state) {
+  ProcessToFirstPresent(state, win::SIZE{int32_t(state.range(0)), int32_t(state.range(1))}, std::nullopt);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenToFirstPaint)
@@ -267,6 +375,28 @@ BENCHMARK(BM_OpenToFirstPaint)
     ->Args({1, 0, 1280, 720})
     ->Args({0, 1, 1280, 720})
     ->Args({0, 0, 1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(BM_OpenToFirstPaintWithDefaults)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(BM_ProcessToFirstPresent)
+    ->ArgNames({"fast", "antialias", "w", "h"})
+    ->Args({0, 0, 1920, 1080})
+    ->Args({1, 1, 1920, 1080})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(BM_ProcessToFirstPresentWithDefaults)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

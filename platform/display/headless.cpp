@@ -50,11 +50,24 @@ void HeadlessBackend::WindowDestroyed(HWND hwnd) {
   std::lock_guard lk(mutex_);
   windows_.erase(hwnd);
   presents_.erase(hwnd);
+  presentLog_.erase(hwnd);
 }
 
-void HeadlessBackend::Present(HWND hwnd, const Surface&, const RECT&) {
+void HeadlessBackend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   std::lock_guard lk(mutex_);
   ++presents_[hwnd];
+  auto it = windows_.find(hwnd);
+  std::vector<PresentRecord>& log = presentLog_[hwnd];
+  // A long-lived window (a benchmark's) keeps only its recent presents.
+  constexpr size_t kKept = 4096;
+  if (log.size() >= kKept) log.erase(log.begin(), log.begin() + kKept / 2);
+  log.push_back({SIZE{surface.Width, surface.Height}, surface.Bits, dirty, it != windows_.end() && it->second.Visible});
+}
+
+std::vector<HeadlessBackend::PresentRecord> HeadlessBackend::Presents(HWND hwnd) const {
+  std::lock_guard lk(mutex_);
+  auto it = presentLog_.find(hwnd);
+  return it == presentLog_.end() ? std::vector<PresentRecord>{} : it->second;
 }
 
 void HeadlessBackend::Activate(HWND hwnd) {

@@ -65,6 +65,17 @@ public:
   // What the window system last handed over.
   std::optional<win::NativeWindowState> Native(win::HWND hwnd) const;
   int PresentCount(win::HWND hwnd) const;
+  // One present as it reached the screen: the surface handed over (a new
+  // Bits means a new surface), the dirty part, and whether the native window
+  // was visible then. Kept per window until it goes, for counting what the
+  // window system draws and makes.
+  struct PresentRecord {
+    win::SIZE Surface;
+    const void* Bits = nullptr;
+    win::RECT Dirty;
+    bool Visible = false;
+  };
+  std::vector<PresentRecord> Presents(win::HWND hwnd) const;
   int CursorId() const;
   bool CursorVisible() const;
   // A locked screen: GetCursorPos fails until it is unlocked.
@@ -91,6 +102,7 @@ private:
   win::RECT work_;
   std::map<win::HWND, win::NativeWindowState> windows_;
   std::map<win::HWND, int> presents_;
+  std::map<win::HWND, std::vector<PresentRecord>> presentLog_;
   int cursorId_ = 0;
   bool cursorVisible_ = true;
   bool inputDesktopActive_ = true;

@@ -17,3 +17,11 @@ std::string ParamStr(int i);
 // Set by the program's start-up; a sanitized program's leak check at exit
 // follows it (LeakSanitizer stays silent while it is false).
 extern bool ReportMemoryLeaksOnShutdown;
+
+// The environment of this process, as "NAME=value" entries.
+std::vector<std::string> ProcessEnvironment();
+// Runs a program (looked up on PATH when args[0] holds no slash) with the
+// given environment and waits for its end, at most timeoutMs (then it is
+// killed). Its exit code; -1 when it could not start, ended by a signal or
+// ran out of time.
+int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs);

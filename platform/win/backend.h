@@ -145,6 +145,9 @@ struct SurfacePixels {
   uint32_t At(int32_t x, int32_t y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)] & 0xFFFFFF; }
 };
 bool CopyWindowSurface(HWND topLevel, SurfacePixels& out);
+// How many surfaces a top-level window has had made for it: one for each
+// size at which it was drawn on (sizes it only passed through cost none).
+int SurfacesMade(HWND topLevel);
 // The top-level windows in z-order, topmost first.
 std::vector<HWND> TopLevelWindows();
 // The native state the window system wants for a top-level window.

@@ -269,11 +269,24 @@ void FlushDisplay() {
 bool CopyWindowSurface(HWND topLevel, SurfacePixels& out) {
   Lock lock;
   Window* w = FindRaw(topLevel);
-  if (!w || !w->IsTopLevel() || !w->Buffer) return false;
+  if (!w || !w->IsTopLevel()) return false;
+  if (!w->Buffer) {
+    // Hidden and never painted at this size: nothing drawn yet.
+    out.Width = std::max(w->Rect.Width(), 0);
+    out.Height = std::max(w->Rect.Height(), 0);
+    out.Pixels.assign(size_t(out.Width) * size_t(out.Height), 0);
+    return true;
+  }
   out.Width = w->Buffer->Width;
   out.Height = w->Buffer->Height;
-  out.Pixels = w->Buffer->Pixels;
+  out.Pixels.assign(w->Buffer->Pixels.get(), w->Buffer->Pixels.get() + w->Buffer->Count());
   return true;
+}
+
+int SurfacesMade(HWND topLevel) {
+  Lock lock;
+  Window* w = FindRaw(topLevel);
+  return w && w->IsTopLevel() ? w->SurfacesMade : 0;
 }
 
 std::vector<HWND> TopLevelWindows() {

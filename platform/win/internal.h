@@ -14,8 +14,10 @@
 // its own handler is never freed under that handler.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -89,11 +91,26 @@ struct WndClass {
 };
 
 struct SurfaceBuffer {
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
   int32_t Width = 0, Height = 0;
-  std::vector<uint32_t> Pixels;
+  // Zeroed by the allocator: a window's surface comes as fresh pages that its
+  // first paint is the first to touch, not after a pass that clears them.
+  std::unique_ptr<uint32_t[], Free> Pixels;
+  size_t Count() const { return size_t(Width) * size_t(Height); }
+  // Null when memory is short.
+  static std::shared_ptr<SurfaceBuffer> Make(int32_t width, int32_t height) {
+    auto b = std::make_shared<SurfaceBuffer>();
+    b->Width = width;
+    b->Height = height;
+    b->Pixels.reset(static_cast<uint32_t*>(std::calloc(std::max<size_t>(b->Count(), 1), sizeof(uint32_t))));
+    if (!b->Pixels) return nullptr;
+    return b;
+  }
   Surface Get() {
     Surface s;
-    s.Bits = reinterpret_cast<uint8_t*>(Pixels.data());
+    s.Bits = reinterpret_cast<uint8_t*>(Pixels.get());
     s.Width = Width;
     s.Height = Height;
     s.Stride = ptrdiff_t(Width) * 4;
@@ -141,6 +158,7 @@ struct Window {
 
   // Top-level windows only.
   std::shared_ptr<SurfaceBuffer> Buffer;
+  int SurfacesMade = 0;
   RECT Dirty;  // surface area not yet presented
   bool NativeKnown = false;
   NativeWindowState NativeApplied;
@@ -305,6 +323,12 @@ void ValidateWindow(Window* w, const Region& rgn, UINT flags);
 Window* FindPaintWindow(TThreadID thread, Window* filter);
 void MarkDirty(Window* w, const RECT& windowRect);  // the top-level surface needs presenting there
 void EnsureSurface(Window* top);
+// The surface after a size change: made anew, with the old pixels, for a
+// window that shows them (or keeps an UpdateLayeredWindow image); a hidden
+// one drops it. A window gets its surface when it is first drawn on (its
+// first paint), so that the sizes it passes through while it is set up and
+// shown cost nothing.
+void SurfaceAfterResize(Window* top);
 // Draws the default non-client frame.
 void DrawDefaultFrame(HWND hwnd, HDC dc, bool active);
 // Draws the window's scroll bars (and the box between two of them) in the

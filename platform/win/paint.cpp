@@ -2,6 +2,7 @@
 // top-level surface, the default frame, scrolling.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "platform/gdi/edge.h"
@@ -64,10 +65,8 @@ HDC MakeWindowDC(Window* w, bool client, const Region& vis, bool paint) {
 void EnsureSurface(Window* top) {
   const int32_t w = std::max(top->Rect.Width(), 0), h = std::max(top->Rect.Height(), 0);
   if (top->Buffer && top->Buffer->Width == w && top->Buffer->Height == h) return;
-  auto b = std::make_shared<SurfaceBuffer>();
-  b->Width = w;
-  b->Height = h;
-  b->Pixels.assign(size_t(w) * size_t(h), 0);
+  std::shared_ptr<SurfaceBuffer> b = SurfaceBuffer::Make(w, h);
+  if (!b) throw std::bad_alloc();
   if (top->Buffer) {
     const int32_t cw = std::min(w, top->Buffer->Width), ch = std::min(h, top->Buffer->Height);
     // A window that was (or becomes) zero wide or high has no pixels to carry over.
@@ -76,7 +75,17 @@ void EnsureSurface(Window* top) {
                   size_t(cw) * 4);
   }
   top->Buffer = b;
+  ++top->SurfacesMade;
   top->Dirty = {0, 0, w, h};
+}
+
+void SurfaceAfterResize(Window* top) {
+  if (top->Buffer && ((top->Style & WS_VISIBLE) || top->LayeredImage)) {
+    EnsureSurface(top);
+    return;
+  }
+  top->Buffer.reset();
+  top->Dirty = {};
 }
 
 void MarkDirty(Window* w, const RECT& windowRect) {
@@ -507,7 +516,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     POINT o = OriginInTop(w.get());
     o.X += w->Client.Left;
     o.Y += w->Client.Top;
-    const std::vector<uint32_t> copy = b.Pixels;
+    const std::vector<uint32_t> copy(b.Pixels.get(), b.Pixels.get() + b.Count());
     for (const Region::Band& band : dst.Bands())
       for (int32_t y = band.Top; y < band.Bottom; ++y)
         for (size_t i = 0; i < band.Xs.size(); i += 2)

@@ -378,7 +378,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   LinkChild(parentW, w.get(), HWND_TOP);
   ++cls->Windows;
   CurrentQueue();
-  if (w->IsTopLevel()) EnsureSurface(w.get());
 
   std::string nameCopy = windowName && !IS_INTRESOURCE(windowName) ? windowName : "";
   CREATESTRUCT cs;
@@ -414,7 +413,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.cy = std::clamp(cs.cy, std::min(mmi.ptMinTrackSize.Y, mmi.ptMaxTrackSize.Y), mmi.ptMaxTrackSize.Y);
     w->Rect = {x, y, x + cs.cx, y + cs.cy};
     w->Client = {0, 0, cs.cx, cs.cy};
-    if (w->IsTopLevel()) EnsureSurface(w.get());
   }
 
   if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {

@@ -326,7 +326,7 @@ BOOL SetWindowPosOwnThread(const WindowPtr& w, HWND after, int x, int y, int cx,
   const bool clientChanged = newClient != oldClient || sized;
 
   if (w->IsTopLevel()) {
-    if (sized) EnsureSurface(w.get());
+    if (sized) SurfaceAfterResize(w.get());
     NativeStateChanged(w.get());
   }
   if (!(flags & SWP_NOREDRAW)) {
