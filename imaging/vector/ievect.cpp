@@ -215,10 +215,6 @@ void TVovidErVect::InitTemplate() {
 
 void TVovidErVect::RecomputeUnitSizes() { IEUnitSizes(mUnit_, DpiX(), DpiY(), measureScale_, unitSizeX_, unitSizeY_); }
 
-// The hint is drawn by the interaction code while a measure runs; with none
-// shown there is nothing to refresh.
-void TVovidErVect::RefreshMeasureHint() {}
-
 void TVovidErVect::SetMUnit(TIEUnits v) {
   mUnit_ = v;
   template_.RulerUnit = v;
@@ -311,14 +307,10 @@ void TVovidErVect::Update() {
 
 void TVovidErVect::Paint() { TVovidErView::Paint(); }
 
-void TVovidErVect::SetMouseInteract(TIEMouseInteract v) { TVovidErView::SetMouseInteract(v); }
-
 void TVovidErVect::DoViewChange(int32_t change) {
   TVovidErView::DoViewChange(change);
   if (editingText_ >= 0) PlaceTextEditor();
 }
-
-void TVovidErVect::ShiftMouseAnchors(int32_t dx, int32_t dy) { TVovidErView::ShiftMouseAnchors(dx, dy); }
 
 void TVovidErVect::AfterDrawLayer(int32_t index, TIEBitmap& dest, const TRect* clipRect) {
   TVovidErView::AfterDrawLayer(index, dest, clipRect);
@@ -329,22 +321,16 @@ void TVovidErVect::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable
   TVovidErView::RenderLayers(dest, rowTable, clipRect, paintBackground, drawDecorations);
 }
 
-void TVovidErVect::CancelInteraction() {
-  creatingKind_ = 0;
-  draggingGrip_ = 0;
-  if (editingText_ >= 0) {
-    editingText_ = -1;
-    if (textEdit_) textEdit_->SetVisible(false);
-    if (memoEdit_) memoEdit_->SetVisible(false);
-  }
-}
-
 void TVovidErVect::WndProc(TMessage& m) {
   switch (m.Msg) {
     case win::WM_SIZE:
       CancelInteraction();
       TVovidErView::WndProc(m);
       Update();
+      return;
+    case win::WM_KEYDOWN:
+      TVovidErView::WndProc(m);
+      ExtensionKeyDown(m);
       return;
     case win::WM_GETDLGCODE:
       m.Result = win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
@@ -356,12 +342,7 @@ void TVovidErVect::WndProc(TMessage& m) {
 
 // ---------------------------------------------------------------- the new operations
 
-// Drag shapes and the editor's placement come with the drawing and mouse code.
-void TVovidErVect::DrawDragLine(bool) {}
-void TVovidErVect::DrawDragBox(bool) {}
-void TVovidErVect::DrawDragEllipse(bool) {}
-void TVovidErVect::DrawDragRuler() {}
-void TVovidErVect::DrawDragAngle() {}
+// The editor's placement comes with the text editing code.
 void TVovidErVect::PlaceTextEditor() {}
 
 void TVovidErVect::DoVectorialChanged() {

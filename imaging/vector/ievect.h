@@ -78,24 +78,26 @@ enum TIEVUndoMode : uint8_t { ieumSeparated, ieumShared };
 enum TIEVValType : uint8_t { ievtAREA, ievtLENGTH };
 
 enum TIEVObjectInteractItems : uint8_t {
-  oiUserSelect,
+  oiMeasureArea,
+  oiMeasureLength,
   oiPutLine,
   oiPutBox,
   oiPutEllipse,
   oiPutBitmap,
   oiPutText,
+  oiSelectObjects,
+  oiDragLength,
   oiPutRuler,
   oiPutPolyline,
   oiPutAngle,
   oiPutMemo,
   oiPutLabelLine,
-  oiPutExtension,
-  oiDragLen,
-  oiMoveObjects,
-  oiSizeObjects,
-  oiEditObjects
+  oiEditPolyline,
+  oiDragOnly,
+  oiPutExtension
 };
 using TIEVObjectInteract = uint32_t;  // bit i stands for item i
+constexpr TIEVObjectInteract IEVOI(TIEVObjectInteractItems item) { return TIEVObjectInteract(1u << item); }
 
 // Special handles.
 constexpr int32_t IEV_TEMPLATE = -1;
@@ -271,6 +273,10 @@ using TIEVObjectMoveResizeEvent =
 using TIEVObjectClickEvent = std::function<void(TObject* Sender, int32_t hobj)>;
 using TIEDrawObjectEvent = std::function<void(TObject* Sender, int32_t hobj, TBitmap* destination, TRect& destRect,
                                               bool drawingAlpha, bool& handled)>;
+
+// The box of a finished angle: centred on the vertex (point 1), as wide and
+// high as the vertex is from the larger coordinates of the two arm ends.
+TRect IEVAngleBounds(const std::array<TPoint, 3>& points);
 
 // Raised by the public operations for a handle that names no live object.
 DX_EXCEPTION(EIEVectError, Exception);
@@ -506,12 +512,113 @@ public:
   void ProcSaveAll(TStream& stream) override { SaveAllToStream(stream, -1); }
   bool ProcLoadAll(TStream& stream) override { return LoadAllFromStream(stream); }
 
+  // ================================================ mouse interaction (ievectinteract.cpp, ievectmeasure.cpp)
+  // Client coordinates from the mouse are clamped into +-IEVMouseLimit before
+  // any arithmetic, so a drag far outside the window cannot overflow.
+  static constexpr int32_t IEVMouseLimit = 1 << 20;
+  // A polyline drawn freehand takes no more points than this.
+  static constexpr int32_t IEVMaxPolylinePoints = 1 << 16;
+
+  // The view's own GripAt (layers) stays reachable beside the objects' one.
+  using TVovidErView::GripAt;
+  // The nearest object under a client point (handle, or -3) and its distance.
+  int32_t FindObjectAt(int32_t X, int32_t Y, bool SelectableOnly, double& Distance);
+  int32_t FindAnyObjectAt(int32_t X, int32_t Y, double& Distance) { return FindObjectAt(X, Y, false, Distance); }
+  // Distance in bitmap pixels from a point in the object's own coordinates;
+  // 0 on or inside, -1 for kinds without a shape.
+  double ObjectDistance(const TIEVObjectRecord& r, int32_t x, int32_t y);
+  // Place in the selection list of the object with a grip under the client
+  // point, or -4; Grip gets the grip code.
+  int32_t GripAt(int32_t X, int32_t Y, int32_t& Grip);
+  void ClickSelect(TShiftState Shift, int32_t X, int32_t Y, bool Deferred);
+  void ResizeObjectByGrip(int32_t hobj, int32_t OffsetX, int32_t OffsetY, int32_t Grip, bool KeepAspect);
+  void MoveObject(int32_t hobj, int32_t dx, int32_t dy);
+  void SelectObjectsInRect(int32_t hobj, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Index of the selected polyline's point or segment under a client point, or -1.
+  int32_t PolylinePointAt(int32_t X, int32_t Y);
+  int32_t PolylineSegmentAt(int32_t X, int32_t Y);
+  void AddPolylinePoint(int32_t hobj, int32_t x, int32_t y);
+  void NormalizePolyline(TIEVObjectRecord& r);
+
+  // The measure hint.
+  void ShowMeasureHint(int32_t X, int32_t Y);
+  void HideMeasureHint();
+  void RefreshMeasureHint(int32_t X, int32_t Y);
+  // Area of the view's polygon selection (or of the mask's set pixels), in units squared.
+  double MeasureSelectionArea();
+  // Perimeter of the polygon selection; the live segment ends at the client point.
+  double MeasurePolygonLength(int32_t X, int32_t Y);
+  // The text of the hint and its client rectangle while it is shown.
+  bool MeasureHintShown() const { return measureShown_; }
+  const std::string& MeasureHintText() const { return measureText_; }
+  TRect MeasureHintRect() const { return measureRect_; }
+  double LastMeasure() const { return lastMeasure_; }
+
+  // What the interaction is doing: the kind being created (0 none), the grip
+  // being dragged (0 none), the object under the mouse (-1 none).
+  int32_t CreatingKind() const { return creatingKind_; }
+  int32_t DraggingGrip() const { return draggingGrip_; }
+  int32_t ObjectUnderMouse() const { return overObject_; }
+  TPoint DragStart() const { return dragStart_; }
+  TPoint DragCurrent() const { return dragCurrent_; }
+  // The cursor for a grip code (0 for none).
+  static TCursor GripCursor(int32_t Grip);
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyDown(win::WORD& Key, TShiftState Shift) override;
+
+private:
+  // The client box of an object (corners through its layer, ordered), and
+  // its grip centres by grip code (index 0 unused; 10 the centre grip).
+  TRect ObjectClientBox(const TIEVObjectRecord& r);
+  std::array<TPoint, 13> ObjectGripCentres(const TIEVObjectRecord& r);
+  // The polyline's points through its box scale, in client coordinates (the cache).
+  const std::vector<TPoint>& PolylineClientPoints(TIEVObjectRecord& r);
+  bool PolylineSelected(int32_t& hobj);
+  void DragObjectsByGrip(TShiftState Shift, int32_t X, int32_t Y);
+  void DragPolylinePoint(int32_t X, int32_t Y);
+  void MoveCreating(TShiftState Shift, int32_t X, int32_t Y, int32_t rawX, int32_t rawY);
+  void FinishCreation(TShiftState Shift, bool noMove);
+  void BeginTextEdit(int32_t hobj);
+  void CloseTextEdit();
+  void ExtensionKeyDown(TMessage& m);
+  void ExtensionMouseEvent(int32_t X, int32_t Y, const std::function<void(TIEVExtensionObject&)>& call);
+  void TrackObjectUnderMouse(TShiftState Shift, int32_t X, int32_t Y);
+  // Called before an object goes: an interaction holding it ends.
+  void ForgetObject(int32_t hobj);
+  bool HintSwitchedOn() const;
+  double MeasureValue(int32_t X, int32_t Y, bool& area);
+  void DrawDragShape(int shape, bool Erase);
+
+  int32_t downLayer_ = 0;
+  TPoint dragStart_{}, dragCurrent_{}, lastMouse_{};
+  TPoint moveOffset_{};
+  TPoint lastPolylinePoint_{};
+  int32_t creatingObject_ = -1;  // the polyline or angle being created
+  int32_t draggedPoint_ = -1, chosenSegment_ = -1;
+  int32_t overObject_ = -1;
+  bool ignoreNextMove_ = false;
+  bool downActive_ = false;  // a left press went on into the object modes
+  bool interacting_ = false;
+  bool deferredSelect_ = false;
+  bool dragLengthHint_ = false;
+  double lastMeasure_ = 0;
+  bool measureShown_ = false;
+  std::string measureText_;
+  TRect measureRect_{};
+  std::unique_ptr<TBitmap> measureSaved_;
+  TPoint measurePos_{};
+
 protected:
   void WndProc(TMessage& message) override;
 
 private:
   friend class TVectObjectReader;
   void RecomputeUnitSizes();
+  // The hint again at the last mouse position, after a setting changed it.
   void RefreshMeasureHint();
   // Frees what an object owns (its entry released).
   void FreeObjectData(TIEVObjectRecord& record);
