@@ -32,6 +32,7 @@
 #include "imaging/view/iesoftshadow.h"
 #include "imaging/view/voviderview.h"
 
+class TIECanvas;
 class TIEEdit;
 class TIETextControl;
 class TIEVExtensionObject;
@@ -126,6 +127,11 @@ using TIEVFormatRecord = std::array<uint8_t, 280>;
 
 // A point that an angle has not set yet.
 constexpr int32_t IEV_UNSET_POINT = -1000000;
+
+// Client coordinates of objects are held within this range, which the
+// platform's drawing takes without overflow, so that objects far outside
+// the view cannot wrap around into it.
+constexpr int32_t IEV_CLIENT_LIMIT = 1 << 22;
 
 struct TIEVObjectRecord;
 
@@ -458,9 +464,62 @@ public:
   void CopyObjectsTo(TVovidErVect* target);
   int32_t CopyObjectTo(int32_t hobj, TVovidErVect* target);
 
-  // Draws every object into the image, for a load that flattens. Objects
-  // have no renderer in this build yet: the image stays as it is.
-  void DrawObjectsIntoImage() {}
+
+  // ================================================ drawing (ievectdraw.cpp, ievecttext.cpp)
+  // One grip of a selected object: its code (1 first corner, 2 second corner,
+  // 3 the centre diamond, 4 (X2, Y1), 5 (X1, Y2), 6..9 the middles of the
+  // left, right, top and bottom edges, 10..12 an angle's points) and its
+  // centre in client pixels.
+  struct TIEVGripPoint {
+    int32_t Grip = 0;
+    TPoint Center{};
+  };
+  // Where the grips of an object lie when it is selected, in the order they
+  // are drawn (the centre diamond last), at the view's current mapping. The
+  // one source of grip geometry: drawing and hit testing both use it.
+  std::vector<TIEVGripPoint> ObjectGripPoints(int32_t hobj);
+  // The object's corners (X1, Y1)-(X2, Y2) in client pixels of its layer,
+  // unordered, each clamped to IEV_CLIENT_LIMIT.
+  TRect ObjectClientBox(int32_t hobj);
+  // A bitmap coordinate of a layer mapped to the client and clamped.
+  int32_t MapObjX(int32_t v, int32_t layer);
+  int32_t MapObjY(int32_t v, int32_t layer);
+
+  void DrawObjectsOnBackBuffer(TBitmap& dest);
+  // One object, or every object (hobj -3), in drawing order; Layer -1 every layer.
+  void DrawObjects(bool Unmapped, int32_t Layer, int32_t hobj, bool Antialias, TBitmap& dest);
+  void DrawObjectsToBitmap(TIEBitmap& bitmap, bool Antialias, int32_t hobj = IEV_ALL_OBJECTS);
+  // Every object into the current image (unmapped), then Update.
+  void DrawObjectsIntoImage(bool Antialias = true);
+  // True when the object was within reach and drawn.
+  bool DrawObject(TIEVObjectRecord& o, int32_t hobj, int32_t Layer, bool DrawingAlpha, int32_t F, TIEBitmap* target,
+                  bool Mapped, bool Clip, TBitmap& dest);
+  void DrawGrip(TIECanvas& canvas, bool center, int32_t x, int32_t y);
+  void DrawObjectGrips(TIECanvas& canvas, int32_t hobj);
+  void DrawSelectionGrips(TIECanvas& canvas);
+  void DrawPolylinePoints(TIECanvas& canvas);
+  // Objects drawn by the last DrawObjectsOnBackBuffer.
+  int32_t DrawnObjectsCount() const { return drawnCount_; }
+  // Set while the primary button is held (with FastDragDrawing): everything
+  // is drawn the direct way, without antialiasing or resampling.
+  bool FastDrawing() const { return fastDrawing_; }
+  void SetFastDrawing(bool v) { fastDrawing_ = v; }
+  // The kept work bitmap (null before the first translucent object).
+  TIEBitmap* WorkBitmap() { return work_.get(); }
+
+  // Texts and labels.
+  void DrawTextObject(TIECanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomX, double zoomY,
+                      bool drawingAlpha, int32_t hobj, TIEVObjectRecord& o);
+  void DrawLineLabel(TIECanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomY,
+                     TIEVObjectRecord& o);
+  // Editing in place of the object whose handle is the edited one.
+  void StartTextEdit(int32_t hobj);
+  void EndTextEdit();
+  bool IsEditingText() const { return editingText_ >= 0; }
+  int32_t EditedObject() const { return editingText_; }
+  void TextEditChange(TObject* Sender);
+  void TextEditKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
+  void MemoEditKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
 
   TRect GetObjectsBounds();
   TRect SelectedObjectsBounds();
@@ -677,4 +736,24 @@ private:
   bool gdiPlusRef_ = false;
 
   std::vector<std::unique_ptr<TMemoryStream>> undoList_;
+
+  // Drawing state.
+  void DrawTimerTick(TObject* Sender);
+  void PaintObjectKind(TIECanvas& c, TIEVObjectRecord& o, int32_t hobj, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t w, double zoomX, double zoomY, int32_t F, bool mapped, int32_t layer, bool drawingAlpha,
+                       TIEBitmap* target, TBitmap& dest);
+  void DrawBitmapObject(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w,
+                        TIEBitmap* target, TBitmap& dest);
+  void DrawRuler(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w,
+                 double zoomX, double zoomY, double length);
+  void DrawAngle(TIECanvas& c, TIEVObjectRecord& o, int32_t layer, bool mapped, int32_t F, int32_t w, double zoomY);
+  void DrawPlainText(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomX,
+                     double zoomY);
+  void DrawPathText(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomY);
+  void DrawMemo(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, double zoomY, bool drawingAlpha);
+  void DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t layer, int32_t F, bool fill, bool mapped, bool clip,
+                       TBitmap& dest, bool& any);
+  int32_t drawnCount_ = 0;
+  bool fastDrawing_ = false;
+  std::unique_ptr<TIEBitmap> work_;
 };

@@ -1,0 +1,3 @@
+#include "imaging/vector/ievect.h"
+
+void TVovidErVect::DrawObjectsIntoImage(bool) {}
