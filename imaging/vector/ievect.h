@@ -630,10 +630,8 @@ protected:
   void KeyDown(win::WORD& Key, TShiftState Shift) override;
 
 private:
-  // The client box of an object (corners through its layer, ordered), and
-  // its grip centres by grip code (index 0 unused; 10 the centre grip).
-  TRect ObjectClientBox(const TIEVObjectRecord& r);
-  std::array<TPoint, 13> ObjectGripCentres(const TIEVObjectRecord& r);
+  // ObjectClientBox with its corners ordered.
+  TRect OrderedClientBox(int32_t hobj);
   // The polyline's points through its box scale, in client coordinates (the cache).
   const std::vector<TPoint>& PolylineClientPoints(TIEVObjectRecord& r);
   bool PolylineSelected(int32_t& hobj);

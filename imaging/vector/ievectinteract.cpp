@@ -129,32 +129,10 @@ void TVovidErVect::CloseTextEdit() {
 
 // ---------------------------------------------------------------- geometry
 
-TRect TVovidErVect::ObjectClientBox(const TIEVObjectRecord& r) {
-  int32_t x1 = ObjToClientX(r.X1, r.Layer), y1 = ObjToClientY(r.Y1, r.Layer);
-  int32_t x2 = ObjToClientX(r.X2, r.Layer), y2 = ObjToClientY(r.Y2, r.Layer);
-  OrderCorners(x1, y1, x2, y2);
-  return TRect{x1, y1, x2, y2};
-}
-
-std::array<TPoint, 13> TVovidErVect::ObjectGripCentres(const TIEVObjectRecord& r) {
-  std::array<TPoint, 13> g{};
-  const int32_t x1 = ObjToClientX(r.X1, r.Layer), y1 = ObjToClientY(r.Y1, r.Layer);
-  const int32_t x2 = ObjToClientX(r.X2, r.Layer), y2 = ObjToClientY(r.Y2, r.Layer);
-  const int32_t mx = int32_t((int64_t(x1) + x2) / 2), my = int32_t((int64_t(y1) + y2) / 2);
-  g[1] = {x1, y1};
-  g[2] = {x2, y2};
-  g[4] = {x2, y1};
-  g[5] = {x1, y2};
-  g[6] = {x1, my};
-  g[7] = {x2, my};
-  g[8] = {mx, y1};
-  g[9] = {mx, y2};
-  // Index 3 holds the centre grip, the middle of the ordered box.
-  g[3] = {mx, my};
-  for (int i = 0; i < 3; ++i)
-    g[size_t(10 + i)] = {ObjToClientX(r.AnglePoints[size_t(i)].X, r.Layer),
-                         ObjToClientY(r.AnglePoints[size_t(i)].Y, r.Layer)};
-  return g;
+TRect TVovidErVect::OrderedClientBox(int32_t hobj) {
+  TRect b = ObjectClientBox(hobj);
+  OrderCorners(b.Left, b.Top, b.Right, b.Bottom);
+  return b;
 }
 
 const std::vector<TPoint>& TVovidErVect::PolylineClientPoints(TIEVObjectRecord& r) {
@@ -274,38 +252,43 @@ int32_t TVovidErVect::GripAt(int32_t X, int32_t Y, int32_t& Grip) {
   Grip = 0;
   const TRect area{-GripSize, -GripSize, Width() + GripSize, Height() + GripSize};
   for (int32_t i = 0; i < SelectedObjectsCount(); ++i) {
-    TIEVObjectRecord* r = LiveRecord(selection_[size_t(i)]);
+    const int32_t h = selection_[size_t(i)];
+    TIEVObjectRecord* r = LiveRecord(h);
     if (!r) continue;
     if (ObjectsOnLayers && r->Layer != downLayer_) continue;
-    const TRect box = ObjectClientBox(*r);
+    const TRect box = OrderedClientBox(h);
     if (r->Kind != ieskAngle &&
         (box.Right < area.Left || box.Left > area.Right || box.Bottom < area.Top || box.Top > area.Bottom))
       continue;
-    const std::array<TPoint, 13> g = ObjectGripCentres(*r);
+    const std::vector<TIEVGripPoint> points = ObjectGripPoints(h);
+    const auto on = [&](int32_t code) {
+      for (const TIEVGripPoint& g : points)
+        if (g.Grip == code) return PointOnGrip(X, Y, g.Center, GripSize);
+      return false;
+    };
     const int32_t ox = ClientToObjX(X, r->Layer), oy = ClientToObjY(Y, r->Layer);
     int32_t grip = 0;
     if (r->Kind == ieskAngle) {
-      for (int k = 0; k < 3 && !grip; ++k)
-        if (r->AnglePoints[size_t(k)].X != IEV_UNSET_POINT && PointOnGrip(X, Y, g[size_t(10 + k)], GripSize))
-          grip = 10 + k;
+      for (int32_t k = 10; k <= 12 && !grip; ++k)
+        if (on(k)) grip = k;
       if (!grip && ObjectDistance(*r, ox, oy) < BodyHitTolerance) grip = 3;
     } else {
-      if (PointOnGrip(X, Y, g[1], GripSize))
+      if (on(1))
         grip = 1;
-      else if (PointOnGrip(X, Y, g[2], GripSize))
+      else if (on(2))
         grip = 2;
-      else if (CenterGrip ? PointOnGrip(X, Y, g[3], GripSize) : ObjectDistance(*r, ox, oy) < BodyHitTolerance)
+      else if (CenterGrip ? on(3) : ObjectDistance(*r, ox, oy) < BodyHitTolerance)
         grip = 3;
       if (!IsLineKind(r->Kind))
-        for (int k = 4; k <= 9; ++k)
-          if (PointOnGrip(X, Y, g[size_t(k)], GripSize)) {
+        for (int32_t k = 4; k <= 9; ++k)
+          if (on(k)) {
             grip = k;
             break;
           }
       if (r->Kind == ieskLabelLine) {
         const TRect& b = r->LabelBounds;
-        if (ox >= std::min(b.Left, b.Right) && ox <= std::max(b.Left, b.Right) && oy >= std::min(b.Top, b.Bottom) &&
-            oy <= std::max(b.Top, b.Bottom) && (b.Left != b.Right || b.Top != b.Bottom))
+        if ((b.Left != b.Right || b.Top != b.Bottom) && ox >= std::min(b.Left, b.Right) &&
+            ox <= std::max(b.Left, b.Right) && oy >= std::min(b.Top, b.Bottom) && oy <= std::max(b.Top, b.Bottom))
           grip = 2;
       }
     }
@@ -592,14 +575,14 @@ void TVovidErVect::DragPolylinePoint(int32_t X, int32_t Y) {
   const int32_t dx = ox - moveOffset_.X, dy = oy - moveOffset_.Y;
   moveOffset_ = {ox, oy};
   if (dx == 0 && dy == 0) return;
-  TRect before = ObjectClientBox(r);
+  TRect before = OrderedClientBox(h);
   before = {before.Left - 8, before.Top - 8, before.Right + 8, before.Bottom + 8};
   TPoint& p = r.Points[size_t(draggedPoint_)];
   p.X += dx;
   p.Y += dy;
   NormalizePolyline(r);
   changed_ = true;
-  TRect after = ObjectClientBox(r);
+  TRect after = OrderedClientBox(h);
   after = {after.Left - 8, after.Top - 8, after.Right + 8, after.Bottom + 8};
   InvalidateArea(TRect{std::min(before.Left, after.Left), std::min(before.Top, after.Top),
                        std::max(before.Right, after.Right), std::max(before.Bottom, after.Bottom)});
