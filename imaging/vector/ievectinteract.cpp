@@ -659,6 +659,8 @@ void TVovidErVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
   deferredSelect_ = false;
   if (creatingKind_ == 0) {
     changed_ = false;
+    // A new interaction may announce its change once again.
+    changeFired_ = false;
     BeginObjUndo();
   }
 

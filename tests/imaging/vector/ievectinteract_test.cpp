@@ -880,3 +880,118 @@ TEST_F(VectInteractTest, ExtensionObjectsGetTheMouseAndTheKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VectInteractTest, ANewTextOpensItsEditorUnlessEditNewTextIsOff) {
+  Make();
+  view_->ObjectInteract = Oi({oiPutText});
+  Drag(C(20, 20), C(90, 40));
+  ASSERT_EQ(view_->ObjectsCount(), 1);
+  EXPECT_EQ(view_->EditedObject(), 0);
+  EXPECT_EQ(events_, (std::vector<std::string>{"changed", "new 0"})) << "the editor takes the place of the change";
+  // Escape closes it.
+  Press(win::VK_ESCAPE);
+  EXPECT_EQ(view_->EditedObject(), -1);
+  // F2 opens the first selected text again.
+  Press(win::VK_F2);
+  EXPECT_EQ(view_->EditedObject(), 0);
+  Press(win::VK_ESCAPE);
+  view_->EditNewText = false;
+  events_.clear();
+  win::Sleep(win::GetDoubleClickTime() + 30);
+  Drag(C(20, 60), C(90, 80));
+  EXPECT_EQ(view_->EditedObject(), -1);
+  EXPECT_EQ(events_, (std::vector<std::string>{"changed", "new 1", "changed"}));
+}
+
+TEST_F(VectInteractTest, ADoubleClickInsideATextSelectsItAloneAndEditsIt) {
+  Make();
+  view_->ObjectInteract = Oi({oiSelectObjects});
+  view_->ObjectHitLimit = 5;
+  const int32_t box = AddBox({100, 20, 130, 50});
+  const int32_t text = AddBox({20, 20, 80, 40}, ieskText);
+  view_->SelectObject(box);
+  std::vector<int32_t> dbl;
+  view_->OnObjectDblClick = [&](TObject*, int32_t h) { dbl.push_back(h); };
+  events_.clear();
+  ClickAt(C(40, 30));
+  ClickAt(C(40, 30));
+  EXPECT_EQ(dbl, std::vector<int32_t>{text});
+  EXPECT_EQ(Selection(), std::vector<int32_t>{text});
+  EXPECT_EQ(view_->EditedObject(), text);
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "deselect " + std::to_string(box)), events_.end());
+}
+
+TEST_F(VectInteractTest, ABitmapKeepsThePicturesAspectWhileDragged) {
+  Make();
+  view_->ObjectInteract = Oi({oiPutBitmap});
+  view_->GetObjectRecord(IEV_TEMPLATE)->KeepAspect = 1;
+  TIEBitmap* pic = view_->GetSharedBitmap(view_->GetObjectRecord(IEV_TEMPLATE)->BitmapIndex);
+  ASSERT_NE(pic, nullptr);
+  auto wide = vecttest::Picture(40, 20, 7);
+  view_->SetObjBitmap(IEV_TEMPLATE, wide.get());
+  Drag(C(20, 20), C(100, 90));
+  ASSERT_EQ(view_->ObjectsCount(), 1);
+  // Height = 20 / 40 of the width, truncated: 80 wide, 40 high.
+  EXPECT_EQ(BoxOf(0), (Box{20, 20, 100, 60}));
+  EXPECT_EQ(view_->GetObjectRecord(0)->Kind, ieskBitmap);
+}
+
+TEST_F(VectInteractTest, CtrlSnapsADraggedLineToTheNearestOf45Degrees) {
+  Make();
+  view_->ObjectInteract = Oi({oiPutLine});
+  Hold(win::VK_LCONTROL);
+  Drag(C(20, 20), C(90, 24));
+  Let(win::VK_LCONTROL);
+  ASSERT_EQ(view_->ObjectsCount(), 1);
+  const Box b = BoxOf(0);
+  EXPECT_EQ(b.y2, 20) << "nearly horizontal becomes horizontal";
+  EXPECT_EQ(b.x1, 20);
+}
+
+TEST_F(VectInteractTest, ClickAndOverEventsNameTheNearestObject) {
+  Make();
+  view_->ObjectInteract = Oi({oiSelectObjects});
+  view_->ObjectHitLimit = 3;
+  const int32_t h = AddBox({40, 40, 80, 80});
+  view_->GetObjectRecord(h)->BrushStyle = bsSolid;
+  std::vector<int32_t> clicks, overs;
+  view_->OnObjectClick = [&](TObject*, int32_t o) { clicks.push_back(o); };
+  view_->OnObjectOver = [&](TObject*, int32_t o) { overs.push_back(o); };
+  MoveTo(C(150, 120));
+  EXPECT_TRUE(overs.empty());
+  MoveTo(C(60, 60));
+  EXPECT_EQ(overs, std::vector<int32_t>{h});
+  EXPECT_EQ(view_->ObjectUnderMouse(), h);
+  ClickAt(C(60, 60));
+  EXPECT_EQ(clicks, std::vector<int32_t>{h});
+  win::Sleep(win::GetDoubleClickTime() + 30);
+  ClickAt(C(150, 120));
+  EXPECT_EQ(clicks.size(), 1u) << "nothing within the limit";
+}
+
+TEST_F(VectInteractTest, PolylineEditingCursorsShowPointSegmentAndDelete) {
+  Make();
+  view_->ObjectInteract = Oi({oiEditPolyline});
+  TIEVObjectRecord t = *view_->GetObjectRecord(IEV_TEMPLATE);
+  t.Kind = ieskPolyline;
+  const int32_t h = view_->AddObjectCopy(t);
+  for (TPoint p : {TPoint{20, 20}, TPoint{80, 20}, TPoint{80, 80}}) view_->AddPolylinePoint(h, p.X, p.Y);
+  view_->SelectObject(h);
+  MoveTo(C(80, 21));
+  EXPECT_EQ(view_->Cursor(), crIEMoveAll);
+  Hold(win::VK_LCONTROL);
+  MoveTo(C(81, 20));
+  EXPECT_EQ(view_->Cursor(), crIECrossSub);
+  Let(win::VK_LCONTROL);
+  MoveTo(C(50, 20));
+  EXPECT_EQ(view_->Cursor(), crIECrossAdd);
+  EXPECT_EQ(view_->PolylineSegmentAt(C(50, 20).X, C(50, 20).Y), 0);
+  EXPECT_EQ(view_->PolylineSegmentAt(C(80, 50).X, C(80, 50).Y), 1);
+  EXPECT_EQ(view_->PolylineSegmentAt(C(50, 50).X, C(50, 50).Y), -1) << "the closing segment only when closed";
+  view_->GetObjectRecord(h)->Closed = 1;
+  EXPECT_EQ(view_->PolylineSegmentAt(C(50, 50).X, C(50, 50).Y), 2);
+}
+
+}  // namespace
