@@ -995,3 +995,51 @@ TEST_F(VectInteractTest, PolylineEditingCursorsShowPointSegmentAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VectInteractTest, ReleasingOutsideTheWindowEndsTheBoxAtTheImageEdge) {
+  Make(200, 150, 100);
+  view_->ObjectInteract = Oi({oiPutBox});
+  Down(C(20, 20));
+  MoveTo({300, 250});
+  MoveTo({520, 410});  // past the window's right and bottom
+  Up({520, 410});
+  ASSERT_EQ(view_->ObjectsCount(), 1);
+  EXPECT_EQ(BoxOf(0), (Box{20, 20, 199, 149})) << "the drag is clamped into the image";
+  EXPECT_EQ(view_->CreatingKind(), 0);
+}
+
+TEST_F(VectInteractTest, DraggingAnAnglesVertexMovesItAndItsBox) {
+  Make();
+  view_->ObjectInteract = Oi({oiSelectObjects});
+  TIEVObjectRecord a = *view_->GetObjectRecord(IEV_TEMPLATE);
+  a.Kind = ieskAngle;
+  a.AnglePoints = {TPoint{20, 20}, TPoint{60, 60}, TPoint{120, 40}};
+  const int32_t h = view_->AddObjectCopy(a);
+  view_->SelectObject(h);
+  std::vector<int32_t> grips;
+  view_->OnObjectMoveResize = [&](TObject*, int32_t, int32_t grip, int32_t&, int32_t&) { grips.push_back(grip); };
+  Drag(C(60, 60), C(70, 90));
+  ASSERT_FALSE(grips.empty());
+  EXPECT_EQ(grips[0], 11);
+  const TIEVObjectRecord* r = view_->GetObjectRecord(h);
+  EXPECT_EQ(r->AnglePoints[1], (TPoint{70, 90}));
+  EXPECT_EQ(r->AnglePoints[0], (TPoint{20, 20}));
+  // Centred on (70, 90), reaching x 120 and y 40: half sizes 50 and 50.
+  EXPECT_EQ(BoxOf(h), (Box{20, 40, 120, 140}));
+}
+
+TEST_F(VectInteractTest, ScrollingDuringADragShiftsBothEndsOfTheDrag) {
+  Make();
+  view_->ObjectInteract = Oi({oiPutBox});
+  Down(C(20, 20));
+  MoveTo(C(60, 60));
+  const TPoint s = view_->DragStart(), c = view_->DragCurrent();
+  view_->ShiftMouseAnchors(5, -7);
+  EXPECT_EQ(view_->DragStart(), (TPoint{s.X - 5, s.Y + 7}));
+  EXPECT_EQ(view_->DragCurrent(), (TPoint{c.X - 5, c.Y + 7}));
+  Up(C(60, 60));
+}
+
+}  // namespace
