@@ -305,7 +305,10 @@ void TVovidErVect::Update() {
   if (editingText_ >= 0) PlaceTextEditor();
 }
 
-void TVovidErVect::Paint() { TVovidErView::Paint(); }
+void TVovidErVect::Paint() {
+  TVovidErView::Paint();
+  MeasureHintAfterPaint();
+}
 
 void TVovidErVect::DoViewChange(int32_t change) {
   TVovidErView::DoViewChange(change);

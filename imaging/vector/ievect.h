@@ -612,6 +612,10 @@ public:
   const std::string& MeasureHintText() const { return measureText_; }
   TRect MeasureHintRect() const { return measureRect_; }
   double LastMeasure() const { return lastMeasure_; }
+  // After a paint covered the hint: its saved background is stale, so it is
+  // forgotten and the hint drawn again at the last mouse position (not while
+  // a delayed zoom filter is pending).
+  void MeasureHintAfterPaint();
 
   // What the interaction is doing: the kind being created (0 none), the grip
   // being dragged (0 none), the object under the mouse (-1 none).

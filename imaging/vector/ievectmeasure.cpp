@@ -134,3 +134,11 @@ void TVovidErVect::RefreshMeasureHint(int32_t X, int32_t Y) {
 void TVovidErVect::RefreshMeasureHint() {
   if (measureShown_) RefreshMeasureHint(lastMouse_.X, lastMouse_.Y);
 }
+
+void TVovidErVect::MeasureHintAfterPaint() {
+  const bool was = measureShown_;
+  measureShown_ = false;
+  measureSaved_.reset();
+  measureRect_ = {};
+  if (was && FilterDelayCounter() == 0) ShowMeasureHint(lastMouse_.X, lastMouse_.Y);
+}

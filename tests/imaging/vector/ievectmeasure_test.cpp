@@ -166,6 +166,17 @@ TEST_F(MeasureTest, TheHintBoxPutsBackWhatItCovered) {
   view_->HideMeasureHint();
   EXPECT_EQ(Pixel(view_, 70, 70), before);
   EXPECT_FALSE(view_->MeasureHintShown());
+  // A repaint under the hint draws it again over the fresh picture, and
+  // hiding it then gives back that fresh picture.
+  backend_->MouseMove(60, 60);  // the mouse shows it
+  Pump();
+  ASSERT_TRUE(view_->MeasureHintShown());
+  view_->Update();
+  Pump();
+  EXPECT_TRUE(view_->MeasureHintShown());
+  EXPECT_NE(Pixel(view_, 70, 70), before);
+  view_->HideMeasureHint();
+  EXPECT_EQ(Pixel(view_, 70, 70), before);
   // Negative coordinates are taken as 0.
   view_->ShowMeasureHint(-30, -40);
   EXPECT_EQ(view_->MeasureHintRect().Left, 0);
