@@ -307,7 +307,7 @@ void TVovidErVect::Update() {
 
 void TVovidErVect::Paint() {
   TVovidErView::Paint();
-  MeasureHintAfterPaint();
+  OverlaysAfterPaint();
 }
 
 void TVovidErVect::DoViewChange(int32_t change) {

@@ -612,10 +612,11 @@ public:
   const std::string& MeasureHintText() const { return measureText_; }
   TRect MeasureHintRect() const { return measureRect_; }
   double LastMeasure() const { return lastMeasure_; }
-  // After a paint covered the hint: its saved background is stale, so it is
-  // forgotten and the hint drawn again at the last mouse position (not while
-  // a delayed zoom filter is pending).
-  void MeasureHintAfterPaint();
+  // After a paint covered the overlays drawn on the control: the drag shape
+  // is gone, and the hint's saved background is stale, so it is forgotten
+  // and the hint drawn again at the last mouse position (not while a delayed
+  // zoom filter is pending).
+  void OverlaysAfterPaint();
 
   // What the interaction is doing: the kind being created (0 none), the grip
   // being dragged (0 none), the object under the mouse (-1 none).
@@ -663,6 +664,7 @@ private:
   int32_t overObject_ = -1;
   bool ignoreNextMove_ = false;
   bool downActive_ = false;  // a left press went on into the object modes
+  bool dragShapeShown_ = false;  // a drag shape is on the control, to be erased
   bool interacting_ = false;
   bool deferredSelect_ = false;
   bool dragLengthHint_ = false;

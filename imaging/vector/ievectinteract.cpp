@@ -654,6 +654,7 @@ void TVovidErVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
   undoSaved_ = false;
   if (Button != mbLeft || IsEmpty()) return;
   downActive_ = true;
+  dragShapeShown_ = false;
   CloseTextEdit();
   chosenSegment_ = draggedPoint_ = -1;
   deferredSelect_ = false;
@@ -1140,6 +1141,10 @@ void TVovidErVect::DrawDragShape(int shape, bool Erase) {
   const TPoint s = dragStart_, c = dragCurrent_;
   int32_t x1 = s.X, y1 = s.Y, x2 = c.X, y2 = c.Y;
   OrderCorners(x1, y1, x2, y2);
+  // Only a shape on show is erased: with pmNot, erasing one that was never
+  // drawn would invert the pixels instead.
+  if (Erase && !dragShapeShown_) return;
+  dragShapeShown_ = !Erase;
   if (Erase && DragPen()->Mode() != pmNot) {
     PaintRect(TRect{x1 - 1, y1 - 1, x2 + 2, y2 + 2});
     return;

@@ -135,7 +135,8 @@ void TVovidErVect::RefreshMeasureHint() {
   if (measureShown_) RefreshMeasureHint(lastMouse_.X, lastMouse_.Y);
 }
 
-void TVovidErVect::MeasureHintAfterPaint() {
+void TVovidErVect::OverlaysAfterPaint() {
+  dragShapeShown_ = false;
   const bool was = measureShown_;
   measureShown_ = false;
   measureSaved_.reset();

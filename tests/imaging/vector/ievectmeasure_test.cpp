@@ -212,13 +212,18 @@ TEST_P(DragDrawTest, DrawingThenErasingLeavesTheWindowAsItWas) {
   Make();
   view_->DragPen()->SetMode(GetParam());
   std::vector<uint32_t> before;
+  // Every pixel of the area the box covers, from one copy of the surface.
   const auto sample = [&] {
     std::vector<uint32_t> s;
-    for (int32_t y = 40; y <= 130; y += 3)
-      for (int32_t x = 40; x <= 160; x += 3) s.push_back(Pixel(view_, x, y));
+    win::HWND top = win::GetAncestor(view_->Handle(), win::GA_ROOT);
+    win::SurfacePixels px;
+    if (!win::CopyWindowSurface(top, px)) return s;
+    for (int32_t y = 40; y <= 130; ++y)
+      for (int32_t x = 40; x <= 160; ++x) s.push_back(px.At(x, y));
     return s;
   };
   before = sample();
+  ASSERT_FALSE(before.empty());
   // Press and drag in box mode: the rubber box is drawn on the control.
   view_->ObjectInteract = IEVOI(oiPutBox);
   backend_->MouseMove(50, 50);
@@ -233,7 +238,14 @@ TEST_P(DragDrawTest, DrawingThenErasingLeavesTheWindowAsItWas) {
   // With pmNot the erase draws the same box again; otherwise it copies the
   // back buffer over it.
   view_->DrawDragBox(true);
-  EXPECT_EQ(sample(), before);
+  const std::vector<uint32_t> after = sample();
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+    if (after[i] != before[i]) {
+      ADD_FAILURE() << "pixel (" << 40 + i % 121 << ", " << 40 + i / 121 << ") " << std::hex << after[i] << " was "
+                    << before[i] << " drawn " << drawn[i];
+      break;
+    }
+  EXPECT_EQ(after, before);
   backend_->MouseUp(0, 150, 120);
   Pump();
 }
