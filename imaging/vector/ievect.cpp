@@ -156,6 +156,7 @@ TVovidErVect::TVovidErVect(TComponent* owner) : TVovidErView(owner) {
 }
 
 TVovidErVect::~TVovidErVect() {
+  Destroying();
   CancelInteraction();
   for (int32_t h : objList_) FreeObjectData(records_[size_t(h)]);
   objList_.clear();
@@ -309,8 +310,6 @@ void TVovidErVect::Update() {
   if (editingText_ >= 0) PlaceTextEditor();
 }
 
-void TVovidErVect::Paint() { TVovidErView::Paint(); }
-
 void TVovidErVect::SetMouseInteract(TIEMouseInteract v) { TVovidErView::SetMouseInteract(v); }
 
 void TVovidErVect::DoViewChange(int32_t change) {
@@ -320,22 +319,13 @@ void TVovidErVect::DoViewChange(int32_t change) {
 
 void TVovidErVect::ShiftMouseAnchors(int32_t dx, int32_t dy) { TVovidErView::ShiftMouseAnchors(dx, dy); }
 
-void TVovidErVect::AfterDrawLayer(int32_t index, TIEBitmap& dest, const TRect* clipRect) {
-  TVovidErView::AfterDrawLayer(index, dest, clipRect);
-}
-
-void TVovidErVect::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable, const TRect* clipRect,
-                                bool paintBackground, bool drawDecorations) {
-  TVovidErView::RenderLayers(dest, rowTable, clipRect, paintBackground, drawDecorations);
-}
-
 void TVovidErVect::CancelInteraction() {
   creatingKind_ = 0;
   draggingGrip_ = 0;
   if (editingText_ >= 0) {
+    EndTextEdit();
     editingText_ = -1;
-    if (textEdit_) textEdit_->SetVisible(false);
-    if (memoEdit_) memoEdit_->SetVisible(false);
+    if (!ComponentState().Contains(csDestroying)) Update();
   }
 }
 
@@ -345,6 +335,10 @@ void TVovidErVect::WndProc(TMessage& m) {
       CancelInteraction();
       TVovidErView::WndProc(m);
       Update();
+      return;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+      TextFocusMessage(m);
       return;
     case win::WM_GETDLGCODE:
       m.Result = win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
@@ -362,7 +356,6 @@ void TVovidErVect::DrawDragBox(bool) {}
 void TVovidErVect::DrawDragEllipse(bool) {}
 void TVovidErVect::DrawDragRuler() {}
 void TVovidErVect::DrawDragAngle() {}
-void TVovidErVect::PlaceTextEditor() {}
 
 void TVovidErVect::DoVectorialChanged() {
   changed_ = true;
@@ -390,11 +383,6 @@ void TVovidErVect::DoObjectDblClick(int32_t hobj) {
 
 void TVovidErVect::DoObjectOver(int32_t hobj) {
   if (OnObjectOver) OnObjectOver(this, hobj);
-}
-
-void TVovidErVect::SetDrawAntialiased(bool Value) {
-  drawAntialiased_ = Value;
-  Update();
 }
 
 void TVovidErVect::DoNewObject(int32_t hobj) {
