@@ -156,6 +156,7 @@ TVovidErVect::TVovidErVect(TComponent* owner) : TVovidErView(owner) {
 }
 
 TVovidErVect::~TVovidErVect() {
+  Destroying();
   CancelInteraction();
   for (int32_t h : objList_) FreeObjectData(records_[size_t(h)]);
   objList_.clear();
@@ -305,23 +306,9 @@ void TVovidErVect::Update() {
   if (editingText_ >= 0) PlaceTextEditor();
 }
 
-void TVovidErVect::Paint() {
-  TVovidErView::Paint();
-  OverlaysAfterPaint();
-}
-
 void TVovidErVect::DoViewChange(int32_t change) {
   TVovidErView::DoViewChange(change);
   if (editingText_ >= 0) PlaceTextEditor();
-}
-
-void TVovidErVect::AfterDrawLayer(int32_t index, TIEBitmap& dest, const TRect* clipRect) {
-  TVovidErView::AfterDrawLayer(index, dest, clipRect);
-}
-
-void TVovidErVect::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable, const TRect* clipRect,
-                                bool paintBackground, bool drawDecorations) {
-  TVovidErView::RenderLayers(dest, rowTable, clipRect, paintBackground, drawDecorations);
 }
 
 void TVovidErVect::WndProc(TMessage& m) {
@@ -335,6 +322,10 @@ void TVovidErVect::WndProc(TMessage& m) {
       TVovidErView::WndProc(m);
       ExtensionKeyDown(m);
       return;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+      TextFocusMessage(m);
+      return;
     case win::WM_GETDLGCODE:
       m.Result = win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
       return;
@@ -344,9 +335,6 @@ void TVovidErVect::WndProc(TMessage& m) {
 }
 
 // ---------------------------------------------------------------- the new operations
-
-// The editor's placement comes with the text editing code.
-void TVovidErVect::PlaceTextEditor() {}
 
 void TVovidErVect::DoVectorialChanged() {
   changed_ = true;
@@ -374,11 +362,6 @@ void TVovidErVect::DoObjectDblClick(int32_t hobj) {
 
 void TVovidErVect::DoObjectOver(int32_t hobj) {
   if (OnObjectOver) OnObjectOver(this, hobj);
-}
-
-void TVovidErVect::SetDrawAntialiased(bool Value) {
-  drawAntialiased_ = Value;
-  Update();
 }
 
 void TVovidErVect::DoNewObject(int32_t hobj) {

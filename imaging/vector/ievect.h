@@ -506,6 +506,9 @@ public:
   void SetFastDrawing(bool v) { fastDrawing_ = v; }
   // The kept work bitmap (null before the first translucent object).
   TIEBitmap* WorkBitmap() { return work_.get(); }
+  // While an interaction is in progress bitmaps are drawn without filter.
+  bool InteractionInProgress() const { return interacting_; }
+  void SetInteractionInProgress(bool v) { interacting_ = v; }
 
   // Texts and labels.
   void DrawTextObject(TIECanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomX, double zoomY,
@@ -665,7 +668,6 @@ private:
   bool ignoreNextMove_ = false;
   bool downActive_ = false;  // a left press went on into the object modes
   bool dragShapeShown_ = false;  // a drag shape is on the control, to be erased
-  bool interacting_ = false;
   bool deferredSelect_ = false;
   bool dragLengthHint_ = false;
   double lastMeasure_ = 0;
@@ -743,6 +745,8 @@ private:
 
   // Drawing state.
   void DrawTimerTick(TObject* Sender);
+  // WM_SETFOCUS and WM_KILLFOCUS; false for any other message.
+  bool TextFocusMessage(TMessage& m);
   void PaintObjectKind(TIECanvas& c, TIEVObjectRecord& o, int32_t hobj, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                        int32_t w, double zoomX, double zoomY, int32_t F, bool mapped, int32_t layer, bool drawingAlpha,
                        TIEBitmap* target, TBitmap& dest);
@@ -756,8 +760,12 @@ private:
   void DrawPathText(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomY);
   void DrawMemo(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, double zoomY, bool drawingAlpha);
   void DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t layer, int32_t F, bool fill, bool mapped, bool clip,
-                       TBitmap& dest, bool& any);
+                       TBitmap& dest);
   int32_t drawnCount_ = 0;
   bool fastDrawing_ = false;
+  bool interacting_ = false;
+  bool drawMapped_ = true;
+  int32_t drawF_ = 1;
   std::unique_ptr<TIEBitmap> work_;
+  std::unique_ptr<TBitmap> workAlpha_;  // 8-bit, grey colour table: the alpha pass
 };

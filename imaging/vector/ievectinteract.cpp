@@ -114,16 +114,12 @@ void TVovidErVect::ShiftMouseAnchors(int32_t dx, int32_t dy) {
   dragStart_.Y -= dy;
 }
 
-void TVovidErVect::BeginTextEdit(int32_t hobj) {
-  editingText_ = hobj;
-  PlaceTextEditor();
-}
+void TVovidErVect::BeginTextEdit(int32_t hobj) { StartTextEdit(hobj); }
 
 void TVovidErVect::CloseTextEdit() {
   if (editingText_ < 0) return;
+  EndTextEdit();
   editingText_ = -1;
-  if (textEdit_) textEdit_->SetVisible(false);
-  if (memoEdit_) memoEdit_->SetVisible(false);
   if (!ComponentState().Contains(csDestroying)) Update();
 }
 
