@@ -9,12 +9,9 @@
 // of its layer (ObjectsOnLayers) or of the image. The drag start and the
 // current drag point are client pixels.
 //
-//   grips of a box         grips of a line       grips of an angle
-//   1 ---- 8 ---- 4        1                     10
-//   |             |          \                     \
-//   6             7            \                    11 ---- 12
-//   |             |              \
-//   5 ---- 9 ---- 2                2
+// Grip codes are those of ievectgrips.cpp: 1 and 2 the defining points, 3
+// move, 4..9 the other corners and edge middles, 10..12 an angle's points.
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
