@@ -285,6 +285,52 @@ TEST_F(VectDrawTest, PolylinesScaleTheirPointsIntoTheBoxAndCacheClientPoints) {
   EXPECT_EQ(cache[2], (TPoint{60, 40}));
 }
 
+TEST_F(VectDrawTest, AnAngleWritesItsDegreesAtTheVertex) {
+  // Arms up and left from the vertex (60, 60): a right angle, whichever way
+  // round it is measured once the reflex value is folded back.
+  auto v = View();
+  v->AngleReflex = true;
+  TIEVObjectRecord r = Rec(ieskAngle, 0, 0, 0, 0);
+  r.AnglePoints = {TPoint{60, 10}, TPoint{60, 60}, TPoint{10, 60}};
+  r.LogFont->SetHeight(14);
+  v->AddObjectCopy(r);
+  auto b = White(140, 120);
+  v->DrawObjectsToBitmap(*b, false);
+  auto own = OwnText(140, 120, 14, "90.00\xC2\xB0", 60, 60, TRect{0, 0, 140, 120});
+  // Right of and below the vertex only the text lies.
+  for (int32_t y = 61; y < 100; ++y)
+    for (int32_t x = 61; x < 140; ++x) ASSERT_EQ(Ink(*b, x, y), Ink(*own, x, y)) << x << "," << y;
+  EXPECT_FALSE(InkColumns(*own, 61, 61, 140, 100).empty());
+  EXPECT_TRUE(Ink(*b, 60, 30));  // an arm
+}
+
+TEST_F(VectDrawTest, AHandledBeforeEventReplacesTheDrawing) {
+  for (bool handled : {false, true}) {
+    SCOPED_TRACE(handled);
+    auto v = View();
+    TIEVObjectRecord r = Rec(ieskBox, 10, 10, 30, 20);
+    const int32_t h = v->AddObjectCopy(r);
+    int32_t before = 0, after = 0;
+    TRect seen{};
+    v->OnBeforeDrawObject = [&](TObject*, int32_t hobj, TBitmap*, TRect& box, bool, bool& done) {
+      ++before;
+      seen = box;
+      EXPECT_EQ(hobj, h);
+      done = handled;
+    };
+    v->OnAfterDrawObject = [&](TObject*, int32_t, TBitmap*, TRect&, bool, bool& done) {
+      ++after;
+      EXPECT_EQ(done, handled);
+    };
+    auto b = White(60, 40);
+    v->DrawObjectsToBitmap(*b, false);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(seen, (TRect{10, 10, 30, 20}));
+    EXPECT_EQ(Ink(*b, 10, 15), !handled);
+  }
+}
+
 // ---------------------------------------------------------------- translucency
 
 TEST_F(VectDrawTest, ATranslucentTextGoesThroughTheWorkBitmapAndBlends) {
