@@ -766,6 +766,7 @@ private:
   bool interacting_ = false;
   bool drawMapped_ = true;
   int32_t drawF_ = 1;
+  TRect drawArea_{};  // the destination's pixels of the object being drawn
   std::unique_ptr<TIEBitmap> work_;
   std::unique_ptr<TBitmap> workAlpha_;  // 8-bit, grey colour table: the alpha pass
 };

@@ -49,8 +49,8 @@ TRect Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void MakeGreyPlane(TBitmap& b, int32_t w, int32_t h) {
   if (b.Width() == w && b.Height() == h && b.PixelFormat() == pf8bit) return;
   b.SetPixelFormat(pf8bit);
-  IEGrayColorTable(&b);
   b.SetSize(w, h);
+  IEGrayColorTable(&b);
 }
 
 }  // namespace
@@ -118,11 +118,13 @@ void WithPlatformBitmap(TIEBitmap& bitmap, Fn&& fn) {
   }
   const TIEPixelFormat former = bitmap.GetPixelFormat();
   TIEBitmap copy;
-  copy.SetLocation(ieTBitmap);
+  copy.SetLocation(ieMemory);
   copy.AssignImage(&bitmap);
   if (copy.GetPixelFormat() != ie24RGB) copy.ConvertToFormat(ie24RGB);
+  if (copy.GetPixelFormat() != ie24RGB) return;
+  copy.SetLocation(ieTBitmap);
   TBitmap* platform = copy.GetVclBitmap();
-  if (!platform || copy.GetPixelFormat() != ie24RGB) return;
+  if (!platform) return;
   fn(*platform);
   copy.SyncFromVclBitmap();
   copy.SetLocation(ieMemory);
@@ -246,7 +248,8 @@ void TVovidErVect::DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t la
     DrawObject(o, hobj, layer, false, F, work_.get(), mapped, clip, *wb);
   } else {
     const TColor pen = o.PenColor, brush = o.BrushColor, label = o.LabelBrushColor, border = o.MemoBorderColor;
-    const TColor grey = TColor(uint32_t(std::clamp(o.Transparency, 0, 255)) * 0x010101u);
+    // Palette-relative grey: the level lands on the alpha plane's own entry.
+    const TColor grey = TColor(uint32_t(std::clamp(o.Transparency, 0, 255)) * 0x010101u + 0x02000000u);
     o.PenColor = o.BrushColor = o.LabelBrushColor = o.MemoBorderColor = grey;
     try {
       DrawObject(o, hobj, layer, true, F, nullptr, mapped, clip, *workAlpha_);
@@ -283,8 +286,9 @@ void TVovidErVect::DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t la
     b = std::min<int64_t>(b + m, H - 1);
   }
   if (F > 1) {
-    // The edges of a supersampled area carry half-drawn pixels of the fill.
-    l += 2, t += 2, r -= 2, b -= 2;
+    // Not shrunk by 2 here: with the pen's growth only, that cut off the
+    // outer half of an outline; pixels the object did not reach have alpha
+    // 0 and merge as nothing.
     l -= l % F;
     t -= t % F;
     r = std::min<int64_t>(r + (F - 1 - r % F), W - 1);
@@ -427,6 +431,7 @@ bool TVovidErVect::DrawObject(TIEVObjectRecord& o, int32_t hobj, int32_t Layer, 
   if (!handled) {
     drawMapped_ = Mapped;
     drawF_ = F;
+    drawArea_ = TRect{0, 0, dest.Width(), dest.Height()};
     PaintObjectKind(c, o, hobj, x1, y1, x2, y2, w, zoomX, zoomY, F, Mapped, o.Layer, DrawingAlpha, target, dest);
     ++drawnCount_;
   }
@@ -490,8 +495,11 @@ void TVovidErVect::PaintObjectKind(TIECanvas& c, TIEVObjectRecord& o, int32_t ho
       const double hw = (double(x2) - x1) / 2, hh = (double(y2) - y1) / 2;
       const int32_t sx = ClampClient(x1 + std::trunc(hw + std::cos(o.ArcStart) * hw));
       const int32_t sy = ClampClient(y1 + std::trunc(hh + std::sin(o.ArcStart) * hh));
-      const int32_t ex = ClampClient(x1 + std::trunc(hw + std::cos(o.ArcEnd) * hw));
-      const int32_t ey = ClampClient(y1 + std::trunc(hh + std::sin(o.ArcEnd) * hh));
+      int32_t ex = ClampClient(x1 + std::trunc(hw + std::cos(o.ArcEnd) * hw));
+      int32_t ey = ClampClient(y1 + std::trunc(hh + std::sin(o.ArcEnd) * hh));
+      // A whole turn truncates to a point beside the start, which would draw
+      // a sliver: it ends where it starts, the whole outline.
+      if (std::fabs(o.ArcEnd - o.ArcStart) >= 2 * 3.14159265358979323846 - 1e-9) ex = sx, ey = sy;
       c.Arc(x1, y1, x2 + 1, y2 + 1, sx, sy, ex, ey);
       widen(x1, y1);
       widen(x2 + 1, y2 + 1);
@@ -538,10 +546,11 @@ void TVovidErVect::PaintObjectKind(TIECanvas& c, TIEVObjectRecord& o, int32_t ho
         o.ClientPoints[i] = q;
         widen(q.X, q.Y);
       }
-      if (o.Closed)
+      if (o.Closed) {
         c.Polygon(o.ClientPoints);
-      else
+      } else {
         c.Polyline(o.ClientPoints);
+      }
       // The cache always holds client coordinates.
       if (F > 1)
         for (TPoint& q : o.ClientPoints) q = TPoint{q.X / F, q.Y / F};
@@ -654,7 +663,25 @@ void TVovidErVect::DrawRuler(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int3
     }
     if (step < 2) return;
     const TRect lineBox = Ordered(x1, y1, x2, y2);
-    for (int64_t k = 0; double(k) * step < lineLen; ++k) {
+    // Only the ticks whose foot lies near the destination are walked: a
+    // ruler reaching far outside costs no more than one on it.
+    double t0 = 0, t1 = lineLen;
+    const double margin = 64 + 20 * zoom;
+    const double lo[2] = {drawArea_.Left - margin, drawArea_.Top - margin};
+    const double hi[2] = {drawArea_.Right + margin, drawArea_.Bottom + margin};
+    const double p0[2] = {double(x1), double(y1)}, dir[2] = {ux, uy};
+    for (int i = 0; i < 2; ++i) {
+      if (std::fabs(dir[i]) < 1e-12) {
+        if (p0[i] < lo[i] || p0[i] > hi[i]) return;
+        continue;
+      }
+      double a = (lo[i] - p0[i]) / dir[i], b = (hi[i] - p0[i]) / dir[i];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    }
+    if (t0 > t1) return;
+    for (int64_t k = int64_t(std::ceil(t0 / step)); double(k) * step < lineLen && double(k) * step <= t1; ++k) {
       const double d = double(k) * step;
       const int32_t fx = ClampClient(x1 + ux * d), fy = ClampClient(y1 + uy * d);
       if (fx < lineBox.Left || fx > lineBox.Right || fy < lineBox.Top || fy > lineBox.Bottom) continue;
