@@ -156,6 +156,7 @@ TVovidErVect::TVovidErVect(TComponent* owner) : TVovidErView(owner) {
 }
 
 TVovidErVect::~TVovidErVect() {
+  Destroying();
   CancelInteraction();
   for (int32_t h : objList_) FreeObjectData(records_[size_t(h)]);
   objList_.clear();
@@ -214,10 +215,6 @@ void TVovidErVect::InitTemplate() {
 // ---------------------------------------------------------------- settings
 
 void TVovidErVect::RecomputeUnitSizes() { IEUnitSizes(mUnit_, DpiX(), DpiY(), measureScale_, unitSizeX_, unitSizeY_); }
-
-// The hint is drawn by the interaction code while a measure runs; with none
-// shown there is nothing to refresh.
-void TVovidErVect::RefreshMeasureHint() {}
 
 void TVovidErVect::SetMUnit(TIEUnits v) {
   mUnit_ = v;
@@ -309,34 +306,9 @@ void TVovidErVect::Update() {
   if (editingText_ >= 0) PlaceTextEditor();
 }
 
-void TVovidErVect::Paint() { TVovidErView::Paint(); }
-
-void TVovidErVect::SetMouseInteract(TIEMouseInteract v) { TVovidErView::SetMouseInteract(v); }
-
 void TVovidErVect::DoViewChange(int32_t change) {
   TVovidErView::DoViewChange(change);
   if (editingText_ >= 0) PlaceTextEditor();
-}
-
-void TVovidErVect::ShiftMouseAnchors(int32_t dx, int32_t dy) { TVovidErView::ShiftMouseAnchors(dx, dy); }
-
-void TVovidErVect::AfterDrawLayer(int32_t index, TIEBitmap& dest, const TRect* clipRect) {
-  TVovidErView::AfterDrawLayer(index, dest, clipRect);
-}
-
-void TVovidErVect::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable, const TRect* clipRect,
-                                bool paintBackground, bool drawDecorations) {
-  TVovidErView::RenderLayers(dest, rowTable, clipRect, paintBackground, drawDecorations);
-}
-
-void TVovidErVect::CancelInteraction() {
-  creatingKind_ = 0;
-  draggingGrip_ = 0;
-  if (editingText_ >= 0) {
-    editingText_ = -1;
-    if (textEdit_) textEdit_->SetVisible(false);
-    if (memoEdit_) memoEdit_->SetVisible(false);
-  }
 }
 
 void TVovidErVect::WndProc(TMessage& m) {
@@ -345,6 +317,14 @@ void TVovidErVect::WndProc(TMessage& m) {
       CancelInteraction();
       TVovidErView::WndProc(m);
       Update();
+      return;
+    case win::WM_KEYDOWN:
+      TVovidErView::WndProc(m);
+      ExtensionKeyDown(m);
+      return;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+      TextFocusMessage(m);
       return;
     case win::WM_GETDLGCODE:
       m.Result = win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
@@ -355,14 +335,6 @@ void TVovidErVect::WndProc(TMessage& m) {
 }
 
 // ---------------------------------------------------------------- the new operations
-
-// Drag shapes and the editor's placement come with the drawing and mouse code.
-void TVovidErVect::DrawDragLine(bool) {}
-void TVovidErVect::DrawDragBox(bool) {}
-void TVovidErVect::DrawDragEllipse(bool) {}
-void TVovidErVect::DrawDragRuler() {}
-void TVovidErVect::DrawDragAngle() {}
-void TVovidErVect::PlaceTextEditor() {}
 
 void TVovidErVect::DoVectorialChanged() {
   changed_ = true;
@@ -390,11 +362,6 @@ void TVovidErVect::DoObjectDblClick(int32_t hobj) {
 
 void TVovidErVect::DoObjectOver(int32_t hobj) {
   if (OnObjectOver) OnObjectOver(this, hobj);
-}
-
-void TVovidErVect::SetDrawAntialiased(bool Value) {
-  drawAntialiased_ = Value;
-  Update();
 }
 
 void TVovidErVect::DoNewObject(int32_t hobj) {

@@ -32,6 +32,7 @@
 #include "imaging/view/iesoftshadow.h"
 #include "imaging/view/voviderview.h"
 
+class TIECanvas;
 class TIEEdit;
 class TIETextControl;
 class TIEVExtensionObject;
@@ -78,24 +79,26 @@ enum TIEVUndoMode : uint8_t { ieumSeparated, ieumShared };
 enum TIEVValType : uint8_t { ievtAREA, ievtLENGTH };
 
 enum TIEVObjectInteractItems : uint8_t {
-  oiUserSelect,
+  oiMeasureArea,
+  oiMeasureLength,
   oiPutLine,
   oiPutBox,
   oiPutEllipse,
   oiPutBitmap,
   oiPutText,
+  oiSelectObjects,
+  oiDragLength,
   oiPutRuler,
   oiPutPolyline,
   oiPutAngle,
   oiPutMemo,
   oiPutLabelLine,
-  oiPutExtension,
-  oiDragLen,
-  oiMoveObjects,
-  oiSizeObjects,
-  oiEditObjects
+  oiEditPolyline,
+  oiDragOnly,
+  oiPutExtension
 };
 using TIEVObjectInteract = uint32_t;  // bit i stands for item i
+constexpr TIEVObjectInteract IEVOI(TIEVObjectInteractItems item) { return TIEVObjectInteract(1u << item); }
 
 // Special handles.
 constexpr int32_t IEV_TEMPLATE = -1;
@@ -124,6 +127,11 @@ using TIEVFormatRecord = std::array<uint8_t, 280>;
 
 // A point that an angle has not set yet.
 constexpr int32_t IEV_UNSET_POINT = -1000000;
+
+// Client coordinates of objects are held within this range, which the
+// platform's drawing takes without overflow, so that objects far outside
+// the view cannot wrap around into it.
+constexpr int32_t IEV_CLIENT_LIMIT = 1 << 22;
 
 struct TIEVObjectRecord;
 
@@ -271,6 +279,10 @@ using TIEVObjectMoveResizeEvent =
 using TIEVObjectClickEvent = std::function<void(TObject* Sender, int32_t hobj)>;
 using TIEDrawObjectEvent = std::function<void(TObject* Sender, int32_t hobj, TBitmap* destination, TRect& destRect,
                                               bool drawingAlpha, bool& handled)>;
+
+// The box of a finished angle: centred on the vertex (point 1), as wide and
+// high as the vertex is from the larger coordinates of the two arm ends.
+TRect IEVAngleBounds(const std::array<TPoint, 3>& points);
 
 // Raised by the public operations for a handle that names no live object.
 DX_EXCEPTION(EIEVectError, Exception);
@@ -452,9 +464,65 @@ public:
   void CopyObjectsTo(TVovidErVect* target);
   int32_t CopyObjectTo(int32_t hobj, TVovidErVect* target);
 
-  // Draws every object into the image, for a load that flattens. Objects
-  // have no renderer in this build yet: the image stays as it is.
-  void DrawObjectsIntoImage() {}
+
+  // ================================================ drawing (ievectdraw.cpp, ievecttext.cpp)
+  // One grip of a selected object: its code (1 first corner, 2 second corner,
+  // 3 the centre diamond, 4 (X2, Y1), 5 (X1, Y2), 6..9 the middles of the
+  // left, right, top and bottom edges, 10..12 an angle's points) and its
+  // centre in client pixels.
+  struct TIEVGripPoint {
+    int32_t Grip = 0;
+    TPoint Center{};
+  };
+  // Where the grips of an object lie when it is selected, in the order they
+  // are drawn (the centre diamond last), at the view's current mapping. The
+  // one source of grip geometry: drawing and hit testing both use it.
+  std::vector<TIEVGripPoint> ObjectGripPoints(int32_t hobj);
+  // The object's corners (X1, Y1)-(X2, Y2) in client pixels of its layer,
+  // unordered, each clamped to IEV_CLIENT_LIMIT.
+  TRect ObjectClientBox(int32_t hobj);
+  // A bitmap coordinate of a layer mapped to the client and clamped.
+  int32_t MapObjX(int32_t v, int32_t layer);
+  int32_t MapObjY(int32_t v, int32_t layer);
+
+  void DrawObjectsOnBackBuffer(TBitmap& dest);
+  // One object, or every object (hobj -3), in drawing order; Layer -1 every layer.
+  void DrawObjects(bool Unmapped, int32_t Layer, int32_t hobj, bool Antialias, TBitmap& dest);
+  void DrawObjectsToBitmap(TIEBitmap& bitmap, bool Antialias, int32_t hobj = IEV_ALL_OBJECTS);
+  // Every object into the current image (unmapped), then Update.
+  void DrawObjectsIntoImage(bool Antialias = true);
+  // True when the object was within reach and drawn.
+  bool DrawObject(TIEVObjectRecord& o, int32_t hobj, int32_t Layer, bool DrawingAlpha, int32_t F, TIEBitmap* target,
+                  bool Mapped, bool Clip, TBitmap& dest);
+  void DrawGrip(TIECanvas& canvas, bool center, int32_t x, int32_t y);
+  void DrawObjectGrips(TIECanvas& canvas, int32_t hobj);
+  void DrawSelectionGrips(TIECanvas& canvas);
+  void DrawPolylinePoints(TIECanvas& canvas);
+  // Objects drawn by the last DrawObjectsOnBackBuffer.
+  int32_t DrawnObjectsCount() const { return drawnCount_; }
+  // Set while the primary button is held (with FastDragDrawing): everything
+  // is drawn the direct way, without antialiasing or resampling.
+  bool FastDrawing() const { return fastDrawing_; }
+  void SetFastDrawing(bool v) { fastDrawing_ = v; }
+  // The kept work bitmap (null before the first translucent object).
+  TIEBitmap* WorkBitmap() { return work_.get(); }
+  // While an interaction is in progress bitmaps are drawn without filter.
+  bool InteractionInProgress() const { return interacting_; }
+  void SetInteractionInProgress(bool v) { interacting_ = v; }
+
+  // Texts and labels.
+  void DrawTextObject(TIECanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomX, double zoomY,
+                      bool drawingAlpha, int32_t hobj, TIEVObjectRecord& o);
+  void DrawLineLabel(TIECanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomY,
+                     TIEVObjectRecord& o);
+  // Editing in place of the object whose handle is the edited one.
+  void StartTextEdit(int32_t hobj);
+  void EndTextEdit();
+  bool IsEditingText() const { return editingText_ >= 0; }
+  int32_t EditedObject() const { return editingText_; }
+  void TextEditChange(TObject* Sender);
+  void TextEditKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
+  void MemoEditKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
 
   TRect GetObjectsBounds();
   TRect SelectedObjectsBounds();
@@ -506,12 +574,116 @@ public:
   void ProcSaveAll(TStream& stream) override { SaveAllToStream(stream, -1); }
   bool ProcLoadAll(TStream& stream) override { return LoadAllFromStream(stream); }
 
+  // ================================================ mouse interaction (ievectinteract.cpp, ievectmeasure.cpp)
+  // Client coordinates from the mouse are clamped into +-IEVMouseLimit before
+  // any arithmetic, so a drag far outside the window cannot overflow.
+  static constexpr int32_t IEVMouseLimit = 1 << 20;
+  // A polyline drawn freehand takes no more points than this.
+  static constexpr int32_t IEVMaxPolylinePoints = 1 << 16;
+
+  // The view's own GripAt (layers) stays reachable beside the objects' one.
+  using TVovidErView::GripAt;
+  // The nearest object under a client point (handle, or -3) and its distance.
+  int32_t FindObjectAt(int32_t X, int32_t Y, bool SelectableOnly, double& Distance);
+  int32_t FindAnyObjectAt(int32_t X, int32_t Y, double& Distance) { return FindObjectAt(X, Y, false, Distance); }
+  // Distance in bitmap pixels from a point in the object's own coordinates;
+  // 0 on or inside, -1 for kinds without a shape.
+  double ObjectDistance(const TIEVObjectRecord& r, int32_t x, int32_t y);
+  // Place in the selection list of the object with a grip under the client
+  // point, or -4; Grip gets the grip code.
+  int32_t GripAt(int32_t X, int32_t Y, int32_t& Grip);
+  void ClickSelect(TShiftState Shift, int32_t X, int32_t Y, bool Deferred);
+  void ResizeObjectByGrip(int32_t hobj, int32_t OffsetX, int32_t OffsetY, int32_t Grip, bool KeepAspect);
+  void MoveObject(int32_t hobj, int32_t dx, int32_t dy);
+  void SelectObjectsInRect(int32_t hobj, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Index of the selected polyline's point or segment under a client point, or -1.
+  int32_t PolylinePointAt(int32_t X, int32_t Y);
+  int32_t PolylineSegmentAt(int32_t X, int32_t Y);
+  void AddPolylinePoint(int32_t hobj, int32_t x, int32_t y);
+  void NormalizePolyline(TIEVObjectRecord& r);
+
+  // The measure hint.
+  void ShowMeasureHint(int32_t X, int32_t Y);
+  void HideMeasureHint();
+  void RefreshMeasureHint(int32_t X, int32_t Y);
+  // Area of the view's polygon selection (or of the mask's set pixels), in units squared.
+  double MeasureSelectionArea();
+  // Perimeter of the polygon selection; the live segment ends at the client point.
+  double MeasurePolygonLength(int32_t X, int32_t Y);
+  // The text of the hint and its client rectangle while it is shown.
+  bool MeasureHintShown() const { return measureShown_; }
+  const std::string& MeasureHintText() const { return measureText_; }
+  TRect MeasureHintRect() const { return measureRect_; }
+  double LastMeasure() const { return lastMeasure_; }
+  // After a paint covered the overlays drawn on the control: the drag shape
+  // is gone, and the hint's saved background is stale, so it is forgotten
+  // and the hint drawn again at the last mouse position (not while a delayed
+  // zoom filter is pending).
+  void OverlaysAfterPaint();
+
+  // What the interaction is doing: the kind being created (0 none), the grip
+  // being dragged (0 none), the object under the mouse (-1 none).
+  int32_t CreatingKind() const { return creatingKind_; }
+  int32_t DraggingGrip() const { return draggingGrip_; }
+  int32_t ObjectUnderMouse() const { return overObject_; }
+  TPoint DragStart() const { return dragStart_; }
+  TPoint DragCurrent() const { return dragCurrent_; }
+  // The cursor for a grip code (0 for none).
+  static TCursor GripCursor(int32_t Grip);
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyDown(win::WORD& Key, TShiftState Shift) override;
+
+private:
+  // ObjectClientBox with its corners ordered.
+  TRect OrderedClientBox(int32_t hobj);
+  // The polyline's points through its box scale, in client coordinates (the cache).
+  const std::vector<TPoint>& PolylineClientPoints(TIEVObjectRecord& r);
+  bool PolylineSelected(int32_t& hobj);
+  void DragObjectsByGrip(TShiftState Shift, int32_t X, int32_t Y);
+  void DragPolylinePoint(int32_t X, int32_t Y);
+  void MoveCreating(TShiftState Shift, int32_t X, int32_t Y, int32_t rawX, int32_t rawY);
+  void FinishCreation(TShiftState Shift, bool noMove);
+  void BeginTextEdit(int32_t hobj);
+  void CloseTextEdit();
+  void ExtensionKeyDown(TMessage& m);
+  void ExtensionMouseEvent(int32_t X, int32_t Y, const std::function<void(TIEVExtensionObject&)>& call);
+  void TrackObjectUnderMouse(TShiftState Shift, int32_t X, int32_t Y);
+  // Called before an object goes: an interaction holding it ends.
+  void ForgetObject(int32_t hobj);
+  bool HintSwitchedOn() const;
+  double MeasureValue(int32_t X, int32_t Y, bool& area);
+  void DrawDragShape(int shape, bool Erase);
+
+  int32_t downLayer_ = 0;
+  TPoint dragStart_{}, dragCurrent_{}, lastMouse_{};
+  TPoint moveOffset_{};
+  TPoint lastPolylinePoint_{};
+  int32_t creatingObject_ = -1;  // the polyline or angle being created
+  int32_t draggedPoint_ = -1, chosenSegment_ = -1;
+  int32_t overObject_ = -1;
+  bool ignoreNextMove_ = false;
+  bool downActive_ = false;  // a left press went on into the object modes
+  bool dragShapeShown_ = false;  // a drag shape is on the control, to be erased
+  bool deferredSelect_ = false;
+  bool dragLengthHint_ = false;
+  double lastMeasure_ = 0;
+  bool measureShown_ = false;
+  std::string measureText_;
+  TRect measureRect_{};
+  std::unique_ptr<TBitmap> measureSaved_;
+  TPoint measurePos_{};
+
 protected:
   void WndProc(TMessage& message) override;
 
 private:
   friend class TVectObjectReader;
   void RecomputeUnitSizes();
+  // The hint again at the last mouse position, after a setting changed it.
   void RefreshMeasureHint();
   // Frees what an object owns (its entry released).
   void FreeObjectData(TIEVObjectRecord& record);
@@ -570,4 +742,31 @@ private:
   bool gdiPlusRef_ = false;
 
   std::vector<std::unique_ptr<TMemoryStream>> undoList_;
+
+  // Drawing state.
+  void DrawTimerTick(TObject* Sender);
+  // WM_SETFOCUS and WM_KILLFOCUS; false for any other message.
+  bool TextFocusMessage(TMessage& m);
+  void PaintObjectKind(TIECanvas& c, TIEVObjectRecord& o, int32_t hobj, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t w, double zoomX, double zoomY, int32_t F, bool mapped, int32_t layer, bool drawingAlpha,
+                       TIEBitmap* target, TBitmap& dest);
+  void DrawBitmapObject(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w,
+                        TIEBitmap* target, TBitmap& dest);
+  void DrawRuler(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w,
+                 double zoomX, double zoomY, double length);
+  void DrawAngle(TIECanvas& c, TIEVObjectRecord& o, int32_t layer, bool mapped, int32_t F, int32_t w, double zoomY);
+  void DrawPlainText(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomX,
+                     double zoomY);
+  void DrawPathText(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double zoomY);
+  void DrawMemo(TIECanvas& c, TIEVObjectRecord& o, int32_t x1, int32_t y1, double zoomY, bool drawingAlpha);
+  void DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t layer, int32_t F, bool fill, bool mapped, bool clip,
+                       TBitmap& dest);
+  int32_t drawnCount_ = 0;
+  bool fastDrawing_ = false;
+  bool interacting_ = false;
+  bool drawMapped_ = true;
+  int32_t drawF_ = 1;
+  TRect drawArea_{};  // the destination's pixels of the object being drawn
+  std::unique_ptr<TIEBitmap> work_;
+  std::unique_ptr<TBitmap> workAlpha_;  // 8-bit, grey colour table: the alpha pass
 };

@@ -50,7 +50,12 @@ void LoadFile(TVovidErIO& io, const std::string& fileName, int32_t fileType) {
       auto view = std::make_unique<TVovidErVect>(nullptr);
       view->SetLegacyBitmap(false);
       ok = LoadIntoVectorView(*view, fileName, fileType);
-      if (ok && fileType != ioIEV) view->FlattenLayers();
+      if (ok && fileType != ioIEV) {
+        // The objects go in once, below, not also with the flattened layers.
+        view->SkipObjectsInRender = true;
+        view->FlattenLayers();
+        view->SkipObjectsInRender = false;
+      }
       if (ok && fileType != ioLYR) view->DrawObjectsIntoImage();
       if (ok && io.IEBitmap()) {
         io.IEBitmap()->Assign(view->CurrentBitmap());

@@ -163,7 +163,7 @@ void TVovidErVect::RemoveObject(int32_t hobj) {
   if (hobj == IEV_LAST_OBJECT) hobj = int32_t(records_.size()) - 1;
   TIEVObjectRecord* r = LiveRecord(hobj);
   if (!r) throw EIEVectError("No vector object with handle " + std::to_string(hobj));
-  if (editingText_ == hobj) CancelInteraction();
+  ForgetObject(hobj);
   FreeObjectData(*r);
   live_[size_t(hobj)] = false;
   objList_.erase(std::find(objList_.begin(), objList_.end(), hobj));

@@ -245,6 +245,23 @@ BOOL GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* abc) {
   return TRUE;
 }
 
+DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                       const MAT2*) {
+  if (format != GGO_METRICS || !metrics || size != 0 || buffer || !GetDCState(dc) || ch > 0x10FFFF)
+    return GDI_ERROR;
+  auto font = RealizedFontOf(dc);
+  const fontengine::Glyph& g = font->GetGlyph(char32_t(ch));
+  GLYPHMETRICS m;
+  // A glyph without ink still occupies one pixel, as the platform reports it.
+  m.gmBlackBoxX = UINT(std::max(g.image.width, 1));
+  m.gmBlackBoxY = UINT(std::max(g.image.height, 1));
+  m.gmptGlyphOrigin = POINT{g.image.Empty() ? 0 : g.image.left, g.image.Empty() ? 0 : -g.image.top};
+  m.gmCellIncX = short(std::clamp(std::lround(g.advance * font->Cos()), -32768L, 32767L));
+  m.gmCellIncY = short(std::clamp(std::lround(g.advance * font->Sin()), -32768L, 32767L));
+  *metrics = m;
+  return 0;
+}
+
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, std::string_view text, int count,
                 const int* dx) {
   const DCState* st = GetDCState(dc);

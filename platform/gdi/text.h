@@ -48,6 +48,22 @@ struct ABC {
   int abcC = 0;
 };
 
+// A glyph's box as GetGlyphOutlineW reports it with GGO_METRICS: the ink's
+// size, its top-left corner from the glyph origin (y up), and the step to
+// the next glyph's origin, all along the font's escapement.
+struct GLYPHMETRICS {
+  UINT gmBlackBoxX = 0;
+  UINT gmBlackBoxY = 0;
+  POINT gmptGlyphOrigin{};
+  short gmCellIncX = 0;
+  short gmCellIncY = 0;
+};
+// The transformation GetGlyphOutlineW takes; only the identity is supported.
+struct MAT2 {
+  int32_t eM11 = 1 << 16, eM12 = 0, eM21 = 0, eM22 = 1 << 16;  // 16.16 fixed point
+};
+constexpr UINT GGO_METRICS = 0;
+
 struct DRAWTEXTPARAMS {
   UINT cbSize = sizeof(DRAWTEXTPARAMS);
   int iTabLength = 0;  // in average character widths; 0: 8
@@ -99,6 +115,11 @@ inline BOOL GetTextExtentExPointW(HDC dc, std::string_view text, int count, int 
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);
 inline BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths) { return GetCharWidth32(dc, first, last, widths); }
 BOOL GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* abc);
+// Metrics only (GGO_METRICS): fills metrics for the character in the DC's
+// font and returns 0; GDI_ERROR for another format, a bad DC or no metrics.
+// Outlines are not served: buffer must be null and size 0.
+DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                       const MAT2* mat2);
 inline BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* abc) { return GetCharABCWidths(dc, first, last, abc); }
 
 // Draws at (x, y) placed by the DC's text alignment, in its text colour; an

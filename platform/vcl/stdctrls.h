@@ -292,6 +292,8 @@ public:
   void SetHideSelection(bool v);
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle v);
+  // WM_UNDO swaps the text with the one last set by code while the user
+  // changed it since (one level, as the platform's edit keeps it).
   // Set by every change the user makes.
   bool Modified() const { return modified_; }
   void SetModified(bool v) { modified_ = v; }
@@ -388,6 +390,8 @@ private:
   bool hideSelection_ = true;
   TBorderStyle borderStyle_ = bsSingle;
   bool modified_ = false;
+  // What WM_UNDO brings back: the text as last set by code, before the user's changes.
+  std::string undoText_;
   bool caretShown_ = false;
   bool selecting_ = false;  // dragging a selection with the mouse
   char16_t pendingHigh_ = 0;  // first half of a surrogate pair typed

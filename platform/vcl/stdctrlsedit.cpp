@@ -124,6 +124,7 @@ void TCustomEdit::SetTextValue(const std::string& value) {
 void TCustomEdit::WMSetText(TMessage& m) {
   const char* s = m.LParam ? reinterpret_cast<const char*>(m.LParam) : "";
   editor_.SetText(ApplyCase(s));
+  undoText_ = editor_.Text();
   scrollX_ = 0;
   TCustomControl::WMSetText(m);
 }
@@ -383,6 +384,17 @@ bool TCustomEdit::AcceptsChar(char32_t ch) const {
 void TCustomEdit::Dispatch(TMessage& message) {
   if (message.Msg == WM_GETDLGCODE) {
     message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    return;
+  }
+  if (message.Msg == WM_UNDO) {
+    message.Result = 0;
+    if (!modified_ || readOnly_) return;
+    std::string before = std::move(undoText_);
+    undoText_ = editor_.Text();
+    editor_.SetText(before);
+    Invalidate();
+    UserChanged();
+    message.Result = 1;
     return;
   }
   TCustomControl::Dispatch(message);

@@ -131,6 +131,38 @@ TEST_F(VectLoadTest, ABareBitmapTakesTheFlattenedPicture) {
   EXPECT_EQ(finished, 2);
 }
 
+TEST_F(VectLoadTest, ObjectsLoadedIntoABareBitmapAreDrawn) {
+  auto src = NewView();
+  FillSolid(src.get(), 30, 20, TRGB{255, 255, 255});
+  TIEVObjectRecord r;
+  r.Kind = ieskBox;
+  r.X1 = 2, r.Y1 = 3, r.X2 = 20, r.Y2 = 12;
+  r.Flags = 15;
+  r.Transparency = 255;
+  r.PenColor = 0x0000FF;
+  r.PenWidth = 1;
+  r.BrushStyle = 1;  // clear
+  src->AddObjectCopy(r);
+  const std::string iev = Write("d.iev", [&](TStream& s) { src->SaveObjectsToStream(s); });
+  const std::string all = Write("d.all", [&](TStream& s) { src->SaveAllToStream(s, -1); });
+  for (const std::string& path : {iev, all}) {
+    SCOPED_TRACE(path);
+    TIEBitmap target;
+    auto io = TVovidErIO::CreateFromBitmap(&target);
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_GT(target.GetWidth(), 20);
+    // The outline is drawn (antialiased, so at least half red); inside it
+    // the picture stays as it was.
+    for (TPoint p : {TPoint{10, 3}, TPoint{2, 8}}) {
+      const TRGB c = target.GetPixel24(p.X, p.Y);
+      EXPECT_EQ(c.r, 255) << p.X << "," << p.Y;
+      EXPECT_LT(c.g, 130) << p.X << "," << p.Y;
+    }
+    EXPECT_EQ(target.GetPixel24(10, 8), (TRGB{255, 255, 255}));
+  }
+}
+
 TEST_F(VectLoadTest, StreamsLoadOnlyIntoAViewOfTheRightClass) {
   auto src = Source();
   TMemoryStream objects;

@@ -257,6 +257,29 @@ TEST_F(StdCtrlsTest, RadioButtonsOfOneParentExcludeEachOther) {
   EXPECT_TRUE(other->Checked()) << "another parent is another group";
 }
 
+TEST_F(StdCtrlsTest, EditUndoBringsBackTheTextSetByCode) {
+  TForm* f = ShownForm();
+  auto* e = Add<TEdit>(f, {10, 10, 300, 31});
+  e->SetText("vorher");
+  int32_t changes = 0;
+  e->OnChange = [&](TObject*) { ++changes; };
+  // Nothing typed: nothing to undo.
+  EXPECT_EQ(e->Perform(win::WM_UNDO), 0);
+  EXPECT_EQ(e->Text(), "vorher");
+  e->SetFocus();
+  Pump();
+  backend_->Type("xy");
+  Pump();
+  ASSERT_EQ(e->Text(), "xy");  // the focus selected everything
+  changes = 0;
+  EXPECT_EQ(e->Perform(win::WM_UNDO), 1);
+  EXPECT_EQ(e->Text(), "vorher");
+  EXPECT_EQ(changes, 1);
+  // A second undo redoes, as the platform's one-level undo does.
+  e->Perform(win::WM_UNDO);
+  EXPECT_EQ(e->Text(), "xy");
+}
+
 TEST_F(StdCtrlsTest, EditTypingSelectionAndDeletion) {
   struct Step {
     UINT Vk;
