@@ -1,5 +1,6 @@
 #include "imaging/view/ielayers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -26,6 +27,14 @@ int32_t TruncToInt(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;  // NaN too
   if (!(v < 2147483648.0)) return INT32_MAX;
   return int32_t(v);
+}
+
+// v * num / den truncated toward zero, in integers: the same quotient in
+// floating point comes out one short for many values (110 / 150 * 150 is
+// 109.99...), which shifted positions by a pixel on an unscaled layer.
+int32_t ScaleTrunc(int32_t v, int32_t num, int32_t den) {
+  const int64_t q = int64_t(v) * num / den;
+  return int32_t(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -144,7 +153,7 @@ int32_t TIELayer::ClientToBitmapX(int32_t x) const {
   const double f = Owner ? Owner->ZoomFactorX() : 1.0;
   const int32_t u = x - TruncToInt(PosX * f);
   const int32_t t = Owner ? Owner->ClientToBitmapX(u) : u;
-  return TruncToInt(double(t) / w * Bitmap->GetWidth());
+  return ScaleTrunc(t, Bitmap->GetWidth(), w);
 }
 
 int32_t TIELayer::ClientToBitmapY(int32_t y) const {
@@ -153,14 +162,14 @@ int32_t TIELayer::ClientToBitmapY(int32_t y) const {
   const double f = Owner ? Owner->ZoomFactorY() : 1.0;
   const int32_t u = y - TruncToInt(PosY * f);
   const int32_t t = Owner ? Owner->ClientToBitmapY(u) : u;
-  return TruncToInt(double(t) / h * Bitmap->GetHeight());
+  return ScaleTrunc(t, Bitmap->GetHeight(), h);
 }
 
 int32_t TIELayer::BitmapToClientX(int32_t bx) const {
   const double f = Owner ? Owner->ZoomFactorX() : 1.0;
   const int32_t bw = Bitmap ? Bitmap->GetWidth() : 0;
   // An empty bitmap has no scale to apply: its position alone places it.
-  const int32_t scaled = bw > 0 ? TruncToInt(double(bx) / bw * GetWidth()) : 0;
+  const int32_t scaled = bw > 0 ? ScaleTrunc(bx, GetWidth(), bw) : 0;
   const int32_t c = Owner ? Owner->BitmapToClientX(scaled) : scaled;
   return c + TruncToInt(PosX * f);
 }
@@ -168,7 +177,7 @@ int32_t TIELayer::BitmapToClientX(int32_t bx) const {
 int32_t TIELayer::BitmapToClientY(int32_t by) const {
   const double f = Owner ? Owner->ZoomFactorY() : 1.0;
   const int32_t bh = Bitmap ? Bitmap->GetHeight() : 0;
-  const int32_t scaled = bh > 0 ? TruncToInt(double(by) / bh * GetHeight()) : 0;
+  const int32_t scaled = bh > 0 ? ScaleTrunc(by, GetHeight(), bh) : 0;
   const int32_t c = Owner ? Owner->BitmapToClientY(scaled) : scaled;
   return c + TruncToInt(PosY * f);
 }

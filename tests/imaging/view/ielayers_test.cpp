@@ -49,6 +49,31 @@ TEST_F(LayersTest, WholeTurnsAreNoRotation) {
   }
 }
 
+// Client and bitmap positions of a layer without a view: exact integer
+// scaling, so an unscaled layer maps every pixel to itself (110 of 150 once
+// came back as 109) and a scaled one truncates toward zero.
+TEST_F(LayersTest, ClientAndBitmapPositionsScaleExactly) {
+  struct Case {
+    int32_t bitmapW, bitmapH, layerW, layerH;
+  } cases[] = {{150, 150, 0, 0}, {150, 97, 300, 291}, {150, 150, 49, 13}};
+  for (const Case& c : cases) {
+    auto bitmap = TIEBitmap::CreateSized(c.bitmapW, c.bitmapH, ie24RGB);
+    TIELayer layer(nullptr, bitmap.get(), true);
+    layer.OwnsBitmap = false;
+    if (c.layerW) layer.Width = c.layerW;
+    if (c.layerH) layer.Height = c.layerH;
+    const int64_t w = layer.GetWidth(), h = layer.GetHeight();
+    for (int32_t x = -5; x < w + 5; ++x) {
+      ASSERT_EQ(layer.ClientToBitmapX(x), int32_t(x * int64_t(c.bitmapW) / w)) << c.layerW << " x " << x;
+      ASSERT_EQ(layer.ClientToBitmapY(x), int32_t(x * int64_t(c.bitmapH) / h)) << c.layerH << " y " << x;
+    }
+    for (int32_t b = -5; b < c.bitmapW + 5; ++b) {
+      ASSERT_EQ(layer.BitmapToClientX(b), int32_t(b * w / c.bitmapW)) << c.layerW << " bx " << b;
+      if (!c.layerW) ASSERT_EQ(layer.ClientToBitmapX(layer.BitmapToClientX(b)), b);
+    }
+  }
+}
+
 TEST_F(LayersTest, WidthAndHeightFallBackToTheBitmap) {
   auto bitmap = TIEBitmap::CreateSized(40, 25, ie24RGB);
   TIELayer layer(nullptr, bitmap.get(), true);
