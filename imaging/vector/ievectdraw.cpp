@@ -220,12 +220,10 @@ void TVovidErVect::DrawThroughWork(TIEVObjectRecord& o, int32_t hobj, int32_t la
   }
   if (o.Highlight && F == 1) {
     // The marker combines with what is already drawn under it.
-    const int32_t lay = layer;
     TRect box = Ordered(mapped ? MapObjX(o.X1, o.Layer) : ClampClientI(o.X1),
                         mapped ? MapObjY(o.Y1, o.Layer) : ClampClientI(o.Y1),
                         mapped ? MapObjX(o.X2, o.Layer) : ClampClientI(o.X2),
                         mapped ? MapObjY(o.Y2, o.Layer) : ClampClientI(o.Y2));
-    (void)lay;
     box.Left = std::max(box.Left, 0);
     box.Top = std::max(box.Top, 0);
     box.Right = std::min(box.Right, W - 1);
