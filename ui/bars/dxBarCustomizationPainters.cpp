@@ -182,7 +182,8 @@ void TdxBarCustomizationFormPainter::PaintButtonBackground(TCanvas* ACanvas, Tdx
 
 namespace {
 
-// The glyph of the item centred in R, on ABrush (none: the image's own background).
+// The glyph of the item centred in R, on ABrush (none: the image's own
+// background), in its own colours (the first state flag: enabled).
 void DrawItemGlyphCentred(TCanvas* ACanvas, const TRect& R, TdxBarItem* AItem, HBRUSH ABrush) {
   if (!AItem) return;
   TBitmap* glyph = AItem->Glyph();
@@ -195,7 +196,7 @@ void DrawItemGlyphCentred(TCanvas* ACanvas, const TRect& R, TdxBarItem* AItem, H
   const TRect glyphRect(left, top, left + size.cx, top + size.cy);
   const TColor back = AItem->BarManager() ? AItem->BarManager()->ImageListBkColor() : clNone;
   DrawGlyphTransparent(ACanvas->Handle(), ABrush, R, glyphRect, glyph && !glyph->Empty() ? glyph : nullptr,
-                       images, AItem->ImageIndex(), back, false, false, false, false, false, false, false, false,
+                       images, AItem->ImageIndex(), back, true, false, false, false, false, false, false, false,
                        false, true);
 }
 

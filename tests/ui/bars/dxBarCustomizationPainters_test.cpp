@@ -250,6 +250,61 @@ TEST_F(CustomizationPaintersTest, TheCheckBoxShowsItsStates) {
   EXPECT_EQ(box(false, true), 0) << "an inactive check is not drawn in the text colour";
 }
 
+// The edit part of an edit row holds the item's text on the window colour,
+// in the unselected text colour, in every look.
+TEST_F(CustomizationPaintersTest, TheEditPartShowsTheItemsText) {
+  for (const Look& look : kLooks) {
+    SCOPED_TRACE(look.Name);
+    const TdxBarCustomizationFormPainterClass p = look.Painter;
+    auto* edit = static_cast<TdxBarEdit*>(Make(kEdit));
+    auto ink = [&](bool selected) {
+      auto row = Row(p, edit, kEdit, selected);
+      // The edit part starts after the caption box; its text 2 pixels in.
+      int inked = 0, window = 0;
+      for (int x = 70; x < 150; ++x)
+        for (int y = 4; y < 18; ++y) {
+          const uint32_t c = At(row.get(), x, y);
+          if (c == Rgb(clWindow)) ++window;
+          else ++inked;
+        }
+      return std::make_pair(inked, window);
+    };
+    const auto empty = ink(false);
+    EXPECT_EQ(empty.first, 0) << "no text: the window colour only";
+    edit->SetText("typed text here");
+    for (bool selected : {false, true}) {
+      const auto typed = ink(selected);
+      EXPECT_GT(typed.first, 20) << "the text";
+      EXPECT_GT(typed.second, 200) << "on the window colour";
+    }
+  }
+}
+
+// A glyph sits in the middle of the icon column in its own colours, the
+// column's colour around it.
+TEST_F(CustomizationPaintersTest, TheGlyphIsCentredInTheIconColumn) {
+  for (const Look& look : kLooks) {
+    for (bool selected : {false, true}) {
+      SCOPED_TRACE(std::string(look.Name) + (selected ? ", selected" : ""));
+      TdxBarItem* item = Make(kPlain);
+      // A red 8 x 8 square on the transparent (bottom-left) colour.
+      TBitmap g(16, 16);
+      g.SetPixelFormat(pf24bit);
+      g.Canvas()->Brush()->SetColor(clLime);
+      g.Canvas()->FillRect(TRect(0, 0, 16, 16));
+      g.Canvas()->Brush()->SetColor(clRed);
+      g.Canvas()->FillRect(TRect(4, 4, 12, 12));
+      item->SetGlyph(&g);
+      auto row = Row(look.Painter, item, kPlain, selected);
+      // The 22-pixel column centres the 16-pixel glyph at (3, 3).
+      EXPECT_EQ(At(row.get(), 3 + 4, 3 + 4), Rgb(clRed));
+      EXPECT_EQ(At(row.get(), 3 + 11, 3 + 11), Rgb(clRed));
+      EXPECT_NE(At(row.get(), 3 + 1, 3 + 1), Rgb(clLime)) << "the glyph's background is transparent";
+      EXPECT_NE(At(row.get(), 3 + 12, 3 + 8), Rgb(clRed));
+    }
+  }
+}
+
 TEST_F(CustomizationPaintersTest, ThePainterClassFollowsTheManagersLook) {
   struct Case {
     TdxBarManagerStyle Style;
