@@ -305,6 +305,52 @@ TEST_F(CustomizationPaintersTest, TheGlyphIsCentredInTheIconColumn) {
   }
 }
 
+// The XP look's themed parts, read from the provider's record: where each
+// goes in a 200 x 22 row.
+TEST_F(CustomizationPaintersTest, XPDrawsItsThemedParts) {
+  const TdxBarCustomizationFormPainterClass p = dxBarCustomizationFormXPPainter();
+  TBitmap measure(1, 1);
+  const int32_t w = measure.Canvas()->TextWidth("Cmd");
+  // The edit part: after the caption box (text + 7) and the 1-pixel frame.
+  const int32_t edit = w + 7 + 1;
+  struct Case {
+    const char* Name;
+    Kind K;
+    bool Selected, Glyph;
+    std::vector<std::pair<std::u16string, TRect>> Expected;  // part 1 of each class
+  };
+  const Case cases[] = {
+      {"a selected button with a glyph: the hot button behind it", kPlain, true, true,
+       {{u"ToolBar", TRect(0, 0, 22, 22)}}},
+      {"not selected: no themed part", kPlain, false, true, {}},
+      {"selected without a glyph: no glyph, no part", kPlain, true, false, {}},
+      {"a drop-down button's arrow part", kDropDown, false, false, {{u"ToolBar", TRect(187, 0, 200, 22)}}},
+      {"an edit's border", kEdit, false, false, {{u"Edit", TRect(edit, 1, 199, 21)}}},
+      {"a combo: the drop-down button, then the edit's border", kCombo, true, false,
+       {{u"ComboBox", TRect(186, 1, 199, 21)}, {u"Edit", TRect(edit, 1, 186, 21)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TdxBarItem* item = Make(c.K);
+    if (c.Glyph) {
+      TBitmap g(16, 16);
+      g.Canvas()->Brush()->SetColor(clRed);
+      g.Canvas()->FillRect(TRect(0, 0, 16, 16));
+      item->SetGlyph(&g);
+    }
+    fake_.Backgrounds.clear();
+    Row(p, item, c.K, c.Selected);
+    std::vector<std::pair<std::u16string, TRect>> drawn;
+    for (const auto& d : fake_.Backgrounds) {
+      const int32_t state = d.ClassList == u"ToolBar" ? 2 : 1;
+      EXPECT_EQ(d.Part, 1);
+      EXPECT_EQ(d.State, state);
+      drawn.emplace_back(d.ClassList, d.Rect);
+    }
+    EXPECT_EQ(drawn, c.Expected);
+  }
+}
+
 TEST_F(CustomizationPaintersTest, ThePainterClassFollowsTheManagersLook) {
   struct Case {
     TdxBarManagerStyle Style;
