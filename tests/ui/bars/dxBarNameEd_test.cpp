@@ -20,6 +20,7 @@ struct Seen {
   bool OkEnabled = false;
   bool StaysOnTop = false;
   TFormBorderStyle Border = bsSizeable;
+  win::HWND Owner = nullptr;
 };
 
 struct Box {
@@ -38,7 +39,7 @@ protected:
       auto* f = dynamic_cast<TdxBarNameEd*>(Screen->ActiveForm());
       if (!f || seen_.size() > 8) return;
       seen_.push_back({f->Caption(), f->LName->Caption(), f->EName->Text(), f->BOK->Enabled(),
-                       f->FormStyle() == fsStayOnTop, f->BorderStyle()});
+                       f->FormStyle() == fsStayOnTop, f->BorderStyle(), win::GetWindow(f->Handle(), win::GW_OWNER)});
     };
     win::SetMessageBoxHook([](win::HWND, const std::string& text, const std::string&, win::UINT flags) {
       boxes().push_back({text, flags});
@@ -103,6 +104,19 @@ TEST_F(NameDialogTest, CaptionsFollowTheModeAndTheTextsAreTheLibrarys) {
     EXPECT_TRUE(seen_[0].StaysOnTop);
     EXPECT_EQ(seen_[0].Border, bsDialog);
   }
+}
+
+TEST_F(NameDialogTest, TheDialogStaysAboveTheWindowThatWasActive) {
+  form_->SetBounds(100, 100, 300, 200);
+  form_->Show();
+  Pump();
+  ASSERT_EQ(win::GetActiveWindow(), form_->Handle());
+  std::string name = "Custom 1";
+  backend_->Key(win::VK_ESCAPE);
+  ShowNameDialog(name, false, 0, nullptr, manager_);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].Owner, form_->Handle());
+  EXPECT_EQ(win::GetActiveWindow(), form_->Handle()) << "the activation goes back";
 }
 
 TEST_F(NameDialogTest, OkNeedsANonEmptyName) {
