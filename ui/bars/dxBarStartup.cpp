@@ -1,6 +1,7 @@
 #include "ui/bars/dxBarStartup.h"
 
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarNameEd.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxStatusBar.h"
 #include "ui/lookandfeel/cxLookAndFeelStartup.h"
@@ -14,6 +15,7 @@ constexpr TdxUnitRow kUnits[] = {
     {"dxBarCustomCustomizationForm", nullptr, nullptr},
     {"dxBar", &dxBarUnitStart, &dxBarUnitStop},  // the toolbar unit's start-up and shut-down
     {"dxStatusBar", &dxStatusBarUnitStart, &dxStatusBarUnitStop},  // the panel style registry and texts
+    {"dxBarNameEd", &dxBarNameEdUnitStart, &dxBarNameEdUnitStop},  // the manager's name dialog slot
 };
 
 }  // namespace
