@@ -610,7 +610,24 @@ void TControl::WMRButtonUp(TMessage& m) {
 
 void TControl::WMMButtonUp(TMessage& m) { DoMouseUp(m, mbMiddle); }
 
+namespace vcl_detail {
+
+bool FormWheelStep(TControl* control, TMessage& m) {
+  static int depth = 0;
+  if (depth > 0) return false;
+  TCustomForm* form = control->GetParentForm();
+  if (!form) return false;
+  ++depth;
+  struct Leave {
+    ~Leave() { --depth; }
+  } leave;
+  return form->MouseWheelHandler(m);
+}
+
+}  // namespace vcl_detail
+
 void TControl::WMMouseWheel(TMessage& m) {
+  if (vcl_detail::FormWheelStep(this, m)) return;
   if (controlStyle_.Contains(csNoStdEvents)) return;
   TShiftState shift = KeysToShiftState(m.WParamLo());
   TPoint pos{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};

@@ -27,4 +27,10 @@ bool KeyDown(int vk);
 // canvas lets go of the DC on every path.
 void PaintOnCanvas(TControlCanvas& canvas, win::HDC dc, const std::function<void()>& paint);
 
+// The parent form's wheel step (TCustomForm::MouseWheelHandler) for a
+// WM_MOUSEWHEEL that control received: true when the form finished it. A
+// wheel message handed on to a parent window inside the first one's handling
+// takes no second step.
+bool FormWheelStep(TControl* control, TMessage& m);
+
 }  // namespace vcl_detail

@@ -287,6 +287,7 @@ void TWinControl::WMSetFocus(TMessage& m) { DefaultHandler(m); }
 void TWinControl::WMKillFocus(TMessage& m) { DefaultHandler(m); }
 
 void TWinControl::WMMouseWheel(TMessage& m) {
+  if (vcl_detail::FormWheelStep(this, m)) return;
   TShiftState shift = KeysToShiftState(m.WParamLo());
   TPoint pos{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
   if (!controlStyle_.Contains(csNoStdEvents) && DoMouseWheel(shift, int32_t(int16_t(m.WParamHi())), pos)) {

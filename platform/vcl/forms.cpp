@@ -103,7 +103,28 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation operation) {
   if (operation != opRemove) return;
   if (AComponent == activeControl_) activeControl_ = nullptr;
   if (AComponent == focusedControl_) focusedControl_ = nullptr;
+  if (AComponent == popupParent_) popupParent_ = nullptr;
 }
+
+void TCustomForm::SetPopupMode(TPopupMode v) {
+  if (popupMode_ == v) return;
+  popupMode_ = v;
+  if (HandleAllocated() && !ComponentState().Contains(csDesigning)) RecreateWnd();
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* v) {
+  if (v == this) v = nullptr;
+  if (popupParent_ == v) return;
+  if (popupParent_) popupParent_->RemoveFreeNotification(this);
+  popupParent_ = v;
+  if (v) {
+    v->FreeNotification(this);
+    popupMode_ = pmExplicit;
+  }
+  if (HandleAllocated()) RecreateWnd();
+}
+
+bool TCustomForm::MouseWheelHandler(TMessage&) { return false; }
 
 // ---------------------------------------------------------------- window styles
 void TCustomForm::StyleFlags(win::DWORD& style, win::DWORD& ex) const {
@@ -152,6 +173,11 @@ void TCustomForm::CreateParams(TCreateParams& p) {
     p.WndParent = Parent()->Handle();
   } else if (ParentWindow()) {
     p.WndParent = ParentWindow();
+  } else if (TCustomForm* active = Screen->ActiveForm();
+             popupMode_ == pmAuto && active && active != this && active->HandleAllocated()) {
+    p.WndParent = active->handle_;
+  } else if (popupMode_ == pmExplicit && popupParent_ && popupParent_->HandleAllocated()) {
+    p.WndParent = popupParent_->handle_;
   } else if (TCustomForm* main = Application->MainForm(); main && main != this && main->HandleAllocated()) {
     // Secondary forms stay above the main form.
     p.WndParent = main->handle_;

@@ -32,6 +32,9 @@ enum TPosition : uint8_t {
 };
 enum TDefaultMonitor : uint8_t { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+// Which window a secondary form stays above: the main form (pmNone), the
+// form active when its window is made (pmAuto), or PopupParent (pmExplicit).
+enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 enum TFormStateItem : uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSmallSet<TFormStateItem>;
 
@@ -103,6 +106,13 @@ public:
   void SetHelpFile(const std::string& v) { helpFile_ = v; }
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
+  // A change remakes an existing window so that it takes its new owner.
+  TPopupMode PopupMode() const { return popupMode_; }
+  void SetPopupMode(TPopupMode v);
+  // The form that owns this one's window under pmExplicit; setting one
+  // switches to pmExplicit, as does the framework.
+  TCustomForm* PopupParent() const { return popupParent_; }
+  void SetPopupParent(TCustomForm* v);
   bool Scaled() const { return scaled_; }
   void SetScaled(bool v) { scaled_ = v; }
   int32_t PixelsPerInch() const { return pixelsPerInch_; }
@@ -139,6 +149,11 @@ public:
   void SendCancelMode(TControl* sender);
   // OnShortCut, then the shortcuts of the form's action lists.
   virtual bool IsShortCut(TWMKey& message);
+  // The step a wheel message (WM_MOUSEWHEEL) takes through the form before
+  // the control it was sent to handles it, for the form's controls and the
+  // form itself. True finishes the message (its Result as set); the default
+  // answers false and the control goes on as usual.
+  virtual bool MouseWheelHandler(TMessage& message);
   // Runs OnUpdate of the form's actions (called while the application idles).
   void UpdateActions();
 
@@ -229,6 +244,8 @@ private:
   bool recreateNormalKept_ = false;
   TRect recreateNormal_;
   bool keyPreview_ = false;
+  TPopupMode popupMode_ = pmNone;
+  TCustomForm* popupParent_ = nullptr;
   bool scaled_ = true;
   int32_t pixelsPerInch_ = 96;
   int32_t textHeight_ = 13;

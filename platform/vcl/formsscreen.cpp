@@ -370,6 +370,7 @@ void RegisterFormsClasses() {
                                             "poOwnerFormCenter"});
     DefineEnumType<TDefaultMonitor>("TDefaultMonitor", {"dmDesktop", "dmPrimary", "dmMainForm", "dmActiveForm"});
     DefineEnumType<TCloseAction>("TCloseAction", {"caNone", "caHide", "caFree", "caMinimize"});
+    DefineEnumType<TPopupMode>("TPopupMode", {"pmNone", "pmAuto", "pmExplicit"});
 
     Published<TCustomForm>()
         .Obj("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
@@ -387,6 +388,8 @@ void RegisterFormsClasses() {
         .Int("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder)
         .Stored(false)
         .Int("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch)
+        .Enum("PopupMode", &TCustomForm::PopupMode, &TCustomForm::SetPopupMode, pmNone)
+        .Obj("PopupParent", &TCustomForm::PopupParent, &TCustomForm::SetPopupParent)
         .Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition, poDefaultPosOnly)
         .Bool("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled, true)
         .Int("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight)

@@ -89,8 +89,10 @@ bool IsManagerOfForm(TdxBarManager* AManager, TCustomForm* AForm);
 // start-up. ShowNameDialog is needed by AddBar(AskName); an empty slot that
 // is needed raises EdxException naming it.
 struct TdxBarManagerSlots {
-  // Shows the toolbar name dialog; False when cancelled. Mode 0 "Add Toolbar", 1 "Rename Toolbar".
-  bool (*ShowNameDialog)(std::string& AName, int32_t AMode, TdxBar* ABar, TdxBarManager* AManager) = nullptr;
+  // Shows the name dialog; False when cancelled. Toolbar mode: 0 "Add
+  // Toolbar", 1 "Rename Toolbar"; category mode: 0 add, 1 insert, 2 rename.
+  bool (*ShowNameDialog)(std::string& AName, bool ACategoryMode, int32_t AMode, TdxBar* ABar,
+                         TdxBarManager* AManager) = nullptr;
   // The MDI-child form that holds the manager's owner, null when none; and
   // the application's active MDI child. Empty while no MDI support exists.
   win::HWND (*MdiChildFormOfManager)(TdxBarManager* AManager) = nullptr;
@@ -195,6 +197,16 @@ public:
   void MakeItemName(TClass AItemClass, std::string& AName) const;
   // The new bar; null when its name dialog is cancelled.
   TdxBar* AddBar(bool AsMainMenu = false, bool AskName = false);
+  // The toolbar name dialog with the bar's caption; a confirmed name becomes
+  // the caption. Null is ignored.
+  void RenameBar(TdxBar* ABar);
+  // The bar's own reset; null is ignored.
+  void ResetBar(TdxBar* ABar);
+  // Around the Customize dialog's modal work: every enabled floating bar
+  // window is disabled and remembered; enabling gives back those that still
+  // exist. A second disable adds to the same record; enable without one does nothing.
+  void DisableFloatingBars();
+  void EnableFloatingBars();
   TdxBar* GetMainMenuBar() const { return mainMenuBar_; }
   void SetMainMenuBar(TdxBar* ABar) { mainMenuBar_ = ABar; }
   TCustomdxBarControl* GetMainMenuBarControl() const;
@@ -590,6 +602,8 @@ private:
   bool applyingSystemFont_ = false;
   uint16_t state_ = 0;
   bool customizing_ = false;
+  // The floating bar windows DisableFloatingBars disabled; null when none.
+  std::unique_ptr<TList> disabledFloatingBars_;
   std::unique_ptr<TComponentList> mdiSystemMenuItems_;
   std::unique_ptr<TdxBarComponentList> items_;
   int32_t designerNotificationLock_ = 0;

@@ -4,12 +4,14 @@
 
 #include "platform/classes/typinfo.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/gdi/text.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/text.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtonControls.h"
+#include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarDropDownListBox.h"
 #include "ui/bars/dxBarEditControls.h"
 #include "ui/bars/dxBarItemStylesData.h"
@@ -116,8 +118,19 @@ void TdxCustomBarEdit::ReadState(TReader* Reader) {
 }
 
 void TdxCustomBarEdit::DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) {
-  if (auto paint = dxBarCustomizationEntryPainter().PaintEditCommand)
-    paint(ACanvas, ARect, CustomizationEntryKind() == 1, ASelected, this);
+  CustomizationPainterClassFor(BarManager())
+      ->PaintEditCommand(ACanvas, ARect, CustomizationEntryKind() == 1, ASelected, this);
+}
+
+void TdxCustomBarEdit::DrawCustomizationEditText(TCanvas* ACanvas, const TRect& ARect) {
+  DrawCustomizationBackground(ACanvas, ARect);
+  TRect r = ARect;
+  r.Left += 2;
+  win::HDC dc = ACanvas->Handle();
+  ACanvas->RequiredState({csHandleValid, csFontValid});
+  const int oldMode = win::SetBkMode(dc, win::TRANSPARENT);
+  win::DrawText(dc, Text(), -1, &r, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS);
+  win::SetBkMode(dc, oldMode);
 }
 
 void TdxCustomBarEdit::SetWidth(int32_t Value) {

@@ -94,6 +94,8 @@ public:
   virtual int32_t CustomizationEntryKind() const { return 0; }
   // An edit command, with the drop-down button for a combo entry.
   void DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) override;
+  // The background, then Text on one line from 2 pixels in.
+  void DrawCustomizationEditText(TCanvas* ACanvas, const TRect& ARect) override;
 
   TNotifyEvent OnClick;
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarItemStylesData.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarScreenTip.h"
@@ -134,14 +135,18 @@ void TdxBarItemActionLink::ActionFreed(TBasicAction* AAction) {
 
 // ---------------------------------------------------------------- construction
 
-TdxBarCustomizationEntryPainter& dxBarCustomizationEntryPainter() {
-  static TdxBarCustomizationEntryPainter painter;
-  return painter;
+void TdxBarItem::DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) {
+  CustomizationPainterClassFor(BarManager())
+      ->PaintButtonCommand(ACanvas, ARect, ASelected, StripAccelerators(Caption()), this);
 }
 
-void TdxBarItem::DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected) {
-  if (auto paint = dxBarCustomizationEntryPainter().PaintButtonCommand)
-    paint(ACanvas, ARect, ASelected, StripAccelerators(Caption()), this);
+void TdxBarItem::DrawCustomizationBackground(TCanvas* ACanvas, const TRect& ARect) {
+  ACanvas->Brush()->SetColor(clWindow);
+  ACanvas->FillRect(ARect);
+}
+
+void TdxBarItem::DrawCustomizationEditText(TCanvas* ACanvas, const TRect& ARect) {
+  DrawCustomizationBackground(ACanvas, ARect);
 }
 
 TdxBarItem::TdxBarItem(TComponent* AOwner)

@@ -94,16 +94,6 @@ private:
 // or the same function or lambda (whatever it captured).
 bool SameEventCode(const TNotifyEvent& A, const TNotifyEvent& B);
 
-// The Customize dialog's painter draws the rows of its command list; the
-// dialog's unit fills these. Empty (nothing drawn) while no dialog exists.
-struct TdxBarCustomizationEntryPainter {
-  void (*PaintButtonCommand)(TCanvas* ACanvas, const TRect& ARect, bool ASelected, const std::string& ACaption,
-                             TdxBarItem* AItem) = nullptr;
-  void (*PaintEditCommand)(TCanvas* ACanvas, const TRect& ARect, bool AHasButton, bool ASelected,
-                           TdxBarItem* AItem) = nullptr;
-};
-TdxBarCustomizationEntryPainter& dxBarCustomizationEntryPainter();
-
 class TdxBarItem : public TdxBarComponent {
   DX_COMPONENT_CLASS(TdxBarItem, TdxBarComponent)
 public:
@@ -267,9 +257,15 @@ public:
   virtual void BarChanged(int32_t AOperation, TdxBar* ABar) { (void)AOperation; (void)ABar; }
   virtual void BarManagerChanged() {}
   virtual int32_t GetStyleCount() const { return 1; }
-  // The item's row in the Customize dialog's command list: a button command
-  // captioned without accelerator marks.
+  // The item's row in the Customize dialog's command list, drawn by the
+  // painter matching its manager's look: a button command captioned without
+  // accelerator marks.
   virtual void DrawCustomizationEntry(TCanvas* ACanvas, const TRect& ARect, bool ASelected);
+  // Fills ARect with clWindow.
+  virtual void DrawCustomizationBackground(TCanvas* ACanvas, const TRect& ARect);
+  // The inside of an edit entry (the painters' PaintEditText): the background;
+  // edit items add their text in the canvas's font colour.
+  virtual void DrawCustomizationEditText(TCanvas* ACanvas, const TRect& ARect);
   // The sub-links of the item (sub-items, buttons with a drop-down menu); null for a plain item.
   virtual TdxBarItemLinks* GetItemLinks() { return nullptr; }
   // Reads the item's own part of a layout again (a reset); sub-items read their links.

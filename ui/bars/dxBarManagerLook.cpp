@@ -16,6 +16,7 @@
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/lookandfeel/cxContainer.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 #include "ui/lookandfeel/dxOffice11.h"
 #include "ui/lookandfeel/dxThemeManager.h"
@@ -558,12 +559,39 @@ void TdxBarManager::ImageOptionsChanged(TdxBarImageOptionsChange AChange) {
 
 // ---------------------------------------------------------------- bars and dock sites
 
+void TdxBarManager::RenameBar(TdxBar* ABar) {
+  if (!ABar) return;
+  if (!dxBarManagerSlots().ShowNameDialog) throw EdxException("TdxBarManager: the slot ShowNameDialog is empty");
+  std::string caption = ABar->Caption();
+  if (dxBarManagerSlots().ShowNameDialog(caption, false, 1, ABar, this)) ABar->SetCaption(caption);
+}
+
+void TdxBarManager::ResetBar(TdxBar* ABar) {
+  if (ABar) ABar->Reset();
+}
+
+void TdxBarManager::DisableFloatingBars() {
+  if (!disabledFloatingBars_) disabledFloatingBars_ = std::make_unique<TList>();
+  for (int32_t i = 0; i < bars_->Count(); ++i) {
+    TdxBar* bar = bars_->GetItem(i);
+    TCustomdxBarControl* control = bar->GetControl();
+    if (bar->IsFloating() && control && control->HandleAllocated())
+      DisableWindowIntoList(disabledFloatingBars_.get(), control->Handle());
+  }
+}
+
+void TdxBarManager::EnableFloatingBars() {
+  if (!disabledFloatingBars_) return;
+  EnableWindowsFromList(disabledFloatingBars_.get());
+  disabledFloatingBars_.reset();
+}
+
 TdxBar* TdxBarManager::AddBar(bool AsMainMenu, bool AskName) {
   std::string caption;
   MakeBarCaption(GetResourceString(dxSBAR_TOOLBARNEWNAME), caption);
   if (AskName) {
     if (!dxBarManagerSlots().ShowNameDialog) throw EdxException("TdxBarManager: the slot ShowNameDialog is empty");
-    if (!dxBarManagerSlots().ShowNameDialog(caption, 0, nullptr, this)) return nullptr;
+    if (!dxBarManagerSlots().ShowNameDialog(caption, false, 0, nullptr, this)) return nullptr;
   }
   TdxBar* bar = nullptr;
   BeginBarsUpdate();

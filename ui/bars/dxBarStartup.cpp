@@ -2,6 +2,7 @@
 
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCustomCustomizationForm.h"
+#include "ui/bars/dxBarNameEd.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxStatusBar.h"
 #include "ui/lookandfeel/cxLookAndFeelStartup.h"
@@ -16,6 +17,7 @@ constexpr TdxUnitRow kUnits[] = {
      &dxBarCustomCustomizationFormUnitStop},  // the dialog class, the list messages, the dialog slot
     {"dxBar", &dxBarUnitStart, &dxBarUnitStop},  // the toolbar unit's start-up and shut-down
     {"dxStatusBar", &dxStatusBarUnitStart, &dxStatusBarUnitStop},  // the panel style registry and texts
+    {"dxBarNameEd", &dxBarNameEdUnitStart, &dxBarNameEdUnitStop},  // the manager's name dialog slot
 };
 
 }  // namespace

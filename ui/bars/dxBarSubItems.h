@@ -130,6 +130,9 @@ public:
   virtual void ItemsChanged();
 
   bool IsAvailable() const override { return bool(OnGetData); }
+  // The Customize dialog's command list shows the caption in parentheses, as
+  // a stand-in for the entries the item makes, and no sub-menu arrow.
+  virtual bool ShowsCaptionInParentheses() const { return true; }
   // Its menu window went: the entries are made afresh next time.
   void SubMenuGone(TContainerItemSubMenuControl* AMenu);
   void SubMenuOpened(TContainerItemSubMenuControl* AMenu) { subMenu_ = AMenu; }

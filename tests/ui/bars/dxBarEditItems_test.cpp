@@ -14,6 +14,7 @@
 #include "platform/classes/filer.h"
 #include "platform/rtl/scopeexit.h"
 #include "tests/ui/bars/bar_doubles.h"
+#include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarDropDownListBox.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
@@ -120,42 +121,55 @@ TEST_F(EditItemsTest, EditDefaultsAndLimits) {
   EXPECT_TRUE(combo->ShowEditor());
 }
 
-// The Customize dialog's command list: each item picks its painter call.
+// The Customize dialog's command list: each item picks its painter call. The
+// row an item draws must match, pixel for pixel, the row drawn by calling
+// the operation it should use directly.
 TEST_F(EditItemsTest, CustomizationEntriesDrawAsEditAndComboCommands) {
-  static thread_local std::vector<std::string> painted;
-  painted.clear();
-  TdxBarCustomizationEntryPainter& painter = dxBarCustomizationEntryPainter();
-  const TdxBarCustomizationEntryPainter installed = painter;
-  painter.PaintButtonCommand = [](TCanvas*, const TRect& R, bool ASelected, const std::string& ACaption, TdxBarItem*) {
-    painted.push_back("button '" + ACaption + "'" + (ASelected ? " selected" : "") + " w" + std::to_string(R.Width()));
+  TdxBarCustomizationFormPainterClass painter = CustomizationPainterClassFor(manager);
+  const TRect row(0, 0, 160, 22);
+  auto draw = [&](const std::function<void(TCanvas*)>& paint) {
+    auto b = std::make_unique<TBitmap>(row.Width(), row.Height());
+    b->Canvas()->Font()->SetName("DejaVu Sans");
+    paint(b->Canvas());
+    return b;
   };
-  painter.PaintEditCommand = [](TCanvas*, const TRect& R, bool AHasButton, bool ASelected, TdxBarItem* AItem) {
-    painted.push_back(std::string("edit ") + AItem->ClassName() + (AHasButton ? " with button" : "") +
-                      (ASelected ? " selected" : "") + " w" + std::to_string(R.Width()));
+  auto same = [&](TBitmap* a, TBitmap* b) {
+    for (int y = 0; y < row.Height(); ++y)
+      for (int x = 0; x < row.Width(); ++x)
+        if (a->Canvas()->Pixels(x, y) != b->Canvas()->Pixels(x, y)) return false;
+    return true;
   };
   struct Case {
+    const char* Name;
     TdxBarItem* Item;
     bool Selected;
-    std::string Painted;
+    // The direct call the entry must equal.
+    std::function<void(TCanvas*, TdxBarItem*, bool)> Direct;
   };
+  auto button = [&](TCanvas* c, TdxBarItem* i, bool s) { painter->PaintButtonCommand(c, row, s, "Open", i); };
+  auto edit = [&](TCanvas* c, TdxBarItem* i, bool s) { painter->PaintEditCommand(c, row, false, s, i); };
+  auto combo = [&](TCanvas* c, TdxBarItem* i, bool s) { painter->PaintEditCommand(c, row, true, s, i); };
   const Case cases[] = {
-      {new TdxBarItem(form_.get()), true, "button 'Open' selected w120"},
-      {new TdxBarEdit(form_.get()), false, "edit TdxBarEdit w120"},
-      {new TdxBarCombo(form_.get()), true, "edit TdxBarCombo with button selected w120"},
-      {new TdxBarCustomCombo(form_.get()), false, "edit TdxBarCustomCombo with button w120"},
+      {"a plain item: a button without the accelerator mark", new TdxBarItem(form_.get()), true, button},
+      {"an edit: an edit command without button", new TdxBarEdit(form_.get()), false, edit},
+      {"a combo: with the button", new TdxBarCombo(form_.get()), true, combo},
+      {"a custom combo: with the button", new TdxBarCustomCombo(form_.get()), false, combo},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Painted);
+    SCOPED_TRACE(c.Name);
     c.Item->SetCaption("&Open");
-    painted.clear();
-    c.Item->DrawCustomizationEntry(nullptr, TRect(0, 0, 120, 22), c.Selected);
-    EXPECT_EQ(painted, std::vector<std::string>{c.Painted});
+    if (auto* e = dynamic_cast<TdxBarWindowItem*>(c.Item)) e->SetText("typed");
+    auto entry = draw([&](TCanvas* cv) { c.Item->DrawCustomizationEntry(cv, row, c.Selected); });
+    auto direct = draw([&](TCanvas* cv) { c.Direct(cv, c.Item, c.Selected); });
+    EXPECT_TRUE(same(entry.get(), direct.get()));
   }
-  painter = TdxBarCustomizationEntryPainter();
-  painted.clear();
-  cases[1].Item->DrawCustomizationEntry(nullptr, TRect(0, 0, 120, 22), false);
-  EXPECT_TRUE(painted.empty()) << "no dialog painter, nothing drawn";
-  painter = installed;
+  // The comparison sees the accelerator mark and the wrong operation.
+  auto entry = draw([&](TCanvas* cv) { cases[0].Item->DrawCustomizationEntry(cv, row, true); });
+  auto marked = draw([&](TCanvas* cv) { painter->PaintButtonCommand(cv, row, true, "&Open", cases[0].Item); });
+  EXPECT_FALSE(same(entry.get(), marked.get()));
+  auto comboEntry = draw([&](TCanvas* cv) { cases[2].Item->DrawCustomizationEntry(cv, row, true); });
+  auto asEdit = draw([&](TCanvas* cv) { edit(cv, cases[2].Item, true); });
+  EXPECT_FALSE(same(comboEntry.get(), asEdit.get()));
 }
 
 TEST_F(EditItemsTest, FindItemByPrefixTakesTheFirstOfTheLongestIgnoringCase) {

@@ -424,4 +424,19 @@ TEST_F(BarLayoutTest, RestoreItemLayoutsRestoresASubItemsLinksFromItsSection) {
   EXPECT_FALSE(links->GetItem(1)->MostRecentlyUsed());
 }
 
+// The manager's command runs the bar's own reset; null is ignored.
+TEST_F(BarLayoutTest, ResetBarRunsTheBarsResetAndIgnoresNull) {
+  TdxBar* bar = NamedBar("Standard");
+  bar->GetItemLinks()->Add()->SetItem(Item("Open"));
+  StoreInitialLayout();
+  bar->GetItemLinks()->Delete(0);
+  std::vector<std::string> log;
+  manager_->OnBarBeforeReset = [&](TdxBarManager*, TdxBar* ABar) { log.push_back("before " + ABar->Caption()); };
+  manager_->ResetBar(nullptr);
+  EXPECT_TRUE(log.empty());
+  manager_->ResetBar(bar);
+  EXPECT_EQ(log, (Names{"before Standard"}));
+  EXPECT_EQ(bar->GetItemLinks()->Count(), 1);
+}
+
 }  // namespace

@@ -133,8 +133,8 @@ TEST(BarStringsDeathTest, ProductGoneAfterShutdownTextsStay) {
         const bool gone = repository->IndexOfProduct("BarSuite") == -1;
         cxStopLookAndFeel();
         // The toolbar units stop before the look-and-feel units, in reverse.
-        const bool order = trace.size() == 4 + cxLookAndFeelUnits().Rows().size() && trace[0] == "dxStatusBar" &&
-                           trace[3] == "dxBarStrs" && trace[4] == "cxAccessibility" && trace.back() == "dxCore";
+        const bool order = trace.size() == 5 + cxLookAndFeelUnits().Rows().size() && trace[0] == "dxBarNameEd" &&
+                           trace[4] == "dxBarStrs" && trace[5] == "cxAccessibility" && trace.back() == "dxCore";
         const bool texts = GetResourceString(dxSBAR_TOOLBARNEWNAME) == "Custom " && LoadStr(64901) == "(Blob)";
         std::exit(before && gone && order && texts ? 0 : 1);
       },

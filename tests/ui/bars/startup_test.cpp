@@ -35,7 +35,7 @@
 namespace {
 
 TEST(BarsStartUp, UnitsInTheirOrder) {
-  const char* expected[] = {"dxBarStrs", "dxBarCustomCustomizationForm", "dxBar", "dxStatusBar"};
+  const char* expected[] = {"dxBarStrs", "dxBarCustomCustomizationForm", "dxBar", "dxStatusBar", "dxBarNameEd"};
   const auto rows = dxBarUnits().Rows();
   ASSERT_EQ(rows.size(), std::size(expected));
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_STREQ(rows[i].Name, expected[i]);
