@@ -257,7 +257,7 @@ void TdxBarCustomizationForm::lbItemsDrawItem(TWinControl*, int32_t Index, TRect
   if (!item) return;
   TCanvas* c = lbItems->Canvas();
   TdxBarCustomizationFormPainterClass painter = PainterClass();
-  // MERGE-FIX item->DrawCustomizingImage(c, Rect, State, painter);
+  item->DrawCustomizationEntry(c, Rect, State.Contains(odSelected));
   if (Index == lbItems->Count() - 1) {
     // The room below the last row takes the painter's background.
     TRect below = lbItems->ClientRect();

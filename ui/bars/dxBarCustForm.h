@@ -3,6 +3,7 @@
 // TdxBarCustomCustomizationForm.
 #pragma once
 
+#include "platform/vcl/stdctrls.h"
 #include "ui/bars/dxBarCustomCustomizationForm.h"
 
 class TBevel;

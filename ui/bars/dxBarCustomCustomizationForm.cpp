@@ -293,6 +293,7 @@ void TdxBarCustomCustomizationForm::RegisterClasses() {
 TdxBarCustomCustomizationForm::TdxBarCustomCustomizationForm(TdxBarManager* ABarManager)
     : TForm(nullptr), barManager_(ABarManager) {
   RegisterClasses();
+  SetPopupMode(pmAuto);
 }
 
 void TdxBarCustomCustomizationForm::Loaded() {
@@ -419,7 +420,7 @@ void TdxBarCustomCustomizationForm::DisableOtherWindows() {
     TdxBarManager* m = list->Items(i);
     TCustomForm* form = ManagerForm(m);
     if (!form || form == this || !form->HandleAllocated()) continue;
-    // MERGE-FIX if (m != barManager_) m->DisableFloatingBars();
+    if (m != barManager_) m->DisableFloatingBars();
     const win::HWND wnd = form->Handle();
     if (!win::IsWindowEnabled(wnd)) continue;
     win::EnableWindow(wnd, false);
@@ -431,7 +432,7 @@ void TdxBarCustomCustomizationForm::EnableOtherWindows() {
   if (!disabledKept_) return;
   disabledKept_ = false;
   if (TdxBarManagerList* list = dxBarManagerList())
-    for (int32_t i = 0; i < list->Count(); ++i) (void)list->Items(i); // MERGE-FIX ->EnableFloatingBars();
+    for (int32_t i = 0; i < list->Count(); ++i) list->Items(i)->EnableFloatingBars();
   // A form destroyed meanwhile took its window along: only the living ones come back.
   for (win::HWND wnd : std::exchange(disabledWindows_, {}))
     if (win::IsWindow(wnd)) win::EnableWindow(wnd, true);
@@ -490,13 +491,18 @@ void TdxBarCustomCustomizationForm::Dispatch(TMessage& m) {
     case WM_DX_REFRESHLIST:
       RefreshDeferred(reinterpret_cast<TCustomListBox*>(m.WParam));
       return;
-    case win::WM_MOUSEWHEEL:
-      if (ListBoxWheel(m.WParam, m.LParam)) return;
-      break;
     default:
       break;
   }
   TForm::Dispatch(m);
+}
+
+bool TdxBarCustomCustomizationForm::MouseWheelHandler(TMessage& message) {
+  if (message.Msg == win::WM_MOUSEWHEEL && ListBoxWheel(message.WParam, message.LParam)) {
+    message.Result = 0;
+    return true;
+  }
+  return TForm::MouseWheelHandler(message);
 }
 
 bool TdxBarCustomCustomizationForm::ListBoxWheel(win::WPARAM AWParam, win::LPARAM ALParam) {
@@ -551,7 +557,7 @@ TColor TdxBarCustomCustomizationForm::ItemsListColor() {
 }
 
 TdxBarCustomizationFormPainterClass TdxBarCustomCustomizationForm::PainterClass() {
-  return dxBarCustomizationFormPainterFor(barManager_);
+  return CustomizationPainterClassFor(barManager_);
 }
 
 TdxBar* TdxBarCustomCustomizationForm::BarAtIndex(int32_t Index) {
@@ -596,7 +602,7 @@ void TdxBarCustomCustomizationForm::UpdateAppearance() {
 void TdxBarCustomCustomizationForm::aNewToolBarExecute(TObject*) { barManager_->AddBar(false, true); }
 
 void TdxBarCustomCustomizationForm::aRenameToolBarExecute(TObject*) {
-  if (TdxBar* bar = SelectedBar()) (void)bar; // MERGE-FIX barManager_->RenameBar(bar);
+  if (TdxBar* bar = SelectedBar()) barManager_->RenameBar(bar);
 }
 
 void TdxBarCustomCustomizationForm::aDeleteToolBarExecute(TObject*) {
@@ -614,7 +620,7 @@ void TdxBarCustomCustomizationForm::aDeleteToolBarExecute(TObject*) {
 }
 
 void TdxBarCustomCustomizationForm::aResetToolBarExecute(TObject*) {
-  if (TdxBar* bar = SelectedBar()) (void)bar; // MERGE-FIX barManager_->ResetBar(bar);
+  if (TdxBar* bar = SelectedBar()) barManager_->ResetBar(bar);
   BringToFront();
 }
 

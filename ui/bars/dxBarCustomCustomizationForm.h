@@ -189,6 +189,7 @@ protected:
   void Dispatch(TMessage& message) override;
   void Loaded() override;
 
+  bool MouseWheelHandler(TMessage& message) override;
   // The mouse wheel over a list box that has not the focus scrolls it;
   // false when the default handling is to run.
   bool ListBoxWheel(win::WPARAM AWParam, win::LPARAM ALParam);

@@ -531,6 +531,8 @@ TEST_F(CustomizationFormTest, AnEmptyCategoryListLeavesTheCommandsEmpty) {
 
 TEST_F(CustomizationFormTest, AFullRefreshKeepsTheScrollPositionAndShowsTheFirstSelectedRow) {
   TdxBarCustomizationForm* d = Open();
+  d->PageControl->SetActivePage(d->tsItems);
+  Pump();
   TListBox* list = d->lbItems;
   const int32_t visible = list->ClientHeight() / list->ItemHeight();
   ASSERT_GT(list->Count(), visible + 2);
