@@ -24,6 +24,7 @@
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/dxBarToolbarControl.h"
 
 namespace bartest {
 namespace {
@@ -34,6 +35,19 @@ void Forward(TControl* AControl, const std::function<void(TMessage&)>& APrevious
     APrevious(m);
   else
     AControl->WndProc(m);
+}
+
+TPoint BarButtonCentreOf(TdxBar* ABar, TdxBarButton* AButton) {
+  TCustomdxBarControl* control = ABar->GetControl();
+  TdxBarItemLinks* links = ABar->GetItemLinks();
+  for (int32_t i = 0; control && i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->GetItem(i);
+    if (link->GetItem() != AButton || !link->Control()) continue;
+    const TRect r = control->GetItemRect(link->Control());
+    return control->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  }
+  ADD_FAILURE() << "no control for the button";
+  return {};
 }
 
 int32_t TextWidth(TFont* AFont, const std::string& AText) {
@@ -750,6 +764,61 @@ TEST(RunTimeSelectionController, AddingFollowsTheKindRules) {
   std::string name = "x";
   c.MakeUniqueName("Button", name);
   EXPECT_EQ(name, "");
+}
+
+}  // namespace
+}  // namespace bartest
+
+namespace bartest {
+namespace {
+
+// The way a user reaches the dialog: a right click on a toolbar, then
+// "&Customize..." of the toolbars popup; afterwards the buttons work again.
+TEST_F(CustomizationFormTest, TheToolbarsPopupOpensTheDialogAndTheButtonsWorkAfterClosingIt) {
+  TdxBarControl* w = dynamic_cast<TdxBarControl*>(General()->GetControl());
+  ASSERT_NE(w, nullptr);
+  const TPoint onBar = At(w, w->ClientWidth() - 4, w->ClientHeight() / 2);
+  backend_->MouseMove(onBar.X, onBar.Y);
+  Pump();
+  backend_->MouseDown(1, onBar.X, onBar.Y);
+  Pump();
+  backend_->MouseUp(1, onBar.X, onBar.Y);
+  Pump();
+  TCustomdxBarControl* popup = Manager()->FocusedBarControl();
+  ASSERT_NE(popup, nullptr);
+  TdxBarItemLink* customize = nullptr;
+  for (int32_t i = 0; i < popup->ItemLinks()->Count(); ++i)
+    if (popup->ItemLinks()->GetItem(i)->GetItem()->Caption() == "&Customize...") customize = popup->ItemLinks()->GetItem(i);
+  ASSERT_NE(customize, nullptr);
+  const TRect r = popup->GetItemRect(customize->Control());
+  const TPoint p = At(popup, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  backend_->MouseMove(p.X, p.Y);
+  Pump();
+  backend_->Click(p.X, p.Y);
+  ASSERT_TRUE(PumpUntil([] { return Dialog() != nullptr; }));
+  TdxBarCustomizationForm* d = Dialog();
+  EXPECT_EQ(Rows(d->lbBarsList), (std::vector<std::string>{"General", "Navigation"}));
+  EXPECT_TRUE(General()->GetVisible());
+  EXPECT_TRUE(Navigation()->GetVisible());
+
+  // Unticking "Navigation" hides that bar.
+  const TRect row1 = d->lbBarsList->ItemRect(1);
+  const int32_t h = d->lbBarsList->ItemHeight();
+  Click(d->lbBarsList, row1.Left + h / 2, row1.Top + h / 2);
+  Pump();
+  EXPECT_FALSE(Navigation()->GetVisible());
+
+  Click(d->BClose, 5, 5);
+  ASSERT_TRUE(PumpUntil([] { return Dialog() == nullptr; }));
+  EXPECT_FALSE(Manager()->IsCustomizing());
+  EXPECT_TRUE(win::IsWindowEnabled(form->Handle()));
+  form->Calls.clear();
+  const TPoint fit = BarButtonCentreOf(General(), form->btnFit);
+  backend_->MouseMove(fit.X, fit.Y);
+  Pump();
+  backend_->Click(fit.X, fit.Y);
+  Pump();
+  EXPECT_EQ(form->Calls, (std::vector<std::string>{"btnFitClick btnFit"}));
 }
 
 }  // namespace
