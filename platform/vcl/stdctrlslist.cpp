@@ -449,6 +449,19 @@ void TCustomListBox::KeyPress(char16_t& Key) {
 void TCustomListBox::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_VSCROLL:
+      // Scrolling asked for by message, as the scroll bar's arrows and track do it.
+      switch (LOWORD(message.WParam)) {
+        case SB_LINEUP: SetTopIndex(topIndex_ - 1); break;
+        case SB_LINEDOWN: SetTopIndex(topIndex_ + 1); break;
+        case SB_PAGEUP: SetTopIndex(topIndex_ - VisibleCount()); break;
+        case SB_PAGEDOWN: SetTopIndex(topIndex_ + VisibleCount()); break;
+        case SB_TOP: SetTopIndex(0); break;
+        case SB_BOTTOM: SetTopIndex(Count()); break;
+        default: break;
+      }
+      message.Result = 0;
+      return;
     case WM_TIMER:
       if (message.WParam == kRepeatTimer) {
         if (HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);

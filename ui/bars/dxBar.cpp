@@ -2,6 +2,7 @@
 // lookups, the categories, selection and tracking, streaming and Loaded, and
 // the destruction order. Look, update lock and options: dxBarManagerLook.cpp.
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 
 #include <algorithm>
 #include <utility>
@@ -157,6 +158,8 @@ TdxBarManager::TdxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 }
 
 TdxBarManager::~TdxBarManager() {
+  // An open Customize dialog closes while the manager is still whole.
+  if (customizing_ && !InDesigner()) SetCustomizing(false);
   Destroying();
   // The items made for the manager's own menus go while the manager, its
   // bars and its lists are still whole: none is in the manager's item list.
@@ -582,7 +585,9 @@ void TdxBarManager::CloseActiveBarWindow() {
 }
 
 win::HWND TdxBarManager::GetCaptureWindow() const {
-  // The Customize dialog takes the capture while customizing; it comes later.
+  if (customizing_)
+    if (TdxBarCustomCustomizationForm* dialog = ActiveCustomizationForm(); dialog && dialog->HandleAllocated())
+      return dialog->Handle();
   if (Application && Application->Handle() && win::IsWindowVisible(Application->Handle()))
     return Application->Handle();
   return OwnerControl()->Handle();

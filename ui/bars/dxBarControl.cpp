@@ -12,6 +12,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarPainters.h"
@@ -984,6 +985,15 @@ void TCustomdxBarControl::SelectOrCloseLevel(TdxBarItemControl* AControl) {
 
 void TCustomdxBarControl::RestoreFocus() {
   TdxBarManager* m = GetBarManager();
+  if (m && m->IsCustomizing())
+    if (TdxBarCustomCustomizationForm* dialog = ActiveCustomizationForm(); dialog && dialog->HandleAllocated()) {
+      // Topmost for the moment of the hand-over, so the dialog cannot come up over this window.
+      const bool own = HandleAllocated();
+      if (own) win::SetWindowPos(Handle(), win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+      win::SetFocus(dialog->Handle());
+      if (own) win::SetWindowPos(Handle(), win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+      return;
+    }
   auto* owner = m ? dynamic_cast<TWinControl*>(m->Owner()) : nullptr;
   if (owner && owner->Showing() && owner->HandleAllocated())
     win::SetFocus(owner->Handle());
@@ -1004,7 +1014,13 @@ bool TCustomdxBarControl::IsEnabledWindow() {
 
 // The Customize dialog, whose own bars stay active while the focus moves
 // inside it, does not exist in this program.
-bool TCustomdxBarControl::CanKeepActive(TdxBarManager* AManager, win::HWND /*AFocusWnd*/) {
+bool TCustomdxBarControl::CanKeepActive(TdxBarManager* AManager, win::HWND AFocusWnd) {
+  // The dialog's own bars stay active while the focus moves around the dialog.
+  if (AManager && AManager->IsCustomizing()) {
+    TdxBarManager* own = GetBarManager();
+    TdxBarCustomCustomizationForm* dialog = ActiveCustomizationForm();
+    if (own && dialog && own->Owner() == dialog && (!HandleAllocated() || AFocusWnd != Handle())) return true;
+  }
   return !selected_ || selected_->CanVisit(AManager);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarDesignController.h"
 #include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarStrs.h"
@@ -84,6 +85,7 @@ void TdxBarManager::StyleChanged() {
   for (int32_t i = 0; i < bars_->Count(); ++i)
     if (TCustomdxBarControl* c = bars_->GetItem(i)->GetControl()) c->PainterChanged();
   RefreshBarWindows();
+  RefreshCustomizationForm();
 }
 
 void TdxBarManager::RefreshBarWindows() {
@@ -319,7 +321,7 @@ void TdxBarManager::ReleaseColorResources() {
 
 void TdxBarManager::OptionChangedForDialog() {
   NotifyDesignerModified();
-  // An open Customize dialog refreshes its option controls; the dialog comes later.
+  RefreshCustomizationOptions();
 }
 
 void TdxBarManager::SetAutoAlignBars(bool v) {
@@ -404,9 +406,16 @@ void TdxBarManager::SetShowShortCutInHint(bool v) {
   OptionChangedForDialog();
 }
 
-void TdxBarManager::SetShowHelpButton(bool v) { showHelpButton_ = v; }
+void TdxBarManager::SetShowHelpButton(bool v) {
+  if (showHelpButton_ == v) return;
+  showHelpButton_ = v;
+  RefreshCustomizationHelpButton();
+}
 
-void TdxBarManager::SetHelpButtonGlyph(TBitmap* v) { helpButtonGlyph_->Assign(v); }
+void TdxBarManager::SetHelpButtonGlyph(TBitmap* v) {
+  helpButtonGlyph_->Assign(v);
+  RefreshCustomizationHelpButton();
+}
 
 void TdxBarManager::SetLookAndFeel(TcxLookAndFeel* v) { lookAndFeel_->Assign(v); }
 
@@ -543,6 +552,7 @@ void TdxBarManager::ImageOptionsChanged(TdxBarImageOptionsChange AChange) {
       // The glyph size follows from the options each time it is asked.
       NotifyDesignerModified();
       bars_->RebuildBarControls();
+      RefreshCustomizationOptions();
       break;
   }
 }

@@ -1,6 +1,7 @@
 #include "ui/bars/dxBarStartup.h"
 
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarNameEd.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxStatusBar.h"
@@ -12,7 +13,8 @@ namespace {
 // without routines yet keeps its row, so its place in the order is fixed.
 constexpr TdxUnitRow kUnits[] = {
     {"dxBarStrs", &dxBarStrsUnitStart, &dxBarStrsUnitStop},  // the texts under "BarSuite"
-    {"dxBarCustomCustomizationForm", nullptr, nullptr},
+    {"dxBarCustomCustomizationForm", &dxBarCustomCustomizationFormUnitStart,
+     &dxBarCustomCustomizationFormUnitStop},  // the dialog class, the list messages, the dialog slot
     {"dxBar", &dxBarUnitStart, &dxBarUnitStop},  // the toolbar unit's start-up and shut-down
     {"dxStatusBar", &dxStatusBarUnitStart, &dxStatusBarUnitStop},  // the panel style registry and texts
     {"dxBarNameEd", &dxBarNameEdUnitStart, &dxBarNameEdUnitStop},  // the manager's name dialog slot

@@ -101,6 +101,7 @@ TEST_F(DesigningTest, CustomizingIsSwitchedOnOnlyWithADialogToEndIt) {
     SCOPED_TRACE(r.what);
     log_.clear();
     dxBarManagerSlots() = savedSlots_;
+    dxBarManagerSlots().SwitchCustomizationForm = nullptr;
     if (r.slot) InstallDialogSlot();
     manager_->SetDesigning(r.designing, false);
     std::unique_ptr<TFakeCustomizing> dialog;

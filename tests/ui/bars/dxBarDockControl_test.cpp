@@ -493,6 +493,7 @@ TEST_F(DockTest, TheDockAnswersItsMessages) {
   static int opened = 0;
   TdxBarManagerSlots& slots = dxBarManagerSlots();
   const TdxBarManagerSlots saved = slots;
+  slots.SwitchCustomizationForm = nullptr;
   manager->SetCanCustomize(false);
   EXPECT_EQ(win::SendMessage(h, win::WM_LBUTTONDBLCLK, 0, 0), 0);
   EXPECT_FALSE(manager->IsCustomizing());

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
+#include "platform/rtl/scopeexit.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/office11_painter_doubles.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
@@ -333,10 +334,13 @@ TEST_F(ViewerBarsClickTest, AClickOnAModeButtonPressesItAndReleasesTheDownOne) {
   EXPECT_EQ(FacePixel(form->btn3DColor), BarBackground({r.Left + 1, (r.Top + r.Bottom) / 2}));
 }
 
-// A double click on the top dock's empty part: the program has no
-// Customize dialog, so the manager stays out of customizing mode and the
-// buttons keep working.
+// A double click on the top dock's empty part while no Customize dialog can
+// be opened: the manager stays out of customizing mode and the buttons keep
+// working.
 TEST_F(ViewerBarsClickTest, ADoubleClickOnTheTopDockLeavesTheButtonsWorking) {
+  const TdxBarManagerSlots saved = dxBarManagerSlots();
+  TScopeExit restore([saved] { dxBarManagerSlots() = saved; });
+  dxBarManagerSlots().SwitchCustomizationForm = nullptr;
   ParkMouse();
   ASSERT_TRUE(TopDock()->HandleAllocated());
   win::SendMessage(TopDock()->Handle(), win::WM_LBUTTONDBLCLK, 0, 0);
