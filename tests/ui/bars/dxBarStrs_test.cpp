@@ -119,8 +119,9 @@ TEST(BarStrings, TranslationShowsThroughGetResourceString) {
   EXPECT_EQ(GetResourceString(dxSBAR_CUSTOMIZE), "&Customize...");
 }
 
-// The viewer's own translation block turns every toolbar text its bars show
-// into German, the reset entry of the quick window among them.
+// The viewer's own translation block turns every toolbar text its bars and
+// its Customize dialog show into German, the reset entry of the quick window
+// among them.
 TEST(BarStrings, TheViewersBlockTranslatesTheTextsItsToolbarsShow) {
   if (!GetClass("TViewerMain")) RegisterClass(TViewerMain::StaticClass());
   auto form = std::make_unique<TViewerMain>(nullptr);
@@ -141,6 +142,13 @@ TEST(BarStrings, TheViewersBlockTranslatesTheTextsItsToolbarsShow) {
       {&dxSBAR_RESETTOOLBAR, "Symbolleiste &zur\u00fccksetzen"},
       {&dxSBAR_CUSTOMIZE, "&Anpassen..."},
       {&dxSBAR_WANTTORESETTOOLBAR, "Sollen die \u00c4nderungen an der Symbolleiste '%s' wirklich zur\u00fcckgesetzt werden?"},
+      // The Customize dialog's.
+      {&dxSBAR_CAPTION, "Anpassen"},
+      {&dxSBAR_TABSHEET1, " Symbolleisten "},
+      {&dxSBAR_TNEW, "&Neu..."},
+      {&dxSBAR_CLOSE, "Schlie\u00dfen"},
+      {&dxSBAR_MENUANIM5, "Einblenden"},
+      {&dxSBAR_TOOLBARNEWNAME, "Benutzerdefiniert "},
   };
   for (const auto& r : rows) EXPECT_EQ(GetResourceString(*r.rec), r.german) << r.rec->Identifier;
   lang->SetActiveLanguage(1);
