@@ -620,7 +620,9 @@ TdxBar* TdxBarManager::AddBar(bool AsMainMenu, bool AskName) {
     bar->SetVisible(true);
     bar->SetOneOnRow(false);
   }
-  if (InDesigner())
+  // The Customize dialog's bars list follows the selection, so a bar made
+  // there is the one its Rename and Delete act on next.
+  if (IsCustomizingOrDesigning())
     if (TdxBarDesignController* controller = DesignControllerInstance()) controller->SelectElement(bar, 2);
   return bar;
 }

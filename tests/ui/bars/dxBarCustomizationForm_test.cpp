@@ -473,6 +473,22 @@ TEST_F(CustomizationFormTest, RenameIsForBarsMadeInTheDialogAndResetForFormBarsT
   }
 }
 
+// A bar made while the dialog is open is the selected row, so Rename acts on it.
+TEST_F(CustomizationFormTest, ANewBarIsTheSelectedRowOfTheBarsList) {
+  TdxBarCustomizationForm* d = Open();
+  TdxBar* made = Manager()->AddBar(false, false);
+  ASSERT_NE(made, nullptr);
+  Pump();
+  TListBox* list = d->lbBarsList;
+  const int32_t row = list->Items()->IndexOfObject(made);
+  ASSERT_GE(row, 0);
+  EXPECT_TRUE(list->Selected(row));
+  for (int32_t i = 0; i < list->Items()->Count(); ++i)
+    if (i != row) EXPECT_FALSE(list->Selected(i)) << i;
+  EXPECT_EQ(made->GetDockingStyle(), dsTop);
+  EXPECT_TRUE(d->aRenameToolBar->Enabled());
+}
+
 // ---------------------------------------------------------------- lists
 
 TEST_F(CustomizationFormTest, TheBarsListShowsTheBarsCheckedAndClicksToggleThem) {
