@@ -630,9 +630,17 @@ TCustomdxBarControl* TdxBarDesignController::CreateQuickPopup(TCustomdxBarContro
   if (!m) return nullptr;
   customizingManager_ = m;
   freeNotificator_->Watch(m);
-  auto* popup = new TdxBarQuickControl(m);
+  auto* toolbar = dynamic_cast<TdxBarControl*>(ABar);
+  const TClass kind = toolbar ? toolbar->GetQuickControlClass() : TdxBarQuickControl::StaticClass();
+  TObject* made = kind && kind->Create ? kind->Create(m) : nullptr;
+  auto* popup = dynamic_cast<TdxBarQuickControl*>(made);
+  if (!popup) {
+    // A class that makes no quick window opens nothing.
+    delete made;
+    return nullptr;
+  }
   popup->SetPainter(ABar->Painter());
-  if (auto* toolbar = dynamic_cast<TdxBarControl*>(ABar)) popup->SetOwnerRect(toolbar->GetMarkScreenRect());
+  if (toolbar) popup->SetOwnerRect(toolbar->GetMarkScreenRect());
   quickControl_ = popup;
   freeNotificator_->Watch(popup);
   return popup;

@@ -210,6 +210,10 @@ TdxBarQuickControl::TdxBarQuickControl(TdxBarManager* AManager)
 
 TdxBarQuickControl::~TdxBarQuickControl() { closeTimer_.reset(); }
 
+TObject* TdxBarQuickControl::Make(TObject* AOwner) { return new TdxBarQuickControl(dynamic_cast<TdxBarManager*>(AOwner)); }
+
+TClass TdxBarControl::GetQuickControlClass() { return TdxBarQuickControl::StaticClass(); }
+
 TSize TdxBarQuickControl::GetPopupSize() {
   // Menu entries take their height from the window's metrics, which come with its handle.
   HandleNeeded();

@@ -107,6 +107,9 @@ public:
 // moved to another bar window, and it is neither moved, sized nor given a
 // context menu. Its owner rectangle (the base's) is the mark on the screen.
 class TdxBarQuickControl : public TdxBarOwnQuickControl {
+  // Made with the bar's manager as its owner.
+  static TObject* Make(TObject* AOwner);
+  DX_CLASS_WITH_FACTORY(TdxBarQuickControl, TdxBarOwnQuickControl, &Make)
 public:
   explicit TdxBarQuickControl(TdxBarManager* AManager);
   ~TdxBarQuickControl() override;

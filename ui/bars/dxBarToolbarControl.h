@@ -50,6 +50,8 @@ public:
   // One check entry per link of the bar, then "&Reset Toolbar" and "&Customize..." when they apply.
   void FillQuickCustomizeList(TdxBarItemLinks* ALinks);
   bool AllowsQuickCustomizing();
+  // The class of the window the mark drops; made with the bar's manager as its owner.
+  virtual TClass GetQuickControlClass();
   // Also while the user customizes, when the bar lets its links be customized.
   bool AllowsCustomizing() override;
   // The popup's window size; ShowAsPopup places and shows it next to the

@@ -52,8 +52,8 @@ protected:
     return b;
   }
   // A docked toolbar of buttons with its mark showing.
-  TdxBarControl* Toolbar(TdxBar* ABar) {
-    TdxBarControl* w = WindowFor(ABar, dsTop, 300, 30);
+  TdxBarControl* Toolbar(TdxBar* ABar, TdxBarControl* AWindow = nullptr) {
+    TdxBarControl* w = AWindow ? Place(AWindow, ABar, dsTop, 300, 30) : WindowFor(ABar, dsTop, 300, 30);
     w->CalcItemPositions();
     w->SetVisible(true);
     Pump();
@@ -90,6 +90,37 @@ TEST_F(QuickCustomizationTest, TheMarkOpensTheQuickWindowOfTheDesignController) 
   EXPECT_TRUE(win::IsWindowVisible(quick->Handle()));
   w->SetMarkState(0);
   EXPECT_EQ(c->QuickControl(), nullptr);
+}
+
+// A toolbar that names a quick window class of its own.
+class TOwnQuickControl : public TdxBarQuickControl {
+  DX_CLASS_WITH_FACTORY(TOwnQuickControl, TdxBarQuickControl, [](TObject* AOwner) -> TObject* {
+    return new TOwnQuickControl(dynamic_cast<TdxBarManager*>(AOwner));
+  })
+public:
+  using TdxBarQuickControl::TdxBarQuickControl;
+};
+class TToolbarWithOwnQuick : public TdxBarControl {
+public:
+  using TdxBarControl::TdxBarControl;
+  TClass GetQuickControlClass() override { return TOwnQuickControl::StaticClass(); }
+};
+
+TEST_F(QuickCustomizationTest, TheMarkDropsTheWindowClassItsToolbarNames) {
+  TdxBar* bar = NewBar({});
+  for (const char* name : {"A", "B"}) bar->GetItemLinks()->Add()->SetItem(Button(name));
+  auto* own = new TToolbarWithOwnQuick(manager);
+  own->SetBar(bar);
+  own->SetItemLinks(bar->GetItemLinks());
+  TdxBarControl* w = Toolbar(bar, own);
+  TdxBarQuickControl* quick = OpenQuick(w);
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->ClassType(), TOwnQuickControl::StaticClass());
+  EXPECT_EQ(quick->GetParentBarControl(), w);
+  w->SetMarkState(0);
+  EXPECT_EQ(c->QuickControl(), nullptr);
+  // A plain toolbar names the library's own class.
+  EXPECT_EQ(WindowFor(NewBar({}), dsTop)->GetQuickControlClass(), TdxBarQuickControl::StaticClass());
 }
 
 TEST_F(QuickCustomizationTest, OnlyTheClientIsHitSoTheWindowIsNeitherMovedNorSized) {

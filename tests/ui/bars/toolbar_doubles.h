@@ -90,7 +90,11 @@ protected:
   // metrics, ACLientWidth x AClientHeight large.
   TdxBarControl* WindowFor(TdxBar* ABar, TdxBarDockingStyle ASide, int32_t AClientWidth = 200,
                            int32_t AClientHeight = 40) {
-    TdxBarControl* w = TdxBarControl::CreateForBar(manager, ABar);
+    return Place(TdxBarControl::CreateForBar(manager, ABar), ABar, ASide, AClientWidth, AClientHeight);
+  }
+  // A bar window made by the test (of a class of its own) showing ABar, placed as WindowFor places one.
+  TdxBarControl* Place(TdxBarControl* w, TdxBar* ABar, TdxBarDockingStyle ASide, int32_t AClientWidth = 200,
+                       int32_t AClientHeight = 40) {
     windows.push_back(w);
     w->SetDockingStyle(ASide);
     w->SetParent(form);
