@@ -287,7 +287,7 @@ void ReadWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, 
 }
 
 void WriteWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, TIECodecProgress& progress) {
-  if (!IEWICAvailable()) {
+  if (!wic::HDPhotoAvailable()) {
     progress.Abort();
     return;
   }

@@ -180,6 +180,8 @@ TIEFileFormatInfo* IEFileFormatAt(int32_t index) {
 }
 
 bool IEWICAvailable() {
-  static const bool available = wic::HDPhotoAvailable();
+  // Only the helper's presence: the registry is filled at every start, and
+  // starting the helper to ask whether jxrlib loads would cost a process.
+  static const bool available = !wic::HDPhotoHelperPath().empty();
   return available;
 }

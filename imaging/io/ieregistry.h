@@ -126,6 +126,7 @@ TIEFileFormatInfo* IEFileFormatAt(int32_t index);
 // beyond the picture is dropped. An empty procedure removes the reader.
 void IESetBuiltinReader(int32_t fileType, TIEReadStreamProc reader);
 TIEReadStreamProc IEGetBuiltinReader(int32_t fileType);
-// Whether the imaging component (HD Photo through jxrlib) loads; asked once
-// per process.
+// Whether the imaging component's helper program (HD Photo through jxrlib) is
+// there; asked once per process. Whether jxrlib loads shows at the first write
+// or read, which fails cleanly without it.
 bool IEWICAvailable();
