@@ -9,19 +9,13 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarNameEdForm.inc.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 namespace {
-
-// The dialog speaks in the manager's typeface; its size stays the form's.
-void TakeManagerFont(TCustomForm* AForm, TdxBarManager* AManager) {
-  if (!AManager) return;
-  AForm->Font()->SetName(AManager->Font()->Name());
-  AForm->Font()->SetCharset(AManager->Font()->Charset());
-}
 
 std::string DialogCaption(bool ACategoryMode, int32_t AMode) {
   if (ACategoryMode) {
@@ -83,7 +77,8 @@ void TdxBarNameEd::FormCloseQuery(TObject*, bool& CanClose) {
 bool ShowNameDialog(std::string& AName, bool ACategoryMode, int32_t AMode, TdxBar* ABar, TdxBarManager* AManager) {
   std::unique_ptr<TdxBarNameEd> form(MakeForm<TdxBarNameEd>(nullptr));
   form->ownerWindow_ = win::GetActiveWindow();
-  TakeManagerFont(form.get(), AManager);
+  // The dialog speaks in the manager's typeface; its size stays the form's.
+  if (AManager) ApplyManagerFont(form.get(), AManager);
   form->categoryMode_ = ACategoryMode;
   form->barManager_ = AManager;
   form->bar_ = ABar;
