@@ -12,6 +12,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "platform/win/winuser.h"
 #include "tests/imaging/io/fakeview.h"
+#include "tests/imaging/io/ffmpegfiles.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -20,25 +21,11 @@ using testsupport::ShellQuote;
 
 // Media files made by the ffmpeg program from its test pattern, which draws
 // the frame's number, at 64 x 48 and 25 frames per second.
-class Media : public testing::Test {
+class Media : public FfmpegFiles {
 protected:
-  void SetUp() override {
-    if (!testsupport::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  std::string Make(const std::string& name, const std::string& options) {
-    const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(testsupport::RunSucceeds("ffmpeg -v error -y " + options + " " + ShellQuote(path) + " </dev/null"))
-        << options;
-    return path;
-  }
+  // At 25 frames per second.
   std::string Pattern(int frames, const std::string& codec, const std::string& name) {
-    return Make(name, "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v " + std::to_string(frames) + " " + codec);
-  }
-  // Frame k as ffmpeg decodes it: rows top first, blue, green, red.
-  std::string FfmpegFrame(const std::string& file, int k) {
-    return testsupport::RunCommand("ffmpeg -v error -i " + ShellQuote(file) + " -vf " +
-                                   ShellQuote("select=eq(n\\," + std::to_string(k) + ")") +
-                                   " -frames:v 1 -f rawvideo -pix_fmt bgr24 - </dev/null");
+    return FfmpegFiles::Pattern(25, frames, codec, name);
   }
   // Mean sample difference between the bitmap and ffmpeg's frame; huge when the sizes differ.
   static double MeanDifference(TIEBitmap& b, const std::string& ref) {
@@ -65,7 +52,6 @@ protected:
       {"clip.mpg", "-c:v mpeg1video -g 5 -q:v 2", ioMPEG},
       {"clip.mpeg", "-c:v mpeg2video -g 6 -bf 2 -q:v 2", ioMPEG},
   };
-  testsupport::TempDir dir_;
 };
 
 TEST_F(Media, FramesMatchFfmpegInAnyOrder) {

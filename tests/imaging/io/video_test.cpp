@@ -6,6 +6,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/vovideriocomp.h"
+#include "tests/imaging/io/ffmpegfiles.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -14,27 +15,8 @@ using testsupport::ShellQuote;
 
 // Video files made by the ffmpeg program: its test pattern, which draws the
 // frame's number, at 64 x 48.
-class Video : public testing::Test {
+class Video : public FfmpegFiles {
 protected:
-  void SetUp() override {
-    if (!testsupport::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  std::string Make(const std::string& name, const std::string& options) {
-    const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(testsupport::RunSucceeds("ffmpeg -v error -y " + options + " " + ShellQuote(path) + " </dev/null"))
-        << options;
-    return path;
-  }
-  std::string Pattern(int rate, int frames, const std::string& codec, const std::string& name) {
-    return Make(name, "-f lavfi -i testsrc=size=64x48:rate=" + std::to_string(rate) + " -frames:v " +
-                          std::to_string(frames) + " " + codec);
-  }
-  // Frame k as ffmpeg decodes it: rows top first, blue, green, red.
-  std::string FfmpegFrame(const std::string& file, int k) {
-    return testsupport::RunCommand("ffmpeg -v error -i " + ShellQuote(file) + " -vf " +
-                                   ShellQuote("select=eq(n\\," + std::to_string(k) + ")") +
-                                   " -frames:v 1 -f rawvideo -pix_fmt bgr24 - </dev/null");
-  }
   // Mean and largest sample difference between the target and ffmpeg's frame.
   static void Compare(TIEBitmap& b, const std::string& ref, double& mean, int& largest) {
     mean = 1e9;
@@ -55,7 +37,6 @@ protected:
     mean = double(sum) / (64 * 48 * 3);
   }
 
-  testsupport::TempDir dir_;
 };
 
 TEST_F(Video, FramesMatchFfmpegInAnyOrder) {

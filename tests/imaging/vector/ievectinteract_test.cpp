@@ -213,12 +213,17 @@ const CreateCase kCreateCases[] = {
     {"RightButtonDragMakesNothing", Oi({oiPutBox}), false, false, 1, {20, 20}, {90, 60}, -1},
 };
 
+// A gesture case's name and the zoom it runs at.
+struct ZoomedCaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 100.0 ? "At100" : "At200");
+  }
+};
+
 INSTANTIATE_TEST_SUITE_P(Gestures, CreateTest,
                          ::testing::Combine(::testing::ValuesIn(kCreateCases), ::testing::Values(100.0, 200.0)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 100.0 ? "At100" : "At200");
-                         });
+                         ZoomedCaseName{});
 
 TEST_F(VectInteractTest, ATemplateThatIsNotResizableGivesItsOwnSizeWhereTheMouseIsReleased) {
   Make();
@@ -331,10 +336,7 @@ const SelectCase kSelectCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Gestures, SelectTest,
                          ::testing::Combine(::testing::ValuesIn(kSelectCases), ::testing::Values(100.0, 200.0)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 100.0 ? "At100" : "At200");
-                         });
+                         ZoomedCaseName{});
 
 TEST_F(VectInteractTest, GripDragResizesAndOrdersTheCornersAfterwards) {
   Make();
