@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/ieconvert.h"
@@ -594,6 +595,41 @@ TEST_F(ResampleTest, OneBitSources) {
   // Projections stay 1-bit.
   EXPECT_TRUE(SameImage(RefProject(b, 9, 6, true), *Resampled(*bits, 9, 6, rfProjectWB, ie1g)));
   EXPECT_TRUE(SameImage(RefProject(b, 9, 6, false), *Resampled(*bits, 9, 6, rfProjectBW, ie1g)));
+}
+
+TEST_F(ResampleTest, NearestStretchKeepsEveryPixelFormat) {
+  for (const TIEPixelFormat f : {ie1g, ie8g, ie8p, ie16g, ie24RGB, ieRGB48}) {
+    SCOPED_TRACE(int(f));
+    auto src = RandomBitmap(13, 7, f, 11);
+    for (const auto& [dw, dh] : {std::pair{5, 3}, std::pair{29, 16}, std::pair{13, 1}}) {
+      auto dst = TIEBitmap::CreateSized(dw, dh, f);
+      _IEBmpStretchEx(*src, *dst);
+      EXPECT_EQ(dst->GetPixelFormat(), f);
+      EXPECT_TRUE(SameImage(RefNearest(Samples(*src), dw, dh), *dst)) << dw << "x" << dh;
+    }
+  }
+  // An empty destination stays empty.
+  auto src = RandomBitmap(4, 4, ie24RGB, 12);
+  TIEBitmap empty;
+  _IEBmpStretchEx(*src, empty);
+  EXPECT_EQ(empty.GetWidth(), 0);
+}
+
+TEST_F(ResampleTest, OneBitRectangleAveragedIntoGray) {
+  auto bits = RandomBitmap(40, 30, ie1g, 13);
+  const Img b = Samples(*bits);
+  // A rectangle inside the image, corners included, reduced both ways.
+  auto dst = TIEBitmap::CreateSized(7, 5, ie24RGB);
+  Average1BitToGray(*bits, 6, 4, 33, 26, *dst);
+  EXPECT_TRUE(SameImage(RefAverage1Bit(b, 6, 4, 33, 26, 7, 5), *dst));
+  // Nothing when either side is empty.
+  dst->Fill(0x00102030);
+  const TRGB before = dst->GetPixel24(6, 4);
+  TIEBitmap empty;
+  Average1BitToGray(empty, 0, 0, 0, 0, *dst);
+  EXPECT_EQ(dst->GetPixel24(6, 4), before);
+  Average1BitToGray(*bits, 0, 0, 39, 29, empty);
+  EXPECT_EQ(empty.GetWidth(), 0);
 }
 
 TEST_F(ResampleTest, BlackProjectionKeepsAThinLine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/neurquant.h"
+#include "platform/gdi/syscolors.h"
 #include "platform/vcl/graphics.h"
 
 namespace {
@@ -31,6 +33,21 @@ TEST(ProcRoutines, Numbers) {
   EXPECT_TRUE(IsMultipleOf90(-270));
   EXPECT_FALSE(IsMultipleOf90(90.5));
   EXPECT_EQ(IEMinFloat(1.0, 1.0), 1.0);
+  struct MinMax {
+    int32_t a, b, min, max;
+  };
+  for (const MinMax& c : {MinMax{3, 9, 3, 9}, MinMax{9, 3, 3, 9}, MinMax{-4, -4, -4, -4}, MinMax{INT32_MIN, 0, INT32_MIN, 0}}) {
+    EXPECT_EQ(IEMin(c.a, c.b), c.min) << c.a << "," << c.b;
+    EXPECT_EQ(IEMax(c.a, c.b), c.max) << c.a << "," << c.b;
+    int32_t a = c.a, b = c.b;
+    IESwap(a, b);
+    EXPECT_EQ(a, c.b);
+    EXPECT_EQ(b, c.a);
+  }
+  // The first of two equal doubles: -0.0 and 0.0 compare equal.
+  EXPECT_TRUE(std::signbit(IEMinFloat(-0.0, 0.0)));
+  EXPECT_FALSE(std::signbit(IEMinFloat(0.0, -0.0)));
+
 }
 
 TEST(ProcRoutines, Colours) {
@@ -59,6 +76,16 @@ TEST(ProcRoutines, Colours) {
   EXPECT_EQ(a, (TRGB{255, 0, 0}));
   HSLToRGB(a, 0.3, 0, 0.5);
   EXPECT_EQ(a, (TRGB{128, 128, 128}));  // 127.5 rounds to even
+}
+
+TEST(ProcRoutines, SystemColoursResolveToTheirCurrentValue) {
+  const win::COLORREF saved = win::GetSysColor(win::COLOR_BTNFACE);
+  const int element = win::COLOR_BTNFACE;
+  const win::COLORREF mine = 0x00563412;  // red 0x12, green 0x34, blue 0x56
+  ASSERT_TRUE(win::SetSysColors(1, &element, &mine));
+  EXPECT_EQ(ColorToTRGB(clBtnFace), (TRGB{0x56, 0x34, 0x12}));
+  EXPECT_EQ(ColorToARGB(clBtnFace, 0x40), 0x40123456u);
+  win::SetSysColors(1, &element, &saved);
 }
 
 TEST(ProcRoutines, CopyBitRunMatchesBitByBitCopy) {
@@ -267,6 +294,22 @@ TEST(YUV, PixelsAndRows) {
   EXPECT_FALSE(YUVToBitmap("ABCD", i420, sizeof i420, *b, true));
 }
 
+TEST(Bilevel, ThresholdToBilevelCutsAtTheAverageGray) {
+  // Four columns of gray 40, 90, 160, 210: the average colour is gray 125,
+  // so the two darker columns go black and the two lighter ones white.
+  auto b = TIEBitmap::CreateSized(4, 3, ie24RGB);
+  const uint8_t levels[4] = {40, 90, 160, 210};
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) b->SetPixel24(x, y, TRGB{levels[x], levels[x], levels[x]});
+  ThresholdToBilevel(*b, -1);
+  ASSERT_EQ(b->GetPixelFormat(), ie1g);
+  ASSERT_EQ(b->GetWidth(), 4);
+  ASSERT_EQ(b->GetHeight(), 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(IEGetBit1(static_cast<uint8_t*>(b->GetScanline(y)), x), x >= 2) << x << "," << y;
+}
+
 TEST(PlatformBitmaps, ExpandAndCopy) {
   TBitmap mono;
   mono.SetPixelFormat(pf1bit);
@@ -285,6 +328,15 @@ TEST(PlatformBitmaps, ExpandAndCopy) {
   EXPECT_EQ(clone->Width(), 10);
   EXPECT_EQ(clone->PixelFormat(), pf24bit);
   EXPECT_EQ(std::memcmp(clone->ScanLine(1), wide.ScanLine(1), 30), 0);
+  // CopyTBitmap takes size, pixel format and bits over whatever the target held.
+  TBitmap target;
+  target.SetPixelFormat(pf8bit);
+  target.SetSize(3, 7);
+  CopyTBitmap(wide, target);
+  EXPECT_EQ(target.Width(), 10);
+  EXPECT_EQ(target.Height(), 2);
+  EXPECT_EQ(target.PixelFormat(), pf24bit);
+  for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(target.ScanLine(y), wide.ScanLine(y), 30), 0) << y;
   EXPECT_EQ(IEBitExpansionTable()[0x81][0], 255);
   EXPECT_EQ(IEBitExpansionTable()[0x81][3], 0);
   EXPECT_EQ(IEBitExpansionTable()[0x81][21], 255);

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/ieconvert.h"
 #include "imaging/core/ieinit.h"
+#include "imaging/formats/giflzw.h"
+#include "imaging/formats/tiflzw.h"
 #include "imaging/io/ieioset.h"
+#include "imaging/io/ioparams.h"
 #include "tests/imaging/io/ioc_testjpeg.h"
 
 namespace {
@@ -120,6 +124,61 @@ TEST(Registry, LibraryStartUpBuildsAndShutDownFreesIt) {
   IEInitialize();
   EXPECT_EQ(IEFileTypeOfExt("jpg"), ioJPEG);
   EXPECT_NE(IEGetBuiltinReader(ioTIFF), nullptr);
+}
+
+// The four LZW procedures of a record, or of the library when no record is given.
+struct LZWProcs {
+  TGIFLZWDecompressProc gifDecode;
+  TGIFLZWCompressProc gifEncode;
+  TTIFFLZWDecompressProc tiffDecode;
+  TTIFFLZWCompressProc tiffEncode;
+  bool operator==(const LZWProcs&) const = default;
+};
+
+LZWProcs Installed() { return {IEDefGIFLZWDecompress, IEDefGIFLZWCompress, IEDefTIFFLZWDecompress, IEDefTIFFLZWCompress}; }
+LZWProcs Of(const TIOParamsVals& p) {
+  return {p.GIFLZWDecompress, p.GIFLZWCompress, p.TIFFLZWDecompress, p.TIFFLZWCompress};
+}
+
+void OtherGIFDecode(TStream&, int32_t, int32_t, bool, uint8_t*) {}
+
+TEST(Registry, StartUpInstallsTheCodecProceduresAndEveryResetCopiesThem) {
+  const LZWProcs library{&GIFDecodeLZW, &GIFEncodeLZW, &TIFFLZWDecode, &TIFFLZWEncode};
+  ASSERT_EQ(IEInitializeCount(), 1);
+  EXPECT_EQ(Installed(), library);
+  TIOParamsVals made;
+  EXPECT_EQ(Of(made), library);
+
+  // A program's own procedure lasts until the record's next reset.
+  made.GIFLZWDecompress = &OtherGIFDecode;
+  made.SetDefaultParams();
+  EXPECT_EQ(Of(made), library);
+
+  IEFinalize();
+  EXPECT_EQ(Installed(), (LZWProcs{}));
+  TIOParamsVals whileDown;
+  EXPECT_EQ(Of(whileDown), (LZWProcs{}));
+  IEInitialize();
+  EXPECT_EQ(Installed(), library);
+  // Copied at the reset, not only when the record is made.
+  EXPECT_EQ(Of(whileDown), (LZWProcs{}));
+  whileDown.SetDefaultParams();
+  EXPECT_EQ(Of(whileDown), library);
+}
+
+TEST(Registry, StartUpPutsTheQuantizerSwitchesBackToAutomatic) {
+  ASSERT_EQ(IEInitializeCount(), 1);
+  EXPECT_EQ(IEQuantizerMethod, -1);
+  EXPECT_EQ(IENeuQuantSampling, -1);
+  IEQuantizerMethod = 1;
+  IENeuQuantSampling = 40;
+  // The quality switch and the sampling switch are one value.
+  EXPECT_EQ(IEQuantizerQuality, 40);
+  IEFinalize();
+  IEInitialize();
+  EXPECT_EQ(IEQuantizerMethod, -1);
+  EXPECT_EQ(IENeuQuantSampling, -1);
+  EXPECT_EQ(IEQuantizerQuality, -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/vector/ievect.h"
 #include "imaging/core/ieview.h"
+#include "imaging/view/iegdiplus.h"
 #include "imaging/view/voviderview.h"
 #include "platform/win/winuser.h"
 
@@ -45,6 +46,24 @@ TEST(IEVect, TheLibraryStartUpRunsTheBoundUnits) {
   EXPECT_EQ(IEViewUnit.GridPen->Mode(), pmNot);
   EXPECT_EQ(IEViewUnit.GridMinZoom, 400);
   EXPECT_EQ(IEViewUnit.PrintDpiX, 300);
+}
+
+TEST(IEVect, AVectorViewHoldsADrawingReferenceWhileItLives) {
+  // One reference more than the plain view it is, given back when it goes.
+  const int32_t before = IEGDIPlusUserCount();
+  int32_t viewRefs = 0;
+  {
+    TVovidErView plain(nullptr);
+    viewRefs = IEGDIPlusUserCount() - before;
+  }
+  ASSERT_EQ(IEGDIPlusUserCount(), before);
+  {
+    TVovidErVect first(nullptr);
+    EXPECT_EQ(IEGDIPlusUserCount(), before + viewRefs + 1);
+    TVovidErVect second(nullptr);
+    EXPECT_EQ(IEGDIPlusUserCount(), before + 2 * (viewRefs + 1));
+  }
+  EXPECT_EQ(IEGDIPlusUserCount(), before);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/classes/streams.h"
 #include "tests/imaging/vector/vecttest.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -559,6 +560,35 @@ TEST_F(VectStreamTest, LayersAndObjectsTravelTogether) {
   EXPECT_EQ(b->GetLayer(1)->Bitmap->GetPixel24(2, 1), (TRGB{9, 8, 7}));
   ASSERT_EQ(b->ObjectsCount(), 1);
   EXPECT_EQ(b->GetObjectRecord(0)->Layer, 1);
+}
+
+TEST_F(VectStreamTest, LayersAndObjectsLoadFromAFileReplacingBoth) {
+  auto a = NewView();
+  FillSolid(a.get(), 4, 3, TRGB{5, 6, 7});
+  a->AddLayer();
+  FillSolid(a.get(), 2, 2, TRGB{70, 60, 50});
+  TIEVObjectRecord r;
+  r.Kind = ieskLine;
+  r.X2 = 3;
+  r.Y2 = 2;
+  a->AddObjectCopy(r);
+  TMemoryStream m;
+  a->SaveAllToStream(m, -1);
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "both.all", StreamBytes(m));
+
+  // What the target held before is gone: one layer and two objects of its own.
+  auto b = NewView();
+  b->AddObjectCopy(TIEVObjectRecord{});
+  b->AddObjectCopy(TIEVObjectRecord{});
+  ASSERT_TRUE(b->LoadAllFromFile((dir / "both.all").string()));
+  EXPECT_EQ(b->GetLayerCount(), 2);
+  EXPECT_EQ(b->GetLayer(0)->Bitmap->GetPixel24(3, 2), (TRGB{5, 6, 7}));
+  EXPECT_EQ(b->GetLayer(1)->Bitmap->GetPixel24(1, 1), (TRGB{70, 60, 50}));
+  ASSERT_EQ(b->ObjectsCount(), 1);
+  EXPECT_EQ(b->GetObjectRecord(0)->Kind, ieskLine);
+  EXPECT_FALSE(b->LoadAllFromFile(""));
+  EXPECT_EQ(b->ObjectsCount(), 1);
 }
 
 TEST_F(VectStreamTest, SavingLayersAndObjectsAnywhereButAtZeroIsRefused) {
