@@ -225,7 +225,7 @@ const std::vector<Row>& Rows() {
        [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
       // Quality 95 without chroma subsampling: the 16-colour picture's edges
       // stay within the tolerance.
-      {ioJPEG, ".jpg", true, 40, kTrueColour, kAlphaDropped, true, kPillow | kDjpeg,
+      {ioJPEG, ".jpg", true, 32, kTrueColour, kAlphaDropped, true, kPillow | kDjpeg,
        [](TIOParamsVals& p, Source s) {
          Depth(p, s, false, false);
          p.JpegQuality = 95;
