@@ -170,6 +170,7 @@ enum Tool : uint32_t {
   kPdftoppm = 512,
   kGhostscript = 1024,
   kJxr = 2048,      // JxrDecApp
+  kPdfimages = 4096,  // takes the PDF's image out as PNG, for Pillow
 };
 
 // What a format keeps of the alpha source's alpha channel.
@@ -269,7 +270,7 @@ const std::vector<Row>& Rows() {
        }},
       {ioPS, ".ps", false, 0, kTrueColour, kAlphaDropped, false, kGhostscript,
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
-      {ioPDF, ".pdf", false, 0, kTrueColour, kAlphaDropped, false, kQpdf | kPdftoppm,
+      {ioPDF, ".pdf", false, 0, kTrueColour, kAlphaDropped, false, kQpdf | kPdftoppm | kPdfimages,
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
       {ioDCX, ".dcx", true, 0, kTrueColour, kAlphaDropped, true, kPillow | kMagick,
        [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
@@ -513,6 +514,7 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
       {kGhostscript, "gs", "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=ppmraw -sOutputFile=/dev/null %s", nullptr},
       // JxrDecApp writes no PNM of a bilevel picture; its TIFF goes to Pillow.
       {kJxr, "JxrDecApp", "JxrDecApp -i %s -o %s.out.tif", ".out.tif"},
+      {kPdfimages, "pdfimages", "pdfimages -png %s %s.image", ".image-000.png"},
   };
   struct PillowJob {
     const Written* written;
