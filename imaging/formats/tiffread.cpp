@@ -394,8 +394,9 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   main.Base = base;
   if (!TIFFReadIFD(params.TIFFImageIndex, first, main, pageCount)) {
     // A page past the chain's end is merely absent; a chain without a single
-    // page (its first IFD outside the stream or empty) is not a TIFF to read.
-    if (pageCount == 0) progress.Abort();
+    // page (its first IFD outside the stream or empty), or a wanted page in
+    // the chain whose directory is cut short, is not a TIFF to read.
+    if (pageCount == 0 || (params.TIFFImageIndex >= 0 && params.TIFFImageIndex < pageCount)) progress.Abort();
     return;
   }
 

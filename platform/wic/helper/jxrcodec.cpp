@@ -202,7 +202,13 @@ bool JxrDecode(const uint8_t* data, size_t size, uint32_t index, uint64_t maxPix
     return false;
   }
   PKRect rect{0, 0, w, h};
-  if (d->Copy(d, &rect, out, U32(rowBytes)) == WMP_errSuccess) return true;
+  if (d->Copy(d, &rect, out, U32(rowBytes)) == WMP_errSuccess) {
+    // The codec hands bilevel samples over as stored; a file that says black
+    // is 1 is turned to the library's white-is-1.
+    if (info.Format == THDPFormat::BlackWhite && d->WMP.wmiSCP.bBlackWhite)
+      for (size_t i = 0, n = size_t(rowBytes) * size_t(h); i < n; ++i) out[i] = uint8_t(~out[i]);
+    return true;
+  }
   // The codec frees its decoding state only after the last row.
   if (d->WMP.ctxSC) lib.decoderTerm(d->WMP.ctxSC);
   d->WMP.ctxSC = nullptr;
@@ -246,7 +252,8 @@ bool JxrEncode(const THDPEncodeRequest& q, const uint8_t* pixels, size_t pixelBy
   scp.bfBitstreamFormat = options.FrequencyOrder ? FREQUENCY : SPATIAL;
   scp.olOverlap = options.Overlap >= 2 ? OL_TWO : options.Overlap == 1 ? OL_ONE : OL_NONE;
   scp.sbSubband = SB_ALL;
-  scp.bBlackWhite = q.Format == THDPFormat::BlackWhite;
+  // Set, the flag would mark the file as black-is-1; the rows are white-is-1.
+  scp.bBlackWhite = FALSE;
   scp.uAlphaMode = channels == 4 && q.Format != THDPFormat::CMYK32 ? 2 : 0;
   scp.cNumOfSliceMinus1H = 0;
   scp.cNumOfSliceMinus1V = 0;

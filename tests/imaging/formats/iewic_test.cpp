@@ -21,6 +21,7 @@
 #include "platform/wic/hdphoto.h"
 #include "platform/wic/helperprocess.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -259,6 +260,74 @@ TEST(WICWrite, JxrDecAppReadsOurFiles) {
 }
 
 // A lower quality must give a smaller file: the setting reaches the codec.
+// A bilevel file says whether its 1 is white or black (the low half of the
+// image header's fourth byte), and the codec hands the samples over by that
+// mark. JxrEncApp writes white-is-1; the same file patched to black-is-1 must
+// read as JxrDecApp reads it, and our bilevel file must reach JxrDecApp as
+// the picture it was.
+TEST(WICBilevel, BothPolaritiesReadAsJxrDecAppReadsThem) {
+  REQUIRE_JXR();
+  if (!testsupport::HaveTool("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  testsupport::TempDir dir;
+  std::string pbm = "P4\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n";
+  const int32_t rowBytes = (kW + 7) / 8;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t i = 0; i < rowBytes; ++i) pbm += char(uint8_t(i * 37 + y * 91));  // PBM: 1 is black
+  testsupport::WriteFileBytes(dir / "in.pbm", pbm);
+  RunTool("/usr/bin/convert " + ShellQuote((dir / "in.pbm").string()) +
+          " -define quantum:polarity=min-is-white -compress none " + ShellQuote((dir / "in.tif").string()));
+  RunTool("JxrEncApp -c 1 -i " + ShellQuote((dir / "in.tif").string()) + " -o " +
+          ShellQuote((dir / "white1.wdp").string()));
+  std::string white1 = testsupport::ReadFileBytes(dir / "white1.wdp");
+  const size_t header = white1.find(std::string("WMPHOTO\0", 8));
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_EQ(white1[header + 11] & 0x0F, 0) << "JxrEncApp no longer writes white-is-1";
+  std::string black1 = white1;
+  black1[header + 11] = char(black1[header + 11] | 0x0F);
+  testsupport::WriteFileBytes(dir / "black1.wdp", black1);
+
+  // Ours, of the picture as the PBM holds it.
+  TIEBitmap source;
+  source.Allocate(kW, kH, ie1g);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t i = 0; i < rowBytes; ++i)
+      static_cast<uint8_t*>(source.GetScanline(y))[i] = uint8_t(~(i * 37 + y * 91));
+  TIOParamsVals params;
+  params.HDPLossless = true;
+  bool aborted = true;
+  const Bytes ours = Save(source, params, &aborted);
+  ASSERT_FALSE(aborted);
+  testsupport::WriteFileBytes(dir / "ours.wdp", std::string(ours.begin(), ours.end()));
+
+  std::vector<fs::path> decoded;
+  for (const char* name : {"white1", "black1", "ours"}) {
+    RunTool("JxrDecApp -i " + ShellQuote((dir / (std::string(name) + ".wdp")).string()) + " -o " +
+            ShellQuote((dir / (std::string(name) + ".tif")).string()));
+    decoded.push_back(dir / (std::string(name) + ".tif"));
+  }
+  const std::vector<testsupport::PilPicture> truth = testsupport::PilDecodeFiles(decoded);
+  ASSERT_EQ(truth.size(), 3u);
+  const std::string files[] = {white1, black1, std::string(ours.begin(), ours.end())};
+  for (size_t f = 0; f < 3; ++f) {
+    SCOPED_TRACE(decoded[f].filename().string());
+    ASSERT_TRUE(truth[f].ok) << truth[f].error;
+    TIEBitmap bitmap;
+    TIOParamsVals read;
+    const Outcome r = Load(Bytes(files[f].begin(), files[f].end()), bitmap, read);
+    ASSERT_FALSE(r.aborted || r.threw);
+    ASSERT_EQ(bitmap.GetPixelFormat(), ie1g);
+    int32_t wrong = 0, inverted = 0;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const uint8_t ourValue = PixelOf(bitmap, x, y).r;
+        wrong += ourValue != truth[f].Rgba(x, y)[0];
+        inverted += ourValue != PixelOf(source, x, y).r;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (f != 1) EXPECT_EQ(inverted, 0);
+  }
+}
+
 TEST(WICWrite, QualityReachesTheCodec) {
   REQUIRE_JXR();
   TIEBitmap bitmap;
