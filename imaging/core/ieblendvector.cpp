@@ -1,6 +1,7 @@
 #include "imaging/core/ieblendvector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,12 @@ IE_AVX2 inline void StoreEight(uint8_t* p, __m256i v) {
 }
 
 // A vector sum this close to a half may round differently from the exact
-// one: float coefficients and six fused roundings stay below 2e-4 for
-// these magnitudes, the window leaves a margin of five.
-constexpr float kNearHalf = 1e-3f;
+// one. With u = 2^-24, the float coefficients are off by at most u|c| each
+// and the product and five fused sums round by at most u times each partial
+// sum: over 0..255 that is below 1.2e-4 for the red row and less for the
+// others. The window leaves a margin of two; every pixel inside it (about
+// one in seven hundred of a photograph) goes through the exact code.
+constexpr float kNearHalf = 2.5e-4f;
 
 IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   __m256 m[3][6];
@@ -222,31 +226,49 @@ IE_AVX2 bool ChannelsRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count,
   return true;
 }
 
-bool HasAvx2() {
-  static const bool has = [] {
+TIEBlendVectorLevel Supported() {
+  static const TIEBlendVectorLevel level = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? ievlAvx2 : ievlPlain;
   }();
-  return has;
+  return level;
 }
 
+#else
+
+TIEBlendVectorLevel Supported() { return ievlPlain; }
+
 #endif  // IE_BLEND_X86
+
+std::atomic<uint8_t> g_levelCap{ievlAvx2};
+
+TIEBlendVectorLevel Level() {
+  return TIEBlendVectorLevel(std::min<uint8_t>(Supported(), g_levelCap.load(std::memory_order_relaxed)));
+}
+
+#ifdef IE_BLEND_X86
+bool HasAvx2() { return Level() >= ievlAvx2; }
+#endif
 
 }  // namespace
 
 void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest) { DuboisPixel(Dubois(), layer, dest); }
 
-bool IEBlendVectorAvailable() {
-#ifdef IE_BLEND_X86
-  return HasAvx2();
-#else
-  return false;
-#endif
-}
+bool IEBlendVectorAvailable() { return Level() != ievlPlain; }
+
+TIEBlendVectorLevel IEBlendVectorSupported() { return Supported(); }
+
+TIEBlendVectorLevel IEBlendVectorLevel() { return Level(); }
+
+void IESetBlendVectorLevel(TIEBlendVectorLevel level) { g_levelCap.store(level, std::memory_order_relaxed); }
 
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #ifdef IE_BLEND_X86
-  if (count > 0 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3)) return DuboisRowAvx2(layer, dest, count);
+  if (count <= 0 || Overlap(layer, dest, size_t(count) * 3)) return false;
+  switch (Level()) {
+    case ievlAvx2: return DuboisRowAvx2(layer, dest, count);
+    default: return false;
+  }
 #else
   (void)layer, (void)dest, (void)count;
 #endif

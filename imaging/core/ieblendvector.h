@@ -25,6 +25,20 @@ void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest);
 // on its scalar loop, as also on processors without them).
 bool IEBlendVectorAvailable();
 
+// The instruction sets the kernels come in, wider last. Every level gives
+// the same bytes.
+enum TIEBlendVectorLevel : uint8_t {
+  ievlPlain = 0,  // the callers' own loops
+  ievlAvx2 = 1,   // AVX2 with FMA
+};
+// The widest level this processor runs.
+TIEBlendVectorLevel IEBlendVectorSupported();
+// The level in use: the widest supported unless lowered here (to compare the
+// kernels, or on processors that slow their clock down for wide vectors);
+// a level above the supported one gives the supported one.
+TIEBlendVectorLevel IEBlendVectorLevel();
+void IESetBlendVectorLevel(TIEBlendVectorLevel level);
+
 // The operations over count pixels. Each handles the whole row and answers
 // true, or answers false and touches nothing.
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count);

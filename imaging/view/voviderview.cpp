@@ -300,11 +300,18 @@ void TVovidErView::PaintRect(const TRect& rect) {
   // A client without pixels has nothing to compose: never allocate an empty buffer.
   if (vw <= 0 || vh <= 0) return;
   if (backBuffer_->GetWidth() != vw || backBuffer_->GetHeight() != vh) {
-    backBuffer_->Allocate(vw, vh, ie24RGB);
+    // Not cleared: the render below writes every pixel of a fresh buffer.
+    backBuffer_->AllocateForOverwrite(vw, vh, ie24RGB);
     backBufferDirty_ = true;
+    backBufferFresh_ = true;
   }
   if (backBufferDirty_) {
-    RenderLayers(*backBuffer_, &backBufferRows_, &rect, true, true);
+    const TRect whole{0, 0, vw, vh};
+    {
+      TValueScope fresh(renderOverFresh_, backBufferFresh_);
+      RenderLayers(*backBuffer_, &backBufferRows_, backBufferFresh_ ? &whole : &rect, true, true);
+    }
+    backBufferFresh_ = false;
     if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     backBufferDirty_ = false;
   }

@@ -399,6 +399,11 @@ private:
   TIELayer* LayerMask(int32_t index, std::unique_ptr<TIELayer>& fadeLayer);
   void AttachMaskAlpha(TIELayerDrawScope& scope, TIELayer& mask);
   void PaintBackgroundUnderLayer(TIEBitmap& dest, TIELayer& layer, const TRect* clipRect);
+  // Where the first layer will land on the client, when that is known before
+  // it is drawn (a plain layer that is neither rotated nor magnifying).
+  bool FirstLayerPlace(const TIELayer& layer, TRect& place);
+  // Whether painting the background writes every pixel of dest.
+  bool BackgroundFillsDest() const;
   TResampleFilter LayerFilter(const TIELayer& layer);
   void DrawLayerDirect(TIELayer& layer, TIEBitmap& dest, std::vector<uint8_t*>* rowTable, const TRect* clipRect,
                        bool reuseRows, TResampleFilter filter);
@@ -410,7 +415,9 @@ private:
   // destination d cut to layer 0.
   TIEDrawRect CropLayerToLayer0(const TIELayer& layer, int32_t bw, int32_t bh, TIEDrawRect& d);
   void DrawLayerDecorations(TIEBitmap& dest, int32_t index);
-  void PaintLayersBackground(TIEBitmap& dest, const TRect* clipRect);
+  // Paints the background of dest, within clipRect and outside keep (each
+  // when given).
+  void PaintLayersBackground(TIEBitmap& dest, const TRect* clipRect, const TRect* keep = nullptr);
   void PrepareMagnifier(TIELayer& layer, TIEBitmap& dest, TResampleFilter filter);
   void DrawLayerBox(TIEBitmap& dest, int32_t index);
   void DrawLayerGrips(TIEBitmap& dest, int32_t index, bool resizeGrips, bool rotationGrip);
@@ -564,6 +571,12 @@ protected:
   std::unique_ptr<TIEBitmap> backBuffer_;
   std::vector<uint8_t*> backBufferRows_;  // row table the renderer reuses
   bool backBufferDirty_ = true;
+  // The back buffer was allocated without clearing and nothing has been
+  // rendered into it yet.
+  bool backBufferFresh_ = false;
+  // RenderLayers' destination holds undefined pixels: every pixel must be
+  // written (a path that cannot show it covers them clears them first).
+  bool renderOverFresh_ = false;
   bool fullRepaint_ = true;
   int32_t updateReason_ = 0;
   bool insideUpdate_ = false;

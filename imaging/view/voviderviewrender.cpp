@@ -186,7 +186,7 @@ void TVovidErView::SetChessboardStyle(int32_t size, TBrushStyle brushStyle) {
 
 void TVovidErView::AfterDrawLayer(int32_t, TIEBitmap&, const TRect*) {}
 
-void TVovidErView::PaintLayersBackground(TIEBitmap& dest, const TRect* clipRect) {
+void TVovidErView::PaintLayersBackground(TIEBitmap& dest, const TRect* clipRect, const TRect* keep) {
   TBitmap* platformBitmap = dest.VclBitmap();
   // Painting goes through a canvas: a destination without a platform bitmap
   // (a flattening target) has none and keeps its pixels.
@@ -194,13 +194,16 @@ void TVovidErView::PaintLayersBackground(TIEBitmap& dest, const TRect* clipRect)
   TCanvas& canvas = *platformBitmap->Canvas();
   win::HDC dc = canvas.Handle();
   if (clipRect) win::IntersectClipRect(dc, clipRect->Left, clipRect->Top, clipRect->Right + 1, clipRect->Bottom + 1);
+  // Styles that write pixels past the clip may paint over keep: the layer
+  // drawn there next covers it again.
+  if (keep) win::ExcludeClipRect(dc, keep->Left, keep->Top, keep->Right, keep->Bottom);
   struct TClipReset {
     win::HDC dc;
     bool active;
     ~TClipReset() {
       if (active) win::SelectClipRgn(dc, nullptr);
     }
-  } clipReset{dc, clipRect != nullptr};
+  } clipReset{dc, clipRect != nullptr || keep != nullptr};
   bool handled = false;
   const int32_t w = dest.GetWidth(), h = dest.GetHeight();
   if (OnDrawBackground) OnDrawBackground(this, &canvas, TRect(0, 0, w, h), handled);
@@ -397,6 +400,13 @@ void TVovidErView::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable
   CalcVisibleArea();
   UpdateCoordTables();
 
+  // A fresh destination that this render may not cover wholly gets the
+  // white of a cleared bitmap first, and so shows what it always showed.
+  if (renderOverFresh_ && dest.GetPixelFormat() == ie24RGB && !dest.IsEmpty()) {
+    const bool drawsNothing =
+        GeometryDesigning() || !bitmap_ || bitmap_->GetWidth() == 0 || bitmap_->GetHeight() == 0 || !AlphaFits(*bitmap_);
+    if (drawsNothing || !paintBackground || !BackgroundFillsDest()) dest.Fill(double(0xFFFFFF));
+  }
   if (GeometryDesigning() || !bitmap_ || bitmap_->GetWidth() == 0 || bitmap_->GetHeight() == 0) return;
   if (!AlphaFits(*bitmap_)) return;
   // Every step below writes 3-byte pixels.
@@ -491,7 +501,61 @@ void TVovidErView::PaintBackgroundUnderLayer(TIEBitmap& dest, TIELayer& L, const
   const bool coversDest = ImageOffsetX() < 1 && ImageOffsetY() < 1 && PaintedWidth() >= dest.GetWidth() &&
                           PaintedHeight() >= dest.GetHeight();
   const bool opaque = !enableAlphaChannel_ || !B.HasAlphaChannel() || B.GetAlphaChannel()->FullyOpaque();
-  if (!(coversDest && opaque && L.Transparency > 254)) PaintLayersBackground(dest, clipRect);
+  // Any other operation combines the layer with what lies below it.
+  if (!(coversDest && opaque && L.Transparency > 254 && L.Operation == ieloCopy)) {
+    PaintLayersBackground(dest, clipRect);
+    return;
+  }
+  // The view's image covers the client, but a layer at a position of its own
+  // may not: what its place leaves of the client gets the background, as
+  // under an image that does not fill the view; nothing more is painted.
+  TRect place;
+  if (!FirstLayerPlace(L, place)) {
+    PaintLayersBackground(dest, clipRect);
+    return;
+  }
+  if (place.Left <= 0 && place.Top <= 0 && place.Right >= dest.GetWidth() && place.Bottom >= dest.GetHeight()) return;
+  PaintLayersBackground(dest, clipRect, &place);
+}
+
+bool TVovidErView::FirstLayerPlace(const TIELayer& L, TRect& place) {
+  if (sameSizeLayers_ || (GetLayerCount() == 1 && L.Width == 0 && L.Height == 0 && L.PosX == 0 && L.PosY == 0)) {
+    // The direct case draws the view's image rectangle.
+    const int32_t x = ImageOffsetX(), y = ImageOffsetY();
+    place = TRect(x, y, x + PaintedWidth(), y + PaintedHeight());
+    return true;
+  }
+  if (L.Rotation() != 0 || L.Cropped || (&L != layers_[0].get() && L.Magnify.MagnifyEnabled)) return false;
+  // As DrawLayerPositioned places it.
+  auto placeX = [this](int32_t bx) {
+    const int32_t c = BitmapToClientX(bx), back = ClientToBitmapX(c);
+    return back < bx ? c + 1 : back > bx ? c - 1 : c;
+  };
+  auto placeY = [this](int32_t by) {
+    const int32_t c = BitmapToClientY(by), back = ClientToBitmapY(c);
+    return back < by ? c + 1 : back > by ? c - 1 : c;
+  };
+  const int32_t lw = L.GetWidth(), lh = L.GetHeight();
+  place = TRect(placeX(L.PosX), placeY(L.PosY), placeX(L.PosX + lw), placeY(L.PosY + lh));
+  return true;
+}
+
+bool TVovidErView::BackgroundFillsDest() const {
+  // The application's handler may paint anything, or nothing.
+  if (OnDrawBackground) return false;
+  switch (backgroundStyle_) {
+    case iebsSolid:
+    case iebsDiagonals:
+    case iebsCropped:
+    case iebsCropShadow:
+    case iebsSoftShadow:
+    case iebsPhotoLike:
+      return true;  // a solid fill of the whole frame comes first
+    case iebsChessboard:
+      return chessboardSize_ < 1 || chessboardBrushStyle_ == bsSolid;
+    default:
+      return false;  // hatch patterns leave the gaps between their lines; a gradient may not be drawn at all
+  }
 }
 
 TResampleFilter TVovidErView::LayerFilter(const TIELayer& L) {

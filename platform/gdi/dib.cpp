@@ -5,6 +5,7 @@
 // first, a negative one the top row first. Scan lines are numbered from the
 // bottom for bottom-up DIBs and from the top for top-down ones.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -170,6 +171,18 @@ void CopyRow(const Surface& src, int32_t sy, const Surface& dst, int32_t dy, int
   }
 }
 
+}  // namespace
+
+bool PixelStorage::Allocate(size_t size) {
+  bytes_.reset(static_cast<uint8_t*>(std::calloc(size ? size : 1, 1)));
+  size_ = bytes_ ? size : 0;
+  return bytes_ != nullptr;
+}
+
+void PixelStorage::Free::operator()(uint8_t* p) const { std::free(p); }
+
+namespace {
+
 // Pixel storage of freed large bitmaps, kept for the next bitmap of the same
 // byte size: a picture viewer frees and makes bitmaps of one size over and
 // over, and fresh memory costs a page fault per page on first touch, far more
@@ -180,7 +193,7 @@ public:
     static PixelRecycler* r = new PixelRecycler;  // never destroyed: bitmaps may outlive static objects
     return *r;
   }
-  void Give(std::vector<uint8_t>&& v) {
+  void Give(PixelStorage&& v) {
     if (v.size() < kMinBytes) return;
     std::lock_guard lk(mutex_);
     kept_.push_back(std::move(v));
@@ -194,7 +207,7 @@ public:
   }
   // Storage of exactly `bytes` bytes, cleared to 0 unless the caller
   // overwrites it all; false when none is kept.
-  bool Take(size_t bytes, bool clear, std::vector<uint8_t>& out) {
+  bool Take(size_t bytes, bool clear, PixelStorage& out) {
     if (bytes < kMinBytes) return false;
     {
       std::lock_guard lk(mutex_);
@@ -212,7 +225,7 @@ private:
   static constexpr size_t kMaxKept = 4;
   static constexpr size_t kMaxBytes = size_t(160) << 20;
   std::mutex mutex_;
-  std::vector<std::vector<uint8_t>> kept_;
+  std::vector<PixelStorage> kept_;
 };
 
 // Rows are DWORD-aligned for DIBs and WORD-aligned for device bitmaps.
@@ -223,10 +236,8 @@ HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib, bool clear 
   if (w <= 0 || h <= 0 || rowBytes64 * h > kMaxBitmapBytes) return nullptr;
   const int32_t rowBytes = int32_t(rowBytes64);
   auto* b = new BitmapObject;
-  try {
-    if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), clear, b->Storage))
-      b->Storage.assign(size_t(rowBytes) * size_t(h), 0);
-  } catch (const std::bad_alloc&) {
+  if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), clear, b->Storage) &&
+      !b->Storage.Allocate(size_t(rowBytes) * size_t(h))) {
     delete b;
     return nullptr;
   }

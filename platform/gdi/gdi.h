@@ -413,6 +413,34 @@ struct FontObject : GdiObject {
   std::shared_ptr<void> Realized;
 };
 
+// A bitmap's pixel bytes, from calloc: a large block comes as fresh zero
+// pages that the first writer of each page fills, with no clearing pass
+// before it (a vector would write every byte once more).
+class PixelStorage {
+public:
+  PixelStorage() = default;
+  PixelStorage(PixelStorage&& o) noexcept : bytes_(std::move(o.bytes_)), size_(o.size_) { o.size_ = 0; }
+  PixelStorage& operator=(PixelStorage&& o) noexcept {
+    bytes_ = std::move(o.bytes_);
+    size_ = o.size_;
+    o.size_ = 0;
+    return *this;
+  }
+  // size zero bytes; false (and empty) when memory runs out.
+  bool Allocate(size_t size);
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+private:
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, Free> bytes_;
+  size_t size_ = 0;
+};
+
 struct BitmapObject : GdiObject {
   BitmapObject() : GdiObject(OBJ_BITMAP) {}
   // Hands large pixel storage back for the next bitmap of the same size.
@@ -424,7 +452,7 @@ struct BitmapObject : GdiObject {
   DWORD Compression = BI_RGB;  // BI_RGB or BI_BITFIELDS
   uint32_t Masks[3] = {0, 0, 0};
   int32_t RowBytes = 0;        // DWORD-aligned for DIBs, WORD-aligned for device bitmaps
-  std::vector<uint8_t> Storage;
+  PixelStorage Storage;
   std::vector<RGBQUAD> ColorTable;
   DeviceContext* SelectedInto = nullptr;
 

@@ -146,7 +146,7 @@ const Stock& Stocks() {
     bmp->Width = bmp->Height = 1;
     bmp->BitCount = 1;
     bmp->RowBytes = 2;
-    bmp->Storage.assign(2, 0);
+    bmp->Storage.Allocate(2);
     bmp->ColorTable = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
     st->bitmap = MakeStock(bmp);
     return st;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/ieprocutils.h"
@@ -163,6 +164,13 @@ class BlendTest : public ::testing::Test {
     IELuminanceWeights = TIELuminanceWeights{};
     IEFillCosineBlendTable();
   }
+  void TearDown() override { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+  // Every kernel level this processor runs, plain loops first.
+  static std::vector<TIEBlendVectorLevel> Levels() {
+    std::vector<TIEBlendVectorLevel> levels;
+    for (int l = ievlPlain; l <= IEBlendVectorSupported(); ++l) levels.push_back(TIEBlendVectorLevel(l));
+    return levels;
+  }
 };
 
 Px Blend(int op, Px s, Px d, int row) {
@@ -306,24 +314,29 @@ TEST_F(BlendTest, StereoRowsAgreeWithThePixelCodeAtEveryWidthAndOffset) {
   for (int w = 1; w <= 48; ++w) widths.push_back(w);
   for (int w : {63, 64, 65, 97, 255, 1000}) widths.push_back(w);
   constexpr int kGuard = 40;
-  for (int op : {0, 38, 39, 40, 41, 42, 43})
-    for (const Weights& wt : weights) {
-      if (op != 38 && wt.r != 21) continue;
-      IELuminanceWeights = TIELuminanceWeights{wt.r, wt.g, wt.b};
-      for (int width : widths)
-        for (int offset : {0, 1, 5}) {
-          const size_t bytes = size_t(width) * 3;
-          std::vector<uint8_t> layer(bytes + 2 * kGuard), dest(bytes + 2 * kGuard);
-          for (auto& v : layer) v = uint8_t(byte(rng));
-          for (auto& v : dest) v = uint8_t(byte(rng));
-          std::vector<uint8_t> byPixel = dest;
-          uint8_t* l = layer.data() + kGuard + offset;
-          for (int i = 0; i < width; ++i) IEBlendPixel(l + i * 3, byPixel.data() + kGuard + offset + i * 3, uint8_t(op), 3);
-          IEBlendRow(l, dest.data() + kGuard + offset, width, uint8_t(op), 3);
-          ASSERT_EQ(dest, byPixel) << "operation " << op << " width " << width << " offset " << offset << " weights "
-                                   << wt.r << "," << wt.g << "," << wt.b;
-        }
-    }
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    ASSERT_EQ(IEBlendVectorLevel(), level);
+    for (int op : {0, 38, 39, 40, 41, 42, 43})
+      for (const Weights& wt : weights) {
+        if (op != 38 && wt.r != 21) continue;
+        IELuminanceWeights = TIELuminanceWeights{wt.r, wt.g, wt.b};
+        for (int width : widths)
+          for (int offset : {0, 1, 5}) {
+            const size_t bytes = size_t(width) * 3;
+            std::vector<uint8_t> layer(bytes + 2 * kGuard), dest(bytes + 2 * kGuard);
+            for (auto& v : layer) v = uint8_t(byte(rng));
+            for (auto& v : dest) v = uint8_t(byte(rng));
+            std::vector<uint8_t> byPixel = dest;
+            uint8_t* l = layer.data() + kGuard + offset;
+            for (int i = 0; i < width; ++i)
+              IEBlendPixel(l + i * 3, byPixel.data() + kGuard + offset + i * 3, uint8_t(op), 3);
+            IEBlendRow(l, dest.data() + kGuard + offset, width, uint8_t(op), 3);
+            ASSERT_EQ(dest, byPixel) << "level " << int(level) << " operation " << op << " width " << width
+                                     << " offset " << offset << " weights " << wt.r << "," << wt.g << "," << wt.b;
+          }
+      }
+  }
 }
 
 // Photo-sized rows of random pixels through the row routine against the
@@ -334,14 +347,18 @@ TEST_F(BlendTest, DuboisRowOfManyPixelsMatchesTheExtendedPrecisionFormula) {
   std::uniform_int_distribution<int> byte(0, 255);
   constexpr int n = 3648;
   std::vector<uint8_t> layer(n * 3), dest(n * 3), want(n * 3);
-  for (int rowIndex = 0; rowIndex < 300; ++rowIndex) {
-    for (auto& v : layer) v = uint8_t(byte(rng));
-    for (auto& v : dest) v = uint8_t(byte(rng));
-    for (int i = 0; i < n; ++i) Write(&want[size_t(i) * 3], RefBlend(40, Read(&layer[size_t(i) * 3]), Read(&dest[size_t(i) * 3]), 0));
-    IEBlendRow(layer.data(), dest.data(), n, 40, 0);
-    for (int i = 0; i < n; ++i)
-      ASSERT_TRUE(std::equal(&dest[size_t(i) * 3], &dest[size_t(i) * 3 + 3], &want[size_t(i) * 3]))
-          << "row " << rowIndex << " pixel " << i;
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (int rowIndex = 0; rowIndex < 300; ++rowIndex) {
+      for (auto& v : layer) v = uint8_t(byte(rng));
+      for (auto& v : dest) v = uint8_t(byte(rng));
+      for (int i = 0; i < n; ++i)
+        Write(&want[size_t(i) * 3], RefBlend(40, Read(&layer[size_t(i) * 3]), Read(&dest[size_t(i) * 3]), 0));
+      IEBlendRow(layer.data(), dest.data(), n, 40, 0);
+      for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(std::equal(&dest[size_t(i) * 3], &dest[size_t(i) * 3 + 3], &want[size_t(i) * 3]))
+            << "level " << int(level) << " row " << rowIndex << " pixel " << i;
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -14,6 +16,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/view/voviderview.h"
+#include "platform/vcl/graphics.h"
 #include "tests/platform/vcl/controls_test.h"
 
 namespace {
@@ -608,6 +611,122 @@ TEST_F(ViewRenderTest, RenderLayersToBitmapHoldsEveryLayerAndKeepsTheViewState) 
   ASSERT_EQ(LayerBitmap(0).GetWidth(), 45);
   for (int32_t y = 0; y < 34; ++y)
     for (int32_t x = 0; x < 45; ++x) ASSERT_EQ(LayerBitmap(0).GetPixel24(x, y), flat.GetPixel24(x, y));
+}
+
+// The back buffer is taken without clearing, so it starts with whatever its
+// memory held: the platform hands the storage of a freed bitmap to the next
+// bitmap of the same byte size. Each case renders over three such leftovers
+// (white, as a cleared bitmap is, black, and a pattern) and must give the
+// same pixels each time, whichever way the render goes.
+TEST_F(ViewRenderTest, ARenderOverANeverClearedBackBufferEqualsOneOverAClearedOne) {
+  // Big enough for the platform to keep its storage when it is freed.
+  constexpr int32_t kW = 640, kH = 560;
+  constexpr size_t kRowBytes = (kW * 3 + 3) / 4 * 4;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"centred picture, background around it",
+       [this] { AddNoiseLayer(300, 200, 20); }},
+      {"picture larger than the view, background skipped",
+       [this] { AddNoiseLayer(700, 600, 21); }},
+      {"positioned first layer short of the client's left and top edges",
+       [this] {
+         AddNoiseLayer(700, 600, 22);
+         view_->GetLayer(0)->PosX = 5;
+         view_->GetLayer(0)->PosY = 3;
+       }},
+      {"stereo pair with strips, zoomed in and scrolled to the right end",
+       [this] {
+         const int32_t w = 500, h = 420, e = 8;
+         AddNoiseLayer(w, h, 23);
+         AddNoiseLayer(w, h, 24);
+         view_->GetLayer(0)->PosX = -e / 2;
+         view_->GetLayer(1)->PosX = e / 2;
+         view_->GetLayer(1)->Operation = ieloAnaglyphDubois;
+         for (int32_t x : {-e / 2, w - e / 2}) {
+           const int32_t s = view_->AddLayer();
+           FillSolid(LayerBitmap(s), e, h, TRGB{});
+           view_->GetLayer(s)->PosX = x;
+         }
+         view_->SetZoomFilter(rfFastLinear);
+         view_->SetZoom(150);
+         view_->ScrollTo(100000, 37);
+       }},
+      {"stereo pair zoomed out through a filter",
+       [this] {
+         AddNoiseLayer(800, 600, 25);
+         AddNoiseLayer(800, 600, 26);
+         view_->GetLayer(1)->PosX = 6;
+         view_->GetLayer(1)->Operation = ieloAnaglyphColor;
+         view_->SetZoomFilter(rfFastLinear);
+         view_->SetZoom(60);
+       }},
+      {"first layer combining with what is below it",
+       [this] {
+         AddNoiseLayer(700, 600, 27);
+         view_->GetLayer(0)->Operation = ieloAnaglyphColor;
+       }},
+      {"empty view: nothing drawn", [this] { ASSERT_TRUE(LayerBitmap(0).IsEmpty()); }},
+      {"emptied view: only the background", [this] { view_->MakeEmpty(); }},
+      {"hatched background",
+       [this] {
+         AddNoiseLayer(300, 200, 28);
+         view_->SetBackgroundStyle(iebsDiagCross);
+       }},
+      {"the application paints the background, or does not",
+       [this] {
+         AddNoiseLayer(300, 200, 29);
+         view_->OnDrawBackground = [](TObject*, TCanvas* canvas, TRect, bool& handled) {
+           canvas->Brush()->SetColor(clRed);
+           canvas->FillRect(Rect(0, 0, 20, 20));
+           handled = true;
+         };
+       }},
+  };
+  auto leftover = [](int kind, size_t i) -> uint8_t {
+    return kind == 0 ? 255 : kind == 1 ? 0 : uint8_t(i * 131 + (i >> 9) * 7 + 5);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<TRGB>> results;
+    for (int kind = 0; kind < 3; ++kind) {
+      forms_.clear();
+      layer0Used_ = false;
+      MakeView(100, 80);
+      c.setUp();
+      if (HasFatalFailure()) return;
+      Render();
+      // Planted last, so that nothing else takes it before the back buffer does.
+      uintptr_t planted = 0;
+      {
+        TBitmap b;
+        b.SetPixelFormat(pf24bit);
+        b.SetSizeForOverwrite(kW, kH);
+        auto* bits = static_cast<uint8_t*>(b.ScanLine(kH - 1));  // rows are stored bottom-up
+        for (size_t i = 0; i < kRowBytes * kH; ++i) bits[i] = leftover(kind, i);
+        planted = reinterpret_cast<uintptr_t>(bits);
+      }
+      view_->GetParentForm()->SetBounds(0, 0, kW, kH);
+      view_->SetBounds(0, 0, kW, kH);
+      Render();
+      ASSERT_EQ(Back().GetWidth(), kW);
+      ASSERT_EQ(Back().GetHeight(), kH);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(Back().GetScanline(kH - 1)), planted)
+          << "the back buffer was not made from the planted storage";
+      std::vector<TRGB> pixels(size_t(kW) * kH);
+      for (int32_t y = 0; y < kH; ++y) std::memcpy(&pixels[size_t(y) * kW], Back().GetScanline(y), size_t(kW) * 3);
+      results.push_back(std::move(pixels));
+    }
+    for (int kind = 1; kind < 3; ++kind) {
+      int32_t bad = 0;
+      for (size_t i = 0; i < results[0].size(); ++i)
+        if (!(results[size_t(kind)][i] == results[0][i]) && ++bad <= 3)
+          ADD_FAILURE() << "leftover " << kind << ", pixel (" << i % kW << ", " << i / kW << ")";
+      EXPECT_EQ(bad, 0) << "leftover " << kind;
+    }
+  }
 }
 
 TEST_F(ViewRenderTest, SetChessboardStyleStoresWithoutRepainting) {
