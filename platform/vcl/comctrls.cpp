@@ -510,8 +510,21 @@ void RegisterComCtrlsClasses() {
         .Int("Position", &TProgressBar::Position, &TProgressBar::SetPosition, 0)
         .Bool("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth, false)
         .Int("Step", &TProgressBar::Step, &TProgressBar::SetStep, 10);
+    DefineEnumType<TToolButtonStyle>("TToolButtonStyle", {"tbsButton", "tbsCheck", "tbsSeparator"});
+    Published<TToolButton>()
+        .Enum("Style", &TToolButton::Style, &TToolButton::SetStyle, tbsButton)
+        .Int("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex, -1)
+        .Bool("Down", &TToolButton::Down, &TToolButton::SetDown, false);
+    Published<TToolBar>()
+        .Int("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight, 22)
+        .Int("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth, 23)
+        .Bool("Flat", &TToolBar::Flat, &TToolBar::SetFlat, false)
+        .Obj("Images", &TToolBar::Images, &TToolBar::SetImages)
+        .Int("Indent", &TToolBar::Indent, &TToolBar::SetIndent, 0)
+        .Bool("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions, false);
     for (TClass c : {TTabSheet::StaticClass(), TPageControl::StaticClass(), TTrackBar::StaticClass(),
-                     TUpDown::StaticClass(), TProgressBar::StaticClass()})
+                     TUpDown::StaticClass(), TProgressBar::StaticClass(), TToolBar::StaticClass(),
+                     TToolButton::StaticClass()})
       RegisterClass(c);
   });
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,109 @@ private:
   int32_t step_ = 10;
   TProgressBarOrientation orientation_ = pbHorizontal;
   bool smooth_ = false;
+};
+
+// ---------------------------------------------------------------- tool bar
+class TToolBar;
+
+enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsSeparator };
+
+// One button of a tool bar, laid out by the bar. Bound to an action it
+// takes the action's caption, hint, enabled state, image index and checked
+// state (as Down), and a click executes the action. A separator is a gap
+// (Width, 8 by default) drawn as an etched line on a flat bar.
+class TToolButton : public TGraphicControl {
+  DX_COMPONENT_CLASS(TToolButton, TGraphicControl)
+public:
+  explicit TToolButton(TComponent* AOwner);
+  ~TToolButton() override;
+
+  TToolBar* ToolBar() const;
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle v);
+  // Into the bar's Images; -1 for none.
+  int32_t ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int32_t v);
+  // A check button stays down after a click until the next one.
+  bool Down() const { return down_; }
+  void SetDown(bool v);
+  // The position among the bar's buttons.
+  int32_t Index() const;
+  // The face drawn now: pressed (sunken), hot (the mouse over a flat
+  // button: raised) or neither.
+  bool Pressed() const { return pressed_ && mouseInside_; }
+  bool Hot() const { return mouseInside_ && Enabled(); }
+
+  void Click() override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  void SetParent(TWinControl* AParent) override;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void CMMouseEnter(TMessage& m) override;
+  void CMMouseLeave(TMessage& m) override;
+  void CMVisibleChanged(TMessage& m) override;
+  void CMEnabledChanged(TMessage& m) override;
+  void CMTextChanged(TMessage& m) override;
+
+private:
+  TToolButtonStyle style_ = tbsButton;
+  int32_t imageIndex_ = -1;
+  bool down_ = false;
+  bool pressed_ = false;      // the left button went down on it and is still held
+  bool mouseInside_ = false;
+};
+
+// A row of tool buttons from the left edge, each ButtonWidth x ButtonHeight
+// (separators keep their own width), in the order they were put on the bar.
+// Flat: the buttons show an edge only under the mouse or when down.
+class TToolBar : public TCustomControl {
+  DX_COMPONENT_CLASS(TToolBar, TCustomControl)
+public:
+  explicit TToolBar(TComponent* AOwner);
+  ~TToolBar() override;
+
+  int32_t ButtonCount() const { return int32_t(buttons_.size()); }
+  TToolButton* Buttons(int32_t index) const;
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool v);
+  int32_t ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int32_t v);
+  int32_t ButtonHeight() const { return buttonHeight_; }
+  void SetButtonHeight(int32_t v);
+  // Captions drawn below the images (the buttons widen to fit them).
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool v);
+  // The gap before the first button.
+  int32_t Indent() const { return indent_; }
+  void SetIndent(int32_t v);
+  // Places the buttons again (after a change of size, style or order).
+  void ArrangeButtons();
+
+  void Notification(TComponent* AComponent, TOperation operation) override;
+
+protected:
+  friend class TToolButton;
+  void Paint() override;
+  void CMControlChange(TMessage& m) override;
+  void Loaded() override;
+
+private:
+  void ImagesChanged(TObject*);
+  std::vector<TToolButton*> buttons_;
+  TCustomImageList* images_ = nullptr;
+  std::unique_ptr<TChangeLink> imageLink_;
+  bool flat_ = false;
+  int32_t buttonWidth_ = 23;
+  int32_t buttonHeight_ = 22;
+  bool showCaptions_ = false;
+  int32_t indent_ = 0;
+  bool arranging_ = false;
 };
 
 void RegisterComCtrlsClasses();
