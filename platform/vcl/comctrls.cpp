@@ -522,9 +522,22 @@ void RegisterComCtrlsClasses() {
         .Obj("Images", &TToolBar::Images, &TToolBar::SetImages)
         .Int("Indent", &TToolBar::Indent, &TToolBar::SetIndent, 0)
         .Bool("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions, false);
+    Published<TTreeView>()
+        .Enum("BorderStyle", &TTreeView::BorderStyle, &TTreeView::SetBorderStyle, bsSingle)
+        .Bool("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection, true)
+        .Int("Indent", &TTreeView::Indent, &TTreeView::SetIndent, 19)
+        .Bool("ShowButtons", &TTreeView::ShowButtons, &TTreeView::SetShowButtons, true)
+        .Bool("ShowLines", &TTreeView::ShowLines, &TTreeView::SetShowLines, true)
+        .Bool("ShowRoot", &TTreeView::ShowRoot, &TTreeView::SetShowRoot, true)
+        .Event("OnChange", &TTreeView::OnChange, "TTVChangedEvent")
+        .Event("OnChanging", &TTreeView::OnChanging, "TTVChangingEvent")
+        .Event("OnCollapsed", &TTreeView::OnCollapsed, "TTVExpandedEvent")
+        .Event("OnCollapsing", &TTreeView::OnCollapsing, "TTVCollapsingEvent")
+        .Event("OnExpanded", &TTreeView::OnExpanded, "TTVExpandedEvent")
+        .Event("OnExpanding", &TTreeView::OnExpanding, "TTVExpandingEvent");
     for (TClass c : {TTabSheet::StaticClass(), TPageControl::StaticClass(), TTrackBar::StaticClass(),
                      TUpDown::StaticClass(), TProgressBar::StaticClass(), TToolBar::StaticClass(),
-                     TToolButton::StaticClass()})
+                     TToolButton::StaticClass(), TTreeView::StaticClass()})
       RegisterClass(c);
   });
 }
