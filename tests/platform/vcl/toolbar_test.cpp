@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "platform/classes/formres.h"
+#include "platform/classes/typinfo.h"
 #include "platform/vcl/actnlist.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vcl/comctrls.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/platform/vcl/painted_bitmap.h"
@@ -195,6 +198,137 @@ TEST_F(ToolBarTest, FreedButtonsAndImagesLeaveTheBar) {
   images_.reset();
   EXPECT_EQ(bar->Images(), nullptr);
   Pump();
+}
+
+// A page as a form description gives it: a flat bar whose buttons name
+// their actions, a separator, a list whose drag events name the form's
+// methods, and a tree view.
+class TPagesForm : public TForm {
+  DX_COMPONENT_CLASS(TPagesForm, TForm)
+public:
+  using TForm::TForm;
+  TToolBar* tbGroups = nullptr;
+  TListBox* lbGroups = nullptr;
+  TTreeView* tvKeyTips = nullptr;
+  TAction* aAddGroup = nullptr;
+  int Added = 0, Over = 0, Ended = 0;
+  void aAddGroupExecute(TObject*) { ++Added; }
+  void lbGroupsDragOver(TObject*, TObject* source, int32_t, int32_t, TDragState, bool& accept) {
+    ++Over;
+    accept = source == lbGroups;
+  }
+  void lbGroupsEndDrag(TObject*, TObject*, int32_t, int32_t) { ++Ended; }
+};
+
+TEST_F(ToolBarTest, APageReadFromADescriptionBindsButtonsActionsAndDragEvents) {
+  const std::string description = R"(object PagesForm: TPagesForm
+  Left = 0
+  Top = 0
+  BorderStyle = bsNone
+  ClientHeight = 200
+  ClientWidth = 300
+  object tbGroups: TToolBar
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 24
+    Flat = True
+    object ToolButton1: TToolButton
+      Left = 0
+      Top = 0
+      Action = aAddGroup
+    end
+    object ToolButton2: TToolButton
+      Left = 23
+      Top = 0
+      Width = 8
+      Style = tbsSeparator
+    end
+    object ToolButton3: TToolButton
+      Left = 31
+      Top = 0
+      Caption = 'Up'
+    end
+  end
+  object lbGroups: TListBox
+    Left = 0
+    Top = 30
+    Width = 150
+    Height = 150
+    DragMode = dmAutomatic
+    ItemHeight = 16
+    Items.Strings = (
+      'one'
+      'two')
+    OnDragOver = lbGroupsDragOver
+    OnEndDrag = lbGroupsEndDrag
+  end
+  object tvKeyTips: TTreeView
+    Left = 160
+    Top = 30
+    Width = 130
+    Height = 150
+    Indent = 12
+    ShowRoot = False
+  end
+  object alGroupCustomize: TActionList
+    object aAddGroup: TAction
+      Category = 'Groups'
+      Caption = 'Add Group'
+      Hint = 'Add Group (Ins)'
+      ImageIndex = 0
+      OnExecute = aAddGroupExecute
+    end
+  end
+end
+)";
+  RegisterActionClasses();
+  Published<TPagesForm>()
+      .Field("tbGroups", &TPagesForm::tbGroups)
+      .Field("lbGroups", &TPagesForm::lbGroups)
+      .Field("tvKeyTips", &TPagesForm::tvKeyTips)
+      .Field("aAddGroup", &TPagesForm::aAddGroup)
+      .Method("aAddGroupExecute", &TPagesForm::aAddGroupExecute)
+      .Method("lbGroupsDragOver", &TPagesForm::lbGroupsDragOver)
+      .Method("lbGroupsEndDrag", &TPagesForm::lbGroupsEndDrag);
+  RegisterFormResource("TPagesForm", description);
+  std::unique_ptr<TPagesForm> f(::MakeForm<TPagesForm>(nullptr));
+  UnregisterFormResource("TPagesForm");
+  ASSERT_NE(f->tbGroups, nullptr);
+  f->SetBounds(100, 100, 300, 200);
+  f->Show();
+  Pump();
+
+  TToolBar* bar = f->tbGroups;
+  ASSERT_EQ(bar->ButtonCount(), 3);
+  EXPECT_TRUE(bar->Flat());
+  EXPECT_EQ(bar->Buttons(0)->Action(), f->aAddGroup);
+  EXPECT_EQ(bar->Buttons(0)->Caption(), "Add Group");
+  EXPECT_EQ(bar->Buttons(0)->ImageIndex(), 0);
+  EXPECT_EQ(bar->Buttons(1)->Style(), tbsSeparator);
+  EXPECT_EQ(bar->Buttons(2)->Left(), 31);
+  Click(bar->Buttons(0), 5, 5);
+  Pump();
+  EXPECT_EQ(f->Added, 1);
+
+  EXPECT_EQ(f->tvKeyTips->Indent(), 12);
+  EXPECT_FALSE(f->tvKeyTips->ShowRoot());
+
+  TListBox* lb = f->lbGroups;
+  TPoint p = At(lb, 20, 8);
+  backend_->MouseMove(p.X, p.Y);
+  backend_->MouseDown(0, p.X, p.Y);
+  Pump();
+  MoveTo(lb, 20, 24);
+  Pump();
+  EXPECT_GE(f->Over, 1);
+  EXPECT_TRUE(win::GetCursor() == Screen->Cursors(crDrag));
+  p = At(lb, 20, 24);
+  backend_->MouseUp(0, p.X, p.Y);
+  Pump();
+  EXPECT_EQ(f->Ended, 1);
+  f->BeforeDestruction();
+  f.reset();
 }
 
 }  // namespace
