@@ -122,6 +122,12 @@ TdxBarCustomizationForm::TdxBarCustomizationForm(TdxBarManager* ABarManager)
 TdxBarCustomizationForm::~TdxBarCustomizationForm() {
   // A dialog freed without its OnDestroy still hands the manager's handlers back.
   if (linkHandlersInstalled_ || pageHandlersInstalled_) RestoreManagerHandlers();
+  // The lists outlive this part of the dialog: their window procedures go back first.
+  if (listProcsInstalled_) {
+    LAllCommands->WindowProc = allCommandsPrevious_;
+    lbGroups->WindowProc = groupsPrevious_;
+    lbGroupItems->WindowProc = groupItemsPrevious_;
+  }
 }
 
 void TdxBarCustomizationForm::AfterConstruction() {

@@ -26,6 +26,8 @@ class TPageControl;
 class TPanel;
 class TSpeedButton;
 class TTabSheet;
+class TToolBar;
+class TTreeView;
 
 class TdxBarCustomizationForm : public TdxBarCustomCustomizationForm {
   DX_CLASS(TdxBarCustomizationForm, TdxBarCustomCustomizationForm)
@@ -113,11 +115,14 @@ public:
   TCheckBox* CBShowCommandsWithShortCut = nullptr;
   TTabSheet* tsGroups = nullptr;
   TGroupBox* gbGroups = nullptr;
+  TToolBar* tbGroups = nullptr;
   TListBox* lbGroups = nullptr;
   TBevel* Bevel4 = nullptr;
   TGroupBox* gpGroupItems = nullptr;
+  TToolBar* tbGroupItems = nullptr;
   TListBox* lbGroupItems = nullptr;
   TTabSheet* TabSheet1 = nullptr;
+  TTreeView* tvKeyTips = nullptr;
   TActionList* alGroupCustomize = nullptr;
   TAction* aAddGroup = nullptr;
   TAction* aDeleteGroup = nullptr;
@@ -194,7 +199,7 @@ private:
   TdxBarItemLinkEvent savedLinkAdd_, savedLinkChange_, savedLinkDelete_;
   bool pageHandlersInstalled_ = false;
   bool linkHandlersInstalled_ = false;
-  int32_t horizontalExtentPending_ = 0;
+  bool listProcsInstalled_ = false;
 };
 
 // Makes, reads and initializes a dialog for AManager (the unit's dialog class).

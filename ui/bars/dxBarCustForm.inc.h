@@ -437,11 +437,47 @@ inline constexpr const char kdxBarCustomizationFormDescription[] = R"(inherited 
         Align = alLeft
         Caption = ' Groups '
         TabOrder = 0
-        object lbGroups: TListBox
+        object tbGroups: TToolBar
           Left = 2
           Top = 15
           Width = 167
-          Height = 223
+          Height = 22
+          Align = alTop
+          Flat = True
+          Images = imgGroups
+          TabOrder = 1
+          object tbAddGroup: TToolButton
+            Left = 0
+            Top = 0
+            Action = aAddGroup
+          end
+          object tbDeleteGroup: TToolButton
+            Left = 23
+            Top = 0
+            Action = aDeleteGroup
+          end
+          object tbGroupsSeparator: TToolButton
+            Left = 46
+            Top = 0
+            Width = 8
+            Style = tbsSeparator
+          end
+          object tbMoveUpGroup: TToolButton
+            Left = 54
+            Top = 0
+            Action = aMoveUpGroup
+          end
+          object tbMoveDownGroup: TToolButton
+            Left = 77
+            Top = 0
+            Action = aMoveDownGroup
+          end
+        end
+        object lbGroups: TListBox
+          Left = 2
+          Top = 37
+          Width = 167
+          Height = 201
           Align = alClient
           BorderStyle = bsNone
           MultiSelect = True
@@ -469,11 +505,47 @@ inline constexpr const char kdxBarCustomizationFormDescription[] = R"(inherited 
         Align = alClient
         Caption = ' Items '
         TabOrder = 1
-        object lbGroupItems: TListBox
+        object tbGroupItems: TToolBar
           Left = 2
           Top = 15
           Width = 167
-          Height = 223
+          Height = 22
+          Align = alTop
+          Flat = True
+          Images = imgGroups
+          TabOrder = 1
+          object tbAddGroupItem: TToolButton
+            Left = 0
+            Top = 0
+            Action = aAddGroupItem
+          end
+          object tbDeleteGroupItem: TToolButton
+            Left = 23
+            Top = 0
+            Action = aDeleteGroupItem
+          end
+          object tbGroupItemsSeparator: TToolButton
+            Left = 46
+            Top = 0
+            Width = 8
+            Style = tbsSeparator
+          end
+          object tbMoveUpGroupItem: TToolButton
+            Left = 54
+            Top = 0
+            Action = aMoveUpGroupItem
+          end
+          object tbMoveDownGroupItem: TToolButton
+            Left = 77
+            Top = 0
+            Action = aMoveDownGroupItem
+          end
+        end
+        object lbGroupItems: TListBox
+          Left = 2
+          Top = 37
+          Width = 167
+          Height = 201
           Align = alClient
           MultiSelect = True
           Style = lbOwnerDrawVariable
@@ -488,6 +560,15 @@ inline constexpr const char kdxBarCustomizationFormDescription[] = R"(inherited 
     object TabSheet1: TTabSheet
       Caption = 'Key Tips'
       TabVisible = False
+      object tvKeyTips: TTreeView
+        Left = 0
+        Top = 0
+        Width = 346
+        Height = 240
+        Align = alClient
+        Indent = 19
+        TabOrder = 0
+      end
     end
   end
   object alGroupCustomize: TActionList

@@ -3,6 +3,8 @@
 // the Key Tips tree. At run time the first two tabs are hidden and the third
 // is never shown.
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "platform/classes/lists.h"
@@ -16,6 +18,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarAccessibility.h"
 #include "ui/bars/dxBarAddGroupItemsEd.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustForm.h"
@@ -47,11 +50,14 @@ void TdxBarCustomizationForm::RegisterPageClasses() {
       .Field("CBShowCommandsWithShortCut", &F::CBShowCommandsWithShortCut)
       .Field("tsGroups", &F::tsGroups)
       .Field("gbGroups", &F::gbGroups)
+      .Field("tbGroups", &F::tbGroups)
       .Field("lbGroups", &F::lbGroups)
       .Field("Bevel4", &F::Bevel4)
       .Field("gpGroupItems", &F::gpGroupItems)
+      .Field("tbGroupItems", &F::tbGroupItems)
       .Field("lbGroupItems", &F::lbGroupItems)
       .Field("TabSheet1", &F::TabSheet1)
+      .Field("tvKeyTips", &F::tvKeyTips)
       .Field("alGroupCustomize", &F::alGroupCustomize)
       .Field("aAddGroup", &F::aAddGroup)
       .Field("aDeleteGroup", &F::aDeleteGroup)
@@ -95,6 +101,7 @@ void TdxBarCustomizationForm::InitDesignPages() {
   lbGroups->WindowProc = [this](TMessage& msg) { GroupsWindowProc(msg); };
   groupItemsPrevious_ = lbGroupItems->WindowProc;
   lbGroupItems->WindowProc = [this](TMessage& msg) { GroupItemsWindowProc(msg); };
+  listProcsInstalled_ = true;
   // Every row measures the same, so the measure is the lists' row height.
   for (TListBox* list : {lbGroups, lbGroupItems}) {
     int32_t height = list->ItemHeight();
@@ -181,7 +188,8 @@ void TdxBarCustomizationForm::RecalcCommandColumns() {
     shortCutWidth_ = std::max(shortCutWidth_, width(ShortCutToText(item->ShortCut())));
   }
   LAllCommands->Invalidate();
-  horizontalExtentPending_ = captionWidth_ + nameWidth_ + linksWidth_ + shortCutWidth_ + 40;
+  LAllCommands->Perform(win::LB_SETHORIZONTALEXTENT,
+                        win::WPARAM(captionWidth_ + nameWidth_ + linksWidth_ + shortCutWidth_ + 40), 0);
 }
 
 void TdxBarCustomizationForm::LAllCommandsDrawItem(TWinControl*, int32_t Index, TRect Rect, TOwnerDrawState) {
@@ -406,4 +414,27 @@ void TdxBarCustomizationForm::aMoveGroupItemExecute(TObject* Sender) {
 
 // ---------------------------------------------------------------- Key Tips
 
-void TdxBarCustomizationForm::FillKeyTips() {}
+void TdxBarCustomizationForm::FillKeyTips() {
+  TTreeNodes* nodes = tvKeyTips->Items();
+  nodes->Clear();
+  TWinControl* owner = BarManager()->OwnerControl();
+  if (!owner || !owner->HandleAllocated()) return;
+  IdxBarAccessibilityHelper* root = nullptr;
+  RootAccessibleOfWindow(owner->Handle(), root);
+  auto* top = root ? dynamic_cast<TdxBarAccessibilityHelper*>(root->GetBarHelper()) : nullptr;
+  if (!top || !top->IsOwnerObjectAlive()) return;
+  // Each helper is visited once, even when helpers name one another as children.
+  std::set<TdxBarAccessibilityHelper*> visited;
+  std::function<void(TdxBarAccessibilityHelper*, TTreeNode*)> add = [&](TdxBarAccessibilityHelper* AHelper,
+                                                                         TTreeNode* AParent) {
+    if (!visited.insert(AHelper).second) return;
+    TTreeNode* node = AParent;
+    if (AHelper->CanBeSelected())
+      node = nodes->AddChild(AParent, AHelper->OwnerObject() ? AHelper->OwnerObject()->ClassName() : std::string());
+    int32_t count = 0;
+    if (AHelper->get_accChildCount(&count) != win::S_OK) return;
+    for (int32_t i = 0; i < count; ++i)
+      if (TdxBarAccessibilityHelper* child = AHelper->GetChildHelper(i)) add(child, node);
+  };
+  add(top, nullptr);
+}
