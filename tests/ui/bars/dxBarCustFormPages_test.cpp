@@ -102,10 +102,12 @@ protected:
   }
   void TearDown() override {
     Screen->OnActiveFormChange = nullptr;
-    if (Manager()->IsCustomizing()) Manager()->SetCustomizing(false);
-    Pump();
-    designer.reset();
-    if (Manager()->InDesigner()) Manager()->SetDesigning(false, false);
+    if (form) {
+      if (Manager()->IsCustomizing()) Manager()->SetCustomizing(false);
+      Pump();
+      designer.reset();
+      if (Manager()->InDesigner()) Manager()->SetDesigning(false, false);
+    }
     form.reset();
     VclTest::TearDown();
   }
@@ -619,6 +621,21 @@ TEST_F(PickerChoiceTest, AddingAGroupToItselfRaisesAndKeepsTheMembersAddedBefore
   EXPECT_EQ(outer->GetItem(0), safe);
   EXPECT_EQ(inner->GetCount(), 1);
   EXPECT_EQ(RowTexts(d->lbGroupItems), (std::vector<std::string>{"gSafe"}));
+}
+
+}  // namespace
+}  // namespace bartest
+
+namespace bartest {
+namespace {
+
+// The owner marks every component as destroying before it frees the first:
+// a group freed before its members must still leave their listener lists.
+TEST_F(DesignPagesTest, AFormWithAGroupOfItsButtonsIsFreedCleanly) {
+  TdxBarGroup* g = Group("gView", {form->btnFit, form->btnOriginalSize});
+  Group("gOuter", {g, form->btnOpen});
+  form.reset();
+  SUCCEED();
 }
 
 }  // namespace
