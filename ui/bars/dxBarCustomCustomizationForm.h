@@ -198,6 +198,8 @@ protected:
   bool ManagerGoing() const;
   // The category row that is selected; -1 when none.
   int32_t SelectedCategoryRow();
+  // A deferred refresh reaches only the dialog's own lists.
+  virtual bool IsRefreshableList(TCustomListBox* AListBox);
 
 private:
   void FormClose(TObject* Sender, TCloseAction& Action);
