@@ -101,6 +101,14 @@ bool ActiveBarKeys(win::WORD key, win::LPARAM lParam) {
           win::ReleaseCapture();
           return true;
         }
+        // The quick window opened by the mouse holds no keyboard focus: Escape
+        // closes it as Alt and a click elsewhere do, and its release is eaten.
+        if (down && !focused && designer && designer->QuickControl()) {
+          RememberKey(key);
+          designer->CloseQuickControl();
+          if (!KeyDown(win::VK_ESCAPE)) ForgetKey();
+          return true;
+        }
         return down && designer && designer->SelectParentOfSelection();
       case win::VK_DELETE:
         return down && designer && designer->DeleteSelection(KeyDown(win::VK_CONTROL), true);

@@ -93,6 +93,8 @@ public:
                      bool& AOnSeparator) override;
   void ActivateKeyboard(TdxBarItemControl* AControl) override;
   void Deactivate() override;
+  // Escape leaves this level of menu mode; a drop-down window closes with it.
+  bool DoKeyDown(win::WORD& AKey, TShiftState AShift) override;
   bool IgnoresMouse(bool ACheckLastPos) override;
   void DoMouseDown(TMouseButton AButton, TShiftState AShift, bool AInside, TdxBarItemControl* AControl,
                    TPoint AClientPoint) override;

@@ -305,6 +305,21 @@ void TdxBarControl::Deactivate() {
     win::SetFocus(focus);
 }
 
+bool TdxBarControl::DoKeyDown(win::WORD& AKey, TShiftState AShift) {
+  if (AKey != win::VK_ESCAPE) return TCustomdxBarControl::DoKeyDown(AKey, AShift);
+  AKey = 0;
+  // The keys come to the focused toolbar while a menu it opened shows: that
+  // menu goes first, alone, and the toolbar stays in menu mode.
+  TCustomdxBarControl* current = CurrentBarControl();
+  if (current && current != this && current == ChildBar() && IsLiveBarControl(current) &&
+      current->HandleAllocated()) {
+    current->Perform(win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+    return true;
+  }
+  CloseThisLevel();
+  return true;
+}
+
 // A toolbar that leaves menu mode (a click on one of its buttons ends it)
 // gives the keyboard back: it stops being the manager's focused bar.
 void TdxBarControl::DoSetActive(bool Value) {

@@ -787,3 +787,74 @@ TEST_F(ViewerQuickCustomizationTest, UntickingAShownButtonRefreshesTheQuickWindo
 
 }  // namespace
 }  // namespace bartest
+namespace bartest {
+namespace {
+// The quick window holds no keyboard focus after the mark's click: Escape
+// closes it as Alt does. With the check list open, the quick window has the
+// keyboard: Escape closes the list alone, and the next Escape the window.
+// Real key presses on the display, through the toolbars' keyboard hook.
+TEST_F(ViewerQuickCustomizationTest, EscapeClosesTheQuickWindowAndFirstItsOpenList) {
+  TdxBarManager* m = form->dxBarManager1;
+  struct Row {
+    const char* what;
+    bool openList;
+    win::UINT key;
+  } rows[] = {
+      {"Escape after the mark's click", false, win::VK_ESCAPE},
+      {"Alt after the mark's click", false, win::VK_MENU},
+      {"Escape with the list open", true, win::VK_ESCAPE},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TCustomdxBarControl* quick = OpenQuickWindow();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(m->FocusedBarControl(), nullptr) << "the mouse opened it";
+    TcxScopedObjectLink quickAlive(quick);
+    if (r.openList) {
+      TCustomdxBarControl* list = OpenCheckList(quick);
+      ASSERT_NE(list, nullptr);
+      TcxScopedObjectLink listAlive(list);
+      backend_->Key(r.key);
+      Pump();
+      EXPECT_FALSE(listAlive.Alive()) << "the list goes first";
+      ASSERT_TRUE(quickAlive.Alive()) << "the quick window stays";
+      EXPECT_EQ(Window(General())->QuickPopup(), quick);
+      EXPECT_EQ(m->FocusedBarControl(), quick);
+    }
+    backend_->Key(r.key);
+    Pump();
+    EXPECT_FALSE(quickAlive.Alive());
+    EXPECT_EQ(Window(General())->QuickPopup(), nullptr);
+    EXPECT_NE(Window(General())->GetMarkState(), 2) << "the mark is no longer dropped";
+    EXPECT_EQ(m->FocusedBarControl(), nullptr);
+    EXPECT_EQ(DesignControllerInstance()->QuickControl(), nullptr);
+    EXPECT_TRUE(form->Calls.empty()) << "no button ran";
+  }
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
+// A docked toolbar in keyboard mode leaves it with Escape and stays on screen.
+TEST_F(ViewerBarsClickTest, EscapeEndsAToolbarsKeyboardMode) {
+  TdxBarManager* m = form->dxBarManager1;
+  TdxBarControl* w = Window(General());
+  ASSERT_NE(w, nullptr);
+  w->ActivateKeyboardMode(nullptr);
+  Pump();
+  ASSERT_EQ(m->FocusedBarControl(), w);
+  ASSERT_NE(w->GetSelectedControl(), nullptr);
+  backend_->Key(win::VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(m->FocusedBarControl(), nullptr);
+  EXPECT_FALSE(w->IsActive());
+  EXPECT_EQ(w->GetSelectedControl(), nullptr);
+  EXPECT_EQ(Window(General()), w);
+  EXPECT_TRUE(win::IsWindowVisible(w->Handle()));
+  EXPECT_TRUE(form->Calls.empty());
+}
+
+}  // namespace
+}  // namespace bartest
