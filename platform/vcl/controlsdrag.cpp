@@ -154,8 +154,8 @@ void TControl::EndDrag(bool Drop) {
       owned->Ask(t, p, dsDragLeave);
     }
   }
-  if (alive.expired()) return;
   if (Screen) Screen->SetCursor(Screen->Cursor());  // the cursor of the window under the mouse again
+  if (alive.expired()) return;
   DoEndDrag(target, at.X, at.Y);
 }
 
