@@ -268,7 +268,7 @@ void TToolBar::Loaded() {
 }
 
 void TToolBar::ArrangeButtons() {
-  if (arranging_ || Loading()) return;
+  if (arranging_ || Loading() || ComponentState().Contains(csDestroying)) return;
   arranging_ = true;
   int32_t widest = buttonWidth_;
   if (showCaptions_) {

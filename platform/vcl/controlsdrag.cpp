@@ -132,8 +132,11 @@ void TControl::EndDrag(bool Drop) {
   TDragRun::Current() = nullptr;  // before the capture goes: that must not end it twice
   const TPoint p = owned->Object ? owned->Object->DragPos() : CursorScreenPos();
   auto alive = AliveToken();
-  controlState_.Exclude(csLButtonDown);
-  controlState_.Exclude(csClicked);
+  // A drag that never left the threshold leaves the press a click.
+  if (owned->Started) {
+    controlState_.Exclude(csLButtonDown);
+    controlState_.Exclude(csClicked);
+  }
   if (MouseCapture()) SetMouseCapture(false);
   TControl* target = nullptr;
   TPoint at = ScreenToClient(p);
@@ -151,8 +154,8 @@ void TControl::EndDrag(bool Drop) {
       owned->Ask(t, p, dsDragLeave);
     }
   }
-  if (alive.expired()) return;
   if (Screen) Screen->SetCursor(Screen->Cursor());  // the cursor of the window under the mouse again
+  if (alive.expired()) return;
   DoEndDrag(target, at.X, at.Y);
 }
 
@@ -177,7 +180,15 @@ namespace vcl_detail {
 
 bool DragMessage(TControl* control, TMessage& m) {
   TDragRun* run = TDragRun::Current();
-  if (!run || run->Source != control) return false;
+  if (!run) return false;
+  // The keys go to the window with the capture, which is the source's
+  // parent when the source is a graphic control.
+  if ((m.Msg == win::WM_KEYDOWN || m.Msg == CN_KEYDOWN) && m.WParam == win::VK_ESCAPE) {
+    run->Source->EndDrag(false);
+    m.Result = 1;
+    return true;
+  }
+  if (run->Source != control) return false;
   switch (m.Msg) {
     case win::WM_MOUSEMOVE: {
       const TPoint p = control->ClientToScreen({win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)});
@@ -202,11 +213,6 @@ bool DragMessage(TControl* control, TMessage& m) {
       control->EndDrag(true);
       return true;
     case win::WM_KEYDOWN: case CN_KEYDOWN:
-      if (m.WParam == win::VK_ESCAPE) {
-        control->EndDrag(false);
-        m.Result = 1;
-        return true;
-      }
       // Other keys change nothing while the mouse drags.
       if (run->Started) {
         m.Result = 1;

@@ -159,8 +159,9 @@ void TCustomListBox::ItemsChanged() {
   const int32_t n = Count();
   if (itemIndex_ >= n) itemIndex_ = -1;
   if (anchor_ >= n) anchor_ = -1;
+  LayoutScrollBar();  // first: the bars decide how many rows fit
   topIndex_ = std::clamp(topIndex_, 0, std::max(0, n - VisibleCount()));
-  LayoutScrollBar();
+  vbar_.Position = topIndex_;
   scrollLeft_ = std::clamp(scrollLeft_, 0, std::max(0, scrollWidth_ - ListRect().Width()));
   hbar_.Position = scrollLeft_;
   Invalidate();

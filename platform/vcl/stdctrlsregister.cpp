@@ -78,6 +78,7 @@ void RegisterStdCtrlsClasses() {
         .Obj("Items", &TCustomListBox::Items, &TCustomListBox::SetItems)
         .Int("ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex, -1)
         .Bool("MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect, false)
+        .Int("ScrollWidth", &TCustomListBox::ScrollWidth, &TCustomListBox::SetScrollWidth, 0)
         .Bool("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted, false)
         .Enum("Style", &TCustomListBox::Style, &TCustomListBox::SetStyle, lbStandard)
         .Event("OnDrawItem", &TCustomListBox::OnDrawItem, "TDrawItemEvent")

@@ -137,6 +137,55 @@ TEST_F(DragTest, ReleaseWithinTheThresholdIsAClick) {
   EXPECT_EQ(list.EndTarget, nullptr);
   EXPECT_FALSE(lb->Dragging());
   EXPECT_EQ(Rows(lb), "ABC");
+
+  // A control that clicks on its release still clicks.
+  auto* probe = Add<TProbe>(f, {200, 10, 260, 70});
+  probe->SetDragMode(dmAutomatic);
+  int probeClicks = 0;
+  probe->OnClick = [&](TObject*) { ++probeClicks; };
+  Down(probe, 20, 20);
+  EXPECT_TRUE(probe->Dragging());
+  Up(probe, 21, 21);
+  EXPECT_EQ(probeClicks, 1);
+  EXPECT_FALSE(probe->Dragging());
+}
+
+// A windowless source: its parent holds the capture and gets the keys.
+class TGraphicProbe : public TGraphicControl {
+  DX_COMPONENT_CLASS(TGraphicProbe, TGraphicControl)
+public:
+  using TGraphicControl::TGraphicControl;
+};
+
+TEST_F(DragTest, AWindowlessSourceDragsAndEscapeEndsIt) {
+  TForm* f = ShownForm();
+  auto* source = new TGraphicProbe(f);
+  source->SetBounds(10, 10, 60, 60);
+  source->SetParent(f);
+  source->SetDragMode(dmAutomatic);
+  auto* target = Add<TProbe>(f, {150, 10, 350, 90});
+  int overs = 0, drops = 0, ends = 0;
+  target->OnDragOver = [&](TObject*, TObject* src, int32_t, int32_t, TDragState, bool& accept) {
+    ++overs;
+    accept = src == source;
+  };
+  target->OnDragDrop = [&](TObject*, TObject*, int32_t, int32_t) { ++drops; };
+  source->OnEndDrag = [&](TObject*, TObject*, int32_t, int32_t) { ++ends; };
+  Down(source, 30, 30);
+  Move(target, 20, 20);
+  EXPECT_GE(overs, 1);
+  EXPECT_TRUE(CursorIs(crDrag));
+  Press(win::VK_ESCAPE);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(ends, 1);
+  Up(target, 20, 20);
+  EXPECT_EQ(drops, 0);
+  // Again, dropped this time (pressed elsewhere: no double click).
+  Down(source, 45, 45);
+  Move(target, 20, 20);
+  Up(target, 20, 20);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(ends, 2);
 }
 
 // A source, and a target that takes drags on its left half only.

@@ -257,6 +257,7 @@ TEST_F(ToolBarTest, APageReadFromADescriptionBindsButtonsActionsAndDragEvents) {
     Height = 150
     DragMode = dmAutomatic
     ItemHeight = 16
+    ScrollWidth = 400
     Items.Strings = (
       'one'
       'two')
@@ -315,6 +316,8 @@ end
   EXPECT_FALSE(f->tvKeyTips->ShowRoot());
 
   TListBox* lb = f->lbGroups;
+  EXPECT_EQ(lb->ScrollWidth(), 400);
+  EXPECT_FALSE(lb->HorzScrollBar().Bounds.IsEmpty());
   TPoint p = At(lb, 20, 8);
   backend_->MouseMove(p.X, p.Y);
   backend_->MouseDown(0, p.X, p.Y);
