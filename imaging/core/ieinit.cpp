@@ -69,6 +69,13 @@ void IEBindLibraryUnit(TIELibraryUnit unit, TIELibraryRoutine init, TIELibraryRo
   s.finis[unit] = fini;
 }
 
+bool IELibraryUnitBound(TIELibraryUnit unit) {
+  if (unit >= ieluCount) return false;
+  TLibraryState& s = State();
+  TLockGuard guard(s.lock);
+  return s.inits[unit] != nullptr;
+}
+
 void IERaiseSlotNotInstalled(std::string_view slot) {
   throw EIESlotNotInstalled(std::string(slot) + " is not installed");
 }

@@ -40,6 +40,8 @@ using TIELibraryRoutine = void (*)();
 
 // Binds a unit's routines to its slot (null: empty routine). The core's own slot cannot be rebound.
 void IEBindLibraryUnit(TIELibraryUnit unit, TIELibraryRoutine init, TIELibraryRoutine fini);
+// True when the slot runs a unit's routine at start-up, not an empty one.
+bool IELibraryUnitBound(TIELibraryUnit unit);
 // The routine that fills the message tables during the core's own init (set by iedefs).
 void IEBindMessageTables(TIELibraryRoutine fill);
 

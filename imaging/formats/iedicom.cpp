@@ -110,6 +110,9 @@ public:
     if (deferredJpeg_ >= 0) {
       r_.Seek(deferredJpeg_);
       ImageStep();
+    } else if (!pixelsDone_ && !c_.Progress->Aborted()) {
+      // The data set ended before its image: a cut file, or one that holds no picture.
+      c_.Progress->Abort();
     }
   }
 

@@ -302,6 +302,7 @@ void IEFormatsBindLibrary() {
     // The library's TIFF LZW procedures; a record made from now on takes them as its defaults.
     IEDefTIFFLZWDecompress = &TIFFLZWDecode;
     IEDefTIFFLZWCompress = &TIFFLZWEncode;
+    IESetContentTest(ictHDPhoto, [](TStream& s) { return IsHDPhotoStream(s); });
     IESetContentTest(ictTIFF, [](TStream& s) { return IsTIFFStream(s); });
     IESetContentTest(ictTIFFCameraRaw, [](TStream& s) { return IsTIFFCameraRawStream(s); });
     IESetContentTest(ictPNG, [](TStream& s) { return IsPNGStream(s); });
@@ -373,6 +374,7 @@ void IEFormatsBindLibrary() {
     IESetBuiltinCodec(ioPDF, {});
     IEDocumentClosers = {};
     IEExifTIFFBridge = {};
+    IESetContentTest(ictHDPhoto, {});
     IESetContentTest(ictTIFF, {});
     IESetContentTest(ictTIFFCameraRaw, {});
     IESetBuiltinCodec(ioICO, {});

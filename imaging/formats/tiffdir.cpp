@@ -314,7 +314,8 @@ bool ReadFirstIFD(TStream& stream, TTIFFDirectory& dir, uint8_t header[9]) {
   if (!in.ReadU32(start + 4, !little, first)) return false;
   dir.LittleEndian = little;
   dir.Stream = &stream;
-  dir.Base = 0;
+  // Offsets count from the header, as the component's reads of a TIFF inside a larger stream take them.
+  dir.Base = start;
   return TIFFReadSingleIFD(first, dir) && dir.EntryCount > 0;
 }
 
@@ -331,10 +332,12 @@ bool IsTIFFStream(TStream& stream) {
   if (!in.ReadAt(restore.Position(), h, std::min<int64_t>(9, size - restore.Position()))) return false;
   if (h[0] == 'I' && h[1] == 'I') {
     uint32_t first;
-    if (!in.ReadU32(restore.Position() + 4, false, first) || int64_t(first) >= size) return false;
+    if (!in.ReadU32(restore.Position() + 4, false, first) || int64_t(first) >= size - restore.Position()) return false;
   } else if (h[0] == 'M' && h[1] == 'M') {
     uint32_t first;
-    if (!in.ReadU32(restore.Position() + 4, true, first) || int64_t(first) >= size || h[8] == 0xBA) return false;
+    if (!in.ReadU32(restore.Position() + 4, true, first) || int64_t(first) >= size - restore.Position() ||
+        h[8] == 0xBA)
+      return false;
   } else {
     return false;
   }

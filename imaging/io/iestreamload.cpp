@@ -77,6 +77,10 @@ std::array<TTest, ictCount>& InstalledTests() {
   static std::array<TTest, ictCount> t = ShippedTests();
   return t;
 }
+std::array<bool, ictCount>& InstalledFlags() {
+  static std::array<bool, ictCount> f = {};
+  return f;
+}
 
 TTest TestOf(TIEContentTestSlot slot) {
   std::lock_guard lock(TestsLock());
@@ -156,7 +160,14 @@ bool IsAVIStream(TStream& stream) {
 void IESetContentTest(TIEContentTestSlot slot, std::function<bool(TStream&)> test) {
   if (slot >= ictCount) return;
   std::lock_guard lock(TestsLock());
+  InstalledFlags()[slot] = bool(test);
   InstalledTests()[slot] = test ? std::move(test) : ShippedTests()[slot];
+}
+
+bool IEContentTestInstalled(TIEContentTestSlot slot) {
+  if (slot >= ictCount) return false;
+  std::lock_guard lock(TestsLock());
+  return InstalledFlags()[slot];
 }
 
 // The sniffer's tests, first match wins. Distinctive signatures come first and

@@ -62,3 +62,5 @@ enum TIEContentTestSlot : uint8_t {
   ictCount
 };
 void IESetContentTest(TIEContentTestSlot slot, std::function<bool(TStream&)> test);
+// True when the slot holds a test a reader installed, not the shipped check.
+bool IEContentTestInstalled(TIEContentTestSlot slot);

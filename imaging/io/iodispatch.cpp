@@ -322,6 +322,13 @@ void TVovidErIO::ParamsFromBuffer(const void* buffer, int64_t size, int32_t file
 
 namespace {
 
+// A parameters-only read reports no progress; only the abort flag is shared.
+TIEProgressRecord ParamsOnlyProgressRecord(std::atomic<bool>& aborting) {
+  TIEProgressRecord r;
+  r.Aborting = &aborting;
+  return r;
+}
+
 // Reads only the parameters of the given type from a buffered stream.
 void ReadParamsOnly(TStream& buffered, int32_t fileType, TIEBitmap* target, TIOParamsVals& params,
                     TIEProgressRecord& progress) {
@@ -357,7 +364,7 @@ void TVovidErIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileT
     TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     TIEBufferedReadStream buffered(file, 8192, IEBufferedStreamRelative);
     aborting_.store(false);
-    TIEProgressRecord progress = MakeProgressRecord();
+    TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
     params_->FileType = 0;
@@ -373,7 +380,7 @@ void TVovidErIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
   try {
     TIEBufferedReadStream buffered(stream, 8192, IEBufferedStreamRelative);
     aborting_.store(false);
-    TIEProgressRecord progress = MakeProgressRecord();
+    TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
     params_->FileType = 0;

@@ -25,8 +25,8 @@
 #include "imaging/metadata/ietiffhandler.h"
 #include "platform/rtl/types.h"
 
-// The resolution a reader reports when the file gives none. The view unit's
-// print resolution; it belongs with the library-wide values once that unit sets it.
+// The resolution a reader reports when the file gives none: 300 from the start,
+// and set again by the view unit's library start-up.
 extern int32_t IEDefaultDpiX;
 extern int32_t IEDefaultDpiY;
 

@@ -8,6 +8,7 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
+#include "imaging/metadata/ieexifparams.h"
 #include "imaging/processing/voviderproccomp.h"
 #include "imaging/view/iecanvasdraw.h"
 #include "imaging/view/iegdiplus.h"
@@ -635,6 +636,9 @@ void VovidErViewInitialize() {
   IEViewUnit.RemoteSession = IEIsRemoteSession();
   IEViewUnit.PrintDpiX = 300;
   IEViewUnit.PrintDpiY = 300;
+  // A restarted library must not keep a default resolution a program changed.
+  IEDefaultDpiX = 300;
+  IEDefaultDpiY = 300;
   IEViewUnit.HasMMX = IEHasMMX();
   IEViewUnit.EdgeWidth = win::GetSystemMetrics(win::SM_CXEDGE);
   IEViewUnit.EdgeHeight = win::GetSystemMetrics(win::SM_CYEDGE);

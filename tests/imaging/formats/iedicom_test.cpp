@@ -486,11 +486,12 @@ TEST(DICOMBadInput, EndsInAbortOrPartialRows) {
   Bytes mpeg = WithImage(Preamble("1.2.840.10008.1.2.4.100"), ImageGroup(1, 2, 8), {1, 2});
   const Row rows[] = {
       {"NestedTooDeep", Nested(1000), true, false},
-      {"NestedWithinTheLimit", WithImage(Nested(10), {}, {}), false, false},
-      {"TransferSyntaxWithoutTerminator", unterminated, false, false},
+      // A data set that ends before its pixel data holds no picture: the read fails.
+      {"NestedWithinTheLimit", WithImage(Nested(10), {}, {}), true, false},
+      {"TransferSyntaxWithoutTerminator", unterminated, true, false},
       {"VRNotLetters", badVR, false, true},
-      {"LengthPastTheEnd", pastEnd, false, false},
-      {"UndefinedLengthOutsideASequence", undefinedOutside, false, false},
+      {"LengthPastTheEnd", pastEnd, true, false},
+      {"UndefinedLengthOutsideASequence", undefinedOutside, true, false},
       {"PixelDataShorterThanTheFrame", shortPixels, true, false},
       {"Refused4_100", mpeg, true, false},
       {"SizeOverflowing32Bits", WithImage(Preamble("1.2.840.10008.1.2.1"), ImageGroup(65535, 65535, 8, 3), {1, 2}),

@@ -187,6 +187,19 @@ TEST_F(TransitionEngine, AHandlerThatRaisesLeavesTheRunForTheNextTick) {
   EXPECT_FALSE(t_->Running());
 }
 
+TEST_F(TransitionEngine, TheViewStopsARunningTransitionBeforeItUpdates) {
+  int32_t stops = 0;
+  t_->OnTransitionStop = [&](TObject*) { ++stops; };
+  ASSERT_TRUE(StartRun(t_, *a_, *b_, 1));
+  view_->StopTransitionAndUpdate();
+  EXPECT_FALSE(t_->Running());
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(view_->PaintLockCount(), 0);
+  // Nothing running: only the update, no second stop.
+  view_->StopTransitionAndUpdate();
+  EXPECT_EQ(stops, 1);
+}
+
 TEST_F(TransitionEngine, HandlersThatEmptyTheViewOrResizeTheFrameEndTheRun) {
   // The view stops the engine when it is emptied: nothing is painted after that.
   int32_t paints = 0;
