@@ -16,6 +16,8 @@
 #include "ui/bars/dxBarDragInfo.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarHooks.h"
+#include "ui/bars/dxBarPopupMenuEd.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 #include "ui/lookandfeel/dxThemeManager.h"
@@ -538,8 +540,17 @@ void TdxBarManager::ChangeSelectedItemControl(TdxBarItemControl* AControl) {
       while (c && c->GetParentBarControl()) c = c->GetParentBarControl();
       return c;
     };
-    if (!AControl || root(next) != root(stored))
-      if (TCustomdxBarControl* r = root(stored)) r->HideAll();
+    if (!AControl || root(next) != root(stored)) {
+      TdxBarSubMenuEditor* editor = SubMenuEditor();
+      TdxBarItemLinks* edited = editor ? editor->EditedLinks() : nullptr;
+      TCustomdxBarControl* r = root(stored);
+      if (r && edited && r == edited->BarControl && dynamic_cast<TdxBarSubMenuControl*>(r)) {
+        // The editor's menu closes with the selection leaving it; the editor keeps its caption.
+        edited->FreeBarControl();
+      } else if (r) {
+        r->HideAll();
+      }
+    }
   }
   selectedItemControl_ = AControl;
 }

@@ -13,6 +13,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCheckableButton.h"
 #include "ui/bars/dxBarCustForm.inc.h"
 #include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarItems.h"
@@ -159,6 +160,10 @@ void TdxBarCustomizationForm::InitControls() {
   tsItems->SetCaption(GetResourceString(dxSBAR_TABSHEET2));
   LabelCommands->SetFocusControl(lbItems);
   // The buttons that open the two popup menus serve the form designer only.
+  if (m->InDesigner()) {
+    CategoriesPopupButton = PlaceModifyButton(CategoriesPopupButtonPlace, LabelCategories, CategoriesPopupMenu);
+    CommandsPopupButton = PlaceModifyButton(CommandsPopupButtonPlace, LabelCommands, CommandsPopupMenu);
+  }
   delete std::exchange(CategoriesPopupButtonPlace, nullptr);
   delete std::exchange(CommandsPopupButtonPlace, nullptr);
   LabelCategories->SetCaption(GetResourceString(dxSBAR_CATEGORIES));
@@ -192,6 +197,17 @@ void TdxBarCustomizationForm::InitControls() {
   // Both boxes get the five entries: the hidden panel keeps showing the same value, Fade included.
   FillAnimations(ComboBoxMenuAnimations);
   FillAnimations(ComboBoxMenuAnimationsEx);
+}
+
+TCheckableButton* TdxBarCustomizationForm::PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu) {
+  auto* button = new TCheckableButton(this);
+  button->SetParent(APlace->Parent());
+  button->SetCaption(GetResourceString(dxSBAR_MODIFY));
+  const int32_t left = ALabel->Left() + ALabel->Width() + 5;
+  const int32_t right = APlace->Left() + APlace->Width();
+  button->SetBounds(left, APlace->Top(), std::max(0, right - left), APlace->Height());
+  button->AttachPopupMenu(AMenu);
+  return button;
 }
 
 void TdxBarCustomizationForm::FillAnimations(TComboBox* ACombo) {

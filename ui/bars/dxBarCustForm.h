@@ -9,6 +9,7 @@
 class TBevel;
 class TBitBtn;
 class TButton;
+class TCheckableButton;
 class TCheckBox;
 class TComboBox;
 class TControl;
@@ -59,6 +60,9 @@ public:
   TLabel* LabelCommands = nullptr;
   TSpeedButton* CategoriesPopupButtonPlace = nullptr;
   TSpeedButton* CommandsPopupButtonPlace = nullptr;
+  // The form designer's "Modify" buttons in place of the two placeholders; null at run time.
+  TCheckableButton* CategoriesPopupButton = nullptr;
+  TCheckableButton* CommandsPopupButton = nullptr;
   TPanel* Panel7 = nullptr;
   TListBox* lbCategories = nullptr;
   TListBox* lbItems = nullptr;
@@ -103,6 +107,7 @@ public:
   static void RegisterClasses();
 
 private:
+  TCheckableButton* PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu);
   void FillAnimations(TComboBox* ACombo);
   bool updatingOptions_ = false;
 };

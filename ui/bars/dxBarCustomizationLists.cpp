@@ -10,6 +10,7 @@
 #include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarItems.h"
+#include "ui/bars/dxBarPopupMenu.h"
 
 namespace {
 
@@ -162,7 +163,10 @@ void TdxBarCustomizationFormCategoryListHelper::ListWindowProc(TMessage& Message
 void TdxBarCustomizationFormCategoryListHelper::MouseDown(TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
   const int32_t row = listBox_->ItemAtPos(TPoint(X, Y), true);
   if (Button == mbLeft) {
-    if (BarManager()->InDesigner() && row >= 0) draggedIndex_ = listBox_->ItemIndex();
+    if (BarManager()->InDesigner() && row >= 0) {
+      draggedIndex_ = listBox_->ItemIndex();
+      listBox_->SetDragMode(dmAutomatic);
+    }
     return;
   }
   if (Button != mbRight) return;
@@ -170,6 +174,10 @@ void TdxBarCustomizationFormCategoryListHelper::MouseDown(TMouseButton Button, T
   if (row >= 0 && row != listBox_->ItemIndex()) {
     listBox_->SetItemIndex(row);
     owner_->FullRefresh(owner_->ItemsListBox());
+  }
+  if (BarManager()->InDesigner() && owner_->CategoriesPopupMenu) {
+    const TPoint p = listBox_->ClientToScreen(TPoint(X, Y));
+    owner_->CategoriesPopupMenu->Popup(p.X, p.Y);
   }
 }
 
