@@ -87,6 +87,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   *alive_ = false;
+  vcl_detail::DragSourceDestroyed(this);
   if (Application) Application->ControlDestroyed(this);
   if (CaptureControl == this) CaptureControl = nullptr;
   SetAction(nullptr);
@@ -558,7 +559,16 @@ void TControl::WMLButtonDown(TMessage& m) {
   SendCancelMode(this);
   if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
+  auto alive = AliveToken();
   DoMouseDown(m, mbLeft, {});
+  // The press's own handlers may switch the drag mode on (a list that lets
+  // its rows be reordered decides per press).
+  if (alive.expired() || dragMode_ != dmAutomatic || Designing()) return;
+  const TPoint p{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
+  if (!CanAutoDrag(p)) return;
+  BeginDrag(false);
+  // The threshold counts from the press, not from where the mouse is by now.
+  vcl_detail::SetDragStart(this, ClientToScreen(p));
 }
 
 void TControl::WMLButtonDblClk(TMessage& m) {
@@ -732,6 +742,7 @@ win::LRESULT TControl::Perform(win::UINT msg, win::WPARAM wParam, win::LPARAM lP
 }
 
 void TControl::WndProc(TMessage& m) {
+  if (vcl_detail::DragMessage(this, m)) return;
   if (m.Msg >= win::WM_MOUSEFIRST && m.Msg <= win::WM_MOUSELAST) {
     if (!controlStyle_.Contains(csDoubleClicks)) {
       switch (m.Msg) {

@@ -217,6 +217,58 @@ using TAlignPositionEvent = std::function<void(TWinControl* Sender, TControl* Co
                                                int32_t& NewTop, int32_t& NewWidth, int32_t& NewHeight,
                                                TRect& AlignRect)>;
 
+// ---------------------------------------------------------------- drag and drop
+// Dragging inside the application: a source control begins a drag
+// (BeginDrag, or DragMode dmAutomatic on a left press), the controls under
+// the mouse are asked whether they accept it (OnDragOver; the cursor shows
+// the answer), a release over an accepting control drops it there
+// (OnDragDrop), and the source always hears how it ended (OnEndDrag). Escape,
+// a lost capture or a cancel-mode ends it without a drop.
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What is being dragged. OnStartDrag may hand over its own (it stays the
+// handler's); otherwise the source control is dragged and the targets see
+// the control itself as Source.
+class TDragObject : public TObject {
+  DX_CLASS(TDragObject, TObject)
+public:
+  TDragObject() = default;
+  // The cursor while over a target that accepts the drag, or refuses it.
+  virtual TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y);
+  // The control under the mouse (null over no control of ours) and the
+  // mouse in screen coordinates, as of the last move.
+  TControl* DragTarget() const { return dragTarget_; }
+  TPoint DragPos() const { return dragPos_; }
+  bool Dropped() const { return dropped_; }
+
+private:
+  friend struct TDragRun;
+  TControl* dragTarget_ = nullptr;
+  TPoint dragPos_;
+  bool dropped_ = false;
+};
+
+// The object of a drag whose source is a control: its cursor is the
+// control's DragCursor when accepted.
+class TDragControlObject : public TDragObject {
+  DX_CLASS(TDragControlObject, TDragObject)
+public:
+  explicit TDragControlObject(TControl* control) : control_(control) {}
+  TControl* Control() const { return control_; }
+  TCursor GetDragCursor(bool Accepted, int32_t X, int32_t Y) override;
+
+private:
+  TControl* control_;
+};
+
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+// X, Y in Sender's client coordinates; Accept comes in True.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+// Target is null when the drag ended without a drop.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+
 // What the control core asks of a popup menu. TControl::PopupMenu holds a
 // component; when that component implements this interface the control
 // shows it on a context-menu request and lets it claim its shortcuts.
@@ -377,8 +429,22 @@ public:
   // notification clears it when the menu dies.
   TComponent* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TComponent* v);
+  // dmAutomatic: a left press begins a drag that starts once the mouse has
+  // left the drag threshold (a release before that stays a click).
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode v) { dragMode_ = v; }
+  // The cursor over a target that accepts this control's drag.
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor v) { dragCursor_ = v; }
+  // Begins dragging this control: at once (Immediate), or once the mouse
+  // moves Threshold pixels away (-1: Mouse->DragThreshold()). Nothing while
+  // any drag runs.
+  void BeginDrag(bool Immediate, int32_t Threshold = -1);
+  // Ends this control's drag: dropped on the target under the mouse when
+  // Drop and that target accepts, otherwise cancelled.
+  void EndDrag(bool Drop);
+  // This control's drag has begun (started or still within the threshold).
+  bool Dragging() const;
   // The linked action: its Caption, Enabled, Hint, Visible follow it, a click executes it.
   TBasicAction* Action() const { return action_; }
   void SetAction(TBasicAction* v);
@@ -448,11 +514,26 @@ public:
   TNotifyEvent OnResize;
   TContextPopupEvent OnContextPopup;
   TCanResizeEvent OnCanResize;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
 protected:
   friend class TWinControl;
   friend class TApplication;
   friend class TControlCanvas;
+  friend struct TDragRun;
+
+  // The drag hooks: OnStartDrag, OnDragOver (a control without it refuses),
+  // OnDragDrop and OnEndDrag by default.
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
+  virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
+  // Whether a left press at a client point may begin an automatic drag (not
+  // on a scroll bar, for one).
+  virtual bool CanAutoDrag(TPoint /*P*/) { return true; }
 
   virtual std::string GetText();
   virtual void SetTextValue(const std::string& value);
@@ -560,6 +641,7 @@ private:
   TCursor cursor_ = crDefault;
   TComponent* popupMenu_ = nullptr;
   TDragMode dragMode_ = dmManual;
+  TCursor dragCursor_ = crDrag;
   TBasicAction* action_ = nullptr;
   int32_t helpContext_ = 0;
   bool inSetBounds_ = false;

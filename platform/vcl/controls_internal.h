@@ -33,4 +33,12 @@ void PaintOnCanvas(TControlCanvas& canvas, win::HDC dc, const std::function<void
 // takes no second step.
 bool FormWheelStep(TControl* control, TMessage& m);
 
+// The running drag's share of a message its source receives: true when the
+// drag took it (the control must not see it).
+bool DragMessage(TControl* control, TMessage& m);
+// Where control's pending drag was pressed (screen), for its threshold.
+void SetDragStart(TControl* control, TPoint screen);
+// A source dying mid-drag ends the drag without any event.
+void DragSourceDestroyed(TControl* control);
+
 }  // namespace vcl_detail

@@ -416,6 +416,8 @@ void RegisterControlsClasses() {
         .Obj("Constraints", &TControl::Constraints, &TControl::SetConstraints)
         .Int("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault)
         .Type(cursor)
+        .Int("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor, crDrag)
+        .Type(cursor)
         .Enum("DragMode", &TControl::DragMode, &TControl::SetDragMode, dmManual)
         .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true)
         .Obj("Font", &TControl::Font, &TControl::SetFont)
@@ -442,7 +444,11 @@ void RegisterControlsClasses() {
         .Event("OnMouseLeave", &TControl::OnMouseLeave)
         .Event("OnResize", &TControl::OnResize)
         .Event("OnContextPopup", &TControl::OnContextPopup, "TContextPopupEvent")
-        .Event("OnCanResize", &TControl::OnCanResize, "TCanResizeEvent");
+        .Event("OnCanResize", &TControl::OnCanResize, "TCanResizeEvent")
+        .Event("OnStartDrag", &TControl::OnStartDrag, "TStartDragEvent")
+        .Event("OnDragOver", &TControl::OnDragOver, "TDragOverEvent")
+        .Event("OnDragDrop", &TControl::OnDragDrop, "TDragDropEvent")
+        .Event("OnEndDrag", &TControl::OnEndDrag, "TEndDragEvent");
 
     Published<TWinControl>()
         .Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder, -1)

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "platform/classes/typinfo.h"
+#include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
 #include "platform/rtl/platformtexts.h"
@@ -108,6 +110,41 @@ void TScreen::SetCursor(TCursor v) {
     win::SetCursor(Cursors(crDefault));
 }
 
+namespace {
+// The drag cursors have no standard shape: an arrow carrying a sheet (two
+// sheets for crMultiDrag), drawn once and kept for the program's life.
+win::HCURSOR DragCursorShape(bool multi) {
+  constexpr int kSize = 32;
+  std::vector<uint32_t> px(kSize * kSize, 0);
+  std::vector<uint8_t> mask(kSize * kSize, 1);
+  auto put = [&](int x, int y, uint32_t c) {
+    px[size_t(y * kSize + x)] = 0xFF000000u | c;
+    mask[size_t(y * kSize + x)] = 0;
+  };
+  // The arrow: a white wedge outlined in black, its tip at the hot spot.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x <= y / 2 + y / 4 && x < 12; ++x) {
+      const bool edge = x == 0 || x == y / 2 + y / 4 || y == 15;
+      put(x, y, edge ? 0x000000 : 0xFFFFFF);
+    }
+  // The sheet below and right of the arrow.
+  auto sheet = [&](int left, int top) {
+    for (int y = top; y < top + 9; ++y)
+      for (int x = left; x < left + 11; ++x)
+        put(x, y, x == left || x == left + 10 || y == top || y == top + 8 ? 0x000000 : 0xFFFFFF);
+  };
+  if (multi) sheet(11, 15);
+  sheet(9, 17);
+  win::HCURSOR c = win::CreateIconFromPixels(kSize, kSize, px.data(), mask.data());
+  if (c) {
+    c->IsIcon = false;
+    c->HotX = 0;
+    c->HotY = 0;
+  }
+  return c;
+}
+}  // namespace
+
 win::HCURSOR TScreen::Cursors(int32_t index) {
   for (auto& [id, cursor] : cursors_)
     if (id == index) return cursor;
@@ -115,6 +152,10 @@ win::HCURSOR TScreen::Cursors(int32_t index) {
   LPCSTR id = IDC_ARROW;
   switch (index) {
     case crNone: return nullptr;
+    case crDrag: case crMultiDrag: {
+      static HCURSOR single = DragCursorShape(false), multi = DragCursorShape(true);
+      return index == crDrag ? single : multi;
+    }
     case crCross: id = IDC_CROSS; break;
     case crIBeam: id = IDC_IBEAM; break;
     case crSizeNESW: id = IDC_SIZENESW; break;

@@ -542,6 +542,14 @@ public:
   // Rows that fit in the window.
   int32_t VisibleCount();
   void Clear();
+  // The width in pixels the rows are drawn in (LB_SETHORIZONTALEXTENT does
+  // the same): wider than the list, a horizontal scroll bar appears and
+  // scrolls the rows. 0: the list's width.
+  int32_t ScrollWidth() const { return scrollWidth_; }
+  void SetScrollWidth(int32_t v);
+  // How far the rows are scrolled to the left, in pixels.
+  int32_t ScrollLeft() const { return scrollLeft_; }
+  void SetScrollLeft(int32_t v);
 
   // lbOwnerDrawFixed/Variable: the canvas has the colours of the state set
   // and the rectangle filled; the handler draws the item.
@@ -549,11 +557,13 @@ public:
   TMeasureItemEvent OnMeasureItem;
 
   const TScrollBarPart& ScrollBar() const { return vbar_; }
+  const TScrollBarPart& HorzScrollBar() const { return hbar_; }
 
 protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void Dispatch(TMessage& message) override;
+  bool CanAutoDrag(TPoint P) override;
   void KeyDown(win::WORD& Key, TShiftState Shift) override;
   void KeyPress(char16_t& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -566,7 +576,7 @@ protected:
   void Loaded() override;
   void CMFontChanged(TMessage& m) override;
   virtual void DrawItem(int32_t index, TRect rect, TOwnerDrawState state);
-  // The list area inside the border, left of the scroll bar.
+  // The list area inside the border, left of and above the scroll bars.
   TRect ListRect();
 
 private:
@@ -588,8 +598,11 @@ private:
   bool sorted_ = false;
   TBorderStyle borderStyle_ = bsSingle;
   TScrollBarPart vbar_;
-  bool barCaptured_ = false;
+  TScrollBarPart hbar_;
+  TScrollBarPart* capturedBar_ = nullptr;  // the bar a press went to, until the release
   bool tracking_ = false;
+  int32_t scrollWidth_ = 0;
+  int32_t scrollLeft_ = 0;
   int32_t pendingIndex_ = -1;  // ItemIndex read before the items
   int32_t fontHeight_ = 0;     // of the font; 0 until measured
 };

@@ -131,6 +131,10 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner) {
   vbar_.OnScroll = [this](TScrollCode code, int32_t pos) {
     if (code != scEndScroll) SetTopIndex(pos);
   };
+  hbar_.Vertical = false;
+  hbar_.OnScroll = [this](TScrollCode code, int32_t pos) {
+    if (code != scEndScroll) SetScrollLeft(pos);
+  };
 }
 
 TCustomListBox::~TCustomListBox() = default;
@@ -157,6 +161,24 @@ void TCustomListBox::ItemsChanged() {
   if (anchor_ >= n) anchor_ = -1;
   topIndex_ = std::clamp(topIndex_, 0, std::max(0, n - VisibleCount()));
   LayoutScrollBar();
+  scrollLeft_ = std::clamp(scrollLeft_, 0, std::max(0, scrollWidth_ - ListRect().Width()));
+  hbar_.Position = scrollLeft_;
+  Invalidate();
+}
+
+void TCustomListBox::SetScrollWidth(int32_t v) {
+  v = std::max(0, v);
+  if (v == scrollWidth_) return;
+  scrollWidth_ = v;
+  ItemsChanged();
+}
+
+void TCustomListBox::SetScrollLeft(int32_t v) {
+  LayoutScrollBar();
+  v = std::clamp(v, 0, std::max(0, scrollWidth_ - ListRect().Width()));
+  if (v == scrollLeft_) return;
+  scrollLeft_ = v;
+  hbar_.Position = v;
   Invalidate();
 }
 
@@ -258,25 +280,47 @@ void TCustomListBox::SetItemHeight(int32_t v) {
 TRect TCustomListBox::ListRect() {
   TRect r = ClientRect();
   if (!vbar_.Bounds.IsEmpty()) r.Right = vbar_.Bounds.Left;
+  if (!hbar_.Bounds.IsEmpty()) r.Bottom = hbar_.Bounds.Top;
   return r;
 }
 
 int32_t TCustomListBox::VisibleCount() {
-  return std::max(1, ClientRect().Height() / ItemHeight());
+  const int32_t height = ClientRect().Height() - (hbar_.Bounds.IsEmpty() ? 0 : hbar_.Bounds.Height());
+  return std::max(1, height / ItemHeight());
 }
 
+// Each bar takes room from the other's direction: a horizontal bar shortens
+// the rows that fit, a vertical one narrows the width the extent must fill,
+// so the two are decided together.
 void TCustomListBox::LayoutScrollBar() {
   const TRect client = ClientRect();
-  const int32_t visible = VisibleCount();
-  if (Count() > visible) {
-    vbar_.Bounds = {client.Right - GetSystemMetrics(SM_CXVSCROLL), 0, client.Right, client.Bottom};
+  const int32_t bw = GetSystemMetrics(SM_CXVSCROLL), bh = GetSystemMetrics(SM_CYHSCROLL);
+  const int32_t h = ItemHeight();
+  bool horz = false, vert = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    vert = Count() > std::max(1, (client.Height() - (horz ? bh : 0)) / h);
+    horz = scrollWidth_ > client.Width() - (vert ? bw : 0);
+  }
+  vbar_.Bounds = vert ? TRect{client.Right - bw, 0, client.Right, client.Bottom - (horz ? bh : 0)} : TRect{};
+  hbar_.Bounds = horz ? TRect{0, client.Bottom - bh, client.Right - (vert ? bw : 0), client.Bottom} : TRect{};
+  if (vert) {
+    const int32_t visible = VisibleCount();
     vbar_.Min = 0;
     vbar_.Max = Count() - 1;
     vbar_.PageSize = visible;
     vbar_.LargeChange = std::max(1, visible - 1);
     vbar_.Position = topIndex_;
+  }
+  if (horz) {
+    const int32_t page = std::max(1, ListRect().Width());
+    hbar_.Min = 0;
+    hbar_.Max = scrollWidth_ - 1;
+    hbar_.PageSize = page;
+    hbar_.SmallChange = std::max(1, h);
+    hbar_.LargeChange = page;
+    hbar_.Position = scrollLeft_;
   } else {
-    vbar_.Bounds = {};
+    scrollLeft_ = 0;
   }
 }
 
@@ -295,10 +339,12 @@ void TCustomListBox::MakeVisible(int32_t index) {
   else if (index >= topIndex_ + visible) SetTopIndex(index - visible + 1);
 }
 
+// A row spans the horizontal extent, moved left by the scrolled amount.
 TRect TCustomListBox::ItemRect(int32_t index) {
   const int32_t h = ItemHeight();
   const TRect list = ListRect();
-  return {list.Left, (index - topIndex_) * h, list.Right, (index - topIndex_ + 1) * h};
+  const int32_t right = std::max(list.Right, list.Left + scrollWidth_);
+  return {list.Left - scrollLeft_, (index - topIndex_) * h, right - scrollLeft_, (index - topIndex_ + 1) * h};
 }
 
 int32_t TCustomListBox::ItemAtPos(TPoint pos, bool existing) {
@@ -358,14 +404,17 @@ void TCustomListBox::Paint() {
     c->Font()->Assign(Font());
     c->Font()->SetColor(sel ? clHighlightText : (Enabled() ? Font()->Color() : clGrayText));
     const int saved = SaveDC(c->Handle());
-    IntersectClipRect(c->Handle(), r.Left, r.Top, r.Right, r.Bottom);
+    IntersectClipRect(c->Handle(), std::max(r.Left, list.Left), r.Top, std::min(r.Right, list.Right), r.Bottom);
     DrawItem(i, r, state);
-    RestoreDC(c->Handle(), saved);
     if (state.Contains(odFocused)) DrawFocusRectangle(c->Handle(), r);
+    RestoreDC(c->Handle(), saved);
   }
   // An empty focused list still shows where the focus is.
   if (focused && Count() == 0) DrawFocusRectangle(c->Handle(), TRect{list.Left, 0, list.Right, h});
   vbar_.Paint(c->Handle());
+  hbar_.Paint(c->Handle());
+  if (!vbar_.Bounds.IsEmpty() && !hbar_.Bounds.IsEmpty())
+    FillColorRect(dc, TRect{vbar_.Bounds.Left, hbar_.Bounds.Top, vbar_.Bounds.Right, hbar_.Bounds.Bottom}, clBtnFace);
 }
 
 // ---------------------------------------------------------------- keyboard and mouse
@@ -413,6 +462,12 @@ void TCustomListBox::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_NEXT: target = cur + (VisibleCount() - 1); break;
     case VK_HOME: target = 0; break;
     case VK_END: target = Count() - 1; break;
+    case VK_LEFT: case VK_RIGHT:
+      // Sideways only where there is something to scroll to.
+      if (hbar_.Bounds.IsEmpty()) return;
+      SetScrollLeft(scrollLeft_ + (Key == VK_LEFT ? -1 : 1) * hbar_.SmallChange);
+      Key = 0;
+      return;
     case VK_SPACE:
       if (multiSelect_ && itemIndex_ >= 0) {
         auto& it = items_->items[size_t(itemIndex_)];
@@ -462,10 +517,44 @@ void TCustomListBox::Dispatch(TMessage& message) {
       }
       message.Result = 0;
       return;
+    case WM_HSCROLL:
+      LayoutScrollBar();
+      switch (LOWORD(message.WParam)) {
+        case SB_LINELEFT: SetScrollLeft(scrollLeft_ - hbar_.SmallChange); break;
+        case SB_LINERIGHT: SetScrollLeft(scrollLeft_ + hbar_.SmallChange); break;
+        case SB_PAGELEFT: SetScrollLeft(scrollLeft_ - ListRect().Width()); break;
+        case SB_PAGERIGHT: SetScrollLeft(scrollLeft_ + ListRect().Width()); break;
+        case SB_THUMBPOSITION: case SB_THUMBTRACK: SetScrollLeft(int16_t(HIWORD(message.WParam))); break;
+        case SB_LEFT: SetScrollLeft(0); break;
+        case SB_RIGHT: SetScrollLeft(scrollWidth_); break;
+        default: break;
+      }
+      message.Result = 0;
+      return;
+    case LB_SETHORIZONTALEXTENT:
+      SetScrollWidth(int32_t(message.WParam));
+      message.Result = 0;
+      return;
+    case LB_GETHORIZONTALEXTENT:
+      message.Result = scrollWidth_;
+      return;
+    case LB_SETSEL: {
+      const int32_t row = int32_t(message.LParam);
+      if (row == -1 && multiSelect_) {
+        message.WParam ? SelectAll() : ClearSelection();
+        message.Result = 0;
+      } else if (row >= 0 && row < Count()) {
+        SetSelected(row, message.WParam != 0);
+        message.Result = 0;
+      } else {
+        message.Result = -1;
+      }
+      return;
+    }
     case WM_TIMER:
       if (message.WParam == kRepeatTimer) {
         if (HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-        vbar_.Repeat();
+        if (capturedBar_) capturedBar_->Repeat();
         Invalidate();
         return;
       }
@@ -479,13 +568,15 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   if (Button == mbLeft) {
     if (!Focused() && CanFocus()) SetFocus();
     LayoutScrollBar();
-    if (vbar_.Bounds.Contains({X, Y})) {
-      barCaptured_ = true;
-      vbar_.MouseDown({X, Y});
-      if (vbar_.Pressed() && HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
-      Invalidate();
-      return;
-    }
+    for (TScrollBarPart* bar : {&vbar_, &hbar_})
+      if (bar->Bounds.Contains({X, Y})) {
+        capturedBar_ = bar;
+        bar->MouseDown({X, Y});
+        if (bar->Pressed() && HandleAllocated())
+          SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
+        Invalidate();
+        return;
+      }
     if (Shift.Contains(ssDouble)) {
       DblClick();
       if (alive.expired()) return;
@@ -502,8 +593,8 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
 }
 
 void TCustomListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_) {
-    vbar_.MouseMove({X, Y});
+  if (capturedBar_) {
+    capturedBar_->MouseMove({X, Y});
     Invalidate();
     return;
   }
@@ -519,15 +610,21 @@ void TCustomListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomListBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_ && Button == mbLeft) {
-    barCaptured_ = false;
+  if (capturedBar_ && Button == mbLeft) {
+    TScrollBarPart* bar = capturedBar_;
+    capturedBar_ = nullptr;
     if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
-    vbar_.MouseUp({X, Y});
+    bar->MouseUp({X, Y});
     Invalidate();
     return;
   }
   if (Button == mbLeft) tracking_ = false;
   TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// A press on a scroll bar scrolls; it never picks the list up.
+bool TCustomListBox::CanAutoDrag(TPoint P) {
+  return capturedBar_ == nullptr && !vbar_.Bounds.Contains(P) && !hbar_.Bounds.Contains(P);
 }
 
 bool TCustomListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {

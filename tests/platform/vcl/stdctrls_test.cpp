@@ -795,5 +795,83 @@ TEST_F(StdCtrlsTest, LabelAcceleratorFocusesItsControl) {
   EXPECT_GT(sized->Height(), 8);
 }
 
+// A row drawn red on its first 200 pixels and lime beyond, in a list whose
+// horizontal extent is 400: the bar scrolls the drawn rows sideways.
+TEST_F(StdCtrlsTest, ListBoxHorizontalExtentScrollsTheRows) {
+  TForm* f = ShownForm();
+  auto* lb = Add<TListBox>(f, {10, 10, 160, 130});
+  lb->SetStyle(lbOwnerDrawFixed);
+  lb->SetItemHeight(16);
+  for (int i = 0; i < 3; ++i) lb->Items()->Add(std::to_string(i));
+  TRect lastRect;
+  lb->OnDrawItem = [&](TWinControl*, int32_t, TRect rect, TOwnerDrawState) {
+    lastRect = rect;
+    TCanvas* c = lb->Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect(TRect{rect.Left, rect.Top, rect.Left + 200, rect.Bottom});
+    c->Brush()->SetColor(clLime);
+    c->FillRect(TRect{rect.Left + 200, rect.Top, rect.Right, rect.Bottom});
+  };
+  Pump();
+  EXPECT_TRUE(lb->HorzScrollBar().Bounds.IsEmpty()) << "no extent, no bar";
+  const int32_t rowsBefore = lb->VisibleCount();
+
+  lb->Perform(win::LB_SETHORIZONTALEXTENT, 400);
+  Pump();
+  EXPECT_EQ(lb->Perform(win::LB_GETHORIZONTALEXTENT), 400);
+  EXPECT_EQ(lb->ScrollWidth(), 400);
+  const TRect bar = lb->HorzScrollBar().Bounds;
+  ASSERT_FALSE(bar.IsEmpty());
+  EXPECT_EQ(bar.Bottom, lb->ClientHeight());
+  EXPECT_LT(lb->VisibleCount(), rowsBefore) << "the bar takes a row's room";
+  EXPECT_EQ(lastRect.Left, 0);
+  EXPECT_EQ(lastRect.Width(), 400);
+  EXPECT_EQ(Pixel(lb, 10, 5), Rgb(clRed));
+
+  // A click on the page-right part of the bar scrolls by the list's width.
+  const int32_t width = lb->ClientWidth();
+  Click(lb, bar.Right - 20, bar.Top + bar.Height() / 2);
+  Pump();
+  EXPECT_EQ(lb->ScrollLeft(), std::min(width, 400 - width));
+  EXPECT_EQ(lastRect.Left, -lb->ScrollLeft());
+  for (int x : {2, 60, width - 3}) {
+    const bool red = x + lb->ScrollLeft() < 200;
+    EXPECT_EQ(Pixel(lb, x, 5), Rgb(red ? clRed : clLime)) << "client x " << x;
+  }
+  // The end of the bar's range shows the extent's last pixels.
+  lb->SetFocus();
+  Press(win::VK_END);
+  for (int i = 0; i < 40; ++i) Press(win::VK_RIGHT);
+  EXPECT_EQ(lb->ScrollLeft(), 400 - width);
+  EXPECT_EQ(Pixel(lb, width - 2, 5), Rgb(clLime));
+  Press(win::VK_LEFT);
+  EXPECT_LT(lb->ScrollLeft(), 400 - width);
+  lb->Perform(win::WM_HSCROLL, win::SB_LEFT);
+  EXPECT_EQ(lb->ScrollLeft(), 0);
+
+  // Back to no extent: the bar goes and the rows start at the left edge.
+  lb->SetScrollLeft(100);
+  lb->SetScrollWidth(0);
+  Pump();
+  EXPECT_TRUE(lb->HorzScrollBar().Bounds.IsEmpty());
+  EXPECT_EQ(lb->ScrollLeft(), 0);
+  EXPECT_EQ(lb->VisibleCount(), rowsBefore);
+}
+
+TEST_F(StdCtrlsTest, ListBoxSetSelMessageSelectsEveryRow) {
+  TForm* f = ShownForm();
+  auto* lb = Add<TListBox>(f, {10, 10, 160, 130});
+  for (int i = 0; i < 4; ++i) lb->Items()->Add(std::to_string(i));
+  EXPECT_EQ(lb->Perform(win::LB_SETSEL, 1, -1), -1) << "every row only in a multi-select list";
+  lb->SetMultiSelect(true);
+  lb->Perform(win::LB_SETSEL, 1, -1);
+  EXPECT_EQ(lb->SelCount(), 4);
+  lb->Perform(win::LB_SETSEL, 0, 2);
+  EXPECT_FALSE(lb->Selected(2));
+  EXPECT_EQ(lb->Perform(win::LB_SETSEL, 1, 9), -1);
+  lb->Perform(win::LB_SETSEL, 0, -1);
+  EXPECT_EQ(lb->SelCount(), 0);
+}
+
 }  // namespace
 }  // namespace stdctrlstest
