@@ -359,6 +359,45 @@ TEST_F(CustomizationDesignTest, TheRightButtonOnACategoryOpensThePopupThere) {
   EXPECT_EQ(RowsOf(d->lbItems), Rows{"About"});
 }
 
+TEST_F(CustomizationDesignTest, DraggingACategoryReordersTheCategoriesWhileTheMouseMoves) {
+  TdxBarCustomizationForm* d = Open();
+  d->PageControl->SetActivePage(d->tsItems);
+  Pump();
+  TCustomListBox* list = d->lbCategories;
+  auto rowPoint = [&](int32_t ARow) {
+    const TRect r = list->ItemRect(ARow);
+    return list->ClientToScreen({r.Left + 10, (r.Top + r.Bottom) / 2});
+  };
+  auto moveTo = [&](TPoint p) {
+    backend_->MouseMove(p.X, p.Y);
+    Pump();
+  };
+  const TPoint start = rowPoint(0);
+  moveTo(start);
+  backend_->MouseDown(0, start.X, start.Y);
+  Pump();
+  moveTo(rowPoint(0) + TPoint(0, 1));
+  EXPECT_EQ(CategoryNames(), (Rows{"File", "View", "Help"})) << "over its own row nothing moves";
+  moveTo(rowPoint(1));
+  EXPECT_EQ(CategoryNames(), (Rows{"View", "File", "Help"}));
+  moveTo(rowPoint(2));
+  EXPECT_EQ(CategoryNames(), (Rows{"View", "Help", "File"})) << "before the release";
+  EXPECT_EQ(RowsOf(list), (Rows{"View", "Help", "File"}));
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(open->Category(), 2) << "the items go along with their category";
+  EXPECT_EQ(about->Category(), 1);
+  // Below the last row: no row, no move.
+  moveTo(list->ClientToScreen({10, list->ClientHeight() - 2}));
+  EXPECT_EQ(CategoryNames(), (Rows{"View", "Help", "File"}));
+  const TPoint end = rowPoint(2);
+  moveTo(end);
+  backend_->MouseUp(0, end.X, end.Y);
+  Pump();
+  EXPECT_EQ(CategoryNames(), (Rows{"View", "Help", "File"}));
+  EXPECT_EQ(list->DragMode(), dmManual) << "the end of the drag puts the mode back";
+  EXPECT_FALSE(list->Dragging());
+}
+
 // ---------------------------------------------------------------- the "Modify" buttons
 
 TEST_F(CustomizationDesignTest, ModifyButtonsReplaceThePlaceholdersOnlyAtDesignTime) {
