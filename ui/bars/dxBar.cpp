@@ -161,7 +161,8 @@ TdxBarManager::TdxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 
 TdxBarManager::~TdxBarManager() {
   // An open Customize dialog closes while the manager is still whole.
-  if (customizing_ && !InDesigner()) SetCustomizing(false);
+  // At design time too: a dialog left open would edit a freed manager.
+  if (customizing_) SetCustomizing(false);
   Destroying();
   // The items made for the manager's own menus go while the manager, its
   // bars and its lists are still whole: none is in the manager's item list.

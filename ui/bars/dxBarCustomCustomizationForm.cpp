@@ -349,6 +349,8 @@ void TdxBarCustomCustomizationForm::AfterConstruction() {
   CommandsSubMenuEditor->SetCaption(GetResourceString(dxSBAR_SUBMENUEDITOR));
 
   BarManager1->SetFont(barManager_->Font());
+  // Ins, Del and Ctrl+arrows belong to the lists, which restrict them; the menus only show them.
+  BarManager1->ShortCutsEnabled = false;
   if (!barManager_->InDesigner()) {
     selectionController_ = std::make_unique<TdxBarRunTimeSelectionController>();
     selectionController_->OnSelectionChanged = [this](TObject* s, TComponent* c) { SelectionChanged(s, c); };

@@ -32,7 +32,6 @@ inline constexpr const char kSubMenuEditorDescription[] = R"(object dxBarSubMenu
   ClientWidth = 196
   OnActivate = FormActivate
   OnClose = FormClose
-  OnDestroy = FormDestroy
 end
 )";
 
@@ -56,11 +55,10 @@ TdxBarSubMenuEditor* SubMenuEditor() { return OpenEditor(); }
 TdxBarSubMenuEditor::TdxBarSubMenuEditor(TComponent* AOwner) : TForm(AOwner) { RegisterClasses(); }
 
 TdxBarSubMenuEditor::~TdxBarSubMenuEditor() {
-  closing_ = true;
+  // Run here, not as OnDestroy: the form's own destruction calls that when this part is gone.
+  FormDestroy(this);
   if (watched_) watched_->RemoveFreeNotification(this);
   watched_ = nullptr;
-  // OnDestroy does this too; a form that never finished its construction gets here without it.
-  if (OpenEditor() == this) OpenEditor() = nullptr;
 }
 
 void TdxBarSubMenuEditor::RegisterClasses() {
@@ -187,8 +185,7 @@ void TdxBarSubMenuEditor::CreateParams(TCreateParams& Params) {
   Params.ExStyle = win::WS_EX_DLGMODALFRAME | win::WS_EX_WINDOWEDGE;
   Params.WindowClassStyle = win::CS_OWNDC | win::CS_SAVEBITS;
   TdxBarCustomCustomizationForm* dialog = ActiveCustomizationForm();
-  Params.WndParent =
-      dialog && dialog->HandleAllocated() ? win::GetWindow(dialog->Handle(), win::GW_OWNER) : nullptr;
+  if (dialog && dialog->HandleAllocated()) Params.WndParent = win::GetWindow(dialog->Handle(), win::GW_OWNER);
 }
 
 void TdxBarSubMenuEditor::DoShow() {
