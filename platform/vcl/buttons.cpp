@@ -153,28 +153,31 @@ void TButtonGlyph::Draw(TCanvas* canvas, TPoint p, TButtonState state) {
                  UINT(ColorToRGB(key)) & 0x00FFFFFFu);
 }
 
-// ---------------------------------------------------------------- TBitBtn
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {
-  glyph_.OnChange = [this](TObject*) { Invalidate(); };
+// ---------------------------------------------------------------- TButtonGlyphLayout
+TButtonGlyphLayout::TButtonGlyphLayout() {
+  glyph_.OnChange = [this](TObject*) { GlyphLayoutChanged(); };
 }
 
-void TBitBtn::SetLayout(TButtonLayout v) {
+void TButtonGlyphLayout::SetLayout(TButtonLayout v) {
   if (layout_ == v) return;
   layout_ = v;
-  Invalidate();
+  GlyphLayoutChanged();
 }
 
-void TBitBtn::SetMargin(int32_t v) {
+void TButtonGlyphLayout::SetMargin(int32_t v) {
   if (v < -1 || margin_ == v) return;
   margin_ = v;
-  Invalidate();
+  GlyphLayoutChanged();
 }
 
-void TBitBtn::SetSpacing(int32_t v) {
+void TButtonGlyphLayout::SetSpacing(int32_t v) {
   if (v < -1 || spacing_ == v) return;
   spacing_ = v;
-  Invalidate();
+  GlyphLayoutChanged();
 }
+
+// ---------------------------------------------------------------- TBitBtn
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
 
 void TBitBtn::GetContentRects(TRect& glyphRect, TRect& textRect) {
   TMeasureDC m(Font());
@@ -212,25 +215,6 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   // The click comes from MouseUp, after a group button went down.
   controlStyle_.Exclude(csClickEvents);
   SetParentFont(true);
-  glyph_.OnChange = [this](TObject*) { Invalidate(); };
-}
-
-void TSpeedButton::SetLayout(TButtonLayout v) {
-  if (layout_ == v) return;
-  layout_ = v;
-  Invalidate();
-}
-
-void TSpeedButton::SetMargin(int32_t v) {
-  if (v < -1 || margin_ == v) return;
-  margin_ = v;
-  Invalidate();
-}
-
-void TSpeedButton::SetSpacing(int32_t v) {
-  if (v < -1 || spacing_ == v) return;
-  spacing_ = v;
-  Invalidate();
 }
 
 void TSpeedButton::SetFlat(bool v) {

@@ -40,12 +40,12 @@ private:
   int32_t numGlyphs_ = 1;
 };
 
-// A push button with a glyph. It clicks, defaults and cancels as TButton.
-class TBitBtn : public TButton {
-  DX_COMPONENT_CLASS(TBitBtn, TButton)
+// What TBitBtn and TSpeedButton share: the glyph, the side it sits on and
+// the two gaps of CalcButtonLayout. Every change repaints the button
+// through GlyphLayoutChanged.
+class TButtonGlyphLayout {
 public:
-  explicit TBitBtn(TComponent* AOwner);
-
+  virtual ~TButtonGlyphLayout() = default;
   TBitmap* Glyph() { return glyph_.Glyph(); }
   void SetGlyph(TBitmap* v) { glyph_.SetGlyph(v); }
   // 1 to 4 images in the glyph bitmap; other values are ignored.
@@ -53,42 +53,46 @@ public:
   void SetNumGlyphs(int32_t v) { glyph_.SetNumGlyphs(v); }
   TButtonLayout Layout() const { return layout_; }
   void SetLayout(TButtonLayout v);
+  // -1 centres; below -1 is ignored.
   int32_t Margin() const { return margin_; }
   void SetMargin(int32_t v);
   int32_t Spacing() const { return spacing_; }
   void SetSpacing(int32_t v);
 
-  // Where the glyph and the caption are drawn now, in client coordinates.
-  void GetContentRects(TRect& glyphRect, TRect& textRect);
-
 protected:
-  void Paint() override;
+  TButtonGlyphLayout();
+  TButtonGlyphLayout(const TButtonGlyphLayout&) = delete;
+  TButtonGlyphLayout& operator=(const TButtonGlyphLayout&) = delete;
+  virtual void GlyphLayoutChanged() = 0;
 
-private:
   TButtonGlyph glyph_;
   TButtonLayout layout_ = blGlyphLeft;
   int32_t margin_ = -1;
   int32_t spacing_ = 4;
 };
 
+// A push button with a glyph. It clicks, defaults and cancels as TButton.
+class TBitBtn : public TButton, public TButtonGlyphLayout {
+  DX_COMPONENT_CLASS(TBitBtn, TButton)
+public:
+  explicit TBitBtn(TComponent* AOwner);
+
+  // Where the glyph and the caption are drawn now, in client coordinates.
+  void GetContentRects(TRect& glyphRect, TRect& textRect);
+
+protected:
+  void Paint() override;
+  void GlyphLayoutChanged() override { Invalidate(); }
+};
+
 // A windowless button. With a GroupIndex other than 0 it stays down after a
 // click and releases the other buttons of its group under the same parent;
 // AllowAllUp lets the down button of a group come up again.
-class TSpeedButton : public TGraphicControl {
+class TSpeedButton : public TGraphicControl, public TButtonGlyphLayout {
   DX_COMPONENT_CLASS(TSpeedButton, TGraphicControl)
 public:
   explicit TSpeedButton(TComponent* AOwner);
 
-  TBitmap* Glyph() { return glyph_.Glyph(); }
-  void SetGlyph(TBitmap* v) { glyph_.SetGlyph(v); }
-  int32_t NumGlyphs() const { return glyph_.NumGlyphs(); }
-  void SetNumGlyphs(int32_t v) { glyph_.SetNumGlyphs(v); }
-  TButtonLayout Layout() const { return layout_; }
-  void SetLayout(TButtonLayout v);
-  int32_t Margin() const { return margin_; }
-  void SetMargin(int32_t v);
-  int32_t Spacing() const { return spacing_; }
-  void SetSpacing(int32_t v);
   // Flat: no border until the mouse is over the button.
   bool Flat() const { return flat_; }
   void SetFlat(bool v);
@@ -113,15 +117,12 @@ protected:
   void CMMouseLeave(TMessage& m) override;
   void CMEnabledChanged(TMessage& m) override;
   void CMTextChanged(TMessage& m) override;
+  void GlyphLayoutChanged() override { Invalidate(); }
 
 private:
   void ReleaseGroupPeers();
   TButtonState RestingState() const;
 
-  TButtonGlyph glyph_;
-  TButtonLayout layout_ = blGlyphLeft;
-  int32_t margin_ = -1;
-  int32_t spacing_ = 4;
   bool flat_ = false;
   int32_t groupIndex_ = 0;
   bool down_ = false;

@@ -510,8 +510,34 @@ void RegisterComCtrlsClasses() {
         .Int("Position", &TProgressBar::Position, &TProgressBar::SetPosition, 0)
         .Bool("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth, false)
         .Int("Step", &TProgressBar::Step, &TProgressBar::SetStep, 10);
+    DefineEnumType<TToolButtonStyle>("TToolButtonStyle", {"tbsButton", "tbsCheck", "tbsSeparator"});
+    Published<TToolButton>()
+        .Enum("Style", &TToolButton::Style, &TToolButton::SetStyle, tbsButton)
+        .Int("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex, -1)
+        .Bool("Down", &TToolButton::Down, &TToolButton::SetDown, false);
+    Published<TToolBar>()
+        .Int("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight, 22)
+        .Int("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth, 23)
+        .Bool("Flat", &TToolBar::Flat, &TToolBar::SetFlat, false)
+        .Obj("Images", &TToolBar::Images, &TToolBar::SetImages)
+        .Int("Indent", &TToolBar::Indent, &TToolBar::SetIndent, 0)
+        .Bool("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions, false);
+    Published<TTreeView>()
+        .Enum("BorderStyle", &TTreeView::BorderStyle, &TTreeView::SetBorderStyle, bsSingle)
+        .Bool("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection, true)
+        .Int("Indent", &TTreeView::Indent, &TTreeView::SetIndent, 19)
+        .Bool("ShowButtons", &TTreeView::ShowButtons, &TTreeView::SetShowButtons, true)
+        .Bool("ShowLines", &TTreeView::ShowLines, &TTreeView::SetShowLines, true)
+        .Bool("ShowRoot", &TTreeView::ShowRoot, &TTreeView::SetShowRoot, true)
+        .Event("OnChange", &TTreeView::OnChange, "TTVChangedEvent")
+        .Event("OnChanging", &TTreeView::OnChanging, "TTVChangingEvent")
+        .Event("OnCollapsed", &TTreeView::OnCollapsed, "TTVExpandedEvent")
+        .Event("OnCollapsing", &TTreeView::OnCollapsing, "TTVCollapsingEvent")
+        .Event("OnExpanded", &TTreeView::OnExpanded, "TTVExpandedEvent")
+        .Event("OnExpanding", &TTreeView::OnExpanding, "TTVExpandingEvent");
     for (TClass c : {TTabSheet::StaticClass(), TPageControl::StaticClass(), TTrackBar::StaticClass(),
-                     TUpDown::StaticClass(), TProgressBar::StaticClass()})
+                     TUpDown::StaticClass(), TProgressBar::StaticClass(), TToolBar::StaticClass(),
+                     TToolButton::StaticClass(), TTreeView::StaticClass()})
       RegisterClass(c);
   });
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,325 @@ private:
   int32_t step_ = 10;
   TProgressBarOrientation orientation_ = pbHorizontal;
   bool smooth_ = false;
+};
+
+// ---------------------------------------------------------------- tool bar
+class TToolBar;
+
+enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsSeparator };
+
+// One button of a tool bar, laid out by the bar. Bound to an action it
+// takes the action's caption, hint, enabled state, image index and checked
+// state (as Down), and a click executes the action. A separator is a gap
+// (Width, 8 by default) drawn as an etched line on a flat bar.
+class TToolButton : public TGraphicControl {
+  DX_COMPONENT_CLASS(TToolButton, TGraphicControl)
+public:
+  explicit TToolButton(TComponent* AOwner);
+  ~TToolButton() override;
+
+  TToolBar* ToolBar() const;
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle v);
+  // Into the bar's Images; -1 for none.
+  int32_t ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int32_t v);
+  // A check button stays down after a click until the next one.
+  bool Down() const { return down_; }
+  void SetDown(bool v);
+  // The position among the bar's buttons.
+  int32_t Index() const;
+  // The face drawn now: pressed (sunken), hot (the mouse over a flat
+  // button: raised) or neither.
+  bool Pressed() const { return pressed_ && mouseInside_; }
+  bool Hot() const { return mouseInside_ && Enabled(); }
+
+  void Click() override;
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
+  void SetParent(TWinControl* AParent) override;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void CMMouseEnter(TMessage& m) override;
+  void CMMouseLeave(TMessage& m) override;
+  void CMVisibleChanged(TMessage& m) override;
+  void CMEnabledChanged(TMessage& m) override;
+  void CMTextChanged(TMessage& m) override;
+
+private:
+  TToolButtonStyle style_ = tbsButton;
+  int32_t imageIndex_ = -1;
+  bool down_ = false;
+  bool pressed_ = false;      // the left button went down on it and is still held
+  bool mouseInside_ = false;
+};
+
+// A row of tool buttons from the left edge, each ButtonWidth x ButtonHeight
+// (separators keep their own width), in the order they were put on the bar.
+// Flat: the buttons show an edge only under the mouse or when down.
+class TToolBar : public TCustomControl {
+  DX_COMPONENT_CLASS(TToolBar, TCustomControl)
+public:
+  explicit TToolBar(TComponent* AOwner);
+  ~TToolBar() override;
+
+  int32_t ButtonCount() const { return int32_t(buttons_.size()); }
+  TToolButton* Buttons(int32_t index) const;
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool v);
+  int32_t ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int32_t v);
+  int32_t ButtonHeight() const { return buttonHeight_; }
+  void SetButtonHeight(int32_t v);
+  // Captions drawn below the images (the buttons widen to fit them).
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool v);
+  // The gap before the first button.
+  int32_t Indent() const { return indent_; }
+  void SetIndent(int32_t v);
+  // Places the buttons again (after a change of size, style or order).
+  void ArrangeButtons();
+
+  void Notification(TComponent* AComponent, TOperation operation) override;
+
+protected:
+  friend class TToolButton;
+  void Paint() override;
+  void CMControlChange(TMessage& m) override;
+  void Loaded() override;
+
+private:
+  void ImagesChanged(TObject*);
+  std::vector<TToolButton*> buttons_;
+  TCustomImageList* images_ = nullptr;
+  std::unique_ptr<TChangeLink> imageLink_;
+  bool flat_ = false;
+  int32_t buttonWidth_ = 23;
+  int32_t buttonHeight_ = 22;
+  bool showCaptions_ = false;
+  int32_t indent_ = 0;
+  bool arranging_ = false;
+};
+
+// ---------------------------------------------------------------- tree view
+class TTreeNodes;
+class TTreeView;
+
+// One node of a tree view: a text, an untyped Data pointer and its child
+// nodes in order. Its owner (TTreeNodes) frees it.
+class TTreeNode {
+public:
+  TTreeNode(TTreeNodes* owner, TTreeNode* parent);
+  ~TTreeNode();
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  TTreeNodes* Owner() const { return owner_; }
+  TTreeView* TreeView() const;
+  TTreeNode* Parent() const { return parent_; }
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& v);
+  void* Data() const { return data_; }
+  void SetData(void* v) { data_ = v; }
+  // Children.
+  int32_t Count() const { return int32_t(children_.size()); }
+  TTreeNode* Item(int32_t index) const;
+  bool HasChildren() const { return !children_.empty(); }
+  TTreeNode* GetFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+  TTreeNode* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+  TTreeNode* GetNextSibling() const;
+  TTreeNode* GetPrevSibling() const;
+  // The next node in the order the tree lists them (children before
+  // siblings), whether shown or not; null after the last.
+  TTreeNode* GetNext() const;
+  // The next and previous node a user sees (every ancestor expanded).
+  TTreeNode* GetNextVisible() const;
+  TTreeNode* GetPrevVisible() const;
+  // The position among the siblings; 0 for the first.
+  int32_t Index() const;
+  // The position in the whole tree, in GetNext order.
+  int32_t AbsoluteIndex() const;
+  // 0 for a top-level node.
+  int32_t Level() const;
+  // Every ancestor is expanded.
+  bool IsVisible() const;
+  bool Expanded() const { return expanded_; }
+  void SetExpanded(bool v);
+  void Expand(bool recurse);
+  void Collapse(bool recurse);
+  bool Selected() const;
+  void SetSelected(bool v);
+  bool Focused() const { return Selected(); }
+  // Expands the ancestors and scrolls the node into view.
+  void MakeVisible();
+  // The node's row, or its text only, in the tree view's client coordinates;
+  // empty while the node is not visible.
+  TRect DisplayRect(bool textOnly) const;
+  // Frees the node with its children.
+  void Delete();
+  void DeleteChildren();
+
+private:
+  friend class TTreeNodes;
+  TTreeNodes* owner_;
+  TTreeNode* parent_;
+  std::string text_;
+  void* data_ = nullptr;
+  bool expanded_ = false;
+  std::vector<std::unique_ptr<TTreeNode>> children_;
+};
+
+// The nodes of a tree view. Add puts a node after the last sibling of the
+// given node (at the top level for null); AddChild after the last child of
+// the given parent (at the top level for null).
+class TTreeNodes {
+public:
+  explicit TTreeNodes(TTreeView* owner) : owner_(owner) {}
+  ~TTreeNodes();
+  TTreeNodes(const TTreeNodes&) = delete;
+  TTreeNodes& operator=(const TTreeNodes&) = delete;
+
+  TTreeView* Owner() const { return owner_; }
+  TTreeNode* Add(TTreeNode* sibling, const std::string& text) { return AddObject(sibling, text, nullptr); }
+  TTreeNode* AddObject(TTreeNode* sibling, const std::string& text, void* data);
+  TTreeNode* AddChild(TTreeNode* parent, const std::string& text) { return AddChildObject(parent, text, nullptr); }
+  TTreeNode* AddChildObject(TTreeNode* parent, const std::string& text, void* data);
+  TTreeNode* AddFirst(TTreeNode* sibling, const std::string& text);
+  // Before sibling (at the end of the top level for null).
+  TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
+  void Delete(TTreeNode* node);
+  void Clear();
+  // Every node of the tree, in GetNext order.
+  int32_t Count() const;
+  TTreeNode* Item(int32_t index) const;
+  TTreeNode* GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front().get(); }
+  // Top-level nodes.
+  int32_t RootCount() const { return int32_t(roots_.size()); }
+  // Changes inside BeginUpdate/EndUpdate repaint once at the end.
+  void BeginUpdate();
+  void EndUpdate();
+
+private:
+  friend class TTreeNode;
+  friend class TTreeView;
+  std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent) {
+    return parent ? parent->children_ : roots_;
+  }
+  TTreeNode* InsertAt(TTreeNode* parent, size_t at, const std::string& text, void* data);
+  void Changed();
+  TTreeView* owner_;
+  std::vector<std::unique_ptr<TTreeNode>> roots_;
+  int32_t updateCount_ = 0;
+};
+
+using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+
+// A tree of nodes, one row each, indented by level; a node's children show
+// while it is expanded. Dotted lines join the nodes (ShowLines), a box with
+// + or - beside a node with children expands or collapses it on a click
+// (ShowButtons), and top-level nodes get lines and buttons too (ShowRoot).
+// Keys: Up and Down move the selection over the shown rows, Home and End to
+// the ends, Left collapses or goes to the parent, Right expands or goes to
+// the first child; + and - expand and collapse. A tree taller than the
+// client area scrolls vertically.
+class TTreeView : public TCustomControl {
+  DX_COMPONENT_CLASS(TTreeView, TCustomControl)
+public:
+  explicit TTreeView(TComponent* AOwner);
+  ~TTreeView() override;
+
+  TTreeNodes* Items() { return items_.get(); }
+  TTreeNode* Selected() const { return selected_; }
+  void SetSelected(TTreeNode* v);
+  // The first shown row.
+  TTreeNode* TopItem() const;
+  void SetTopItem(TTreeNode* v);
+  bool ShowLines() const { return showLines_; }
+  void SetShowLines(bool v);
+  bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool v);
+  bool ShowRoot() const { return showRoot_; }
+  void SetShowRoot(bool v);
+  // The selection stays visible (in button face) while another control has the focus.
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v);
+  // Pixels per level.
+  int32_t Indent() const { return indent_; }
+  void SetIndent(int32_t v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  void FullExpand();
+  void FullCollapse();
+  int32_t RowHeight();
+  // Rows that fit in the client area.
+  int32_t VisibleRowCount();
+  // The node of the row at a client point; null below the last row.
+  TTreeNode* GetNodeAt(int32_t X, int32_t Y);
+  // The +/- box of a node (client coordinates), empty when it has none or is not shown.
+  TRect ButtonRect(TTreeNode* node);
+  const TScrollBarPart& ScrollBar() const { return vbar_; }
+
+  TTVChangedEvent OnChange;
+  TTVChangingEvent OnChanging;
+  TTVExpandingEvent OnExpanding;
+  TTVExpandedEvent OnExpanded;
+  TTVCollapsingEvent OnCollapsing;
+  TTVExpandedEvent OnCollapsed;
+
+protected:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void Dispatch(TMessage& message) override;
+  void KeyDown(win::WORD& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  void WMSetFocus(TMessage& m) override;
+  void WMKillFocus(TMessage& m) override;
+  void Resize() override;
+  void CMFontChanged(TMessage& m) override;
+  // The user's selection change: OnChanging may refuse it.
+  bool ChangeSelection(TTreeNode* node);
+  // Expansion as the user asks for it: OnExpanding/OnCollapsing may refuse.
+  bool ToggleByUser(TTreeNode* node, bool expand);
+  // The shown rows in order.
+  std::vector<TTreeNode*> VisibleNodes() const;
+  int32_t RowOf(TTreeNode* node) const;  // -1 when not shown
+  TRect ListRect();
+
+private:
+  void NodesChanged();
+  void NodeDeleting(TTreeNode* node);
+  void LayoutScrollBar();
+  void SetTopRow(int32_t row);
+  void MakeRowVisible(int32_t row);
+  void DrawNode(TCanvas* c, TTreeNode* node, int32_t row, bool focused);
+  int32_t TextLeft(TTreeNode* node) const;
+
+  std::unique_ptr<TTreeNodes> items_;
+  TTreeNode* selected_ = nullptr;
+  int32_t topRow_ = 0;
+  bool showLines_ = true;
+  bool showButtons_ = true;
+  bool showRoot_ = true;
+  bool hideSelection_ = true;
+  int32_t indent_ = 19;
+  TBorderStyle borderStyle_ = bsSingle;
+  TScrollBarPart vbar_;
+  bool barCaptured_ = false;
+  int32_t fontHeight_ = 0;
 };
 
 void RegisterComCtrlsClasses();

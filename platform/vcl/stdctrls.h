@@ -501,6 +501,13 @@ public:
 };
 
 // ---------------------------------------------------------------- list box
+// Messages the list box answers (it draws its own rows; the window system
+// has no list-box class). LB_SETSEL: wParam selects (non-zero) or clears,
+// lParam the row, -1 for every row of a multi-select list.
+namespace win {
+constexpr UINT LB_SETSEL = 0x0185, LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZONTALEXTENT = 0x0194;
+}  // namespace win
+
 class TListBoxItems;
 
 class TCustomListBox : public TCustomControl {

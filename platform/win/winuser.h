@@ -647,10 +647,6 @@ constexpr int SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3;
 constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
                SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6,
                SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8;
-// Messages the framework's list box answers (it draws its own rows; there is
-// no list-box window class here). LB_SETSEL: wParam selects (non-zero) or
-// clears, lParam the row, -1 for every row of a multi-select list.
-constexpr UINT LB_SETSEL = 0x0185, LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZONTALEXTENT = 0x0194;
 constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
                SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 // Arrows to disable: the left (up) one, the right (down) one, or both, which

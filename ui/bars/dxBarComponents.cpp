@@ -31,8 +31,12 @@ TdxBarComponentList::~TdxBarComponentList() {
 
 void TdxBarComponentList::HandleNotification(TComponent* AComponent, TListNotification Action) {
   TObjectList* listeners = static_cast<TdxBarComponent*>(AComponent)->ChangeListeners();
+  // A member marked as destroying by its owner still lives and keeps its
+  // listeners: it must forget this list too, or it reaches the freed list
+  // when its own turn comes. A member in its own destructor has already
+  // taken the list out, so the removal finds nothing there.
   if (Action == lnAdded) listeners->Add(this);
-  else if (!AComponent->InState(csDestroying)) listeners->Remove(this);
+  else listeners->Remove(this);
   TcxComponentList::HandleNotification(AComponent, Action);
 }
 

@@ -56,6 +56,8 @@ public:
   void Add(TdxBarComponent* AComponent);
   int32_t IndexOf(TdxBarComponent* AComponent) const { return members_->IndexOf(AComponent); }
   void Remove(TdxBarComponent* AComponent) { members_->Remove(AComponent); }
+  // The member list itself, for the Customize dialog's reordering.
+  TdxBarComponentList* Members() const { return members_.get(); }
   // The position in the manager's group list; -1 without a manager.
   int32_t GetIndex() const;
   void SetIndex(int32_t NewIndex);

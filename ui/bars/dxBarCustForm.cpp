@@ -14,6 +14,7 @@
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCheckableButton.h"
+#include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustForm.inc.h"
 #include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarItems.h"
@@ -48,6 +49,7 @@ void TdxBarCustomizationForm::RegisterClasses() {
     TdxBarCustomCustomizationForm::RegisterClasses();
     RegisterComCtrlsClasses();
     RegisterButtonsClasses();
+    RegisterPageClasses();
     using F = TdxBarCustomizationForm;
     Published<F>()
         .Field("Panel1", &F::Panel1)
@@ -114,12 +116,25 @@ void TdxBarCustomizationForm::RegisterClasses() {
 }
 
 TdxBarCustomizationForm::TdxBarCustomizationForm(TdxBarManager* ABarManager)
-    : TdxBarCustomCustomizationForm(ABarManager) {
+    : TdxBarCustomCustomizationForm(ABarManager), selectedGroupItems_(std::make_unique<TdxBarComponentList>()) {
   RegisterClasses();
+}
+
+TdxBarCustomizationForm::~TdxBarCustomizationForm() {
+  // A dialog freed without its OnDestroy still hands the manager's handlers back.
+  if (linkHandlersInstalled_ || pageHandlersInstalled_) RestoreManagerHandlers();
+  // The lists outlive this part of the dialog: their window procedures go back first.
+  if (listProcsInstalled_) {
+    LAllCommands->WindowProc = allCommandsPrevious_;
+    lbGroups->WindowProc = groupsPrevious_;
+    lbGroupItems->WindowProc = groupItemsPrevious_;
+  }
 }
 
 void TdxBarCustomizationForm::AfterConstruction() {
   TdxBarCustomCustomizationForm::AfterConstruction();
+  // The All commands list follows every link change at design time, once per burst.
+  if (tsCommands->TabVisible()) InstallItemLinkHandlers();
   // Anchored once the pages have their final size, so the list grows with the dialog's height.
   lbBarsList->SetAnchors(TAnchors{akLeft, akTop, akBottom});
   // Each line starts where its label ends and keeps its own right edge.
@@ -139,6 +154,15 @@ void TdxBarCustomizationForm::RefreshLists() {
   FullRefresh(lbBarsList);
   FullRefresh(lbCategories);
   FullRefresh(lbItems);
+  FullRefresh(LAllCommands);
+  FullRefresh(lbGroups);
+}
+
+void TdxBarCustomizationForm::ItemsListChanged(TObject* Sender, TComponent* AComponent,
+                                               TcxItemNotification AAction) {
+  TdxBarCustomCustomizationForm::ItemsListChanged(Sender, AComponent, AAction);
+  RefreshList(LAllCommands, AComponent, AAction);
+  RefreshList(lbGroupItems, AComponent, AAction);
 }
 
 void TdxBarCustomizationForm::InitControls() {
@@ -197,6 +221,8 @@ void TdxBarCustomizationForm::InitControls() {
   // Both boxes get the five entries: the hidden panel keeps showing the same value, Fade included.
   FillAnimations(ComboBoxMenuAnimations);
   FillAnimations(ComboBoxMenuAnimationsEx);
+
+  InitDesignPages();
 }
 
 TCheckableButton* TdxBarCustomizationForm::PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu) {
@@ -230,6 +256,8 @@ void TdxBarCustomizationForm::SelectionChanged(TObject*, TComponent*) {
   if ((Application && Application->InState(csDestroying)) || InState(csDestroying)) return;
   SyncListSelection(lbBarsList);
   SyncListSelection(lbItems);
+  SyncListSelection(LAllCommands);
+  SyncListSelection(lbGroups);
 }
 
 void TdxBarCustomizationForm::ActivatePageByIndex(int32_t AIndex) { PageControl->SetActivePageIndex(AIndex); }

@@ -1,12 +1,20 @@
 // The Customize dialog as it is shown: the bottom panel with Close and Help,
 // and the pages Toolbars, Commands and Options over the logic of
-// TdxBarCustomCustomizationForm.
+// TdxBarCustomCustomizationForm. The form designer also gets the pages All
+// commands and Groups (and a Key Tips tree on a tab that stays hidden).
 #pragma once
 
+#include <memory>
+
 #include "platform/vcl/stdctrls.h"
+#include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCustomCustomizationForm.h"
 
+class TAction;
+class TActionList;
 class TBevel;
+class TdxBarComponentList;
+class TGroupBox;
 class TBitBtn;
 class TButton;
 class TCheckableButton;
@@ -19,25 +27,41 @@ class TPageControl;
 class TPanel;
 class TSpeedButton;
 class TTabSheet;
+class TToolBar;
+class TTreeView;
 
 class TdxBarCustomizationForm : public TdxBarCustomCustomizationForm {
   DX_CLASS(TdxBarCustomizationForm, TdxBarCustomCustomizationForm)
 public:
   explicit TdxBarCustomizationForm(TdxBarManager* ABarManager);
+  ~TdxBarCustomizationForm() override;
   void AfterConstruction() override;
 
   // ---- overrides
   TCustomListBox* BarsListBox() override;
   TCustomListBox* CategoriesListBox() override;
   TCustomListBox* ItemsListBox() override;
+  void ItemsListChanged(TObject* Sender, TComponent* AComponent, TcxItemNotification AAction) override;
   void RefreshLists() override;
   void InitControls() override;
+  void RestoreManagerHandlers() override;
   void ShowDescription(const std::string& AText) override;
   void SelectionChanged(TObject* Sender, TComponent* AComponent) override;
   void ActivatePageByIndex(int32_t AIndex) override;
   void ShowCommandsPage() override;
   void UpdateHelpButton() override;
   void UpdateOptions() override;
+
+  // ---- design-time pages
+  // The All commands list's four column widths, and its horizontal extent.
+  void RecalcCommandColumns();
+  void UpdateGroupItemActions();
+  // The members selected in lbGroupItems: the dialog keeps them, not the designer.
+  TdxBarComponentList* SelectedGroupItems() const { return selectedGroupItems_.get(); }
+  int32_t CaptionColumnWidth() const { return captionWidth_; }
+  int32_t NameColumnWidth() const { return nameWidth_; }
+  int32_t LinksColumnWidth() const { return linksWidth_; }
+  int32_t ShortCutColumnWidth() const { return shortCutWidth_; }
 
   // ---- published fields
   TPanel* Panel1 = nullptr;
@@ -90,6 +114,28 @@ public:
   TCheckBox* CBHint2Ex = nullptr;
   TLabel* Label1 = nullptr;
   TComboBox* ComboBoxMenuAnimationsEx = nullptr;
+  TTabSheet* tsCommands = nullptr;
+  TListBox* LAllCommands = nullptr;
+  TCheckBox* CBShowCommandsWithShortCut = nullptr;
+  TTabSheet* tsGroups = nullptr;
+  TGroupBox* gbGroups = nullptr;
+  TToolBar* tbGroups = nullptr;
+  TListBox* lbGroups = nullptr;
+  TBevel* Bevel4 = nullptr;
+  TGroupBox* gpGroupItems = nullptr;
+  TToolBar* tbGroupItems = nullptr;
+  TListBox* lbGroupItems = nullptr;
+  TTabSheet* TabSheet1 = nullptr;
+  TTreeView* tvKeyTips = nullptr;
+  TActionList* alGroupCustomize = nullptr;
+  TAction* aAddGroup = nullptr;
+  TAction* aDeleteGroup = nullptr;
+  TAction* aMoveUpGroup = nullptr;
+  TAction* aMoveDownGroup = nullptr;
+  TAction* aAddGroupItem = nullptr;
+  TAction* aDeleteGroupItem = nullptr;
+  TAction* aMoveUpGroupItem = nullptr;
+  TAction* aMoveDownGroupItem = nullptr;
 
   // ---- published handlers
   void BCloseClick(TObject* Sender);
@@ -103,13 +149,62 @@ public:
   void CBHint1ExClick(TObject* Sender);
   void CBHint2Click(TObject* Sender);
   void ComboBoxMenuAnimationsClick(TObject* Sender);
+  void LAllCommandsClick(TObject* Sender);
+  void LAllCommandsDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  void LAllCommandsKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
+  void CBShowCommandsWithShortCutClick(TObject* Sender);
+  void lbGroupsClick(TObject* Sender);
+  void lbGroupsDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  void lbGroupsKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
+  void lbGroupsMeasureItem(TWinControl* Control, int32_t Index, int32_t& Height);
+  void lbGroupItemsClick(TObject* Sender);
+  void lbGroupItemsDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  void lbGroupItemsKeyDown(TObject* Sender, win::WORD& Key, TShiftState Shift);
+  void aAddGroupExecute(TObject* Sender);
+  void aDeleteGroupExecute(TObject* Sender);
+  void aMoveGroupExecute(TObject* Sender);
+  void aAddGroupItemExecute(TObject* Sender);
+  void aDeleteGroupItemExecute(TObject* Sender);
+  void aMoveGroupItemExecute(TObject* Sender);
 
   static void RegisterClasses();
+
+protected:
+  bool IsRefreshableList(TCustomListBox* AListBox) override;
 
 private:
   TCheckableButton* PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu);
   void FillAnimations(TComboBox* ACombo);
   bool updatingOptions_ = false;
+
+  // ---- design-time pages (dxBarCustFormPages.cpp)
+  static void RegisterPageClasses();
+  void InitDesignPages();
+  void InstallItemLinkHandlers();
+  void AllCommandsWindowProc(TMessage& Message);
+  void GroupsWindowProc(TMessage& Message);
+  void GroupItemsWindowProc(TMessage& Message);
+  void GroupsListChanged(TObject* Sender, TComponent* AComponent, TcxItemNotification AAction);
+  void ListKeyDown(win::WORD& Key, TShiftState Shift, TAction* AAdd, TAction* ADelete, TAction* AMoveUp,
+                   TAction* AMoveDown);
+  TdxBarGroup* SelectedGroup();
+  void DrawNameRow(TCustomListBox* AList, int32_t Index, TRect Rect, bool ABold);
+  void FillKeyTips();
+
+  int32_t captionWidth_ = 0;
+  int32_t nameWidth_ = 0;
+  int32_t linksWidth_ = 0;
+  int32_t shortCutWidth_ = 0;
+  std::function<void(TMessage&)> allCommandsPrevious_;
+  std::function<void(TMessage&)> groupItemsPrevious_;
+  std::function<void(TMessage&)> groupsPrevious_;
+  std::function<void(TObject*, TComponent*, TcxItemNotification)> savedGroupsHandler_;
+  std::unique_ptr<TdxBarComponentList> selectedGroupItems_;
+  // The manager's own link handlers, given back when the dialog goes.
+  TdxBarItemLinkEvent savedLinkAdd_, savedLinkChange_, savedLinkDelete_;
+  bool pageHandlersInstalled_ = false;
+  bool linkHandlersInstalled_ = false;
+  bool listProcsInstalled_ = false;
 };
 
 // Makes, reads and initializes a dialog for AManager (the unit's dialog class).

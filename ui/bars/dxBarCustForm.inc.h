@@ -398,6 +398,237 @@ inline constexpr const char kdxBarCustomizationFormDescription[] = R"(inherited 
         end
       end
     end
+    object tsCommands: TTabSheet
+      Caption = ' All commands '
+      object LAllCommands: TListBox
+        Left = 4
+        Top = 4
+        Width = 338
+        Height = 208
+        Anchors = [akLeft, akTop, akRight, akBottom]
+        ItemHeight = 16
+        MultiSelect = True
+        Style = lbOwnerDrawFixed
+        TabOrder = 0
+        OnClick = LAllCommandsClick
+        OnDrawItem = LAllCommandsDrawItem
+        OnKeyDown = LAllCommandsKeyDown
+      end
+      object CBShowCommandsWithShortCut: TCheckBox
+        Left = 4
+        Top = 218
+        Width = 338
+        Height = 17
+        Anchors = [akLeft, akRight, akBottom]
+        Caption = 'Show commands that may have a shortcut'
+        Checked = True
+        State = cbChecked
+        TabOrder = 1
+        OnClick = CBShowCommandsWithShortCutClick
+      end
+    end
+    object tsGroups: TTabSheet
+      Caption = 'Groups'
+      object gbGroups: TGroupBox
+        Left = 0
+        Top = 0
+        Width = 171
+        Height = 240
+        Align = alLeft
+        Caption = ' Groups '
+        TabOrder = 0
+        object tbGroups: TToolBar
+          Left = 2
+          Top = 15
+          Width = 167
+          Height = 22
+          Align = alTop
+          Flat = True
+          Images = imgGroups
+          TabOrder = 1
+          object tbAddGroup: TToolButton
+            Left = 0
+            Top = 0
+            Action = aAddGroup
+          end
+          object tbDeleteGroup: TToolButton
+            Left = 23
+            Top = 0
+            Action = aDeleteGroup
+          end
+          object tbGroupsSeparator: TToolButton
+            Left = 46
+            Top = 0
+            Width = 8
+            Style = tbsSeparator
+          end
+          object tbMoveUpGroup: TToolButton
+            Left = 54
+            Top = 0
+            Action = aMoveUpGroup
+          end
+          object tbMoveDownGroup: TToolButton
+            Left = 77
+            Top = 0
+            Action = aMoveDownGroup
+          end
+        end
+        object lbGroups: TListBox
+          Left = 2
+          Top = 37
+          Width = 167
+          Height = 201
+          Align = alClient
+          BorderStyle = bsNone
+          MultiSelect = True
+          Style = lbOwnerDrawVariable
+          TabOrder = 0
+          OnClick = lbGroupsClick
+          OnDrawItem = lbGroupsDrawItem
+          OnKeyDown = lbGroupsKeyDown
+          OnMeasureItem = lbGroupsMeasureItem
+        end
+      end
+      object Bevel4: TBevel
+        Left = 171
+        Top = 0
+        Width = 4
+        Height = 240
+        Align = alLeft
+        Shape = bsSpacer
+      end
+      object gpGroupItems: TGroupBox
+        Left = 175
+        Top = 0
+        Width = 171
+        Height = 240
+        Align = alClient
+        Caption = ' Items '
+        TabOrder = 1
+        object tbGroupItems: TToolBar
+          Left = 2
+          Top = 15
+          Width = 167
+          Height = 22
+          Align = alTop
+          Flat = True
+          Images = imgGroups
+          TabOrder = 1
+          object tbAddGroupItem: TToolButton
+            Left = 0
+            Top = 0
+            Action = aAddGroupItem
+          end
+          object tbDeleteGroupItem: TToolButton
+            Left = 23
+            Top = 0
+            Action = aDeleteGroupItem
+          end
+          object tbGroupItemsSeparator: TToolButton
+            Left = 46
+            Top = 0
+            Width = 8
+            Style = tbsSeparator
+          end
+          object tbMoveUpGroupItem: TToolButton
+            Left = 54
+            Top = 0
+            Action = aMoveUpGroupItem
+          end
+          object tbMoveDownGroupItem: TToolButton
+            Left = 77
+            Top = 0
+            Action = aMoveDownGroupItem
+          end
+        end
+        object lbGroupItems: TListBox
+          Left = 2
+          Top = 37
+          Width = 167
+          Height = 201
+          Align = alClient
+          MultiSelect = True
+          Style = lbOwnerDrawVariable
+          TabOrder = 0
+          OnClick = lbGroupItemsClick
+          OnDrawItem = lbGroupItemsDrawItem
+          OnKeyDown = lbGroupItemsKeyDown
+          OnMeasureItem = lbGroupsMeasureItem
+        end
+      end
+    end
+    object TabSheet1: TTabSheet
+      Caption = 'Key Tips'
+      TabVisible = False
+      object tvKeyTips: TTreeView
+        Left = 0
+        Top = 0
+        Width = 346
+        Height = 240
+        Align = alClient
+        Indent = 19
+        TabOrder = 0
+      end
+    end
+  end
+  object alGroupCustomize: TActionList
+    Images = imgGroups
+    object aAddGroup: TAction
+      Category = 'Groups'
+      Caption = 'Add Group'
+      Hint = 'Add Group (Ins)'
+      ImageIndex = 0
+      OnExecute = aAddGroupExecute
+    end
+    object aDeleteGroup: TAction
+      Category = 'Groups'
+      Caption = 'Delete Group'
+      Hint = 'Delete Group (Del)'
+      ImageIndex = 1
+      OnExecute = aDeleteGroupExecute
+    end
+    object aMoveUpGroup: TAction
+      Tag = -1
+      Category = 'Groups'
+      Caption = 'Move Up Group'
+      Hint = 'Move Up Group'
+      ImageIndex = 2
+      OnExecute = aMoveGroupExecute
+    end
+    object aMoveDownGroup: TAction
+      Tag = 1
+      Category = 'Groups'
+      Caption = 'Move Down Group'
+      Hint = 'Move Down Group'
+      ImageIndex = 3
+      OnExecute = aMoveGroupExecute
+    end
+    object aAddGroupItem: TAction
+      Category = 'GroupItems'
+      Caption = '&Add...'
+      ImageIndex = 0
+      OnExecute = aAddGroupItemExecute
+    end
+    object aDeleteGroupItem: TAction
+      Category = 'GroupItems'
+      Caption = 'Delete'
+      ImageIndex = 1
+      OnExecute = aDeleteGroupItemExecute
+    end
+    object aMoveUpGroupItem: TAction
+      Tag = -1
+      Category = 'GroupItems'
+      Caption = 'Move Up Item'
+      ImageIndex = 2
+      OnExecute = aMoveGroupItemExecute
+    end
+    object aMoveDownGroupItem: TAction
+      Tag = 1
+      Category = 'GroupItems'
+      Caption = 'aMoveDownGroupItem'
+      ImageIndex = 3
+      OnExecute = aMoveGroupItemExecute
+    end
   end
 end
 )";

@@ -555,7 +555,11 @@ void TdxBarCustomCustomizationForm::RefreshDeferred(TCustomListBox* AFirst) {
     if (std::find(lists.begin(), lists.end(), l) == lists.end()) lists.push_back(l);
   }
   for (TCustomListBox* l : lists)
-    if (l == BarsListBox() || l == CategoriesListBox() || l == ItemsListBox()) FullRefresh(l);
+    if (IsRefreshableList(l)) FullRefresh(l);
+}
+
+bool TdxBarCustomCustomizationForm::IsRefreshableList(TCustomListBox* AListBox) {
+  return AListBox && (AListBox == BarsListBox() || AListBox == CategoriesListBox() || AListBox == ItemsListBox());
 }
 
 // ---------------------------------------------------------------- virtual operations

@@ -200,6 +200,8 @@ protected:
   int32_t SelectedCategoryRow();
   // The name dialog in its category form; False when cancelled or left empty.
   bool AskCategoryName(std::string& AName, int32_t AMode);
+  // A deferred refresh reaches only the dialog's own lists.
+  virtual bool IsRefreshableList(TCustomListBox* AListBox);
 
 private:
   void FormClose(TObject* Sender, TCloseAction& Action);
