@@ -16,6 +16,8 @@
 #include "ui/bars/dxBarDragInfo.h"
 #include "ui/bars/dxBarHints.h"
 #include "ui/bars/dxBarHooks.h"
+#include "ui/bars/dxBarPopupMenuEd.h"
+#include "ui/bars/dxBarSubMenuControl.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 #include "ui/lookandfeel/dxThemeManager.h"
@@ -159,7 +161,8 @@ TdxBarManager::TdxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
 
 TdxBarManager::~TdxBarManager() {
   // An open Customize dialog closes while the manager is still whole.
-  if (customizing_ && !InDesigner()) SetCustomizing(false);
+  // At design time too: a dialog left open would edit a freed manager.
+  if (customizing_) SetCustomizing(false);
   Destroying();
   // The items made for the manager's own menus go while the manager, its
   // bars and its lists are still whole: none is in the manager's item list.
@@ -538,8 +541,17 @@ void TdxBarManager::ChangeSelectedItemControl(TdxBarItemControl* AControl) {
       while (c && c->GetParentBarControl()) c = c->GetParentBarControl();
       return c;
     };
-    if (!AControl || root(next) != root(stored))
-      if (TCustomdxBarControl* r = root(stored)) r->HideAll();
+    if (!AControl || root(next) != root(stored)) {
+      TdxBarSubMenuEditor* editor = SubMenuEditor();
+      TdxBarItemLinks* edited = editor ? editor->EditedLinks() : nullptr;
+      TCustomdxBarControl* r = root(stored);
+      if (r && edited && r == edited->BarControl && dynamic_cast<TdxBarSubMenuControl*>(r)) {
+        // The editor's menu closes with the selection leaving it; the editor keeps its caption.
+        edited->FreeBarControl();
+      } else if (r) {
+        r->HideAll();
+      }
+    }
   }
   selectedItemControl_ = AControl;
 }

@@ -155,6 +155,9 @@ public:
   bool InDestruction() const { return InState(csDestroying); }
   bool IsCustomizingOrDesigning() const { return customizing_ || InDesigner(); }
   bool IsCustomizing() const { return customizing_; }
+  // False for a manager whose menus only show shortcut texts (the Customize
+  // dialog's own): no key reaches its items as a shortcut.
+  bool ShortCutsEnabled = true;
   // Some other registered manager is customizing.
   bool IsAnotherManagerActive() const;
   // The flag alone; SetCustomizing is the switch.

@@ -13,6 +13,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/stdctrlspaint.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCheckableButton.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustForm.inc.h"
 #include "ui/bars/dxBarCustomizationPainters.h"
@@ -183,6 +184,10 @@ void TdxBarCustomizationForm::InitControls() {
   tsItems->SetCaption(GetResourceString(dxSBAR_TABSHEET2));
   LabelCommands->SetFocusControl(lbItems);
   // The buttons that open the two popup menus serve the form designer only.
+  if (m->InDesigner()) {
+    CategoriesPopupButton = PlaceModifyButton(CategoriesPopupButtonPlace, LabelCategories, CategoriesPopupMenu);
+    CommandsPopupButton = PlaceModifyButton(CommandsPopupButtonPlace, LabelCommands, CommandsPopupMenu);
+  }
   delete std::exchange(CategoriesPopupButtonPlace, nullptr);
   delete std::exchange(CommandsPopupButtonPlace, nullptr);
   LabelCategories->SetCaption(GetResourceString(dxSBAR_CATEGORIES));
@@ -218,6 +223,17 @@ void TdxBarCustomizationForm::InitControls() {
   FillAnimations(ComboBoxMenuAnimationsEx);
 
   InitDesignPages();
+}
+
+TCheckableButton* TdxBarCustomizationForm::PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu) {
+  auto* button = new TCheckableButton(this);
+  button->SetParent(APlace->Parent());
+  button->SetCaption(GetResourceString(dxSBAR_MODIFY));
+  const int32_t left = ALabel->Left() + ALabel->Width() + 5;
+  const int32_t right = APlace->Left() + APlace->Width();
+  button->SetBounds(left, APlace->Top(), std::max(0, right - left), APlace->Height());
+  button->AttachPopupMenu(AMenu);
+  return button;
 }
 
 void TdxBarCustomizationForm::FillAnimations(TComboBox* ACombo) {

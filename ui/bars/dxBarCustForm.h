@@ -17,6 +17,7 @@ class TdxBarComponentList;
 class TGroupBox;
 class TBitBtn;
 class TButton;
+class TCheckableButton;
 class TCheckBox;
 class TComboBox;
 class TControl;
@@ -83,6 +84,9 @@ public:
   TLabel* LabelCommands = nullptr;
   TSpeedButton* CategoriesPopupButtonPlace = nullptr;
   TSpeedButton* CommandsPopupButtonPlace = nullptr;
+  // The form designer's "Modify" buttons in place of the two placeholders; null at run time.
+  TCheckableButton* CategoriesPopupButton = nullptr;
+  TCheckableButton* CommandsPopupButton = nullptr;
   TPanel* Panel7 = nullptr;
   TListBox* lbCategories = nullptr;
   TListBox* lbItems = nullptr;
@@ -169,6 +173,7 @@ protected:
   bool IsRefreshableList(TCustomListBox* AListBox) override;
 
 private:
+  TCheckableButton* PlaceModifyButton(TControl* APlace, TLabel* ALabel, TdxBarPopupMenu* AMenu);
   void FillAnimations(TComboBox* ACombo);
   bool updatingOptions_ = false;
 

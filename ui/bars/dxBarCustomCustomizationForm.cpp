@@ -22,8 +22,11 @@
 #include "ui/bars/dxBarCustForm.h"
 #include "ui/bars/dxBarEditItems.h"
 #include "ui/bars/dxBarElements.h"
+#include "ui/bars/dxBarItemEd.h"
 #include "ui/bars/dxBarItems.h"
+#include "ui/bars/dxBarNameEd.h"
 #include "ui/bars/dxBarPopupMenu.h"
+#include "ui/bars/dxBarPopupMenuEd.h"
 #include "ui/bars/dxBarRoutines.h"
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubItems.h"
@@ -161,6 +164,10 @@ void SwitchCustomizationForm(TdxBarManager* AManager, bool AShow) {
       form->BeforeDestruction();
       delete form;
     }
+  }
+  if (TdxBarSubMenuEditor* editor = SubMenuEditor()) {
+    editor->BeforeDestruction();
+    delete editor;
   }
   if (AManager->OnHideCustomizingForm) AManager->OnHideCustomizingForm(AManager);
   RepaintOtherManagersBars(AManager);
@@ -342,6 +349,8 @@ void TdxBarCustomCustomizationForm::AfterConstruction() {
   CommandsSubMenuEditor->SetCaption(GetResourceString(dxSBAR_SUBMENUEDITOR));
 
   BarManager1->SetFont(barManager_->Font());
+  // Ins, Del and Ctrl+arrows belong to the lists, which restrict them; the menus only show them.
+  BarManager1->ShortCutsEnabled = false;
   if (!barManager_->InDesigner()) {
     selectionController_ = std::make_unique<TdxBarRunTimeSelectionController>();
     selectionController_->OnSelectionChanged = [this](TObject* s, TComponent* c) { SelectionChanged(s, c); };
@@ -450,6 +459,11 @@ void TdxBarCustomCustomizationForm::CreateParams(TCreateParams& Params) {
 }
 
 win::HWND TdxBarCustomCustomizationForm::DialogWindow() { return HandleAllocated() ? Handle() : nullptr; }
+
+win::HWND TdxBarCustomCustomizationForm::SubMenuEditorWindow() {
+  TdxBarSubMenuEditor* editor = SubMenuEditor();
+  return editor && editor->HandleAllocated() ? editor->Handle() : nullptr;
+}
 
 void TdxBarCustomCustomizationForm::OwnerWindowPosChanged(win::UINT AFlags) {
   if (!HandleAllocated()) return;
@@ -891,7 +905,18 @@ void TdxBarCustomCustomizationForm::FocusList(TCustomListBox* AListBox) {
 // ---------------------------------------------------------------- commands
 
 void TdxBarCustomCustomizationForm::aAddItemExecute(TObject*) {
-  // The item add editor belongs to the form designer's tools.
+  TdxBarItem* item = nullptr;
+  {
+    TcxComponentList* items = barManager_->ItemList();
+    items->BeginUpdate();
+    TScopeExit end([items] { items->EndUpdate(); });
+    item = ShowItemAddEditor(barManager_, SelectedCategoryRow());
+  }
+  if (!item) return;
+  if (auto* selectable = dynamic_cast<IdxBarSelectableItem*>(item)) selectable->DesignSelect(2);
+  // A designer that does not report its own changes still sees the row follow.
+  SelectionChanged(this, item);
+  FocusList(ItemsListBox());
 }
 
 void TdxBarCustomCustomizationForm::aDeleteItemExecute(TObject*) {
@@ -907,7 +932,9 @@ void TdxBarCustomCustomizationForm::aMoveItemExecute(TObject* Sender) {
 
 void TdxBarCustomCustomizationForm::aSubMenuEditorExecute(TObject*) {
   FocusList(ItemsListBox());
-  // The sub-menu editor belongs to the form designer's tools.
+  auto* item = dynamic_cast<TdxBarItem*>(ObjectAtRow(ItemsListBox(), ItemsListBox()->ItemIndex()));
+  if (auto* owner = dynamic_cast<IdxBarLinksOwner*>(item))
+    if (TdxBarItemLinks* links = owner->GetItemLinks()) ShowSubMenuEditor(links);
 }
 
 void TdxBarCustomCustomizationForm::aClearItemListExecute(TObject*) {
@@ -925,10 +952,61 @@ void TdxBarCustomCustomizationForm::aClearItemListExecute(TObject*) {
   FocusList(ItemsListBox());
 }
 
-void TdxBarCustomCustomizationForm::CategoriesAddClick(TObject*) {}
-void TdxBarCustomCustomizationForm::CategoriesInsertClick(TObject*) {}
-void TdxBarCustomCustomizationForm::CategoriesRenameClick(TObject*) {}
-void TdxBarCustomCustomizationForm::CategoriesDeleteClick(TObject*) {}
+bool TdxBarCustomCustomizationForm::AskCategoryName(std::string& AName, int32_t AMode) {
+  // An empty name cannot be confirmed; one that arrives anyway changes nothing.
+  return ShowNameDialog(AName, true, AMode, nullptr, barManager_) && !AName.empty();
+}
+
+void TdxBarCustomCustomizationForm::CategoriesAddClick(TObject*) {
+  std::string name;
+  if (!AskCategoryName(name, 0)) return;
+  TCustomListBox* list = CategoriesListBox();
+  barManager_->Categories()->Add(name);
+  list->Items()->Add(name);
+  list->SetItemIndex(list->Count() - 1);
+  FullRefresh(ItemsListBox());
+  FocusList(list);
+}
+
+void TdxBarCustomCustomizationForm::CategoriesInsertClick(TObject*) {
+  TCustomListBox* list = CategoriesListBox();
+  const int32_t row = SelectedCategoryRow();
+  if (row < 0 || row >= list->Count()) return;
+  std::string name;
+  if (!AskCategoryName(name, 1)) return;
+  barManager_->Categories()->Insert(row, name);
+  list->Items()->Insert(row, name);
+  list->SetItemIndex(row);
+  FullRefresh(ItemsListBox());
+  FocusList(list);
+}
+
+void TdxBarCustomCustomizationForm::CategoriesRenameClick(TObject*) {
+  TCustomListBox* list = CategoriesListBox();
+  const int32_t row = SelectedCategoryRow();
+  if (row < 0 || row >= list->Count()) return;
+  std::string name = list->Items()->Strings(row);
+  if (!AskCategoryName(name, 2)) return;
+  barManager_->Categories()->SetStrings(row, name);
+  list->Items()->SetStrings(row, name);
+  list->SetItemIndex(row);
+  FocusList(list);
+}
+
+void TdxBarCustomCustomizationForm::CategoriesDeleteClick(TObject*) {
+  if (!CanDeleteCategory()) return;
+  TCustomListBox* list = CategoriesListBox();
+  const int32_t row = SelectedCategoryRow();
+  const std::string text = Format(GetResourceString(dxSBAR_WANTTODELETECATEGORY), list->Items()->Strings(row));
+  if (ShowBarMessageBox(text, win::MB_OKCANCEL | win::MB_ICONWARNING) != win::IDOK) return;
+  // The category's items go with it: nothing of them may stay selected.
+  barManager_->DesignSelect(barManager_, 2);
+  barManager_->Categories()->Delete(row);
+  list->Items()->Delete(row);
+  list->SetItemIndex(std::min(row, list->Count() - 1));
+  FullRefresh(ItemsListBox());
+  FocusList(list);
+}
 
 void TdxBarCustomCustomizationForm::CategoriesVisibleClick(TObject*) {
   const int32_t row = SelectedCategoryRow();

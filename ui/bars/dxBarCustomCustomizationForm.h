@@ -91,7 +91,7 @@ public:
   win::HWND DialogWindow() override;
   TdxBarManager* DialogManager() override { return barManager_; }
   void OwnerWindowPosChanged() override;
-  win::HWND SubMenuEditorWindow() override { return nullptr; }
+  win::HWND SubMenuEditorWindow() override;
   TCustomListBox* CategoryList() override { return CategoriesListBox(); }
 
   // ---- the list operations
@@ -198,6 +198,8 @@ protected:
   bool ManagerGoing() const;
   // The category row that is selected; -1 when none.
   int32_t SelectedCategoryRow();
+  // The name dialog in its category form; False when cancelled or left empty.
+  bool AskCategoryName(std::string& AName, int32_t AMode);
   // A deferred refresh reaches only the dialog's own lists.
   virtual bool IsRefreshableList(TCustomListBox* AListBox);
 

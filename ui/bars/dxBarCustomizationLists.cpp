@@ -10,6 +10,7 @@
 #include "ui/bars/dxBarCustomizationPainters.h"
 #include "ui/bars/dxBarElements.h"
 #include "ui/bars/dxBarItems.h"
+#include "ui/bars/dxBarPopupMenu.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ TdxBarCustomizationFormListBoxHelper::~TdxBarCustomizationFormListBoxHelper() {
   listBox_->OnMouseUp = nullptr;
   listBox_->OnKeyDown = nullptr;
   listBox_->OnDrawItem = nullptr;
+  listBox_->OnDragOver = nullptr;
+  listBox_->OnEndDrag = nullptr;
+  listBox_->SetDragMode(dmManual);
 }
 
 TdxBarManager* TdxBarCustomizationFormListBoxHelper::BarManager() const { return owner_->BarManager(); }
@@ -141,10 +145,28 @@ TdxBarCustomizationFormCategoryListHelper::TdxBarCustomizationFormCategoryListHe
     TdxBarCustomCustomizationForm* AOwner, TCustomListBox* AListBox)
     : TdxBarCustomizationFormListBoxHelper(AOwner, AListBox) {
   listBox_->OnClick = [this](TObject*) { owner_->FullRefresh(owner_->ItemsListBox()); };
+  listBox_->OnDragOver = [this](TObject*, TObject* Source, int32_t X, int32_t Y, TDragState, bool& Accept) {
+    DragOver(Source, X, Y, Accept);
+  };
+  listBox_->OnEndDrag = [this](TObject*, TObject*, int32_t, int32_t) { listBox_->SetDragMode(dmManual); };
   listBox_->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
     MouseDown(b, s, x, y);
   };
   listBox_->OnKeyDown = [this](TObject*, win::WORD& k, TShiftState s) { KeyDown(k, s); };
+}
+
+void TdxBarCustomizationFormCategoryListHelper::DragOver(TObject* Source, int32_t X, int32_t Y, bool& Accept) {
+  Accept = Source == listBox_;
+  if (!Accept) return;
+  // The categories move while the mouse moves: each row passed over takes the dragged one.
+  const int32_t row = listBox_->ItemAtPos(TPoint(X, Y), true);
+  TdxBarManagerCategories* categories = BarManager()->Categories();
+  const int32_t count = std::min(listBox_->Count(), categories->Count());
+  if (row < 0 || row >= count || draggedIndex_ < 0 || draggedIndex_ >= count || row == draggedIndex_) return;
+  categories->Move(draggedIndex_, row);
+  listBox_->Items()->Move(draggedIndex_, row);
+  listBox_->SetItemIndex(row);
+  draggedIndex_ = row;
 }
 
 void TdxBarCustomizationFormCategoryListHelper::ListWindowProc(TMessage& Message) {
@@ -162,7 +184,10 @@ void TdxBarCustomizationFormCategoryListHelper::ListWindowProc(TMessage& Message
 void TdxBarCustomizationFormCategoryListHelper::MouseDown(TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
   const int32_t row = listBox_->ItemAtPos(TPoint(X, Y), true);
   if (Button == mbLeft) {
-    if (BarManager()->InDesigner() && row >= 0) draggedIndex_ = listBox_->ItemIndex();
+    if (BarManager()->InDesigner() && row >= 0) {
+      draggedIndex_ = listBox_->ItemIndex();
+      listBox_->SetDragMode(dmAutomatic);
+    }
     return;
   }
   if (Button != mbRight) return;
@@ -170,6 +195,10 @@ void TdxBarCustomizationFormCategoryListHelper::MouseDown(TMouseButton Button, T
   if (row >= 0 && row != listBox_->ItemIndex()) {
     listBox_->SetItemIndex(row);
     owner_->FullRefresh(owner_->ItemsListBox());
+  }
+  if (BarManager()->InDesigner() && owner_->CategoriesPopupMenu) {
+    const TPoint p = listBox_->ClientToScreen(TPoint(X, Y));
+    owner_->CategoriesPopupMenu->Popup(p.X, p.Y);
   }
 }
 

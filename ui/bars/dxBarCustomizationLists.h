@@ -59,6 +59,8 @@ protected:
 private:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void KeyDown(win::WORD& Key, TShiftState Shift);
+  // Accepts only the list's own drag and moves the dragged category to the row under the mouse.
+  void DragOver(TObject* Source, int32_t X, int32_t Y, bool& Accept);
   int32_t draggedIndex_ = -1;
 };
 

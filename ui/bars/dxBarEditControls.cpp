@@ -151,7 +151,8 @@ int32_t TdxBarCustomEditControl::GetHeight() {
     height = painter->BarRowHeightFull(painter->CaptionHeightOf(canvas));
     canvas->Font()->Assign(saved.get());
   }
-  if (DrawParams()->ShowsText()) height = std::max(height, Parent()->GetItemHeight(this));
+  // The window's entry height, not its item height: that one asks this control back.
+  if (DrawParams()->ShowsText()) height = std::max(height, Parent()->GetEntryHeight(this));
   return height;
 }
 

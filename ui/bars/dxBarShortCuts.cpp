@@ -61,6 +61,7 @@ bool TdxBarManager::IsShortCut(TShortCut AShortCut) {
 }
 
 bool TdxBarManager::ManagerShortCut(TdxBarManager* M, TShortCut AShortCut) {
+  if (!M->ShortCutsEnabled) return false;
   TdxBar* mainMenu = M->GetMainMenuBar();
   if (mainMenu && mainMenu->GetItemLinks()->DispatchShortCut(AShortCut)) return true;
   for (int32_t i = 0; i < M->Bars()->Count(); ++i) {
