@@ -664,7 +664,7 @@ private:
   int32_t indent_ = 19;
   TBorderStyle borderStyle_ = bsSingle;
   TScrollBarPart vbar_;
-  bool barCaptured_ = false;
+  TOwnScrollBarMouse barMouse_;
   int32_t fontHeight_ = 0;
 };
 

@@ -19,7 +19,6 @@
 using namespace win;
 
 namespace {
-constexpr UINT_PTR kRepeatTimer = 1;
 constexpr int32_t kButtonHalf = 4;  // the +/- box is 9 x 9 pixels
 }  // namespace
 
@@ -620,12 +619,7 @@ void TTreeView::Dispatch(TMessage& message) {
       message.Result = 0;
       return;
     case WM_TIMER:
-      if (message.WParam == kRepeatTimer) {
-        if (HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-        vbar_.Repeat();
-        Invalidate();
-        return;
-      }
+      if (barMouse_.Timer(*this, message.WParam)) return;
       break;
   }
   TCustomControl::Dispatch(message);
@@ -636,13 +630,7 @@ void TTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
   if (Button == mbLeft) {
     if (!Focused() && CanFocus()) SetFocus();
     LayoutScrollBar();
-    if (vbar_.Bounds.Contains({X, Y})) {
-      barCaptured_ = true;
-      vbar_.MouseDown({X, Y});
-      if (vbar_.Pressed() && HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
-      Invalidate();
-      return;
-    }
+    if (barMouse_.Down(*this, {&vbar_}, {X, Y})) return;
     if (TTreeNode* node = GetNodeAt(X, Y)) {
       TRect box = ButtonRect(node);
       box.Inflate(2, 2);  // a little room around the small box
@@ -660,32 +648,20 @@ void TTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
 }
 
 void TTreeView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_) {
-    vbar_.MouseMove({X, Y});
-    Invalidate();
-    return;
-  }
+  if (barMouse_.Move(*this, {X, Y})) return;
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_ && Button == mbLeft) {
-    barCaptured_ = false;
-    if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
-    vbar_.MouseUp({X, Y});
-    Invalidate();
-    return;
-  }
+  if (Button == mbLeft && barMouse_.Up(*this, {X, Y})) return;
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 bool TTreeView::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  UINT lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  const int32_t notches = WheelDelta / WHEEL_DELTA;
-  if (notches == 0) return false;
-  SetTopRow(topRow_ - notches * (lines == WHEEL_PAGESCROLL ? VisibleRowCount() : int32_t(lines)));
+  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleRowCount());
+  if (!rows) return false;
+  SetTopRow(topRow_ + *rows);
   return true;
 }
 

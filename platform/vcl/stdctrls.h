@@ -606,7 +606,7 @@ private:
   TBorderStyle borderStyle_ = bsSingle;
   TScrollBarPart vbar_;
   TScrollBarPart hbar_;
-  TScrollBarPart* capturedBar_ = nullptr;  // the bar a press went to, until the release
+  TOwnScrollBarMouse barMouse_;
   bool tracking_ = false;
   int32_t scrollWidth_ = 0;
   int32_t scrollLeft_ = 0;

@@ -12,10 +12,6 @@
 
 using namespace win;
 
-namespace {
-constexpr UINT_PTR kRepeatTimer = 1;
-}
-
 // The items of a list box with their selection marks, so that a selection
 // stays with its item when others are inserted or deleted.
 class TListBoxItems : public TStrings {
@@ -553,12 +549,7 @@ void TCustomListBox::Dispatch(TMessage& message) {
       return;
     }
     case WM_TIMER:
-      if (message.WParam == kRepeatTimer) {
-        if (HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-        if (capturedBar_) capturedBar_->Repeat();
-        Invalidate();
-        return;
-      }
+      if (barMouse_.Timer(*this, message.WParam)) return;
       break;
   }
   TCustomControl::Dispatch(message);
@@ -569,15 +560,7 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   if (Button == mbLeft) {
     if (!Focused() && CanFocus()) SetFocus();
     LayoutScrollBar();
-    for (TScrollBarPart* bar : {&vbar_, &hbar_})
-      if (bar->Bounds.Contains({X, Y})) {
-        capturedBar_ = bar;
-        bar->MouseDown({X, Y});
-        if (bar->Pressed() && HandleAllocated())
-          SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
-        Invalidate();
-        return;
-      }
+    if (barMouse_.Down(*this, {&vbar_, &hbar_}, {X, Y})) return;
     if (Shift.Contains(ssDouble)) {
       DblClick();
       if (alive.expired()) return;
@@ -594,11 +577,7 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
 }
 
 void TCustomListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (capturedBar_) {
-    capturedBar_->MouseMove({X, Y});
-    Invalidate();
-    return;
-  }
+  if (barMouse_.Move(*this, {X, Y})) return;
   if (tracking_ && MouseCapture() && !multiSelect_) {
     // Dragging moves the selection, scrolling when the mouse leaves the list.
     int32_t i;
@@ -611,30 +590,21 @@ void TCustomListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomListBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (capturedBar_ && Button == mbLeft) {
-    TScrollBarPart* bar = capturedBar_;
-    capturedBar_ = nullptr;
-    if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
-    bar->MouseUp({X, Y});
-    Invalidate();
-    return;
-  }
+  if (Button == mbLeft && barMouse_.Up(*this, {X, Y})) return;
   if (Button == mbLeft) tracking_ = false;
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 // A press on a scroll bar scrolls; it never picks the list up.
 bool TCustomListBox::CanAutoDrag(TPoint P) {
-  return capturedBar_ == nullptr && !vbar_.Bounds.Contains(P) && !hbar_.Bounds.Contains(P);
+  return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P) && !hbar_.Bounds.Contains(P);
 }
 
 bool TCustomListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  UINT lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  const int32_t notches = WheelDelta / WHEEL_DELTA;
-  if (notches == 0) return false;
-  SetTopIndex(topIndex_ - notches * (lines == WHEEL_PAGESCROLL ? VisibleCount() : int32_t(lines)));
+  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleCount());
+  if (!rows) return false;
+  SetTopIndex(topIndex_ + *rows);
   return true;
 }
 

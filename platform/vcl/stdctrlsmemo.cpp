@@ -535,11 +535,8 @@ void TCustomMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
 
 bool TCustomMemo::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   if (TCustomEdit::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  UINT lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  const int32_t notches = WheelDelta / WHEEL_DELTA;
-  if (notches == 0) return false;
-  if (lines == WHEEL_PAGESCROLL) ScrollLines(-notches * VisibleRows());
-  else ScrollLines(-notches * int32_t(lines));
+  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleRows());
+  if (!rows) return false;
+  ScrollLines(*rows);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/edge.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/vcl/controls.h"
 
 using namespace win;
 
@@ -162,4 +163,49 @@ void TScrollBarPart::Repeat() {
   // A page area stops repeating once the thumb has reached the mouse.
   if ((pressed_ == spPageUp || pressed_ == spPageDown) && HitTest(lastMouse_) != pressed_) return;
   Step(pressed_);
+}
+
+bool TOwnScrollBarMouse::Down(TWinControl& host, std::initializer_list<TScrollBarPart*> bars, TPoint p) {
+  for (TScrollBarPart* bar : bars) {
+    if (!bar->Bounds.Contains(p)) continue;
+    bar_ = bar;
+    bar->MouseDown(p);
+    if (bar->Pressed() && host.HandleAllocated()) SetTimer(host.Handle(), RepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
+    host.Invalidate();
+    return true;
+  }
+  return false;
+}
+
+bool TOwnScrollBarMouse::Move(TWinControl& host, TPoint p) {
+  if (!bar_) return false;
+  bar_->MouseMove(p);
+  host.Invalidate();
+  return true;
+}
+
+bool TOwnScrollBarMouse::Up(TWinControl& host, TPoint p) {
+  if (!bar_) return false;
+  TScrollBarPart* bar = bar_;
+  bar_ = nullptr;
+  if (host.HandleAllocated()) KillTimer(host.Handle(), RepeatTimer);
+  bar->MouseUp(p);
+  host.Invalidate();
+  return true;
+}
+
+bool TOwnScrollBarMouse::Timer(TWinControl& host, uintptr_t timerId) {
+  if (timerId != RepeatTimer) return false;
+  if (host.HandleAllocated()) SetTimer(host.Handle(), RepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
+  if (bar_) bar_->Repeat();
+  host.Invalidate();
+  return true;
+}
+
+std::optional<int32_t> WheelScrollRows(int32_t wheelDelta, int32_t pageRows) {
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  const int32_t notches = wheelDelta / WHEEL_DELTA;
+  if (notches == 0) return std::nullopt;
+  return -notches * (lines == WHEEL_PAGESCROLL ? pageRows : int32_t(lines));
 }

@@ -13,9 +13,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/types.h"
+
+class TWinControl;
 
 enum TScrollCode : uint8_t {
   scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll
@@ -79,3 +83,28 @@ private:
   int32_t dragGrab_ = 0;       // mouse offset into the thumb when the drag began
   int32_t dragStartPos_ = 0;
 };
+
+// The mouse of the scroll bars a control paints in its own client area: a
+// left press on a bar goes to that bar until the release, and a held arrow or
+// page area repeats from the host's timer RepeatTimer (the host hands that
+// timer's messages to Timer).
+class TOwnScrollBarMouse {
+public:
+  static constexpr uintptr_t RepeatTimer = 1;
+
+  // Whether the press at p landed on one of bars (which then holds the mouse).
+  bool Down(TWinControl& host, std::initializer_list<TScrollBarPart*> bars, TPoint p);
+  // Move and Up answer whether a bar held the mouse and took the event.
+  bool Move(TWinControl& host, TPoint p);
+  bool Up(TWinControl& host, TPoint p);
+  bool Timer(TWinControl& host, uintptr_t timerId);
+  TScrollBarPart* Captured() const { return bar_; }
+
+private:
+  TScrollBarPart* bar_ = nullptr;
+};
+
+// The rows one wheel turn scrolls the top by (negative: towards the start),
+// after the user's lines-per-notch setting; a page setting scrolls pageRows.
+// Nothing for less than a whole notch.
+std::optional<int32_t> WheelScrollRows(int32_t wheelDelta, int32_t pageRows);

@@ -2,9 +2,11 @@
 // keys, the selection, scrolling, and what is drawn.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
 
 namespace treeviewtest {
@@ -241,6 +243,71 @@ TEST_F(TreeViewTest, ATallTreeScrollsToKeepTheSelectionShown) {
   root->Collapse(false);
   Pump();
   EXPECT_EQ(tv->TopItem(), root);
+}
+
+// The list box, the memo and the tree view share the wheel step: the user's
+// lines per notch, a page for the page setting, nothing for part of a notch.
+TEST_F(TreeViewTest, TheWheelScrollsListMemoAndTreeByTheUsersLinesPerNotch) {
+  TForm* f = ShownForm();
+  auto* lb = Add<TListBox>(f, {10, 10, 150, 110});
+  auto* memo = Add<TMemo>(f, {160, 10, 300, 110});
+  memo->SetScrollBars(ssVertical);
+  auto* tv = Add<TTreeView>(f, {310, 10, 450, 110});
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = "row " + std::to_string(i);
+    lb->Items()->Add(text);
+    memo->Lines()->Add(text);
+    tv->Items()->Add(nullptr, text);
+  }
+  Pump();
+  struct Scroller {
+    const char* Name;
+    TControl* Control;
+    std::function<int32_t()> Top;
+    std::function<int32_t()> Page;
+    std::function<void(int32_t)> SetTop;
+  };
+  const Scroller scrollers[] = {
+      {"list box", lb, [&] { return lb->TopIndex(); }, [&] { return lb->VisibleCount(); },
+       [&](int32_t top) { lb->SetTopIndex(top); }},
+      {"memo", memo, [&] { return memo->TopRow(); }, [&] { return memo->VisibleRows(); },
+       [&](int32_t top) { memo->SetTopRow(top); }},
+      {"tree view", tv, [&] { return tv->TopItem() ? tv->TopItem()->AbsoluteIndex() : -1; },
+       [&] { return tv->VisibleRowCount(); }, [&](int32_t top) { tv->SetTopItem(tv->Items()->Item(top)); }},
+  };
+  struct Case {
+    const char* Name;
+    win::UINT Lines;
+    int32_t Delta;
+    int32_t Notches;   // towards the end
+    bool Page;         // whole pages instead of lines
+  };
+  const Case cases[] = {
+      {"three lines a notch", 3, -120, 3, false},
+      {"one line a notch, two notches", 1, -240, 2, false},
+      {"back towards the start", 5, 120, -5, false},
+      {"a page a notch", win::WHEEL_PAGESCROLL, -120, 1, true},
+      {"part of a notch scrolls nothing", 3, -60, 0, false},
+  };
+  win::UINT saved = 3;
+  win::SystemParametersInfo(win::SPI_GETWHEELSCROLLLINES, 0, &saved, 0);
+  for (const Scroller& sc : scrollers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(sc.Name) + ": " + c.Name);
+      win::SystemParametersInfo(win::SPI_SETWHEELSCROLLLINES, c.Lines, nullptr, 0);
+      sc.SetTop(20);  // room both ways
+      Pump();
+      const int32_t before = sc.Top();
+      ASSERT_EQ(before, 20);
+      const int32_t page = sc.Page();
+      ASSERT_GT(page, 1);
+      const TPoint p = At(sc.Control, 30, 30);
+      backend_->Wheel(c.Delta, p.X, p.Y);
+      Pump();
+      EXPECT_EQ(sc.Top(), before + (c.Page ? c.Notches * page : c.Notches));
+    }
+  }
+  win::SystemParametersInfo(win::SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
 }
 
 }  // namespace
