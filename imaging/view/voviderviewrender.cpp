@@ -27,6 +27,17 @@
 
 namespace {
 
+// Client position of a bitmap coordinate, moved one pixel toward it where
+// converting back does not give it.
+int32_t PlaceX(const TIEViewGeometry& g, int32_t bx) {
+  const int32_t c = g.BitmapToClientX(bx), back = g.ClientToBitmapX(c);
+  return back < bx ? c + 1 : back > bx ? c - 1 : c;
+}
+int32_t PlaceY(const TIEViewGeometry& g, int32_t by) {
+  const int32_t c = g.BitmapToClientY(by), back = g.ClientToBitmapY(c);
+  return back < by ? c + 1 : back > by ? c - 1 : c;
+}
+
 bool SameSize(TIEBitmap& a, TIEBitmap& b) { return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight(); }
 
 // The renderer reads a layer's alpha at the pixel's own position: a channel
@@ -527,16 +538,9 @@ bool TVovidErView::FirstLayerPlace(const TIELayer& L, TRect& place) {
   }
   if (L.Rotation() != 0 || L.Cropped || (&L != layers_[0].get() && L.Magnify.MagnifyEnabled)) return false;
   // As DrawLayerPositioned places it.
-  auto placeX = [this](int32_t bx) {
-    const int32_t c = BitmapToClientX(bx), back = ClientToBitmapX(c);
-    return back < bx ? c + 1 : back > bx ? c - 1 : c;
-  };
-  auto placeY = [this](int32_t by) {
-    const int32_t c = BitmapToClientY(by), back = ClientToBitmapY(c);
-    return back < by ? c + 1 : back > by ? c - 1 : c;
-  };
+  const TIEViewGeometry& g = *this;
   const int32_t lw = L.GetWidth(), lh = L.GetHeight();
-  place = TRect(placeX(L.PosX), placeY(L.PosY), placeX(L.PosX + lw), placeY(L.PosY + lh));
+  place = TRect(PlaceX(g, L.PosX), PlaceY(g, L.PosY), PlaceX(g, L.PosX + lw), PlaceY(g, L.PosY + lh));
   return true;
 }
 
@@ -669,19 +673,10 @@ bool TVovidErView::DrawLayerPositioned(int32_t index, TIELayerDrawScope& scope, 
     if (B.IsEmpty() || !AlphaFits(B)) return false;
   }
 
-  // Client position of a bitmap coordinate, moved one pixel toward it where
-  // converting back does not give it.
-  auto placeX = [this](int32_t bx) {
-    const int32_t c = BitmapToClientX(bx), back = ClientToBitmapX(c);
-    return back < bx ? c + 1 : back > bx ? c - 1 : c;
-  };
-  auto placeY = [this](int32_t by) {
-    const int32_t c = BitmapToClientY(by), back = ClientToBitmapY(c);
-    return back < by ? c + 1 : back > by ? c - 1 : c;
-  };
+  const TIEViewGeometry& g = *this;
   const int32_t lw = L.GetWidth(), lh = L.GetHeight();
-  const int32_t x0 = placeX(L.PosX), x1 = placeX(L.PosX + lw);
-  const int32_t y0 = placeY(L.PosY), y1 = placeY(L.PosY + lh);
+  const int32_t x0 = PlaceX(g, L.PosX), x1 = PlaceX(g, L.PosX + lw);
+  const int32_t y0 = PlaceY(g, L.PosY), y1 = PlaceY(g, L.PosY + lh);
   TIEDrawRect d{x0, y0, x1 - x0, y1 - y0};
   TIEDrawRect s{0, 0, src->GetWidth(), src->GetHeight()};
   L.DrawnRect = TRect(x0, y0, x1, y1);
