@@ -16,6 +16,7 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/drag_script.h"
+#include "tests/ui/bars/screen_input.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCustForm.h"
@@ -56,21 +57,6 @@ protected:
       if (AList->Items()->Objects(i) == AItem) return i;
     return -1;
   }
-  // The pixels of a list row as the screen shows them, 0xRRGGBB, row by row.
-  static std::vector<uint32_t> RowPixels(TListBox* AList, const TRect& R) {
-    std::vector<uint32_t> out;
-    const win::HWND top = win::GetAncestor(AList->Handle(), win::GA_ROOT);
-    win::SurfacePixels px;
-    if (!win::CopyWindowSurface(top, px)) return out;
-    win::RECT wr;
-    win::GetWindowRect(top, &wr);
-    for (int32_t y = R.Top; y < R.Bottom; ++y)
-      for (int32_t x = R.Left; x < R.Right; ++x) {
-        const TPoint s = AList->ClientToScreen({x, y});
-        out.push_back(px.At(s.X - wr.Left, s.Y - wr.Top));
-      }
-    return out;
-  }
 
   std::unique_ptr<TViewerBarsForm> form;
 };
@@ -102,17 +88,17 @@ TEST_F(CustomizationCommandsTest, ACommandRowShowsItsPictureAndCaptionAndTheSele
       list->SetItemIndex(row == 0 ? 1 : 0);
       Pump();
     }
-    const std::vector<uint32_t> px = RowPixels(list, r);
+    const std::vector<uint32_t> px = ClientPixels(list, r);
     ASSERT_EQ(px.size(), size_t(r.Width() * r.Height()));
     EXPECT_EQ(std::count(px.begin(), px.end(), navy), 36) << "the picture, once";
     // The caption lies right of the square icon column.
     const TRect caption(r.Left + r.Height() + 2, r.Top + 2, r.Left + r.Height() + 60, r.Bottom - 2);
-    const std::vector<uint32_t> ink = RowPixels(list, caption);
+    const std::vector<uint32_t> ink = ClientPixels(list, caption);
     // Smoothed text: its ink is whatever differs from the row's background.
     const uint32_t background = vcltest::Rgb(ColorToRGB(s.background));
     EXPECT_GT(std::count_if(ink.begin(), ink.end(), [&](uint32_t c) { return c != background; }), 20)
         << "the caption";
-    EXPECT_EQ(RowPixels(list, TRect(middle.X, middle.Y, middle.X + 1, middle.Y + 1)).at(0), background);
+    EXPECT_EQ(ClientPixels(list, TRect(middle.X, middle.Y, middle.X + 1, middle.Y + 1)).at(0), background);
   }
 }
 

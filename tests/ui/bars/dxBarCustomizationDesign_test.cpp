@@ -18,6 +18,7 @@
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
+#include "tests/ui/bars/screen_input.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarCheckableButton.h"
@@ -114,17 +115,9 @@ protected:
     for (int32_t r : ARows) AList->SetSelected(r, true);
     AList->Perform(dxWM_LB_UPDATEEVENTS());
   }
-  void QueueReplace(const std::string& AText) {
-    backend_->Key(win::VK_END);
-    backend_->KeyDown(win::VK_LSHIFT);
-    backend_->Key(win::VK_HOME);
-    backend_->KeyUp(win::VK_LSHIFT);
-    backend_->Key(win::VK_DELETE);
-    if (!AText.empty()) backend_->Type(AText);
-  }
   // Replaces the edit's text (the editors select it all when they open) and presses Enter.
   void QueueTypeAndEnter(const std::string& AText) {
-    QueueReplace(AText);
+    QueueReplaceText(*backend_, AText);
     backend_->Key(win::VK_RETURN);
   }
 
@@ -688,7 +681,7 @@ TEST_F(ItemAddEditorTest, ARefusedNameKeepsTheDialogOpenWithAFreshProposal) {
   QueueTypeAndEnter("Open");
   QueueTypeAndEnter("9x");
   backend_->Key(win::VK_TAB);
-  QueueReplace("Caption text");
+  QueueReplaceText(*backend_, "Caption text");
   backend_->Key(win::VK_RETURN);
   std::string proposed;
   manager_->MakeItemName(ItemClassRegistry()->VisibleItemClass(0), proposed);

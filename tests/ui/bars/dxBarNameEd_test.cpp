@@ -9,6 +9,7 @@
 
 #include "platform/vcl/stdctrls.h"
 #include "tests/ui/bars/item_doubles.h"
+#include "tests/ui/bars/screen_input.h"
 #include "ui/bars/dxBar.h"
 
 namespace {
@@ -62,12 +63,7 @@ protected:
   }
   // Replaces the proposed name (the edit starts all selected) and presses Enter.
   void TypeAndEnter(const std::string& AText) {
-    backend_->Key(win::VK_END);
-    backend_->KeyDown(win::VK_LSHIFT);
-    backend_->Key(win::VK_HOME);
-    backend_->KeyUp(win::VK_LSHIFT);
-    backend_->Key(win::VK_DELETE);
-    if (!AText.empty()) backend_->Type(AText);
+    QueueReplaceText(*backend_, AText);
     backend_->Key(win::VK_RETURN);
   }
 

@@ -16,6 +16,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/office11_painter_doubles.h"
+#include "tests/ui/bars/screen_input.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/lookandfeel/dxOffice11.h"
@@ -692,22 +693,6 @@ TEST_F(ViewerQuickCustomizationTest, UntickingAboutTakesItsButtonOffTheBar) {
 }  // namespace bartest
 namespace bartest {
 namespace {
-
-// The pixels of the client rectangle R of a window, 0xRRGGBB, read from its top-level surface.
-std::vector<uint32_t> ClientPixels(TWinControl* AWindow, const TRect& R) {
-  std::vector<uint32_t> out;
-  const win::HWND top = win::GetAncestor(AWindow->Handle(), win::GA_ROOT);
-  win::SurfacePixels px;
-  if (!win::CopyWindowSurface(top, px)) return out;
-  win::RECT wr;
-  win::GetWindowRect(top, &wr);
-  for (int32_t y = R.Top; y < R.Bottom; ++y)
-    for (int32_t x = R.Left; x < R.Right; ++x) {
-      const TPoint s = AWindow->ClientToScreen({x, y});
-      out.push_back(px.At(s.X - wr.Left, s.Y - wr.Top));
-    }
-  return out;
-}
 
 // "&Add or Remove Buttons" is a menu entry of the quick window: its caption
 // on the window's background, not a black button without one.
