@@ -254,8 +254,6 @@ bool HasAvx2() { return Level() >= ievlAvx2; }
 
 void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest) { DuboisPixel(Dubois(), layer, dest); }
 
-bool IEBlendVectorAvailable() { return Level() != ievlPlain; }
-
 TIEBlendVectorLevel IEBlendVectorSupported() { return Supported(); }
 
 TIEBlendVectorLevel IEBlendVectorLevel() { return Level(); }
@@ -264,11 +262,7 @@ void IESetBlendVectorLevel(TIEBlendVectorLevel level) { g_levelCap.store(level, 
 
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #ifdef IE_BLEND_X86
-  if (count <= 0 || Overlap(layer, dest, size_t(count) * 3)) return false;
-  switch (Level()) {
-    case ievlAvx2: return DuboisRowAvx2(layer, dest, count);
-    default: return false;
-  }
+  if (count > 0 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3)) return DuboisRowAvx2(layer, dest, count);
 #else
   (void)layer, (void)dest, (void)count;
 #endif

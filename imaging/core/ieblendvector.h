@@ -21,10 +21,6 @@ inline constexpr long double IEDuboisMatrix[3][6] = {
 // extended-precision sum is, then clamped.
 void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest);
 
-// Whether this processor runs the vector kernels (false keeps every caller
-// on its scalar loop, as also on processors without them).
-bool IEBlendVectorAvailable();
-
 // The instruction sets the kernels come in, wider last. Every level gives
 // the same bytes.
 enum TIEBlendVectorLevel : uint8_t {

@@ -302,7 +302,7 @@ private:
   int64_t position_;
 };
 
-// Reads the header at the stream's position and IFD 0 (offsets from position 0).
+// Reads the header at the stream's position and IFD 0 (offsets from the header).
 bool ReadFirstIFD(TStream& stream, TTIFFDirectory& dir, uint8_t header[9]) {
   TIEBoundedReader in(stream);
   const int64_t start = stream.Position();
@@ -350,9 +350,12 @@ bool IsTIFFStream(TStream& stream) {
 
 bool IsTIFFCameraRawStream(TStream& stream) {
   TRestorePosition restore(stream);
+  // The directory is read a field at a time: through a buffer, as every content test.
+  TIEBufferedReadStream buffered(stream, 1024);
+  buffered.Seek(restore.Position(), soBeginning);
   TTIFFDirectory dir;
   uint8_t header[9];
-  if (!ReadFirstIFD(stream, dir, header)) return false;
+  if (!ReadFirstIFD(buffered, dir, header)) return false;
   if (const int32_t i = TIFFFindTag(dir, 50706); i >= 0) {
     const TTIFFEntry& e = dir.Entries[size_t(i)];
     if (e.Type == tftByte && e.Count == 4) return true;
@@ -372,9 +375,11 @@ bool IsTIFFCameraRawStream(TStream& stream) {
 bool IsHDPhotoStream(TStream& stream) {
   TRestorePosition restore(stream);
   if (stream.Size() - restore.Position() <= 8) return false;
+  TIEBufferedReadStream buffered(stream, 1024);
+  buffered.Seek(restore.Position(), soBeginning);
   TTIFFDirectory dir;
   uint8_t header[9];
-  if (!ReadFirstIFD(stream, dir, header) || header[0] != 'I') return false;
+  if (!ReadFirstIFD(buffered, dir, header) || header[0] != 'I') return false;
   for (uint16_t tag : {48256, 48257, 48129, 48320, 48321})
     if (TIFFFindTag(dir, tag) < 0) return false;
   return true;

@@ -308,10 +308,9 @@ void TVovidErView::PaintRect(const TRect& rect) {
   }
   if (backBufferDirty_) {
     const TRect whole{0, 0, vw, vh};
-    {
-      TValueScope fresh(renderOverFresh_, backBufferFresh_);
-      RenderLayers(*backBuffer_, &backBufferRows_, backBufferFresh_ ? &whole : &rect, true, true);
-    }
+    renderOverFresh_ = backBufferFresh_;
+    RenderLayers(*backBuffer_, &backBufferRows_, backBufferFresh_ ? &whole : &rect, true, true);
+    renderOverFresh_ = false;
     backBufferFresh_ = false;
     if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     backBufferDirty_ = false;

@@ -401,6 +401,7 @@ private:
   void PaintBackgroundUnderLayer(TIEBitmap& dest, TIELayer& layer, const TRect* clipRect);
   // Where the first layer will land on the client, when that is known before
   // it is drawn (a plain layer that is neither rotated nor magnifying).
+  bool DrawsDirect(const TIELayer& layer) const;
   bool FirstLayerPlace(const TIELayer& layer, TRect& place);
   // Whether painting the background writes every pixel of dest.
   bool BackgroundFillsDest() const;
@@ -574,8 +575,9 @@ protected:
   // The back buffer was allocated without clearing and nothing has been
   // rendered into it yet.
   bool backBufferFresh_ = false;
-  // RenderLayers' destination holds undefined pixels: every pixel must be
-  // written (a path that cannot show it covers them clears them first).
+  // The next RenderLayers' destination holds undefined pixels: every pixel
+  // must be written (a path that cannot show it covers them clears them
+  // first). The render takes it, so a render nested in its handlers does not.
   bool renderOverFresh_ = false;
   bool fullRepaint_ = true;
   int32_t updateReason_ = 0;

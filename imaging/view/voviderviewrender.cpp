@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iegeometry.h"
@@ -411,15 +412,15 @@ void TVovidErView::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable
   CalcVisibleArea();
   UpdateCoordTables();
 
+  const bool fresh = std::exchange(renderOverFresh_, false);
+  const bool drawsNothing =
+      GeometryDesigning() || !bitmap_ || bitmap_->GetWidth() == 0 || bitmap_->GetHeight() == 0 || !AlphaFits(*bitmap_);
   // A fresh destination that this render may not cover wholly gets the
   // white of a cleared bitmap first, and so shows what it always showed.
-  if (renderOverFresh_ && dest.GetPixelFormat() == ie24RGB && !dest.IsEmpty()) {
-    const bool drawsNothing =
-        GeometryDesigning() || !bitmap_ || bitmap_->GetWidth() == 0 || bitmap_->GetHeight() == 0 || !AlphaFits(*bitmap_);
-    if (drawsNothing || !paintBackground || !BackgroundFillsDest()) dest.Fill(double(0xFFFFFF));
-  }
-  if (GeometryDesigning() || !bitmap_ || bitmap_->GetWidth() == 0 || bitmap_->GetHeight() == 0) return;
-  if (!AlphaFits(*bitmap_)) return;
+  if (fresh && dest.GetPixelFormat() == ie24RGB && !dest.IsEmpty() &&
+      (drawsNothing || !paintBackground || !BackgroundFillsDest()))
+    dest.Fill(double(0xFFFFFF));
+  if (drawsNothing) return;
   // Every step below writes 3-byte pixels.
   if (dest.GetPixelFormat() != ie24RGB || dest.IsEmpty()) return;
   RefreshRowTable(dest, rowTable);
@@ -441,7 +442,7 @@ void TVovidErView::RenderLayers(TIEBitmap& dest, std::vector<uint8_t*>* rowTable
     // (f) filter
     const TResampleFilter filter = LayerFilter(L);
     const bool reuseRows = backgroundStyle_ == iebsSolid && first;
-    if (sameSizeLayers_ || (count == 1 && L.Width == 0 && L.Height == 0 && L.PosX == 0 && L.PosY == 0)) {
+    if (DrawsDirect(L)) {
       // (g) direct case
       DrawLayerDirect(L, dest, rowTable, clipRect, reuseRows, filter);
     } else if (!DrawLayerPositioned(i, scope, dest, rowTable, clipRect, reuseRows, filter)) {
@@ -529,8 +530,14 @@ void TVovidErView::PaintBackgroundUnderLayer(TIEBitmap& dest, TIELayer& L, const
   PaintLayersBackground(dest, clipRect, &place);
 }
 
+// Same-size layers, or one layer at the image's own place and size, draw the
+// view's image rectangle straight; any other layer is positioned.
+bool TVovidErView::DrawsDirect(const TIELayer& L) const {
+  return sameSizeLayers_ || (GetLayerCount() == 1 && L.Width == 0 && L.Height == 0 && L.PosX == 0 && L.PosY == 0);
+}
+
 bool TVovidErView::FirstLayerPlace(const TIELayer& L, TRect& place) {
-  if (sameSizeLayers_ || (GetLayerCount() == 1 && L.Width == 0 && L.Height == 0 && L.PosX == 0 && L.PosY == 0)) {
+  if (DrawsDirect(L)) {
     // The direct case draws the view's image rectangle.
     const int32_t x = ImageOffsetX(), y = ImageOffsetY();
     place = TRect(x, y, x + PaintedWidth(), y + PaintedHeight());

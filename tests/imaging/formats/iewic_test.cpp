@@ -259,7 +259,6 @@ TEST(WICWrite, JxrDecAppReadsOurFiles) {
   }
 }
 
-// A lower quality must give a smaller file: the setting reaches the codec.
 // A bilevel file says whether its 1 is white or black (the low half of the
 // image header's fourth byte), and the codec hands the samples over by that
 // mark. JxrEncApp writes white-is-1; the same file patched to black-is-1 must
@@ -328,6 +327,7 @@ TEST(WICBilevel, BothPolaritiesReadAsJxrDecAppReadsThem) {
   }
 }
 
+// A lower quality must give a smaller file: the setting reaches the codec.
 TEST(WICWrite, QualityReachesTheCodec) {
   REQUIRE_JXR();
   TIEBitmap bitmap;
