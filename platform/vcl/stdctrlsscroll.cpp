@@ -220,9 +220,8 @@ void TOwnScrollBarMouse::Cancel(TWinControl& host) {
 }
 
 std::optional<int32_t> WheelScrollRows(int32_t wheelDelta, int32_t pageRows) {
-  UINT lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  const int32_t lines = Mouse->WheelScrollLines();
   const int32_t notches = wheelDelta / WHEEL_DELTA;
   if (notches == 0) return std::nullopt;
-  return -notches * (lines == WHEEL_PAGESCROLL ? pageRows : int32_t(lines));
+  return -notches * (UINT(lines) == WHEEL_PAGESCROLL ? pageRows : lines);
 }
