@@ -657,6 +657,11 @@ void TTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
+// A press on the scroll bar scrolls; it never picks the tree up.
+bool TTreeView::CanAutoDrag(TPoint P) {
+  return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P);
+}
+
 bool TTreeView::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
   const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleRowCount());
