@@ -631,6 +631,7 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool CanAutoDrag(TPoint P) override;
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
   void WMSetFocus(TMessage& m) override;
   void WMKillFocus(TMessage& m) override;
@@ -649,9 +650,11 @@ private:
   void NodesChanged();
   void NodeDeleting(TTreeNode* node);
   void LayoutScrollBar();
+  void LayoutScrollBar(int32_t rows);  // rows: the shown rows, already counted
   void SetTopRow(int32_t row);
   void MakeRowVisible(int32_t row);
   void DrawNode(TCanvas* c, TTreeNode* node, int32_t row, bool focused);
+  TRect ButtonRect(TTreeNode* node, int32_t row);  // row: the node's, already known
   int32_t TextLeft(TTreeNode* node) const;
 
   std::unique_ptr<TTreeNodes> items_;

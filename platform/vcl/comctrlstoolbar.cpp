@@ -159,8 +159,15 @@ void TToolButton::Paint() {
   TCustomImageList* images = bar ? bar->Images() : nullptr;
   const bool captions = bar && bar->ShowCaptions();
   const bool image = images && imageIndex_ >= 0 && imageIndex_ < images->Count();
-  TMeasureDC m(Font());
-  const int32_t textHeight = captions ? m.LineHeight() : 0;
+  int32_t textHeight = 0;
+  if (captions) {
+    // Measured on the paint canvas once it holds the button's font: the
+    // same font the caption is drawn in below.
+    c->Font()->Assign(Font());
+    dc = c->Handle();
+    TEXTMETRIC tm;
+    textHeight = GetTextMetrics(dc, &tm) ? tm.tmHeight : 13;
+  }
   const int32_t contentHeight = (image ? images->Height() : 0) + (image && captions ? 1 : 0) + textHeight;
   int32_t y = (r.Height() - contentHeight) / 2 + shift;
   if (image) {
@@ -168,7 +175,6 @@ void TToolButton::Paint() {
     y += images->Height() + 1;
   }
   if (captions) {
-    c->Font()->Assign(Font());
     DrawControlText(dc, Caption(), TRect{shift, y, r.Width() + shift, y + textHeight},
                     DT_CENTER | DT_SINGLELINE | DT_NOPREFIX, Font()->Color(), Enabled());
   }

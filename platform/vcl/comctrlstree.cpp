@@ -358,8 +358,10 @@ void TTreeView::NodeDeleting(TTreeNode* node) {
 }
 
 void TTreeView::NodesChanged() {
-  LayoutScrollBar();
-  SetTopRow(topRow_);
+  // One walk of the rows serves both the clamp and the bar.
+  const int32_t rows = int32_t(VisibleNodes().size());
+  topRow_ = std::clamp(topRow_, 0, std::max(0, rows - VisibleRowCount()));
+  LayoutScrollBar(rows);
   Invalidate();
 }
 
@@ -403,9 +405,11 @@ TRect TTreeView::ListRect() {
   return r;
 }
 
-void TTreeView::LayoutScrollBar() {
+void TTreeView::LayoutScrollBar() { LayoutScrollBar(int32_t(VisibleNodes().size())); }
+
+void TTreeView::LayoutScrollBar(int32_t rows) {
   const TRect client = ClientRect();
-  const int32_t rows = int32_t(VisibleNodes().size()), visible = VisibleRowCount();
+  const int32_t visible = VisibleRowCount();
   if (rows > visible) {
     vbar_.Bounds = {client.Right - GetSystemMetrics(SM_CXVSCROLL), 0, client.Right, client.Bottom};
     vbar_.Min = 0;
@@ -448,8 +452,12 @@ int32_t TTreeView::TextLeft(TTreeNode* node) const {
 
 TRect TTreeView::ButtonRect(TTreeNode* node) {
   if (!showButtons_ || !node || !node->HasChildren()) return {};
+  return ButtonRect(node, RowOf(node));
+}
+
+TRect TTreeView::ButtonRect(TTreeNode* node, int32_t row) {
+  if (!showButtons_ || !node || !node->HasChildren()) return {};
   const int32_t depth = node->Level() + (showRoot_ ? 1 : 0);
-  const int32_t row = RowOf(node);
   if (depth < 1 || row < topRow_) return {};
   const int32_t cx = (depth - 1) * indent_ + indent_ / 2;
   const int32_t cy = (row - topRow_) * RowHeight() + RowHeight() / 2;
@@ -500,7 +508,7 @@ void TTreeView::DrawNode(TCanvas* c, TTreeNode* node, int32_t row, bool focused)
     for (TTreeNode* a = node->Parent(); a && d >= 1; a = a->Parent(), --d)
       if (a->GetNextSibling()) DottedLine(dc, column(d), top, column(d), bottom - 1, lineColour);
   }
-  const TRect box = ButtonRect(node);
+  const TRect box = ButtonRect(node, row);
   if (!box.IsEmpty()) {
     FillColorRect(dc, box, Color());
     c->Brush()->SetStyle(bsClear);
@@ -537,11 +545,11 @@ void TTreeView::Paint() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   RowHeight();
-  LayoutScrollBar();
+  const auto rows = VisibleNodes();
+  LayoutScrollBar(int32_t(rows.size()));
   const TRect list = ListRect();
   FillColorRect(c->Handle(), list, Color());
   const bool focused = Focused();
-  const auto rows = VisibleNodes();
   const int32_t h = RowHeight();
   const int saved = SaveDC(c->Handle());
   IntersectClipRect(c->Handle(), list.Left, list.Top, list.Right, list.Bottom);
@@ -655,6 +663,11 @@ void TTreeView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (Button == mbLeft && barMouse_.Up(*this, {X, Y})) return;
   TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// A press on the scroll bar scrolls; it never picks the tree up.
+bool TTreeView::CanAutoDrag(TPoint P) {
+  return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P);
 }
 
 bool TTreeView::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {

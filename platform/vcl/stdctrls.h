@@ -490,7 +490,7 @@ private:
   int32_t caretX_ = -1;     // remembered pixel column for Up/Down
   TScrollBarPart vbar_;
   TScrollBarPart hbar_;
-  bool barCaptured_ = false;
+  TOwnScrollBarMouse barMouse_;
   int32_t maxWidthCache_ = -1;
 };
 

@@ -17,7 +17,6 @@ using namespace win;
 
 namespace {
 constexpr int32_t kTextMargin = 3;
-constexpr UINT_PTR kRepeatTimer = 1;
 }  // namespace
 
 // The edit part: keys that belong to the combo go to it first.
@@ -111,7 +110,7 @@ public:
     shown_ = false;
     if (MouseCapture()) SetMouseCapture(false);
     if (HandleAllocated()) {
-      KillTimer(Handle(), kRepeatTimer);
+      barMouse_.Cancel(*this);
       ShowWindow(Handle(), SW_HIDE);
     }
   }
@@ -168,12 +167,7 @@ protected:
         if (shown_) combo_->ListClosed(-1, false);
         return;
       case WM_TIMER:
-        if (message.WParam == kRepeatTimer) {
-          SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-          bar_.Repeat();
-          Invalidate();
-          return;
-        }
+        if (barMouse_.Timer(*this, message.WParam)) return;
         break;
     }
     TCustomControl::Dispatch(message);
@@ -188,20 +182,11 @@ protected:
       return;
     }
     Layout();
-    if (bar_.Bounds.Contains(p)) {
-      barCaptured_ = true;
-      bar_.MouseDown(p);
-      if (bar_.Pressed()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
-      Invalidate();
-    }
+    barMouse_.Down(*this, {&bar_}, p);
   }
   void WMMouseMove(TMessage& m) override {
     const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-    if (barCaptured_) {
-      bar_.MouseMove(p);
-      Invalidate();
-      return;
-    }
+    if (barMouse_.Move(*this, p)) return;
     const int32_t i = ItemAt(p);
     if (i >= 0 && i != highlight_) {
       highlight_ = i;
@@ -210,13 +195,7 @@ protected:
   }
   void WMLButtonUp(TMessage& m) override {
     const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-    if (barCaptured_) {
-      barCaptured_ = false;
-      KillTimer(Handle(), kRepeatTimer);
-      bar_.MouseUp(p);
-      Invalidate();
-      return;
-    }
+    if (barMouse_.Up(*this, p)) return;
     const int32_t i = ItemAt(p);
     if (i >= 0) combo_->ListClosed(i, true);
   }
@@ -262,8 +241,8 @@ private:
   int32_t highlight_ = -1;
   int32_t top_ = 0;
   bool shown_ = false;
-  bool barCaptured_ = false;
   TScrollBarPart bar_;
+  TOwnScrollBarMouse barMouse_;
 };
 
 // ---------------------------------------------------------------- TCustomComboBox

@@ -16,7 +16,6 @@
 using namespace win;
 
 namespace {
-constexpr UINT_PTR kRepeatTimer = 1;
 constexpr int32_t kTextMargin = 2;
 }  // namespace
 
@@ -483,12 +482,7 @@ void TCustomMemo::Dispatch(TMessage& message) {
       if (wantTabs_) message.Result |= DLGC_WANTTAB;
       return;
     case WM_TIMER:
-      if (message.WParam == kRepeatTimer) {
-        if (HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-        vbar_.Repeat();
-        hbar_.Repeat();
-        return;
-      }
+      if (barMouse_.Timer(*this, message.WParam)) return;
       break;
   }
   TCustomEdit::Dispatch(message);
@@ -498,38 +492,21 @@ void TCustomMemo::Dispatch(TMessage& message) {
 void TCustomMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (Button == mbLeft) {
     LayoutScrollBars();
-    for (TScrollBarPart* bar : {&vbar_, &hbar_}) {
-      if (!bar->Bounds.Contains({X, Y})) continue;
+    if (vbar_.Bounds.Contains({X, Y}) || hbar_.Bounds.Contains({X, Y})) {
       if (!Focused() && CanFocus()) SetFocus();
-      barCaptured_ = true;
-      bar->MouseDown({X, Y});
-      if (bar->Pressed() && HandleAllocated()) SetTimer(Handle(), kRepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
-      Invalidate();
-      return;
+      if (barMouse_.Down(*this, {&vbar_, &hbar_}, {X, Y})) return;
     }
   }
   TCustomEdit::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomMemo::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_) {
-    vbar_.MouseMove({X, Y});
-    hbar_.MouseMove({X, Y});
-    Invalidate();
-    return;
-  }
+  if (barMouse_.Move(*this, {X, Y})) return;
   TCustomEdit::MouseMove(Shift, X, Y);
 }
 
 void TCustomMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (barCaptured_ && Button == mbLeft) {
-    barCaptured_ = false;
-    if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
-    vbar_.MouseUp({X, Y});
-    hbar_.MouseUp({X, Y});
-    Invalidate();
-    return;
-  }
+  if (Button == mbLeft && barMouse_.Up(*this, {X, Y})) return;
   TCustomEdit::MouseUp(Button, Shift, X, Y);
 }
 

@@ -158,6 +158,8 @@ void TScrollBarPart::MouseUp(TPoint p) {
   Fire(scEndScroll, Position);
 }
 
+void TScrollBarPart::EndPress() { MouseUp(lastMouse_); }
+
 void TScrollBarPart::Repeat() {
   if (pressed_ == spNone || pressed_ == spThumb || !pressedInside_) return;
   // A page area stops repeating once the thumb has reached the mouse.
@@ -196,16 +198,30 @@ bool TOwnScrollBarMouse::Up(TWinControl& host, TPoint p) {
 
 bool TOwnScrollBarMouse::Timer(TWinControl& host, uintptr_t timerId) {
   if (timerId != RepeatTimer) return false;
+  // A cancel mode or a lost capture sends no release: without this check the
+  // held arrow would go on scrolling for ever.
+  if (!bar_ || !host.MouseCapture()) {
+    Cancel(host);
+    return true;
+  }
   if (host.HandleAllocated()) SetTimer(host.Handle(), RepeatTimer, TScrollBarPart::RepeatInterval, nullptr);
-  if (bar_) bar_->Repeat();
+  bar_->Repeat();
   host.Invalidate();
   return true;
 }
 
+void TOwnScrollBarMouse::Cancel(TWinControl& host) {
+  if (host.HandleAllocated()) KillTimer(host.Handle(), RepeatTimer);
+  if (!bar_) return;
+  TScrollBarPart* bar = bar_;
+  bar_ = nullptr;
+  bar->EndPress();
+  host.Invalidate();
+}
+
 std::optional<int32_t> WheelScrollRows(int32_t wheelDelta, int32_t pageRows) {
-  UINT lines = 3;
-  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  const int32_t lines = Mouse->WheelScrollLines();
   const int32_t notches = wheelDelta / WHEEL_DELTA;
   if (notches == 0) return std::nullopt;
-  return -notches * (lines == WHEEL_PAGESCROLL ? pageRows : int32_t(lines));
+  return -notches * (UINT(lines) == WHEEL_PAGESCROLL ? pageRows : lines);
 }

@@ -62,6 +62,8 @@ public:
   bool MouseDown(TPoint p);
   void MouseMove(TPoint p);
   void MouseUp(TPoint p);
+  // Ends a press where the mouse last was (its release never came).
+  void EndPress();
   // One auto-repeat step of the pressed arrow or page area (while the mouse is over it).
   void Repeat();
   bool Pressed() const { return pressed_ != spNone; }
@@ -98,6 +100,8 @@ public:
   bool Move(TWinControl& host, TPoint p);
   bool Up(TWinControl& host, TPoint p);
   bool Timer(TWinControl& host, uintptr_t timerId);
+  // Stops the repeat and ends a held bar's press where the mouse last was.
+  void Cancel(TWinControl& host);
   TScrollBarPart* Captured() const { return bar_; }
 
 private:

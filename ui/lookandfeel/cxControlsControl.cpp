@@ -1,10 +1,10 @@
 // TcxControl and its helpers: the scroll bars it owns, the size grip, child
 // components, and the in-control drag and drop.
 //
-// The framework's own drag and drop (BeginDrag and drag objects) does not
-// exist in this program's platform layer, so the roads that start it (an
-// automatic drag mode, the designer's drag) are not taken here; the
-// in-control protocol works on its own.
+// The framework's own drag and drop (BeginDrag, drag objects, the automatic
+// drag mode) lives in the platform layer, which begins an automatic drag
+// itself once a left press has been handled; the in-control protocol here
+// is separate from it and works on its own.
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
@@ -544,8 +544,8 @@ bool TcxControl::IsNearMouseDownPoint(int32_t X, int32_t Y) {
 bool TcxControl::IsCopyDragDrop() { return IsCtrlPressed(); }
 
 void TcxControl::BeforeMouseDown(TMouseButton Button, int32_t, int32_t) {
-  // An automatic drag mode would start the framework's drag here, which this
-  // platform does not have.
+  // An automatic drag mode is begun by the platform once the press has been
+  // handled, not here.
   if (Button == mbMiddle) RunAutoScroll();
 }
 

@@ -3,9 +3,11 @@
 // and the cursor that shows them, drops, and the ways a drag is cancelled.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
 
@@ -386,18 +388,36 @@ TEST_F(DragTest, ControlsFreedDuringTheDragEndItSafely) {
 TEST_F(DragTest, PressOnAListsScrollBarNeverBeginsADrag) {
   TForm* f = ShownForm();
   auto* lb = Add<TListBox>(f, {10, 10, 160, 110});
-  for (int i = 0; i < 30; ++i) lb->Items()->Add(std::to_string(i));
-  lb->SetDragMode(dmAutomatic);
-  Pump();
-  const TRect bar = lb->ScrollBar().Bounds;
-  ASSERT_FALSE(bar.IsEmpty());
-  Down(lb, bar.Left + 3, bar.Bottom - 3);
-  EXPECT_FALSE(lb->Dragging());
-  Up(lb, bar.Left + 3, bar.Bottom - 3);
-  EXPECT_GT(lb->TopIndex(), 0) << "the arrow scrolled";
-  Down(lb, 20, 5);
-  EXPECT_TRUE(lb->Dragging());
-  Up(lb, 20, 5);
+  auto* tv = Add<TTreeView>(f, {170, 10, 320, 110});
+  for (int i = 0; i < 30; ++i) {
+    lb->Items()->Add(std::to_string(i));
+    tv->Items()->Add(nullptr, std::to_string(i));
+  }
+  struct Case {
+    const char* Name;
+    TWinControl* Control;
+    std::function<const TScrollBarPart&()> Bar;
+    std::function<int32_t()> Top;
+  };
+  const Case cases[] = {
+      {"list box", lb, [&]() -> const TScrollBarPart& { return lb->ScrollBar(); }, [&] { return lb->TopIndex(); }},
+      {"tree view", tv, [&]() -> const TScrollBarPart& { return tv->ScrollBar(); },
+       [&] { return tv->TopItem() ? tv->TopItem()->AbsoluteIndex() : -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Control->SetDragMode(dmAutomatic);
+    Pump();
+    const TRect bar = c.Bar().Bounds;
+    ASSERT_FALSE(bar.IsEmpty());
+    Down(c.Control, bar.Left + 3, bar.Bottom - 3);
+    EXPECT_FALSE(c.Control->Dragging());
+    Up(c.Control, bar.Left + 3, bar.Bottom - 3);
+    EXPECT_GT(c.Top(), 0) << "the arrow scrolled";
+    Down(c.Control, 20, 5);
+    EXPECT_TRUE(c.Control->Dragging());
+    Up(c.Control, 20, 5);
+  }
 }
 
 }  // namespace

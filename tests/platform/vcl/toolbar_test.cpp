@@ -157,6 +157,45 @@ TEST_F(ToolBarTest, FlatButtonsShowAnEdgeOnlyUnderTheMouseOrPressed) {
   EXPECT_EQ(Pixel(bar, b->Left() + b->Width() - 1, b->Top() + 10), Sys(cl3DDkShadow)) << "raised at rest";
 }
 
+// A caption is drawn in its button's font, at any size.
+TEST_F(ToolBarTest, CaptionsAreDrawnInTheButtonsFont) {
+  TForm* f = ShownForm();
+  TToolBar* bar = Bar(f);
+  bar->SetImages(nullptr);
+  bar->SetShowCaptions(true);
+  bar->SetButtonWidth(90);
+  bar->SetButtonHeight(40);
+  TToolButton* b = Button(bar, nullptr);
+  b->SetCaption("HHHH");
+  // The rows with ink inside the button.
+  auto inkRows = [&] {
+    win::HWND top = win::GetAncestor(bar->Handle(), win::GA_ROOT);
+    win::SurfacePixels px;
+    EXPECT_TRUE(win::CopyWindowSurface(top, px));
+    win::RECT wr;
+    win::GetWindowRect(top, &wr);
+    int32_t rows = 0;
+    for (int32_t y = b->Top() + 2; y < b->Top() + b->Height() - 2; ++y) {
+      for (int32_t x = b->Left() + 3; x < b->Left() + b->Width() - 3; ++x) {
+        const TPoint p = bar->ClientToScreen({x, y});
+        if (px.At(p.X - wr.Left, p.Y - wr.Top) != Sys(clBtnFace)) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  b->Font()->SetSize(8);
+  Pump();
+  const int32_t small = inkRows();
+  b->Font()->SetSize(20);
+  Pump();
+  const int32_t large = inkRows();
+  EXPECT_GT(small, 0);
+  EXPECT_GT(large, small + small / 2);
+}
+
 TEST_F(ToolBarTest, CheckButtonsStayDownAndFollowCheckedActions) {
   TForm* f = ShownForm();
   TToolBar* bar = Bar(f);

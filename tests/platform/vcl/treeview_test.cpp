@@ -310,5 +310,61 @@ TEST_F(TreeViewTest, TheWheelScrollsListMemoAndTreeByTheUsersLinesPerNotch) {
   win::SystemParametersInfo(win::SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
 }
 
+// A held arrow repeats from the control's timer until the release; a cancel
+// mode takes the capture without a release, and the repeat must stop there.
+TEST_F(TreeViewTest, AHeldScrollArrowStopsRepeatingOnceTheCaptureIsCancelled) {
+  TForm* f = ShownForm();
+  // Narrow enough that each bar lies inside the form.
+  auto* lb = Add<TListBox>(f, {10, 10, 120, 110});
+  auto* memo = Add<TMemo>(f, {130, 10, 240, 110});
+  memo->SetScrollBars(ssVertical);
+  auto* tv = Add<TTreeView>(f, {250, 10, 360, 110});
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = "row " + std::to_string(i);
+    lb->Items()->Add(text);
+    memo->Lines()->Add(text);
+    tv->Items()->Add(nullptr, text);
+  }
+  Pump();
+  struct Case {
+    const char* Name;
+    TWinControl* Control;
+    std::function<int32_t()> Top;
+  };
+  const Case cases[] = {
+      {"list box", lb, [&] { return lb->TopIndex(); }},
+      {"memo", memo, [&] { return memo->TopRow(); }},
+      {"tree view", tv, [&] { return tv->TopItem() ? tv->TopItem()->AbsoluteIndex() : -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto tick = [&] {
+      c.Control->Perform(win::WM_TIMER, TOwnScrollBarMouse::RepeatTimer, 0);
+      Pump();
+    };
+    ASSERT_EQ(c.Top(), 0);
+    // The vertical bar's line-down arrow sits in the client's bottom right corner.
+    const TPoint arrow = At(c.Control, c.Control->ClientWidth() - 3, c.Control->ClientHeight() - 3);
+    backend_->MouseDown(0, arrow.X, arrow.Y);
+    Pump();
+    ASSERT_EQ(c.Top(), 1);
+    ASSERT_TRUE(c.Control->MouseCapture());
+    tick();
+    EXPECT_EQ(c.Top(), 2);
+
+    c.Control->Perform(win::WM_CANCELMODE, 0, 0);
+    ASSERT_FALSE(c.Control->MouseCapture());
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(c.Top(), 2);
+    // The bar let go: a move over the rows is no longer the bar's.
+    const TPoint rows = At(c.Control, 20, 20);
+    backend_->MouseMove(rows.X, rows.Y);
+    backend_->MouseUp(0, rows.X, rows.Y);
+    Pump();
+    tick();
+    EXPECT_EQ(c.Top(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace treeviewtest
