@@ -378,7 +378,7 @@ void TdxBarCustomizationForm::aAddGroupItemExecute(TObject*) {
   const int32_t before = group->GetCount();
   // A recursive group stops the adding; the members added before it stay, and
   // the list and the designer learn of them all the same.
-  TScopeExit show([this, group, before, &chosen] {
+  const auto show = [this, group, before, &chosen] {
     selectedGroupItems_->Clear();
     for (int32_t i = 0; i < chosen.Count(); ++i) {
       auto* c = dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i)));
@@ -386,11 +386,17 @@ void TdxBarCustomizationForm::aAddGroupItemExecute(TObject*) {
     }
     FullRefresh(lbGroupItems);
     if (group->GetCount() != before) BarManager()->NotifyDesignerModified();
-  });
-  members->BeginUpdate();
-  TScopeExit end([members] { members->EndUpdate(); });
-  for (int32_t i = 0; i < chosen.Count(); ++i)
-    group->Add(dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i))));
+  };
+  try {
+    members->BeginUpdate();
+    TScopeExit end([members] { members->EndUpdate(); });
+    for (int32_t i = 0; i < chosen.Count(); ++i)
+      group->Add(dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i))));
+  } catch (...) {
+    show();
+    throw;
+  }
+  show();
 }
 
 void TdxBarCustomizationForm::aDeleteGroupItemExecute(TObject*) {

@@ -607,20 +607,35 @@ TEST_F(PickerChoiceTest, AddingAGroupToItselfRaisesAndKeepsTheMembersAddedBefore
   Pump();
   ClickRow(d->lbGroups, 0);
   ASSERT_EQ(SelectedRows(d->lbGroups), (std::vector<TObject*>{outer}));
+  struct Case {
+    const char* name;
+    std::vector<TObject*> chosen;
+    std::vector<std::string> rows;
+    bool designerTold;
+  };
   // Rows: the groups gSafe and gInner, then the items; btnOpen is never reached.
-  ChooseOnShow({safe, inner, form->btnOpen});
-  std::string message;
-  try {
-    d->aAddGroupItem->Execute();
-  } catch (const EdxException& e) {
-    message = e.Message();
+  const Case cases[] = {
+      {"one member added before the loop", {safe, inner, form->btnOpen}, {"gSafe"}, true},
+      {"the loop comes first", {inner, form->btnOpen}, {"gSafe"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooseOnShow(c.chosen);
+    Manager()->DesignerChangeMarked = false;
+    std::string message;
+    try {
+      d->aAddGroupItem->Execute();
+    } catch (const EdxException& e) {
+      message = e.Message();
+    }
+    Pump();
+    EXPECT_EQ(message, "You cannot create recursive groups");
+    ASSERT_EQ(outer->GetCount(), 1);
+    EXPECT_EQ(outer->GetItem(0), safe);
+    EXPECT_EQ(inner->GetCount(), 1);
+    EXPECT_EQ(RowTexts(d->lbGroupItems), c.rows);
+    EXPECT_EQ(Manager()->DesignerChangeMarked, c.designerTold);
   }
-  Pump();
-  EXPECT_EQ(message, "You cannot create recursive groups");
-  ASSERT_EQ(outer->GetCount(), 1);
-  EXPECT_EQ(outer->GetItem(0), safe);
-  EXPECT_EQ(inner->GetCount(), 1);
-  EXPECT_EQ(RowTexts(d->lbGroupItems), (std::vector<std::string>{"gSafe"}));
 }
 
 }  // namespace
