@@ -51,12 +51,6 @@ void TfrmAddGroupItems::RegisterClasses() {
 }
 
 void TfrmAddGroupItems::FormCreate(TObject*) {
-  // Rows are repainted whole when the list gets wider: the item names sit in the right half.
-  if (lbGroupItems->HandleAllocated()) {
-    const win::HWND wnd = lbGroupItems->Handle();
-    win::SetClassLongPtr(wnd, win::GCL_STYLE,
-                         win::LONG_PTR(win::GetClassLongPtr(wnd, win::GCL_STYLE) | win::CS_HREDRAW));
-  }
   previous_ = lbGroupItems->WindowProc;
   lbGroupItems->WindowProc = [this](TMessage& m) { ListWindowProc(m); };
 }
@@ -70,6 +64,14 @@ void TfrmAddGroupItems::ListWindowProc(TMessage& Message) {
   if (Message.Msg == win::WM_ERASEBKGND) {
     Message.Result = 1;
     return;
+  }
+  // Rows are repainted whole when the width changes: the item names sit in the right half.
+  if (Message.Msg == win::WM_SIZE) {
+    const int32_t width = int32_t(Message.LParam & 0xFFFF);
+    if (width != listWidth_) {
+      listWidth_ = width;
+      lbGroupItems->Invalidate();
+    }
   }
   if (previous_)
     previous_(Message);
