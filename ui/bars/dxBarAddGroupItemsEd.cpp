@@ -14,17 +14,12 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAddGroupItemsEd.inc.h"
 #include "ui/bars/dxBarComponents.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarItems.h"
 
 namespace {
 
 bool IsHeader(const std::string& AText) { return !AText.empty() && AText[0] == '~'; }
-
-// Every row of the picker is as tall as a line of the list's font and a pixel above and below.
-int32_t RowHeight(TFont* AFont) {
-  TMeasureDC m(AFont);
-  return m.TextExtent("Qq").cy + 2;
-}
 
 }  // namespace
 
@@ -111,7 +106,7 @@ void TfrmAddGroupItems::Fill(TdxBarGroup* AGroup) {
 }
 
 void TfrmAddGroupItems::lbGroupItemsMeasureItem(TWinControl*, int32_t, int32_t& Height) {
-  Height = RowHeight(lbGroupItems->Font());
+  Height = NameListRowHeight(lbGroupItems->Font());
 }
 
 void TfrmAddGroupItems::lbGroupItemsDrawItem(TWinControl*, int32_t Index, TRect Rect, TOwnerDrawState) {

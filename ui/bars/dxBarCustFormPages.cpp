@@ -311,8 +311,7 @@ void TdxBarCustomizationForm::lbGroupItemsDrawItem(TWinControl*, int32_t Index, 
 
 void TdxBarCustomizationForm::lbGroupsMeasureItem(TWinControl* Control, int32_t, int32_t& Height) {
   auto* list = dynamic_cast<TCustomListBox*>(Control);
-  TMeasureDC measure(list ? list->Font() : Font());
-  Height = measure.TextExtent("Qq").cy + 2;
+  Height = NameListRowHeight(list ? list->Font() : Font());
 }
 
 void TdxBarCustomizationForm::ListKeyDown(win::WORD& Key, TShiftState Shift, TAction* AAdd, TAction* ADelete,

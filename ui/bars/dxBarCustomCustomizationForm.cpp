@@ -12,6 +12,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/stdctrlspaint.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "ui/lookandfeel/dxCore.h"
@@ -194,6 +195,11 @@ void RepaintOtherManagersBars(TdxBarManager* AManager) {
 void ApplyManagerFont(TCustomForm* AForm, TdxBarManager* AManager) {
   AForm->Font()->SetName(AManager->Font()->Name());
   AForm->Font()->SetCharset(AManager->Font()->Charset());
+}
+
+int32_t NameListRowHeight(TFont* AFont) {
+  TMeasureDC m(AFont);
+  return m.TextExtent("Qq").cy + 2;
 }
 
 void RefreshCustomizationForm() {

@@ -487,10 +487,7 @@ TEST_F(PickerTest, ThePickerListsTheOtherGroupsThenEachCategorysItemsUnderHeader
   }
   EXPECT_EQ(RowTexts(picker->lbGroupItems), expected);
   EXPECT_EQ(RowObjects(picker->lbGroupItems), objects);
-  EXPECT_EQ(picker->lbGroupItems->ItemHeight(), [&] {
-    TMeasureDC m(picker->lbGroupItems->Font());
-    return int32_t(m.TextExtent("Qq").cy + 2);
-  }());
+  EXPECT_EQ(picker->lbGroupItems->ItemHeight(), NameListRowHeight(picker->lbGroupItems->Font()));
   picker->BeforeDestruction();
 }
 
