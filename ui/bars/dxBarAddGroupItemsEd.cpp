@@ -15,6 +15,7 @@
 #include "ui/bars/dxBarAddGroupItemsEd.inc.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustomCustomizationForm.h"
+#include "ui/bars/dxBarCustomizationLists.h"
 #include "ui/bars/dxBarItems.h"
 
 namespace {
@@ -68,10 +69,7 @@ void TfrmAddGroupItems::ListWindowProc(TMessage& Message) {
       lbGroupItems->Invalidate();
     }
   }
-  if (previous_)
-    previous_(Message);
-  else
-    lbGroupItems->WndProc(Message);
+  CallPreviousWindowProc(lbGroupItems, previous_, Message);
 }
 
 void TfrmAddGroupItems::Fill(TdxBarGroup* AGroup) {

@@ -22,6 +22,7 @@
 #include "ui/bars/dxBarAddGroupItemsEd.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustForm.h"
+#include "ui/bars/dxBarCustomizationLists.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarRoutines.h"
 
@@ -31,13 +32,6 @@ std::string LinksText(const TdxBarItem* AItem) { return std::to_string(AItem->Ge
 
 bool OnlyCtrl(TShiftState Shift) {
   return Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
-}
-
-void CallOrDefault(TControl* AControl, const std::function<void(TMessage&)>& APrevious, TMessage& Message) {
-  if (APrevious)
-    APrevious(Message);
-  else
-    AControl->WndProc(Message);
 }
 
 }  // namespace
@@ -172,7 +166,7 @@ void TdxBarCustomizationForm::AllCommandsWindowProc(TMessage& Message) {
   } else if (Message.Msg == dxWM_LB_SYNCHRONIZESELECTION()) {
     SyncListSelection(LAllCommands);
   }
-  CallOrDefault(LAllCommands, allCommandsPrevious_, Message);
+  CallPreviousWindowProc(LAllCommands, allCommandsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::RecalcCommandColumns() {
@@ -254,7 +248,7 @@ void TdxBarCustomizationForm::GroupsWindowProc(TMessage& Message) {
     FullRefresh(lbGroupItems);
     UpdateActionStates(lbGroups, aAddGroup, {}, aMoveDownGroup, aMoveUpGroup, aDeleteGroup);
   }
-  CallOrDefault(lbGroups, groupsPrevious_, Message);
+  CallPreviousWindowProc(lbGroups, groupsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::GroupItemsWindowProc(TMessage& Message) {
@@ -275,7 +269,7 @@ void TdxBarCustomizationForm::GroupItemsWindowProc(TMessage& Message) {
   } else if (Message.Msg == dxWM_LB_UPDATEEVENTS()) {
     UpdateGroupItemActions();
   }
-  CallOrDefault(lbGroupItems, groupItemsPrevious_, Message);
+  CallPreviousWindowProc(lbGroupItems, groupItemsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::UpdateGroupItemActions() {
