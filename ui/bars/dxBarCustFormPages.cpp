@@ -34,6 +34,15 @@ bool OnlyCtrl(TShiftState Shift) {
   return Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
 }
 
+// A one-row synchronize: the row LParam, if it still shows the component
+// WParam, takes the component's new name.
+void RenameRow(TStrings* AItems, const TMessage& Message) {
+  auto* component = reinterpret_cast<TComponent*>(Message.WParam);
+  const int32_t row = int32_t(Message.LParam);
+  if (row >= 0 && row < AItems->Count() && AItems->Objects(row) == component)
+    AItems->SetStrings(row, component->Name());
+}
+
 }  // namespace
 
 void TdxBarCustomizationForm::RegisterPageClasses() {
@@ -235,9 +244,7 @@ void TdxBarCustomizationForm::GroupsWindowProc(TMessage& Message) {
   TStrings* items = lbGroups->Items();
   if (Message.Msg == dxWM_LB_SYNCHRONIZE()) {
     if (Message.WParam != 0) {
-      auto* group = reinterpret_cast<TComponent*>(Message.WParam);
-      const int32_t row = int32_t(Message.LParam);
-      if (row >= 0 && row < items->Count() && items->Objects(row) == group) items->SetStrings(row, group->Name());
+      RenameRow(items, Message);
     } else {
       TdxBarManager* m = BarManager();
       for (int32_t i = 0; i < m->GetGroupCount(); ++i) items->AddObject(m->GetGroup(i)->Name(), m->GetGroup(i));
@@ -255,9 +262,7 @@ void TdxBarCustomizationForm::GroupItemsWindowProc(TMessage& Message) {
   TStrings* items = lbGroupItems->Items();
   if (Message.Msg == dxWM_LB_SYNCHRONIZE()) {
     if (Message.WParam != 0) {
-      auto* member = reinterpret_cast<TComponent*>(Message.WParam);
-      const int32_t row = int32_t(Message.LParam);
-      if (row >= 0 && row < items->Count() && items->Objects(row) == member) items->SetStrings(row, member->Name());
+      RenameRow(items, Message);
     } else if (TdxBarGroup* group = SelectedGroup()) {
       for (int32_t i = 0; i < group->GetCount(); ++i) items->AddObject(group->GetItem(i)->Name(), group->GetItem(i));
     }
@@ -279,10 +284,14 @@ void TdxBarCustomizationForm::UpdateGroupItemActions() {
 
 void TdxBarCustomizationForm::lbGroupsClick(TObject*) { ListClicked(lbGroups); }
 
-void TdxBarCustomizationForm::lbGroupItemsClick(TObject*) {
+void TdxBarCustomizationForm::KeepSelectedGroupItems() {
   selectedGroupItems_->Clear();
   for (TObject* o : SelectedObjects(lbGroupItems))
     if (auto* c = dynamic_cast<TdxBarComponent*>(o)) selectedGroupItems_->Add(c);
+}
+
+void TdxBarCustomizationForm::lbGroupItemsClick(TObject*) {
+  KeepSelectedGroupItems();
   UpdateGroupItemActions();
 }
 
@@ -397,9 +406,7 @@ void TdxBarCustomizationForm::aDeleteGroupItemExecute(TObject*) {
   if (!group) return;
   DeleteSelectedRows(lbGroupItems, false,
                      [group](TObject* o) { group->Remove(dynamic_cast<TdxBarComponent*>(o)); });
-  selectedGroupItems_->Clear();
-  for (TObject* o : SelectedObjects(lbGroupItems))
-    if (auto* c = dynamic_cast<TdxBarComponent*>(o)) selectedGroupItems_->Add(c);
+  KeepSelectedGroupItems();
   FullRefresh(lbGroupItems);
 }
 
