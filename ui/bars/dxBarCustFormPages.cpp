@@ -116,6 +116,8 @@ void TdxBarCustomizationForm::InitDesignPages() {
     GroupsListChanged(s, c, a);
   };
   pageHandlersInstalled_ = true;
+  // The All commands list follows every link change at design time, once per burst.
+  if (designing) InstallItemLinkHandlers();
 
   TabSheet1->SetTabVisible(false);
   FillKeyTips();
