@@ -951,8 +951,8 @@ void TdxBarCustomCustomizationForm::aClearItemListExecute(TObject*) {
     TCustomListBox* list = ItemsListBox();
     list->Items()->BeginUpdate();
     TScopeExit end([list] { list->Items()->EndUpdate(); });
-    if (list->MultiSelect())
-      list->SelectAll();
+    // Row -1 selects every row; a single-select list refuses it and keeps its one row.
+    list->Perform(win::LB_SETSEL, 1, win::LPARAM(-1));
     DeleteSelectedRows(list, true);
   }
   FocusList(ItemsListBox());
