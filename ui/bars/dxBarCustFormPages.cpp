@@ -391,15 +391,17 @@ void TdxBarCustomizationForm::aAddGroupItemExecute(TObject*) {
     FullRefresh(lbGroupItems);
     if (group->GetCount() != before) BarManager()->NotifyDesignerModified();
   };
+  // No scope guard: the update's end may notify and refresh, which must not run while unwinding.
+  members->BeginUpdate();
   try {
-    members->BeginUpdate();
-    TScopeExit end([members] { members->EndUpdate(); });
     for (int32_t i = 0; i < chosen.Count(); ++i)
       group->Add(dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i))));
   } catch (...) {
+    members->EndUpdate();
     show();
     throw;
   }
+  members->EndUpdate();
   show();
 }
 
