@@ -14,17 +14,13 @@
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAddGroupItemsEd.inc.h"
 #include "ui/bars/dxBarComponents.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
+#include "ui/bars/dxBarCustomizationLists.h"
 #include "ui/bars/dxBarItems.h"
 
 namespace {
 
 bool IsHeader(const std::string& AText) { return !AText.empty() && AText[0] == '~'; }
-
-// Every row of the picker is as tall as a line of the list's font and a pixel above and below.
-int32_t RowHeight(TFont* AFont) {
-  TMeasureDC m(AFont);
-  return m.TextExtent("Qq").cy + 2;
-}
 
 }  // namespace
 
@@ -51,12 +47,6 @@ void TfrmAddGroupItems::RegisterClasses() {
 }
 
 void TfrmAddGroupItems::FormCreate(TObject*) {
-  // Rows are repainted whole when the list gets wider: the item names sit in the right half.
-  if (lbGroupItems->HandleAllocated()) {
-    const win::HWND wnd = lbGroupItems->Handle();
-    win::SetClassLongPtr(wnd, win::GCL_STYLE,
-                         win::LONG_PTR(win::GetClassLongPtr(wnd, win::GCL_STYLE) | win::CS_HREDRAW));
-  }
   previous_ = lbGroupItems->WindowProc;
   lbGroupItems->WindowProc = [this](TMessage& m) { ListWindowProc(m); };
 }
@@ -71,10 +61,15 @@ void TfrmAddGroupItems::ListWindowProc(TMessage& Message) {
     Message.Result = 1;
     return;
   }
-  if (previous_)
-    previous_(Message);
-  else
-    lbGroupItems->WndProc(Message);
+  // Rows are repainted whole when the width changes: the item names sit in the right half.
+  if (Message.Msg == win::WM_SIZE) {
+    const int32_t width = int32_t(Message.LParam & 0xFFFF);
+    if (width != listWidth_) {
+      listWidth_ = width;
+      lbGroupItems->Invalidate();
+    }
+  }
+  CallPreviousWindowProc(lbGroupItems, previous_, Message);
 }
 
 void TfrmAddGroupItems::Fill(TdxBarGroup* AGroup) {
@@ -109,7 +104,7 @@ void TfrmAddGroupItems::Fill(TdxBarGroup* AGroup) {
 }
 
 void TfrmAddGroupItems::lbGroupItemsMeasureItem(TWinControl*, int32_t, int32_t& Height) {
-  Height = RowHeight(lbGroupItems->Font());
+  Height = NameListRowHeight(lbGroupItems->Font());
 }
 
 void TfrmAddGroupItems::lbGroupItemsDrawItem(TWinControl*, int32_t Index, TRect Rect, TOwnerDrawState) {

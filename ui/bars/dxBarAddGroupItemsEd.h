@@ -41,6 +41,7 @@ private:
 
   TdxBarGroup* group_ = nullptr;
   std::function<void(TMessage&)> previous_;
+  int32_t listWidth_ = -1;
   TList* resultList_ = nullptr;
 };
 

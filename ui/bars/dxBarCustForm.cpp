@@ -133,8 +133,6 @@ TdxBarCustomizationForm::~TdxBarCustomizationForm() {
 
 void TdxBarCustomizationForm::AfterConstruction() {
   TdxBarCustomCustomizationForm::AfterConstruction();
-  // The All commands list follows every link change at design time, once per burst.
-  if (tsCommands->TabVisible()) InstallItemLinkHandlers();
   // Anchored once the pages have their final size, so the list grows with the dialog's height.
   lbBarsList->SetAnchors(TAnchors{akLeft, akTop, akBottom});
   // Each line starts where its label ends and keeps its own right edge.

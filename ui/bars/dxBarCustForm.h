@@ -188,6 +188,8 @@ private:
   void ListKeyDown(win::WORD& Key, TShiftState Shift, TAction* AAdd, TAction* ADelete, TAction* AMoveUp,
                    TAction* AMoveDown);
   TdxBarGroup* SelectedGroup();
+  // selectedGroupItems_ takes the members of the selected rows of lbGroupItems.
+  void KeepSelectedGroupItems();
   void DrawNameRow(TCustomListBox* AList, int32_t Index, TRect Rect, bool ABold);
   void FillKeyTips();
 

@@ -22,6 +22,7 @@
 #include "ui/bars/dxBarAddGroupItemsEd.h"
 #include "ui/bars/dxBarComponents.h"
 #include "ui/bars/dxBarCustForm.h"
+#include "ui/bars/dxBarCustomizationLists.h"
 #include "ui/bars/dxBarItems.h"
 #include "ui/bars/dxBarRoutines.h"
 
@@ -33,11 +34,13 @@ bool OnlyCtrl(TShiftState Shift) {
   return Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
 }
 
-void CallOrDefault(TControl* AControl, const std::function<void(TMessage&)>& APrevious, TMessage& Message) {
-  if (APrevious)
-    APrevious(Message);
-  else
-    AControl->WndProc(Message);
+// A one-row synchronize: the row LParam, if it still shows the component
+// WParam, takes the component's new name.
+void RenameRow(TStrings* AItems, const TMessage& Message) {
+  auto* component = reinterpret_cast<TComponent*>(Message.WParam);
+  const int32_t row = int32_t(Message.LParam);
+  if (row >= 0 && row < AItems->Count() && AItems->Objects(row) == component)
+    AItems->SetStrings(row, component->Name());
 }
 
 }  // namespace
@@ -113,6 +116,8 @@ void TdxBarCustomizationForm::InitDesignPages() {
     GroupsListChanged(s, c, a);
   };
   pageHandlersInstalled_ = true;
+  // The All commands list follows every link change at design time, once per burst.
+  if (designing) InstallItemLinkHandlers();
 
   TabSheet1->SetTabVisible(false);
   FillKeyTips();
@@ -172,7 +177,7 @@ void TdxBarCustomizationForm::AllCommandsWindowProc(TMessage& Message) {
   } else if (Message.Msg == dxWM_LB_SYNCHRONIZESELECTION()) {
     SyncListSelection(LAllCommands);
   }
-  CallOrDefault(LAllCommands, allCommandsPrevious_, Message);
+  CallPreviousWindowProc(LAllCommands, allCommandsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::RecalcCommandColumns() {
@@ -241,9 +246,7 @@ void TdxBarCustomizationForm::GroupsWindowProc(TMessage& Message) {
   TStrings* items = lbGroups->Items();
   if (Message.Msg == dxWM_LB_SYNCHRONIZE()) {
     if (Message.WParam != 0) {
-      auto* group = reinterpret_cast<TComponent*>(Message.WParam);
-      const int32_t row = int32_t(Message.LParam);
-      if (row >= 0 && row < items->Count() && items->Objects(row) == group) items->SetStrings(row, group->Name());
+      RenameRow(items, Message);
     } else {
       TdxBarManager* m = BarManager();
       for (int32_t i = 0; i < m->GetGroupCount(); ++i) items->AddObject(m->GetGroup(i)->Name(), m->GetGroup(i));
@@ -254,16 +257,14 @@ void TdxBarCustomizationForm::GroupsWindowProc(TMessage& Message) {
     FullRefresh(lbGroupItems);
     UpdateActionStates(lbGroups, aAddGroup, {}, aMoveDownGroup, aMoveUpGroup, aDeleteGroup);
   }
-  CallOrDefault(lbGroups, groupsPrevious_, Message);
+  CallPreviousWindowProc(lbGroups, groupsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::GroupItemsWindowProc(TMessage& Message) {
   TStrings* items = lbGroupItems->Items();
   if (Message.Msg == dxWM_LB_SYNCHRONIZE()) {
     if (Message.WParam != 0) {
-      auto* member = reinterpret_cast<TComponent*>(Message.WParam);
-      const int32_t row = int32_t(Message.LParam);
-      if (row >= 0 && row < items->Count() && items->Objects(row) == member) items->SetStrings(row, member->Name());
+      RenameRow(items, Message);
     } else if (TdxBarGroup* group = SelectedGroup()) {
       for (int32_t i = 0; i < group->GetCount(); ++i) items->AddObject(group->GetItem(i)->Name(), group->GetItem(i));
     }
@@ -275,7 +276,7 @@ void TdxBarCustomizationForm::GroupItemsWindowProc(TMessage& Message) {
   } else if (Message.Msg == dxWM_LB_UPDATEEVENTS()) {
     UpdateGroupItemActions();
   }
-  CallOrDefault(lbGroupItems, groupItemsPrevious_, Message);
+  CallPreviousWindowProc(lbGroupItems, groupItemsPrevious_, Message);
 }
 
 void TdxBarCustomizationForm::UpdateGroupItemActions() {
@@ -285,10 +286,14 @@ void TdxBarCustomizationForm::UpdateGroupItemActions() {
 
 void TdxBarCustomizationForm::lbGroupsClick(TObject*) { ListClicked(lbGroups); }
 
-void TdxBarCustomizationForm::lbGroupItemsClick(TObject*) {
+void TdxBarCustomizationForm::KeepSelectedGroupItems() {
   selectedGroupItems_->Clear();
   for (TObject* o : SelectedObjects(lbGroupItems))
     if (auto* c = dynamic_cast<TdxBarComponent*>(o)) selectedGroupItems_->Add(c);
+}
+
+void TdxBarCustomizationForm::lbGroupItemsClick(TObject*) {
+  KeepSelectedGroupItems();
   UpdateGroupItemActions();
 }
 
@@ -311,8 +316,7 @@ void TdxBarCustomizationForm::lbGroupItemsDrawItem(TWinControl*, int32_t Index, 
 
 void TdxBarCustomizationForm::lbGroupsMeasureItem(TWinControl* Control, int32_t, int32_t& Height) {
   auto* list = dynamic_cast<TCustomListBox*>(Control);
-  TMeasureDC measure(list ? list->Font() : Font());
-  Height = measure.TextExtent("Qq").cy + 2;
+  Height = NameListRowHeight(list ? list->Font() : Font());
 }
 
 void TdxBarCustomizationForm::ListKeyDown(win::WORD& Key, TShiftState Shift, TAction* AAdd, TAction* ADelete,
@@ -378,7 +382,7 @@ void TdxBarCustomizationForm::aAddGroupItemExecute(TObject*) {
   const int32_t before = group->GetCount();
   // A recursive group stops the adding; the members added before it stay, and
   // the list and the designer learn of them all the same.
-  TScopeExit show([this, group, before, &chosen] {
+  const auto show = [this, group, before, &chosen] {
     selectedGroupItems_->Clear();
     for (int32_t i = 0; i < chosen.Count(); ++i) {
       auto* c = dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i)));
@@ -386,11 +390,19 @@ void TdxBarCustomizationForm::aAddGroupItemExecute(TObject*) {
     }
     FullRefresh(lbGroupItems);
     if (group->GetCount() != before) BarManager()->NotifyDesignerModified();
-  });
+  };
+  // No scope guard: the update's end may notify and refresh, which must not run while unwinding.
   members->BeginUpdate();
-  TScopeExit end([members] { members->EndUpdate(); });
-  for (int32_t i = 0; i < chosen.Count(); ++i)
-    group->Add(dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i))));
+  try {
+    for (int32_t i = 0; i < chosen.Count(); ++i)
+      group->Add(dynamic_cast<TdxBarComponent*>(static_cast<TObject*>(chosen.Items(i))));
+  } catch (...) {
+    members->EndUpdate();
+    show();
+    throw;
+  }
+  members->EndUpdate();
+  show();
 }
 
 void TdxBarCustomizationForm::aDeleteGroupItemExecute(TObject*) {
@@ -398,9 +410,7 @@ void TdxBarCustomizationForm::aDeleteGroupItemExecute(TObject*) {
   if (!group) return;
   DeleteSelectedRows(lbGroupItems, false,
                      [group](TObject* o) { group->Remove(dynamic_cast<TdxBarComponent*>(o)); });
-  selectedGroupItems_->Clear();
-  for (TObject* o : SelectedObjects(lbGroupItems))
-    if (auto* c = dynamic_cast<TdxBarComponent*>(o)) selectedGroupItems_->Add(c);
+  KeepSelectedGroupItems();
   FullRefresh(lbGroupItems);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/stdctrlspaint.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "ui/lookandfeel/dxCore.h"
@@ -194,6 +195,11 @@ void RepaintOtherManagersBars(TdxBarManager* AManager) {
 void ApplyManagerFont(TCustomForm* AForm, TdxBarManager* AManager) {
   AForm->Font()->SetName(AManager->Font()->Name());
   AForm->Font()->SetCharset(AManager->Font()->Charset());
+}
+
+int32_t NameListRowHeight(TFont* AFont) {
+  TMeasureDC m(AFont);
+  return m.TextExtent("Qq").cy + 2;
 }
 
 void RefreshCustomizationForm() {
@@ -945,8 +951,8 @@ void TdxBarCustomCustomizationForm::aClearItemListExecute(TObject*) {
     TCustomListBox* list = ItemsListBox();
     list->Items()->BeginUpdate();
     TScopeExit end([list] { list->Items()->EndUpdate(); });
-    if (list->MultiSelect())
-      list->SelectAll();
+    // Row -1 selects every row; a single-select list refuses it and keeps its one row.
+    list->Perform(win::LB_SETSEL, 1, win::LPARAM(-1));
     DeleteSelectedRows(list, true);
   }
   FocusList(ItemsListBox());

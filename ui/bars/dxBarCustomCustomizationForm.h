@@ -234,6 +234,8 @@ bool IsCustomizationFormOpen();
 void SwitchCustomizationForm(TdxBarManager* AManager, bool AShow);
 void RepaintOtherManagersBars(TdxBarManager* AManager);
 void ApplyManagerFont(TCustomForm* AForm, TdxBarManager* AManager);
+// A row of the dialogs' name lists: a line of AFont and a pixel above and below.
+int32_t NameListRowHeight(TFont* AFont);
 void RefreshCustomizationForm();
 void RefreshCustomizationHelpButton();
 void RefreshCustomizationOptions();

@@ -51,10 +51,14 @@ TdxBarManager* TdxBarCustomizationFormListBoxHelper::BarManager() const { return
 void TdxBarCustomizationFormListBoxHelper::ListWindowProc(TMessage& Message) { CallPrevious(Message); }
 
 void TdxBarCustomizationFormListBoxHelper::CallPrevious(TMessage& Message) {
-  if (previous_)
-    previous_(Message);
+  CallPreviousWindowProc(listBox_, previous_, Message);
+}
+
+void CallPreviousWindowProc(TControl* AControl, const std::function<void(TMessage&)>& APrevious, TMessage& Message) {
+  if (APrevious)
+    APrevious(Message);
   else
-    listBox_->WndProc(Message);
+    AControl->WndProc(Message);
 }
 
 // ---------------------------------------------------------------- bars

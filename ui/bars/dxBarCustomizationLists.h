@@ -13,6 +13,10 @@
 class TdxBarCustomCustomizationForm;
 class TdxBarManager;
 
+// Passes Message to the window procedure a list took over, or to the control's
+// own when there was none.
+void CallPreviousWindowProc(TControl* AControl, const std::function<void(TMessage&)>& APrevious, TMessage& Message);
+
 class TdxBarCustomizationFormListBoxHelper {
 public:
   TdxBarCustomizationFormListBoxHelper(TdxBarCustomCustomizationForm* AOwner, TCustomListBox* AListBox);

@@ -35,8 +35,6 @@ public:
   void ComboBox1Click(TObject* Sender);
   void BOkClick(TObject* Sender);
 
-  TdxBarItem* CreatedItem() const { return createdItem_; }
-
   static void RegisterClasses();
 
 private:

@@ -20,6 +20,8 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/bar_designer_fake.h"
+#include "tests/ui/bars/list_reading.h"
+#include "tests/ui/bars/screen_input.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarAddGroupItemsEd.h"
@@ -30,30 +32,6 @@
 
 namespace bartest {
 namespace {
-
-int32_t TextWidth(TFont* AFont, const std::string& AText) {
-  TMeasureDC m(AFont);
-  return m.TextExtent(AText).cx;
-}
-
-std::vector<TObject*> RowObjects(TCustomListBox* AList) {
-  std::vector<TObject*> rows;
-  for (int32_t i = 0; i < AList->Count(); ++i) rows.push_back(AList->Items()->Objects(i));
-  return rows;
-}
-
-std::vector<std::string> RowTexts(TCustomListBox* AList) {
-  std::vector<std::string> rows;
-  for (int32_t i = 0; i < AList->Count(); ++i) rows.push_back(AList->Items()->Strings(i));
-  return rows;
-}
-
-std::vector<TObject*> SelectedRows(TCustomListBox* AList) {
-  std::vector<TObject*> rows;
-  for (int32_t i = 0; i < AList->Count(); ++i)
-    if (AList->Selected(i)) rows.push_back(AList->Items()->Objects(i));
-  return rows;
-}
 
 // The form designer tells the open dialog of every change of its selection,
 // as the real one does through the manager.
@@ -487,10 +465,7 @@ TEST_F(PickerTest, ThePickerListsTheOtherGroupsThenEachCategorysItemsUnderHeader
   }
   EXPECT_EQ(RowTexts(picker->lbGroupItems), expected);
   EXPECT_EQ(RowObjects(picker->lbGroupItems), objects);
-  EXPECT_EQ(picker->lbGroupItems->ItemHeight(), [&] {
-    TMeasureDC m(picker->lbGroupItems->Font());
-    return int32_t(m.TextExtent("Qq").cy + 2);
-  }());
+  EXPECT_EQ(picker->lbGroupItems->ItemHeight(), NameListRowHeight(picker->lbGroupItems->Font()));
   picker->BeforeDestruction();
 }
 
@@ -556,6 +531,34 @@ TEST_F(PickerTest, APresentMemberIsDrawnInButtonFaceOnWindowColour) {
   picker->BeforeDestruction();
 }
 
+// The dividing line sits in the middle of a row: a change of the list's width
+// moves it, so every row is painted again, in both directions.
+TEST_F(PickerTest, TheDividingLineFollowsAChangeOfTheListsWidth) {
+  TdxBarGroup* g = Group("gView", {form->btnFit});
+  std::unique_ptr<TfrmAddGroupItems> picker(::MakeForm<TfrmAddGroupItems>(nullptr));
+  picker->Fill(g);
+  picker->SetPosition(poDesigned);
+  picker->SetBounds(50, 50, 364, 400);
+  picker->Show();
+  Pump();
+  TListBox* list = picker->lbGroupItems;
+  const int32_t row = list->Items()->IndexOfObject(form->btnOriginalSize);
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, list->VisibleCount());
+  const int32_t start = list->Width();
+  for (const int32_t width : {start + 60, start - 40}) {
+    SCOPED_TRACE(width);
+    list->SetWidth(width);
+    Pump();
+    const TRect r = list->ItemRect(row);
+    const int32_t y = (r.Top + r.Bottom) / 2, middle = (r.Left + r.Right) / 2;
+    const std::vector<uint32_t> line = ClientPixels(list, TRect(middle, y, middle + 1, y + 1));
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0], vcltest::Rgb(ColorToRGB(clWindowText)));
+  }
+  picker->BeforeDestruction();
+}
+
 // Choosing rows in the modal picker: OK hands over their objects, top to bottom.
 class PickerChoiceTest : public DesignPagesTest {
 protected:
@@ -607,20 +610,35 @@ TEST_F(PickerChoiceTest, AddingAGroupToItselfRaisesAndKeepsTheMembersAddedBefore
   Pump();
   ClickRow(d->lbGroups, 0);
   ASSERT_EQ(SelectedRows(d->lbGroups), (std::vector<TObject*>{outer}));
+  struct Case {
+    const char* name;
+    std::vector<TObject*> chosen;
+    std::vector<std::string> rows;
+    bool designerTold;
+  };
   // Rows: the groups gSafe and gInner, then the items; btnOpen is never reached.
-  ChooseOnShow({safe, inner, form->btnOpen});
-  std::string message;
-  try {
-    d->aAddGroupItem->Execute();
-  } catch (const EdxException& e) {
-    message = e.Message();
+  const Case cases[] = {
+      {"one member added before the loop", {safe, inner, form->btnOpen}, {"gSafe"}, true},
+      {"the loop comes first", {inner, form->btnOpen}, {"gSafe"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooseOnShow(c.chosen);
+    Manager()->DesignerChangeMarked = false;
+    std::string message;
+    try {
+      d->aAddGroupItem->Execute();
+    } catch (const EdxException& e) {
+      message = e.Message();
+    }
+    Pump();
+    EXPECT_EQ(message, "You cannot create recursive groups");
+    ASSERT_EQ(outer->GetCount(), 1);
+    EXPECT_EQ(outer->GetItem(0), safe);
+    EXPECT_EQ(inner->GetCount(), 1);
+    EXPECT_EQ(RowTexts(d->lbGroupItems), c.rows);
+    EXPECT_EQ(Manager()->DesignerChangeMarked, c.designerTold);
   }
-  Pump();
-  EXPECT_EQ(message, "You cannot create recursive groups");
-  ASSERT_EQ(outer->GetCount(), 1);
-  EXPECT_EQ(outer->GetItem(0), safe);
-  EXPECT_EQ(inner->GetCount(), 1);
-  EXPECT_EQ(RowTexts(d->lbGroupItems), (std::vector<std::string>{"gSafe"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
+#include "tests/ui/bars/list_reading.h"
 #include "tests/ui/bars/screen_input.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
@@ -92,11 +93,6 @@ protected:
     Pump();
     return dynamic_cast<TdxBarCustomizationForm*>(ActiveCustomizationForm());
   }
-  static Rows RowsOf(TCustomListBox* AList) {
-    Rows rows;
-    for (int32_t i = 0; i < AList->Count(); ++i) rows.push_back(AList->Items()->Strings(i));
-    return rows;
-  }
   Rows CategoryNames() const {
     Rows rows;
     for (int32_t i = 0; i < manager_->Categories()->Count(); ++i) rows.push_back(manager_->Categories()->Strings(i));
@@ -166,7 +162,7 @@ TEST_F(CustomizationDesignTest, CategoryAddInsertAndRenameGoThroughTheNameDialog
     QueueTypeAndEnter(r.Typed);
     r.Run(d);
     EXPECT_EQ(CategoryNames(), r.Categories);
-    EXPECT_EQ(RowsOf(d->lbCategories), r.Categories);
+    EXPECT_EQ(RowTexts(d->lbCategories), r.Categories);
     EXPECT_EQ(d->lbCategories->ItemIndex(), r.Selected);
     manager_->SetCustomizing(false);
     Pump();
@@ -180,7 +176,7 @@ TEST_F(CustomizationDesignTest, InsertMovesTheLaterCategoriesItemsAlong) {
   d->CategoriesInsertClick(d->CategoriesInsert);
   EXPECT_EQ(zoom->Category(), 2);
   EXPECT_EQ(about->Category(), 3);
-  EXPECT_EQ(RowsOf(d->lbItems), Rows{}) << "the new category has no commands yet";
+  EXPECT_EQ(RowTexts(d->lbItems), Rows{}) << "the new category has no commands yet";
 }
 
 TEST_F(CustomizationDesignTest, ACancelledOrEmptyNameChangesNothing) {
@@ -193,7 +189,7 @@ TEST_F(CustomizationDesignTest, ACancelledOrEmptyNameChangesNothing) {
   backend_->Key(win::VK_ESCAPE);
   d->CategoriesAddClick(d->CategoriesAdd);
   EXPECT_EQ(CategoryNames(), (Rows{"File", "View", "Help"}));
-  EXPECT_EQ(RowsOf(d->lbCategories), (Rows{"File", "View", "Help"}));
+  EXPECT_EQ(RowTexts(d->lbCategories), (Rows{"File", "View", "Help"}));
 }
 
 TEST_F(CustomizationDesignTest, DeleteAsksWithTheNameThenSelectsTheSameRowOrTheOneBefore) {
@@ -222,7 +218,7 @@ TEST_F(CustomizationDesignTest, DeleteAsksWithTheNameThenSelectsTheSameRowOrTheO
     EXPECT_EQ(questions[0].Text, "Are you sure you want to delete the '" + name + "' category?");
     EXPECT_EQ(questions[0].Flags, win::UINT(win::MB_OKCANCEL | win::MB_ICONWARNING));
     EXPECT_EQ(CategoryNames(), r.Left);
-    EXPECT_EQ(RowsOf(d->lbCategories), r.Left);
+    EXPECT_EQ(RowTexts(d->lbCategories), r.Left);
     EXPECT_EQ(d->lbCategories->ItemIndex(), r.Selected);
     if (r.Answer == win::IDOK)
       EXPECT_EQ(designer->Selection, (std::vector<TPersistent*>{manager_}));
@@ -354,7 +350,7 @@ TEST_F(CustomizationDesignTest, TheRightButtonOnACategoryOpensThePopupThere) {
   d->WindowProc = previous;
   EXPECT_EQ(selectedWhenShown, 2);
   EXPECT_EQ(shownAt, at);
-  EXPECT_EQ(RowsOf(d->lbItems), Rows{"About"});
+  EXPECT_EQ(RowTexts(d->lbItems), Rows{"About"});
 }
 
 TEST_F(CustomizationDesignTest, DraggingACategoryReordersTheCategoriesWhileTheMouseMoves) {
@@ -380,7 +376,7 @@ TEST_F(CustomizationDesignTest, DraggingACategoryReordersTheCategoriesWhileTheMo
   EXPECT_EQ(CategoryNames(), (Rows{"View", "File", "Help"}));
   moveTo(rowPoint(2));
   EXPECT_EQ(CategoryNames(), (Rows{"View", "Help", "File"})) << "before the release";
-  EXPECT_EQ(RowsOf(list), (Rows{"View", "Help", "File"}));
+  EXPECT_EQ(RowTexts(list), (Rows{"View", "Help", "File"}));
   EXPECT_EQ(list->ItemIndex(), 2);
   EXPECT_EQ(open->Category(), 2) << "the items go along with their category";
   EXPECT_EQ(about->Category(), 1);
@@ -544,7 +540,7 @@ TEST_F(CustomizationDesignTest, AddThroughTheEditorSelectsTheNewItemExclusively)
   EXPECT_EQ(made->Caption(), "New Item");
   EXPECT_EQ(made->Owner(), form_.get());
   EXPECT_EQ(designer->Selection, (std::vector<TPersistent*>{made}));
-  EXPECT_EQ(RowsOf(d->lbItems), (Rows{"Recent", "Zoom", "New Item"}));
+  EXPECT_EQ(RowTexts(d->lbItems), (Rows{"Recent", "Zoom", "New Item"}));
   EXPECT_TRUE(d->lbItems->Selected(2));
   EXPECT_EQ(d->lbItems->SelCount(), 1);
 }
@@ -552,7 +548,7 @@ TEST_F(CustomizationDesignTest, AddThroughTheEditorSelectsTheNewItemExclusively)
 TEST_F(CustomizationDesignTest, CtrlUpGathersTheSelectionAndCtrlShiftUpDoesNothing) {
   TdxBarCustomizationForm* d = Open();
   ShowCategory(d, 0);
-  ASSERT_EQ(RowsOf(d->lbItems), (Rows{"Open", "Save", "Close", "Print"}));
+  ASSERT_EQ(RowTexts(d->lbItems), (Rows{"Open", "Save", "Close", "Print"}));
   d->PageControl->SetActivePage(d->tsItems);
   d->lbItems->SetFocus();
   Pump();
@@ -570,7 +566,7 @@ TEST_F(CustomizationDesignTest, CtrlUpGathersTheSelectionAndCtrlShiftUpDoesNothi
     Press(win::VK_UP, r.Shift, true);
     Pump();
     d->FullRefresh(d->lbItems);
-    EXPECT_EQ(RowsOf(d->lbItems), r.After);
+    EXPECT_EQ(RowTexts(d->lbItems), r.After);
   }
 }
 
@@ -583,11 +579,11 @@ TEST_F(CustomizationDesignTest, DelDeletesAndTheDesignersSelectionFollowsTheNext
   SelectRows(d->lbItems, {1});
   Press(win::VK_DELETE, true);
   Pump();
-  EXPECT_EQ(RowsOf(d->lbItems), (Rows{"Open", "Save", "Close", "Print"})) << "Shift+Del is not the list's";
+  EXPECT_EQ(RowTexts(d->lbItems), (Rows{"Open", "Save", "Close", "Print"})) << "Shift+Del is not the list's";
   Press(win::VK_DELETE);
   Pump();
   EXPECT_EQ(manager_->FindItemByName("Save"), nullptr);
-  EXPECT_EQ(RowsOf(d->lbItems), (Rows{"Open", "Close", "Print"}));
+  EXPECT_EQ(RowTexts(d->lbItems), (Rows{"Open", "Close", "Print"}));
   EXPECT_TRUE(d->lbItems->Selected(1));
   EXPECT_EQ(designer->Selection, (std::vector<TPersistent*>{closeItem}));
 }
@@ -599,7 +595,7 @@ TEST_F(CustomizationDesignTest, ClearAsksOnceWithTheCategoryAndEmptiesTheList) {
   d->aClearItemList->Execute();
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].Text, "Are you sure you want to delete all commands in the 'File' category?");
-  EXPECT_EQ(RowsOf(d->lbItems), Rows{});
+  EXPECT_EQ(RowTexts(d->lbItems), Rows{});
   for (const char* name : {"Open", "Save", "Close", "Print"}) EXPECT_EQ(manager_->FindItemByName(name), nullptr);
   EXPECT_NE(manager_->FindItemByName("Zoom"), nullptr);
 }

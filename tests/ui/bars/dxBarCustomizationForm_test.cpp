@@ -17,6 +17,7 @@
 #include "platform/vcl/stdctrlspaint.h"
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
+#include "tests/ui/bars/list_reading.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCustForm.h"
@@ -48,11 +49,6 @@ TPoint BarButtonCentreOf(TdxBar* ABar, TdxBarButton* AButton) {
   }
   ADD_FAILURE() << "no control for the button";
   return {};
-}
-
-int32_t TextWidth(TFont* AFont, const std::string& AText) {
-  TMeasureDC m(AFont);
-  return m.TextExtent(AText).cx;
 }
 
 class CustomizationFormTest : public vcltest::VclTest {
@@ -91,11 +87,6 @@ protected:
     return Dialog();
   }
   static TdxBarCustomizationForm* Dialog() { return dynamic_cast<TdxBarCustomizationForm*>(ActiveCustomizationForm()); }
-  static std::vector<std::string> Rows(TCustomListBox* AList) {
-    std::vector<std::string> rows;
-    for (int32_t i = 0; i < AList->Count(); ++i) rows.push_back(AList->Items()->Strings(i));
-    return rows;
-  }
   // A second window with a manager of its own and one visible bar.
   void MakeOther() {
     other = std::make_unique<TForm>(nullptr);
@@ -494,7 +485,7 @@ TEST_F(CustomizationFormTest, ANewBarIsTheSelectedRowOfTheBarsList) {
 TEST_F(CustomizationFormTest, TheBarsListShowsTheBarsCheckedAndClicksToggleThem) {
   TdxBarCustomizationForm* d = Open();
   TListBox* list = d->lbBarsList;
-  ASSERT_EQ(Rows(list), (std::vector<std::string>{"General", "Navigation"}));
+  ASSERT_EQ(RowTexts(list), (std::vector<std::string>{"General", "Navigation"}));
   const int32_t h = list->ItemHeight();
   const TRect row1 = list->ItemRect(1);
   // A click on the check box toggles; a click on the text only selects.
@@ -541,13 +532,13 @@ TEST_F(CustomizationFormTest, AtRunTimeOnlyVisibleCategoriesAreListedAndRowNShow
   TdxBarCustomizationForm* d = Open();
   d->PageControl->SetActivePage(d->tsItems);
   Pump();
-  EXPECT_EQ(Rows(d->lbCategories), (std::vector<std::string>{"Default", "Third"}));
+  EXPECT_EQ(RowTexts(d->lbCategories), (std::vector<std::string>{"Default", "Third"}));
   EXPECT_EQ(d->lbCategories->ItemIndex(), 0);
   EXPECT_EQ(d->lbItems->Count(), 16);
   const TRect row1 = d->lbCategories->ItemRect(1);
   Click(d->lbCategories, row1.Left + 5, row1.Top + 3);
   Pump();
-  EXPECT_EQ(Rows(d->lbItems), (std::vector<std::string>{"In third"}));
+  EXPECT_EQ(RowTexts(d->lbItems), (std::vector<std::string>{"In third"}));
 }
 
 TEST_F(CustomizationFormTest, AnEmptyCategoryListLeavesTheCommandsEmpty) {
@@ -706,7 +697,7 @@ TEST_F(CustomizationFormTest, ABarFreedAfterTheRefreshLeavesItsRowHarmless) {
   delete Navigation();
   Pump();
   // The change notice refilled the list: the freed bar has no row left.
-  EXPECT_EQ(Rows(list), (std::vector<std::string>{"General"}));
+  EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"General"}));
   const TRect row = list->ItemRect(0);
   Click(list, row.Left + 3, row.Bottom + 10);
   Pump();
@@ -720,7 +711,7 @@ TEST_F(CustomizationFormTest, TheListHelpersGiveTheWindowProceduresBack) {
   // A registered message reaches the helper: the bars list refills itself.
   d->lbBarsList->Items()->Clear();
   d->lbBarsList->Perform(dxWM_LB_SYNCHRONIZE(), 0, 0);
-  EXPECT_EQ(Rows(d->lbBarsList), (std::vector<std::string>{"General", "Navigation"}));
+  EXPECT_EQ(RowTexts(d->lbBarsList), (std::vector<std::string>{"General", "Navigation"}));
 }
 
 // ---------------------------------------------------------------- selection
@@ -813,7 +804,7 @@ TEST_F(CustomizationFormTest, TheToolbarsPopupOpensTheDialogAndTheButtonsWorkAft
   backend_->Click(p.X, p.Y);
   ASSERT_TRUE(PumpUntil([] { return Dialog() != nullptr; }));
   TdxBarCustomizationForm* d = Dialog();
-  EXPECT_EQ(Rows(d->lbBarsList), (std::vector<std::string>{"General", "Navigation"}));
+  EXPECT_EQ(RowTexts(d->lbBarsList), (std::vector<std::string>{"General", "Navigation"}));
   EXPECT_TRUE(General()->GetVisible());
   EXPECT_TRUE(Navigation()->GetVisible());
 
