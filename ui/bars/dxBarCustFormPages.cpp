@@ -446,5 +446,8 @@ void TdxBarCustomizationForm::FillKeyTips() {
     for (int32_t i = 0; i < count; ++i)
       if (TdxBarAccessibilityHelper* child = AHelper->GetChildHelper(i)) add(child, node);
   };
+  // The tree lays itself out once, not at every node.
+  nodes->BeginUpdate();
   add(top, nullptr);
+  nodes->EndUpdate();
 }
