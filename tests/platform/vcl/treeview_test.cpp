@@ -45,6 +45,25 @@ protected:
     Pump();
     return tv;
   }
+  struct ScrolledControls {
+    TListBox* List;
+    TMemo* Memo;
+    TTreeView* Tree;
+  };
+  // A list box, a memo and a tree view side by side, each with 60 rows.
+  ScrolledControls ScrolledTrio(TForm* f, int32_t width) {
+    auto place = [&](int k) { return TRect(10 + k * (width + 10), 10, 10 + k * (width + 10) + width, 110); };
+    ScrolledControls c{Add<TListBox>(f, place(0)), Add<TMemo>(f, place(1)), Add<TTreeView>(f, place(2))};
+    c.Memo->SetScrollBars(ssVertical);
+    for (int i = 0; i < 60; ++i) {
+      const std::string text = "row " + std::to_string(i);
+      c.List->Items()->Add(text);
+      c.Memo->Lines()->Add(text);
+      c.Tree->Items()->Add(nullptr, text);
+    }
+    Pump();
+    return c;
+  }
   static TTreeNode* Find(TTreeView* tv, const std::string& text) {
     for (TTreeNode* n = tv->Items()->GetFirstNode(); n; n = n->GetNext())
       if (n->Text() == text) return n;
@@ -249,17 +268,10 @@ TEST_F(TreeViewTest, ATallTreeScrollsToKeepTheSelectionShown) {
 // lines per notch, a page for the page setting, nothing for part of a notch.
 TEST_F(TreeViewTest, TheWheelScrollsListMemoAndTreeByTheUsersLinesPerNotch) {
   TForm* f = ShownForm();
-  auto* lb = Add<TListBox>(f, {10, 10, 150, 110});
-  auto* memo = Add<TMemo>(f, {160, 10, 300, 110});
-  memo->SetScrollBars(ssVertical);
-  auto* tv = Add<TTreeView>(f, {310, 10, 450, 110});
-  for (int i = 0; i < 60; ++i) {
-    const std::string text = "row " + std::to_string(i);
-    lb->Items()->Add(text);
-    memo->Lines()->Add(text);
-    tv->Items()->Add(nullptr, text);
-  }
-  Pump();
+  const ScrolledControls sc3 = ScrolledTrio(f, 140);
+  TListBox* lb = sc3.List;
+  TMemo* memo = sc3.Memo;
+  TTreeView* tv = sc3.Tree;
   struct Scroller {
     const char* Name;
     TControl* Control;
@@ -315,17 +327,10 @@ TEST_F(TreeViewTest, TheWheelScrollsListMemoAndTreeByTheUsersLinesPerNotch) {
 TEST_F(TreeViewTest, AHeldScrollArrowStopsRepeatingOnceTheCaptureIsCancelled) {
   TForm* f = ShownForm();
   // Narrow enough that each bar lies inside the form.
-  auto* lb = Add<TListBox>(f, {10, 10, 120, 110});
-  auto* memo = Add<TMemo>(f, {130, 10, 240, 110});
-  memo->SetScrollBars(ssVertical);
-  auto* tv = Add<TTreeView>(f, {250, 10, 360, 110});
-  for (int i = 0; i < 60; ++i) {
-    const std::string text = "row " + std::to_string(i);
-    lb->Items()->Add(text);
-    memo->Lines()->Add(text);
-    tv->Items()->Add(nullptr, text);
-  }
-  Pump();
+  const ScrolledControls sc3 = ScrolledTrio(f, 110);
+  TListBox* lb = sc3.List;
+  TMemo* memo = sc3.Memo;
+  TTreeView* tv = sc3.Tree;
   struct Case {
     const char* Name;
     TWinControl* Control;

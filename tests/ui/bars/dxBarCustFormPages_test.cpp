@@ -442,7 +442,19 @@ TEST_F(DesignPagesTest, MembersShowForOneSelectedGroupAndMoveAndDeleteInIt) {
 
 // ---------------------------------------------------------------- the member picker
 
-class PickerTest : public DesignPagesTest {};
+class PickerTest : public DesignPagesTest {
+ protected:
+  // The picker filled for the group and shown at a fixed place and size.
+  std::unique_ptr<TfrmAddGroupItems> ShownPicker(TdxBarGroup* g) {
+    std::unique_ptr<TfrmAddGroupItems> picker(::MakeForm<TfrmAddGroupItems>(nullptr));
+    picker->Fill(g);
+    picker->SetPosition(poDesigned);
+    picker->SetBounds(50, 50, 364, 400);
+    picker->Show();
+    Pump();
+    return picker;
+  }
+};
 
 TEST_F(PickerTest, ThePickerListsTheOtherGroupsThenEachCategorysItemsUnderHeaders) {
   TdxBarGroup* g = Group("gView", {form->btnFit});
@@ -482,13 +494,7 @@ TEST_F(PickerTest, WithOneGroupThereIsNoGroupsHeader) {
 // A present member is drawn in button-face on window colour; any other item
 // row in the window text colour, with its name in the right half.
 TEST_F(PickerTest, APresentMemberIsDrawnInButtonFaceOnWindowColour) {
-  TdxBarGroup* g = Group("gView", {form->btnFit});
-  std::unique_ptr<TfrmAddGroupItems> picker(::MakeForm<TfrmAddGroupItems>(nullptr));
-  picker->Fill(g);
-  picker->SetPosition(poDesigned);
-  picker->SetBounds(50, 50, 364, 400);
-  picker->Show();
-  Pump();
+  std::unique_ptr<TfrmAddGroupItems> picker = ShownPicker(Group("gView", {form->btnFit}));
   TListBox* list = picker->lbGroupItems;
   win::SurfacePixels px;
   ASSERT_TRUE(win::CopyWindowSurface(picker->Handle(), px));
@@ -534,13 +540,7 @@ TEST_F(PickerTest, APresentMemberIsDrawnInButtonFaceOnWindowColour) {
 // The dividing line sits in the middle of a row: a change of the list's width
 // moves it, so every row is painted again, in both directions.
 TEST_F(PickerTest, TheDividingLineFollowsAChangeOfTheListsWidth) {
-  TdxBarGroup* g = Group("gView", {form->btnFit});
-  std::unique_ptr<TfrmAddGroupItems> picker(::MakeForm<TfrmAddGroupItems>(nullptr));
-  picker->Fill(g);
-  picker->SetPosition(poDesigned);
-  picker->SetBounds(50, 50, 364, 400);
-  picker->Show();
-  Pump();
+  std::unique_ptr<TfrmAddGroupItems> picker = ShownPicker(Group("gView", {form->btnFit}));
   TListBox* list = picker->lbGroupItems;
   const int32_t row = list->Items()->IndexOfObject(form->btnOriginalSize);
   ASSERT_GE(row, 0);
