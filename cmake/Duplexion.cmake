@@ -1,29 +1,47 @@
 # Precompiled headers. Every target compiles with the same flags, so one header
 # built once serves them all (REUSE_FROM). Loading a .gch costs every compile
 # that uses it time that grows with its size, and GCC's are large (60 MB for the
-# few standard headers below), so a header goes in only when nearly every file
-# parses it anyway: the heavy standard headers, and the property registry's
-# templates for the two libraries that declare published properties. GoogleTest
-# stays out: a .gch with it (105 MB) made test files slower to build, not faster.
+# few standard headers below), so with GCC a header goes in only when nearly
+# every file parses it anyway: the heavy standard headers, and the property
+# registry's templates for the two libraries that declare published properties.
+# GoogleTest stays out there: a .gch with it (105 MB) made test files slower to
+# build, not faster. clang reads a .pch lazily, so with clang the test programs
+# also precompile GoogleTest, and the toolbar library and the programs that
+# test it the toolbar headers, which were a third of each of their compiles.
 # A .gch that does not fit a compile is reported by -Winvalid-pch, an error here,
 # rather than silently parsed again.
 set(DUPLEXION_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <string> <vector>)
+set(DUPLEXION_PCH_BARS [["ui/bars/dxBar.h"]] [["ui/bars/dxBarComponents.h"]])
 
-# The target whose precompiled header `target` reuses: std or registry.
+# The target whose precompiled header `target` reuses: std, registry, test
+# (std and GoogleTest), bars (std and the toolbar headers) or barstest (both).
 function(duplexion_pch target kind)
   if(NOT DUPLEXION_PCH)
     return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND kind MATCHES "^(test|bars|barstest)$")
+    set(kind std)
   endif()
   set(provider duplexion_pch_${kind})
   if(NOT TARGET ${provider})
     add_library(${provider} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
     target_include_directories(${provider} PRIVATE ${PROJECT_SOURCE_DIR})
     if(kind STREQUAL "std")
-      target_precompile_headers(${provider} PRIVATE ${DUPLEXION_PCH_STD})
+      set(headers ${DUPLEXION_PCH_STD})
     elseif(kind STREQUAL "registry")
-      target_precompile_headers(${provider} PRIVATE ${DUPLEXION_PCH_STD} [["platform/classes/typinfo.h"]])
+      set(headers ${DUPLEXION_PCH_STD} [["platform/classes/typinfo.h"]])
+    elseif(kind STREQUAL "test")
+      set(headers ${DUPLEXION_PCH_STD} <gtest/gtest.h>)
+    elseif(kind STREQUAL "bars")
+      set(headers ${DUPLEXION_PCH_STD} ${DUPLEXION_PCH_BARS})
+    elseif(kind STREQUAL "barstest")
+      set(headers ${DUPLEXION_PCH_STD} <gtest/gtest.h> ${DUPLEXION_PCH_BARS})
     else()
       message(FATAL_ERROR "unknown precompiled header ${kind}")
+    endif()
+    target_precompile_headers(${provider} PRIVATE ${headers})
+    if(kind MATCHES "test$")
+      target_link_libraries(${provider} PRIVATE GTest::gtest)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${provider})
@@ -33,13 +51,15 @@ endfunction()
 # Includes are written from the tree's root: #include "platform/rtl/types.h".
 # A folder without sources yet becomes an interface library, so the tree always configures.
 function(duplexion_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    if(name STREQUAL "platform_classes" OR name STREQUAL "platform_vcl")
+    if(ARG_PCH)
+      duplexion_pch(${name} ${ARG_PCH})
+    elseif(name STREQUAL "platform_classes" OR name STREQUAL "platform_vcl")
       duplexion_pch(${name} registry)
     else()
       duplexion_pch(${name} std)
@@ -89,14 +109,17 @@ endfunction()
 set(DUPLEXION_SHARED_TESTDATA "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH
     "Real sample files; tests that need them skip when absent")
 function(duplexion_test_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DEPS" ${ARGN})
+  if(NOT ARG_PCH)
+    set(ARG_PCH test)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} duplexion_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  duplexion_pch(${name} std)
+  duplexion_pch(${name} ${ARG_PCH})
   duplexion_test_link(${name})
   duplexion_register_tests(${name})
 endfunction()

@@ -352,22 +352,26 @@ TEST_F(TreeViewTest, AHeldScrollArrowStopsRepeatingOnceTheCaptureIsCancelled) {
     const TPoint arrow = At(c.Control, c.Control->ClientWidth() - 3, c.Control->ClientHeight() - 3);
     backend_->MouseDown(0, arrow.X, arrow.Y);
     Pump();
-    ASSERT_EQ(c.Top(), 1);
+    // The real repeat timer may fire too while a slow machine pumps, so the
+    // counts are relative.
+    const int32_t pressed = c.Top();
+    ASSERT_GE(pressed, 1);
     ASSERT_TRUE(c.Control->MouseCapture());
     tick();
-    EXPECT_EQ(c.Top(), 2);
+    EXPECT_GT(c.Top(), pressed);
 
     c.Control->Perform(win::WM_CANCELMODE, 0, 0);
     ASSERT_FALSE(c.Control->MouseCapture());
+    const int32_t cancelled = c.Top();
     for (int i = 0; i < 3; ++i) tick();
-    EXPECT_EQ(c.Top(), 2);
+    EXPECT_EQ(c.Top(), cancelled);
     // The bar let go: a move over the rows is no longer the bar's.
     const TPoint rows = At(c.Control, 20, 20);
     backend_->MouseMove(rows.X, rows.Y);
     backend_->MouseUp(0, rows.X, rows.Y);
     Pump();
     tick();
-    EXPECT_EQ(c.Top(), 2);
+    EXPECT_EQ(c.Top(), cancelled);
   }
 }
 
