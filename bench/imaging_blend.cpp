@@ -3,7 +3,8 @@
 // (integer), drawn by RenderToTIEBitmap on one thread; and every stereo
 // operation over the same rows by workers of a TIEThreadPool, one band each,
 // against a memcpy of the same bytes by the same bands in the same iteration
-// (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3).
+// (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3),
+// both destinations rewritten from the left picture before each timed pass.
 // MB/s counts the bytes of one picture per pass.
 #include <benchmark/benchmark.h>
 
@@ -97,20 +98,29 @@ double RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>&
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Each timed pass starts from the same state on both sides: its destination
+// just rewritten from the left picture by the same bands, untimed. So the
+// combination always meets the left picture itself (not its own result of
+// the last pass, which would drift towards other values and other rounding
+// edges), and the memcpy's destination is as freshly written, and as much
+// in the caches, as the combination's.
 void BM_BlendWithPool(benchmark::State& state) {
   const auto op = int(state.range(0));
   const auto threads = int32_t(state.range(1));
   auto dest = TIEBitmap::CreateCopy(&Left());
   auto copy = TIEBitmap::CreateCopy(&Left());
-  std::vector<uint8_t*> layerRows(kHeight), destRows(kHeight), copyRows(kHeight);
+  std::vector<uint8_t*> leftRows(kHeight), layerRows(kHeight), destRows(kHeight), copyRows(kHeight);
   for (int32_t y = 0; y < kHeight; ++y) {
+    leftRows[size_t(y)] = static_cast<uint8_t*>(Left().GetScanline(y));
     layerRows[size_t(y)] = static_cast<uint8_t*>(Right().GetScanline(y));
     destRows[size_t(y)] = static_cast<uint8_t*>(dest->GetScanline(y));
     copyRows[size_t(y)] = static_cast<uint8_t*>(copy->GetScanline(y));
   }
   double blendMs = 0, copyMs = 0;
   for (auto _ : state) {
+    RunBands(leftRows, destRows, threads, kCopyRows);
     blendMs += RunBands(layerRows, destRows, threads, op);
+    RunBands(leftRows, copyRows, threads, kCopyRows);
     copyMs += RunBands(layerRows, copyRows, threads, kCopyRows);
     benchmark::DoNotOptimize(destRows[0][0]);
     benchmark::DoNotOptimize(copyRows[0][0]);
