@@ -126,11 +126,12 @@ IE_AVX2 inline void StoreEight(uint8_t* p, __m256i v) {
 
 // A vector sum this close to a half may round differently from the exact
 // one. With u = 2^-24, the float coefficients are off by at most u|c| each
-// and the product and five fused sums round by at most u times each partial
-// sum: over 0..255 that is below 1.2e-4 for the red row and less for the
-// others. The window leaves a margin of two; every pixel inside it (about
-// one in seven hundred of a photograph) goes through the exact code.
-constexpr float kNearHalf = 2.5e-4f;
+// (for the red row, whose coefficients add up to 1.266, 1.9e-5 over 0..255),
+// and the product and five fused sums round by at most half an ulp of each
+// partial sum (two below 256, four up to 323: 7.3e-5); 9.2e-5 in all, less
+// for the green and blue rows. Every pixel inside the window (about one in
+// fourteen hundred of a photograph) goes through the exact code.
+constexpr float kNearHalf = 1.25e-4f;
 
 IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   __m256 m[3][6];
