@@ -260,13 +260,44 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
       Store48(d, px, n, bytes);
       continue;
     }
+    // The group again in double precision (a mispredicted branch and one
+    // vector pass cost less than a scalar pixel each): within 1e-13 of the
+    // extended sums, so that as in DuboisChannel only a sum within 1e-9 of a
+    // half still needs them.
+    __m256i exactRounded[3][2];
+    uint32_t ties = 0;
+    for (int h = 0; h < 2; ++h) {
+      __m512d x[6];
+      for (int k = 0; k < 6; ++k)
+        x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(in[k]) : _mm512_extractf32x8_ps(in[k], 1));
+      for (int o = 0; o < 3; ++o) {
+        __m512d v = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
+        for (int k = 1; k < 6; ++k) v = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], v);
+        const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(v, r)), _mm512_set1_pd(0.5 - 1e-9),
+                                            _CMP_GT_OQ)) << (8 * h);
+        exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+      }
+    }
+    for (int o = 0; o < 3; ++o)
+      rounded[o] = _mm512_mask_blend_epi32(__mmask16(flagged), rounded[o],
+                                           _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]),
+                                                              exactRounded[o][1], 1));
+    const __m512i bg2 = _mm512_packs_epi32(rounded[2], rounded[1]);
+    const __m512i rr2 = _mm512_packs_epi32(rounded[0], rounded[0]);
+    const __m512i px2 = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg2, rr2));
+    ties &= flagged;
+    if (ties == 0) [[likely]] {
+      Store48(d, px2, n, bytes);
+      continue;
+    }
     alignas(64) uint8_t exact[64];
     _mm512_store_si512(exact, dp);
     for (int j = 0; j < n; ++j)
-      if (flagged & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
-    Store48(d, px, n, bytes);
+      if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
+    Store48(d, px2, n, bytes);
     for (int j = 0; j < n; ++j)
-      if (flagged & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+      if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
   }
   return true;
 }
