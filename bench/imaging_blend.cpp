@@ -4,11 +4,14 @@
 // operation over the same rows by workers of a TIEThreadPool, one band each,
 // against a memcpy of the same bytes by the same bands in the same iteration
 // (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3),
-// both destinations rewritten from the left picture before each timed pass.
+// both destinations rewritten from the left picture before each timed pass;
+// "cpu ratio" is the same ratio of processor time, which other work on a
+// shared machine sways far less.
 // MB/s counts the bytes of one picture per pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -88,14 +91,28 @@ class TBlendBand : public TThread {
   int op_;
 };
 
-double RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>& dest, int32_t threads, int op) {
+// Wall time and the process's processor time of one pass, in ms. On a
+// shared machine the wall time also holds the waits for a core that other
+// work holds; the processor time holds only what the bands ran.
+struct TPassTime {
+  double wall = 0, cpu = 0;
+  TPassTime& operator+=(const TPassTime& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
+
+TPassTime RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>& dest, int32_t threads, int op) {
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   TIEThreadPool pool;
   const int32_t each = kHeight / threads;
   for (int32_t k = 0; k < threads; ++k)
     pool.Add(TThread::Create<TBlendBand>(&layer, &dest, k * each, k == threads - 1 ? kHeight - k * each : each, op));
   pool.WaitAll();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC};
 }
 
 // Each timed pass starts from the same state on both sides: its destination
@@ -116,19 +133,20 @@ void BM_BlendWithPool(benchmark::State& state) {
     destRows[size_t(y)] = static_cast<uint8_t*>(dest->GetScanline(y));
     copyRows[size_t(y)] = static_cast<uint8_t*>(copy->GetScanline(y));
   }
-  double blendMs = 0, copyMs = 0;
+  TPassTime blend, copied;
   for (auto _ : state) {
     RunBands(leftRows, destRows, threads, kCopyRows);
-    blendMs += RunBands(layerRows, destRows, threads, op);
+    blend += RunBands(layerRows, destRows, threads, op);
     RunBands(leftRows, copyRows, threads, kCopyRows);
-    copyMs += RunBands(layerRows, copyRows, threads, kCopyRows);
+    copied += RunBands(layerRows, copyRows, threads, kCopyRows);
     benchmark::DoNotOptimize(destRows[0][0]);
     benchmark::DoNotOptimize(copyRows[0][0]);
   }
   const auto n = double(state.iterations());
-  state.counters["blend ms"] = blendMs / n;
-  state.counters["memcpy ms"] = copyMs / n;
-  state.counters["ratio"] = blendMs / copyMs;
+  state.counters["blend ms"] = blend.wall / n;
+  state.counters["memcpy ms"] = copied.wall / n;
+  state.counters["ratio"] = blend.wall / copied.wall;
+  state.counters["cpu ratio"] = blend.cpu / copied.cpu;
   Rate(state);
 }
 
