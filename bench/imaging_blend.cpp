@@ -146,6 +146,8 @@ void BM_BlendWithPool(benchmark::State& state) {
   state.counters["blend ms"] = blend.wall / n;
   state.counters["memcpy ms"] = copied.wall / n;
   state.counters["ratio"] = blend.wall / copied.wall;
+  state.counters["blend cpu ms"] = blend.cpu / n;
+  state.counters["memcpy cpu ms"] = copied.cpu / n;
   state.counters["cpu ratio"] = blend.cpu / copied.cpu;
   Rate(state);
 }

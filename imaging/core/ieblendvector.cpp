@@ -103,6 +103,17 @@ bool Overlap(const uint8_t* a, const uint8_t* b, size_t bytes) {
 
 #define IE_AVX2 __attribute__((target("avx2,fma")))
 
+// Callers walk the rows of a bottom-up picture from the top, so each row
+// starts a new stream below the last one, which the processor's own prefetch
+// takes up only after a while: both rows are asked for 2 KB ahead of the
+// loads. Past the row's end that reaches memory already done or not mapped,
+// which a prefetch reads or ignores without harm.
+constexpr size_t kAhead = 2048;
+inline void PrefetchAhead(const uint8_t* layer, const uint8_t* dest) {
+  _mm_prefetch(reinterpret_cast<const char*>(layer) + kAhead, _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(dest) + kAhead, _MM_HINT_T0);
+}
+
 // Eight pixels' channels as 32-bit lanes: pixels 0-3 from the low 16 bytes,
 // 4-7 from the 16 bytes at p + 12. Reads bytes p .. p + 27.
 IE_AVX2 inline __m256i LoadEight(const uint8_t* p) {
@@ -148,6 +159,7 @@ IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   for (; i + 10 <= count; i += 8) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m256i dp = LoadEight(d), sp = LoadEight(s);
     const __m256 in[6] = {Channel(dp, mr), Channel(dp, mg), Channel(dp, mb),
                           Channel(sp, mr), Channel(sp, mg), Channel(sp, mb)};
@@ -239,6 +251,7 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
     const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
     const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
     const __m512 in[6] = {Channel16(dp, tr, lowBytes), Channel16(dp, tg, lowBytes), Channel16(dp, tb, lowBytes),
@@ -344,6 +357,7 @@ IE_AVX2 void GrayRowIntegerAvx2(const uint8_t* layer, uint8_t* dest, int32_t cou
   for (; i + 10 <= count; i += 8) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m256i sd = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadEight(d), spread), weights), ones);
     const __m256i ss = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadEight(s), spread), weights), ones);
     const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_packus_epi32(sd, ss), by100), 3);
@@ -367,6 +381,7 @@ IE_AVX2 void GrayRowFloatAvx2(const uint8_t* layer, uint8_t* dest, int32_t count
   for (; i + 10 <= count; i += 8) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m256i dp = LoadEight(d), sp = LoadEight(s);
     // The weighted sums are integers below 2^24: exact in float.
     const __m256 nd =
@@ -406,6 +421,7 @@ IE_AVX2 bool ChannelsRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count,
   for (; i + 32 <= count; i += 32) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     for (int v = 0; v < 3; ++v) {
       auto* dv = reinterpret_cast<__m256i*>(d + 32 * v);
       const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * v));
