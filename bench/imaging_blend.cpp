@@ -3,12 +3,16 @@
 // (integer), drawn by RenderToTIEBitmap on one thread; and every stereo
 // operation over the same rows by workers of a TIEThreadPool, one band each,
 // against a memcpy of the same bytes by the same bands in the same iteration
-// (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3).
+// (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3),
+// both destinations rewritten from the left picture before each timed pass;
+// "cpu ratio" is the same ratio of processor time, which other work on a
+// shared machine sways far less.
 // MB/s counts the bytes of one picture per pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -87,38 +91,64 @@ class TBlendBand : public TThread {
   int op_;
 };
 
-double RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>& dest, int32_t threads, int op) {
+// Wall time and the process's processor time of one pass, in ms. On a
+// shared machine the wall time also holds the waits for a core that other
+// work holds; the processor time holds only what the bands ran.
+struct TPassTime {
+  double wall = 0, cpu = 0;
+  TPassTime& operator+=(const TPassTime& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
+
+TPassTime RunBands(const std::vector<uint8_t*>& layer, const std::vector<uint8_t*>& dest, int32_t threads, int op) {
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   TIEThreadPool pool;
   const int32_t each = kHeight / threads;
   for (int32_t k = 0; k < threads; ++k)
     pool.Add(TThread::Create<TBlendBand>(&layer, &dest, k * each, k == threads - 1 ? kHeight - k * each : each, op));
   pool.WaitAll();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC};
 }
 
+// Each timed pass starts from the same state on both sides: its destination
+// just rewritten from the left picture by the same bands, untimed. So the
+// combination always meets the left picture itself (not its own result of
+// the last pass, which would drift towards other values and other rounding
+// edges), and the memcpy's destination is as freshly written, and as much
+// in the caches, as the combination's.
 void BM_BlendWithPool(benchmark::State& state) {
   const auto op = int(state.range(0));
   const auto threads = int32_t(state.range(1));
   auto dest = TIEBitmap::CreateCopy(&Left());
   auto copy = TIEBitmap::CreateCopy(&Left());
-  std::vector<uint8_t*> layerRows(kHeight), destRows(kHeight), copyRows(kHeight);
+  std::vector<uint8_t*> leftRows(kHeight), layerRows(kHeight), destRows(kHeight), copyRows(kHeight);
   for (int32_t y = 0; y < kHeight; ++y) {
+    leftRows[size_t(y)] = static_cast<uint8_t*>(Left().GetScanline(y));
     layerRows[size_t(y)] = static_cast<uint8_t*>(Right().GetScanline(y));
     destRows[size_t(y)] = static_cast<uint8_t*>(dest->GetScanline(y));
     copyRows[size_t(y)] = static_cast<uint8_t*>(copy->GetScanline(y));
   }
-  double blendMs = 0, copyMs = 0;
+  TPassTime blend, copied;
   for (auto _ : state) {
-    blendMs += RunBands(layerRows, destRows, threads, op);
-    copyMs += RunBands(layerRows, copyRows, threads, kCopyRows);
+    RunBands(leftRows, destRows, threads, kCopyRows);
+    blend += RunBands(layerRows, destRows, threads, op);
+    RunBands(leftRows, copyRows, threads, kCopyRows);
+    copied += RunBands(layerRows, copyRows, threads, kCopyRows);
     benchmark::DoNotOptimize(destRows[0][0]);
     benchmark::DoNotOptimize(copyRows[0][0]);
   }
   const auto n = double(state.iterations());
-  state.counters["blend ms"] = blendMs / n;
-  state.counters["memcpy ms"] = copyMs / n;
-  state.counters["ratio"] = blendMs / copyMs;
+  state.counters["blend ms"] = blend.wall / n;
+  state.counters["memcpy ms"] = copied.wall / n;
+  state.counters["ratio"] = blend.wall / copied.wall;
+  state.counters["blend cpu ms"] = blend.cpu / n;
+  state.counters["memcpy cpu ms"] = copied.cpu / n;
+  state.counters["cpu ratio"] = blend.cpu / copied.cpu;
   Rate(state);
 }
 

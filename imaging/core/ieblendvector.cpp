@@ -66,6 +66,33 @@ inline void DuboisPixel(const TDuboisTables& tb, const uint8_t* s, uint8_t* d) {
   d[kB] = b;
 }
 
+// The same pixel without the tables: the vector kernel sends it only a few
+// pixels among many, by which time a streamed row has pushed the tables out
+// of the caches and each lookup would wait on memory. Double products are
+// within 1e-13 of the extended ones, so the same 1e-9 window decides as in
+// DuboisChannel; inside it the extended sum is formed as the tables form it.
+inline uint8_t DuboisChannelDirect(int o, const int (&in)[6]) {
+  const auto& c = IEDuboisMatrix[o];
+  double v = 0;
+  for (int k = 0; k < 6; ++k) v += double(c[k]) * in[k];
+  const double cl = std::clamp(v, 0.0, 255.0);
+  const double frac = cl - double(int32_t(cl));
+  if (std::fabs(frac - 0.5) < 1e-9) [[unlikely]] {
+    long double e = c[0] * (long double)in[0];
+    for (int k = 1; k < 6; ++k) e += c[k] * (long double)in[k];
+    return RoundClampByte(e);
+  }
+  return uint8_t(int32_t(cl + 0.5));
+}
+
+inline void DuboisPixelDirect(const uint8_t* s, uint8_t* d) {
+  const int in[6] = {d[kR], d[kG], d[kB], s[kR], s[kG], s[kB]};
+  const uint8_t r = DuboisChannelDirect(0, in), g = DuboisChannelDirect(1, in), b = DuboisChannelDirect(2, in);
+  d[kR] = r;
+  d[kG] = g;
+  d[kB] = b;
+}
+
 // Two rows that overlap other than exactly would see each other's results in
 // a different order than the per-pixel loop does.
 bool Overlap(const uint8_t* a, const uint8_t* b, size_t bytes) {
@@ -75,6 +102,17 @@ bool Overlap(const uint8_t* a, const uint8_t* b, size_t bytes) {
 #ifdef IE_BLEND_X86
 
 #define IE_AVX2 __attribute__((target("avx2,fma")))
+
+// Callers walk the rows of a bottom-up picture from the top, so each row
+// starts a new stream below the last one, which the processor's own prefetch
+// takes up only after a while: both rows are asked for 2 KB ahead of the
+// loads. Past the row's end that reaches memory already done or not mapped,
+// which a prefetch reads or ignores without harm.
+constexpr size_t kAhead = 2048;
+inline void PrefetchAhead(const uint8_t* layer, const uint8_t* dest) {
+  _mm_prefetch(reinterpret_cast<const char*>(layer) + kAhead, _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(dest) + kAhead, _MM_HINT_T0);
+}
 
 // Eight pixels' channels as 32-bit lanes: pixels 0-3 from the low 16 bytes,
 // 4-7 from the 16 bytes at p + 12. Reads bytes p .. p + 27.
@@ -92,20 +130,19 @@ IE_AVX2 inline __m256 Channel(__m256i px, __m256i mask) {
 
 // Writes the low 12 bytes of each lane: 24 bytes at p, nothing beyond.
 IE_AVX2 inline void StoreEight(uint8_t* p, __m256i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
-  const __m128i hi = _mm256_extracti128_si256(v, 1);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), hi);
-  const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(hi, 8));
-  std::memcpy(p + 20, &last, 4);
+  const __m256i packed = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
 }
 
 // A vector sum this close to a half may round differently from the exact
 // one. With u = 2^-24, the float coefficients are off by at most u|c| each
-// and the product and five fused sums round by at most u times each partial
-// sum: over 0..255 that is below 1.2e-4 for the red row and less for the
-// others. The window leaves a margin of two; every pixel inside it (about
-// one in seven hundred of a photograph) goes through the exact code.
-constexpr float kNearHalf = 2.5e-4f;
+// (for the red row, whose coefficients add up to 1.266, 1.9e-5 over 0..255),
+// and the product and five fused sums round by at most half an ulp of each
+// partial sum (two below 256, four up to 323: 7.3e-5); 9.2e-5 in all, less
+// for the green and blue rows. Every pixel inside the window (about one in
+// fourteen hundred of a photograph) goes through the exact code.
+constexpr float kNearHalf = 1.25e-4f;
 
 IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   __m256 m[3][6];
@@ -117,47 +154,221 @@ IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   const char z = -1;
   const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, z, z, z, z,  //
                                               0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, z, z, z, z);
-  const TDuboisTables& tb = Dubois();
   int32_t i = 0;
   // 8 pixels a step while the 28-byte reads stay inside the rows.
   for (; i + 10 <= count; i += 8) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m256i dp = LoadEight(d), sp = LoadEight(s);
     const __m256 in[6] = {Channel(dp, mr), Channel(dp, mg), Channel(dp, mb),
                           Channel(sp, mr), Channel(sp, mg), Channel(sp, mb)};
-    __m256 near = _mm256_setzero_ps();
+    __m256 off = _mm256_setzero_ps();
     __m256i rounded[3];
     for (int o = 0; o < 3; ++o) {
       __m256 v = _mm256_mul_ps(m[o][0], in[0]);
       for (int k = 1; k < 6; ++k) v = _mm256_fmadd_ps(m[o][k], in[k], v);
       const __m256 r = _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-      near = _mm256_or_ps(near, _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(v, r), signless), edge, _CMP_GT_OQ));
+      // The largest distance from the rounded value among the three sums.
+      off = _mm256_max_ps(off, _mm256_and_ps(_mm256_sub_ps(v, r), signless));
       rounded[o] = _mm256_cvttps_epi32(r);
     }
     // Saturating packs clamp to 0..255: lanes hold B0-3 G0-3 R0-3 R0-3.
     const __m256i bg = _mm256_packs_epi32(rounded[2], rounded[1]);
     const __m256i rr = _mm256_packs_epi32(rounded[0], rounded[0]);
     const __m256i px = _mm256_shuffle_epi8(_mm256_packus_epi16(bg, rr), interleave);
-    const int flagged = _mm256_movemask_ps(near);
+    const int flagged = _mm256_movemask_ps(_mm256_cmp_ps(off, edge, _CMP_GT_OQ));
     if (flagged == 0) [[likely]] {
       StoreEight(d, px);
       continue;
     }
-    uint8_t before[24];
-    std::memcpy(before, d, sizeof before);
+    // The exact pixels are formed before the store: the layer may be the
+    // destination row itself.
+    uint8_t exact[24];
+    std::memcpy(exact, d, sizeof exact);
+    for (int j = 0; j < 8; ++j)
+      if (flagged & (1 << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
     StoreEight(d, px);
     for (int j = 0; j < 8; ++j)
-      if (flagged & (1 << j)) {
-        DuboisPixel(tb, s + j * 3, before + j * 3);
-        std::memcpy(d + j * 3, before + j * 3, 3);
-      }
+      if (flagged & (1 << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
   }
-  for (; i < count; ++i) DuboisPixel(tb, layer + size_t(i) * 3, dest + size_t(i) * 3);
+  for (; i < count; ++i) DuboisPixelDirect(layer + size_t(i) * 3, dest + size_t(i) * 3);
   return true;
 }
 
-IE_AVX2 bool GrayRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
+#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,fma")))
+
+// GCC 12's 512-bit intrinsics start from a self-initialised "undefined"
+// vector, which its uninitialised-use check reports once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+IE_AVX512 inline __m512 Channel16(__m512i px, __m512i take, __mmask64 lowBytes) {
+  return _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(lowBytes, take, px));
+}
+
+// A whole group's 48 bytes without masks: a masked access spans 64 bytes,
+// and a store that spans the next group's load holds that load back.
+IE_AVX512 inline __m512i Load48(const uint8_t* p) {
+  const __m512i lo = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  return _mm512_inserti32x4(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 2);
+}
+IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
+  if (n < 16) {
+    _mm512_mask_storeu_epi8(p, bytes, v);
+    return;
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(v, 2));
+}
+
+// Sixteen pixels a step in 512-bit vectors: the same float sums as the AVX2
+// kernel, so the same window decides. Byte permutes take each channel out of
+// the 48 bytes and put the results back; masked loads and stores let the last
+// pixels of the row take the same road without touching a byte beyond it.
+IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count) {
+  __m512 m[3][6];
+  for (int o = 0; o < 3; ++o)
+    for (int k = 0; k < 6; ++k) m[o][k] = _mm512_set1_ps(float(IEDuboisMatrix[o][k]));
+  // take[c]: channel c of pixel j to byte 4j (the other bytes zeroed by the
+  // mask). put: byte 3j + c of the output from the packed results, whose
+  // 128-bit lane L holds blue, green and red of pixels 4L .. 4L + 3 in its
+  // bytes 0-3, 4-7 and 8-11.
+  alignas(64) uint8_t take[3][64] = {}, put[64] = {};
+  for (int j = 0; j < 16; ++j)
+    for (int c = 0; c < 3; ++c) {
+      take[c][4 * j] = uint8_t(3 * j + c);
+      put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+    }
+  const __m512i tb = _mm512_load_si512(take[kB]), tg = _mm512_load_si512(take[kG]), tr = _mm512_load_si512(take[kR]);
+  const __m512i pv = _mm512_load_si512(put);
+  const __mmask64 lowBytes = 0x1111111111111111ull;
+  const __m512 edge = _mm512_set1_ps(0.5f - kNearHalf);
+  for (int32_t i = 0; i < count; i += 16) {
+    const int n = std::min(16, count - i);
+    const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
+    const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
+    const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
+    const __m512 in[6] = {Channel16(dp, tr, lowBytes), Channel16(dp, tg, lowBytes), Channel16(dp, tb, lowBytes),
+                          Channel16(sp, tr, lowBytes), Channel16(sp, tg, lowBytes), Channel16(sp, tb, lowBytes)};
+    __m512 off = _mm512_setzero_ps();
+    __m512i rounded[3];
+    for (int o = 0; o < 3; ++o) {
+      __m512 v = _mm512_mul_ps(m[o][0], in[0]);
+      for (int k = 1; k < 6; ++k) v = _mm512_fmadd_ps(m[o][k], in[k], v);
+      // v less v rounded to even, and the larger magnitude of that and off.
+      off = _mm512_range_ps(off, _mm512_reduce_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), 0x0b);
+      rounded[o] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    }
+    const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
+    const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
+    const __m512i px = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg, rr));
+    const auto flagged = uint32_t(_mm512_cmp_ps_mask(off, edge, _CMP_GT_OQ)) & ((1u << n) - 1);
+    if (flagged == 0) [[likely]] {
+      Store48(d, px, n, bytes);
+      continue;
+    }
+    // The group again in double precision (a mispredicted branch and one
+    // vector pass cost less than a scalar pixel each): within 1e-13 of the
+    // extended sums, so that as in DuboisChannel only a sum within 1e-9 of a
+    // half still needs them.
+    __m256i exactRounded[3][2];
+    uint32_t ties = 0;
+    for (int h = 0; h < 2; ++h) {
+      __m512d x[6];
+      for (int k = 0; k < 6; ++k)
+        x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(in[k]) : _mm512_extractf32x8_ps(in[k], 1));
+      for (int o = 0; o < 3; ++o) {
+        __m512d v = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
+        for (int k = 1; k < 6; ++k) v = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], v);
+        const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(v, r)), _mm512_set1_pd(0.5 - 1e-9),
+                                            _CMP_GT_OQ)) << (8 * h);
+        exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+      }
+    }
+    for (int o = 0; o < 3; ++o)
+      rounded[o] = _mm512_mask_blend_epi32(__mmask16(flagged), rounded[o],
+                                           _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]),
+                                                              exactRounded[o][1], 1));
+    const __m512i bg2 = _mm512_packs_epi32(rounded[2], rounded[1]);
+    const __m512i rr2 = _mm512_packs_epi32(rounded[0], rounded[0]);
+    const __m512i px2 = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg2, rr2));
+    ties &= flagged;
+    if (ties == 0) [[likely]] {
+      Store48(d, px2, n, bytes);
+      continue;
+    }
+    alignas(64) uint8_t exact[64];
+    _mm512_store_si512(exact, dp);
+    for (int j = 0; j < n; ++j)
+      if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
+    Store48(d, px2, n, bytes);
+    for (int j = 0; j < n; ++j)
+      if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+  }
+  return true;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Whether the integer gray kernel computes these weights exactly: each
+// weight a signed byte, the weighted pair blue + green and the lone red within
+// a signed 16-bit sum, and the whole sum within the range where the multiply
+// by 5243 and shift by 19 divide by 100 exactly (n <= 43698).
+bool GrayWeightsFitIntegers(const TIELuminanceWeights& w) {
+  const auto byte = [](int32_t v) { return v >= 0 && v <= 127; };
+  return byte(w.Red) && byte(w.Green) && byte(w.Blue) && w.Blue + w.Green <= 128 && w.Red + w.Green + w.Blue <= 171;
+}
+
+// Scalar gray anaglyph for the pixels after the last whole group.
+inline void GrayPixel(const uint8_t* s, uint8_t* d, const TIELuminanceWeights& w) {
+  const auto gl = uint8_t((d[kR] * w.Red + d[kG] * w.Green + d[kB] * w.Blue) / 100);
+  const auto gr = uint8_t((s[kR] * w.Red + s[kG] * w.Green + s[kB] * w.Blue) / 100);
+  d[kR] = gl;
+  d[kG] = gr;
+  d[kB] = gr;
+}
+
+// Weights that fit GrayWeightsFitIntegers: the weighted sums in 16-bit
+// integers and the division as a multiply-high.
+IE_AVX2 void GrayRowIntegerAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
+  const char z = -1;
+  // Pixel j of a lane to bytes 4j .. 4j + 3 as blue, green, red, 0.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z,  //
+                                          0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+  const __m256i weights =
+      _mm256_set1_epi32(int32_t(uint32_t(w.Blue) | uint32_t(w.Green) << 8 | uint32_t(w.Red) << 16));
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i by100 = _mm256_set1_epi16(5243);
+  // After the pack a lane holds the destination's sums in words 0-3 and the
+  // layer's in words 4-7; each output pixel is (layer, layer, destination),
+  // the low byte of each quotient as the uint8_t conversion keeps it.
+  const __m256i interleave = _mm256_setr_epi8(8, 8, 0, 10, 10, 2, 12, 12, 4, 14, 14, 6, z, z, z, z,  //
+                                              8, 8, 0, 10, 10, 2, 12, 12, 4, 14, 14, 6, z, z, z, z);
+  int32_t i = 0;
+  for (; i + 10 <= count; i += 8) {
+    const uint8_t* s = layer + size_t(i) * 3;
+    uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
+    const __m256i sd = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadEight(d), spread), weights), ones);
+    const __m256i ss = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadEight(s), spread), weights), ones);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_packus_epi32(sd, ss), by100), 3);
+    StoreEight(d, _mm256_shuffle_epi8(q, interleave));
+  }
+  for (; i < count; ++i) GrayPixel(layer + size_t(i) * 3, dest + size_t(i) * 3, w);
+}
+
+// Any other weights whose sums keep a float quotient exact (see
+// IEBlendGrayRowVector).
+IE_AVX2 void GrayRowFloatAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
   const __m256 wr = _mm256_set1_ps(float(w.Red)), wg = _mm256_set1_ps(float(w.Green)),
                wb = _mm256_set1_ps(float(w.Blue)), hundred = _mm256_set1_ps(100.0f);
   const __m256i mb = ChannelMask(kB), mg = ChannelMask(kG), mr = ChannelMask(kR);
@@ -170,6 +381,7 @@ IE_AVX2 bool GrayRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, con
   for (; i + 10 <= count; i += 8) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     const __m256i dp = LoadEight(d), sp = LoadEight(s);
     // The weighted sums are integers below 2^24: exact in float.
     const __m256 nd =
@@ -181,15 +393,14 @@ IE_AVX2 bool GrayRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, con
     const __m256i gs = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_div_ps(ns, hundred)), low);
     StoreEight(d, _mm256_shuffle_epi8(_mm256_or_si256(gs, _mm256_slli_epi32(gd, 8)), interleave));
   }
-  for (; i < count; ++i) {
-    const uint8_t* s = layer + size_t(i) * 3;
-    uint8_t* d = dest + size_t(i) * 3;
-    const auto gl = uint8_t((d[kR] * w.Red + d[kG] * w.Green + d[kB] * w.Blue) / 100);
-    const auto gr = uint8_t((s[kR] * w.Red + s[kG] * w.Green + s[kB] * w.Blue) / 100);
-    d[kR] = gl;
-    d[kG] = gr;
-    d[kB] = gr;
-  }
+  for (; i < count; ++i) GrayPixel(layer + size_t(i) * 3, dest + size_t(i) * 3, w);
+}
+
+IE_AVX2 bool GrayRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count, const TIELuminanceWeights& w) {
+  if (GrayWeightsFitIntegers(w))
+    GrayRowIntegerAvx2(layer, dest, count, w);
+  else
+    GrayRowFloatAvx2(layer, dest, count, w);
   return true;
 }
 
@@ -210,6 +421,7 @@ IE_AVX2 bool ChannelsRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count,
   for (; i + 32 <= count; i += 32) {
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
+    PrefetchAhead(s, d);
     for (int v = 0; v < 3; ++v) {
       auto* dv = reinterpret_cast<__m256i*>(d + 32 * v);
       const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * v));
@@ -229,7 +441,12 @@ IE_AVX2 bool ChannelsRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count,
 TIEBlendVectorLevel Supported() {
   static const TIEBlendVectorLevel level = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? ievlAvx2 : ievlPlain;
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return ievlPlain;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi"))
+      return ievlAvx512;
+    return ievlAvx2;
   }();
   return level;
 }
@@ -240,7 +457,7 @@ TIEBlendVectorLevel Supported() { return ievlPlain; }
 
 #endif  // IE_BLEND_X86
 
-std::atomic<uint8_t> g_levelCap{ievlAvx2};
+std::atomic<uint8_t> g_levelCap{ievlAvx512};
 
 TIEBlendVectorLevel Level() {
   return TIEBlendVectorLevel(std::min<uint8_t>(Supported(), g_levelCap.load(std::memory_order_relaxed)));
@@ -248,6 +465,7 @@ TIEBlendVectorLevel Level() {
 
 #ifdef IE_BLEND_X86
 bool HasAvx2() { return Level() >= ievlAvx2; }
+bool HasAvx512() { return Level() >= ievlAvx512; }
 #endif
 
 }  // namespace
@@ -262,7 +480,9 @@ void IESetBlendVectorLevel(TIEBlendVectorLevel level) { g_levelCap.store(level, 
 
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #ifdef IE_BLEND_X86
-  if (count > 0 && HasAvx2() && !Overlap(layer, dest, size_t(count) * 3)) return DuboisRowAvx2(layer, dest, count);
+  if (count <= 0 || Overlap(layer, dest, size_t(count) * 3)) return false;
+  if (HasAvx512()) return DuboisRowAvx512(layer, dest, count);
+  if (HasAvx2()) return DuboisRowAvx2(layer, dest, count);
 #else
   (void)layer, (void)dest, (void)count;
 #endif

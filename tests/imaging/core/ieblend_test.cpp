@@ -257,21 +257,25 @@ TEST_F(BlendTest, EveryOperationMatchesItsFormula) {
 // where only extended precision decides the rounding.
 TEST_F(BlendTest, DuboisRoundsAsTheExtendedPrecisionSumDoes) {
   std::vector<uint8_t> layer(256 * 3), dest(256 * 3), want(256 * 3);
-  for (int a = 0; a < 6; ++a)
-    for (int b = a + 1; b < 6; ++b)
-      for (int x = 0; x < 256; ++x) {
-        int in[6] = {};
-        for (int y = 0; y < 256; ++y) {
-          in[a] = x;
-          in[b] = y;
-          const Px d{in[0], in[1], in[2]}, s{in[3], in[4], in[5]};
-          Write(&dest[size_t(y) * 3], d);
-          Write(&layer[size_t(y) * 3], s);
-          Write(&want[size_t(y) * 3], RefBlend(40, s, d, 0));
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (int a = 0; a < 6; ++a)
+      for (int b = a + 1; b < 6; ++b)
+        for (int x = 0; x < 256; ++x) {
+          int in[6] = {};
+          for (int y = 0; y < 256; ++y) {
+            in[a] = x;
+            in[b] = y;
+            const Px d{in[0], in[1], in[2]}, s{in[3], in[4], in[5]};
+            Write(&dest[size_t(y) * 3], d);
+            Write(&layer[size_t(y) * 3], s);
+            Write(&want[size_t(y) * 3], RefBlend(40, s, d, 0));
+          }
+          IEBlendRow(layer.data(), dest.data(), 256, 40, 0);
+          ASSERT_EQ(dest, want) << "level " << int(level) << " inputs " << a << " = " << x << " and " << b
+                                << " over 0..255";
         }
-        IEBlendRow(layer.data(), dest.data(), 256, 40, 0);
-        ASSERT_EQ(dest, want) << "inputs " << a << " = " << x << " and " << b << " over 0..255";
-      }
+  }
 }
 
 TEST_F(BlendTest, GrayAnaglyphFollowsTheLibraryWeights) {
@@ -305,11 +309,21 @@ TEST_F(BlendTest, StereoRowsAgreeWithThePixelCodeAtEveryWidthAndOffset) {
   struct Weights {
     int32_t r, g, b;
   };
-  // The last two take the integer road: a negative weight, and sums too large
-  // for a float quotient to truncate as the integer one does.
-  const Weights weights[] = {{21, 71, 8}, {30, 59, 11}, {-50, 140, 3}, {20000, 20000, 20001}};
+  // The gray kernels: 16-bit integers while every weight is a signed byte,
+  // blue + green at most 128 and the sum at most 171 (the first four rows,
+  // the third and fourth at those limits, white pixels reaching the largest
+  // sums); float quotients past them (the next three, one step over each
+  // limit); and the callers' own division beyond (a negative weight, and sums
+  // too large for a float quotient to truncate as the integer one does).
+  const Weights weights[] = {{21, 71, 8},  {30, 59, 11},  {43, 64, 64},   {127, 1, 43},         {0, 0, 0},
+                             {44, 64, 64}, {43, 65, 64},  {128, 0, 0},    {-50, 140, 3}, {20000, 20000, 20001}};
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> uniform(0, 255);
+  // Extremes are drawn often: the largest sums and the clamps sit there.
+  const auto byte = [&](std::mt19937& g) {
+    const int v = uniform(g);
+    return v < 32 ? 0 : v > 223 ? 255 : uniform(g);
+  };
   std::vector<int> widths;
   for (int w = 1; w <= 48; ++w) widths.push_back(w);
   for (int w : {63, 64, 65, 97, 255, 1000}) widths.push_back(w);
@@ -358,6 +372,67 @@ TEST_F(BlendTest, DuboisRowOfManyPixelsMatchesTheExtendedPrecisionFormula) {
       for (int i = 0; i < n; ++i)
         ASSERT_TRUE(std::equal(&dest[size_t(i) * 3], &dest[size_t(i) * 3 + 3], &want[size_t(i) * 3]))
             << "level " << int(level) << " row " << rowIndex << " pixel " << i;
+    }
+  }
+}
+
+// The gray anaglyph over every pixel whose channels lie at either end of the
+// range, against the formula evaluated here: the largest weighted sums (where
+// an integer kernel's 16-bit sums or its division by 100 would first go
+// wrong) and the smallest. The weights sit at the limits of the integer
+// kernel and one step past them (the sum 172, where 61 * 254 + 64 * 255 + 47
+// * 255 = 43799 is the first sum that a multiply-high division misses; blue +
+// green 129; red 128).
+TEST_F(BlendTest, GrayAnaglyphMatchesItsFormulaAtTheEndsOfTheRange) {
+  struct Weights {
+    int32_t r, g, b;
+  };
+  const Weights weights[] = {{21, 71, 8},  {43, 64, 64}, {127, 1, 43}, {0, 0, 0},
+                             {61, 64, 47}, {43, 65, 64}, {128, 0, 0}, {-3, 100, 20}};
+  std::vector<int> values;
+  for (int v = 0; v < 16; ++v) values.push_back(v);
+  for (int v = 240; v < 256; ++v) values.push_back(v);
+  const size_t n = values.size() * values.size() * values.size();
+  std::vector<uint8_t> layer(n * 3), dest, want(n * 3);
+  size_t i = 0;
+  for (int r : values)
+    for (int g : values)
+      for (int b : values) Write(&layer[3 * i++], {r, g, b});
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (const Weights& w : weights) {
+      IELuminanceWeights = TIELuminanceWeights{w.r, w.g, w.b};
+      const auto gray = [&](Px p) { return uint8_t((p.r * w.r + p.g * w.g + p.b * w.b) / 100); };
+      // The destination is the layer reversed, so each pixel meets another.
+      dest.assign(layer.size(), 0);
+      for (size_t k = 0; k < n; ++k) {
+        std::copy_n(&layer[3 * (n - 1 - k)], 3, &dest[3 * k]);
+        const Px l = Read(&layer[3 * k]), d = Read(&dest[3 * k]);
+        Write(&want[3 * k], {gray(d), gray(l), gray(l)});
+      }
+      IEBlendRow(layer.data(), dest.data(), int32_t(n), 38, 0);
+      ASSERT_EQ(dest, want) << "level " << int(level) << " weights " << w.r << "," << w.g << "," << w.b;
+    }
+  }
+}
+
+// A row blended onto itself (the layer and the destination the same bytes)
+// must read each layer pixel before its result is written, as the pixel
+// routine does: wide rows, so that the vector kernels send some pixels to
+// their exact code.
+TEST_F(BlendTest, StereoRowsBlendedOntoThemselvesAgreeWithThePixelCode) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> byte(0, 255);
+  constexpr int n = 20000;
+  std::vector<uint8_t> row(size_t(n) * 3);
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (int op : {38, 39, 40, 43}) {
+      for (auto& v : row) v = uint8_t(byte(rng));
+      std::vector<uint8_t> byPixel = row;
+      for (size_t i = 0; i < byPixel.size(); i += 3) IEBlendPixel(&byPixel[i], &byPixel[i], uint8_t(op), 0);
+      IEBlendRow(row.data(), row.data(), n, uint8_t(op), 0);
+      ASSERT_EQ(row, byPixel) << "level " << int(level) << " operation " << op;
     }
   }
 }
