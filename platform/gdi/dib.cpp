@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster.h"
 
@@ -173,13 +175,46 @@ void CopyRow(const Surface& src, int32_t sy, const Surface& dst, int32_t dy, int
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A block of whole huge pages, aligned to one, that the kernel may back with
+// huge pages: 512 times fewer faults on the first touch of a large picture.
+// Null when the mapping fails; the caller then falls back to calloc.
+uint8_t* MapHugeAligned(size_t size, size_t& length) {
+  length = (size + kHugePage - 1) / kHugePage * kHugePage;
+  const size_t reach = length + kHugePage;
+  void* p = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (start + reach > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
+  // Advice only: without it the block is still fresh zero pages.
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<uint8_t*>(aligned);
+}
+
+}  // namespace
+
 bool PixelStorage::Allocate(size_t size) {
-  bytes_.reset(static_cast<uint8_t*>(std::calloc(size ? size : 1, 1)));
+  size_t length = 0;
+  uint8_t* mapped = size >= 2 * kHugePage ? MapHugeAligned(size, length) : nullptr;
+  if (mapped)
+    bytes_ = std::unique_ptr<uint8_t, Free>(mapped, Free{length});
+  else
+    bytes_ = std::unique_ptr<uint8_t, Free>(static_cast<uint8_t*>(std::calloc(size ? size : 1, 1)), Free{});
   size_ = bytes_ ? size : 0;
   return bytes_ != nullptr;
 }
 
-void PixelStorage::Free::operator()(uint8_t* p) const { std::free(p); }
+void PixelStorage::Free::operator()(uint8_t* p) const {
+  if (Mapped)
+    munmap(p, Mapped);
+  else
+    std::free(p);
+}
 
 namespace {
 

@@ -413,9 +413,10 @@ struct FontObject : GdiObject {
   std::shared_ptr<void> Realized;
 };
 
-// A bitmap's pixel bytes, from calloc: a large block comes as fresh zero
-// pages that the first writer of each page fills, with no clearing pass
-// before it (a vector would write every byte once more).
+// A bitmap's pixel bytes as fresh zero pages that the first writer of each
+// page fills, with no clearing pass before it (a vector would write every
+// byte once more). Large blocks are mapped in huge pages where the system
+// offers them: the first touch of fresh memory costs a page fault per page.
 class PixelStorage {
 public:
   PixelStorage() = default;
@@ -435,6 +436,7 @@ public:
 
 private:
   struct Free {
+    size_t Mapped = 0;  // the length of a block mapped whole, else 0 (from calloc)
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, Free> bytes_;

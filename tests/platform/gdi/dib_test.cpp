@@ -242,6 +242,52 @@ TEST(Dib, ANewLargeBitmapStartsClearedAfterOneOfItsSizeWasFreed) {
   }
 }
 
+// Bitmaps of several megabytes are mapped whole, on a huge-page boundary so
+// that the system can back them with huge pages. Each starts all zero, holds
+// every byte it was made for (the last row included), and freeing them in
+// any order, past what the freed-storage pool keeps, touches no other.
+TEST(Dib, LargeBitmapsAreWholeZeroAndIndependentWhateverTheOrderOfFreeing) {
+  struct Made {
+    HBITMAP handle;
+    uint8_t* bits;
+    size_t bytes;
+    uint8_t fill;
+  };
+  const struct {
+    int w, h, bpp;
+  } sizes[] = {{1366, 1024, 24}, {3000, 2000, 32}, {1500, 1500, 24}, {2049, 1023, 24}, {1366, 1024, 24},
+               {3000, 2000, 32}, {4096, 2731, 24}};
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Made> made;
+    for (const auto& k : sizes) {
+      void* bits = nullptr;
+      HBITMAP b = MakeDib(k.w, k.h, k.bpp, &bits);
+      ASSERT_NE(b, nullptr) << k.w << "x" << k.h;
+      const size_t bytes = size_t((k.w * k.bpp + 31) / 32 * 4) * size_t(k.h);
+      auto* p = static_cast<uint8_t*>(bits);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t(2) << 20), 0u) << k.w << "x" << k.h;
+      EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t v) { return v == 0; })) << k.w << "x" << k.h;
+      const auto fill = uint8_t(0x11 * (made.size() + 1));
+      std::memset(p, fill, bytes);
+      made.push_back({b, p, bytes, fill});
+    }
+    // Every other one first, then the rest backwards.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < made.size(); i += 2) order.push_back(i);
+    for (size_t i = made.size() - 1 - (made.size() % 2 == 0 ? 0 : 1); i < made.size(); i -= 2) order.push_back(i);
+    ASSERT_EQ(order.size(), made.size());
+    for (size_t n = 0; n < order.size(); ++n) {
+      for (size_t m = n; m < order.size(); ++m) {
+        const Made& alive = made[order[m]];
+        EXPECT_TRUE(alive.bits[0] == alive.fill && alive.bits[alive.bytes - 1] == alive.fill &&
+                    alive.bits[alive.bytes / 2] == alive.fill)
+            << "bitmap " << order[m] << " changed when another was freed";
+      }
+      ASSERT_TRUE(DeleteObject(made[order[n]].handle));
+    }
+  }
+}
+
 // Solid fills of a 24-bit bitmap, clipped: each covered pixel gets the
 // brush's blue, green and red bytes (or the raster operation's black or
 // white), the rest of every row keeps its bytes.
