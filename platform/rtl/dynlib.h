@@ -47,11 +47,6 @@ public:
     }
     return table_.load(std::memory_order_relaxed);
   }
-  // Whether the first call was made (whatever it gave).
-  bool Tried() {
-    std::lock_guard<std::mutex> held(lock_);
-    return tried_;
-  }
 
 private:
   std::mutex lock_;
