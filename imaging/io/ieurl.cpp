@@ -24,7 +24,7 @@ namespace {
 // Every libcurl function called here. The slots take the functions' own
 // names; curl_easy_setopt and curl_easy_getinfo are also macros in the header
 // that expand to the same call, which the slot receives unchanged.
-#define DX_CURL_CALLS(X)                                                                                 \
+#define DX_CURL_CALLS(X)                                                                          \
   X(curl_global_init) X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) \
   X(curl_easy_getinfo) X(curl_easy_perform)
 

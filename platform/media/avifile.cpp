@@ -24,13 +24,14 @@ namespace win {
 namespace {
 
 // Every FFmpeg function called here, by the library that exports it.
-#define DX_AVFORMAT_CALLS(X)                                                                              \
+#define DX_AVFORMAT_CALLS(X)                                                                  \
   X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_read_frame) \
   X(av_seek_frame) X(avformat_seek_file)
-#define DX_AVCODEC_CALLS(X)                                                                               \
-  X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context) X(avcodec_parameters_to_context) \
-  X(avcodec_open2) X(avcodec_send_packet) X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_packet_alloc) \
-  X(av_packet_free) X(av_packet_unref)
+#define DX_AVCODEC_CALLS(X)                                                                  \
+  X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                 \
+  X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)                  \
+  X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free)    \
+  X(av_packet_unref)
 #define DX_AVUTIL_CALLS(X) X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd)
 #define DX_SWSCALE_CALLS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 
@@ -135,7 +136,7 @@ LONG IndexOf(const AviStream* s, int64_t pts) {
   const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
   if (perFrame.num <= 0 || perFrame.den <= 0) return -1;
   const int64_t i = Ff().av_rescale_q_rnd(pts - start, st->time_base, perFrame,
-                                     AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+                                          AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
   return i < 0 || i > INT32_MAX ? -1 : LONG(i);
 }
 
@@ -276,7 +277,8 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     info.dwScale = DWORD(rate.den);
     int64_t frames = st->nb_frames;
     if (frames <= 0) frames = CountPackets(fc, int(i));
-    if (frames <= 0 && st->duration != AV_NOPTS_VALUE) frames = Ff().av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
+    if (frames <= 0 && st->duration != AV_NOPTS_VALUE)
+      frames = Ff().av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
     if (frames <= 0 && fc->duration != AV_NOPTS_VALUE)
       frames = Ff().av_rescale_q(fc->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
     info.dwLength = DWORD(std::clamp<int64_t>(frames, 0, INT32_MAX));

@@ -19,7 +19,7 @@ namespace win {
 namespace {
 
 // Every SANE function called here.
-#define DX_SANE_CALLS(X)                                                                                 \
+#define DX_SANE_CALLS(X)                                                                    \
   X(sane_init) X(sane_get_devices) X(sane_open) X(sane_close) X(sane_get_option_descriptor) \
   X(sane_control_option) X(sane_get_parameters) X(sane_start) X(sane_read) X(sane_cancel)
 
