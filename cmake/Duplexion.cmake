@@ -71,6 +71,26 @@ function(duplexion_library name)
   endif()
 endfunction()
 
+# The headers of a library that `target` loads at run time rather than links:
+# its include folders and compile flags, none of its link items.
+function(duplexion_compile_only target imported)
+  target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_OPTIONS>)
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_DEFINITIONS>)
+endfunction()
+
+# The soname recorded in a shared library (the name the runtime package
+# installs and a linked program would ask for), read from the library the
+# linker would have used: libcurl.so -> libcurl.so.4.
+function(duplexion_soname out library)
+  get_filename_component(real "${library}" REALPATH)
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${real}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_QUIET)
+  if(failed OR NOT dump MATCHES "SONAME[ \t]+([^ \t\r\n]+)")
+    message(FATAL_ERROR "no soname found in ${real} (objdump: ${CMAKE_OBJDUMP})")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # Test programs start once per test case: as position-dependent executables the
 # loader has no relocations to apply to them, which halves a sanitized start-up.
 function(duplexion_test_link name)

@@ -1,4 +1,5 @@
-// Downloads over libcurl. The address is taken apart here rather than by the
+// Downloads over libcurl, loaded by the first download rather than linked
+// (platform/rtl/dynlib.h). The address is taken apart here rather than by the
 // library so that credentials travel as options, never inside a URL text that
 // could end up in a message.
 #include "imaging/io/ieurl.h"
@@ -8,9 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <mutex>
 
 #include "imaging/core/ietext.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/dynlib.h"
 
 int64_t IEMaxDownloadSize = int64_t(256) << 20;
 int32_t IEURLConnectTimeout = 30;
@@ -18,7 +21,47 @@ int32_t IEURLStallTimeout = 60;
 
 namespace {
 
-bool curlBound = false;
+// Every libcurl function called here. The slots take the functions' own
+// names; curl_easy_setopt and curl_easy_getinfo are also macros in the header
+// that expand to the same call, which the slot receives unchanged.
+#define DX_CURL_CALLS(X)                                                                          \
+  X(curl_global_init) X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) \
+  X(curl_easy_getinfo) X(curl_easy_perform)
+
+struct TCurlCalls {
+#define DX_SLOT(f) decltype(&::f) f = nullptr;
+  DX_CURL_CALLS(DX_SLOT)
+#undef DX_SLOT
+};
+
+rtl::TDynLibOnce<TCurlCalls> curlLibrary;
+
+bool LoadCurl(TCurlCalls& t, const std::string& fileName) {
+  void* library = rtl::DynLibOpen(fileName, nullptr);
+  if (!library) return false;
+  bool ok = true;
+#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
+  DX_CURL_CALLS(DX_BIND)
+#undef DX_BIND
+  return ok;
+}
+
+// The one-time set-up of the library runs at the first download after the
+// unit's start-up, not at the start-up itself, which would load it.
+std::mutex curlLock;
+bool curlBound = false;        // the unit is started; under curlLock
+const TCurlCalls* curlInitialized = nullptr;  // curl_global_init succeeded, not yet undone; under curlLock
+bool curlFailed = false;       // the library or its set-up failed; under curlLock
+
+// The library ready for transfers; null when it is not bound or cannot be.
+const TCurlCalls* Curl() {
+  std::lock_guard<std::mutex> held(curlLock);
+  if (!curlBound || curlFailed) return nullptr;
+  const TCurlCalls* c = curlLibrary.Get([](TCurlCalls& t) { return LoadCurl(t, IETransferLibraryName()); });
+  if (c && !curlInitialized && c->curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) curlInitialized = c;
+  curlFailed = !curlInitialized;
+  return curlInitialized;
+}
 
 bool HasControlOrBlank(std::string_view s) {
   for (unsigned char c : s)
@@ -87,22 +130,34 @@ bool IEParseURL(std::string_view url, TIEURLParts& parts) {
   return true;
 }
 
+std::string IETransferLibraryName() { return DUPLEXION_CURL_SONAME; }
+
+bool IELoadTransferLibrary(const std::string& fileName) {
+  return curlLibrary.Get([&](TCurlCalls& t) { return LoadCurl(t, fileName); }) != nullptr;
+}
+
 void IEBindWinINet() {
-  if (curlBound) return;
-  curlBound = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  std::lock_guard<std::mutex> held(curlLock);
+  curlBound = true;
+  curlFailed = false;
 }
 
 void IEUnbindWinINet() {
-  if (!curlBound) return;
-  curl_global_cleanup();
+  std::lock_guard<std::mutex> held(curlLock);
+  if (curlInitialized) curlInitialized->curl_global_cleanup();
+  curlInitialized = nullptr;
   curlBound = false;
 }
 
-bool IEWinINetBound() { return curlBound; }
+bool IEWinINetBound() {
+  std::lock_guard<std::mutex> held(curlLock);
+  return curlBound && !curlFailed;
+}
 
 namespace {
 
 struct TDownload {
+  const TCurlCalls* calls = nullptr;
   CURL* curl = nullptr;
   TStream* dest = nullptr;
   const TIEProgressEvent* progress = nullptr;
@@ -130,7 +185,7 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
     }
     d.received += int64_t(bytes);
     curl_off_t length = -1;
-    if (*d.progress && curl_easy_getinfo(d.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (*d.progress && d.calls->curl_easy_getinfo(d.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       const auto percent = int32_t(std::min<int64_t>(d.received * 100 / length, 100));
       if (percent != d.lastPercent) {
@@ -151,10 +206,14 @@ int WatchAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct TCurlHandle {
-  CURL* h = curl_easy_init();
+  explicit TCurlHandle(const TCurlCalls& c) : calls(c), h(c.curl_easy_init()) {}
+  TCurlHandle(const TCurlHandle&) = delete;
+  TCurlHandle& operator=(const TCurlHandle&) = delete;
   ~TCurlHandle() {
-    if (h) curl_easy_cleanup(h);
+    if (h) calls.curl_easy_cleanup(h);
   }
+  const TCurlCalls& calls;
+  CURL* h;
 };
 
 }  // namespace
@@ -163,62 +222,66 @@ bool IEDownloadURL(std::string_view url, TStream& dest, const std::string& proxy
                    const std::string& proxyUser, const std::string& proxyPassword,
                    const TIEProgressEvent& progress, TObject* sender, std::atomic<bool>* aborting) {
   TIEURLParts parts;
-  if (!IEParseURL(url, parts) || !curlBound) return false;
-  TCurlHandle handle;
+  if (!IEParseURL(url, parts)) return false;
+  // Without the library (not bound, not installed) nothing is sent.
+  const TCurlCalls* curl = Curl();
+  if (!curl) return false;
+  TCurlHandle handle(*curl);
   if (!handle.h) return false;
   CURL* c = handle.h;
   const char* scheme = parts.Type == 1 ? "http" : parts.Type == 2 ? "https" : "ftp";
   const std::string address = std::string(scheme) + "://" + parts.Host + ":" + std::to_string(parts.Port) +
                               (parts.Type == 3 ? "/" + parts.FtpPath : parts.Path);
   TDownload d;
+  d.calls = curl;
   d.curl = c;
   d.dest = &dest;
   d.progress = &progress;
   d.sender = sender;
   d.aborting = aborting;
-  bool ok = curl_easy_setopt(c, CURLOPT_URL, address.c_str()) == CURLE_OK;
+  bool ok = curl->curl_easy_setopt(c, CURLOPT_URL, address.c_str()) == CURLE_OK;
   const bool viaProxy = !proxyAddress.empty();
   const std::string& user = viaProxy ? proxyUser : parts.UserName;
   const std::string& password = viaProxy ? proxyPassword : parts.Password;
   if (!user.empty() || !password.empty()) {
-    ok = ok && curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK;
+    ok = ok && curl->curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str()) == CURLE_OK;
+    ok = ok && curl->curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK;
   }
   if (viaProxy) {
-    ok = ok && curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str()) == CURLE_OK;
+    ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str()) == CURLE_OK;
     if (!proxyUser.empty() || !proxyPassword.empty()) {
-      ok = ok && curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str()) == CURLE_OK;
-      ok = ok && curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str()) == CURLE_OK;
+      ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str()) == CURLE_OK;
+      ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str()) == CURLE_OK;
     }
   } else {
     // Not even the environment's proxy: the component's setting is the only one.
-    ok = ok && curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
+    ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
   }
-  ok = ok && curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.*") == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.*") == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
   // Credentials stay with the host they were given for.
-  ok = ok && curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(IEURLConnectTimeout)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(IEURLStallTimeout)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(IEMaxDownloadSize)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBlock) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_WRITEDATA, &d) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchAbort) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_XFERINFODATA, &d) == CURLE_OK;
-  ok = ok && curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(IEURLConnectTimeout)) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(IEURLStallTimeout)) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(IEMaxDownloadSize)) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBlock) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_WRITEDATA, &d) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchAbort) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_XFERINFODATA, &d) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   if (!ok) return false;
-  const CURLcode result = curl_easy_perform(c);
+  const CURLcode result = curl->curl_easy_perform(c);
   if (d.error) std::rethrow_exception(d.error);
   return result == CURLE_OK && !Aborted(d);
 }

@@ -29,8 +29,18 @@ struct TIEURLParts {
 // number is 80.
 bool IEParseURL(std::string_view url, TIEURLParts& parts);
 
-// The one-time set-up and clean-up of the transfer library, run by the I/O
-// unit's start-up and shut-down. When the set-up failed every download fails.
+// The transfer library (libcurl) is loaded by the first download rather than
+// linked, so a program that never downloads does not map it. Its file name:
+// the soname of the libcurl the program was built against.
+std::string IETransferLibraryName();
+// Loads the library by this name if no call has tried yet; the first attempt
+// holds for the rest of the process. False when it or a function in it is
+// missing: then every download fails. Downloads load by IETransferLibraryName.
+bool IELoadTransferLibrary(const std::string& fileName);
+
+// The start and end of the transfer library's use, run by the I/O unit's
+// start-up and shut-down; its one-time set-up runs at the first download in
+// between. Unbound, or when loading or set-up failed, every download fails.
 void IEBindWinINet();
 void IEUnbindWinINet();
 bool IEWinINetBound();

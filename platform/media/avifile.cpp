@@ -1,4 +1,5 @@
-// The AVI file calls over libavformat, libavcodec and libswscale.
+// The AVI file calls over libavformat, libavcodec and libswscale, loaded on
+// the first open (platform/rtl/dynlib.h): their headers give the types only.
 #include "platform/media/avifile.h"
 
 extern "C" {
@@ -6,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
@@ -15,9 +17,66 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
+#include "platform/rtl/dynlib.h"
+
 namespace win {
 
 namespace {
+
+// Every FFmpeg function called here, by the library that exports it.
+#define DX_AVFORMAT_CALLS(X)                                                                  \
+  X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_read_frame) \
+  X(av_seek_frame) X(avformat_seek_file)
+#define DX_AVCODEC_CALLS(X)                                                                  \
+  X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                 \
+  X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)                  \
+  X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free)    \
+  X(av_packet_unref)
+#define DX_AVUTIL_CALLS(X) X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd)
+#define DX_SWSCALE_CALLS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
+
+struct FFmpegCalls {
+#define DX_SLOT(f) decltype(&::f) f = nullptr;
+  DX_AVFORMAT_CALLS(DX_SLOT)
+  DX_AVCODEC_CALLS(DX_SLOT)
+  DX_AVUTIL_CALLS(DX_SLOT)
+  DX_SWSCALE_CALLS(DX_SLOT)
+#undef DX_SLOT
+};
+
+rtl::TDynLibOnce<FFmpegCalls> ffmpeg;
+
+bool Load(FFmpegCalls& t, const AVILibraryNames& names) {
+  void* format = rtl::DynLibOpen(names.Format, nullptr);
+  void* codec = format ? rtl::DynLibOpen(names.Codec, nullptr) : nullptr;
+  void* util = codec ? rtl::DynLibOpen(names.Util, nullptr) : nullptr;
+  void* scale = util ? rtl::DynLibOpen(names.Scale, nullptr) : nullptr;
+  if (!scale) return false;
+  bool ok = true;
+#define DX_BIND_FORMAT(f) ok = ok && rtl::DynLibBind(format, #f, t.f, nullptr);
+#define DX_BIND_CODEC(f) ok = ok && rtl::DynLibBind(codec, #f, t.f, nullptr);
+#define DX_BIND_UTIL(f) ok = ok && rtl::DynLibBind(util, #f, t.f, nullptr);
+#define DX_BIND_SCALE(f) ok = ok && rtl::DynLibBind(scale, #f, t.f, nullptr);
+  DX_AVFORMAT_CALLS(DX_BIND_FORMAT)
+  DX_AVCODEC_CALLS(DX_BIND_CODEC)
+  DX_AVUTIL_CALLS(DX_BIND_UTIL)
+  DX_SWSCALE_CALLS(DX_BIND_SCALE)
+#undef DX_BIND_FORMAT
+#undef DX_BIND_CODEC
+#undef DX_BIND_UTIL
+#undef DX_BIND_SCALE
+  // The library's complaints about damaged files would go to standard error;
+  // a damaged file shows as a failed open or a missing frame instead.
+  if (ok) t.av_log_set_level(AV_LOG_QUIET);
+  return ok;
+}
+
+// Null when the libraries did not load.
+const FFmpegCalls* Loaded() {
+  return ffmpeg.Get([](FFmpegCalls& t) { return Load(t, AVIFileLibraryNames()); });
+}
+// Only reached through a file that opened, so after the libraries loaded.
+const FFmpegCalls& Ff() { return *Loaded(); }
 
 std::atomic<int> initCount{0};
 
@@ -25,19 +84,19 @@ std::atomic<int> initCount{0};
 constexpr int kMaxSide = 16384;
 
 struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const { Ff().avformat_close_input(&c); }
 };
 struct CodecCloser {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { Ff().avcodec_free_context(&c); }
 };
 struct FrameCloser {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { Ff().av_frame_free(&f); }
 };
 struct PacketCloser {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { Ff().av_packet_free(&p); }
 };
 struct ScaleCloser {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  void operator()(SwsContext* s) const { Ff().sws_freeContext(s); }
 };
 
 }  // namespace
@@ -76,8 +135,8 @@ LONG IndexOf(const AviStream* s, int64_t pts) {
   const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
   const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
   if (perFrame.num <= 0 || perFrame.den <= 0) return -1;
-  const int64_t i = av_rescale_q_rnd(pts - start, st->time_base, perFrame,
-                                     AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  const int64_t i = Ff().av_rescale_q_rnd(pts - start, st->time_base, perFrame,
+                                          AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
   return i < 0 || i > INT32_MAX ? -1 : LONG(i);
 }
 
@@ -85,23 +144,23 @@ LONG IndexOf(const AviStream* s, int64_t pts) {
 bool DecodeNext(AviGetFrame& g) {
   AVFormatContext* fc = g.stream->file->format.get();
   for (;;) {
-    const int r = avcodec_receive_frame(g.codec.get(), g.frame.get());
+    const int r = Ff().avcodec_receive_frame(g.codec.get(), g.frame.get());
     if (r == 0) return true;
     if (r != AVERROR(EAGAIN) || g.drained) return false;
     for (;;) {
-      const int read = av_read_frame(fc, g.packet.get());
+      const int read = Ff().av_read_frame(fc, g.packet.get());
       if (read < 0) {
         g.drained = true;
-        avcodec_send_packet(g.codec.get(), nullptr);
+        Ff().avcodec_send_packet(g.codec.get(), nullptr);
         break;
       }
       if (g.packet->stream_index == g.stream->index) {
-        const int sent = avcodec_send_packet(g.codec.get(), g.packet.get());
-        av_packet_unref(g.packet.get());
+        const int sent = Ff().avcodec_send_packet(g.codec.get(), g.packet.get());
+        Ff().av_packet_unref(g.packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: the next one may decode
         break;
       }
-      av_packet_unref(g.packet.get());
+      Ff().av_packet_unref(g.packet.get());
     }
   }
 }
@@ -112,10 +171,10 @@ void SeekBefore(AviGetFrame& g, LONG pos) {
   const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
   const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
   int64_t ts = start;
-  if (perFrame.num > 0 && perFrame.den > 0 && !g.counting) ts += av_rescale_q(pos, perFrame, st->time_base);
-  if (av_seek_frame(g.stream->file->format.get(), g.stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0)
-    av_seek_frame(g.stream->file->format.get(), g.stream->index, start, AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(g.codec.get());
+  if (perFrame.num > 0 && perFrame.den > 0 && !g.counting) ts += Ff().av_rescale_q(pos, perFrame, st->time_base);
+  if (Ff().av_seek_frame(g.stream->file->format.get(), g.stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    Ff().av_seek_frame(g.stream->file->format.get(), g.stream->index, start, AVSEEK_FLAG_BACKWARD);
+  Ff().avcodec_flush_buffers(g.codec.get());
   g.drained = false;
   g.next = g.counting ? 0 : -1;
 }
@@ -123,7 +182,7 @@ void SeekBefore(AviGetFrame& g, LONG pos) {
 bool ToDib(AviGetFrame& g) {
   AVFrame* f = g.frame.get();
   if (f->width != g.width || f->height != g.height) return false;
-  g.scale.reset(sws_getCachedContext(g.scale.release(), f->width, f->height, AVPixelFormat(f->format), g.width,
+  g.scale.reset(Ff().sws_getCachedContext(g.scale.release(), f->width, f->height, AVPixelFormat(f->format), g.width,
                                      g.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!g.scale) return false;
   const size_t row = size_t(DibRowBytes(g.width, 24));
@@ -137,31 +196,38 @@ bool ToDib(AviGetFrame& g) {
   // Bottom-up rows: the first destination row is the DIB's last.
   uint8_t* dst[4] = {g.dib.data() + 40 + row * size_t(g.height - 1), nullptr, nullptr, nullptr};
   const int stride[4] = {-int(row), 0, 0, 0};
-  return sws_scale(g.scale.get(), f->data, f->linesize, 0, f->height, dst, stride) == g.height;
+  return Ff().sws_scale(g.scale.get(), f->data, f->linesize, 0, f->height, dst, stride) == g.height;
 }
 
 // A container that does not record its frame count (MPEG, ASF) holds one
 // packet per frame: counting them is exact where the stated duration is an
 // estimate. The demuxer is put back at the start afterwards.
 int64_t CountPackets(AVFormatContext* fc, int index) {
-  std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+  std::unique_ptr<AVPacket, PacketCloser> packet(Ff().av_packet_alloc());
   if (!packet) return 0;
   int64_t count = 0;
-  while (av_read_frame(fc, packet.get()) >= 0) {
+  while (Ff().av_read_frame(fc, packet.get()) >= 0) {
     if (packet->stream_index == index) ++count;
-    av_packet_unref(packet.get());
+    Ff().av_packet_unref(packet.get());
   }
-  avformat_seek_file(fc, -1, INT64_MIN, INT64_MIN, INT64_MAX, 0);
+  Ff().avformat_seek_file(fc, -1, INT64_MIN, INT64_MIN, INT64_MAX, 0);
   return count;
 }
 
 }  // namespace
 
-void AVIFileInit() {
-  // The library's complaints about damaged files would go to standard error;
-  // a damaged file shows as a failed open or a missing frame instead.
-  if (initCount++ == 0) av_log_set_level(AV_LOG_QUIET);
+AVILibraryNames AVIFileLibraryNames() {
+  return {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+          "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+          "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+          "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)};
 }
+
+bool AVIFileLoadLibraries(const AVILibraryNames& names) {
+  return ffmpeg.Get([&](FFmpegCalls& t) { return Load(t, names); }) != nullptr;
+}
+
+void AVIFileInit() { ++initCount; }
 void AVIFileExit() {
   if (initCount > 0) --initCount;
 }
@@ -169,10 +235,12 @@ void AVIFileExit() {
 HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
+  // Without the libraries no file opens: the caller's road for an unreadable file.
+  if (!Loaded()) return AVIERR_FILEOPEN;
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, fileName.c_str(), nullptr, nullptr) < 0) return AVIERR_FILEOPEN;
+  if (Ff().avformat_open_input(&raw, fileName.c_str(), nullptr, nullptr) < 0) return AVIERR_FILEOPEN;
   std::unique_ptr<AVFormatContext, FormatCloser> fc(raw);
-  if (avformat_find_stream_info(fc.get(), nullptr) < 0) return AVIERR_FILEOPEN;
+  if (Ff().avformat_find_stream_info(fc.get(), nullptr) < 0) return AVIERR_FILEOPEN;
   auto f = new AviFile;
   f->format = std::move(fc);
   *file = f;
@@ -209,9 +277,10 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     info.dwScale = DWORD(rate.den);
     int64_t frames = st->nb_frames;
     if (frames <= 0) frames = CountPackets(fc, int(i));
-    if (frames <= 0 && st->duration != AV_NOPTS_VALUE) frames = av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
+    if (frames <= 0 && st->duration != AV_NOPTS_VALUE)
+      frames = Ff().av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
     if (frames <= 0 && fc->duration != AV_NOPTS_VALUE)
-      frames = av_rescale_q(fc->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
+      frames = Ff().av_rescale_q(fc->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
     info.dwLength = DWORD(std::clamp<int64_t>(frames, 0, INT32_MAX));
     info.rcFrame = RECT{0, 0, st->codecpar->width, st->codecpar->height};
     std::snprintf(info.szName, sizeof info.szName, "video #%d", int(index));
@@ -238,17 +307,17 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wante
   if (!stream) return nullptr;
   if (wanted && wanted->biBitCount != 24) return nullptr;
   AVStream* st = Stream(stream);
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  const AVCodec* codec = Ff().avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec) return nullptr;
   auto g = std::make_unique<AviGetFrame>();
   g->stream = stream;
-  g->codec.reset(avcodec_alloc_context3(codec));
-  g->frame.reset(av_frame_alloc());
-  g->packet.reset(av_packet_alloc());
+  g->codec.reset(Ff().avcodec_alloc_context3(codec));
+  g->frame.reset(Ff().av_frame_alloc());
+  g->packet.reset(Ff().av_packet_alloc());
   if (!g->codec || !g->frame || !g->packet) return nullptr;
-  if (avcodec_parameters_to_context(g->codec.get(), st->codecpar) < 0) return nullptr;
+  if (Ff().avcodec_parameters_to_context(g->codec.get(), st->codecpar) < 0) return nullptr;
   g->codec->thread_count = 1;
-  if (avcodec_open2(g->codec.get(), codec, nullptr) < 0) return nullptr;
+  if (Ff().avcodec_open2(g->codec.get(), codec, nullptr) < 0) return nullptr;
   g->width = st->codecpar->width;
   g->height = st->codecpar->height;
   if (g->width > kMaxSide || g->height > kMaxSide) return nullptr;

@@ -58,6 +58,21 @@ using PAVIFILE = AviFile*;
 using PAVISTREAM = AviStream*;
 using PGETFRAME = AviGetFrame*;
 
+// The FFmpeg libraries under these calls, by file name. They are loaded on
+// the first open rather than linked, so a program that never opens a video
+// does not map them.
+struct AVILibraryNames {
+  std::string Format, Codec, Util, Scale;  // libavformat, libavcodec, libavutil, libswscale
+};
+// The sonames of the FFmpeg the program was built against.
+AVILibraryNames AVIFileLibraryNames();
+// Loads the libraries by these names if no call has tried yet; the first
+// attempt holds for the rest of the process, from any thread. False when a
+// library or a function in it is missing: then every AVIFileOpen fails with
+// AVIERR_FILEOPEN, as for a file that cannot be read. AVIFileOpen loads by
+// AVIFileLibraryNames itself.
+bool AVIFileLoadLibraries(const AVILibraryNames& names);
+
 // Start and end of the library's use; counted, so pairs may nest.
 void AVIFileInit();
 void AVIFileExit();

@@ -1,4 +1,5 @@
-// The acquisition device manager over libsane.
+// The acquisition device manager over libsane, loaded when the first manager
+// is made (platform/rtl/dynlib.h): its headers give the types only.
 #include "platform/scan/scanmgr.h"
 
 #include <sane/sane.h>
@@ -11,9 +12,41 @@
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/dynlib.h"
+
 namespace win {
 
 namespace {
+
+// Every SANE function called here.
+#define DX_SANE_CALLS(X)                                                                    \
+  X(sane_init) X(sane_get_devices) X(sane_open) X(sane_close) X(sane_get_option_descriptor) \
+  X(sane_control_option) X(sane_get_parameters) X(sane_start) X(sane_read) X(sane_cancel)
+
+struct SaneCalls {
+#define DX_SLOT(f) decltype(&::f) f = nullptr;
+  DX_SANE_CALLS(DX_SLOT)
+#undef DX_SLOT
+};
+
+rtl::TDynLibOnce<SaneCalls> saneLibrary;
+
+bool Load(SaneCalls& t, const std::string& fileName) {
+  void* library = rtl::DynLibOpen(fileName, nullptr);
+  if (!library) return false;
+  bool ok = true;
+#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
+  DX_SANE_CALLS(DX_BIND)
+#undef DX_BIND
+  return ok;
+}
+
+// Null when the library did not load.
+const SaneCalls* Loaded() {
+  return saneLibrary.Get([](SaneCalls& t) { return Load(t, ScanLibraryName()); });
+}
+// Only reached through a manager, so after the library loaded.
+const SaneCalls& Sane() { return *Loaded(); }
 
 std::recursive_mutex saneLock;  // SANE is not safe from several threads; a progress routine may call back in
 // SANE is started once and stays started: it reads its configuration folder
@@ -44,12 +77,21 @@ struct ScanDevice {
   SANE_Handle handle = nullptr;
 };
 
+// SANE names its libraries after the major version of its interface.
+std::string ScanLibraryName() { return "libsane.so." + std::to_string(SANE_CURRENT_MAJOR); }
+
+bool ScanLoadLibrary(const std::string& fileName) {
+  return saneLibrary.Get([&](SaneCalls& t) { return Load(t, fileName); }) != nullptr;
+}
+
 ScanManager* ScanManagerCreate() {
+  // Without the library no manager: as when SANE does not start.
+  if (!Loaded()) return nullptr;
   {
     std::lock_guard<std::recursive_mutex> held(saneLock);
     if (!saneStarted) {
       SANE_Int version = 0;
-      if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return nullptr;
+      if (Sane().sane_init(&version, nullptr) != SANE_STATUS_GOOD) return nullptr;
       saneStarted = true;
     }
   }
@@ -70,7 +112,7 @@ void ScanManagerRefresh(ScanManager* m) {
   {
     std::lock_guard<std::recursive_mutex> held(saneLock);
     const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_TRUE) == SANE_STATUS_GOOD && list)
+    if (Sane().sane_get_devices(&list, SANE_TRUE) == SANE_STATUS_GOOD && list)
       for (int i = 0; list[i]; ++i) {
         const SANE_Device* d = list[i];
         auto text = [](const char* s) { return std::string(s ? s : ""); };
@@ -109,7 +151,7 @@ ScanDevice* ScanDeviceOpen(ScanManager* m, const std::string& id) {
   if (!m) return nullptr;
   std::lock_guard<std::recursive_mutex> held(saneLock);
   SANE_Handle h = nullptr;
-  if (sane_open(id.c_str(), &h) != SANE_STATUS_GOOD || !h) return nullptr;
+  if (Sane().sane_open(id.c_str(), &h) != SANE_STATUS_GOOD || !h) return nullptr;
   auto d = new ScanDevice;
   d->handle = h;
   return d;
@@ -119,7 +161,7 @@ void ScanDeviceClose(ScanDevice* d) {
   if (!d) return;
   {
     std::lock_guard<std::recursive_mutex> held(saneLock);
-    sane_close(d->handle);
+    Sane().sane_close(d->handle);
   }
   delete d;
 }
@@ -128,7 +170,7 @@ namespace {
 
 SANE_Int OptionCount(SANE_Handle h) {
   SANE_Int count = 0;
-  if (sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return 0;
+  if (Sane().sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return 0;
   return std::clamp<SANE_Int>(count, 0, 4096);
 }
 
@@ -137,7 +179,7 @@ std::string ValueText(SANE_Handle h, SANE_Int n, const SANE_Option_Descriptor& o
       o.size > 1 << 20)
     return {};
   std::vector<uint8_t> value(size_t(o.size) + 1, 0);
-  if (sane_control_option(h, n, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD) return {};
+  if (Sane().sane_control_option(h, n, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD) return {};
   if (o.type == SANE_TYPE_STRING) return std::string(reinterpret_cast<const char*>(value.data()));
   std::string text;
   const size_t count = size_t(o.size) / sizeof(SANE_Word);
@@ -169,7 +211,7 @@ std::vector<ScanProperty> ScanDeviceProperties(ScanDevice* d) {
   std::lock_guard<std::recursive_mutex> held(saneLock);
   const SANE_Int count = OptionCount(d->handle);
   for (SANE_Int n = 1; n < count; ++n) {
-    const SANE_Option_Descriptor* o = sane_get_option_descriptor(d->handle, n);
+    const SANE_Option_Descriptor* o = Sane().sane_get_option_descriptor(d->handle, n);
     if (!o) continue;
     ScanProperty p;
     p.Name = o->name ? o->name : "";
@@ -190,7 +232,7 @@ bool ScanDeviceSetProperty(ScanDevice* d, const std::string& name, const std::st
   std::lock_guard<std::recursive_mutex> held(saneLock);
   const SANE_Int count = OptionCount(d->handle);
   for (SANE_Int n = 1; n < count; ++n) {
-    const SANE_Option_Descriptor* o = sane_get_option_descriptor(d->handle, n);
+    const SANE_Option_Descriptor* o = Sane().sane_get_option_descriptor(d->handle, n);
     if (!o || !o->name || name != o->name) continue;
     if (!SANE_OPTION_IS_SETTABLE(o->cap) || !SANE_OPTION_IS_ACTIVE(o->cap) || o->size <= 0 || o->size > 1 << 20)
       return false;
@@ -213,7 +255,7 @@ bool ScanDeviceSetProperty(ScanDevice* d, const std::string& name, const std::st
       }
       default: return false;
     }
-    return sane_control_option(d->handle, n, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
+    return Sane().sane_control_option(d->handle, n, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
   }
   return false;
 }
@@ -234,7 +276,7 @@ ScanResult ReadFrame(SANE_Handle h, const SANE_Parameters& p, int channel, ScanI
   int32_t last = -1;
   for (;;) {
     SANE_Int got = 0;
-    const SANE_Status s = sane_read(h, chunk.data(), SANE_Int(chunk.size()), &got);
+    const SANE_Status s = Sane().sane_read(h, chunk.data(), SANE_Int(chunk.size()), &got);
     if (s == SANE_STATUS_EOF) break;
     if (s != SANE_STATUS_GOOD) return s == SANE_STATUS_CANCELLED ? scanCancelled : scanFailed;
     for (SANE_Int i = 0; i < got;) {
@@ -284,12 +326,12 @@ ScanResult ScanDeviceAcquire(ScanDevice* d, ScanImage& image, const std::functio
   std::lock_guard<std::recursive_mutex> held(saneLock);
   ScanResult result = scanOk;
   for (int32_t frame = 0; result == scanOk; ++frame) {
-    if (sane_start(d->handle) != SANE_STATUS_GOOD) {
+    if (Sane().sane_start(d->handle) != SANE_STATUS_GOOD) {
       result = scanFailed;
       break;
     }
     SANE_Parameters p{};
-    if (sane_get_parameters(d->handle, &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.lines == 0 ||
+    if (Sane().sane_get_parameters(d->handle, &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.lines == 0 ||
         (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
       result = scanFailed;
       break;
@@ -322,7 +364,7 @@ ScanResult ScanDeviceAcquire(ScanDevice* d, ScanImage& image, const std::functio
     result = ReadFrame(d->handle, p, channel, image, progress, channel < 0 ? 0 : channel, frames);
     if (result == scanOk && p.last_frame) break;
   }
-  sane_cancel(d->handle);
+  Sane().sane_cancel(d->handle);
   if (result != scanOk) image = ScanImage{};
   return result;
 }

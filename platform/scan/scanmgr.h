@@ -50,7 +50,17 @@ enum ScanEvent : uint8_t { seTreeUpdated = 1, seDeviceAdded = 2, seDeviceRemoved
 struct ScanManager;
 struct ScanDevice;
 
-// Null when SANE does not start. Managers may coexist; SANE is started by
+// libsane is loaded when the first manager is made rather than linked, so a
+// program that never scans does not map it (nor the backends it loads). Its
+// file name: the soname of the SANE the program was built against.
+std::string ScanLibraryName();
+// Loads the library by this name if no call has tried yet; the first attempt
+// holds for the rest of the process. False when it or a function in it is
+// missing: then ScanManagerCreate gives null, as when SANE does not start.
+// ScanManagerCreate loads by ScanLibraryName itself.
+bool ScanLoadLibrary(const std::string& fileName);
+
+// Null when SANE does not load or start. Managers may coexist; SANE is started by
 // the first and stays started for the rest of the process.
 ScanManager* ScanManagerCreate();
 void ScanManagerRelease(ScanManager* manager);

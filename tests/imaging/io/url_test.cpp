@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +294,33 @@ TEST(URLDownload, ProgressFollowsTheContentLength) {
                             [&](TObject*, int32_t per) { reports.push_back(per); }, nullptr, &aborting));
   EXPECT_TRUE(reports.empty());  // no length, no percentage
   EXPECT_EQ(chunked.Size(), dest.Size());
+}
+
+TEST_F(URLLoad, WithoutTheTransferLibraryInstalledEveryLoadFailsAndNothingIsSent) {
+  // The library loads once per process: the loader is pointed elsewhere in a
+  // process of its own, before any download. One name no system has, and one
+  // library that lacks the transfer functions.
+  for (const char* name : {"libcurl.so.0-duplexion-absent", "libz.so.1"}) {
+    SCOPED_TRACE(name);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          EXPECT_FALSE(IELoadTransferLibrary(name));
+          {
+            Server server(dir_);
+            if (server.Up()) {
+              EXPECT_FALSE(Load(server.URL("http", "/pic.png")));
+              EXPECT_EQ(server.Log().find("GET"), std::string::npos) << server.Log();
+            }
+          }
+          EXPECT_FALSE(Load("http://127.0.0.1:9/pic.png"));
+          EXPECT_FALSE(IEWinINetBound());
+          EXPECT_FALSE(IELoadTransferLibrary(IETransferLibraryName()));
+          std::fflush(nullptr);
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/media/avifile.h"
 #include "tests/imaging/io/ffmpegfiles.h"
 #include "tests/support/testsupport.h"
 
@@ -148,6 +150,41 @@ TEST_F(Video, BadFilesFailCleanly) {
     auto io = TVovidErIO::CreateFromBitmap(&target);
     EXPECT_EQ(io->OpenAVIFile((dir_ / name).string()), 0) << name;
   }
+}
+
+TEST_F(Video, WithoutFfmpegAVideoFailsAsAMissingFileDoes) {
+  const std::string good = Pattern(25, 6, "-c:v mpeg4 -g 5 -bf 0", "good.avi");
+  const std::string missing = (dir_ / "missing.avi").string();
+  // The libraries load once per process: the loader is pointed at a name no
+  // system has in a process of its own, before anything opened a video.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        win::AVILibraryNames names = win::AVIFileLibraryNames();
+        names.Format = "libavformat.so.0-duplexion-absent";
+        EXPECT_FALSE(win::AVIFileLoadLibraries(names));
+        for (const std::string& file : {good, missing}) {
+          SCOPED_TRACE(file);
+          TIEBitmap target;
+          target.Allocate(3, 2, ie24RGB);
+          auto io = TVovidErIO::CreateFromBitmap(&target);
+          int finishes = 0;
+          io->OnFinishWork = [&](TObject*) { ++finishes; };
+          EXPECT_EQ(io->OpenAVIFile(file), 0);
+          EXPECT_TRUE(io->Aborting());
+          io->LoadFromAVI(0);
+          EXPECT_EQ(finishes, 1);
+          EXPECT_TRUE(io->Aborting());
+          finishes = 0;
+          io->LoadFromFile(file);
+          EXPECT_EQ(finishes, 1);
+          EXPECT_TRUE(io->Aborting());
+          EXPECT_EQ(target.GetWidth(), 3);  // nothing was loaded over it
+        }
+        std::fflush(nullptr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/iewia.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/scan/scanmgr.h"
 #include "tests/support/testsupport.h"
 
 // SANE's test backend loses a 64 KiB read buffer now and then when its reader
@@ -272,6 +273,26 @@ TEST_F(Wia, TheComponentsScannerReportsThroughItsProgress) {
     EXPECT_FALSE(wia->Acquire(0, untouched));
     EXPECT_EQ(untouched.GetWidth(), 0);
   });
+}
+
+TEST_F(Wia, WithoutSaneNoManagerIsConnectedAndNothingIsListed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EXPECT_FALSE(win::ScanLoadLibrary("libsane.so.0-duplexion-absent"));
+        auto wia = std::make_unique<TIEWia>(nullptr);
+        EXPECT_FALSE(wia->ConnectedToManager());
+        wia->FillTree();
+        EXPECT_EQ(wia->RootCount(), 0);
+        TIEBitmap b;
+        b.Allocate(3, 2, ie24RGB);
+        EXPECT_FALSE(wia->Acquire(0, b));
+        EXPECT_EQ(b.GetWidth(), 3);
+        wia.reset();
+        std::fflush(nullptr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Libraries that a feature needs only when it is used (video files, scanners,
+// downloads). They are not linked: the program's start-up would map them and
+// their own dependencies, well over a hundred files, for every picture it
+// shows. Each feature keeps a table of the calls it makes, filled once on its
+// first use by a library's file name: the soname its runtime package installs
+// (libavformat.so.59), never the bare .so that only the -dev package ships.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace rtl {
+
+// The library by its file name, searched the way the dynamic loader searches;
+// null when it is not there or does not load, with the loader's reason in
+// *error. A library once opened stays loaded for the rest of the process.
+void* DynLibOpen(const std::string& fileName, std::string* error);
+// The address of an exported symbol; null when the library lacks it.
+void* DynLibSymbol(void* library, const char* name);
+
+// Sets slot to the library's function `name`, whose type the caller takes
+// from the library's own header; false, with a reason, when it is missing.
+template <class Fn>
+bool DynLibBind(void* library, const char* name, Fn*& slot, std::string* error) {
+  void* address = DynLibSymbol(library, name);
+  slot = reinterpret_cast<Fn*>(address);
+  if (!address && error) *error = std::string("no symbol ") + name;
+  return address != nullptr;
+}
+
+// The one attempt a process makes at loading a feature's libraries: every
+// use, from any thread, sees the same filled table or the same failure. A
+// library that is not there now will not appear later in the process, and a
+// failure retried at each use would search the disk again each time.
+template <class Table>
+class TDynLibOnce {
+public:
+  // The table, filled by load(Table&) at the first call; null when that failed.
+  template <class Load>
+  const Table* Get(Load&& load) {
+    if (const Table* t = table_.load(std::memory_order_acquire)) return t;
+    std::lock_guard<std::mutex> held(lock_);
+    if (!tried_) {
+      tried_ = true;
+      if (load(storage_)) table_.store(&storage_, std::memory_order_release);
+    }
+    return table_.load(std::memory_order_relaxed);
+  }
+
+private:
+  std::mutex lock_;
+  std::atomic<const Table*> table_{nullptr};
+  bool tried_ = false;  // under lock_
+  Table storage_{};
+};
+
+}  // namespace rtl
