@@ -161,8 +161,10 @@ void TdxBarItemLink::SetItem(TdxBarItem* AItem) {
   TScopeExit endUpdate([links] {
     if (!links) return;
     links->EndUpdate();
-    // The refresh inside the update kept its separators; the lists are pruned now.
-    if (links->UpdateCount() == 0) links->Refresh();
+    // The end of the update is a change of the whole collection: the lists
+    // (whose refresh inside the update kept its separators) are pruned and a
+    // shown bar window takes the link's control, as a new or moved link gets.
+    if (links->UpdateCount() == 0) links->Update(nullptr);
   });
   DestroyControl();
   if (item_) std::exchange(item_, nullptr)->RemoveLink(this);

@@ -113,7 +113,9 @@ void TdxBarSubMenuEditor::Notification(TComponent* AComponent, TOperation Operat
 void TdxBarSubMenuEditor::FormActivate(TObject*) {
   if (!links_) return;
   TdxBarManager* manager = links_->BarManager();
-  if (manager && manager->IsDragging()) {
+  // The drag's first move reaches the editor before the drag has a state:
+  // the dragged item alone tells that a drag runs.
+  if (manager && (manager->IsDragging() || manager->GetDraggedItem())) {
     TdxBarItem* dragged = manager->GetDraggedItem();
     std::string refusal;
     if (!dragged || !links_->CanContainItem(dragged, refusal)) return;

@@ -125,12 +125,15 @@ protected:
     if (ACtrl) backend_->KeyUp(win::VK_LCONTROL);
     Pump();
   }
-  // A key as the list receives it, with Shift and Ctrl held as asked.
+  // A key pressed on the keyboard while AControl has the focus, with Shift
+  // and Ctrl held as asked: it passes the toolbars' keyboard hook first.
   void KeyTo(TWinControl* AControl, win::UINT AKey, bool AShift = false, bool ACtrl = false) {
+    AControl->SetFocus();
+    Pump();
+    EXPECT_EQ(win::GetFocus(), AControl->Handle());
     if (AShift) backend_->KeyDown(win::VK_LSHIFT);
     if (ACtrl) backend_->KeyDown(win::VK_LCONTROL);
-    Pump();
-    AControl->Perform(win::WM_KEYDOWN, AKey, 0);
+    backend_->Key(AKey);
     if (ACtrl) backend_->KeyUp(win::VK_LCONTROL);
     if (AShift) backend_->KeyUp(win::VK_LSHIFT);
     Pump();
@@ -189,28 +192,53 @@ TEST_F(DesignPagesTest, AtDesignTimeThePagesShowAndTheKeyTipsTabNever) {
   }
 }
 
-// The tree holds the class names of the selectable helpers under the main
-// menu's window, nested as the helpers are.
-TEST_F(DesignPagesTest, KeyTipsTreeFollowsTheMainMenusHelpers) {
-  TdxBar* menu = Manager()->AddBar(true);
-  for (TdxBarItem* item : {static_cast<TdxBarItem*>(form->btnOpen), static_cast<TdxBarItem*>(form->btnFit)})
-    menu->GetItemLinks()->Add()->SetItem(item);
-  Pump();
-  ASSERT_NE(menu->GetControl(), nullptr);
-  TdxBarCustomizationForm* d = OpenDesigning();
-  ASSERT_NE(d, nullptr);
-  TTreeNodes* nodes = d->tvKeyTips->Items();
-  // The bar window's helper cannot be selected itself: the button controls
-  // it holds stand at the top, as leaves.
-  std::vector<std::string> roots;
-  for (TTreeNode* n = nodes->GetFirstNode(); n; n = n->GetNextSibling()) {
-    roots.push_back(n->Text());
-    EXPECT_EQ(n->Count(), 0);
+// The tree is filled from the main menu's window: the bar window's helper
+// cannot be selected itself, so the controls it holds stand at the top, one
+// leaf per control in the bar's order. Other toolbars are no part of it, and
+// without a main menu the window has no root and the tree stays empty.
+TEST_F(DesignPagesTest, KeyTipsTreeHoldsOneLeafPerControlOfTheMainMenu) {
+  using Names = std::vector<std::string>;
+  struct Row {
+    const char* what;
+    std::function<void()> arrange;
+    Names roots;
+  } rows[] = {
+      {"the viewer's two toolbars, no main menu", [] {}, {}},
+      {"a main menu with two buttons beside the two toolbars",
+       [this] {
+         TdxBar* menu = Manager()->AddBar(true);
+         for (TdxBarItem* item : {static_cast<TdxBarItem*>(form->btnOpen), static_cast<TdxBarItem*>(form->btnFit)})
+           menu->GetItemLinks()->Add()->SetItem(item);
+       },
+       {"TdxBarButtonControl", "TdxBarButtonControl"}},
+      {"the Navigation toolbar made the main menu",
+       [this] { form->dxBarManager1Bar2->SetIsMainMenu(true); },
+       Names(size_t(form->dxBarManager1Bar2->GetItemLinks()->Count()), "TdxBarButtonControl")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    form.reset();
+    form = TViewerBarsForm::Create();
+    form->Show();
+    Pump();
+    r.arrange();
+    Pump();
+    TdxBarCustomizationForm* d = OpenDesigning();
+    ASSERT_NE(d, nullptr);
+    TTreeNodes* nodes = d->tvKeyTips->Items();
+    Names roots;
+    for (TTreeNode* n = nodes->GetFirstNode(); n; n = n->GetNextSibling()) {
+      roots.push_back(n->Text());
+      EXPECT_EQ(n->Count(), 0);
+    }
+    EXPECT_EQ(roots, r.roots);
+    EXPECT_EQ(nodes->Count(), int32_t(r.roots.size()));
+    EXPECT_FALSE(d->TabSheet1->TabVisible());
+    Manager()->SetCustomizing(false);
+    Pump();
+    designer.reset();
+    Manager()->SetDesigning(false, false);
   }
-  ASSERT_FALSE(roots.empty());
-  EXPECT_LE(roots.size(), 2u);
-  for (const std::string& r : roots) EXPECT_EQ(r, "TdxBarButtonControl");
-  EXPECT_FALSE(d->TabSheet1->TabVisible());
 }
 
 // The manager's own handlers are given back when the dialog goes, not cleared.
@@ -406,6 +434,33 @@ TEST_F(DesignPagesTest, GroupsMoveWithCtrlArrowsOnlyAndDeleteWithReselection) {
   EXPECT_EQ(RowTexts(d->lbGroups), (std::vector<std::string>{"gA", "gB"}));
   EXPECT_EQ(designer->Selection, (std::vector<TPersistent*>{b}));
   (void)a;
+}
+
+// Ctrl+Down moves, and Ins and Del act whatever shift key is held.
+TEST_F(DesignPagesTest, GroupKeysReachTheGroupsListFromTheKeyboard) {
+  Group("gA");
+  Group("gB");
+  Group("gC");
+  TdxBarCustomizationForm* d = OpenDesigning();
+  ASSERT_NE(d, nullptr);
+  d->PageControl->SetActivePage(d->tsGroups);
+  Pump();
+  auto order = [this] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Manager()->GetGroupCount(); ++i) names.push_back(Manager()->GetGroup(i)->Name());
+    return names;
+  };
+  ClickRow(d->lbGroups, 0);
+  KeyTo(d->lbGroups, win::VK_DOWN, false, true);
+  EXPECT_EQ(order(), (std::vector<std::string>{"gB", "gA", "gC"}));
+  EXPECT_EQ(RowTexts(d->lbGroups), (std::vector<std::string>{"gB", "gA", "gC"}));
+  KeyTo(d->lbGroups, win::VK_INSERT, true);
+  EXPECT_EQ(order(), (std::vector<std::string>{"gB", "gA", "gC", "dxBarGroup1"}));
+  ASSERT_EQ(designer->Selection.size(), 1u);
+  EXPECT_EQ(designer->Selection[0], Manager()->GetGroup(3));
+  KeyTo(d->lbGroups, win::VK_DELETE, true);
+  EXPECT_EQ(order(), (std::vector<std::string>{"gB", "gA", "gC"}));
+  EXPECT_EQ(RowTexts(d->lbGroups), (std::vector<std::string>{"gB", "gA", "gC"}));
 }
 
 TEST_F(DesignPagesTest, MembersShowForOneSelectedGroupAndMoveAndDeleteInIt) {

@@ -17,6 +17,7 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
+#include "tests/ui/bars/drag_script.h"
 #include "tests/ui/bars/item_doubles.h"
 #include "tests/ui/bars/list_reading.h"
 #include "tests/ui/bars/screen_input.h"
@@ -33,6 +34,7 @@
 #include "ui/bars/dxBarStrs.h"
 #include "ui/bars/dxBarSubItems.h"
 #include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/lookandfeel/cxControls.h"
 
 namespace bartest {
 namespace {
@@ -588,6 +590,37 @@ TEST_F(CustomizationDesignTest, DelDeletesAndTheDesignersSelectionFollowsTheNext
   EXPECT_EQ(designer->Selection, (std::vector<TPersistent*>{closeItem}));
 }
 
+// Del belongs to the window with the focus: in the dialog's Commands list it
+// deletes the list's rows and leaves the designer's selection alone; on the
+// designed form the toolbars' keyboard hook hands it to the designer's
+// selection, a link of the toolbar, whose item stays.
+TEST_F(CustomizationDesignTest, DelActsOnTheFocusedListOfTheDialogAndOnTheFormOnTheDesignersSelection) {
+  TdxBarCustomizationForm* d = Open();
+  ASSERT_NE(d, nullptr);
+  ShowCategory(d, 0);
+  d->PageControl->SetActivePage(d->tsItems);
+  d->lbItems->SetFocus();
+  Pump();
+  SelectRows(d->lbItems, {3});
+  TdxBarItemLink* saveLink = general->GetItemLinks()->GetItem(1);
+  ASSERT_EQ(saveLink->GetItem(), save);
+  designer->Selection = {saveLink};
+  Press(win::VK_DELETE);
+  EXPECT_EQ(manager_->FindItemByName("Print"), nullptr);
+  EXPECT_EQ(RowTexts(d->lbItems), (Rows{"Open", "Save", "Close"}));
+  EXPECT_EQ(general->GetItemLinks()->Count(), 3) << "the toolbar's link stays";
+
+  designer->Selection = {saveLink};
+  form_->SetFocus();
+  Pump();
+  ASSERT_EQ(win::GetFocus(), form_->Handle());
+  Press(win::VK_DELETE);
+  EXPECT_EQ(general->GetItemLinks()->Count(), 2);
+  EXPECT_EQ(save->GetLinkCount(), 0);
+  EXPECT_NE(manager_->FindItemByName("Save"), nullptr) << "only the link went";
+  EXPECT_EQ(RowTexts(d->lbItems), (Rows{"Open", "Save", "Close"}));
+}
+
 TEST_F(CustomizationDesignTest, ClearAsksOnceWithTheCategoryAndEmptiesTheList) {
   TdxBarCustomizationForm* d = Open();
   ShowCategory(d, 0);
@@ -805,6 +838,189 @@ TEST_F(SubMenuEditorTest, SelectingOnAToolbarFreesTheEditorsMenuButKeepsTheEdito
   manager_->ChangeSelectedItemControl(onBar);
   EXPECT_EQ(recent->ItemLinks()->BarControl, nullptr);
   EXPECT_EQ(SubMenuEditor(), editor);
+}
+
+
+// A command dragged from the Commands list, or a link dragged from a toolbar,
+// over the editor's caption activates the editor, which opens its menu again,
+// only when the menu's links would take the dragged item: the sub-item
+// itself would hold its own menu, so it leaves the menu closed.
+TEST_F(SubMenuEditorTest, ADragOverItActivatesItOnlyWhenItsLinksTakeTheDraggedItem) {
+  using dragtest::TDragScript;
+  TdxBarCustomizationForm* d = Open();
+  ASSERT_NE(d, nullptr);
+  d->PageControl->SetActivePage(d->tsItems);
+  TdxBarSubMenuEditor* editor = ShowFor(recent);
+  ASSERT_NE(editor, nullptr);
+  // Away from the dialog and the form, so that nothing else lies under the caption.
+  editor->SetBounds(560, 60, editor->Width(), editor->Height());
+  Pump();
+  auto overCaption = [editor] {
+    win::RECT r{};
+    win::GetWindowRect(editor->Handle(), &r);
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  ASSERT_EQ(win::WindowFromPoint(overCaption()), editor->Handle());
+  // The row of the only command of ACategory, in screen coordinates.
+  auto commandRow = [this, d](int32_t ACategory) {
+    ShowCategory(d, ACategory);
+    SelectRows(d->lbItems, {0});
+    Pump();
+    const TRect r = d->lbItems->ItemRect(0);
+    return d->lbItems->ClientToScreen({r.Left + 10, (r.Top + r.Bottom) / 2});
+  };
+  auto linkPoint = [this](int32_t AIndex) {
+    TdxBarItemLink* link = general->GetItemLinks()->GetItem(AIndex);
+    const TRect r = link->ItemRect();
+    return link->GetBarControl()->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  // The drag's first move may come straight over the editor, before the
+  // drag has any state, or after a detour over the form.
+  const TPoint detour = form_->ClientToScreen({250, 200});
+  struct Row {
+    const char* What;
+    std::function<TPoint()> Start;
+    bool Detour;
+    bool Accepted;
+  } rows[] = {
+      {"a command that the menu takes", [&] { return commandRow(2); }, false, true},
+      {"the sub-item's own command", [&] { return commandRow(1); }, false, false},
+      {"the sub-item's own command, after a detour", [&] { return commandRow(1); }, true, false},
+      {"a toolbar link that the menu takes", [&] { return linkPoint(0); }, true, true},
+      {"the sub-item's own link", [&] { return linkPoint(2); }, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    ASSERT_EQ(SubMenuEditor(), editor);
+    recent->ItemLinks()->FreeBarControl();
+    Pump();
+    ASSERT_EQ(recent->ItemLinks()->BarControl, nullptr);
+    const TPoint start = r.Start();
+    backend_->MouseMove(start.X, start.Y);
+    Pump();
+    bool dragged = false, menuDuringDrag = false;
+    std::vector<TDragScript::TStep> steps{dragtest::MoveStep(backend_, start + TPoint(0, 12)), [this, &dragged] {
+                                            // The manager's loop runs.
+                                            dragged = manager_->GetDraggedItem() && DesignController().Notifying();
+                                            return dragged;
+                                          }};
+    if (r.Detour) steps.push_back(dragtest::MoveStep(backend_, detour));
+    steps.push_back(dragtest::MoveStep(backend_, overCaption()));
+    steps.push_back(dragtest::CheckStep([&] { menuDuringDrag = recent->ItemLinks()->BarControl != nullptr; }));
+    steps.push_back(dragtest::KeyStep(backend_, win::VK_ESCAPE, true));
+    TDragScript script(std::move(steps));
+    script.Start();
+    backend_->MouseDown(0, start.X, start.Y);
+    ASSERT_TRUE(PumpUntil([&] { return script.Done() && !DesignController().Notifying(); }));
+    backend_->KeyUp(win::VK_ESCAPE);
+    backend_->MouseUp(0, overCaption().X, overCaption().Y);
+    Pump();
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(dragged);
+    EXPECT_EQ(menuDuringDrag, r.Accepted);
+    EXPECT_EQ(recent->ItemLinks()->BarControl != nullptr, r.Accepted);
+  }
+  EXPECT_EQ(general->GetItemLinks()->Count(), 3);
+  EXPECT_EQ(recent->ItemLinks()->Count(), 1);
+}
+
+
+// A caption with the system menu and no sizing frame, owned by the window
+// that owns the Customize dialog, with a class that keeps its DC and saves
+// what it covers.
+TEST_F(SubMenuEditorTest, ItsWindowIsAFixedCaptionOwnedLikeTheCustomizeDialog) {
+  TdxBarCustomizationForm* d = Open();
+  ASSERT_NE(d, nullptr);
+  TdxBarSubMenuEditor* editor = ShowFor(recent);
+  ASSERT_NE(editor, nullptr);
+  const win::HWND h = editor->Handle();
+  const auto style = uint32_t(win::GetWindowLong(h, win::GWL_STYLE));
+  EXPECT_EQ(style & ~uint32_t(win::WS_VISIBLE), 0x84C80000u);
+  EXPECT_EQ(uint32_t(win::GetWindowLong(h, win::GWL_EXSTYLE)), 0x101u);
+  EXPECT_EQ(win::GetClassLongPtr(h, win::GCL_STYLE) & 0x820u, 0x820u);
+  EXPECT_EQ(win::GetWindow(h, win::GW_OWNER), win::GetWindow(d->Handle(), win::GW_OWNER));
+  EXPECT_EQ(win::GetWindow(h, win::GW_OWNER), form_->Handle());
+}
+
+// Shown, its top-left corner moves into the work area of the monitor nearest
+// to it; a corner already inside stays. The right and bottom edges are not
+// pulled in.
+TEST_F(SubMenuEditorTest, ShowingItKeepsItsCornerInsideTheNearestWorkArea) {
+  backend_->SetMonitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1064, 30, 2048, 768}}});
+  ASSERT_NE(Open(), nullptr);
+  TdxBarSubMenuEditor* editor = ShowFor(recent);
+  ASSERT_NE(editor, nullptr);
+  struct Row {
+    const char* What;
+    TPoint At, Shown;
+  } rows[] = {
+      {"left of the first screen", {-60, 100}, {0, 100}},
+      {"above the first screen", {300, -40}, {300, 0}},
+      {"inside", {300, 200}, {300, 200}},
+      {"above the second screen's work area", {1500, 10}, {1500, 30}},
+      {"left of the second screen's work area", {1030, 300}, {1064, 300}},
+      {"hanging out at the bottom right", {1000, 760}, {1000, 760}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    editor->Hide();
+    Pump();
+    editor->SetBounds(r.At.X, r.At.Y, editor->Width(), editor->Height());
+    editor->Show();
+    Pump();
+    EXPECT_EQ(TPoint(editor->Left(), editor->Top()), r.Shown);
+    ASSERT_NE(recent->ItemLinks()->BarControl, nullptr);
+    win::RECT e{}, m{};
+    win::GetWindowRect(editor->Handle(), &e);
+    win::GetWindowRect(recent->ItemLinks()->BarControl->Handle(), &m);
+    EXPECT_EQ(TPoint(m.Left, m.Top), TPoint(e.Left, e.Bottom)) << "the menu follows";
+  }
+}
+
+// A press on the caption activates the editor, which opens its menu again; a
+// press on its close box closes the menu, and the editor with it.
+TEST_F(SubMenuEditorTest, APressOnTheCaptionActivatesItAndOneOnTheCloseBoxClosesItsMenu) {
+  TdxBarCustomizationForm* d = Open();
+  ASSERT_NE(d, nullptr);
+  TdxBarSubMenuEditor* editor = ShowFor(recent);
+  ASSERT_NE(editor, nullptr);
+  editor->SetBounds(560, 60, editor->Width(), editor->Height());
+  Pump();
+  // The close box and a plain point of the caption, found by the window's own hit test.
+  win::RECT w{};
+  win::GetWindowRect(editor->Handle(), &w);
+  TPoint closeBox{-1, -1}, caption{-1, -1};
+  for (int32_t y = w.Top; y < w.Bottom; ++y)
+    for (int32_t x = w.Left; x < w.Right; ++x) {
+      const auto hit = win::SendMessage(editor->Handle(), win::WM_NCHITTEST, 0, win::MAKELPARAM(x, y));
+      if (hit == win::HTCLOSE && closeBox.X < 0) closeBox = {x + 2, y + 2};
+      if (hit == win::HTCAPTION && caption.X < 0 && x > w.Left + 20) caption = {x, y + 2};
+    }
+  ASSERT_GE(closeBox.X, 0);
+  ASSERT_GE(caption.X, 0);
+  ASSERT_EQ(win::SendMessage(editor->Handle(), win::WM_NCHITTEST, 0, win::MAKELPARAM(closeBox.X, closeBox.Y)),
+            win::HTCLOSE);
+
+  recent->ItemLinks()->FreeBarControl();
+  win::SetActiveWindow(d->Handle());
+  Pump();
+  ASSERT_EQ(recent->ItemLinks()->BarControl, nullptr);
+  backend_->MouseMove(caption.X, caption.Y);
+  backend_->MouseDown(0, caption.X, caption.Y);
+  backend_->MouseUp(0, caption.X, caption.Y);
+  Pump();
+  EXPECT_EQ(win::GetActiveWindow(), editor->Handle());
+  ASSERT_NE(recent->ItemLinks()->BarControl, nullptr) << "activated, it opened its menu";
+  EXPECT_EQ(SubMenuEditor(), editor);
+
+  backend_->MouseMove(closeBox.X, closeBox.Y);
+  backend_->MouseDown(0, closeBox.X, closeBox.Y);
+  backend_->MouseUp(0, closeBox.X, closeBox.Y);
+  Pump();
+  EXPECT_EQ(recent->ItemLinks()->BarControl, nullptr);
+  EXPECT_EQ(SubMenuEditor(), nullptr);
+  EXPECT_EQ(recent->ItemLinks()->Count(), 1) << "closing changes no link";
+  EXPECT_EQ(ActiveCustomizationForm(), d);
 }
 
 }  // namespace

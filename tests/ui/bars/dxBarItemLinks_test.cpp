@@ -242,6 +242,25 @@ TEST_F(ItemLinksTest, AHiddenGroupStartDoesNotCarryOverToAnAlignedControlUnderOp
 
 // ---------------------------------------------------------------- setting the item
 
+// A link added to a shown toolbar gets its control in the toolbar's window
+// as soon as it is given its item, the last one too.
+TEST_F(ItemLinksTest, ALinkGivenItsItemOnAShownToolbarGetsItsControlAtOnce) {
+  TdxBar* bar = BarWith({});
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  form_->Show();
+  Pump();
+  ASSERT_NE(bar->GetControl(), nullptr);
+  for (const char* caption : {"one", "two"}) {
+    SCOPED_TRACE(caption);
+    TdxBarItemLink* link = bar->GetItemLinks()->Add();
+    EXPECT_EQ(link->Control(), nullptr);
+    link->SetItem(NamedButton(caption));
+    EXPECT_NE(link->Control(), nullptr);
+  }
+  EXPECT_EQ(bar->GetControl()->ViewInfo()->ItemControlInfoCount(), 2);
+}
+
 TEST_F(ItemLinksTest, AnItemTheOwnerRefusesRaisesItsTextAndANullItemFreesTheLink) {
   TdxBarItem* refused = NewItem("menu");
   owner_->Refused = refused;
