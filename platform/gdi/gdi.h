@@ -436,7 +436,7 @@ public:
 
 private:
   struct Free {
-    size_t Mapped = 0;  // the length of a block mapped whole, else 0 (from calloc)
+    size_t Mapped;  // the length of a block mapped whole, else 0 (from calloc); value-initialised
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, Free> bytes_;
