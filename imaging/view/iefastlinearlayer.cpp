@@ -215,10 +215,12 @@ IE_AVX2 void WideBoxMeans(const TPlan& p, const uint64_t* R, uint8_t* w) {
   // Each step writes eight bytes at the second pair of columns: two past its
   // twelve, into a column a later step writes.
   for (; i + 4 < n; i += 4, w += 12) {
-    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.boxEnd.data() + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.boxStart.data() + i));
-    const __m256i box = _mm256_sub_epi64(_mm256_i32gather_epi64(reinterpret_cast<const long long*>(R), e, 8),
-                                         _mm256_i32gather_epi64(reinterpret_cast<const long long*>(R), b, 8));
+    // Loads one by one: a gather of four is slower on some processors.
+    const int32_t* e = p.boxEnd.data() + i;
+    const int32_t* b = p.boxStart.data() + i;
+    const __m256i box = _mm256_sub_epi64(
+        _mm256_setr_epi64x(int64_t(R[e[0]]), int64_t(R[e[1]]), int64_t(R[e[2]]), int64_t(R[e[3]])),
+        _mm256_setr_epi64x(int64_t(R[b[0]]), int64_t(R[b[1]]), int64_t(R[b[2]]), int64_t(R[b[3]])));
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.multiplier.data() + i));
     const __m256i one = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.single.data() + i));
     const __m256i blue = WideMean(_mm256_and_si256(box, low24), m, one);
