@@ -5,9 +5,9 @@
 // written whole and read back before it is combined.
 //
 // The pixels are those of TIEBitmap::RenderToTIEBitmap with rfFastLinear
-// and the same arguments: the same clipping of both rectangles, the same
-// fixed-point resampling of just the painted part, the same row kernel of
-// the operation. Only the plain case is taken (ie24RGB source and
+// and the same arguments: both clip the rectangles and resample just the
+// painted part through imaging/core/iefastlinear.h, and combine by the same
+// row kernel of the operation. Only the plain case is taken (ie24RGB source and
 // destination in memory or platform bitmaps, source rectangle inside the
 // source, sizes that differ, no alpha that is not opaque, no transparency,
 // no display adjustment); any other case is left to the renderer.

@@ -97,15 +97,17 @@ TEST_F(FastLinearLayerTest, GivesTheRenderersPixelsForEveryStereoOperationZoomAn
       for (const int32_t bands : {0, 1, 3}) {
         SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(op) + ", bands " + std::to_string(bands) +
                      ", vector level " + std::to_string(int(level)));
-        IESetBlendVectorLevel(level);
         IESetRowBandCount(bands);
         TIEBitmap src, got, want;
         FillNoise(src, c.sw, c.sh, 7);
         FillNoise(got, c.W, c.H, 11);
         FillNoise(want, c.W, c.H, 11);
         const TRect* update = c.update ? &*c.update : nullptr;
+        // The renderer's plain kernels are the reference for the vector ones.
+        IESetBlendVectorLevel(ievlPlain);
         src.RenderToTIEBitmap(want, nullptr, nullptr, nullptr, update, c.x, c.y, c.dw, c.dh, c.sx, c.sy, c.ssw, c.ssh,
                               true, false, 255, rfFastLinear, true, op);
+        IESetBlendVectorLevel(level);
         ASSERT_TRUE(IEDrawFastLinearLayer(src, got, nullptr, update, c.x, c.y, c.dw, c.dh, c.sx, c.sy, c.ssw, c.ssh,
                                           true, 255, op));
         ExpectSamePixels(got, want);
