@@ -11,28 +11,22 @@ bool IEClipToDestination(int32_t W, int32_t H, int32_t sw, int32_t sh, int32_t x
                          int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, TIEClippedRects& r) {
   const double ry = double(dySrc) / dyDst, rx = double(dxSrc) / dxDst;
   int64_t xd = xDst, yd = yDst, wd = dxDst, hd = dyDst, xs = xSrc, ys = ySrc, ws = dxSrc, hs = dySrc;
-  if (yd < 0) {
-    const int64_t k = IERoundI64(double(-yd) * ry);
-    hd += yd;
-    hs -= k;
-    ys += k;
-    yd = 0;
-  }
-  if (xd < 0) {
-    const int64_t k = IERoundI64(double(-xd) * rx);
-    wd += xd;
-    ws -= k;
-    xs += k;
-    xd = 0;
-  }
-  if (yd + hd > H) {
-    hs -= IETruncI64(double(yd + hd - H) * ry);
-    hd = H - yd;
-  }
-  if (xd + wd > W) {
-    ws -= IETruncI64(double(xd + wd - W) * rx);
-    wd = W - xd;
-  }
+  // One axis: d, n the destination's start and length, s, m the source's.
+  const auto cut = [](int64_t& d, int64_t& n, int64_t& s, int64_t& m, double ratio, int32_t limit) {
+    if (d < 0) {
+      const int64_t k = IERoundI64(double(-d) * ratio);
+      n += d;
+      m -= k;
+      s += k;
+      d = 0;
+    }
+    if (d + n > limit) {
+      m -= IETruncI64(double(d + n - limit) * ratio);
+      n = limit - d;
+    }
+  };
+  cut(yd, hd, ys, hs, ry, H);
+  cut(xd, wd, xs, ws, rx, W);
   xd = IEClampI64(xd, 0, W - 1);
   yd = IEClampI64(yd, 0, H - 1);
   wd = IEClampI64(wd, 0, W);

@@ -19,7 +19,7 @@
 #include "imaging/view/iefastlinearlayer.h"
 #include "imaging/view/voviderview.h"
 #include "platform/vcl/graphics.h"
-#include "tests/platform/vcl/controls_test.h"
+#include "tests/imaging/view/viewtest.h"
 
 namespace {
 
@@ -167,26 +167,12 @@ TEST_F(FastLinearLayerTest, TakesOpaqueAlphaAndDeclinesWhatTheRendererDrawsOther
 
 // ---- in the view ----
 
-class FastLinearViewTest : public vcltest::VclTest {
+class FastLinearViewTest : public viewtest::ViewTest {
 protected:
   void SetUp() override {
-    VclTest::SetUp();
+    ViewTest::SetUp();
     IELuminanceWeights = TIELuminanceWeights{};
   }
-  TVovidErView* MakeView(int32_t w, int32_t h) {
-    TForm* form = MakeForm(Rect(0, 0, w, h), clBlack);
-    view_ = new TVovidErView(form);
-    view_->SetBorderStyle(bsNone);
-    view_->SetScrollBars(ssNone);
-    view_->SetLegacyBitmap(false);
-    view_->SetBackground(clBlack);
-    view_->SetBounds(0, 0, w, h);
-    view_->SetParent(form);
-    form->Show();
-    Pump();
-    return view_;
-  }
-  TVovidErView* view_ = nullptr;
 };
 
 // The viewer's layout (two pictures shifted apart, black strips of another
@@ -195,18 +181,18 @@ protected:
 // off screen: the view's layers over a noise destination against the
 // renderer drawing each layer where the view placed it.
 TEST_F(FastLinearViewTest, TheViewersLayoutDrawsAsTheRendererDrawsEachLayer) {
-  MakeView(96, 71);
+  TVovidErView* const view = MakeView(96, 71, ssNone, 0, 0);
   const int32_t w = 83, h = 57, e = 9;
   for (int32_t i = 0; i < 4; ++i)
-    if (i > 0) view_->AddLayer();
-  FillNoise(*view_->GetLayer(0)->Bitmap, w, h, 21);
-  FillNoise(*view_->GetLayer(1)->Bitmap, w, h, 22);
-  FillNoise(*view_->GetLayer(2)->Bitmap, e, h, 23);
-  FillNoise(*view_->GetLayer(3)->Bitmap, e, h, 24);
-  view_->GetLayer(0)->PosX = -e / 2;
-  view_->GetLayer(1)->PosX = e / 2;
-  view_->GetLayer(2)->PosX = -e / 2 - 1;
-  view_->GetLayer(3)->PosX = w - e / 2;
+    if (i > 0) view->AddLayer();
+  FillNoise(*view->GetLayer(0)->Bitmap, w, h, 21);
+  FillNoise(*view->GetLayer(1)->Bitmap, w, h, 22);
+  FillNoise(*view->GetLayer(2)->Bitmap, e, h, 23);
+  FillNoise(*view->GetLayer(3)->Bitmap, e, h, 24);
+  view->GetLayer(0)->PosX = -e / 2;
+  view->GetLayer(1)->PosX = e / 2;
+  view->GetLayer(2)->PosX = -e / 2 - 1;
+  view->GetLayer(3)->PosX = w - e / 2;
   struct Zoom {
     const char* name;
     double zoom;
@@ -219,19 +205,19 @@ TEST_F(FastLinearViewTest, TheViewersLayoutDrawsAsTheRendererDrawsEachLayer) {
       for (const uint8_t op : kStereoOperations) {
         SCOPED_TRACE(std::string(z.name) + ", operation " + std::to_string(op) +
                      (filter == rfNone ? ", no antialias" : ", antialias"));
-        view_->SetZoomFilter(filter);
-        view_->GetLayer(1)->Operation = op;
-        view_->SetZoom(z.zoom);
-        view_->ScrollTo(z.scrollX, z.scrollY);
-        view_->Update();
+        view->SetZoomFilter(filter);
+        view->GetLayer(1)->Operation = op;
+        view->SetZoom(z.zoom);
+        view->ScrollTo(z.scrollX, z.scrollY);
+        view->Update();
         Pump();
         TIEBitmap got, want;
         FillNoise(got, 96, 71, 31);
         FillNoise(want, 96, 71, 31);
-        view_->RenderLayers(got, nullptr, nullptr, false, false);
+        view->RenderLayers(got, nullptr, nullptr, false, false);
         bool partlyOff = false;
-        for (int32_t i = 0; i < view_->GetLayerCount(); ++i) {
-          TIELayer& L = *view_->GetLayer(i);
+        for (int32_t i = 0; i < view->GetLayerCount(); ++i) {
+          TIELayer& L = *view->GetLayer(i);
           const TIEDrawRect& d = L.DrawDestRect;
           const TIEDrawRect& s = L.DrawSourceRect;
           partlyOff = partlyOff || d.X < 0 || d.Y < 0;
