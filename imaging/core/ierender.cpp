@@ -8,19 +8,12 @@
 #include "imaging/core/iebands.h"
 #include "imaging/core/ieblend.h"
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iefastlinear.h"
 #include "imaging/core/iepixels.h"
 #include "imaging/core/ieresample.h"
 #include "platform/vcl/graphics.h"
 
 namespace {
-
-// Conversions of doubles that may be far out of range (ratios of huge sizes).
-int64_t TruncI64(double v) {
-  if (!(v == v)) return 0;
-  return int64_t(std::clamp(v, -9.0e18, 9.0e18));
-}
-int64_t RoundI64(double v) { return TruncI64(std::nearbyint(v)); }  // halves to even
-int64_t ClampI64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Destination rows of a file-backed buffer are views that live only until the
 // next row access; they are drawn in bands of locked rows instead.
@@ -108,54 +101,18 @@ struct TRenderCall {
 
 // Destination and source rectangles after clipping, and the ratios of the
 // rectangles as given (the maps keep using those after clipping).
-struct TRenderRects {
-  int32_t X, Y, W, H;          // destination
-  int32_t SX, SY, SW, SH;      // source
-  double RX, RY;               // source units per destination pixel
+struct TRenderRects : TIEClippedRects {
+  double RX, RY;  // source units per destination pixel
 };
 
-// Clip to the destination: a cut-off part of the destination rectangle cuts
-// the source rectangle by the ratio (rounded at the start, truncated at the
-// end). False when nothing is left.
+// Clip to the destination (IEClipToDestination); false when nothing is left.
 bool ClipToDestination(TIEBitmap& src, TIEBitmap& dest, int32_t xDst, int32_t yDst, int32_t dxDst,
                        int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, TRenderRects& r) {
-  const int32_t W = dest.GetWidth(), H = dest.GetHeight();
-  const int32_t sw = src.GetWidth(), sh = src.GetHeight();
-  const double ry = double(dySrc) / dyDst, rx = double(dxSrc) / dxDst;
-  int64_t xd = xDst, yd = yDst, wd = dxDst, hd = dyDst, xs = xSrc, ys = ySrc, ws = dxSrc, hs = dySrc;
-  if (yd < 0) {
-    const int64_t k = RoundI64(double(-yd) * ry);
-    hd += yd;
-    hs -= k;
-    ys += k;
-    yd = 0;
-  }
-  if (xd < 0) {
-    const int64_t k = RoundI64(double(-xd) * rx);
-    wd += xd;
-    ws -= k;
-    xs += k;
-    xd = 0;
-  }
-  if (yd + hd > H) {
-    hs -= TruncI64(double(yd + hd - H) * ry);
-    hd = H - yd;
-  }
-  if (xd + wd > W) {
-    ws -= TruncI64(double(xd + wd - W) * rx);
-    wd = W - xd;
-  }
-  xd = ClampI64(xd, 0, W - 1);
-  yd = ClampI64(yd, 0, H - 1);
-  wd = ClampI64(wd, 0, W);
-  hd = ClampI64(hd, 0, H);
-  xs = ClampI64(xs, 0, sw - 1);
-  ys = ClampI64(ys, 0, sh - 1);
-  ws = ClampI64(ws, 0, sw);
-  hs = ClampI64(hs, 0, sh);
-  if (wd == 0 || hd == 0 || ws == 0 || hs == 0) return false;
-  r = TRenderRects{int32_t(xd), int32_t(yd), int32_t(wd), int32_t(hd),
-                   int32_t(xs), int32_t(ys), int32_t(ws), int32_t(hs), rx, ry};
+  TIEClippedRects clipped{};
+  if (!IEClipToDestination(dest.GetWidth(), dest.GetHeight(), src.GetWidth(), src.GetHeight(), xDst, yDst, dxDst,
+                           dyDst, xSrc, ySrc, dxSrc, dySrc, clipped))
+    return false;
+  r = TRenderRects{clipped, double(dxSrc) / dxDst, double(dySrc) / dyDst};
   return true;
 }
 
@@ -163,7 +120,6 @@ bool ClipToDestination(TIEBitmap& src, TIEBitmap& dest, int32_t xDst, int32_t yD
 struct TDrawnArea {
   int64_t FirstCol, LastCol, FirstRow, LastRow;
 };
-bool AreaDrawn(const TRenderCall& c, const TRenderRects& r, int32_t sw, int32_t sh, TDrawnArea& a);
 
 // The filtered path of rfFastLinear on an ie24RGB source whose rectangle lies
 // inside it: only the part of the resampled picture that the update area
@@ -177,13 +133,10 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
   if (sourceAlpha && (sourceAlpha->GetWidth() != src.GetWidth() || sourceAlpha->GetHeight() != src.GetHeight() ||
                       sourceAlpha->GetPixelFormat() != ie8g))
     return false;
-  const TRenderCall whole{c.Dest,        nullptr,     nullptr,       nullptr,      c.UpdateArea, c.EnableAlpha,
-                          c.ReuseRows,   c.Transparency, c.Filter, c.FreeTables, c.Operation};
-  TDrawnArea a{};
-  if (!AreaDrawn(whole, r, src.GetWidth(), src.GetHeight(), a)) return true;  // nothing painted
+  TRect drawn;
+  if (!IEClipToUpdateArea(c.Dest.GetWidth(), c.Dest.GetHeight(), c.UpdateArea, r, drawn)) return true;  // nothing painted
   // The area in the coordinates of the resampled picture (w x h at x, y).
-  const TRect area(int32_t(a.FirstCol - r.X), int32_t(a.FirstRow - r.Y), int32_t(a.LastCol - r.X),
-                   int32_t(a.LastRow - r.Y));
+  const TRect area(drawn.Left - r.X, drawn.Top - r.Y, drawn.Right - r.X, drawn.Bottom - r.Y);
   const int32_t pw = area.Right - area.Left + 1, ph = area.Bottom - area.Top + 1;
   const TRect sourceRect(r.SX, r.SY, r.SX + r.SW, r.SY + r.SH);
   TIEBitmap sized;
@@ -197,8 +150,8 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
   for (int32_t i = 0; i < 4; ++i) sized.SetChannelOffset(i, src.ChannelOffset(i));
   sized.SetDisplayAdjust(src.DisplayAdjust());
   sized.SetDisplayContrast(src.DisplayContrast());
-  sized.RenderToTIEBitmap(c.Dest, nullptr, nullptr, nullptr, c.UpdateArea, int32_t(a.FirstCol), int32_t(a.FirstRow),
-                          pw, ph, 0, 0, pw, ph, c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
+  sized.RenderToTIEBitmap(c.Dest, nullptr, nullptr, nullptr, c.UpdateArea, drawn.Left, drawn.Top, pw, ph, 0, 0, pw,
+                          ph, c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
   return true;
 }
 
@@ -281,23 +234,10 @@ void PrepareDestRows(TIEBitmap& dest, std::vector<uint8_t*>* rowTable, bool file
 // destination, less the rows and columns that handed-in maps do not cover.
 // False when it is empty.
 bool AreaDrawn(const TRenderCall& c, const TRenderRects& r, int32_t sw, int32_t sh, TDrawnArea& a) {
-  const int32_t W = c.Dest.GetWidth(), H = c.Dest.GetHeight();
-  int64_t ul = -2147483646, ut = -2147483646, ur = 2147483646, ub = 2147483646;
-  if (c.UpdateArea) {
-    ul = c.UpdateArea->Left;
-    ut = c.UpdateArea->Top;
-    ur = c.UpdateArea->Right;
-    ub = c.UpdateArea->Bottom;
-  }
-  int64_t firstCol = std::max<int64_t>(ul, r.X), lastCol = std::min<int64_t>({ur, int64_t(r.X) + r.W - 1, W - 1});
-  int64_t firstRow = std::max<int64_t>(ut, r.Y), lastRow = std::min<int64_t>({ub, int64_t(r.Y) + r.H - 1, H - 1});
-  // An update area beside the destination draws nothing (clamping first
-  // would draw its nearest edge column or row).
-  if (firstCol > lastCol || firstRow > lastRow) return false;
-  firstCol = ClampI64(firstCol, 0, W - 1);
-  lastCol = ClampI64(lastCol, 0, W - 1);
-  firstRow = ClampI64(firstRow, 0, H - 1);
-  lastRow = ClampI64(lastRow, 0, H - 1);
+  TRect area;
+  if (!IEClipToUpdateArea(c.Dest.GetWidth(), c.Dest.GetHeight(), c.UpdateArea, r, area)) return false;
+  const int64_t firstCol = area.Left, firstRow = area.Top;
+  int64_t lastCol = area.Right, lastRow = area.Bottom;
   const std::vector<int32_t>* rowMap = c.RowMap;
   const std::vector<int32_t>* columnMap = c.ColumnMap;
   // A handed-in map is read from the destination rectangle's start; rows or
@@ -332,7 +272,7 @@ void BuildSourceMaps(const TRenderCall& c, const TRenderRects& r, const TDrawnAr
       m.Columns[size_t(i)] = std::clamp((*c.ColumnMap)[size_t(a.FirstCol - r.X + i)], 0, sw - 1);
   } else {
     for (int32_t i = 0; i < nc; ++i)
-      m.Columns[size_t(i)] = int32_t(ClampI64(TruncI64(double(a.FirstCol + i - r.X) * r.RX + r.SX), 0, sw - 1));
+      m.Columns[size_t(i)] = int32_t(IEClampI64(IETruncI64(double(a.FirstCol + i - r.X) * r.RX + r.SX), 0, sw - 1));
     m.ColumnsBuilt = true;
     m.OwnColumns = m.Columns;
   }
@@ -341,7 +281,7 @@ void BuildSourceMaps(const TRenderCall& c, const TRenderRects& r, const TDrawnAr
       m.Rows[size_t(i)] = std::clamp((*c.RowMap)[size_t(a.FirstRow - r.Y + i)], 0, sh - 1);
   } else {
     for (int32_t i = 0; i < nr; ++i)
-      m.Rows[size_t(i)] = int32_t(ClampI64(TruncI64(double(a.FirstRow + i - r.Y) * r.RY + r.SY), 0, sh - 1));
+      m.Rows[size_t(i)] = int32_t(IEClampI64(IETruncI64(double(a.FirstRow + i - r.Y) * r.RY + r.SY), 0, sh - 1));
     m.RowsBuilt = true;
     m.OwnRows = m.Rows;
   }
@@ -427,8 +367,8 @@ void RenderNearest(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) 
   if (c.Transparency < 255) transparencyRow.assign(size_t(sw), uint8_t(c.Transparency));
   TSourceMaps maps;
   try {
-    const auto ystep = int32_t(TruncI64(double(r.SH) / r.H * 16384));
-    const auto xstep = int32_t(TruncI64(double(r.SW) / r.W * 16384));
+    const auto ystep = int32_t(IETruncI64(double(r.SH) / r.H * 16384));
+    const auto xstep = int32_t(IETruncI64(double(r.SW) / r.W * 16384));
     TDrawnArea a{};
     if (!AreaDrawn(c, r, sw, sh, a)) return;
 
@@ -556,8 +496,8 @@ void TIEBitmap::StretchRectTo(TIEBitmap& dest, int32_t xDst, int32_t yDst, int32
   try {
     TIEAccessScope readOnly(*this, iedRead);
     const int32_t W = dest.GetWidth(), H = dest.GetHeight(), sw = GetWidth(), sh = GetHeight();
-    const auto ystep = TruncI64(double(dySrc) / dyDst * 16384);
-    const auto xstep = TruncI64(double(dxSrc) / dxDst * 16384);
+    const auto ystep = IETruncI64(double(dySrc) / dyDst * 16384);
+    const auto xstep = IETruncI64(double(dxSrc) / dxDst * 16384);
     const int64_t x1 = std::max<int64_t>(xDst, 0), x2 = std::min<int64_t>(int64_t(xDst) + dxDst - 1, W - 1);
     const int64_t y1 = std::max<int64_t>(yDst, 0), y2 = std::min<int64_t>(int64_t(yDst) + dyDst - 1, H - 1);
     if (x1 > x2 || y1 > y2) return;
@@ -568,9 +508,9 @@ void TIEBitmap::StretchRectTo(TIEBitmap& dest, int32_t xDst, int32_t yDst, int32
     // Source positions are kept inside the source, whatever rectangle was asked for.
     std::vector<int32_t> columns(static_cast<size_t>(nc)), rows(static_cast<size_t>(nr));
     for (int32_t i = 0; i < nc; ++i)
-      columns[size_t(i)] = int32_t(ClampI64(xSrc + (((x1 + i - xDst) * xstep) >> 14), 0, sw - 1));
+      columns[size_t(i)] = int32_t(IEClampI64(xSrc + (((x1 + i - xDst) * xstep) >> 14), 0, sw - 1));
     for (int32_t i = 0; i < nr; ++i)
-      rows[size_t(i)] = int32_t(ClampI64(ySrc + ((ystep * (y1 + i - yDst)) >> 14), 0, sh - 1));
+      rows[size_t(i)] = int32_t(IEClampI64(ySrc + ((ystep * (y1 + i - yDst)) >> 14), 0, sh - 1));
 
     TIEBitmap* destAlpha = dest.GetAlphaChannel();
     const auto limit = uint8_t(std::clamp(alphaValue, 0, 255));

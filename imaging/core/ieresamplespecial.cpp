@@ -9,14 +9,12 @@
 #include <memory>
 
 #include "imaging/core/iebands.h"
+#include "imaging/core/iefastlinear.h"
 #include "imaging/core/iepixels.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/ieresample.h"
 
 namespace {
-
-constexpr int32_t kFracBits = 17;
-constexpr double kFracOne = 131072.0;
 
 bool EnsureFormat(TIEBitmap& bitmap, TIEPixelFormat format) {
   if (bitmap.GetPixelFormat() == format) return true;
@@ -105,149 +103,6 @@ void ConvolveOneChannel(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filt
 
 // ---- fast linear ----
 
-struct TColumnStep {
-  int32_t left;
-  int32_t fraction;  // 1/131072 units
-  int32_t boxEnd;
-};
-
-// The same rule for rows (withEpsilon false) and columns (true).
-std::vector<TColumnStep> FastLinearSteps(int32_t sourceLength, int32_t destLength, bool withEpsilon) {
-  std::vector<TColumnStep> steps(static_cast<size_t>(destLength));
-  const double scale = double(destLength) / sourceLength;
-  for (int32_t i = 0; i < destLength; ++i) {
-    const double position = i / scale;
-    const auto left = int32_t(position);
-    const auto fraction = int32_t((position - left) * kFracOne);
-    const double end = std::min(i + 1, destLength - 1) / scale + (withEpsilon ? 1e-10 : 0.0);
-    steps[size_t(i)] = {std::min(left, sourceLength - 1), fraction,
-                        std::clamp(int32_t(end), std::min(left, sourceLength - 1), sourceLength - 1)};
-  }
-  return steps;
-}
-
-inline int32_t Lerp17(int32_t a, int32_t b, int32_t fraction) {
-  return a + int32_t((int64_t(b - a) * fraction) >> kFracBits);  // arithmetic shift: floor
-}
-
-// Truncating division of a sum of at most 255 x d values by their count d,
-// by a multiply where that is exact: with m = ceil(2^32 / d) the error term
-// n (m d - 2^32) stays below 2^32 while 255 d^2 does.
-// (d = 1 and d above 4096 divide; the multiplier of any other d fits in 32
-// bits, which lets a row of quotients go through vector multiplies.)
-class TSmallDivider {
- public:
-  explicit TSmallDivider(uint32_t d)
-      : d_(d), m_(d >= 2 && d <= 4096 ? uint32_t(((uint64_t(1) << 32) + d - 1) / d) : 0) {}
-  uint32_t operator()(uint32_t n) const { return m_ ? uint32_t((uint64_t(n) * m_) >> 32) : n / d_; }
-  // The quotients of a row of sums, as bytes.
-  void Row(const uint32_t* n, uint8_t* out, size_t count) const {
-    if (m_) {
-      const uint64_t m = m_;
-      for (size_t k = 0; k < count; ++k) out[k] = uint8_t((n[k] * m) >> 32);
-    } else {
-      for (size_t k = 0; k < count; ++k) out[k] = uint8_t(n[k] / d_);
-    }
-  }
-
- private:
-  uint32_t d_;
-  uint32_t m_;
-};
-
-// The three channels' running sums of a row in one 64-bit word, 21 bits
-// apart, so that a pixel costs one addition and one store. A box's sums are
-// the difference of two words, exact in every lane whatever the running sums
-// carried from lane to lane, as long as a box's sum fits in 21 bits.
-constexpr int32_t kLaneBits = 21;
-constexpr uint64_t kLaneMask = (uint64_t(1) << kLaneBits) - 1;
-
-// A destination column of the packed pass: its box as running-sum indices
-// (end exclusive) and the multiplier that divides by the box's pixel count,
-// ceil(2^32 / count) (2^32 for one pixel), exact as TSmallDivider's for
-// boxes of at most kMaxPackedBox pixels.
-struct TPackedBox {
-  int32_t start, end;
-  uint64_t multiplier;
-};
-constexpr int32_t kMaxPackedBox = 4096;
-
-std::vector<TPackedBox> PackedBoxes(const std::vector<TColumnStep>& cols) {
-  std::vector<TPackedBox> boxes;
-  boxes.reserve(cols.size());
-  const int32_t x0 = cols.front().left;
-  for (const TColumnStep& c : cols) {
-    const auto count = uint64_t(c.boxEnd - c.left + 1);
-    boxes.push_back({c.left - x0, c.boxEnd - x0 + 1, ((uint64_t(1) << 32) + count - 1) / count});
-  }
-  return boxes;
-}
-
-void PackedBoxMeans(const uint8_t* s, uint8_t* w, int32_t x0, int32_t x1, const std::vector<TPackedBox>& boxes,
-                    std::vector<uint64_t>& sums) {
-  sums.resize(size_t(x1 - x0 + 2));
-  uint64_t run = 0;
-  uint64_t* q = sums.data();
-  *q++ = 0;
-  for (const uint8_t *p = s + size_t(x0) * 3, *end = s + size_t(x1 + 1) * 3; p != end; p += 3) {
-    run += uint64_t(p[0]) | uint64_t(p[1]) << kLaneBits | uint64_t(p[2]) << (2 * kLaneBits);
-    *q++ = run;
-  }
-  const uint64_t* sum = sums.data();
-  for (const TPackedBox& b : boxes) {
-    const uint64_t box = sum[b.end] - sum[b.start];
-    w[0] = uint8_t(((box & kLaneMask) * b.multiplier) >> 32);
-    w[1] = uint8_t((((box >> kLaneBits) & kLaneMask) * b.multiplier) >> 32);
-    w[2] = uint8_t(((box >> (2 * kLaneBits)) * b.multiplier) >> 32);
-    w += 3;
-  }
-}
-
-// Scratch rows of one band's horizontal pass.
-struct TRowSums {
-  std::vector<uint32_t> Plain;
-  std::vector<uint64_t> Packed;
-};
-
-// The horizontal pass over one source row (its area's part starting at s):
-// linear interpolation when enlarging, else the mean of each column's box,
-// taken from running sums of the row (boxes overlap; every pixel is added
-// once), three channels packed in one word where the boxes allow.
-template <int Channels>
-void HorizontalRow(const uint8_t* s, uint8_t* w, const std::vector<TColumnStep>& cols,
-                   const std::vector<TSmallDivider>& div, const std::vector<TPackedBox>& packed, bool enlarge,
-                   int32_t sw, TRowSums& scratch) {
-  const size_t n = cols.size();
-  if (!packed.empty()) {
-    PackedBoxMeans(s, w, cols.front().left, cols.back().boxEnd, packed, scratch.Packed);
-    return;
-  }
-  if (enlarge) {
-    for (size_t i = 0; i < n; ++i, w += Channels) {
-      const TColumnStep& c = cols[i];
-      const uint8_t* pa = s + size_t(c.left) * Channels;
-      const uint8_t* pb = s + size_t(std::min(c.left + 1, sw - 1)) * Channels;
-      for (int ch = 0; ch < Channels; ++ch) w[ch] = uint8_t(Lerp17(pa[ch], pb[ch], c.fraction));
-    }
-    return;
-  }
-  // Both ends of the boxes grow with the column.
-  const int32_t x0 = cols.front().left, x1 = cols.back().boxEnd;
-  std::vector<uint32_t>& sums = scratch.Plain;
-  sums.resize(size_t(x1 - x0 + 2) * Channels);
-  uint32_t run[Channels] = {};
-  uint32_t* q = sums.data();
-  for (int ch = 0; ch < Channels; ++ch) *q++ = 0;
-  for (const uint8_t* p = s + size_t(x0) * Channels; p <= s + size_t(x1) * Channels; p += Channels)
-    for (int ch = 0; ch < Channels; ++ch) *q++ = run[ch] += p[ch];
-  for (size_t i = 0; i < n; ++i, w += Channels) {
-    const TColumnStep& c = cols[i];
-    const uint32_t* a = sums.data() + size_t(c.left - x0) * Channels;
-    const uint32_t* b = sums.data() + size_t(c.boxEnd - x0 + 1) * Channels;
-    for (int ch = 0; ch < Channels; ++ch) w[ch] = uint8_t(div[i](b[ch] - a[ch]));
-  }
-}
-
 // The fast linear resampling of the source rectangle r (inside the source)
 // to dw x dh, of which only the part `area` (inclusive, dw x dh coordinates)
 // is made, into dest's top-left corner. Destination rows are cut into bands;
@@ -257,21 +112,10 @@ void HorizontalRow(const uint8_t* s, uint8_t* w, const std::vector<TColumnStep>&
 void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, const TRect& area, TIEBitmap& dest,
                     int32_t channels, const TIEProcProgress& progress) {
   const int32_t sw = r.Right - r.Left, sh = r.Bottom - r.Top;
-  const bool enlargeX = double(dw) / sw > 1, enlargeY = double(dh) / sh > 1;
-  const std::vector<TColumnStep> allCols = FastLinearSteps(sw, dw, true);
-  const std::vector<TColumnStep> rowSteps = FastLinearSteps(sh, dh, false);
   const int32_t i0 = area.Left, j0 = area.Top;
   const int32_t nc = area.Right - area.Left + 1, nr = area.Bottom - area.Top + 1;
-  const std::vector<TColumnStep> cols(allCols.begin() + i0, allCols.begin() + i0 + nc);
-  std::vector<TSmallDivider> colDiv;
-  int32_t widestBox = 0;
-  if (!enlargeX)
-    for (const TColumnStep& c : cols) {
-      colDiv.emplace_back(uint32_t(c.boxEnd - c.left + 1));
-      widestBox = std::max(widestBox, c.boxEnd - c.left + 1);
-    }
-  const std::vector<TPackedBox> packed =
-      !enlargeX && channels == 3 && widestBox <= kMaxPackedBox ? PackedBoxes(cols) : std::vector<TPackedBox>{};
+  const TIEFastLinearColumns cols = IEFastLinearColumns(sw, dw, i0, nc, channels);
+  const TIEFastLinearRows rowSteps = IEFastLinearRows(sh, dh);
   const size_t workRow = size_t(nc) * size_t(channels);
   const double t = 100 / (sh + dh + 0.5);
   TIEProgressReporter report(progress);
@@ -290,23 +134,18 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
     destRows.resize(size_t(nr));
     for (int32_t j = 0; j < nr; ++j) destRows[size_t(j)] = static_cast<uint8_t*>(dest.GetScanline(j));
   }
-  const auto lastRowRead = [&](int32_t j) {
-    const TColumnStep& st = rowSteps[size_t(j)];
-    return enlargeY ? std::min(st.left + 1, sh - 1) : st.boxEnd;
-  };
-
   const auto band = [&](const TIEBand& b) {
     const int32_t first = b.FirstRow, last = b.FirstRow + b.RowCount - 1;  // area rows, dw x dh coordinates
-    const int32_t lo = rowSteps[size_t(first)].left;
+    const int32_t lo = rowSteps.Steps[size_t(first)].left;
     int32_t hi = lo;
-    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, lastRowRead(j));
+    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, rowSteps.LastRead(j));
     // With progress (one band, the whole picture) every source row is passed
     // and reported, as the progress contract counts them.
     if (progress) hi = sh - 1;
     // Every work row is written whole before it is read.
     const std::unique_ptr<uint8_t[]> work(new uint8_t[workRow * size_t(hi - lo + 1)]);
-    std::vector<uint32_t> acc(enlargeY ? 0 : workRow);
-    TRowSums sums;
+    std::vector<uint32_t> acc(rowSteps.Enlarge ? 0 : workRow);
+    TIEFastLinearScratch sums;
     std::vector<uint8_t> zeros;
     std::unique_ptr<TSourceRows> rows;
     if (!shared) rows = std::make_unique<TSourceRows>(source);
@@ -318,31 +157,13 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
       }
       s += size_t(r.Left) * size_t(channels);
       uint8_t* w = work.get() + size_t(y - lo) * workRow;
-      if (channels == 3)
-        HorizontalRow<3>(s, w, cols, colDiv, packed, enlargeX, sw, sums);
-      else
-        HorizontalRow<1>(s, w, cols, colDiv, packed, enlargeX, sw, sums);
+      IEFastLinearRow(s, w, cols, sums);
       report(int32_t(t * y));
     }
     rows.reset();
     for (int32_t j = first; j <= last; ++j) {
       auto* d = shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
-      if (d) {
-        const TColumnStep& st = rowSteps[size_t(j)];
-        const uint8_t* a = work.get() + size_t(st.left - lo) * workRow;
-        if (enlargeY) {
-          const uint8_t* bb = work.get() + size_t(std::min(st.left + 1, sh - 1) - lo) * workRow;
-          for (size_t k = 0; k < workRow; ++k) d[k] = uint8_t(Lerp17(a[k], bb[k], st.fraction));
-        } else {
-          // The box of work rows summed row after row, then divided.
-          for (size_t k = 0; k < workRow; ++k) acc[k] = a[k];
-          for (int32_t y = st.left + 1; y <= st.boxEnd; ++y) {
-            const uint8_t* w = work.get() + size_t(y - lo) * workRow;
-            for (size_t k = 0; k < workRow; ++k) acc[k] += w[k];
-          }
-          TSmallDivider(uint32_t(st.boxEnd - st.left + 1)).Row(acc.data(), d, workRow);
-        }
-      }
+      if (d) rowSteps.Make(j, work.get(), lo, workRow, acc.data(), d);
       report(int32_t(t * (sh + j)));
     }
   };
@@ -694,8 +515,8 @@ void FastLinearResample1BitToGray(TIEBitmap& source, TIEBitmap& dest, const TIEP
     Average1BitToGray(source, 0, 0, sw - 1, sh - 1, dest);
     return;
   }
-  const std::vector<TColumnStep> cols = FastLinearSteps(sw, dw, false);
-  const std::vector<TColumnStep> rowSteps = FastLinearSteps(sh, dh, false);
+  const std::vector<TIEFastLinearStep> cols = IEFastLinearSteps(sw, dw, false);
+  const std::vector<TIEFastLinearStep> rowSteps = IEFastLinearSteps(sh, dh, false);
   std::vector<uint8_t> work(size_t(dw) * size_t(sh));
   const double t = 100 / (sh + dh + 0.5);
   TIEProgressReporter report(progress);
@@ -704,9 +525,9 @@ void FastLinearResample1BitToGray(TIEBitmap& source, TIEBitmap& dest, const TIEP
     for (int32_t y = 0; y < sh; ++y) {
       const uint8_t* s = src.Row(y);
       for (int32_t i = 0; i < dw; ++i) {
-        const TColumnStep& c = cols[size_t(i)];
+        const TIEFastLinearStep& c = cols[size_t(i)];
         const int32_t a = IEGetBit1(s, c.left) ? 255 : 0, b = IEGetBit1(s, std::min(c.left + 1, sw - 1)) ? 255 : 0;
-        work[size_t(y) * size_t(dw) + size_t(i)] = uint8_t(Lerp17(a, b, c.fraction));
+        work[size_t(y) * size_t(dw) + size_t(i)] = uint8_t(IELerp17(a, b, c.fraction));
       }
       report(int32_t(t * y));
     }
@@ -715,10 +536,10 @@ void FastLinearResample1BitToGray(TIEBitmap& source, TIEBitmap& dest, const TIEP
   for (int32_t j = 0; j < dh; ++j) {
     auto* d = static_cast<uint8_t*>(dest.GetScanline(j));
     if (d) {
-      const TColumnStep& r = rowSteps[size_t(j)];
+      const TIEFastLinearStep& r = rowSteps[size_t(j)];
       const uint8_t* a = work.data() + size_t(r.left) * size_t(dw);
       const uint8_t* b = work.data() + size_t(std::min(r.left + 1, sh - 1)) * size_t(dw);
-      for (int32_t i = 0; i < dw; ++i) d[i * 3] = d[i * 3 + 1] = d[i * 3 + 2] = uint8_t(Lerp17(a[i], b[i], r.fraction));
+      for (int32_t i = 0; i < dw; ++i) d[i * 3] = d[i * 3 + 1] = d[i * 3 + 2] = uint8_t(IELerp17(a[i], b[i], r.fraction));
     }
     report(int32_t(t * (sh + j)));
   }

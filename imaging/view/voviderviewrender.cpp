@@ -22,6 +22,7 @@
 #include "imaging/core/ieresample.h"
 #include "imaging/core/ierotate.h"
 #include "imaging/view/iebackground.h"
+#include "imaging/view/iefastlinearlayer.h"
 #include "imaging/view/iegdiplus.h"
 #include "imaging/view/voviderview.h"
 #include "platform/gdi/gdi.h"
@@ -580,9 +581,11 @@ void TVovidErView::DrawLayerDirect(TIELayer& L, TIEBitmap& dest, std::vector<uin
   // Drawn exactly as the view's own coordinate tables map it.
   const int32_t dx = ImageOffsetX(), dy = ImageOffsetY(), dw = PaintedWidth(), dh = PaintedHeight();
   const int32_t sx = VisibleFirstColumn(), sy = VisibleFirstRow(), sw = VisibleColumns(), sh = VisibleRows();
-  L.Bitmap->RenderToTIEBitmap(dest, rowTable, &ClientToBitmapMapX(), &ClientToBitmapMapY(), clipRect, dx, dy, dw, dh,
-                              sx, sy, sw, sh, enableAlphaChannel_, reuseRows, L.Transparency, filter, true,
-                              L.Operation);
+  if (!(filter == rfFastLinear && IEDrawFastLinearLayer(*L.Bitmap, dest, rowTable, clipRect, dx, dy, dw, dh, sx, sy,
+                                                        sw, sh, enableAlphaChannel_, L.Transparency, L.Operation)))
+    L.Bitmap->RenderToTIEBitmap(dest, rowTable, &ClientToBitmapMapX(), &ClientToBitmapMapY(), clipRect, dx, dy, dw, dh,
+                                sx, sy, sw, sh, enableAlphaChannel_, reuseRows, L.Transparency, filter, true,
+                                L.Operation);
   L.DrawnRect = TRect(dx, dy, dx + dw, dy + dh);
   L.DrawDestRect = {dx, dy, dw, dh};
   L.DrawSourceRect = {sx, sy, sw, sh};
@@ -689,7 +692,10 @@ bool TVovidErView::DrawLayerPositioned(int32_t index, TIELayerDrawScope& scope, 
   L.DrawnRect = TRect(x0, y0, x1, y1);
   if (L.Cropped) s = CropLayerToLayer0(L, s.Width, s.Height, d);
   // A rectangle turned inside out by the cropping draws nothing.
-  if (d.Width > 0 && d.Height > 0 && s.Width > 0 && s.Height > 0)
+  if (d.Width > 0 && d.Height > 0 && s.Width > 0 && s.Height > 0 &&
+      !(filter == rfFastLinear && IEDrawFastLinearLayer(*src, dest, rowTable, clipRect, d.X, d.Y, d.Width, d.Height, s.X,
+                                                        s.Y, s.Width, s.Height, enableAlphaChannel_, L.Transparency,
+                                                        L.Operation)))
     src->RenderToTIEBitmap(dest, rowTable, nullptr, nullptr, clipRect, d.X, d.Y, d.Width, d.Height, s.X, s.Y, s.Width,
                            s.Height, enableAlphaChannel_, reuseRows, L.Transparency, filter, true, L.Operation);
   L.DrawDestRect = d;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iepixels.h"
@@ -410,6 +411,33 @@ TEST_F(ResampleTest, KernelsOnSmallImagesEnlargedAndReduced) {
     }
     EXPECT_TRUE(SameImage(RefFastLinear(s, z.dw, z.dh), *Resampled(*src, z.dw, z.dh, rfFastLinear, ie24RGB)));
   }
+}
+
+// A reduction's box means at every vector level against the formula: boxes
+// of a few pixels, of the widest the vector lanes hold (257), one past it,
+// and past the widest one packed word holds (4096), on noise and on white,
+// whose sums are the largest a box can have; widths of 1 to 17 columns,
+// which leave every tail after four-column steps.
+TEST_F(ResampleTest, FastLinearReductionsGiveTheFormulasBytesAtEveryVectorLevel) {
+  struct Size {
+    int sw, sh, dw, dh;
+    bool white;
+  };
+  std::vector<Size> sizes = {{256 * 6, 3, 6, 2, false}, {256 * 6, 3, 6, 2, true}, {257 * 7, 2, 7, 2, true},
+                             {4200 * 3, 2, 3, 1, true}, {97, 61, 43, 27, false}};
+  for (int dw = 1; dw <= 17; ++dw) sizes.push_back({dw * 3 + 1, 4, dw, 3, false});
+  for (const TIEBlendVectorLevel level : {ievlPlain, IEBlendVectorSupported()})
+    for (const Size& z : sizes) {
+      SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +
+                   std::to_string(z.dh) + (z.white ? ", white" : "") + ", vector level " +
+                   std::to_string(int(level)));
+      auto src = RandomBitmap(z.sw, z.sh, ie24RGB, uint32_t(z.sw + z.dw));
+      if (z.white) src->Fill(255);
+      IESetBlendVectorLevel(level);
+      const auto got = Resampled(*src, z.dw, z.dh, rfFastLinear, ie24RGB);
+      IESetBlendVectorLevel(IEBlendVectorSupported());
+      EXPECT_TRUE(SameImage(RefFastLinear(Samples(*src), z.dw, z.dh), *got));
+    }
 }
 
 TEST_F(ResampleTest, NewSizeFromTheArguments) {

@@ -1,0 +1,97 @@
+#include "imaging/view/iefastlinearlayer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "imaging/core/iebands.h"
+#include "imaging/core/ieblend.h"
+#include "imaging/core/iefastlinear.h"
+
+bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<uint8_t*>* rowTable,
+                           const TRect* updateArea, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                           int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool enableAlpha,
+                           int32_t transparency, uint8_t operation) {
+  if (src.GetPixelFormat() != ie24RGB || dest.GetPixelFormat() != ie24RGB || src.IsEmpty() || dest.IsEmpty())
+    return false;
+  if (src.Location() == ieFile || dest.Location() == ieFile || &src == &dest) return false;
+  if (dxDst == 0 || dyDst == 0 || dxSrc == 0 || dySrc == 0) return false;
+  if (std::clamp(transparency, 0, 255) < 255) return false;
+  if (src.DisplayAdjust() || src.DisplayContrast() != 0 || src.DisplayGrayMin() != 0 || src.DisplayGrayMax() != 0)
+    return false;
+  for (int32_t i = 0; i < 4; ++i)
+    if (src.ChannelOffset(i) != 0) return false;
+  // An opaque alpha channel draws as none.
+  if (enableAlpha && src.HasAlphaChannel()) {
+    TIEBitmap* a = src.GetAlphaChannel();
+    if (!a->FullyOpaque() || a->GetWidth() != src.GetWidth() || a->GetHeight() != src.GetHeight() ||
+        a->GetPixelFormat() != ie8g || a->Location() == ieFile)
+      return false;
+  }
+  const int32_t W = dest.GetWidth(), H = dest.GetHeight();
+  if (yDst > H - 1 || xDst > W - 1) return false;
+  TIEClippedRects r{};
+  if (!IEClipToDestination(W, H, src.GetWidth(), src.GetHeight(), xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
+                           r))
+    return false;
+  // Same sizes, a single source pixel, a rectangle reaching past the source:
+  // the renderer's other roads.
+  if ((r.SW == r.W && r.SH == r.H) || (r.SW <= 1 && r.SH <= 1)) return false;
+  if (int64_t(r.SX) + r.SW > src.GetWidth() || int64_t(r.SY) + r.SH > src.GetHeight()) return false;
+
+  TRect a;
+  if (!IEClipToUpdateArea(W, H, updateArea, r, a)) return true;  // nothing painted
+  const int32_t nc = a.Right - a.Left + 1, nr = a.Bottom - a.Top + 1;
+  const TIEFastLinearColumns cols = IEFastLinearColumns(r.SW, r.W, a.Left - r.X, nc, 3);
+  const TIEFastLinearRows rows = IEFastLinearRows(r.SH, r.H);
+
+  TIEAccessScope readOnly(src, iedRead);
+  TIEAccessScope readWrite(dest, iedRead | iedWrite);
+  // Row addresses are taken here, on this thread, for the bands.
+  std::vector<const uint8_t*> srcRows(size_t(r.SH));
+  for (int32_t y = 0; y < r.SH; ++y) srcRows[size_t(y)] = static_cast<const uint8_t*>(src.GetScanline(r.SY + y));
+  std::vector<uint8_t*> ownRows;
+  uint8_t* const* destRows = nullptr;
+  if (rowTable && rowTable->size() >= size_t(H)) {
+    destRows = rowTable->data();
+  } else {
+    ownRows.assign(size_t(H), nullptr);
+    for (int32_t y = a.Top; y <= a.Bottom; ++y) ownRows[size_t(y)] = static_cast<uint8_t*>(dest.GetScanline(y));
+    destRows = ownRows.data();
+  }
+  const size_t rowBytes = size_t(nc) * 3;
+  const std::vector<uint8_t> zeros(size_t(r.SW) * 3 + size_t(r.SX) * 3, 0);
+
+  const auto band = [&](const TIEBand& b) {
+    // Rows of the band in resampled coordinates.
+    const int32_t first = b.FirstRow - r.Y, last = first + b.RowCount - 1;
+    const int32_t lo = rows.Steps[size_t(first)].left;
+    int32_t hi = lo;
+    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, rows.LastRead(j));
+    TIEFastLinearScratch scratch;
+    std::vector<uint8_t> work(rowBytes * size_t(hi - lo + 1));
+    for (int32_t y = lo; y <= hi; ++y) {
+      const uint8_t* row = srcRows[size_t(y)] ? srcRows[size_t(y)] : zeros.data();
+      IEFastLinearRow(row + size_t(r.SX) * 3, work.data() + size_t(y - lo) * rowBytes, cols, scratch);
+    }
+    std::vector<uint32_t> acc(rows.Enlarge ? 0 : rowBytes);
+    std::vector<uint8_t> out(operation != ieloCopy ? rowBytes : 0);
+    for (int32_t j = first; j <= last; ++j) {
+      const int32_t y = j + r.Y;
+      uint8_t* d = destRows[y];
+      if (!d) continue;
+      d += size_t(a.Left) * 3;
+      // A copy lands in the destination as it is made.
+      uint8_t* o = operation == ieloCopy ? d : out.data();
+      rows.Make(j, work.data(), lo, rowBytes, acc.data(), o);
+      if (operation != ieloCopy) IEBlendRow(o, d, nc, operation, y);
+    }
+  };
+
+  // Several bands per thread, taken in turn, unless a count is set: a core
+  // that is late or busy holds up only a small band.
+  constexpr int32_t kBandsPerThread = 4;
+  const int32_t threads = IERowBandCount();
+  const int32_t bandCount = IERowBandCountSet() ? threads : threads * kBandsPerThread;
+  IERunBands(IESplitRows(a.Top, nr, bandCount, IEMinBandRows(nc, nr)), band, threads);
+  return true;
+}
