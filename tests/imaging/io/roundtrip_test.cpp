@@ -431,6 +431,16 @@ Rgba LoadedBack(const Written& w) {
   return io->Aborting() ? Rgba{} : RgbaOf(loaded);
 }
 
+// PostScript and PDF carry the time of writing to the second: a file and a
+// stream written across a second's turn differ there and nowhere else.
+std::string WithoutCreationDate(std::string bytes) {
+  const size_t at = bytes.find("CreationDate");
+  if (at == std::string::npos) return bytes;
+  const size_t end = bytes.find_first_of(")\n", at);
+  bytes.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  return bytes;
+}
+
 bool Fits(const Row& row, Source s) {
   const auto source = MakeSource(s);
   return row.colours[s] == 0 || ColourCount(RgbaOf(*source)) <= row.colours[s];
@@ -446,7 +456,8 @@ TEST_F(RoundTrip, SavedRecognisedAndLoadedBack) {
       continue;
     }
     // The stream and the file hold the same picture.
-    EXPECT_TRUE(testsupport::ReadFileBytes(w.path) == w.streamBytes) << "file and stream differ";
+    EXPECT_TRUE(WithoutCreationDate(testsupport::ReadFileBytes(w.path)) == WithoutCreationDate(w.streamBytes))
+        << "file and stream differ";
 
     TMemoryStream stream;
     stream.WriteBuffer(w.streamBytes.data(), int64_t(w.streamBytes.size()));
