@@ -229,6 +229,9 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     // A phone's gain map, a thumbnail or no second picture at all: the
     // first picture is all there is to see, shown as a single picture.
     finishLeft();
+    // The bitmap changed under the view: it learns the picture's size here,
+    // as a pair's view mode makes it, so that the fit is the picture's.
+    view->Update();
     DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
     SetStatusText(0, Format("%d × %d Pixel", io1->Params().FullWidth, io1->Params().FullHeight));
     return;

@@ -732,6 +732,9 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
     ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
     ExpectSamePicture(*View()->GetLayer(0)->Bitmap, first, "first picture");
     EXPECT_EQ(View()->GetLayer(0)->PosX, 0);
+    // Whatever was shown before (the rows run one after another, pairs among
+    // them), the picture fits the window.
+    EXPECT_NEAR(View()->ZoomPercentX(), View()->GetFitZoom(), 1e-9);
     EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
     if (c.pair) {
       ASSERT_EQ(View()->GetLayerCount(), 2);
