@@ -11,6 +11,7 @@
 #include "platform/classes/registry.h"
 #include "platform/com/com.h"
 #include "platform/display/display.h"
+#include "platform/gdi/fontengine.h"
 #include "platform/rtl/system.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
@@ -32,6 +33,9 @@ void ViewerLibrariesStop() {
 }
 
 void ViewerUnitsInitialize() {
+  // fontconfig starts on a thread of its own while the units start; the first
+  // text drawn or measured waits for it.
+  win::fontengine::StartFontEngine();
   // The toolbar unit's start-up asks the display what it can show (layered
   // windows, the colour depth): the display is made before it, as the
   // application would make it later anyway.

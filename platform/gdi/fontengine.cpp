@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 
 #include <fontconfig/fontconfig.h>
@@ -173,9 +174,34 @@ private:
   std::map<std::string, ResolvedFace> faces_;
 };
 
-Engine& TheEngine() {
+// Making the engine reads fontconfig's configuration and the caches of every
+// installed font: a good part of a program's start-up, which needs nothing
+// else, so a program may begin it on a thread of its own (StartFontEngine)
+// while it starts its other parts; the first use waits for it.
+std::once_flag engineStarted;
+std::shared_future<Engine*> engineMade;
+
+Engine* MakeEngine() {
   static Engine engine;
-  return engine;
+  return &engine;
+}
+
+void StartEngineOnce(bool onThread) {
+  std::call_once(engineStarted, [onThread] {
+    if (onThread) {
+      engineMade = std::async(std::launch::async, MakeEngine).share();
+    } else {
+      std::promise<Engine*> made;
+      made.set_value(MakeEngine());
+      engineMade = made.get_future().share();
+    }
+  });
+}
+
+Engine& TheEngine() {
+  StartEngineOnce(false);
+  static Engine* const engine = std::shared_future<Engine*>(engineMade).get();
+  return *engine;
 }
 
 void CoverageFromBitmap(const FT_Bitmap& bm, Coverage& out) {
@@ -592,5 +618,7 @@ Coverage RasterizePolygons(const std::vector<std::vector<PointF>>& contours, boo
   out.top = top;
   return out;
 }
+
+void StartFontEngine() { StartEngineOnce(true); }
 
 }  // namespace win::fontengine

@@ -128,6 +128,11 @@ std::shared_ptr<RealizedFont> Realize(const FontRequest& request);
 std::string MapFaceName(std::string_view faceName);
 bool IsMarlett(std::string_view faceName);
 
+// Begins making the engine (fontconfig's start) on a thread of its own, for a
+// program to call early in its start-up; the first font use waits for it.
+// Once the engine is made, or being made, it does nothing.
+void StartFontEngine();
+
 // Point in pixels, y down.
 struct PointF {
   double x = 0;

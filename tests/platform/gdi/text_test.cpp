@@ -2,11 +2,16 @@
 // alignment and background, ExtTextOut options, DrawText formatting.
 #include "platform/gdi/text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/gdi/fontengine.h"
 #include "platform/gdi/gdi.h"
 #include "tests/platform/gdi/surface_canvas.h"
 
@@ -127,6 +132,41 @@ TEST(FontTest, BoldIsWiderThanRegular) {
   const int regular = cv.Width("Hamburgefonstiv");
   cv.Font("Tahoma", -13, FW_BOLD);
   EXPECT_GT(cv.Width("Hamburgefonstiv"), regular);
+}
+
+// A program that starts the engine on its thread and then measures text at
+// once, from several threads, measures what one that never started it does.
+// The child is a fresh process (the test runs again there up to the
+// statement), where no font has been used yet.
+TEST(FontTest, AnEngineStartedOnAThreadMeasuresAsOneMadeOnFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto measureFromThreads = [] {
+    fontengine::StartFontEngine();
+    fontengine::StartFontEngine();
+    std::vector<int> widths(4, 0);
+    std::vector<std::thread> threads;
+    for (int& w : widths)
+      threads.emplace_back([&w] {
+        Canvas cv(4, 4);
+        cv.Font("Tahoma", -13, FW_BOLD);
+        w = cv.Width("Hamburgefonstiv");
+      });
+    for (std::thread& t : threads) t.join();
+    for (int w : widths)
+      if (w != widths[0]) std::_Exit(1);
+    std::fprintf(stderr, "width=%d;\n", widths[0]);
+    std::_Exit(0);
+  };
+  std::string childSaid;
+  EXPECT_EXIT(measureFromThreads(), ::testing::ExitedWithCode(0), ::testing::Truly([&](const std::string& err) {
+                childSaid = err;
+                return true;
+              }));
+  Canvas cv(4, 4);
+  cv.Font("Tahoma", -13, FW_BOLD);
+  const int expected = cv.Width("Hamburgefonstiv");
+  ASSERT_GT(expected, 0);
+  EXPECT_NE(childSaid.find("width=" + std::to_string(expected) + ";"), std::string::npos) << childSaid;
 }
 
 TEST(FontTest, ExtentsAddAdvancesCharacterExtraAndCountCodePoints) {
