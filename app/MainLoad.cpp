@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DUtil.h"
+#include "app/EarlyOpen.h"
 #include "app/JpegRotate.h"
 #include "app/MPOFileFormat.h"
 #include "app/Main.h"
@@ -53,16 +54,8 @@ double ReadParallax(const TMPOInfo& info) {
   }
 }
 
-// The fast mode's decoding size: the screen's, the JPEG decoder picking the
-// largest scale-down that still covers it.
 void ApplyDecodeSize(TIOParamsVals& params, bool fastMode) {
-  if (fastMode) {
-    params.Width = Screen->Width();
-    params.Height = Screen->Height();
-    params.JpegScale = 0;
-  } else {
-    params.JpegScale = 1;
-  }
+  SetDecodeSize(params, fastMode, Screen->Width(), Screen->Height());
 }
 
 // The edge strips of a pair, added before the pictures were known, leave
@@ -174,11 +167,14 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     view->GetIO()->Params().ResetInfo();
     const bool fastMode = GetConfig()->FastMode();
     ApplyDecodeSize(view->GetIO()->Params(), fastMode);
-    if (pair)
+    if (pair) {
       LoadStereoPair(fileName, fastMode);
-    else
+    } else {
+      DropEarlyOpen();
       LoadSingleImage(fileName);
+    }
   } catch (...) {
+    DropEarlyOpen();
     // The failed file stays the current one, as the caption says: what
     // Delete or a turn acts on is what the window names, and stepping on
     // goes past it. Nothing of it, or of the file before, stays in view.
@@ -199,20 +195,32 @@ void TViewerMain::LoadImage(const std::string& fileName) {
 
 void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TVovidErView* const view = VovidErView1;
+  // The pictures of the command line's file, decoded while the program
+  // started, when they are what this load would decode.
+  const std::unique_ptr<TEarlyPair> early = TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height());
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker. A platform bitmap like layer
   // 0's, whose pixels then pass over to layer 0 without a copy.
   TIEBitmap left;
   left.SetLocation(ieTBitmap);
-  std::unique_ptr<TVovidErIO> io1 = TVovidErIO::CreateFromBitmap(&left);
-  std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(nullptr);
-  ApplyDecodeSize(io1->Params(), fastMode);
-  ApplyDecodeSize(io2->Params(), fastMode);
-  if (GetDriveTypeOfPath(fileName) == DRIVE_FIXED) io1->SetAsyncMode(true);
+  std::unique_ptr<TVovidErIO> io1, io2;
+  if (!early) {
+    io1 = TVovidErIO::CreateFromBitmap(&left);
+    io2 = TVovidErIO::CreateFromBitmap(nullptr);
+    ApplyDecodeSize(io1->Params(), fastMode);
+    ApplyDecodeSize(io2->Params(), fastMode);
+    if (GetDriveTypeOfPath(fileName) == DRIVE_FIXED) io1->SetAsyncMode(true);
+  }
+  // The left picture's parameters: its size, EXIF and ISO.
+  TVovidErIO* const leftIO = early ? early->leftIO.get() : io1.get();
 
   // Waits for the left picture, raises what ended it badly, and hands it to layer 0.
   auto finishLeft = [&] {
+    if (early) {
+      view->GetLayer(0)->Bitmap->TakeImageFrom(early->left);
+      return;
+    }
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
@@ -221,10 +229,14 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
   // the component's end waits for the worker first.
-  io1->LoadFromFileJpeg(fileName);
-  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-  TMPOInfo info;
-  info.LoadFromStream(file);
+  std::unique_ptr<TFileStream> file;
+  TMPOInfo parsed;
+  if (!early) {
+    io1->LoadFromFileJpeg(fileName);
+    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+    parsed.LoadFromStream(*file);
+  }
+  const TMPOInfo& info = early ? early->info : parsed;
   if (!info.HasStereoPair()) {
     // A phone's gain map, a thumbnail or no second picture at all: the
     // first picture is all there is to see, shown as a single picture.
@@ -233,7 +245,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     // as a pair's view mode makes it, so that the fit is the picture's.
     view->Update();
     DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
-    SetStatusText(0, Format("%d × %d Pixel", io1->Params().FullWidth, io1->Params().FullHeight));
+    SetStatusText(0, Format("%d × %d Pixel", leftIO->Params().FullWidth, leftIO->Params().FullHeight));
     return;
   }
   const int32_t rightIndex = view->AddLayer();
@@ -246,21 +258,25 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   std::vector<int32_t> strips;
   if (parallax != 0)
     for (int32_t i = 0; i < 2; ++i) strips.push_back(view->AddLayer());
-  TClippedStream window(file, offset, size);
-  // A picture cut short fails here with the stream's own error, rather
-  // than decoding into a grey tail.
-  if (size > 0) {
-    window.Seek(size - 1, soBeginning);
-    uint8_t last;
-    window.ReadBuffer(&last, 1);
+  if (early) {
+    view->GetLayer(rightIndex)->Bitmap->TakeImageFrom(early->right);
+  } else {
+    TClippedStream window(*file, offset, size);
+    // A picture cut short fails here with the stream's own error, rather
+    // than decoding into a grey tail.
+    if (size > 0) {
+      window.Seek(size - 1, soBeginning);
+      uint8_t last;
+      window.ReadBuffer(&last, 1);
+    }
+    window.Seek(0, soBeginning);
+    io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
+    io2->LoadFromStreamJpeg(window);
+    if (io2->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
   }
-  window.Seek(0, soBeginning);
-  io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
-  io2->LoadFromStreamJpeg(window);
-  if (io2->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
   finishLeft();
 
-  TIOParamsVals& leftParams = io1->Params();
+  TIOParamsVals& leftParams = leftIO->Params();
   const int32_t iso = leftParams.GetExifISOSpeedRatings(0);
   if (parallax != 0)
     SetStatusText(1, Format("x = %s - ISO %d", FloatToStrTrimmed(8, 8, true, parallax), iso));

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/DImports.h"
+#include "app/EarlyOpen.h"
 #include "app/Main.h"
 #include "app/uConfig.h"
 #include "i18n/siComp.h"
@@ -44,7 +45,19 @@ void ViewerUnitsInitialize() {
   // The registry lives beside the settings file; without a settings folder no
   // file is named and registry keys fail to open.
   SetRegistryFileName(GetConfig()->RegistryFileName());
-  ViewerLibrariesStart();
+  // The picture on the command line needs only the settings, the screen and
+  // the image library: it decodes while the other libraries start and the
+  // main window is made.
+  IEStartLibrary();
+  try {
+    StartEarlyOpen();
+    ViewerLibrariesStart();
+  } catch (...) {
+    DropEarlyOpen();
+    IEStopLibrary();
+    throw;
+  }
+  IEStopLibrary();
   MainInitialize();
 }
 
@@ -64,6 +77,9 @@ void ProgramMainBlock() {
 }
 
 void ViewerUnitsFinalize() {
+  // A start-up that ended before the main window's load leaves the early
+  // decode running; it must end before the libraries under it stop.
+  DropEarlyOpen();
   // The main window unit has nothing to do. The settings go to disk before the
   // window goes; a failure to write them must not keep the program from
   // ending, and the user learns of it.

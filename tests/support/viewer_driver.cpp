@@ -73,6 +73,7 @@ ViewerDriver::ViewerDriver(ViewerDriverOptions options) {
   // A run before this one (another driver) ended the application's loop.
   Application->ClearTerminated();
   try {
+    if (options.beforeMainWindow) options.beforeMainWindow(*display_);
     ViewerProgramStart();
     // What the message loop does before its first message.
     if (ViewerMain) ViewerMain->SetVisible(true);

@@ -36,6 +36,10 @@ struct ViewerDriverOptions {
   std::optional<std::string> settings;
   // Runs before the start with the settings file's path (its folder exists).
   std::function<void(const std::filesystem::path& settingsFile)> prepare;
+  // Runs after the units have started and before the main window is made,
+  // while the picture on the command line may be decoding; an exception
+  // from it ends the start-up as a failed one does.
+  std::function<void(display::HeadlessBackend& screen)> beforeMainWindow;
   // Environment for the run, set after the driver's own (LANG=en_US.UTF-8,
   // no LC_ALL, LC_MESSAGES or LANGUAGE); an empty value removes a variable.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
