@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/classes/threads.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/region.h"
 #include "platform/win/backend.h"
 #include "platform/win/winuser.h"
@@ -91,26 +92,26 @@ struct WndClass {
 };
 
 struct SurfaceBuffer {
-  struct Free {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
   int32_t Width = 0, Height = 0;
-  // Zeroed by the allocator: a window's surface comes as fresh pages that its
-  // first paint is the first to touch, not after a pass that clears them.
-  std::unique_ptr<uint32_t[], Free> Pixels;
+  // Fresh zero pages that the window's first paint is the first to touch,
+  // not after a pass that clears them; a surface of a large window is one
+  // that is touched whole, so it goes on huge pages like a large bitmap's
+  // pixels (a fault per 2 MB rather than per 4 KB).
+  PixelStorage Storage;
+  uint32_t* Pixels = nullptr;
   size_t Count() const { return size_t(Width) * size_t(Height); }
   // Null when memory is short.
   static std::shared_ptr<SurfaceBuffer> Make(int32_t width, int32_t height) {
     auto b = std::make_shared<SurfaceBuffer>();
     b->Width = width;
     b->Height = height;
-    b->Pixels.reset(static_cast<uint32_t*>(std::calloc(std::max<size_t>(b->Count(), 1), sizeof(uint32_t))));
-    if (!b->Pixels) return nullptr;
+    if (!b->Storage.Allocate(std::max<size_t>(b->Count(), 1) * sizeof(uint32_t))) return nullptr;
+    b->Pixels = reinterpret_cast<uint32_t*>(b->Storage.data());
     return b;
   }
   Surface Get() {
     Surface s;
-    s.Bits = reinterpret_cast<uint8_t*>(Pixels.get());
+    s.Bits = reinterpret_cast<uint8_t*>(Pixels);
     s.Width = Width;
     s.Height = Height;
     s.Stride = ptrdiff_t(Width) * 4;
