@@ -293,7 +293,7 @@ bool WithWindowSurface(HWND topLevel, const std::function<void(const Surface&)>&
     return true;
   }
   // Hidden and never painted at this size: nothing drawn yet.
-  SurfaceBuffer blank;
+  SurfaceBuffer blank;  // lent the vector's pixels, owns none
   blank.Width = std::max(w->Rect.Width(), 0);
   blank.Height = std::max(w->Rect.Height(), 0);
   std::vector<uint32_t> zeros(std::max<size_t>(blank.Count(), 1), 0);

@@ -227,9 +227,10 @@ TEST_F(HeadlessTest, AnInjectedGetMessageFailureHitsOneCall) {
 TEST_F(HeadlessTest, ASurfaceStartsBlackAndALargeOneLiesOnAHugePageBoundary) {
   struct Case {
     RECT Bounds;
-    bool Large;  // 4 MB or more of pixels
+    bool Large;  // a megabyte or more of pixels
   };
-  for (const Case& c : {Case{{10, 10, 310, 210}, false}, Case{{0, 0, 1800, 1200}, true}}) {
+  for (const Case& c : {Case{{10, 10, 310, 210}, false}, Case{{20, 10, 982, 686}, true},
+                       Case{{0, 0, 1800, 1200}, true}}) {
     SCOPED_TRACE(c.Bounds.Width());
     // A class without a background brush and no paint of its own: nothing draws on the surface.
     HWND bare = Make(WS_POPUP | WS_VISIBLE, c.Bounds, RGB(0, 0, 0), WS_EX_NOACTIVATE);
