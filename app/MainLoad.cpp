@@ -293,7 +293,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     const int32_t stripX[2] = {-halfShift, width - halfShift + (e % 2 != 0 ? 1 : 0)};
     for (size_t i = 0; i < 2; ++i) {
       TIELayer* strip = view->GetLayer(strips[i]);
-      strip->Bitmap->Allocate(std::abs(e), height, ie24RGB);
+      strip->Bitmap->AllocateForOverwrite(std::abs(e), height, ie24RGB);
       strip->Bitmap->Fill(0);
       strip->PosX = stripX[i];
     }

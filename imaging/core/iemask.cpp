@@ -2,6 +2,7 @@
 #include "imaging/core/iemask.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,7 @@
 namespace {
 
 // Zeroed block of rows × row length; sizes in checked 64-bit arithmetic.
-std::unique_ptr<uint8_t[]> AllocateRows(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t& rowLen) {
+std::unique_ptr<uint8_t[], TIEMask::TFreeBits> AllocateRows(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t& rowLen) {
   if (width < 0 || height < 0 || (bitsPerPixel != 1 && bitsPerPixel != 8))
     throw EOutOfMemory("Out of memory");
   const int64_t len = width == 0 ? 0 : IEBitmapRowLen(width, bitsPerPixel, 32);
@@ -20,7 +21,8 @@ std::unique_ptr<uint8_t[]> AllocateRows(int32_t width, int32_t height, int32_t b
     throw EOutOfMemory("Out of memory");
   rowLen = int32_t(len);
   const int64_t size = len * height;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(std::max<int64_t>(size, 1))]());
+  std::unique_ptr<uint8_t[], TIEMask::TFreeBits> block(
+      static_cast<uint8_t*>(std::calloc(size_t(std::max<int64_t>(size, 1)), 1)));
   if (!block) throw EOutOfMemory("Out of memory");
   return block;
 }
@@ -83,6 +85,8 @@ void TIEMask::AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel) 
   EmptyTheBox();
   full_ = false;
 }
+
+void TIEMask::TFreeBits::operator()(uint8_t* p) const { std::free(p); }
 
 void TIEMask::FreeBits() {
   FreeCache();

@@ -31,6 +31,10 @@ public:
   // Largest pixel block a mask allocates; beyond it AllocateBits and Resize refuse.
   static constexpr int64_t MaxBytes = 2147483647;
 
+  struct TFreeBits {
+    void operator()(uint8_t* p) const;
+  };
+
   TIEMask();
   ~TIEMask() override;
   TIEMask(const TIEMask&) = delete;
@@ -124,7 +128,9 @@ private:
   int32_t height_ = 0;
   int32_t bitsPerPixel_ = 0;
   int32_t rowLen_ = 0;
-  std::unique_ptr<uint8_t[]> bits_;
+  // From calloc: a large mask comes as fresh zero pages, untouched until a
+  // selection writes them (a mask follows every picture the view shows).
+  std::unique_ptr<uint8_t[], TFreeBits> bits_;
   int32_t x1_ = EmptyBox;
   int32_t y1_ = EmptyBox;
   int32_t x2_ = 0;

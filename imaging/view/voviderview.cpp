@@ -557,11 +557,28 @@ void TVovidErView::DestroyWnd() {
 void TVovidErView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   TIEView::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!bitmap_) return;
-  if (InState(csReading) || InState(csLoading) || Designing()) {
-    const TIEPixelFormat format = bitmap_->GetPixelFormat() == ieNoFormat ? ie24RGB : bitmap_->GetPixelFormat();
-    bitmap_->Allocate(std::max(Width(), 0), std::max(Height(), 0), format);
-    ClearImage();
+  if (Designing()) {
+    ClearToBounds(Background());
+  } else if (InState(csReading) || InState(csLoading)) {
+    readBoundsPending_ = true;
+    readBoundsBackground_ = Background();
   }
+}
+
+void TVovidErView::Loaded() {
+  TIEView::Loaded();
+  if (!readBoundsPending_ || !bitmap_) return;
+  readBoundsPending_ = false;
+  ClearToBounds(readBoundsBackground_);
+}
+
+// ClearImage, with the colour given: not whitened first, the fill writes every pixel.
+void TVovidErView::ClearToBounds(TColor fill) {
+  const TIEPixelFormat format = bitmap_->GetPixelFormat() == ieNoFormat ? ie24RGB : bitmap_->GetPixelFormat();
+  bitmap_->AllocateForOverwrite(std::max(Width(), 0), std::max(Height(), 0), format);
+  bitmap_->Fill(double(uint32_t(fill)));
+  RemoveAlphaChannel(false);
+  Update();
 }
 
 void TVovidErView::Notification(TComponent* AComponent, TOperation Operation) {

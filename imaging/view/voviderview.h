@@ -142,6 +142,7 @@ public:
   // ======================================================= core (voviderview.cpp)
   void Assign(TPersistent* source) override;
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  void Loaded() override;
   void Update() override;
   virtual void Paint() override;
   void PaintRect(const TRect& rect);
@@ -575,6 +576,12 @@ protected:
   // The back buffer was allocated without clearing and nothing has been
   // rendered into it yet.
   bool backBufferFresh_ = false;
+  // A stored form sets the bounds several times (each property, then the
+  // alignment) while it is read: the bitmap takes the last of them once,
+  // cleared with the background of that moment, when loading ends.
+  bool readBoundsPending_ = false;
+  TColor readBoundsBackground_ = 0;
+  void ClearToBounds(TColor fill);
   // The next RenderLayers' destination holds undefined pixels: every pixel
   // must be written (a path that cannot show it covers them clears them
   // first). The render takes it, so a render nested in its handlers does not.

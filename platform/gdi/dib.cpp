@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/hugemap.h"
 #include "platform/gdi/raster.h"
 
 namespace win {
@@ -179,10 +180,11 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// A block of whole huge pages, aligned to one, that the kernel may back with
-// huge pages: 512 times fewer faults on the first touch of a large picture.
-// Null when the mapping fails; the caller then falls back to calloc.
-uint8_t* MapHugeAligned(size_t size, size_t& length) {
+}  // namespace
+
+// 512 times fewer faults on the first touch of a large picture. Null when the
+// mapping fails; the caller then falls back to calloc.
+uint8_t* MapHugePixels(size_t size, size_t& length) {
   length = (size + kHugePage - 1) / kHugePage * kHugePage;
   const size_t reach = length + kHugePage;
   void* p = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -196,11 +198,11 @@ uint8_t* MapHugeAligned(size_t size, size_t& length) {
   return reinterpret_cast<uint8_t*>(aligned);
 }
 
-}  // namespace
+void UnmapHugePixels(uint8_t* p, size_t length) { munmap(p, length); }
 
 bool PixelStorage::Allocate(size_t size) {
   size_t length = 0;
-  uint8_t* mapped = size >= 2 * kHugePage ? MapHugeAligned(size, length) : nullptr;
+  uint8_t* mapped = size >= 2 * kHugePage ? MapHugePixels(size, length) : nullptr;
   if (mapped)
     bytes_ = std::unique_ptr<uint8_t, Free>(mapped, Free{length});
   else

@@ -2,6 +2,7 @@
 // cores, free disk space, temporary files, open handles.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/rtl/pagefaults.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -110,6 +112,12 @@ bool ResetPeakResidentMemory() {
   out << "5";
   out.flush();
   return bool(out);
+}
+
+uint64_t ThreadMinorFaults() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return uint64_t(usage.ru_minflt);
 }
 
 int32_t ProcessorsAllowed() {

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/syscolors.h"
 #include "platform/win/internal.h"
+#include "platform/win/surfaceaccess.h"
 
 namespace win {
 namespace detail {
@@ -279,7 +280,25 @@ bool CopyWindowSurface(HWND topLevel, SurfacePixels& out) {
   }
   out.Width = w->Buffer->Width;
   out.Height = w->Buffer->Height;
-  out.Pixels.assign(w->Buffer->Pixels.get(), w->Buffer->Pixels.get() + w->Buffer->Count());
+  out.Pixels.assign(w->Buffer->Pixels, w->Buffer->Pixels + w->Buffer->Count());
+  return true;
+}
+
+bool WithWindowSurface(HWND topLevel, const std::function<void(const Surface&)>& use) {
+  Lock lock;
+  Window* w = FindRaw(topLevel);
+  if (!w || !w->IsTopLevel()) return false;
+  if (w->Buffer) {
+    use(w->Buffer->Get());
+    return true;
+  }
+  // Hidden and never painted at this size: nothing drawn yet.
+  SurfaceBuffer blank;  // lent the vector's pixels, owns none
+  blank.Width = std::max(w->Rect.Width(), 0);
+  blank.Height = std::max(w->Rect.Height(), 0);
+  std::vector<uint32_t> zeros(std::max<size_t>(blank.Count(), 1), 0);
+  blank.Pixels = zeros.data();
+  use(blank.Get());
   return true;
 }
 

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/classes/threads.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/hugemap.h"
 #include "platform/gdi/region.h"
 #include "platform/win/backend.h"
 #include "platform/win/winuser.h"
@@ -91,26 +93,41 @@ struct WndClass {
 };
 
 struct SurfaceBuffer {
-  struct Free {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
+  SurfaceBuffer() = default;
+  SurfaceBuffer(const SurfaceBuffer&) = delete;
+  SurfaceBuffer& operator=(const SurfaceBuffer&) = delete;
+  ~SurfaceBuffer() {
+    if (Mapped) UnmapHugePixels(reinterpret_cast<uint8_t*>(Pixels), Mapped);
+    else if (Owned) std::free(Pixels);
+  }
   int32_t Width = 0, Height = 0;
-  // Zeroed by the allocator: a window's surface comes as fresh pages that its
-  // first paint is the first to touch, not after a pass that clears them.
-  std::unique_ptr<uint32_t[], Free> Pixels;
+  // Fresh zero pages that the window's first paint is the first to touch,
+  // not after a pass that clears them. A paint covers the window whole, so
+  // from a megabyte on the surface goes on huge pages (a fault per 2 MB
+  // rather than per 4 KB) at the cost of at most doubling its address space.
+  uint32_t* Pixels = nullptr;
+  size_t Mapped = 0;   // the length mapped in huge pages, else 0
+  bool Owned = false;  // from calloc (a lent buffer owns nothing)
   size_t Count() const { return size_t(Width) * size_t(Height); }
   // Null when memory is short.
   static std::shared_ptr<SurfaceBuffer> Make(int32_t width, int32_t height) {
     auto b = std::make_shared<SurfaceBuffer>();
     b->Width = width;
     b->Height = height;
-    b->Pixels.reset(static_cast<uint32_t*>(std::calloc(std::max<size_t>(b->Count(), 1), sizeof(uint32_t))));
+    const size_t bytes = std::max<size_t>(b->Count(), 1) * sizeof(uint32_t);
+    if (bytes >= kHugeSurfaceBytes) b->Pixels = reinterpret_cast<uint32_t*>(MapHugePixels(bytes, b->Mapped));
+    if (!b->Pixels) {
+      b->Mapped = 0;
+      b->Pixels = static_cast<uint32_t*>(std::calloc(bytes, 1));
+      b->Owned = b->Pixels != nullptr;
+    }
     if (!b->Pixels) return nullptr;
     return b;
   }
+  static constexpr size_t kHugeSurfaceBytes = size_t(1) << 20;
   Surface Get() {
     Surface s;
-    s.Bits = reinterpret_cast<uint8_t*>(Pixels.get());
+    s.Bits = reinterpret_cast<uint8_t*>(Pixels);
     s.Width = Width;
     s.Height = Height;
     s.Stride = ptrdiff_t(Width) * 4;

@@ -516,7 +516,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     POINT o = OriginInTop(w.get());
     o.X += w->Client.Left;
     o.Y += w->Client.Top;
-    const std::vector<uint32_t> copy(b.Pixels.get(), b.Pixels.get() + b.Count());
+    const std::vector<uint32_t> copy(b.Pixels, b.Pixels + b.Count());
     for (const Region::Band& band : dst.Bands())
       for (int32_t y = band.Top; y < band.Bottom; ++y)
         for (size_t i = 0; i < band.Xs.size(); i += 2)

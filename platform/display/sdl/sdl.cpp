@@ -18,6 +18,7 @@
 
 #include "platform/gdi/icon.h"
 #include "platform/rtl/text.h"
+#include "platform/win/surfaceaccess.h"
 
 namespace display {
 
@@ -274,14 +275,11 @@ struct SdlBackend::Impl {
   void PresentAll(HWND h) {
     auto it = Windows.find(h);
     if (it == Windows.end()) return;
-    SurfacePixels px;
-    if (!CopyWindowSurface(h, px) || px.Width <= 0 || px.Height <= 0) return;
-    Surface s;
-    s.Bits = reinterpret_cast<uint8_t*>(px.Pixels.data());
-    s.Width = px.Width;
-    s.Height = px.Height;
-    s.Stride = ptrdiff_t(px.Width) * 4;
-    Blit(it->second, s, {0, 0, px.Width, px.Height});
+    // Straight from the window's surface: a copy would be fresh memory as
+    // large as the window, touched once more at every resize.
+    WithWindowSurface(h, [&](const Surface& s) {
+      if (s.Width > 0 && s.Height > 0) Blit(it->second, s, {0, 0, s.Width, s.Height});
+    });
   }
 
   void Blit(NativeWindow& nw, const Surface& surface, const RECT& dirty) {

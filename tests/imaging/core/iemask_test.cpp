@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/pagefaults.h"
 #include "platform/vcl/graphics.h"
 
 namespace {
@@ -76,6 +77,32 @@ TEST(MaskTest, NewMaskIsEmptyUnallocatedAndNotFull) {
   EXPECT_TRUE(m.IsEmpty());
   EXPECT_EQ(m.GetPixel(0, 0), 0u);
   EXPECT_EQ(m.GetScanline(0), nullptr);
+}
+
+// The view gives every picture a mask of its size, selected or not: the
+// bits must come zero without a pass that writes them, so that a mask no
+// selection uses costs no page of memory.
+TEST(MaskTest, ALargeMaskComesZeroWithoutTouchingItsPages) {
+  struct Case {
+    int32_t Width, Height, Depth;
+  };
+  for (const Case& c : {Case{8192, 8192, 8}, Case{16384, 16384, 1}}) {
+    SCOPED_TRACE(c.Depth);
+    TIEMask m;
+    const uint64_t before = ThreadMinorFaults();
+    m.AllocateBits(c.Width, c.Height, c.Depth);
+    const uint64_t faults = ThreadMinorFaults() - before;
+    ASSERT_NE(m.Bits(), nullptr);
+    const uint64_t pages = uint64_t(m.RowLen()) * uint64_t(m.Height()) / 4096;
+    // A clearing pass faults every page in; bookkeeping (a sanitizer's shadow) far fewer.
+    EXPECT_LT(faults, pages / 4) << pages << " pages";
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_FALSE(m.Full());
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{c.Width - 1, c.Height - 1}, std::pair{c.Width / 2, 77}})
+      EXPECT_EQ(m.GetPixel(x, y), 0u);
+    m.SetPixel(c.Width - 1, 0, 255);
+    EXPECT_NE(m.GetPixel(c.Width - 1, 0), 0u);
+  }
 }
 
 TEST(MaskTest, StorageIsBottomUpWith32BitRows) {

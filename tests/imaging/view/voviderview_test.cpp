@@ -14,6 +14,9 @@
 #include "imaging/processing/voviderproc.h"
 #include "imaging/view/ietransition.h"
 #include "imaging/view/voviderview.h"
+#include "platform/classes/filer.h"
+#include "platform/classes/typinfo.h"
+#include "platform/rtl/pagefaults.h"
 #include "platform/vcl/timers.h"
 #include "tests/imaging/view/viewtest.h"
 #include "tests/support/testsupport.h"
@@ -635,6 +638,58 @@ TEST_F(ViewCoreTest, CursorStoredAndShown) {
   v->RestoreCursor();
   EXPECT_EQ(v->Cursor(), crIEZoomOut);
   EXPECT_EQ(asked_, (std::vector<TCursor>{crIEZoomIn, crIEHand, crIEZoomOut}));
+}
+
+// A stored view sets its bounds property by property and is then aligned,
+// all while it is read: its bitmap takes the control's final size once,
+// when loading ends, cleared with the background it had at its last bounds
+// (a later Background leaves it), rather than a fresh cleared bitmap at
+// each size on the way.
+TEST_F(ViewCoreTest, AStoredViewsBitmapTakesItsBoundsOnceWhenLoaded) {
+  struct Case {
+    const char* name;
+    const char* view;
+    bool aligned;
+    TRGB colour;
+  };
+  const Case cases[] = {
+      {"aligned to the client", "    Background = 255\n    Left = 0\n    Top = 0\n    Width = 900\n    Height = 800\n"
+       "    Align = alClient\n", true, TRGB{0, 0, 255}},
+      {"background changed after the bounds", "    Background = 16711680\n    Left = 8\n    Top = 6\n    Width = 600\n"
+       "    Height = 400\n    Background = 255\n", false, TRGB{255, 0, 0}},
+  };
+  // What a program's form description may store of the view (the viewer declares more).
+  Published<TIEView>().Int("Background", &TIEView::Background, &TIEView::SetBackground);
+  RegisterClass(TVovidErView::StaticClass());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("object Form1: TForm\n  ClientWidth = 1000\n  ClientHeight = 900\n"
+                                         "  object View1: TVovidErView\n") + c.view + "  end\nend\n";
+    auto* form = new TForm(nullptr);
+    const uint64_t before = ThreadMinorFaults();
+    ReadComponentText(text, form);
+    const uint64_t faults = ThreadMinorFaults() - before;
+    auto* v = dynamic_cast<TVovidErView*>(form->FindComponent("View1"));
+    ASSERT_NE(v, nullptr);
+    if (c.aligned) {
+      EXPECT_EQ(v->Width(), form->ClientWidth());
+      EXPECT_EQ(v->Height(), form->ClientHeight());
+    }
+    TIEBitmap* b = v->GetIEBitmap();
+    ASSERT_EQ(b->GetWidth(), v->Width());
+    ASSERT_EQ(b->GetHeight(), v->Height());
+    size_t wrong = 0;
+    for (int32_t y = 0; y < b->GetHeight(); y += 7)
+      for (int32_t x = 0; x < b->GetWidth(); x += 3) wrong += !(b->GetPixel24(x, y) == c.colour);
+    EXPECT_EQ(wrong, 0u);
+    if (c.aligned) {
+      // One bitmap's pages and the reading's own: a cleared bitmap at the
+      // stored size before the alignment would nearly double it.
+      const uint64_t pages = uint64_t(b->GetRowLen()) * uint64_t(b->GetHeight()) / 4096;
+      EXPECT_LT(faults, pages * 3 / 2) << pages << " pages of the bitmap";
+    }
+    delete form;
+  }
 }
 
 TEST_F(ViewCoreTest, LegacyBitmapModeMovesThePixels) {

@@ -10,6 +10,7 @@
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/win/surfaceaccess.h"
 #include "tests/platform/display/paint_solid.h"
 
 namespace {
@@ -218,6 +219,60 @@ TEST_F(HeadlessTest, AnInjectedGetMessageFailureHitsOneCall) {
   ASSERT_EQ(GetMessage(&m, nullptr, 0, 0), 1);
   EXPECT_EQ(m.message, WM_USER + 7);
   EXPECT_EQ(m.wParam, 3u);
+}
+
+// A top-level window's surface starts as zero pixels (black) that nothing
+// cleared, and a large one lies on a huge-page boundary, where the system
+// may back it with huge pages: its first paint touches it whole.
+TEST_F(HeadlessTest, ASurfaceStartsBlackAndALargeOneLiesOnAHugePageBoundary) {
+  struct Case {
+    RECT Bounds;
+    bool Large;  // a megabyte or more of pixels
+  };
+  for (const Case& c : {Case{{10, 10, 310, 210}, false}, Case{{20, 10, 982, 686}, true},
+                       Case{{0, 0, 1800, 1200}, true}}) {
+    SCOPED_TRACE(c.Bounds.Width());
+    // A class without a background brush and no paint of its own: nothing draws on the surface.
+    HWND bare = Make(WS_POPUP | WS_VISIBLE, c.Bounds, RGB(0, 0, 0), WS_EX_NOACTIVATE);
+    g_paint.erase(bare);
+    HWND painted = Make(WS_POPUP | WS_VISIBLE, c.Bounds, RGB(0, 200, 0), WS_EX_NOACTIVATE);
+    Pump();
+    for (HWND h : {bare, painted}) {
+      const std::vector<display::HeadlessBackend::PresentRecord> presents = backend_->Presents(h);
+      ASSERT_FALSE(presents.empty());
+      if (c.Large)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(presents.back().Bits) % (uintptr_t(2) << 20), 0u);
+      // The display's full repaint (after a native resize) reads the surface itself, not a copy.
+      const void* lent = nullptr;
+      EXPECT_TRUE(WithWindowSurface(h, [&](const Surface& s) { lent = s.Bits; }));
+      EXPECT_EQ(lent, presents.back().Bits);
+      SurfacePixels px;
+      ASSERT_TRUE(backend_->Snapshot(h, px));
+      ASSERT_EQ(px.Width, c.Bounds.Width());
+      ASSERT_EQ(px.Height, c.Bounds.Height());
+      const uint32_t want = h == bare ? 0u : 0x00C800u;
+      size_t wrong = 0;
+      for (int32_t y = 0; y < px.Height; ++y)
+        for (int32_t x = 0; x < px.Width; ++x) wrong += px.At(x, y) != want;
+      EXPECT_EQ(wrong, 0u) << (h == bare ? "the bare window" : "the painted window");
+    }
+  }
+  // A hidden window never drawn lends zero pixels of its size.
+  HWND hidden = Make(WS_POPUP, {0, 0, 40, 30}, RGB(0, 0, 0));
+  g_paint.erase(hidden);
+  Pump();
+  int32_t w = 0, h = 0;
+  uint32_t nonZero = 0;
+  EXPECT_TRUE(WithWindowSurface(hidden, [&](const Surface& s) {
+    w = s.Width;
+    h = s.Height;
+    for (int32_t y = 0; y < s.Height; ++y)
+      for (int32_t x = 0; x < s.Width; ++x) nonZero += ReadRaw(s, x, y) != 0;
+  }));
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  EXPECT_EQ(nonZero, 0u);
+  EXPECT_FALSE(WithWindowSurface(nullptr, [](const Surface&) {}));
 }
 
 TEST_F(HeadlessTest, AFramelessWindowOverTheWholeScreenGoesFullScreen) {
