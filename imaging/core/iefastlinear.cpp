@@ -172,6 +172,41 @@ IE_AVX2 void WideBoxMeans(const TIEFastLinearColumns& c, const uint64_t* R, uint
     w[2] = uint8_t(d(uint32_t(box >> 48)));
   }
 }
+
+// The means of count rows (2 .. kWideRows), byte by byte: sums in 16 bits,
+// divided by a 16-bit multiply-high and a shift. With 2^shift < count <=
+// 2^(shift + 1) and m = ceil(2^(16 + shift) / count) below 2^16, the product
+// n m / 2^(16 + shift) is n / count plus an error below n (m count - 2^(16 +
+// shift)) / (count 2^(16 + shift)), which stays under 1 / count for sums n of
+// at most 255 count while 255 count (count - 1) < 2^(16 + shift), that is
+// for count up to 128: the quotient truncates exactly as a division does.
+constexpr int32_t kWideRows = 128;
+
+IE_AVX2 void WideRowMeans(const uint8_t* const* rows, int32_t count, uint8_t* out, size_t bytes) {
+  int32_t shift = 0;
+  while ((2 << shift) < count) ++shift;
+  const auto m = uint32_t(((uint32_t(1) << (16 + shift)) + uint32_t(count) - 1) / uint32_t(count));
+  const __m256i mv = _mm256_set1_epi16(int16_t(uint16_t(m)));
+  const __m128i sh = _mm_cvtsi32_si128(shift);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t k = 0;
+  for (; k + 32 <= bytes; k += 32) {
+    __m256i lo = zero, hi = zero;
+    for (int32_t r = 0; r < count; ++r) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + k));
+      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+    }
+    lo = _mm256_srl_epi16(_mm256_mulhi_epu16(lo, mv), sh);
+    hi = _mm256_srl_epi16(_mm256_mulhi_epu16(hi, mv), sh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(lo, hi));
+  }
+  for (; k < bytes; ++k) {
+    uint32_t n = 0;
+    for (int32_t r = 0; r < count; ++r) n += rows[r][k];
+    out[k] = uint8_t(n / uint32_t(count));
+  }
+}
 #endif
 
 template <int Channels>
@@ -257,18 +292,35 @@ void IEFastLinearRow(const uint8_t* s, uint8_t* w, const TIEFastLinearColumns& c
 }
 
 void TIEFastLinearRows::Make(int32_t j, const uint8_t* work, int32_t firstWorkRow, size_t rowBytes, uint32_t* acc,
-                             uint8_t* out) const {
+                             uint8_t* out, int32_t ringRows) const {
+  const auto row = [&](int32_t y) {
+    const int32_t k = y - firstWorkRow;
+    return work + size_t(ringRows > 0 ? k % ringRows : k) * rowBytes;
+  };
   const TIEFastLinearStep& st = Steps[size_t(j)];
-  const uint8_t* a = work + size_t(st.left - firstWorkRow) * rowBytes;
+  const uint8_t* a = row(st.left);
   if (Enlarge) {
-    const uint8_t* b = work + size_t(std::min(st.left + 1, SourceHeight - 1) - firstWorkRow) * rowBytes;
+    const uint8_t* b = row(std::min(st.left + 1, SourceHeight - 1));
     for (size_t k = 0; k < rowBytes; ++k) out[k] = uint8_t(IELerp17(a[k], b[k], st.fraction));
     return;
   }
+  const int32_t count = st.boxEnd - st.left + 1;
+  if (count == 1) {
+    std::copy(a, a + rowBytes, out);
+    return;
+  }
+#ifdef IE_FAST_LINEAR_X86
+  if (count <= kWideRows && IEBlendVectorLevel() >= ievlAvx2) {
+    const uint8_t* boxRows[kWideRows];
+    for (int32_t y = st.left; y <= st.boxEnd; ++y) boxRows[y - st.left] = row(y);
+    WideRowMeans(boxRows, count, out, rowBytes);
+    return;
+  }
+#endif
   // The box of work rows summed row after row, then divided.
   for (size_t k = 0; k < rowBytes; ++k) acc[k] = a[k];
   for (int32_t y = st.left + 1; y <= st.boxEnd; ++y) {
-    const uint8_t* w = work + size_t(y - firstWorkRow) * rowBytes;
+    const uint8_t* w = row(y);
     for (size_t k = 0; k < rowBytes; ++k) acc[k] += w[k];
   }
   TIESmallDivider(uint32_t(st.boxEnd - st.left + 1)).Row(acc, out, rowBytes);
