@@ -105,6 +105,8 @@ namespace {
 
 // Running sums of the row's pixels x0 .. x0 + m - 1 (s: the rectangle's first
 // pixel; sw its width) as byte-aligned lanes, R[0] = 0, four pixels a step.
+constexpr size_t kRowAhead = 1536;
+
 IE_AVX2 void WideRunningSums(const uint8_t* s, int32_t x0, int32_t m, int32_t sw, uint64_t* R) {
   const char z = -1;
   const __m256i spread = _mm256_setr_epi8(0, z, z, 1, z, z, 2, z, 3, z, z, 4, z, z, 5, z,  //
@@ -116,6 +118,11 @@ IE_AVX2 void WideRunningSums(const uint8_t* s, int32_t x0, int32_t m, int32_t sw
   const uint8_t* p = s + size_t(x0) * 3;
   // Sixteen bytes are read for twelve: the last steps stay inside the rectangle's row.
   for (; k + 4 <= m && int64_t(x0 + k) * 3 + 16 <= int64_t(sw) * 3; k += 4, p += 12) {
+    // A row of a large picture spans pages that the processor's own prefetch
+    // starts on anew, each after a few misses: the row is asked for ahead.
+    // Past its end that reaches memory already read or not mapped, which a
+    // prefetch reads or ignores without harm.
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kRowAhead, _MM_HINT_T0);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(bytes), bytes, 1), spread);
     v = _mm256_add_epi64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), zero, 0x03));

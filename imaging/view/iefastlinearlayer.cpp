@@ -64,6 +64,8 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
     destRows = ownRows.data();
   }
   const size_t rowBytes = size_t(nc) * 3;
+  const size_t srcRowBytes = size_t(r.SW) * 3;
+  constexpr size_t kNextRowAhead = 1536;
   // A row the source cannot give reads as black.
   const std::vector<uint8_t> zeros(rowMissing ? size_t(r.SW) * 3 + size_t(r.SX) * 3 : 0, 0);
 
@@ -91,6 +93,11 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
       for (const int32_t need = rows.LastRead(j); made < need;) {
         ++made;
         const uint8_t* row = srcRows[size_t(made)] ? srcRows[size_t(made)] : zeros.data();
+        // The next row's start, which lies apart from this one, asked for
+        // while this one is resampled; the pass asks for the rest as it goes.
+        if (made + 1 < r.SH && srcRows[size_t(made) + 1])
+          for (size_t k = 0; k < kNextRowAhead && k < srcRowBytes; k += 64)
+            __builtin_prefetch(srcRows[size_t(made) + 1] + size_t(r.SX) * 3 + k);
         IEFastLinearRow(row + size_t(r.SX) * 3, ring.get() + size_t((made - lo) % ringRows) * rowBytes, cols, scratch);
       }
       d += size_t(a.Left) * 3;
