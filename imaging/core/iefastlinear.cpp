@@ -127,9 +127,10 @@ IE_AVX2 void WideRunningSums(const uint8_t* s, int32_t x0, int32_t m, int32_t sw
     __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(bytes), bytes, 1), spread);
     v = _mm256_add_epi64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), zero, 0x03));
     v = _mm256_add_epi64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x40), zero, 0x0F));
-    v = _mm256_add_epi64(v, carry);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + k + 1), v);
-    carry = _mm256_permute4x64_epi64(v, 0xFF);
+    // The carry takes the four pixels' own total, so that the chain from
+    // step to step is one addition, not an addition and a permute.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + k + 1), _mm256_add_epi64(v, carry));
+    carry = _mm256_add_epi64(carry, _mm256_permute4x64_epi64(v, 0xFF));
   }
   uint64_t run = R[k];
   for (; k < m; ++k, p += 3) {
