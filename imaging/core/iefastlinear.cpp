@@ -105,6 +105,8 @@ namespace {
 
 // Running sums of the row's pixels x0 .. x0 + m - 1 (s: the rectangle's first
 // pixel; sw its width) as byte-aligned lanes, R[0] = 0, four pixels a step.
+constexpr size_t kRowAhead = 1536;
+
 IE_AVX2 void WideRunningSums(const uint8_t* s, int32_t x0, int32_t m, int32_t sw, uint64_t* R) {
   const char z = -1;
   const __m256i spread = _mm256_setr_epi8(0, z, z, 1, z, z, 2, z, 3, z, z, 4, z, z, 5, z,  //
@@ -116,13 +118,19 @@ IE_AVX2 void WideRunningSums(const uint8_t* s, int32_t x0, int32_t m, int32_t sw
   const uint8_t* p = s + size_t(x0) * 3;
   // Sixteen bytes are read for twelve: the last steps stay inside the rectangle's row.
   for (; k + 4 <= m && int64_t(x0 + k) * 3 + 16 <= int64_t(sw) * 3; k += 4, p += 12) {
+    // A row of a large picture spans pages that the processor's own prefetch
+    // starts on anew, each after a few misses: the row is asked for ahead.
+    // Past its end that reaches memory already read or not mapped, which a
+    // prefetch reads or ignores without harm.
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kRowAhead, _MM_HINT_T0);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(bytes), bytes, 1), spread);
     v = _mm256_add_epi64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), zero, 0x03));
     v = _mm256_add_epi64(v, _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x40), zero, 0x0F));
-    v = _mm256_add_epi64(v, carry);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + k + 1), v);
-    carry = _mm256_permute4x64_epi64(v, 0xFF);
+    // The carry takes the four pixels' own total, so that the chain from
+    // step to step is one addition, not an addition and a permute.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + k + 1), _mm256_add_epi64(v, carry));
+    carry = _mm256_add_epi64(carry, _mm256_permute4x64_epi64(v, 0xFF));
   }
   uint64_t run = R[k];
   for (; k < m; ++k, p += 3) {
@@ -170,6 +178,41 @@ IE_AVX2 void WideBoxMeans(const TIEFastLinearColumns& c, const uint64_t* R, uint
     w[0] = uint8_t(d(uint32_t(box & 0xFFFFFF)));
     w[1] = uint8_t(d(uint32_t((box >> 24) & 0xFFFFFF)));
     w[2] = uint8_t(d(uint32_t(box >> 48)));
+  }
+}
+
+// The means of count rows (2 .. kWideRows), byte by byte: sums in 16 bits,
+// divided by a 16-bit multiply-high and a shift. With 2^shift < count <=
+// 2^(shift + 1) and m = ceil(2^(16 + shift) / count) below 2^16, the product
+// n m / 2^(16 + shift) is n / count plus an error below n (m count - 2^(16 +
+// shift)) / (count 2^(16 + shift)), which stays under 1 / count for sums n of
+// at most 255 count while 255 count (count - 1) < 2^(16 + shift), that is
+// for count up to 128: the quotient truncates exactly as a division does.
+constexpr int32_t kWideRows = 128;
+
+IE_AVX2 void WideRowMeans(const uint8_t* const* rows, int32_t count, uint8_t* out, size_t bytes) {
+  int32_t shift = 0;
+  while ((2 << shift) < count) ++shift;
+  const auto m = uint32_t(((uint32_t(1) << (16 + shift)) + uint32_t(count) - 1) / uint32_t(count));
+  const __m256i mv = _mm256_set1_epi16(int16_t(uint16_t(m)));
+  const __m128i sh = _mm_cvtsi32_si128(shift);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t k = 0;
+  for (; k + 32 <= bytes; k += 32) {
+    __m256i lo = zero, hi = zero;
+    for (int32_t r = 0; r < count; ++r) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + k));
+      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+    }
+    lo = _mm256_srl_epi16(_mm256_mulhi_epu16(lo, mv), sh);
+    hi = _mm256_srl_epi16(_mm256_mulhi_epu16(hi, mv), sh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(lo, hi));
+  }
+  for (; k < bytes; ++k) {
+    uint32_t n = 0;
+    for (int32_t r = 0; r < count; ++r) n += rows[r][k];
+    out[k] = uint8_t(n / uint32_t(count));
   }
 }
 #endif
@@ -257,18 +300,35 @@ void IEFastLinearRow(const uint8_t* s, uint8_t* w, const TIEFastLinearColumns& c
 }
 
 void TIEFastLinearRows::Make(int32_t j, const uint8_t* work, int32_t firstWorkRow, size_t rowBytes, uint32_t* acc,
-                             uint8_t* out) const {
+                             uint8_t* out, int32_t ringRows) const {
+  const auto row = [&](int32_t y) {
+    const int32_t k = y - firstWorkRow;
+    return work + size_t(ringRows > 0 ? k % ringRows : k) * rowBytes;
+  };
   const TIEFastLinearStep& st = Steps[size_t(j)];
-  const uint8_t* a = work + size_t(st.left - firstWorkRow) * rowBytes;
+  const uint8_t* a = row(st.left);
   if (Enlarge) {
-    const uint8_t* b = work + size_t(std::min(st.left + 1, SourceHeight - 1) - firstWorkRow) * rowBytes;
+    const uint8_t* b = row(std::min(st.left + 1, SourceHeight - 1));
     for (size_t k = 0; k < rowBytes; ++k) out[k] = uint8_t(IELerp17(a[k], b[k], st.fraction));
     return;
   }
+  const int32_t count = st.boxEnd - st.left + 1;
+  if (count == 1) {
+    std::copy(a, a + rowBytes, out);
+    return;
+  }
+#ifdef IE_FAST_LINEAR_X86
+  if (count <= kWideRows && IEBlendVectorLevel() >= ievlAvx2) {
+    const uint8_t* boxRows[kWideRows];
+    for (int32_t y = st.left; y <= st.boxEnd; ++y) boxRows[y - st.left] = row(y);
+    WideRowMeans(boxRows, count, out, rowBytes);
+    return;
+  }
+#endif
   // The box of work rows summed row after row, then divided.
   for (size_t k = 0; k < rowBytes; ++k) acc[k] = a[k];
   for (int32_t y = st.left + 1; y <= st.boxEnd; ++y) {
-    const uint8_t* w = work + size_t(y - firstWorkRow) * rowBytes;
+    const uint8_t* w = row(y);
     for (size_t k = 0; k < rowBytes; ++k) acc[k] += w[k];
   }
   TIESmallDivider(uint32_t(st.boxEnd - st.left + 1)).Row(acc, out, rowBytes);

@@ -172,8 +172,17 @@ struct TIEFastLinearRows {
     return Enlarge ? std::min(st.left + 1, SourceHeight - 1) : st.boxEnd;
   }
   // Destination row j from the horizontal pass of the source rows: source
-  // row y at work + (y - firstWorkRow) rowBytes. acc holds rowBytes sums.
-  void Make(int32_t j, const uint8_t* work, int32_t firstWorkRow, size_t rowBytes, uint32_t* acc, uint8_t* out) const;
+  // row y at work + (y - firstWorkRow) rowBytes, or, with ringRows above 0,
+  // at work + ((y - firstWorkRow) mod ringRows) rowBytes. acc holds rowBytes
+  // sums.
+  void Make(int32_t j, const uint8_t* work, int32_t firstWorkRow, size_t rowBytes, uint32_t* acc, uint8_t* out,
+            int32_t ringRows = 0) const;
+  // The most source rows one of the destination rows first .. last reads.
+  int32_t WidestRead(int32_t first, int32_t last) const {
+    int32_t widest = 1;
+    for (int32_t j = first; j <= last; ++j) widest = std::max(widest, LastRead(j) - Steps[size_t(j)].left + 1);
+    return widest;
+  }
 };
 
 TIEFastLinearRows IEFastLinearRows(int32_t sourceHeight, int32_t destHeight);

@@ -1,6 +1,7 @@
 #include "imaging/view/iefastlinearlayer.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "imaging/core/iebands.h"
@@ -48,7 +49,11 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
   TIEAccessScope readWrite(dest, iedRead | iedWrite);
   // Row addresses are taken here, on this thread, for the bands.
   std::vector<const uint8_t*> srcRows(size_t(r.SH));
-  for (int32_t y = 0; y < r.SH; ++y) srcRows[size_t(y)] = static_cast<const uint8_t*>(src.GetScanline(r.SY + y));
+  bool rowMissing = false;
+  for (int32_t y = 0; y < r.SH; ++y) {
+    srcRows[size_t(y)] = static_cast<const uint8_t*>(src.GetScanline(r.SY + y));
+    rowMissing = rowMissing || !srcRows[size_t(y)];
+  }
   std::vector<uint8_t*> ownRows;
   uint8_t* const* destRows = nullptr;
   if (rowTable && rowTable->size() >= size_t(H)) {
@@ -59,30 +64,46 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
     destRows = ownRows.data();
   }
   const size_t rowBytes = size_t(nc) * 3;
-  const std::vector<uint8_t> zeros(size_t(r.SW) * 3 + size_t(r.SX) * 3, 0);
+  const size_t srcRowBytes = size_t(r.SW) * 3;
+  constexpr size_t kNextRowAhead = 1536;
+  // A row the source cannot give reads as black.
+  const std::vector<uint8_t> zeros(rowMissing ? size_t(r.SW) * 3 + size_t(r.SX) * 3 : 0, 0);
 
   const auto band = [&](const TIEBand& b) {
     // Rows of the band in resampled coordinates.
     const int32_t first = b.FirstRow - r.Y, last = first + b.RowCount - 1;
     const int32_t lo = rows.Steps[size_t(first)].left;
-    int32_t hi = lo;
-    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, rows.LastRead(j));
+    // A ring of the horizontally resampled rows that the next destination
+    // row reads: each source row is resampled once, just before the vertical
+    // pass reads it while it is still in the cache. The rows a destination
+    // row reads start no earlier and end no earlier than its predecessor's,
+    // so a row is overwritten only once no later destination row reads it.
+    const int32_t ringRows = rows.WidestRead(first, last);
+    // Every ring row, sum and output byte is written before it is read.
+    const std::unique_ptr<uint8_t[]> ring(new uint8_t[rowBytes * size_t(ringRows)]);
+    const std::unique_ptr<uint32_t[]> acc(rows.Enlarge ? nullptr : new uint32_t[rowBytes]);
+    const std::unique_ptr<uint8_t[]> out(operation != ieloCopy ? new uint8_t[rowBytes] : nullptr);
     TIEFastLinearScratch scratch;
-    std::vector<uint8_t> work(rowBytes * size_t(hi - lo + 1));
-    for (int32_t y = lo; y <= hi; ++y) {
-      const uint8_t* row = srcRows[size_t(y)] ? srcRows[size_t(y)] : zeros.data();
-      IEFastLinearRow(row + size_t(r.SX) * 3, work.data() + size_t(y - lo) * rowBytes, cols, scratch);
-    }
-    std::vector<uint32_t> acc(rows.Enlarge ? 0 : rowBytes);
-    std::vector<uint8_t> out(operation != ieloCopy ? rowBytes : 0);
+    int32_t made = lo - 1;  // the last source row resampled into the ring
     for (int32_t j = first; j <= last; ++j) {
       const int32_t y = j + r.Y;
       uint8_t* d = destRows[y];
       if (!d) continue;
+      made = std::max(made, rows.Steps[size_t(j)].left - 1);  // rows before it are read no more
+      for (const int32_t need = rows.LastRead(j); made < need;) {
+        ++made;
+        const uint8_t* row = srcRows[size_t(made)] ? srcRows[size_t(made)] : zeros.data();
+        // The next row's start, which lies apart from this one, asked for
+        // while this one is resampled; the pass asks for the rest as it goes.
+        if (made + 1 < r.SH && srcRows[size_t(made) + 1])
+          for (size_t k = 0; k < kNextRowAhead && k < srcRowBytes; k += 64)
+            __builtin_prefetch(srcRows[size_t(made) + 1] + size_t(r.SX) * 3 + k);
+        IEFastLinearRow(row + size_t(r.SX) * 3, ring.get() + size_t((made - lo) % ringRows) * rowBytes, cols, scratch);
+      }
       d += size_t(a.Left) * 3;
       // A copy lands in the destination as it is made.
-      uint8_t* o = operation == ieloCopy ? d : out.data();
-      rows.Make(j, work.data(), lo, rowBytes, acc.data(), o);
+      uint8_t* o = operation == ieloCopy ? d : out.get();
+      rows.Make(j, ring.get(), lo, rowBytes, acc.get(), o, ringRows);
       if (operation != ieloCopy) IEBlendRow(o, d, nc, operation, y);
     }
   };

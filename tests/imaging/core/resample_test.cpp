@@ -426,6 +426,10 @@ TEST_F(ResampleTest, FastLinearReductionsGiveTheFormulasBytesAtEveryVectorLevel)
   std::vector<Size> sizes = {{256 * 6, 3, 6, 2, false}, {256 * 6, 3, 6, 2, true}, {257 * 7, 2, 7, 2, true},
                              {4200 * 3, 2, 3, 1, true}, {97, 61, 43, 27, false}};
   for (int dw = 1; dw <= 17; ++dw) sizes.push_back({dw * 3 + 1, 4, dw, 3, false});
+  // Boxes of count rows (the last row's box is one row), noise and white,
+  // up to and past the widest the vector road divides in 16 bits.
+  for (const int count : {2, 3, 4, 5, 8, 9, 16, 17, 33, 64, 65, 100, 127, 128, 129, 200})
+    for (const bool white : {false, true}) sizes.push_back({48, (count - 1) * 4, 40, 4, white});
   for (const TIEBlendVectorLevel level : {ievlPlain, IEBlendVectorSupported()})
     for (const Size& z : sizes) {
       SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +

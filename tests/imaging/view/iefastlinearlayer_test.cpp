@@ -88,6 +88,14 @@ const DrawCase kCases[] = {
     // Boxes past the widest the vector road sums, and past the widest one word sums.
     {"boxes of some 350 pixels", 1403, 11, 20, 12, 1, 1, 4, 5, 0, 0, 1403, 11, {}},
     {"boxes of some 4150 pixels", 8301, 5, 6, 4, 0, 0, 2, 3, 0, 0, 8301, 5, {}},
+    // Rows of boxes of 76 or 77 source rows, of boxes of two rows (each row
+    // shared by two destination rows) and of one row enlarged across many:
+    // the ring of resampled rows wraps at every width it takes, and a band
+    // cut by an update area starts inside the source rows of its first box.
+    {"boxes of some 77 rows", 29, 997, 30, 20, 2, 1, 11, 13, 0, 0, 29, 997, {}},
+    {"boxes of two rows", 31, 80, 30, 50, 1, 1, 19, 40, 0, 0, 31, 80, {}},
+    {"boxes of some 77 rows, cut", 29, 997, 30, 20, 2, 1, 11, 13, 0, 0, 29, 997, TRect(0, 4, 29, 9)},
+    {"enlarged down by 23", 31, 3, 30, 70, 1, 0, 19, 69, 0, 0, 31, 3, TRect(0, 17, 29, 50)},
 };
 
 TEST_F(FastLinearLayerTest, GivesTheRenderersPixelsForEveryStereoOperationZoomAndClip) {
@@ -127,6 +135,34 @@ TEST_F(FastLinearLayerTest, DrawsThroughAHandedInRowTable) {
   ASSERT_TRUE(IEDrawFastLinearLayer(src, got, &rows, nullptr, -5, 2, 70, 44, 0, 0, 97, 61, true, 255,
                                     ieloAnaglyphDubois));
   ExpectSamePixels(got, want);
+}
+
+// Rows the handed-in table leaves out are skipped, runs of them longer than
+// the rows one destination row reads included: the rows after a gap read
+// the source rows of their own boxes.
+TEST_F(FastLinearLayerTest, SkipsTheRowsTheRowTableLeavesOut) {
+  for (const int32_t bands : {0, 1}) {
+    SCOPED_TRACE("bands " + std::to_string(bands));
+    IESetRowBandCount(bands);
+    TIEBitmap src, got, want;
+    FillNoise(src, 41, 601, 8);
+    FillNoise(got, 30, 40, 9);
+    FillNoise(want, 30, 40, 9);
+    std::vector<uint8_t*> rows(40);
+    for (int32_t y = 0; y < 40; ++y)
+      if (y % 7 < 4) rows[size_t(y)] = static_cast<uint8_t*>(got.GetScanline(y));
+    src.RenderToTIEBitmap(want, nullptr, nullptr, nullptr, nullptr, 2, 0, 25, 37, 0, 0, 41, 601, true, false, 255,
+                          rfFastLinear, true, ieloAnaglyphColor);
+    // The rows left out keep what they held.
+    TIEBitmap before;
+    FillNoise(before, 30, 40, 9);
+    for (int32_t y = 0; y < 40; ++y)
+      if (!rows[size_t(y)])
+        std::memcpy(want.GetScanline(y), before.GetScanline(y), size_t(want.GetRowLen()));
+    ASSERT_TRUE(IEDrawFastLinearLayer(src, got, &rows, nullptr, 2, 0, 25, 37, 0, 0, 41, 601, true, 255,
+                                      ieloAnaglyphColor));
+    ExpectSamePixels(got, want);
+  }
 }
 
 // An alpha channel that is all opaque draws as none; one with a transparent
