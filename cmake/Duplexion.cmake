@@ -13,6 +13,16 @@
 set(DUPLEXION_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <string> <vector>)
 set(DUPLEXION_PCH_BARS [["ui/bars/dxBar.h"]] [["ui/bars/dxBarComponents.h"]])
 
+# A test program's own files are built without UndefinedBehaviorSanitizer's
+# pointer checks (null, alignment, vptr, function), which were a third of their
+# compile; the libraries they test keep every check. Only with clang: GCC's
+# test programs share the libraries' precompiled header, so their flags must match.
+function(duplexion_test_code target)
+  if(DUPLEXION_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr,function)
+  endif()
+endfunction()
+
 # The target whose precompiled header `target` reuses: std, registry, test
 # (std and GoogleTest), bars (std and the toolbar headers) or barstest (both).
 function(duplexion_pch target kind)
@@ -42,6 +52,7 @@ function(duplexion_pch target kind)
     target_precompile_headers(${provider} PRIVATE ${headers})
     if(kind MATCHES "test$")
       target_link_libraries(${provider} PRIVATE GTest::gtest)
+      duplexion_test_code(${provider})
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${provider})
@@ -99,11 +110,12 @@ endfunction()
 
 # Registers a test program with ctest. Each case in a process of its own costs a
 # sanitized start-up per case (most of a case's time), so by default a process
-# runs one GoogleTest suite: the cases of a suite share a fixture class or a
-# subject and always ran together when the program is run by hand. Configure
-# with DUPLEXION_TEST_PER_CASE=ON to get a process per case, to find a case that
-# depends on another's leftovers.
+# runs a few GoogleTest suites in the program's order, as they run when the
+# program is run by hand. Configure with DUPLEXION_TEST_SUITES_PER_PROCESS=1 for
+# a process per suite, or DUPLEXION_TEST_PER_CASE=ON for a process per case, to
+# find a case that depends on another's leftovers.
 option(DUPLEXION_TEST_PER_CASE "One ctest test and process per GoogleTest case" OFF)
+set(DUPLEXION_TEST_SUITES_PER_PROCESS 8 CACHE STRING "GoogleTest suites run by one ctest test and process")
 function(duplexion_register_tests name)
   cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   if(DUPLEXION_TEST_PER_CASE)
@@ -120,6 +132,7 @@ function(duplexion_register_tests name)
 set(DX_EXE [==[$<TARGET_FILE:${name}>]==])
 set(DX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(DX_PROPERTIES${props})
+set(DX_SUITES_PER_PROCESS ${DUPLEXION_TEST_SUITES_PER_PROCESS})
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
@@ -140,6 +153,7 @@ function(duplexion_test_program name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} duplexion_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   duplexion_pch(${name} ${ARG_PCH})
+  duplexion_test_code(${name})
   duplexion_test_link(${name})
   duplexion_register_tests(${name})
 endfunction()

@@ -1,8 +1,12 @@
 # Included by ctest for one test program (DX_PROGRAM at DX_EXE, extra test
-# properties in DX_PROPERTIES): registers one test per GoogleTest suite, which
-# runs that suite's cases in one process. A failure still names its case: the
-# output shows "[ RUN ]" and "[  FAILED  ]" with Suite.Case, and a crash stops
-# right after the "[ RUN ]" line of the case that crashed.
+# properties in DX_PROPERTIES, DX_SUITES_PER_PROCESS): registers one test per
+# run of up to that many GoogleTest suites, in the program's order, which runs
+# their cases in one process. A sanitized process takes most of a second to
+# start and end, so a process per suite spent about half of the whole run on
+# that. A test is named after its suites ("A.*:B.*"), so `ctest -R A` finds it.
+# A failure still names its case: the output shows "[ RUN ]" and
+# "[  FAILED  ]" with Suite.Case, and a crash stops right after the "[ RUN ]"
+# line of the case that crashed.
 if(NOT EXISTS "${DX_EXE}")
   add_test("${DX_PROGRAM}_NOT_BUILT" "${DX_EXE}")
   return()
@@ -15,13 +19,34 @@ if(NOT listed EQUAL 0)
   return()
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
 foreach(line IN LISTS lines)
   # Suite lines end with a dot (and a comment for typed suites); case lines are indented.
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( +#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
     if(NOT suite MATCHES "(^|/)DISABLED_")
-      add_test("${suite}.*" "${DX_EXE}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}.*" PROPERTIES WORKING_DIRECTORY "${DX_WORKDIR}" ${DX_PROPERTIES})
+      list(APPEND suites "${suite}")
     endif()
+  endif()
+endforeach()
+if(NOT DX_SUITES_PER_PROCESS GREATER 0)
+  set(DX_SUITES_PER_PROCESS 1)
+endif()
+set(filter "")
+set(count 0)
+list(LENGTH suites total)
+set(index 0)
+foreach(suite IN LISTS suites)
+  math(EXPR index "${index} + 1")
+  if(filter)
+    string(APPEND filter ":")
+  endif()
+  string(APPEND filter "${suite}.*")
+  math(EXPR count "${count} + 1")
+  if(count EQUAL DX_SUITES_PER_PROCESS OR index EQUAL total)
+    add_test("${filter}" "${DX_EXE}" "--gtest_filter=${filter}")
+    set_tests_properties("${filter}" PROPERTIES WORKING_DIRECTORY "${DX_WORKDIR}" ${DX_PROPERTIES})
+    set(filter "")
+    set(count 0)
   endif()
 endforeach()
