@@ -24,6 +24,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/app/mpo_builder.h"
+#include "tests/app/scene.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
@@ -34,17 +35,7 @@ using testsupport::Raster;
 
 namespace {
 
-Raster Scene(int32_t w, int32_t h, int32_t seed) {
-  Raster r{w, h, 3, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = r.At(x, y);
-      p[0] = uint8_t(x * 5 + seed * 41);
-      p[1] = uint8_t(y * 11 + x * 3 + seed * 13);
-      p[2] = uint8_t(((x / 4) ^ (y / 4)) * 23 + seed * 7);
-    }
-  return r;
-}
+using apptest::Scene;
 
 std::string Jpeg(const Raster& r) { return testsupport::Cjpeg(r, {"-quality", "90"}); }
 
