@@ -7,6 +7,7 @@
 
 #include "app/DUtil.h"
 #include "app/uConfig.h"
+#include "imaging/core/iebands.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
@@ -152,6 +153,9 @@ std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fast
   // decode to end, only for its workers to stop.
   const bool same = gEarly->fileName == fileName && gEarly->fastMode == fastMode &&
                     (!fastMode || (gEarly->screenWidth == screenWidth && gEarly->screenHeight == screenHeight));
+  // The picture is painted as soon as the decodes end, over the library's
+  // band workers: they start while the decodes run.
+  if (same) IEStartBandWorkers();
   std::unique_ptr<TEarlyOpen> job = Finish(!same);
   TFileStamp now;
   if (!same || !job->ok || !StampOf(fileName, now) || !(now == job->stamp)) {

@@ -2,13 +2,16 @@
 #include "app/Main.h"
 
 #include "app/DUtil.h"
+#include "app/EarlyOpen.h"
 #include "app/YKDirectories.h"
 #include "app/uConfig.h"
 #include "i18n/siComp.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/voviderview.h"
+#include "platform/rtl/scopeexit.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxStatusBar.h"
 
 TViewerMain* ViewerMain = nullptr;
 
@@ -46,13 +49,48 @@ void TViewerMain::FormCreate(TObject* /*Sender*/) {
   btnAntialiasClick(btnAntialias);
   // 7.
   folderList_ = std::make_unique<TDirectoryScan>();
-  // 8.
-  OpenCommandLineArgument();
+  // 8. A pair that has been decoding since the program started opens once
+  // the window is shown and its bars are painted, so that they paint while
+  // it decodes; the window reaches the screen only with the picture in it.
+  if (EarlyOpenState() == TEarlyOpenState::Running) {
+    VovidErView1->LockPaint();
+    openOnShow_ = true;
+  } else {
+    OpenCommandLineArgument();
+  }
   // 9. The first image was loaded with the saved setting already.
   btnFastMode->SetDown(config->FastMode());
 }
 
-void TViewerMain::FormShow(TObject* /*Sender*/) { shown_ = true; }
+void TViewerMain::FormShow(TObject* /*Sender*/) {
+  shown_ = true;
+  // Handled before the first paint: the message handler paints the bars itself.
+  if (openOnShow_) win::PostMessage(Handle(), kOpenOnShow, 0, 0);
+}
+
+void TViewerMain::WndProc(TMessage& message) {
+  if (message.Msg == kOpenOnShow) {
+    OpenArgumentAfterShow();
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TViewerMain::OpenArgumentAfterShow() {
+  if (!openOnShow_) return;
+  openOnShow_ = false;
+  // Nothing reaches the screen before the message loop is next idle. The
+  // docked bars show nothing of the load: they paint now, while the pictures
+  // decode. The form, its status bar and the view wait for the load and
+  // paint once, and the window is shown with the picture in it.
+  for (int32_t i = 0; i < ControlCount(); ++i) {
+    auto* control = dynamic_cast<TWinControl*>(Controls(i));
+    if (control && control != VovidErView1 && control != dxStatusBar1 && control->HandleAllocated())
+      win::RedrawWindow(control->Handle(), nullptr, nullptr, win::RDW_UPDATENOW | win::RDW_ALLCHILDREN);
+  }
+  const TScopeExit unlock([this] { VovidErView1->UnlockPaint(); });
+  OpenCommandLineArgument();
+}
 
 void TViewerMain::FormDestroy(TObject* /*Sender*/) { folderList_.reset(); }
 

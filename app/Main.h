@@ -173,11 +173,15 @@ protected:
   void EraseBackground(win::HDC dc) override;
   // WM_WINDOWPOSCHANGED: the framework's handling, then the interlace parity once shown.
   void WMWindowPosChanged(TMessage& message) override;
+  void WndProc(TMessage& message) override;
 
 private:
   // FormCreate's step that opens the command line's argument: a file with an
   // image extension, else a folder; without one, the program's own folder.
   void OpenCommandLineArgument();
+  // The command line's argument, when FormCreate left it for after the show.
+  void OpenArgumentAfterShow();
+  static constexpr win::UINT kOpenOnShow = win::WM_APP + 1;
 
   void LoadStereoPair(const std::string& fileName, bool fastMode);
   void LoadSingleImage(const std::string& fileName);
@@ -190,6 +194,7 @@ private:
   void ReportError(const std::string& text);
 
   bool shown_ = false;
+  bool openOnShow_ = false;  // the view is paint-locked meanwhile
   bool clearBackground_ = false;
   win::TComPtr<win::ITaskbarList2> taskbarList_;
   std::unique_ptr<TDirectoryScan> folderList_;  // made by FormCreate, freed by FormDestroy

@@ -205,3 +205,8 @@ void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(cons
 }
 
 void IEStopBandWorkers() { Workers().Stop(); }
+
+void IEStartBandWorkers() {
+  const int32_t n = IERowBandCount();
+  if (n > 1) IERunBands(IESplitRows(0, n, n), [](const TIEBand&) {});
+}

@@ -50,3 +50,6 @@ void IERunBands(const std::vector<TIEBand>& bands, const std::function<void(cons
 // Stops and frees the workers (library shut-down); the next banded call
 // makes them again.
 void IEStopBandWorkers();
+// Makes the workers the default band count uses, when they are not there: a
+// caller waiting for something else spares the next banded call their start.
+void IEStartBandWorkers();

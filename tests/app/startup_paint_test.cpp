@@ -6,11 +6,13 @@
 // whatever the machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/EarlyOpen.h"
 #include "app/Main.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
@@ -31,6 +33,7 @@ public:
   struct Entry {
     win::HWND Hwnd;
     win::UINT Message;
+    TEarlyOpenState Early;  // the command line's pair, decoded or taken by then
   };
 
   MessageLog() {
@@ -47,6 +50,7 @@ public:
   MessageLog& operator=(const MessageLog&) = delete;
 
   size_t Mark() const { return entries_.size(); }
+  const std::vector<Entry>& Entries() const { return entries_; }
   int Count(win::HWND hwnd, win::UINT message, size_t from = 0) const {
     int n = 0;
     for (size_t i = from; i < entries_.size(); ++i)
@@ -56,7 +60,8 @@ public:
 
 private:
   static void Note(win::HWND hwnd, win::UINT message) {
-    if (current_ && (message == win::WM_PAINT || message == win::WM_SIZE)) current_->push_back({hwnd, message});
+    if (current_ && (message == win::WM_PAINT || message == win::WM_SIZE))
+      current_->push_back({hwnd, message, EarlyOpenState()});
   }
   static win::LRESULT OnGet(int code, win::WPARAM wParam, win::LPARAM lParam) {
     if (code == win::HC_ACTION && wParam == win::PM_REMOVE) {
@@ -116,10 +121,10 @@ struct StartCase {
 
 class StartupPaints : public ::testing::TestWithParam<StartCase> {};
 
-// Started with a pair on the command line (loaded while the window is
-// created, before it shows) or with nothing to show: the window is laid out
-// once at its size, gets one surface, and its view paints once, after the
-// window is shown.
+// Started with a pair on the command line (decoding while the window is
+// made, opened once it is shown and its bars are painted) or with nothing to
+// show: the window is laid out once at its size, gets one surface, and its
+// view paints once, after the window is shown.
 TEST_P(StartupPaints, TheFirstShowLaysOutPaintsAndPresentsOnce) {
   std::vector<std::string> args;
   testsupport::TempDir empty;
@@ -144,6 +149,14 @@ TEST_P(StartupPaints, TheFirstShowLaysOutPaintsAndPresentsOnce) {
   EXPECT_EQ(log.Count(view, win::WM_PAINT), 1);
   EXPECT_LE(log.Count(main, win::WM_PAINT), 1);
   if (GetParam().withPair) {
+    // The bars paint while the pair decoding since the start is still to be
+    // taken, not after its wait.
+    const auto bar = std::find_if(log.Entries().begin(), log.Entries().end(), [&](const MessageLog::Entry& e) {
+      return e.Message == win::WM_PAINT && e.Hwnd != view && e.Hwnd != main;
+    });
+    ASSERT_NE(bar, log.Entries().end());
+    EXPECT_EQ(bar->Early, TEarlyOpenState::Running);
+    EXPECT_EQ(EarlyOpenState(), TEarlyOpenState::Taken);
     // The one paint drew the picture: the view's centre is not the black background.
     const win::SurfacePixels px = driver.WindowPixels();
     TVovidErView* v = form->VovidErView1;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -200,6 +201,39 @@ TEST(RowBands, ABandedCallInsideABandAndAfterAStopStillRunsEveryBand) {
   std::atomic<int> after{0};
   IERunBands(outer, [&](const TIEBand&) { after.fetch_add(1); });
   EXPECT_EQ(after.load(), 3);
+}
+
+// The threads of this process, as the system lists them.
+size_t ProcessThreads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(RowBands, WorkersStartedAheadServeTheNextCallWithoutANewThread) {
+  const BandCount four(4);
+  IEStopBandWorkers();
+  IEStartBandWorkers();
+  const size_t started = ProcessThreads();
+  IEStartBandWorkers();
+  EXPECT_EQ(ProcessThreads(), started) << "started twice";
+  std::mutex m;
+  std::set<std::thread::id> threads;
+  std::atomic<size_t> during{0};
+  std::atomic<int> arrived{0};
+  IERunBands(IESplitRows(0, 4, 4), [&](const TIEBand&) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      threads.insert(std::this_thread::get_id());
+    }
+    // Every band waits for the others, so all four threads are there at once.
+    arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (arrived.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    during = ProcessThreads();
+  });
+  EXPECT_EQ(threads.size(), 4u);
+  EXPECT_EQ(during.load(), started);
 }
 
 TEST(RowBands, TheCountIsTheOneSetElseTheCoreCount) {
