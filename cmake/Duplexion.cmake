@@ -102,6 +102,20 @@ function(duplexion_soname out library)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
+# The program's tens of thousands of relative relocations (vtables and the
+# like) packed into a few kilobytes, so that the loader no longer reads a
+# megabyte of them at every start. Only GNU ld writes them in the form the C
+# library's loader takes; a toolchain without it links as before.
+include(CheckLinkerFlag)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" DUPLEXION_HAVE_PACKED_RELOCS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+function(duplexion_program_link name)
+  if(DUPLEXION_HAVE_PACKED_RELOCS)
+    target_link_options(${name} PRIVATE -fuse-ld=bfd "LINKER:-z,pack-relative-relocs")
+  endif()
+endfunction()
+
 # Test programs start once per test case: as position-dependent executables the
 # loader has no relocations to apply to them, which halves a sanitized start-up.
 function(duplexion_test_link name)
