@@ -185,6 +185,18 @@ int32_t OpenHandleCount() {
   return n;
 }
 
+int32_t ProcessThreadCount() {
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc/self/task", ec);
+  if (ec) return -1;
+  int32_t n = 0;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return -1;
+    ++n;
+  }
+  return n;
+}
+
 int32_t ExitCodeOfStatus(int status) {
   if (status == -1 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

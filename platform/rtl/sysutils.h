@@ -250,6 +250,8 @@ int ReserveFileSpace(int handle, int64_t size);
 void FileClose(int handle);
 // Open file handles of the process; -1 when unknown.
 int32_t OpenHandleCount();
+// Threads of this process now; -1 when unknown.
+int32_t ProcessThreadCount();
 // The exit code of a finished child from std::system / pclose status; -1 when
 // it did not run or did not exit normally.
 int32_t ExitCodeOfStatus(int status);

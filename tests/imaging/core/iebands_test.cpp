@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -25,6 +24,7 @@
 #include "imaging/core/ierender.h"
 #include "imaging/core/ieresample.h"
 #include "imaging/core/iethreadpool.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/support/imaging/raster_bitmap.h"
 
 namespace {
@@ -203,23 +203,17 @@ TEST(RowBands, ABandedCallInsideABandAndAfterAStopStillRunsEveryBand) {
   EXPECT_EQ(after.load(), 3);
 }
 
-// The threads of this process, as the system lists them.
-size_t ProcessThreads() {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 TEST(RowBands, WorkersStartedAheadServeTheNextCallWithoutANewThread) {
   const BandCount four(4);
   IEStopBandWorkers();
   IEStartBandWorkers();
-  const size_t started = ProcessThreads();
+  const int32_t started = ProcessThreadCount();
+  ASSERT_GT(started, 0);
   IEStartBandWorkers();
-  EXPECT_EQ(ProcessThreads(), started) << "started twice";
+  EXPECT_EQ(ProcessThreadCount(), started) << "started twice";
   std::mutex m;
   std::set<std::thread::id> threads;
-  std::atomic<size_t> during{0};
+  std::atomic<int32_t> during{0};
   std::atomic<int> arrived{0};
   IERunBands(IESplitRows(0, 4, 4), [&](const TIEBand&) {
     {
@@ -230,7 +224,7 @@ TEST(RowBands, WorkersStartedAheadServeTheNextCallWithoutANewThread) {
     arrived.fetch_add(1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (arrived.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    during = ProcessThreads();
+    during = ProcessThreadCount();
   });
   EXPECT_EQ(threads.size(), 4u);
   EXPECT_EQ(during.load(), started);

@@ -6,7 +6,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -138,6 +141,22 @@ TEST(SystemFigures, AgreeWithTheKernel) {
   EXPECT_EQ(OpenHandleCount(), before + 1);
   FileClose(fd);
   EXPECT_EQ(OpenHandleCount(), before);
+}
+
+TEST(ProcessThreads, AThreadCountsWhileItRuns) {
+  const int32_t before = ProcessThreadCount();
+  ASSERT_GT(before, 0);
+  std::promise<void> counted;
+  std::shared_future<void> go = counted.get_future().share();
+  std::atomic<bool> running{false};
+  std::thread t([&] {
+    running = true;
+    go.wait();
+  });
+  while (!running) std::this_thread::yield();
+  EXPECT_EQ(ProcessThreadCount(), before + 1);
+  counted.set_value();
+  t.join();
 }
 
 TEST(TempFolder, FollowsTmpdir) {
