@@ -173,9 +173,12 @@ void FileClose(int handle) {
   if (handle >= 0) ::close(handle);
 }
 
-int32_t OpenHandleCount() {
+namespace {
+
+// Entries of a folder of the system's process information; -1 when unknown.
+int32_t EntryCount(const char* folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it("/proc/self/fd", ec);
+  std::filesystem::directory_iterator it(folder, ec);
   if (ec) return -1;
   int32_t n = 0;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -185,17 +188,11 @@ int32_t OpenHandleCount() {
   return n;
 }
 
-int32_t ProcessThreadCount() {
-  std::error_code ec;
-  std::filesystem::directory_iterator it("/proc/self/task", ec);
-  if (ec) return -1;
-  int32_t n = 0;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return -1;
-    ++n;
-  }
-  return n;
-}
+}  // namespace
+
+int32_t OpenHandleCount() { return EntryCount("/proc/self/fd"); }
+
+int32_t ProcessThreadCount() { return EntryCount("/proc/self/task"); }
 
 int32_t ExitCodeOfStatus(int status) {
   if (status == -1 || !WIFEXITED(status)) return -1;
