@@ -9,7 +9,7 @@
 #include <string>
 
 // Every LittleCMS function this library calls.
-#define DX_LCMS_CALLS(X)                                                                               \
+#define DX_LCMS_CALLS(X)                                                                                    \
   X(cmsOpenProfileFromMem) X(cmsCreate_sRGBProfile) X(cmsCloseProfile) X(cmsGetColorSpace) X(cmsChannelsOf) \
   X(cmsCreateTransform) X(cmsDoTransform) X(cmsDeleteTransform)
 
