@@ -1,12 +1,11 @@
 #include "imaging/core/iecmyk.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "imaging/core/ielcms.h"
 #include "imaging/core/iezlib.h"
 
 bool IECMYKProfileEnabled = true;
@@ -24,11 +23,12 @@ struct TCMYKProfiles {
   cmsHTRANSFORM toRGB = nullptr;
   cmsHTRANSFORM toCMYK = nullptr;
 
+  // Only what the library made is freed, so it is loaded when anything is.
   void Free() {
-    if (toRGB) cmsDeleteTransform(toRGB);
-    if (toCMYK) cmsDeleteTransform(toCMYK);
-    if (cmyk) cmsCloseProfile(cmyk);
-    if (srgb) cmsCloseProfile(srgb);
+    if (toRGB) IELcms()->cmsDeleteTransform(toRGB);
+    if (toCMYK) IELcms()->cmsDeleteTransform(toCMYK);
+    if (cmyk) IELcms()->cmsCloseProfile(cmyk);
+    if (srgb) IELcms()->cmsCloseProfile(srgb);
     toRGB = toCMYK = nullptr;
     cmyk = srgb = nullptr;
     built = ready = false;
@@ -37,8 +37,11 @@ struct TCMYKProfiles {
 
   // Inflates the profile, opens it beside sRGB and makes both 16-bit transforms
   // (perceptual, best precision; no pixel cache, so that threads may share them).
+  // Without LittleCMS no transform can be made: the formulas stay in charge.
   bool Build() {
     if (compressed.empty() || size <= 0) return false;
+    const TIELcmsCalls* cms = IELcms();
+    if (!cms) return false;
     void* icc = nullptr;
     int32_t iccSize = 0;
     try {
@@ -46,14 +49,14 @@ struct TCMYKProfiles {
     } catch (...) {
       return false;
     }
-    cmyk = cmsOpenProfileFromMem(icc, cmsUInt32Number(iccSize));
+    cmyk = cms->cmsOpenProfileFromMem(icc, cmsUInt32Number(iccSize));
     std::free(icc);
-    if (!cmyk || cmsGetColorSpace(cmyk) != cmsSigCmykData) return false;
-    srgb = cmsCreate_sRGBProfile();
+    if (!cmyk || cms->cmsGetColorSpace(cmyk) != cmsSigCmykData) return false;
+    srgb = cms->cmsCreate_sRGBProfile();
     if (!srgb) return false;
     const cmsUInt32Number flags = cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
-    toRGB = cmsCreateTransform(cmyk, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL, flags);
-    toCMYK = cmsCreateTransform(srgb, TYPE_RGB_16, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL, flags);
+    toRGB = cms->cmsCreateTransform(cmyk, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL, flags);
+    toCMYK = cms->cmsCreateTransform(srgb, TYPE_RGB_16, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL, flags);
     return toRGB && toCMYK;
   }
 };
@@ -94,7 +97,7 @@ void ProfileToRGB(const uint8_t* cmyk, TRGB* rgb, int32_t count) {
     const int32_t n = std::min(kChunk, count - done);
     const uint8_t* c = cmyk + size_t(done) * 4;
     for (int32_t i = 0; i < n * 4; ++i) in[i] = cmsUInt16Number((255 - c[i]) * 257);
-    cmsDoTransform(Profiles().toRGB, in, out, cmsUInt32Number(n));
+    IELcms()->cmsDoTransform(Profiles().toRGB, in, out, cmsUInt32Number(n));
     for (int32_t i = 0; i < n; ++i) {
       TRGB& p = rgb[done + i];
       p.r = uint8_t(out[i * 3] >> 8);
@@ -114,7 +117,7 @@ void ProfileToCMYK(const TRGB* rgb, uint8_t* cmyk, int32_t count) {
       in[i * 3 + 1] = cmsUInt16Number(p.g * 257);
       in[i * 3 + 2] = cmsUInt16Number(p.b * 257);
     }
-    cmsDoTransform(Profiles().toCMYK, in, out, cmsUInt32Number(n));
+    IELcms()->cmsDoTransform(Profiles().toCMYK, in, out, cmsUInt32Number(n));
     uint8_t* c = cmyk + size_t(done) * 4;
     for (int32_t i = 0; i < n * 4; ++i) c[i] = uint8_t(255 - (out[i] >> 8));
   }

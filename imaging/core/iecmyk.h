@@ -5,10 +5,11 @@
 // inverted (255 = no ink), read as one 32-bit value with cyan in the lowest
 // byte. A packed RGB value is 0x00RRGGBB.
 //
-// Two routes: through a CMYK press profile and sRGB (LittleCMS) when a profile
-// is available and IECMYKProfileEnabled is set, else by plain formulas. This
-// program carries no CMYK profile of its own, so unless one is handed over
-// with IESetCMYKProfile the formulas apply.
+// Two routes: through a CMYK press profile and sRGB (LittleCMS, loaded when the
+// profile is first built) when a profile is available, LittleCMS is there and
+// IECMYKProfileEnabled is set, else by plain formulas. This program carries no
+// CMYK profile of its own, so unless one is handed over with IESetCMYKProfile
+// the formulas apply.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // JPEG 2000 (ISO/IEC 15444-1 annex A for the code stream, annex I for the JP2
 // boxes) through OpenJPEG. How this unit uses the library:
 //
+// - OpenJPEG is loaded by the first read or write (platform/rtl/dynlib.h):
+//   every call goes through the table below. Without the library a read or
+//   write aborts as for a file the library refuses; the signature tests need
+//   none of it.
 // - JP2 or bare code stream is chosen by the signature tests below (a JP2
 //   signature box, or SOC followed by SIZ); nothing else is handed to OpenJPEG.
 // - OpenJPEG reads and writes through callbacks over our TStream (read, skip,
@@ -45,6 +49,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/rtl/dynlib.h"
 
 namespace {
 
@@ -67,6 +72,43 @@ uint32_t BE32(const uint8_t* b) {
 bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
   return IEProbeStream(stream, [&](TStream& s) { return s.Read(bytes, count) == count; });
 }
+
+// ---- OpenJPEG, loaded by the first JPEG 2000 file read or written
+
+// Every OpenJPEG function called here.
+#define DX_OPJ_CALLS(X)                                                                                  \
+  X(opj_create_decompress) X(opj_set_default_decoder_parameters) X(opj_setup_decoder) X(opj_read_header) \
+  X(opj_decode) X(opj_end_decompress) X(opj_create_compress) X(opj_set_default_encoder_parameters)       \
+  X(opj_setup_encoder) X(opj_start_compress) X(opj_encode) X(opj_end_compress) X(opj_destroy_codec)      \
+  X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
+  X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
+  X(opj_stream_set_user_data_length) X(opj_stream_set_read_function) X(opj_stream_set_write_function)    \
+  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function)
+
+struct TOpjCalls {
+#define DX_SLOT(f) decltype(&::f) f = nullptr;
+  DX_OPJ_CALLS(DX_SLOT)
+#undef DX_SLOT
+};
+
+rtl::TDynLibOnce<TOpjCalls> opjLibrary;
+
+bool LoadOpj(TOpjCalls& t, const std::string& fileName) {
+  void* library = rtl::DynLibOpen(fileName, nullptr);
+  if (!library) return false;
+  bool ok = true;
+#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
+  DX_OPJ_CALLS(DX_BIND)
+#undef DX_BIND
+  return ok;
+}
+
+// Null when the library did not load.
+const TOpjCalls* Loaded() {
+  return opjLibrary.Get([](TOpjCalls& t) { return LoadOpj(t, IEJ2000LibraryName()); });
+}
+// Only reached after Run or WriteJ2000 found the library loaded.
+const TOpjCalls& Opj() { return *Loaded(); }
 
 // ---- OpenJPEG over a TStream
 
@@ -159,13 +201,13 @@ OPJ_BOOL SeekWriteFn(OPJ_OFF_T pos, void* user) {
 void QuietHandler(const char*, void*) {}
 
 struct TCodecDeleter {
-  void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+  void operator()(opj_codec_t* c) const { Opj().opj_destroy_codec(c); }
 };
 struct TStreamDeleter {
-  void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+  void operator()(opj_stream_t* s) const { Opj().opj_stream_destroy(s); }
 };
 struct TImageDeleter {
-  void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+  void operator()(opj_image_t* i) const { Opj().opj_image_destroy(i); }
 };
 using TCodecPtr = std::unique_ptr<opj_codec_t, TCodecDeleter>;
 using TOpjStreamPtr = std::unique_ptr<opj_stream_t, TStreamDeleter>;
@@ -173,26 +215,26 @@ using TImagePtr = std::unique_ptr<opj_image_t, TImageDeleter>;
 
 TCodecPtr QuietCodec(opj_codec_t* codec) {
   if (codec) {
-    opj_set_info_handler(codec, &QuietHandler, nullptr);
-    opj_set_warning_handler(codec, &QuietHandler, nullptr);
-    opj_set_error_handler(codec, &QuietHandler, nullptr);
+    Opj().opj_set_info_handler(codec, &QuietHandler, nullptr);
+    Opj().opj_set_warning_handler(codec, &QuietHandler, nullptr);
+    Opj().opj_set_error_handler(codec, &QuietHandler, nullptr);
   }
   return TCodecPtr(codec);
 }
 
 TOpjStreamPtr OpenStream(TOpjStreamUser& user, bool input) {
-  opj_stream_t* s = opj_stream_create(kStreamBuffer, input ? OPJ_TRUE : OPJ_FALSE);
+  opj_stream_t* s = Opj().opj_stream_create(kStreamBuffer, input ? OPJ_TRUE : OPJ_FALSE);
   if (!s) return nullptr;
-  opj_stream_set_user_data(s, &user, nullptr);
+  Opj().opj_stream_set_user_data(s, &user, nullptr);
   if (input) {
-    opj_stream_set_user_data_length(s, OPJ_UINT64(std::max<int64_t>(0, user.Stream->Size() - user.Origin)));
-    opj_stream_set_read_function(s, &ReadFn);
-    opj_stream_set_skip_function(s, &SkipReadFn);
-    opj_stream_set_seek_function(s, &SeekReadFn);
+    Opj().opj_stream_set_user_data_length(s, OPJ_UINT64(std::max<int64_t>(0, user.Stream->Size() - user.Origin)));
+    Opj().opj_stream_set_read_function(s, &ReadFn);
+    Opj().opj_stream_set_skip_function(s, &SkipReadFn);
+    Opj().opj_stream_set_seek_function(s, &SeekReadFn);
   } else {
-    opj_stream_set_write_function(s, &WriteFn);
-    opj_stream_set_skip_function(s, &SkipWriteFn);
-    opj_stream_set_seek_function(s, &SeekWriteFn);
+    Opj().opj_stream_set_write_function(s, &WriteFn);
+    Opj().opj_stream_set_skip_function(s, &SkipWriteFn);
+    Opj().opj_stream_set_seek_function(s, &SeekWriteFn);
   }
   return TOpjStreamPtr(s);
 }
@@ -308,8 +350,8 @@ bool TJ2000Reader::Decode() {
     return false;
   }
   if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte))) return false;
-  if (!opj_decode(codec_.get(), opjStream_.get(), image_.get())) return false;
-  if (!opj_end_decompress(codec_.get(), opjStream_.get())) return false;
+  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get())) return false;
+  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get())) return false;
   // Again with the colour space the decode found, and the components as decoded.
   decoded_ = true;
   const int32_t samples = colour_ == jcGrey ? 1 : 3;
@@ -358,16 +400,18 @@ bool TJ2000Reader::WritePixels() {
 bool TJ2000Reader::Run() {
   const bool jp2 = IsJP2Stream(stream_);
   if (!jp2 && !IsJ2KStream(stream_)) return false;
+  // Without OpenJPEG the file reads as one it cannot decode.
+  if (!Loaded()) return false;
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
-  codec_ = QuietCodec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  codec_ = QuietCodec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   opjStream_ = OpenStream(user_, true);
   if (!codec_ || !opjStream_) return false;
   opj_dparameters_t dp;
-  opj_set_default_decoder_parameters(&dp);
-  if (!opj_setup_decoder(codec_.get(), &dp)) return false;
+  Opj().opj_set_default_decoder_parameters(&dp);
+  if (!Opj().opj_setup_decoder(codec_.get(), &dp)) return false;
   opj_image_t* raw = nullptr;
-  const bool header = opj_read_header(opjStream_.get(), codec_.get(), &raw);
+  const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
   image_.reset(raw);
   if (!header || !image_) return false;
   const opj_image_t& im = *image_;
@@ -450,6 +494,7 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   }
   // No image is built for other colour spaces; nor for precisions OpenJPEG cannot hold.
   if (params.J2000ColorSpace > 2 || params.BitsPerSample < 1 || params.BitsPerSample > 16) return false;
+  if (!Loaded()) return false;
   const bool grey = params.J2000ColorSpace == 0;
   const bool alpha = !grey && bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
   const uint32_t n = grey ? 1 : alpha ? 4 : 3;
@@ -461,7 +506,7 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
     parms[c].h = uint32_t(h);
     parms[c].prec = uint32_t(params.BitsPerSample);
   }
-  TImagePtr image(opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+  TImagePtr image(Opj().opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
   if (!image) return false;
   image->x0 = image->y0 = 0;
   image->x1 = uint32_t(w);
@@ -471,7 +516,7 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
 
   const TJ2000Options options = ParseOptions(J2000OptionText(params.J2000Rate, params.J2000ProgressionOrder));
   opj_cparameters_t cp;
-  opj_set_default_encoder_parameters(&cp);
+  Opj().opj_set_default_encoder_parameters(&cp);
   cp.tcp_numlayers = 1;
   cp.cp_disto_alloc = 1;
   const bool lossy = options.rate > 0 && options.rate < 1;
@@ -482,12 +527,12 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   // Each resolution level halves the picture; a small one has fewer levels.
   while (cp.numresolution > 1 && (std::min(w, h) >> (cp.numresolution - 1)) == 0) --cp.numresolution;
 
-  TCodecPtr codec = QuietCodec(opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+  TCodecPtr codec = QuietCodec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
   TOpjStreamUser user{&stream, stream.Position()};
   TOpjStreamPtr out = OpenStream(user, false);
-  if (!codec || !out || !opj_setup_encoder(codec.get(), &cp, image.get())) return false;
-  return opj_start_compress(codec.get(), image.get(), out.get()) && opj_encode(codec.get(), out.get()) &&
-         opj_end_compress(codec.get(), out.get());
+  if (!codec || !out || !Opj().opj_setup_encoder(codec.get(), &cp, image.get())) return false;
+  return Opj().opj_start_compress(codec.get(), image.get(), out.get()) && Opj().opj_encode(codec.get(), out.get()) &&
+         Opj().opj_end_compress(codec.get(), out.get());
 }
 
 }  // namespace
@@ -517,6 +562,12 @@ void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress) {
   if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress)) Progress.Abort();
+}
+
+std::string IEJ2000LibraryName() { return DUPLEXION_OPENJP2_SONAME; }
+
+bool IEJ2000LoadLibrary(const std::string& fileName) {
+  return opjLibrary.Get([&](TOpjCalls& t) { return LoadOpj(t, fileName); }) != nullptr;
 }
 
 std::string J2000OptionText(double rate, uint8_t progression) {

@@ -26,6 +26,15 @@ void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress);
 
+// OpenJPEG is loaded by the first file read or written, not linked
+// (platform/rtl/dynlib.h); without it every read and write aborts, as for a
+// file it cannot decode. The soname its runtime package installs:
+std::string IEJ2000LibraryName();
+// The process's one attempt at loading OpenJPEG, by another file name (a
+// test's way of making it missing); when an attempt was made already, its
+// outcome. True when every call is bound.
+bool IEJ2000LoadLibrary(const std::string& fileName);
+
 // The writer's option text: "rate=" with the rate written with a point in
 // every locale, then " prg=lrcp" (0) or " prg=rlcp" (1), nothing for others.
 std::string J2000OptionText(double rate, uint8_t progression);

@@ -1,10 +1,9 @@
 #include "imaging/metadata/ieicc.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/core/ielcms.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -18,6 +17,9 @@ constexpr int64_t kMaxTextTags = 1000;
 uint32_t U32BE(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
+
+// Only reached through a profile that is open, so after the library loaded.
+const TIELcmsCalls& Lcms() { return *IELcms(); }
 
 cmsHPROFILE Profile(void* p) { return static_cast<cmsHPROFILE>(p); }
 cmsHTRANSFORM Xform(void* p) { return static_cast<cmsHTRANSFORM>(p); }
@@ -132,7 +134,7 @@ AnsiString TextAt(const uint8_t* data, int64_t from, int64_t end) {
 
 }  // namespace
 
-bool IELoadMSCMS() { return true; }
+bool IELoadMSCMS() { return IELcms() != nullptr; }
 
 bool IEICCStructureIsSound(const uint8_t* data, int32_t size) {
   if (!data || size < kHeaderSize + 4) return false;
@@ -155,7 +157,7 @@ TIEICC::~TIEICC() { Clear(); }
 
 void TIEICC::Clear() {
   FreeTransform();
-  if (profile_) cmsCloseProfile(Profile(profile_));
+  if (profile_) Lcms().cmsCloseProfile(Profile(profile_));
   profile_ = nullptr;
   isSRGB_ = false;
   keyInput_ = keyOutput_ = keyMode1_ = keyMode2_ = 0;
@@ -188,7 +190,8 @@ void TIEICC::Assign(const TIEICC* source) {
 
 void TIEICC::LoadSRGB() {
   Clear();
-  profile_ = cmsCreate_sRGBProfile();
+  if (!IELoadMSCMS()) return;
+  profile_ = Lcms().cmsCreate_sRGBProfile();
   isSRGB_ = profile_ != nullptr;
 }
 
@@ -202,8 +205,9 @@ void TIEICC::SaveToStream(TStream& stream, bool noLength) const {
 }
 
 void TIEICC::OpenAndParse() {
-  if (IELoadMSCMS() && IEICCStructureIsSound(raw_.data(), int32_t(raw_.size())))
-    profile_ = cmsOpenProfileFromMem(raw_.data(), cmsUInt32Number(raw_.size()));
+  // Bytes that are no profile do not load the library.
+  if (IEICCStructureIsSound(raw_.data(), int32_t(raw_.size())) && IELoadMSCMS())
+    profile_ = Lcms().cmsOpenProfileFromMem(raw_.data(), cmsUInt32Number(raw_.size()));
   ParseTexts();
 }
 
@@ -234,7 +238,7 @@ void TIEICC::ParseTexts() {
 
 void TIEICC::FreeTransform() {
   if (transform_) {
-    cmsDeleteTransform(Xform(transform_));
+    Lcms().cmsDeleteTransform(Xform(transform_));
     Applied = true;
   }
   transform_ = nullptr;
@@ -246,11 +250,13 @@ bool TIEICC::Transform(TIEICC& dest, int32_t inputCode, int32_t outputCode, int3
       mode2 != keyMode2_) {
     FreeTransform();
     TLayout in{}, out{};
-    if (profile_ && dest.profile_ && LayoutOf(inputCode, in) && LayoutOf(outputCode, out) &&
-        cmsChannelsOf(cmsGetColorSpace(Profile(profile_))) == cmsUInt32Number(in.Channels) &&
-        cmsChannelsOf(cmsGetColorSpace(Profile(dest.profile_))) == cmsUInt32Number(out.Channels))
-      transform_ = cmsCreateTransform(Profile(profile_), in.Format, Profile(dest.profile_), out.Format,
-                                      INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+    if (profile_ && dest.profile_ && LayoutOf(inputCode, in) && LayoutOf(outputCode, out)) {
+      const TIELcmsCalls& cms = Lcms();
+      if (cms.cmsChannelsOf(cms.cmsGetColorSpace(Profile(profile_))) == cmsUInt32Number(in.Channels) &&
+          cms.cmsChannelsOf(cms.cmsGetColorSpace(Profile(dest.profile_))) == cmsUInt32Number(out.Channels))
+        transform_ = cms.cmsCreateTransform(Profile(profile_), in.Format, Profile(dest.profile_), out.Format,
+                                            INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+    }
     keyInput_ = inputCode;
     keyOutput_ = outputCode;
     keyMode1_ = mode1;
@@ -264,7 +270,7 @@ bool TIEICC::Transform(TIEICC& dest, int32_t inputCode, int32_t outputCode, int3
   const size_t n = size_t(count);
   std::vector<uint16_t> source(n * size_t(in.Channels)), target(n * size_t(out.Channels));
   Pack(inputCode, static_cast<const uint8_t*>(inBuffer), source.data(), n);
-  cmsDoTransform(Xform(transform_), source.data(), target.data(), cmsUInt32Number(count));
+  Lcms().cmsDoTransform(Xform(transform_), source.data(), target.data(), cmsUInt32Number(count));
   Unpack(outputCode, target.data(), static_cast<uint8_t*>(outBuffer), n);
   return true;
 }

@@ -23,7 +23,9 @@
 
 class TStream;
 
-// True when colour management can be used. LittleCMS is linked in, so always.
+// Loads LittleCMS on the first call (imaging/core/ielcms.h); true when it is
+// there. Without it profiles keep their bytes and texts but never open, and
+// no transform is made. A library missing once stays missing in the process.
 bool IELoadMSCMS();
 
 class TIEICC : public TObject {

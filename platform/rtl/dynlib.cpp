@@ -16,6 +16,13 @@ void* DynLibOpen(const std::string& fileName, std::string* error) {
   return library;
 }
 
+bool DynLibIsLoaded(const std::string& fileName) {
+  void* library = dlopen(fileName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return false;
+  dlclose(library);  // the reference the question took
+  return true;
+}
+
 void* DynLibSymbol(void* library, const char* name) {
   if (!library || !name) return nullptr;
   return dlsym(library, name);

@@ -16,6 +16,9 @@ namespace rtl {
 // null when it is not there or does not load, with the loader's reason in
 // *error. A library once opened stays loaded for the rest of the process.
 void* DynLibOpen(const std::string& fileName, std::string* error);
+// Whether the library, by its file name, is in the process now (linked, or
+// loaded by another library or a DynLibOpen); never loads it.
+bool DynLibIsLoaded(const std::string& fileName);
 // The address of an exported symbol; null when the library lacks it.
 void* DynLibSymbol(void* library, const char* name);
 

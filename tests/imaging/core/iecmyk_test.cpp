@@ -155,7 +155,11 @@ TEST(ColorRow, TheReadersProcedureIsTheRowConversion) { EXPECT_EQ(IEConvertColor
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include "imaging/core/ielcms.h"
 
 namespace {
 
@@ -278,6 +282,35 @@ TEST_F(CMYKProfile, AProfileThatCannotBeOpenedLeavesTheFormulas) {
   IESetCMYKProfile(packed.data(), int32_t(packed.size()), int32_t(junk.size()));
   EXPECT_FALSE(IECMYKProfileReady());
   EXPECT_EQ(IERGBToCMYK(0x000000), Stored(255, 255, 255, 0));
+}
+
+// LittleCMS is loaded when a press profile is first built; without it (a name
+// the loader finds nowhere, or a library without its calls) the profile cannot
+// be used and the formulas stay in charge, as for a profile it refuses. The
+// loader's first attempt is per process: each case runs in a fresh one.
+TEST_F(CMYKProfile, WithoutLittleCMSAPressProfileLeavesTheFormulas) {
+  const std::vector<uint8_t> icc = SyntheticCMYKProfile();
+  const std::vector<uint8_t> packed = Deflated(icc);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* name : {"liblcms2.so.0-duplexion-absent", "libz.so.1"}) {
+    SCOPED_TRACE(name);
+    const auto body = [&] {
+      EXPECT_FALSE(IELoadColorLibrary(name));
+      IESetCMYKProfile(packed.data(), int32_t(packed.size()), int32_t(icc.size()));
+      EXPECT_FALSE(IECMYKProfileReady());
+      EXPECT_EQ(IERGBToCMYK(0xFF0000), Stored(255, 0, 0, 255));
+      TRGB rgb;
+      IECMYKToRGB(Stored(255, 0, 255, 128), rgb);
+      EXPECT_EQ(rgb, (TRGB{128, 0, 128}));  // blue, green, red: each ink times black
+    };
+    EXPECT_EXIT(
+        {
+          body();
+          std::fflush(nullptr);
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

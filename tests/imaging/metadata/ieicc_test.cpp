@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "imaging/core/ielcms.h"
 #include "platform/classes/streams.h"
 #include "tests/support/exiftool.h"
 #include "tests/support/testsupport.h"
@@ -449,4 +451,58 @@ TEST(IEICC, RealCameraProfileConvertsAsLittleCMSDoes) {
     EXPECT_EQ(out[i * 3 + 1], expected[i * 3 + 1] >> 8) << i;
     EXPECT_EQ(out[i * 3], expected[i * 3 + 2] >> 8) << i;
   }
+}
+
+// LittleCMS is loaded on first use; without it (a name the loader finds
+// nowhere, or a library without its calls) a profile keeps its bytes and
+// texts but never opens, and no transform is made, as when the library
+// refuses the profile. The loader's first attempt is per process: each case
+// runs in a fresh one.
+TEST(IEICC, WithoutLittleCMSProfilesKeepTheirTextsButNoTransformIsMade) {
+  const std::vector<uint8_t> bytes = FileBytes("gamma22_v2.icc");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* name : {"liblcms2.so.0-duplexion-absent", "libz.so.1"}) {
+    SCOPED_TRACE(name);
+    const auto body = [&] {
+      EXPECT_FALSE(IELoadColorLibrary(name));
+      EXPECT_FALSE(IELoadMSCMS());
+      EXPECT_EQ(IELcms(), nullptr);
+      TIEICC icc, srgb;
+      icc.LoadFromBuffer(bytes.data(), int32_t(bytes.size()));
+      EXPECT_FALSE(icc.IsValid());
+      EXPECT_EQ(icc.RawLength(), int32_t(bytes.size()));
+      EXPECT_EQ(icc.Description(), "Duplexion gamma 2.2 RGB");
+      EXPECT_EQ(icc.Copyright(), "No copyright, test fixture");
+      srgb.LoadSRGB();
+      EXPECT_FALSE(srgb.IsValid());
+      EXPECT_FALSE(srgb.IsSRGB());
+      const uint8_t in[3] = {10, 20, 30};
+      uint8_t out[3] = {1, 2, 3};
+      EXPECT_FALSE(icc.Transform(srgb, 1, 1, 0, 0, in, out, 1));
+      EXPECT_FALSE(icc.IsTransformReady());
+      EXPECT_EQ(out[0] + out[1] * 10 + out[2] * 100, 321);  // left as it was
+      auto b = TIEBitmap::CreateSized(4, 2, ie24RGB);
+      b->Fill(0x00336699);
+      EXPECT_FALSE(icc.ConvertBitmap(*b, ie24RGB, srgb));
+      EXPECT_EQ(b->GetPixel24(1, 1), (TRGB{0x33, 0x66, 0x99}));
+      icc.FreeTransform();
+      EXPECT_FALSE(icc.Applied);
+      // The first attempt holds for the rest of the process.
+      EXPECT_FALSE(IELoadColorLibrary(IEColorLibraryName()));
+    };
+    EXPECT_EXIT(
+        {
+          body();
+          std::fflush(nullptr);
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(IEICC, TheColourLibraryIsTheRuntimePackagesSoname) {
+  // liblcms2-2 installs liblcms2.so.2; the bare liblcms2.so comes only with the -dev package.
+  const std::string name = IEColorLibraryName();
+  ASSERT_EQ(name.rfind("liblcms2.so.", 0), 0u) << name;
+  EXPECT_EQ(name.find_first_not_of("0123456789", 12), std::string::npos) << name;
 }

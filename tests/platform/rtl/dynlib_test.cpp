@@ -33,6 +33,17 @@ TEST(DynLib, FunctionsAreBoundByNameAndAMissingOneIsReported) {
   EXPECT_EQ(rtl::DynLibSymbol(nullptr, "cos"), nullptr);
 }
 
+TEST(DynLib, IsLoadedTellsWhatTheProcessHasAndLoadsNothing) {
+  EXPECT_TRUE(rtl::DynLibIsLoaded("libm.so.6"));  // linked by every C++ program here
+  EXPECT_FALSE(rtl::DynLibIsLoaded("libduplexion-absent.so.7"));
+  // A library on every system that this program does not link.
+  const char* const other = "libutil.so.1";
+  ASSERT_FALSE(rtl::DynLibIsLoaded(other));
+  EXPECT_FALSE(rtl::DynLibIsLoaded(other));  // the question did not load it
+  ASSERT_NE(rtl::DynLibOpen(other, nullptr), nullptr);
+  EXPECT_TRUE(rtl::DynLibIsLoaded(other));
+}
+
 struct Table {
   int Value = 0;
 };
