@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,11 @@ bool RunSucceeds(const std::string& command);
 bool HaveTool(const std::string& name);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& s);
+
+// Runs body in a process of its own, started afresh from this program (so
+// with the libraries started as the program starts them); its failures,
+// printed by the child, end it with code 1 and fail the calling test.
+void InFreshProcess(const std::function<void()>& body);
 
 }  // namespace testsupport
 

@@ -26,20 +26,6 @@
 
 namespace {
 
-// Runs body in a process of its own, started afresh from this program (so
-// with the library started as the program starts it); its failures, printed
-// by the child, end it with code 1.
-void InFreshProcess(const std::function<void()>& body) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        body();
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
 std::string DataCopy(const testsupport::TempDir& dir, const std::string& from, const std::string& name) {
   const std::string path = (dir / name).string();
   testsupport::WriteFileBytes(path, testsupport::ReadFileBytes(testsupport::DataFile(from)));
@@ -69,7 +55,7 @@ TEST(LibrariesOnFirstUse, OpenJpegIsLoadedByTheFirstJpeg2000FileReadNotBefore) {
   testsupport::TempDir dir;
   const std::string jp2 = DataCopy(dir, "j2000/rgb_16x12.jp2", "a.jp2");
   const std::string png = DataCopy(dir, "png_rgb_adam7.png", "b.png");
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     const std::string opj = IEJ2000LibraryName();
     EXPECT_FALSE(rtl::DynLibIsLoaded(opj)) << opj << " is loaded at start-up";
     // Telling the format from the content needs none of it, nor does another format.
@@ -107,7 +93,7 @@ TEST(LibrariesOnFirstUse, WithoutOpenJpegAJpeg2000FileFailsAsAnUnreadableOneDoes
   // A file name the loader finds nowhere, and a library that lacks OpenJPEG's calls.
   for (const char* name : {"libopenjp2.so.0-duplexion-absent", "libz.so.1"}) {
     SCOPED_TRACE(name);
-    InFreshProcess([&] {
+    testsupport::InFreshProcess([&] {
       EXPECT_FALSE(IEJ2000LoadLibrary(name));
       EXPECT_EQ(LoadOver3x2(jp2), kUnreadable);
       EXPECT_EQ(LoadOver3x2(j2k), kUnreadable);
@@ -201,7 +187,7 @@ protected:
 };
 
 TEST_F(LibrariesOnFirstUseColour, AProfileTransformLoadsLittleCmsAndConvertsAsTheGammaFormulaSays) {
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     IEColorManagement = true;
     const Decoded plain = Load(plain_);
     ASSERT_FALSE(plain.Aborting);
@@ -223,7 +209,7 @@ TEST_F(LibrariesOnFirstUseColour, AProfileTransformLoadsLittleCmsAndConvertsAsTh
 }
 
 TEST_F(LibrariesOnFirstUseColour, AJpegWithoutAProfileLeavesLittleCmsUnloaded) {
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     IEColorManagement = true;
     const Decoded plain = Load(plain_);
     ASSERT_FALSE(plain.Aborting);
@@ -239,7 +225,7 @@ TEST_F(LibrariesOnFirstUseColour, AJpegWithoutAProfileLeavesLittleCmsUnloaded) {
 TEST_F(LibrariesOnFirstUseColour, WithoutLittleCmsAProfileIsKeptButNothingIsConverted) {
   for (const char* name : {"liblcms2.so.0-duplexion-absent", "libz.so.1"}) {
     SCOPED_TRACE(name);
-    InFreshProcess([&] {
+    testsupport::InFreshProcess([&] {
       EXPECT_FALSE(IELoadColorLibrary(name));
       EXPECT_FALSE(IELoadMSCMS());
       IEColorManagement = true;

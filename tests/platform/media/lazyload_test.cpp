@@ -41,19 +41,6 @@ bool Mapped(const std::string& prefix) {
   return false;
 }
 
-// Runs body in a process of its own, started afresh from this program; its
-// failures (printed by the child) end it with code 1.
-void InFreshProcess(const std::function<void()>& body) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        body();
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
 // SANE with no backend at all, so that starting it asks no hardware or network.
 void ConfigureSaneWithoutBackends(const testsupport::TempDir& dir) {
   testsupport::WriteFileBytes(dir / "dll.conf", "\n");
@@ -78,7 +65,7 @@ TEST_F(LibrariesOnFirstUse, NoneIsMappedUntilAVideoOpensWhichThenDecodesAsBefore
   const std::string file = Pattern(25, 8, "-c:v rawvideo -pix_fmt bgr24", "raw.avi");
   const std::string reference = FfmpegFrame(file, 5);
   ASSERT_EQ(reference.size(), 64u * 48 * 3);
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     for (const char* lib : kLazyLibraries) EXPECT_FALSE(Mapped(lib)) << lib << " is mapped at start-up";
     win::AVIFileInit();
     win::PAVIFILE avi = nullptr;
@@ -100,7 +87,7 @@ TEST_F(LibrariesOnFirstUse, NoneIsMappedUntilAVideoOpensWhichThenDecodesAsBefore
 
 TEST_F(LibrariesOnFirstUse, SaneIsMappedWhenTheFirstScanManagerIsMade) {
   testsupport::TempDir sane;
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     ConfigureSaneWithoutBackends(sane);
     EXPECT_FALSE(Mapped("libsane.so"));
     win::ScanManager* manager = win::ScanManagerCreate();
@@ -116,7 +103,7 @@ TEST_F(LibrariesOnFirstUse, FirstOpensFromSeveralThreadsAtOnceAllDecode) {
   const std::string file = Pattern(25, 8, "-c:v rawvideo -pix_fmt bgr24", "raw.avi");
   const std::string reference = FfmpegFrame(file, 2);
   ASSERT_EQ(reference.size(), 64u * 48 * 3);
-  InFreshProcess([&] {
+  testsupport::InFreshProcess([&] {
     std::vector<std::string> frames(6);
     std::vector<std::thread> threads;
     for (std::string& frame : frames)
@@ -151,7 +138,7 @@ TEST_F(LibrariesOnFirstUse, WithoutFfmpegAVideoFailsToOpenLikeAnUnreadableFile) 
                                MissingCase{"libswscale.so.0-duplexion-absent", &win::AVILibraryNames::Scale},
                                MissingCase{"libz.so.1", &win::AVILibraryNames::Codec}}) {
     SCOPED_TRACE(c.name);
-    InFreshProcess([&] {
+    testsupport::InFreshProcess([&] {
       win::AVILibraryNames names = win::AVIFileLibraryNames();
       names.*c.replaced = c.name;
       EXPECT_FALSE(win::AVIFileLoadLibraries(names));
@@ -171,7 +158,7 @@ TEST(LibrariesOnFirstUseScan, WithoutSaneNoManagerIsMadeAsWhenSaneDoesNotStart) 
   testsupport::TempDir sane;
   for (const char* name : {"libsane.so.0-duplexion-absent", "libz.so.1"}) {
     SCOPED_TRACE(name);
-    InFreshProcess([&] {
+    testsupport::InFreshProcess([&] {
       ConfigureSaneWithoutBackends(sane);
       EXPECT_FALSE(win::ScanLoadLibrary(name));
       EXPECT_EQ(win::ScanManagerCreate(), nullptr);
