@@ -118,11 +118,7 @@ protected:
   TVovidErView* View() const { return form->VovidErView1; }
   std::string Panel(int32_t i) const { return form->dxStatusBar1->Panels()->GetItem(i)->Text(); }
   std::vector<std::string> MemoLines() const { return form->Memo1->Lines()->ToStringArray(); }
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = tmp / name;
-    testsupport::WriteFileBytes(p, bytes);
-    return p;
-  }
+  fs::path Write(const std::string& name, const std::string& bytes) const { return tmp.Write(name, bytes); }
 
   testsupport::TempDir tmp;
   std::unique_ptr<ViewerDriver> driver;

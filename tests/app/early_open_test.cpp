@@ -139,11 +139,7 @@ protected:
     return Look(*driver);
   }
 
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = tmp / name;
-    testsupport::WriteFileBytes(p, bytes);
-    return p;
-  }
+  fs::path Write(const std::string& name, const std::string& bytes) const { return tmp.Write(name, bytes); }
 
   testsupport::TempDir tmp;
   std::unique_ptr<ViewerDriver> driver;

@@ -82,6 +82,12 @@ std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
+fs::path TempDir::Write(const std::string& name, const std::string& bytes) const {
+  const fs::path p = path_ / name;
+  WriteFileBytes(p, bytes);
+  return p;
+}
+
 void InFreshProcess(const std::function<void()>& body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -25,6 +25,8 @@ public:
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes a file of these bytes in the folder; its path.
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
 
 private:
   std::filesystem::path path_;
