@@ -80,9 +80,11 @@ void TViewerMain::OpenArgumentAfterShow() {
   if (!openOnShow_) return;
   openOnShow_ = false;
   // Nothing reaches the screen before the message loop is next idle. The
-  // docked bars show nothing of the load: they paint now, while the pictures
-  // decode. The form, its status bar and the view wait for the load and
-  // paint once, and the window is shown with the picture in it.
+  // form's frame and the docked bars show nothing of the load: they paint
+  // now, while the pictures decode (the caption the load sets redraws the
+  // frame alone). The status bar and the view wait for the load and paint
+  // once, and the window is shown with the picture in it.
+  win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_UPDATENOW | win::RDW_NOCHILDREN);
   for (int32_t i = 0; i < ControlCount(); ++i) {
     auto* control = dynamic_cast<TWinControl*>(Controls(i));
     if (control && control != VovidErView1 && control != dxStatusBar1 && control->HandleAllocated())

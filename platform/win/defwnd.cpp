@@ -23,6 +23,18 @@ HWND ParentOfChild(HWND hwnd) {
   return w && w->IsChildWindow() ? w->Parent->Handle : nullptr;
 }
 
+// A new caption or activation state changes the frame only: it is drawn at
+// once, and the client keeps its pixels instead of painting again. A frame
+// still waiting for its first paint gets the new state then.
+void RedrawFrameNow(HWND hwnd) {
+  {
+    Lock lock;
+    Window* w = FindRaw(hwnd);
+    if (!w || w->NcPaint) return;
+  }
+  if (IsWindowVisible(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+}
+
 // Converts a screen rectangle to the coordinates SetWindowPos takes.
 RECT ToParent(HWND hwnd, RECT r) {
   if (HWND p = ParentOfChild(hwnd)) {
@@ -219,7 +231,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         repaint = w->NcActive != (wParam != 0) && (w->Style & WS_CAPTION) == WS_CAPTION;
         w->NcActive = wParam != 0;
       }
-      if (repaint) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN | RDW_NOERASE);
+      if (repaint) RedrawFrameNow(hwnd);
       return TRUE;
     }
     case WM_PAINT: {
@@ -246,8 +258,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->Text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (w->IsTopLevel()) NativeStateChanged(w.get());
       }
-      if ((w->Style & WS_CAPTION) == WS_CAPTION)
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN | RDW_NOERASE);
+      if ((w->Style & WS_CAPTION) == WS_CAPTION) RedrawFrameNow(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -156,6 +156,10 @@ TEST_P(StartupPaints, TheFirstShowLaysOutPaintsAndPresentsOnce) {
     });
     ASSERT_NE(bar, log.Entries().end());
     EXPECT_EQ(bar->Early, TEarlyOpenState::Running);
+    // So does the form with its frame: the caption the load sets redraws
+    // the frame alone.
+    for (const MessageLog::Entry& e : log.Entries())
+      if (e.Hwnd == main && e.Message == win::WM_PAINT) EXPECT_EQ(e.Early, TEarlyOpenState::Running);
     EXPECT_EQ(EarlyOpenState(), TEarlyOpenState::Taken);
     // The one paint drew the picture: the view's centre is not the black background.
     const win::SurfacePixels px = driver.WindowPixels();

@@ -174,5 +174,33 @@ TEST_F(PaintTest, TheDefaultFrameIsDrawnAroundTheClientArea) {
   EXPECT_EQ(px.At(15, 15), Rgb(255, 255, 255));
 }
 
+// A new caption or activation state redraws the frame at once, as it was
+// drawn, and leaves the client's pixels alone: the client does not paint again.
+TEST_F(PaintTest, ACaptionOrActivationChangeRedrawsTheFrameAlone) {
+  struct Row {
+    const char* What;
+    std::function<void(HWND)> Change;
+  };
+  for (const Row& row : {Row{"caption", [](HWND h) { SetWindowText(h, "A caption long enough to be seen"); }},
+                         Row{"activation", [](HWND h) { SendMessage(h, WM_NCACTIVATE, FALSE, 0); }}}) {
+    SCOPED_TRACE(row.What);
+    HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 120}, nullptr, FillOnPaint(RGB(255, 255, 255)));
+    SendMessage(w, WM_NCACTIVATE, TRUE, 0);
+    Pump();
+    SurfacePixels before, after;
+    ASSERT_TRUE(CopyWindowSurface(w, before));
+    ClearLog();
+    row.Change(w);
+    EXPECT_EQ(Count(w, WM_NCPAINT), 1) << "the frame is drawn when it changes, not at the next paint";
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+    Pump();
+    EXPECT_EQ(Count(w, WM_PAINT), 0);
+    ASSERT_TRUE(CopyWindowSurface(w, after));
+    EXPECT_NE(before.Pixels, after.Pixels) << "the frame shows the change";
+    EXPECT_EQ(ClientPixel(w, 50, 50), Rgb(255, 255, 255));
+    DestroyWindow(w);
+  }
+}
+
 }  // namespace
 }  // namespace wintest
