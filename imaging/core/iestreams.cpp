@@ -90,6 +90,22 @@ int32_t TIEBufferedReadStream::Read(void* buffer, int32_t count) {
   int32_t total = 0;
   while (count > 0) {
     if (bufferIndex_ >= bufferFill_) {
+      // A read of a buffer or more goes to the source at once: one call and
+      // one copy instead of a call per buffer and a copy through it.
+      if (count >= bufferSize_) {
+        source_.SetPosition(position_);
+        const int32_t n = std::clamp(source_.Read(dst, count), 0, count);
+        bufferIndex_ = bufferFill_ = 0;
+        if (n == 0) {
+          endOfStream_ = true;
+          break;
+        }
+        position_ += n;
+        total += n;
+        dst += n;
+        count -= n;
+        continue;
+      }
       FillBuffer();
       // The source delivered less than it claimed to hold: stop rather than hand out stale bytes.
       if (bufferFill_ == 0) {

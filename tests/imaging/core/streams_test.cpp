@@ -149,6 +149,32 @@ TEST(BufferedReadStream, SeeksInsideTheBufferDoNotTouchTheSource) {
   EXPECT_EQ(ReadByte(s), uint8_t(data[16]));
 }
 
+// A decoder asks for large blocks: each goes to the source as one read, not
+// as one read per buffer, and the buffer serves the small reads after it.
+TEST(BufferedReadStream, AReadOfABufferOrMoreGoesToTheSourceInOneCall) {
+  const std::string data = Pattern(10000);
+  TRecordingStream src;
+  Fill(src, data);
+  TIEBufferedReadStream s(src, 64);
+  char small[10];
+  ASSERT_EQ(s.Read(small, 10), 10);
+  std::string big(5000, '\0');
+  // The buffer's 54 bytes first, then the rest straight from the source.
+  const size_t before = src.reads.size();
+  ASSERT_EQ(s.Read(big.data(), 5000), 5000);
+  EXPECT_EQ(big, data.substr(10, 5000));
+  EXPECT_EQ(src.reads.size(), before + 1);
+  EXPECT_EQ(src.reads.back(), 5000 - 54);
+  EXPECT_EQ(s.Position(), 5010);
+  EXPECT_EQ(ReadByte(s), uint8_t(data[5010]));
+  s.Seek(-11, soCurrent);
+  EXPECT_EQ(ReadByte(s), uint8_t(data[5000]));
+  std::string tail(6000, '\0');
+  EXPECT_EQ(s.Read(tail.data(), 6000), 10000 - 5001);
+  EXPECT_TRUE(s.EndOfStream());
+  EXPECT_EQ(tail.substr(0, 10000 - 5001), data.substr(5001));
+}
+
 TEST(BufferedReadStream, WriteRaises) {
   TMemoryStream src;
   TIEBufferedReadStream s(src, 16);
