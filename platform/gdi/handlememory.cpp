@@ -4,15 +4,22 @@
 // while the mapping (and so the address) stays reserved. Nothing reads a
 // dead object's memory: handles are checked against the live registry by
 // address only.
+//
+// Dead pages go back in batches, adjacent ones as one range: every call
+// interrupts each processor running one of the program's threads to flush
+// its address cache, and painting makes and deletes thousands of brushes
+// while pictures decode on other threads.
 #include "platform/gdi/handlememory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -35,6 +42,8 @@ namespace {
 // pages touched cost memory.
 constexpr std::size_t kChunk = std::size_t(4) << 20;
 constexpr std::size_t kAlign = alignof(std::max_align_t);
+// Dead pages held before they go back: a quarter of a megabyte.
+constexpr std::size_t kDeadBatch = 64;
 
 struct Arena {
   std::mutex Mutex;
@@ -44,13 +53,28 @@ struct Arena {
 
   uintptr_t PageOf(uintptr_t a) const { return a & ~(PageSize - 1); }
 
+  std::vector<uintptr_t> Dead;  // pages to release, at most kDeadBatch
+
   // A page with no live object that the bump pointer has left (or whose
   // chunk it has left) will never be used again. The page under the bump
   // pointer is released later, when its next object dies or its chunk is left.
   void ReleaseIfDead(uintptr_t page) {
     const bool underBump = page < End && page + PageSize > Next;
-    if (!underBump && Live.find(page) == Live.end())
-      madvise(reinterpret_cast<void*>(page), PageSize, MADV_DONTNEED);
+    if (underBump || Live.find(page) != Live.end()) return;
+    if (Dead.capacity() == 0) Dead.reserve(kDeadBatch);
+    Dead.push_back(page);
+    if (Dead.size() >= kDeadBatch) ReleaseDead();
+  }
+
+  void ReleaseDead() {
+    std::sort(Dead.begin(), Dead.end());
+    for (size_t i = 0; i < Dead.size();) {
+      size_t j = i + 1;
+      while (j < Dead.size() && Dead[j] == Dead[j - 1] + PageSize) ++j;
+      madvise(reinterpret_cast<void*>(Dead[i]), (j - i) * PageSize, MADV_DONTNEED);
+      i = j;
+    }
+    Dead.clear();
   }
 
   bool Reserve(std::size_t size) {
