@@ -1,7 +1,9 @@
 #include "app/EarlyOpen.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "app/uConfig.h"
 #include "imaging/core/iebands.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
 #include "platform/vcl/forms.h"
@@ -40,72 +43,129 @@ struct TEarlyOpen {
   bool fastMode = false;
   int32_t screenWidth = 0, screenHeight = 0;
   std::atomic<bool> cancel{false};
-  // Written by the worker, read once it has been joined.
+  // Written by the workers (each its own half), read once both have been joined.
   std::unique_ptr<TEarlyPair> pair;
-  bool ok = false;
-  std::thread worker;
+  bool leftOk = false, rightOk = false;
+  // The left picture's component while it decodes, for a cancel to abort it.
+  std::atomic<TVovidErIO*> leftDecoding{nullptr};
+  // The workers wait here until the job is filled in, or cancelled.
+  enum class TGate : uint8_t { Waiting, Go, Cancelled };
+  std::mutex gateLock;
+  std::condition_variable gateChanged;
+  TGate gate = TGate::Waiting;
+  std::thread left, right;
+
+  // True when the job is there to be done.
+  bool WaitForGo() {
+    std::unique_lock lock(gateLock);
+    gateChanged.wait(lock, [this] { return gate != TGate::Waiting; });
+    return gate == TGate::Go && !cancel.load();
+  }
+  void Open(TGate to) {
+    {
+      std::lock_guard lock(gateLock);
+      if (gate != TGate::Waiting) return;
+      gate = to;
+    }
+    gateChanged.notify_all();
+  }
+  void Cancel() {
+    cancel.store(true);
+    if (TVovidErIO* io = leftDecoding.load()) io->SetAborting(true);
+    Open(TGate::Cancelled);
+  }
+  void Join() {
+    if (left.joinable()) left.join();
+    if (right.joinable()) right.join();
+  }
 };
 
 std::unique_ptr<TEarlyOpen> gEarly;
+// Workers made at the very start, waiting for the job StartEarlyOpen gives
+// them: a thread takes a few milliseconds to start here, which the library's
+// start-up then covers.
+std::unique_ptr<TEarlyOpen> gPrepared;
 TEarlyOpenState gState = TEarlyOpenState::None;
 
-// The pair road's decode, the left picture on the I/O component's worker and
-// the right one here at the same time. Any failure, or anything the pair road
-// would treat otherwise than as a plain pair, leaves ok false: the load then
+// The pair road's decode, the left picture on one worker and the right one on
+// the other at the same time. Any failure, or anything the pair road would
+// treat otherwise than as a plain pair, leaves a half not ok: the load then
 // runs the whole road itself and reports what it finds.
-void Decode(TEarlyOpen& job) {
+void DecodeLeft(TEarlyOpen& job) {
+  if (!job.WaitForGo()) return;
   try {
-    auto pair = std::make_unique<TEarlyPair>();
-    pair->left.SetLocation(ieTBitmap);
-    pair->right.SetLocation(ieTBitmap);
-    pair->leftIO = TVovidErIO::CreateFromBitmap(&pair->left);
-    TVovidErIO& io1 = *pair->leftIO;
-    std::unique_ptr<TVovidErIO> io2 = TVovidErIO::CreateFromBitmap(&pair->right);
-    SetDecodeSize(io1.Params(), job.fastMode, job.screenWidth, job.screenHeight);
-    SetDecodeSize(io2->Params(), job.fastMode, job.screenWidth, job.screenHeight);
-    io1.SetAsyncMode(true);
-    bool ok = false;
-    try {
-      io1.LoadFromFileJpeg(job.fileName);
-      TFileStream file(job.fileName, fmOpenRead | fmShareDenyNone);
-      pair->info.LoadFromStream(file);
-      if (pair->info.HasStereoPair() && !job.cancel.load()) {
-        const int64_t offset = pair->info.GetImageOffset(1), size = pair->info.GetImageSize(1);
-        TClippedStream window(file, offset, size);
-        // A picture cut short is the load's to report.
-        bool whole = true;
-        if (size > 0) {
-          window.Seek(size - 1, soBeginning);
-          uint8_t last;
-          whole = window.Read(&last, 1) == 1;
-        }
-        if (whole) {
-          window.Seek(0, soBeginning);
-          io2->LoadFromStreamJpeg(window);
-          ok = !io2->Aborting();
-        }
-      }
-    } catch (...) {
-      ok = false;
-    }
-    io1.WaitThreads(!ok || job.cancel.load());
-    if (io1.TakeWorkerError() || io1.Aborting()) ok = false;
-    if (ok && !job.cancel.load()) {
-      job.pair = std::move(pair);
-      job.ok = true;
-    }
+    TEarlyPair& pair = *job.pair;
+    pair.left.SetLocation(ieTBitmap);
+    pair.leftIO = TVovidErIO::CreateFromBitmap(&pair.left);
+    TVovidErIO& io = *pair.leftIO;
+    SetDecodeSize(io.Params(), job.fastMode, job.screenWidth, job.screenHeight);
+    job.leftDecoding.store(&io);
+    if (job.cancel.load()) return;
+    io.LoadFromFileJpeg(job.fileName);
+    job.leftOk = !io.Aborting();
   } catch (...) {
-    // Out of memory or threads: the load decodes for itself.
+    // Out of memory, or a file that cannot be read: the load decodes for itself.
   }
 }
 
-// Ends the early decode: joins its worker and frees what it made.
+void DecodeRight(TEarlyOpen& job) {
+  if (!job.WaitForGo()) return;
+  try {
+    TEarlyPair& pair = *job.pair;
+    pair.right.SetLocation(ieTBitmap);
+    std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&pair.right);
+    SetDecodeSize(io->Params(), job.fastMode, job.screenWidth, job.screenHeight);
+    TFileStream file(job.fileName, fmOpenRead | fmShareDenyNone);
+    pair.info.LoadFromStream(file);
+    if (!pair.info.HasStereoPair() || job.cancel.load()) return;
+    const int64_t offset = pair.info.GetImageOffset(1), size = pair.info.GetImageSize(1);
+    TClippedStream window(file, offset, size);
+    // A picture cut short is the load's to report.
+    if (size > 0) {
+      window.Seek(size - 1, soBeginning);
+      uint8_t last;
+      if (window.Read(&last, 1) != 1) return;
+    }
+    window.Seek(0, soBeginning);
+    io->LoadFromStreamJpeg(window);
+    job.rightOk = !io->Aborting();
+  } catch (...) {
+  }
+}
+
+// A job whose two workers wait for it; null when no thread can be had.
+std::unique_ptr<TEarlyOpen> NewJob() {
+  auto job = std::make_unique<TEarlyOpen>();
+  TEarlyOpen& ref = *job;
+  try {
+    job->left = std::thread([&ref] { DecodeLeft(ref); });
+    job->right = std::thread([&ref] { DecodeRight(ref); });
+  } catch (const std::system_error&) {
+    job->Cancel();
+    job->Join();
+    return nullptr;
+  }
+  return job;
+}
+
+void DropPrepared() {
+  if (std::unique_ptr<TEarlyOpen> job = std::move(gPrepared)) {
+    job->Cancel();
+    job->Join();
+  }
+}
+
+// Ends the early decode: joins its workers and frees what it made.
 std::unique_ptr<TEarlyOpen> Finish(bool cancel) {
   std::unique_ptr<TEarlyOpen> job = std::move(gEarly);
   if (!job) return nullptr;
-  if (cancel) job->cancel.store(true);
-  if (job->worker.joinable()) job->worker.join();
+  if (cancel) job->Cancel();
+  job->Join();
   return job;
+}
+
+bool NamesAPair(const std::string& argument) {
+  return !argument.empty() && AnsiSameText(ExtractFileExt(argument), ".mpo");
 }
 
 }  // namespace
@@ -120,28 +180,39 @@ void SetDecodeSize(TIOParamsVals& params, bool fastMode, int32_t screenWidth, in
   }
 }
 
+void PrepareEarlyOpen() {
+  if (gPrepared || !NamesAPair(ParamStr(1))) return;
+  gPrepared = NewJob();
+}
+
 void StartEarlyOpen() {
-  DropEarlyOpen();
+  // Taken now: any way out below frees the workers.
+  std::unique_ptr<TEarlyOpen> job = std::move(gPrepared);
+  Finish(true);
   gState = TEarlyOpenState::None;
+  const TScopeExit unused([&job] {
+    if (job) {
+      job->Cancel();
+      job->Join();
+    }
+  });
   const std::string argument = ParamStr(1);
-  if (argument.empty()) return;
+  if (!NamesAPair(argument)) return;
   // The name the folder list gives the file, which the load is then given.
   const std::string fileName = ExpandFileName(argument);
   if (!AnsiSameText(ExtractFileExt(fileName), ".mpo")) return;
-  auto job = std::make_unique<TEarlyOpen>();
-  job->fileName = fileName;
+  TFileStamp stamp;
   // An empty file is the load's to report; a folder is scanned, not decoded.
-  if (!StampOf(fileName, job->stamp) || job->stamp.size == 0) return;
+  if (!StampOf(fileName, stamp) || stamp.size == 0) return;
+  if (!job) job = NewJob();
+  if (!job) return;  // without threads to spare, the load decodes as it always did
+  job->fileName = fileName;
+  job->stamp = stamp;
   job->fastMode = GetConfig()->FastMode();
   job->screenWidth = Screen->Width();
   job->screenHeight = Screen->Height();
-  TEarlyOpen& ref = *job;
-  try {
-    job->worker = std::thread([&ref] { Decode(ref); });
-  } catch (const std::system_error&) {
-    // Without a thread to spare, the load decodes as it always did.
-    return;
-  }
+  job->pair = std::make_unique<TEarlyPair>();
+  job->Open(TEarlyOpen::TGate::Go);
   gEarly = std::move(job);
   gState = TEarlyOpenState::Running;
 }
@@ -158,7 +229,7 @@ std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fast
   if (same) IEStartBandWorkers();
   std::unique_ptr<TEarlyOpen> job = Finish(!same);
   TFileStamp now;
-  if (!same || !job->ok || !StampOf(fileName, now) || !(now == job->stamp)) {
+  if (!same || !job->leftOk || !job->rightOk || !StampOf(fileName, now) || !(now == job->stamp)) {
     gState = TEarlyOpenState::Dropped;
     return nullptr;
   }
@@ -167,6 +238,7 @@ std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fast
 }
 
 void DropEarlyOpen() {
+  DropPrepared();
   if (Finish(true)) gState = TEarlyOpenState::Dropped;
 }
 

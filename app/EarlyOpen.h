@@ -26,7 +26,7 @@ void SetDecodeSize(TIOParamsVals& params, bool fastMode, int32_t screenWidth, in
 
 // An early decode that succeeded: both pictures as platform bitmaps, ready to
 // be handed to the layers without a copy, the left picture's parameters (its
-// I/O component, whose worker has ended) and the parsed MPO index.
+// I/O component) and the parsed MPO index.
 struct TEarlyPair {
   TIEBitmap left, right;
   std::unique_ptr<TVovidErIO> leftIO;
@@ -42,9 +42,15 @@ enum class TEarlyOpenState : uint8_t {
   Dropped,  // dropped: it failed, or the load was of something else
 };
 
+// Makes the early decode's workers, waiting for StartEarlyOpen, when the
+// command line's first argument names an MPO file. Needs nothing else: called
+// first, the threads' start overlaps the rest of the program's.
+void PrepareEarlyOpen();
+
 // Starts decoding the command line's first argument when it names an MPO
 // file, with the settings and the screen size of now; drops an earlier one
-// first. The settings, the display and the image library must be there.
+// first. The settings, the display and the image library must be there. It
+// takes the prepared workers, or makes its own.
 void StartEarlyOpen();
 
 // The early pictures when they are those of a load of fileName with these

@@ -34,21 +34,27 @@ void ViewerLibrariesStop() {
 }
 
 void ViewerUnitsInitialize() {
-  // fontconfig starts on a thread of its own while the units start; the first
-  // text drawn or measured waits for it.
-  win::fontengine::StartFontEngine();
-  // The toolbar unit's start-up asks the display what it can show (layered
-  // windows, the colour depth): the display is made before it, as the
-  // application would make it later anyway.
-  if (!win::GetDisplayBackend() && display::DisplayChosen()) display::InitDisplay();
-  DImportsInitialize();
-  // The registry lives beside the settings file; without a settings folder no
-  // file is named and registry keys fail to open.
-  SetRegistryFileName(GetConfig()->RegistryFileName());
-  // The picture on the command line needs only the settings, the screen and
-  // the image library: it decodes while the other libraries start and the
-  // main window is made.
-  IEStartLibrary();
+  PrepareEarlyOpen();
+  try {
+    // fontconfig starts on a thread of its own while the units start; the
+    // first text drawn or measured waits for it.
+    win::fontengine::StartFontEngine();
+    // The toolbar unit's start-up asks the display what it can show (layered
+    // windows, the colour depth): the display is made before it, as the
+    // application would make it later anyway.
+    if (!win::GetDisplayBackend() && display::DisplayChosen()) display::InitDisplay();
+    DImportsInitialize();
+    // The registry lives beside the settings file; without a settings folder
+    // no file is named and registry keys fail to open.
+    SetRegistryFileName(GetConfig()->RegistryFileName());
+    // The picture on the command line needs only the settings, the screen and
+    // the image library: it decodes while the other libraries start and the
+    // main window is made.
+    IEStartLibrary();
+  } catch (...) {
+    DropEarlyOpen();
+    throw;
+  }
   try {
     StartEarlyOpen();
     ViewerLibrariesStart();

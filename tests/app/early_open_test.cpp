@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Main.h"
@@ -20,6 +21,7 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -146,6 +148,34 @@ protected:
 };
 
 }  // namespace
+
+// The workers are made first thing, before the settings or the libraries are
+// there, only for a pair on the command line, once; a start-up that ends
+// before the decode starts takes them down with it.
+TEST(EarlyOpenWorkers, AreMadeAheadForAPairOnlyAndEndWithADrop) {
+  std::vector<std::string> saved;
+  for (int i = 0; i <= ParamCount(); ++i) saved.push_back(ParamStr(i));
+  const auto threadsSettle = [](int32_t want) {
+    // A joined thread leaves the process's list a moment after the join.
+    for (int i = 0; i < 2000 && ProcessThreadCount() != want; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ProcessThreadCount();
+  };
+  // A sanitizer's runtime may start a thread of its own with the first one made.
+  std::thread([] {}).join();
+  const int32_t before = ProcessThreadCount();
+  for (const char* argument : {"pictures/PAIR.MPO", "picture.jpg", "folder"}) {
+    SCOPED_TRACE(argument);
+    const bool pair = std::string(argument).ends_with(".MPO");
+    SetCommandLine(std::vector<std::string>{"duplexion", argument});
+    PrepareEarlyOpen();
+    PrepareEarlyOpen();
+    EXPECT_EQ(ProcessThreadCount(), before + (pair ? 2 : 0));
+    DropEarlyOpen();
+    EXPECT_EQ(threadsSettle(before), before);
+  }
+  SetCommandLine(saved);
+}
 
 TEST_F(EarlyOpenTest, ThePairDecodedAtTheStartShowsWhatTheLoadShowsByItself) {
   struct Case {
