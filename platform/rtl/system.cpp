@@ -1,11 +1,14 @@
 #include "platform/rtl/system.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -65,6 +68,23 @@ int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<st
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
+  // Waiting on the process's descriptor wakes once, at its end: a timed run
+  // of a many-threaded program is not shared with a caller waking every
+  // tenth of a millisecond.
+  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    int ready;
+    do {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      ready = poll(&p, 1, int(std::max<int64_t>(left.count(), 0)));
+    } while (ready < 0 && errno == EINTR);
+    close(pidfd);
+    if (ready == 0) kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return -1;
+    return ready > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 TEST(CommandLine, ArgumentsAreCountedAfterTheProgramAndOutOfRangeIsEmpty) {
   const char* const argv[] = {"duplexion", "/pictures/left right.mpo", ""};
@@ -20,4 +22,26 @@ TEST(CommandLine, ArgumentsAreCountedAfterTheProgramAndOutOfRangeIsEmpty) {
   EXPECT_EQ(ParamStr(1), "");
   SetCommandLine({});
   EXPECT_EQ(ParamCount(), 0);
+}
+
+// A program's exit code once it ends; -1 when it cannot start, ends by a
+// signal or outlives the timeout (it is then killed, and waited for).
+TEST(RunProgram, GivesTheExitCodeOrMinusOne) {
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  struct Case {
+    std::vector<std::string> args;
+    int timeoutMs;
+    int expected;
+  };
+  const Case cases[] = {
+      {{"sh", "-c", "exit 3"}, 10000, 3},
+      {{"true"}, 10000, 0},
+      {{"sh", "-c", "kill -9 $$"}, 10000, -1},
+      {{"no-such-program-anywhere"}, 10000, -1},
+      {{"sleep", "30"}, 100, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    EXPECT_EQ(RunProgramAndWait(c.args, env, c.timeoutMs), c.expected);
+  }
 }
