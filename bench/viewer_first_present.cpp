@@ -1,8 +1,8 @@
 // The viewer's program up to its first present, for viewer_open's
 // whole-process variant: the start-up of app/main.cpp with the file on the
-// command line, on a headless screen of the given size; the process ends the
-// moment the main window's pixels first reach the screen, so that the time
-// from its start to its exit is the time from program start to first present.
+// command line, on a headless screen of the given size. The moment the main
+// window's pixels first reach the screen it tells the program that started it
+// (TellReady) and ends.
 //
 //   viewer_first_present WIDTH HEIGHT FILE
 //
@@ -29,6 +29,7 @@ public:
   void Present(win::HWND hwnd, const win::Surface& surface, const win::RECT& dirty) override {
     HeadlessBackend::Present(hwnd, surface, dirty);
     if (ViewerMain && ViewerMain->HandleAllocated() && hwnd == ViewerMain->Handle()) {
+      TellReady();
       std::fflush(nullptr);
       std::_Exit(0);
     }

@@ -23,9 +23,9 @@
 //
 // The whole-process variant starts the program (viewer_first_present: the
 // program's start-up with the file on its command line, on a headless screen,
-// ending at the first present of its main window) and, in the same run, one
+// telling its first present and ending there) and, in the same run, one
 // `djpeg` of the left picture to /dev/null, both as processes:
-//   process ms   program start to first present
+//   process ms   program start to first present (not to its exit)
 //   djpeg ms     djpeg start to exit
 //   ratio        process / djpeg
 #include <benchmark/benchmark.h>
@@ -292,12 +292,17 @@ void BM_OpenToFirstPaintWithDefaults(benchmark::State& state) {
 
 // ---- whole processes ----
 
-// Runs a program to its end; its run time, or nothing when it failed or
-// ran past a minute.
-std::optional<Clock::duration> RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Runs a program to its end; the time from its start to its end, or to the
+// moment it told it was ready (untilReady), or nothing when it failed, ran
+// past a minute or never told.
+std::optional<Clock::duration> RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                          bool untilReady = false) {
   const Clock::time_point t0 = Clock::now();
-  if (RunProgramAndWait(args, env, 60000) != 0) return std::nullopt;
-  return Clock::now() - t0;
+  Clock::time_point ready{};
+  if (RunProgramAndWait(args, env, 60000, untilReady ? &ready : nullptr) != 0) return std::nullopt;
+  if (!untilReady) return Clock::now() - t0;
+  if (ready == Clock::time_point{}) return std::nullopt;
+  return ready - t0;
 }
 
 // The environment of the program's runs: this one's, with a private home
@@ -337,7 +342,7 @@ void ProcessToFirstPresent(benchmark::State& state, win::SIZE screen, const std:
   const std::vector<std::string> djpeg{"djpeg", "-outfile", "/dev/null", fx.left.string()};
   double processMs = 0, djpegMs = 0;
   for (auto _ : state) {
-    const std::optional<Clock::duration> run = RunProcess(viewer, env.vars);
+    const std::optional<Clock::duration> run = RunProcess(viewer, env.vars, true);
     if (!run) {
       state.SkipWithError("the viewer did not reach its first present");
       return;

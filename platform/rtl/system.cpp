@@ -1,5 +1,6 @@
 #include "platform/rtl/system.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -57,47 +59,108 @@ std::vector<std::string> ProcessEnvironment() {
   return out;
 }
 
-int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs) {
+namespace {
+
+// The descriptor the program finds the pipe's write end on.
+constexpr int kReadyChildFd = 3;
+
+}  // namespace
+
+int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs,
+                      std::chrono::steady_clock::time_point* readyAt) {
   if (args.empty()) return -1;
+  std::vector<std::string> environment = env;
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (readyAt && pipe2(pipeFds, O_CLOEXEC) == 0) {
+    // Duplicated onto its own number, the write end loses close-on-exec in the child only.
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kReadyChildFd);
+    environment.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyChildFd));
+  }
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  // Waiting on the process's descriptor wakes once, at its end: a timed run
-  // of a many-threaded program is not shared with a caller waking every
-  // tenth of a millisecond.
-  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    int ready;
-    do {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      ready = poll(&p, 1, int(std::max<int64_t>(left.count(), 0)));
-    } while (ready < 0 && errno == EINTR);
-    close(pidfd);
-    if (ready == 0) kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0)
-      if (errno != EINTR) return -1;
-    return ready > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
+  if (spawned != 0) {
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
+    return -1;
   }
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Waiting on the process's descriptor wakes at its end only: a timed run
+  // of a many-threaded program is not shared with a caller waking every
+  // tenth of a millisecond. Without one (an old kernel) the wait polls.
+  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  int readyFd = pipeFds[0];
+  int status = 0;
+  bool reaped = false, failed = false;
+  while (!reaped && !failed) {
+    if (pidfd < 0) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        reaped = true;
+        break;
       }
-      return -1;
+      if (done < 0 && errno != EINTR) {
+        failed = true;
+        break;
+      }
     }
-    // Fine enough not to lengthen a timed run of a few milliseconds by much.
-    const timespec pause{0, 100000};
-    nanosleep(&pause, nullptr);
+    const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left < 0) break;
+    const int64_t wait = pidfd >= 0 ? left : std::min<int64_t>(left, 100000);
+    const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
+    pollfd fds[2];
+    nfds_t count = 0;
+    const nfds_t pidIndex = pidfd >= 0 ? count++ : 2, readyIndex = readyFd >= 0 ? count++ : 2;
+    if (pidIndex < 2) fds[pidIndex] = {pidfd, POLLIN, 0};
+    if (readyIndex < 2) fds[readyIndex] = {readyFd, POLLIN, 0};
+    if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR) {
+      failed = true;
+      break;
+    }
+    if (readyIndex < 2 && (fds[readyIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
+      // The first byte is the moment; later ones are read and dropped, so
+      // that the program never writes into a closed pipe.
+      char byte;
+      const ssize_t got = read(readyFd, &byte, 1);
+      if (got == 1 && readyAt) {
+        *readyAt = std::chrono::steady_clock::now();
+        readyAt = nullptr;
+      } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        close(readyFd);
+        readyFd = -1;
+      }
+    }
+    if (pidIndex < 2 && (fds[pidIndex].revents & POLLIN)) {
+      while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+          failed = true;
+          break;
+        }
+      reaped = !failed;
+    }
+  }
+  if (readyFd >= 0) close(readyFd);
+  if (pidfd >= 0) close(pidfd);
+  if (failed) return -1;
+  if (!reaped) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool TellReady() {
+  const char* fd = std::getenv(kReadyVariable);
+  if (!fd || !*fd) return false;
+  const int n = std::atoi(fd);
+  return n > 2 && write(n, "r", 1) == 1;
 }

@@ -2,6 +2,7 @@
 // leaked memory when it ends.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,13 @@ std::vector<std::string> ProcessEnvironment();
 // Runs a program (looked up on PATH when args[0] holds no slash) with the
 // given environment and waits for its end, at most timeoutMs (then it is
 // killed). Its exit code; -1 when it could not start, ended by a signal or
-// ran out of time.
-int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs);
+// ran out of time. With readyAt, the program may tell when it is ready
+// (TellReady): readyAt gets that moment, and keeps its value otherwise.
+int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs,
+                      std::chrono::steady_clock::time_point* readyAt = nullptr);
+// The variable naming the descriptor a program started by RunProgramAndWait
+// tells its readiness on.
+inline constexpr const char* kReadyVariable = "DUPLEXION_READY_FD";
+// Tells the RunProgramAndWait that started this program that it is ready;
+// false when none asked.
+bool TellReady();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,4 +45,32 @@ TEST(RunProgram, GivesTheExitCodeOrMinusOne) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
     EXPECT_EQ(RunProgramAndWait(c.args, env, c.timeoutMs), c.expected);
   }
+}
+
+// A program tells it is ready by writing to the descriptor its environment
+// names; the first byte's moment is taken, and more bytes do no harm.
+TEST(RunProgram, TakesTheMomentTheProgramTellsItIsReady) {
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* script;
+    bool tells;
+  };
+  for (const Case& c : {Case{"printf r >&\"$DUPLEXION_READY_FD\"; sleep 0.3", true},
+                        Case{"printf rrr >&\"$DUPLEXION_READY_FD\"; printf r >&\"$DUPLEXION_READY_FD\"", true},
+                        Case{"exit 0", false}}) {
+    SCOPED_TRACE(c.script);
+    Clock::time_point ready{};
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(RunProgramAndWait({"sh", "-c", c.script}, env, 10000, &ready), 0);
+    const Clock::time_point end = Clock::now();
+    if (c.tells) {
+      EXPECT_GE(ready, start);
+      EXPECT_LE(ready, end);
+    } else {
+      EXPECT_EQ(ready, Clock::time_point{});
+    }
+  }
+  // Without a caller asking, the variable is not set.
+  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "test -z \"$DUPLEXION_READY_FD\""}, env, 10000), 0);
 }
