@@ -130,6 +130,7 @@ void DecodeRight(TEarlyOpen& job) {
     io->LoadFromStreamJpeg(window);
     job.rightOk = !io->Aborting();
   } catch (...) {
+    // As for the left picture.
   }
 }
 
@@ -190,7 +191,7 @@ void StartEarlyOpen() {
   std::unique_ptr<TEarlyOpen> job = std::move(gPrepared);
   Finish(true);
   gState = TEarlyOpenState::None;
-  const TScopeExit unused([&job] {
+  const TScopeExit freeUnused([&job] {
     if (job) {
       job->Cancel();
       job->Join();

@@ -111,7 +111,8 @@ int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<st
         break;
       }
     }
-    const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const int64_t left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left < 0) break;
     const int64_t wait = pidfd >= 0 ? left : std::min<int64_t>(left, 100000);
     const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
@@ -120,10 +121,8 @@ int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<st
     const nfds_t pidIndex = pidfd >= 0 ? count++ : 2, readyIndex = readyFd >= 0 ? count++ : 2;
     if (pidIndex < 2) fds[pidIndex] = {pidfd, POLLIN, 0};
     if (readyIndex < 2) fds[readyIndex] = {readyFd, POLLIN, 0};
-    if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR) {
-      failed = true;
-      break;
-    }
+    // A wait that fails ends as a timeout does: the program is killed.
+    if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR) break;
     if (readyIndex < 2 && (fds[readyIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
       // The first byte is the moment; later ones are read and dropped, so
       // that the program never writes into a closed pipe.
