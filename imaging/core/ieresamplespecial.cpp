@@ -137,33 +137,58 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
   const auto band = [&](const TIEBand& b) {
     const int32_t first = b.FirstRow, last = b.FirstRow + b.RowCount - 1;  // area rows, dw x dh coordinates
     const int32_t lo = rowSteps.Steps[size_t(first)].left;
-    int32_t hi = lo;
-    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, rowSteps.LastRead(j));
-    // With progress (one band, the whole picture) every source row is passed
-    // and reported, as the progress contract counts them.
-    if (progress) hi = sh - 1;
-    // Every work row is written whole before it is read.
-    const std::unique_ptr<uint8_t[]> work(new uint8_t[workRow * size_t(hi - lo + 1)]);
     std::vector<uint32_t> acc(rowSteps.Enlarge ? 0 : workRow);
     TIEFastLinearScratch sums;
     std::vector<uint8_t> zeros;
     std::unique_ptr<TSourceRows> rows;
     if (!shared) rows = std::make_unique<TSourceRows>(source);
-    for (int32_t y = lo; y <= hi; ++y) {
+    // The horizontal pass of source row y into w.
+    const auto makeRow = [&](int32_t y, uint8_t* w) {
       const uint8_t* s = shared ? srcRows[size_t(y)] : rows->Row(r.Top + y);
       if (!s) {
         zeros.assign(size_t(source.GetRowLen()), 0);
         s = zeros.data();
       }
-      s += size_t(r.Left) * size_t(channels);
-      uint8_t* w = work.get() + size_t(y - lo) * workRow;
-      IEFastLinearRow(s, w, cols, sums);
+      IEFastLinearRow(s + size_t(r.Left) * size_t(channels), w, cols, sums);
+    };
+    const auto destRow = [&](int32_t j) {
+      return shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
+    };
+    if (shared) {
+      // A ring of the rows the next destination row reads, as the view's
+      // layers have it: a row is made just before it is read, while it is in
+      // the cache, and overwritten once no later destination row reads it
+      // (the rows a destination row reads start and end no earlier than its
+      // predecessor's).
+      const int32_t ringRows = rowSteps.WidestRead(first, last);
+      // Every ring row is written whole before it is read.
+      const std::unique_ptr<uint8_t[]> ring(new uint8_t[workRow * size_t(ringRows)]);
+      int32_t made = lo - 1;  // the last source row made into the ring
+      for (int32_t j = first; j <= last; ++j) {
+        made = std::max(made, rowSteps.Steps[size_t(j)].left - 1);  // rows before it are read no more
+        for (const int32_t need = rowSteps.LastRead(j); made < need;) {
+          ++made;
+          makeRow(made, ring.get() + size_t((made - lo) % ringRows) * workRow);
+        }
+        if (uint8_t* d = destRow(j)) rowSteps.Make(j, ring.get(), lo, workRow, acc.data(), d, ringRows);
+      }
+      return;
+    }
+    // One band on the calling thread: rows through the buffers' own row
+    // access, all source rows first. With progress (the whole picture) every
+    // source row is passed and reported, as the progress contract counts them.
+    int32_t hi = lo;
+    for (int32_t j = first; j <= last; ++j) hi = std::max(hi, rowSteps.LastRead(j));
+    if (progress) hi = sh - 1;
+    // Every work row is written whole before it is read.
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[workRow * size_t(hi - lo + 1)]);
+    for (int32_t y = lo; y <= hi; ++y) {
+      makeRow(y, work.get() + size_t(y - lo) * workRow);
       report(int32_t(t * y));
     }
     rows.reset();
     for (int32_t j = first; j <= last; ++j) {
-      auto* d = shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
-      if (d) rowSteps.Make(j, work.get(), lo, workRow, acc.data(), d);
+      if (uint8_t* d = destRow(j)) rowSteps.Make(j, work.get(), lo, workRow, acc.data(), d);
       report(int32_t(t * (sh + j)));
     }
   };

@@ -366,8 +366,11 @@ TEST(BandedFastLinear, WholeAndPartsGiveTheOneBandWholePicture) {
       auto src = format == ie24RGB ? Random24(z.sw, z.sh, uint32_t(z.sw + z.dw)) : Random8(z.sw, z.sh, 3);
       auto whole = TIEBitmap::CreateSized(z.dw, z.dh, format);
       {
+        // With progress, the one band passes every source row before any
+        // destination row: the reference for the bands' ring of rows.
         BandCount one(1);
-        format == ie24RGB ? FastLinearResample24(*src, *whole) : FastLinearResample8(*src, *whole);
+        const TIEProcProgress progress = [](int32_t) {};
+        format == ie24RGB ? FastLinearResample24(*src, *whole, progress) : FastLinearResample8(*src, *whole, progress);
       }
       for (const int32_t bands : BandCounts()) {
         BandCount set(bands);
