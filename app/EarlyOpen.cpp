@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -54,6 +55,11 @@ struct TEarlyOpen {
   std::condition_variable gateChanged;
   TGate gate = TGate::Waiting;
   std::thread left, right;
+  // What the workers have learnt so far, under gateLock: the left picture's
+  // decoded size once its rows come, the MPO index once parsed, and whether
+  // each worker has ended.
+  int32_t leftWidth = 0, leftHeight = 0;
+  bool indexParsed = false, leftEnded = false, rightEnded = false;
 
   // True when the job is there to be done.
   bool WaitForGo() {
@@ -78,6 +84,13 @@ struct TEarlyOpen {
     if (left.joinable()) left.join();
     if (right.joinable()) right.join();
   }
+  void Learn(const std::function<void()>& what) {
+    {
+      std::lock_guard lock(gateLock);
+      what();
+    }
+    gateChanged.notify_all();
+  }
 };
 
 std::unique_ptr<TEarlyOpen> gEarly;
@@ -92,6 +105,7 @@ TEarlyOpenState gState = TEarlyOpenState::None;
 // treat otherwise than as a plain pair, leaves a half not ok: the load then
 // runs the whole road itself and reports what it finds.
 void DecodeLeft(TEarlyOpen& job) {
+  const TScopeExit ended([&job] { job.Learn([&job] { job.leftEnded = true; }); });
   if (!job.WaitForGo()) return;
   try {
     TEarlyPair& pair = *job.pair;
@@ -101,6 +115,15 @@ void DecodeLeft(TEarlyOpen& job) {
     SetDecodeSize(io.Params(), job.fastMode, job.screenWidth, job.screenHeight);
     job.leftDecoding.store(&io);
     if (job.cancel.load()) return;
+    // Progress comes once the rows are being stored: the bitmap has its size.
+    io.OnProgress = [&job, &pair](TObject*, int32_t) {
+      if (job.leftWidth == 0)
+        job.Learn([&] {
+          job.leftWidth = pair.left.GetWidth();
+          job.leftHeight = pair.left.GetHeight();
+        });
+    };
+    const TScopeExit forget([&io] { io.OnProgress = nullptr; });
     io.LoadFromFileJpeg(job.fileName);
     job.leftOk = !io.Aborting();
   } catch (...) {
@@ -109,6 +132,7 @@ void DecodeLeft(TEarlyOpen& job) {
 }
 
 void DecodeRight(TEarlyOpen& job) {
+  const TScopeExit ended([&job] { job.Learn([&job] { job.rightEnded = true; }); });
   if (!job.WaitForGo()) return;
   try {
     TEarlyPair& pair = *job.pair;
@@ -117,6 +141,8 @@ void DecodeRight(TEarlyOpen& job) {
     SetDecodeSize(io->Params(), job.fastMode, job.screenWidth, job.screenHeight);
     TFileStream file(job.fileName, fmOpenRead | fmShareDenyNone);
     pair.info.LoadFromStream(file);
+    // Read, not changed, from here on.
+    job.Learn([&job] { job.indexParsed = true; });
     if (!pair.info.HasStereoPair() || job.cancel.load()) return;
     const int64_t offset = pair.info.GetImageOffset(1), size = pair.info.GetImageSize(1);
     TClippedStream window(file, offset, size);
@@ -219,7 +245,7 @@ void StartEarlyOpen() {
 }
 
 std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fastMode, int32_t screenWidth,
-                                          int32_t screenHeight) {
+                                          int32_t screenHeight, const TEarlyWait& whileWaiting) {
   if (!gEarly) return nullptr;
   // Known before the wait: a load of something else need not wait for the
   // decode to end, only for its workers to stop.
@@ -228,6 +254,21 @@ std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fast
   // The picture is painted as soon as the decodes end, over the library's
   // band workers: they start while the decodes run.
   if (same) IEStartBandWorkers();
+  if (same && whileWaiting) {
+    TEarlyOpen& running = *gEarly;
+    int32_t width = 0, height = 0;
+    bool indexParsed = false;
+    {
+      std::unique_lock lock(running.gateLock);
+      running.gateChanged.wait(lock, [&running] {
+        return (running.leftWidth > 0 || running.leftEnded) && (running.indexParsed || running.rightEnded);
+      });
+      width = running.leftWidth;
+      height = running.leftHeight;
+      indexParsed = running.indexParsed;
+    }
+    if (width > 0 && indexParsed) whileWaiting(width, height, running.pair->info);
+  }
   std::unique_ptr<TEarlyOpen> job = Finish(!same);
   TFileStamp now;
   if (!same || !job->leftOk || !job->rightOk || !StampOf(fileName, now) || !(now == job->stamp)) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,12 +54,18 @@ void PrepareEarlyOpen();
 // takes the prepared workers, or makes its own.
 void StartEarlyOpen();
 
+// Work for the wait on the decodes, given the left picture's decoded size and
+// the MPO index as soon as both are known (the pictures themselves are not
+// done yet, and may still fail).
+using TEarlyWait = std::function<void(int32_t leftWidth, int32_t leftHeight, const TMPOInfo& info)>;
+
 // The early pictures when they are those of a load of fileName with these
 // settings and screen size, the file unchanged since the start; null
-// otherwise. Waits for the workers. Either way the early decode is over after
-// this: a second call gives null.
+// otherwise. Waits for the workers, doing whileWaiting meanwhile when the
+// decode is that load's. Either way the early decode is over after this: a
+// second call gives null.
 std::unique_ptr<TEarlyPair> TakeEarlyOpen(const std::string& fileName, bool fastMode, int32_t screenWidth,
-                                          int32_t screenHeight);
+                                          int32_t screenHeight, const TEarlyWait& whileWaiting = {});
 
 // Ends a pending early decode, waiting for its workers, and frees what it
 // made. Nothing happens without one.

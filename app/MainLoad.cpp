@@ -196,8 +196,22 @@ void TViewerMain::LoadImage(const std::string& fileName) {
 void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   TVovidErView* const view = VovidErView1;
   // The pictures of the command line's file, decoded while the program
-  // started, when they are what this load would decode.
-  const std::unique_ptr<TEarlyPair> early = TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height());
+  // started, when they are what this load would decode. The black edge
+  // strips are made while they decode, at the size the left picture's rows
+  // have; they are taken below when that is still the size they need.
+  TIEBitmap readyStrips[2];
+  const auto makeStrips = [&readyStrips](int32_t width, int32_t height, const TMPOInfo& index) {
+    const double parallax = ReadParallax(index);
+    const int32_t e = parallax != 0 ? ParallaxShift(width, parallax) : 0;
+    if (e == 0) return;
+    for (TIEBitmap& strip : readyStrips) {
+      strip.SetLocation(ieTBitmap);
+      if (!strip.AllocateForOverwrite(std::abs(e), height, ie24RGB)) return;
+      strip.Fill(0);
+    }
+  };
+  const std::unique_ptr<TEarlyPair> early =
+      TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height(), makeStrips);
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker. A platform bitmap like layer
@@ -293,8 +307,13 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     const int32_t stripX[2] = {-halfShift, width - halfShift + (e % 2 != 0 ? 1 : 0)};
     for (size_t i = 0; i < 2; ++i) {
       TIELayer* strip = view->GetLayer(strips[i]);
-      strip->Bitmap->AllocateForOverwrite(std::abs(e), height, ie24RGB);
-      strip->Bitmap->Fill(0);
+      TIEBitmap& ready = readyStrips[i];
+      if (ready.GetWidth() == std::abs(e) && ready.GetHeight() == height && ready.GetPixelFormat() == ie24RGB) {
+        strip->Bitmap->TakeImageFrom(ready);
+      } else {
+        strip->Bitmap->AllocateForOverwrite(std::abs(e), height, ie24RGB);
+        strip->Bitmap->Fill(0);
+      }
       strip->PosX = stripX[i];
     }
   } else {

@@ -345,6 +345,44 @@ TEST_F(EarlyOpenTest, WhatDiffersByTheLoadFallsBackToTheLoadsOwnDecode) {
   }
 }
 
+// The wait is given the left picture's decoded size and the MPO index while
+// the pictures still decode, once, for the load of that very file only.
+TEST_F(EarlyOpenTest, TheWaitLearnsTheLeftPicturesSizeAndTheIndexAhead) {
+  const fs::path file = Write("pair.mpo", Pair(320, 240, 8));
+  struct Seen {
+    int calls = 0;
+    int32_t width = 0, height = 0;
+    bool stereo = false;
+  };
+  for (const bool sameFile : {true, false}) {
+    SCOPED_TRACE(sameFile ? "the same file" : "another file");
+    Seen seen;
+    std::unique_ptr<TEarlyPair> pair;
+    Start(file, false, [&](display::HeadlessBackend&) {
+      ASSERT_EQ(EarlyOpenState(), TEarlyOpenState::Running);
+      const std::string name = ExpandFileName(sameFile ? file.string() : (tmp / "other.mpo").string());
+      pair = TakeEarlyOpen(name, false, Screen->Width(), Screen->Height(),
+                           [&](int32_t width, int32_t height, const TMPOInfo& info) {
+                             ++seen.calls;
+                             seen.width = width;
+                             seen.height = height;
+                             seen.stereo = info.HasStereoPair();
+                           });
+    });
+    if (!sameFile) {
+      EXPECT_EQ(pair, nullptr);
+      EXPECT_EQ(seen.calls, 0);
+      continue;
+    }
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.width, 320);
+    EXPECT_EQ(seen.height, 240);
+    EXPECT_EQ(std::make_pair(seen.width, seen.height), std::make_pair(pair->left.GetWidth(), pair->left.GetHeight()));
+    EXPECT_TRUE(seen.stereo);
+  }
+}
+
 TEST_F(EarlyOpenTest, AStartUpThatEndsBeforeTheLoadLeavesNoWorkerBehind) {
   const fs::path file = Write("pair.mpo", Pair(1600, 1200, 12));
   // A worker left running after the drop would still write into what the
