@@ -200,14 +200,16 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // strips are made while they decode, at the size the left picture's rows
   // have; they are taken below when that is still the size they need.
   TIEBitmap readyStrips[2];
-  const auto makeStrips = [&readyStrips](int32_t width, int32_t height, const TMPOInfo& index) {
+  bool stripReady[2] = {false, false};
+  const auto makeStrips = [&](int32_t width, int32_t height, const TMPOInfo& index) {
     const double parallax = ReadParallax(index);
     const int32_t e = parallax != 0 ? ParallaxShift(width, parallax) : 0;
     if (e == 0) return;
-    for (TIEBitmap& strip : readyStrips) {
-      strip.SetLocation(ieTBitmap);
-      if (!strip.AllocateForOverwrite(std::abs(e), height, ie24RGB)) return;
-      strip.Fill(0);
+    for (size_t i = 0; i < 2; ++i) {
+      readyStrips[i].SetLocation(ieTBitmap);
+      if (!readyStrips[i].AllocateForOverwrite(std::abs(e), height, ie24RGB)) return;
+      readyStrips[i].Fill(0);
+      stripReady[i] = true;
     }
   };
   const std::unique_ptr<TEarlyPair> early =
@@ -308,7 +310,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     for (size_t i = 0; i < 2; ++i) {
       TIELayer* strip = view->GetLayer(strips[i]);
       TIEBitmap& ready = readyStrips[i];
-      if (ready.GetWidth() == std::abs(e) && ready.GetHeight() == height && ready.GetPixelFormat() == ie24RGB) {
+      if (stripReady[i] && ready.GetWidth() == std::abs(e) && ready.GetHeight() == height) {
         strip->Bitmap->TakeImageFrom(ready);
       } else {
         strip->Bitmap->AllocateForOverwrite(std::abs(e), height, ie24RGB);
