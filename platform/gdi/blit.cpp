@@ -15,6 +15,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster.h"
 
@@ -174,6 +178,38 @@ struct Job {
 
 namespace {
 
+// A row of 24-bit pixels as 32-bit ones, the top byte 0: what the image view's
+// back buffer becomes on every paint.
+void Expand24Plain(const uint8_t* s, int32_t n, uint32_t* d) {
+  for (int32_t i = 0; i < n; ++i, s += 3) d[i] = uint32_t(s[0]) | (uint32_t(s[1]) << 8) | (uint32_t(s[2]) << 16);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void Expand24Ssse3(const uint8_t* s, int32_t n, uint32_t* d) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  // Four pixels a step from sixteen bytes, of which twelve are used: the
+  // last steps leave the row's final pixels to the plain loop.
+  for (; i + 6 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(i))), spread));
+  Expand24Plain(s + 3 * size_t(i), n - i, d + i);
+}
+
+void Expand24(const uint8_t* s, int32_t n, uint32_t* d) {
+  static const bool ssse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  if (ssse3)
+    Expand24Ssse3(s, n, d);
+  else
+    Expand24Plain(s, n, d);
+}
+#else
+void Expand24(const uint8_t* s, int32_t n, uint32_t* d) { Expand24Plain(s, n, d); }
+#endif
+
 void RunJob(Job& j) {
   Ctx& c = *j.d;
   if (!c.Drawable() || j.dr.IsEmpty()) return;
@@ -199,6 +235,8 @@ void RunJob(Job& j) {
           auto* drow = reinterpret_cast<uint32_t*>(D.Row(y)) + x0;
           if (j.s->BitCount == 32 && contiguous) {
             std::memcpy(drow, reinterpret_cast<const uint32_t*>(j.s->Row(sy)) + cols[0], size_t(n) * 4);
+          } else if (j.s->BitCount == 24 && contiguous) {
+            Expand24(j.s->Row(sy) + 3 * size_t(cols[0]), n, drow);
           } else {
             j.conv.Row(sy, cols, n, drow);
           }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/gdi/gdi.h"
 #include "tests/support/surface_png.h"
@@ -348,4 +349,41 @@ TEST(Blit, StretchDIBitsReadsBottomUpRowsFromTheBottom) {
   TestCanvas viaDevice(3, 2);
   EXPECT_EQ(SetDIBitsToDevice(viaDevice.Dc(), 0, 0, 3, 2, 0, 0, 0, 2, bits, &bi, DIB_RGB_COLORS), 2);
   EXPECT_EQ(viaDevice.Pixels(), c.Pixels());
+}
+
+// A 24-bit picture copied into a 32-bit surface, as the image view's back
+// buffer is on every paint: each pixel's three bytes with a zero top byte,
+// whatever the width and the first column, and nothing past the copy.
+TEST(Blit, BitBltFrom24BitsCopiesEveryPixelOfEveryWidth) {
+  constexpr int kHeight = 2, kSourceWidth = 80;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = kSourceWidth;
+  bi.bmiHeader.biHeight = -kHeight;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HDC sdc = CreateCompatibleDC(nullptr);
+  HBITMAP sbmp = CreateDIBSection(sdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(sbmp, nullptr);
+  HGDIOBJ old = SelectObject(sdc, sbmp);
+  const int stride = (kSourceWidth * 3 + 3) & ~3;
+  auto* p = static_cast<uint8_t*>(bits);
+  for (int i = 0; i < stride * kHeight; ++i) p[i] = uint8_t(i * 37 + 11);
+  for (int width = 1; width <= 70; width += width < 18 ? 1 : 13)
+    for (int sx : {0, 1, 5}) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from column " + std::to_string(sx));
+      TestCanvas c(width + 3, kHeight, 0xFF123456);
+      ASSERT_TRUE(BitBlt(c.Dc(), 1, 0, width, kHeight, sdc, sx, 0, SRCCOPY));
+      for (int y = 0; y < kHeight; ++y) {
+        EXPECT_EQ(c.At(0, y), 0xFF123456u);
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* q = p + y * stride + (sx + x) * 3;
+          ASSERT_EQ(c.At(1 + x, y), uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16) << x << "," << y;
+        }
+        EXPECT_EQ(c.At(width + 1, y), 0xFF123456u);
+        EXPECT_EQ(c.At(width + 2, y), 0xFF123456u);
+      }
+    }
+  SelectObject(sdc, old);
+  DeleteObject(sbmp);
+  DeleteDC(sdc);
 }
