@@ -6,15 +6,7 @@ namespace {
 
 rtl::TDynLibOnce<TIELcmsCalls> lcmsLibrary;
 
-bool LoadLcms(TIELcmsCalls& t, const std::string& fileName) {
-  void* library = rtl::DynLibOpen(fileName, nullptr);
-  if (!library) return false;
-  bool ok = true;
-#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
-  DX_LCMS_CALLS(DX_BIND)
-#undef DX_BIND
-  return ok;
-}
+DX_DYNLIB_LOADER(LoadLcms, TIELcmsCalls, DX_LCMS_CALLS)
 
 }  // namespace
 

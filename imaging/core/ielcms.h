@@ -8,15 +8,15 @@
 
 #include <string>
 
+#include "platform/rtl/dynlib.h"
+
 // Every LittleCMS function this library calls.
 #define DX_LCMS_CALLS(X)                                                                                    \
   X(cmsOpenProfileFromMem) X(cmsCreate_sRGBProfile) X(cmsCloseProfile) X(cmsGetColorSpace) X(cmsChannelsOf) \
   X(cmsCreateTransform) X(cmsDoTransform) X(cmsDeleteTransform)
 
 struct TIELcmsCalls {
-#define DX_SLOT(f) decltype(&::f) f = nullptr;
-  DX_LCMS_CALLS(DX_SLOT)
-#undef DX_SLOT
+  DX_LCMS_CALLS(DX_DYNLIB_SLOT)
 };
 
 // The calls, the library loaded by IEColorLibraryName at the process's first

@@ -86,22 +86,12 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
   X(opj_stream_set_skip_function) X(opj_stream_set_seek_function)
 
 struct TOpjCalls {
-#define DX_SLOT(f) decltype(&::f) f = nullptr;
-  DX_OPJ_CALLS(DX_SLOT)
-#undef DX_SLOT
+  DX_OPJ_CALLS(DX_DYNLIB_SLOT)
 };
 
 rtl::TDynLibOnce<TOpjCalls> opjLibrary;
 
-bool LoadOpj(TOpjCalls& t, const std::string& fileName) {
-  void* library = rtl::DynLibOpen(fileName, nullptr);
-  if (!library) return false;
-  bool ok = true;
-#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
-  DX_OPJ_CALLS(DX_BIND)
-#undef DX_BIND
-  return ok;
-}
+DX_DYNLIB_LOADER(LoadOpj, TOpjCalls, DX_OPJ_CALLS)
 
 // Null when the library did not load.
 const TOpjCalls* Loaded() {

@@ -29,22 +29,12 @@ namespace {
   X(curl_easy_getinfo) X(curl_easy_perform)
 
 struct TCurlCalls {
-#define DX_SLOT(f) decltype(&::f) f = nullptr;
-  DX_CURL_CALLS(DX_SLOT)
-#undef DX_SLOT
+  DX_CURL_CALLS(DX_DYNLIB_SLOT)
 };
 
 rtl::TDynLibOnce<TCurlCalls> curlLibrary;
 
-bool LoadCurl(TCurlCalls& t, const std::string& fileName) {
-  void* library = rtl::DynLibOpen(fileName, nullptr);
-  if (!library) return false;
-  bool ok = true;
-#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
-  DX_CURL_CALLS(DX_BIND)
-#undef DX_BIND
-  return ok;
-}
+DX_DYNLIB_LOADER(LoadCurl, TCurlCalls, DX_CURL_CALLS)
 
 // The one-time set-up of the library runs at the first download after the
 // unit's start-up, not at the start-up itself, which would load it.

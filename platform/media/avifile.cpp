@@ -36,12 +36,10 @@ namespace {
 #define DX_SWSCALE_CALLS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 
 struct FFmpegCalls {
-#define DX_SLOT(f) decltype(&::f) f = nullptr;
-  DX_AVFORMAT_CALLS(DX_SLOT)
-  DX_AVCODEC_CALLS(DX_SLOT)
-  DX_AVUTIL_CALLS(DX_SLOT)
-  DX_SWSCALE_CALLS(DX_SLOT)
-#undef DX_SLOT
+  DX_AVFORMAT_CALLS(DX_DYNLIB_SLOT)
+  DX_AVCODEC_CALLS(DX_DYNLIB_SLOT)
+  DX_AVUTIL_CALLS(DX_DYNLIB_SLOT)
+  DX_SWSCALE_CALLS(DX_DYNLIB_SLOT)
 };
 
 rtl::TDynLibOnce<FFmpegCalls> ffmpeg;

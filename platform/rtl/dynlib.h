@@ -32,6 +32,22 @@ bool DynLibBind(void* library, const char* name, Fn*& slot, std::string* error) 
   return address != nullptr;
 }
 
+// A feature's table of calls: `struct Calls { LIST(DX_DYNLIB_SLOT) };`, where
+// LIST(X) applies X to the name of every function the feature calls.
+#define DX_DYNLIB_SLOT(f) decltype(&::f) f = nullptr;
+#define DX_DYNLIB_BIND(f) ok = ok && ::rtl::DynLibBind(library, #f, table.f, nullptr);
+// Defines `bool name(Table&, const std::string& fileName)`, which opens the
+// library by that file name and binds every function LIST names; false when
+// the library or one of them is missing.
+#define DX_DYNLIB_LOADER(name, Table, LIST)                         \
+  bool name(Table& table, const std::string& fileName) {            \
+    void* library = ::rtl::DynLibOpen(fileName, nullptr);           \
+    if (!library) return false;                                     \
+    bool ok = true;                                                 \
+    LIST(DX_DYNLIB_BIND)                                            \
+    return ok;                                                      \
+  }
+
 // The one attempt a process makes at loading a feature's libraries: every
 // use, from any thread, sees the same filled table or the same failure. A
 // library that is not there now will not appear later in the process, and a

@@ -24,22 +24,12 @@ namespace {
   X(sane_control_option) X(sane_get_parameters) X(sane_start) X(sane_read) X(sane_cancel)
 
 struct SaneCalls {
-#define DX_SLOT(f) decltype(&::f) f = nullptr;
-  DX_SANE_CALLS(DX_SLOT)
-#undef DX_SLOT
+  DX_SANE_CALLS(DX_DYNLIB_SLOT)
 };
 
 rtl::TDynLibOnce<SaneCalls> saneLibrary;
 
-bool Load(SaneCalls& t, const std::string& fileName) {
-  void* library = rtl::DynLibOpen(fileName, nullptr);
-  if (!library) return false;
-  bool ok = true;
-#define DX_BIND(f) ok = ok && rtl::DynLibBind(library, #f, t.f, nullptr);
-  DX_SANE_CALLS(DX_BIND)
-#undef DX_BIND
-  return ok;
-}
+DX_DYNLIB_LOADER(Load, SaneCalls, DX_SANE_CALLS)
 
 // Null when the library did not load.
 const SaneCalls* Loaded() {
