@@ -84,6 +84,11 @@ struct TEarlyOpen {
     if (left.joinable()) left.join();
     if (right.joinable()) right.join();
   }
+  // Cancels the job and waits for its workers to leave it.
+  void End() {
+    Cancel();
+    Join();
+  }
   void Learn(const std::function<void()>& what) {
     {
       std::lock_guard lock(gateLock);
@@ -168,18 +173,14 @@ std::unique_ptr<TEarlyOpen> NewJob() {
     job->left = std::thread([&ref] { DecodeLeft(ref); });
     job->right = std::thread([&ref] { DecodeRight(ref); });
   } catch (const std::system_error&) {
-    job->Cancel();
-    job->Join();
+    job->End();
     return nullptr;
   }
   return job;
 }
 
 void DropPrepared() {
-  if (std::unique_ptr<TEarlyOpen> job = std::move(gPrepared)) {
-    job->Cancel();
-    job->Join();
-  }
+  if (std::unique_ptr<TEarlyOpen> job = std::move(gPrepared)) job->End();
 }
 
 // Ends the early decode: joins its workers and frees what it made.
@@ -218,10 +219,7 @@ void StartEarlyOpen() {
   Finish(true);
   gState = TEarlyOpenState::None;
   const TScopeExit freeUnused([&job] {
-    if (job) {
-      job->Cancel();
-      job->Join();
-    }
+    if (job) job->End();
   });
   const std::string argument = ParamStr(1);
   if (!NamesAPair(argument)) return;
