@@ -215,6 +215,126 @@ IE_AVX2 void WideRowMeans(const uint8_t* const* rows, int32_t count, uint8_t* ou
     out[k] = uint8_t(n / uint32_t(count));
   }
 }
+
+// ---- the AVX-512 road: box sums gathered by byte permutes ----
+
+#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+// A block's word lanes (three a column, at most 48) read one byte each per
+// tap from its load of 128 bytes at most; the table rows hold each lane's
+// byte index and multiplier.
+constexpr int32_t kBlockColumns = 16;
+constexpr int32_t kBlockBytes = 128;
+constexpr size_t kBlockTableBytes = 256;
+
+// The largest shift with 2^shift below count, as in WideRowMeans.
+int32_t BlockShift(int32_t count) {
+  int32_t shift = 0;
+  while ((2 << shift) < count) ++shift;
+  return shift;
+}
+
+// Blocks of neighbouring columns whose boxes have 2 to kIEMaxBlockTaps
+// pixels, whose pixels fit one load and whose counts share a shift that
+// divides exactly: with 2^shift below the fewest pixels lo and m =
+// ceil(2^(16 + shift) / count) below 2^16, n m / 2^(16 + shift) truncates as
+// n / count does for sums n of at most 255 count while 255 hi (hi - 1) <
+// 2^(16 + shift), hi the most pixels.
+void BuildBlocks(TIEFastLinearColumns& c) {
+  using TBlock = TIEFastLinearColumns::TBlock;
+  const auto n = int32_t(c.Steps.size());
+  const auto count = [&c](int32_t i) { return c.Steps[size_t(i)].boxEnd - c.Steps[size_t(i)].left + 1; };
+  const auto exact = [](int32_t lo, int32_t hi) {
+    return int64_t(255) * hi * (hi - 1) < (int64_t(1) << (16 + BlockShift(lo)));
+  };
+  for (int32_t i = 0; i < n;) {
+    if (count(i) < 2) {
+      c.Alone.push_back(i++);
+      continue;
+    }
+    TBlock b{};
+    b.First = i;
+    b.Start = c.Steps[size_t(i)].left;
+    int32_t lo = count(i), hi = lo, j = i;
+    for (; j < n && j - i < kBlockColumns; ++j) {
+      const int32_t k = count(j);
+      const int32_t bytes = (c.Steps[size_t(j)].boxEnd - b.Start + 1) * 3;
+      if (k < 2 || bytes > kBlockBytes || !exact(std::min(lo, k), std::max(hi, k))) break;
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+      b.Bytes = bytes;
+    }
+    b.Columns = j - i;
+    b.MinTaps = lo;
+    b.Taps = hi;
+    b.Shift = BlockShift(lo);
+    b.Masks = int32_t(c.TapMasks.size());
+    const size_t at = c.BlockTables.size();
+    c.BlockTables.resize(at + kBlockTableBytes, 0);
+    uint8_t* index = c.BlockTables.data() + at;
+    uint8_t* multiplier = index + 128;
+    for (int32_t t = lo; t < hi; ++t) c.TapMasks.insert(c.TapMasks.end(), {0, 0});
+    for (int32_t q = 0; q < 3 * b.Columns; ++q) {
+      const int32_t col = i + q / 3, k = count(col);
+      const auto byte = size_t(q / 32) * 64 + size_t(q % 32) * 2;
+      index[byte] = uint8_t((c.Steps[size_t(col)].left - b.Start) * 3 + q % 3);
+      const auto m = uint16_t(((uint32_t(1) << (16 + b.Shift)) + uint32_t(k) - 1) / uint32_t(k));
+      multiplier[byte] = uint8_t(m);
+      multiplier[byte + 1] = uint8_t(m >> 8);
+      for (int32_t t = lo; t < k; ++t)
+        c.TapMasks[size_t(b.Masks + 2 * (t - lo) + q / 32)] |= uint64_t(1) << (2 * (q % 32));
+    }
+    c.Blocks.push_back(b);
+    i = j;
+  }
+}
+
+IE_AVX512 void BlockBoxMeans(const TIEFastLinearColumns& c, const uint8_t* s, uint8_t* w) {
+  const __m512i three = _mm512_set1_epi8(3);
+  // The low byte of each word lane; the high one stays zero.
+  constexpr __mmask64 kLow = 0x5555555555555555ull;
+  const uint8_t* table = c.BlockTables.data();
+  for (const TIEFastLinearColumns::TBlock& b : c.Blocks) {
+    const uint8_t* p = s + size_t(b.Start) * 3;
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kRowAhead, _MM_HINT_T0);
+    const __mmask64 m0 = b.Bytes >= 64 ? ~__mmask64(0) : (__mmask64(1) << b.Bytes) - 1;
+    const __mmask64 m1 = b.Bytes >= 128 ? ~__mmask64(0) : b.Bytes > 64 ? (__mmask64(1) << (b.Bytes - 64)) - 1 : 0;
+    // Masked loads read nothing outside the block's pixels.
+    const __m512i lo = _mm512_maskz_loadu_epi8(m0, p), hi = _mm512_maskz_loadu_epi8(m1, p + 64);
+    __m512i i0 = _mm512_loadu_si512(table), i1 = _mm512_loadu_si512(table + 64);
+    __m512i s0 = _mm512_maskz_permutex2var_epi8(kLow, lo, i0, hi);
+    __m512i s1 = _mm512_maskz_permutex2var_epi8(kLow, lo, i1, hi);
+    int32_t t = 1;
+    for (; t < b.MinTaps; ++t) {
+      i0 = _mm512_add_epi8(i0, three);
+      i1 = _mm512_add_epi8(i1, three);
+      s0 = _mm512_add_epi16(s0, _mm512_maskz_permutex2var_epi8(kLow, lo, i0, hi));
+      s1 = _mm512_add_epi16(s1, _mm512_maskz_permutex2var_epi8(kLow, lo, i1, hi));
+    }
+    for (const uint64_t* mask = c.TapMasks.data() + b.Masks; t < b.Taps; ++t, mask += 2) {
+      i0 = _mm512_add_epi8(i0, three);
+      i1 = _mm512_add_epi8(i1, three);
+      s0 = _mm512_add_epi16(s0, _mm512_maskz_permutex2var_epi8(mask[0], lo, i0, hi));
+      s1 = _mm512_add_epi16(s1, _mm512_maskz_permutex2var_epi8(mask[1], lo, i1, hi));
+    }
+    const __m128i shift = _mm_cvtsi32_si128(b.Shift);
+    const __m512i q0 = _mm512_srl_epi16(_mm512_mulhi_epu16(s0, _mm512_loadu_si512(table + 128)), shift);
+    const __m512i q1 = _mm512_srl_epi16(_mm512_mulhi_epu16(s1, _mm512_loadu_si512(table + 192)), shift);
+    const int32_t lanes = 3 * b.Columns;
+    uint8_t* o = w + size_t(b.First) * 3;
+    _mm512_mask_cvtepi16_storeu_epi8(o, lanes >= 32 ? ~__mmask32(0) : (__mmask32(1) << lanes) - 1, q0);
+    if (lanes > 32) _mm512_mask_cvtepi16_storeu_epi8(o + 32, (__mmask32(1) << (lanes - 32)) - 1, q1);
+    table += kBlockTableBytes;
+  }
+  for (const int32_t i : c.Alone) {
+    const TIEFastLinearStep& st = c.Steps[size_t(i)];
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      uint32_t sum = 0;
+      for (int32_t x = st.left; x <= st.boxEnd; ++x) sum += s[size_t(x) * 3 + size_t(ch)];
+      w[size_t(i) * 3 + size_t(ch)] = uint8_t(c.Divisors[size_t(i)](sum));
+    }
+  }
+}
 #endif
 
 template <int Channels>
@@ -266,6 +386,10 @@ TIEFastLinearColumns IEFastLinearColumns(int32_t sourceWidth, int32_t destWidth,
   if (channels != 3) return c;
   if (widestBox <= kIEMaxPackedBox) c.Packed = IEPackedBoxes(c.Steps);
 #ifdef IE_FAST_LINEAR_X86
+  if (widestBox <= kIEMaxBlockTaps && IEBlendVectorLevel() >= ievlAvx512) {
+    BuildBlocks(c);
+    return c;
+  }
   c.Wide = widestBox <= kIEMaxWideBox && IEBlendVectorLevel() >= ievlAvx2;
   if (c.Wide)
     for (const TIEPackedBox& b : c.Packed) {
@@ -281,6 +405,10 @@ TIEFastLinearColumns IEFastLinearColumns(int32_t sourceWidth, int32_t destWidth,
 
 void IEFastLinearRow(const uint8_t* s, uint8_t* w, const TIEFastLinearColumns& c, TIEFastLinearScratch& scratch) {
 #ifdef IE_FAST_LINEAR_X86
+  if (!c.Blocks.empty() || !c.Alone.empty()) {
+    BlockBoxMeans(c, s, w);
+    return;
+  }
   if (c.Wide) {
     const int32_t x0 = c.Steps.front().left, m = c.Steps.back().boxEnd - x0 + 1;
     scratch.Packed.resize(size_t(m) + 1);

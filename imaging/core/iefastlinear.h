@@ -135,7 +135,27 @@ struct TIEFastLinearColumns {
   bool Wide = false;
   std::vector<int32_t> BoxStart, BoxEnd;
   std::vector<uint64_t> Multiplier, Single;
+  // The AVX-512 road (ievlAvx512) of three-channel reductions whose boxes
+  // are 2 to kIEMaxBlockTaps pixels: blocks of neighbouring columns, each
+  // reading its pixels from one load of at most 128 bytes; a column outside
+  // them (the last one, whose box is one pixel) is summed on its own.
+  struct TBlock {
+    int32_t First, Columns;  // the block's columns (indices into Steps)
+    int32_t Start, Bytes;    // its first source pixel and the bytes loaded from there
+    int32_t MinTaps, Taps;   // the fewest and most pixels of its boxes
+    int32_t Shift;           // of the division, one for the block
+    int32_t Masks;           // index into TapMasks of tap MinTaps's pair
+  };
+  std::vector<TBlock> Blocks;
+  // Per block, 64-byte rows: the byte index of each word lane's first pixel
+  // in the load (two rows: lanes 0-31 and 32-47 of the block's channels),
+  // then the lanes' multipliers (two rows of 32 words).
+  std::vector<uint8_t> BlockTables;
+  // Per block and tap from MinTaps on: the lanes that have that many pixels.
+  std::vector<uint64_t> TapMasks;
+  std::vector<int32_t> Alone;  // columns outside the blocks
 };
+constexpr int32_t kIEMaxBlockTaps = 16;
 
 // Byte-aligned lanes for the vector road: blue at bit 0, green at 24, red at
 // 48. A box's blue and green sums stay below 2^24 and its red sum below 2^16

@@ -430,7 +430,14 @@ TEST_F(ResampleTest, FastLinearReductionsGiveTheFormulasBytesAtEveryVectorLevel)
   // up to and past the widest the vector road divides in 16 bits.
   for (const int count : {2, 3, 4, 5, 8, 9, 16, 17, 33, 64, 65, 100, 127, 128, 129, 200})
     for (const bool white : {false, true}) sizes.push_back({48, (count - 1) * 4, 40, 4, white});
-  for (const TIEBlendVectorLevel level : {ievlPlain, IEBlendVectorSupported()})
+  // Reductions by 1.01 to 17 (boxes of 2 to 18 pixels, past the widest the
+  // permute road gathers), among them a 10-megapixel picture fitted to a
+  // full-HD screen (3648 to 1440) and scales whose blocks of columns end at
+  // their load's 128 bytes.
+  for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
+           {101, 100}, {200, 99}, {3648, 1440}, {1000, 381}, {1000, 375}, {333, 40}, {1000, 59}, {170, 10}})
+    for (const bool white : {false, true}) sizes.push_back({sw, 2, dw, 1, white});
+  for (const TIEBlendVectorLevel level : {ievlPlain, ievlAvx2, ievlAvx512})
     for (const Size& z : sizes) {
       SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +
                    std::to_string(z.dh) + (z.white ? ", white" : "") + ", vector level " +

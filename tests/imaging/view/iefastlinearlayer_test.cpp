@@ -82,6 +82,7 @@ const DrawCase kCases[] = {
     {"larger than the destination every way", 301, 203, 31, 29, -40, -33, 150, 101, 0, 0, 301, 203, {}},
     {"a part of the source", 97, 61, 70, 50, 3, 5, 45, 29, 11, 7, 71, 43, {}},
     {"cut by an update area", 97, 61, 80, 50, 9, 6, 43, 27, 0, 0, 97, 61, TRect(14, 11, 40, 25)},
+    {"reduced by 2.53 and cut across", 380, 29, 160, 20, 3, 2, 150, 11, 0, 0, 380, 29, TRect(37, 0, 121, 19)},
     {"one column, one row wide", 17, 13, 40, 30, 5, 4, 1, 9, 0, 0, 17, 13, {}},
     {"a strip of a different size", 5, 61, 80, 50, 30, 6, 3, 27, 0, 0, 5, 61, {}},
     {"halved exactly", 64, 48, 40, 30, 4, 3, 32, 24, 0, 0, 64, 48, {}},
@@ -99,7 +100,7 @@ const DrawCase kCases[] = {
 };
 
 TEST_F(FastLinearLayerTest, GivesTheRenderersPixelsForEveryStereoOperationZoomAndClip) {
-  for (const TIEBlendVectorLevel level : {ievlPlain, IEBlendVectorSupported()})
+  for (const TIEBlendVectorLevel level : {ievlAvx2, ievlAvx512})
   for (const DrawCase& c : kCases)
     for (const uint8_t op : kStereoOperations)
       for (const int32_t bands : {0, 1, 3}) {
