@@ -15,6 +15,9 @@
 //   open ms      LoadImage to the first present (also the iteration time)
 //   decode ms    the plain decode
 //   ratio        open / decode
+//   median ratio the median of the iterations' own open / decode: a shared
+//                machine slows a run now and then for tens of milliseconds,
+//                which lands in a mean and more often on two decodes than on one
 //   peak RSS MB  the most memory resident during the iterations
 // Arguments: fast mode (0/1), antialias (0/1), screen width and height; the
 // view mode is Dubois. The variant "defaults" starts without a settings file,
@@ -28,10 +31,12 @@
 //   process ms   program start to first present (not to its exit)
 //   djpeg ms     djpeg start to exit
 //   ratio        process / djpeg
+//   median ratio the median of the iterations' own process / djpeg
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -234,6 +239,14 @@ uint32_t PlainDecode(const std::string& bytes, std::vector<uint8_t>& pixels) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const size_t half = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(half), values.end());
+  if (values.size() % 2 != 0) return values[half];
+  return (values[half] + *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(half))) / 2;
+}
+
 // The settings file of a variant: fast mode and antialias as given, Dubois.
 std::string Settings(bool fast, bool antialias) {
   return std::string("[Default]\r\nFastMode=") + (fast ? "1" : "0") + "\r\nAntialias=" + (antialias ? "1" : "0") +
@@ -254,6 +267,7 @@ void OpenToFirstPaint(benchmark::State& state, win::SIZE screen, std::optional<s
   display::HeadlessBackend* display = driver.Display();
   std::vector<uint8_t> pixels;
   double openMs = 0, decodeMs = 0;
+  std::vector<double> ratios;
   ResetPeakResidentMemory();
   for (auto _ : state) {
     const int presents = display->PresentCount(main->Handle());
@@ -269,6 +283,7 @@ void OpenToFirstPaint(benchmark::State& state, win::SIZE screen, std::optional<s
     state.SetIterationTime(std::chrono::duration<double>(open).count());
     openMs += Ms(open);
     decodeMs += Ms(decode);
+    ratios.push_back(Ms(open) / Ms(decode));
   }
   const double peak = double(PeakResidentMemory());
   // What was shown must be the pair: two pictures and the edge strips.
@@ -277,6 +292,7 @@ void OpenToFirstPaint(benchmark::State& state, win::SIZE screen, std::optional<s
   state.counters["open ms"] = openMs / n;
   state.counters["decode ms"] = decodeMs / n;
   state.counters["ratio"] = decodeMs > 0 ? openMs / decodeMs : 0;
+  state.counters["median ratio"] = Median(ratios);
   state.counters["peak RSS MB"] = peak / (1024.0 * 1024.0);
   driver.Close();
 }
@@ -341,6 +357,7 @@ void ProcessToFirstPresent(benchmark::State& state, win::SIZE screen, const std:
                                         fx.file.string()};
   const std::vector<std::string> djpeg{"djpeg", "-outfile", "/dev/null", fx.left.string()};
   double processMs = 0, djpegMs = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     const std::optional<Clock::duration> run = RunProcess(viewer, env.vars, true);
     if (!run) {
@@ -355,11 +372,13 @@ void ProcessToFirstPresent(benchmark::State& state, win::SIZE screen, const std:
     state.SetIterationTime(std::chrono::duration<double>(*run).count());
     processMs += Ms(*run);
     djpegMs += Ms(*plain);
+    ratios.push_back(Ms(*run) / Ms(*plain));
   }
   const double n = double(state.iterations());
   state.counters["process ms"] = processMs / n;
   state.counters["djpeg ms"] = djpegMs / n;
   state.counters["ratio"] = djpegMs > 0 ? processMs / djpegMs : 0;
+  state.counters["median ratio"] = Median(ratios);
 }
 
 void BM_ProcessToFirstPresent(benchmark::State& state) {
