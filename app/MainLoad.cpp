@@ -198,10 +198,16 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // The pictures of the command line's file, decoded while the program
   // started, when they are what this load would decode. The black edge
   // strips are made while they decode, at the size the left picture's rows
-  // have; they are taken below when that is still the size they need.
+  // have; they are taken below when that is still the size they need. The
+  // info lines and the caption need only the file's index: they are set then
+  // too, the caption as a failed load leaves it as well.
   TIEBitmap readyStrips[2];
   bool stripReady[2] = {false, false};
-  const auto makeStrips = [&](int32_t width, int32_t height, const TMPOInfo& index) {
+  bool infoShown = false;
+  const auto whileDecoding = [&](int32_t width, int32_t height, const TMPOInfo& index) {
+    DisplayOnly(Memo1, [&] { UpdateEXIFInfo(index); });
+    infoShown = true;
+    SetCaption(FileCaption(fileName, currentIndex_, folderList_ ? folderList_->Count() : 0));
     const double parallax = ReadParallax(index);
     const int32_t e = parallax != 0 ? ParallaxShift(width, parallax) : 0;
     if (e == 0) return;
@@ -213,7 +219,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     }
   };
   const std::unique_ptr<TEarlyPair> early =
-      TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height(), makeStrips);
+      TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height(), whileDecoding);
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
   // component, whose end waits for the worker. A platform bitmap like layer
@@ -253,6 +259,9 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     parsed.LoadFromStream(*file);
   }
   const TMPOInfo& info = early ? early->info : parsed;
+  const auto showInfo = [&] {
+    if (!early || !infoShown) DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
+  };
   if (!info.HasStereoPair()) {
     // A phone's gain map, a thumbnail or no second picture at all: the
     // first picture is all there is to see, shown as a single picture.
@@ -260,7 +269,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     // The bitmap changed under the view: it learns the picture's size here,
     // as a pair's view mode makes it, so that the fit is the picture's.
     view->Update();
-    DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
+    showInfo();
     SetStatusText(0, Format("%d × %d Pixel", leftIO->Params().FullWidth, leftIO->Params().FullHeight));
     return;
   }
@@ -323,7 +332,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     RemoveStrips(view, strips);
   }
 
-  DisplayOnly(Memo1, [&] { UpdateEXIFInfo(info); });
+  showInfo();
   SetStatusText(0, Format("%d × %d Pixel", leftParams.Width - std::abs(e), leftParams.Height));
   ApplyViewMode();
 }

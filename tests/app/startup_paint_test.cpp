@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t kScreenWidth = 1280, kScreenHeight = 1024;
 
-// The paint and size messages the thread's windows receive, in order,
+// The paint, frame paint and size messages the thread's windows receive, in order,
 // whether retrieved from the queue or sent.
 class MessageLog {
 public:
@@ -60,7 +60,7 @@ public:
 
 private:
   static void Note(win::HWND hwnd, win::UINT message) {
-    if (current_ && (message == win::WM_PAINT || message == win::WM_SIZE))
+    if (current_ && (message == win::WM_PAINT || message == win::WM_SIZE || message == win::WM_NCPAINT))
       current_->push_back({hwnd, message, EarlyOpenState()});
   }
   static win::LRESULT OnGet(int code, win::WPARAM wParam, win::LPARAM lParam) {
@@ -161,6 +161,15 @@ TEST_P(StartupPaints, TheFirstShowLaysOutPaintsAndPresentsOnce) {
     for (const MessageLog::Entry& e : log.Entries())
       if (e.Hwnd == main && e.Message == win::WM_PAINT) EXPECT_EQ(e.Early, TEarlyOpenState::Running);
     EXPECT_EQ(EarlyOpenState(), TEarlyOpenState::Taken);
+    // The caption naming the file is set, and the frame drawn with it, while
+    // the pair decodes, as the wait learns the file's index; the load's own
+    // setting of it changes nothing.
+    std::vector<TEarlyOpenState> frames;
+    for (const MessageLog::Entry& e : log.Entries())
+      if (e.Hwnd == main && e.Message == win::WM_NCPAINT) frames.push_back(e.Early);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), TEarlyOpenState::Running);
+    EXPECT_NE(form->Caption().find("Panasonic-DMC-GX8.mpo"), std::string::npos) << form->Caption();
     // The one paint drew the picture: the view's centre is not the black background.
     const win::SurfacePixels px = driver.WindowPixels();
     TVovidErView* v = form->VovidErView1;
