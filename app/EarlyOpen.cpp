@@ -11,6 +11,7 @@
 #include "app/DUtil.h"
 #include "app/uConfig.h"
 #include "imaging/core/iebands.h"
+#include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
@@ -112,6 +113,9 @@ TEarlyOpenState gState = TEarlyOpenState::None;
 void DecodeLeft(TEarlyOpen& job) {
   const TScopeExit ended([&job] { job.Learn([&job] { job.leftEnded = true; }); });
   if (!job.WaitForGo()) return;
+  // The threads that decode the pictures' lower rows, made ahead of the parts
+  // so that they wait for them: woken, they get cores of their own.
+  IEPrepareJpegSplitHelpers(2);
   try {
     TEarlyPair& pair = *job.pair;
     pair.left.SetLocation(ieTBitmap);

@@ -20,6 +20,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/vector/iestartup.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -31,6 +32,8 @@ struct TPictures {
 
 const TPictures& Pictures() {
   static const TPictures pictures = [] {
+    // The EXIF segment is read through the library's TIFF bridge: started as the program does.
+    IEStartLibrary();
     TPictures p;
     // The shared sample folder beside the checkout, unless the environment names another.
     const char* env = std::getenv("DUPLEXION_SHARED_TESTDATA");

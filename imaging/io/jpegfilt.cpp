@@ -9,8 +9,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "imaging/core/iebands.h"
 #include "imaging/core/ieboundedreader.h"
 #include "imaging/metadata/ieexif.h"
 #include "imaging/core/iegeometry.h"
@@ -144,6 +151,14 @@ bool JpegTryReadScanline(j_decompress_ptr d, TIEJpegErrorMgr* err, JSAMPROW row,
   err->JumpArmed = true;
   JSAMPROW rows[1] = {row};
   *got = jpeg_read_scanlines(d, rows, 1);
+  err->JumpArmed = false;
+  return true;
+}
+
+bool JpegTrySkip(j_decompress_ptr d, TIEJpegErrorMgr* err, JDIMENSION rows) {
+  if (setjmp(err->Jump)) return false;
+  err->JumpArmed = true;
+  jpeg_skip_scanlines(d, rows);
   err->JumpArmed = false;
   return true;
 }
@@ -293,6 +308,7 @@ struct TReadArgs {
   TIOParamsVals& Params;
   TIEProgressRecord& Progress;
   const TJpegReadOptions& Options;
+  int64_t Soi = 0;  // where the data starts in Stream
 };
 
 void SetAborting(TIEProgressRecord& p) { p.Aborting->store(true); }
@@ -336,6 +352,234 @@ class TUndecodedRows {
   const int32_t& stored_;
   size_t pixelBytes_, rowLen_;
 };
+
+// ---- decoding in two parts at once ----
+
+std::atomic<int64_t> gSplitMinPixels{kJpegSplitMinPixelsDefault};
+std::atomic<int32_t> gDecodesRunning{0};
+
+// Where the second part starts. Its decompressor reads the rows above without
+// making pixels of them, which costs about 60 % of decoding them, so that
+// both parts take about as long.
+constexpr double kSplitAt = 0.7;
+// The most data copied for the second part.
+constexpr int64_t kSplitMaxData = int64_t(1) << 30;
+
+// The rows from First on, decoded on a thread of their own by a decompressor
+// of their own over a copy of the data, with the first part's settings.
+struct TSplitPart {
+  std::vector<uint8_t> Data;
+  std::vector<uint8_t*> Rows;  // destination rows First, First + 1, ...
+  int32_t First = 0, Width = 0, Height = 0;
+  size_t PixelBytes = 0, RowLen = 0;
+  bool SwapRB = false;
+  J_COLOR_SPACE JpegColorSpace = JCS_UNKNOWN, OutColorSpace = JCS_UNKNOWN;
+  J_DCT_METHOD Dct = JDCT_ISLOW;
+  unsigned ScaleNum = 1, ScaleDenom = 1;
+  std::atomic<bool>* CallerAborting = nullptr;
+  std::atomic<bool> Stop{false};
+  // Every row made and the whole data read without a warning: only then are
+  // the rows those the first part's decompressor would make.
+  bool Clean = false;
+};
+
+void DecodeSplitPart(TSplitPart& p) {
+  jpeg_decompress_struct ci{};
+  TIEJpegErrorMgr err{};
+  std::atomic<bool> failed{false};
+  JpegInitErrorMgr(err, &failed);
+  ci.err = &err.pub;
+  if (!JpegTryCreate(&ci, &err)) return;
+  struct TDestroy {
+    jpeg_decompress_struct& c;
+    ~TDestroy() { jpeg_destroy_decompress(&c); }
+  } destroy{ci};
+  jpeg_mem_src(&ci, p.Data.data(), static_cast<unsigned long>(p.Data.size()));
+  if (!JpegTryReadHeader(&ci, &err, true, false)) return;
+  ci.jpeg_color_space = p.JpegColorSpace;
+  ci.out_color_space = p.OutColorSpace;
+  ci.dct_method = p.Dct;
+  ci.scale_num = p.ScaleNum;
+  ci.scale_denom = p.ScaleDenom;
+  if (!JpegTryStart(&ci, &err)) return;
+  if (int32_t(ci.output_width) != p.Width || int32_t(ci.output_height) != p.Height) return;
+  if (!JpegTrySkip(&ci, &err, JDIMENSION(p.First)) || int32_t(ci.output_scanline) != p.First) return;
+  for (uint8_t* row : p.Rows) {
+    if (p.Stop.load() || p.CallerAborting->load() || failed.load()) return;
+    JDIMENSION got = 0;
+    if (!JpegTryReadScanline(&ci, &err, row, &got) || got != 1) return;
+    if (p.SwapRB) SwapRedBlue(row, p.Width);
+    if (p.RowLen > p.PixelBytes) std::memset(row + p.PixelBytes, 0, p.RowLen - p.PixelBytes);
+  }
+  // The end of the data too, so that a fault past the last row counts.
+  if (!JpegTryFinish(&ci, &err)) return;
+  p.Clean = err.pub.num_warnings == 0 && !failed.load();
+}
+
+// Threads kept for the second parts, asleep between them. A thread made for
+// each part would start on its maker's core, which the scheduler takes for
+// idle while the maker is new (a decode's own worker), and both would share
+// that core for tens of milliseconds; a sleeping thread woken for a part is
+// given an idle core.
+class TSplitHelpers {
+ public:
+  static TSplitHelpers& Instance() {
+    static TSplitHelpers helpers;
+    return helpers;
+  }
+  ~TSplitHelpers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // Makes helpers up to count, which then wait for work.
+  void Prepare(int32_t count) {
+    std::lock_guard lock(mutex_);
+    while (int32_t(threads_.size()) < count && AddLocked()) {
+    }
+  }
+  // Hands job to an idle helper, making one while fewer than limit exist;
+  // false when none can take it.
+  bool Run(std::function<void()> job, int32_t limit) {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_ == 0 && (int32_t(threads_.size()) >= limit || !AddLocked())) return false;
+      --idle_;
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  bool AddLocked() {
+    try {
+      threads_.emplace_back([this] { Loop(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    ++idle_;
+    return true;
+  }
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+      ++idle_;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  int32_t idle_ = 0;
+  bool stop_ = false;
+};
+
+// The second part of one decode on a helper, stopped and waited for on every
+// way out.
+class TSplitRun {
+ public:
+  TSplitRun() = default;
+  TSplitRun(const TSplitRun&) = delete;
+  TSplitRun& operator=(const TSplitRun&) = delete;
+  ~TSplitRun() {
+    if (part_) part_->Stop.store(true);
+    Wait();
+  }
+  bool Start(std::unique_ptr<TSplitPart> part, int32_t helpers) {
+    TSplitPart* p = part.get();
+    // The helper holds the signal too: the waiter may return, and end it,
+    // while the helper still signals.
+    const bool started = TSplitHelpers::Instance().Run(
+        [p, ended = ended_] {
+          DecodeSplitPart(*p);
+          std::lock_guard lock(ended->Mutex);
+          ended->Done = true;
+          ended->Changed.notify_all();
+        },
+        helpers);
+    if (started) part_ = std::move(part);
+    return started;
+  }
+  bool Running() const { return part_ != nullptr; }
+  // Waits for the part; whether its rows are the decode's own.
+  bool JoinClean() {
+    Wait();
+    return part_ && part_->Clean;
+  }
+
+ private:
+  void Wait() {
+    if (!part_) return;
+    std::unique_lock lock(ended_->Mutex);
+    ended_->Changed.wait(lock, [this] { return ended_->Done; });
+  }
+  struct TEnded {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Done = false;
+  };
+  std::unique_ptr<TSplitPart> part_;
+  std::shared_ptr<TEnded> ended_ = std::make_shared<TEnded>();
+};
+
+// The lower rows' part of a decode, on another thread, where the picture is
+// large, a core is free for it and its rows come straight from the library
+// (3 channels into a 24-bit buffer in memory, all rows, one scan, no
+// profile, no tables from elsewhere); null otherwise.
+std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct& ci, bool plainRows,
+                                      int32_t maxLines, int32_t running) {
+  const int32_t w = int32_t(ci.output_width), h = int32_t(ci.output_height);
+  const int64_t minPixels = gSplitMinPixels.load();
+  if (!plainRows || minPixels <= 0 || int64_t(w) * h < minPixels || h < 32 || maxLines < h) return nullptr;
+  if (a.Params.JpegProgressive || a.Options.TablesStream || IERowBandCount() < 2 * running) return nullptr;
+  auto part = std::make_unique<TSplitPart>();
+  part->First = std::clamp(int32_t(std::lround(h * kSplitAt)), 1, h - 1);
+  part->Width = w;
+  part->Height = h;
+  part->PixelBytes = size_t(w) * 3;
+  part->RowLen = size_t(a.Bitmap.GetRowLen());
+  part->SwapRB = ci.jpeg_color_space == JCS_RGB;
+  part->JpegColorSpace = ci.jpeg_color_space;
+  part->OutColorSpace = ci.out_color_space;
+  part->Dct = ci.dct_method;
+  part->ScaleNum = ci.scale_num;
+  part->ScaleDenom = ci.scale_denom;
+  part->CallerAborting = a.Progress.Aborting;
+  for (int32_t y = part->First; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(y));
+    if (!row) return nullptr;
+    part->Rows.push_back(row);
+  }
+  // The data from its start to the stream's end, read now; the first part's
+  // reads go on from where they were.
+  const int64_t position = a.Stream.Position();
+  try {
+    const int64_t size = a.Stream.Size() - a.Soi;
+    if (size <= 0 || size > kSplitMaxData) {
+      part.reset();
+    } else {
+      part->Data.resize(size_t(size));
+      a.Stream.SetPosition(a.Soi);
+      a.Stream.ReadBuffer(part->Data.data(), size);
+    }
+  } catch (...) {
+    part.reset();
+  }
+  a.Stream.SetPosition(position);
+  return part;
+}
 
 // Steps up to and including the rows; returns the rows stored. Leaves early
 // (with Aborting set where the failure calls for it) by returning.
@@ -471,45 +715,78 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   int32_t lastReported = -1;
   int32_t stored = 0;
   const TUndecodedRows undecoded(a.Bitmap, stored);
-  while (int32_t(ci.output_scanline) < outH && stored < maxLines) {
-    auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored));
-    JDIMENSION got = 0;
-    if (out == osUnknown) {
-      // No colour model to decode into; a defined row rather than stale memory.
-      if (row) std::memset(row, 0, size_t(a.Bitmap.GetRowLen()));
-      got = 1;
-    } else if (!row) {
-      SetAborting(a.Progress);
-      break;
-    } else if (out == osGray) {
-      if (bitmapFormat == ie8g) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return stored;
+
+  struct TRunning {
+    int32_t count = gDecodesRunning.fetch_add(1) + 1;
+    ~TRunning() { gDecodesRunning.fetch_sub(1); }
+  } running;
+  TSplitRun split;
+  // Rows that stay where they are: a file-backed buffer maps them in turn.
+  const bool plainRows = (out == osRGB || out == osYCbCr) && !iccPath && bitmapFormat == ie24RGB &&
+                         a.Bitmap.Location() != ieFile;
+  int32_t limit = outH;
+  if (std::unique_ptr<TSplitPart> part = PlanSplit(a, ci, plainRows, maxLines, running.count)) {
+    const int32_t first = part->First;
+    if (split.Start(std::move(part), IERowBandCount() / 2)) limit = first;
+  }
+  // Rows up to limit; false when the decode ends here.
+  const auto decodeRows = [&](int32_t limit) {
+    while (int32_t(ci.output_scanline) < limit && stored < maxLines) {
+      auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored));
+      JDIMENSION got = 0;
+      if (out == osUnknown) {
+        // No colour model to decode into; a defined row rather than stale memory.
+        if (row) std::memset(row, 0, size_t(a.Bitmap.GetRowLen()));
+        got = 1;
+      } else if (!row) {
+        SetAborting(a.Progress);
+        break;
+      } else if (out == osGray) {
+        if (bitmapFormat == ie8g) {
+          if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
+        } else {
+          if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
+          for (int32_t x = 0; x < outW; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[size_t(x)];
+        }
+      } else if (out == osRGB && iccPath) {
+        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
+        IEConvertColorRowProc(scratch.data(), fileIsRGB ? iecrRGB : iecrBGR, row, iecrBGR, outW, &P);
+      } else if (out == osRGB || out == osYCbCr) {
+        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
+        if (fileIsRGB) SwapRedBlue(row, outW);
+      } else if (bitmapFormat == ieCMYK) {
+        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
+        if (IsAborting(a.Progress)) break;
       } else {
-        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return stored;
-        for (int32_t x = 0; x < outW; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[size_t(x)];
+        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
+        if (IsAborting(a.Progress)) break;
+        if (a.Options.InvertCMYK)
+          for (size_t i = 0; i < size_t(outW) * 4; ++i) scratch[i] = uint8_t(255 - scratch[i]);
+        IEConvertColorRowProc(scratch.data(), iecrCMYK, row, iecrBGR, outW, &P);
       }
-    } else if (out == osRGB && iccPath) {
-      if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return stored;
-      IEConvertColorRowProc(scratch.data(), fileIsRGB ? iecrRGB : iecrBGR, row, iecrBGR, outW, &P);
-    } else if (out == osRGB || out == osYCbCr) {
-      if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return stored;
-      if (fileIsRGB) SwapRedBlue(row, outW);
-    } else if (bitmapFormat == ieCMYK) {
-      if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return stored;
+      if (row && got > 0) undecoded.ClearPadding(row);
+      stored += int32_t(got);
+      a.Progress.val += int32_t(got);
+      IEReportProgress(a.Progress, lastReported);
       if (IsAborting(a.Progress)) break;
-    } else {
-      if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return stored;
-      if (IsAborting(a.Progress)) break;
-      if (a.Options.InvertCMYK)
-        for (size_t i = 0; i < size_t(outW) * 4; ++i) scratch[i] = uint8_t(255 - scratch[i]);
-      IEConvertColorRowProc(scratch.data(), iecrCMYK, row, iecrBGR, outW, &P);
+      if (got == 0 && out != osUnknown) break;  // the library gave nothing: do not spin
     }
-    if (row && got > 0) undecoded.ClearPadding(row);
-    stored += int32_t(got);
-    a.Progress.val += int32_t(got);
-    IEReportProgress(a.Progress, lastReported);
-    if (IsAborting(a.Progress)) break;
-    if (got == 0 && out != osUnknown) break;  // the library gave nothing: do not spin
+    return true;
+  };
+  if (!decodeRows(limit)) return stored;
+  if (split.Running()) {
+    // The second part's rows stand when neither part met a fault; the first
+    // decompressor then only passes over them to the end of the data, which
+    // it checks as ever. Otherwise it decodes them itself, as without a split.
+    const bool clean = split.JoinClean() && dec.Err.pub.num_warnings == 0 && !IsAborting(a.Progress) &&
+                       stored == limit && int32_t(ci.output_scanline) == limit;
+    if (clean && JpegTrySkip(&ci, &dec.Err, JDIMENSION(outH - limit)) && int32_t(ci.output_scanline) == outH) {
+      stored = outH;
+      a.Progress.val = outH;
+      IEReportProgress(a.Progress, lastReported);
+    } else if (!IsAborting(a.Progress) && !decodeRows(outH)) {
+      return stored;
+    }
   }
   if (stored < maxLines) SetAborting(a.Progress);
   return stored;
@@ -600,6 +877,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
     return 0;
   }
   a.Stream.SetPosition(soi);
+  a.Soi = soi;
   if (a.Options.ReadICC) ReadJpegICCProfile(a.Stream, P);
   const bool iccPath = P.InputICCProfile() != nullptr && IEColorManagement;
 
@@ -672,4 +950,11 @@ int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params
   }
   TReadArgs args{Stream, Bitmap, Params, Progress, Options};
   return ReadJpegStreamImpl(args);
+}
+
+void IESetJpegSplitMinPixels(int64_t pixels) { gSplitMinPixels.store(pixels); }
+int64_t IEJpegSplitMinPixels() { return gSplitMinPixels.load(); }
+
+void IEPrepareJpegSplitHelpers(int32_t count) {
+  TSplitHelpers::Instance().Prepare(std::min(count, IERowBandCount() / 2));
 }

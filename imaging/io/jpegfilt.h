@@ -51,6 +51,18 @@ struct TJpegReadOptions {
   bool NativePixelFormat = false;
 };
 
+// A picture of at least this many pixels decodes in two parts at once, each
+// on its own core, where the process may run on twice as many cores as
+// decodes are running: the lower rows on a thread of their own. Both parts
+// give the rows one decode gives; where either meets a fault in the data,
+// the lower rows are decoded again as without the split. 0 or less: never.
+constexpr int64_t kJpegSplitMinPixelsDefault = 2'000'000;
+void IESetJpegSplitMinPixels(int64_t pixels);
+int64_t IEJpegSplitMinPixels();
+// Makes up to count threads for the lower parts ahead (no more than the
+// decodes may use), from a thread that waits for something else anyway.
+void IEPrepareJpegSplitHelpers(int32_t count);
+
 // Decodes the JPEG at Stream's position into Bitmap and fills Params.
 // Returns the rows stored (0 for a header-only read). Bad data sets
 // *Progress.Aborting instead of raising; only a library error while reading

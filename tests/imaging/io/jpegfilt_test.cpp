@@ -308,6 +308,111 @@ TEST_F(JpegDecode, MaxLinesAndProgress) {
 // in full, or its freed storage taken up again), but white, and row padding
 // must be defined in every row. 701 pixels of 3 bytes leave a byte of padding,
 // and 520 rows make the platform's storage large enough to be reused.
+// Large pictures decode in two parts at once, the lower rows on a helper
+// thread. Forced here for small pictures: every sampling, restart markers,
+// stored RGB, decode-time scaling and a progressive file (which stays whole)
+// give djpeg's pixels and clear each row's padding.
+class JpegSplitDecode : public JpegDecode {
+protected:
+  void SetUp() override { IESetJpegSplitMinPixels(1); }
+  void TearDown() override { IESetJpegSplitMinPixels(kJpegSplitMinPixelsDefault); }
+};
+
+TEST_F(JpegSplitDecode, GivesDjpegsPixelsForEveryLayoutAndScale) {
+  const struct {
+    const char* Name;
+    int32_t W, H;
+    std::vector<std::string> Encode;
+    int32_t Scale;  // JpegScale: 1 whole, 2 half, 4 eighth
+  } cases[] = {
+      {"4:2:0, odd size", 1001, 733, {"-quality", "90"}, 1},
+      {"4:2:2", 1001, 733, {"-sample", "2x1"}, 1},
+      {"4:4:4", 640, 481, {"-sample", "1x1"}, 1},
+      {"a restart marker every row of blocks", 800, 600, {"-restart", "1"}, 1},
+      {"stored RGB", 640, 480, {"-rgb"}, 1},
+      {"scaled to a half", 1001, 733, {}, 2},
+      {"scaled to an eighth", 1001, 733, {}, 4},
+      {"progressive", 800, 600, {"-progressive"}, 1},
+      {"32 rows", 300, 32, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string bytes = testsupport::Cjpeg(Pattern(c.W, c.H), c.Encode);
+    ASSERT_FALSE(bytes.empty()) << "cjpeg is missing";
+    const int32_t denominator = c.Scale == 4 ? 8 : c.Scale;
+    const Raster ref = testsupport::DjpegBytes(bytes, {"-scale", "1/" + std::to_string(denominator)});
+    ASSERT_FALSE(ref.Empty());
+    Decoded d;
+    DecodeBytes(d, Bytes(bytes), {.Scale = c.Scale});
+    EXPECT_FALSE(d.Aborting.load());
+    EXPECT_EQ(d.Rows, ref.height);
+    EXPECT_EQ(d.Params->JpegWarningCount, 0);
+    ExpectEqualsDjpeg(*d.Bitmap, ref);
+    const size_t pixelBytes = size_t(ref.width) * 3, rowLen = size_t(d.Bitmap->GetRowLen());
+    for (int32_t y = 0; y < ref.height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(d.Bitmap->GetScanline(y));
+      ASSERT_EQ(std::count(row + pixelBytes, row + rowLen, uint8_t(0)), std::ptrdiff_t(rowLen - pixelBytes))
+          << "padding of row " << y;
+    }
+  }
+}
+
+// A file damaged in either part, or a decode aborted while both parts run,
+// ends as it ends without the split: the same rows, pixels, warnings and
+// abort.
+TEST_F(JpegSplitDecode, DamageOrAnAbortEndsAsWithoutTheSplit) {
+  const std::string bytes = testsupport::Cjpeg(Pattern(901, 677), {"-quality", "90"});
+  ASSERT_FALSE(bytes.empty()) << "cjpeg is missing";
+  const std::vector<uint8_t> good = Bytes(bytes);
+  // The entropy-coded data: after the last header segment, before the end marker.
+  const size_t sos = bytes.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const size_t data = sos + 2 + ((size_t(good[sos + 2]) << 8) | good[sos + 3]), end = good.size() - 2;
+  const auto at = [&](double f) { return data + size_t(double(end - data) * f); };
+  const auto cut = [&](double f) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(at(f))); };
+  const auto garbage = [&](double f) {
+    std::vector<uint8_t> v = good;
+    for (size_t i = at(f); i < at(f) + 64; ++i) v[i] = uint8_t(0x5A ^ (i * 37));
+    return v;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Jpeg;
+    int32_t AbortAt;  // percent, or -1
+  } cases[] = {
+      {"cut in the upper part", cut(0.3), -1},
+      {"cut in the lower part", cut(0.9), -1},
+      {"garbage in the upper part", garbage(0.2), -1},
+      {"garbage in the lower part", garbage(0.85), -1},
+      {"aborted in the upper part", good, 40},
+  };
+  const auto decode = [](const std::vector<uint8_t>& jpeg, int32_t abortAt, int64_t splitFrom, Decoded& d) {
+    IESetJpegSplitMinPixels(splitFrom);
+    TBytesStream s(jpeg);
+    TIEProgressRecord progress;
+    progress.Aborting = &d.Aborting;
+    if (abortAt >= 0)
+      progress.fOnProgress = [&d, abortAt](TObject*, int32_t per) {
+        if (per >= abortAt) d.Aborting.store(true);
+      };
+    d.Rows = ReadJpegStream(s, *d.Bitmap, *d.Params, progress, {.LoadMetadata = false});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Decoded whole, split;
+    decode(c.Jpeg, c.AbortAt, 0, whole);
+    decode(c.Jpeg, c.AbortAt, 1, split);
+    EXPECT_EQ(split.Rows, whole.Rows);
+    EXPECT_EQ(split.Aborting.load(), whole.Aborting.load());
+    EXPECT_EQ(split.Params->JpegWarningCount, whole.Params->JpegWarningCount);
+    EXPECT_EQ(split.Params->JpegLastWarningCode, whole.Params->JpegLastWarningCode);
+    ASSERT_EQ(split.Bitmap->GetWidth(), whole.Bitmap->GetWidth());
+    ASSERT_EQ(split.Bitmap->GetHeight(), whole.Bitmap->GetHeight());
+    const Raster a = testsupport::RasterOfBitmap(*split.Bitmap), b = testsupport::RasterOfBitmap(*whole.Bitmap);
+    EXPECT_TRUE(a.pixels == b.pixels) << "pixels differ";
+  }
+}
+
 TEST_F(JpegDecode, RowsADecodeDoesNotReachAreWhite) {
   const std::string bytes = testsupport::Cjpeg(Pattern(701, 520), {"-quality", "90"});
   ASSERT_FALSE(bytes.empty()) << "cjpeg is missing";
