@@ -717,19 +717,16 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   const TUndecodedRows undecoded(a.Bitmap, stored);
 
   struct TRunning {
-    int32_t count = gDecodesRunning.fetch_add(1) + 1;
+    TRunning() { gDecodesRunning.fetch_add(1); }
     ~TRunning() { gDecodesRunning.fetch_sub(1); }
   } running;
   TSplitRun split;
   // Rows that stay where they are: a file-backed buffer maps them in turn.
   const bool plainRows = (out == osRGB || out == osYCbCr) && !iccPath && bitmapFormat == ie24RGB &&
                          a.Bitmap.Location() != ieFile;
-  int32_t limit = outH;
-  if (std::unique_ptr<TSplitPart> part = PlanSplit(a, ci, plainRows, maxLines, running.count)) {
-    const int32_t first = part->First;
-    if (split.Start(std::move(part), IERowBandCount() / 2)) limit = first;
-  }
-  // Rows up to limit; false when the decode ends here.
+  // Rows up to limit: kRowsReached, kRowsStopped when the loop ended before
+  // (as a decode without a split ends), kRowsLeft when the decode ends here.
+  enum TRows { kRowsReached, kRowsStopped, kRowsLeft };
   const auto decodeRows = [&](int32_t limit) {
     while (int32_t(ci.output_scanline) < limit && stored < maxLines) {
       auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored));
@@ -740,26 +737,26 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
         got = 1;
       } else if (!row) {
         SetAborting(a.Progress);
-        break;
+        return kRowsStopped;
       } else if (out == osGray) {
         if (bitmapFormat == ie8g) {
-          if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
+          if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
         } else {
-          if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
+          if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
           for (int32_t x = 0; x < outW; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[size_t(x)];
         }
       } else if (out == osRGB && iccPath) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
+        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
         IEConvertColorRowProc(scratch.data(), fileIsRGB ? iecrRGB : iecrBGR, row, iecrBGR, outW, &P);
       } else if (out == osRGB || out == osYCbCr) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
+        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
         if (fileIsRGB) SwapRedBlue(row, outW);
       } else if (bitmapFormat == ieCMYK) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return false;
-        if (IsAborting(a.Progress)) break;
+        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
+        if (IsAborting(a.Progress)) return kRowsStopped;
       } else {
-        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return false;
-        if (IsAborting(a.Progress)) break;
+        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
+        if (IsAborting(a.Progress)) return kRowsStopped;
         if (a.Options.InvertCMYK)
           for (size_t i = 0; i < size_t(outW) * 4; ++i) scratch[i] = uint8_t(255 - scratch[i]);
         IEConvertColorRowProc(scratch.data(), iecrCMYK, row, iecrBGR, outW, &P);
@@ -768,13 +765,25 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
       stored += int32_t(got);
       a.Progress.val += int32_t(got);
       IEReportProgress(a.Progress, lastReported);
-      if (IsAborting(a.Progress)) break;
-      if (got == 0 && out != osUnknown) break;  // the library gave nothing: do not spin
+      if (IsAborting(a.Progress)) return kRowsStopped;
+      if (got == 0 && out != osUnknown) return kRowsStopped;  // the library gave nothing: do not spin
     }
-    return true;
+    return int32_t(ci.output_scanline) >= limit && stored < maxLines ? kRowsReached : kRowsStopped;
   };
-  if (!decodeRows(limit)) return stored;
-  if (split.Running()) {
+  // The split is weighed a few rows in, once decodes started together (a
+  // stereo pair's two pictures) all count as running.
+  TRows rows = decodeRows(std::min(outH, std::max(16, outH / 20)));
+  if (rows == kRowsLeft) return stored;
+  int32_t limit = outH;
+  if (rows == kRowsReached && int32_t(ci.output_scanline) < outH) {
+    if (std::unique_ptr<TSplitPart> part = PlanSplit(a, ci, plainRows, maxLines, gDecodesRunning.load())) {
+      const int32_t first = part->First;
+      if (int32_t(ci.output_scanline) < first && split.Start(std::move(part), IERowBandCount() / 2)) limit = first;
+    }
+    rows = decodeRows(limit);
+    if (rows == kRowsLeft) return stored;
+  }
+  if (rows == kRowsReached && split.Running()) {
     // The second part's rows stand when neither part met a fault; the first
     // decompressor then only passes over them to the end of the data, which
     // it checks as ever. Otherwise it decodes them itself, as without a split.
@@ -784,7 +793,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
       stored = outH;
       a.Progress.val = outH;
       IEReportProgress(a.Progress, lastReported);
-    } else if (!IsAborting(a.Progress) && !decodeRows(outH)) {
+    } else if (!IsAborting(a.Progress) && decodeRows(outH) == kRowsLeft) {
       return stored;
     }
   }
