@@ -442,11 +442,15 @@ class TSplitHelpers {
     }
   }
   // Hands job to an idle helper, making one while fewer than limit exist;
-  // false when none can take it.
+  // false when none can take it. A helper made here is waited for until it
+  // sleeps, so that the job wakes it.
   bool Run(std::function<void()> job, int32_t limit) {
     {
-      std::lock_guard lock(mutex_);
-      if (idle_ == 0 && (int32_t(threads_.size()) >= limit || !AddLocked())) return false;
+      std::unique_lock lock(mutex_);
+      if (idle_ == 0) {
+        if (int32_t(threads_.size()) >= limit || !AddLocked()) return false;
+        asleep_.wait(lock, [this] { return waiting_ == int32_t(threads_.size()); });
+      }
       --idle_;
       jobs_.push_back(std::move(job));
     }
@@ -466,6 +470,8 @@ class TSplitHelpers {
   }
   void Loop() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
+    asleep_.notify_all();
     for (;;) {
       wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
@@ -479,10 +485,11 @@ class TSplitHelpers {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, asleep_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   int32_t idle_ = 0;
+  int32_t waiting_ = 0;  // helpers that reached their first wait
   bool stop_ = false;
 };
 
