@@ -511,6 +511,30 @@ class DesktopTest(unittest.TestCase):
                     self.assertFalse(maximise, "%s allows %s" % (title, maximise))
 
 
+class DisplayLossTest(unittest.TestCase):
+    """The X server going away under the program (the session ends, the
+    server dies): the program ends instead of waiting on the dead
+    connection for ever."""
+
+    def test_the_program_ends_when_its_display_goes_away(self):
+        workdir = tempfile.mkdtemp(prefix="duplexion-e2e-lost-")
+        d = Desktop(workdir)
+        try:
+            if not SAMPLE_MPO or not os.path.exists(SAMPLE_MPO):
+                self.skipTest("the real sample sugarshack.mpo is absent (--testdata)")
+            p = Program(d, [SAMPLE_MPO])
+            try:
+                p.wait_main("sugarshack")
+                d.close()
+                wait_for("the program to end", lambda: p.process.poll() is not None, timeout=30)
+                self.assertNotEqual(p.process.returncode, 0)
+            finally:
+                p.close()
+        finally:
+            d.close()
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
 def is_arrow_green(rgb):
     r, g, b = rgb
     return g > 90 and r < g // 2 and b < g // 2

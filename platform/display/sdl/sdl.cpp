@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -193,6 +194,19 @@ SDL_SystemCursor SystemCursorFor(int id) {
     case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
     default: return SDL_SYSTEM_CURSOR_ARROW;
   }
+}
+
+// Set once the connection to the X server is gone (the session ended, the
+// server died). Xlib then ends the process, and the backend's end must not
+// talk to the dead connection: SDL would wait on it for ever.
+std::atomic<bool> gDisplayLost{false};
+XIOErrorHandler gPreviousIOErrorHandler = nullptr;
+
+int OnDisplayLost(Display* display) {
+  gDisplayLost.store(true);
+  // Xlib's own handler reports the loss and ends the process.
+  if (gPreviousIOErrorHandler) return gPreviousIOErrorHandler(display);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -434,6 +448,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
     SDL_Quit();
     return nullptr;
   }
+  gPreviousIOErrorHandler = XSetIOErrorHandler(&OnDisplayLost);
   auto impl = std::make_unique<Impl>();
   impl->WakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
@@ -443,6 +458,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
 SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 SdlBackend::~SdlBackend() {
+  if (gDisplayLost.load()) return;
   for (auto& [h, nw] : impl_->Windows) SDL_DestroyWindow(nw.Window);
   impl_->Windows.clear();
   for (auto& [id, c] : impl_->SystemCursors) SDL_FreeCursor(c);
