@@ -229,7 +229,6 @@ void StartEarlyOpen() {
   if (!NamesAPair(argument)) return;
   // The name the folder list gives the file, which the load is then given.
   const std::string fileName = ExpandFileName(argument);
-  if (!AnsiSameText(ExtractFileExt(fileName), ".mpo")) return;
   TFileStamp stamp;
   // An empty file is the load's to report; a folder is scanned, not decoded.
   if (!StampOf(fileName, stamp) || stamp.size == 0) return;

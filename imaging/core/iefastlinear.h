@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/types.h"  // TRect
@@ -206,3 +207,37 @@ struct TIEFastLinearRows {
 };
 
 TIEFastLinearRows IEFastLinearRows(int32_t sourceHeight, int32_t destHeight);
+
+// The horizontally resampled source rows that destination rows first .. last
+// read, kept in a ring: each source row is made just before the first
+// destination row that reads it, while it is in the cache, and overwritten
+// once no later one reads it (the rows a destination row reads start and end
+// no earlier than its predecessor's). Destination rows may be skipped.
+class TIEFastLinearRing {
+ public:
+  TIEFastLinearRing(const TIEFastLinearRows& rows, int32_t first, int32_t last, size_t rowBytes)
+      : rows_(rows),
+        lo_(rows.Steps[size_t(first)].left),
+        ringRows_(rows.WidestRead(first, last)),
+        rowBytes_(rowBytes),
+        ring_(new uint8_t[rowBytes * size_t(ringRows_)]),  // every row is made whole before it is read
+        made_(lo_ - 1) {}
+  // Destination row j into out (rowBytes bytes; acc: rowBytes sums), making
+  // the source rows it reads that are not made yet by makeRow(y, row).
+  template <class MakeRow>
+  void Make(int32_t j, uint32_t* acc, uint8_t* out, MakeRow&& makeRow) {
+    made_ = std::max(made_, rows_.Steps[size_t(j)].left - 1);  // rows before it are read no more
+    for (const int32_t need = rows_.LastRead(j); made_ < need;) {
+      ++made_;
+      makeRow(made_, ring_.get() + size_t((made_ - lo_) % ringRows_) * rowBytes_);
+    }
+    rows_.Make(j, ring_.get(), lo_, rowBytes_, acc, out, ringRows_);
+  }
+
+ private:
+  const TIEFastLinearRows& rows_;
+  int32_t lo_, ringRows_;
+  size_t rowBytes_;
+  std::unique_ptr<uint8_t[]> ring_;
+  int32_t made_;
+};

@@ -155,23 +155,10 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
       return shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));
     };
     if (shared) {
-      // A ring of the rows the next destination row reads, as the view's
-      // layers have it: a row is made just before it is read, while it is in
-      // the cache, and overwritten once no later destination row reads it
-      // (the rows a destination row reads start and end no earlier than its
-      // predecessor's).
-      const int32_t ringRows = rowSteps.WidestRead(first, last);
-      // Every ring row is written whole before it is read.
-      const std::unique_ptr<uint8_t[]> ring(new uint8_t[workRow * size_t(ringRows)]);
-      int32_t made = lo - 1;  // the last source row made into the ring
-      for (int32_t j = first; j <= last; ++j) {
-        made = std::max(made, rowSteps.Steps[size_t(j)].left - 1);  // rows before it are read no more
-        for (const int32_t need = rowSteps.LastRead(j); made < need;) {
-          ++made;
-          makeRow(made, ring.get() + size_t((made - lo) % ringRows) * workRow);
-        }
-        if (uint8_t* d = destRow(j)) rowSteps.Make(j, ring.get(), lo, workRow, acc.data(), d, ringRows);
-      }
+      // Source rows made just before they are read, as the view's layers make them.
+      TIEFastLinearRing ring(rowSteps, first, last, workRow);
+      for (int32_t j = first; j <= last; ++j)
+        if (uint8_t* d = destRow(j)) ring.Make(j, acc.data(), d, makeRow);
       return;
     }
     // One band on the calling thread: rows through the buffers' own row

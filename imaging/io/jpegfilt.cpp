@@ -969,7 +969,6 @@ int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params
 }
 
 void IESetJpegSplitMinPixels(int64_t pixels) { gSplitMinPixels.store(pixels); }
-int64_t IEJpegSplitMinPixels() { return gSplitMinPixels.load(); }
 
 void IEPrepareJpegSplitHelpers(int32_t count) {
   TSplitHelpers::Instance().Prepare(std::min(count, IERowBandCount() / 2));

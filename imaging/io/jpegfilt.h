@@ -58,7 +58,6 @@ struct TJpegReadOptions {
 // the lower rows are decoded again as without the split. 0 or less: never.
 constexpr int64_t kJpegSplitMinPixelsDefault = 2'000'000;
 void IESetJpegSplitMinPixels(int64_t pixels);
-int64_t IEJpegSplitMinPixels();
 // Makes up to count threads for the lower parts ahead (no more than the
 // decodes may use), from a thread that waits for something else anyway.
 void IEPrepareJpegSplitHelpers(int32_t count);

@@ -72,38 +72,28 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
   const auto band = [&](const TIEBand& b) {
     // Rows of the band in resampled coordinates.
     const int32_t first = b.FirstRow - r.Y, last = first + b.RowCount - 1;
-    const int32_t lo = rows.Steps[size_t(first)].left;
-    // A ring of the horizontally resampled rows that the next destination
-    // row reads: each source row is resampled once, just before the vertical
-    // pass reads it while it is still in the cache. The rows a destination
-    // row reads start no earlier and end no earlier than its predecessor's,
-    // so a row is overwritten only once no later destination row reads it.
-    const int32_t ringRows = rows.WidestRead(first, last);
-    // Every ring row, sum and output byte is written before it is read.
-    const std::unique_ptr<uint8_t[]> ring(new uint8_t[rowBytes * size_t(ringRows)]);
+    TIEFastLinearRing ring(rows, first, last, rowBytes);
+    // Every sum and output byte is written before it is read.
     const std::unique_ptr<uint32_t[]> acc(rows.Enlarge ? nullptr : new uint32_t[rowBytes]);
     const std::unique_ptr<uint8_t[]> out(operation != ieloCopy ? new uint8_t[rowBytes] : nullptr);
     TIEFastLinearScratch scratch;
-    int32_t made = lo - 1;  // the last source row resampled into the ring
+    const auto makeRow = [&](int32_t y, uint8_t* w) {
+      const uint8_t* row = srcRows[size_t(y)] ? srcRows[size_t(y)] : zeros.data();
+      // The next row's start, which lies apart from this one, asked for
+      // while this one is resampled; the pass asks for the rest as it goes.
+      if (y + 1 < r.SH && srcRows[size_t(y) + 1])
+        for (size_t k = 0; k < kNextRowAhead && k < srcRowBytes; k += 64)
+          __builtin_prefetch(srcRows[size_t(y) + 1] + size_t(r.SX) * 3 + k);
+      IEFastLinearRow(row + size_t(r.SX) * 3, w, cols, scratch);
+    };
     for (int32_t j = first; j <= last; ++j) {
       const int32_t y = j + r.Y;
       uint8_t* d = destRows[y];
       if (!d) continue;
-      made = std::max(made, rows.Steps[size_t(j)].left - 1);  // rows before it are read no more
-      for (const int32_t need = rows.LastRead(j); made < need;) {
-        ++made;
-        const uint8_t* row = srcRows[size_t(made)] ? srcRows[size_t(made)] : zeros.data();
-        // The next row's start, which lies apart from this one, asked for
-        // while this one is resampled; the pass asks for the rest as it goes.
-        if (made + 1 < r.SH && srcRows[size_t(made) + 1])
-          for (size_t k = 0; k < kNextRowAhead && k < srcRowBytes; k += 64)
-            __builtin_prefetch(srcRows[size_t(made) + 1] + size_t(r.SX) * 3 + k);
-        IEFastLinearRow(row + size_t(r.SX) * 3, ring.get() + size_t((made - lo) % ringRows) * rowBytes, cols, scratch);
-      }
       d += size_t(a.Left) * 3;
       // A copy lands in the destination as it is made.
       uint8_t* o = operation == ieloCopy ? d : out.get();
-      rows.Make(j, ring.get(), lo, rowBytes, acc.get(), o, ringRows);
+      ring.Make(j, acc.get(), o, makeRow);
       if (operation != ieloCopy) IEBlendRow(o, d, nc, operation, y);
     }
   };
