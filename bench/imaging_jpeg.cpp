@@ -35,11 +35,9 @@ const TPictures& Pictures() {
     // The EXIF segment is read through the library's TIFF bridge: started as the program does.
     IEStartLibrary();
     TPictures p;
-    // The shared sample folder beside the checkout, unless the environment names another.
+    // The shared sample folder the build was configured with, unless the environment names another.
     const char* env = std::getenv("DUPLEXION_SHARED_TESTDATA");
-    const std::filesystem::path root =
-        env && *env ? std::filesystem::path(env)
-                    : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata";
+    const std::filesystem::path root = env && *env ? env : DUPLEXION_SHARED_TESTDATA_DEFAULT;
     const std::filesystem::path path = root / "real" / "Panasonic-DMC-GX8.mpo";
     std::ifstream in(path, std::ios::binary);
     p.File.assign(std::istreambuf_iterator<char>(in), {});

@@ -111,7 +111,9 @@ set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd)
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" DUPLEXION_HAVE_PACKED_RELOCS)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 function(duplexion_program_link name)
-  if(DUPLEXION_HAVE_PACKED_RELOCS)
+  # Not for the sanitized builds: their start-up is not what is measured, and
+  # GNU ld links them several times slower than lld.
+  if(DUPLEXION_HAVE_PACKED_RELOCS AND NOT DUPLEXION_SANITIZE AND NOT DUPLEXION_TSAN)
     target_link_options(${name} PRIVATE -fuse-ld=bfd "LINKER:-z,pack-relative-relocs")
   endif()
 endfunction()
@@ -125,13 +127,26 @@ endfunction()
 # Registers a test program with ctest. Each case in a process of its own costs a
 # sanitized start-up per case (most of a case's time), so by default a process
 # runs a few GoogleTest suites in the program's order, as they run when the
-# program is run by hand. Configure with DUPLEXION_TEST_SUITES_PER_PROCESS=1 for
-# a process per suite, or DUPLEXION_TEST_PER_CASE=ON for a process per case, to
-# find a case that depends on another's leftovers.
+# program is run by hand. The suites named in ALONE (the slow ones, and those
+# that drive the whole viewer) run in a process of their own each, so that
+# they spread over the processors; "Suite=seconds" gives the suite's rough
+# length in a sanitized run, and ctest starts the longest first. Configure
+# with DUPLEXION_TEST_SUITES_PER_PROCESS=1 for a process per suite, or
+# DUPLEXION_TEST_PER_CASE=ON for a process per case, to find a case that
+# depends on another's leftovers.
 option(DUPLEXION_TEST_PER_CASE "One ctest test and process per GoogleTest case" OFF)
 set(DUPLEXION_TEST_SUITES_PER_PROCESS 8 CACHE STRING "GoogleTest suites run by one ctest test and process")
 function(duplexion_register_tests name)
-  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PROPERTIES;ALONE" ${ARGN})
+  if(DUPLEXION_TSAN)
+    get_property(filter GLOBAL PROPERTY DX_THREAD_FILTER_${name})
+    add_test(NAME tsan.${name} COMMAND ${name} --gtest_filter=${filter} --gtest_brief=1)
+    # A filter that no longer picks a test would pass while checking nothing.
+    set_tests_properties(tsan.${name} PROPERTIES ${ARG_PROPERTIES}
+      FAIL_REGULAR_EXPRESSION "] 0 tests from 0 test suites ran"
+      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    return()
+  endif()
   if(DUPLEXION_TEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
     return()
@@ -147,20 +162,52 @@ set(DX_EXE [==[$<TARGET_FILE:${name}>]==])
 set(DX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(DX_PROPERTIES${props})
 set(DX_SUITES_PER_PROCESS ${DUPLEXION_TEST_SUITES_PER_PROCESS})
+set(DX_ALONE [==[${ARG_ALONE}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# A test program's tests that start threads (tests/thread_tests.cmake): the
+# files of tests/<folder> that hold them and the filter that picks them.
+function(duplexion_thread_tests name)
+  cmake_parse_arguments(ARG "" "FILTER" "FILES" ${ARGN})
+  set_property(GLOBAL PROPERTY DX_THREAD_FILES_${name} ${ARG_FILES})
+  set_property(GLOBAL PROPERTY DX_THREAD_FILTER_${name} "${ARG_FILTER}")
+endfunction()
+
+# The sources of test program `name`: every *.cpp in the current folder, or
+# with DUPLEXION_TSAN only the files of its thread tests and the folder's
+# files that hold no tests (environments, fixtures); none when it has none.
+function(duplexion_test_sources name out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(DUPLEXION_TSAN)
+    get_property(files GLOBAL PROPERTY DX_THREAD_FILES_${name})
+    if(NOT files)
+      set(${out} "" PARENT_SCOPE)
+      return()
+    endif()
+    list(TRANSFORM files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    foreach(src IN LISTS srcs)
+      file(STRINGS ${src} tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_[A-Z_]*)\\(")
+      if(NOT tests)
+        list(APPEND files ${src})
+      endif()
+    endforeach()
+    set(srcs ${files})
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
 # One test program per layer folder, every *.cpp in tests/<folder>.
 set(DUPLEXION_SHARED_TESTDATA "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH
     "Real sample files; tests that need them skip when absent")
 function(duplexion_test_program name)
-  cmake_parse_arguments(ARG "" "PCH" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DEPS;ALONE" ${ARGN})
   if(NOT ARG_PCH)
     set(ARG_PCH test)
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  duplexion_test_sources(${name} srcs)
   if(NOT srcs)
     return()
   endif()
@@ -169,7 +216,7 @@ function(duplexion_test_program name)
   duplexion_pch(${name} ${ARG_PCH})
   duplexion_test_code(${name})
   duplexion_test_link(${name})
-  duplexion_register_tests(${name})
+  duplexion_register_tests(${name} ALONE ${ARG_ALONE})
 endfunction()
 
 # Compiles files into a target as data: `extern const uint8_t* const <name>[]`

@@ -1,7 +1,8 @@
 # Included by ctest for one test program (DX_PROGRAM at DX_EXE, extra test
-# properties in DX_PROPERTIES, DX_SUITES_PER_PROCESS): registers one test per
-# run of up to that many GoogleTest suites, in the program's order, which runs
-# their cases in one process. A sanitized process takes most of a second to
+# properties in DX_PROPERTIES, DX_SUITES_PER_PROCESS, DX_ALONE): registers one
+# test per run of up to that many GoogleTest suites, in the program's order,
+# which runs their cases in one process; a suite in DX_ALONE ("Suite" or
+# "Suite=seconds", its COST) gets a test of its own. A sanitized process takes most of a second to
 # start and end, so a process per suite spent about half of the whole run on
 # that. A test is named after its suites ("A.*:B.*"), so `ctest -R A` finds it.
 # A failure still names its case: the output shows "[ RUN ]" and
@@ -32,11 +33,37 @@ endforeach()
 if(NOT DX_SUITES_PER_PROCESS GREATER 0)
   set(DX_SUITES_PER_PROCESS 1)
 endif()
+set(alone "")
+foreach(item IN LISTS DX_ALONE)
+  string(REGEX REPLACE "=.*" "" suite "${item}")
+  list(APPEND alone "${suite}")
+  set(cost_${suite} 0)
+  if(item MATCHES "=(.+)$")
+    set(cost_${suite} "${CMAKE_MATCH_1}")
+  endif()
+  list(FIND suites "${suite}" at)
+  if(at EQUAL -1)
+    # A command that does not exist: the run fails and names the suite that went.
+    add_test("${DX_PROGRAM}_HAS_NO_${suite}" "${DX_PROGRAM}_HAS_NO_${suite}")
+  endif()
+endforeach()
+set(grouped "")
+foreach(suite IN LISTS suites)
+  # (ctest reads this file with its oldest policies: no IN_LIST.)
+  list(FIND alone "${suite}" at)
+  if(NOT at EQUAL -1)
+    add_test("${suite}.*" "${DX_EXE}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}.*" PROPERTIES WORKING_DIRECTORY "${DX_WORKDIR}" COST "${cost_${suite}}"
+                         ${DX_PROPERTIES})
+  else()
+    list(APPEND grouped "${suite}")
+  endif()
+endforeach()
 set(filter "")
 set(count 0)
-list(LENGTH suites total)
+list(LENGTH grouped total)
 set(index 0)
-foreach(suite IN LISTS suites)
+foreach(suite IN LISTS grouped)
   math(EXPR index "${index} + 1")
   if(filter)
     string(APPEND filter ":")

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/win/backend.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/actnlist.h"
@@ -99,6 +100,8 @@ void TApplication::Run() {
   if (mainForm_ && showMainForm_) {
     if (mainForm_->WindowState() == wsMinimized) Minimize();
     mainForm_->SetVisible(true);
+    // The program that started this one may wait to see the window.
+    if (mainForm_->HandleAllocated()) win::TellReadyWhenShown(mainForm_->Handle());
   }
   do {
     try {

@@ -75,6 +75,10 @@ public:
   virtual void Present(HWND hwnd, const Surface& surface, const RECT& dirty) = 0;
   // Raise and give keyboard focus to a native window.
   virtual void Activate(HWND hwnd) { (void)hwnd; }
+  // Whether the native window is on the screen, so that what was presented
+  // can be seen (a real server has mapped and exposed it); a backend without
+  // a screen says so once the window exists.
+  virtual bool ShownOnScreen(HWND hwnd) const { (void)hwnd; return true; }
 
   // standardId is the IDC_ number of a standard cursor, 0 for others.
   virtual void SetCursorShape(HCURSOR cursor, int standardId) { (void)cursor; (void)standardId; }
@@ -108,6 +112,10 @@ DisplayBackend* GetDisplayBackend();
 // Pushes pending native changes and repaints to the backend now (the loop
 // does this whenever it runs out of messages). Display thread only.
 void FlushDisplay();
+// Tells the program that started this one (TellReady) once, when the
+// top-level window is on the screen with everything painted and presented:
+// what a user would see first. Display thread only.
+void TellReadyWhenShown(HWND hwnd);
 
 // ---------------------------------------------------------------- input from the backend
 // Each call queues one event for the thread that owns the window it concerns;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/gdi/syscolors.h"
+#include "platform/rtl/system.h"
 #include "platform/win/internal.h"
 #include "platform/win/surfaceaccess.h"
 
@@ -20,10 +21,20 @@ struct DisplayState {
   HWND ActivatePending = nullptr;
   bool CursorPending = false;
   RECT Work;
+  HWND ReadyWindow = nullptr;   // TellReadyWhenShown's window, until told
+  bool ReadyPresented = false;  // it has been presented since
 };
 DisplayState& D() {
   static auto* d = new DisplayState;
   return *d;
+}
+
+// No part of the window or of its visible children waits for a paint.
+bool NothingToPaint(const Window* w) {
+  if (!w->Update.IsEmpty() || w->InternalPaint || w->NcPaint) return false;
+  for (const Window* c : w->Children)
+    if ((c->Style & WS_VISIBLE) && !NothingToPaint(c)) return false;
+  return true;
 }
 
 NativeWindowState Compute(Window* w) {
@@ -260,11 +271,28 @@ void FlushDisplay() {
     Surface s = buf->Get();
     HWND h = w->Handle;
     RECT dirty = r;
+    if (h == d.ReadyWindow) d.ReadyPresented = true;
     CallOut([&] {
       b->Present(h, s, dirty);
       return 0;
     });
   }
+  if (HWND h = d.ReadyWindow) {
+    Window* w = FindRaw(h);
+    if (!w) {
+      d.ReadyWindow = nullptr;
+    } else if (d.ReadyPresented && w->NativeKnown && (w->Style & WS_VISIBLE) && w->Dirty.IsEmpty() &&
+               NothingToPaint(w) && CallOut([&] { return b->ShownOnScreen(h); })) {
+      d.ReadyWindow = nullptr;
+      TellReady();
+    }
+  }
+}
+
+void TellReadyWhenShown(HWND hwnd) {
+  Lock lock;
+  D().ReadyWindow = hwnd;
+  D().ReadyPresented = false;
 }
 
 bool CopyWindowSurface(HWND topLevel, SurfacePixels& out) {

@@ -794,11 +794,13 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       {"TIFF whose first IFD lies past its end", "past.tif",
        [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, unreadable},
   };
+  // One window for every case: each begins by showing a good pair, which
+  // leaves no trace of the case before.
+  Start();
   for (const fs::path& dir : dirs) {
     SCOPED_TRACE(dir == tmp.Path() ? "fixed drive" : "RAM disk");
     for (const BadCase& c : cases) {
       SCOPED_TRACE(c.name);
-      Start();
       const fs::path goodFile = dir / "good.mpo";
       testsupport::WriteFileBytes(goodFile, good);
       ASSERT_TRUE(driver->LoadImage(goodFile));
@@ -817,9 +819,10 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       if (want == unreadable || want == empty) want = Format(want, file.string());
       Screen->SetCursor(crDefault);
 
+      const size_t boxes = driver->MessageBoxes().size();
       EXPECT_FALSE(driver->LoadImage(file));
-      ASSERT_EQ(driver->MessageBoxes().size(), 1u);
-      EXPECT_EQ(driver->MessageBoxes()[0], want);
+      ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
+      EXPECT_EQ(driver->MessageBoxes().back(), want);
       EXPECT_EQ(View()->PaintLockCount(), 0);
       EXPECT_EQ(Screen->Cursor(), crDefault);
       EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");

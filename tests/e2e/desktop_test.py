@@ -11,13 +11,15 @@ DIR holds the real sample files (real/sugarshack.mpo); the cases that need
 one skip when it is absent.
 
 Exits 77 (which ctest counts as skipped) when a tool is missing; scripts/setup
-installs them all. Every wait polls with a generous limit, so a loaded machine
-makes a case slower, not wrong.
+installs them all. The program says on a pipe when its window is first shown
+and painted; later waits poll with a generous limit, so a loaded machine makes
+a case slower, not wrong.
 """
 
 import os
 import re
 import shutil
+import select
 import subprocess
 import sys
 import tempfile
@@ -243,7 +245,13 @@ class Program:
         with open(os.path.join(config, "DuplexionConfig.ini"), "w") as f:
             f.write("[Default]\r\nFullScreenInfo=1\r\n")
         self.log = open(os.path.join(self.home, "program.log"), "w")
-        self.process = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        # The program writes a byte on this pipe when its main window is on
+        # the screen, painted.
+        self.ready, write_fd = os.pipe()
+        env["DUPLEXION_READY_FD"] = str(write_fd)
+        self.process = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        pass_fds=(write_fd,))
+        os.close(write_fd)
         self._main = None
 
     @property
@@ -260,7 +268,17 @@ class Program:
         return [w for w in self.d.stacking() if self.d.pid(w) == self.process.pid]
 
     def wait_main(self, title_part):
-        """Waits for the main window to show a title containing title_part."""
+        """Waits for the main window to be shown and painted, with a title
+        containing title_part."""
+        if self.ready is not None:
+            said, _, _ = select.select([self.ready], [], [], START_TIMEOUT)
+            byte = os.read(self.ready, 1) if said else b""
+            os.close(self.ready)
+            self.ready = None
+            if byte != b"r":
+                raise AssertionError("the program did not show its window (status %s): %s" % (
+                    self.process.poll(), self.output()))
+
         def probe():
             if self.process.poll() is not None:
                 raise AssertionError("the program ended (status %s): %s" % (self.process.returncode, self.output()))
@@ -268,9 +286,8 @@ class Program:
                 if title_part in self.d.title(w):
                     return w
             return None
-        self._main = wait_for("a window titled ...%s" % title_part, probe, START_TIMEOUT)
-        # Painted once two dumps a moment apart are the same.
-        self.settled(self.main)
+        # The window manager lists the window before it maps it.
+        self._main = wait_for("a window titled ...%s" % title_part, probe)
         return self.main
 
     def settled(self, window, timeout=TIMEOUT):
@@ -300,6 +317,9 @@ class Program:
             return ""
 
     def close(self):
+        if self.ready is not None:
+            os.close(self.ready)
+            self.ready = None
         if self.process.poll() is None:
             self.process.terminate()
             try:

@@ -38,6 +38,9 @@ struct NativeWindow {
   // maximize or restore (which may come after them).
   std::optional<POINT> MovedTo;
   std::optional<SIZE> SizedTo;
+  // The server has shown the window since it was last hidden: what is
+  // presented now can be seen.
+  bool Exposed = false;
 };
 
 // ---------------------------------------------------------------- X11
@@ -272,7 +275,10 @@ struct SdlBackend::Impl {
       nw.PlacePending = st.Decorated && !st.FullScreen && !st.Maximized;
       SDL_ShowWindow(w);
     }
-    if (!show && wasShown) SDL_HideWindow(w);
+    if (!show && wasShown) {
+      SDL_HideWindow(w);
+      nw.Exposed = false;
+    }
     if (st.FullScreen && (first || !old.FullScreen)) {
       // SDL takes the display the window is on: the one whose bounds it covers.
       SDL_SetWindowPosition(w, st.Bounds.Left, st.Bounds.Top);
@@ -389,7 +395,10 @@ struct SdlBackend::Impl {
             PresentAll(h);
             break;
           case SDL_WINDOWEVENT_EXPOSED:
-            if (SDL_Window* w = WindowOf(h)) SDL_UpdateWindowSurface(w);
+            if (auto it = Windows.find(h); it != Windows.end()) {
+              SDL_UpdateWindowSurface(it->second.Window);
+              it->second.Exposed = true;
+            }
             break;
           case SDL_WINDOWEVENT_CLOSE: InputCloseRequest(h); break;
           case SDL_WINDOWEVENT_MAXIMIZED:
@@ -527,6 +536,11 @@ void SdlBackend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
   auto it = impl_->Windows.find(hwnd);
   if (it == impl_->Windows.end()) return;
   impl_->Blit(it->second, surface, dirty);
+}
+
+bool SdlBackend::ShownOnScreen(HWND hwnd) const {
+  auto it = impl_->Windows.find(hwnd);
+  return it != impl_->Windows.end() && it->second.Exposed;
 }
 
 void SdlBackend::Activate(HWND hwnd) {

@@ -37,6 +37,7 @@ public:
   void WindowDestroyed(win::HWND hwnd) override;
   void Present(win::HWND hwnd, const win::Surface& surface, const win::RECT& dirty) override;
   void Activate(win::HWND hwnd) override;
+  bool ShownOnScreen(win::HWND hwnd) const override;
   void SetCursorShape(win::HCURSOR cursor, int standardId) override;
   void ShowCursor(bool show) override;
   void WarpCursor(win::POINT screen) override;
