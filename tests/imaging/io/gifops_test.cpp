@@ -11,6 +11,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
+#include "tests/support/gifbytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -70,6 +71,78 @@ TEST_F(GifOps, ComposedFramesEqualImageMagicksCoalesce) {
         const TRGB c = static_cast<TRGB*>(target_.GetScanline(y))[x];
         ASSERT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
       }
+  }
+}
+
+// Small animations written here, each frame composed and compared with
+// ImageMagick's -coalesce of the same file: disposal 3 restores what the frame
+// covered, and the palette's colours arrive unchanged through transparent frames.
+TEST_F(GifOps, ComposedSmallAnimationsEqualImageMagicksCoalesce) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  using giftest::Frame;
+  using giftest::Gce;
+  const std::vector<uint8_t> palette{200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5};
+  auto pattern = [](int w, int h) {
+    std::vector<int> px;
+    for (int i = 0; i < w * h; ++i) px.push_back((i * 7 + i / w) % 4);
+    return px;
+  };
+  constexpr int kNone = 1 << 2, kBackground = 2 << 2, kPrevious = 3 << 2, kTransparent = 1;
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<Frame> frames;
+  };
+  const std::vector<Case> cases = {
+      {"disposal 3 after an opaque frame", 6, 4,
+       {Frame{.w = 6, .h = 4, .gce = Gce(kNone, 10, 0), .pixels = pattern(6, 4)},
+        Frame{.x = 1, .y = 1, .w = 3, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = std::vector<int>(6, 3)},
+        Frame{.x = 5, .y = 3, .gce = Gce(kNone, 10, 0), .pixels = {2}}}},
+      // ImageMagick starts from a transparent canvas only when the first frame is transparent.
+      {"disposal 3 on the first frame", 4, 3,
+       {Frame{.w = 3, .h = 2, .gce = Gce(kPrevious | kTransparent, 10, 3), .pixels = pattern(3, 2)},
+        Frame{.x = 3, .y = 2, .gce = Gce(kNone, 10, 0), .pixels = {1}}}},
+      {"disposal 3 after disposal 2", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kBackground, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .y = 1, .w = 2, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = {1, 2, 3, 1}},
+        Frame{.gce = Gce(kNone, 10, 0), .pixels = {3}}}},
+      {"disposal 3 over the screen's edge", 6, 4,
+       {Frame{.w = 6, .h = 4, .gce = Gce(kNone, 10, 0), .pixels = pattern(6, 4)},
+        Frame{.x = 4, .y = 3, .w = 3, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = std::vector<int>(6, 1)},
+        Frame{.gce = Gce(kNone, 10, 0), .pixels = {2}}}},
+      {"transparent first frame", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kNone | kTransparent, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .y = 1, .gce = Gce(kNone, 10, 0), .pixels = {3}}}},
+      {"transparent frame over an opaque one", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kNone, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .w = 3, .h = 3, .gce = Gce(kNone | kTransparent, 10, 2), .pixels = {2, 0, 1, 3, 2, 2, 1, 0, 3}}}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = (dir_ / (std::string(c.name) + ".gif")).string();
+    const giftest::Bytes bytes = giftest::Gif(c.w, c.h, palette, c.frames);
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    const int count = int(c.frames.size());
+    const std::vector<std::string> truth = Coalesced(file, dir_, count);
+    for (int n = 0; n < count; ++n) {
+      SCOPED_TRACE(testing::Message() << c.name << ", frame " << n);
+      auto io = MakeIO();
+      io->Params().SetImageIndex(n);
+      EXPECT_EQ(io->LoadFromFileGIF(file), count);
+      ASSERT_FALSE(io->Aborting());
+      ASSERT_EQ(target_.GetWidth(), c.w);
+      ASSERT_EQ(target_.GetHeight(), c.h);
+      ASSERT_EQ(truth[size_t(n)].size(), size_t(c.w * c.h * 4));
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const uint8_t* e = reinterpret_cast<const uint8_t*>(truth[size_t(n)].data()) + (y * c.w + x) * 4;
+          const uint8_t alpha =
+              target_.HasAlphaChannel() ? static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x] : 255;
+          EXPECT_EQ(alpha, e[3]) << x << "," << y;
+          if (alpha == 0 && e[3] == 0) continue;
+          const TRGB got = target_.GetPixel24(x, y);
+          EXPECT_EQ((std::array<int, 3>{got.r, got.g, got.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+        }
+    }
   }
 }
 
