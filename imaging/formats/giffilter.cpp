@@ -127,8 +127,12 @@ int32_t TGifReader::Run() {
   if (progress_.Aborted()) return 0;
   streamSize_ = stream_.Size();
   target_ = p_.GIFImageIndex;
-  if (!ReadHeader() || stream_.Position() >= streamSize_) {
-    progress_.Abort();
+  if (!ReadHeader()) {
+    progress_.Abort("not a GIF file, or its header or colour table is cut short");
+    return 0;
+  }
+  if (stream_.Position() >= streamSize_) {
+    progress_.Abort("the GIF file ends after its header");
     return 0;
   }
   int32_t count = 0;
@@ -158,6 +162,9 @@ int32_t TGifReader::Run() {
     }
   }
   p_.SetImageCount(count);
+  // A load that found no frame to decode has failed; a parameters-only read still counts the frames.
+  if (!preview_ && count <= target_)
+    progress_.Abort(count == 0 ? "the GIF file holds no frame" : "the GIF file has fewer frames than the one asked for");
   if (!progress_.Aborted()) Report(progress_, 100);
   return count;
 }
@@ -168,7 +175,7 @@ bool TGifReader::ReadImage(int32_t count) {
   std::vector<TRGB> local;
   if (!ReadExact(stream_, d.data(), 9) || ((d[8] & 0x80) && !ReadColorTable(stream_, d[8] & 7, local))) {
     // A frame cut short before its data: fatal only for the frame asked for.
-    if (isTarget) progress_.Abort();
+    if (isTarget) progress_.Abort("the GIF frame's descriptor or colour table is cut short");
     return false;
   }
   if (!isTarget) {
@@ -179,6 +186,11 @@ bool TGifReader::ReadImage(int32_t count) {
   Report(progress_, 30);
   if (progress_.Aborted()) return false;
   const int32_t width = U16(&d[4]), height = U16(&d[6]);
+  if (width == 0 || height == 0) {
+    // Nothing to show: other readers refuse such a frame too.
+    progress_.Abort("the GIF frame is 0 pixels wide or high");
+    return false;
+  }
   const bool interlaced = (d[8] & 0x40) != 0;
   const bool hasLocal = (d[8] & 0x80) != 0;
   table_ = hasLocal ? local : globalTable_;
@@ -209,33 +221,30 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   const int64_t dataStart = stream_.Position();
   const int64_t plausible = win::SaturatingProduct(streamSize_ - dataStart, kPixelsPerDataByte);
   int64_t bytes = 0;
-  const bool empty = width == 0 || height == 0;
-  if (empty || !win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
-    // Nothing to decode goes on to the next block; more than the data could
-    // describe ends the walk.
-    stream_.Seek(1, soCurrent);
-    SkipSubBlocks(stream_, streamSize_);
-    if (empty) return true;
-    progress_.Abort();
+  if (!win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
+    progress_.Abort("the GIF frame is larger than its data could describe");
     return false;
   }
   std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(bytes)]());
-  if (!indexes) return false;
+  if (!indexes) {
+    progress_.Abort("no memory for the GIF frame");
+    return false;
+  }
   TGIFLZWDecompressProc decode = p_.GIFLZWDecompress ? p_.GIFLZWDecompress : IEDefGIFLZWDecompress;
   if (!decode) {
-    progress_.Abort();
+    progress_.Abort("no GIF LZW decoder is installed");
     return false;
   }
   decode(stream_, height, width, interlaced, indexes.get());
   if (stream_.Position() == dataStart) {
-    progress_.Abort();
+    progress_.Abort("the GIF frame's LZW data cannot be decoded");
     return false;
   }
   Report(progress_, 70);
   if (progress_.Aborted()) return false;
   const bool bilevel = table_.size() == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
   if (!bilevel && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
-    progress_.Abort();
+    progress_.Abort("a very large GIF frame right at the end of the file");
     return false;
   }
   StorePixels(indexes.get(), width, height);
@@ -248,7 +257,7 @@ void TGifReader::StorePixels(const uint8_t* indexes, int32_t width, int32_t heig
   const TIEPixelFormat format = bilevel ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
   bitmap_.RemoveAlphaChannel(false, 0);
   if (!bitmap_.Allocate(width, height, format)) {
-    progress_.Abort();
+    progress_.Abort("no memory for the GIF frame");
     return;
   }
   if (format == ie8p) {

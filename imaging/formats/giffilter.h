@@ -19,7 +19,8 @@ struct TIECodecProgress;
 // fields; frameCount receives the number of image descriptors in the file.
 // A transparent frame gets an 8-bit mask (255 opaque, 0 transparent) unless
 // noMask; a frame without transparent pixels leaves mask null. Bad data sets
-// the abort flag; raises nothing for it.
+// the abort flag and the progress record's reason; raises nothing for it. A
+// load that decodes nothing (no such frame, a frame 0 pixels wide or high) fails.
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
                    TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask);
 

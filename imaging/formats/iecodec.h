@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class TStream;
 
@@ -34,7 +36,11 @@ struct TIECodecProgress {
   // when the caller must stop (the abort flag is set).
   bool Step();
   void Abort();
+  // As Abort, and records why when no reason was recorded yet.
+  void Abort(std::string_view reason);
   bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
+  // Why the codec gave up, in words for a developer; empty when it did not say.
+  std::string Reason;
 
 private:
   int32_t units_ = 0;

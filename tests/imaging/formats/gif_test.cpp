@@ -56,6 +56,7 @@ struct ReadResult {
   std::unique_ptr<TIEMask> mask;
   int32_t frames = -1;
   bool aborted = false;
+  std::string reason;
   std::vector<int32_t> progress;
 };
 
@@ -70,6 +71,7 @@ std::unique_ptr<ReadResult> Read(const Bytes& bytes, int index = 0, bool preview
   progress.OnProgress = [&r](TObject*, int32_t percent) { r->progress.push_back(percent); };
   ReadGIFStream(s, r->bitmap, r->frames, r->params, progress, preview, r->mask, false);
   r->aborted = aborting;
+  r->reason = progress.Reason;
   return r;
 }
 
@@ -340,12 +342,13 @@ TEST(GifReader, BadInput) {
       {"header only", cut(25), 0, true, 0},
       {"truncated descriptor", cut(30), 0, true, 1},
       {"missing trailer", cut(good.size() - 1), 0, false, 1},
-      {"endless extension chain", chain, 0, false, 0},
+      // Nothing decoded is a failure, found in bounded time.
+      {"endless extension chain", chain, 0, true, 0},
       {"zero-size frame", Gif(2, 2, Ramp(4), {Frame{.w = 0, .h = 0, .data = ImageData(2, LiteralCodes(2, {}))}}), 0,
-       false, 1},
+       true, 1},
       {"frame outside the screen", Gif(2, 2, Ramp(4), {Frame{.x = 60000, .y = 9, .w = 2, .h = 1, .pixels = {1, 2}}}),
        0, false, 1},
-      {"frame index past the count", good, 3, false, 1},
+      {"frame index past the count", good, 3, true, 1},
       {"disposal 7", Gif(1, 1, Ramp(4), {Frame{.gce = Gce(7 << 2, 0, 0), .pixels = {1}}}), 0, false, 1},
       {"code past the next free", Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .data = ImageData(2, [] {
                                                          BitPacker b;
@@ -361,6 +364,8 @@ TEST(GifReader, BadInput) {
     auto r = Read(c.bytes, c.index);
     EXPECT_EQ(r->aborted, c.aborts);
     EXPECT_EQ(r->frames, c.frames);
+    if (c.aborts) EXPECT_NE(r->reason, "") << "a failure says why";
+    if (!c.aborts) EXPECT_FALSE(r->bitmap.IsEmpty()) << "a success has a picture";
   }
   // A frame cut inside its data keeps what was decoded.
   auto r = Read(cut(good.size() - 4));

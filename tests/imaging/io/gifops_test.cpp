@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
 #include "tests/support/gifbytes.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -236,6 +238,48 @@ TEST_F(GifOps, StillGifKeepsTheReadersPixelFormatAndBackground) {
   EXPECT_EQ(static_cast<uint8_t*>(target_.GetScanline(0))[0] & 0xE0, 0xA0);
   EXPECT_EQ(io->Background(), TColor(0xFFFFFF)) << "the background index 1 is white";
   EXPECT_EQ(io->Params().FileName, (dir_ / "bw.gif").string());
+}
+
+// A frame with no pixels is refused, as ImageMagick and Pillow refuse it,
+// whatever the logical screen says.
+TEST_F(GifOps, FramesWithoutPixelsAreRefused) {
+  using giftest::Frame;
+  const std::vector<uint8_t> palette{200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5};
+  const giftest::Bytes nothing = giftest::ImageData(2, giftest::LiteralCodes(2, {}));
+  struct Case {
+    const char* name;
+    giftest::Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"0 x 0 screen and frame", giftest::Gif(0, 0, palette, {Frame{.w = 0, .h = 0, .data = nothing}})},
+      {"screen 0 wide, frame 0 high", giftest::Gif(0, 5, palette, {Frame{.w = 3, .h = 0, .data = nothing}})},
+      {"2 x 2 screen, 0 x 0 frame", giftest::Gif(2, 2, palette, {Frame{.w = 0, .h = 0, .data = nothing}})},
+      {"0 x 0 screen, frame 0 wide before a real one", giftest::Gif(0, 0, palette,
+                                                                    {Frame{.w = 0, .h = 4, .data = nothing},
+                                                                     Frame{.w = 2, .h = 1, .pixels = {1, 2}}})},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.push_back(dir_ / (std::string(c.name) + ".gif"));
+    testsupport::WriteFileBytes(files.back(), std::string(c.bytes.begin(), c.bytes.end()));
+    finishes_ = 0;
+    auto io = MakeIO();
+    TMemoryStream s;
+    s.LoadFromFile(files.back().string());
+    s.SetPosition(0);
+    io->LoadFromStreamGIF(s);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(finishes_, 1);
+    if (testsupport::HaveTool("identify")) {
+      int status = 0;
+      testsupport::RunCommand("identify " + testsupport::ShellQuote(files.back().string()) + " 2>&1", &status);
+      EXPECT_NE(status, 0) << "ImageMagick reads it";
+    }
+  }
+  if (!testsupport::HavePil()) return;
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(pil[i].ok) << cases[i].name << ": Pillow reads it";
 }
 
 TEST_F(GifOps, HugeLogicalScreenIsRefused) {
