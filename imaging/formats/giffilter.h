@@ -24,7 +24,13 @@ struct TIECodecProgress;
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
                    TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask);
 
-// Writes the bitmap as a one-frame GIF89a at BitsPerSample bits per pixel,
-// with a global table, a graphic control extension and a comment extension.
-// An alpha channel reserves the last palette slot as the transparent colour.
+// Writes the bitmap as a one-frame GIF at BitsPerSample bits per pixel, with a
+// global table, a graphic control extension and a comment extension: GIF89a,
+// or GIF87a without extensions when GIFVersion asks for it and nothing needs
+// one. Pixels whose alpha is below 255 take the last palette slot as the
+// transparent colour. The picture's colours are kept when they fit beside it
+// (one bit more where the slot alone would not leave room) and quantized only
+// when there are more; at one bit a picture of two colours keeps them, and
+// others become black and white. Values GIF cannot hold abort before anything
+// is written.
 void WriteGIFStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress);

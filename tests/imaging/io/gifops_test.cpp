@@ -312,4 +312,54 @@ TEST_F(GifOps, SavedFileLoadsBack) {
       EXPECT_EQ(static_cast<TRGB*>(back.GetScanline(y))[x], (TRGB{uint8_t(x * 50), 9, uint8_t(y * 90)}));
 }
 
+// A picture read from a two-entry palette that is not black and white is
+// loaded with BitsPerSample 1; saved again it keeps its two colours, and a
+// one-colour picture its one, as Pillow reads both files.
+TEST_F(GifOps, TwoColourPicturesSaveWithTheirColours) {
+  if (!testsupport::HavePil()) GTEST_SKIP() << "Pillow is not installed";
+  using giftest::Frame;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> palette;
+    std::vector<int> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"blue and light blue", {0, 0, 200, 150, 200, 255}, {0, 1, 1, 0, 1, 0}},
+      {"red only", {220, 20, 30, 255, 255, 255}, {0, 0, 0, 0, 0, 0}},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const giftest::Bytes bytes = giftest::Gif(3, 2, c.palette, {Frame{.w = 3, .h = 2, .pixels = c.pixels}});
+    files.push_back(dir_ / (std::string(c.name) + ".gif"));
+    testsupport::WriteFileBytes(files.back(), std::string(bytes.begin(), bytes.end()));
+    auto io = MakeIO();
+    io->LoadFromFile(files.back().string());
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(io->Params().BitsPerSample, 1);
+    files.push_back(dir_ / (std::string(c.name) + " saved.gif"));
+    io->SaveToFile(files.back().string());
+    ASSERT_FALSE(io->Aborting());
+  }
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(pil[2 * i].ok && pil[2 * i + 1].ok);
+    EXPECT_EQ(pil[2 * i + 1].rgba, pil[2 * i].rgba);
+  }
+}
+
+// A save the GIF writer refuses leaves the file that was there as it was.
+TEST_F(GifOps, RefusedSaveLeavesTheFileAlone) {
+  ASSERT_TRUE(target_.Allocate(4, 3, ie24RGB));
+  target_.Fill(0x336699);
+  const std::string file = (dir_ / "kept.gif").string();
+  testsupport::WriteFileBytes(file, "what was there");
+  auto io = MakeIO();
+  io->Params().GIFXPos = 70000;
+  io->SaveToFile(file);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "what was there");
+}
+
 }  // namespace
