@@ -266,10 +266,12 @@ TEST_F(URLLoad, ATransferThatIsNeverStalledStillMeetsItsDeadline) {
 // through a stand-in for the transfer library, which the downloads load once
 // per process: so each run is a process of its own.
 TEST_F(URLLoad, NoRedirectLeadsFromHTTPSBackToHTTP) {
-  // The servers end before the process does.
+  if (!testsupport::HaveTool("python3") || !testsupport::HaveTool("openssl"))
+    GTEST_SKIP() << "python3 or openssl cannot run the loopback servers";
   const auto runCases = [this] {
     testsupport::TempDir secureDir;
     Server plain(dir_), secure(secureDir, true);
+    EXPECT_TRUE(plain.Up() && secure.Up());
     if (plain.Up() && secure.Up()) {
       setenv("DUPLEXION_TEST_CA_FILE", secure.CertFile().c_str(), 1);
       EXPECT_TRUE(IELoadTransferLibrary(DUPLEXION_TEST_TRUSTING_CURL));
@@ -296,14 +298,7 @@ TEST_F(URLLoad, NoRedirectLeadsFromHTTPSBackToHTTP) {
       }
     }
   };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        runCases();
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
+  testsupport::InFreshProcess(runCases);
 }
 
 TEST_F(URLLoad, AbortFromAnotherThreadEndsAStalledTransfer) {
