@@ -423,12 +423,6 @@ class TUndecodedRows {
 
 // ---- decoding in two parts at once ----
 
-// Pictures up to this many pixels (2048 x 2048, 16 MB at 32 bits a pixel)
-// are made on the header's word; a bigger one needs coded data that could
-// fill it. The process's pixel limit, which every reader keeps, is far above:
-// a few hundred bytes must not buy the half gigabyte it allows.
-constexpr int64_t kJpegPixelsOnHeaderWord = int64_t(1) << 22;
-
 std::atomic<int64_t> gSplitMinPixels{kJpegSplitMinPixelsDefault};
 std::atomic<int32_t> gDecodesRunning{0};
 
@@ -661,6 +655,12 @@ std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct
   a.Stream.SetPosition(position);
   return part;
 }
+
+// Pictures up to this many pixels (2048 x 2048, 16 MB at 32 bits a pixel)
+// are made on the header's word; a bigger one needs coded data that could
+// fill it. The process's pixel limit, which every reader keeps, is far above:
+// a few hundred bytes must not buy the half gigabyte it allows.
+constexpr int64_t kJpegPixelsOnHeaderWord = int64_t(1) << 22;
 
 // Steps up to and including the rows; returns the rows stored. Leaves early
 // (with Aborting set where the failure calls for it) by returning.
