@@ -29,6 +29,11 @@ void TIECodecProgress::Abort() {
     ownAbort_ = true;
 }
 
+void TIECodecProgress::Abort(std::string_view why) {
+  if (Message.empty()) Message = why;
+  Abort();
+}
+
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {
   int64_t start = 0;
   bool ok = false;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class TStream;
 
@@ -34,7 +36,11 @@ struct TIECodecProgress {
   // when the caller must stop (the abort flag is set).
   bool Step();
   void Abort();
+  // The same, saying why: a technical text for a log or a developer, kept in
+  // Message (the first reason given wins: it is the nearest to the fault).
+  void Abort(std::string_view why);
   bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
+  std::string Message;
 
 private:
   int32_t units_ = 0;
