@@ -210,14 +210,18 @@ struct TOpjMessages {
 
 void ErrorHandler(const char* text, void* user) {
   auto* m = static_cast<TOpjMessages*>(user);
-  if (m->ErrorCount++ >= TOpjMessages::kKeptErrors || !text) return;
+  m->ErrorCount = std::min(m->ErrorCount, TOpjMessages::kKeptErrors) + 1;
+  if (m->ErrorCount > TOpjMessages::kKeptErrors || !text) return;
   std::string_view t(text, strnlen(text, TOpjMessages::kKeptLength));
   while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
   if (t.empty() || m->Errors.find(t) != std::string::npos) return;
   if (!m->Errors.empty()) m->Errors += "; ";
   m->Errors += t;
 }
-void WarningHandler(const char*, void* user) { ++static_cast<TOpjMessages*>(user)->WarningCount; }
+void WarningHandler(const char*, void* user) {
+  auto* m = static_cast<TOpjMessages*>(user);
+  if (m->WarningCount < std::numeric_limits<int32_t>::max()) ++m->WarningCount;
+}
 void QuietHandler(const char*, void*) {}
 
 struct TCodecDeleter {
@@ -735,7 +739,7 @@ bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, bool withA
 }
 
 bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32_t format,
-                TIECodecProgress& progress) {
+                TIECodecProgress& progress, TOpjMessages& messages) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
   const bool bilevel = bitmap.GetPixelFormat() == ie1g;
   if (w <= 0 || h <= 0 || (!bilevel && bitmap.GetPixelFormat() != ie24RGB)) return false;
@@ -780,7 +784,6 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   // Each resolution level halves the picture; a small one has fewer levels.
   while (cp.numresolution > 1 && (std::min(w, h) >> (cp.numresolution - 1)) == 0) --cp.numresolution;
 
-  TOpjMessages messages;
   TCodecPtr codec = Codec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), messages);
   TOpjStreamUser user{&stream, stream.Position()};
   TOpjStreamPtr out = OpenStream(user, false);
@@ -814,7 +817,10 @@ void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams
 
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress) {
-  if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress)) Progress.Abort();
+  TOpjMessages messages;
+  if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress, messages))
+    Progress.Abort(messages.Errors.empty() ? "JPEG 2000: the picture was not written"
+                                           : "JPEG 2000: OpenJPEG: " + messages.Errors);
 }
 
 std::string IEJ2000LibraryName() { return DUPLEXION_OPENJP2_SONAME; }
