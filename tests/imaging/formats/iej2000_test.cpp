@@ -482,6 +482,49 @@ TEST(J2000Read, TileDataNoCodeBlockCameFromFails) {
   }
 }
 
+// Pictures that really are one flat value code to nothing but empty packets:
+// the check above must not take them for damage.
+TEST(J2000Read, TrulyFlatPicturesRead) {
+  REQUIRE_OPJ();
+  const struct {
+    const char* name;
+    int32_t channels, maxval, value;
+    const char* ext;
+    const char* args;
+  } cases[] = {
+      {"mid-grey 8-bit", 1, 255, 128, "j2k", "-n 2"},
+      {"mid-grey RGB in JP2", 3, 255, 128, "jp2", "-n 3"},
+      {"12-bit mid-grey", 1, 4095, 2048, "j2k", "-n 2"},
+      {"tiles, SOP and EPH", 3, 255, 128, "j2k", "-n 2 -t 8,8 -SOP -EPH"},
+      {"three layers", 1, 255, 128, "j2k", "-n 2 -r 40,20,10"},
+      {"precincts", 3, 255, 128, "jp2", "-n 3 -c [16,16],[16,16],[16,16]"},
+      {"black", 1, 255, 0, "j2k", "-n 2"},
+      {"irreversible wavelet", 3, 255, 128, "j2k", "-n 2 -I"},
+      {"lossy rate", 1, 255, 128, "jp2", "-n 2 -r 30"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
+    testsupport::WriteFileBytes(dir / in, Pnm(19, 13, c.channels, c.maxval,
+                                              std::vector<int32_t>(size_t(19 * 13 * c.channels), c.value)));
+    const std::string file = std::string("flat.") + c.ext;
+    const Bytes bytes = Compress(dir, in, file, c.args);
+    const std::vector<Component> comps = Decompress(dir, file);
+    ASSERT_EQ(int32_t(comps.size()), c.channels);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    ASSERT_EQ(bitmap.GetWidth(), 19);
+    std::string expected;
+    for (int32_t i = 0; i < 19 * 13; ++i)
+      for (int32_t ch = 0; ch < 3; ++ch)
+        expected += char(Top8(comps[size_t(c.channels == 1 ? 0 : ch)].samples[size_t(i)], comps[0].prec));
+    EXPECT_EQ(RGBOf(bitmap), expected);
+  }
+}
+
 // The alpha channel's bytes, row after row.
 std::string AlphaOf(TIEBitmap& b) {
   if (!b.HasAlphaChannel()) return "";
