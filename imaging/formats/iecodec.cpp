@@ -29,6 +29,11 @@ void TIECodecProgress::Abort() {
     ownAbort_ = true;
 }
 
+void TIECodecProgress::Abort(std::string_view reason) {
+  if (reason_.empty()) reason_ = reason;
+  Abort();
+}
+
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {
   int64_t start = 0;
   bool ok = false;

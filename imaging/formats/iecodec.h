@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class TStream;
 
@@ -34,12 +36,17 @@ struct TIECodecProgress {
   // when the caller must stop (the abort flag is set).
   bool Step();
   void Abort();
+  // The same, saying why; the first reason given is kept.
+  void Abort(std::string_view reason);
   bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
+  // Why the codec gave up, for logs and tests; empty when it did not say.
+  const std::string& AbortReason() const { return reason_; }
 
 private:
   int32_t units_ = 0;
   int32_t lastReported_ = -1;
   bool ownAbort_ = false;
+  std::string reason_;
 };
 
 // A content test's frame: runs the test from the stream's position and puts
