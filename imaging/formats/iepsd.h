@@ -26,7 +26,9 @@ bool IsPSDStream(TStream& Stream);
 // Bitmap may be null (parameters only); Layers may be null (no layer is
 // read). With LoadLayers off the layer section is still read when it holds
 // a single layer. Data it cannot accept, a truncated file included, sets the
-// abort flag; what was decoded stays.
+// abort flag; what was decoded stays. Rows, row counts, layer records and
+// channel entries that the bytes left cannot hold are refused before any of
+// them is read.
 void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
                    bool LoadLayers, std::vector<TIEPSDLayer>* Layers);
 
