@@ -33,7 +33,9 @@ void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, 
                    bool LoadLayers, std::vector<TIEPSDLayer>* Layers);
 
 // Bitmap is the merged image; its pixel format gives the document's colour
-// mode and depth. The layers' bitmaps are not changed: they are converted
+// mode and depth, and its alpha channel (but for bitmap and indexed
+// documents) is written as the channel after the colours, with a negative
+// layer count when there are layers. The layers' bitmaps are not changed: they are converted
 // and resampled on copies. A missing bitmap, or a pixel format without a
 // colour mode (ieNoFormat, ie32f), sets the abort flag and nothing is written.
 void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& Progress, TIEBitmap* Bitmap,
