@@ -273,9 +273,9 @@ const std::vector<Row>& Rows() {
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
       {ioDCX, ".dcx", true, 0, kTrueColour, kAlphaDropped, true, kPillow | kMagick,
        [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
-      // Without a layer view the document is its merged image alone, which
-      // has no alpha channel.
-      {ioPSD, ".psd", true, 0, kTrueColour, kAlphaDropped, true, kPillow | kMagick,
+      // Without a layer view the document is its merged image alone, its
+      // alpha the channel after the colours.
+      {ioPSD, ".psd", true, 0, kTrueColour, kAlphaRead, true, kPillow | kMagick,
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, true); }},
       // Listed only where the HD Photo helper is installed.
       {ioHDP, ".wdp", true, 0, kTrueColour, kAlphaDropped, true, kJxr,
@@ -303,6 +303,9 @@ const ToolGap kToolGaps[] = {
     {ioJP2, kPillow, kBilevel},  // Pillow shows 1-bit JPEG 2000 samples as 0 and 128
     {ioJ2K, kPillow, kBilevel},
     {ioPSD, kPillow, kBilevel},  // Pillow takes a Photoshop bitmap's 1 as white, not black
+    // Without layers ImageMagick takes an RGB document's fourth channel for a
+    // spare channel, not transparency, as Photoshop does.
+    {ioPSD, kMagick, kAlpha},
 };
 
 bool Judges(const Row& row, Tool tool, Source source) {
