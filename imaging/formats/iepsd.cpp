@@ -38,7 +38,7 @@ using namespace iepsd;
 
 // The data cannot be decoded; raised inside the reader only.
 struct TPSDRefused {
-  const char* Reason;
+  std::string Reason;
 };
 
 // The fewest bytes a layer record takes: rectangle, channel count, blend
@@ -476,6 +476,11 @@ void TPSDReader::ReadMerged() {
   const int32_t width = int32_t(h_.Width), height = int32_t(h_.Height);
   TRowTable rows;
   const uint16_t compression = ReadRowTable(rows, width, height, h_.Channels, h_.Depth);
+  // A picture no channel could be decoded into is a failure, not a blank success.
+  if (FormatOf(h_.Mode, h_.Depth) == ieNoFormat)
+    throw TPSDRefused{"colour mode " + std::to_string(h_.Mode) + " at " + std::to_string(h_.Depth) +
+                      " bits is not read"};
+  if (compression > 1) throw TPSDRefused{"compression " + std::to_string(compression) + " is not read"};
   for (int32_t c = 0; c < h_.Channels; ++c) {
     if (!DecodeChannel(*dest_, width, height, c, rows, compression, h_.Mode, h_.Depth)) {
       if (compression > 1) break;

@@ -335,8 +335,8 @@ TEST(PSDReader, MalformedFieldsTable) {
       {"channel count 56", [&](Bytes& b) { Put16(b, s.firstRecord + 16, 56); }, true, Either},
       {"row counts zero", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0); }, false, Passes},
       {"row counts huge", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0xFF); }, false, Aborts},
-      {"merged compression 2", [&](Bytes& b) { Put16(b, s.merged, 2); }, false, Passes},
-      {"merged compression 3", [&](Bytes& b) { Put16(b, s.merged, 3); }, false, Passes},
+      {"merged compression 2", [&](Bytes& b) { Put16(b, s.merged, 2); }, false, Aborts},
+      {"merged compression 3", [&](Bytes& b) { Put16(b, s.merged, 3); }, false, Aborts},
       {"width 0", [&](Bytes& b) { Put32(b, 18, 0); }, false, Aborts},
       {"height 0", [&](Bytes& b) { Put32(b, 14, 0); }, false, Aborts},
       {"width 2^31-1", [&](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); }, false, Aborts},
@@ -465,6 +465,38 @@ TEST(PSDReader, RowsTheFileCannotHoldFailAtOnce) {
     EXPECT_TRUE(r.merged->IsEmpty());
     EXPECT_TRUE(r.layers.empty());
     if (!pil.empty()) EXPECT_FALSE(pil[i].ok) << "Pillow read a picture";
+  }
+}
+
+// Well-formed files whose merged image has no pixel format here, or a
+// compression the reader does not unpack: nothing could be decoded, so the
+// load fails and says why.
+TEST(PSDReader, MergedImagesThatNothingDecodesIntoFail) {
+  const Bytes noLayers = {0, 0, 0, 0};
+  auto raw = [](size_t bytes) {
+    Bytes b = {0, 0};
+    b.insert(b.end(), bytes, 0x40);
+    return b;
+  };
+  Bytes zip = {0, 2};
+  zip.insert(zip.end(), 64, 0);
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* reason;
+  } rows[] = {
+      {"bitmap mode at 8 bits", Document(1, 4, 5, 8, 0, noLayers, raw(4 * 5)), "colour mode 0 at 8 bits"},
+      {"indexed at 16 bits", Document(1, 4, 5, 16, 2, noLayers, raw(4 * 10)), "colour mode 2 at 16 bits"},
+      {"colour mode 5", Document(1, 4, 5, 8, 5, noLayers, raw(4 * 5)), "colour mode 5"},
+      {"RGB at 4 bits", Document(3, 4, 6, 4, 3, noLayers, raw(3 * 4 * 3)), "colour mode 3 at 4 bits"},
+      {"zip-compressed RGB", Document(3, 4, 5, 8, 3, noLayers, zip), "compression 2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PsdRead r = ReadPSD(row.file, false);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_FALSE(r.threw);
+    EXPECT_NE(r.reason.find(row.reason), std::string::npos) << r.reason;
   }
 }
 
