@@ -21,6 +21,7 @@
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarButtons.h"
 #include "ui/bars/dxBarCustForm.h"
 #include "ui/bars/dxBarCustomCustomizationForm.h"
 #include "ui/bars/dxBarElements.h"
@@ -183,6 +184,23 @@ TEST_F(GermanSessionTest, EveryBoxAndDialogSpeaksGerman) {
   }
   EXPECT_TRUE(Shows(custom, "&Nutzungsdaten zur\u00fccksetzen"));
   EXPECT_EQ(English(custom), std::vector<std::string>{});
+
+  // The popup of a toolbar button right-clicked while the dialog is open.
+  const TPoint onOpen = BarButtonCentre(form->dxBarManager1Bar1, form->btnOpen);
+  screen->MouseMove(onOpen.X, onOpen.Y);
+  driver->Pump();
+  screen->Click(onOpen.X, onOpen.Y, 1);
+  driver->Pump();
+  TCustomdxBarControl* popup = form->dxBarManager1->FocusedBarControl();
+  ASSERT_NE(popup, nullptr) << "the customizing popup is open";
+  std::vector<std::string> entries;
+  for (int32_t i = 0; i < popup->ItemLinks()->Count(); ++i)
+    entries.push_back(popup->ItemLinks()->GetItem(i)->GetItem()->Caption());
+  EXPECT_TRUE(Shows(entries, "&Zur\u00fccksetzen"));
+  EXPECT_TRUE(Shows(entries, "&Gruppierung beginnen"));
+  EXPECT_EQ(English(entries), std::vector<std::string>{});
+  screen->Key(win::VK_ESCAPE);
+  driver->Pump();
 
   // Its name dialog: a name another toolbar has is refused in German, then
   // a new toolbar is made and its deletion asked about.

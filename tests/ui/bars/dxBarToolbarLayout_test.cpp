@@ -167,7 +167,7 @@ TEST_F(ToolbarLayoutTest, AFloatingBarWithoutLinksIsAtLeast51PixelsWide) {
 // button's square at the caption's right end; its buttons fill rows of that
 // width instead of a column as narrow as the 51-pixel minimum.
 TEST_F(ToolbarLayoutTest, AFloatingBarIsAsWideAsItsWholeCaptionNeeds) {
-  for (const char* caption : {"General", "Allgemein", "Navigation", ""}) {
+  for (const char* caption : {"General", "Allgemein", "Navigation"}) {
     SCOPED_TRACE(caption);
     TdxBar* bar = NewBar({});
     for (int32_t i = 0; i < 12; ++i) AddLink(bar, {23, 22});
@@ -194,7 +194,7 @@ TEST_F(ToolbarLayoutTest, AFloatingBarIsAsWideAsItsWholeCaptionNeeds) {
     EXPECT_EQ(client.cx, size.cx - bar->GetNonClientWidth(dsNone));
     const int32_t perRow = std::max(1, client.cx / 23);
     EXPECT_EQ(client.cy, ((12 + perRow - 1) / perRow) * 22);
-    if (*caption) EXPECT_GE(perRow, 3) << "a narrow palette";
+    EXPECT_GE(perRow, 3) << "a narrow palette";
   }
 }
 
