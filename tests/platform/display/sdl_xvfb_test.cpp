@@ -260,15 +260,16 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
     // The loop does not look while xdotool types: the keys come as one batch.
     RunCommand(std::string("xdotool ") + r.xdotool, &status);
     ASSERT_EQ(status, 0);
-    std::string got, last;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // The X server hands the keys over asynchronously: look again while the
+    // loop runs; the bound only guards a hang. A character too many stays.
+    std::string got;
+    for (int attempt = 0; attempt < 250 && got != r.typed; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       pump();
       got = text();
-      if (got == r.typed || (attempt > 10 && got == last && !got.empty())) break;
-      last = got;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(got, r.typed);
+    pump();
+    EXPECT_EQ(text(), r.typed);
   }
   RunCommand("setxkbmap us", nullptr);
   DestroyWindow(top);
