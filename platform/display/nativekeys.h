@@ -12,8 +12,10 @@
 namespace display {
 
 struct NativeKey {
-  uint32_t Usage = 0;       // USB HID usage
-  char32_t LayoutChar = 0;  // what it types unshifted on the active layout (0: nothing; a dead key its spacing character)
+  uint32_t Usage = 0;  // USB HID usage
+  // What it types unshifted on the active layout: 0 for nothing, a dead key
+  // its spacing character.
+  char32_t LayoutChar = 0;
   bool Down = false;
   // The right Alt key chooses the layout's third level (AltGr) instead of
   // acting as Alt: it goes on as Ctrl and Alt together, as AltGr does on
