@@ -36,6 +36,7 @@ struct TViewerText {
   const char* Name;
   const char* English;
 };
+inline constexpr TViewerText kFileNotFound{"IDS_FileNotFound", "\"%s\" cannot be found."};
 
 class TViewerMain : public TForm {
   DX_COMPONENT_CLASS(TViewerMain, TForm)
@@ -192,6 +193,9 @@ private:
   void ShowNothing();
   // An error the user must see, in a message box of the program's own.
   void ReportError(const std::string& text);
+  // What the load failure being handled tells the user: the file and what
+  // went wrong, in the user's words.
+  std::string LoadFailureText(const std::string& fileName);
 
   bool shown_ = false;
   bool openOnShow_ = false;  // the view is paint-locked meanwhile

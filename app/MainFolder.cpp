@@ -27,7 +27,6 @@ bool HasImageExtension(const std::string& fileName) {
   return false;
 }
 
-constexpr TViewerText kFileNotFound{"IDS_FileNotFound", "\"%s\" cannot be found."};
 constexpr TViewerText kCannotShow{"IDS_CannotShow",
                                   "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};

@@ -35,7 +35,15 @@ constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more li
 
 // A picture whose decoder gave up without an exception of its own: the
 // layer holds nothing worth showing, so the load fails like any other.
-constexpr TViewerText kUnreadable{"IDS_Unreadable", "The picture in %s could not be read."};
+constexpr TViewerText kUnreadable{"IDS_Unreadable", "The picture in \"%s\" could not be read."};
+// The file ends before a picture that its index names does: copied or
+// downloaded only in part.
+constexpr TViewerText kCutShort{"IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon."};
+constexpr TViewerText kTooLarge{"IDS_TooLarge", "The picture in \"%s\" is too large to be shown."};
+constexpr TViewerText kCannotOpen{"IDS_CannotOpen", "\"%s\" cannot be opened."};
+
+// A load failure already told in the user's words, naming the file.
+DX_EXCEPTION(ELoadFailed, EReadError);
 
 // Far beyond any real camera's parallax; a tag of absurd size must not push
 // the pair off its own width.
@@ -82,16 +90,6 @@ std::string FileCaption(const std::string& fileName, int32_t index, int32_t coun
   return Format("Duplexion - %s (%d/%d)", fileName, index + 1, count);
 }
 
-// The text of the exception being handled; empty for one that carries none.
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return {};
-  }
-}
 
 }  // namespace
 
@@ -115,6 +113,27 @@ void TViewerMain::ShowNothing() {
   ClearPicture();
   VovidErView1->UnlockPaint();
   SetCaption("Duplexion");
+}
+
+std::string TViewerMain::LoadFailureText(const std::string& fileName) {
+  try {
+    throw;
+  } catch (const ELoadFailed& e) {
+    return e.Message();
+  } catch (const EFOpenError&) {
+    // The platform's words end in the system's reason, which speaks English.
+    return Format(ViewerText(FileExists(fileName) ? kCannotOpen : kFileNotFound), fileName);
+  } catch (const EOutOfMemory&) {
+    return Format(ViewerText(kTooLarge), fileName);
+  } catch (const std::bad_alloc&) {
+    return Format(ViewerText(kTooLarge), fileName);
+  } catch (const EReadError&) {
+    // A read past the end of the file: a stream's "read error".
+    return Format(ViewerText(kCutShort), fileName);
+  } catch (...) {
+    // A decoder's or the index's technical reason.
+    return Format(ViewerText(kUnreadable), fileName);
+  }
 }
 
 void TViewerMain::ReportError(const std::string& text) {
@@ -154,7 +173,7 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     // Opened once first: a missing file fails here with the platform's
     // reason, and a decoder would take an empty one for a damaged picture.
     if (TFileStream(fileName, fmOpenRead | fmShareDenyNone).Size() == 0)
-      throw EReadError(Format(ViewerText(kEmptyFile), fileName));
+      throw ELoadFailed(Format(ViewerText(kEmptyFile), fileName));
     const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
     if (pair) {
       // Layer 0 gets the left picture whole. Emptied now, the previous
@@ -178,13 +197,13 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     // The failed file stays the current one, as the caption says: what
     // Delete or a turn acts on is what the window names, and stepping on
     // goes past it. Nothing of it, or of the file before, stays in view.
-    const std::string why = CurrentErrorText();
+    const std::string why = LoadFailureText(fileName);
     ClearPicture();
     SetStatusText(1, why);
     SetCaption(FileCaption(fileName, currentIndex_, count));
     view->UnlockPaint();
     Screen->SetCursor(crDefault);
-    throw;
+    throw ELoadFailed(why);
   }
   view->FitToClient();
   view->UnlockPaint();
@@ -246,7 +265,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
-    if (io1->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
+    if (io1->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
@@ -297,7 +316,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     window.Seek(0, soBeginning);
     io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
     io2->LoadFromStreamJpeg(window);
-    if (io2->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
+    if (io2->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
   }
   finishLeft();
 
@@ -349,7 +368,7 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting()) throw EReadError(Format(ViewerText(kUnreadable), fileName));
+  if (io->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));

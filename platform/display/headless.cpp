@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/display/nativekeys.h"
 #include "platform/rtl/text.h"
 
 namespace display {
@@ -151,6 +152,20 @@ void HeadlessBackend::Type(const std::string& text) {
     Key(vk, ctrl ? 0 : u);
     if (ctrl) KeyUp(VK_LCONTROL);
     if (shift) KeyUp(VK_LSHIFT);
+  }
+}
+
+void HeadlessBackend::NativeKeys(const std::vector<NativeKeyEvent>& batch) {
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const NativeKeyEvent& e = batch[i];
+    if (e.What == NativeKeyEvent::Text) {
+      InputText(e.Chars);
+      continue;
+    }
+    const bool textNext = i + 1 < batch.size() && batch[i + 1].What == NativeKeyEvent::Text;
+    if (InputNativeKey({e.Usage, e.LayoutChar, e.What == NativeKeyEvent::Press, e.AltGr},
+                       textNext ? &batch[i + 1].Chars : nullptr))
+      ++i;
   }
 }
 

@@ -55,6 +55,18 @@ public:
   void Key(win::UINT vk, char32_t ch = 0);
   // Types text key by key on a US layout (Shift where a character needs it).
   void Type(const std::string& text);
+  // One batch of native key events, as a desktop delivers them together
+  // (nativekeys.h): presses and releases by USB HID usage with the
+  // character the key types unshifted on the layout, and text events.
+  struct NativeKeyEvent {
+    enum Kind : uint8_t { Press, Release, Text };
+    Kind What = Press;
+    uint32_t Usage = 0;
+    char32_t LayoutChar = 0;
+    std::string Chars;  // of a text event
+    bool AltGr = false;  // the right Alt key is the layout's AltGr
+  };
+  void NativeKeys(const std::vector<NativeKeyEvent>& batch);
   // The user moved, sized or closed a native window (content origin and size).
   void MoveWindow(win::HWND hwnd, int x, int y);
   void ResizeWindow(win::HWND hwnd, int width, int height);

@@ -38,6 +38,8 @@ inline constexpr TPlatformText SMsgDlgNoToAll{"N&o to All", "N&ein für alle"};
 inline constexpr TPlatformText SMsgDlgYesToAll{"Yes to &All", "Ja für &alle"};
 inline constexpr TPlatformText SMsgDlgHelp{"&Help", "&Hilfe"};
 inline constexpr TPlatformText SMsgDlgClose{"&Close", "&Schließen"};
+inline constexpr TPlatformText SMsgDlgTryAgain{"&Try Again", "&Wiederholen"};
+inline constexpr TPlatformText SMsgDlgContinue{"&Continue", "&Weiter"};
 
 // The open and save dialog.
 inline constexpr TPlatformText SOpenDialogTitle{"Open", "Öffnen"};
@@ -75,21 +77,21 @@ inline constexpr TPlatformText SColorGreenLabel{"&Green:", "&Grün:"};
 inline constexpr TPlatformText SColorBlueLabel{"&Blue:", "B&lau:"};
 
 // The Trash's question before a move, and what it says when a move fails.
-inline constexpr TPlatformText STrashConfirm{"Move \"%s\" to the Trash?", "\"%s\" in den Papierkorb verschieben?"};
+inline constexpr TPlatformText STrashConfirm{"Move \"%s\" to the Trash?", "„%s“ in den Papierkorb verschieben?"};
 inline constexpr TPlatformText STrashVanished{"\"%s\" was not moved to the Trash: the file no longer exists.",
-                                              "\"%s\" wurde nicht in den Papierkorb verschoben: die Datei "
+                                              "„%s“ wurde nicht in den Papierkorb verschoben: Die Datei "
                                               "existiert nicht mehr."};
 inline constexpr TPlatformText STrashFailed{"\"%s\" could not be moved to the Trash: %s.",
-                                            "\"%s\" konnte nicht in den Papierkorb verschoben werden: %s."};
-inline constexpr TPlatformText STrashRefused{"the Trash cannot take it", "der Papierkorb kann sie nicht aufnehmen"};
+                                            "„%s“ konnte nicht in den Papierkorb verschoben werden: %s."};
+inline constexpr TPlatformText STrashRefused{"the Trash cannot take it", "Der Papierkorb kann sie nicht aufnehmen"};
 
 // The framework's error messages.
 inline constexpr TPlatformText SInvalidInteger{"'%s' is not a valid integer value",
-                                               "'%s' ist kein gültiger Integerwert"};
+                                               "„%s“ ist kein gültiger Integerwert"};
 inline constexpr TPlatformText SInvalidFloat{"'%s' is not a valid floating point value",
-                                             "'%s' ist kein gültiger Gleitkommawert"};
+                                             "„%s“ ist kein gültiger Gleitkommawert"};
 inline constexpr TPlatformText SInvalidBoolean{"'%s' is not a valid boolean value",
-                                               "'%s' ist kein gültiger boolescher Wert"};
+                                               "„%s“ ist kein gültiger boolescher Wert"};
 inline constexpr TPlatformText SOSError{"System Error.  Code: %d.\n%s", "Systemfehler.  Code: %d.\n%s"};
 inline constexpr TPlatformText SUnkOSError{"A call to an OS function failed",
                                            "Der Aufruf einer Betriebssystemfunktion ist fehlgeschlagen"};
@@ -106,11 +108,11 @@ inline constexpr TPlatformText SDuplicateString{"String list does not allow dupl
 inline constexpr TPlatformText SSortedListError{"Operation not allowed on sorted list",
                                                 "Operation bei sortierten Listen nicht erlaubt"};
 inline constexpr TPlatformText SFOpenError{"Cannot open file \"%s\". %s",
-                                           "Datei \"%s\" kann nicht geöffnet werden. %s"};
+                                           "Datei „%s“ kann nicht geöffnet werden. %s"};
 inline constexpr TPlatformText SFCreateError{"Cannot create file \"%s\". %s",
-                                             "Datei \"%s\" kann nicht erstellt werden. %s"};
+                                             "Datei „%s“ kann nicht erstellt werden. %s"};
 inline constexpr TPlatformText SFWriteError{"Cannot write file \"%s\". %s",
-                                            "Datei \"%s\" kann nicht geschrieben werden. %s"};
+                                            "Datei „%s“ kann nicht geschrieben werden. %s"};
 inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
 inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
 inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",

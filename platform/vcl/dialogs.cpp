@@ -178,10 +178,14 @@ TCustomForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TM
     const int32_t groupWidth = buttonCount ? buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1) : 0;
     form->SetClientSize(std::max(iconTextWidth, groupWidth) + horzMargin * 2,
                         iconTextHeight + buttonHeight + vertSpacing + vertMargin * 2);
+    const std::string title = DialogTitle(DlgType);
+    // Wide enough for its own title: a short message under a long title.
+    if (const int32_t more = CaptionFitWidth(title) - form->Width(); more > 0)
+      form->SetClientWidth(form->ClientWidth() + more);
     const int32_t screenHeight = Screen ? Screen->Height() : GetSystemMetrics(SM_CYSCREEN);
     form->SetBounds(screenWidth / 2 - form->Width() / 2, screenHeight / 2 - form->Height() / 2, form->Width(),
                     form->Height());
-    form->SetCaption(DialogTitle(DlgType));
+    form->SetCaption(title);
 
     if (hasIcon) {
       auto* image = new TImage(form);

@@ -125,8 +125,14 @@ void InputMouseMove(POINT screen);
 void InputMouseButton(int button, bool down, POINT screen);
 void InputMouseWheel(int delta, POINT screen, bool horizontal = false);
 // vk as in the key table below; ch is the character the key gives with the
-// current layout and modifiers, when the backend knows it (0 otherwise).
+// current layout and modifiers, when the backend knows it (0 otherwise), or
+// kCharComesAsText.
 void InputKey(UINT vk, UINT scanCode, bool extended, bool down, char32_t ch = 0);
+// A key whose character, if it types one, the backend hands over as text
+// (InputText) of its own: TranslateMessage makes none for it, but for the
+// control characters of Ctrl, so that nothing is typed twice and a dead key
+// types nothing by itself.
+inline constexpr char32_t kCharComesAsText = 0x110000;
 // Text that came without a key (input methods): WM_CHAR to the focus window.
 void InputText(const std::string& utf8);
 // The user moved or sized a native window: the new screen rectangle of its

@@ -525,7 +525,9 @@ BOOL TranslateMessage(const MSG* msg) {
   GetKeyboardState(keys);
   const bool ctrl = keys[VK_CONTROL] & 0x80, alt = keys[VK_MENU] & 0x80;
   char32_t ch = 0;
-  if (msg->lPrivate && !(ctrl && !alt)) {
+  const bool textFollows = char32_t(msg->lPrivate) == kCharComesAsText;
+  if (textFollows && !(ctrl && !alt)) return FALSE;
+  if (msg->lPrivate && !textFollows && !(ctrl && !alt)) {
     ch = char32_t(msg->lPrivate);
   } else {
     char16_t buf[2] = {};

@@ -5,6 +5,7 @@
 #include "platform/gdi/edge.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/win/internal.h"
 
 namespace win {
@@ -34,18 +35,20 @@ struct ButtonState {
   bool Default = false;
 };
 
-const char* Label(int id) {
+// The platform's own captions, in the language it speaks (platformtexts.h).
+std::string Label(int id) {
+  using namespace platformtext;
   switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "&Abort";
-    case IDRETRY: return "&Retry";
-    case IDIGNORE: return "&Ignore";
-    case IDYES: return "&Yes";
-    case IDNO: return "&No";
-    case IDTRYAGAIN: return "&Try Again";
-    case IDCONTINUE: return "&Continue";
-    default: return "";
+    case IDOK: return PlatformText(SMsgDlgOK);
+    case IDCANCEL: return PlatformText(SMsgDlgCancel);
+    case IDABORT: return PlatformText(SMsgDlgAbort);
+    case IDRETRY: return PlatformText(SMsgDlgRetry);
+    case IDIGNORE: return PlatformText(SMsgDlgIgnore);
+    case IDYES: return PlatformText(SMsgDlgYes);
+    case IDNO: return PlatformText(SMsgDlgNo);
+    case IDTRYAGAIN: return PlatformText(SMsgDlgTryAgain);
+    case IDCONTINUE: return PlatformText(SMsgDlgContinue);
+    default: return {};
   }
 }
 
@@ -220,6 +223,25 @@ bool DialogKey(HWND box, BoxState& s, const MSG& m) {
 
 }  // namespace
 
+int CaptionFitWidth(const std::string& caption) {
+  NONCLIENTMETRICS ncm;
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  // A window manager draws the title in a face of its own, often a size
+  // larger and wider than the platform's caption font: room for that.
+  LOGFONT lf = ncm.lfCaptionFont;
+  lf.lfHeight = lf.lfHeight * 6 / 5;
+  HFONT font = CreateFontIndirect(&lf);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE text{0, 0};
+  GetTextExtentPoint32(dc, caption, &text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  const int button = GetSystemMetrics(SM_CXSIZE) / 2 + 2, pad = 8;
+  return 2 * GetSystemMetrics(SM_CXDLGFRAME) + pad + GetSystemMetrics(SM_CXSMICON) + pad + text.cx + pad + 3 * button;
+}
+
 void SetMessageBoxHook(MessageBoxHook hook) {
   std::lock_guard lk(g_hookMutex);
   g_hook = std::move(hook);
@@ -232,7 +254,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       std::lock_guard lk(g_hookMutex);
       hook = g_hook;
     }
-    if (hook) return hook(owner, text ? text : "", caption ? caption : "Error", type);
+    if (hook) return hook(owner, text ? text : "", caption ? caption : PlatformText(platformtext::SMsgDlgError), type);
   }
   if (owner && !IsWindow(owner)) owner = nullptr;
   RegisterClasses();
@@ -262,18 +284,24 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                 textLeft + tr.Width(), 0};
   s.TextRect.Bottom = s.TextRect.Top + tr.Height();
   const int buttonsWidth = int(ids.size()) * bw + int(ids.size() - 1) * gap;
-  const int clientW = std::max(textLeft + tr.Width() + margin, buttonsWidth + 2 * margin);
+  int clientW = std::max(textLeft + tr.Width() + margin, buttonsWidth + 2 * margin);
   const int bodyH = std::max(s.TextRect.Bottom, icon ? margin + 32 : 0);
   const int clientH = bodyH + margin + bh + margin;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD ex = WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
+  const std::string title = caption ? std::string(caption) : PlatformText(platformtext::SMsgDlgError);
   RECT wr{0, 0, clientW, clientH};
   AdjustWindowRectEx(&wr, style, FALSE, ex);
+  // Wide enough for its own title: a short message under a long title.
+  if (const int more = CaptionFitWidth(title) - wr.Width(); more > 0) {
+    clientW += more;
+    wr.Right += more;
+  }
   RECT around;
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   if (!root || !GetWindowRect(root, &around)) SystemParametersInfo(SPI_GETWORKAREA, 0, &around, 0);
   const int x = around.Left + (around.Width() - wr.Width()) / 2, y = around.Top + (around.Height() - wr.Height()) / 2;
-  HWND box = CreateWindowEx(ex, kBoxClass, caption ? caption : "Error", style, x, y, wr.Width(), wr.Height(), root,
+  HWND box = CreateWindowEx(ex, kBoxClass, title.c_str(), style, x, y, wr.Width(), wr.Height(), root,
                             nullptr, nullptr, nullptr);
   if (!box) {
     DeleteObject(s.Font);
@@ -283,10 +311,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const int defIndex = std::min(int((type & MB_DEFMASK) >> 8), int(ids.size()) - 1);
   int bx = (clientW - buttonsWidth) / 2;
   for (size_t i = 0; i < ids.size(); ++i) {
-    HWND b = CreateWindowEx(0, kButtonClass, Label(ids[i]), WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx,
+    const std::string label = Label(ids[i]);
+    HWND b = CreateWindowEx(0, kButtonClass, label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx,
                             bodyH + margin, bw, bh, box, reinterpret_cast<HMENU>(uintptr_t(ids[i])), nullptr, nullptr);
     auto* bs = new ButtonState;
-    bs->Label = Label(ids[i]);
+    bs->Label = label;
     bs->Default = int(i) == defIndex;
     SetWindowLongPtr(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bs));
     s.Buttons.push_back(b);

@@ -1028,6 +1028,11 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 // (when there is one). 0 when it could not be shown. A WM_QUIT that arrives
 // meanwhile ends it with the cancelling answer and is re-posted.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The least width of a top-level window whose title bar shows caption whole:
+// the caption (in a face up to a size larger than the caption font) beside
+// the title bar's icon and its minimize, maximize and close buttons, which a
+// window manager's frame may show even where the platform's own would not.
+int CaptionFitWidth(const std::string& caption);
 // Answers every message box without showing one while set (tests, batch runs).
 using MessageBoxHook = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 void SetMessageBoxHook(MessageBoxHook hook);

@@ -740,7 +740,7 @@ struct BadCase {
   const char* name;
   const char* file;
   std::function<std::string()> bytes;  // nullptr: the file does not exist
-  // The message box's text; empty: the framework's own text, found by the test.
+  // The message box's text, with the file's path for %s.
   std::string message;
 };
 
@@ -767,11 +767,14 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
   std::vector<fs::path> dirs = {tmp.Path()};
   if (!ram.Path().empty() && GetDriveTypeOfPath(ram.Path().string()) != DRIVE_FIXED) dirs.push_back(ram.Path());
 
-  const std::string unreadable = "The picture in %s could not be read.", empty = "\"%s\" is empty: it holds no picture.";
+  // Every message names the file and says what went wrong in the user's words.
+  const std::string unreadable = "The picture in \"%s\" could not be read.",
+                    cutShort = "The picture in \"%s\" could not be read: the file ends too soon.",
+                    empty = "\"%s\" is empty: it holds no picture.", missing = "\"%s\" cannot be found.";
   const BadCase cases[] = {
-      {"missing file", "missing.mpo", nullptr, ""},
-      {"missing picture", "missing.jpg", nullptr, ""},
-      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, "Stream read error."},
+      {"missing file", "missing.mpo", nullptr, missing},
+      {"missing picture", "missing.jpg", nullptr, missing},
+      {"right picture cut short", "short.mpo", [&] { return good.substr(0, good.size() - 40); }, cutShort},
       {"damaged left picture", "damaged.mpo",
        [&] {
          return withLayout([&](mpob::MpoLayout& s) {
@@ -816,16 +819,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
 
       const fs::path file = dir / c.file;
       if (c.bytes) testsupport::WriteFileBytes(file, c.bytes());
-      std::string want = c.message;
-      if (want.empty()) {
-        try {
-          TFileStream probe(file.string(), fmOpenRead | fmShareDenyNone);
-          FAIL() << "the file opens";
-        } catch (const Exception& e) {
-          want = e.Message() + ".";
-        }
-      }
-      if (want == unreadable || want == empty) want = Format(want, file.string());
+      const std::string want = Format(c.message, file.string());
       Screen->SetCursor(crDefault);
 
       const size_t boxes = driver->MessageBoxes().size();

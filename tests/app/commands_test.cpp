@@ -674,7 +674,7 @@ TEST_F(CommandsTest, DialogsSpeakTheViewersLanguage) {
     std::vector<std::string> openButtons;
   } rows[] = {
       {{{"LANG", "en_US.UTF-8"}}, 1, "Confirm", "\" to the Trash?", {"&Yes", "&No"}, "Open", {"&Open", "Cancel"}},
-      {{{"LANG", "de_DE.UTF-8"}}, 2, "Bestätigen", "\" in den Papierkorb verschieben?", {"&Ja", "&Nein"},
+      {{{"LANG", "de_DE.UTF-8"}}, 2, "Bestätigen", "\u201c in den Papierkorb verschieben?", {"&Ja", "&Nein"},
        "Öffnen", {"Ö&ffnen", "Abbrechen"}},
       // LANGUAGE asks for English under a German locale: both stay English.
       {{{"LANG", "de_AT.UTF-8"}, {"LANGUAGE", "en_GB"}}, 1, "Confirm", "\" to the Trash?", {"&Yes", "&No"}, "Open",

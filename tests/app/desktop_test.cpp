@@ -8,15 +8,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarButtons.h"
+#include "ui/bars/dxBarCustForm.h"
+#include "ui/bars/dxBarCustomCustomizationForm.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +143,107 @@ TEST_F(DesktopTest, DialogsAreOwnedModalWindowsWithoutMinimiseOrMaximise) {
     EXPECT_TRUE(st.Decorated);
     EXPECT_TRUE(st.Dialog);
   }
+}
+
+// Keys as a desktop delivers them, several in one batch (Shift, T and T's
+// text together; AltGr; a dead key; text that comes after the key is up):
+// each press types one character in every edit the window's dialogs offer.
+struct TypedInto {
+  display::HeadlessBackend* Screen = nullptr;
+  std::vector<display::HeadlessBackend::NativeKeyEvent> Batch;
+  std::string Text;  // what the focused edit held before Esc closed its dialog
+  bool Read = false;
+};
+
+uintptr_t ReadAndCancel(void* context, uintptr_t, uintptr_t, uintptr_t id, uintptr_t) {
+  auto* t = static_cast<TypedInto*>(context);
+  win::KillTimer(nullptr, id);
+  char text[128] = {};
+  if (win::HWND focus = win::GetFocus()) win::GetWindowText(focus, text, sizeof text);
+  t->Text = text;
+  t->Read = true;
+  t->Screen->Key(win::VK_ESCAPE);
+  return 0;
+}
+
+// Runs inside the dialog's own loop, once it has the focus in its edit.
+uintptr_t TypeIntoFocus(void* context, uintptr_t, uintptr_t, uintptr_t id, uintptr_t) {
+  auto* t = static_cast<TypedInto*>(context);
+  win::KillTimer(nullptr, id);
+  if (win::HWND focus = win::GetFocus()) win::SetWindowText(focus, "");
+  t->Screen->NativeKeys(t->Batch);
+  // Timers come after every key waiting in the queue.
+  win::SetTimerWithContext(nullptr, 0, 10, ReadAndCancel, t);
+  return 0;
+}
+
+TEST_F(DesktopTest, EachKeyOfANativeBatchTypesOneCharacterInEveryEdit) {
+  StartInFolder("[Default]\r\nFullScreenInfo=0\r\n");
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  constexpr uint32_t kShift = 0xE1, kAltGr = 0xE6, kA = 0x04, kE = 0x08, kQ = 0x14, kT = 0x17, kSeven = 0x24,
+                     kAcute = 0x2E;
+  const auto press = [](uint32_t usage, char32_t ch = 0) { return E{E::Press, usage, ch, {}}; };
+  const auto release = [](uint32_t usage) { return E{E::Release, usage, 0, {}}; };
+  const auto text = [](const char* t) { return E{E::Text, 0, 0, t}; };
+  TypedInto typed;
+  typed.Screen = driver->Display();
+  typed.Batch = {press(kShift), press(kT, 't'), text("T"), release(kShift), release(kT),
+                 press(kE, 'e'), text("e"), release(kE),
+                 press(kShift), press(kSeven, '7'), text("/"), release(kSeven), release(kShift),
+                 E{E::Press, kAltGr, 0, {}, true}, press(kQ, 'q'), text("@"), release(kQ),
+                 E{E::Release, kAltGr, 0, {}, true},
+                 press(kAcute, U'\u00B4'), release(kAcute), press(kE, 'e'), text("\u00E9"), release(kE),
+                 press(kA, 'a'), release(kA), text("a")};
+  TdxBarCustomCustomizationForm* customize = nullptr;
+  struct Row {
+    const char* name;
+    bool customizing;
+    std::function<void()> open;
+  };
+  const Row rows[] = {
+      {"go to", false, [&] { form->GoToImage(); }},
+      {"file dialog", false, [&] { form->btnOpen->Click(); }},
+      {"new toolbar", true, [&] { customize->aNewToolBar->Execute(); }},
+      {"rename toolbar", true,
+       [&] {
+         // A toolbar of the user's own, chosen with a click in the dialog's list.
+         form->dxBarManager1->AddBar()->SetCaption("Meine");
+         driver->Pump();
+         TListBox* bars = dynamic_cast<TdxBarCustomizationForm*>(customize)->lbBarsList;
+         const int32_t row = bars->Items()->IndexOf("Meine");
+         ASSERT_GE(row, 0);
+         const TRect r = bars->ItemRect(row);
+         const TPoint p = bars->ClientToScreen({r.Left + 20, (r.Top + r.Bottom) / 2});
+         driver->Display()->MouseMove(p.X, p.Y);
+         driver->Display()->Click(p.X, p.Y);
+         driver->Pump();
+         customize->aRenameToolBar->Execute();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.customizing && !customize) {
+      form->dxBarManager1->SetCustomizing(true);
+      driver->Pump();
+      customize = ActiveCustomizationForm();
+      ASSERT_NE(customize, nullptr);
+    }
+    typed.Read = false;
+    bool armed = true;
+    Screen->OnActiveFormChange = [&](TObject*) {
+      TCustomForm* f = Screen->ActiveForm();
+      if (!armed || !f || f == form || f == customize) return;
+      armed = false;
+      win::SetTimerWithContext(nullptr, 0, 10, TypeIntoFocus, &typed);
+    };
+    r.open();
+    Screen->OnActiveFormChange = nullptr;
+    driver->Pump();
+    ASSERT_TRUE(typed.Read) << "the dialog was open";
+    EXPECT_EQ(typed.Text, "Te/@\u00E9a");
+  }
+  if (customize) customize->Close();
+  driver->Pump();
 }
 
 }  // namespace

@@ -302,15 +302,15 @@ TEST_F(EarlyOpenTest, WhatDiffersByTheLoadFallsBackToTheLoadsOwnDecode) {
        "other.mpo"},
       {"an MPO file without a second picture", lone, false, nullptr, TEarlyOpenState::Dropped, "", nullptr},
       {"a damaged left picture", damaged, false, nullptr, TEarlyOpenState::Dropped,
-       "The picture in %s could not be read.", nullptr},
+       "The picture in \"%s\" could not be read.", nullptr},
       {"the right picture cut short", good.substr(0, good.size() - 40), false, nullptr, TEarlyOpenState::Dropped,
-       "Stream read error.", nullptr},
+       "The picture in \"%s\" could not be read: the file ends too soon.", nullptr},
       {"cut short after the start", good, false,
        [](const fs::path& file, display::HeadlessBackend&) {
          const std::string bytes = testsupport::ReadFileBytes(file);
          testsupport::WriteFileBytes(file, bytes.substr(0, bytes.size() - 40));
        },
-       TEarlyOpenState::Dropped, "Stream read error.", nullptr},
+       TEarlyOpenState::Dropped, "The picture in \"%s\" could not be read: the file ends too soon.", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

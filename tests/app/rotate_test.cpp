@@ -746,7 +746,10 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
     Application->Guard(form, [&] { form->RotateCurrentJpeg(r.angle); });
     driver->Pump();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].rfind("\"" + file.string() + "\" " + r.question, 0), 0u) << questions[0];
+    // The file's name in the language's quotation marks.
+    const bool german = std::string(r.lang) == "de_DE.UTF-8";
+    const std::string named = german ? "\u201e" + file.string() + "\u201c " : "\"" + file.string() + "\" ";
+    EXPECT_EQ(questions[0].rfind(named + r.question, 0), 0u) << questions[0];
     EXPECT_EQ(ReadFileBytes(file), r.bytes);
     EXPECT_EQ(Boxes(), 0u) << LastBox();
     driver->Close();
@@ -762,7 +765,7 @@ TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
     const char* said;
   } rows[] = {
       {"en_US.UTF-8", "Cannot open file \"%s\". The file is read-only."},
-      {"de_DE.UTF-8", "Datei \"%s\" kann nicht ge\u00f6ffnet werden. Die Datei ist schreibgesch\u00fctzt."},
+      {"de_DE.UTF-8", "Datei \u201e%s\u201c kann nicht ge\u00f6ffnet werden. Die Datei ist schreibgesch\u00fctzt."},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.lang);

@@ -78,28 +78,33 @@ STRINGS = [
     line("IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures.",
          "Der Ordner „%s“ enthält keine MPO-, JPEG-, TIFF- oder PNG-Bilder."),
     line("IDS_EmptyFile", "\"%s\" is empty: it holds no picture.", "„%s“ ist leer und enthält kein Bild."),
-    line("IDS_Unreadable", "The picture in %s could not be read.", "Das Bild in %s konnte nicht gelesen werden."),
+    line("IDS_Unreadable", "The picture in \"%s\" could not be read.", "Das Bild in „%s“ konnte nicht gelesen werden."),
+    line("IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei endet zu früh."),
+    line("IDS_TooLarge", "The picture in \"%s\" is too large to be shown.",
+         "Das Bild in „%s“ ist zu groß, um angezeigt zu werden."),
+    line("IDS_CannotOpen", "\"%s\" cannot be opened.", "„%s“ kann nicht geöffnet werden."),
     line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
     # The questions before a lossless turn that cuts pixels off.
     line("IDS_TurnDropsRows",
          '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
          'the bottom %d pixel rows would be lost. Turn it anyway?',
-         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
          'Die unteren %d Pixelzeilen gingen verloren. Trotzdem drehen?'),
     line("IDS_TurnDropsColumns",
          '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
          'the right %d pixel columns would be lost. Turn it anyway?',
-         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
+         '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
          'Die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
     line("IDS_TurnDropsBoth",
          '"%s" can only be turned without loss if the partial blocks at its edges are cut off: '
          'the bottom %d pixel rows and the right %d pixel columns would be lost. Turn it anyway?',
-         '"%s" lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: '
+         '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: '
          'Die unteren %d Pixelzeilen und die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
     line("IDS_TurnDropsFurther",
          '"%s" holds further pictures that can only be turned without loss if the partial blocks at their '
          'edges are cut off. Turn it anyway?',
-         '"%s" enthält weitere Bilder, die sich nur verlustfrei drehen lassen, wenn die angeschnittenen '
+         '„%s“ enthält weitere Bilder, die sich nur verlustfrei drehen lassen, wenn die angeschnittenen '
          'Blöcke an ihren Rändern wegfallen. Trotzdem drehen?'),
     # The toolbar library's texts that the viewer's toolbars show: the mark's hint, its drop-down and the
     # question before a toolbar is reset.
@@ -108,7 +113,7 @@ STRINGS = [
     line("dxSBAR_RESETTOOLBAR", "&Reset Toolbar", "Symbolleiste &zurücksetzen"),
     line("dxSBAR_CUSTOMIZE", "&Customize...", "&Anpassen..."),
     line("dxSBAR_WANTTORESETTOOLBAR", "Are you sure you want to reset the changes made to the '%s' toolbar?",
-         "Sollen die Änderungen an der Symbolleiste '%s' wirklich zurückgesetzt werden?"),
+         "Sollen die Änderungen an der Symbolleiste „%s“ wirklich zurückgesetzt werden?"),
     # The Customize dialog that "&Customize..." opens, and its toolbar name dialog.
     line("dxSBAR_CAPTION", "Customize", "Anpassen"),
     line("dxSBAR_TABSHEET1", " Toolbars ", " Symbolleisten "),
@@ -145,13 +150,32 @@ STRINGS = [
     line("dxSBAR_TOOLBARNAME", "&Toolbar name:", "&Name der Symbolleiste:"),
     line("dxSBAR_TOOLBARNEWNAME", "Custom ", "Benutzerdefiniert "),
     line("dxSBAR_TOOLBAREXISTS", "A toolbar named '%s' already exists. Type another name.",
-         "Eine Symbolleiste namens '%s' ist bereits vorhanden. Geben Sie einen anderen Namen ein."),
+         "Eine Symbolleiste namens „%s“ ist bereits vorhanden. Geben Sie einen anderen Namen ein."),
     line("dxSBAR_WANTTODELETETOOLBAR", "Are you sure you want to delete the '%s' toolbar?",
-         "Soll die Symbolleiste '%s' wirklich gelöscht werden?"),
+         "Soll die Symbolleiste „%s“ wirklich gelöscht werden?"),
     line("dxSBAR_WANTTODELETETOOLBARS", "Are you sure you want to delete selected toolbars?",
          "Sollen die ausgewählten Symbolleisten wirklich gelöscht werden?"),
     line("dxSBAR_OK", "OK", "OK"),
     line("dxSBAR_CANCEL", "Cancel", "Abbrechen"),
+    # The Options page's question before the usage data goes, and the popup of a button right-clicked while
+    # the dialog is open, with its message for an empty name.
+    line("dxSBAR_WANTTORESETUSAGEDATA",
+         "This will delete the record of the commands you've used in this application and restore the default set "
+         "of visible commands to the menus and toolbars. It will not undo any explicit customizations.   "
+         "Are you sure you want to proceed?",
+         "Hiermit wird die Liste der Befehle gelöscht, die Sie in dieser Anwendung verwendet haben, und die "
+         "sichtbaren Befehle der Menüs und Symbolleisten werden auf die Standardauswahl zurückgesetzt. Ausdrückliche "
+         "Anpassungen bleiben erhalten.   Möchten Sie fortfahren?"),
+    line("dxSBAR_CP_RESET", "&Reset", "&Zurücksetzen"),
+    line("dxSBAR_CP_DELETE", "&Delete", "&Löschen"),
+    line("dxSBAR_CP_NAME", "&Name:", "&Name:"),
+    line("dxSBAR_CP_DEFAULTSTYLE", "Defa&ult style", "&Standardformat"),
+    line("dxSBAR_CP_TEXTONLYALWAYS", "&Text Only (Always)", "Nur &Text (immer)"),
+    line("dxSBAR_CP_TEXTONLYINMENUS", "Text &Only (in Menus)", "Nur Text (in &Menüs)"),
+    line("dxSBAR_CP_IMAGEANDTEXT", "Image &and Text", "Symbol &und Text"),
+    line("dxSBAR_CP_BEGINAGROUP", "Begin a &Group", "&Gruppierung beginnen"),
+    line("dxSBAR_COMMANDNAMECANNOTBEBLANK", "A command name cannot be blank. Please enter a name.",
+         "Ein Befehlsname darf nicht leer sein. Geben Sie einen Namen ein."),
 ]
 
 OTHER = [

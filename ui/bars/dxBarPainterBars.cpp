@@ -270,6 +270,30 @@ void TdxBarPainter::BarDrawFloatingCaption(TdxBarControl* ABarControl, HDC DC, c
 
 // ---------------------------------------------------------------- toolbar windows: mark
 
+int32_t TdxBarPainter::FloatingCaptionWidth(TdxBarControl* ABarControl) {
+  if (!ABarControl) return 0;
+  TdxBarManager* m = ABarControl->GetBarManager();
+  const std::string caption = ABarControl->Bar() ? ABarControl->Bar()->Caption() : ABarControl->Caption();
+  HFONT font = CreateSmallCaptionFont(ABarControl->GetFont(), m && m->UseSystemFont());
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE text{0, 0};
+  GetTextExtentPoint32(dc, caption, &text);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  // From the caption's right end: the close button's square, the mark left
+  // of the close button, the caption buttons left of both.
+  const int32_t side = SmallCaptionHeight();
+  const bool close = ABarControl->HasCloseButton();
+  int32_t end = close ? side : 0;
+  if (ABarControl->HasMark()) end = std::max(end, side + (close ? CloseButtonSize().cx + 1 : 0));
+  if (ABarControl->HasCaptionButtons()) end += ABarControl->Bar()->CaptionButtons()->Count() * side;
+  // The text starts 2 pixels in; a gap keeps its last letter off the mark.
+  constexpr int32_t kTextLeft = 2, kGap = 4;
+  return kTextLeft + (text.cx > 0 ? text.cx + kGap : 0) + end;
+}
+
 // Client coordinates for a docked bar; window coordinates (in the caption)
 // for a floating one.
 TRect TdxBarPainter::BarMarkRect(TdxBarControl* ABarControl) {

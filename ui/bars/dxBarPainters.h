@@ -262,6 +262,10 @@ public:
   virtual void BarDrawFloatingBorder(TdxBarControl* ABarControl, win::HDC DC, const TRect& R);
   virtual void BarDrawFloatingCaption(TdxBarControl* ABarControl, win::HDC DC, const TRect& R,
                                       win::HBRUSH ACaptionBrush);
+  // The width of the floating caption (window coordinates, as
+  // FloatingBarClientRect gives it) at which BarDrawFloatingCaption shows
+  // the bar's whole caption beside its mark, caption buttons and close button.
+  int32_t FloatingCaptionWidth(TdxBarControl* ABarControl);
   virtual void BarDrawCaptionMark(TdxBarControl* ABarControl, win::HDC DC, const TRect& R, int32_t AMarkState);
   virtual void BarDrawMarkFaded(TdxBarControl* ABarControl, win::HDC DC, const TRect& R);
   // The mark's background: the fading frame while the mark fades, else its state's.

@@ -180,6 +180,10 @@ int32_t TdxBarControl::GetMinWidth(TdxBarDockingStyle ASide) {
         if (HasMark()) end = std::max(end, side + (HasCloseButton() ? Painter()->CloseButtonSize().cx + 1 : 0));
         caption = std::max(caption, end + Bar()->CaptionButtons()->Count() * side);
       }
+      // The whole caption text: a bar's client is narrower than its caption by the frame's extra width.
+      if (TdxBar* bar = Bar())
+        caption = std::max(caption, Painter()->FloatingCaptionWidth(this) + 2 * Painter()->FrameWidth() -
+                                        bar->GetNonClientWidth(dsNone));
       result = std::max(result, std::max(caption, kMinFloatingWidth));
     }
   } else {

@@ -1,6 +1,7 @@
 #include "platform/display/sdl/sdl.h"
 
 #include "platform/display/display.h"
+#include "platform/display/nativekeys.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "platform/gdi/icon.h"
-#include "platform/rtl/text.h"
 #include "platform/win/surfaceaccess.h"
 
 namespace display {
@@ -140,8 +140,9 @@ char32_t DeadKeyChar(KeySym sym) {
   }
 }
 
-// The punctuation keys' X key codes (evdev codes + 8), by USB HID usage: the
-// keys SDL gives no character for when they are dead keys.
+// X key codes (evdev codes + 8), by USB HID usage, of the punctuation keys
+// (SDL gives no character for them when they are dead keys) and of the right
+// Alt key (which may be AltGr).
 int X11KeycodeOf(SDL_Scancode sc) {
   struct Row {
     SDL_Scancode Sc;
@@ -152,6 +153,7 @@ int X11KeycodeOf(SDL_Scancode sc) {
       {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_BACKSLASH, 43}, {SDL_SCANCODE_NONUSHASH, 43},
       {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40}, {SDL_SCANCODE_GRAVE, 41},
       {SDL_SCANCODE_COMMA, 51},     {SDL_SCANCODE_PERIOD, 52},     {SDL_SCANCODE_SLASH, 53},
+      {SDL_SCANCODE_RALT, 100},
   };
   for (const Row& r : kRows)
     if (r.Sc == sc) return r.Evdev + 8;
@@ -168,6 +170,18 @@ char32_t LayoutCharOf(const SDL_Keysym& k, SDL_Window* w) {
   XkbStateRec state;
   const int group = XkbGetState(x.Dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
   return DeadKeyChar(XkbKeycodeToKeysym(x.Dpy, KeyCode(code), group, 0));
+}
+
+// Whether the right Alt key chooses the layout's third level (German,
+// French ...) rather than acting as Alt (US).
+bool IsAltGr(const SDL_Keysym& k, SDL_Window* w) {
+  if (k.scancode != SDL_SCANCODE_RALT) return false;
+  const XWin x = X11Of(w);
+  if (!x.Dpy) return false;
+  XkbStateRec state;
+  const int group = XkbGetState(x.Dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+  const KeySym sym = XkbKeycodeToKeysym(x.Dpy, KeyCode(X11KeycodeOf(k.scancode)), group, 0);
+  return sym == 0xFE03 || sym == 0xFF7E;  // ISO_Level3_Shift, Mode_switch
 }
 
 int SdlButton(uint8_t b) {
@@ -326,25 +340,18 @@ struct SdlBackend::Impl {
   }
 
   void HandleKey(const SDL_KeyboardEvent& k) {
-    const bool down = k.type == SDL_KEYDOWN;
-    const char32_t layout = LayoutCharOf(k.keysym, SDL_GetWindowFromID(k.windowID));
-    KeyMapping m;
-    if (!KeyFromHidUsage(uint32_t(k.keysym.scancode), layout, m)) return;
-    char32_t ch = 0;
-    std::string rest;
-    if (down) {
-      // The text a key typed follows it in the same batch of events.
-      SDL_Event t;
-      if (SDL_PeepEvents(&t, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-        SDL_PeepEvents(&t, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        std::string text = t.text.text;
-        size_t pos = 0;
-        if (!text.empty()) ch = Utf8NextCodePoint(text, pos);
-        rest = text.substr(pos);
-      }
-    }
-    InputKey(m.Vk, m.Scan, m.Extended, down, ch);
-    if (!rest.empty()) InputText(rest);
+    SDL_Window* const w = SDL_GetWindowFromID(k.windowID);
+    const NativeKey key{uint32_t(k.keysym.scancode), LayoutCharOf(k.keysym, w), k.type == SDL_KEYDOWN,
+                        IsAltGr(k.keysym, w)};
+    // The text a key typed is the event straight after it; one further on
+    // belongs to a later key of the same batch.
+    SDL_Event next;
+    const bool text = k.type == SDL_KEYDOWN &&
+                      SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                      next.type == SDL_TEXTINPUT;
+    const std::string typed = text ? std::string(next.text.text) : std::string();
+    if (InputNativeKey(key, text ? &typed : nullptr))
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
   }
 
   void Handle(const SDL_Event& e) {

@@ -54,8 +54,8 @@ TEST(ResStringsTest, TheFrameworksTextsFollowTheLocale) {
     const char* english;
     const char* german;
   } errors[] = {
-      {[] { StrToInt("12a"); }, "'12a' is not a valid integer value", "'12a' ist kein gültiger Integerwert"},
-      {[] { StrToFloat("x"); }, "'x' is not a valid floating point value", "'x' ist kein gültiger Gleitkommawert"},
+      {[] { StrToInt("12a"); }, "'12a' is not a valid integer value", "„12a“ ist kein gültiger Integerwert"},
+      {[] { StrToFloat("x"); }, "'x' is not a valid floating point value", "„x“ ist kein gültiger Gleitkommawert"},
       {[] { TList().Items(3); }, "List index out of bounds (3)", "Listenindex überschreitet das Maximum (3)"},
       {[] { TStringList().Delete(-1); }, "List index out of bounds (-1)",
        "Listenindex überschreitet das Maximum (-1)"},
@@ -67,7 +67,7 @@ TEST(ResStringsTest, TheFrameworksTextsFollowTheLocale) {
        "Operation not allowed on sorted list", "Operation bei sortierten Listen nicht erlaubt"},
       {[] { TFileStream("/nonexistent-folder/x.mpo", fmOpenRead); },
        "Cannot open file \"/nonexistent-folder/x.mpo\". ",
-       "Datei \"/nonexistent-folder/x.mpo\" kann nicht geöffnet werden. "},
+       "Datei „/nonexistent-folder/x.mpo“ kann nicht geöffnet werden. "},
   };
   for (const Lang& l : langs) {
     SCOPED_TRACE(std::string(l.lang) + " LANGUAGE=" + (l.language ? l.language : "-"));

@@ -207,6 +207,55 @@ TEST_F(HeadlessTest, InjectedInputReachesTheWindows) {
   EXPECT_EQ(backend_->CursorId(), 32649) << "the class cursor was set over the client area";
 }
 
+// Keys as a desktop delivers them, several in one batch: each press types its
+// character once, into an edit control as anywhere.
+TEST_F(HeadlessTest, EachKeyOfANativeBatchTypesOneCharacter) {
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  constexpr uint32_t kShift = 0xE1, kAltGr = 0xE6, kA = 0x04, kE = 0x08, kQ = 0x14, kS = 0x16, kT = 0x17,
+                     kSeven = 0x24, kAcute = 0x2E;
+  const auto press = [](uint32_t usage, char32_t ch = 0) { return E{E::Press, usage, ch, {}}; };
+  const auto release = [](uint32_t usage) { return E{E::Release, usage, 0, {}}; };
+  const auto text = [](const char* t) { return E{E::Text, 0, 0, t}; };
+  const auto altGr = [](bool down) { return E{down ? E::Press : E::Release, kAltGr, 0, {}, true}; };
+  struct Row {
+    const char* name;
+    std::vector<E> batch;
+    const char* typed;
+  } rows[] = {
+      // Shift, T and T's text come together: the text is T's, not Shift's.
+      {"a capital after Shift",
+       {press(kShift), press(kT, 't'), text("T"), release(kShift), release(kT), press(kE, 'e'), text("e"),
+        release(kE), press(kS, 's'), text("s"), release(kS), press(kT, 't'), text("t"), release(kT)},
+       "Test"},
+      {"a German slash (Shift and 7)", {press(kShift), press(kSeven, '7'), text("/"), release(kSeven), release(kShift)},
+       "/"},
+      // AltGr is no Alt: what it types is text, not a menu command.
+      {"AltGr and Q on a German layout",
+       {altGr(true), press(kQ, 'q'), text("@"), release(kQ), altGr(false), press(kShift), press(kE, 'e'), text("E"),
+        release(kE), release(kShift)},
+       "@E"},
+      // A dead key types nothing by itself; the next key types the composed character.
+      {"a dead acute, then e", {press(kAcute, U'\u00B4'), release(kAcute), press(kE, 'e'), text("\u00E9"), release(kE)},
+       "\u00E9"},
+      // An input method hands the text over after the key is up.
+      {"text after the release", {press(kA, 'a'), release(kA), text("a")}, "a"},
+  };
+  HWND top = Make(WS_POPUP | WS_VISIBLE, {100, 100, 400, 200}, RGB(200, 200, 200));
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 280, 24, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetWindowText(edit, "");
+    SetFocus(edit);
+    Pump();
+    backend_->NativeKeys(r.batch);
+    Pump();
+    char got[64] = {};
+    GetWindowText(edit, got, sizeof got);
+    EXPECT_EQ(std::string(got), r.typed);
+  }
+}
+
 // The failure is injected for one call: the message waiting in the queue
 // stays there for the call after it.
 TEST_F(HeadlessTest, AnInjectedGetMessageFailureHitsOneCall) {

@@ -195,6 +195,89 @@ LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return SolidProc(h, m, w, l);
 }
 
+// Keys typed by xdotool through the XTEST extension, as a keyboard types
+// them: every key of a word arrives before the loop looks (the program was
+// busy), so Shift, T and T's text come in one batch. Each press types one
+// character into the edit control, on a US and on a German layout, dead keys
+// and AltGr included.
+TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
+  RUN_UNDER_XVFB("EachKeyTypedOnTheXServerTypesOneCharacter");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  for (const char* tool : {"xdotool", "setxkbmap"})
+    if (!Have(tool)) GTEST_SKIP() << tool << " is not installed: no keys can be typed on the X server";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  ASSERT_TRUE(sdl) << error;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = SolidProc;
+  wc.lpszClassName = "SdlXvfbKeys";
+  ASSERT_NE(RegisterClassEx(&wc), 0);
+  HWND top = CreateWindowEx(0, "SdlXvfbKeys", "KeysOnXvfb", WS_POPUP | WS_VISIBLE, 20, 20, 240, 60, nullptr, nullptr,
+                            nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 220, 24, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  const auto pump = [] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    FlushDisplay();
+  };
+  const auto text = [edit] {
+    char buf[64] = {};
+    GetWindowText(edit, buf, sizeof buf);
+    return std::string(buf);
+  };
+  // Without a window manager the X server gives the keys to the window under the pointer.
+  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(top); ++attempt) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(sdl->ShownOnScreen(top));
+  RunCommand("xdotool mousemove 120 50 && xdotool search --name KeysOnXvfb windowfocus --sync 2>/dev/null", nullptr);
+  pump();
+  struct Row {
+    const char* layout;
+    const char* xdotool;  // the arguments of one xdotool call
+    const char* typed;
+  } rows[] = {
+      {"us", "type 'Test'", "Test"},
+      {"de", "type 'Test/7'", "Test/7"},
+      {"de", "key --delay 20 dead_acute e shift+dead_grave a", "\u00E9\u00E0"},
+      {"de", "key --delay 20 ISO_Level3_Shift+q ISO_Level3_Shift+ssharp", "@\\"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.layout) + ": " + r.xdotool);
+    int status = 0;
+    RunCommand(std::string("setxkbmap ") + r.layout, &status);
+    ASSERT_EQ(status, 0);
+    SetWindowText(edit, "");
+    SetFocus(edit);
+    pump();
+    // The loop does not look while xdotool types: the keys come as one batch.
+    RunCommand(std::string("xdotool ") + r.xdotool, &status);
+    ASSERT_EQ(status, 0);
+    // The X server hands the keys over asynchronously: look again while the
+    // loop runs; the bound only guards a hang. A character too many stays.
+    std::string got;
+    for (int attempt = 0; attempt < 250 && got != r.typed; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pump();
+      got = text();
+    }
+    pump();
+    EXPECT_EQ(text(), r.typed);
+  }
+  RunCommand("setxkbmap us", nullptr);
+  DestroyWindow(top);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
 // The popup menu's window on a real X server: the hot row in the highlight
 // colour where the menu says the item is. The screen is kept as a PNG in the
 // test's temporary folder for a person to look at.

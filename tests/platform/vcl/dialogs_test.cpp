@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "platform/classes/resstrings.h"
+#include "platform/gdi/syscolors.h"
+#include "platform/gdi/text.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
@@ -103,6 +105,31 @@ TEST_F(DialogsTest, MessageDialogLaysOutItsButtonsInTheFrameworksOrder) {
   std::unique_ptr<TCustomForm> custom(CreateMessageDialog("Hello", mtCustom, {mbOK}));
   EXPECT_EQ(custom->Caption(), "Duplexion");
   EXPECT_EQ(custom->FindComponent("Image"), nullptr);
+  Application->SetTitle("");
+}
+
+// A short message under a long title: the dialog is wide enough for the
+// title beside the title bar's icon, minimize, maximize and close buttons,
+// and its button row stays centred.
+TEST_F(DialogsTest, AShortMessageUnderALongTitleShowsTheWholeTitle) {
+  Application->SetTitle("Tallowmere Duplexion Stereo Viewer");
+  win::NONCLIENTMETRICS ncm;
+  win::SystemParametersInfo(win::SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  win::HFONT font = win::CreateFontIndirect(&ncm.lfCaptionFont);
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, font);
+  win::SIZE title{0, 0};
+  win::GetTextExtentPoint32(dc, Application->Title(), &title);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  win::DeleteObject(font);
+  const int32_t chrome = win::GetSystemMetrics(win::SM_CXSMICON) + 3 * (win::GetSystemMetrics(win::SM_CXSIZE) / 2);
+  std::unique_ptr<TCustomForm> dlg(CreateMessageDialog("Gone.", mtCustom, {mbOK}));
+  EXPECT_EQ(dlg->Caption(), Application->Title());
+  EXPECT_GE(dlg->Width(), title.cx + chrome) << "the title is cut";
+  const std::vector<TButton*> buttons = ButtonsLeftToRight(dlg.get());
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_NEAR(buttons[0]->Left(), dlg->ClientWidth() - buttons[0]->Left() - buttons[0]->Width(), 1);
   Application->SetTitle("");
 }
 

@@ -1,10 +1,13 @@
 // Clipboard, module table, monitors and system parameters, message boxes.
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
+#include "platform/gdi/text.h"
 #include "tests/platform/win/wintest.h"
+#include "tests/support/scoped_env.h"
 
 namespace wintest {
 namespace {
@@ -194,6 +197,86 @@ TEST_F(MiscTest, AMessageBoxRunsModallyAndAnswersItsKeys) {
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(FindWindow(nullptr, "Duplexion"), nullptr) << "the dialog is gone";
     DestroyWindow(owner);
+  }
+}
+
+// What a box shows, read while its loop runs, before Enter ends it.
+struct ShownBox {
+  std::vector<std::string> Buttons;
+  int Width = 0;
+};
+ShownBox g_shown;
+const char* g_boxTitle = "";
+void ReadBox(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND box = FindWindow(nullptr, g_boxTitle);
+  if (box) {
+    RECT r;
+    GetWindowRect(box, &r);
+    g_shown.Width = r.Width();
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM) -> BOOL {
+          char text[64] = {};
+          GetWindowText(child, text, sizeof text);
+          RECT r;
+          GetWindowRect(child, &r);
+          g_shown.Buttons.emplace_back(std::to_string(10000 + r.Left) + text);
+          return TRUE;
+        },
+        0);
+    // Left to right.
+    std::sort(g_shown.Buttons.begin(), g_shown.Buttons.end());
+    for (std::string& b : g_shown.Buttons) b.erase(0, 5);
+  }
+  for (bool down : {true, false}) {
+    KeyMapping k;
+    KeyFromVirtualKey(VK_RETURN, k);
+    InputKey(k.Vk, k.Scan, k.Extended, down);
+  }
+}
+
+// The box's buttons speak the platform's language, and the box is wide
+// enough for its title beside the title bar's icon and buttons.
+TEST_F(MiscTest, AMessageBoxSpeaksThePlatformsLanguageAndShowsItsWholeTitle) {
+  struct Row {
+    const char* Lang;
+    UINT Type;
+    std::vector<std::string> Buttons;
+  } rows[] = {
+      {"en_US.UTF-8", MB_OKCANCEL, {"OK", "Cancel"}},
+      {"de_DE.UTF-8", MB_OKCANCEL, {"OK", "Abbrechen"}},
+      {"de_DE.UTF-8", MB_OK, {"OK"}},
+      {"de_DE.UTF-8", MB_YESNO, {"&Ja", "&Nein"}},
+      {"de_DE.UTF-8", MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}},
+      {"de_DE.UTF-8", MB_ABORTRETRYIGNORE, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}},
+      {"de_DE.UTF-8", MB_RETRYCANCEL, {"&Wiederholen", "Abbrechen"}},
+      {"de_AT.UTF-8", MB_CANCELTRYCONTINUE, {"Abbrechen", "&Wiederholen", "&Weiter"}},
+  };
+  // A long title over a short message.
+  g_boxTitle = "Tallowmere Duplexion Stereo Viewer";
+  NONCLIENTMETRICS ncm;
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  HFONT font = CreateFontIndirect(&ncm.lfCaptionFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE title{0, 0};
+  GetTextExtentPoint32(dc, g_boxTitle, &title);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.Lang) + " " + std::to_string(r.Type));
+    ScopedEnv env;
+    env.SetGermanLocale();
+    env.Set("LANG", r.Lang);
+    g_shown = {};
+    SetTimer(nullptr, 0, 20, ReadBox);
+    MessageBox(nullptr, "Gone.", g_boxTitle, r.Type | MB_ICONERROR);
+    EXPECT_EQ(g_shown.Buttons, r.Buttons);
+    // Icon, minimize, maximize and close beside the title, as a window manager draws them.
+    const int chrome = GetSystemMetrics(SM_CXSMICON) + 3 * (GetSystemMetrics(SM_CXSIZE) / 2);
+    EXPECT_GE(g_shown.Width, title.cx + chrome) << "the title is cut";
   }
 }
 

@@ -141,7 +141,7 @@ TEST(BarStrings, TheViewersBlockTranslatesTheTextsItsToolbarsShow) {
       {&dxSBAR_ADDREMOVEBUTTONS, "Schaltfl\u00e4chen &hinzuf\u00fcgen oder entfernen"},
       {&dxSBAR_RESETTOOLBAR, "Symbolleiste &zur\u00fccksetzen"},
       {&dxSBAR_CUSTOMIZE, "&Anpassen..."},
-      {&dxSBAR_WANTTORESETTOOLBAR, "Sollen die \u00c4nderungen an der Symbolleiste '%s' wirklich zur\u00fcckgesetzt werden?"},
+      {&dxSBAR_WANTTORESETTOOLBAR, "Sollen die \u00c4nderungen an der Symbolleiste \u201e%s\u201c wirklich zur\u00fcckgesetzt werden?"},
       // The Customize dialog's.
       {&dxSBAR_CAPTION, "Anpassen"},
       {&dxSBAR_TABSHEET1, " Symbolleisten "},

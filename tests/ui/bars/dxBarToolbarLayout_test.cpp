@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "tests/ui/bars/toolbar_doubles.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/text.h"
+#include "ui/bars/dxBarDrawing.h"
 #include "ui/bars/dxBarPainters.h"
 #include "ui/bars/dxBarViewInfo.h"
 
@@ -156,6 +159,42 @@ TEST_F(ToolbarLayoutTest, AFloatingBarWithoutLinksIsAtLeast51PixelsWide) {
       EXPECT_EQ(w->CalcBarSize(dsNone),
                 TSize(width + bar->GetNonClientWidth(dsNone), height + bar->GetNonClientHeight(dsNone)));
     }
+  }
+}
+
+// A floating bar left at the default width is as wide as its caption needs:
+// the caption's text whole, 2 pixels in, beside the mark and the close
+// button's square at the caption's right end; its buttons fill rows of that
+// width instead of a column as narrow as the 51-pixel minimum.
+TEST_F(ToolbarLayoutTest, AFloatingBarIsAsWideAsItsWholeCaptionNeeds) {
+  for (const char* caption : {"General", "Allgemein", "Navigation"}) {
+    SCOPED_TRACE(caption);
+    TdxBar* bar = NewBar({});
+    for (int32_t i = 0; i < 12; ++i) AddLink(bar, {23, 22});
+    bar->SetCaption(caption);
+    TdxBarControl* w = WindowFor(bar, dsNone);
+    TdxBarPainter* painter = w->Painter();
+    win::HFONT font = CreateSmallCaptionFont(w->GetFont(), manager->UseSystemFont());
+    win::HDC dc = win::GetDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, font);
+    win::SIZE text{0, 0};
+    win::GetTextExtentPoint32(dc, caption, &text);
+    win::SelectObject(dc, old);
+    win::ReleaseDC(nullptr, dc);
+    win::DeleteObject(font);
+    const int32_t side = painter->SmallCaptionHeight();
+    int32_t end = w->HasCloseButton() ? side : 0;
+    if (w->HasMark()) end = std::max(end, side + (w->HasCloseButton() ? painter->CloseButtonSize().cx + 1 : 0));
+    bar->SetFloatClientWidth(0);
+    const TSize size = w->CalcBarSize(dsNone);
+    const TRect captionRect = painter->FloatingBarClientRect(TRect(0, 0, size.cx, size.cy));
+    EXPECT_GE(captionRect.Width(), 2 + text.cx + end) << "the caption is cut";
+    // Rows as wide as the client: as many 23-pixel buttons as fit in it.
+    const TSize client = w->CalcSizeForWidth(dsNone, 0);
+    EXPECT_EQ(client.cx, size.cx - bar->GetNonClientWidth(dsNone));
+    const int32_t perRow = std::max(1, client.cx / 23);
+    EXPECT_EQ(client.cy, ((12 + perRow - 1) / perRow) * 22);
+    EXPECT_GE(perRow, 3) << "a narrow palette";
   }
 }
 
