@@ -432,6 +432,36 @@ int32_t PixelsPerMetre(int32_t dpi) { return int32_t(std::nearbyint(double(dpi) 
 using TIconPair = std::array<TRGB, 2>;
 constexpr TIconPair kBlackWhite = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
 
+// A 24-bit copy whose pixels that are not opaque take the colour of the
+// first opaque one: the AND mask clears them, and their own colours would
+// take palette entries (or one of the two colours of one bit) from the
+// visible ones. Null when there is no such pixel or no opaque one.
+std::unique_ptr<TIEBitmap> VisibleColoursOnly(TIEBitmap& image) {
+  if (image.GetPixelFormat() != ie24RGB || !image.HasAlphaChannel()) return nullptr;
+  TIEBitmap& alpha = *image.GetAlphaChannel();
+  const int32_t w = image.GetWidth(), h = image.GetHeight();
+  bool clear = false, found = false;
+  TRGB fill{};
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* a = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    for (int32_t x = 0; x < w; ++x) {
+      if (a[x] != 255)
+        clear = true;
+      else if (!found)
+        fill = image.GetPixel24(x, y), found = true;
+    }
+  }
+  if (!clear || !found) return nullptr;
+  std::unique_ptr<TIEBitmap> copy = TIEBitmap::CreateCopy(&image);
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* a = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    auto* row = static_cast<TRGB*>(copy->GetScanline(y));
+    for (int32_t x = 0; x < w; ++x)
+      if (a[x] != 255) row[x] = fill;
+  }
+  return copy;
+}
+
 // The picture in the format the kind needs: ie1g for 1 bit; ie24RGB, or
 // ie8p for the palette kinds, for the others. The alpha channel stays. At one
 // bit a picture of two colours keeps them as its palette (bit 1 the second);
@@ -441,7 +471,8 @@ TIconPair SuitKind(TIEBitmap& image, TIconKind kind) {
   if (kind == ikOneBit) {
     if (f == ie1g) return kBlackWhite;
     TRGB c0{}, c1{};
-    if (std::unique_ptr<TIEBitmap> two = MakeBilevelFromTwoColors(image, c0, c1)) {
+    const std::unique_ptr<TIEBitmap> visible = VisibleColoursOnly(image);
+    if (std::unique_ptr<TIEBitmap> two = MakeBilevelFromTwoColors(visible ? *visible : image, c0, c1)) {
       std::unique_ptr<TIEBitmap> alpha;
       if (image.HasAlphaChannel()) alpha = TIEBitmap::CreateCopy(image.GetAlphaChannel());
       image.Assign(two.get());
@@ -484,7 +515,8 @@ void WriteIconImage(TStream& stream, TIEBitmap& image, TIconKind kind, const TIc
   } else if (palette && indexed) {
     for (int32_t i = 0; i < entries; ++i) colours[size_t(i)] = image.GetPaletteColor(i);
   } else if (palette) {
-    quantizer = std::make_unique<TIEQuantizer>(image, colours.data() + 1, entries - 1);
+    const std::unique_ptr<TIEBitmap> visible = VisibleColoursOnly(image);
+    quantizer = std::make_unique<TIEQuantizer>(visible ? *visible : image, colours.data() + 1, entries - 1);
     p.ColorMap = colours;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(xorLen, andLen)));

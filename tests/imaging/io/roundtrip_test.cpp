@@ -585,6 +585,7 @@ struct Written {
   std::string path;
   std::string streamBytes;
   bool saveAborted = false;
+  std::string raised;  // what a save threw
 };
 
 std::string Label(const Row& row, Source s) {
@@ -610,8 +611,13 @@ protected:
           io->Params().SetDpiY(kDpiY);
           row.setup(io->Params(), w.source);
           TMemoryStream stream;
-          io->SaveToStream(stream, row.id);
-          w.saveAborted = io->Aborting();
+          try {
+            io->SaveToStream(stream, row.id);
+            w.saveAborted = io->Aborting();
+          } catch (const std::exception& e) {
+            w.raised = e.what();
+            w.saveAborted = true;
+          }
           w.streamBytes.assign(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
         }
         {
@@ -620,8 +626,13 @@ protected:
           io->Params().SetDpiX(kDpiX);
           io->Params().SetDpiY(kDpiY);
           row.setup(io->Params(), w.source);
-          io->SaveToFile(w.path);
-          w.saveAborted = w.saveAborted || io->Aborting();
+          try {
+            io->SaveToFile(w.path);
+            w.saveAborted = w.saveAborted || io->Aborting();
+          } catch (const std::exception& e) {
+            w.raised = e.what();
+            w.saveAborted = true;
+          }
         }
         written_->push_back(std::move(w));
       }
@@ -706,6 +717,7 @@ TEST_F(RoundTrip, SavedRecognisedAndLoadedBack) {
   for (const Written& w : *written_) {
     SCOPED_TRACE(w.name);
     const Row& row = *w.row;
+    EXPECT_EQ(w.raised, "") << "the save raised";
     EXPECT_FALSE(w.saveAborted);
     if (w.saveAborted || w.streamBytes.empty()) {
       ADD_FAILURE() << "nothing written";
@@ -806,6 +818,7 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
   };
   std::vector<PillowJob> pillowJobs;
   for (const Written& w : *written_) {
+    if (w.saveAborted) continue;  // the first test tells
     SCOPED_TRACE(w.name);
     const Row& row = *w.row;
     const bool fits = Fits(row, w.source);
@@ -867,7 +880,7 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
 TEST_F(RoundTrip, SixteenBitSamplesKept) {
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/convert")) << "ImageMagick missing (scripts/setup installs it)";
   for (const Written& w : *written_) {
-    if (!(w.row->deep & Bit(w.source))) continue;
+    if (!(w.row->deep & Bit(w.source)) || w.saveAborted) continue;
     SCOPED_TRACE(w.name);
     const std::string out = std::string(w.source == kGrey16 ? "gray:" : "rgb:") + w.path + ".deep";
     int status = -1;
@@ -927,3 +940,45 @@ TEST_F(RoundTrip, TruncatedCopiesFailCleanly) {
 }
 
 }  // namespace
+// Layouts a writer has no place for: the save is refused with the abort
+// flag, raises nothing, and a file already at the path keeps its bytes.
+TEST_F(RoundTrip, LayoutsAWriterCannotHoldAreRefused) {
+  struct Refusal {
+    int32_t id;
+    const char* extension;
+    const char* what;
+    TIEPixelFormat format;
+    std::function<void(TIOParamsVals&)> setup;
+  };
+  const Refusal refusals[] = {
+      {ioPNG, ".png", "colours as one sample of 16 bits (a 16-bit palette)", ie24RGB,
+       [](TIOParamsVals& p) {
+         p.SamplesPerPixel = 1;
+         p.BitsPerSample = 16;
+       }},
+      {ioPSD, ".psd", "floating-point grey", ie32f, [](TIOParamsVals&) {}},
+      {ioJP2, ".jp2", "32 bits a sample", ie24RGB,
+       [](TIOParamsVals& p) {
+         p.SamplesPerPixel = 3;
+         p.BitsPerSample = 32;
+       }},
+      {ioJ2K, ".j2k", "an unknown colour space", ie24RGB, [](TIOParamsVals& p) { p.J2000ColorSpace = 3; }},
+      {ioICO, ".ico", "an icon larger than 256", ie24RGB, [](TIOParamsVals& p) { p.ICOSizes[0] = {300, 300}; }},
+  };
+  const std::string earlier = "an earlier picture's bytes";
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(std::string(r.extension) + ": " + r.what);
+    auto source = MakeSource(kPhoto);
+    source->SetPixelFormat(r.format);
+    auto io = TVovidErIO::CreateFromBitmap(source.get());
+    r.setup(io->Params());
+    const std::string path = (*dir_ / (std::string("refused") + r.extension)).string();
+    testsupport::WriteFileBytes(path, earlier);
+    EXPECT_NO_THROW(io->SaveToFile(path));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(testsupport::ReadFileBytes(path), earlier);
+    TMemoryStream stream;
+    EXPECT_NO_THROW(io->SaveToStream(stream, r.id));
+    EXPECT_TRUE(io->Aborting());
+  }
+}
