@@ -310,6 +310,7 @@ constexpr Colours kPaletteOf256 = {256, 256, 256, 256, 256, 256, 256, 256, 256, 
 
 constexpr uint32_t Bit(Source s) { return 1u << s; }
 constexpr uint32_t kBothDeep = Bit(kRGB48) | Bit(kGrey16);
+constexpr uint32_t kPaletteSources = Bit(kBicolour) | Bit(kPalette4) | Bit(kPalette8);
 
 // What a format keeps of a source picture.
 struct Row {
@@ -328,6 +329,8 @@ struct Row {
   // The 16-bit pictures whose samples are written as 16 bits (Bit(kRGB48),
   // Bit(kGrey16)); the others are written as 8, their high bytes.
   uint32_t deep;
+  // The pictures written as a palette file (Pillow opens them as "P").
+  uint32_t palettes = 0;
   bool keepsDpi;
   uint32_t tools;
   // The record's settings for writing the source.
@@ -391,16 +394,16 @@ int32_t IcoBitCount(Source s) {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {.id = ioTIFF, .extension = ".tif", .readable = true, .tolerance = 0, .colours = kTrueColour,
-       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep, .keepsDpi = true,
-       .tools = kPillow | kTiffinfo,
+       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep,
+       .palettes = kPaletteSources, .keepsDpi = true, .tools = kPillow | kTiffinfo,
        .setup =
            [](TIOParamsVals& p, Source s) {
              Depth(p, s, true, true);
              p.TIFFCompression = 0;  // none
            }},
       {.id = ioTIFF, .extension = ".tiff", .readable = true, .tolerance = 0, .colours = kTrueColour,
-       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep, .keepsDpi = true,
-       .tools = kPillow | kTiffinfo | kMagick,
+       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep,
+       .palettes = kPaletteSources, .keepsDpi = true, .tools = kPillow | kTiffinfo | kMagick,
        .setup =
            [](TIOParamsVals& p, Source s) {
              Depth(p, s, true, true);
@@ -408,7 +411,8 @@ const std::vector<Row>& Rows() {
            }},
       // One transparent index: graded alpha is clear or opaque.
       {.id = ioGIF, .extension = ".gif", .readable = true, .tolerance = 0, .colours = kPaletteOf256,
-       .alpha = kAlphaMask, .paletteAlpha = kAlphaMask, .greyAlpha = kAlphaMask, .deep = 0, .keepsDpi = false,
+       .alpha = kAlphaMask, .paletteAlpha = kAlphaMask, .greyAlpha = kAlphaMask, .deep = 0,
+       .palettes = kPaletteSources | Bit(kPalette8Alpha), .keepsDpi = false,
        .tools = kPillow | kMagick, .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
       // Quality 95 without chroma subsampling: the 16-colour picture's edges
       // stay within the tolerance.
@@ -423,12 +427,12 @@ const std::vector<Row>& Rows() {
            }},
       {.id = ioPCX, .extension = ".pcx", .readable = true, .tolerance = 0, .colours = kTrueColour,
        .alpha = kAlphaDropped, .paletteAlpha = kAlphaDropped, .greyAlpha = kAlphaDropped, .deep = 0,
-       .keepsDpi = true, .tools = kPillow | kMagick,
+       .palettes = kPaletteSources, .keepsDpi = true, .tools = kPillow | kMagick,
        .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
       // BMPAlphaOption is off: a 32-bit file's fourth bytes are 255.
       {.id = ioBMP, .extension = ".bmp", .readable = true, .tolerance = 0, .colours = kTrueColour,
        .alpha = kAlphaDropped, .paletteAlpha = kAlphaDropped, .greyAlpha = kAlphaDropped, .deep = 0,
-       .keepsDpi = true, .tools = kPillow | kMagick,
+       .palettes = kPaletteSources, .keepsDpi = true, .tools = kPillow | kMagick,
        .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
       // A palette icon keeps entry 0 for transparent pixels: 15 colours at 4
       // bits, 255 at 8; its AND mask clears what is not opaque.
@@ -444,7 +448,8 @@ const std::vector<Row>& Rows() {
              p.ICOBitCount[0] = IcoBitCount(s);
            }},
       {.id = ioPNG, .extension = ".png", .readable = true, .tolerance = 0, .colours = kTrueColour,
-       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep, .keepsDpi = true,
+       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep,
+       .palettes = kPaletteSources | Bit(kPalette8Alpha), .keepsDpi = true,
        .tools = kPillow | kPngcheck | kMagick, .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, true, true); }},
       {.id = ioTGA, .extension = ".tga", .readable = true, .tolerance = 0, .colours = kTrueColour,
        .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = 0,
@@ -490,12 +495,13 @@ const std::vector<Row>& Rows() {
        .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
       {.id = ioDCX, .extension = ".dcx", .readable = true, .tolerance = 0, .colours = kTrueColour,
        .alpha = kAlphaDropped, .paletteAlpha = kAlphaDropped, .greyAlpha = kAlphaDropped, .deep = 0,
-       .keepsDpi = true, .tools = kPillow | kMagick,
+       .palettes = kPaletteSources, .keepsDpi = true, .tools = kPillow | kMagick,
        .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
       // Without a layer view the document is its merged image alone, its
       // alpha the channel after the colours.
       {.id = ioPSD, .extension = ".psd", .readable = true, .tolerance = 0, .colours = kTrueColour,
-       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep, .keepsDpi = true,
+       .alpha = kAlphaRead, .paletteAlpha = kAlphaRead, .greyAlpha = kAlphaRead, .deep = kBothDeep,
+       .palettes = kPaletteSources, .keepsDpi = true,
        .tools = kPillow | kMagick, .setup = [](TIOParamsVals& p, Source s) { Depth(p, s, false, true); }},
       // Listed only where the HD Photo helper is installed.
       {.id = ioHDP, .extension = ".wdp", .readable = true, .tolerance = 0, .colours = kTrueColour,
@@ -866,10 +872,13 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
       ADD_FAILURE() << "Pillow refused the file: " << pil.error;
       continue;
     }
+    if (std::string(pillowJobs[i].by) == "Pillow" && (w.row->palettes & Bit(w.source)))
+      EXPECT_EQ(pil.mode, "P") << "a palette picture not written as one";
     const Rgba got{pil.width, pil.height, pil.rgba};
     const auto source = MakeSource(w.source);
     if (Fits(*w.row, w.source))
-      EXPECT_PIXELS(RgbaOf(*source), got, AlphaOf(*w.row, w.source), Tolerance(*w.row, w.source), "Pillow (mode " << pil.mode << ")");
+      EXPECT_PIXELS(RgbaOf(*source), got, AlphaOf(*w.row, w.source), Tolerance(*w.row, w.source),
+                    "Pillow (mode " << pil.mode << ")");
     else
       EXPECT_PIXELS(LoadedBack(w), got, kAlphaDropped, 0, "Pillow against our reader (mode " << pil.mode << ")");
   }
