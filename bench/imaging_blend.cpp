@@ -1,6 +1,7 @@
 // The stereo combiner over a 3648 x 2736 pair (a 10-megapixel camera's
 // pictures): the Dubois anaglyph (floating point) and the gray anaglyph
-// (integer), drawn by RenderToTIEBitmap on one thread; and every stereo
+// (integer), drawn by RenderToTIEBitmap, each against a memcpy of the same
+// bytes in the same iteration; and every stereo
 // operation over the same rows by workers of a TIEThreadPool, one band each,
 // against a memcpy of the same bytes by the same bands in the same iteration
 // (counters "blend ms", "memcpy ms" and their "ratio"; target: at most 3),
@@ -53,15 +54,49 @@ void Rate(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(kPictureBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each pass draws onto the left picture just copied back (untimed), and is
+// paired in the same iteration with a memcpy of the right picture's bytes
+// over such a copy: "render ms", "memcpy ms" and their "ratio". The render
+// draws in bands on as many workers as the process may run on, the memcpy on
+// one thread: pin the program to one core for a like-for-like ratio.
 void BM_RenderStereo(benchmark::State& state) {
   const auto op = uint8_t(state.range(0));
   auto dest = TIEBitmap::CreateCopy(&Left());
-  Right();  // made before the clock runs
+  auto copy = TIEBitmap::CreateCopy(&Left());
+  const size_t rowBytes = size_t(kWidth) * 3;
+  // Every buffer here is one block, rows a row length apart (bottom-up or not).
+  const auto whole = [](TIEBitmap& b) {
+    return static_cast<uint8_t*>(b.GetScanline(0)) < static_cast<uint8_t*>(b.GetScanline(kHeight - 1))
+               ? static_cast<uint8_t*>(b.GetScanline(0))
+               : static_cast<uint8_t*>(b.GetScanline(kHeight - 1));
+  };
+  const size_t bytes = size_t(Left().GetRowLen()) * kHeight;
+  if (size_t(Left().GetRowLen()) != rowBytes) {
+    state.SkipWithError("rows are padded: the memcpy would not copy the same bytes");
+    return;
+  }
+  double renderMs = 0, copyMs = 0;
   for (auto _ : state) {
+    std::memcpy(whole(*dest), whole(Left()), bytes);
+    auto t0 = std::chrono::steady_clock::now();
     Right().RenderToTIEBitmap(*dest, nullptr, nullptr, nullptr, nullptr, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight,
                               false, false, 255, rfNone, true, op);
+    const auto rendered = std::chrono::steady_clock::now() - t0;
     benchmark::DoNotOptimize(dest->GetScanline(0));
+    std::memcpy(whole(*copy), whole(Left()), bytes);
+    t0 = std::chrono::steady_clock::now();
+    std::memcpy(whole(*copy), whole(Right()), bytes);
+    const auto copied = std::chrono::steady_clock::now() - t0;
+    benchmark::DoNotOptimize(copy->GetScanline(0));
+    benchmark::ClobberMemory();
+    renderMs += std::chrono::duration<double, std::milli>(rendered).count();
+    copyMs += std::chrono::duration<double, std::milli>(copied).count();
+    state.SetIterationTime(std::chrono::duration<double>(rendered).count());
   }
+  const auto n = double(state.iterations());
+  state.counters["render ms"] = renderMs / n;
+  state.counters["memcpy ms"] = copyMs / n;
+  state.counters["ratio"] = copyMs > 0 ? renderMs / copyMs : 0;
   Rate(state);
 }
 
@@ -159,7 +194,7 @@ BENCHMARK(BM_RenderStereo)
     ->Arg(ieloAnaglyphDubois)
     ->Arg(ieloAnaglyphGray)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_BlendWithPool)
     ->ArgNames({"op", "threads"})
     ->ArgsProduct({{ieloAnaglyphDubois, ieloAnaglyphGray, ieloAnaglyphColor, ieloAnaglyphRedGreen, ieloInterlaceEven},

@@ -32,9 +32,27 @@
 //   djpeg ms     djpeg start to exit
 //   ratio        process / djpeg
 //   median ratio the median of the iterations' own process / djpeg
+//
+// BM_StartOnEmptyFolder starts the program itself (duplexion, headless, its
+// own defaults) without an argument from a folder that holds nothing but a
+// copy of it, so that it opens on a folder without pictures (a folder named
+// on the command line that holds none is reported in a message box first),
+// and ends it as soon as its main window is shown and it has told so
+// (DUPLEXION_READY_FD); the processor time it spent, all threads, user and
+// system, as the kernel accounts it for the ended process:
+//   cpu ms       user + system, mean; "median cpu ms" the median
+//   user ms, sys ms
+//   ready ms     start to the ready signal
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -389,6 +407,96 @@ void BM_ProcessToFirstPresent(benchmark::State& state) {
 void BM_ProcessToFirstPresentWithDefaults(benchmark::State& state) {
   ProcessToFirstPresent(state, win::SIZE{int32_t(state.range(0)), int32_t(state.range(1))}, std::nullopt);
 }
+
+// ---- start-up on an empty folder ----
+#ifdef DUPLEXION_PROGRAM
+
+struct TStartCost {
+  double userMs = 0, sysMs = 0, readyMs = 0;
+};
+
+double RusageMs(const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; }
+
+// Starts the program with a pipe for its ready signal, kills it once the
+// signal came and reaps it: what it cost up to then. Nothing when it could
+// not start, ended by itself or did not tell within a minute.
+std::optional<TStartCost> StartUntilReady(const std::vector<std::string>& args, std::vector<std::string> env) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  constexpr int kChildFd = 3;
+  env.push_back(std::string(kReadyVariable) + "=" + std::to_string(kChildFd));
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], kChildFd);
+  pid_t pid = 0;
+  const Clock::time_point t0 = Clock::now();
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  pollfd ready{fds[0], POLLIN, 0};
+  char byte = 0;
+  const bool told = poll(&ready, 1, 60000) == 1 && read(fds[0], &byte, 1) == 1;
+  const Clock::time_point t1 = Clock::now();
+  kill(pid, SIGKILL);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) return std::nullopt;
+  if (!told) return std::nullopt;
+  return TStartCost{RusageMs(usage.ru_utime), RusageMs(usage.ru_stime), Ms(t1 - t0)};
+}
+
+void BM_StartOnEmptyFolder(benchmark::State& state) {
+  fs::path base = fs::temp_directory_path() /
+                  ("duplexion-empty-start-" + std::to_string(Clock::now().time_since_epoch().count()));
+  const fs::path empty = base / "empty";
+  fs::create_directories(empty);
+  const fs::path program = empty / fs::path(DUPLEXION_PROGRAM).filename();
+  std::error_code copied;
+  fs::copy_file(DUPLEXION_PROGRAM, program, copied);
+  std::vector<std::string> vars;
+  if (copied) {
+    state.SkipWithError("cannot copy the program into an empty folder");
+  } else {
+    ChildEnvironment env(base, std::nullopt);
+    vars = env.vars;
+    vars.push_back("DUPLEXION_DISPLAY=headless");
+    double user = 0, sys = 0, readyMs = 0;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+      const std::optional<TStartCost> run = StartUntilReady({program.string()}, vars);
+      if (!run) {
+        state.SkipWithError("the program did not tell that it was shown");
+        break;
+      }
+      state.SetIterationTime((run->userMs + run->sysMs) / 1000.0);
+      user += run->userMs;
+      sys += run->sysMs;
+      readyMs += run->readyMs;
+      cpu.push_back(run->userMs + run->sysMs);
+    }
+    const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["cpu ms"] = (user + sys) / n;
+    state.counters["median cpu ms"] = Median(cpu);
+    state.counters["user ms"] = user / n;
+    state.counters["sys ms"] = sys / n;
+    state.counters["ready ms"] = readyMs / n;
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+BENCHMARK(BM_StartOnEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 
 }  // namespace
 

@@ -251,6 +251,15 @@ void BlockRows(TIEBitmap& src, const TIEStretchRowsParams& p) {
 // previous row would be wrong for them.
 bool RowDependentOperation(uint8_t op) { return op == ieloInterlaceEven || op == ieloInterlaceOdd; }
 
+// True when the area's columns map onto consecutive source columns.
+bool ContiguousColumns(const TRowRenderer& r) {
+  const int32_t* map = r.ColumnMap();
+  if (!map || r.Columns() <= 0) return false;
+  for (int32_t k = 1; k < r.Columns(); ++k)
+    if (map[k] != map[0] + k) return false;
+  return true;
+}
+
 // ie24RGB (bytesPerPixel 3) and ie32RGB (4), plain variant.
 void ColourRowsPlain(TIEBitmap& src, const TIEStretchRowsParams& p, size_t bytesPerPixel) {
   TRowRenderer r(src, p, TKind::Plain);
@@ -268,6 +277,23 @@ void ColourRowsPlain(TIEBitmap& src, const TIEStretchRowsParams& p, size_t bytes
     return;
   }
   const bool reuse = p.ReuseRows && !range && !RowDependentOperation(p.Operation);
+  if (is24 && !range && r.Adjust().identity && ContiguousColumns(r)) {
+    // The mapped pixels are a run of the source row, which the operation
+    // reads in place instead of from a copy, unless the run shares bytes
+    // with the destination's.
+    const size_t first = size_t(r.ColumnMap()[0]) * 3, bytes = size_t(r.Columns()) * 3;
+    const uint8_t* run = nullptr;
+    r.Rows(
+        reuse, [&](const uint8_t* s, TRGB*) { run = s + first; },
+        [&](TRGB* work, uint8_t* d, int32_t y, int32_t) {
+          if (run < d + bytes && d < run + bytes) {
+            std::memcpy(work, run, bytes);
+            run = &work[0].b;
+          }
+          IEBlendRow(run, d, r.Columns(), p.Operation, y);
+        });
+    return;
+  }
   const auto fetch = FetchBGR(r, bytesPerPixel);
   r.Rows(
       reuse,

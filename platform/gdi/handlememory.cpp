@@ -45,6 +45,26 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 // Dead pages held before they go back: a quarter of a megabyte.
 constexpr std::size_t kDeadBatch = 64;
 
+// The bump pointer walks into fresh memory all the time (painting makes
+// thousands of objects), and a fresh page costs a fault, which on a virtual
+// machine takes microseconds: the chunk is aligned to huge pages and asks for
+// them, so that one fault brings 2 MB. Releasing dead pages splits a huge page
+// as it would release small ones.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+void* MapChunk(std::size_t bytes) {
+  const std::size_t reach = bytes + kHugePage;
+  void* p = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (start + reach > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), start + reach - aligned - bytes);
+  // Advice only: without it the chunk is small pages as before.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
 struct Arena {
   std::mutex Mutex;
   uintptr_t Next = 0, End = 0;
@@ -79,8 +99,8 @@ struct Arena {
 
   bool Reserve(std::size_t size) {
     const std::size_t bytes = size > kChunk ? (size + PageSize - 1) & ~(PageSize - 1) : kChunk;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return false;
+    void* p = MapChunk(bytes);
+    if (!p) return false;
 #if DUPLEXION_HANDLE_LSAN
     // Live objects own heap memory; the leak checker must see their pointers.
     __lsan_register_root_region(p, bytes);

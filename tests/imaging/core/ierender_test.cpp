@@ -225,6 +225,63 @@ TEST_F(RenderTest, StereoOperationsMatchTheirFormulas) {
       }
 }
 
+// At 1:1 the layer's pixels are combined where they lie in its rows. Every
+// pair of colours made of the channel values at and next to the ends of the
+// range and its middle meets here (the sums that saturate at 0 and at 255),
+// and the last row holds the pair whose Dubois red is an exact half (151.5).
+// The rectangles start inside the rows, an update area cuts them, and the
+// picture drawn onto itself one pixel further right must read each pixel as
+// it was before the row was drawn.
+TEST_F(RenderTest, OneToOneOperationsCombineEveryExtremePair) {
+  const uint8_t values[] = {0, 1, 128, 254, 255};
+  std::vector<TRGB> colours;
+  for (uint8_t r : values)
+    for (uint8_t g : values)
+      for (uint8_t b : values) colours.push_back(TRGB{b, g, r});
+  const auto n = int32_t(colours.size());
+  auto left = TIEBitmap::CreateSized(n + 7, n + 1, ie24RGB);
+  auto right = TIEBitmap::CreateSized(n + 7, n + 1, ie24RGB);
+  for (int32_t y = 0; y <= n; ++y)
+    for (int32_t x = 0; x < n + 7; ++x) {
+      left->SetPixel24(x, y, colours[size_t(x % n)]);
+      right->SetPixel24(x, y, colours[size_t(y % n)]);
+    }
+  left->SetPixel24(2, n, TRGB{0, 125, 195});
+  right->SetPixel24(2, n, TRGB{0, 0, 0});
+  struct Case {
+    const char* name;
+    Geometry g;
+    std::optional<TRect> area;
+    bool ontoItself;
+  };
+  const int32_t w = n + 7, h = n + 1;
+  const Case cases[] = {{"whole", {0, 0, w, h, 0, 0, w, h}, std::nullopt, false},
+                        {"inside the rows", {3, 2, w - 9, h - 4, 5, 1, w - 9, h - 4}, std::nullopt, false},
+                        {"update area", {0, 0, w, h, 0, 0, w, h}, TRect{11, 4, 150, 200}, false},
+                        {"onto itself", {1, 0, w - 1, h, 0, 0, w - 1, h}, std::nullopt, true}};
+  for (const Case& c : cases)
+    for (int op : kStereoOps) {
+      SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(op));
+      auto dst = TIEBitmap::CreateCopy(left.get());
+      TIEBitmap& src = c.ontoItself ? *dst : *right;
+      auto before = TIEBitmap::CreateCopy(&src);
+      Render(src, *dst, c.g, 255, uint8_t(op), c.area ? &*c.area : nullptr);
+      int bad = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const bool inRect = x >= c.g.xd && x < c.g.xd + c.g.wd && y >= c.g.yd && y < c.g.yd + c.g.hd;
+          const bool inArea = !c.area || (x >= c.area->Left && x <= c.area->Right && y >= c.area->Top &&
+                                          y <= c.area->Bottom);
+          const TRGB d = left->GetPixel24(x, y);
+          const TRGB want = inRect && inArea
+                                ? Stereo(op, before->GetPixel24(x - c.g.xd + c.g.xs, y - c.g.yd + c.g.ys), d, y)
+                                : d;
+          if (!(dst->GetPixel24(x, y) == want) && ++bad <= 3)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
 TEST_F(RenderTest, InterlaceAtAnOddDestinationRowSkipsTheSourcesFirstRow) {
   auto src = Filled24(4, 4, TRGB{200, 200, 200});
   auto dst = Filled24(4, 8, TRGB{});
