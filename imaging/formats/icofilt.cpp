@@ -242,10 +242,15 @@ private:
     if (preview) return true;
 
     const bool decodable = bits_ == 1 || bits_ == 4 || bits_ == 8 || bits_ == 24 || bits_ == 32;
-    TIEPixelFormat format = bits_ == 1 ? ie1g : ie24RGB;
+    // One bit an icon pixel is bilevel only with a black and white palette;
+    // any other pair is read through its colours, as the deeper palettes are.
+    twoColours_ = !cursor_ && bits_ == 1 &&
+                  !(palette_.Count == 2 && palette_.Colours[0] == TRGB{0, 0, 0} &&
+                    palette_.Colours[1] == TRGB{255, 255, 255});
+    TIEPixelFormat format = bits_ == 1 && !twoColours_ ? ie1g : ie24RGB;
     if (!cursor_ && p_.NativePixelFormat) {
       if (!decodable) throw Exception("Unsupported pixel format");
-      if (bits_ == 4 || bits_ == 8) format = ie8p;
+      if (bits_ == 4 || bits_ == 8 || twoColours_) format = ie8p;
     }
     // Other depths would leave a blank picture that looks like a good read.
     if (!decodable) return Fail("bit count " + std::to_string(bits_) + " is not supported");
@@ -283,14 +288,15 @@ private:
     const int64_t xorLen = XorRowLen();
     std::vector<uint8_t> row(static_cast<size_t>(xorLen));
     std::vector<std::vector<uint8_t>> indexes;  // palette depths wait for the AND mask
-    if (bits_ == 4 || bits_ == 8) indexes.resize(size_t(height_));
+    const bool indexed = bits_ == 4 || bits_ == 8 || twoColours_;
+    if (indexed) indexes.resize(size_t(height_));
     bool alphaSeen = false;
     progress_.Begin(height_);
     for (int32_t k = 0; k < height_; ++k) {
       const int32_t y = height_ - 1 - k;
       if (!r_.TryReadBytes(row.data(), xorLen)) return Fail("the pixel rows are cut short");
       auto* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
-      if (bits_ == 1) {
+      if (bits_ == 1 && !twoColours_) {
         std::memcpy(out, row.data(), size_t((width_ + 7) / 8));
       } else if (bits_ == 24) {
         std::memcpy(out, row.data(), size_t(width_) * 3);
@@ -306,7 +312,9 @@ private:
         auto& ix = indexes[size_t(y)];
         ix.resize(size_t(width_));
         for (int32_t x = 0; x < width_; ++x) {
-          const uint8_t v = bits_ == 8 ? row[size_t(x)] : uint8_t(x % 2 == 0 ? row[size_t(x / 2)] >> 4 : row[size_t(x / 2)] & 15);
+          const uint8_t v = bits_ == 8   ? row[size_t(x)]
+                            : bits_ == 1 ? uint8_t(row[size_t(x / 8)] >> (7 - x % 8) & 1)
+                                         : uint8_t(x % 2 == 0 ? row[size_t(x / 2)] >> 4 : row[size_t(x / 2)] & 15);
           ix[size_t(x)] = palette_.Index(v);
         }
       }
@@ -329,7 +337,7 @@ private:
       uint8_t* m = MaskRow(y);
       for (int32_t x = 0; x < width_; ++x) {
         const bool masked = (andRow[size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
-        if (bits_ == 4 || bits_ == 8) {
+        if (indexed) {
           const uint8_t i = indexes[size_t(y)][size_t(x)];
           if (bitmap_.GetPixelFormat() == ie8p)
             out[x] = i;
@@ -365,6 +373,7 @@ private:
   TIconEntry entry_;
   TBMPPalette palette_;
   int32_t bits_ = 0;
+  bool twoColours_ = false;  // one bit a pixel of a palette other than black, white
   int32_t width_ = 0, height_ = 0;
   std::string failure_;
 };
@@ -420,29 +429,66 @@ int32_t BitsOf(TIconKind kind) {
 
 int32_t PixelsPerMetre(int32_t dpi) { return int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0)); }
 
+using TIconPair = std::array<TRGB, 2>;
+constexpr TIconPair kBlackWhite = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+
+// A 24-bit copy whose pixels that are not opaque take the colour of the
+// first opaque one: the AND mask clears them, and their own colours would
+// take palette entries (or one of the two colours of one bit) from the
+// visible ones. Null when there is no such pixel or no opaque one.
+std::unique_ptr<TIEBitmap> VisibleColoursOnly(TIEBitmap& image) {
+  if (image.GetPixelFormat() != ie24RGB || !image.HasAlphaChannel()) return nullptr;
+  TIEBitmap& alpha = *image.GetAlphaChannel();
+  const int32_t w = image.GetWidth(), h = image.GetHeight();
+  bool clear = false, found = false;
+  TRGB fill{};
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* a = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    for (int32_t x = 0; x < w; ++x) {
+      if (a[x] != 255)
+        clear = true;
+      else if (!found)
+        fill = image.GetPixel24(x, y), found = true;
+    }
+  }
+  if (!clear || !found) return nullptr;
+  std::unique_ptr<TIEBitmap> copy = TIEBitmap::CreateCopy(&image);
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* a = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    auto* row = static_cast<TRGB*>(copy->GetScanline(y));
+    for (int32_t x = 0; x < w; ++x)
+      if (a[x] != 255) row[x] = fill;
+  }
+  return copy;
+}
+
 // The picture in the format the kind needs: ie1g for 1 bit; ie24RGB, or
-// ie8p for the palette kinds, for the others. The alpha channel stays.
-void SuitKind(TIEBitmap& image, TIconKind kind) {
+// ie8p for the palette kinds, for the others. The alpha channel stays. At one
+// bit a picture of two colours keeps them as its palette (bit 1 the second);
+// any other is black and white.
+TIconPair SuitKind(TIEBitmap& image, TIconKind kind) {
   const TIEPixelFormat f = image.GetPixelFormat();
   if (kind == ikOneBit) {
-    if (f == ie1g) return;
+    if (f == ie1g) return kBlackWhite;
     TRGB c0{}, c1{};
-    if (std::unique_ptr<TIEBitmap> two = MakeBilevelFromTwoColors(image, c0, c1)) {
+    const std::unique_ptr<TIEBitmap> visible = VisibleColoursOnly(image);
+    if (std::unique_ptr<TIEBitmap> two = MakeBilevelFromTwoColors(visible ? *visible : image, c0, c1)) {
       std::unique_ptr<TIEBitmap> alpha;
       if (image.HasAlphaChannel()) alpha = TIEBitmap::CreateCopy(image.GetAlphaChannel());
       image.Assign(two.get());
       if (alpha) image.GetAlphaChannel()->Assign(alpha.get());
-    } else {
-      image.SetPixelFormat(ie1g);
+      return {c0, c1};
     }
-    return;
+    image.SetPixelFormat(ie1g);
+    return kBlackWhite;
   }
   const bool palette = kind == ikFourBits || kind == ikEightBits;
   if (f != ie24RGB && !(palette && f == ie8p)) image.SetPixelFormat(ie24RGB);
+  return kBlackWhite;
 }
 
 // One image's info header, palette, XOR rows and AND rows.
-void WriteIconImage(TStream& stream, TIEBitmap& image, TIconKind kind, TIOParamsVals& p) {
+void WriteIconImage(TStream& stream, TIEBitmap& image, TIconKind kind, const TIconPair& pair, TIOParamsVals& p) {
   const int32_t w = image.GetWidth(), h = image.GetHeight(), bits = BitsOf(kind);
   const int64_t xorLen = (int64_t(w) * bits + 31) / 32 * 4, andLen = (int64_t(w) + 31) / 32 * 4;
   const bool palette = kind == ikFourBits || kind == ikEightBits;
@@ -465,11 +511,12 @@ void WriteIconImage(TStream& stream, TIEBitmap& image, TIconKind kind, TIOParams
   std::vector<TRGB> colours(static_cast<size_t>(entries));
   std::unique_ptr<TIEQuantizer> quantizer;
   if (kind == ikOneBit) {
-    colours = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+    colours.assign(pair.begin(), pair.end());
   } else if (palette && indexed) {
     for (int32_t i = 0; i < entries; ++i) colours[size_t(i)] = image.GetPaletteColor(i);
   } else if (palette) {
-    quantizer = std::make_unique<TIEQuantizer>(image, colours.data() + 1, entries - 1);
+    const std::unique_ptr<TIEBitmap> visible = VisibleColoursOnly(image);
+    quantizer = std::make_unique<TIEQuantizer>(visible ? *visible : image, colours.data() + 1, entries - 1);
     p.ColorMap = colours;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(xorLen, andLen)));
@@ -554,9 +601,9 @@ void WriteICOStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
       return;
     }
     ResampleBitmap(Bitmap, image, Bitmap.GetPixelFormat() == ie1g ? rfNone : rfFastLinear);
-    SuitKind(image, kind);
+    const TIconPair pair = SuitKind(image, kind);
     const int64_t offset = Stream.Position();
-    WriteIconImage(Stream, image, kind, IOParams);
+    WriteIconImage(Stream, image, kind, pair, IOParams);
     const int64_t byteSize = Stream.Position() - offset;
 
     uint8_t* e = directory.data() + size_t(i) * kEntrySize;

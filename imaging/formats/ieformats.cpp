@@ -32,6 +32,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/metadata/ieexif.h"
+#include "platform/vcl/graphics.h"
 
 namespace {
 
@@ -116,7 +117,15 @@ void WriteBMPBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
 // The component hands the PNG writer the alpha channel as a mask.
 void WritePNGBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall& call) {
-  RunCodec(progress, [&](TIECodecProgress& c) { WritePNGStream(stream, bitmap, params, call.Mask, c); });
+  // libpng refuses a layout PNG has no place for (16-bit palette indexes):
+  // for the component that is a save that did not happen, not an error to raise.
+  RunCodec(progress, [&](TIECodecProgress& c) {
+    try {
+      WritePNGStream(stream, bitmap, params, call.Mask, c);
+    } catch (const EInvalidGraphic& e) {
+      c.Abort(e.what());
+    }
+  });
 }
 
 // ---- PCX, DCX, Targa ----

@@ -755,13 +755,16 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   // picture's alpha keeps 8 bits.
   const bool alpha = bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
   const uint32_t n = (grey ? 1 : 3) + (alpha ? 1 : 0);
+  // A 24-bit picture's bytes lose their low bits below 8 bits a sample (two
+  // colours loaded from a one-bit palette would become black and white).
+  const int32_t bits = bilevel ? 1 : std::max(params.BitsPerSample, 8);
   opj_image_cmptparm_t parms[4];
   std::memset(parms, 0, sizeof parms);
   for (uint32_t c = 0; c < n; ++c) {
     parms[c].dx = parms[c].dy = 1;
     parms[c].w = uint32_t(w);
     parms[c].h = uint32_t(h);
-    parms[c].prec = uint32_t(alpha && c == n - 1 && bilevel ? 8 : params.BitsPerSample);
+    parms[c].prec = uint32_t(alpha && c == n - 1 && bilevel ? 8 : bits);
   }
   TImagePtr image(Opj().opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
   if (!image) return false;

@@ -447,6 +447,7 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
   const int32_t slot = alpha ? 0 : format == ie24RGB ? 2 - c : c;
   const bool wide = !alpha && (format == ie16g || format == ieRGB48);
   const uint8_t offset = format == ieCIELab && !alpha && c > 0 ? 128 : 0;
+  bool clearSeen = false;
   for (int32_t y = 0; y < height; ++y) {
     ReadRow(rows, compression, row);
     auto* out = static_cast<uint8_t*>(target->GetScanline(y));
@@ -463,10 +464,17 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
     if (format == ie8p && transparent_ >= 0) {
       auto* a = static_cast<uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y));
       const auto* px = static_cast<uint8_t*>(bitmap.GetScanline(y));
-      for (int32_t x = 0; x < width; ++x) a[x] = px[x] == transparent_ ? 0 : 255;
+      for (int32_t x = 0; x < width; ++x) {
+        a[x] = px[x] == transparent_ ? 0 : 255;
+        clearSeen = clearSeen || a[x] == 0;
+      }
     }
   }
-  if (alpha || (format == ie8p && transparent_ >= 0)) bitmap.GetAlphaChannel()->SetFullyOpaque(false);
+  // A transparent index that no pixel uses makes no picture transparent.
+  if (format == ie8p && transparent_ >= 0 && !clearSeen)
+    bitmap.RemoveAlphaChannel(false, 0);
+  else if (alpha || (format == ie8p && transparent_ >= 0))
+    bitmap.GetAlphaChannel()->SetFullyOpaque(false);
   return true;
 }
 

@@ -255,6 +255,18 @@ std::vector<uint8_t> TPSDWriter::Write(const std::vector<TIEPSDLayer>& layers, u
   return std::move(out_.Bytes);
 }
 
+// True when some pixel of the alpha channel is not 255.
+bool AlphaNotOpaque(TIEBitmap& b) {
+  if (!b.HasAlphaChannel()) return false;
+  TIEBitmap& alpha = *b.GetAlphaChannel();
+  for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(alpha.GetScanline(y));
+    if (std::find_if(row, row + alpha.GetWidth(), [](uint8_t v) { return v != 255; }) != row + alpha.GetWidth())
+      return true;
+  }
+  return false;
+}
+
 // True when some pixel of an ie8p bitmap uses palette index 255.
 bool UsesIndex255(TIEBitmap& b) {
   for (int32_t y = 0; y < b.GetHeight(); ++y) {
@@ -431,9 +443,11 @@ void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& 
     return;
   }
   // The fourth byte of ie32RGB is no channel of the file: the document is RGB.
+  // An indexed document has no alpha channel: a palette picture with alpha is
+  // written as RGB beside it.
   TIEBitmap converted;
   TIEBitmap* merged = Bitmap;
-  if (Bitmap->GetPixelFormat() == ie32RGB) {
+  if (Bitmap->GetPixelFormat() == ie32RGB || (Bitmap->GetPixelFormat() == ie8p && AlphaNotOpaque(*Bitmap))) {
     converted.Assign(Bitmap);
     converted.SetPixelFormat(ie24RGB);
     merged = &converted;

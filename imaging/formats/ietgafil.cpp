@@ -373,12 +373,25 @@ bool WriteTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProg
   std::array<TRGB, 256> palette{};
   int32_t paletteCount = 0;
   std::unique_ptr<TIEQuantizer> quantizer;
-  if (p.SamplesPerPixel == 1 && p.BitsPerSample == 1) {
+  // A Targa of one bit a pixel is grey: a picture of two other colours (one
+  // read from a two-entry palette) keeps them in an 8-bit colour map.
+  bool twoColours = false;
+  if (p.SamplesPerPixel == 1 && p.BitsPerSample == 1 && format == ie24RGB) {
+    TRGB c0, c1;
+    bilevel = MakeBilevelFromTwoColors(bitmap, c0, c1);
+    const auto blackOrWhite = [](const TRGB& c) { return c == TRGB{0, 0, 0} || c == TRGB{255, 255, 255}; };
+    twoColours = bilevel && !(blackOrWhite(c0) && blackOrWhite(c1));
+    if (twoColours) bilevel.reset();
+  }
+  if (twoColours) {
+    depth = 8;
+    paletteCount = 256;
+    quantizer = std::make_unique<TIEQuantizer>(bitmap, palette.data(), paletteCount);
+    p.ColorMap.assign(palette.begin(), palette.begin() + paletteCount);
+  } else if (p.SamplesPerPixel == 1 && p.BitsPerSample == 1) {
     depth = 1;
     p.TGACompressed = false;
     if (format == ie24RGB) {
-      TRGB c0, c1;
-      bilevel = MakeBilevelFromTwoColors(bitmap, c0, c1);
       if (!bilevel) {
         bilevel = std::make_unique<TIEBitmap>();
         bilevel->Assign(&bitmap);
@@ -400,7 +413,7 @@ bool WriteTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProg
     depth = 32;
     p.TGACompressed = false;
   }
-  const bool grey = depth == 8 && p.TGAGrayLevel;
+  const bool grey = depth == 8 && p.TGAGrayLevel && !twoColours;
   const bool mapped = (depth == 4 || depth == 8) && !grey;
   const bool rle = p.TGACompressed && (depth == 8 || depth == 24);
 

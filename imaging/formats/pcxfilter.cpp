@@ -241,6 +241,14 @@ bool WritePCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECode
   palette[1] = TRGB{255, 255, 255};  // a bi-level source: black, white
   if (depth == 1 && bitmap.GetPixelFormat() != ie1g) {
     converted = MakeBilevelFromTwoColors(bitmap, palette[0], palette[1]);
+    // Readers take a one-bit plane for black and white whatever the header's
+    // palette says: two other colours keep themselves in an 8-bit palette.
+    if (converted && !(palette[0] == TRGB{0, 0, 0} && palette[1] == TRGB{255, 255, 255})) {
+      converted.reset();
+      depth = 8;
+    }
+  }
+  if (depth == 1 && bitmap.GetPixelFormat() != ie1g) {
     if (!converted) {
       palette[0] = TRGB{};
       palette[1] = TRGB{255, 255, 255};

@@ -91,6 +91,7 @@ struct TPngHeader {
   int PaletteCount;
   const png_byte* Trans;  // tRNS: the alpha of the first TransCount palette entries
   int TransCount;
+  bool Bgr;  // rows are handed over blue, green, red
   bool HasBackground;
   png_color_16 Background;
   png_text* Texts;
@@ -108,7 +109,7 @@ bool PngTryWriteInfo(png_structp png, png_infop info, TPngWriteCall* call, const
   if (h->FilterMask >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, h->FilterMask);
   if (h->HasBackground) png_set_bKGD(png, info, &h->Background);
   png_set_compression_level(png, h->Compression);
-  if (h->ColorType == PNG_COLOR_TYPE_RGB || h->ColorType == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(png);
+  if (h->Bgr) png_set_bgr(png);
   if (h->TextCount > 0) png_set_text(png, info, h->Texts, h->TextCount);
   png_write_info(png, info);
   *passes = png_set_interlace_handling(png);
@@ -151,8 +152,9 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
 }
 
 // How the rows are built. prBits1 hands over the ie1g rows as they are, as
-// 1-bit grey or as indexes into a palette of two.
-enum TPngRoad { prPalette, prPaletteMasked, prPaletteExact, prRGB, prRGBA, prGrey16, prGrey8, prBits1 };
+// 1-bit grey or as indexes into a palette of two; prRGB48 writes 16-bit
+// samples, with 16-bit alpha when there is a mask.
+enum TPngRoad { prPalette, prPaletteMasked, prPaletteExact, prRGB, prRGBA, prRGB48, prGrey16, prGrey8, prBits1 };
 
 bool IsBlackOrWhite(const TRGB& c) {
   return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
@@ -268,7 +270,7 @@ void TPngWriter::ChooseSource() {
     }
     return;
   }
-  bool keep = f == ie24RGB;
+  bool keep = f == ie24RGB || (f == ieRGB48 && params_.SamplesPerPixel != 1 && params_.BitsPerSample == 16);
   if (params_.SamplesPerPixel == 1 && !mask_) keep = keep || f == ie8g || f == ie16g || f == ie8p;
   if (!keep) copy_ = CopyAs24(bitmap_);
 }
@@ -313,11 +315,14 @@ void TPngWriter::ChooseLayout() {
   header_.BitDepth = 8;
   if (params_.SamplesPerPixel != 1) {
     header_.ColorType = mask_ ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    road_ = mask_ ? prRGBA : prRGB;
+    road_ = f == ieRGB48 ? prRGB48 : mask_ ? prRGBA : prRGB;
+    header_.Bgr = road_ != prRGB48;
+    if (road_ == prRGB48) header_.BitDepth = 16;
     header_.HasBackground = true;
-    header_.Background.red = bg.r;
-    header_.Background.green = bg.g;
-    header_.Background.blue = bg.b;
+    const png_uint_16 scale = road_ == prRGB48 ? 257 : 1;
+    header_.Background.red = png_uint_16(bg.r * scale);
+    header_.Background.green = png_uint_16(bg.g * scale);
+    header_.Background.blue = png_uint_16(bg.b * scale);
     return;
   }
   if (f == ie1g && twoColours_) {
@@ -447,6 +452,21 @@ void TPngWriter::BuildRow(int32_t y, uint8_t* row) {
       for (int32_t x = 0; x < w; ++x) row[x] = m[x] == 255 ? uint8_t(row[x] + 1) : 0;
       break;
     }
+    case prRGB48: {
+      // Big-endian words, as PNG stores them; alpha from 8 bits to 16.
+      const auto* words = static_cast<const uint16_t*>(src.GetScanline(y));
+      const uint8_t* m = mask_ ? mask_->GetScanline(y) : nullptr;
+      const int32_t step = m ? 8 : 6;
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* out = row + size_t(x) * size_t(step);
+        for (int32_t c = 0; c < 3; ++c) {
+          out[2 * c] = uint8_t(words[3 * x + c] >> 8);
+          out[2 * c + 1] = uint8_t(words[3 * x + c]);
+        }
+        if (m) out[6] = out[7] = m[x];
+      }
+      break;
+    }
     case prRGBA: {
       const uint8_t* m = mask_->GetScanline(y);
       for (int32_t x = 0; x < w; ++x) {
@@ -459,24 +479,25 @@ void TPngWriter::BuildRow(int32_t y, uint8_t* row) {
     }
     case prGrey16:
     case prGrey8: {
-      // The grey level of each pixel: an ie8g byte, the high byte of an ie16g
-      // sample, or the grey quantizer's index (its ramp is the level itself).
+      // The grey level of each pixel: an ie8g byte, an ie16g sample (its high
+      // byte at 8 bits), or the grey quantizer's index (its ramp is the level
+      // itself). 8 bits become 16 by 257 steps, so that white stays white.
       const TIEPixelFormat f = src.GetPixelFormat();
       const void* line = src.GetScanline(y);
       const bool wide = road_ == prGrey16;
       for (int32_t x = 0; x < w; ++x) {
-        uint8_t level = 0;
+        uint16_t level = 0;
         if (f == ie8g)
-          level = static_cast<const uint8_t*>(line)[x];
+          level = uint16_t(static_cast<const uint8_t*>(line)[x] * 257);
         else if (f == ie16g)
-          level = uint8_t(static_cast<const uint16_t*>(line)[x] >> 8);
+          level = static_cast<const uint16_t*>(line)[x];
         else
-          level = uint8_t(std::max(quantizer_->ColorToIndex(static_cast<const TRGB*>(line)[x]), 0));
+          level = uint16_t(std::max(quantizer_->ColorToIndex(static_cast<const TRGB*>(line)[x]), 0) * 257);
         if (wide) {
-          row[2 * x] = level;
-          row[2 * x + 1] = 0;
+          row[2 * x] = uint8_t(level >> 8);
+          row[2 * x + 1] = uint8_t(level);
         } else {
-          row[x] = level;
+          row[x] = uint8_t(level >> 8);
         }
       }
       break;
@@ -513,7 +534,9 @@ bool TPngWriter::Run() {
   if (!PngTryWriteInfo(png_, info_, &call_, &header_, &passes)) return false;
 
   const int32_t w = int32_t(header_.Width), h = int32_t(header_.Height);
-  const size_t rowBytes = road_ == prRGBA ? size_t(w) * 4 : size_t(w) * size_t(std::max(1, header_.BitDepth / 8));
+  const size_t rowBytes = road_ == prRGB48 ? size_t(w) * (mask_ ? 8 : 6)
+                          : road_ == prRGBA ? size_t(w) * 4
+                                            : size_t(w) * size_t(std::max(1, header_.BitDepth / 8));
   std::vector<uint8_t> buffer(road_ == prRGB || road_ == prBits1 ? 0 : rowBytes);
   progress_.Value = 0;
   progress_.PerUnit = h > 0 ? 100.0 / (double(h) * passes) : 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
@@ -302,7 +303,15 @@ void WritePXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   const TIEPixelFormat f = Bitmap.GetPixelFormat();
   const int32_t bps = IOParams.BitsPerSample, spp = IOParams.SamplesPerPixel;
   enum { kBits, kGrey, kWide24, kWide48, kColour } kind;
-  if (f == ie1g || (bps == 1 && spp == 1))
+  // One bit asked of a picture of two colours other than black and white (one
+  // read from a two-entry palette): a bitmap would lose them, a pixmap keeps them.
+  TRGB c0{}, c1{};
+  const auto blackOrWhite = [](const TRGB& c) { return c == TRGB{0, 0, 0} || c == TRGB{255, 255, 255}; };
+  const bool twoColours = f != ie1g && bps == 1 && spp == 1 && MakeBilevelFromTwoColors(Bitmap, c0, c1) &&
+                          !(blackOrWhite(c0) && blackOrWhite(c1));
+  if (twoColours)
+    kind = kColour;
+  else if (f == ie1g || (bps == 1 && spp == 1))
     kind = kBits;
   else if (bps == 8 && spp == 1)
     kind = kGrey;

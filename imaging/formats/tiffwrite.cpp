@@ -663,9 +663,17 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
   }
   format = plan.Work->GetPixelFormat();
 
+  // One sample holds no alpha beside it: a picture with alpha (one read from a
+  // palette whose entries each have their own) is written as RGBA instead,
+  // where the compression carries an extra sample.
+  const bool alphaWanted = format == ie24RGB && AlphaNotOpaque(*plan.Work) &&
+                           (plan.Compression == itcNone || plan.Compression == itcLZW ||
+                            plan.Compression == itcPackBits || plan.Compression == itcZIP ||
+                            plan.Compression == itcDeflate);
   if (format == ie16g) {
     photometric = itpBlackIsZero;
-  } else if (plan.Samples == 1 && ((plan.Bits >= 2 && plan.Bits <= 8) || plan.Bits == 16) && format == ie24RGB) {
+  } else if (plan.Samples == 1 && ((plan.Bits >= 2 && plan.Bits <= 8) || plan.Bits == 16) && format == ie24RGB &&
+             !alphaWanted) {
     const int32_t colors = std::min(1 << std::min(plan.Bits, 8), 256);
     plan.Palette.assign(size_t(colors), TRGB{});
     plan.Quantizer = std::make_unique<TIEQuantizer>(*plan.Work, plan.Palette.data(), colors);

@@ -44,6 +44,7 @@ enum TIEConversion : uint8_t {
   iecNone,
   iec24RGB,    // ie24RGB unless ie24RGB or ie1g
   iec24RGB48,  // the same, keeping ieRGB48 too
+  iecUnlaid,   // ie24RGB for the formats the writer has no layout for
 };
 enum TIESaveShape : uint8_t {
   issFull,         // the abort flag set while the target is checked; no target, no file
@@ -102,7 +103,8 @@ constexpr TIESaveSteps kSaveWBMP{.FileType = ioWBMP, .Convert = iec24RGB};
 constexpr TIESaveSteps kSavePS{.FileType = ioPS, .Shape = issWrapper, .Convert = iec24RGB};
 constexpr TIESaveSteps kSavePDF{.FileType = ioPDF, .Shape = issWrapper, .Convert = iec24RGB};
 constexpr TIESaveSteps kSavePSD{.FileType = ioPSD, .Shape = issWrapperAbort, .Body = isbPSD};
-constexpr TIESaveSteps kSaveHDP{.FileType = ioHDP, .Shape = issWrapperAbort};
+// HD Photo has no palette: a palette picture keeps its colours as 24-bit.
+constexpr TIESaveSteps kSaveHDP{.FileType = ioHDP, .Shape = issWrapperAbort, .Convert = iecUnlaid};
 
 // ---- helpers ----
 
@@ -392,7 +394,10 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
 void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forFile, bool streamHeader) {
   const TIECodecWriteProc writer = IEGetBuiltinCodec(steps.FileType).Writer;
   const TIEPixelFormat f = target_->GetPixelFormat();
-  const bool keep = f == ie24RGB || f == ie1g || (steps.Convert == iec24RGB48 && forFile && f == ieRGB48);
+  const bool unlaid = f == ie8p || f == ie32f || f == ieCIELab || f == ie32RGB;
+  const bool keep = steps.Convert == iecUnlaid ? !unlaid
+                                               : f == ie24RGB || f == ie1g ||
+                                                     (steps.Convert == iec24RGB48 && forFile && f == ieRGB48);
   if (steps.Convert != iecNone && !keep) target_->SetPixelFormat(ie24RGB);
   aborting_.store(false);
   TIOParamsVals& p = *params_;

@@ -40,7 +40,8 @@ def run(data, arg):
     except Exception as e:
         return ("fail %s" % e).replace("\n", " ")
     w, h = im.size
-    if im.mode.startswith("I;16"):
+    # Pillow opens 16-bit grey PNG as 32-bit "I" holding the 16-bit values.
+    if im.mode.startswith("I;16") or (im.mode == "I" and im.format == "PNG"):
         values = list(im.getdata())
         rgba = bytes(c for v in values for c in (v >> 8, v >> 8, v >> 8, 255))
     elif im.mode in ("CMYK", "LAB"):

@@ -23,7 +23,8 @@ struct PilPicture {
   int32_t samplesPerPixel = 0;
   int32_t bitsPerSample = 0;
   // Rows top first, R G B A per pixel. Grey, palette and bilevel pictures
-  // become their colours; 16-bit grey takes the high byte of each value;
+  // become their colours; 16-bit grey (also a 16-bit grey PNG, which Pillow
+  // opens as "I") takes the high byte of each value;
   // pictures without alpha have 255. CMYK and LAB pictures leave it empty:
   // their colours are the reader's own business.
   std::vector<uint8_t> rgba;

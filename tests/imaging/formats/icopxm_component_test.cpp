@@ -115,6 +115,8 @@ def run(data, arg):
       {"Pillow's PNG icon, its 256 entry loaded", icotest::ReadFixture("ico/pil_png_16_32_256.ico"), 2, true},
       {"32-bit 256 first", icotest::Directory(1, {icotest::Dib256Entry(32), icotest::EntryOf(small)}), 0, true},
       {"8-bit 256 alone", icotest::Directory(1, {icotest::Dib256Entry(8)}), 0, false},
+      {"4-bit 256 alone", icotest::Directory(1, {icotest::Dib256Entry(4)}), 0, true},
+      {"1-bit 256 of two colours", icotest::Directory(1, {icotest::Dib256Entry(1)}), 0, true},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {

@@ -129,6 +129,16 @@ inline Entry Dib256Entry(int bits) {
     for (int i = 0; i < 256; ++i) d.palette.push_back(TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     d.value = [](int32_t x, int32_t y) { return uint32_t(x + y) & 255; };
   }
+  // Fifteen colours and two, neither pair black and white: as many as the
+  // kinds hold beside the transparent entry.
+  if (bits == 4) {
+    for (int i = 0; i < 16; ++i) d.palette.push_back(TRGB{uint8_t(i * 16), uint8_t(200 - i * 9), uint8_t(50 + i * 11)});
+    d.value = [](int32_t x, int32_t y) { return uint32_t(x / 16 + y / 16) % 15 + 1; };
+  }
+  if (bits == 1) {
+    d.palette = {TRGB{40, 40, 200}, TRGB{200, 90, 30}};
+    d.value = [](int32_t x, int32_t y) { return uint32_t((x ^ y) >> 4) & 1; };
+  }
   Entry e = EntryOf(d);
   e.width = e.height = 0;
   return e;

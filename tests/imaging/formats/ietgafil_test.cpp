@@ -390,7 +390,8 @@ TEST(TGAWrite, DecodedByPillowToTheSource) {
       {"32 bits with the mask", 8, 3, 0, true, true, false, 2},
       {"8 bits of 40 colours RLE", 8, 1, 40, true, false, false, 9},
       {"8 bits grey", 8, 1, 6, false, false, true, 3},
-      {"1 bit", 1, 1, 2, true, false, false, 3},
+      // Two colours other than black and white keep themselves in a colour map.
+      {"1 bit of two colours", 1, 1, 2, true, false, false, 9},
   };
   std::vector<std::string> files, want, wantAlpha;
   for (const Case& c : cases) {
@@ -415,13 +416,13 @@ TEST(TGAWrite, DecodedByPillowToTheSource) {
     EXPECT_EQ(file[2], c.imageType);
     files.emplace_back(file.begin(), file.end());
     // Our reader is checked against Pillow above; here it gives the expected
-    // picture of grey and 1-bit output, where the source's colours change.
+    // picture of grey output, where the source's colours change.
     TIEBitmap back;
     TIOParamsVals readParams;
     Read r = ReadTGA(file, back, readParams);
     ASSERT_FALSE(r.aborted);
-    want.push_back(c.grey || c.bits == 1 ? RGBOf(back) : RGBOf(source));
-    if (!c.grey && c.bits != 1) EXPECT_EQ(RGBOf(back), RGBOf(source));
+    want.push_back(c.grey ? RGBOf(back) : RGBOf(source));
+    if (!c.grey) EXPECT_EQ(RGBOf(back), RGBOf(source));
     wantAlpha.push_back(c.withMask ? AlphaOf(mask) : "");
     if (c.grey) {
       // Each pixel the grey level of its colour (weights 21, 71, 8 percent).

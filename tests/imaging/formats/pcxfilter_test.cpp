@@ -300,20 +300,13 @@ TEST(PCXWrite, DecodedByPillowAndMagickToTheSource) {
     files.emplace_back(file.begin(), file.end());
     want.push_back(RGBOf(source));
     if (c.bits == 1 && !c.bilevelSource) {
-      // The two colours go to the header palette, the darker as 0; decoders
-      // that ignore it show black and white.
+      // Decoders take a one-bit plane for black and white whatever the
+      // header's palette says: two other colours go to an 8-bit palette.
+      EXPECT_EQ(file[3], 8);
       TIEBitmap back;
       TIOParamsVals readParams;
       ASSERT_FALSE(ReadPCX(file, back, readParams).aborted);
-      ASSERT_EQ(readParams.ColorMapCount(), 2);
-      std::string viaPalette;
-      const std::string bits = RGBOf(back);
-      for (size_t k = 0; k < bits.size(); k += 3) {
-        const TRGB& e = readParams.ColorMap[bits[k] ? 1 : 0];
-        viaPalette += {char(e.r), char(e.g), char(e.b)};
-      }
-      EXPECT_EQ(viaPalette, want.back());
-      want.back() = bits;
+      EXPECT_EQ(RGBOf(back), want.back());
     }
     // Lines of an even length, in the header.
     EXPECT_EQ((file[66] | file[67] << 8) % 2, 0) << c.what;

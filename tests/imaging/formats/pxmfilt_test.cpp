@@ -301,19 +301,25 @@ TEST(PXMWrite, CasesByFormatAndParameters) {
   colour.Allocate(2, 1, ie24RGB);
   colour.SetPixel24(0, 0, TRGB{30, 20, 10});  // red 10
   colour.SetPixel24(1, 0, TRGB{255, 255, 255});
+  TIEBitmap blackWhite;
+  blackWhite.Assign(&colour);
+  blackWhite.SetPixel24(0, 0, TRGB{0, 0, 0});
   struct Case {
     const char* name;
     TIEPixelFormat format;
     int32_t bps, spp;
     std::string header;
     Bytes rows;
+    TIEBitmap* source = nullptr;  // the colour picture when null
   } const cases[] = {
       {"8-bit colour", ie24RGB, 8, 3, "P6 2 1 255\n", {10, 20, 30, 255, 255, 255}},
       {"16-bit colour from 24 bits", ie24RGB, 16, 3, "P6 2 1 65535\n",
        {0x0A, 0x0A, 0x14, 0x14, 0x1E, 0x1E, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"grey", ie24RGB, 8, 1, "P5 2 1 255\n", {uint8_t((21 * 10 + 71 * 20 + 8 * 30) / 100), 255}},
-      // Dark is black, bit 1; the padding bits are inverted too.
-      {"1 bit from colour: a converted copy", ie24RGB, 1, 1, "P4 2 1\n", {0xBF}},
+      // A bitmap would make the colour black: a pixmap keeps both.
+      {"1 bit of a colour and white", ie24RGB, 1, 1, "P6 2 1 255\n", {10, 20, 30, 255, 255, 255}},
+      // Black is bit 1; the padding bits are inverted too.
+      {"1 bit of black and white from 24 bits", ie24RGB, 1, 1, "P4 2 1\n", {0xBF}, &blackWhite},
       {"grey from ieRGB48: through 24 bits", ieRGB48, 8, 1, "P5 2 1 255\n",
        {uint8_t((21 * 10 + 71 * 20 + 8 * 30) / 100), 255}},
       {"ieRGB48 in stored order", ieRGB48, 16, 3, "P6 2 1 65535\n",
@@ -322,7 +328,7 @@ TEST(PXMWrite, CasesByFormatAndParameters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TIEBitmap b;
-    b.Assign(&colour);
+    b.Assign(c.source ? c.source : &colour);
     b.SetPixelFormat(c.format);
     TIOParamsVals params;
     params.BitsPerSample = c.bps;
