@@ -10,8 +10,8 @@
 #include "imaging/view/ieinputparams.h"
 #include "imaging/view/voviderview.h"
 #include "platform/rtl/scopeexit.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 TViewerMain* ViewerMain = nullptr;
 

@@ -17,7 +17,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 // The go-to box speaks German in both languages: these two have no translation.
 DX_RESOURCESTRING(rsGoToImageCaption, 64400, "Gehe zu Bild");

@@ -26,7 +26,7 @@
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace {
 

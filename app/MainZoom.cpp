@@ -9,9 +9,9 @@
 #include "app/uConfig.h"
 #include "i18n/siComp.h"
 #include "imaging/view/voviderview.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "shell/ShellLibraries.h"
-#include "ui/bars/dxBarStartup.h"
+#include "ui/bars/manager/dxBarStartup.h"
 
 void ViewerLibrariesStart() {
   IEStartLibrary();

@@ -11,7 +11,7 @@
 # A .gch that does not fit a compile is reported by -Winvalid-pch, an error here,
 # rather than silently parsed again.
 set(DUPLEXION_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <string> <vector>)
-set(DUPLEXION_PCH_BARS [["ui/bars/dxBar.h"]] [["ui/bars/dxBarComponents.h"]])
+set(DUPLEXION_PCH_BARS [["ui/bars/manager/dxBar.h"]] [["ui/bars/manager/dxBarComponents.h"]])
 
 # A test program's own files are built without UndefinedBehaviorSanitizer's
 # pointer checks (null, alignment, vptr, function), which were a third of their
@@ -58,12 +58,18 @@ function(duplexion_pch target kind)
   target_precompile_headers(${target} REUSE_FROM ${provider})
 endfunction()
 
-# One static library per folder: every .cpp in the folder belongs to it.
+# One static library per folder: every .cpp in the folder (and in the
+# sub-folders named by SUBDIRS) belongs to it.
 # Includes are written from the tree's root: #include "platform/rtl/types.h".
 # A folder without sources yet becomes an interface library, so the tree always configures.
 function(duplexion_library name)
-  cmake_parse_arguments(ARG "" "PCH" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A library kept in folders by concern is still one library.
+  foreach(dir IN LISTS ARG_SUBDIRS)
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND srcs ${more})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

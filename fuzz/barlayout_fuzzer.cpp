@@ -14,9 +14,9 @@
 #include "platform/classes/inifiles.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/graphics.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarStartup.h"
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarStartup.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 
 // LeakSanitizer's switches, present only in builds with the sanitizer.
 extern "C" __attribute__((weak)) void __lsan_disable();

@@ -12,8 +12,8 @@
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarStartup.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarStartup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzStartFramework();

@@ -20,7 +20,7 @@
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "tests/support/testsupport.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 #include "tests/support/viewer_driver.h"
 
 namespace fs = std::filesystem;

@@ -22,9 +22,9 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/vcl/stdctrlspaint.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace fs = std::filesystem;
 using win::UINT;

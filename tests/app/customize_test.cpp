@@ -17,11 +17,11 @@
 #include "platform/win/winuser.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarCustForm.h"
-#include "ui/bars/dxBarCustomCustomizationForm.h"
-#include "ui/bars/dxBarElements.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/customization/dxBarCustForm.h"
+#include "ui/bars/customization/dxBarCustomCustomizationForm.h"
+#include "ui/bars/manager/dxBarElements.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace fs = std::filesystem;
 using testsupport::Raster;

@@ -20,7 +20,7 @@
 #include "platform/win/winuser.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace {
 

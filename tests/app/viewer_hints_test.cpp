@@ -11,11 +11,11 @@
 #include "platform/display/headless.h"
 #include "platform/win/winuser.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarElements.h"
-#include "ui/bars/dxBarHintViewInfo.h"
-#include "ui/bars/dxBarHints.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/manager/dxBarElements.h"
+#include "ui/bars/windows/dxBarHintViewInfo.h"
+#include "ui/bars/windows/dxBarHints.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "tests/support/viewer_driver.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarShadow.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/windows/dxBarShadow.h"
 
 namespace fs = std::filesystem;
 

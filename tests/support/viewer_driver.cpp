@@ -9,8 +9,8 @@
 #include "platform/rtl/system.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/classes/lists.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarDesigner.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/customization/dxBarDesigner.h"
 
 namespace bartest {
 

@@ -10,8 +10,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarHooks.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarHooks.h"
 
 namespace bartest {
 

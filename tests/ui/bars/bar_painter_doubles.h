@@ -16,10 +16,10 @@
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/item_control_doubles.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBarElements.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarSubMenuControl.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBarElements.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace bartest {
 

@@ -10,10 +10,10 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/item_control_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBarButtonControls.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarPopupMenu.h"
+#include "ui/bars/windows/dxBarButtonControls.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/windows/dxBarPopupMenu.h"
 
 namespace bartest {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/bars/dxBarElements.h"
+#include "ui/bars/manager/dxBarElements.h"
 
 namespace bartest {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <utility>
 
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace docktest {
 

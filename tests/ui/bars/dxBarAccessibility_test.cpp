@@ -4,7 +4,7 @@
 // keys across a chain of menus and into the menu bar, and helpers whose
 // owners are freed. Keys go through the toolbar library's keyboard hook, as
 // the user's keys do.
-#include "ui/bars/dxBarAccessibility.h"
+#include "ui/bars/accessibility/dxBarAccessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 
 #include "platform/com/oleacc.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarCaptionButtons.h"
-#include "ui/bars/dxBarHooks.h"
-#include "ui/bars/dxBarNavigation.h"
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
+#include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/accessibility/dxBarNavigation.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 
 namespace bartest {
 namespace {

@@ -4,7 +4,7 @@
 // frame formulas and the finished menu's pixels), input that stops the
 // thread and shows the final menu at once, Fade with and without
 // AnimateWindow, and the showings that run no thread at all.
-#include "ui/bars/dxBarAnimation.h"
+#include "ui/bars/windows/dxBarAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/painters/dxBarDrawing.h"
 
 namespace bartest {
 namespace {

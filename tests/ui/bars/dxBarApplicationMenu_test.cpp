@@ -1,7 +1,7 @@
 // The application menu window: the extra pane's width and place, the bottom
 // button row, the internal items that mirror external buttons, and the
 // accelerator search over the three regions.
-#include "ui/bars/dxBarApplicationMenu.h"
+#include "ui/bars/windows/dxBarApplicationMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include "tests/ui/bars/menu_window_doubles.h"
 #include "platform/classes/strings.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarSubItems.h"
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 
 using namespace bartest;
 

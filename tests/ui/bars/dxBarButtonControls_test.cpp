@@ -12,8 +12,8 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/graphics.h"
 #include "tests/ui/bars/button_control_doubles.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

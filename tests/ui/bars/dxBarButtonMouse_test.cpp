@@ -10,8 +10,8 @@
 
 #include "tests/ui/bars/button_control_doubles.h"
 #include "tests/ui/bars/input_doubles.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 
 namespace bartest {
 namespace {

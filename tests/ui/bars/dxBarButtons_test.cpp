@@ -3,7 +3,7 @@
 // group setters, recursive drop-down menus, accelerators, the large button's
 // image indexes, the drop-down request, the viewer's buttons, and the
 // separator's placement.
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "platform/classes/streams.h"
 #include "platform/vcl/forms.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
+#include "ui/bars/manager/dxBar.h"
 
 using namespace bartest;
 

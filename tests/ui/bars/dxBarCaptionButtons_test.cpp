@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "tests/ui/bars/hint_doubles.h"
-#include "ui/bars/dxBarAccessibility.h"
-#include "ui/bars/dxBarCaptionButtons.h"
-#include "ui/bars/dxBarNavigation.h"
-#include "ui/bars/dxBarScreenTip.h"
+#include "ui/bars/accessibility/dxBarAccessibility.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
+#include "ui/bars/accessibility/dxBarNavigation.h"
+#include "ui/bars/windows/dxBarScreenTip.h"
 
 namespace bartest {
 namespace {

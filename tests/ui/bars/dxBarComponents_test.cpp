@@ -1,7 +1,7 @@
 // The manager's component lists and groups: the non-owning object list, the
 // change listeners that keep components and their lists in step, and groups
 // with their recursion check and switching under one bars update.
-#include "ui/bars/dxBarComponents.h"
+#include "ui/bars/manager/dxBarComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/vcl/forms.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarHooks.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarHooks.h"
 
 using namespace bartest;
 

@@ -11,8 +11,8 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/designer_double.h"
 #include "tests/ui/bars/input_doubles.h"
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace bartest {

@@ -23,12 +23,12 @@
 #include "tests/ui/bars/list_reading.h"
 #include "tests/ui/bars/screen_input.h"
 #include "tests/ui/bars/viewer_bars_form.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarAddGroupItemsEd.h"
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarCustForm.h"
-#include "ui/bars/dxBarCustomCustomizationForm.h"
-#include "ui/bars/dxBarEditItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/customization/dxBarAddGroupItemsEd.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/customization/dxBarCustForm.h"
+#include "ui/bars/customization/dxBarCustomCustomizationForm.h"
+#include "ui/bars/manager/dxBarEditItems.h"
 
 namespace bartest {
 namespace {

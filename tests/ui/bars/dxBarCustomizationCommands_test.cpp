@@ -18,9 +18,9 @@
 #include "tests/ui/bars/drag_script.h"
 #include "tests/ui/bars/screen_input.h"
 #include "tests/ui/bars/viewer_bars_form.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCustForm.h"
-#include "ui/bars/dxBarCustomCustomizationForm.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/customization/dxBarCustForm.h"
+#include "ui/bars/customization/dxBarCustomCustomizationForm.h"
 #include "ui/lookandfeel/dxOffice11.h"
 
 namespace bartest {

@@ -19,13 +19,13 @@
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/list_reading.h"
 #include "tests/ui/bars/viewer_bars_form.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCustForm.h"
-#include "ui/bars/dxBarCustomCustomizationForm.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarStrs.h"
-#include "ui/bars/dxBarSubItems.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/customization/dxBarCustForm.h"
+#include "ui/bars/customization/dxBarCustomCustomizationForm.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/manager/dxBarStrs.h"
+#include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace bartest {
 namespace {

@@ -2,7 +2,7 @@
 // kinds of command rows, read back from the pixels they draw; the XP look
 // through the fake visual-styles provider. Expected colours come from the
 // system colours and the Office 2003 colour set, resolved here.
-#include "ui/bars/dxBarCustomizationPainters.h"
+#include "ui/bars/customization/dxBarCustomizationPainters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarEditItems.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/manager/dxBarEditItems.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 #include "ui/lookandfeel/dxOffice11.h"
 #include "ui/lookandfeel/dxThemeManager.h"
 #include "ui/lookandfeel/dxUxTheme.h"

@@ -12,13 +12,13 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/toolbar_doubles.h"
-#include "ui/bars/dxBarHooks.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarDesignController.h"
-#include "ui/bars/dxBarEditItems.h"
-#include "ui/bars/dxBarStrs.h"
-#include "ui/bars/dxBarSubItems.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/customization/dxBarDesignController.h"
+#include "ui/bars/manager/dxBarEditItems.h"
+#include "ui/bars/manager/dxBarStrs.h"
+#include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 
 namespace bartest {
 namespace {

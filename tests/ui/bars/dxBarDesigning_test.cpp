@@ -15,9 +15,9 @@
 #include "tests/ui/bars/bar_designer_fake.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarHooks.h"
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 #include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;

@@ -14,8 +14,8 @@
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/dock_doubles.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 
 namespace docktest {
 namespace {

@@ -2,7 +2,7 @@
 // what each routine's geometry says: tiles, arrows, dotted frames, the dither
 // pattern, clip handling, glyph draw modes and the glyph cache, themed colours
 // and parts through a stand-in visual-styles library, and the menu fonts.
-#include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/painters/dxBarDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarStartup.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/manager/dxBarStartup.h"
 #include "ui/lookandfeel/cxGraphics.h"
 #include "ui/lookandfeel/dxThemeManager.h"
 

@@ -1,6 +1,6 @@
 // The resizable drop-down frame: panel height, grip corner, the mirrored size
 // grip and the painted non-client area of a real window.
-#include "ui/bars/dxBarDropDownFrame.h"
+#include "ui/bars/windows/dxBarDropDownFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The drop-down list of bar combos: a top-level tool window framed by the bar
 // painter, menu-like mouse tracking with the combo's capture, and its keys.
-#include "ui/bars/dxBarDropDownListBox.h"
+#include "ui/bars/windows/dxBarDropDownListBox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarEditItems.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarEditItems.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 using namespace bartest;
 using namespace win;

@@ -1,6 +1,6 @@
 // The edit and combo controls in a real toolbar, made by the toolbar unit's
 // own maker and driven by keys and mouse injected through the headless backend.
-#include "ui/bars/dxBarEditControls.h"
+#include "ui/bars/windows/dxBarEditControls.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarDropDownListBox.h"
-#include "ui/bars/dxBarEditItems.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/windows/dxBarDropDownListBox.h"
+#include "ui/bars/manager/dxBarEditItems.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxUxTheme.h"
 

@@ -1,7 +1,7 @@
 // Edit and combo items without their controls: the combo's ItemIndex, Text,
 // Items and Sorted model, MaxLength, the prefix search, the keys that go to
 // the drop-down window, and the drop-down's size and place on the screen.
-#include "ui/bars/dxBarEditItems.h"
+#include "ui/bars/manager/dxBarEditItems.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/classes/filer.h"
 #include "platform/rtl/scopeexit.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarCustomizationPainters.h"
-#include "ui/bars/dxBarDropDownListBox.h"
+#include "ui/bars/customization/dxBarCustomizationPainters.h"
+#include "ui/bars/windows/dxBarDropDownListBox.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

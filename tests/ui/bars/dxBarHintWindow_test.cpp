@@ -16,7 +16,7 @@
 #include "platform/gdi/text.h"
 #include "platform/rtl/scopeexit.h"
 #include "tests/ui/bars/hint_doubles.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/dxCore.h"
 
 namespace bartest {

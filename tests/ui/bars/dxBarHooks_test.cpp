@@ -13,7 +13,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarHooks.h"
+#include "ui/bars/manager/dxBarHooks.h"
 
 namespace bartest {
 namespace {

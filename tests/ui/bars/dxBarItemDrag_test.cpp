@@ -19,11 +19,11 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/dock_doubles.h"
 #include "tests/ui/bars/drag_script.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarDragInfo.h"
-#include "ui/bars/dxBarStartup.h"
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/customization/dxBarDragInfo.h"
+#include "ui/bars/manager/dxBarStartup.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace dragtest {

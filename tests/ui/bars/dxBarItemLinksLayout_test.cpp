@@ -15,9 +15,9 @@
 #include "platform/vcl/graphics.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarPopupMenu.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/windows/dxBarPopupMenu.h"
 
 using namespace bartest;
 

@@ -3,7 +3,7 @@
 // recent-use counts, shortcuts, the two accelerator searches, merging,
 // loading and the inherited menu options. A links owner and a bar window
 // stand-in record what the collection asks of them.
-#include "ui/bars/dxBarElements.h"
+#include "ui/bars/manager/dxBarElements.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "platform/vcl/forms.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarItemStylesData.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarLabels.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarItemStylesData.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/manager/dxBarLabels.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxStyles.h"
 #include "ui/lookandfeel/dxCore.h"
 

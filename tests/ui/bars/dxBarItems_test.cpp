@@ -2,7 +2,7 @@
 // windows: the caption's hint rule, the three click layers, actions,
 // categories, availability, the notices to the item controls, destruction
 // and the design-time answers.
-#include "ui/bars/dxBarItems.h"
+#include "ui/bars/manager/dxBarItems.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarScreenTip.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/windows/dxBarScreenTip.h"
 #include "ui/lookandfeel/cxStyles.h"
 
 using namespace bartest;

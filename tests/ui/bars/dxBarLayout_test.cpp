@@ -13,10 +13,10 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCaptionButtons.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 
 using namespace bartest;
 

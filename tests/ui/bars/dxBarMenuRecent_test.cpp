@@ -12,9 +12,9 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/personalized_menu_doubles.h"
-#include "ui/bars/dxBarHints.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/windows/dxBarHints.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 
 namespace bartest {
 namespace {

@@ -15,9 +15,9 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/item_doubles.h"
 #include "tests/ui/bars/mark_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCaptionButtons.h"
-#include "ui/bars/dxBarItems.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
+#include "ui/bars/manager/dxBarItems.h"
 
 using namespace bartest;
 

@@ -1,6 +1,6 @@
 // The toolbar and category name dialog, driven by keys on the headless
 // screen, and the manager's commands that use it or work on floating bars.
-#include "ui/bars/dxBarNameEd.h"
+#include "ui/bars/customization/dxBarNameEd.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/ui/bars/item_doubles.h"
 #include "tests/ui/bars/screen_input.h"
-#include "ui/bars/dxBar.h"
+#include "ui/bars/manager/dxBar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Keyboard navigation and key tips: the Alt-hold wait on its timer, typing
 // key tips (narrowing, executing, beeping), navigation keys and moving the
 // selection, and elements that go away.
-#include "ui/bars/dxBarNavigation.h"
+#include "ui/bars/accessibility/dxBarNavigation.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarElements.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarElements.h"
 #include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;

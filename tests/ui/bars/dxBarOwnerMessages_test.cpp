@@ -16,9 +16,9 @@
 #include "platform/win/winuser.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarDrawing.h"
-#include "ui/bars/dxBarHints.h"
-#include "ui/bars/dxBarHooks.h"
+#include "ui/bars/painters/dxBarDrawing.h"
+#include "ui/bars/windows/dxBarHints.h"
+#include "ui/bars/manager/dxBarHooks.h"
 
 namespace bartest {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/bar_painter_doubles.h"
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

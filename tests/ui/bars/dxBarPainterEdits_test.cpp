@@ -9,8 +9,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using painter_surface::kPaper;

@@ -8,8 +8,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_painter_doubles.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 using namespace bartest;
 using painter_surface::kPaper;

@@ -15,10 +15,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_painter_doubles.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarLabels.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/manager/dxBarLabels.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

@@ -2,7 +2,7 @@
 // drop-down part, the mark glyphs drawn on small bitmaps and compared with
 // the pixels their geometry gives, the DC left as found, and the painter a
 // manager makes for each style.
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include "tests/ui/bars/bar_painter_doubles.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
 #include "tests/ui/lookandfeel/painter_surface.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/painters/dxBarDrawing.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 #include "ui/lookandfeel/dxThemeManager.h"
 

@@ -15,7 +15,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
-#include "ui/bars/dxBar.h"
+#include "ui/bars/manager/dxBar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Popup menus: creation with a manager, fonts and sizes, moving between
 // managers, the own message loop (what it re-posts, drops and passes on),
 // PopupEx's one-call options, shortcuts and the recursion check.
-#include "ui/bars/dxBarPopupMenu.h"
+#include "ui/bars/windows/dxBarPopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarStrs.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarStrs.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 
 using namespace bartest;
 using namespace win;

@@ -3,7 +3,7 @@
 // live bar-window list and the root of a bar-window chain, keyboard
 // navigation and key tips, accelerators and shortcuts, the queue pumps, menu
 // sounds and the small numeric helpers.
-#include "ui/bars/dxBarRoutines.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarStartup.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarStartup.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 using namespace bartest;

@@ -2,7 +2,7 @@
 // copying, band change notices, the tip width at several screen resolutions,
 // tip names and headers, streaming through a form description, and what
 // happens to references when tips or repositories are freed.
-#include "ui/bars/dxBarScreenTip.h"
+#include "ui/bars/windows/dxBarScreenTip.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "platform/vcl/graphics.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarCaptionButtons.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
 
 using namespace bartest;
 

@@ -5,7 +5,7 @@
 // going through the parts and their place right below the bar window; the
 // painters' choice of the windows that cast a shadow; and the shadow of real
 // menus opening, moving, hiding and closing.
-#include "ui/bars/dxBarShadow.h"
+#include "ui/bars/windows/dxBarShadow.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarDrawing.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarDrawing.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxGraphicsBitmaps.h"
 
 namespace bartest {

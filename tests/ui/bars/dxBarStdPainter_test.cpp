@@ -19,10 +19,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolors.h"
 #include "tests/ui/bars/bar_painter_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarDrawParams.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/painters/dxBarDrawParams.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxGraphics.h"
 
 using namespace bartest;

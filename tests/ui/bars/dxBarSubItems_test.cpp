@@ -2,7 +2,7 @@
 // opening their menus by mouse and keys, the keys inside the menus, the
 // entries list items generate, DataIndex, the detaching bar's range, the
 // layout section, recursion refused, and items freed while shown.
-#include "ui/bars/dxBarSubItems.h"
+#include "ui/bars/manager/dxBarSubItems.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/classes/inifiles.h"
 #include "platform/classes/strings.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarStrs.h"
+#include "ui/bars/manager/dxBarStrs.h"
 
 namespace bartest {
 namespace {

@@ -3,7 +3,7 @@
 // monitor layouts, scrolling by its timer, the keys a menu treats itself,
 // the right button, closing, the sounds, and the painter's frame and scroll
 // buttons on a real window.
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/win/backend.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarButtonControls.h"
-#include "ui/bars/dxBarLabels.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/windows/dxBarButtonControls.h"
+#include "ui/bars/manager/dxBarLabels.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 namespace bartest {
 namespace {

@@ -3,7 +3,7 @@
 // menu (checked against the platform's own answers for the same menu), and
 // its commands sent to the child. The platform has no MDI forms: a
 // maximized top-level window with a system menu stands in for the child.
-#include "ui/bars/dxBarSystemMenu.h"
+#include "ui/bars/windows/dxBarSystemMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "tests/ui/bars/designer_double.h"
 #include "tests/ui/bars/mark_doubles.h"
 #include "tests/ui/bars/toolbar_doubles.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace bartest {
 namespace {

@@ -17,8 +17,8 @@
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/dock_doubles.h"
 #include "tests/ui/bars/drag_script.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarToolbarDrag.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/windows/dxBarToolbarDrag.h"
 
 namespace dragtest {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/frame_doubles.h"
-#include "ui/bars/dxBarCaptionButtons.h"
-#include "ui/bars/dxBarDrawing.h"
+#include "ui/bars/windows/dxBarCaptionButtons.h"
+#include "ui/bars/painters/dxBarDrawing.h"
 
 namespace bartest {
 namespace {

@@ -10,9 +10,9 @@
 #include "tests/ui/bars/toolbar_doubles.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/text.h"
-#include "ui/bars/dxBarDrawing.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/painters/dxBarDrawing.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 
 namespace bartest {
 namespace {

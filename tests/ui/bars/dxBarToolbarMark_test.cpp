@@ -13,10 +13,10 @@
 #include "platform/win/menu.h"
 #include "tests/ui/bars/mark_doubles.h"
 #include "tests/ui/bars/toolbar_doubles.h"
-#include "ui/bars/dxBarHooks.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarQuickCustomization.h"
-#include "ui/bars/dxBarToolbarMark.h"
+#include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/customization/dxBarQuickCustomization.h"
+#include "ui/bars/windows/dxBarToolbarMark.h"
 #include "ui/lookandfeel/cxControls.h"
 
 namespace bartest {

@@ -15,7 +15,7 @@
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/frame_doubles.h"
 #include "tests/ui/bars/mark_doubles.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 namespace bartest {

@@ -15,8 +15,8 @@
 #include "platform/vcl/graphics.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "tests/ui/bars/recording_toolbar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 using namespace bartest;
 

@@ -1,13 +1,13 @@
 // The layout records of a bar window: the item-control list and the
 // separator records, as a bar window's layout pass fills them.
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/rtl/exceptions.h"
-#include "ui/bars/dxBarElements.h"
+#include "ui/bars/manager/dxBarElements.h"
 
 namespace {
 

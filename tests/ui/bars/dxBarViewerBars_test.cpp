@@ -20,10 +20,10 @@
 #include "tests/ui/lookandfeel/painter_surface.h"
 #include "tests/ui/bars/viewer_bars_form.h"
 #include "ui/lookandfeel/dxOffice11.h"
-#include "ui/bars/dxBarDesignController.h"
-#include "ui/bars/dxBarPainters.h"
-#include "ui/bars/dxBarQuickCustomization.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/customization/dxBarDesignController.h"
+#include "ui/bars/painters/dxBarPainters.h"
+#include "ui/bars/customization/dxBarQuickCustomization.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace bartest {
 namespace {

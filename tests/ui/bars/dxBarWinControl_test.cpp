@@ -3,7 +3,7 @@
 // an edit class of the test's own, hosts a platform "EDIT" window: created
 // with the bar window as parent, shown and focused when the control is
 // pressed, hidden (and committed when told) when it loses the focus.
-#include "ui/bars/dxBarWinControl.h"
+#include "ui/bars/windows/dxBarWinControl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include "platform/rtl/platformtexts.h"
 #include "tests/platform/win/key_input.h"
 #include "tests/ui/bars/toolbar_doubles.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarAccessibility.h"
-#include "ui/bars/dxBarEditItems.h"
-#include "ui/bars/dxBarHooks.h"
-#include "ui/bars/dxBarNavigation.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/accessibility/dxBarAccessibility.h"
+#include "ui/bars/manager/dxBarEditItems.h"
+#include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/accessibility/dxBarNavigation.h"
 #include "ui/lookandfeel/cxControls.h"
 
 using namespace bartest;

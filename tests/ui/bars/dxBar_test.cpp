@@ -2,7 +2,7 @@
 // and dock sites: construction and its owner checks, the painter choice, the
 // use count, fonts, the bars update lock, streaming, options, category
 // visibility, the flat colours and destruction.
-#include "ui/bars/dxBar.h"
+#include "ui/bars/manager/dxBar.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarHints.h"
+#include "ui/bars/windows/dxBarHints.h"
 #include "ui/lookandfeel/cxLookAndFeels.h"
 
 using namespace bartest;

@@ -17,7 +17,7 @@
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/lookandfeel/fake_theme_provider.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 #include "ui/lookandfeel/cxClasses.h"
 #include "ui/lookandfeel/dxCore.h"
 #include "ui/lookandfeel/dxThemeManager.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/ui/bars/toolbar_doubles.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 namespace bartest {
 

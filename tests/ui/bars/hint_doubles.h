@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarHintViewInfo.h"
-#include "ui/bars/dxBarHints.h"
+#include "ui/bars/windows/dxBarHintViewInfo.h"
+#include "ui/bars/windows/dxBarHints.h"
 
 namespace bartest {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "platform/win/winuser.h"
-#include "ui/bars/dxBarElements.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarViewInfo.h"
+#include "ui/bars/manager/dxBarElements.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/windows/dxBarViewInfo.h"
 #include "ui/lookandfeel/cxClasses.h"
 
 namespace bartest {

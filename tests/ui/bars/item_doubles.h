@@ -12,8 +12,8 @@
 #include "platform/classes/inifiles.h"
 #include "platform/classes/strings.h"
 #include "tests/ui/bars/bar_doubles.h"
-#include "ui/bars/dxBarPopupMenu.h"
-#include "ui/bars/dxBar.h"
+#include "ui/bars/windows/dxBarPopupMenu.h"
+#include "ui/bars/manager/dxBar.h"
 
 namespace bartest {
 

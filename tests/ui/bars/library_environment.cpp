@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/siComp.h"
-#include "ui/bars/dxBarStartup.h"
+#include "ui/bars/manager/dxBarStartup.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/designer_double.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarToolbarControl.h"
-#include "ui/bars/dxBarToolbarMark.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
+#include "ui/bars/windows/dxBarToolbarMark.h"
 
 namespace bartest {
 

@@ -10,12 +10,12 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/vcl/controls_test.h"
 #include "tests/ui/bars/viewer_bars_form.h"
-#include "ui/bars/dxBarButtons.h"
-#include "ui/bars/dxBarPopupMenu.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarSubItems.h"
-#include "ui/bars/dxBarSubMenuControl.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/windows/dxBarPopupMenu.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace bartest {
 

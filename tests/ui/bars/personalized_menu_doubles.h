@@ -9,8 +9,8 @@
 
 #include "platform/win/winuser.h"
 #include "tests/ui/bars/menu_window_doubles.h"
-#include "ui/bars/dxBarSubItems.h"
-#include "ui/bars/dxBarSubMenuControl.h"
+#include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/windows/dxBarSubMenuControl.h"
 
 namespace bartest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/bars/dxBar.h"
+#include "ui/bars/manager/dxBar.h"
 
 namespace bartest {
 

@@ -8,7 +8,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/ui/bars/item_control_doubles.h"
-#include "ui/bars/dxBarPainters.h"
+#include "ui/bars/painters/dxBarPainters.h"
 
 namespace bartest {
 

@@ -14,7 +14,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/forms.h"
 #include "tests/support/testsupport.h"
-#include "ui/bars/dxStatusBar.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace {
 

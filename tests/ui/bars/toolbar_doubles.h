@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tests/ui/bars/item_doubles.h"
-#include "ui/bars/dxBarComponents.h"
-#include "ui/bars/dxBarItems.h"
-#include "ui/bars/dxBarRoutines.h"
-#include "ui/bars/dxBarToolbarControl.h"
+#include "ui/bars/manager/dxBarComponents.h"
+#include "ui/bars/manager/dxBarItems.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace bartest {
 

@@ -18,8 +18,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/imglist.h"
-#include "ui/bars/dxBar.h"
-#include "ui/bars/dxBarButtons.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarButtons.h"
 
 namespace bartest {
 
