@@ -18,6 +18,7 @@ extern "C" {
 #include <cstring>
 
 #include "platform/rtl/dynlib.h"
+#include "platform/rtl/sysutils.h"
 
 namespace win {
 
@@ -235,6 +236,9 @@ HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   *file = nullptr;
   // Without the libraries no file opens: the caller's road for an unreadable file.
   if (!Loaded()) return AVIERR_FILEOPEN;
+  // The library opens the name itself and would wait for ever on a FIFO's
+  // other end or a device: only a regular file is handed to it.
+  if (FileIsDevice(fileName)) return AVIERR_FILEOPEN;
   AVFormatContext* raw = nullptr;
   if (Ff().avformat_open_input(&raw, fileName.c_str(), nullptr, nullptr) < 0) return AVIERR_FILEOPEN;
   std::unique_ptr<AVFormatContext, FormatCloser> fc(raw);
