@@ -30,6 +30,13 @@ int32_t IEMaskBitWidth(uint32_t mask) {
   return n;
 }
 
+uint8_t IEScaleBitsToByte(uint32_t value, int32_t bits) {
+  if (bits <= 0) return 0;
+  if (bits >= 8) return uint8_t(bits >= 32 ? value >> 24 : (value & uint32_t((uint64_t(1) << bits) - 1)) >> (bits - 8));
+  const uint32_t top = (1u << bits) - 1;
+  return uint8_t((value & top) * 255 / top);
+}
+
 int32_t IEBitsForColorCount(uint32_t n) {
   if (n == 0) return -1;
   const int32_t highest = 31 - __builtin_clz(n);

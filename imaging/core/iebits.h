@@ -24,6 +24,11 @@ int64_t IEBitmapRowLen(int32_t width, int32_t bitsPerPixel, int32_t alignment);
 // Length of the run of set bits starting at the lowest set bit (bit 31 counts
 // only when bits 0..30 are clear); 0 for 0. 0x07E0 gives 6.
 int32_t IEMaskBitWidth(uint32_t mask);
+// A field of `bits` bits (its value in the low bits) on the scale 0..255:
+// value x 255 / (2^bits - 1) cut toward zero, so that the field's largest
+// value is 255, as the independent decoders scale 5- and 6-bit channels;
+// a field wider than 8 bits keeps its top 8. 0 for 0 bits.
+uint8_t IEScaleBitsToByte(uint32_t value, int32_t bits);
 // Bits needed for n colours: log2 for a power of two, else the index of the
 // highest set bit + 1; -1 for 0.
 int32_t IEBitsForColorCount(uint32_t n);

@@ -3,17 +3,24 @@
 #include "imaging/formats/bmpfilt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "imaging/core/iebits.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ieprocutils.h"
+#include "imaging/core/iestreams.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/pngfilt.h"
+#include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 
@@ -99,38 +106,61 @@ void DecodeRLEIndexes(TIEBitmap& bitmap, const uint8_t* data, int64_t size, bool
   });
 }
 
-// Each 16-bit channel shifted into its byte (red above green above blue, blue
-// at bit 0); the shifts are clamped at 0 so that masks out of
-// the usual order still give defined bytes.
-uint8_t ShiftRight(uint32_t v, int shift) { return uint8_t((shift >= 32 ? 0 : v >> std::max(shift, 0)) & 0xFF); }
-uint8_t ShiftLeft(uint32_t v, int shift) { return uint8_t((v << std::clamp(shift, 0, 31)) & 0xFF); }
+// One channel of a 16- or 32-bit pixel: where its mask starts and how long
+// its run of set bits is, scaled to 8 bits as other decoders scale it.
+struct TChannel {
+  int32_t shift = 0, bits = 0;
+  TChannel() = default;
+  explicit TChannel(uint32_t mask) : shift(mask ? __builtin_ctz(mask) : 0), bits(IEMaskBitWidth(mask)) {}
+  uint8_t Of(uint32_t pixel) const { return IEScaleBitsToByte(pixel >> shift, bits); }
+};
+
+// Palette index x of a row of 1, 2, 4 or 8 bits a pixel, leftmost pixel in
+// the high bits.
+uint8_t IndexAt(const uint8_t* row, int32_t x, int32_t bits) {
+  const int32_t perByte = 8 / bits;
+  const int32_t shift = 8 - bits * (x % perByte + 1);
+  return uint8_t((row[x / perByte] >> shift) & ((1 << bits) - 1));
+}
 
 class TBmpReader {
 public:
   TBmpReader(TStream& s, TIEBitmap& b, TIOParamsVals& p, TIECodecProgress& pr)
       : stream_(s), bitmap_(b), params_(p), progress_(pr) {}
-  void Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
+  // False when nothing sound can be read; Why() says what was wrong.
+  bool Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
            bool ignoreAlpha);
+  const std::string& Why() const { return why_; }
 
 private:
+  bool Fail(std::string why) {
+    why_ = std::move(why);
+    return false;
+  }
   bool ReadHeaders(int64_t& blockSize, bool noFileHeader);
+  bool Supported();
+  void SetSampleLayout();
   bool Allocate(TIEPixelFormat format);
   // True when the alpha read into mask varies (not all 0, not all 255).
   bool ReadPlainRows(TIEPixelFormat format, TIEMask* mask);
   void ReadRLE(int64_t blockSize, TIEPixelFormat format);
+  bool ReadEmbedded(int64_t blockSize, bool preview, bool ignoreAlpha);
 
   TStream& stream_;
   TIEBitmap& bitmap_;
   TIOParamsVals& params_;
   TIECodecProgress& progress_;
+  std::string why_;
   int64_t start_ = 0;
   int64_t width_ = 0, height_ = 0;
   bool topDown_ = false;
   int32_t bits_ = 0;
   uint32_t compression_ = 0;
   uint32_t imageSize_ = 0;
-  uint32_t masks_[3] = {0x7C00, 0x03E0, 0x001F};
-  bool masksKnown_ = true;
+  int32_t dpiX_ = 0, dpiY_ = 0;
+  // Red, green, blue, alpha. Compression 0 gives 5-5-5 for 16 bits and
+  // blue, green, red, alpha bytes for 32.
+  uint32_t masks_[4] = {0, 0, 0, 0};
   TBMPPalette palette_;
 };
 
@@ -146,34 +176,35 @@ bool TBmpReader::ReadHeaders(int64_t& blockSize, bool noFileHeader) {
     fileSize = uint32_t(std::clamp<int64_t>(stream_.Size(), 0, 0xFFFFFFFF));
   } else {
     uint8_t fh[14] = {};
-    if (ReadSome(stream_, fh, 14) != 14 || U16(fh) != 0x4D42) return false;
+    if (ReadSome(stream_, fh, 14) != 14) return Fail("BMP: the file header is cut short");
+    if (U16(fh) != 0x4D42) return Fail("BMP: the file does not start with \"BM\"");
     fileSize = U32(fh + 2);
     dataOffset = U32(fh + 10);
   }
   if (fileSize != 0 && blockSize <= 0) blockSize = fileSize;
   uint8_t sizeBytes[4] = {};
-  if (ReadSome(stream_, sizeBytes, 4) != 4) return false;
+  if (ReadSome(stream_, sizeBytes, 4) != 4) return Fail("BMP: the info header is missing");
   const uint32_t headerSize = U32(sizeBytes);
   stream_.Seek(-4, soCurrent);
   params_.FreeColorMap();
-  int32_t dpiX = 0, dpiY = 0;
   int64_t paletteCount = 0;
   int entryBytes = 4;
+  uint32_t headerMasks[4] = {0, 0, 0, 0};
   if (headerSize == 12) {
     uint8_t core[12] = {};
-    if (ReadSome(stream_, core, 12) != 12) return false;
+    if (ReadSome(stream_, core, 12) != 12) return Fail("BMP: the info header is cut short");
     params_.BMPVersion = 2;
     width_ = U16(core + 4);
     height_ = U16(core + 6);
     bits_ = U16(core + 10);
     compression_ = 0;
     imageSize_ = 0;
-    paletteCount = bits_ <= 8 ? int64_t(1) << bits_ : 0;
+    paletteCount = bits_ >= 1 && bits_ <= 8 ? int64_t(1) << bits_ : 0;
     entryBytes = 3;
   } else {
     uint8_t info[64] = {};
     const int64_t take = std::min<int64_t>(64, headerSize);
-    if (ReadSome(stream_, info, take) != take) return false;
+    if (ReadSome(stream_, info, take) != take) return Fail("BMP: the info header is cut short");
     if (headerSize > 64) stream_.Seek(int64_t(headerSize) - 64, soCurrent);
     params_.BMPVersion = headerSize == 64 ? 3 : headerSize == 40 ? 1 : 0;
     width_ = int32_t(U32(info + 4));
@@ -185,19 +216,28 @@ bool TBmpReader::ReadHeaders(int64_t& blockSize, bool noFileHeader) {
     bits_ = U16(info + 14);
     compression_ = U32(info + 16);
     imageSize_ = U32(info + 20);
-    dpiX = DpiOfPixelsPerMetre(int32_t(U32(info + 24)));
-    dpiY = DpiOfPixelsPerMetre(int32_t(U32(info + 28)));
+    dpiX_ = DpiOfPixelsPerMetre(int32_t(U32(info + 24)));
+    dpiY_ = DpiOfPixelsPerMetre(int32_t(U32(info + 28)));
     uint32_t used = U32(info + 32);
     if (used > 256) used = 0;
-    paletteCount = used != 0 ? used : bits_ <= 8 ? int64_t(1) << bits_ : 0;
-    // Headers of 52 bytes and more (version 4 and 5) carry the masks inside;
-    // only the 40-byte header's follow the palette.
-    if (compression_ == 3 && headerSize >= 52)
-      for (int c = 0; c < 3; ++c) masks_[c] = U32(info + 40 + 4 * c);
+    paletteCount = used != 0 ? used : bits_ >= 1 && bits_ <= 8 ? int64_t(1) << bits_ : 0;
+    // Headers of 52 bytes and more carry the colour masks, of 56 and more
+    // the alpha mask too; a 40-byte header is followed by them, before any
+    // colour table: three for bit fields, four for alpha bit fields.
+    if (headerSize >= 52) {
+      for (int c = 0; c < 3; ++c) headerMasks[c] = U32(info + 40 + 4 * c);
+      if (headerSize >= 56) headerMasks[3] = U32(info + 52);
+    } else if (compression_ == 3 || compression_ == 6) {
+      const int count = compression_ == 6 ? 4 : 3;
+      uint8_t m[16] = {};
+      if (ReadSome(stream_, m, 4 * count) != 4 * count) return Fail("BMP: the bit-field masks are cut short");
+      for (int c = 0; c < count; ++c) headerMasks[c] = U32(m + 4 * c);
+    }
   }
-  if (width_ < 0 || height_ > INT32_MAX) return false;
-  params_.SetDpiX(dpiX > 0 ? dpiX : IEDefaultDpiX);
-  params_.SetDpiY(dpiY > 0 ? dpiY : IEDefaultDpiY);
+  if (width_ < 0 || height_ > INT32_MAX)
+    return Fail("BMP: the size " + std::to_string(width_) + " x " + std::to_string(height_) + " is not a picture's");
+  params_.SetDpiX(dpiX_ > 0 ? dpiX_ : IEDefaultDpiX);
+  params_.SetDpiY(dpiY_ > 0 ? dpiY_ : IEDefaultDpiY);
   if (paletteCount > 0) {
     std::vector<uint8_t> raw(size_t(paletteCount * entryBytes));
     const int64_t got = ReadSome(stream_, raw.data(), int64_t(raw.size())) / entryBytes;
@@ -210,32 +250,65 @@ bool TBmpReader::ReadHeaders(int64_t& blockSize, bool noFileHeader) {
     palette_.Count = int32_t(got);
   }
   if (palette_.Count == 0) palette_.Count = 1;  // index 0 reads black
-  if (compression_ == 3 && headerSize < 52) {
-    uint8_t m[12] = {};
-    if (ReadSome(stream_, m, 12) != 12) return false;
-    for (int c = 0; c < 3; ++c) masks_[c] = U32(m + 4 * c);
-  }
-  masksKnown_ = compression_ == 0 || compression_ == 3;
+  static constexpr uint32_t k555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+  static constexpr uint32_t kBGRA[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  const uint32_t* masks = compression_ == 3 || compression_ == 6 ? headerMasks
+                          : bits_ == 16                          ? k555
+                                                                 : kBGRA;
+  std::copy_n(masks, 4, masks_);
   params_.Width = params_.FullWidth = int32_t(std::min<int64_t>(width_, INT32_MAX));
   params_.Height = params_.FullHeight = int32_t(std::min<int64_t>(height_, INT32_MAX));
   params_.SetImageCount(1);
   if (compression_ == 1 || compression_ == 2) params_.BMPCompression = 1;
   if (compression_ == 0 || compression_ == 3) params_.BMPCompression = 0;
-  switch (bits_) {
-    case 1: params_.BitsPerSample = 1; params_.SamplesPerPixel = 1; break;
-    case 4: params_.BitsPerSample = 4; params_.SamplesPerPixel = 1; break;
-    case 8: params_.BitsPerSample = 8; params_.SamplesPerPixel = 1; break;
-    case 16: params_.BitsPerSample = 5; params_.SamplesPerPixel = 3; break;
-    case 24: params_.BitsPerSample = 8; params_.SamplesPerPixel = 3; break;
-    case 32: params_.BitsPerSample = 8; params_.SamplesPerPixel = 4; break;
-    default: break;
-  }
+  if (!Supported()) return false;
+  SetSampleLayout();
   if (dataOffset != 0) {
     // An offset past the end leaves nothing to decode.
-    if (start_ + int64_t(dataOffset) > stream_.Size()) return false;
+    if (start_ + int64_t(dataOffset) > stream_.Size()) return Fail("BMP: the pixel data offset lies past the end");
     stream_.SetPosition(start_ + int64_t(dataOffset));
   }
   return true;
+}
+
+// The bit counts and compressions decoded here; any other file is refused
+// rather than shown blank. Compressions 4 and 5 hold a JPEG or PNG stream,
+// whatever the bit count says.
+bool TBmpReader::Supported() {
+  if (compression_ == 4 || compression_ == 5) return true;
+  const std::string what = "BMP: bit count " + std::to_string(bits_);
+  switch (bits_) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return Fail(what + " is not a BMP bit count");
+  }
+  const uint32_t c = compression_;
+  const bool known = c == 0 || (bits_ == 4 && c == 2) || (bits_ == 8 && c == 1) ||
+                     ((bits_ == 16 || bits_ == 32) && (c == 3 || c == 6)) || (bits_ == 24 && c == 3);
+  if (!known) return Fail(what + " with compression " + std::to_string(c) + " is not supported");
+  return true;
+}
+
+// As stored: palette pictures one sample of their bit count; 16 and 32 bits
+// three samples, or four with an alpha mask, of the red mask's width (at
+// most 8).
+void TBmpReader::SetSampleLayout() {
+  switch (bits_) {
+    case 1: case 2: case 4: case 8:
+      params_.BitsPerSample = bits_;
+      params_.SamplesPerPixel = 1;
+      break;
+    case 16: case 32: {
+      const int32_t red = IEMaskBitWidth(masks_[0]);
+      params_.BitsPerSample = bits_ == 32 ? 8 : red == 0 ? 5 : std::min(red, 8);
+      params_.SamplesPerPixel = masks_[3] != 0 ? 4 : 3;
+      break;
+    }
+    case 24:
+      params_.BitsPerSample = 8;
+      params_.SamplesPerPixel = 3;
+      break;
+    default: break;  // compressions 4 and 5: the embedded stream says
+  }
 }
 
 // The gate before any pixel memory: what the data left can describe.
@@ -251,7 +324,7 @@ bool TBmpReader::Allocate(TIEPixelFormat format) {
   if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format)) return false;
   bitmap_.Fill(0);
   if (format == ie8p) {
-    bitmap_.SetQuantizerColorCount(bits_ == 4 ? 16 : 256);
+    bitmap_.SetQuantizerColorCount(1 << bits_);
     for (int32_t i = 0; i < int32_t(params_.ColorMap.size()); ++i) bitmap_.SetPaletteColor(i, params_.ColorMap[size_t(i)]);
   }
   return true;
@@ -273,7 +346,7 @@ bool TBmpReader::ReadPlainRows(TIEPixelFormat format, TIEMask* mask) {
   const int32_t w = int32_t(width_), h = int32_t(height_);
   const int64_t rowLen = (int64_t(w) * bits_ + 31) / 32 * 4;
   std::vector<uint8_t> row(static_cast<size_t>(rowLen));
-  const int rb = IEMaskBitWidth(masks_[0]), gb = IEMaskBitWidth(masks_[1]), bb = IEMaskBitWidth(masks_[2]);
+  const TChannel red(masks_[0]), green(masks_[1]), blue(masks_[2]), alpha(masks_[3]);
   bool seen0 = false, seen255 = false, seenOther = false;
   progress_.Begin(h);
   for (int32_t k = 0; k < h; ++k) {
@@ -283,42 +356,30 @@ bool TBmpReader::ReadPlainRows(TIEPixelFormat format, TIEMask* mask) {
     const int32_t y = topDown_ ? k : h - 1 - k;
     uint8_t* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
     const uint8_t* in = row.data();
-    switch (bits_) {
-      case 1: std::memcpy(out, in, size_t((w + 7) / 8)); break;
-      case 4:
-      case 8:
-        for (int32_t x = 0; x < w; ++x) {
-          const uint8_t v = palette_.Index(bits_ == 8 ? in[x] : (x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 15));
-          if (format == ie8p)
-            out[x] = v;
-          else
-            reinterpret_cast<TRGB*>(out)[x] = palette_.Colours[v];
-        }
-        break;
-      case 16:
-        for (int32_t x = 0; x < w; ++x) {
-          const uint32_t p = U16(in + 2 * x);
-          TRGB& c = reinterpret_cast<TRGB*>(out)[x];
-          c.r = ShiftRight(p & masks_[0], gb + bb - (8 - rb));
-          c.g = ShiftRight(p & masks_[1], bb - (8 - gb));
-          c.b = ShiftLeft(p & masks_[2], 8 - bb);
-        }
-        break;
-      case 24: std::memcpy(out, in, size_t(w) * 3); break;
-      case 32: {
-        uint8_t* a = mask ? mask->GetScanline(y) : nullptr;
-        for (int32_t x = 0; x < w; ++x) {
-          std::memcpy(out + 3 * x, in + 4 * x, 3);
-          if (!a) continue;
-          const uint8_t v = in[4 * x + 3];
-          a[x] = v;
-          seen0 |= v == 0;
-          seen255 |= v == 255;
-          seenOther |= v != 0 && v != 255;
-        }
-        break;
+    uint8_t* a = mask ? mask->GetScanline(y) : nullptr;
+    if (format == ie1g) {
+      std::memcpy(out, in, size_t((w + 7) / 8));
+    } else if (bits_ <= 8) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t v = palette_.Index(IndexAt(in, x, bits_));
+        if (format == ie8p)
+          out[x] = v;
+        else
+          reinterpret_cast<TRGB*>(out)[x] = palette_.Colours[v];
       }
-      default: break;
+    } else if (bits_ == 24) {
+      std::memcpy(out, in, size_t(w) * 3);
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t p = bits_ == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
+        reinterpret_cast<TRGB*>(out)[x] = TRGB{blue.Of(p), green.Of(p), red.Of(p)};
+        if (!a) continue;
+        const uint8_t v = alpha.Of(p);
+        a[x] = v;
+        seen0 |= v == 0;
+        seen255 |= v == 255;
+        seenOther |= v != 0 && v != 255;
+      }
     }
     if (got < rowLen || progress_.Step()) break;
   }
@@ -326,31 +387,81 @@ bool TBmpReader::ReadPlainRows(TIEPixelFormat format, TIEMask* mask) {
   return seenOther || (seen0 && seen255);
 }
 
-void TBmpReader::Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
+// Compressions 4 and 5: the pixel data is a JPEG or PNG stream, decoded by
+// the library's own readers into a record of its own, so that the BMP's
+// parameters keep their meaning; the picture's size and samples are the
+// stream's.
+bool TBmpReader::ReadEmbedded(int64_t blockSize, bool preview, bool ignoreAlpha) {
+  const bool png = compression_ == 5;
+  const std::string what = png ? "BMP: compression 5 (PNG)" : "BMP: compression 4 (JPEG)";
+  const int64_t here = stream_.Position();
+  int64_t size = std::max<int64_t>(0, stream_.Size() - here);
+  if (blockSize > 0) size = std::min(size, std::max<int64_t>(0, blockSize - (here - start_)));
+  if (imageSize_ > 0) size = std::min<int64_t>(size, imageSize_);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  data.resize(static_cast<size_t>(ReadSome(stream_, data.data(), size)));
+  TIEMemStream embedded(data.data(), int64_t(data.size()));
+  TIOParamsVals inner;
+  bool ok = false;
+  if (png) {
+    if (!IsPNGStream(embedded)) return Fail(what + ": the pixel data is not a PNG stream");
+    ReadPNGStream(embedded, bitmap_, inner, preview, progress_);
+    ok = !progress_.Aborted();
+  } else {
+    std::atomic<bool> aborting{progress_.Aborted()};
+    TIEProgressRecord record;
+    record.Aborting = &aborting;
+    record.Sender = progress_.Sender;
+    record.fOnProgress = progress_.OnProgress;
+    TJpegReadOptions options;
+    options.HeaderOnly = preview;
+    options.LoadMetadata = false;
+    try {
+      ReadJpegStream(embedded, bitmap_, inner, record, options);
+      ok = !aborting.load();
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) return Fail(what + ": the embedded stream does not decode");
+  if (inner.Width <= 0 || inner.Height <= 0 || (!preview && bitmap_.GetWidth() <= 0))
+    return Fail(what + ": the embedded stream holds no picture");
+  params_.Width = inner.Width;
+  params_.Height = inner.Height;
+  params_.FullWidth = inner.FullWidth;
+  params_.FullHeight = inner.FullHeight;
+  params_.BitsPerSample = inner.BitsPerSample;
+  params_.SamplesPerPixel = inner.SamplesPerPixel;
+  params_.ColorMap = inner.ColorMap;
+  if (dpiX_ <= 0) params_.SetDpiX(inner.DpiX());
+  if (dpiY_ <= 0) params_.SetDpiY(inner.DpiY());
+  if (!preview && ignoreAlpha) bitmap_.RemoveAlphaChannel(false, 0xFFFFFF);
+  return true;
+}
+
+bool TBmpReader::Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
                      bool ignoreAlpha) {
-  if (!ReadHeaders(blockSize, noFileHeader)) {
-    progress_.Abort();
-    return;
-  }
-  if (preview || width_ == 0 || height_ == 0) return;
-  const bool native = params_.NativePixelFormat && (bits_ == 4 || bits_ == 8);
-  const TIEPixelFormat format = bits_ == 1 ? ie1g : native ? ie8p : ie24RGB;
-  if (!Allocate(format)) {
-    progress_.Abort();
-    return;
-  }
-  const bool known = bits_ == 1   ? compression_ == 0
-                     : bits_ == 4 ? compression_ == 0 || compression_ == 2
-                     : bits_ == 8 ? compression_ == 0 || compression_ == 1
-                     : bits_ == 16 ? masksKnown_
-                                   : bits_ == 24 || bits_ == 32;
-  if (!known) return;
+  if (!ReadHeaders(blockSize, noFileHeader)) return false;
+  if (compression_ == 4 || compression_ == 5) return ReadEmbedded(blockSize, preview, ignoreAlpha);
+  if (preview) return true;
+  if (width_ == 0 || height_ == 0) return Fail("BMP: the picture has no pixels (width or height 0)");
+  // Two colours other than black and white need colour pixels; white and
+  // black are kept as bits, inverted so that white stays white.
+  const TRGB c0 = palette_.Colours[palette_.Index(0)], c1 = palette_.Colours[palette_.Index(1)];
+  const TRGB black{}, white{255, 255, 255};
+  const bool whiteFirst = c0 == white && c1 == black;
+  const bool bilevel = bits_ == 1 && ((c0 == black && c1 == white) || whiteFirst);
+  const bool native = params_.NativePixelFormat && bits_ <= 8;
+  const TIEPixelFormat format = bilevel ? ie1g : native ? ie8p : ie24RGB;
+  if (!Allocate(format))
+    return Fail("BMP: " + std::to_string(width_) + " x " + std::to_string(height_) +
+                " pixels are more than the file's data or the memory can hold");
   if (compression_ == 1 || compression_ == 2) {
     ReadRLE(blockSize, format);
-    return;
+    return true;
   }
   TIEMask* mask = nullptr;
-  if (bits_ == 32 && !ignoreAlpha) {
+  if ((bits_ == 16 || bits_ == 32) && masks_[3] != 0 && !ignoreAlpha) {
     if (!alphaMask) alphaMask = std::make_unique<TIEMask>();
     alphaMask->AllocateBits(int32_t(width_), int32_t(height_), 8);
     alphaMask->Fill(255);
@@ -361,9 +472,8 @@ void TBmpReader::Run(int64_t blockSize, bool preview, bool noFileHeader, std::un
     alphaMask.reset();
   else if (mask)
     mask->SetFull(false);
-  if (bits_ == 1 && params_.ColorMap.size() == 2 && params_.ColorMap[0] == TRGB{255, 255, 255} &&
-      params_.ColorMap[1] == TRGB{0, 0, 0})
-    InvertBitmapBits(bitmap_);
+  if (bilevel && whiteFirst) InvertBitmapBits(bitmap_);
+  return true;
 }
 
 }  // namespace
@@ -388,12 +498,16 @@ void DecodeBMPRLE4Indexed(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, 
 void ReadBMPStream(TStream& Stream, TIEBitmap& Bitmap, int64_t BlockSize, TIOParamsVals& IOParams,
                    TIECodecProgress& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TIEMask>& AlphaMask,
                    bool IgnoreAlpha) {
+  std::string why;
   try {
     TBmpReader reader(Stream, Bitmap, IOParams, Progress);
-    reader.Run(BlockSize, Preview, NoFileHeader, AlphaMask, IgnoreAlpha);
+    if (!reader.Run(BlockSize, Preview, NoFileHeader, AlphaMask, IgnoreAlpha)) why = reader.Why();
+  } catch (const std::exception& e) {
+    why = std::string("BMP: ") + e.what();
   } catch (...) {
-    Progress.Abort();
+    why = "BMP: the file could not be read";
   }
+  if (!why.empty()) Progress.Abort(why);
 }
 
 // ---------------------------------------------------------------------------

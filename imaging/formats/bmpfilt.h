@@ -1,8 +1,9 @@
 // The Windows bitmap reader and writer and their run-length codecs.
 //
 // The reader takes the 12-byte OS/2 core header, the 40-byte header, the
-// 64-byte OS/2 header and any other size read as its first 64 bytes; 1, 4, 8,
-// 16, 24 and 32 bits, RLE4 and RLE8, bit fields, top-down rows.
+// 64-byte OS/2 header and any other size read as its first 64 bytes; 1, 2, 4,
+// 8, 16, 24 and 32 bits, RLE4 and RLE8, bit fields with and without alpha,
+// top-down rows, and JPEG or PNG streams standing for the pixels.
 #pragma once
 
 #include <array>
@@ -19,10 +20,14 @@ struct TIECodecProgress;
 // Reads the bitmap at the stream's position. BlockSize: its byte length in the
 // stream (0 or less: unknown), which bounds run-length data. NoFileHeader (or
 // the parameters' IconResourceData): the stream starts at the info header.
-// AlphaMask receives the alpha of a 32-bit file unless IgnoreAlpha; it is
-// reset when every alpha is 0 or every alpha is 255. Bad data sets the abort
-// flag or leaves rows unfilled; the header alone never buys memory (the image
-// gate refuses a size its data cannot describe). Raises nothing.
+// AlphaMask receives the alpha of a 32-bit file, or of a 16- or 32-bit file
+// with an alpha mask, unless IgnoreAlpha; it is reset when every alpha is 0 or
+// every alpha is 255. A 1-bit file whose two colours are not black and white
+// gives colour pixels. A bit count or compression that is not decoded, an
+// embedded stream that does not decode and a picture without pixels set the
+// abort flag with the reason; rows the data does not reach stay unfilled. The
+// header alone never buys memory (the image gate refuses a size its data
+// cannot describe). Raises nothing.
 void ReadBMPStream(TStream& Stream, TIEBitmap& Bitmap, int64_t BlockSize, TIOParamsVals& IOParams,
                    TIECodecProgress& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TIEMask>& AlphaMask,
                    bool IgnoreAlpha);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -127,8 +129,12 @@ int32_t TGifReader::Run() {
   if (progress_.Aborted()) return 0;
   streamSize_ = stream_.Size();
   target_ = p_.GIFImageIndex;
-  if (!ReadHeader() || stream_.Position() >= streamSize_) {
-    progress_.Abort();
+  if (!ReadHeader()) {
+    progress_.Abort("not a GIF file, or its header or colour table is cut short");
+    return 0;
+  }
+  if (stream_.Position() >= streamSize_) {
+    progress_.Abort("the GIF file ends after its header");
     return 0;
   }
   int32_t count = 0;
@@ -158,6 +164,9 @@ int32_t TGifReader::Run() {
     }
   }
   p_.SetImageCount(count);
+  // A load that found no frame to decode has failed; a parameters-only read still counts the frames.
+  if (!preview_ && count <= target_)
+    progress_.Abort(count == 0 ? "the GIF file holds no frame" : "the GIF file has fewer frames than the one asked for");
   if (!progress_.Aborted()) Report(progress_, 100);
   return count;
 }
@@ -168,7 +177,7 @@ bool TGifReader::ReadImage(int32_t count) {
   std::vector<TRGB> local;
   if (!ReadExact(stream_, d.data(), 9) || ((d[8] & 0x80) && !ReadColorTable(stream_, d[8] & 7, local))) {
     // A frame cut short before its data: fatal only for the frame asked for.
-    if (isTarget) progress_.Abort();
+    if (isTarget) progress_.Abort("the GIF frame's descriptor or colour table is cut short");
     return false;
   }
   if (!isTarget) {
@@ -179,6 +188,11 @@ bool TGifReader::ReadImage(int32_t count) {
   Report(progress_, 30);
   if (progress_.Aborted()) return false;
   const int32_t width = U16(&d[4]), height = U16(&d[6]);
+  if (width == 0 || height == 0) {
+    // Nothing to show: other readers refuse such a frame too.
+    progress_.Abort("the GIF frame is 0 pixels wide or high");
+    return false;
+  }
   const bool interlaced = (d[8] & 0x40) != 0;
   const bool hasLocal = (d[8] & 0x80) != 0;
   table_ = hasLocal ? local : globalTable_;
@@ -209,33 +223,30 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   const int64_t dataStart = stream_.Position();
   const int64_t plausible = win::SaturatingProduct(streamSize_ - dataStart, kPixelsPerDataByte);
   int64_t bytes = 0;
-  const bool empty = width == 0 || height == 0;
-  if (empty || !win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
-    // Nothing to decode goes on to the next block; more than the data could
-    // describe ends the walk.
-    stream_.Seek(1, soCurrent);
-    SkipSubBlocks(stream_, streamSize_);
-    if (empty) return true;
-    progress_.Abort();
+  if (!win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
+    progress_.Abort("the GIF frame is larger than its data could describe");
     return false;
   }
   std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(bytes)]());
-  if (!indexes) return false;
+  if (!indexes) {
+    progress_.Abort("no memory for the GIF frame");
+    return false;
+  }
   TGIFLZWDecompressProc decode = p_.GIFLZWDecompress ? p_.GIFLZWDecompress : IEDefGIFLZWDecompress;
   if (!decode) {
-    progress_.Abort();
+    progress_.Abort("no GIF LZW decoder is installed");
     return false;
   }
   decode(stream_, height, width, interlaced, indexes.get());
   if (stream_.Position() == dataStart) {
-    progress_.Abort();
+    progress_.Abort("the GIF frame's LZW data cannot be decoded");
     return false;
   }
   Report(progress_, 70);
   if (progress_.Aborted()) return false;
   const bool bilevel = table_.size() == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
   if (!bilevel && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
-    progress_.Abort();
+    progress_.Abort("a very large GIF frame right at the end of the file");
     return false;
   }
   StorePixels(indexes.get(), width, height);
@@ -248,7 +259,7 @@ void TGifReader::StorePixels(const uint8_t* indexes, int32_t width, int32_t heig
   const TIEPixelFormat format = bilevel ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
   bitmap_.RemoveAlphaChannel(false, 0);
   if (!bitmap_.Allocate(width, height, format)) {
-    progress_.Abort();
+    progress_.Abort("no memory for the GIF frame");
     return;
   }
   if (format == ie8p) {
@@ -299,6 +310,10 @@ void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOP
 
 namespace {
 
+constexpr int32_t kMaxU16 = 65535;
+
+uint32_t Packed(const TRGB& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
 class TGifWriter {
 public:
   TGifWriter(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress)
@@ -306,12 +321,28 @@ public:
   void Run();
 
 private:
-  // The source in the writer's pixel format (ie1g, ie8p or ie24RGB).
-  TIEBitmap& Source();
-  void MakeIndexes(TIEBitmap& source);
-  uint8_t IndexOf(const TRGB& colour, TIEBitmap& source);
+  // Refuses, with the reason, what the format's 16-bit fields cannot hold.
+  bool Fits();
+  // The pixels whose alpha is below 255 become the transparent index; null when there are none.
+  TIEBitmap* ClearPixels();
+  // The bitmap as ie24RGB: itself or a converted copy.
+  TIEBitmap& Rgb();
+  // The distinct colours of the pixels that stay visible, in order of first
+  // appearance; false when there are more than limit.
+  bool ShownColours(TIEBitmap& rgb, size_t limit, std::vector<TRGB>& colours);
+  void ChooseOneBit();
+  void ChooseColours();
+  void SetSlots(int32_t bits);
+  // Index makers: ie1g bits, an ie8p source's own indexes, exact colours, quantized colours.
+  void IndexBits(TIEBitmap& bits);
+  void IndexOwn(TIEBitmap& paletted);
+  void IndexExact(TIEBitmap& rgb, const std::vector<TRGB>& colours);
+  void IndexQuantized(TIEBitmap& rgb);
+  template <typename PixelIndex>
+  void MakeIndexes(TIEBitmap& source, PixelIndex index);
+  uint8_t IndexOf(const TRGB& colour);
   void Put(const void* data, int32_t count) {
-    if (!progress_.Aborted() && stream_.Write(data, count) != count) progress_.Abort();
+    if (!progress_.Aborted() && stream_.Write(data, count) != count) progress_.Abort("the GIF file could not be written");
   }
   void PutByte(uint8_t b) { Put(&b, 1); }
   void PutU16(int32_t v) {
@@ -324,63 +355,198 @@ private:
   TIEBitmap& bitmap_;
   TIOParamsVals& p_;
   TIECodecProgress& progress_;
-  std::unique_ptr<TIEBitmap> copy_;
+  TIEBitmap* clear_ = nullptr;  // the alpha channel when it hides pixels
+  std::unique_ptr<TIEBitmap> rgb_;
   std::unique_ptr<TIEQuantizer> quantizer_;
-  bool oneBit_ = false;
   int32_t bits_ = 8;
-  int32_t colours_ = 256;
+  int32_t colours_ = 256;  // palette entries for visible pixels
   int32_t transparentSlot_ = -1;
   std::array<TRGB, 256> palette_{};
   std::vector<uint8_t> indexes_;
 };
 
-TIEBitmap& TGifWriter::Source() {
-  const TIEPixelFormat format = bitmap_.GetPixelFormat();
-  if (oneBit_) {
-    if (format == ie1g) return bitmap_;
-    TRGB c0, c1;
-    copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
-    if (copy_) return *copy_;
-  } else if (format == ie8p || format == ie24RGB) {
-    return bitmap_;
-  }
-  copy_ = std::make_unique<TIEBitmap>();
-  copy_->Assign(&bitmap_);
-  copy_->ConvertToFormat(oneBit_ ? ie1g : ie24RGB);
-  return *copy_;
+bool TGifWriter::Fits() {
+  const int32_t w = bitmap_.GetWidth(), h = bitmap_.GetHeight();
+  const char* refusal = nullptr;
+  if (w <= 0 || h <= 0)
+    refusal = "an empty picture cannot be written as GIF";
+  else if (w > kMaxU16 || h > kMaxU16)
+    refusal = "GIF holds at most 65535 pixels a side";
+  else if (p_.GIFXPos < 0 || p_.GIFXPos > kMaxU16 || p_.GIFYPos < 0 || p_.GIFYPos > kMaxU16)
+    refusal = "a GIF frame's position is 0 to 65535";
+  else if (p_.GIFDelayTime < 0 || p_.GIFDelayTime > kMaxU16)
+    refusal = "a GIF delay is 0 to 65535 hundredths of a second";
+  else if (p_.GIFAction > 7)
+    refusal = "a GIF disposal is 0 to 7";
+  if (!refusal) return true;
+  progress_.Abort(refusal);
+  return false;
 }
 
-uint8_t TGifWriter::IndexOf(const TRGB& colour, TIEBitmap& source) {
-  if (quantizer_ && source.GetPixelFormat() == ie24RGB) return uint8_t(std::max(quantizer_->ColorToIndex(colour), 0));
-  return uint8_t(NearestPaletteIndex(palette_.data(), colours_, uint32_t(colour.r) << 16 | colour.g << 8 | colour.b));
+TIEBitmap* TGifWriter::ClearPixels() {
+  if (!bitmap_.HasAlphaChannel()) return nullptr;
+  TIEBitmap* alpha = bitmap_.GetAlphaChannel();
+  if (alpha->GetWidth() != bitmap_.GetWidth() || alpha->GetHeight() != bitmap_.GetHeight()) return nullptr;
+  for (int32_t y = 0; y < alpha->GetHeight(); ++y) {
+    const auto* a = static_cast<const uint8_t*>(alpha->GetScanline(y));
+    if (std::any_of(a, a + alpha->GetWidth(), [](uint8_t v) { return v < 255; })) return alpha;
+  }
+  return nullptr;
 }
 
-void TGifWriter::MakeIndexes(TIEBitmap& source) {
-  const int32_t w = source.GetWidth(), h = source.GetHeight();
-  TIEBitmap* alpha = transparentSlot_ >= 0 ? bitmap_.GetAlphaChannel() : nullptr;
-  indexes_.assign(size_t(int64_t(w) * h + 9), 0);
-  if (source.GetPixelFormat() == ie1g) {
-    palette_[1] = TRGB{255, 255, 255};
-  } else {
-    quantizer_ = std::make_unique<TIEQuantizer>(source, palette_.data(), colours_);
+TIEBitmap& TGifWriter::Rgb() {
+  if (bitmap_.GetPixelFormat() == ie24RGB) return bitmap_;
+  if (!rgb_) {
+    rgb_ = std::make_unique<TIEBitmap>();
+    rgb_->Assign(&bitmap_);
+    rgb_->RemoveAlphaChannel(false, 0);
+    rgb_->ConvertToFormat(ie24RGB);
   }
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* out = indexes_.data() + int64_t(y) * w;
-    const uint8_t* a = alpha ? static_cast<const uint8_t*>(alpha->GetScanline(y)) : nullptr;
-    const void* row = source.GetScanline(y);
+  return *rgb_;
+}
+
+bool TGifWriter::ShownColours(TIEBitmap& rgb, size_t limit, std::vector<TRGB>& colours) {
+  std::unordered_set<uint32_t> seen;
+  colours.clear();
+  const int32_t w = rgb.GetWidth();
+  for (int32_t y = 0; y < rgb.GetHeight(); ++y) {
+    const auto* row = static_cast<const TRGB*>(rgb.GetScanline(y));
+    const auto* a = clear_ ? static_cast<const uint8_t*>(clear_->GetScanline(y)) : nullptr;
     for (int32_t x = 0; x < w; ++x) {
-      if (a && a[x] < 255) {
-        out[x] = uint8_t(transparentSlot_);
-      } else if (source.GetPixelFormat() == ie1g) {
-        out[x] = (static_cast<const uint8_t*>(row)[x >> 3] >> (7 - (x & 7))) & 1;
-      } else if (source.GetPixelFormat() == ie8p) {
-        const uint8_t own = static_cast<const uint8_t*>(row)[x];
-        out[x] = own < colours_ ? own : IndexOf(source.GetPaletteColor(own), source);
-      } else {
-        out[x] = uint8_t(std::max(quantizer_->ColorToIndex(static_cast<const TRGB*>(row)[x]), 0));
-      }
+      if ((a && a[x] < 255) || !seen.insert(Packed(row[x])).second) continue;
+      if (colours.size() == limit) return false;
+      colours.push_back(row[x]);
     }
   }
+  return true;
+}
+
+// The palette has 2^bits entries; with clear pixels the last one is theirs.
+void TGifWriter::SetSlots(int32_t bits) {
+  bits_ = bits;
+  colours_ = (1 << bits) - (clear_ ? 1 : 0);
+  transparentSlot_ = clear_ ? colours_ : -1;
+}
+
+// One bit a pixel: a bilevel picture keeps black and white, any other picture
+// of at most two visible colours keeps its colours; others become black and white.
+void TGifWriter::ChooseOneBit() {
+  SetSlots(1);
+  std::vector<TRGB> colours;
+  if (bitmap_.GetPixelFormat() != ie1g && ShownColours(Rgb(), 2, colours)) {
+    // Two colours and the transparent slot need two bits.
+    if (int32_t(colours.size()) > colours_) SetSlots(2);
+    IndexExact(Rgb(), colours);
+    return;
+  }
+  if (clear_) SetSlots(2);
+  palette_[0] = TRGB{0, 0, 0};
+  palette_[1] = TRGB{255, 255, 255};
+  if (bitmap_.GetPixelFormat() == ie1g) {
+    IndexBits(bitmap_);
+    return;
+  }
+  TIEBitmap bits;
+  bits.Assign(&bitmap_);
+  bits.RemoveAlphaChannel(false, 0);
+  bits.ConvertToFormat(ie1g);
+  IndexBits(bits);
+}
+
+// Two to eight bits: the colours are kept when they fit beside the transparent
+// slot (one bit more where that makes them fit), else quantized.
+void TGifWriter::ChooseColours() {
+  SetSlots(bits_);
+  if (bitmap_.GetPixelFormat() == ie8p) {
+    // A palette picture whose visible pixels use only the first entries keeps its indexes.
+    bool own = true;
+    for (int32_t y = 0; y < bitmap_.GetHeight() && own; ++y) {
+      const auto* row = static_cast<const uint8_t*>(bitmap_.GetScanline(y));
+      const auto* a = clear_ ? static_cast<const uint8_t*>(clear_->GetScanline(y)) : nullptr;
+      for (int32_t x = 0; x < bitmap_.GetWidth() && own; ++x) own = (a && a[x] < 255) || row[x] < colours_;
+    }
+    if (own) {
+      IndexOwn(bitmap_);
+      return;
+    }
+  }
+  std::vector<TRGB> colours;
+  if (ShownColours(Rgb(), size_t(1) << bits_, colours)) {
+    if (clear_ && int32_t(colours.size()) > colours_ && bits_ < 8) SetSlots(bits_ + 1);
+    if (int32_t(colours.size()) <= colours_) {
+      IndexExact(Rgb(), colours);
+      return;
+    }
+  }
+  IndexQuantized(Rgb());
+}
+
+template <typename PixelIndex>
+void TGifWriter::MakeIndexes(TIEBitmap& source, PixelIndex index) {
+  const int32_t w = source.GetWidth(), h = source.GetHeight();
+  indexes_.assign(size_t(int64_t(w) * h + 9), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* out = indexes_.data() + int64_t(y) * w;
+    const auto* a = clear_ ? static_cast<const uint8_t*>(clear_->GetScanline(y)) : nullptr;
+    const void* row = source.GetScanline(y);
+    for (int32_t x = 0; x < w; ++x) out[x] = a && a[x] < 255 ? uint8_t(transparentSlot_) : index(row, x);
+  }
+}
+
+void TGifWriter::IndexBits(TIEBitmap& bits) {
+  MakeIndexes(bits, [](const void* row, int32_t x) {
+    return uint8_t((static_cast<const uint8_t*>(row)[x >> 3] >> (7 - (x & 7))) & 1);
+  });
+}
+
+void TGifWriter::IndexOwn(TIEBitmap& paletted) {
+  for (int32_t i = 0; i < colours_; ++i) palette_[size_t(i)] = paletted.GetPaletteColor(i);
+  MakeIndexes(paletted, [](const void* row, int32_t x) { return static_cast<const uint8_t*>(row)[x]; });
+}
+
+void TGifWriter::IndexExact(TIEBitmap& rgb, const std::vector<TRGB>& colours) {
+  std::unordered_map<uint32_t, uint8_t> slot;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    palette_[i] = colours[i];
+    slot.emplace(Packed(colours[i]), uint8_t(i));
+  }
+  MakeIndexes(rgb, [&slot](const void* row, int32_t x) { return slot.at(Packed(static_cast<const TRGB*>(row)[x])); });
+}
+
+void TGifWriter::IndexQuantized(TIEBitmap& rgb) {
+  // Hidden pixels take a visible colour, so that they cost the palette nothing.
+  TIEBitmap shown;
+  TIEBitmap* source = &rgb;
+  if (clear_) {
+    shown.Assign(&rgb);
+    shown.RemoveAlphaChannel(false, 0);
+    TRGB fill{};
+    bool found = false;
+    for (int32_t y = 0; y < shown.GetHeight() && !found; ++y) {
+      const auto* a = static_cast<const uint8_t*>(clear_->GetScanline(y));
+      for (int32_t x = 0; x < shown.GetWidth() && !found; ++x)
+        if (a[x] == 255) {
+          fill = static_cast<const TRGB*>(shown.GetScanline(y))[x];
+          found = true;
+        }
+    }
+    for (int32_t y = 0; y < shown.GetHeight(); ++y) {
+      auto* row = static_cast<TRGB*>(shown.GetScanline(y));
+      const auto* a = static_cast<const uint8_t*>(clear_->GetScanline(y));
+      for (int32_t x = 0; x < shown.GetWidth(); ++x)
+        if (a[x] < 255) row[x] = fill;
+    }
+    source = &shown;
+  }
+  quantizer_ = std::make_unique<TIEQuantizer>(*source, palette_.data(), colours_);
+  MakeIndexes(rgb, [this](const void* row, int32_t x) {
+    return uint8_t(std::max(quantizer_->ColorToIndex(static_cast<const TRGB*>(row)[x]), 0));
+  });
+}
+
+uint8_t TGifWriter::IndexOf(const TRGB& colour) {
+  if (quantizer_) return uint8_t(std::max(quantizer_->ColorToIndex(colour), 0));
+  return uint8_t(NearestPaletteIndex(palette_.data(), colours_, Packed(colour)));
 }
 
 void TGifWriter::PutComments() {
@@ -400,37 +566,30 @@ void TGifWriter::PutComments() {
 
 void TGifWriter::Run() {
   Report(progress_, 0);
-  if (progress_.Aborted()) return;
+  if (progress_.Aborted() || !Fits()) return;
   const int32_t w = bitmap_.GetWidth(), h = bitmap_.GetHeight();
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) {
-    progress_.Abort();
-    return;
-  }
   bits_ = std::clamp(p_.BitsPerSample, 1, 8);
-  oneBit_ = bits_ == 1;
-  const bool hasAlpha = bitmap_.HasAlphaChannel();
-  // Black, white and the transparent slot need two bits.
-  if (bits_ == 1 && hasAlpha) bits_ = 2;
-  TIEBitmap& source = Source();
-  colours_ = 1 << bits_;
-  if (hasAlpha) {
-    --colours_;
-    transparentSlot_ = colours_;
-    p_.GIFTransparent = true;
-  }
-  MakeIndexes(source);
+  clear_ = ClearPixels();
+  if (bits_ == 1)
+    ChooseOneBit();
+  else
+    ChooseColours();
+  // An alpha channel says which pixels are transparent; without one, GIFTransparent
+  // makes the palette entry nearest GIFTranspColor the transparent one.
+  if (bitmap_.HasAlphaChannel()) p_.GIFTransparent = clear_ != nullptr;
   // The reserved slot shows the transparent colour to readers that ignore transparency.
-  if (transparentSlot_ >= 0) palette_[size_t(transparentSlot_)] = p_.GIFTranspColor;
+  if (clear_) palette_[size_t(transparentSlot_)] = p_.GIFTranspColor;
   Report(progress_, 30);
   if (progress_.Aborted()) return;
 
-  std::string version = p_.GIFVersion.substr(0, 6);
-  version.resize(6, ' ');
-  Put(version.data(), 6);
+  // GIF87a has no extensions: a picture that needs one is written as GIF89a.
+  const bool extensions = p_.GIFTransparent || p_.GIFDelayTime != 0 || p_.GIFAction != 0 || p_.GIFComments->Count() > 0;
+  const bool gif87a = p_.GIFVersion.compare(0, 6, "GIF87a") == 0 && !extensions;
+  Put(gif87a ? "GIF87a" : "GIF89a", 6);
   PutU16(w);
   PutU16(h);
   PutByte(uint8_t(0x80 | (bits_ - 1) << 4 | (bits_ - 1)));
-  PutByte(IndexOf(p_.GIFBackground, source));
+  PutByte(IndexOf(p_.GIFBackground));
   PutByte(0);
   std::array<uint8_t, 768> rgb{};
   for (int32_t i = 0; i < (1 << bits_); ++i) {
@@ -440,11 +599,13 @@ void TGifWriter::Run() {
   }
   Put(rgb.data(), 3 << bits_);
 
-  const uint8_t gce[4] = {0x21, 0xF9, 4, uint8_t((p_.GIFTransparent ? 1 : 0) | (p_.GIFAction & 7) << 2)};
-  Put(gce, 4);
-  PutU16(p_.GIFDelayTime);
-  PutByte(transparentSlot_ >= 0 ? uint8_t(transparentSlot_) : IndexOf(p_.GIFTranspColor, source));
-  PutByte(0);
+  if (!gif87a) {
+    const uint8_t gce[4] = {0x21, 0xF9, 4, uint8_t((p_.GIFTransparent ? 1 : 0) | (p_.GIFAction & 7) << 2)};
+    Put(gce, 4);
+    PutU16(p_.GIFDelayTime);
+    PutByte(transparentSlot_ >= 0 ? uint8_t(transparentSlot_) : IndexOf(p_.GIFTranspColor));
+    PutByte(0);
+  }
 
   PutByte(0x2C);
   PutU16(p_.GIFXPos);
@@ -456,11 +617,11 @@ void TGifWriter::Run() {
   if (progress_.Aborted()) return;
   TGIFLZWCompressProc encode = p_.GIFLZWCompress ? p_.GIFLZWCompress : IEDefGIFLZWCompress;
   if (!encode) {
-    progress_.Abort();
+    progress_.Abort("no GIF LZW encoder is installed");
     return;
   }
   encode(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_);
-  PutComments();
+  if (!gif87a) PutComments();
   PutByte(0x3B);
   if (!progress_.Aborted()) Report(progress_, 100);
 }

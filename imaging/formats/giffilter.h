@@ -19,11 +19,18 @@ struct TIECodecProgress;
 // fields; frameCount receives the number of image descriptors in the file.
 // A transparent frame gets an 8-bit mask (255 opaque, 0 transparent) unless
 // noMask; a frame without transparent pixels leaves mask null. Bad data sets
-// the abort flag; raises nothing for it.
+// the abort flag and the progress record's reason; raises nothing for it. A
+// load that decodes nothing (no such frame, a frame 0 pixels wide or high) fails.
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
                    TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask);
 
-// Writes the bitmap as a one-frame GIF89a at BitsPerSample bits per pixel,
-// with a global table, a graphic control extension and a comment extension.
-// An alpha channel reserves the last palette slot as the transparent colour.
+// Writes the bitmap as a one-frame GIF at BitsPerSample bits per pixel, with a
+// global table, a graphic control extension and a comment extension: GIF89a,
+// or GIF87a without extensions when GIFVersion asks for it and nothing needs
+// one. Pixels whose alpha is below 255 take the last palette slot as the
+// transparent colour. The picture's colours are kept when they fit beside it
+// (one bit more where the slot alone would not leave room) and quantized only
+// when there are more; at one bit a picture of two colours keeps them, and
+// others become black and white. Values GIF cannot hold abort before anything
+// is written.
 void WriteGIFStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iebits.h"
@@ -93,12 +94,12 @@ public:
       : stream_(stream), r_(stream), bitmap_(bitmap), p_(params), progress_(progress), cursor_(cursor),
         mask_(mask), ignoreAlpha_(ignoreAlpha), start_(r_.Position()) {}
 
-  // False: abort. Returning true may mean nothing was read (an index outside the directory).
+  // False: abort, with Failure() saying why.
   bool Run(bool preview) {
     if (p_.IconResourceData) {
       if (cursor_) {
         uint8_t hot[4];
-        if (!r_.TryReadBytes(hot, 4)) return false;
+        if (!r_.TryReadBytes(hot, 4)) return Fail("the hot spot is cut short");
         p_.CURXHotSpot = R::LE16(hot);
         p_.CURYHotSpot = R::LE16(hot + 2);
       }
@@ -110,10 +111,17 @@ public:
     return ReadImage(preview);
   }
 
+  const std::string& Failure() const { return failure_; }
+
 private:
+  bool Fail(std::string why) {
+    if (failure_.empty()) failure_ = (cursor_ ? "Cursor: " : "Icon: ") + std::move(why);
+    return false;
+  }
+
   bool ReadDirectory(bool preview, bool& done) {
     uint8_t h[6];
-    if (!r_.TryReadBytes(h, 6)) return false;
+    if (!r_.TryReadBytes(h, 6)) return Fail("the directory is cut short");
     if (!cursor_ && h[0] == 'B' && h[1] == 'M') {
       stream_.SetPosition(start_);
       ReadBMPStream(stream_, bitmap_, r_.Size() - start_, p_, progress_, preview, false, mask_, ignoreAlpha_);
@@ -122,27 +130,22 @@ private:
     }
     const int32_t count = R::LE16(h + 4);
     const int32_t index = cursor_ ? p_.CURImageIndex : p_.ICOImageIndex;
-    if (index < 0 || index >= count) {
-      done = true;
-      return true;
-    }
+    if (count == 0) return Fail("the directory lists no image");
+    if (index < 0 || index >= count)
+      return Fail("image " + std::to_string(index) + " is not in the directory of " + std::to_string(count));
     p_.SetImageCount(count);
     if (!cursor_) {
+      // Width and height bytes of 0 mean 256, as in every 256-pixel entry.
       p_.ICOSizes.fill({});
       for (int32_t i = 0; i < std::min<int32_t>(count, int32_t(p_.ICOSizes.size())); ++i) {
         TIconEntry e;
-        if (!EntryAt(i, e)) return false;
-        if (e.Width == 0 || e.Height == 0) continue;
-        p_.ICOSizes[size_t(i)] = {e.Width, e.Height};
+        if (!EntryAt(i, e)) return Fail("the directory is cut short");
+        p_.ICOSizes[size_t(i)] = {e.Width ? e.Width : 256, e.Height ? e.Height : 256};
         const int32_t fromColors = e.Colors ? IEBitsForColorCount(e.Colors) : 0;
         p_.ICOBitCount[size_t(i)] = e.BitCount ? e.BitCount : fromColors > 0 ? fromColors : 24;
       }
     }
-    // Icons: the listed entry of that number, else the last one. Cursors: that entry.
-    for (int32_t i = 0; i < count; ++i) {
-      if (!EntryAt(i, entry_)) return false;
-      if (i == index && (cursor_ || (entry_.Width != 0 && entry_.Height != 0))) break;
-    }
+    if (!EntryAt(index, entry_)) return Fail("the directory is cut short");
     if (cursor_) {
       p_.CURXHotSpot = entry_.Planes;
       p_.CURYHotSpot = entry_.BitCount;
@@ -161,7 +164,7 @@ private:
   bool ReadImage(bool preview) {
     uint8_t info[kInfoSize];
     const int64_t at = r_.Position();
-    if (!r_.TryReadBytes(info, kInfoSize)) return false;
+    if (!r_.TryReadBytes(info, kInfoSize)) return Fail("the image header is cut short");
     if (!cursor_ && std::memcmp(info, kPNGSignature, 8) == 0) {
       stream_.SetPosition(at);
       // The PNG reader counts its own single image; the icon holds more.
@@ -188,7 +191,7 @@ private:
     // A cursor entry's bit-count field holds the hot spot, never a depth.
     bits_ = infoBits ? infoBits : cursor_ ? 0 : entry_.BitCount;
     if (bits_ == 0) {
-      if (entry_.Colors == 0) return false;
+      if (entry_.Colors == 0) return Fail("the image has no bit count");
       bits_ = IEBitsForColorCount(entry_.Colors);
     }
     if (cursor_) {
@@ -216,7 +219,8 @@ private:
         height_ = infoHeight;
       }
     }
-    if (width_ < 1 || height_ < 1 || width_ > kMaxSide || height_ > kMaxSide) return false;
+    if (width_ < 1 || height_ < 1 || width_ > kMaxSide || height_ > kMaxSide)
+      return Fail("the image size " + std::to_string(width_) + " x " + std::to_string(height_) + " is not valid");
 
     p_.FreeColorMap();
     int64_t paletteCount = 0;
@@ -226,7 +230,7 @@ private:
       paletteCount = int64_t(1) << bits_;
     if (paletteCount > 0 && paletteCount <= 256) {
       uint8_t entries[256 * 4];
-      if (!r_.TryReadBytes(entries, paletteCount * 4)) return false;
+      if (!r_.TryReadBytes(entries, paletteCount * 4)) return Fail("the palette is cut short");
       palette_.Count = int32_t(paletteCount);
       for (int32_t i = 0; i < palette_.Count; ++i) {
         palette_.Colours[size_t(i)] = TRGB{entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]};
@@ -244,13 +248,13 @@ private:
       if (bits_ == 4 || bits_ == 8) format = ie8p;
     }
     // Other depths would leave a blank picture that looks like a good read.
-    if (!decodable) return false;
+    if (!decodable) return Fail("bit count " + std::to_string(bits_) + " is not supported");
     const int64_t left = std::max<int64_t>(0, r_.Remaining());
     int64_t bytes = 0;
     if (!win::ImageBufferBytes(XorRowLen(), height_, 1, bytes) ||
         !win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(left, 8) / bits_))
-      return false;
-    if (!bitmap_.Allocate(width_, height_, format)) return false;
+      return Fail("the data cannot hold the image");
+    if (!bitmap_.Allocate(width_, height_, format)) return Fail("no memory for the image");
     bitmap_.Fill(0);
     if (format == ie8p)
       for (int32_t i = 0; i < palette_.Count; ++i) bitmap_.SetPaletteColor(i, palette_.Colours[size_t(i)]);
@@ -284,7 +288,7 @@ private:
     progress_.Begin(height_);
     for (int32_t k = 0; k < height_; ++k) {
       const int32_t y = height_ - 1 - k;
-      if (!r_.TryReadBytes(row.data(), xorLen)) return false;
+      if (!r_.TryReadBytes(row.data(), xorLen)) return Fail("the pixel rows are cut short");
       auto* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
       if (bits_ == 1) {
         std::memcpy(out, row.data(), size_t((width_ + 7) / 8));
@@ -362,12 +366,13 @@ private:
   TBMPPalette palette_;
   int32_t bits_ = 0;
   int32_t width_ = 0, height_ = 0;
+  std::string failure_;
 };
 
 void ReadIconOrCursor(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                       TIECodecProgress& progress, std::unique_ptr<TIEMask>& mask, bool ignoreAlpha, bool cursor) {
   TIconReader reader(stream, bitmap, params, progress, cursor, mask, ignoreAlpha);
-  if (!reader.Run(preview)) progress.Abort();
+  if (!reader.Run(preview)) progress.Abort(reader.Failure());
 }
 
 }  // namespace

@@ -25,16 +25,18 @@ struct TIOIconSize;
 bool IsICOStream(TStream& Stream);
 bool IsCURStream(TStream& Stream);
 
-// Image ICOImageIndex of the icon at the stream's position (the last one when
-// no listed entry has that number). "BM" data is read as a bitmap, PNG entries
-// by the PNG reader. ICOSizes and ICOBitCount list the directory. With
-// IconResourceData the stream holds one bare image. NativePixelFormat keeps 4
-// and 8 bits as ie8p and raises for bit counts other than 1, 4, 8, 24, 32.
+// Image ICOImageIndex of the icon at the stream's position; a directory
+// without images, or without that one, aborts. "BM" data is read as a bitmap,
+// PNG entries by the PNG reader. ICOSizes and ICOBitCount list the directory,
+// size bytes of 0 as 256. With IconResourceData the stream holds one bare
+// image. NativePixelFormat keeps 4 and 8 bits as ie8p and raises for bit
+// counts other than 1, 4, 8, 24, 32.
 void ReadICOStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                    TIECodecProgress& Progress, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
-// Image CURImageIndex of the cursor, its size from the directory (0 = 256) and
-// its hot spot into CURXHotSpot, CURYHotSpot. With IconResourceData the stream
-// holds the hot spot and one bare image.
+// Image CURImageIndex of the cursor (one outside the directory aborts), its
+// size from the directory (0 = 256) and its hot spot into CURXHotSpot,
+// CURYHotSpot. With IconResourceData the stream holds the hot spot and one
+// bare image.
 void ReadCURStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                    TIECodecProgress& Progress, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
 

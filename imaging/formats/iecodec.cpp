@@ -22,11 +22,12 @@ bool TIECodecProgress::Step() {
   return Aborted();
 }
 
-void TIECodecProgress::Abort() {
+void TIECodecProgress::Abort(std::string_view why) {
   if (Aborting)
     *Aborting = true;
   else
     ownAbort_ = true;
+  if (abortMessage_.empty()) abortMessage_ = why;
 }
 
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class TStream;
 
@@ -33,13 +35,17 @@ struct TIECodecProgress {
   // After each unit: reports the truncated percentage when it changed; True
   // when the caller must stop (the abort flag is set).
   bool Step();
-  void Abort();
+  // Sets the abort flag. The first reason given is kept: what the reader
+  // found wrong, in technical terms, for logs and tests.
+  void Abort(std::string_view why = {});
   bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
+  const std::string& AbortMessage() const { return abortMessage_; }
 
 private:
   int32_t units_ = 0;
   int32_t lastReported_ = -1;
   bool ownAbort_ = false;
+  std::string abortMessage_;
 };
 
 // A content test's frame: runs the test from the stream's position and puts

@@ -172,6 +172,7 @@ private:
       if (r_.ReadAt(r_.Position(), soi, 4) && soi[0] == 0xFF && soi[1] == 0xD8 && soi[2] == 0xFF && soi[3] == 0xE0) {
         deferredJpeg_ = r_.Position();
       } else {
+        c_.PixelDataVR = vrText;
         c_.Params->DICOMTags.AddTag(group, element, vrText, {}, -1);
         ImageStep();
         pixelsDone_ = true;

@@ -20,6 +20,8 @@ struct TDICOMContext {
   bool NoPreamble = false;
   bool LittleEndian = true;
   std::string TransferSyntax;
+  // The pixel data element's VR as the file gives it ("OB", "OW"; "xs" when implicit).
+  std::string PixelDataVR;
   int32_t SamplesPerPixel = 1;
   std::string Photometric;  // without the blanks and zero bytes around it
   int32_t PlanarConfiguration = 0;

@@ -144,6 +144,17 @@ private:
     return true;
   }
 
+  // Reads count 8-bit samples. OW holds them two to a 16-bit word, the first in
+  // the word's low byte, so that big-endian files store each pair swapped
+  // (PS3.5 section 8.1.1); OB holds them in order in either byte order.
+  bool ReadBytes8(int64_t count, std::vector<uint8_t>& data) {
+    if (!big_ || c_.PixelDataVR != "OW") return ReadData(count, data);
+    if (!ReadData(count + (count & 1), data)) return false;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
+    data.resize(size_t(count));
+    return true;
+  }
+
   uint8_t Lookup(int32_t k, uint32_t index) const {
     const auto& lut = c_.LUT[k];
     return index < lut.size() ? uint8_t(lut[index] / 257) : 0;
@@ -194,14 +205,16 @@ private:
       if (!palette_) Grey16();
     } else if (spp == 1 && stored >= 1 && stored <= 8) {
       const int64_t step = c_.BitsAllocated == 16 ? 2 : 1;
-      if (!ReadData(pixels * step, d) || !Allocate(palette_ ? ie24RGB : ie8g, pixels)) return;
+      const bool ok = step == 2 ? ReadData(pixels * 2, d) : ReadBytes8(pixels, d);
+      if (!ok || !Allocate(palette_ ? ie24RGB : ie8g, pixels)) return;
       const int32_t shift = 8 - stored;
       p_.Begin(h_);
       const uint8_t* s = d.data();
       for (int32_t y = 0; y < h_; ++y) {
         uint8_t* row = Row(y);
         for (int32_t x = 0; x < w_; ++x, s += step) {
-          const uint8_t v = uint8_t(*s << shift);
+          // A 16-bit word keeps the sample in its low byte, whichever byte order stores it.
+          const uint8_t v = uint8_t((step == 2 ? TIEBoundedReader::Get16(s, big_) : *s) << shift);
           if (palette_) {
             row[3 * x] = Lookup(2, v);
             row[3 * x + 1] = Lookup(1, v);
@@ -214,7 +227,7 @@ private:
       }
       if (!palette_) Monochrome1(false);
     } else if (spp == 3 && stored >= 1 && stored <= 8) {
-      if (!ReadData(pixels * 3, d) || !Allocate(ie24RGB, pixels)) return;
+      if (!ReadBytes8(pixels * 3, d) || !Allocate(ie24RGB, pixels)) return;
       const int32_t shift = 8 - stored;
       if (c_.PlanarConfiguration == 1) {
         p_.Begin(h_ * 3);

@@ -15,12 +15,18 @@
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 components read as grey and 3 or 4
 //   as RGB. Any other colour space, or more than 4 components, aborts.
-// - Components are taken by colour type: the first non-alpha ones in order;
-//   an alpha component (JP2 channel definition) is not read.
+// - Components are taken by colour type: the first non-alpha ones in order.
+//   Opacity (a JP2 channel definition, or without one the component past
+//   the colours: grey and alpha, RGBA) becomes the alpha channel.
 // - Each component keeps its own precision, steps and offset. An image
-//   sample that its component does not cover reads 0; nothing outside a
-//   component's buffer is ever read. A sample of precision p keeps its top 8
-//   bits: (value shl (32 - p)) shr 24 on 32 bits. Precisions outside 1..32 abort.
+//   sample that its component does not cover reads 0, as OpenJPEG's own
+//   upsampling gives it; nothing outside a component's buffer is ever read.
+//   A sample of precision p keeps its top 8 bits: (value shl (32 - p)) shr
+//   24 on 32 bits. Precisions outside 1..32 abort.
+// - OpenJPEG's errors are kept (warnings only counted): any error fails the
+//   read with OpenJPEG's text. So does a decode from which no code-block
+//   reached the picture (see SomethingDecoded); absent tiles of a stream
+//   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
 //   IEJ2000Finalize has nothing of OpenJPEG to release and empties them.
 // - Progress and the abort flag per output row.
@@ -29,7 +35,8 @@
 //   uncompressed size (compression ratio 1 / rate); 1 or more is lossless, the
 //   reversible 5/3 wavelet and colour transform. Grey pixels come from the
 //   library's luminance weights, ie1g as one 1-bit component, alpha (unless
-//   marked fully opaque) as a fourth component marked as opacity.
+//   marked fully opaque) as one more component marked as opacity, which
+//   OpenJPEG's JP2 writer records in a channel definition box.
 #include "imaging/formats/iej2000.h"
 
 #include <openjpeg.h>
@@ -41,9 +48,11 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ieboundedreader.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
@@ -83,7 +92,8 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
   X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
   X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
   X(opj_stream_set_user_data_length) X(opj_stream_set_read_function) X(opj_stream_set_write_function)    \
-  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function)
+  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function) X(opj_get_cstr_index)                  \
+  X(opj_destroy_cstr_index)
 
 struct TOpjCalls {
   DX_OPJ_CALLS(DX_DYNLIB_SLOT)
@@ -187,7 +197,31 @@ OPJ_BOOL SeekWriteFn(OPJ_OFF_T pos, void* user) {
   }
 }
 
-// The library's texts are not shown anywhere.
+// What OpenJPEG says during one call: its errors kept as text for the abort
+// message (a few, each cut short: a broken stream can repeat one for every
+// code-block), its warnings only counted, its information dropped.
+struct TOpjMessages {
+  static constexpr int32_t kKeptErrors = 4;
+  static constexpr size_t kKeptLength = 160;
+  std::string Errors;
+  int32_t ErrorCount = 0;
+  int32_t WarningCount = 0;
+};
+
+void ErrorHandler(const char* text, void* user) {
+  auto* m = static_cast<TOpjMessages*>(user);
+  m->ErrorCount = std::min(m->ErrorCount, TOpjMessages::kKeptErrors) + 1;
+  if (m->ErrorCount > TOpjMessages::kKeptErrors || !text) return;
+  std::string_view t(text, strnlen(text, TOpjMessages::kKeptLength));
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  if (t.empty() || m->Errors.find(t) != std::string::npos) return;
+  if (!m->Errors.empty()) m->Errors += "; ";
+  m->Errors += t;
+}
+void WarningHandler(const char*, void* user) {
+  auto* m = static_cast<TOpjMessages*>(user);
+  if (m->WarningCount < std::numeric_limits<int32_t>::max()) ++m->WarningCount;
+}
 void QuietHandler(const char*, void*) {}
 
 struct TCodecDeleter {
@@ -203,11 +237,12 @@ using TCodecPtr = std::unique_ptr<opj_codec_t, TCodecDeleter>;
 using TOpjStreamPtr = std::unique_ptr<opj_stream_t, TStreamDeleter>;
 using TImagePtr = std::unique_ptr<opj_image_t, TImageDeleter>;
 
-TCodecPtr QuietCodec(opj_codec_t* codec) {
+// The messages must outlive the codec.
+TCodecPtr Codec(opj_codec_t* codec, TOpjMessages& messages) {
   if (codec) {
     Opj().opj_set_info_handler(codec, &QuietHandler, nullptr);
-    Opj().opj_set_warning_handler(codec, &QuietHandler, nullptr);
-    Opj().opj_set_error_handler(codec, &QuietHandler, nullptr);
+    Opj().opj_set_warning_handler(codec, &WarningHandler, &messages);
+    Opj().opj_set_error_handler(codec, &ErrorHandler, &messages);
   }
   return TCodecPtr(codec);
 }
@@ -269,15 +304,28 @@ struct TComponentReader {
 
 uint8_t Clamp255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
 class TJ2000Reader {
 public:
   TJ2000Reader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
   bool Run();
+  const std::string& Message() const { return message_; }
 
 private:
+  bool Fail(std::string why) {
+    if (message_.empty()) message_ = "JPEG 2000: " + std::move(why);
+    return false;
+  }
+  // A call OpenJPEG refused, or one after which it reported an error: its own words.
+  bool OpjFailed(const char* step) {
+    return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step
+                                         : "OpenJPEG: " + messages_.Errors);
+  }
   bool ChooseComponents();
   bool Decode();
+  bool SomethingDecoded();
   bool WritePixels();
 
   TStream& stream_;
@@ -285,6 +333,8 @@ private:
   TIOParamsVals& params_;
   bool preview_;
   TIECodecProgress& progress_;
+  std::string message_;
+  TOpjMessages messages_;
   TOpjStreamUser user_;
   TCodecPtr codec_;
   TOpjStreamPtr opjStream_;
@@ -292,36 +342,52 @@ private:
   TJ2000Colour colour_ = jcGrey;
   bool decoded_ = false;
   std::vector<uint32_t> chosen_;
+  int32_t alpha_ = -1;  // the opacity component, -1 for none
   int32_t width_ = 0, height_ = 0;
 };
 
-// OpenJPEG tells a JP2's colour space only once the image is decoded; the
-// header step goes by the component count, which gives the same samples per
-// pixel for grey, sRGB and sYCC.
+// OpenJPEG tells a JP2's colour space and channel definitions only once the
+// image is decoded; the header step goes by the component count, which gives
+// the same samples per pixel for grey, sRGB and sYCC.
 bool TJ2000Reader::ChooseComponents() {
   const opj_image_t& im = *image_;
   const uint32_t n = im.numcomps;
-  if (n == 0 || n > 4) return false;
+  if (n == 0 || n > 4) return Fail(std::to_string(n) + " components; 1 to 4 are read");
   switch (im.color_space) {
     case OPJ_CLRSPC_GRAY: colour_ = jcGrey; break;
     case OPJ_CLRSPC_SRGB: colour_ = jcRGB; break;
     case OPJ_CLRSPC_SYCC: colour_ = jcYCbCr; break;
     case OPJ_CLRSPC_UNSPECIFIED:
     case OPJ_CLRSPC_UNKNOWN: colour_ = n <= 2 ? jcGrey : jcRGB; break;
-    default: return false;
+    default: return Fail("colour space " + std::to_string(int(im.color_space)) + " is not read");
   }
   const uint32_t wanted = colour_ == jcGrey ? 1 : 3;
   chosen_.clear();
-  for (uint32_t i = 0; i < n && chosen_.size() < wanted; ++i)
-    if (!im.comps[i].alpha) chosen_.push_back(i);
+  alpha_ = -1;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!im.comps[i].alpha && chosen_.size() < wanted)
+      chosen_.push_back(i);
+    else if (im.comps[i].alpha && alpha_ < 0)
+      alpha_ = int32_t(i);
+  }
   // Channel definitions that leave too few colour components: the first ones.
   for (uint32_t i = 0; chosen_.size() < wanted && i < n; ++i)
-    if (std::find(chosen_.begin(), chosen_.end(), i) == chosen_.end()) chosen_.push_back(i);
-  if (chosen_.size() < wanted) return false;
-  for (uint32_t i : chosen_) {
+    if (std::find(chosen_.begin(), chosen_.end(), i) == chosen_.end() && int32_t(i) != alpha_) chosen_.push_back(i);
+  if (chosen_.size() < wanted) return Fail("too few colour components");
+  // Without channel definitions (a code stream, or a JP2 without them) the
+  // one component past the colours is opacity: grey and alpha, RGBA.
+  if (alpha_ < 0 && n == wanted + 1) {
+    bool marked = false;
+    for (uint32_t i = 0; i < n; ++i) marked = marked || im.comps[i].alpha;
+    if (!marked) alpha_ = int32_t(n - 1);
+  }
+  for (uint32_t k = 0; k <= chosen_.size(); ++k) {
+    if (k == chosen_.size() && alpha_ < 0) break;
+    const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
     const opj_image_comp_t& c = im.comps[i];
-    if (!c.data && decoded_) return false;
-    if (c.prec < 1 || c.prec > 32 || c.dx == 0 || c.dy == 0) return false;
+    if (!c.data && decoded_) return Fail("OpenJPEG decoded no sample of component " + std::to_string(i));
+    if (c.prec < 1 || c.prec > 32) return Fail("component precision " + std::to_string(c.prec));
+    if (c.dx == 0 || c.dy == 0) return Fail("component step 0");
   }
   return true;
 }
@@ -331,28 +397,217 @@ bool TJ2000Reader::Decode() {
   // OpenJPEG holds every component as 32-bit samples at once.
   int64_t bytes = 0;
   for (uint32_t i = 0; i < im.numcomps; ++i)
-    if (!win::ImageBufferBytes(int64_t(im.comps[i].w) * 4, int64_t(im.comps[i].h), 1, bytes)) return false;
-  if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes)) return false;
+    if (!win::ImageBufferBytes(int64_t(im.comps[i].w) * 4, int64_t(im.comps[i].h), 1, bytes))
+      return Fail("components too large to decode");
+  if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
+    return Fail("picture too large to decode");
   int64_t coded = 0;
   try {
     coded = stream_.Size() - user_.Origin;
   } catch (...) {
-    return false;
+    return Fail("the stream's size is unknown");
   }
-  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte))) return false;
-  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get())) return false;
-  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get())) return false;
-  // Again with the colour space the decode found, and the components as decoded.
+  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
+    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
+                " bytes");
+  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("to decode");
+  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("at the end of the stream");
+  // Again with the colour space and channel definitions the decode found, and
+  // the components as decoded.
   decoded_ = true;
   const int32_t samples = colour_ == jcGrey ? 1 : 3;
-  return ChooseComponents() && (colour_ == jcGrey ? 1 : 3) == samples;
+  if (!ChooseComponents()) return false;
+  if ((colour_ == jcGrey ? 1 : 3) != samples) return Fail("the colour space changed in the decode");
+  return SomethingDecoded();
+}
+
+// What the main header says of the packets (ISO/IEC 15444-1 A.5.1, A.6.1,
+// A.6.2): the grids of the image and the tiles, and per component the
+// resolution levels and their precinct sizes (2^15 where none are given).
+struct TJ2000PacketLayout {
+  struct TComp {
+    uint32_t dx = 1, dy = 1, levels = 0;
+    uint8_t ppx[33], ppy[33];
+    bool fromCOC = false;
+  };
+  uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, tx0 = 0, ty0 = 0, tdx = 0, tdy = 0, layers = 1;
+  uint32_t comps = 0;
+  TComp comp[4];
+  bool siz = false, cod = false, packedHeaders = false;
+
+  // The SPcod or SPcoc fields at b: levels, code-block sizes, style, transform, precincts.
+  static bool Coding(const uint8_t* b, size_t size, bool precincts, TComp& c) {
+    if (size < 5 || b[0] > 32) return false;
+    c.levels = uint32_t(b[0]) + 1;
+    if (precincts && size < 5 + c.levels) return false;
+    for (uint32_t r = 0; r < c.levels; ++r) {
+      c.ppx[r] = precincts ? b[5 + r] & 0x0F : 15;
+      c.ppy[r] = precincts ? b[5 + r] >> 4 : 15;
+    }
+    return true;
+  }
+  bool Segment(uint8_t marker, const std::vector<uint8_t>& v) {
+    const uint8_t* b = v.data();
+    switch (marker) {
+      case 0x51:  // SIZ
+        if (v.size() < 36) return false;
+        x1 = BE32(b + 2), y1 = BE32(b + 6), x0 = BE32(b + 10), y0 = BE32(b + 14);
+        tdx = BE32(b + 18), tdy = BE32(b + 22), tx0 = BE32(b + 26), ty0 = BE32(b + 30);
+        comps = uint32_t(b[34]) << 8 | b[35];
+        if (comps == 0 || comps > 4 || v.size() < 36 + 3 * size_t(comps) || tdx == 0 || tdy == 0) return false;
+        for (uint32_t c = 0; c < comps; ++c) {
+          comp[c].dx = b[37 + 3 * c];
+          comp[c].dy = b[38 + 3 * c];
+          if (comp[c].dx == 0 || comp[c].dy == 0) return false;
+        }
+        return siz = true;
+      case 0x52: {  // COD
+        if (v.size() < 5) return false;
+        layers = uint32_t(b[2]) << 8 | b[3];
+        TComp all;
+        if (!Coding(b + 5, v.size() - 5, b[0] & 1, all)) return false;
+        for (TComp& c : comp)
+          if (!c.fromCOC) {
+            std::copy(all.ppx, all.ppx + all.levels, c.ppx);
+            std::copy(all.ppy, all.ppy + all.levels, c.ppy);
+            c.levels = all.levels;
+          }
+        return cod = true;
+      }
+      case 0x53:  // COC
+        if (v.size() < 2 || !siz || b[0] >= comps) return false;
+        comp[b[0]].fromCOC = true;
+        return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
+      case 0x60: packedHeaders = true; return true;  // PPM
+      default: return true;
+    }
+  }
+  // Layers x precincts of every tile, component and resolution level (B.5,
+  // B.6), stopping once past limit.
+  int64_t Packets(int64_t limit) const {
+    int64_t packets = 0;
+    const int64_t tw = CeilDiv(int64_t(x1) - tx0, tdx), th = CeilDiv(int64_t(y1) - ty0, tdy);
+    // Tile indexes have 16 bits.
+    if (tw * th > 65535) return -1;
+    for (int64_t q = 0; q < th; ++q)
+      for (int64_t p = 0; p < tw; ++p) {
+        const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
+        const int64_t ay0 = std::max<int64_t>(ty0 + q * tdy, y0), ay1 = std::min<int64_t>(ty0 + (q + 1) * tdy, y1);
+        for (uint32_t k = 0; k < comps; ++k) {
+          const TComp& c = comp[k];
+          for (uint32_t r = 0; r < c.levels; ++r) {
+            const int64_t scale = int64_t(1) << (c.levels - 1 - r);
+            const int64_t rx0 = CeilDiv(CeilDiv(ax0, c.dx), scale), rx1 = CeilDiv(CeilDiv(ax1, c.dx), scale);
+            const int64_t ry0 = CeilDiv(CeilDiv(ay0, c.dy), scale), ry1 = CeilDiv(CeilDiv(ay1, c.dy), scale);
+            if (rx1 <= rx0 || ry1 <= ry0) continue;
+            const int64_t pw = CeilDiv(rx1, int64_t(1) << c.ppx[r]) - (rx0 >> c.ppx[r]);
+            const int64_t ph = CeilDiv(ry1, int64_t(1) << c.ppy[r]) - (ry0 >> c.ppy[r]);
+            packets += win::SaturatingProduct(pw * ph, layers);
+            if (packets > limit) return packets;
+          }
+        }
+      }
+    return packets;
+  }
+};
+
+// A damaged packet header reads as a packet that holds nothing, and packets
+// past the data as absent, without a word from OpenJPEG: every code-block
+// then stays empty and the picture comes out flat at the zero level of the
+// wavelet (128 for 8 bits). Such a picture shows nothing the file coded,
+// unless the file coded exactly that: a flat picture, whose tile data are
+// one header byte per packet saying that nothing is included (0x00, or 0x80
+// from encoders that mark the packet present), with SOP segments and EPH
+// markers where the coding style has them. More data than that were never
+// reached; fewer, packets are missing. Headers kept in PPM or PPT segments
+// leave the data nothing to tell: such a picture is taken as it is.
+bool TJ2000Reader::SomethingDecoded() {
+  const opj_image_t& im = *image_;
+  for (uint32_t i = 0; i < im.numcomps; ++i) {
+    const opj_image_comp_t& c = im.comps[i];
+    if (!c.data) continue;
+    const OPJ_INT32 level = c.sgnd || c.prec < 1 || c.prec > 31 ? 0 : OPJ_INT32(uint32_t(1) << (c.prec - 1));
+    const size_t count = size_t(c.w) * size_t(c.h);
+    for (size_t k = 0; k < count; ++k)
+      if (c.data[k] != level) return true;
+  }
+  opj_codestream_index_t* index = Opj().opj_get_cstr_index(codec_.get());
+  if (!index) return Fail("nothing decoded");
+  const int64_t mainStart = index->main_head_start, mainEnd = index->main_head_end;
+  Opj().opj_destroy_cstr_index(&index);
+  TIEBoundedReader r(stream_);
+  const int64_t base = user_.Origin;
+  TJ2000PacketLayout layout;
+  uint8_t b[12];
+  std::vector<uint8_t> data;
+  // Main header segments after SOC, up to the first SOT.
+  for (int64_t at = mainStart + 2; at < mainEnd;) {
+    uint16_t length = 0;
+    if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF || !r.ReadU16(base + at + 2, true, length) || length < 2)
+      return Fail("nothing decoded; the main header is unreadable");
+    data.resize(size_t(length - 2));
+    if (!r.ReadAt(base + at + 4, data.data(), int64_t(data.size())) || !layout.Segment(b[1], data))
+      return Fail("nothing decoded; the main header is unreadable");
+    at += 2 + length;
+  }
+  if (!layout.siz || !layout.cod) return Fail("nothing decoded");
+  int64_t dataBytes = 0, headers = 0;
+  bool onlyEmpty = true;
+  for (int64_t at = mainEnd; onlyEmpty && r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90;) {
+    const int64_t psot = TIEBoundedReader::BE32(b + 6);
+    // Psot 0: the last tile-part, up to the EOC marker.
+    int64_t end = psot == 0 ? r.Size() - base : at + psot;
+    if (psot == 0 && r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) end -= 2;
+    if (end < at + 14 || !r.Holds(base + at, end - at)) break;
+    // Tile-part header segments up to SOD.
+    int64_t sod = at + 12;
+    while (r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93 && sod + 4 <= end) {
+      uint16_t length = 0;
+      if (b[1] == 0x61) layout.packedHeaders = true;  // PPT
+      if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
+      sod += 2 + length;
+    }
+    if (sod + 2 > end) break;
+    data.resize(size_t(end - sod - 2));
+    if (!r.ReadAt(base + sod + 2, data.data(), int64_t(data.size()))) break;
+    dataBytes += int64_t(data.size());
+    for (size_t i = 0; i < data.size() && onlyEmpty;) {
+      if (data[i] == 0x00 || data[i] == 0x80) {
+        ++headers;
+        ++i;
+      } else if (data[i] == 0xFF && i + 1 < data.size() && (data[i + 1] == 0x91 || data[i + 1] == 0x92)) {
+        i += data[i + 1] == 0x91 ? 6 : 2;  // SOP: marker, Lsop 4, Nsop; EPH: the marker
+      } else {
+        onlyEmpty = false;
+      }
+    }
+    at = end;
+  }
+  if (layout.packedHeaders) return true;
+  if (!onlyEmpty) return Fail("no code-block decoded from " + std::to_string(dataBytes) + " bytes of tile data");
+  const int64_t packets = layout.Packets(headers);
+  if (headers == packets) return true;
+  if (headers < packets)
+    return Fail("the tile data end after " + std::to_string(headers) + " packets, none with a code-block");
+  return Fail(std::to_string(headers) + " packet headers for " + std::to_string(packets) + " packets, none read");
 }
 
 bool TJ2000Reader::WritePixels() {
   const bool bilevel = params_.BitsPerSample == 1 && params_.SamplesPerPixel == 1;
-  if (!bitmap_.Allocate(width_, height_, bilevel ? ie1g : ie24RGB)) return false;
+  // A picture without opacity must not show the transparency of the one before.
+  bitmap_.RemoveAlphaChannel(false, 0);
+  if (!bitmap_.Allocate(width_, height_, bilevel ? ie1g : ie24RGB)) return Fail("no memory for the picture");
   std::vector<TComponentReader> comps(chosen_.size());
   for (size_t k = 0; k < chosen_.size(); ++k) comps[k].Prepare(*image_, image_->comps[chosen_[k]], width_);
+  TComponentReader opacity;
+  TIEBitmap* alpha = nullptr;
+  if (alpha_ >= 0) {
+    opacity.Prepare(*image_, image_->comps[alpha_], width_);
+    alpha = bitmap_.GetAlphaChannel();
+    alpha->SetFullyOpaque(false);
+  }
   const TIEJ2000YCbCrTables& t = gTables;
   progress_.Begin(height_);
   for (int32_t y = 0; y < height_; ++y) {
@@ -382,6 +637,11 @@ bool TJ2000Reader::WritePixels() {
         }
       }
     }
+    if (alpha) {
+      auto* a = static_cast<uint8_t*>(alpha->GetScanline(y));
+      const OPJ_INT32* ra = opacity.Row(y);
+      for (int32_t x = 0; x < width_; ++x) a[x] = opacity.Sample(ra, x);
+    }
     if (progress_.Step()) break;
   }
   return true;
@@ -389,25 +649,24 @@ bool TJ2000Reader::WritePixels() {
 
 bool TJ2000Reader::Run() {
   const bool jp2 = IsJP2Stream(stream_);
-  if (!jp2 && !IsJ2KStream(stream_)) return false;
-  // Without OpenJPEG the file reads as one it cannot decode.
-  if (!Loaded()) return false;
+  if (!jp2 && !IsJ2KStream(stream_)) return Fail("neither a JP2 signature nor a code stream");
+  if (!Loaded()) return Fail("OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded");
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
-  codec_ = QuietCodec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);
-  if (!codec_ || !opjStream_) return false;
+  if (!codec_ || !opjStream_) return Fail("OpenJPEG could not start a decoder");
   opj_dparameters_t dp;
   Opj().opj_set_default_decoder_parameters(&dp);
-  if (!Opj().opj_setup_decoder(codec_.get(), &dp)) return false;
+  if (!Opj().opj_setup_decoder(codec_.get(), &dp)) return OpjFailed("to set up");
   opj_image_t* raw = nullptr;
   const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
   image_.reset(raw);
-  if (!header || !image_) return false;
+  if (!header || !image_ || messages_.ErrorCount > 0) return OpjFailed("to read the header");
   const opj_image_t& im = *image_;
   if (im.x1 <= im.x0 || im.y1 <= im.y0 || im.x1 - im.x0 > uint32_t(std::numeric_limits<int32_t>::max()) ||
       im.y1 - im.y0 > uint32_t(std::numeric_limits<int32_t>::max()))
-    return false;
+    return Fail("no image area");
   width_ = int32_t(im.x1 - im.x0);
   height_ = int32_t(im.y1 - im.y0);
   if (!ChooseComponents()) return false;
@@ -446,12 +705,18 @@ TJ2000Options ParseOptions(const std::string& text) {
 }
 
 // Samples of the bitmap into the components, row by row; false when aborted.
-bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, TIECodecProgress& progress) {
+// The alpha channel, when written, goes into the last component.
+bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, bool withAlpha, TIECodecProgress& progress) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  const double maxval = double((uint64_t(1) << image.comps[0].prec) - 1);
   const bool bilevel = bitmap.GetPixelFormat() == ie1g;
-  TIEBitmap* alpha = image.numcomps == 4 ? bitmap.GetAlphaChannel() : nullptr;
-  auto scale = [maxval](uint32_t v) { return OPJ_INT32(std::trunc(v / 255.0 * maxval)); };
+  TIEBitmap* alpha = withAlpha ? bitmap.GetAlphaChannel() : nullptr;
+  opj_image_comp_t& opacity = image.comps[image.numcomps - 1];
+  auto scaler = [](const opj_image_comp_t& c) {
+    const double maxval = double((uint64_t(1) << c.prec) - 1);
+    return [maxval](uint32_t v) { return OPJ_INT32(std::trunc(v / 255.0 * maxval)); };
+  };
+  const auto scale = scaler(image.comps[0]);
+  const auto scaleAlpha = scaler(opacity);
   progress.Begin(h);
   for (int32_t y = 0; y < h; ++y) {
     const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
@@ -466,7 +731,7 @@ bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, TIECodecPr
     }
     if (alpha) {
       const auto* a = static_cast<const uint8_t*>(alpha->GetScanline(y));
-      for (int32_t x = 0; x < w; ++x) image.comps[3].data[at + x] = scale(a[x]);
+      for (int32_t x = 0; x < w; ++x) opacity.data[at + x] = scaleAlpha(a[x]);
     }
     if (progress.Step()) return false;
   }
@@ -474,7 +739,7 @@ bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, TIECodecPr
 }
 
 bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32_t format,
-                TIECodecProgress& progress) {
+                TIECodecProgress& progress, TOpjMessages& messages) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
   const bool bilevel = bitmap.GetPixelFormat() == ie1g;
   if (w <= 0 || h <= 0 || (!bilevel && bitmap.GetPixelFormat() != ie24RGB)) return false;
@@ -486,23 +751,25 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   if (params.J2000ColorSpace > 2 || params.BitsPerSample < 1 || params.BitsPerSample > 16) return false;
   if (!Loaded()) return false;
   const bool grey = params.J2000ColorSpace == 0;
-  const bool alpha = !grey && bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
-  const uint32_t n = grey ? 1 : alpha ? 4 : 3;
+  // Opacity is one more component: grey and alpha, or RGBA. A bilevel
+  // picture's alpha keeps 8 bits.
+  const bool alpha = bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
+  const uint32_t n = (grey ? 1 : 3) + (alpha ? 1 : 0);
   opj_image_cmptparm_t parms[4];
   std::memset(parms, 0, sizeof parms);
   for (uint32_t c = 0; c < n; ++c) {
     parms[c].dx = parms[c].dy = 1;
     parms[c].w = uint32_t(w);
     parms[c].h = uint32_t(h);
-    parms[c].prec = uint32_t(params.BitsPerSample);
+    parms[c].prec = uint32_t(alpha && c == n - 1 && bilevel ? 8 : params.BitsPerSample);
   }
   TImagePtr image(Opj().opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
   if (!image) return false;
   image->x0 = image->y0 = 0;
   image->x1 = uint32_t(w);
   image->y1 = uint32_t(h);
-  if (alpha) image->comps[3].alpha = 1;
-  if (!FillComponents(bitmap, *image, grey, progress)) return true;
+  if (alpha) image->comps[n - 1].alpha = 1;
+  if (!FillComponents(bitmap, *image, grey, alpha, progress)) return true;
 
   const TJ2000Options options = ParseOptions(J2000OptionText(params.J2000Rate, params.J2000ProgressionOrder));
   opj_cparameters_t cp;
@@ -517,7 +784,7 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   // Each resolution level halves the picture; a small one has fewer levels.
   while (cp.numresolution > 1 && (std::min(w, h) >> (cp.numresolution - 1)) == 0) --cp.numresolution;
 
-  TCodecPtr codec = QuietCodec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+  TCodecPtr codec = Codec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), messages);
   TOpjStreamUser user{&stream, stream.Position()};
   TOpjStreamPtr out = OpenStream(user, false);
   if (!codec || !out || !Opj().opj_setup_encoder(codec.get(), &cp, image.get())) return false;
@@ -540,18 +807,20 @@ bool IsJ2KStream(TStream& Stream) {
 
 void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                      TIECodecProgress& Progress) {
-  bool ok = false;
+  TJ2000Reader reader(Stream, Bitmap, IOParams, Preview, Progress);
   try {
-    ok = TJ2000Reader(Stream, Bitmap, IOParams, Preview, Progress).Run();
+    if (!reader.Run()) Progress.Abort(reader.Message());
   } catch (const std::bad_alloc&) {
-    ok = false;
+    Progress.Abort("JPEG 2000: out of memory");
   }
-  if (!ok) Progress.Abort();
 }
 
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress) {
-  if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress)) Progress.Abort();
+  TOpjMessages messages;
+  if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress, messages))
+    Progress.Abort(messages.Errors.empty() ? "JPEG 2000: the picture was not written"
+                                           : "JPEG 2000: OpenJPEG: " + messages.Errors);
 }
 
 std::string IEJ2000LibraryName() { return DUPLEXION_OPENJP2_SONAME; }

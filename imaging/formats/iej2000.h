@@ -2,8 +2,11 @@
 // written through OpenJPEG (libopenjp2) over the library's own streams.
 //
 // The reader gives ie1g for a 1-bit grey image and ie24RGB otherwise, each
-// sample reduced to its top 8 bits; an alpha component is not read. The
-// writer takes ie24RGB or ie1g (the I/O component converts other formats).
+// sample reduced to its top 8 bits, and an opacity component as the alpha
+// channel. A stream OpenJPEG reports an error for, or one from which nothing
+// reached the picture, aborts with the reason in the progress record's
+// Message. The writer takes ie24RGB or ie1g (the I/O component converts
+// other formats), with the alpha channel as one more component.
 #pragma once
 
 #include <cstdint>

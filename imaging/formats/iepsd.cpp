@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "imaging/core/iebits.h"
 #include "imaging/core/ieboundedreader.h"
@@ -36,7 +37,15 @@ namespace {
 using namespace iepsd;
 
 // The data cannot be decoded; raised inside the reader only.
-struct TPSDRefused {};
+struct TPSDRefused {
+  std::string Reason;
+};
+
+// The fewest bytes a layer record takes: rectangle, channel count, blend
+// signature and key, opacity to filler, the extra data's length and the
+// three lengths inside it (mask, blending ranges, name).
+constexpr int64_t kMinLayerRecord = 16 + 2 + 8 + 4 + 4 + 4 + 4 + 1;
+constexpr int64_t kChannelEntry = 6;
 
 bool ParseHeader(const uint8_t* b, TPSDHeader& h) {
   if (std::memcmp(b, "8BPS", 4) != 0) return false;
@@ -81,6 +90,13 @@ struct TRowTable {
   bool Raw = true;
   int64_t RawLen = 0;
   int64_t Take() { return Raw ? RawLen : Next < Counts.size() ? Counts[Next++] : 0; }
+  // The bytes of the next `rows` rows, taken.
+  int64_t TakeRows(int32_t rows) {
+    if (Raw) return RawLen * rows;
+    int64_t sum = 0;
+    for (int32_t y = 0; y < rows; ++y) sum += Take();
+    return sum;
+  }
 };
 
 class TPSDReader {
@@ -239,6 +255,8 @@ void TPSDReader::ReadLayerSection() {
     in_.Seek(sectionEnd);
     return;
   }
+  // Every record and channel entry must be there before any is kept.
+  if (count * kMinLayerRecord > in_.Remaining()) throw TPSDRefused{"more layers than the file holds"};
   std::vector<TLayerRecord> records;
   const size_t first = layers_->size();
   for (int32_t i = 0; i < count; ++i) {
@@ -248,6 +266,7 @@ void TPSDReader::ReadLayerSection() {
     r.Bottom = int32_t(in_.ReadU32BE());
     r.Right = int32_t(in_.ReadU32BE());
     const uint16_t channels = in_.ReadU16BE();
+    if (channels * kChannelEntry > in_.Remaining()) throw TPSDRefused{"more layer channels than the file holds"};
     for (uint16_t c = 0; c < channels; ++c) {
       const int16_t id = int16_t(in_.ReadU16BE());
       r.Channels.emplace_back(id, in_.ReadU32BE());
@@ -347,14 +366,23 @@ uint16_t TPSDReader::ReadRowTable(TRowTable& rows, int32_t width, int32_t height
   const uint16_t compression = in_.ReadU16BE();
   rows.RawLen = IEBitmapRowLen(width, depth, 8);
   rows.Raw = compression != 1;
+  const int64_t entries = int64_t(height) * channels;
   if (compression == 1 && width > 0) {
-    const int64_t entries = int64_t(height) * channels;
     // The table is read only when the stream holds it.
     if (!in_.Holds(in_.Position(), entries * 2)) TIEBoundedReader::ThrowShort();
     std::vector<uint8_t> b(size_t(entries * 2));
     in_.ReadBytes(b.data(), entries * 2);
     rows.Counts.resize(size_t(entries));
-    for (size_t i = 0; i < rows.Counts.size(); ++i) rows.Counts[i] = TIEBoundedReader::BE16(&b[i * 2]);
+    int64_t packed = 0;
+    for (size_t i = 0; i < rows.Counts.size(); ++i) {
+      rows.Counts[i] = TIEBoundedReader::BE16(&b[i * 2]);
+      packed += rows.Counts[i];
+    }
+    if (packed > in_.Remaining()) throw TPSDRefused{"the packed rows run past the end of the file"};
+  } else if (compression == 0 && width > 0 && height > 0) {
+    // Raw rows: the data must hold every one of them, checked before any
+    // is decoded (or a bitmap allocated for them).
+    if (rows.RawLen > in_.Remaining() / entries) throw TPSDRefused{"the rows run past the end of the file"};
   }
   return compression;
 }
@@ -367,7 +395,7 @@ void TPSDReader::Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEP
   int64_t bytes = 0;
   if (!win::ImageBufferBytes(IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, 32), height, 1, bytes) ||
       !win::ImagePixelsAllowed(width, height, plausible) || !bitmap.Allocate(width, height, format))
-    throw TPSDRefused{};
+    throw TPSDRefused{"the data cannot fill the picture"};
   if (format == ie8p) {
     // A document without a 768-byte palette shows its indices as grey.
     for (int32_t i = 0; i < 256; ++i)
@@ -443,31 +471,44 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
 }
 
 void TPSDReader::ReadMerged() {
-  if (h_.Width == 0 || h_.Height == 0 || h_.Width > INT32_MAX || h_.Height > INT32_MAX) throw TPSDRefused{};
+  if (h_.Width == 0 || h_.Height == 0 || h_.Width > INT32_MAX || h_.Height > INT32_MAX)
+    throw TPSDRefused{"the image size is not valid"};
   const int32_t width = int32_t(h_.Width), height = int32_t(h_.Height);
   TRowTable rows;
   const uint16_t compression = ReadRowTable(rows, width, height, h_.Channels, h_.Depth);
+  // A picture no channel could be decoded into is a failure, not a blank success.
+  if (FormatOf(h_.Mode, h_.Depth) == ieNoFormat)
+    throw TPSDRefused{"colour mode " + std::to_string(h_.Mode) + " at " + std::to_string(h_.Depth) +
+                      " bits is not read"};
+  if (compression > 1) throw TPSDRefused{"compression " + std::to_string(compression) + " is not read"};
   for (int32_t c = 0; c < h_.Channels; ++c) {
     if (!DecodeChannel(*dest_, width, height, c, rows, compression, h_.Mode, h_.Depth)) {
       if (compression > 1) break;
       // A channel the decoder has no place for is stepped over by its rows.
-      for (int32_t y = 0; y < height; ++y) in_.Skip(rows.Take());
+      const int64_t bytes = rows.TakeRows(height);
+      if (!in_.Holds(in_.Position(), bytes)) TIEBoundedReader::ThrowShort();
+      in_.Skip(bytes);
     }
     if (progress_.Aborted()) break;
   }
 }
 
-// Removes the layers without pixels, each with the mask that follows it.
+// Removes the layers without pixels, each with the mask that follows it, in
+// one pass: a file may hold thousands of them.
 void DropEmptyLayers(std::vector<TIEPSDLayer>& layers) {
+  size_t kept = 0;
   for (size_t i = 0; i < layers.size();) {
     TIEBitmap& b = *layers[i].Bitmap;
     if (b.GetWidth() > 0 && b.GetHeight() > 0) {
+      if (kept != i) layers[kept] = std::move(layers[i]);
+      ++kept;
       ++i;
       continue;
     }
     const bool maskFollows = !layers[i].IsMask && i + 1 < layers.size() && layers[i + 1].IsMask;
-    layers.erase(layers.begin() + ptrdiff_t(i), layers.begin() + ptrdiff_t(i + (maskFollows ? 2 : 1)));
+    i += maskFollows ? 2 : 1;
   }
+  layers.resize(kept);
 }
 
 }  // namespace
@@ -486,7 +527,7 @@ void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, 
   uint8_t b[kHeaderSize];
   TPSDHeader h;
   if (Stream.Read(b, kHeaderSize) != kHeaderSize || !ParseHeader(b, h)) {
-    Progress.Abort();
+    Progress.Abort("PSD: no version 1 header");
     return;
   }
   // A bitmap over a platform bitmap is decoded beside it, then copied.
@@ -508,10 +549,10 @@ void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, 
   TPSDReader reader(Stream, dest, p, Progress, LoadLayers, Layers);
   try {
     reader.Read(h);
-  } catch (const TPSDRefused&) {
-    Progress.Abort();
+  } catch (const TPSDRefused& refused) {
+    Progress.Abort(std::string("PSD: ") + refused.Reason);
   } catch (const EReadError&) {
-    Progress.Abort();
+    Progress.Abort("PSD: the file is cut short");
   }
   if (Layers) DropEmptyLayers(*Layers);
 

@@ -26,12 +26,16 @@ bool IsPSDStream(TStream& Stream);
 // Bitmap may be null (parameters only); Layers may be null (no layer is
 // read). With LoadLayers off the layer section is still read when it holds
 // a single layer. Data it cannot accept, a truncated file included, sets the
-// abort flag; what was decoded stays.
+// abort flag; what was decoded stays. Rows, row counts, layer records and
+// channel entries that the bytes left cannot hold are refused before any of
+// them is read.
 void ReadPSDStream(TStream& Stream, TIEBitmap* Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
                    bool LoadLayers, std::vector<TIEPSDLayer>* Layers);
 
 // Bitmap is the merged image; its pixel format gives the document's colour
-// mode and depth. The layers' bitmaps are not changed: they are converted
+// mode and depth, and its alpha channel (but for bitmap and indexed
+// documents) is written as the channel after the colours, with a negative
+// layer count when there are layers. The layers' bitmaps are not changed: they are converted
 // and resampled on copies. A missing bitmap, or a pixel format without a
 // colour mode (ieNoFormat, ie32f), sets the abort flag and nothing is written.
 void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& Progress, TIEBitmap* Bitmap,

@@ -1,5 +1,5 @@
 // The Photoshop document writer: version 1, every channel RLE (PackBits) with
-// 16-bit row counts. The file is put together in memory, where lengths and
+// 16-bit row counts; the merged image's alpha is its channel after the colours. The file is put together in memory, where lengths and
 // row counts are patched once known, and written in one piece, so that an
 // abort leaves the stream untouched.
 #include <algorithm>
@@ -217,16 +217,21 @@ private:
   TPSDOut out_;
   uint16_t mode_ = 0;
   int32_t depth_ = 8;
+  bool mergedAlpha_ = false;
   std::vector<size_t> channelLengthAt_;  // the record entries of the layer being written
 };
 
 std::vector<uint8_t> TPSDWriter::Write(const std::vector<TIEPSDLayer>& layers, uint16_t mode, int32_t depth) {
   mode_ = mode;
   depth_ = depth;
+  // The merged image's alpha is the channel after its colours. Bitmap and
+  // indexed documents have no such channel (indexed ones mark a transparent
+  // index instead).
+  mergedAlpha_ = merged_.HasAlphaChannel() && mode != pmBitmap && mode != pmIndexed;
   out_.Put("8BPS", 4);
   out_.Put16(1);
   for (int32_t i = 0; i < 6; ++i) out_.Put8(0);
-  out_.Put16(uint16_t(merged_.GetChannelCount()));
+  out_.Put16(uint16_t(merged_.GetChannelCount() + (mergedAlpha_ ? 1 : 0)));
   out_.Put32(uint32_t(merged_.GetHeight()));
   out_.Put32(uint32_t(merged_.GetWidth()));
   out_.Put16(uint16_t(depth));
@@ -315,7 +320,10 @@ void TPSDWriter::WriteLayerSection(const std::vector<TIEPSDLayer>& layers) {
     prepared.push_back(std::move(l));
   }
   const size_t info = out_.Placeholder32();
-  out_.Put16(uint16_t(prepared.size()));
+  // A negative count says that the merged image's first extra channel is its
+  // transparency, not a spare channel.
+  const int32_t count = int32_t(prepared.size());
+  out_.Put16(uint16_t(mergedAlpha_ ? -count : count));
   std::vector<std::vector<size_t>> lengths;
   for (const TPrepared& l : prepared) {
     WriteLayerRecord(l);
@@ -396,14 +404,18 @@ void TPSDWriter::WriteLayerRecord(const TPrepared& l) {
 }
 
 void TPSDWriter::WriteMerged(bool report) {
-  const int32_t channels = merged_.GetChannelCount(), height = merged_.GetHeight();
+  const int32_t colours = merged_.GetChannelCount(), height = merged_.GetHeight();
+  const int32_t channels = colours + (mergedAlpha_ ? 1 : 0);
   out_.Put16(1);
   const size_t table = out_.Size();
   for (int64_t i = 0; i < int64_t(channels) * height; ++i) out_.Put16(0);
   std::vector<uint8_t> row;
   for (int32_t t = 0; t < channels; ++t) {
     for (int32_t y = 0; y < height; ++y) {
-      ExtractRow(merged_, t, y, depth_, row);
+      if (t < colours)
+        ExtractRow(merged_, t, y, depth_, row);
+      else
+        AlphaRow(merged_, y, depth_, row);
       out_.PackRow(row, table + (size_t(t) * size_t(height) + size_t(y)) * 2);
     }
     if (report && progress_.OnProgress) progress_.OnProgress(progress_.Sender, int32_t(double(t) / channels * 100));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "imaging/core/iebitmap.h"
@@ -129,7 +130,14 @@ struct TTGAContext {
   std::array<TRGB, 256> palette{};
   std::array<uint8_t, 256> alphaPalette{};
   bool paletteAlpha = false;
+  // Image types 3 and 11 at 16 bits: a grey byte, then an alpha byte.
+  bool greyAlpha = false;
 };
+
+// A 15- or 16-bit colour, 5 bits each of red, green and blue from the top.
+TRGB Colour555(uint16_t v) {
+  return TRGB{IEScaleBitsToByte(v, 5), IEScaleBitsToByte(v >> 5, 5), IEScaleBitsToByte(v >> 10, 5)};
+}
 
 // One pixel value (1 to 4 bytes of the file) into the colour row and alpha row.
 void StorePixel(const TTGAContext& c, const uint8_t* v, TRGB* rgb, uint8_t* alpha) {
@@ -138,11 +146,14 @@ void StorePixel(const TTGAContext& c, const uint8_t* v, TRGB* rgb, uint8_t* alph
       *rgb = c.palette[v[0]];
       if (alpha && c.paletteAlpha) *alpha = c.alphaPalette[v[0]];
       break;
-    case 16: {
-      const uint16_t w = LE16(v);
-      *rgb = TRGB{uint8_t((w & 31) * 8), uint8_t(((w >> 5) & 31) * 8), uint8_t(((w >> 10) & 31) * 8)};
+    case 16:
+      if (c.greyAlpha) {
+        *rgb = TRGB{v[0], v[0], v[0]};
+        if (alpha) *alpha = v[1];
+      } else {
+        *rgb = Colour555(LE16(v));
+      }
       break;
-    }
     default:  // 24 and 32: blue, green, red (and alpha)
       *rgb = TRGB{v[0], v[1], v[2]};
       if (c.h.depth == 32 && alpha) *alpha = v[3];
@@ -191,21 +202,29 @@ void MirrorRow(uint8_t* row, uint8_t* alpha, int32_t width, bool bilevel) {
   if (alpha) std::reverse(alpha, alpha + width);
 }
 
+// False, with the reason in why, when the file cannot be read as a picture.
 bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgress& progress, bool preview,
-             std::unique_ptr<TIEMask>& mask, bool noMask) {
+             std::unique_ptr<TIEMask>& mask, bool noMask, std::string& why) {
+  const auto fail = [&why](std::string text) {
+    why = "Targa: " + std::move(text);
+    return false;
+  };
   const int64_t start = stream.Position();
   ReadExtension(stream, start, p);
   stream.SetPosition(start);
   uint8_t raw[kHeaderSize];
-  if (stream.Read(raw, kHeaderSize) != kHeaderSize) return false;
+  if (stream.Read(raw, kHeaderSize) != kHeaderSize) return fail("the header is cut short");
   TTGAContext c;
   c.h = ParseHeader(raw);
   const TTGAHeader& h = c.h;
-  if (!HeaderPasses(h)) return false;
+  if (!HeaderPasses(h))
+    return fail("image type " + std::to_string(h.imageType) + ", depth " + std::to_string(h.depth) +
+                ", colour map type " + std::to_string(h.mapType) + " and size " + std::to_string(h.width) + " x " +
+                std::to_string(h.height) + " are not a Targa picture's");
   p.TGAXPos = h.x;
   p.TGAYPos = h.y;
   std::string id(h.idLength, '\0');
-  if (stream.Read(id.data(), h.idLength) != h.idLength) return false;
+  if (stream.Read(id.data(), h.idLength) != h.idLength) return fail("the image ID is cut short");
   p.TGADescription = FieldText(reinterpret_cast<const uint8_t*>(id.data()), id.size());
 
   for (int r = 0; r < 8; ++r)
@@ -216,17 +235,16 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
   p.FreeColorMap();
   if (h.mapType == 1) {
     const int32_t entryBytes = (h.mapBits + 7) / 8;
-    if (h.mapLength > 0 && h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32) return false;
+    if (h.mapLength > 0 && h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32)
+      return fail("colour map entries of " + std::to_string(h.mapBits) + " bits are not read");
     std::vector<uint8_t> map(size_t(h.mapLength) * size_t(entryBytes));
-    if (stream.Read(map.data(), int32_t(map.size())) != int32_t(map.size())) return false;
+    if (stream.Read(map.data(), int32_t(map.size())) != int32_t(map.size())) return fail("the colour map is cut short");
     for (int32_t i = 0; i < h.mapLength; ++i) {
       const int32_t index = h.mapFirst + i;
       if (index > 255) break;  // the palette has 256 entries
       const uint8_t* e = map.data() + size_t(i) * size_t(entryBytes);
       if (entryBytes == 2) {
-        const uint16_t v = LE16(e);
-        c.palette[size_t(index)] =
-            TRGB{uint8_t((v & 31) * 8), uint8_t(((v >> 5) & 31) * 8), uint8_t(((v >> 10) & 31) * 8)};
+        c.palette[size_t(index)] = Colour555(LE16(e));
       } else {
         c.palette[size_t(index)] = TRGB{e[0], e[1], e[2]};
         if (entryBytes == 4) {
@@ -245,6 +263,7 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
     c.palette[1] = TRGB{255, 255, 255};
   }
   const bool rle = h.imageType >= 9;
+  c.greyAlpha = h.depth == 16 && (h.imageType == 3 || h.imageType == 11);
   p.TGACompressed = rle;
   p.Width = p.FullWidth = h.width;
   p.Height = p.FullHeight = h.height;
@@ -254,27 +273,33 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
   switch (h.depth) {
     case 1: p.BitsPerSample = 1; p.SamplesPerPixel = 1; break;
     case 8: p.BitsPerSample = 8; p.SamplesPerPixel = 1; break;
-    case 16: p.BitsPerSample = 5; p.SamplesPerPixel = 3; break;
+    case 16:
+      p.BitsPerSample = c.greyAlpha ? 8 : 5;
+      p.SamplesPerPixel = c.greyAlpha ? 2 : 3;
+      break;
     case 24: p.BitsPerSample = 8; p.SamplesPerPixel = 3; break;
     case 32: p.BitsPerSample = 8; p.SamplesPerPixel = 4; break;
     default: break;
   }
   // Layouts without a decoding are refused rather than shown blank.
-  if (h.depth == 4 || (h.depth == 1 && rle)) return false;
+  if (h.depth == 4) return fail("4-bit pixels are not decoded");
+  if (h.depth == 1 && rle) return fail("run-length coded 1-bit pixels are not decoded");
   if (preview) return true;
 
   const int64_t left = std::max<int64_t>(0, stream.Size() - stream.Position());
   // A run packet of 2 bytes gives 128 pixels; raw data 8 / depth pixels a byte.
   const int64_t plausible = rle ? win::SaturatingProduct(left, 64) : win::SaturatingProduct(left, 8) / h.depth;
-  if (!win::ImagePixelsAllowed(h.width, h.height, plausible)) return false;
+  const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height);
+  if (!win::ImagePixelsAllowed(h.width, h.height, plausible))
+    return fail(size + " pixels are more than the file's data can hold");
   std::vector<uint8_t> data(static_cast<size_t>(left));
   stream.ReadBuffer(data.data(), left);
   TTGAPixels in(std::move(data));
 
   const bool bilevel = h.depth == 1;
-  if (!bitmap.Allocate(h.width, h.height, bilevel ? ie1g : ie24RGB)) return false;
+  if (!bitmap.Allocate(h.width, h.height, bilevel ? ie1g : ie24RGB)) return fail(size + " pixels do not fit in memory");
   bitmap.Fill(0);
-  const bool withAlpha = !noMask && (h.depth == 32 || (h.mapType == 1 && h.mapBits == 32));
+  const bool withAlpha = !noMask && (h.depth == 32 || c.greyAlpha || (h.mapType == 1 && h.mapBits == 32));
   std::vector<uint8_t> alphaRow;
   if (withAlpha) {
     if (!mask) mask = std::make_unique<TIEMask>();
@@ -293,10 +318,11 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
     std::fill(alphaRow.begin(), alphaRow.end(), 255);
     const bool whole = DecodeRow(c, in, rle, row.data(), withAlpha ? alphaRow.data() : nullptr, h.width);
     if (rightToLeft) MirrorRow(row.data(), withAlpha ? alphaRow.data() : nullptr, h.width, bilevel);
-    // A short file keeps the rows it has; the one it ends in is kept as far as it goes.
+    // A short file keeps the rows it has, the one it ends in as far as it
+    // goes, but it is no whole picture.
     std::memcpy(bitmap.GetScanline(y), row.data(), size_t(rowBytes));
     if (withAlpha) std::memcpy(mask->GetScanline(y), alphaRow.data(), alphaRow.size());
-    if (!whole) break;
+    if (!whole) return fail("the pixel data ends in row " + std::to_string(i + 1) + " of " + std::to_string(h.height));
     if (progress.Step()) break;
   }
   if (mask) {
@@ -477,13 +503,16 @@ bool IsTGAStream(TStream& Stream) {
 
 void ReadTGAStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
                    bool Preview, std::unique_ptr<TIEMask>& AlphaMask, bool NoAlphaMask) {
+  std::string why;
   bool ok = false;
   try {
-    ok = ReadTGA(Stream, Bitmap, IOParams, Progress, Preview, AlphaMask, NoAlphaMask);
+    ok = ReadTGA(Stream, Bitmap, IOParams, Progress, Preview, AlphaMask, NoAlphaMask, why);
+  } catch (const std::exception& e) {
+    why = std::string("Targa: ") + e.what();
   } catch (...) {
-    ok = false;
+    why = "Targa: the file could not be read";
   }
-  if (!ok) Progress.Abort();
+  if (!ok) Progress.Abort(why);
 }
 
 void WriteTGAStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,

@@ -1,10 +1,12 @@
 // Truevision Targa images, with the TGA 2.0 footer and extension area.
 //
 // The reader gives ie1g for 1 bit per pixel and ie24RGB otherwise, and for
-// 8 bits of alpha (32-bit pixels or 32-bit colour-table entries) an 8-bit
-// mask, or none when every alpha value is 0. 4-bit files, run-length coded
-// 1-bit files and bad headers set the abort flag. The writer takes ie24RGB or
-// ie1g with an optional mask.
+// 8 bits of alpha (32-bit pixels, 32-bit colour-table entries, or grey and
+// alpha in 16-bit pixels of image types 3 and 11) an 8-bit mask, or none when
+// every alpha value is 0. 5-bit channels are scaled so that 31 gives 255.
+// 4-bit files, run-length coded 1-bit files, bad headers and pixel data cut
+// short set the abort flag with the reason. The writer takes ie24RGB or ie1g
+// with an optional mask.
 #pragma once
 
 #include <cstdint>

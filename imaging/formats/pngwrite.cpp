@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iemask.h"
+#include "imaging/core/iepixels.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pngfilt.h"
@@ -87,7 +89,8 @@ struct TPngHeader {
   int Compression;
   const png_color* Palette;
   int PaletteCount;
-  bool Transparent0;  // tRNS: index 0 fully transparent
+  const png_byte* Trans;  // tRNS: the alpha of the first TransCount palette entries
+  int TransCount;
   bool HasBackground;
   png_color_16 Background;
   png_text* Texts;
@@ -100,10 +103,7 @@ bool PngTryWriteInfo(png_structp png, png_infop info, TPngWriteCall* call, const
   png_set_IHDR(png, info, h->Width, h->Height, h->BitDepth, h->ColorType, h->Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (h->Palette) png_set_PLTE(png, info, h->Palette, h->PaletteCount);
-  if (h->Transparent0) {
-    png_byte zero = 0;
-    png_set_tRNS(png, info, &zero, 1, nullptr);
-  }
+  if (h->TransCount > 0) png_set_tRNS(png, info, h->Trans, h->TransCount, nullptr);
   png_set_pHYs(png, info, h->ResX, h->ResY, PNG_RESOLUTION_METER);
   if (h->FilterMask >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, h->FilterMask);
   if (h->HasBackground) png_set_bKGD(png, info, &h->Background);
@@ -150,8 +150,33 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
   return png_uint_32(std::clamp(std::round(double(dpi) * 100.0 / 2.54), 0.0, 2147483647.0));
 }
 
-// How the rows are built.
-enum TPngRoad { prPalette, prPaletteMasked, prRGB, prRGBA, prGrey16, prGrey8, prGrey1 };
+// How the rows are built. prBits1 hands over the ie1g rows as they are, as
+// 1-bit grey or as indexes into a palette of two.
+enum TPngRoad { prPalette, prPaletteMasked, prPaletteExact, prRGB, prRGBA, prGrey16, prGrey8, prBits1 };
+
+bool IsBlackOrWhite(const TRGB& c) {
+  return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
+}
+
+// True when every pixel has the colour of the first, which goes to colour.
+bool SingleColour(TIEBitmap& bitmap, TRGB& colour) {
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  if (w <= 0 || h <= 0) return false;
+  TRGB palette[256];
+  IEPalette256(bitmap, palette);
+  std::vector<TRGB> rgb(static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y) {
+    IERowToRGB(bitmap.GetPixelFormat(), static_cast<const uint8_t*>(bitmap.GetScanline(y)), 0, w, palette, rgb.data());
+    if (y == 0) colour = rgb[0];
+    for (const TRGB& c : rgb)
+      if (!(c == colour)) return false;
+  }
+  return true;
+}
+
+uint32_t EntryKey(const TRGB& c, uint8_t alpha) {
+  return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | alpha;
+}
 
 std::unique_ptr<TIEBitmap> CopyAs24(TIEBitmap& source) {
   auto copy = std::make_unique<TIEBitmap>();
@@ -167,7 +192,10 @@ public:
     call_.Stream = &stream;
     call_.Progress = &progress;
     call_.JumpArmed = false;
-    mask_ = mask && !mask->Full() ? mask : nullptr;
+    // A mask of another size than the picture has no alpha to give it.
+    mask_ = mask && !mask->Full() && mask->Width() == bitmap.GetWidth() && mask->Height() == bitmap.GetHeight()
+                ? mask
+                : nullptr;
   }
   ~TPngWriter() {
     if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
@@ -181,6 +209,8 @@ public:
 private:
   void ChooseSource();
   void ChooseLayout();
+  bool GatherEntries(size_t limit);
+  void SetPaletteBackground(int32_t index);
   void FillTexts();
   void BuildRow(int32_t y, uint8_t* row);
   TIEBitmap& Source() { return copy_ ? *copy_ : bitmap_; }
@@ -197,17 +227,40 @@ private:
   TPngRoad road_ = prRGB;
   TPngHeader header_{};
   std::vector<png_color> palette_;
+  std::vector<png_byte> trans_;
+  // The picture's own two colours at one bit a pixel, when not black and white.
+  bool twoColours_ = false;
+  TRGB pair_[2] = {};
+  // The exact palette of (colour, alpha) entries: key to index.
+  std::unordered_map<uint32_t, uint8_t> exact_;
+  std::vector<uint8_t> indexes_;
   std::vector<std::string> textBytes_;
   std::vector<png_text> texts_;
 };
 
 // Step 2, with every source that a road cannot take as it is turned into an
-// ie24RGB copy: the rows of the RGB road are the bitmap's own.
+// ie24RGB copy: the rows of the RGB road are the bitmap's own. One bit a
+// sample keeps a picture's two colours; with alpha the picture takes the
+// palette road, where the alpha has entries of its own.
 void TPngWriter::ChooseSource() {
-  if (params_.BitsPerSample == 1) {
-    if (bitmap_.GetPixelFormat() == ie1g) return;
+  const TIEPixelFormat f = bitmap_.GetPixelFormat();
+  if (params_.BitsPerSample == 1 && params_.SamplesPerPixel == 1 && !mask_) {
+    if (f == ie1g) return;
     TRGB c0{}, c1{};
     copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
+    if (!copy_) {
+      if (SingleColour(bitmap_, c0) && !IsBlackOrWhite(c0)) {
+        copy_ = std::make_unique<TIEBitmap>();
+        copy_->Allocate(bitmap_.GetWidth(), bitmap_.GetHeight(), ie1g);
+        copy_->Fill(0);
+        c1 = c0;
+      }
+    }
+    if (copy_ && !(IsBlackOrWhite(c0) && IsBlackOrWhite(c1))) {
+      twoColours_ = true;
+      pair_[0] = c0;
+      pair_[1] = c1;
+    }
     if (!copy_) {
       copy_ = std::make_unique<TIEBitmap>();
       copy_->Assign(&bitmap_);
@@ -215,39 +268,100 @@ void TPngWriter::ChooseSource() {
     }
     return;
   }
-  const TIEPixelFormat f = bitmap_.GetPixelFormat();
   bool keep = f == ie24RGB;
-  if (params_.SamplesPerPixel == 1) keep = keep || f == ie8g || f == ie16g || (f == ie8p && !mask_);
+  if (params_.SamplesPerPixel == 1 && !mask_) keep = keep || f == ie8g || f == ie16g || f == ie8p;
   if (!keep) copy_ = CopyAs24(bitmap_);
+}
+
+// The picture's distinct (colour, alpha) pairs as palette entries, those not
+// opaque first so that tRNS stays short; false when there are more than limit.
+bool TPngWriter::GatherEntries(size_t limit) {
+  TIEBitmap& src = Source();
+  std::vector<uint32_t> keys;
+  std::unordered_map<uint32_t, uint8_t> seen;
+  for (int32_t y = 0; y < src.GetHeight(); ++y) {
+    const auto* pixels = static_cast<const TRGB*>(src.GetScanline(y));
+    const uint8_t* alpha = mask_->GetScanline(y);
+    for (int32_t x = 0; x < src.GetWidth(); ++x) {
+      const uint32_t key = EntryKey(pixels[x], alpha[x]);
+      if (seen.count(key)) continue;
+      if (keys.size() == limit) return false;
+      seen.emplace(key, uint8_t(keys.size()));
+      keys.push_back(key);
+    }
+  }
+  std::stable_partition(keys.begin(), keys.end(), [](uint32_t k) { return (k & 0xFF) != 255; });
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const uint32_t k = keys[i];
+    exact_[k] = uint8_t(i);
+    palette_.push_back({png_byte(k >> 24), png_byte(k >> 16), png_byte(k >> 8)});
+    if ((k & 0xFF) != 255) trans_.push_back(png_byte(k & 0xFF));
+  }
+  return true;
+}
+
+// bKGD names a palette entry; -1: none holds the background.
+void TPngWriter::SetPaletteBackground(int32_t index) {
+  header_.HasBackground = index >= 0;
+  header_.Background.index = png_byte(std::max(index, 0));
 }
 
 void TPngWriter::ChooseLayout() {
   TIEBitmap& src = Source();
   const TIEPixelFormat f = src.GetPixelFormat();
+  const TRGB& bg = params_.PNGBackground;
   header_.BitDepth = 8;
   if (params_.SamplesPerPixel != 1) {
     header_.ColorType = mask_ ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     road_ = mask_ ? prRGBA : prRGB;
     header_.HasBackground = true;
-    header_.Background.red = params_.PNGBackground.r;
-    header_.Background.green = params_.PNGBackground.g;
-    header_.Background.blue = params_.PNGBackground.b;
+    header_.Background.red = bg.r;
+    header_.Background.green = bg.g;
+    header_.Background.blue = bg.b;
+    return;
+  }
+  if (f == ie1g && twoColours_) {
+    header_.ColorType = PNG_COLOR_TYPE_PALETTE;
+    header_.BitDepth = 1;
+    road_ = prBits1;
+    for (const TRGB& c : pair_) palette_.push_back({c.r, c.g, c.b});
+    SetPaletteBackground(bg == pair_[0] ? 0 : bg == pair_[1] ? 1 : -1);
     return;
   }
   if (f == ie1g) {
     header_.ColorType = PNG_COLOR_TYPE_GRAY;
     header_.BitDepth = 1;
-    road_ = prGrey1;
+    road_ = prBits1;
+  } else if (mask_ && GatherEntries(256)) {
+    // Every (colour, alpha) pair its own entry: graded transparency kept exactly.
+    header_.ColorType = PNG_COLOR_TYPE_PALETTE;
+    header_.BitDepth = params_.BitsPerSample == 1 && palette_.size() <= 2 ? 1 : 8;
+    road_ = prPaletteExact;
+    int32_t index = -1;
+    if (const auto at = exact_.find(EntryKey(bg, 255)); at != exact_.end()) {
+      index = at->second;
+    } else if (palette_.size() < (size_t(1) << header_.BitDepth)) {
+      index = int32_t(palette_.size());
+      palette_.push_back({bg.r, bg.g, bg.b});
+    }
+    SetPaletteBackground(index);
+    header_.Trans = trans_.empty() ? nullptr : trans_.data();
+    header_.TransCount = int(trans_.size());
+    return;
   } else if (mask_) {
+    // More pairs than a palette holds: opaque colours quantized, the rest clear.
     header_.ColorType = PNG_COLOR_TYPE_PALETTE;
     road_ = prPaletteMasked;
-    const int32_t m = std::min(1 << params_.BitsPerSample, 255);
+    const int32_t depth = params_.BitsPerSample == 1 ? 8 : params_.BitsPerSample;
+    const int32_t m = std::min(1 << std::min(depth, 8), 255);
     std::vector<TRGB> q(256);
     quantizer_ = std::make_unique<TIEQuantizer>(src, q.data(), m);
-    palette_.resize(size_t(std::min((1 << params_.BitsPerSample) + 1, 256)));
-    palette_[0] = {params_.PNGBackground.r, params_.PNGBackground.g, params_.PNGBackground.b};
+    palette_.assign(size_t(std::min((1 << std::min(depth, 8)) + 1, 256)), png_color{});
+    palette_[0] = {bg.r, bg.g, bg.b};
     for (size_t i = 1; i < palette_.size(); ++i) palette_[i] = {q[i - 1].r, q[i - 1].g, q[i - 1].b};
-    header_.Transparent0 = true;
+    trans_ = {0};
+    header_.Trans = trans_.data();
+    header_.TransCount = 1;
   } else {
     header_.BitDepth = params_.BitsPerSample;
     std::vector<TRGB> q(256);
@@ -267,12 +381,10 @@ void TPngWriter::ChooseLayout() {
       for (size_t i = 0; i < 256; ++i) palette_[i] = {q[i].r, q[i].g, q[i].b};
     }
   }
-  const TRGB& bg = params_.PNGBackground;
   if (header_.ColorType == PNG_COLOR_TYPE_PALETTE) {
-    const int32_t index = quantizer_->ColorToIndex(bg) + (header_.Transparent0 ? 1 : 0);
     // A colour missing from an exact palette has no index to name.
-    header_.HasBackground = index >= 0;
-    header_.Background.index = png_byte(std::max(index, 0));
+    const int32_t index = quantizer_->ColorToIndex(bg);
+    SetPaletteBackground(index < 0 ? -1 : index + (header_.TransCount > 0 ? 1 : 0));
   } else {
     // The background's grey level at the file's depth.
     const int32_t level = std::clamp(IEGrayOf(bg.r, bg.g, bg.b), 0, 255);
@@ -316,6 +428,19 @@ void TPngWriter::BuildRow(int32_t y, uint8_t* row) {
       else
         quantizer_->ColorsToIndexes(pixels, row, w);
       break;
+    case prPaletteExact: {
+      const uint8_t* m = mask_->GetScanline(y);
+      indexes_.resize(size_t(w));
+      for (int32_t x = 0; x < w; ++x) indexes_[size_t(x)] = exact_.at(EntryKey(pixels[x], m[x]));
+      if (header_.BitDepth == 8) {
+        std::copy(indexes_.begin(), indexes_.end(), row);
+      } else {
+        std::fill_n(row, (w + 7) / 8, uint8_t(0));
+        for (int32_t x = 0; x < w; ++x)
+          if (indexes_[size_t(x)]) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+      break;
+    }
     case prPaletteMasked: {
       quantizer_->ColorsToIndexes(pixels, row, w);
       const uint8_t* m = mask_->GetScanline(y);
@@ -357,7 +482,7 @@ void TPngWriter::BuildRow(int32_t y, uint8_t* row) {
       break;
     }
     case prRGB:
-    case prGrey1: break;
+    case prBits1: break;
   }
 }
 
@@ -389,7 +514,7 @@ bool TPngWriter::Run() {
 
   const int32_t w = int32_t(header_.Width), h = int32_t(header_.Height);
   const size_t rowBytes = road_ == prRGBA ? size_t(w) * 4 : size_t(w) * size_t(std::max(1, header_.BitDepth / 8));
-  std::vector<uint8_t> buffer(road_ == prRGB || road_ == prGrey1 ? 0 : rowBytes);
+  std::vector<uint8_t> buffer(road_ == prRGB || road_ == prBits1 ? 0 : rowBytes);
   progress_.Value = 0;
   progress_.PerUnit = h > 0 ? 100.0 / (double(h) * passes) : 0;
   for (int pass = 0; pass < passes && !progress_.Aborted(); ++pass) {

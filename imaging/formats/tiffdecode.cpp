@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/core/iebits.h"
@@ -1074,6 +1075,16 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   if (jp.aborting.load()) p.progress.Abort();
 }
 
+// Why a page's samples have no converter, naming what the page stores.
+std::string UnsupportedLayout(const TTIFFVars& v) {
+  std::string what = "TIFF page of " + std::to_string(v.SamplesPerPixel) + " sample(s) of " +
+                     std::to_string(v.BitsPerSample) + " bits with PhotometricInterpretation " +
+                     std::to_string(v.Photometric);
+  if (v.Photometric == 6)
+    what += " subsampled " + std::to_string(v.YCbCrSubsampleHoriz) + " x " + std::to_string(v.YCbCrSubsampleVert);
+  return what + ": this sample layout is not supported";
+}
+
 // Turns the mask the way the bitmap was turned, so that alpha stays on its pixels.
 void OrientMask(TIEMask& mask, int32_t orientation) {
   const int32_t w = mask.Width(), h = mask.Height();
@@ -1109,6 +1120,8 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         progress.Abort();
         return;
       }
+      // One plane of samples is stored alike either way.
+      if (v.PlanarConfig == 2 && v.SamplesPerPixel == 1) v.PlanarConfig = 1;
       p.format = ChoosePixelFormat(v, p.io && p.io->NativePixelFormat);
       p.width = v.ImageWidth;
       p.height = v.ImageLength;
@@ -1116,6 +1129,22 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
                   v.PlanarConfig == 1 && v.YCbCrSubsampleHoriz == 2 && v.YCbCrSubsampleVert == 1;
       p.lookMolli = v.Software.rfind("Look@Molli v1.1", 0) == 0;
       p.layout = PickLayout(p);
+      // A page that nothing would be decoded into is no picture: a blank one
+      // would pass for it.
+      if (p.layout == TLayout::None && v.Compression != 7) {
+        progress.Abort(UnsupportedLayout(v));
+        return;
+      }
+      if (v.PlanarConfig != 1 && v.PlanarConfig != 2) {
+        progress.Abort("TIFF page with PlanarConfiguration " + std::to_string(v.PlanarConfig) +
+                       ", which is neither chunky (1) nor planar (2)");
+        return;
+      }
+      if (v.PlanarConfig == 2 && (v.Compression == 7 || v.TileWidth > 0 || v.TileLength > 0)) {
+        progress.Abort(std::string("TIFF page of separate planes in ") +
+                       (v.Compression == 7 ? "JPEG strips or tiles" : "tiles") + ": not supported");
+        return;
+      }
       if (!bitmap.Allocate(p.width, p.height, p.format)) {
         progress.Abort();
         return;
@@ -1133,9 +1162,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         p.noAlpha = v.IgnoreAlpha;
       }
       const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
-      if (p.layout == TLayout::None && v.Compression != 7) {
-        // Samples no converter shows are not decoded: the page stays as allocated.
-      } else if (tiled) {
+      if (tiled) {
         const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
         TIFFReadTiles(p, single);
       } else if (v.StripOffsets.empty()) {

@@ -16,6 +16,7 @@
 #include "imaging/core/ieboundedreader.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/ierowconv.h"
+#include "imaging/core/iepixels.h"
 #include "imaging/core/iezlib.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/tifccitt.h"
@@ -128,6 +129,11 @@ public:
   }
   // Moves the cursor past data the caller wrote at it.
   void Advance(int64_t count) { cursor_ += count; }
+  // Whether the IFD, written next, still ends within the 4 GiB that the
+  // 32-bit offsets of a classic TIFF address (and so does all before it).
+  bool Addressable() const {
+    return cursor_ + 1 + 6 + 12 * int64_t(entries_.size()) <= int64_t(UINT32_MAX) + 1;
+  }
 
   // Writes the IFD (entries by ascending tag, then the next-IFD offset); returns its position.
   int64_t Write(uint32_t next = 0) {
@@ -367,6 +373,9 @@ void AddPageMetadata(TIFDWriter& ifd, TStream& stream, bool& error, TIEMetaParam
 
 void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress);
 
+constexpr const char* kPastFourGiB =
+    "TIFF writer: the file would pass 4 GiB, beyond what the 32-bit offsets of a TIFF address";
+
 // A new little-endian TIFF at the stream's position: IFD 0 with the metadata
 // and, given a bitmap, its page. Nothing after a failed write: no IFD, no header.
 int32_t WriteNewFile(TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
@@ -378,6 +387,7 @@ int32_t WriteNewFile(TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, 
   TIFDWriter ifd0(stream, error, params, cursor);
   AddPageMetadata(ifd0, stream, error, params, cursor);
   if (!error && bitmap) AddImagePage(ifd0, *bitmap, params, progress);
+  if (!error && !progress.Aborted() && !ifd0.Addressable()) progress.Abort(kPastFourGiB);
   if (error || progress.Aborted()) {
     progress.Abort();
     return 0;
@@ -468,6 +478,10 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   jpegParams.SetDpiX(params.DpiX());
   jpegParams.SetDpiY(params.DpiY());
   const uint8_t space = jpegParams.JpegColorSpace;
+  // Chroma halved both ways needs whole 2 x 2 blocks: libtiff reads no other
+  // rows of such a page. An odd size keeps its chroma whole.
+  const bool halved = bitmap.GetWidth() % 2 == 0 && bitmap.GetHeight() % 2 == 0;
+  jpegParams.JpegChromaSampling = halved ? 1 : 2;
 
   TMemoryStream jpeg;
   const bool written = WriteJpegToMemory(jpeg, bitmap, jpegParams, progress);
@@ -495,7 +509,7 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   ifd.AddLong(273, at + uint32_t(sos));
   ifd.AddLong(279, uint32_t(jpeg.Size() - sos));
   ifd.AddShort(512, 1, false);
-  ifd.AddShortArray(530, {2, 2});
+  ifd.AddShortArray(530, halved ? std::vector<int32_t>{2, 2} : std::vector<int32_t>{1, 1});
   ifd.AddShort(277, samples, false);
   AddPageTail(ifd, params);
 }
@@ -556,6 +570,37 @@ bool AlphaNotOpaque(TIEBitmap& bitmap) {
   return false;
 }
 
+bool IsBlackOrWhite(const TRGB& c) {
+  return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
+}
+
+// True when every pixel has the colour of the first, which goes to colour.
+bool SingleColour(TIEBitmap& bitmap, TRGB& colour) {
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  if (w <= 0 || h <= 0) return false;
+  TRGB palette[256];
+  IEPalette256(bitmap, palette);
+  std::vector<TRGB> rgb(static_cast<size_t>(w));
+  TIEAccessScope read(bitmap, iedRead);
+  for (int32_t y = 0; y < h; ++y) {
+    IERowToRGB(bitmap.GetPixelFormat(), static_cast<const uint8_t*>(bitmap.GetScanline(y)), 0, w, palette, rgb.data());
+    if (y == 0) colour = rgb[0];
+    for (const TRGB& c : rgb)
+      if (!(c == colour)) return false;
+  }
+  return true;
+}
+
+// An ie24RGB picture whose every pixel is grey.
+bool GreyPicture(TIEBitmap& bitmap) {
+  for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+    const auto* row = static_cast<const TRGB*>(bitmap.GetScanline(y));
+    for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+      if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
+  }
+  return true;
+}
+
 TPageLayout LayoutOf(uint8_t photometric) {
   switch (photometric) {
     case itpWhiteIsZero:
@@ -590,14 +635,28 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
     UseCopy(plan, std::move(copy));
   }
   const bool bilevel = plan.Bits == 1 && plan.Samples == 1;
+  bool twoColourPalette = false;
   format = plan.Work->GetPixelFormat();
   if (!bilevel && format == ie1g) {
     auto copy = ConvertedCopy(*plan.Work, ie24RGB);
     if (!copy) return false;
     UseCopy(plan, std::move(copy));
   } else if (bilevel && format != ie1g) {
-    TRGB c0, c1;
+    // One bit a pixel holds any two colours: black and white as a bilevel
+    // page, any other pair (a picture read from a two-entry palette) as a
+    // palette page of two entries, bit 1 the second.
+    TRGB c0{}, c1{};
     auto two = MakeBilevelFromTwoColors(*plan.Work, c0, c1);
+    if (!two && SingleColour(*plan.Work, c0) && !IsBlackOrWhite(c0)) {
+      two = std::make_unique<TIEBitmap>();
+      if (!two->Allocate(plan.Work->GetWidth(), plan.Work->GetHeight(), ie1g)) return false;
+      two->Fill(0);
+      c1 = c0;
+    }
+    if (two && !(IsBlackOrWhite(c0) && IsBlackOrWhite(c1))) {
+      plan.Palette = {c0, c1};
+      twoColourPalette = true;
+    }
     if (!two) two = ConvertedCopy(*plan.Work, ie1g);
     if (!two) return false;
     UseCopy(plan, std::move(two));
@@ -637,6 +696,9 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
   // A grey or palette page of an ie24RGB bitmap takes its indexes from the quantizer.
   if (format == ie24RGB && (layout == plGrey || layout == plPalette) && !plan.Quantizer) layout = plRGB;
   if (format == ie24RGB && layout == plRGB) plan.Samples = 3, plan.Bits = 8;
+  // One bit a pixel is bilevel grey, whatever colour model was asked, unless
+  // it stands for a pair of colours.
+  if (format == ie1g) layout = twoColourPalette ? plPalette : plGrey;
   plan.Layout = layout;
 
   switch (plan.Compression) {
@@ -657,7 +719,9 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
   }
   if (plan.CompressionTag == 1) plan.Compression = itcNone;
   const bool ccitt = plan.CompressionTag >= 2 && plan.CompressionTag <= 4;
-  if (ccitt && format != ie1g) plan.CompressionTag = 1, plan.Compression = itcNone, plan.TwoDimensional = false;
+  // The fax codes hold black and white alone.
+  if (ccitt && (format != ie1g || twoColourPalette))
+    plan.CompressionTag = 1, plan.Compression = itcNone, plan.TwoDimensional = false;
   if (plan.CompressionTag == 7) {
     if (format != ie24RGB && format != ieCMYK) {
       auto copy = ConvertedCopy(*plan.Work, ie24RGB);
@@ -673,10 +737,21 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
     plan.Samples = plan.Layout == plGrey ? 1 : plan.Layout == plCMYK ? 4 : 3;
   }
   format = plan.Work->GetPixelFormat();
-  plan.Alpha = format == ie24RGB && plan.Layout == plRGB &&
-               (plan.CompressionTag == 1 || plan.CompressionTag == 5 || plan.CompressionTag == 32773) &&
-               AlphaNotOpaque(*plan.Work);
-  if (plan.Alpha) plan.Samples = 4;
+  // Every compression but JPEG carries an extra sample.
+  const bool alphaFits = plan.CompressionTag == 1 || plan.CompressionTag == 5 || plan.CompressionTag == 32773 ||
+                         plan.CompressionTag == 32946;
+  const bool greyAlphaAsked = params.SamplesPerPixel == 2 && params.BitsPerSample == 8 &&
+                              LayoutOf(params.TIFFPhotometric) == plGrey;
+  plan.Alpha = format == ie24RGB && plan.Layout == plRGB && alphaFits && AlphaNotOpaque(*plan.Work);
+  if (plan.Alpha && greyAlphaAsked && GreyPicture(*plan.Work)) {
+    // Grey and alpha, as asked; a picture with colours keeps them as RGBA.
+    plan.Layout = plGrey;
+    plan.Samples = 2;
+  } else if (plan.Alpha) {
+    plan.Samples = 4;
+  }
+  // A palette page stands only with its colour map, one entry per sample value.
+  if (plan.Layout == plPalette && plan.Palette.size() != size_t(1) << std::clamp(plan.Bits, 0, 16)) return false;
   plan.Predictor = plan.CompressionTag == 5 && plan.Bits == 8 && (plan.Samples == 1 || plan.Samples == 3) &&
                    plan.Layout == plRGB && !plan.Alpha;
   if (plan.CompressionTag >= 2 && plan.CompressionTag <= 4) {
@@ -746,6 +821,13 @@ void BuildRow(TPagePlan& plan, int32_t y, std::vector<uint8_t>& out, std::vector
       IEConvertColorRow(src, iecrBGR, out.data(), iecrCIELab, w, nullptr);
       return;
     case plGrey:
+      if (plan.Alpha) {
+        out.resize(size_t(w) * 2);
+        const auto* alpha = static_cast<const uint8_t*>(work.GetAlphaChannel()->GetScanline(y));
+        for (int32_t x = 0; x < w; ++x) out[size_t(2 * x)] = pixels[x].g, out[size_t(2 * x + 1)] = alpha[x];
+        return;
+      }
+      [[fallthrough]];
     case plPalette: {
       scratch.resize(size_t(w));
       const int32_t last = int32_t(plan.Palette.size()) - 1;
@@ -946,7 +1028,8 @@ void AddMetadataBlocks(TIFDWriter& ifd, TIEMetaParams& params) {
 void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIECodecProgress& progress) {
   if (params.TIFFCompression == itcOldJPEG) return AddOldJpegPage(ifd, bitmap, params, progress);
   TPagePlan plan;
-  if (!PlanPage(bitmap, params, plan)) return progress.Abort();
+  if (!PlanPage(bitmap, params, plan))
+    return progress.Abort("TIFF writer: the picture has no pixels, or none in a layout a TIFF page can hold");
   const TIEPixelFormat format = plan.Work->GetPixelFormat();
   ifd.AddLong(256, uint32_t(plan.Work->GetWidth()));
   ifd.AddLong(257, uint32_t(plan.Work->GetHeight()));
@@ -975,7 +1058,7 @@ void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIE
   // T6Options belongs to Group 4 alone: on a Group 3 page readers take it for an unknown tag.
   if (plan.CompressionTag == 4) ifd.AddLong(293, 0);
   AddMetadataBlocks(ifd, params);
-  if (plan.Layout == plPalette && plan.Quantizer) {
+  if (plan.Layout == plPalette) {
     std::vector<int32_t> map;
     for (int channel = 0; channel < 3; ++channel)
       for (const TRGB& c : plan.Palette) map.push_back(257 * (channel == 0 ? c.r : channel == 1 ? c.g : c.b));
@@ -995,12 +1078,21 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
     return 0;
   }
   bool error = false;
-  int64_t cursor = stream.Size();
+  const int64_t size = stream.Size();
+  int64_t cursor = size;
   TIFDWriter ifd(stream, error, params, cursor);
   AddPageMetadata(ifd, stream, error, params, cursor);
   if (!error) AddImagePage(ifd, bitmap, params, progress);
+  if (!error && !progress.Aborted() && !ifd.Addressable()) progress.Abort(kPastFourGiB);
   if (error) progress.Abort();
-  if (progress.Aborted()) return 0;
+  if (progress.Aborted()) {
+    // The TIFF is left as it was, without the page's data after it.
+    try {
+      stream.SetSize(size);
+    } catch (...) {
+    }
+    return 0;
+  }
   const uint32_t at = uint32_t(ifd.Write(link.Next));
   const uint8_t field[4] = {uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
   stream.Seek(link.Field, soBeginning);

@@ -18,6 +18,7 @@
 int64_t IEMaxDownloadSize = int64_t(256) << 20;
 int32_t IEURLConnectTimeout = 30;
 int32_t IEURLStallTimeout = 60;
+int32_t IEURLTransferTimeout = 300;
 
 namespace {
 
@@ -155,6 +156,7 @@ struct TDownload {
   std::atomic<bool>* aborting = nullptr;
   int64_t received = 0;
   int32_t lastPercent = -1;
+  bool secure = false;  // a step of the transfer went over HTTPS
   std::exception_ptr error;  // raised by a write or a progress handler, thrown again after the transfer
 };
 
@@ -193,6 +195,20 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
 // Runs while the server is silent too, so a raised abort flag ends a stalled transfer.
 int WatchAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return Aborted(*static_cast<TDownload*>(user)) ? 1 : 0;
+}
+
+// Runs before each request of the transfer, its redirects' too, once the
+// connection is made but before anything is sent on it: after an HTTPS step
+// no plain HTTP request goes out, to another server or the same.
+int CheckStep(void* user, char*, char*, int, int) {
+  auto& d = *static_cast<TDownload*>(user);
+  char* url = nullptr;
+  if (d.calls->curl_easy_getinfo(d.curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+    return CURL_PREREQFUNC_ABORT;
+  const int32_t type = IEGetURLType(url);
+  if (type == 2) d.secure = true;
+  else if (d.secure) return CURL_PREREQFUNC_ABORT;
+  return CURL_PREREQFUNC_OK;
 }
 
 struct TCurlHandle {
@@ -249,7 +265,11 @@ bool IEDownloadURL(std::string_view url, TStream& dest, const std::string& proxy
   }
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.*") == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK;
-  ok = ok && curl->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  // From HTTPS only to HTTPS: a redirect to HTTP is refused before it connects.
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, parts.Type == 2 ? "https" : "http,https") ==
+                 CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, CheckStep) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_PREREQDATA, &d) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
   // Credentials stay with the host they were given for.
@@ -264,6 +284,7 @@ bool IEDownloadURL(std::string_view url, TStream& dest, const std::string& proxy
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(IEURLConnectTimeout)) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(IEURLStallTimeout)) == CURLE_OK;
+  ok = ok && curl->curl_easy_setopt(c, CURLOPT_TIMEOUT, long(IEURLTransferTimeout)) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(IEMaxDownloadSize)) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBlock) == CURLE_OK;
   ok = ok && curl->curl_easy_setopt(c, CURLOPT_WRITEDATA, &d) == CURLE_OK;

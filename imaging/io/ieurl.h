@@ -47,17 +47,21 @@ bool IEWinINetBound();
 
 // Limits of one download. A server that sends more than IEMaxDownloadSize
 // bytes (256 MiB by default) fails the download, so it cannot fill memory.
-// A connection not made within IEURLConnectTimeout seconds, or a transfer
-// that moves no byte for IEURLStallTimeout seconds, fails too.
+// A connection not made within IEURLConnectTimeout seconds, a transfer that
+// moves no byte for IEURLStallTimeout seconds, or one not done, redirects
+// and all, within IEURLTransferTimeout seconds (300 by default: a server that
+// sends a few bytes now and then is not stalled) fails too.
 extern int64_t IEMaxDownloadSize;
 extern int32_t IEURLConnectTimeout;
 extern int32_t IEURLStallTimeout;
+extern int32_t IEURLTransferTimeout;
 
 // Appends the bytes at url to dest. False when the address does not parse,
 // the transfer fails or breaks off, the server answers with a status of 400
 // or more, a limit above is passed, or aborting is raised (checked between
 // blocks, also while the server is silent). HTTPS checks the certificate and
-// the host name. Redirects are followed within HTTP and HTTPS, at most 5.
+// the host name. Redirects are followed within HTTP and HTTPS, at most 5, and
+// never back to HTTP once a step was HTTPS: such a request is not sent.
 // With a proxy address, the proxy user and password stand for the address's
 // own credentials. Progress is Trunc(received * 100 / length) when the
 // server told the length.

@@ -420,7 +420,7 @@ struct TIESaveRow {
 
 constexpr TIESaveRow kSaveRows[] = {
     {ioJPEG, ".jpg;.jpeg;.jpe;.jif;", &TVovidErIO::SaveToFileJpeg},
-    {ioJP2, ".jp2;", &TVovidErIO::SaveToFileJP2},
+    {ioJP2, ".jp2;.jpf;", &TVovidErIO::SaveToFileJP2},
     {ioJ2K, ".j2k;.jpc;.j2c;", &TVovidErIO::SaveToFileJ2K},
     {ioPCX, ".pcx;", &TVovidErIO::SaveToFilePCX},
     {ioDCX, ".dcx;", &TVovidErIO::SaveToFileDCX},
@@ -429,7 +429,7 @@ constexpr TIESaveRow kSaveRows[] = {
     {ioPNG, ".png;", &TVovidErIO::SaveToFilePNG},
     {ioBMP, ".bmp;.dib;.rle;", &TVovidErIO::SaveToFileBMP},
     {ioTGA, ".tga;.targa;.vda;.icb;.vst;.win;", &TVovidErIO::SaveToFileTGA},
-    {ioPXM, ".pxm;.pbm;.pgm;.ppm;", &TVovidErIO::SaveToFilePXM},
+    {ioPXM, ".pxm;.pbm;.pgm;.ppm;.pnm;", &TVovidErIO::SaveToFilePXM},
     {ioICO, ".ico;", &TVovidErIO::SaveToFileICO},
     {ioWBMP, ".wbmp;", &TVovidErIO::SaveToFileWBMP},
     {ioPS, ".ps;.eps;", &TVovidErIO::SaveToFilePS},

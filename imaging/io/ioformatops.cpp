@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "imaging/core/iemask.h"
 #include "imaging/core/iestreams.h"
@@ -547,6 +548,70 @@ namespace {
 // canvas is held to what the file's bytes could paint, like every frame.
 constexpr int64_t kGIFPixelsPerByte = 4096 * 8 / 3 + 1;
 
+// The part of a frame's rectangle that lies on the canvas; false when none does.
+bool ClipToCanvas(TIEBitmap& canvas, int32_t x, int32_t y, int32_t w, int32_t h, TRect& r) {
+  r = TRect{std::max(x, 0), std::max(y, 0), std::min(x + w, canvas.GetWidth()), std::min(y + h, canvas.GetHeight())};
+  return r.Left < r.Right && r.Top < r.Bottom;
+}
+
+// Puts the frame's pixels on the canvas where its mask shows them. A GIF pixel
+// is either transparent or opaque, so the frame's colours are copied as they
+// are: a blend by 255 would move them.
+void PutGIFFrame(TIEBitmap& frame, TIEBitmap& canvas, int32_t x, int32_t y) {
+  TRect r;
+  if (!ClipToCanvas(canvas, x, y, frame.GetWidth(), frame.GetHeight(), r)) return;
+  if (frame.GetPixelFormat() != ie24RGB) frame.SetPixelFormat(ie24RGB);
+  TIEBitmap* mask = frame.HasAlphaChannel() && !frame.GetAlphaChannel()->FullyOpaque() ? frame.GetAlphaChannel() : nullptr;
+  TIEBitmap& canvasAlpha = *canvas.GetAlphaChannel();
+  const auto n = size_t(r.Right - r.Left);
+  std::vector<TRGB> colours(n);
+  std::vector<uint8_t> shown(n, 255);
+  TIEAccessScope readFrame(frame, iedRead);
+  for (int32_t cy = r.Top; cy < r.Bottom; ++cy) {
+    // Rows through copies: a file-backed frame's row view ends at the next access.
+    std::memcpy(colours.data(), static_cast<const TRGB*>(frame.GetScanline(cy - y)) + (r.Left - x), n * 3);
+    if (mask) std::memcpy(shown.data(), static_cast<const uint8_t*>(mask->GetScanline(cy - y)) + (r.Left - x), n);
+    auto* d = static_cast<TRGB*>(canvas.GetScanline(cy)) + r.Left;
+    auto* a = static_cast<uint8_t*>(canvasAlpha.GetScanline(cy)) + r.Left;
+    for (size_t i = 0; i < n; ++i) {
+      if (shown[i] == 0) continue;
+      d[i] = colours[i];
+      a[i] = std::max(a[i], shown[i]);
+    }
+  }
+  canvasAlpha.SetFullyOpaque(false);
+}
+
+// The canvas under a frame whose disposal restores it afterwards: the clipped
+// rectangle's pixels and alpha, and where they go back.
+struct TGIFSavedArea {
+  TIEBitmap Pixels;
+  int32_t X = 0, Y = 0;
+  bool Held = false;
+
+  void Save(TIEBitmap& canvas, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Held = false;
+    TRect r;
+    if (!ClipToCanvas(canvas, x, y, w, h, r)) return;
+    const int32_t cw = r.Right - r.Left, ch = r.Bottom - r.Top;
+    Pixels.SetLocation(ieMemory);
+    if (!Pixels.Allocate(cw, ch, ie24RGB)) return;
+    canvas.CopyRectTo(Pixels, r.Left, r.Top, 0, 0, cw, ch);
+    canvas.GetAlphaChannel()->CopyRectTo(*Pixels.GetAlphaChannel(), r.Left, r.Top, 0, 0, cw, ch);
+    X = r.Left;
+    Y = r.Top;
+    Held = true;
+  }
+  void Restore(TIEBitmap& canvas) {
+    if (!Held) return;
+    Held = false;
+    const int32_t w = Pixels.GetWidth(), h = Pixels.GetHeight();
+    Pixels.CopyRectTo(canvas, 0, 0, X, Y, w, h);
+    Pixels.GetAlphaChannel()->CopyRectTo(*canvas.GetAlphaChannel(), 0, 0, X, Y, w, h);
+    canvas.GetAlphaChannel()->SetFullyOpaque(false);
+  }
+};
+
 }  // namespace
 
 int32_t TVovidErIO::LoadFromFileGIF(const std::string& fileName) {
@@ -599,6 +664,7 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
   TIEBitmap canvas;
   canvas.SetLocation(ieMemory);
   int32_t previousDisposal = 0, prevX = 0, prevY = 0, prevW = 0, prevH = 0;
+  TGIFSavedArea underPrevious;
   const int32_t wanted = p.GIFImageIndex;
   int32_t frames = 0;
   for (int32_t i = 0;; ++i) {
@@ -621,6 +687,9 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
       if (previousDisposal == 2 && !canvas.IsEmpty() && prevW > 0 && prevH > 0) {
         canvas.FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, background);
         canvas.GetAlphaChannel()->FillRect(prevX, prevY, prevX + prevW - 1, prevY + prevH - 1, 0);
+        canvas.GetAlphaChannel()->SetFullyOpaque(false);
+      } else if (previousDisposal == 3) {
+        underPrevious.Restore(canvas);
       }
       const int32_t cw = std::max(w, canvas.GetWidth()), ch = std::max(h, canvas.GetHeight());
       if (!win::ImagePixelsAllowed(cw, ch, plausible)) {
@@ -639,8 +708,9 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
       if (canvas.GetPixelFormat() != ie24RGB) canvas.SetPixelFormat(ie24RGB);
       if (canvas.GetWidth() < w || canvas.GetHeight() < h) canvas.Resize(cw, ch, background, 255, 0, 0);
       const int32_t fw = frame.GetWidth(), fh = frame.GetHeight();
-      frame.DrawToTIEBitmap(canvas, p.GIFXPos, p.GIFYPos, fw, fh, 0, 0, fw, fh, 255, rfNone, 0);
-      frame.MergeAlphaRectTo(canvas, 0, 0, p.GIFXPos, p.GIFYPos, fw, fh);
+      // Disposal 3 ("restore to previous") brings back what the frame covers.
+      if (p.GIFAction == 3) underPrevious.Save(canvas, p.GIFXPos, p.GIFYPos, fw, fh);
+      PutGIFFrame(frame, canvas, p.GIFXPos, p.GIFYPos);
       prevX = p.GIFXPos;
       prevY = p.GIFYPos;
       prevW = fw;

@@ -111,6 +111,74 @@ void JpegFreeStreamSource(jpeg_decompress_struct* Decompressor) {
   Decompressor->src = nullptr;
 }
 
+namespace {
+
+// Walks coded data byte by byte: entropy-coded bytes, where 0xFF is followed
+// by a stuffed 0 or a restart marker, and the marker segments between scans.
+class TCodedDataWalk {
+public:
+  // False once the end-of-image marker is reached.
+  bool Take(uint8_t b) {
+    ++count_;
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    switch (state_) {
+      case kData:
+        if (b == 0xFF) state_ = kMarker;
+        break;
+      case kMarker:
+        if (b == 0xFF) break;  // fill bytes before a marker
+        if (b == JPEG_EOI) {
+          --count_;
+          return false;
+        }
+        // Stuffing, restart markers and the other markers without a length.
+        state_ = b == 0 || (b >= 0xD0 && b <= 0xD8) || b == 0x01 ? kData : kLengthHigh;
+        break;
+      case kLengthHigh:
+        length_ = int64_t(b) << 8;
+        state_ = kLengthLow;
+        break;
+      case kLengthLow:
+        skip_ = std::max<int64_t>(0, (length_ | b) - 2);
+        state_ = kData;
+        break;
+    }
+    return true;
+  }
+  int64_t Count() const { return count_; }
+
+private:
+  enum { kData, kMarker, kLengthHigh, kLengthLow } state_ = kData;
+  int64_t count_ = 0, skip_ = 0, length_ = 0;
+};
+
+}  // namespace
+
+int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough) {
+  TCodedDataWalk walk;
+  const jpeg_source_mgr* src = Decompressor->src;
+  for (size_t i = 0; src && i < src->bytes_in_buffer && walk.Count() < Enough; ++i)
+    if (!walk.Take(src->next_input_byte[i])) return walk.Count();
+  const int64_t start = Stream.Position();
+  TIEBoundedReader reader(Stream);
+  uint8_t block[4096];
+  bool ended = false;
+  while (!ended && walk.Count() < Enough && reader.Remaining() > 0) {
+    const int64_t n = std::min<int64_t>(reader.Remaining(), sizeof block);
+    if (!reader.TryReadBytes(block, n)) break;
+    for (int64_t i = 0; i < n && walk.Count() < Enough; ++i)
+      if (!walk.Take(block[i])) {
+        ended = true;
+        break;
+      }
+  }
+  Stream.SetPosition(start);
+  return walk.Count();
+}
+
 // ---------------------------------------------------------------------------
 // Guarded library calls. Each arms the error manager's jump, calls the
 // library and disarms; it returns false when the library failed (the code is
@@ -588,6 +656,12 @@ std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct
   return part;
 }
 
+// Pictures up to this many pixels (2048 x 2048, 16 MB at 32 bits a pixel)
+// are made on the header's word; a bigger one needs coded data that could
+// fill it. The process's pixel limit, which every reader keeps, is far above:
+// a few hundred bytes must not buy the half gigabyte it allows.
+constexpr int64_t kJpegPixelsOnHeaderWord = int64_t(1) << 22;
+
 // Steps up to and including the rows; returns the rows stored. Leaves early
 // (with Aborting set where the failure calls for it) by returning.
 int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started) {
@@ -681,14 +755,18 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
     return 0;
   }
 
-  // The gate, before the library sizes its buffers and ours is made: past the
-  // pixel limit the data left after the header must plausibly fill the
-  // picture. A Huffman-coded block of 8 x 8 pixels costs at least one bit, so
-  // a byte describes at most 512 pixels; arithmetic coding is held to the same.
-  constexpr int64_t kPixelsPerDataByte = 512;
-  const int64_t dataLeft = int64_t(ci.src->bytes_in_buffer) + std::max<int64_t>(0, a.Stream.Size() - a.Stream.Position());
-  if (!win::ImagePixelsAllowed(ci.image_width, ci.image_height,
-                               win::SaturatingProduct(dataLeft, kPixelsPerDataByte))) {
+  // The gate, before the library sizes its buffers and ours is made: past
+  // kJpegPixelsOnHeaderWord pixels (or the process's pixel limit, when that is
+  // lower) the coded data before the end-of-image marker must plausibly fill
+  // the picture. Below it the header is believed, and a file cut short shows
+  // the rows it holds.
+  const int64_t pixels = int64_t(ci.image_width) * int64_t(ci.image_height);
+  int64_t plausible = pixels;
+  if (pixels > std::min(win::ImagePixelLimit(), kJpegPixelsOnHeaderWord)) {
+    const int64_t enough = (pixels + JpegPixelsPerDataByte - 1) / JpegPixelsPerDataByte;
+    plausible = win::SaturatingProduct(JpegDataBeforeEnd(&ci, a.Stream, enough), JpegPixelsPerDataByte);
+  }
+  if (plausible < pixels || !win::ImagePixelsAllowed(ci.image_width, ci.image_height, plausible)) {
     SetAborting(a.Progress);
     return 0;
   }

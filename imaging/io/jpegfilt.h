@@ -88,6 +88,19 @@ void ReadJpegICCProfile(TStream& Stream, TIOParamsVals& Params);
 void JpegSetStreamSource(jpeg_decompress_struct* Decompressor, TStream* Stream, std::atomic<bool>* AbortFlag);
 void JpegFreeStreamSource(jpeg_decompress_struct* Decompressor);
 
+// The bytes of the picture's coded data left to the decompressor, whose
+// source reads Stream and has just read a header: what it holds, then
+// Stream's, up to the end-of-image marker. Bytes after that marker (padding,
+// another picture) describe nothing of this picture. Marker segments between
+// scans are stepped over whole, so their contents are never taken for the
+// end. Counting stops at Enough; the stream's position is restored.
+int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough);
+
+// A Huffman-coded block of 8 x 8 pixels costs at least one bit (its DC
+// difference), so one byte of coded data describes at most 512 pixels;
+// arithmetic coding is held to the same.
+constexpr int64_t JpegPixelsPerDataByte = 512;
+
 // ---- encoding and stream copies --------------------------------------------
 
 // The largest payload a marker segment can carry: its 16-bit length counts

@@ -289,12 +289,15 @@ struct TCodecPair {
 
 // Every block of a Huffman-coded picture costs at least one bit, so data
 // that cannot pay for the blocks is refused before their arrays are made.
+// Only the data before the end-of-image marker pays.
 bool DataCanHoldBlocks(j_decompress_ptr d, TStream& source) {
-  const int64_t left = int64_t(d->src->bytes_in_buffer) + std::max<int64_t>(0, source.Size() - source.Position());
   int64_t blocks = 0;
   for (int c = 0; c < d->num_components; ++c)
     blocks += int64_t(d->comp_info[c].width_in_blocks) * int64_t(d->comp_info[c].height_in_blocks);
-  return win::ImagePixelsAllowed(d->image_width, d->image_height, win::SaturatingProduct(left, 512)) &&
+  const int64_t pixels = int64_t(d->image_width) * int64_t(d->image_height);
+  const int64_t enough = std::max((blocks + 7) / 8, (pixels + JpegPixelsPerDataByte - 1) / JpegPixelsPerDataByte);
+  const int64_t left = JpegDataBeforeEnd(d, source, enough);
+  return win::ImagePixelsAllowed(d->image_width, d->image_height, win::SaturatingProduct(left, JpegPixelsPerDataByte)) &&
          blocks <= win::SaturatingProduct(left, 8);
 }
 

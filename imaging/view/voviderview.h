@@ -368,7 +368,8 @@ public:
   void SaveLayersToStream(TStream& stream, int32_t codec) override;
   // Replaces the layers by the stream's; False for a wrong magic or version
   // (nothing changed), for a count, length or offset the stream cannot hold,
-  // an unknown codec or an image that fails (the layers read so far stay).
+  // an unknown codec or an image that fails, its codec raising included (the
+  // layers read so far stay).
   // The last layer read is current afterwards.
   bool LoadLayersFromStream(TStream& stream) override;
   bool LoadLayersFromFile(const std::string& fileName);

@@ -21,6 +21,7 @@
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 
@@ -308,9 +309,15 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
           const bool native = io->NativePixelFormat();
           // A mask keeps its 8-bit gray format.
           if (layer.IsMask) io->SetNativePixelFormat(true);
-          io->LoadFromStreamFormat(stream, codec);
+          // A codec that raises on the picture's data (the icon reader does
+          // for depths it cannot keep native) has met a bad stream like any other.
+          try {
+            io->LoadFromStreamFormat(stream, codec);
+            result = !io->Aborting();
+          } catch (const Exception&) {
+            result = false;
+          }
           io->SetNativePixelFormat(native);
-          result = !io->Aborting();
         }
         stream.SetPosition(back);
       }

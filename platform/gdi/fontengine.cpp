@@ -21,6 +21,18 @@
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define DUPLEXION_FONT_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DUPLEXION_FONT_LSAN 1
+#endif
+#if DUPLEXION_FONT_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace win::fontengine {
 
 namespace {
@@ -93,7 +105,16 @@ constexpr const char* kSecondSans = "DejaVu Sans";
 
 class Engine {
 public:
-  Engine() : lib_(SharedLibrary()) { config_ = FcInitLoadConfigAndFonts(); }
+  Engine() : lib_(SharedLibrary()) {
+#if DUPLEXION_FONT_LSAN
+    // fontconfig keeps parts of its configuration through offsets, not
+    // pointers, so a leak check made while the engine lives (as a fuzzer
+    // makes after each input) takes them for lost. They are freed with the
+    // configuration when the engine ends.
+    __lsan::ScopedDisabler owned;
+#endif
+    config_ = FcInitLoadConfigAndFonts();
+  }
   ~Engine() {
     recent_.clear();
     live_.clear();

@@ -13,6 +13,8 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,14 +28,17 @@ namespace {
 
 // Every FFmpeg function called here, by the library that exports it.
 #define DX_AVFORMAT_CALLS(X)                                                                  \
-  X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_read_frame) \
-  X(av_seek_frame) X(avformat_seek_file)
+  X(avformat_alloc_context) X(avformat_free_context) X(avformat_open_input)                     \
+  X(avformat_find_stream_info) X(avformat_close_input) X(av_read_frame) X(av_seek_frame)      \
+  X(avformat_seek_file)
 #define DX_AVCODEC_CALLS(X)                                                                  \
   X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                 \
   X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)                  \
   X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free)    \
   X(av_packet_unref)
-#define DX_AVUTIL_CALLS(X) X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd)
+#define DX_AVUTIL_CALLS(X)                                                                             \
+  X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd) X(av_dict_set) \
+  X(av_dict_free)
 #define DX_SWSCALE_CALLS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 
 struct FFmpegCalls {
@@ -78,6 +83,13 @@ const FFmpegCalls* Loaded() {
 const FFmpegCalls& Ff() { return *Loaded(); }
 
 std::atomic<int> initCount{0};
+std::atomic<int32_t> openTimeoutMs{30000};
+
+// The containers of the media files played here (AVI; MPEG program and
+// transport streams and raw MPEG video; ASF and WMV; QuickTime and MP4), by
+// FFmpeg's demuxer names. None of them opens another file or an address:
+// playlists (HLS, concat) and the like stay out, whatever a file is named.
+constexpr const char* kMediaDemuxers = "avi,mpeg,mpegts,mpegvideo,asf,mov";
 
 // Frames larger than this on a side are refused rather than converted.
 constexpr int kMaxSide = 16384;
@@ -101,6 +113,10 @@ struct ScaleCloser {
 }  // namespace
 
 struct AviFile {
+  // Until then the open may take, in steady-clock nanoseconds; FFmpeg keeps
+  // the interrupt callback that reads it for the file's whole life, so it
+  // outlives the format context (declared first, destroyed last).
+  std::atomic<int64_t> openDeadline{INT64_MAX};
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   int refs = 1;
 };
@@ -231,6 +247,21 @@ void AVIFileExit() {
   if (initCount > 0) --initCount;
 }
 
+int32_t AVIFileOpenTimeout() { return openTimeoutMs.load(); }
+void SetAVIFileOpenTimeout(int32_t ms) { openTimeoutMs.store(std::max<int32_t>(ms, 0)); }
+
+namespace {
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Asked by FFmpeg between reads: non-zero ends what it is doing.
+int OpenTimedOut(void* file) { return SteadyNow() > static_cast<AviFile*>(file)->openDeadline.load() ? 1 : 0; }
+
+}  // namespace
+
 HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
@@ -239,13 +270,28 @@ HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   // The library opens the name itself and would wait for ever on a FIFO's
   // other end or a device: only a regular file is handed to it.
   if (FileIsDevice(fileName)) return AVIERR_FILEOPEN;
-  AVFormatContext* raw = nullptr;
-  if (Ff().avformat_open_input(&raw, fileName.c_str(), nullptr, nullptr) < 0) return AVIERR_FILEOPEN;
-  std::unique_ptr<AVFormatContext, FormatCloser> fc(raw);
-  if (Ff().avformat_find_stream_info(fc.get(), nullptr) < 0) return AVIERR_FILEOPEN;
-  auto f = new AviFile;
-  f->format = std::move(fc);
-  *file = f;
+  auto f = std::make_unique<AviFile>();
+  AVFormatContext* raw = Ff().avformat_alloc_context();
+  if (!raw) return AVIERR_FILEOPEN;
+  f->openDeadline = SteadyNow() + int64_t(AVIFileOpenTimeout()) * 1000000;
+  raw->interrupt_callback.callback = OpenTimedOut;
+  raw->interrupt_callback.opaque = f.get();
+  AVDictionary* options = nullptr;
+  if (Ff().av_dict_set(&options, "protocol_whitelist", "file", 0) < 0 ||
+      Ff().av_dict_set(&options, "format_whitelist", kMediaDemuxers, 0) < 0) {
+    Ff().av_dict_free(&options);
+    Ff().avformat_free_context(raw);
+    return AVIERR_FILEOPEN;
+  }
+  // The name is a file's, never an address or a protocol's instructions ("concat:a|b").
+  const int opened = Ff().avformat_open_input(&raw, ("file:" + fileName).c_str(), nullptr, &options);
+  Ff().av_dict_free(&options);
+  if (opened < 0) return AVIERR_FILEOPEN;  // the context is gone with the failure
+  f->format.reset(raw);
+  if (Ff().avformat_find_stream_info(raw, nullptr) < 0) return AVIERR_FILEOPEN;
+  // Reading frames later is not the open: it may take as long as it takes.
+  f->openDeadline = INT64_MAX;
+  *file = f.release();
   return AVIERR_OK;
 }
 

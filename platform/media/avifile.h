@@ -1,7 +1,10 @@
 // The AVI file library this platform offers, over FFmpeg: a video file, its
 // video streams with their information record, and a frame getter that hands
-// out each frame as a packed device-independent bitmap. Any container FFmpeg
-// reads opens, not only AVI.
+// out each frame as a packed device-independent bitmap. Media files open in
+// the containers the library plays, not only AVI: AVI, MPEG (program and
+// transport streams, raw MPEG video), ASF and WMV, QuickTime and MP4. Only
+// local files are read, and nothing that leads to other files or to the
+// network (playlists such as HLS or concat lists) opens, whatever its name.
 //
 // Frames are counted in presentation order from 0. A frame is found by
 // seeking to the key frame before it and decoding forward, so frame k is the
@@ -72,6 +75,13 @@ AVILibraryNames AVIFileLibraryNames();
 // AVIERR_FILEOPEN, as for a file that cannot be read. AVIFileOpen loads by
 // AVIFileLibraryNames itself.
 bool AVIFileLoadLibraries(const AVILibraryNames& names);
+
+// How long opening a file (its header and a first look into its streams) may
+// take, in milliseconds; process-wide, 30,000 by default. An open that takes
+// longer, such as one of a pipe that sends a few bytes now and then, fails
+// with AVIERR_FILEOPEN as for a file that cannot be read.
+int32_t AVIFileOpenTimeout();
+void SetAVIFileOpenTimeout(int32_t ms);
 
 // Start and end of the library's use; counted, so pairs may nest.
 void AVIFileInit();

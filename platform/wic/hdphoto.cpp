@@ -82,13 +82,12 @@ void SetHDPhotoLimits(const THDPhotoLimits& value) {
 }
 
 std::string HDPhotoHelperPath() {
-  if (const char* chosen = std::getenv("DUPLEXION_HDPHOTO_HELPER"); chosen && *chosen)
+  // A relative name would be looked up from whatever folder the program was
+  // started in, where anyone may have left a program of that name.
+  if (const char* chosen = std::getenv("DUPLEXION_HDPHOTO_HELPER"); chosen && chosen[0] == '/')
     return Executable(chosen) ? std::string(chosen) : std::string();
   const std::string dir = RunningProgramDir();
   if (!dir.empty() && Executable(dir + "/" + kHelperName)) return dir + "/" + kHelperName;
-#ifdef DUPLEXION_HDPHOTO_BUILD_PATH
-  if (Executable(DUPLEXION_HDPHOTO_BUILD_PATH)) return DUPLEXION_HDPHOTO_BUILD_PATH;
-#endif
   return {};
 }
 

@@ -4,11 +4,12 @@
 // false. This side checks the container before the codec sees it, and checks
 // every reply before anything of it is used.
 //
-// The helper is looked for, in this order: the file named by the environment
-// variable DUPLEXION_HDPHOTO_HELPER; duplexion-hdphoto beside the running
-// program (where an installed viewer keeps it, and where the build puts it
-// beside build/app/duplexion); the place this build wrote it (for the test
-// programs, which run from other folders).
+// The helper is the file named by the environment variable
+// DUPLEXION_HDPHOTO_HELPER when that is an absolute path (any other value is
+// ignored), else duplexion-hdphoto beside the running program (where an
+// installed viewer keeps it, and where the build puts it beside
+// build/app/duplexion). Nowhere else: a copy of the program moved away from
+// its helper has none, rather than one found where the build once wrote it.
 #pragma once
 
 #include <cstddef>

@@ -21,8 +21,7 @@ struct DisplayState {
   HWND ActivatePending = nullptr;
   bool CursorPending = false;
   RECT Work;
-  HWND ReadyWindow = nullptr;   // TellReadyWhenShown's window, until told
-  bool ReadyPresented = false;  // it has been presented since
+  HWND ReadyWindow = nullptr;  // TellReadyWhenShown's window, until told
 };
 DisplayState& D() {
   static auto* d = new DisplayState;
@@ -271,7 +270,6 @@ void FlushDisplay() {
     Surface s = buf->Get();
     HWND h = w->Handle;
     RECT dirty = r;
-    if (h == d.ReadyWindow) d.ReadyPresented = true;
     CallOut([&] {
       b->Present(h, s, dirty);
       return 0;
@@ -281,8 +279,9 @@ void FlushDisplay() {
     Window* w = FindRaw(h);
     if (!w) {
       d.ReadyWindow = nullptr;
-    } else if (d.ReadyPresented && w->NativeKnown && (w->Style & WS_VISIBLE) && w->Dirty.IsEmpty() &&
-               NothingToPaint(w) && CallOut([&] { return b->ShownOnScreen(h); })) {
+    } else if (w->NativeKnown && w->Buffer && (w->Style & WS_VISIBLE) && w->Dirty.IsEmpty() && NothingToPaint(w) &&
+               CallOut([&] { return b->ShownOnScreen(h); })) {
+      // Known to the backend with nothing left to present: all it shows was presented.
       d.ReadyWindow = nullptr;
       TellReady();
     }
@@ -292,7 +291,6 @@ void FlushDisplay() {
 void TellReadyWhenShown(HWND hwnd) {
   Lock lock;
   D().ReadyWindow = hwnd;
-  D().ReadyPresented = false;
 }
 
 bool CopyWindowSurface(HWND topLevel, SurfacePixels& out) {

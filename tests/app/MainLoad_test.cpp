@@ -793,6 +793,15 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       {"empty .jpg", "empty.jpg", [] { return std::string(); }, empty},
       {"TIFF whose first IFD lies past its end", "past.tif",
        [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, unreadable},
+      // Without its own refusal the reader would make half a gigabyte of it.
+      {"JPEG of a few hundred bytes claiming 16384 x 8192, zeros after its end", "claims.jpg",
+       [&] {
+         std::string claims = Jpeg(Scene(16, 16, 22));
+         const size_t frame = claims.find("\xFF\xC0");
+         if (frame != std::string::npos) claims.replace(frame + 5, 4, "\x20\x00\x40\x00", 4);
+         return claims + std::string(size_t(300) << 10, '\0');
+       },
+       unreadable},
   };
   // One window for every case: each begins by showing a good pair, which
   // leaves no trace of the case before.

@@ -33,7 +33,7 @@ TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd", "setxkbmap"]
 SKIP = 77
 
 # Generous limits: the program may be built with sanitizers on a busy machine.
-START_TIMEOUT = 90.0
+START_TIMEOUT = 150.0
 TIMEOUT = 30.0
 
 
@@ -276,8 +276,9 @@ class Program:
             os.close(self.ready)
             self.ready = None
             if byte != b"r":
-                raise AssertionError("the program did not show its window (status %s): %s" % (
-                    self.process.poll(), self.output()))
+                titles = [self.d.title(w) for w in self.windows()]
+                raise AssertionError("the program did not say its window was shown (status %s, windows %s): %s" % (
+                    self.process.poll(), titles, self.output()))
 
         def probe():
             if self.process.poll() is not None:

@@ -17,6 +17,7 @@
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 #include "tests/support/streamtestutil.h"
+#include "tests/imaging/formats/pixeltest.h"
 #include "tests/imaging/formats/writertest.h"
 #include "tests/support/testsupport.h"
 
@@ -114,27 +115,9 @@ TEST(BmpReader, ToolFilesDecodeAsPillowDoes) {
     ASSERT_EQ(truth[i].pixels.size(), size_t(w * h));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        int rr = truth[i].pixels[size_t(y * w + x)][0], gg = truth[i].pixels[size_t(y * w + x)][1],
-            bb = truth[i].pixels[size_t(y * w + x)][2];
+        const int rr = truth[i].pixels[size_t(y * w + x)][0], gg = truth[i].pixels[size_t(y * w + x)][1],
+                  bb = truth[i].pixels[size_t(y * w + x)][2];
         const TRGB p = Pixel(*r->bitmap, x, y);
-        if (files[i].bits == 1) {
-          // ie1g holds the bits, not the palette: white for entry 1, except
-          // that a white-then-black palette is inverted so white stays white.
-          const auto& map = r->params.ColorMap;
-          ASSERT_EQ(map.size(), 2u);
-          const TRGB file{uint8_t(bb), uint8_t(gg), uint8_t(rr)};
-          const bool whiteFirst = map[0] == TRGB{255, 255, 255} && map[1] == TRGB{};
-          const bool white = whiteFirst ? file == map[0] : file == map[1];
-          ASSERT_EQ(p.r, white ? 255 : 0) << x << "," << y;
-          continue;
-        }
-        if (files[i].bits == 5) {
-          // 16-bit channels are shifted up, not replicated as Pillow does:
-          // the top 5, 6 and 5 bits agree.
-          rr &= 0xF8;
-          gg &= 0xFC;
-          bb &= 0xF8;
-        }
         ASSERT_EQ((std::array<int, 3>{p.r, p.g, p.b}), (std::array<int, 3>{rr, gg, bb})) << x << "," << y;
         // Pillow leaves out the fourth byte of a plain 32-bit file: the
         // alpha is the one written, (x * 20 + y) % 256.
@@ -165,8 +148,10 @@ struct Bmp {
   uint32_t compression = 0;
   uint32_t colorsUsed = 0;
   std::vector<TRGB> palette;
-  std::array<uint32_t, 3> masks{};  // in the header (52 bytes and more) or after the palette
-  bool masksAfterPalette = false;
+  // Red, green, blue, alpha: in the header (52 bytes and more; alpha from 56
+  // on) or, with masksAfterHeader, right after it (alpha too for compression 6).
+  std::array<uint32_t, 4> masks{};
+  bool masksAfterHeader = false;
   std::string pixels;
   bool offsetZero = false;
 
@@ -190,17 +175,17 @@ struct Bmp {
       Put32(info, colorsUsed);
       Put32(info, 0);
       if (headerSize >= 52)
-        for (uint32_t m : masks) Put32(info, m);
+        for (size_t m = 0; m < (headerSize >= 56 ? 4u : 3u); ++m) Put32(info, masks[m]);
       info.resize(headerSize, '\0');
     }
+    if (masksAfterHeader)
+      for (size_t m = 0; m < (compression == 6 ? 4u : 3u); ++m) Put32(info, masks[m]);
     for (const TRGB& c : palette) {
       info += char(c.b);
       info += char(c.g);
       info += char(c.r);
       if (headerSize != 12) info += '\0';
     }
-    if (masksAfterPalette)
-      for (uint32_t m : masks) Put32(info, m);
     std::string file = "BM";
     Put32(file, uint32_t(14 + info.size() + pixels.size()));
     Put32(file, 0);
@@ -246,26 +231,26 @@ TEST(BmpReader, HeaderVariantsTopDownAndMasks) {
     cases.push_back({"top-down", b, 1, {a0, a1, a2, b0, b1, b2}});
   }
   {
-    // 5-5-5 without masks: 0x7C00 red 31 -> 248.
+    // 5-5-5 without masks: each channel v x 255 / 31, so 31 -> 255 and 16 -> 131.
     Bmp b;
     b.bits = 16;
     b.pixels = rows16(0x7C00, 0x03E0, 0x001F, 0x4210, 0x0000, 0x7FFF);
     cases.push_back({"555", b, 1,
-                     {TRGB{128, 128, 128}, TRGB{}, TRGB{248, 248, 248}, TRGB{0, 0, 248}, TRGB{0, 248, 0},
-                      TRGB{248, 0, 0}}});
+                     {TRGB{131, 131, 131}, TRGB{}, TRGB{255, 255, 255}, TRGB{0, 0, 255}, TRGB{0, 255, 0},
+                      TRGB{255, 0, 0}}});
   }
   for (uint32_t hs : {40u, 108u}) {
-    // 5-6-5: green keeps 6 bits (0x07E0 -> 252, 0x0020 -> 4).
+    // 5-6-5: green keeps 6 bits (0x07E0 -> 255, 0x0020 -> 1 x 255 / 63 = 4).
     Bmp b;
     b.headerSize = hs;
     b.bits = 16;
     b.compression = 3;
-    b.masks = {0xF800, 0x07E0, 0x001F};
-    b.masksAfterPalette = hs == 40;
+    b.masks = {0xF800, 0x07E0, 0x001F, 0};
+    b.masksAfterHeader = hs == 40;
     b.pixels = rows16(0xF800, 0x07E0, 0x001F, 0x0020, 0x0000, 0xFFFF);
     cases.push_back({"565", b, hs == 40 ? 1 : 0,
-                     {TRGB{0, 4, 0}, TRGB{}, TRGB{248, 252, 248}, TRGB{0, 0, 248}, TRGB{0, 252, 0},
-                      TRGB{248, 0, 0}}});
+                     {TRGB{0, 4, 0}, TRGB{}, TRGB{255, 255, 255}, TRGB{0, 0, 255}, TRGB{0, 255, 0},
+                      TRGB{255, 0, 0}}});
   }
   {
     // 8 bits, colours-used 3, an index past the palette reads entry 0.
@@ -359,15 +344,17 @@ TEST(BmpReader, RunLengthCodes) {
   }
 }
 
+// Black and white stay bits (a white-then-black palette inverted so that
+// white stays white); any other two colours are kept as colours.
 TEST(BmpReader, OneBitWhiteThenBlackIsInverted) {
   struct Case {
     std::vector<TRGB> palette;
-    bool white0;  // pixel 0 (bit 0) reads white
+    TIEPixelFormat format;
   };
   const std::vector<Case> cases = {
-      {{TRGB{255, 255, 255}, TRGB{0, 0, 0}}, true},
-      {{TRGB{0, 0, 0}, TRGB{255, 255, 255}}, false},
-      {{TRGB{255, 255, 255}, TRGB{0, 0, 200}}, false},
+      {{TRGB{255, 255, 255}, TRGB{0, 0, 0}}, ie1g},
+      {{TRGB{0, 0, 0}, TRGB{255, 255, 255}}, ie1g},
+      {{TRGB{255, 255, 255}, TRGB{0, 0, 200}}, ie24RGB},
   };
   for (const Case& c : cases) {
     Bmp b;
@@ -377,9 +364,9 @@ TEST(BmpReader, OneBitWhiteThenBlackIsInverted) {
     b.palette = c.palette;
     b.pixels = std::string{char(0x40), 0, 0, 0};  // pixel 0: index 0, pixel 1: index 1
     auto r = ReadBytes(b.Bytes());
-    ASSERT_EQ(r->bitmap->GetPixelFormat(), ie1g);
-    EXPECT_EQ(Pixel(*r->bitmap, 0, 0).r, c.white0 ? 255 : 0);
-    EXPECT_EQ(Pixel(*r->bitmap, 1, 0).r, c.white0 ? 0 : 255);
+    ASSERT_EQ(r->bitmap->GetPixelFormat(), c.format);
+    EXPECT_EQ(Pixel(*r->bitmap, 0, 0), c.palette[0]);
+    EXPECT_EQ(Pixel(*r->bitmap, 1, 0), c.palette[1]);
   }
 }
 
@@ -402,6 +389,336 @@ TEST(BmpReader, ThirtyTwoBitAlpha) {
   EXPECT_FALSE(ReadBytes(file({255, 255}, 2))->mask);
   EXPECT_TRUE(ReadBytes(file({0, 255}, 2))->mask);
   EXPECT_FALSE(ReadBytes(file({10, 200}, 2), false, true)->mask);
+}
+
+// ---- against independent readers ------------------------------------------
+
+// A picture as an independent reader gives it, read from a PAM file: rows top
+// first, red, green, blue, alpha (255 where the reader gives no alpha).
+struct Truth {
+  int32_t width = 0, height = 0;
+  bool hasAlpha = false;
+  std::vector<uint8_t> rgba;
+};
+
+Truth ParsePam(const std::string& pam) {
+  Truth t;
+  std::istringstream in(pam);
+  std::string word;
+  int32_t depth = 0, maxval = 0;
+  if (!(in >> word) || word != "P7") return t;
+  while (in >> word && word != "ENDHDR") {
+    if (word == "WIDTH") in >> t.width;
+    else if (word == "HEIGHT") in >> t.height;
+    else if (word == "DEPTH") in >> depth;
+    else if (word == "MAXVAL") in >> maxval;
+  }
+  in.get();  // the newline after ENDHDR
+  const size_t n = size_t(std::max(t.width, 0)) * size_t(std::max(t.height, 0));
+  std::string data(n * size_t(std::max(depth, 0)), '\0');
+  if (maxval != 255 || depth < 1 || depth > 4 || !in.read(data.data(), std::streamsize(data.size()))) return Truth{};
+  t.hasAlpha = depth == 2 || depth == 4;
+  for (size_t i = 0; i < n; ++i) {
+    const auto* v = reinterpret_cast<const uint8_t*>(data.data()) + i * size_t(depth);
+    const bool grey = depth <= 2;
+    t.rgba.insert(t.rgba.end(), {v[0], grey ? v[0] : v[1], grey ? v[0] : v[2], t.hasAlpha ? v[depth - 1] : uint8_t(255)});
+  }
+  return t;
+}
+
+enum Oracle { kPillow, kMagick, kNetpbm };
+
+const char* const kPillowToPam = R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.open(io.BytesIO(data))
+    alpha = im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info
+    im = im.convert("RGBA" if alpha else "RGB")
+    head = "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nENDHDR\n" % (im.width, im.height, 4 if alpha else 3)
+    return head.encode() + im.tobytes()
+)PY";
+
+Truth DecodeWith(Oracle oracle, const std::string& bytes, const testsupport::TempDir& dir) {
+  if (oracle == kPillow) return ParsePam(imgtest::RunPythonEach(kPillowToPam, {{bytes, ""}}, "/usr/bin/python3")[0]);
+  const std::string file = testsupport::ShellQuote(dir.Write("in.bmp", bytes).string());
+  return ParsePam(testsupport::RunCommand(oracle == kMagick ? "/usr/bin/convert " + file + " -depth 8 pam:- 2>/dev/null"
+                                                            : "bmptopnm " + file + " 2>/dev/null | pamtopam"));
+}
+
+// Ours in the same form; the alpha of the mask, or of the alpha channel that
+// an embedded PNG brings.
+Truth Ours(Read& r) {
+  Truth t;
+  t.width = r.bitmap->GetWidth();
+  t.height = r.bitmap->GetHeight();
+  t.hasAlpha = r.mask || r.bitmap->HasAlphaChannel();
+  for (int32_t y = 0; y < t.height; ++y)
+    for (int32_t x = 0; x < t.width; ++x) {
+      const TRGB p = Pixel(*r.bitmap, x, y);
+      const uint8_t a = r.mask ? r.mask->GetScanline(y)[x] : r.bitmap->HasAlphaChannel() ? r.bitmap->GetAlpha(x, y) : 255;
+      t.rgba.insert(t.rgba.end(), {p.r, p.g, p.b, a});
+    }
+  return t;
+}
+
+// Pictures made by Pillow for the embedded-stream rows: 5 x 3, as PNG with
+// varied alpha and as JPEG.
+const char* const kMakeEmbedded = R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.new("RGBA", (5, 3))
+    im.putdata([(x * 50, y * 100, (x + y) * 30, 255 - x * 40 - y * 7) for y in range(3) for x in range(5)])
+    out = io.BytesIO()
+    if arg == "png":
+        im.save(out, "PNG")
+    else:
+        im.convert("RGB").save(out, "JPEG", quality=95)
+    return out.getvalue()
+)PY";
+
+std::string Rows16(const std::vector<uint32_t>& values, int32_t width) {
+  std::string s;
+  for (size_t i = 0; i < values.size(); ++i) {
+    Put16(s, values[i]);
+    if ((i + 1) % size_t(width) == 0 && width % 2) Put16(s, 0);
+  }
+  return s;
+}
+
+std::string Rows32(const std::vector<uint32_t>& values) {
+  std::string s;
+  for (uint32_t v : values) Put32(s, v);
+  return s;
+}
+
+// Colours and alpha as the file's palette, bit fields and embedded streams
+// say, compared with Pillow, ImageMagick or netpbm decoding the same file.
+TEST(BmpReader, ColoursAsIndependentReadersGiveThem) {
+  if (!pixeltest::HavePillow() || !testsupport::HaveTool("/usr/bin/convert") || !testsupport::HaveTool("bmptopnm"))
+    GTEST_SKIP() << "Pillow, ImageMagick or netpbm missing";
+  testsupport::TempDir dir;
+  const auto embedded = imgtest::RunPythonEach(kMakeEmbedded, {{"", "png"}, {"", "jpeg"}}, "/usr/bin/python3");
+  struct Row {
+    const char* name;
+    Bmp bmp;
+    Oracle oracle;
+    int32_t bits, samples;  // the parameters that describe the pixels
+    int32_t paletteEntries = -1;
+    std::string oracleFile = {};  // the bytes the oracle reads, when not the file itself
+    int32_t topBits = 8;          // bits of each sample that must agree
+    bool oracleAlpha = true;      // the oracle's alpha (or its absence) is the truth
+  };
+  std::vector<Row> rows;
+  const auto make = [](auto change) {
+    Bmp b;
+    change(b);
+    return b;
+  };
+  rows.push_back({"1 bit, blue and green", make([](Bmp& b) {
+                    b.width = 5;
+                    b.bits = 1;
+                    b.palette = {TRGB{255, 0, 0}, TRGB{0, 255, 0}};
+                    b.pixels = std::string{char(0xB0), 0, 0, 0, char(0x40), 0, 0, 0};
+                  }),
+                  kPillow, 1, 1, 2});
+  rows.push_back({"1 bit, white then black in a table of 16", make([](Bmp& b) {
+                    b.width = 5;
+                    b.bits = 1;
+                    b.colorsUsed = 16;
+                    b.palette = {TRGB{255, 255, 255}, TRGB{0, 0, 0}};
+                    for (int i = 2; i < 16; ++i) b.palette.push_back(TRGB{uint8_t(i), 9, 9});
+                    b.pixels = std::string{char(0xB0), 0, 0, 0, char(0x40), 0, 0, 0};
+                  }),
+                  kPillow, 1, 1, 16});
+  rows.push_back({"16 bits 5-5-5, every level", make([](Bmp& b) {
+                    std::vector<uint32_t> v;
+                    for (uint32_t i = 0; i < 32; ++i) v.push_back(i << 10 | (31 - i) << 5 | (i * 7) % 32);
+                    b.width = 32;
+                    b.height = 1;
+                    b.bits = 16;
+                    b.pixels = Rows16(v, 32);
+                  }),
+                  kPillow, 5, 3});
+  rows.push_back({"16 bits 5-6-5 after a 40-byte header, every green level", make([](Bmp& b) {
+                    std::vector<uint32_t> v;
+                    for (uint32_t i = 0; i < 64; ++i) v.push_back((i % 32) << 11 | i << 5 | (63 - i) % 32);
+                    b.width = 64;
+                    b.height = 1;
+                    b.bits = 16;
+                    b.compression = 3;
+                    b.masks = {0xF800, 0x07E0, 0x001F, 0};
+                    b.masksAfterHeader = true;
+                    b.pixels = Rows16(v, 64);
+                  }),
+                  kPillow, 5, 3});
+  rows.push_back({"16 bits, masks after a 40-byte header, then a colour table", make([](Bmp& b) {
+                    b.bits = 16;
+                    b.compression = 3;
+                    b.colorsUsed = 2;
+                    b.palette = {TRGB{1, 2, 3}, TRGB{4, 5, 6}};
+                    b.masks = {0xF800, 0x07E0, 0x001F, 0};
+                    b.masksAfterHeader = true;
+                    b.pixels = Rows16({0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF, 0x8410}, 3);
+                  }),
+                  kPillow, 5, 3, 2});
+  rows.push_back({"32 bits, masks after a 40-byte header, the fourth byte unused", make([](Bmp& b) {
+                    b.bits = 32;
+                    b.compression = 3;
+                    b.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+                    b.masksAfterHeader = true;
+                    b.pixels = Rows32({0x0A112233, 0xC8445566, 0x00778899, 0xFFAABBCC, 0x10DDEEFF, 0x80010203});
+                  }),
+                  kPillow, 8, 3});
+  rows.push_back({"32 bits, 108-byte header, red in the low byte, with alpha", make([](Bmp& b) {
+                    b.headerSize = 108;
+                    b.bits = 32;
+                    b.compression = 3;
+                    b.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+                    b.pixels = Rows32({0x0A112233, 0xC8445566, 0x00778899, 0xFFAABBCC, 0x10DDEEFF, 0x80010203});
+                  }),
+                  kPillow, 8, 4});
+  rows.push_back({"32 bits, 124-byte header, red in the high byte, no alpha", make([](Bmp& b) {
+                    b.headerSize = 124;
+                    b.bits = 32;
+                    b.compression = 3;
+                    b.masks = {0xFF000000, 0xFF0000, 0xFF00, 0};
+                    b.pixels = Rows32({0x0A112233, 0xC8445566, 0x00778899, 0xFFAABBCC, 0x10DDEEFF, 0x80010203});
+                  }),
+                  kPillow, 8, 3});
+  rows.push_back({"32 bits, 56-byte header with its alpha mask", make([](Bmp& b) {
+                    b.headerSize = 56;
+                    b.bits = 32;
+                    b.compression = 3;
+                    b.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+                    b.pixels = Rows32({0x0A112233, 0xC8445566, 0x00778899, 0xFFAABBCC, 0x10DDEEFF, 0x80010203});
+                  }),
+                  kMagick, 8, 4});
+  {
+    // Alpha bit fields (compression 6) after a 40-byte header; Pillow reads
+    // the same pixels and masks given as compression 3 in a 108-byte header.
+    Bmp b;
+    b.bits = 32;
+    b.compression = 6;
+    b.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    b.masksAfterHeader = true;
+    b.pixels = Rows32({0x0A112233, 0xC8445566, 0x00778899, 0xFFAABBCC, 0x10DDEEFF, 0x80010203});
+    Bmp twin = b;
+    twin.compression = 3;
+    twin.headerSize = 108;
+    twin.masksAfterHeader = false;
+    rows.push_back({"32 bits, alpha bit fields after a 40-byte header", b, kPillow, 8, 4, -1, twin.Bytes()});
+  }
+  {
+    // 4-4-4-4: netpbm scales the colours (and gives no alpha); ImageMagick
+    // gives the alpha, but each 4-bit value v as 16 v, so only the high
+    // nibble can agree with it.
+    std::vector<uint32_t> v;
+    for (uint32_t i = 0; i < 16; ++i) v.push_back((15 - i) << 12 | i << 8 | (i * 5) % 16 << 4 | (i * 3) % 16);
+    Bmp b = make([&](Bmp& f) {
+      f.headerSize = 108;
+      f.width = 16;
+      f.height = 1;
+      f.bits = 16;
+      f.compression = 3;
+      f.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+      f.pixels = Rows16(v, 16);
+    });
+    rows.push_back({"16 bits 4-4-4-4, the colours", b, kNetpbm, 4, 4, -1, "", 8, false});
+    rows.push_back({"16 bits 4-4-4-4, the alpha", b, kMagick, 4, 4, -1, "", 4});
+  }
+  rows.push_back({"2 bits", make([](Bmp& b) {
+                    b.width = 7;
+                    b.bits = 2;
+                    b.palette = {TRGB{255, 0, 0}, TRGB{0, 255, 0}, TRGB{0, 0, 255}, TRGB{200, 100, 50}};
+                    b.pixels = std::string{char(0x1B), char(0xE4), 0, 0, char(0x93), char(0x6C), 0, 0};
+                  }),
+                  kNetpbm, 2, 1, 4});
+  rows.push_back({"a PNG stream for the pixels (compression 5)", make([&](Bmp& b) {
+                    b.width = 5;
+                    b.height = 3;
+                    b.bits = 0;
+                    b.compression = 5;
+                    b.pixels = embedded[0];
+                  }),
+                  kPillow, 8, 4, -1, embedded[0]});
+  rows.push_back({"a JPEG stream for the pixels (compression 4)", make([&](Bmp& b) {
+                    b.width = 5;
+                    b.height = 3;
+                    b.bits = 0;
+                    b.compression = 4;
+                    b.pixels = embedded[1];
+                  }),
+                  kPillow, 8, 3, -1, embedded[1]});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string bytes = row.bmp.Bytes();
+    const Truth truth = DecodeWith(row.oracle, row.oracleFile.empty() ? bytes : row.oracleFile, dir);
+    ASSERT_GT(truth.width, 0) << "the independent reader did not decode the file";
+    auto r = ReadBytes(bytes);
+    ASSERT_FALSE(r->aborted);
+    const Truth ours = Ours(*r);
+    ASSERT_EQ(ours.width, truth.width);
+    ASSERT_EQ(ours.height, truth.height);
+    const int32_t drop = 8 - row.topBits;
+    for (size_t i = 0; i < truth.rgba.size(); ++i) {
+      if (i % 4 == 3 && !row.oracleAlpha) continue;
+      EXPECT_EQ(ours.rgba[i] >> drop, truth.rgba[i] >> drop)
+          << "pixel " << i / 4 % size_t(truth.width) << "," << i / 4 / size_t(truth.width) << " sample " << i % 4;
+    }
+    if (row.oracleAlpha) EXPECT_EQ(ours.hasAlpha, truth.hasAlpha);
+    EXPECT_EQ(r->params.BitsPerSample, row.bits);
+    EXPECT_EQ(r->params.SamplesPerPixel, row.samples);
+    if (row.paletteEntries >= 0) EXPECT_EQ(int32_t(r->params.ColorMap.size()), row.paletteEntries);
+    // A parameters-only read describes the picture the same way.
+    auto preview = ReadBytes(bytes, false, true, true);
+    EXPECT_FALSE(preview->aborted);
+    EXPECT_EQ(preview->params.Width, truth.width);
+    EXPECT_EQ(preview->params.BitsPerSample, row.bits);
+    EXPECT_EQ(preview->params.SamplesPerPixel, row.samples);
+  }
+}
+
+// A load that decodes nothing fails with a reason, instead of a blank picture.
+TEST(BmpReader, LoadsThatDecodeNothingFail) {
+  struct Row {
+    const char* name;
+    uint16_t bits;
+    uint32_t compression;
+    std::string pixels;
+    const char* reason;  // words of the message
+  };
+  const std::string rows24(24, 'x');
+  const std::vector<Row> rows = {
+      {"bit count 300", 300, 0, rows24, "bit count 300"},
+      {"bit count 0 without a stream", 0, 0, rows24, "bit count 0"},
+      {"bit count 64", 64, 0, rows24, "bit count 64"},
+      {"1 bit with RLE8", 1, 1, rows24, "compression 1"},
+      {"8 bits with RLE4", 8, 2, rows24, "compression 2"},
+      {"16 bits with compression 1", 16, 1, rows24, "compression 1"},
+      {"compression 7", 24, 7, rows24, "compression 7"},
+      {"compression 4 that holds no JPEG", 0, 4, rows24, "JPEG"},
+      {"compression 5 that holds no PNG", 0, 5, rows24, "PNG"},
+      {"compression 5, a PNG cut short", 0, 5, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18), "PNG"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bmp b;
+    b.bits = row.bits;
+    b.compression = row.compression;
+    b.pixels = row.pixels;
+    for (bool preview : {false, true}) {
+      auto r = std::make_unique<Read>();
+      TMemoryStream s;
+      imgtest::Fill(s, b.Bytes());
+      TIECodecProgress progress;
+      progress.Aborting = &r->aborted;
+      ReadBMPStream(s, *r->bitmap, 0, r->params, progress, preview, false, r->mask, false);
+      EXPECT_TRUE(r->aborted) << "preview " << preview;
+      EXPECT_NE(progress.AbortMessage().find(row.reason), std::string::npos) << progress.AbortMessage();
+    }
+  }
 }
 
 // Broken files end in the abort flag or unfilled rows; never a crash, a read
@@ -427,17 +744,17 @@ TEST(BmpReader, BadInputAbortsOrLeavesRowsUnfilled) {
       {"file header cut", good.substr(0, 10), true},
       {"info header cut", good.substr(0, 30), true},
       {"rows cut", good.substr(0, 60), false},
-      {"width 0", with([](Bmp& b) { b.width = 0; }), false},
+      {"width 0", with([](Bmp& b) { b.width = 0; }), true},
       {"negative width", with([](Bmp& b) { b.width = -4; }), true},
       {"huge width", with([](Bmp& b) { b.width = 0x7FFFFFFF; }), true},
       {"huge height", with([](Bmp& b) { b.height = 0x7FFFFFFF; }), true},
       {"lowest height", with([](Bmp& b) { b.height = INT32_MIN; }), true},
       {"colours used above 256", with([](Bmp& b) { b.colorsUsed = 100000; b.bits = 8; }), false},
-      {"bit count 0", with([](Bmp& b) { b.bits = 0; }), false},
+      {"bit count 0", with([](Bmp& b) { b.bits = 0; }), true},
       {"bit count 2", with([](Bmp& b) { b.bits = 2; }), false},
-      {"bit count 64", with([](Bmp& b) { b.bits = 64; }), false},
-      {"bit fields with 24 bits", with([](Bmp& b) { b.compression = 3; b.masksAfterPalette = true; }), false},
-      {"16 bits, compression 5", with([](Bmp& b) { b.bits = 16; b.compression = 5; }), false},
+      {"bit count 64", with([](Bmp& b) { b.bits = 64; }), true},
+      {"bit fields with 24 bits", with([](Bmp& b) { b.compression = 3; b.masksAfterHeader = true; }), false},
+      {"16 bits, compression 5 without a PNG", with([](Bmp& b) { b.bits = 16; b.compression = 5; }), true},
       {"rle8 without end", with([](Bmp& b) { b.bits = 8; b.compression = 1; b.pixels = std::string{3, 1, 0}; }),
        false},
   };

@@ -201,13 +201,12 @@ TEST(BmpWriter, FilesReadByPillowIdentifyAndOurReader) {
     ASSERT_FALSE(aborted);
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) {
-        TRGB want = ColourAt(x, y, c.colours);
-        // The reader keeps the bits of a two-colour file: entry 1 shows white.
-        if (c.bits == 1) want = want == params.ColorMap[1] ? TRGB{255, 255, 255} : TRGB{};
-        TRGB got = c.bits == 1 ? (static_cast<uint8_t*>(back.GetScanline(y))[x / 8] & (0x80 >> x % 8)
-                                      ? TRGB{255, 255, 255}
-                                      : TRGB{})
-                               : static_cast<TRGB*>(back.GetScanline(y))[x];
+        // A two-colour file comes back in its two colours.
+        const TRGB want = ColourAt(x, y, c.colours);
+        const TRGB got = back.GetPixelFormat() == ie1g ? (static_cast<uint8_t*>(back.GetScanline(y))[x / 8] & (0x80 >> x % 8)
+                                                              ? TRGB{255, 255, 255}
+                                                              : TRGB{})
+                                                       : static_cast<TRGB*>(back.GetScanline(y))[x];
         ASSERT_EQ(got, want) << x << "," << y;
       }
     files.push_back(file);

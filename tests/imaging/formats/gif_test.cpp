@@ -8,6 +8,7 @@
 #include <sstream>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,120 +19,20 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/support/gifbytes.h"
 #include "tests/support/streamtestutil.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// ---- code streams written here, independent of the codec under test -------
-
-// Codes packed least significant bit first, each with its own width.
-struct BitPacker {
-  Bytes out;
-  int bits = 0;
-  void Put(int code, int width) {
-    for (int i = 0; i < width; ++i, ++bits) {
-      if (bits % 8 == 0) out.push_back(0);
-      if (code >> i & 1) out.back() |= uint8_t(1 << (bits % 8));
-    }
-  }
-};
-
-// Literal codes after one clear, the width following the table as a decoder
-// builds it; with clearEvery > 0 a clear before the width would grow. The
-// table is never cleared otherwise: past 4096 entries the codes stay 12 bits
-// wide (a deferred clear).
-Bytes LiteralCodes(int minSize, const std::vector<int>& literals, int clearEvery = 0, bool end = true) {
-  const int clear = 1 << minSize;
-  BitPacker b;
-  int width = minSize + 1, nextFree = clear + 2, sinceClear = 0;
-  auto putClear = [&] {
-    b.Put(clear, width);
-    width = minSize + 1;
-    nextFree = clear + 2;
-    sinceClear = 0;
-  };
-  putClear();
-  for (int code : literals) {
-    if (clearEvery > 0 && sinceClear == clearEvery) putClear();
-    b.Put(code, width);
-    if (sinceClear++ > 0 && nextFree < 4096) {
-      ++nextFree;
-      if (nextFree == (1 << width) && width < 12) ++width;
-    }
-  }
-  if (end) b.Put(clear + 1, width);
-  return b.out;
-}
-
-// The minimum-code-size byte, sub-blocks of up to 255 bytes and the terminator.
-Bytes ImageData(int minSize, const Bytes& codes) {
-  Bytes out{uint8_t(minSize)};
-  for (size_t at = 0; at < codes.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, codes.size() - at);
-    out.push_back(uint8_t(n));
-    out.insert(out.end(), codes.begin() + long(at), codes.begin() + long(at + n));
-  }
-  out.push_back(0);
-  return out;
-}
-
-// An uncompressed stream of the literals: a clear before the width would grow.
-Bytes Uncompressed(int minSize, const std::vector<int>& literals) {
-  return ImageData(minSize, LiteralCodes(minSize, literals, (1 << minSize) - 2));
-}
-
-void U16(Bytes& b, int v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-struct Frame {
-  int x = 0, y = 0, w = 1, h = 1;
-  std::vector<uint8_t> localRGB;  // a local table when not empty (2^n entries)
-  bool interlaced = false;
-  Bytes gce;                      // a graphic control extension before the frame, when set
-  Bytes data;                     // image data; empty: Uncompressed of `pixels`
-  std::vector<int> pixels;
-};
-
-Bytes Gce(int flags, int delay, int transparent) {
-  return {0x21, 0xF9, 4, uint8_t(flags), uint8_t(delay), uint8_t(delay >> 8), uint8_t(transparent), 0};
-}
-
-int SizeBits(size_t entries) {
-  int bits = 0;
-  while ((size_t(2) << bits) < entries) ++bits;
-  return bits;
-}
-
-Bytes Gif(int screenW, int screenH, const std::vector<uint8_t>& globalRGB, const std::vector<Frame>& frames,
-          bool trailer = true) {
-  Bytes b{'G', 'I', 'F', '8', '9', 'a'};
-  U16(b, screenW);
-  U16(b, screenH);
-  b.push_back(globalRGB.empty() ? 0 : uint8_t(0x80 | SizeBits(globalRGB.size() / 3)));
-  b.push_back(0);
-  b.push_back(0);
-  b.insert(b.end(), globalRGB.begin(), globalRGB.end());
-  for (const Frame& f : frames) {
-    b.insert(b.end(), f.gce.begin(), f.gce.end());
-    b.push_back(0x2C);
-    U16(b, f.x);
-    U16(b, f.y);
-    U16(b, f.w);
-    U16(b, f.h);
-    b.push_back(uint8_t((f.localRGB.empty() ? 0 : 0x80 | SizeBits(f.localRGB.size() / 3)) | (f.interlaced ? 0x40 : 0)));
-    b.insert(b.end(), f.localRGB.begin(), f.localRGB.end());
-    const int minSize = std::max(2, SizeBits((f.localRGB.empty() ? globalRGB.size() : f.localRGB.size()) / 3) + 1);
-    const Bytes data = f.data.empty() ? Uncompressed(minSize, f.pixels) : f.data;
-    b.insert(b.end(), data.begin(), data.end());
-  }
-  if (trailer) b.push_back(0x3B);
-  return b;
-}
+using giftest::BitPacker;
+using giftest::Bytes;
+using giftest::Frame;
+using giftest::Gce;
+using giftest::Gif;
+using giftest::ImageData;
+using giftest::LiteralCodes;
+using giftest::Uncompressed;
 
 std::vector<uint8_t> Ramp(int entries) {
   std::vector<uint8_t> rgb;
@@ -156,6 +57,7 @@ struct ReadResult {
   std::unique_ptr<TIEMask> mask;
   int32_t frames = -1;
   bool aborted = false;
+  std::string reason;
   std::vector<int32_t> progress;
 };
 
@@ -170,6 +72,7 @@ std::unique_ptr<ReadResult> Read(const Bytes& bytes, int index = 0, bool preview
   progress.OnProgress = [&r](TObject*, int32_t percent) { r->progress.push_back(percent); };
   ReadGIFStream(s, r->bitmap, r->frames, r->params, progress, preview, r->mask, false);
   r->aborted = aborting;
+  r->reason = progress.AbortMessage();
   return r;
 }
 
@@ -440,12 +343,13 @@ TEST(GifReader, BadInput) {
       {"header only", cut(25), 0, true, 0},
       {"truncated descriptor", cut(30), 0, true, 1},
       {"missing trailer", cut(good.size() - 1), 0, false, 1},
-      {"endless extension chain", chain, 0, false, 0},
+      // Nothing decoded is a failure, found in bounded time.
+      {"endless extension chain", chain, 0, true, 0},
       {"zero-size frame", Gif(2, 2, Ramp(4), {Frame{.w = 0, .h = 0, .data = ImageData(2, LiteralCodes(2, {}))}}), 0,
-       false, 1},
+       true, 1},
       {"frame outside the screen", Gif(2, 2, Ramp(4), {Frame{.x = 60000, .y = 9, .w = 2, .h = 1, .pixels = {1, 2}}}),
        0, false, 1},
-      {"frame index past the count", good, 3, false, 1},
+      {"frame index past the count", good, 3, true, 1},
       {"disposal 7", Gif(1, 1, Ramp(4), {Frame{.gce = Gce(7 << 2, 0, 0), .pixels = {1}}}), 0, false, 1},
       {"code past the next free", Gif(2, 1, Ramp(4), {Frame{.w = 2, .h = 1, .data = ImageData(2, [] {
                                                          BitPacker b;
@@ -461,6 +365,8 @@ TEST(GifReader, BadInput) {
     auto r = Read(c.bytes, c.index);
     EXPECT_EQ(r->aborted, c.aborts);
     EXPECT_EQ(r->frames, c.frames);
+    if (c.aborts) EXPECT_NE(r->reason, "") << "a failure says why";
+    if (!c.aborts) EXPECT_FALSE(r->bitmap.IsEmpty()) << "a success has a picture";
   }
   // A frame cut inside its data keeps what was decoded.
   auto r = Read(cut(good.size() - 4));
@@ -618,6 +524,155 @@ TEST(GifWriter, PillowAndImageMagickReadWhatWeWrite) {
         ASSERT_EQ((std::array<int, 3>{r, g, b}),
                   (std::array<int, 3>{colours[k][i].r, colours[k][i].g, colours[k][i].b})) << "pixel " << i;
     }
+  }
+}
+
+// Pillow's reading of a written file: "version duration transparency" and the
+// RGBA bytes in hex.
+const char* const kPillowRgba = R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.open(io.BytesIO(data))
+    head = "%s %d %d" % (im.info.get("version", b"?").decode(), im.info.get("duration", 0), im.info.get("transparency", -1))
+    return head + "\n" + im.convert("RGBA").tobytes().hex()
+)PY";
+
+// What a writer is given comes back as Pillow reads it: the colours of
+// pictures that fit the depth asked for (one bit more where the transparent
+// index needs it), clear pixels clear, and the GIF version the extensions need.
+TEST(GifWriter, PicturesComeBackAsTheyWereGiven) {
+  if (!testsupport::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "Pillow is not installed";
+  auto ramp256 = [] {
+    std::vector<TRGB> c;
+    for (int i = 0; i < 256; ++i) c.push_back(TRGB{uint8_t((i * 7) & 255), uint8_t(255 - i), uint8_t(i)});
+    return c;
+  };
+  auto sixteen = [] {
+    std::vector<TRGB> c;
+    for (int i = 0; i < 16; ++i) c.push_back(TRGB{uint8_t(i * 16), uint8_t(200 - i * 9), uint8_t(i * i)});
+    return c;
+  };
+  const std::vector<TRGB> blues{{200, 0, 0}, {255, 200, 150}};  // blue, light blue (TRGB is b, g, r)
+  struct Case {
+    const char* name;
+    TIEPixelFormat format;  // ie24RGB takes colours[pick]; ie8p has colours as its palette
+    int w, h;
+    std::vector<TRGB> colours;
+    std::function<int(int, int)> pick;
+    std::function<bool(int, int)> clear;  // null: no alpha channel
+    int bits;
+    std::string version = "GIF89a";
+    int delay = 0;
+    std::string written = "GIF89a";
+  };
+  const std::vector<Case> cases = {
+      {"blue and light blue at 1 bit", ie24RGB, 9, 5, blues, [](int x, int y) { return (x + y) % 2; }, nullptr, 1},
+      {"one red colour at 1 bit", ie24RGB, 5, 3, {{30, 20, 220}}, [](int, int) { return 0; }, nullptr, 1},
+      {"two-entry palette at 1 bit", ie8p, 7, 3, {{40, 160, 10}, {200, 0, 200}}, [](int x, int) { return x % 2; },
+       nullptr, 1},
+      {"two colours and clear pixels at 1 bit", ie24RGB, 6, 4, blues, [](int x, int y) { return x * y % 2; },
+       [](int x, int) { return x == 0; }, 1},
+      {"255 colours and a clear pixel at 8 bits", ie24RGB, 16, 16, ramp256(), [](int x, int y) { return y * 16 + x; },
+       [](int x, int y) { return x == 15 && y == 15; }, 8},
+      {"16 colours and a clear pixel at 4 bits", ie24RGB, 8, 4, sixteen(), [](int x, int y) { return (y * 8 + x) % 16; },
+       [](int x, int y) { return x == 7 && y == 3; }, 4},
+      {"palette entry 255 beside clear pixels", ie8p, 16, 16, ramp256(), [](int x, int y) { return y * 16 + x; },
+       [](int x, int y) { return x + y == 0; }, 8},
+      {"GIF87a with a delay", ie24RGB, 3, 2, blues, [](int x, int) { return x % 2; }, nullptr, 8, "GIF87a", 50},
+      {"GIF87a with clear pixels", ie24RGB, 3, 2, blues, [](int x, int) { return x % 2; },
+       [](int x, int y) { return x + y == 0; }, 8, "GIF87a"},
+      {"GIF87a without extensions", ie24RGB, 3, 2, blues, [](int x, int) { return x % 2; }, nullptr, 8, "GIF87a", 0,
+       "GIF87a"},
+  };
+  std::vector<imgtest::PythonJob> jobs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap b;
+    ASSERT_TRUE(b.Allocate(c.w, c.h, c.format));
+    for (size_t i = 0; c.format == ie8p && i < c.colours.size(); ++i) b.SetPaletteColor(int32_t(i), c.colours[i]);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        if (c.format == ie8p)
+          static_cast<uint8_t*>(b.GetScanline(y))[x] = uint8_t(c.pick(x, y));
+        else
+          static_cast<TRGB*>(b.GetScanline(y))[x] = c.colours[size_t(c.pick(x, y))];
+        if (c.clear) static_cast<uint8_t*>(b.GetAlphaChannel()->GetScanline(y))[x] = c.clear(x, y) ? 0 : 255;
+      }
+    TIOParamsVals p;
+    p.BitsPerSample = c.bits;
+    p.GIFVersion = c.version;
+    p.GIFDelayTime = c.delay;
+    // A GIF87a file reads with no disposal and no comments; that is how it is written back.
+    if (c.version == "GIF87a") p.GIFAction = 0;
+    bool aborted = true;
+    const Bytes gif = Write(b, p, &aborted);
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), c.written);
+    if (c.written == "GIF87a") {
+      const size_t table = size_t(3) << ((gif[10] & 7) + 1);
+      EXPECT_EQ(gif[13 + table], 0x2C) << "an image descriptor right after the colour table";
+    }
+    jobs.push_back({std::string(gif.begin(), gif.end()), ""});
+  }
+  const std::vector<std::string> out = imgtest::RunPythonEach(kPillowRgba, jobs, "/usr/bin/python3");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    std::istringstream in(out[k]);
+    std::string version, hex;
+    int duration = -1, transparency = -2;
+    in >> version >> duration >> transparency >> hex;
+    EXPECT_EQ(version, c.written);
+    EXPECT_EQ(duration, c.delay * 10);
+    EXPECT_EQ(transparency >= 0, c.clear != nullptr);
+    ASSERT_EQ(hex.size(), size_t(c.w * c.h * 8)) << out[k];
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const int at = (y * c.w + x) * 8;
+        auto byte = [&](int i) { return std::stoi(hex.substr(size_t(at + i * 2), 2), nullptr, 16); };
+        const bool clear = c.clear && c.clear(x, y);
+        const TRGB want = c.colours[size_t(c.pick(x, y))];
+        const std::array<int, 4> got{byte(0), byte(1), byte(2), byte(3)};
+        const std::array<int, 4> expected{want.r, want.g, want.b, 255};
+        if (clear ? got[3] == 0 : got == expected) continue;
+        if (++wrong == 1)
+          ADD_FAILURE() << "first wrong pixel " << x << "," << y << ": " << testing::PrintToString(got) << " for "
+                        << (clear ? "a clear pixel" : testing::PrintToString(expected));
+      }
+    EXPECT_EQ(wrong, 0) << "pixels that differ";
+  }
+}
+
+// Values the format's 16-bit fields cannot hold are refused before a byte is
+// written, with the reason.
+TEST(GifWriter, RefusesWhatGifCannotHold) {
+  struct Case {
+    const char* name;
+    std::function<void(TIOParamsVals&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"x position 65536", [](TIOParamsVals& p) { p.GIFXPos = 65536; }},
+      {"negative y position", [](TIOParamsVals& p) { p.GIFYPos = -1; }},
+      {"delay 65536", [](TIOParamsVals& p) { p.GIFDelayTime = 65536; }},
+      {"negative delay", [](TIOParamsVals& p) { p.GIFDelayTime = -10; }},
+      {"disposal 8", [](TIOParamsVals& p) { p.GIFAction = 8; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap b;
+    ASSERT_TRUE(b.Allocate(3, 2, ie24RGB));
+    TIOParamsVals p;
+    c.set(p);
+    TMemoryStream s;
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    WriteGIFStream(s, b, p, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_NE(progress.AbortMessage(), "");
+    EXPECT_EQ(s.Size(), 0);
   }
 }
 

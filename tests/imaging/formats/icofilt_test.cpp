@@ -58,6 +58,41 @@ std::vector<TRGB> Palette16() {
 
 // ---- against Pillow ----
 
+// Pillow's reading of the icon entry of our bitmap's size (or of the cursor)
+// against our pixels and alpha; colours count only where Pillow's alpha is not 0.
+void ExpectPillowPixels(const Bytes& bytes, Read& r, bool cursor) {
+  const char* const oracle = R"PY(
+import io
+from PIL import Image, IcoImagePlugin
+def run(data, arg):
+    a = arg.split()
+    if a[0] == "ico":
+        im = IcoImagePlugin.IcoFile(io.BytesIO(data)).getimage((int(a[1]), int(a[2])))
+    else:
+        im = Image.open(io.BytesIO(data))
+    im = im.convert("RGBA")
+    return "%d %d " % im.size + " ".join("%d %d %d %d" % p for p in im.getdata())
+)PY";
+  const int32_t w = r.bitmap.GetWidth(), h = r.bitmap.GetHeight();
+  const std::string arg = cursor ? "cur" : "ico " + std::to_string(w) + " " + std::to_string(h);
+  std::istringstream in(imgtest::RunPythonEach(oracle, {{std::string(bytes.begin(), bytes.end()), arg}},
+                                               "/usr/bin/python3")[0]);
+  int32_t pw = 0, ph = 0;
+  in >> pw >> ph;
+  ASSERT_EQ(w, pw);
+  ASSERT_EQ(h, ph);
+  int32_t bad = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int pr, pg, pb, pa;
+      in >> pr >> pg >> pb >> pa;
+      const TRGB got = r.bitmap.GetPixel24(x, y);
+      const bool same = AlphaAt(r, x, y) == pa && (pa == 0 || (got.r == pr && got.g == pg && got.b == pb));
+      if (!same && bad++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
 struct PillowCase {
   const char* file;
   int32_t index;
@@ -73,18 +108,6 @@ TEST(ICORead, FixturesMatchPillowPixelForPixel) {
       {"ico/pil_png_16_32_256.ico", 1, false}, {"ico/pil_png_16_32_256.ico", 2, false},
       {"ico/im_cursor_32.cur", 0, true},
   };
-  const char* const oracle = R"PY(
-import io
-from PIL import Image, IcoImagePlugin
-def run(data, arg):
-    a = arg.split()
-    if a[0] == "ico":
-        im = IcoImagePlugin.IcoFile(io.BytesIO(data)).getimage((int(a[1]), int(a[2])))
-    else:
-        im = Image.open(io.BytesIO(data))
-    im = im.convert("RGBA")
-    return "%d %d " % im.size + " ".join("%d %d %d %d" % p for p in im.getdata())
-)PY";
   for (const PillowCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.index));
     const Bytes bytes = pixeltest::Fixture(c.file);
@@ -93,64 +116,107 @@ def run(data, arg):
     auto r = ReadIcon(bytes, params, c.cursor);
     ASSERT_FALSE(r->outcome.aborted);
     ASSERT_FALSE(r->outcome.threw);
-    const int32_t w = r->bitmap.GetWidth(), h = r->bitmap.GetHeight();
-    const std::string arg = c.cursor ? "cur" : "ico " + std::to_string(w) + " " + std::to_string(h);
-    std::istringstream in(imgtest::RunPythonEach(oracle, {{std::string(bytes.begin(), bytes.end()), arg}},
-                                                 "/usr/bin/python3")[0]);
-    int32_t pw = 0, ph = 0;
-    in >> pw >> ph;
-    ASSERT_EQ(w, pw);
-    ASSERT_EQ(h, ph);
-    int32_t bad = 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        int pr, pg, pb, pa;
-        in >> pr >> pg >> pb >> pa;
-        const TRGB got = r->bitmap.GetPixel24(x, y);
-        const bool same = AlphaAt(*r, x, y) == pa && (pa == 0 || (got.r == pr && got.g == pg && got.b == pb));
-        if (!same && bad++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
-      }
-    EXPECT_EQ(bad, 0);
+    ExpectPillowPixels(bytes, *r, c.cursor);
   }
 }
 
 // ---- the directory ----
 
-TEST(ICORead, DirectoryListsItsSizedEntriesAndPngEntriesReadThroughThePngReader) {
+TEST(ICORead, DirectoryListsEveryEntryAndPngEntriesReadThroughThePngReader) {
   TIOParamsVals params;
   params.ICOImageIndex = 2;
   auto r = ReadIcon(pixeltest::Fixture("ico/pil_png_16_32_256.ico"), params);
   ASSERT_FALSE(r->outcome.aborted);
   EXPECT_EQ(r->bitmap.GetWidth(), 256);
   EXPECT_EQ(params.ImageCount(), 3);
-  // The 256-pixel entry's bytes are 0: it is not listed.
   EXPECT_EQ(params.ICOSizes[0], (TIOIconSize{16, 16}));
   EXPECT_EQ(params.ICOSizes[1], (TIOIconSize{32, 32}));
-  EXPECT_EQ(params.ICOSizes[2], (TIOIconSize{0, 0}));
+  // Its directory bytes are 0: 256.
+  EXPECT_EQ(params.ICOSizes[2], (TIOIconSize{256, 256}));
+  EXPECT_EQ(params.ICOSizes[3], (TIOIconSize{0, 0}));
   EXPECT_EQ(params.ICOBitCount[0], 32);
+  EXPECT_EQ(params.ICOBitCount[2], 32);
   // Row 0 of the PNG is yellow at half alpha.
   EXPECT_EQ(r->bitmap.GetPixel24(5, 0), (TRGB{0, 255, 255}));
   EXPECT_EQ(r->bitmap.GetAlpha(5, 0), 128);
 }
 
-TEST(ICORead, IndexOfAnUnlistedEntryFallsBackToTheLast) {
-  Dib small{.width = 4, .height = 4, .bits = 24, .value = [](int32_t, int32_t) { return 0x102030u; }};
-  Dib last{.width = 6, .height = 5, .bits = 24, .value = [](int32_t, int32_t) { return 0xA0B0C0u; }};
-  icotest::Entry unlisted = EntryOf(small);
-  unlisted.width = 0;  // 256 by the directory, really 4 by its header
-  const Bytes file = Directory(1, {unlisted, EntryOf(small), EntryOf(last)});
-  TIOParamsVals params;
-  params.ICOImageIndex = 0;
-  auto r = ReadIcon(file, params);
-  ASSERT_FALSE(r->outcome.aborted);
-  EXPECT_EQ(r->bitmap.GetWidth(), 6);
-  EXPECT_EQ(r->bitmap.GetPixel24(0, 0), (TRGB{0xC0, 0xB0, 0xA0}));
-  // An index past the directory reads nothing and is no failure.
-  TIOParamsVals past;
-  past.ICOImageIndex = 3;
-  auto none = ReadIcon(file, past);
-  EXPECT_FALSE(none->outcome.aborted);
-  EXPECT_TRUE(none->bitmap.IsEmpty());
+TEST(ICORead, EntriesOf256AreChosenByIndexAndListedLikeAnyOther) {
+  if (!pixeltest::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  const Dib small{.width = 16, .height = 16, .bits = 24, .value = [](int32_t x, int32_t) { return uint32_t(x) * 9; }};
+  const Dib other{.width = 32, .height = 32, .bits = 24, .value = [](int32_t, int32_t y) { return uint32_t(y) << 8; }};
+  struct Case {
+    const char* name;
+    std::vector<icotest::Entry> entries;
+    int32_t index;
+    std::vector<int32_t> sides, bitCounts;  // ICOSizes (square) and ICOBitCount as listed
+  } const cases[] = {
+      {"PNG 256 first", {icotest::Png256Entry(), EntryOf(small)}, 0, {256, 16}, {32, 24}},
+      {"32-bit 256 first", {icotest::Dib256Entry(32), EntryOf(small)}, 0, {256, 16}, {32, 24}},
+      {"8-bit 256 between", {EntryOf(small), icotest::Dib256Entry(8), EntryOf(other)}, 1, {16, 256, 32}, {24, 8, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = Directory(1, c.entries);
+    TIOParamsVals params;
+    params.ICOImageIndex = c.index;
+    auto r = ReadIcon(file, params);
+    ASSERT_FALSE(r->outcome.aborted) << r->outcome.message;
+    ASSERT_EQ(r->bitmap.GetWidth(), 256);
+    ASSERT_EQ(r->bitmap.GetHeight(), 256);
+    ExpectPillowPixels(file, *r, false);
+    for (size_t i = 0; i < c.sides.size(); ++i) {
+      EXPECT_EQ(params.ICOSizes[i], (TIOIconSize{c.sides[i], c.sides[i]})) << i;
+      EXPECT_EQ(params.ICOBitCount[i], c.bitCounts[i]) << i;
+    }
+  }
+}
+
+TEST(ICORead, ADirectoryWithoutTheImageAsked) {
+  const Dib d{.width = 4, .height = 4, .bits = 24};
+  Bytes emptyIcon = Directory(1, {EntryOf(d)});
+  icotest::Set16(emptyIcon, 4, 0);
+  Bytes emptyCursor = emptyIcon;
+  emptyCursor[2] = 2;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool cursor;
+    int32_t index;
+    const char* reason;
+  } const cases[] = {
+      {"icon count 0", emptyIcon, false, 0, "lists no image"},
+      {"icon index 2 of 2", Directory(1, {EntryOf(d), EntryOf(d)}), false, 2, "image 2 is not in the directory of 2"},
+      {"icon index -1", Directory(1, {EntryOf(d)}), false, -1, "image -1 is not in the directory of 1"},
+      {"cursor count 0", emptyCursor, true, 0, "lists no image"},
+      {"cursor index 1 of 1", Directory(2, {EntryOf(d)}), true, 1, "image 1 is not in the directory of 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOParamsVals params;
+    params.ICOImageIndex = params.CURImageIndex = c.index;
+    auto r = ReadIcon(c.bytes, params, c.cursor);
+    EXPECT_TRUE(r->outcome.aborted);
+    EXPECT_FALSE(r->outcome.threw);
+    EXPECT_NE(r->outcome.message.find(c.reason), std::string::npos) << r->outcome.message;
+    EXPECT_TRUE(r->bitmap.IsEmpty());
+  }
+  // Pillow finds no picture in an empty directory either.
+  if (pixeltest::HavePillow()) {
+    const char* const oracle = R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    try:
+        Image.open(io.BytesIO(data)).load()
+        return "opened"
+    except Exception:
+        return "refused"
+)PY";
+    EXPECT_EQ(imgtest::RunPythonEach(oracle, {{std::string(emptyIcon.begin(), emptyIcon.end()), ""}},
+                                     "/usr/bin/python3")[0],
+              "refused");
+  }
 }
 
 TEST(ICORead, SizeLieIsCorrectedFromTheInfoHeaderBelow2048) {
@@ -436,7 +502,7 @@ TEST(ICORead, BrokenFilesAbortOrStopWithoutReadingOutside) {
       {"offset outside the file", offsetOut, true},
       {"offset 0: data overlapping the directory", overlap, true},
       {"count 65535: entry 0 is still there", many, false},
-      {"count 0", zero, false},
+      {"count 0", zero, true},
       {"XOR rows cut", cut, true},
       {"cut inside the palette", tiny, true},
       {"negative info height", negative, true},

@@ -9,7 +9,9 @@
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
+#include "tests/imaging/formats/icotest.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/support/streamtestutil.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -85,6 +87,54 @@ TEST(IconPNMComponent, SavedAndLoadedAgain) {
     ASSERT_FALSE(in->Aborting());
     EXPECT_EQ(pixeltest::RGBOf(back), pixeltest::RGBOf(source));
     EXPECT_EQ(source.GetPixelFormat(), ie24RGB);
+  }
+}
+
+TEST(IconPNMComponent, IconsSavedAgainKeepThe256EntryItsBitCountAndAlpha) {
+  if (!pixeltest::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  // Pillow's list of the entries (size and depth) and the 256-pixel entry as
+  // RGBA bytes, colour cleared where transparent.
+  const char* const oracle = R"PY(
+import io
+from PIL import IcoImagePlugin
+def run(data, arg):
+    ico = IcoImagePlugin.IcoFile(io.BytesIO(data))
+    entries = sorted("%dx%d/%d" % (e["width"], e["height"], e["color_depth"]) for e in ico.entry)
+    im = ico.getimage((256, 256)).convert("RGBA")
+    px = bytes(b for p in im.getdata() for b in (p if p[3] else (0, 0, 0, 0)))
+    return " ".join(entries) + "\n" + (px.hex() if arg == "pixels" else "")
+)PY";
+  const icotest::Dib small{.width = 16, .height = 16, .bits = 24,
+                           .value = [](int32_t x, int32_t) { return uint32_t(x) * 9; }};
+  struct Case {
+    const char* name;
+    icotest::Bytes bytes;
+    int32_t index;
+    bool samePixels;  // 8 bits are quantized again on the way out
+  } const cases[] = {
+      {"Pillow's PNG icon, its 256 entry loaded", icotest::ReadFixture("ico/pil_png_16_32_256.ico"), 2, true},
+      {"32-bit 256 first", icotest::Directory(1, {icotest::Dib256Entry(32), icotest::EntryOf(small)}), 0, true},
+      {"8-bit 256 alone", icotest::Directory(1, {icotest::Dib256Entry(8)}), 0, false},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = (dir / "in.ico").string(), out = (dir / "out.ico").string();
+    testsupport::WriteFileBytes(in, std::string(c.bytes.begin(), c.bytes.end()));
+    TIEBitmap b;
+    auto io = TVovidErIO::CreateFromBitmap(&b);
+    io->Params().ICOImageIndex = c.index;
+    io->LoadFromFile(in);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(b.GetWidth(), 256);
+    io->SaveToFile(out);
+    ASSERT_FALSE(io->Aborting());
+    const std::string arg = c.samePixels ? "pixels" : "";
+    const auto pillow = imgtest::RunPythonEach(
+        oracle, {{std::string(c.bytes.begin(), c.bytes.end()), arg}, {testsupport::ReadFileBytes(out), arg}},
+        "/usr/bin/python3");
+    EXPECT_EQ(pillow[1].substr(0, pillow[1].find('\n')), pillow[0].substr(0, pillow[0].find('\n')));
+    EXPECT_TRUE(pillow[1] == pillow[0]) << "the 256 x 256 pixels differ";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "tests/support/testsupport.h"
 
 namespace icotest {
 
@@ -104,6 +105,33 @@ inline Bytes Directory(uint16_t type, const std::vector<Entry>& entries) {
 inline Entry EntryOf(const Dib& d) {
   return Entry{uint8_t(d.width), uint8_t(d.height), uint8_t(d.bits <= 8 ? 1 << d.bits : 0), 1, uint16_t(d.bits),
                d.Build()};
+}
+
+inline Bytes ReadFixture(const std::string& name) {
+  const std::string s = testsupport::ReadFileBytes(testsupport::DataFile(name));
+  return Bytes(s.begin(), s.end());
+}
+
+// The 256-pixel PNG entry of Pillow's icon, as a directory entry of its own.
+inline Entry Png256Entry() {
+  const Bytes file = ReadFixture("ico/pil_png_16_32_256.ico");
+  const size_t e = 6 + 2 * 16;
+  const uint32_t size = uint32_t(file[e + 8] | file[e + 9] << 8), offset = uint32_t(file[e + 12] | file[e + 13] << 8);
+  return Entry{0, 0, 0, 1, 32, Bytes(file.begin() + offset, file.begin() + offset + size)};
+}
+
+// A 256 x 256 device-independent entry, its size bytes 0 as writers store it.
+inline Entry Dib256Entry(int bits) {
+  Dib d{.width = 256, .height = 256, .bits = bits,
+        .value = [](int32_t x, int32_t y) { return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t(x ^ y) << 8 | 0x40u; },
+        .masked = [](int32_t x, int32_t y) { return x < 8 && y < 8; }};
+  if (bits == 8) {
+    for (int i = 0; i < 256; ++i) d.palette.push_back(TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+    d.value = [](int32_t x, int32_t y) { return uint32_t(x + y) & 255; };
+  }
+  Entry e = EntryOf(d);
+  e.width = e.height = 0;
+  return e;
 }
 
 }  // namespace icotest

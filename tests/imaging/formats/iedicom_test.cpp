@@ -843,3 +843,67 @@ TEST(DICOMParser, APlatformBitmapGetsThePicture) {
   EXPECT_EQ(pixeltest::RGBOf(wrapped->bitmap), pixeltest::RGBOf(plain->bitmap));
   EXPECT_EQ(wrapped->params.ImageCount(), 3);
 }
+
+// ---- 8-bit samples under explicit VR big-endian
+
+// The samples of an ASCII PGM or PPM as dcm2pnm writes them.
+std::vector<int32_t> PNMSamples(const std::string& pnm) {
+  std::istringstream in(pnm);
+  std::string magic;
+  int32_t w = 0, h = 0, maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  std::vector<int32_t> v;
+  for (int32_t s = 0; in >> s;) v.push_back(s);
+  return v;
+}
+
+// dcmconv +tb makes the big-endian file from one dump2dcm writes; OW keeps 8-bit
+// samples two to a word, so each pair lies swapped in the file. What dcmtk
+// reads (dcm2pnm, its values written with the stored bits) is what the
+// picture must show, each value shifted to 8 bits.
+TEST(DICOMBigEndian, EightBitSamplesReadAsDcmtkReadsThem) {
+  REQUIRE_DCMTK();
+  if (!testsupport::HaveTool("dcm2pnm") || !testsupport::HaveTool("dcmconv")) GTEST_SKIP() << "dcm2pnm and dcmconv needed";
+  const struct {
+    const char* name;
+    int32_t samples, planar, allocated, stored;
+  } cases[] = {
+      {"grey, 8 bits allocated", 1, 0, 8, 8},
+      {"grey, 6 bits stored of 8", 1, 0, 8, 6},
+      {"grey, 8 bits stored of 16", 1, 0, 16, 8},
+      {"RGB interleaved", 3, 0, 8, 8},
+      {"RGB planar", 3, 1, 8, 8},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t count = 35 * c.samples;
+    Bytes pixels;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t v = uint32_t(i * 7 + 3) % (1u << c.stored);
+      if (c.allocated == 16)
+        Put16(pixels, v);
+      else
+        pixels.push_back(uint8_t(v));
+    }
+    if (pixels.size() % 2) pixels.push_back(0);
+    std::ostringstream dump;
+    dump << "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =SecondaryCaptureImageStorage\n"
+            "(0008,0018) UI [1.2.3]\n(0028,0002) US "
+         << c.samples << "\n(0028,0004) CS [" << (c.samples == 3 ? "RGB" : "MONOCHROME2") << "]\n";
+    if (c.samples == 3) dump << "(0028,0006) US " << c.planar << "\n";
+    dump << "(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US " << c.allocated << "\n(0028,0101) US " << c.stored
+         << "\n(0028,0102) US " << c.stored - 1 << "\n(0028,0103) US 0\n";
+    const auto little = FromDump(dir, "little", dump.str(), pixels);
+    const auto big = dir / "big.dcm";
+    RunTool("dcmconv +tb " + Q(little) + " " + Q(big));
+    ASSERT_NE(testsupport::RunCommand("dcmdump " + Q(big)).find("(7fe0,0010) OW"), std::string::npos);
+    RunTool("dcm2pnm +opn " + std::to_string(c.stored) + " " + Q(big) + " " + Q(dir / "big.pnm"));
+    std::vector<int32_t> expected = PNMSamples(testsupport::ReadFileBytes(dir / "big.pnm"));
+    ASSERT_EQ(int32_t(expected.size()), count);
+    for (int32_t& v : expected) v <<= 8 - c.stored;
+    auto r = ReadDICOM(FileBytes(big));
+    ASSERT_FALSE(r->outcome.aborted);
+    EXPECT_EQ(SamplesOf(r->bitmap), expected);
+  }
+}

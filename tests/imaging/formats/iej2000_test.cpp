@@ -22,6 +22,7 @@
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -366,6 +367,217 @@ TEST(J2000Read, BadInputAborts) {
   }
 }
 
+// OpenJPEG's own complaints about a file, as opj_decompress prints them
+// ("[ERROR] " lines, without the tool's own "ERROR -> opj_decompress" ones).
+std::vector<std::string> OpjErrors(const testsupport::TempDir& dir, const std::string& file) {
+  const std::string out = testsupport::RunCommand("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
+                                                  ShellQuote((dir / "errors.ppm").string()) + " 2>&1");
+  std::vector<std::string> errors;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line.rfind("[ERROR] ", 0) == 0) errors.push_back(line.substr(8));
+  }
+  return errors;
+}
+
+// Streams that OpenJPEG refuses: the read fails and passes OpenJPEG's words on.
+TEST(J2000Read, OpenJPEGErrorsAbortWithItsText) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.ppm", Pnm(16, 16, 3, 255, Pattern(768, 255)));
+  const Bytes jp2 = Compress(dir, "in.ppm", "in.jp2", "-n 2");
+  const Bytes j2k = Compress(dir, "in.ppm", "in.j2k", "-n 2");
+  const uint8_t sotMarker[] = {0xFF, 0x90};
+  const auto sot = std::search(j2k.begin(), j2k.end(), std::begin(sotMarker), std::end(sotMarker));
+  ASSERT_NE(sot, j2k.end());
+  const size_t psot = size_t(sot - j2k.begin()) + 6;
+  auto withPsot = [&](uint32_t length, size_t keep) {
+    Bytes b(j2k.begin(), j2k.begin() + long(keep));
+    for (int k = 0; k < 4; ++k) b[psot + size_t(k)] = uint8_t(length >> (24 - 8 * k));
+    return b;
+  };
+  const struct {
+    const char* name;
+    const char* ext;
+    Bytes bytes;
+  } cases[] = {
+      {"code stream cut in its tile data", "j2k", Bytes(j2k.begin(), j2k.begin() + long(j2k.size() / 2))},
+      {"code stream without its last 8 bytes", "j2k", Bytes(j2k.begin(), j2k.end() - 8)},
+      {"JP2 cut in its code stream", "jp2", Bytes(jp2.begin(), jp2.begin() + long(jp2.size() / 2))},
+      {"JP2 cut inside the header box", "jp2", Bytes(jp2.begin(), jp2.begin() + 60)},
+      {"tile-part to the end, cut in a code-block", "j2k", withPsot(0, psot + 40)},
+      {"tile-part longer than the stream", "j2k", withPsot(0x7FFFFFF0, j2k.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("bad.") + c.ext;
+    testsupport::WriteFileBytes(dir / file, std::string(c.bytes.begin(), c.bytes.end()));
+    const std::vector<std::string> errors = OpjErrors(dir, file);
+    ASSERT_FALSE(errors.empty());
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(errors[0]), std::string::npos) << r.message << " / " << testing::PrintToString(errors);
+  }
+}
+
+// Tile data that OpenJPEG reads without a word but from which no code-block
+// reaches the picture: it would come out flat at the wavelet's zero level
+// (what opj_decompress shows). The read fails instead.
+TEST(J2000Read, TileDataNoCodeBlockCameFromFails) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.ppm", Pnm(16, 16, 3, 255, Pattern(768, 255)));
+  const Bytes j2k = Compress(dir, "in.ppm", "in.j2k", "-n 2");
+  const Bytes jp2 = Compress(dir, "in.ppm", "in.jp2", "-n 2");
+  // From SOD to EOC.
+  auto data = [](const Bytes& b) {
+    const uint8_t sod[] = {0xFF, 0x93};
+    const auto at = std::search(b.begin(), b.end(), std::begin(sod), std::end(sod));
+    return std::pair<size_t, size_t>(size_t(at - b.begin()) + 2, b.size() - 2);
+  };
+  auto zeroed = [&](Bytes b) {
+    const auto [from, to] = data(b);
+    std::fill(b.begin() + long(from), b.begin() + long(to), 0);
+    return b;
+  };
+  // The tile-part cut to its first packet header, its length mended.
+  Bytes cut = j2k;
+  {
+    const auto [from, to] = data(cut);
+    cut.erase(cut.begin() + long(from) + 1, cut.begin() + long(to));
+    const uint8_t sotMarker[] = {0xFF, 0x90};
+    const size_t sot = size_t(std::search(cut.begin(), cut.end(), std::begin(sotMarker), std::end(sotMarker)) - cut.begin());
+    const uint32_t length = uint32_t(from + 1 - sot);
+    for (int k = 0; k < 4; ++k) cut[sot + 6 + size_t(k)] = uint8_t(length >> (24 - 8 * k));
+    cut[from] = 0;
+  }
+  const struct {
+    const char* name;
+    const char* ext;
+    Bytes bytes;
+  } cases[] = {
+      {"code stream, tile data zeroed", "j2k", zeroed(j2k)},
+      {"JP2, tile data zeroed", "jp2", zeroed(jp2)},
+      {"tile-part cut to one empty packet", "j2k", cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("flat.") + c.ext;
+    testsupport::WriteFileBytes(dir / file, std::string(c.bytes.begin(), c.bytes.end()));
+    const std::vector<Component> comps = Decompress(dir, file);
+    ASSERT_EQ(comps.size(), 3u);
+    for (const Component& comp : comps)
+      EXPECT_EQ(std::count(comp.samples.begin(), comp.samples.end(), 128), int64_t(comp.samples.size()));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find("JPEG 2000: "), std::string::npos) << r.message;
+  }
+}
+
+// Pictures that really are one flat value code to nothing but empty packets:
+// the check above must not take them for damage.
+TEST(J2000Read, TrulyFlatPicturesRead) {
+  REQUIRE_OPJ();
+  const struct {
+    const char* name;
+    int32_t channels, maxval, value;
+    const char* ext;
+    const char* args;
+  } cases[] = {
+      {"mid-grey 8-bit", 1, 255, 128, "j2k", "-n 2"},
+      {"mid-grey RGB in JP2", 3, 255, 128, "jp2", "-n 3"},
+      {"12-bit mid-grey", 1, 4095, 2048, "j2k", "-n 2"},
+      {"tiles, SOP and EPH", 3, 255, 128, "j2k", "-n 2 -t 8,8 -SOP -EPH"},
+      {"three layers", 1, 255, 128, "j2k", "-n 2 -r 40,20,10"},
+      {"precincts", 3, 255, 128, "jp2", "-n 3 -c [16,16],[16,16],[16,16]"},
+      {"black", 1, 255, 0, "j2k", "-n 2"},
+      {"irreversible wavelet", 3, 255, 128, "j2k", "-n 2 -I"},
+      {"lossy rate", 1, 255, 128, "jp2", "-n 2 -r 30"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
+    testsupport::WriteFileBytes(dir / in, Pnm(19, 13, c.channels, c.maxval,
+                                              std::vector<int32_t>(size_t(19 * 13 * c.channels), c.value)));
+    const std::string file = std::string("flat.") + c.ext;
+    const Bytes bytes = Compress(dir, in, file, c.args);
+    const std::vector<Component> comps = Decompress(dir, file);
+    ASSERT_EQ(int32_t(comps.size()), c.channels);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    ASSERT_EQ(bitmap.GetWidth(), 19);
+    std::string expected;
+    for (int32_t i = 0; i < 19 * 13; ++i)
+      for (int32_t ch = 0; ch < 3; ++ch)
+        expected += char(Top8(comps[size_t(c.channels == 1 ? 0 : ch)].samples[size_t(i)], comps[0].prec));
+    EXPECT_EQ(RGBOf(bitmap), expected);
+  }
+}
+
+// The alpha channel's bytes, row after row.
+std::string AlphaOf(TIEBitmap& b) {
+  if (!b.HasAlphaChannel()) return "";
+  TIEBitmap& a = *b.GetAlphaChannel();
+  std::string out;
+  for (int32_t y = 0; y < a.GetHeight(); ++y)
+    out.append(static_cast<const char*>(a.GetScanline(y)), size_t(a.GetWidth()));
+  return out;
+}
+
+// Pillow's RGB and alpha of a file, as our reader must give them.
+void ExpectPillowsPicture(const fs::path& file, TIEBitmap& bitmap) {
+  const auto pictures = testsupport::PilDecodeFiles({file});
+  ASSERT_EQ(pictures.size(), 1u);
+  const testsupport::PilPicture& pil = pictures[0];
+  ASSERT_TRUE(pil.ok) << pil.error;
+  EXPECT_TRUE(pil.mode == "RGBA" || pil.mode == "LA") << pil.mode;
+  ASSERT_EQ(bitmap.GetWidth(), pil.width);
+  ASSERT_EQ(bitmap.GetHeight(), pil.height);
+  std::string rgb, alpha;
+  for (size_t i = 0; i < pil.rgba.size(); i += 4) {
+    rgb.append(reinterpret_cast<const char*>(&pil.rgba[i]), 3);
+    alpha += char(pil.rgba[i + 3]);
+  }
+  EXPECT_EQ(RGBOf(bitmap), rgb);
+  EXPECT_EQ(AlphaOf(bitmap), alpha);
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  EXPECT_FALSE(bitmap.GetAlphaChannel()->FullyOpaque());
+}
+
+// Opacity, from the channel definition box of a JP2 or as the one component
+// past the colours of a code stream, becomes the alpha channel, as Pillow
+// reads it. The fixtures: opj_compress from PNGs that Pillow writes.
+TEST(J2000Read, OpacityComponentIsTheAlphaChannel) {
+  REQUIRE_OPJ();
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::RunSucceeds(
+      "/usr/bin/python3 -c \"from PIL import Image\n"
+      "im=Image.new('RGBA',(9,7))\nim.putdata([((i*29)%256,(i*7)%256,(i*13)%256,(i*41)%256) for i in range(63)])\n"
+      "im.save('" + (dir / "rgba.png").string() + "')\nim.convert('LA').save('" + (dir / "la.png").string() + "')\""));
+  for (const char* name : {"rgba.jp2", "rgba.j2k", "la.jp2", "la.j2k"}) {
+    SCOPED_TRACE(name);
+    const std::string png = std::string(name).substr(0, std::string(name).find('.')) + ".png";
+    const Bytes bytes = Compress(dir, png, name, "-n 2");
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted) << r.message;
+    ExpectPillowsPicture(dir / name, bitmap);
+  }
+}
+
 // ---- writing ------------------------------------------------------------------------
 
 // A picture whose pixels all differ, in ie24RGB.
@@ -506,6 +718,52 @@ TEST(J2000Write, AlphaIsAFourthComponentAndReadsBackAsRGB) {
   ASSERT_FALSE(Load(bytes, back, readParams).aborted);
   EXPECT_EQ(readParams.SamplesPerPixel, 3);
   EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+}
+
+// A picture with alpha is written with an opacity component that reads back
+// as alpha through Pillow, opj_decompress and our reader: RGBA, or grey and
+// alpha (a grey picture, so that its luminance is its value).
+TEST(J2000Write, AlphaReadsBackEverywhere) {
+  REQUIRE_OPJ();
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  const struct {
+    const char* name;
+    int32_t format;
+    uint8_t colorSpace;
+  } cases[] = {{"JP2 RGBA", 0, 1}, {"code stream RGBA", 1, 1}, {"JP2 grey and alpha", 0, 0}, {"code stream grey and alpha", 1, 0}};
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    Picture(bitmap, 9, 7);
+    if (c.colorSpace == 0)
+      for (int32_t y = 0; y < 7; ++y) {
+        auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+        for (int32_t x = 0; x < 9; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2];
+      }
+    TIEBitmap* alpha = bitmap.GetAlphaChannel();
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 9; ++x) static_cast<uint8_t*>(alpha->GetScanline(y))[x] = uint8_t(y * 40 + x * 3);
+    alpha->SetFullyOpaque(false);
+    TIOParamsVals params;
+    params.J2000ColorSpace = c.colorSpace;
+    bool aborted = true;
+    const Bytes bytes = Write(bitmap, params, c.format, &aborted);
+    ASSERT_FALSE(aborted);
+    const std::string file = c.format == 0 ? "a.jp2" : "a.j2k";
+    testsupport::WriteFileBytes(dir / file, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(Dump(dir, file)["numcomps"], c.colorSpace == 0 ? "2" : "4");
+    ExpectPillowsPicture(dir / file, bitmap);
+    // opj_decompress's PNG carries the same alpha.
+    ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
+                                         ShellQuote((dir / "a.png").string()) + " >/dev/null 2>&1"));
+    ExpectPillowsPicture(dir / "a.png", bitmap);
+    TIEBitmap back;
+    TIOParamsVals readParams;
+    ASSERT_FALSE(Load(bytes, back, readParams).aborted);
+    EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+    EXPECT_EQ(AlphaOf(back), AlphaOf(bitmap));
+  }
 }
 
 TEST(J2000Write, LossyRateShrinksTheFile) {

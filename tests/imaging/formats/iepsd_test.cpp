@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -334,8 +335,8 @@ TEST(PSDReader, MalformedFieldsTable) {
       {"channel count 56", [&](Bytes& b) { Put16(b, s.firstRecord + 16, 56); }, true, Either},
       {"row counts zero", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0); }, false, Passes},
       {"row counts huge", [&](Bytes& b) { std::fill(b.begin() + ptrdiff_t(s.merged + 2), b.begin() + ptrdiff_t(s.merged + 2 + 56), 0xFF); }, false, Aborts},
-      {"merged compression 2", [&](Bytes& b) { Put16(b, s.merged, 2); }, false, Passes},
-      {"merged compression 3", [&](Bytes& b) { Put16(b, s.merged, 3); }, false, Passes},
+      {"merged compression 2", [&](Bytes& b) { Put16(b, s.merged, 2); }, false, Aborts},
+      {"merged compression 3", [&](Bytes& b) { Put16(b, s.merged, 3); }, false, Aborts},
       {"width 0", [&](Bytes& b) { Put32(b, 18, 0); }, false, Aborts},
       {"height 0", [&](Bytes& b) { Put32(b, 14, 0); }, false, Aborts},
       {"width 2^31-1", [&](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); }, false, Aborts},
@@ -383,6 +384,120 @@ TEST(PSDReader, APictureThatTheDataCannotFillIsRefused) {
   PsdRead r = ReadPSD(b, false);
   EXPECT_TRUE(r.aborted);
   EXPECT_TRUE(r.merged->IsEmpty());
+}
+
+// A document from its header fields and the bytes of its layer section and
+// merged image; no colour mode data and no resources.
+Bytes Document(uint16_t channels, uint32_t height, uint32_t width, uint16_t depth, uint16_t mode,
+               const Bytes& layerSection, const Bytes& merged) {
+  Bytes b(26 + 8, 0);
+  std::memcpy(b.data(), "8BPS", 4);
+  Put16(b, 4, 1);
+  Put16(b, 12, channels);
+  Put32(b, 14, height);
+  Put32(b, 18, width);
+  Put16(b, 22, depth);
+  Put16(b, 24, mode);
+  b.insert(b.end(), layerSection.begin(), layerSection.end());
+  b.insert(b.end(), merged.begin(), merged.end());
+  return b;
+}
+
+// A layer section of one 3-channel raw layer `height` rows of 9 tall, of
+// which the file holds only `rows` bytes per channel.
+Bytes TallRawLayer(uint32_t height, size_t rows) {
+  Bytes record(16 + 2 + 3 * 6 + 8 + 4 + 4 + 12, 0);
+  Put32(record, 8, height);
+  Put32(record, 12, 9);
+  Put16(record, 16, 3);
+  for (uint16_t c = 0; c < 3; ++c) {
+    Put16(record, 18 + c * 6, c);
+    Put32(record, 20 + c * 6, uint32_t(2 + rows));
+  }
+  std::memcpy(&record[36], "8BIMnorm", 8);
+  record[44] = 255;
+  Put32(record, 48, 12);  // mask 0, blending ranges 0, empty name, 3 bytes of padding
+  Bytes info = {0, 0, 0, 0, 0, 1};
+  info.insert(info.end(), record.begin(), record.end());
+  for (int c = 0; c < 3; ++c) {
+    info.insert(info.end(), {0, 0});
+    info.insert(info.end(), rows, uint8_t(40 * c));
+  }
+  Put32(info, 0, uint32_t(info.size() - 4));
+  Bytes section(4, 0);
+  section.insert(section.end(), info.begin(), info.end());
+  section.insert(section.end(), {0, 0, 0, 0});  // global layer mask info
+  Put32(section, 0, uint32_t(section.size() - 4));
+  return section;
+}
+
+TEST(PSDReader, RowsTheFileCannotHoldFailAtOnce) {
+  const Bytes noLayers = {0, 0, 0, 0};
+  Bytes packed = {0, 1};  // four channels of 4 rows, each row claiming 300 bytes
+  for (int i = 0; i < 16; ++i) packed.insert(packed.end(), {0x01, 0x2C});
+  packed.insert(packed.end(), {0x81, 0x11});
+  Bytes raw = {0, 0};
+  raw.insert(raw.end(), 60, 0x11);
+  struct Row {
+    const char* what;
+    Bytes file;
+    bool loadLayers;
+  };
+  const std::vector<Row> rows = {
+      // 8-bit bitmap mode has no picture: its channels are stepped over.
+      {"stepped-over raw rows past the end", Document(4, 1000000, 9, 8, 0, noLayers, raw), false},
+      {"stepped-over packed rows past the end", Document(4, 4, 9, 8, 0, noLayers, packed), false},
+      {"raw RGB rows past the end", Document(3, 100000, 9, 8, 3, noLayers, raw), false},
+      {"raw layer rows past the end", Document(3, 7, 9, 8, 3, TallRawLayer(100000, 20), raw), true},
+  };
+  testsupport::TempDir dir;
+  std::vector<std::filesystem::path> paths;
+  for (size_t i = 0; i < rows.size(); ++i)
+    paths.push_back(dir.Write("r" + std::to_string(i) + ".psd", std::string(rows[i].file.begin(), rows[i].file.end())));
+  const auto pil = testsupport::HavePil() ? testsupport::PilDecodeFiles(paths) : std::vector<testsupport::PilPicture>{};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    PsdRead r = ReadPSD(rows[i].file, rows[i].loadLayers);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_FALSE(r.threw);
+    EXPECT_NE(r.reason.find("past the end"), std::string::npos) << r.reason;
+    // Refused before a picture was made for the rows.
+    EXPECT_TRUE(r.merged->IsEmpty());
+    EXPECT_TRUE(r.layers.empty());
+    if (!pil.empty()) EXPECT_FALSE(pil[i].ok) << "Pillow read a picture";
+  }
+}
+
+// Well-formed files whose merged image has no pixel format here, or a
+// compression the reader does not unpack: nothing could be decoded, so the
+// load fails and says why.
+TEST(PSDReader, MergedImagesThatNothingDecodesIntoFail) {
+  const Bytes noLayers = {0, 0, 0, 0};
+  auto raw = [](size_t bytes) {
+    Bytes b = {0, 0};
+    b.insert(b.end(), bytes, 0x40);
+    return b;
+  };
+  Bytes zip = {0, 2};
+  zip.insert(zip.end(), 64, 0);
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* reason;
+  } rows[] = {
+      {"bitmap mode at 8 bits", Document(1, 4, 5, 8, 0, noLayers, raw(4 * 5)), "colour mode 0 at 8 bits"},
+      {"indexed at 16 bits", Document(1, 4, 5, 16, 2, noLayers, raw(4 * 10)), "colour mode 2 at 16 bits"},
+      {"colour mode 5", Document(1, 4, 5, 8, 5, noLayers, raw(4 * 5)), "colour mode 5"},
+      {"RGB at 4 bits", Document(3, 4, 6, 4, 3, noLayers, raw(3 * 4 * 3)), "colour mode 3 at 4 bits"},
+      {"zip-compressed RGB", Document(3, 4, 5, 8, 3, noLayers, zip), "compression 2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PsdRead r = ReadPSD(row.file, false);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_FALSE(r.threw);
+    EXPECT_NE(r.reason.find(row.reason), std::string::npos) << r.reason;
+  }
 }
 
 TEST(PSDReader, ParametersOnlyLeavesThePixelsAlone) {

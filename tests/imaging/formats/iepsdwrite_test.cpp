@@ -143,6 +143,62 @@ TEST(PSDWriter, ImageMagickReadsGreySixteenBitAndCMYK) {
   }
 }
 
+TEST(PSDWriter, TheMergedImagesAlphaIsTheChannelAfterItsColours) {
+  if (!HaveMagick() || !testsupport::HavePil()) GTEST_SKIP() << "ImageMagick or Pillow missing";
+  struct Row {
+    TIEPixelFormat format;
+    bool layer;
+    const char* map;
+    int depth;
+    // ImageMagick takes an RGB document's fourth channel as its transparency
+    // only when the layer count says so; Pillow takes it as alpha anyway but
+    // reads no other colour model's.
+    bool magickAlpha, pillowAlpha;
+  };
+  for (const Row r : {Row{ie24RGB, false, "rgb", 8, false, true}, Row{ie24RGB, true, "rgb", 8, true, true},
+                      Row{ie8g, false, "gray", 8, true, false}, Row{ieRGB48, true, "rgb", 16, true, false},
+                      Row{ie16g, false, "gray", 16, true, false}}) {
+    SCOPED_TRACE(std::string(IEPixelFormatInfo(r.format).Name) + (r.layer ? " with a layer" : ""));
+    auto merged = Pattern(11, 6, r.format);
+    TIEBitmap* a = merged->GetAlphaChannel();
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 11; ++x) a->SetPixelByte(x, y, uint8_t(x * 23 + y * 40 + 5));
+    a->SetFullyOpaque(false);
+    std::vector<TIEPSDLayer> layers;
+    if (r.layer) layers.push_back(Layer(Pattern(5, 3, r.format, 4), 1, 2, "one"));
+    const Written w = Write(merged.get(), layers);
+    ASSERT_FALSE(w.aborted);
+    testsupport::TempDir dir;
+    const std::string file = (dir / "x.psd").string();
+    testsupport::WriteFileBytes(file, std::string(w.bytes.begin(), w.bytes.end()));
+    if (r.magickAlpha) {
+      EXPECT_EQ(Magick(file, 0, "alpha"), AlphaSamples(*merged));
+      // Without the white unblending that ImageMagick applies to merged colours.
+      EXPECT_EQ(testsupport::RunCommand("/usr/bin/convert -define psd:alpha-unblend=false " +
+                                        testsupport::ShellQuote(file + "[0]") + " -alpha off -depth " +
+                                        std::to_string(r.depth) + " -endian MSB " + r.map + ":- 2>/dev/null"),
+                Samples(*merged));
+    }
+    if (r.pillowAlpha) {
+      const auto pil = testsupport::PilDecodeFiles({file});
+      ASSERT_TRUE(pil[0].ok) << pil[0].error;
+      EXPECT_EQ(pil[0].mode, "RGBA");
+      std::string rgb, alpha;
+      for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 11; ++x) {
+          rgb.append(reinterpret_cast<const char*>(pil[0].Rgba(x, y)), 3);
+          alpha += char(pil[0].Rgba(x, y)[3]);
+        }
+      EXPECT_EQ(rgb, Samples(*merged));
+      EXPECT_EQ(alpha, AlphaSamples(*merged));
+    }
+    // The reader takes it back as the alpha channel.
+    PsdRead back = ReadPSD(w.bytes, false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    ASSERT_FALSE(back.aborted);
+    EXPECT_EQ(AlphaSamples(*back.merged), AlphaSamples(*merged));
+  }
+}
+
 TEST(PSDWriter, ExiftoolReadsTheResolution) {
   REQUIRE_EXIFTOOL();
   auto merged = Pattern(4, 4, ie24RGB);

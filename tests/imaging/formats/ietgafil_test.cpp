@@ -76,7 +76,8 @@ TEST(TGARead, PixelsAndAlphaMatchPillow) {
   if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
   const char* const files[] = {"pil_rgb_7x5.tga",   "pil_rgba_rle_9x4.tga", "pil_grey_5x3.tga",
                                "pil_palette_rle_11x4.tga", "pil_1bit_13x3.tga", "im_rle_6x4.tga",
-                               "im_flip_5x3.tga",   "hand_extension_2x1.tga", "hand_alpha_zero_2x2.tga"};
+                               "im_flip_5x3.tga",   "hand_extension_2x1.tga", "hand_alpha_zero_2x2.tga",
+                               "hand_16bit_4x2.tga"};
   std::vector<std::string> data;
   for (const char* f : files) {
     const Bytes b = TGAFixture(f);
@@ -105,14 +106,9 @@ TEST(TGARead, LayoutsPillowDoesNotRead) {
     const char* file;
     std::string rgb, alpha;
   };
-  std::string px16;
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x)  // red, green, blue fields of the fixture, times 8
-      px16 += {char(x * 7 * 8), char(y * 13 * 8), char(x * 9 * 8)};
   // Table entries 2, 3, 4 as red, green, blue; rows mirrored.
   const std::string e2 = "\x1e\x14\x0a", e3 = "\x3c\x32\x28", e4 = "\x5a\x50\x46";
   const Case cases[] = {
-      {"hand_16bit_4x2.tga", px16, ""},
       {"hand_map32_rtl_3x2.tga", e4 + e3 + e2 + e2 + e3 + e4, std::string("\0\x80\xff\xff\x80\0", 6)},
       {"hand_rle_across_rows_3x2.tga", "\3\2\1\3\2\1\3\2\1\3\2\1\3\2\1\x9\x8\x7", ""},
   };
@@ -192,7 +188,7 @@ TEST(TGARead, BadInput) {
       {"4 bits", With(Header(0, 1, 1, 0, 16, 24, 2, 2, 4, 0), Bytes(60, 1)), true, true},
       {"RLE of 1 bit", With(Header(0, 0, 11, 0, 0, 0, 8, 2, 1, 0), Bytes(4, 0x81)), true, true},
       {"RLE packets past the image", With(Header(0, 0, 10, 0, 0, 0, 2, 2, 24, 0), Bytes(40, 0xFF)), true, false},
-      {"raw data short", With(Header(0, 0, 2, 0, 0, 0, 4, 4, 24, 0), Bytes(7, 9)), true, false},
+
       {"65535 x 65535 without data", With(Header(0, 0, 2, 0, 0, 0, 65535, 65535, 24, 0), Bytes(64, 9)), true, true},
   };
   for (const Case& c : cases) {
@@ -206,6 +202,114 @@ TEST(TGARead, BadInput) {
     EXPECT_FALSE(r.threw);
     EXPECT_EQ(r.aborted, c.aborts);
     if (c.aborts) EXPECT_EQ(bitmap.GetWidth(), 0);
+  }
+}
+
+Bytes LE16s(const std::vector<uint32_t>& values) {
+  Bytes b;
+  for (uint32_t v : values) b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+  return b;
+}
+
+// 16-bit pixels and colour-map entries have 5-bit channels, scaled so that 31
+// gives 255; image types 3 and 11 hold a grey byte and an alpha byte instead.
+TEST(TGARead, SixteenBitsAsPillowReadsThem) {
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  std::vector<uint32_t> levels, reversed;
+  for (uint32_t v = 0; v < 32; ++v) {
+    levels.push_back(v << 10 | (31 - v) << 5 | (v * 7) % 32);
+    reversed.push_back(31 - v);
+  }
+  Bytes indexes(reversed.begin(), reversed.end());
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int32_t bits, samples;
+    bool magick = false;  // ImageMagick's colours (no alpha) instead of Pillow's
+  };
+  const Case cases[] = {
+      {"type 2, every 5-bit level", With(Header(0, 0, 2, 0, 0, 0, 32, 1, 16, 0x20), LE16s(levels)), 5, 3},
+      {"type 10, a run and a raw packet",
+       With(Header(0, 0, 10, 0, 0, 0, 5, 1, 16, 0x20), With(Bytes{0x82, 0x03, 0x7E, 0x01}, LE16s({5, 31 << 5}))), 5,
+       3},
+      {"type 3, grey and alpha",
+       With(Header(0, 0, 3, 0, 0, 0, 4, 2, 16, 0x28), Bytes{0, 255, 60, 200, 120, 100, 255, 0, 7, 1, 8, 2, 9, 3, 10, 4}),
+       8, 2},
+      {"type 11, grey and alpha in packets",
+       With(Header(0, 0, 11, 0, 0, 0, 3, 2, 16, 0x08), Bytes{0x82, 100, 50, 0x01, 200, 0, 7, 255, 0x80, 30, 90}), 8,
+       2},
+      {"type 1, a 16-bit colour map", With(Header(0, 1, 1, 0, 32, 16, 32, 1, 8, 0x20), With(LE16s(levels), indexes)),
+       8, 1},
+      // Pillow reads 15-bit entries as something else; ImageMagick as 5-5-5.
+      {"type 1, a 15-bit colour map", With(Header(0, 1, 1, 0, 32, 15, 32, 1, 8, 0x20), With(LE16s(levels), indexes)),
+       8, 1, true},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) files.emplace_back(c.bytes.begin(), c.bytes.end());
+  auto truth = Pillow(files);
+  testsupport::TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (c.magick) {
+      if (!testsupport::HaveTool("/usr/bin/convert")) continue;
+      const auto file = dir.Write("m.tga", files[i]);
+      truth[i] = {testsupport::RunCommand("/usr/bin/convert " + testsupport::ShellQuote(file.string()) +
+                                          " -depth 8 rgb:- 2>/dev/null"),
+                  ""};
+    }
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    Read r = ReadTGA(c.bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw);
+    ASSERT_FALSE(truth[i].first.empty());
+    EXPECT_EQ(RGBOf(bitmap), truth[i].first);
+    if (truth[i].second.empty()) {
+      EXPECT_EQ(r.mask, nullptr);
+    } else {
+      ASSERT_NE(r.mask, nullptr);
+      EXPECT_EQ(AlphaOf(*r.mask), truth[i].second);
+    }
+    EXPECT_EQ(params.BitsPerSample, c.bits);
+    EXPECT_EQ(params.SamplesPerPixel, c.samples);
+  }
+}
+
+// Pixel data that ends before the picture does fails the load, with the
+// reason; the rows it reaches stay decoded.
+TEST(TGARead, PixelDataCutShortFails) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    TRGB firstPixel;  // of the top row, which the data reaches
+  };
+  const Case cases[] = {
+      {"raw data short", With(Header(0, 0, 2, 0, 0, 0, 4, 4, 24, 0x20), Bytes{1, 2, 3, 4, 5, 6, 7}), TRGB{1, 2, 3}},
+      {"raw rows, the last one half there", With(Header(0, 0, 2, 0, 0, 0, 2, 3, 24, 0x20), Bytes(15, 9)),
+       TRGB{9, 9, 9}},
+      {"a run packet without its value", With(Header(0, 0, 10, 0, 0, 0, 2, 2, 24, 0x20), Bytes{0x81, 1, 2, 3, 0x81, 4}),
+       TRGB{1, 2, 3}},
+      {"a raw packet cut short", With(Header(0, 0, 10, 0, 0, 0, 4, 1, 24, 0x20), Bytes{0x03, 1, 2, 3, 4, 5}),
+       TRGB{1, 2, 3}},
+      {"colour-map indexes cut short",
+       With(Header(0, 1, 1, 0, 2, 24, 3, 2, 8, 0x20), Bytes{10, 20, 30, 40, 50, 60, 1, 0, 1, 0}), TRGB{40, 50, 60}},
+      {"grey and alpha cut short", With(Header(0, 0, 3, 0, 0, 0, 2, 2, 16, 0x28), Bytes{70, 255, 80, 255, 90}),
+       TRGB{70, 70, 70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBytesStream stream(c.bytes);
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    std::unique_ptr<TIEMask> mask;
+    ReadTGAStream(stream, bitmap, params, progress, false, mask, false);
+    EXPECT_TRUE(aborting);
+    EXPECT_NE(progress.AbortMessage().find("pixel data ends"), std::string::npos) << progress.AbortMessage();
+    ASSERT_GT(bitmap.GetWidth(), 0);
+    EXPECT_EQ(PixelOf(bitmap, 0, 0), c.firstPixel);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/wic/helperprocess.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/pil_oracle.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -444,24 +446,65 @@ void ExpectMarked(TIEBitmap& bitmap) {
 class FakeHelper {
 public:
   explicit FakeHelper(const std::string& mode, int64_t timeoutMs = 60000) : saved_(wic::HDPhotoLimits()) {
-    const fs::path fake = SourceDir() / "tests/imaging/formats/fake_hdphoto_helper.py";
-    setenv("DUPLEXION_HDPHOTO_HELPER", fake.c_str(), 1);
-    setenv("FAKE_HDPHOTO_MODE", mode.c_str(), 1);
+    const fs::path fake = fs::absolute(SourceDir() / "tests/imaging/formats/fake_hdphoto_helper.py");
+    env_.Set("DUPLEXION_HDPHOTO_HELPER", fake.string());
+    env_.Set("FAKE_HDPHOTO_MODE", mode);
     wic::THDPhotoLimits limits = saved_;
     limits.TimeoutMs = timeoutMs;
     wic::SetHDPhotoLimits(limits);
   }
-  ~FakeHelper() {
-    unsetenv("DUPLEXION_HDPHOTO_HELPER");
-    unsetenv("FAKE_HDPHOTO_MODE");
-    wic::SetHDPhotoLimits(saved_);
-  }
+  ~FakeHelper() { wic::SetHDPhotoLimits(saved_); }
   FakeHelper(const FakeHelper&) = delete;
   FakeHelper& operator=(const FakeHelper&) = delete;
 
 private:
   wic::THDPhotoLimits saved_;
+  ScopedEnv env_;  // the helper the test program named comes back
 };
+
+// The folder a test runs in, put back when it ends.
+class ScopedCurrentFolder {
+public:
+  explicit ScopedCurrentFolder(const fs::path& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() {
+    std::error_code ec;
+    fs::current_path(saved_, ec);
+  }
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+  fs::path saved_;
+};
+
+// The helper is the absolute path the environment names (the fake helper
+// above is named so), else the one beside the running program, and nothing
+// else: not a name looked up from the current folder, where anyone may have
+// put a program, nor the place the build wrote the helper (this test program
+// has none beside it).
+TEST(WICHelper, NoHelperIsTakenFromTheCurrentFolderOrTheBuildsPlace) {
+  ASSERT_FALSE(fs::exists(fs::path(wic::RunningProgramDir()) / "duplexion-hdphoto"));
+  testsupport::TempDir dir;
+  const fs::path planted = dir / "duplexion-hdphoto";
+  testsupport::WriteFileBytes(planted, "#!/bin/sh\nexit 0\n");
+  fs::permissions(planted, fs::perms::owner_all);
+  const ScopedCurrentFolder inside(dir.Path());
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"not named", std::nullopt},
+      {"named without a folder", "duplexion-hdphoto"},
+      {"named from the current folder", "./duplexion-hdphoto"},
+      {"named from the folder above", "../" + dir.Path().filename().string() + "/duplexion-hdphoto"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    env.Set("DUPLEXION_HDPHOTO_HELPER", c.value);
+    EXPECT_EQ(wic::HDPhotoHelperPath(), "");
+  }
+}
 
 Bytes Fixture(const fs::path& p) {
   const std::string b = testsupport::ReadFileBytes(p);

@@ -29,6 +29,7 @@ inline Bytes BytesOf(TMemoryStream& s) {
 struct Outcome {
   bool aborted = false;
   bool threw = false;
+  std::string message;  // the codec's reason for aborting
 };
 
 // Runs call(stream, progress) over the bytes with an abort flag to catch.
@@ -45,6 +46,7 @@ Outcome RunReader(const Bytes& bytes, Call&& call) {
     r.threw = true;
   }
   r.aborted = aborting;
+  r.message = progress.AbortMessage();
   return r;
 }
 

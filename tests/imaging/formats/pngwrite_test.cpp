@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <tuple>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int32_t kW = 13, kH = 11;  // odd sizes: partial bytes and partial Adam7 blocks
 
-enum TContent { ctColour, ctGrey, ctTwo, ctPalette };
+enum TContent { ctColour, ctGrey, ctTwo, ctPalette, ctOne, ctBlackWhite };
 
 TRGB ColourAt(TContent c, int32_t x, int32_t y) {
   switch (c) {
@@ -32,6 +34,8 @@ TRGB ColourAt(TContent c, int32_t x, int32_t y) {
       return TRGB{v, v, v};
     }
     case ctTwo: return (x + y) % 3 == 0 ? TRGB{200, 30, 10} : TRGB{5, 6, 7};
+    case ctOne: return TRGB{200, 30, 10};
+    case ctBlackWhite: return (x + y) % 3 == 0 ? TRGB{255, 255, 255} : TRGB{0, 0, 0};
     default: return TRGB{uint8_t(x * 19), uint8_t(y * 23), uint8_t((x * y) % 7 * 30)};
   }
 }
@@ -143,6 +147,11 @@ std::vector<Decoded> DecodeWithPillow(const std::vector<std::string>& files) {
   return out;
 }
 
+// paletteEntries and trnsLength of a palette that holds each (colour, alpha)
+// pair of the picture as an entry of its own, and the background after them
+// when no opaque entry has its colour.
+constexpr int kEveryPair = -2;
+
 struct Case {
   const char* name;
   int32_t spp, bps;  // depth below: pngcheck's bits per pixel
@@ -157,6 +166,29 @@ struct Case {
   const char* background;
 };
 
+// The colour of the source's pixel (x, y).
+TRGB SourceColour(TIEBitmap& src, int32_t x, int32_t y) {
+  TIEBitmap rgb;
+  rgb.Assign(&src);
+  if (rgb.GetPixelFormat() != ie24RGB) rgb.SetPixelFormat(ie24RGB);
+  return rgb.GetPixel24(x, y);
+}
+
+// The entries and the tRNS length of a palette of every (colour, alpha) pair
+// of the source under the mask, with the background added when no opaque
+// entry holds it.
+std::pair<int, int> EveryPair(TIEBitmap& src, const TRGB& background) {
+  std::set<std::tuple<int, int, int, int>> pairs;
+  int clear = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const TRGB c = SourceColour(src, x, y);
+      if (pairs.insert({c.r, c.g, c.b, AlphaAt(x, y)}).second && AlphaAt(x, y) != 255) ++clear;
+    }
+  const bool held = pairs.count({background.r, background.g, background.b, 255}) > 0;
+  return {int(pairs.size()) + (held ? 0 : 1), clear};
+}
+
 TEST(PngWriter, EveryRoadAsPngcheckAndPillowSeeIt) {
   if (!testsupport::HaveTool("pngcheck")) GTEST_SKIP() << "pngcheck missing (scripts/setup installs it)";
   // Background red 10, green 20, blue 30: grey level 18 with the library's
@@ -168,12 +200,20 @@ TEST(PngWriter, EveryRoadAsPngcheckAndPillowSeeIt) {
       {"palette", 1, 8, ie24RGB, ctColour, false, false, "palette", 8, 256, -1, 8, ""},
       {"palette-from-4", 1, 4, ie24RGB, ctColour, false, true, "palette", 8, 256, -1, 8, ""},
       {"palette-8p", 1, 8, ie8p, ctPalette, false, false, "palette", 8, 256, -1, 8, nullptr},
-      {"palette-masked", 1, 8, ie24RGB, ctColour, true, false, "palette", 8, 256, 1, 8, "index = 0"},
-      {"palette-masked-8p", 1, 8, ie8p, ctPalette, true, true, "palette", 8, 256, 1, 8, "index = 0"},
+      // Alpha beside a palette: every (colour, alpha) pair an entry of its own, tRNS grading them.
+      {"palette-masked", 1, 8, ie24RGB, ctColour, true, false, "palette", 8, kEveryPair, kEveryPair, 8, nullptr},
+      {"palette-masked-8p", 1, 8, ie8p, ctPalette, true, true, "palette", 8, kEveryPair, kEveryPair, 8, nullptr},
+      {"grey-8g-masked", 1, 8, ie8g, ctGrey, true, false, "palette", 8, kEveryPair, kEveryPair, 8, nullptr},
+      {"two-colours-1bit-masked", 1, 1, ie24RGB, ctTwo, true, false, "palette", 8, kEveryPair, kEveryPair, 1,
+       nullptr},
       {"grey-from-rgb", 1, 8, ie24RGB, ctGrey, false, false, "grayscale", 8, 0, -1, 8, "gray = 0x0012"},
       {"grey-8g", 1, 8, ie8g, ctGrey, false, true, "grayscale", 8, 0, -1, 8, "gray = 0x0012"},
       {"grey-16g", 1, 16, ie16g, ctGrey, false, false, "grayscale", 16, 0, -1, 16, "gray = 0x1212"},
-      {"bilevel", 1, 1, ie24RGB, ctTwo, false, false, "grayscale", 1, 0, -1, 1, "gray = 0x0000"},
+      {"bilevel", 1, 1, ie24RGB, ctBlackWhite, false, false, "grayscale", 1, 0, -1, 1, "gray = 0x0000"},
+      // One bit a pixel keeps a picture's own two colours (or one) as a palette of two.
+      {"two-colours-1bit", 1, 1, ie24RGB, ctTwo, false, false, "palette", 1, 2, -1, 1, ""},
+      {"one-colour-1bit", 1, 1, ie24RGB, ctOne, false, true, "palette", 1, 2, -1, 1, ""},
+      {"rgb-at-1-bit", 3, 1, ie24RGB, ctColour, false, false, "RGB", 24, 0, -1, 1, "red = 0x000a, green = 0x0014, blue = 0x001e"},
       {"bilevel-from-2", 1, 2, ie24RGB, ctTwo, false, false, "palette", 8, 256, -1, 8, ""},
   };
   std::vector<std::string> files;
@@ -197,8 +237,14 @@ TEST(PngWriter, EveryRoadAsPngcheckAndPillowSeeIt) {
     const Checked k = RunPngcheck(files.back());
     EXPECT_EQ(k.type, c.type);
     EXPECT_EQ(k.depth, c.depth);
-    EXPECT_EQ(k.paletteEntries, c.paletteEntries);
-    EXPECT_EQ(k.trnsLength, c.trnsLength);
+    if (c.paletteEntries == kEveryPair) {
+      const auto [entries, clear] = EveryPair(*sources.back(), params.PNGBackground);
+      EXPECT_EQ(k.paletteEntries, entries);
+      EXPECT_EQ(k.trnsLength, clear);
+    } else {
+      EXPECT_EQ(k.paletteEntries, c.paletteEntries);
+      EXPECT_EQ(k.trnsLength, c.trnsLength);
+    }
     EXPECT_EQ(k.interlaced, c.interlaced);
     if (c.background) EXPECT_EQ(k.background, c.background);
   }
@@ -224,13 +270,7 @@ TEST(PngWriter, EveryRoadAsPngcheckAndPillowSeeIt) {
           want = static_cast<uint8_t*>(src.GetScanline(y))[x / 8] & (0x80 >> x % 8) ? TRGB{255, 255, 255} : TRGB{};
         else
           want = ColourAt(c.content, x, y);
-        if (c.content == ctTwo && c.bps == 1) {
-          // Two colours written as bi-level: the darker black, the other white.
-          const uint8_t v = want.b == 200 ? 255 : 0;
-          want = TRGB{v, v, v};
-        }
-        int alpha = 255;
-        if (c.mask) alpha = c.spp == 1 ? (AlphaAt(x, y) == 255 ? 255 : 0) : AlphaAt(x, y);
+        const int alpha = c.mask ? AlphaAt(x, y) : 255;
         ASSERT_EQ(p[3], alpha) << x << "," << y;
         if (alpha == 0 && c.spp == 1) continue;  // the background entry
         ASSERT_EQ(p[0], want.r) << x << "," << y;

@@ -27,6 +27,7 @@ struct PsdRead {
   std::unique_ptr<TIOParamsVals> params = std::make_unique<TIOParamsVals>();
   bool aborted = false;
   bool threw = false;
+  std::string reason;
 };
 
 // Reads the bytes with the merged bitmap and the layer list; setup may change
@@ -39,6 +40,7 @@ inline PsdRead ReadPSD(const Bytes& bytes, bool loadLayers, const std::function<
   });
   r.aborted = o.aborted;
   r.threw = o.threw;
+  r.reason = o.message;
   return r;
 }
 

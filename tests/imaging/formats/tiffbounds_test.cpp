@@ -4,6 +4,8 @@
 // files were found by the TIFF fuzz target.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iemask.h"
+#include "imaging/core/iepixels.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
@@ -18,16 +21,19 @@
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 using tiffbuild::Builder;
 using tiffbuild::Entry;
 using tiffbuild::StreamOf;
+namespace fs = std::filesystem;
 
 namespace {
 
 struct Outcome {
   bool aborted = false;
+  std::string message;  // the reader's reason for aborting
   int32_t width = 0, height = 0;  // of the bitmap afterwards; 0 x 0 when nothing was allocated
   std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
 };
@@ -47,6 +53,7 @@ Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>
   ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, false, exifThumb, false);
   const std::unique_ptr<TIEMask> owned(mask);
   r.aborted = aborting;
+  r.message = progress.AbortMessage();
   r.width = r.bitmap->GetWidth();
   r.height = r.bitmap->GetHeight();
   return r;
@@ -130,7 +137,7 @@ TEST(TiffBounds, MalformedAndBombPagesAreRefusedOrLoaded) {
        [](TIOParamsVals& p) { p.TIFFImageIndex = 1; }},
       // A layout without a converter: nothing to show, nothing decoded.
       {"16,777,216 samples a pixel, one byte of PackBits", OneStrip(1, 23, 32773, "\x01", {4, 1u << 24}, 0),
-       Expect::Loaded, 1, 23},
+       Expect::Refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +186,8 @@ TEST(TiffBounds, RowsPastWhatTheDataCanGiveAreNotDecoded) {
   // Samples that no converter shows are not decoded at all.
   CountLzwRows count;
   const Outcome r = Read(OneStrip(8, 8, 5, Lzw(std::string(96, 'a')), {4, 3}, 2));
-  EXPECT_FALSE(r.aborted);
-  EXPECT_EQ(r.width, 8);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.width, 0);
   EXPECT_EQ(gLzwRows, 0);
 }
 
@@ -211,7 +218,7 @@ TEST(TiffBounds, FuzzFindingsAreRefusedOrReadThroughTheLoader) {
       // LZW, 65,535 four-bit samples a pixel over 37 x 1,559 pixels from 648 bytes.
       {"tiff-hang-656.tif", true, 0, 0},
       // PackBits, 16,777,985 four-bit samples a pixel, 1 x 23, one byte of data: no converter shows them.
-      {"tiff-slow-2843.tif", false, 1, 23},
+      {"tiff-slow-2843.tif", true, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -223,6 +230,102 @@ TEST(TiffBounds, FuzzFindingsAreRefusedOrReadThroughTheLoader) {
       EXPECT_EQ(bitmap.GetWidth(), c.width);
       EXPECT_EQ(bitmap.GetHeight(), c.height);
     }
+  }
+}
+
+// Well-formed pages (libtiff's tiffinfo reads each whole) whose samples no
+// converter shows: nothing would be decoded into the picture, so the read
+// fails, says what the page holds, and leaves no picture behind.
+TEST(TiffBounds, PagesThatNothingDecodesIntoFailAndSayWhy) {
+  if (!testsupport::HaveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+  const Builder b(false);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"RGB, three 32-bit samples", OneStrip(4, 3, 1, std::string(4 * 3 * 12, '\x40'), {32, 3}, 2),
+       "3 sample(s) of 32 bits with PhotometricInterpretation 2"},
+      {"YCbCr subsampled 2 x 2", OneStrip(4, 2, 1, std::string(12, '\x80'), {8, 3}, 6, {b.Short(530, {2, 2})}),
+       "subsampled 2 x 2"},
+      {"CMYK, four 4-bit inks", OneStrip(4, 3, 1, std::string(4 * 3 * 2, '\x12'), {4, 4}, 5),
+       "4 sample(s) of 4 bits with PhotometricInterpretation 5"},
+      {"grey and alpha of 16 bits", OneStrip(4, 3, 1, std::string(4 * 3 * 4, '\x7F'), {16, 2}, 1,
+                                             {b.Short(338, {2})}),
+       "2 sample(s) of 16 bits with PhotometricInterpretation 1"},
+      {"palette of 16 bits", OneStrip(2, 2, 1, std::string(8, '\0'), {16, 1}, 3,
+                                      {b.Short(320, std::vector<uint32_t>(3 * 65536, 0x8000))}),
+       "1 sample(s) of 16 bits with PhotometricInterpretation 3"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "page.tif";
+    testsupport::WriteFileBytes(file, c.bytes);
+    int status = 0;
+    const std::string libtiff =
+        testsupport::RunCommand("tiffinfo -D " + testsupport::ShellQuote(file.string()) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << libtiff;
+    const Outcome r = Read(c.bytes);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("not supported"), std::string::npos) << r.message;
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 0);
+  }
+}
+
+// One sample a pixel stored as separate planes is the same bytes as stored
+// chunky: such pages show what libtiff shows (tiff2rgba's RGB copy, as
+// Pillow decodes it; Pillow itself takes planar 4-bit samples for bytes).
+TEST(TiffBounds, OneSampleInSeparatePlanesIsThePicture) {
+  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or libtiff-tools missing";
+  const Builder b(false);
+  std::string nibbles;
+  for (int i = 0; i < 6 * 4 / 2; ++i) nibbles += char(((i * 3) & 15) << 4 | ((i * 5 + 1) & 15));
+  std::string bits;
+  for (int i = 0; i < 4; ++i) bits += char(0xA5 ^ (i * 0x11));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"4-bit grey", OneStrip(6, 4, 1, nibbles, {4, 1}, 1, {b.Short(284, {2})})},
+      {"4-bit palette", OneStrip(6, 4, 1, nibbles, {4, 1}, 3, {b.Short(284, {2}), b.Short(320, [] {
+                                   std::vector<uint32_t> map;
+                                   for (uint32_t c = 0; c < 3; ++c)
+                                     for (uint32_t i = 0; i < 16; ++i) map.push_back(257 * ((i * 16 + c * 77) & 255));
+                                   return map;
+                                 }())})},
+      {"bilevel", OneStrip(7, 4, 1, bits, {1, 1}, 1, {b.Short(284, {2})})},
+  };
+  testsupport::TempDir dir;
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path page = dir / ("page" + std::to_string(i) + ".tif");
+    testsupport::WriteFileBytes(page, cases[i].bytes);
+    files.push_back(dir / ("rgb" + std::to_string(i) + ".tif"));
+    int status = 0;
+    const std::string said = testsupport::RunCommand("tiff2rgba -n " + testsupport::ShellQuote(page.string()) + " " +
+                                                         testsupport::ShellQuote(files.back().string()) + " 2>&1",
+                                                     &status);
+    ASSERT_EQ(status, 0) << said;
+  }
+  const auto pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(pil[i].ok) << pil[i].error;
+    const Outcome r = Read(cases[i].bytes);
+    ASSERT_FALSE(r.aborted) << r.message;
+    ASSERT_EQ(r.width, pil[i].width);
+    ASSERT_EQ(r.height, pil[i].height);
+    for (int32_t y = 0; y < r.height; ++y)
+      for (int32_t x = 0; x < r.width; ++x) {
+        const TRGB c = IEGetPixelRGB(*r.bitmap, x, y);
+        const uint8_t* want = pil[i].Rgba(x, y);
+        EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{want[0], want[1], want[2]}))
+            << x << "," << y;
+      }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <string>
@@ -60,12 +61,15 @@ std::unique_ptr<TIEBitmap> Source(TIEPixelFormat format, int32_t kind) {
           if (kind == 1) p = {v, v, v};                                               // grey
           else if (kind == 2) p = {uint8_t(x / 10 * 20), uint8_t(y / 6 * 60), 200};  // 4 x 4 colours
           else if (kind == 3) p = (x / 3 + y) % 3 == 0 ? TRGB{250, 240, 230} : TRGB{10, 20, 30};  // two colours
+          else if (kind == 5) p = (x / 3 + y) % 3 == 0 ? TRGB{255, 255, 255} : TRGB{0, 0, 0};  // black and white
+          else if (kind == 6) p = {40, 90, 200};                                              // one colour
+          else if (kind == 7) p = {v, v, v};                                                  // grey, with alpha
           else p = {uint8_t(y * 9), uint8_t(x < 10 ? 100 : x * 5), v};
         }
       }
     }
   }
-  if (kind == 4) {  // a partly transparent alpha channel
+  if (kind == 4 || kind == 7) {  // a partly transparent alpha channel
     TIEBitmap& a = *b->GetAlphaChannel();
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) static_cast<uint8_t*>(a.GetScanline(y))[x] = uint8_t(255 - x * 3);
@@ -103,7 +107,20 @@ const Row kRows[] = {
     {"grey4_none", ie24RGB, 1, 4, 1, itcNone, itpBlackIsZero, 1, 1, 1, {4}, false, false},
     {"palette4_none", ie24RGB, 2, 4, 1, itcNone, itpRGBPalette, 1, 3, 1, {4}, false, true},
     {"palette8_packbits", ie24RGB, 2, 8, 1, itcPackBits, itpRGBPalette, 32773, 3, 1, {8}, false, true},
-    {"twocolours_bilevel", ie24RGB, 3, 1, 1, itcNone, itpRGB, 1, 1, 1, {1}, false, false},
+    // One bit a pixel keeps a picture's two colours: a palette of two.
+    {"twocolours_palette", ie24RGB, 3, 1, 1, itcNone, itpRGB, 1, 3, 1, {1}, false, true},
+    {"twocolours_g4_is_an_uncompressed_palette", ie24RGB, 3, 1, 1, itcG4Fax, itpRGBPalette, 1, 3, 1, {1}, false, true},
+    {"onecolour_packbits_palette", ie24RGB, 6, 1, 1, itcPackBits, itpRGB, 32773, 3, 1, {1}, false, true},
+    // Black and white asked as a palette or in inks is a bilevel page.
+    {"blackwhite_asked_palette", ie24RGB, 5, 1, 1, itcNone, itpRGBPalette, 1, 1, 1, {1}, false, true},
+    {"bilevel_asked_palette", ie1g, 0, 1, 1, itcNone, itpRGBPalette, 1, 1, 1, {1}, false, true},
+    {"bilevel_asked_cmyk", ie1g, 0, 1, 1, itcLZW, itpCMYK, 5, 1, 1, {1}, false, true},
+    {"bilevel_asked_lab", ie1g, 0, 1, 1, itcNone, itpCIELab, 1, 1, 1, {1}, false, true},
+    // Alpha is kept: beside grey as asked, and under deflate too.
+    {"greyalpha_none", ie24RGB, 7, 8, 2, itcNone, itpBlackIsZero, 1, 1, 2, {8, 8}, false, true},
+    {"greyalpha_lzw", ie24RGB, 7, 8, 2, itcLZW, itpBlackIsZero, 5, 1, 2, {8, 8}, false, true},
+    {"greyalpha_zip", ie24RGB, 7, 8, 2, itcZIP, itpBlackIsZero, 32946, 1, 2, {8, 8}, false, true},
+    {"rgba_deflate", ie24RGB, 4, 8, 3, itcDeflate, itpRGB, 32946, 2, 4, {8, 8, 8, 8}, false, true},
     {"bilevel_none", ie1g, 0, 1, 1, itcNone, itpBlackIsZero, 1, 1, 1, {1}, false, true},
     {"bilevel_packbits", ie1g, 0, 1, 1, itcPackBits, itpBlackIsZero, 32773, 1, 1, {1}, false, true},
     {"bilevel_lzw", ie1g, 0, 1, 1, itcLZW, itpBlackIsZero, 5, 1, 1, {1}, false, true},
@@ -186,6 +203,24 @@ bool ReadBack(TStream& s, TIEBitmap& bitmap, TIOParamsVals& params, bool transla
   return !aborting;
 }
 
+// The number of values tiffdump gives a tag ("Tag (n) TYPE (t) count<...>").
+std::string TagCount(const std::string& dump, uint16_t tag) {
+  const std::string key = " (" + std::to_string(tag) + ") ";
+  const size_t at = dump.find(key);
+  if (at == std::string::npos) return "";
+  const size_t typeEnd = dump.find(") ", dump.find('(', at + key.size())) + 2;
+  return dump.substr(typeEnd, dump.find('<', typeEnd) - typeEnd);
+}
+
+// What libtiff says reading every directory and strip of the file (tiffinfo
+// -D): its errors and warnings, and a failed exit; empty for a sound file.
+std::string LibtiffComplaints(const fs::path& file) {
+  int status = 0;
+  const std::string said = testsupport::RunCommand(
+      "tiffinfo -D " + testsupport::ShellQuote(file.string()) + " 2>&1 >/dev/null", &status);
+  return status == 0 ? said : "exit status " + std::to_string(status) + ": " + said;
+}
+
 class TIFFWriteTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
@@ -206,7 +241,10 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
   EXPECT_EQ(TagValues(dump, 277), std::to_string(r.samplesTag)) << dump;
   EXPECT_EQ(TagValues(dump, 258), Joined(r.bitsTag)) << dump;
   EXPECT_EQ(TagValues(dump, 317), r.predictor ? "2" : "") << dump;
-  EXPECT_EQ(TagValues(dump, 338), r.samplesTag == 4 && r.photometricTag == 2 ? "2" : "") << dump;
+  const bool alpha = r.kind == 4 || r.kind == 7;
+  EXPECT_EQ(TagValues(dump, 338), alpha ? "2" : "") << dump;
+  // A palette page's colour map: one entry per sample value.
+  EXPECT_EQ(TagCount(dump, 320), r.photometricTag == 3 ? std::to_string(3 << r.bitsTag[0]) : "") << dump;
   const bool ccitt = r.compressionTag >= 2 && r.compressionTag <= 4;
   EXPECT_EQ(TagValues(dump, 266), ccitt ? std::to_string(r.fillOrder) : "") << dump;
 
@@ -217,6 +255,7 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
                              "COMPRESSION_ADOBE_DEFLATE is more widely supported.\n";
   if (copyLog.starts_with(legacy)) copyLog.erase(0, legacy.size());
   EXPECT_EQ(copyLog, "");
+  EXPECT_EQ(LibtiffComplaints(file), "");
 
   const auto pil = testsupport::PilDecodeFiles({file});
   ASSERT_EQ(pil.size(), 1u);
@@ -254,6 +293,9 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
   } else if (r.kind == 4) {
     // ExtraSamples 1: Pillow's raw samples are the stored R G B A.
     EXPECT_EQ(pil[0].samples, expected);
+  } else if (r.kind == 7) {
+    EXPECT_EQ(pil[0].mode, "LA");
+    EXPECT_EQ(pil[0].rgba, expected);
   } else if (r.format == ie16g || r.format == ieRGB48) {
     std::vector<uint8_t> raw;
     for (int32_t y = 0; y < kH; ++y) {
@@ -267,13 +309,6 @@ TEST_P(TIFFWriteTable, TagsPixelsAndCopy) {
     // Four-bit grey: the high nibble, which Pillow spreads over 0..255.
     for (size_t i = 0; i < expected.size(); ++i)
       if (i % 4 != 3) expected[i] = uint8_t((expected[i] >> 4) * 17);
-    EXPECT_EQ(pil[0].rgba, expected);
-  } else if (r.kind == 3) {
-    // Two colours: the darker becomes black, the lighter white.
-    for (size_t i = 0; i < expected.size(); i += 4) {
-      const uint8_t v = expected[i] == 230 ? 255 : 0;
-      expected[i] = expected[i + 1] = expected[i + 2] = v;
-    }
     EXPECT_EQ(pil[0].rgba, expected);
   } else {
     EXPECT_EQ(pil[0].rgba, expected);
@@ -311,13 +346,118 @@ std::string DumpOf(TMemoryStream& out, testsupport::TempDir& dir) {
   return Dump(file);
 }
 
-// The number of values tiffdump gives a tag ("Tag (n) TYPE (t) count<...>").
-std::string TagCount(const std::string& dump, uint16_t tag) {
-  const std::string key = " (" + std::to_string(tag) + ") ";
-  const size_t at = dump.find(key);
-  if (at == std::string::npos) return "";
-  const size_t typeEnd = dump.find(") ", dump.find('(', at + key.size())) + 2;
-  return dump.substr(typeEnd, dump.find('<', typeEnd) - typeEnd);
+// Every page the writer makes, whatever the parameters ask, is one libtiff
+// reads whole without a complaint: each kind of source under each colour
+// model, depth and compression the parameters can name. Files that come out
+// the same are read once.
+TEST(TIFFWrite, EveryPageItMakesIsOneLibtiffReads) {
+  if (!testsupport::HaveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+  const struct {
+    const char* name;
+    TIEPixelFormat format;
+    int32_t kind;
+    TIEPixelFormat then = ie24RGB;  // converted to this after
+  } sources[] = {
+      {"bilevel", ie1g, 0},         {"rgb", ie24RGB, 0},        {"grey", ie24RGB, 1},
+      {"16colours", ie24RGB, 2},    {"twocolours", ie24RGB, 3}, {"rgba", ie24RGB, 4},
+      {"blackwhite", ie24RGB, 5},   {"greyalpha", ie24RGB, 7},  {"grey8g", ie24RGB, 1, ie8g},
+      {"palette8p", ie24RGB, 2, ie8p}, {"grey16", ie16g, 0},    {"rgb48", ieRGB48, 0},
+      {"cmyk", ieCMYK, 0},
+  };
+  const uint8_t photometrics[] = {itpWhiteIsZero, itpBlackIsZero, itpRGB, itpRGBPalette,
+                                  itpCMYK,        itpYCbCr,       itpCIELab};
+  const std::pair<int32_t, int32_t> depths[] = {{1, 1}, {2, 1}, {4, 1}, {8, 1}, {12, 1},
+                                                {16, 1}, {8, 2}, {8, 3}, {8, 4}, {16, 3}};
+  const uint8_t compressions[] = {itcNone, itcG4Fax, itcLZW, itcOldJPEG, itcJPEG, itcZIP};
+  testsupport::TempDir dir;
+  std::set<std::string> written;
+  int32_t files = 0;
+  for (const auto& src : sources) {
+    auto bitmap = Source(src.format, src.kind);
+    if (src.then != ie24RGB) bitmap->SetPixelFormat(src.then);
+    for (uint8_t photometric : photometrics)
+      for (const auto& [bits, samples] : depths)
+        for (uint8_t compression : compressions) {
+          TIOParamsVals p;
+          p.BitsPerSample = bits;
+          p.SamplesPerPixel = samples;
+          p.TIFFPhotometric = photometric;
+          p.TIFFCompression = compression;
+          TMemoryStream out;
+          const std::string name = std::string(src.name) + "_p" + std::to_string(photometric) + "_" +
+                                   std::to_string(bits) + "x" + std::to_string(samples) + "_c" +
+                                   std::to_string(compression);
+          ASSERT_EQ(Write(out, *bitmap, p), 1) << name;
+          std::string bytes(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+          if (!written.insert(bytes).second) continue;
+          testsupport::WriteFileBytes(dir / (name + ".tif"), bytes);
+          ++files;
+        }
+  }
+  // libtiff warns of every old-style JPEG page, whatever it holds.
+  const std::string complaints = testsupport::RunCommand(
+      "cd " + testsupport::ShellQuote(dir.Path().string()) +
+      " && for f in *.tif; do tiffinfo -D \"$f\" >/dev/null 2>said; code=$?;"
+      " said=$(grep -v 'OJPEGSetupDecode: Warning, Deprecated and troublesome old-style JPEG' said);"
+      " if [ -n \"$said\" ] || [ $code -ne 0 ]; then echo \"$f (exit $code): $said\"; fi; done");
+  EXPECT_EQ(complaints, "") << files << " distinct files";
+}
+
+// A stream whose bytes start far into it: positions below base hold nothing,
+// so that a TIFF can be written just short of 4 GiB without the gigabytes.
+class TFarStream : public TStream {
+public:
+  explicit TFarStream(int64_t base) : base_(base) {}
+  int32_t Read(void* buffer, int32_t count) override { return near_.Read(buffer, count); }
+  int32_t Write(const void* buffer, int32_t count) override { return near_.Write(buffer, count); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t to = origin == soBeginning ? offset : origin == soCurrent ? base_ + near_.Position() + offset
+                                                                            : base_ + near_.Size() + offset;
+    return base_ + near_.Seek(std::max<int64_t>(to - base_, 0), soBeginning);
+  }
+  int64_t Size() override { return base_ + near_.Size(); }
+  void SetSize(int64_t size) override { near_.SetSize(std::max<int64_t>(size - base_, 0)); }
+
+private:
+  int64_t base_;
+  TMemoryStream near_;
+};
+
+// Classic TIFF offsets are 32 bits: a file, or a page added to one, that
+// would end past 4 GiB is refused with the abort flag and a reason, and a
+// TIFF the page was to be added to keeps its bytes.
+TEST(TIFFWrite, WhatPassesFourGiBIsRefused) {
+  const int64_t fourGiB = int64_t(1) << 32;
+  auto large = testsupport::Random24(150, 150, 3);  // 67,500 bytes of pixels
+  auto small = testsupport::Random24(10, 10, 4);
+  const struct {
+    const char* name;
+    int64_t start;
+    bool insert;
+  } cases[] = {
+      {"a new file 40,000 bytes short of 4 GiB", fourGiB - 40000, false},
+      {"a page added to a file that ends 40,000 bytes short of it", fourGiB - 41000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFarStream s(c.start);
+    s.SetPosition(c.start);
+    TIOParamsVals p;
+    int64_t before = c.start;
+    if (c.insert) {
+      ASSERT_EQ(Write(s, *small, p), 1);
+      before = s.Size();
+      ASSERT_LT(before, fourGiB - 40000);
+      s.SetPosition(c.start);
+    }
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    EXPECT_EQ(WriteTIFFStream(s, c.insert, large.get(), p, progress), 0);
+    EXPECT_TRUE(aborting);
+    EXPECT_NE(progress.AbortMessage().find("4 GiB"), std::string::npos) << progress.AbortMessage();
+    if (c.insert) EXPECT_EQ(s.Size(), before);
+  }
 }
 
 TEST(TIFFWrite, StripsOf512KiBAtMostTheLastTakingTheRest) {

@@ -3,12 +3,15 @@
 // or the format fails as unbuilt (abort flag, target untouched, one finish).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieregistry.h"
+#include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
+#include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -68,6 +71,50 @@ TEST(BuiltinFormats, EveryListedFormatIsReadableOrFailsAsUnbuilt) {
     }
   }
   EXPECT_EQ(readable, fixtures.size());
+}
+
+// .pnm (any of PBM, PGM and PPM) and .jpf (JPEG 2000 in its boxes) name their
+// formats: such files load and save by their name as the usual names do.
+TEST(BuiltinFormats, PnmAndJpfFilesGoByTheirName) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* usualName;  // the same bytes under the name the registry always knew
+    int32_t type;
+  };
+  const std::string jp2 = testsupport::ReadFileBytes(testsupport::DataFile("j2000/rgb_16x12.jp2"));
+  const std::vector<Case> cases = {
+      {"bits.pnm", "P1\n3 2\n010\n101\n", "bits.pbm", ioPXM},
+      {"grey.pnm", testsupport::ReadFileBytes(testsupport::DataFile("pxm/ramp_9x4.pgm")), "grey.pgm", ioPXM},
+      {"colour.pnm", std::string("P6 2 1 255\n") + "\x01\x02\x03\xfa\xfb\xfc", "colour.ppm", ioPXM},
+      {"boxes.JPF", jp2, "boxes.jp2", ioJP2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.name, c.bytes).string();
+    const std::string usual = dir.Write(c.usualName, c.bytes).string();
+    EXPECT_EQ(IEFileTypeOfExt(std::filesystem::path(path).extension().string()), c.type);
+    EXPECT_EQ(IEDetectFileFormat(path, true), c.type);
+    TIEBitmap byName, byUsualName;
+    auto io = TVovidErIO::CreateFromBitmap(&byName);
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(io->Params().FileType, c.type);
+    auto other = TVovidErIO::CreateFromBitmap(&byUsualName);
+    other->LoadFromFile(usual);
+    ASSERT_FALSE(other->Aborting());
+    ASSERT_GT(byName.GetWidth(), 0);
+    EXPECT_EQ(byName.GetWidth(), byUsualName.GetWidth());
+    EXPECT_EQ(byName.GetHeight(), byUsualName.GetHeight());
+    EXPECT_EQ(byName.GetPixelFormat(), byUsualName.GetPixelFormat());
+    EXPECT_EQ(pixeltest::RGBOf(byName), pixeltest::RGBOf(byUsualName));
+    // Saved under the name, the file is of the format the name says.
+    const std::string saved = (dir / (std::string("saved-") + c.name)).string();
+    io->SaveToFile(saved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(IEDetectFileFormat(saved, false), c.type);
+  }
 }
 
 }  // namespace

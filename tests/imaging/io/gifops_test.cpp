@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
+#include "tests/support/gifbytes.h"
+#include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -70,6 +73,78 @@ TEST_F(GifOps, ComposedFramesEqualImageMagicksCoalesce) {
         const TRGB c = static_cast<TRGB*>(target_.GetScanline(y))[x];
         ASSERT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
       }
+  }
+}
+
+// Small animations written here, each frame composed and compared with
+// ImageMagick's -coalesce of the same file: disposal 3 restores what the frame
+// covered, and the palette's colours arrive unchanged through transparent frames.
+TEST_F(GifOps, ComposedSmallAnimationsEqualImageMagicksCoalesce) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  using giftest::Frame;
+  using giftest::Gce;
+  const std::vector<uint8_t> palette{200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5};
+  auto pattern = [](int w, int h) {
+    std::vector<int> px;
+    for (int i = 0; i < w * h; ++i) px.push_back((i * 7 + i / w) % 4);
+    return px;
+  };
+  constexpr int kNone = 1 << 2, kBackground = 2 << 2, kPrevious = 3 << 2, kTransparent = 1;
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<Frame> frames;
+  };
+  const std::vector<Case> cases = {
+      {"disposal 3 after an opaque frame", 6, 4,
+       {Frame{.w = 6, .h = 4, .gce = Gce(kNone, 10, 0), .pixels = pattern(6, 4)},
+        Frame{.x = 1, .y = 1, .w = 3, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = std::vector<int>(6, 3)},
+        Frame{.x = 5, .y = 3, .gce = Gce(kNone, 10, 0), .pixels = {2}}}},
+      // ImageMagick starts from a transparent canvas only when the first frame is transparent.
+      {"disposal 3 on the first frame", 4, 3,
+       {Frame{.w = 3, .h = 2, .gce = Gce(kPrevious | kTransparent, 10, 3), .pixels = pattern(3, 2)},
+        Frame{.x = 3, .y = 2, .gce = Gce(kNone, 10, 0), .pixels = {1}}}},
+      {"disposal 3 after disposal 2", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kBackground, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .y = 1, .w = 2, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = {1, 2, 3, 1}},
+        Frame{.gce = Gce(kNone, 10, 0), .pixels = {3}}}},
+      {"disposal 3 over the screen's edge", 6, 4,
+       {Frame{.w = 6, .h = 4, .gce = Gce(kNone, 10, 0), .pixels = pattern(6, 4)},
+        Frame{.x = 4, .y = 3, .w = 3, .h = 2, .gce = Gce(kPrevious, 10, 0), .pixels = std::vector<int>(6, 1)},
+        Frame{.gce = Gce(kNone, 10, 0), .pixels = {2}}}},
+      {"transparent first frame", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kNone | kTransparent, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .y = 1, .gce = Gce(kNone, 10, 0), .pixels = {3}}}},
+      {"transparent frame over an opaque one", 4, 3,
+       {Frame{.w = 4, .h = 3, .gce = Gce(kNone, 10, 0), .pixels = pattern(4, 3)},
+        Frame{.x = 1, .w = 3, .h = 3, .gce = Gce(kNone | kTransparent, 10, 2), .pixels = {2, 0, 1, 3, 2, 2, 1, 0, 3}}}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = (dir_ / (std::string(c.name) + ".gif")).string();
+    const giftest::Bytes bytes = giftest::Gif(c.w, c.h, palette, c.frames);
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    const int count = int(c.frames.size());
+    const std::vector<std::string> truth = Coalesced(file, dir_, count);
+    for (int n = 0; n < count; ++n) {
+      SCOPED_TRACE(testing::Message() << c.name << ", frame " << n);
+      auto io = MakeIO();
+      io->Params().SetImageIndex(n);
+      EXPECT_EQ(io->LoadFromFileGIF(file), count);
+      ASSERT_FALSE(io->Aborting());
+      ASSERT_EQ(target_.GetWidth(), c.w);
+      ASSERT_EQ(target_.GetHeight(), c.h);
+      ASSERT_EQ(truth[size_t(n)].size(), size_t(c.w * c.h * 4));
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const uint8_t* e = reinterpret_cast<const uint8_t*>(truth[size_t(n)].data()) + (y * c.w + x) * 4;
+          const uint8_t alpha =
+              target_.HasAlphaChannel() ? static_cast<uint8_t*>(target_.GetAlphaChannel()->GetScanline(y))[x] : 255;
+          EXPECT_EQ(alpha, e[3]) << x << "," << y;
+          if (alpha == 0 && e[3] == 0) continue;
+          const TRGB got = target_.GetPixel24(x, y);
+          EXPECT_EQ((std::array<int, 3>{got.r, got.g, got.b}), (std::array<int, 3>{e[0], e[1], e[2]})) << x << "," << y;
+        }
+    }
   }
 }
 
@@ -165,6 +240,48 @@ TEST_F(GifOps, StillGifKeepsTheReadersPixelFormatAndBackground) {
   EXPECT_EQ(io->Params().FileName, (dir_ / "bw.gif").string());
 }
 
+// A frame with no pixels is refused, as ImageMagick and Pillow refuse it,
+// whatever the logical screen says.
+TEST_F(GifOps, FramesWithoutPixelsAreRefused) {
+  using giftest::Frame;
+  const std::vector<uint8_t> palette{200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5};
+  const giftest::Bytes nothing = giftest::ImageData(2, giftest::LiteralCodes(2, {}));
+  struct Case {
+    const char* name;
+    giftest::Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"0 x 0 screen and frame", giftest::Gif(0, 0, palette, {Frame{.w = 0, .h = 0, .data = nothing}})},
+      {"screen 0 wide, frame 0 high", giftest::Gif(0, 5, palette, {Frame{.w = 3, .h = 0, .data = nothing}})},
+      {"2 x 2 screen, 0 x 0 frame", giftest::Gif(2, 2, palette, {Frame{.w = 0, .h = 0, .data = nothing}})},
+      {"0 x 0 screen, frame 0 wide before a real one", giftest::Gif(0, 0, palette,
+                                                                    {Frame{.w = 0, .h = 4, .data = nothing},
+                                                                     Frame{.w = 2, .h = 1, .pixels = {1, 2}}})},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.push_back(dir_ / (std::string(c.name) + ".gif"));
+    testsupport::WriteFileBytes(files.back(), std::string(c.bytes.begin(), c.bytes.end()));
+    finishes_ = 0;
+    auto io = MakeIO();
+    TMemoryStream s;
+    s.LoadFromFile(files.back().string());
+    s.SetPosition(0);
+    io->LoadFromStreamGIF(s);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(finishes_, 1);
+    if (testsupport::HaveTool("identify")) {
+      int status = 0;
+      testsupport::RunCommand("identify " + testsupport::ShellQuote(files.back().string()) + " 2>&1", &status);
+      EXPECT_NE(status, 0) << "ImageMagick reads it";
+    }
+  }
+  if (!testsupport::HavePil()) return;
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(pil[i].ok) << cases[i].name << ": Pillow reads it";
+}
+
 TEST_F(GifOps, HugeLogicalScreenIsRefused) {
   // A 65535 x 65535 screen and two 1 x 1 frames: the canvas would be 16 GB.
   std::string frame = std::string("\x2c\0\0\0\0\x01\x00\x01\x00\x00", 10) + std::string("\x02\x02\x4c\x01\x00", 5);
@@ -193,6 +310,56 @@ TEST_F(GifOps, SavedFileLoadsBack) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x)
       EXPECT_EQ(static_cast<TRGB*>(back.GetScanline(y))[x], (TRGB{uint8_t(x * 50), 9, uint8_t(y * 90)}));
+}
+
+// A picture read from a two-entry palette that is not black and white is
+// loaded with BitsPerSample 1; saved again it keeps its two colours, and a
+// one-colour picture its one, as Pillow reads both files.
+TEST_F(GifOps, TwoColourPicturesSaveWithTheirColours) {
+  if (!testsupport::HavePil()) GTEST_SKIP() << "Pillow is not installed";
+  using giftest::Frame;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> palette;
+    std::vector<int> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"blue and light blue", {0, 0, 200, 150, 200, 255}, {0, 1, 1, 0, 1, 0}},
+      {"red only", {220, 20, 30, 255, 255, 255}, {0, 0, 0, 0, 0, 0}},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const giftest::Bytes bytes = giftest::Gif(3, 2, c.palette, {Frame{.w = 3, .h = 2, .pixels = c.pixels}});
+    files.push_back(dir_ / (std::string(c.name) + ".gif"));
+    testsupport::WriteFileBytes(files.back(), std::string(bytes.begin(), bytes.end()));
+    auto io = MakeIO();
+    io->LoadFromFile(files.back().string());
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(io->Params().BitsPerSample, 1);
+    files.push_back(dir_ / (std::string(c.name) + " saved.gif"));
+    io->SaveToFile(files.back().string());
+    ASSERT_FALSE(io->Aborting());
+  }
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(pil[2 * i].ok && pil[2 * i + 1].ok);
+    EXPECT_EQ(pil[2 * i + 1].rgba, pil[2 * i].rgba);
+  }
+}
+
+// A save the GIF writer refuses leaves the file that was there as it was.
+TEST_F(GifOps, RefusedSaveLeavesTheFileAlone) {
+  ASSERT_TRUE(target_.Allocate(4, 3, ie24RGB));
+  target_.Fill(0x336699);
+  const std::string file = (dir_ / "kept.gif").string();
+  testsupport::WriteFileBytes(file, "what was there");
+  auto io = MakeIO();
+  io->Params().GIFXPos = 70000;
+  io->SaveToFile(file);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "what was there");
 }
 
 }  // namespace

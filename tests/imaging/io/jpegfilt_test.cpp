@@ -910,6 +910,76 @@ TEST_F(JpegDecode, PicturesPastThePixelLimitNeedDataThatCanFillThem) {
   }
 }
 
+// The picture with its frame header stating another size, and the offset of
+// its scan's coded data.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height, size_t* data = nullptr) {
+  for (size_t i = 2; i + 9 < jpeg.size() && jpeg[i] == 0xFF;) {
+    const size_t length = size_t(jpeg[i + 2]) << 8 | jpeg[i + 3];
+    if (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2) {
+      jpeg[i + 5] = uint8_t(height >> 8);
+      jpeg[i + 6] = uint8_t(height);
+      jpeg[i + 7] = uint8_t(width >> 8);
+      jpeg[i + 8] = uint8_t(width);
+    }
+    if (jpeg[i + 1] == 0xDA) {
+      if (data) *data = i + 2 + length;
+      return jpeg;
+    }
+    i += 2 + length;
+  }
+  ADD_FAILURE() << "no scan";
+  return jpeg;
+}
+
+// A header alone buys no big picture, even within the process's pixel limit:
+// past 2048 x 2048 pixels the coded data before the end-of-image marker must
+// hold a byte per 512 pixels. What follows the marker counts for nothing,
+// however long. The read fails before the bitmap is made or a row decoded.
+TEST_F(JpegDecode, AHeaderAloneBuysNoBigPicture) {
+  const auto small = Bytes(testsupport::Cjpeg(Pattern(16, 16), {"-quality", "90"}));
+  ASSERT_LT(small.size(), 1000u);
+  const auto mid = Bytes(testsupport::Cjpeg(Pattern(320, 240), {"-quality", "90"}));
+  size_t midData = 0;
+  Claiming(mid, 320, 240, &midData);
+  ASSERT_GT(midData, 0u);
+  // 60 bytes of data pay for 30,720 of the 76,800 pixels.
+  auto midCut = Part(mid, 0, midData + 60);
+  midCut.insert(midCut.end(), {0xFF, 0xD9});
+  // Enough bytes to pay for 16384 x 8192 pixels, were they counted.
+  const std::vector<uint8_t> zeros(300 << 10, 0);
+  auto padded = [&](std::vector<uint8_t> v) {
+    v.insert(v.end(), zeros.begin(), zeros.end());
+    return v;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    int64_t Limit;
+  } cases[] = {
+      {"16384 x 8192 from a few hundred bytes", Claiming(small, 16384, 8192), win::kDefaultImagePixelLimit},
+      {"16384 x 8192 with zeros after the end marker", padded(Claiming(small, 16384, 8192)),
+       win::kDefaultImagePixelLimit},
+      {"2049 x 2048 from a few hundred bytes", Claiming(small, 2049, 2048), win::kDefaultImagePixelLimit},
+      {"60 bytes of data, zeros after the end marker, past a lowered limit", padded(midCut), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    win::ScopedImagePixelLimit limit(c.Limit);
+    Decoded d;
+    DecodeBytes(d, c.Bytes);
+    EXPECT_TRUE(d.Aborting.load());
+    EXPECT_EQ(d.Rows, 0);
+    EXPECT_EQ(d.Bitmap->GetWidth(), 0);
+    EXPECT_EQ(d.Bitmap->GetHeight(), 0);
+  }
+  // The control: a picture past 2048 x 2048 whose data pays for it, in
+  // progressive scans with tables between them, zeros after its end.
+  Decoded d;
+  DecodeBytes(d, padded(Bytes(testsupport::Cjpeg(Pattern(2100, 2100), {"-progressive"}))));
+  EXPECT_FALSE(d.Aborting.load());
+  EXPECT_EQ(d.Rows, 2100);
+}
+
 // TIFF pages keep their quantization and Huffman tables apart from each
 // strip: the tables stream is read first, then the abbreviated image.
 TEST_F(JpegDecode, TablesFromASeparateStream) {

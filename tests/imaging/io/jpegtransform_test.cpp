@@ -418,6 +418,16 @@ TEST(JpegLosslessTransform, AFailureSaysWhy) {
   const std::string good = MakeJpeg(Textured(64, 48));
   const size_t scan = good.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
+  // A 16 x 16 picture whose frame header claims 16384 x 8192, followed by
+  // more zeros than its 3,145,728 blocks would need at a bit each: they lie
+  // after the end-of-image marker and pay for nothing, so no block array is
+  // made for them.
+  std::string claiming;
+  for (jpegtest::Segment& seg : jpegtest::Segments(MakeJpeg(Textured(16, 16)))) {
+    if (seg.Code == 0xC0) seg.Bytes.replace(5, 4, "\x20\x00\x40\x00", 4);
+    claiming += seg.Bytes;
+  }
+  claiming.append(size_t(512) << 10, '\0');
   const struct {
     const char* what;
     std::string source;
@@ -432,6 +442,8 @@ TEST(JpegLosslessTransform, AFailureSaysWhy) {
        "Corrupt JPEG data: premature end of data segment"},
       {"grey from CMYK", CmykJpeg(), jtRotate90, true, "Unsupported color conversion request"},
       {"an unknown code", good, TIEJpegTransform(9), false, "Not implemented yet"},
+      {"16384 x 8192 from a few hundred bytes, zeros after the end", claiming, jtRotate90, false,
+       "Premature end of JPEG file"},
       {"met", good, jtRotate90, false, "untouched"},
   };
   for (const auto& c : cases) {

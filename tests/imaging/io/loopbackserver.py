@@ -1,5 +1,6 @@
 # A small HTTP(S) server on 127.0.0.1 for the download tests. It serves one
-# 16 x 16 PNG in the ways a real server may, writes its port to PORTFILE once
+# 16 x 16 PNG in the ways a real server may (slowly too), redirects to any
+# address (/goto?ADDRESS), writes its port to PORTFILE once
 # it listens, logs each connection and request line to LOGFILE, and ends by
 # itself after 120 seconds.
 #
@@ -50,7 +51,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         decode = lambda v: base64.b64decode(v.split(" ", 1)[1]).decode() if v.startswith("Basic ") else ""
         log("GET %s auth=%s proxyauth=%s agent=%s" %
             (self.path, decode(auth), decode(proxy_auth), self.headers.get("User-Agent", "")))
-        path = urllib.parse.urlsplit(self.path).path
+        parts = urllib.parse.urlsplit(self.path)
+        path = parts.path
         if path == "/pic.png":
             self.send_response(200)
             self.send_header("Content-Type", "image/png")
@@ -80,6 +82,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(20)
             self.close_connection = True
+        elif path == "/drip.png":
+            # The picture a few bytes at a time, spread over ?seconds: never
+            # stalled, never done in a hurry.
+            seconds = float(urllib.parse.parse_qs(parts.query).get("seconds", ["1"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(PNG)))
+            self.end_headers()
+            steps = 40
+            step = (len(PNG) + steps - 1) // steps
+            for i in range(0, len(PNG), step):
+                self.wfile.write(PNG[i:i + step])
+                self.wfile.flush()
+                time.sleep(seconds / steps)
+        elif path == "/goto":
+            # Onwards to the address after the "?", as it stands.
+            self.redirect(self.path.split("?", 1)[1])
         elif path == "/redirect":
             self.redirect("/pic.png")
         elif path == "/loop":

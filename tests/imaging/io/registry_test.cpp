@@ -66,6 +66,7 @@ TEST(Registry, FindByExtensionInAnyCase) {
   for (const Case& c : std::vector<Case>{
            {".JPG", ioJPEG}, {"jpg", ioJPEG}, {"Jpeg", ioJPEG}, {".jif", ioJPEG}, {"TIFF", ioTIFF}, {"g3n", ioTIFF},
            {"raw", ioRAW}, {"NEF", ioRAW}, {"pix", ioTGA}, {"v2", ioDICOM}, {"J2C", ioJ2K}, {".eps", ioPS},
+           {"pnm", ioPXM}, {".PNM", ioPXM}, {"jpf", ioJP2}, {".Jpf", ioJP2},
            {"", 0}, {".", 0}, {"..jpg", 0}, {"jp", 0}, {"xyz", 0}}) {
     TIEFileFormatInfo* e = IEFileFormatFindByExt(c.ext);
     EXPECT_EQ(e ? e->FileType : 0, c.id) << '"' << c.ext << '"';

@@ -176,9 +176,8 @@ enum Tool : uint32_t {
 // What a format keeps of the alpha source's alpha channel.
 enum AlphaKept : uint8_t {
   kAlphaDropped,
-  kAlphaRead,    // written and read back
-  kAlphaInFile,  // written, but the component's reader leaves it out
-  kAlphaMask,    // a transparent colour: clear pixels clear, opaque ones opaque
+  kAlphaRead,  // written and read back
+  kAlphaMask,  // a transparent colour: clear pixels clear, opaque ones opaque
 };
 
 // Colours a format can hold for each source, in the order of Source; 0 for
@@ -254,7 +253,7 @@ const std::vector<Row>& Rows() {
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
       {ioWBMP, ".wbmp", true, 0, {2, 2, 2, 2, 2}, kAlphaDropped, false, kMagick | kWbmptopbm,
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
-      {ioJP2, ".jp2", true, 0, kTrueColour, kAlphaInFile, false, kPillow | kOpj,
+      {ioJP2, ".jp2", true, 0, kTrueColour, kAlphaRead, false, kPillow | kOpj,
        [](TIOParamsVals& p, Source s) {
          Depth(p, s, false, false);
          p.J2000Rate = 1;  // lossless
@@ -262,7 +261,7 @@ const std::vector<Row>& Rows() {
        }},
       // Lossy at half the size, except the bilevel picture: one bit a sample
       // has nothing to lose but whole pixels.
-      {ioJ2K, ".j2k", true, 48, kTrueColour, kAlphaInFile, false, kPillow | kOpj,
+      {ioJ2K, ".j2k", true, 48, kTrueColour, kAlphaRead, false, kPillow | kOpj,
        [](TIOParamsVals& p, Source s) {
          Depth(p, s, false, false);
          p.J2000Rate = s == kBilevel ? 1 : 0.5;
@@ -274,9 +273,9 @@ const std::vector<Row>& Rows() {
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, false); }},
       {ioDCX, ".dcx", true, 0, kTrueColour, kAlphaDropped, true, kPillow | kMagick,
        [](TIOParamsVals& p, Source s) { Depth(p, s, true, false); }},
-      // Without a layer view the document is its merged image alone, which
-      // has no alpha channel.
-      {ioPSD, ".psd", true, 0, kTrueColour, kAlphaDropped, true, kPillow | kMagick,
+      // Without a layer view the document is its merged image alone, its
+      // alpha the channel after the colours.
+      {ioPSD, ".psd", true, 0, kTrueColour, kAlphaRead, true, kPillow | kMagick,
        [](TIOParamsVals& p, Source s) { Depth(p, s, false, true); }},
       // Listed only where the HD Photo helper is installed.
       {ioHDP, ".wdp", true, 0, kTrueColour, kAlphaDropped, true, kJxr,
@@ -304,6 +303,9 @@ const ToolGap kToolGaps[] = {
     {ioJP2, kPillow, kBilevel},  // Pillow shows 1-bit JPEG 2000 samples as 0 and 128
     {ioJ2K, kPillow, kBilevel},
     {ioPSD, kPillow, kBilevel},  // Pillow takes a Photoshop bitmap's 1 as white, not black
+    // Without layers ImageMagick takes an RGB document's fourth channel for a
+    // spare channel, not transparency, as Photoshop does.
+    {ioPSD, kMagick, kAlpha},
 };
 
 bool Judges(const Row& row, Tool tool, Source source) {
@@ -537,7 +539,7 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
     SCOPED_TRACE(w.name);
     const Row& row = *w.row;
     const bool fits = Fits(row, w.source);
-    const bool alpha = w.source == kAlpha && (row.alpha == kAlphaRead || row.alpha == kAlphaInFile);
+    const bool alpha = w.source == kAlpha && row.alpha == kAlphaRead;
     for (const Check& c : checks) {
       if (!Judges(row, c.tool, w.source)) continue;
       ASSERT_TRUE(testsupport::HaveTool(c.program)) << c.program << " missing (scripts/setup installs it)";
@@ -583,7 +585,7 @@ TEST_F(RoundTrip, IndependentDecodersAcceptTheFiles) {
     }
     const Rgba got{pil.width, pil.height, pil.rgba};
     const auto source = MakeSource(w.source);
-    const bool alpha = w.source == kAlpha && (w.row->alpha == kAlphaRead || w.row->alpha == kAlphaInFile);
+    const bool alpha = w.source == kAlpha && w.row->alpha == kAlphaRead;
     if (Fits(*w.row, w.source))
       EXPECT_PIXELS(RgbaOf(*source), got, alpha, w.row->tolerance, "Pillow (mode " << pil.mode << ")");
     else

@@ -89,8 +89,9 @@ public:
     std::string extra;
     if (tls) {
       if (!testsupport::HaveTool("openssl")) return;
-      const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-      if (!testsupport::RunSucceeds("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+      const std::string cert = CertFile(), key = (dir / "key.pem").string();
+      if (!testsupport::RunSucceeds("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                    "-addext subjectAltName=IP:127.0.0.1 -keyout " +
                                     testsupport::ShellQuote(key) + " -out " + testsupport::ShellQuote(cert) +
                                     " >/dev/null 2>&1"))
         return;
@@ -119,6 +120,8 @@ public:
   }
   std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string Log() const { return testsupport::ReadFileBytes(LogFile()); }
+  // The TLS server's own certificate, which it signed itself.
+  std::string CertFile() const { return (dir_ / "cert.pem").string(); }
 
 private:
   std::string PortFile() const { return (dir_ / "port").string(); }
@@ -146,6 +149,7 @@ protected:
   void SetUp() override {
     saved_ = {IEURLConnectTimeout, IEURLStallTimeout};
     savedLimit_ = IEMaxDownloadSize;
+    savedDeadline_ = IEURLTransferTimeout;
     IEURLConnectTimeout = 5;
     IEURLStallTimeout = 2;
     io_ = TVovidErIO::CreateFromBitmap(&bitmap_);
@@ -155,6 +159,7 @@ protected:
     IEURLConnectTimeout = saved_.first;
     IEURLStallTimeout = saved_.second;
     IEMaxDownloadSize = savedLimit_;
+    IEURLTransferTimeout = savedDeadline_;
   }
   // Loads and says whether the picture came; exactly one finish either way.
   bool Load(const std::string& url) {
@@ -172,6 +177,7 @@ protected:
   int finishes_ = 0;
   std::pair<int32_t, int32_t> saved_;
   int64_t savedLimit_ = 0;
+  int32_t savedDeadline_ = 0;
 };
 
 TEST_F(URLLoad, LoopbackServerCases) {
@@ -233,6 +239,66 @@ TEST_F(URLLoad, SizeLimitEndsTheDownload) {
   EXPECT_FALSE(Load(server.URL("http", "/chunked.png")));
   IEMaxDownloadSize = 1 << 20;
   EXPECT_TRUE(Load(server.URL("http", "/chunked.png")));
+}
+
+// A server that sends a few bytes now and then is never stalled; the whole
+// transfer's deadline ends it all the same.
+TEST_F(URLLoad, ATransferThatIsNeverStalledStillMeetsItsDeadline) {
+  Server server(dir_);
+  if (!server.Up()) GTEST_SKIP() << "python3 cannot run the loopback server";
+  IEURLTransferTimeout = 2;
+  const struct {
+    const char* path;
+    bool picture;
+  } cases[] = {
+      {"/drip.png?seconds=0.2", true},
+      {"/drip.png?seconds=10", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Load(server.URL("http", c.path)), c.picture);
+    if (c.picture) ExpectServedPicture(bitmap_);
+  }
+}
+
+// Once a transfer went over HTTPS, no redirect takes it back to plain HTTP:
+// that request is never sent. The HTTPS server's certificate is trusted
+// through a stand-in for the transfer library, which the downloads load once
+// per process: so each run is a process of its own.
+TEST_F(URLLoad, NoRedirectLeadsFromHTTPSBackToHTTP) {
+  if (!testsupport::HaveTool("python3") || !testsupport::HaveTool("openssl"))
+    GTEST_SKIP() << "python3 or openssl cannot run the loopback servers";
+  const auto runCases = [this] {
+    testsupport::TempDir secureDir;
+    Server plain(dir_), secure(secureDir, true);
+    EXPECT_TRUE(plain.Up() && secure.Up());
+    if (plain.Up() && secure.Up()) {
+      setenv("DUPLEXION_TEST_CA_FILE", secure.CertFile().c_str(), 1);
+      EXPECT_TRUE(IELoadTransferLibrary(DUPLEXION_TEST_TRUSTING_CURL));
+      // The control: the certificate is trusted, and redirects within HTTPS are followed.
+      EXPECT_TRUE(Load(secure.URL("https", "/goto?" + secure.URL("https", "/pic.png"))));
+      const struct {
+        const char* name;
+        std::string url;
+        const char* last;  // the request the plain server must not see
+      } cases[] = {
+          {"from HTTPS to HTTP", secure.URL("https", "/goto?" + plain.URL("http", "/pic.png?case=1")),
+           "GET /pic.png?case=1"},
+          {"from HTTPS to HTTPS to HTTP",
+           secure.URL("https", "/goto?" + secure.URL("https", "/goto?" + plain.URL("http", "/pic.png?case=2"))),
+           "GET /pic.png?case=2"},
+          {"from HTTP to HTTPS to HTTP",
+           plain.URL("http", "/goto?" + secure.URL("https", "/goto?" + plain.URL("http", "/pic.png?case=3"))),
+           "GET /pic.png?case=3"},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Load(c.url));
+        EXPECT_EQ(plain.Log().find(c.last), std::string::npos) << plain.Log();
+      }
+    }
+  };
+  testsupport::InFreshProcess(runCases);
 }
 
 TEST_F(URLLoad, AbortFromAnotherThreadEndsAStalledTransfer) {

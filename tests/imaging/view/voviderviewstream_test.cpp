@@ -362,6 +362,44 @@ TEST_F(LayerStreamTest, BadStreamsGiveFalseWithoutCrashing) {
   }
 }
 
+// A 2 x 2 icon of 16 bits a pixel, which the icon reader cannot keep in a
+// native pixel format and raises for.
+std::string SixteenBitIcon() {
+  Bytes b;
+  b.Raw(std::string("\0\0\1\0\1\0", 6));
+  b.U8(2).U8(2).U8(0).U8(0).Raw(std::string("\1\0\x10\0", 4)).I32(40 + 8 + 8).I32(22);
+  b.I32(40).I32(2).I32(4).Raw(std::string("\1\0\x10\0", 4));
+  for (int i = 0; i < 6; ++i) b.I32(0);
+  b.Raw(std::string(16, '\x33'));  // two XOR rows of 4 bytes, two AND rows of 4
+  return b.s;
+}
+
+TEST_F(LayerStreamTest, AnImageWhoseCodecRaisesIsABadStream) {
+  const std::string icon = SixteenBitIcon();
+  struct Case {
+    const char* why;
+    bool maskLayer, nativeComponent;
+  } const cases[] = {
+      {"a mask layer's image, read in its native format", true, false},
+      {"the component asking for native formats", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RecordValues record{7, 0, "icon", "", c.maskLayer, true, true};
+    const int64_t image = 25 + int64_t(LayerRecord(6, record, 0).size());
+    Bytes b;
+    b.Raw("VUZOVIVEDAVOD").I32(6).I32(ioICO).I32(1).Raw(LayerRecord(6, record, image)).Raw(icon);
+    TVovidErView* v = View();
+    v->GetIO()->SetNativePixelFormat(c.nativeComponent);
+    TMemoryStream m;
+    Load(m, b.s);
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = v->LoadLayersFromStream(m));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(v->GetIO()->NativePixelFormat(), c.nativeComponent);
+  }
+}
+
 TEST_F(LayerStreamTest, IsLayersStreamAndTheSniffer) {
   TVovidErView* v = View();
   TMemoryStream m;

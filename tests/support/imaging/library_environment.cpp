@@ -2,7 +2,12 @@
 // the program uses, and shuts it down after the last test. Linked into every
 // imaging and application test program, so no test depends on which test ran
 // before it to find a unit started or a slot filled.
+//
+// The HD Photo helper is named through DUPLEXION_HDPHOTO_HELPER, as a program
+// kept away from its helper would name it, unless the caller named one.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "imaging/vector/iestartup.h"
 
@@ -10,7 +15,10 @@ namespace {
 
 class ImagingLibraryEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { IEStartLibrary(); }
+  void SetUp() override {
+    setenv("DUPLEXION_HDPHOTO_HELPER", DUPLEXION_TEST_HDPHOTO_HELPER, 0);
+    IEStartLibrary();
+  }
   void TearDown() override { IEStopLibrary(); }
 };
 
