@@ -136,7 +136,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (::fstatat(dirFd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
     Refuse(shown, SysErrorMessage(errno));
   if (!S_ISREG(old.st_mode)) Refuse(shown, PlatformText(platformtext::SNotRegularFile));
-  if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0)
+  if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     Refuse(shown, SysErrorMessage(errno));
 
   std::string temporary;

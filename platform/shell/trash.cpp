@@ -73,14 +73,22 @@ int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
 }
 
 // A folder of a trash below at, made private to the user when missing; taken
-// only when it is a real folder (no link is followed) that the user owns.
-// Held open, it stays the folder that was checked whatever its name meets.
-TDirHandle OwnFolderAt(int at, const char* name) {
-  if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST) return {};
+// only when it is a real folder (no link is followed) that the user owns and,
+// with privateOnly, that no one else may enter (mode 0700): a trash others
+// could reach into may have been prepared for this user. Held open, it stays
+// the folder that was checked whatever its name meets.
+TDirHandle OwnFolderAt(int at, const char* name, bool privateOnly = false) {
+  const bool made = ::mkdirat(at, name, 0700) == 0;
+  if (!made && errno != EEXIST) return {};
   TDirHandle dir(OpenAt(at, name, kFolder | O_NOFOLLOW));
   struct stat st {};
   if (!dir || ::fstat(dir.Fd(), &st) != 0) return {};
-  if (st.st_uid != ::getuid()) {
+  // Made here, it is 0700 whatever the umask took away.
+  if (made && (st.st_mode & 07777) != 0700) {
+    if (::fchmod(dir.Fd(), 0700) != 0) return {};
+    st.st_mode = (st.st_mode & ~07777) | 0700;
+  }
+  if (st.st_uid != ::getuid() || (privateOnly && (st.st_mode & 07777) != 0700)) {
     errno = EPERM;
     return {};
   }
@@ -146,13 +154,13 @@ bool OpenTopDirTrash(int topFd, const std::string& topPath, TTrash& out) {
   const TDirHandle shared(OpenAt(topFd, ".Trash", kFolder | O_NOFOLLOW));
   struct stat st {};
   if (shared && ::fstat(shared.Fd(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-    if (const TDirHandle own = OwnFolderAt(shared.Fd(), uid.c_str())) {
+    if (const TDirHandle own = OwnFolderAt(shared.Fd(), uid.c_str(), true)) {
       Step("checked");
       if (OpenTrashFolders(own, Below(topPath, ".Trash/" + uid), out)) return true;
     }
   }
   const std::string name = ".Trash-" + uid;
-  const TDirHandle own = OwnFolderAt(topFd, name.c_str());
+  const TDirHandle own = OwnFolderAt(topFd, name.c_str(), true);
   if (!own) return false;
   Step("checked");
   return OpenTrashFolders(own, Below(topPath, name), out);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -138,6 +139,7 @@ struct Swap {
 
 std::vector<std::string> Tree(const fs::path& dir) {
   std::vector<std::string> out;
+  if (!fs::exists(dir)) return out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).string());
   std::sort(out.begin(), out.end());
   return out;
@@ -241,5 +243,84 @@ TEST_F(TrashFixture, NamesUpToTheLimitAreTrashedUnderShorterNames) {
     EXPECT_EQ(testsupport::ReadFileBytes(secondAs), "2");
     ExpectInfo(trash / "info" / (r.trashed + ".trashinfo"), (tmp / "docs").string() + "/" + r.escaped);
     ExpectInfo(trash / "info" / (r.numbered + ".trashinfo"), (tmp / "docs" / "other").string() + "/" + r.escaped);
+  }
+}
+
+// A top folder's trash that others could have laid out for the user is not
+// taken: the shared .Trash/$uid falls back to .Trash-$uid, and a .Trash-$uid
+// of that kind refuses the move, the file staying where it was. What was
+// there before is left as it was.
+TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
+  const std::string uid = std::to_string(getuid());
+  const fs::path top = tmp / "volume";
+  const fs::path shared = top / ".Trash" / uid, own = top / (".Trash-" + uid);
+  const auto mode = [](const fs::path& p, int m) { fs::permissions(p, fs::perms(m), fs::perm_options::replace); };
+  const auto another = [](const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), 4321, 4321), 0); };
+  // An administrator's shared .Trash, writable by all and sticky.
+  const auto sharedTrash = [&] {
+    fs::create_directories(shared);
+    mode(top / ".Trash", 01777);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> layout;
+    bool needsRoot;  // to give a folder to another user
+    fs::path lands;  // the trash the file goes to; empty: refused
+  };
+  const Row rows[] = {
+      {".Trash/$uid open to the others",
+       [&] {
+         sharedTrash();
+         mode(shared, 0755);
+       },
+       false, own},
+      {".Trash/$uid with another user's info",
+       [&] {
+         sharedTrash();
+         fs::create_directories(shared / "files");
+         fs::create_directories(shared / "info");
+         mode(shared, 0700);
+         another(shared / "info");
+       },
+       true, own},
+      {".Trash-$uid open to everyone",
+       [&] {
+         fs::create_directories(own);
+         mode(own, 0777);
+       },
+       false, {}},
+      {".Trash-$uid with another user's files",
+       [&] {
+         fs::create_directories(own / "files");
+         fs::create_directories(own / "info");
+         mode(own, 0700);
+         another(own / "files");
+       },
+       true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && ::geteuid() != 0) continue;
+    fs::remove_all(top);
+    const fs::path photo = top / "photos" / "private.jpg";
+    fs::create_directories(photo.parent_path());
+    testsupport::WriteFileBytes(photo, "private");
+    r.layout();
+    const std::vector<std::string> sharedBefore = Tree(top / ".Trash");
+    const std::vector<std::string> before = Tree(top);
+
+    const bool moved = MoveToTopDirTrash(photo.string(), top.string());
+
+    EXPECT_EQ(moved, !r.lands.empty());
+    EXPECT_EQ(Tree(top / ".Trash"), sharedBefore);
+    if (r.lands.empty()) {
+      EXPECT_EQ(Tree(top), before);
+      EXPECT_EQ(testsupport::ReadFileBytes(photo), "private");
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(photo)));
+    EXPECT_EQ(testsupport::ReadFileBytes(r.lands / "files" / "private.jpg"), "private");
+    ExpectInfo(r.lands / "info" / "private.jpg.trashinfo", "photos/private.jpg");
+    EXPECT_EQ(fs::status(r.lands).permissions() & fs::perms::all, fs::perms::owner_all);
   }
 }
