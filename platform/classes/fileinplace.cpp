@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/exceptions.h"
@@ -139,17 +140,33 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     Refuse(shown, SysErrorMessage(errno));
 
+  // Unnamed while it is written, where the file system allows: a process
+  // killed before the new file is whole leaves nothing behind at all.
+  int fd;
+  do fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  while (fd < 0 && errno == EINTR);
+  const bool unnamed = fd >= 0;
+  if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(shown, SysErrorMessage(errno));
   std::string temporary;
-  int fd = -1;
-  for (uint32_t attempt = 0; fd < 0; ++attempt) {
-    temporary = TemporaryName(base, attempt);
-    fd = ::openat(dirFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) Fail(shown, SysErrorMessage(errno));
-  }
+  // A name beside the file that nothing holds yet; false with errno when there is none.
+  auto name = [&](const std::function<int(const char*)>& make) {
+    for (uint32_t attempt = 0; attempt <= 100; ++attempt) {
+      temporary = TemporaryName(base, attempt);
+      if (make(temporary.c_str()) == 0) return true;
+      if (errno != EEXIST) break;
+    }
+    temporary.clear();
+    return false;
+  };
+  if (!unnamed && !name([&](const char* t) {
+        fd = ::openat(dirFd, t, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd < 0 ? -1 : 0;
+      }))
+    Fail(shown, SysErrorMessage(errno));
   // Every failure from here on leaves the file as it was and takes the new one away.
   auto fail = [&](const std::string& why) -> void {
     ::close(fd);
-    ::unlinkat(dirFd, temporary.c_str(), 0);
+    if (!temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
     Fail(shown, why);
   };
   // A full disk is best met before the first byte is written.
@@ -159,6 +176,15 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (const int err = WriteAllAt(fd, data, size)) fail(SysErrorMessage(err));
   if (const int err = TakeOver(fd, old)) fail(SysErrorMessage(err));
   if (const int err = SyncNoIntr(fd)) fail(SysErrorMessage(err));
+  // The whole new file gets a name only now. Through /proc any process may
+  // link it; without /proc only a privileged one may link the handle itself.
+  if (unnamed && !name([&](const char* t) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), dirFd, t, AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != ENOENT) return -1;
+        return ::linkat(fd, "", dirFd, t, AT_EMPTY_PATH);
+      }))
+    fail(SysErrorMessage(errno));
   // Another program's file that took the name meanwhile is not ours to replace.
   struct stat now {};
   if (::fstatat(dirFd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != old.st_dev ||

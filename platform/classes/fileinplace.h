@@ -50,8 +50,9 @@ using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, i
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
 extern TFileWriteProc FileReplaceWriter;
 
-// Makes the file hold exactly data. The bytes are written to a new hidden
-// file in the same folder, which gets the file's permissions, its access and
+// Makes the file hold exactly data. The bytes are written to a new file in
+// the same folder (unnamed until it is whole, where the file system allows;
+// else a hidden one), which gets the file's permissions, its access and
 // write times and, where this process may give them, its owner and group; it
 // is synced to the disk and renamed over the file, and then the folder is
 // synced. The file must exist and be a regular file: it is never created

@@ -489,8 +489,8 @@ TEST_F(RotateTest, AFailedWriteLeavesTheOriginal) {
 
 // A process killed after the first 4 KiB of the turned file were written
 // leaves the picture as it was, bytes, write time and permissions (its
-// reading took a new access time): the turned bytes never went over it. What
-// the crash leaves besides is a hidden file that names no picture.
+// reading took a new access time): the turned bytes never went over it, and
+// nothing of them is left beside it.
 TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
   const std::string bytes = Jpeg(256, 192);
   ASSERT_GT(bytes.size(), 3 * 4096u) << "the fixture is too small to be cut short";
@@ -507,11 +507,7 @@ TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
   });
   EXPECT_EQ(kept(), facts);
   EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the picture was damaged";
-  for (const std::string& name : Entries(folder)) {
-    if (name == "crash.jpg") continue;
-    EXPECT_EQ(name.front(), '.') << name;
-    EXPECT_EQ(fs::path(name).extension(), ".tmp") << name;
-  }
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"crash.jpg"});
   // The viewer lists the picture alone and turns it.
   Start(file);
   EXPECT_EQ(form->FolderList()->Count(), 1);

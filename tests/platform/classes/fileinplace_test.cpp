@@ -201,7 +201,7 @@ TEST(ReplaceFileContents, AFailureLeavesTheFileAsItWas) {
 }
 
 // A process killed after the first 4 KiB of the new bytes leaves the old file
-// whole, with its times; what it leaves besides is hidden and names no picture.
+// whole, with its times, and nothing beside it.
 TEST(ReplaceFileContents, AProcessKilledHalfwayLeavesTheOldFile) {
   testsupport::TempDir tmp;
   const fs::path file = tmp / "picture.jpg";
@@ -218,11 +218,7 @@ TEST(ReplaceFileContents, AProcessKilledHalfwayLeavesTheOldFile) {
   });
   EXPECT_EQ(Kept(file), kept);
   EXPECT_TRUE(ReadFileBytes(file) == old) << "the old file was damaged";
-  for (const std::string& name : Entries(tmp.Path())) {
-    if (name == "picture.jpg") continue;
-    EXPECT_EQ(name.front(), '.') << name;
-    EXPECT_EQ(fs::path(name).extension(), ".tmp") << name;
-  }
+  EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
 }
 
 // Set and read back to the nanosecond, as stat prints them.
