@@ -16,6 +16,7 @@
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
+#include "platform/media/avifile.h"
 #include "tests/imaging/io/ioc_testjpeg.h"
 #include "tests/support/imaging/raster_bitmap.h"
 
@@ -489,10 +490,12 @@ TEST_F(Component, WorkerNotifiesAWindowByPostedMessages) {
 
 // A FIFO named like a picture, given to each way of loading a file, waits for
 // nothing: the load fails as for a file that cannot be opened, with the
-// reason where it raises. Under a watchdog: the open used to wait for the
-// FIFO's writer for ever.
+// reason where it raises. A video's FIFO may get a writer, so it is waited
+// for up to the open's time limit, here a short one. Under a watchdog: the
+// open used to wait for the FIFO's writer for ever.
 TEST_F(Component, APipeNamedLikeAPictureIsRefusedWithoutWaiting) {
   testsupport::InFreshProcessWithin(60, [&] {
+    win::SetAVIFileOpenTimeout(1000);
     for (const char* name : {"pipe.jpg", "pipe.png", "pipe.avi", "pipe.tif"})
       ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + testsupport::ShellQuote((dir_ / name).string())));
     const std::string jpg = (dir_ / "pipe.jpg").string(), png = (dir_ / "pipe.png").string(),
