@@ -274,7 +274,7 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
   }
-  OverwriteFileContents(fileName, rotated.data(), rotated.size(), original.data(), original.size());
+  ReplaceFileContents(fileName, rotated.data(), rotated.size());
   return true;
 }
 
@@ -286,11 +286,10 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   const std::string fileName = currentFileName_;
   TFileTimeStamps stamps;
   const bool stamped = FileGetTimeStamps(fileName, stamps);
-  // Set back on every way out, also after a write that was undone, and only
-  // after the reload: setting them makes the file's change time newer than
-  // its access time, so the reload's reading would take a new access time.
-  // Times that may not be set (a file of another owner) leave the file as
-  // sound as it is, only newer.
+  // The turned file comes with them already; they are set back once more on
+  // every way out, and only after the reload, whose reading takes a new
+  // access time. Times that may not be set (a file of another owner) leave
+  // the file as sound as it is, only newer.
   TScopeExit keepTimes([&] {
     if (stamped) FileSetTimeStamps(fileName, stamps);
   });

@@ -1,6 +1,7 @@
 // Lossless rotation of a JPEG file in place: the DCT blocks are moved, never
-// decoded, and the file is rewritten where it lies (so it keeps its inode,
-// links, owner, permissions and birth time).
+// decoded, and the turned file replaces the old one (ReplaceFileContents), so
+// that a crash or a full disk leaves the old file whole; it keeps the old
+// one's permissions, times and, where the process may, owner.
 //
 // The EXIF block follows the turned picture: orientation 1, the new pixel
 // size and, where it has one, a new thumbnail, so that a program that honours
@@ -43,8 +44,8 @@ using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
 // angle degrees clockwise: 90 or -270, 180 or -180, 270 or -90, or -1 for
 // what its EXIF orientation asks (GetExifAutoRotation). When the turn would
 // cut pixels off, confirm is asked first (without one the turn goes on). The
-// file is written only once the whole new file stands in memory; a write
-// that fails puts the old bytes back. True when the file was turned.
+// file is replaced only once the whole new file stands in memory. True when
+// the file was turned.
 // Raises EInvalidArgument for any other angle, EFOpenError for a file that
 // cannot be read and for a read-only file or folder, EIEJpegException with
 // the codec's message for a damaged picture, EMPOFormatException for an MP

@@ -9,6 +9,7 @@
 #include "app/DUtil.h"
 #include "app/Main.h"
 #include "app/YKDirectories.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
 #include "platform/vcl/forms.h"
@@ -68,6 +69,11 @@ void TViewerMain::OpenFile(const std::string& fileName) {
     found = FindEntry(*scanned, name);
   }
   if (found < 0) {
+    // Named like a picture, yet never listed: a FIFO, socket or device.
+    if (FileIsDevice(name)) {
+      ReportError(Format(PlatformText(platformtext::SFOpenError), name, PlatformText(platformtext::SNotRegularFile)));
+      return;
+    }
     const bool otherKind = FileExists(name) && !HasImageExtension(name);
     ReportError(Format(ViewerText(otherKind ? kCannotShow : kFileNotFound), name));
     return;

@@ -115,6 +115,9 @@ void TDirectoryScan::ScanFolder(const std::string& base, std::string relative, i
       if ((options & soRecurse) && depth > 0) ScanFolder(base, relative + name, depth - 1, extensions, options);
     }
     if (((a & faDirectory) && !(options & soListFolders)) || HasAll(a, kHiddenLinkedFolder)) continue;
+    // A FIFO, socket or device named like a picture is none: opening one
+    // could wait for ever. Only regular files (and links to them) are listed.
+    if (a & faDevice) continue;
     if (!anyExtension) {
       const std::string ext = ExtractFileExt(name);
       bool match = false;

@@ -1,8 +1,10 @@
-// Rewriting a file where it lies, and its time stamps to the nanosecond.
+// Replacing a file's contents so that a crash never leaves it half written,
+// and its time stamps to the nanosecond.
 //
-// A file rewritten in place keeps its inode, and with it its birth time, its
-// hard links, owner and permissions, which a new file renamed over it would
-// lose. Names follow symbolic links: the target is rewritten, the link stays.
+// The new bytes go to a file of their own beside the old one, reach the disk,
+// and only then take the old one's name: at every moment the name holds the
+// whole old file or the whole new one. Names follow symbolic links: the target
+// is replaced where it lies, the link stays.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +19,8 @@ struct TFileTimeSpec {
   bool operator==(const TFileTimeSpec&) const = default;
 };
 
-// The two times a program can set; the birth time can only be kept, by
-// keeping the file.
+// The two times a program can set; the birth time is the file's own and no
+// program can set it.
 struct TFileTimeStamps {
   TFileTimeSpec LastAccess;
   TFileTimeSpec LastWrite;
@@ -43,16 +45,22 @@ std::string FileResolveLinks(const std::string& fileName);
 
 // The writer below: writes up to count bytes at offset of an open file and
 // answers how many it wrote, or -1 with errno set. Tests put one in its
-// place that fails as a full disk does.
+// place that fails as a full disk does, or ends the process halfway.
 using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, int64_t offset);
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
-extern TFileWriteProc FileOverwriteWriter;
+extern TFileWriteProc FileReplaceWriter;
 
-// Writes data over the file's contents from its start, cuts what lies beyond
-// and syncs it to the disk. The file must exist: it is never created (one that
-// vanished raises EFOpenError). When any write, cut or sync fails after the
-// file changed, original (what the file held before) is written back the
-// same way; EWriteError names the first failure, and says so when even the
-// old contents could not be put back.
-void OverwriteFileContents(const std::string& fileName, const void* data, size_t size, const void* original,
-                           size_t originalSize);
+// Makes the file hold exactly data. The bytes are written to a new file in
+// the same folder (unnamed until it is whole, where the file system allows;
+// else a hidden one), which gets the file's permissions, its access and
+// write times and, where this process may give them, its owner and group; it
+// is synced to the disk and renamed over the file, and then the folder is
+// synced. The file must exist and be a regular file: it is never created
+// (one that is missing or no regular file raises EFOpenError, and so does one
+// this process may not write). Any other failure raises EWriteError naming
+// it, with the file as it was and the new one removed; so does a file that
+// another program removed or replaced while the new bytes were written, which
+// stays as that program left it. The file is a
+// new one afterwards: other hard links to the old one keep the old bytes, and
+// its birth time is the time of the replacement.
+void ReplaceFileContents(const std::string& fileName, const void* data, size_t size);

@@ -40,6 +40,13 @@ std::string ErrorText(int err) {
   throw EFOpenError(msg);
 }
 
+[[noreturn]] void RaiseNotRegularFile(bool create, const std::string& fileName) {
+  const std::string msg = Format(PlatformText(create ? platformtext::SFCreateError : platformtext::SFOpenError),
+                                 ExpandFileName(fileName), PlatformText(platformtext::SNotRegularFile));
+  if (create) throw EFCreateError(msg);
+  throw EFOpenError(msg);
+}
+
 int OpenNoIntr(const char* path, int flags, mode_t mode) {
   int fd;
   do fd = ::open(path, flags, mode);
@@ -158,23 +165,48 @@ void THandleStream::SetSize(int64_t newSize) {
 // ---- TFileStream -----------------------------------------------------------------------------
 
 int FileOpenHandle(const std::string& fileName, uint16_t mode) {
-  int fd;
-  if (mode == fmCreate) {
-    fd = OpenNoIntr(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) RaiseFileError(true, fileName, errno);
-    return fd;
+  const bool create = mode == fmCreate;
+  int flags;
+  if (create) {
+    flags = O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    // An access or sharing value outside the framework's encoding opens nothing.
+    if ((mode & 3) > fmOpenReadWrite || (mode & 0xF0) > fmShareDenyNone) RaiseFileError(false, fileName, EINVAL);
+    static constexpr int kAccess[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+    // Share bits (fmShareXxx) have no POSIX counterpart; they are advisory and ignored.
+    flags = kAccess[mode & 3];
   }
-  // An access or sharing value outside the framework's encoding opens nothing.
-  if ((mode & 3) > fmOpenReadWrite || (mode & 0xF0) > fmShareDenyNone) RaiseFileError(false, fileName, EINVAL);
-  static constexpr int kAccess[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  // Share bits (fmShareXxx) have no POSIX counterpart; they are advisory and ignored.
-  fd = OpenNoIntr(fileName.c_str(), kAccess[mode & 3] | O_CLOEXEC, 0);
-  if (fd < 0) RaiseFileError(false, fileName, errno);
-  // A directory opens read-only on POSIX but is no stream of bytes.
+  // Without waiting: a FIFO's open waits for its other end, and a device's
+  // may wait for the device. Whatever opened that is no regular file is
+  // refused below, before a read could wait instead.
+  const int fd = OpenNoIntr(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fd < 0) {
+    const int err = errno;
+    // A socket, a FIFO opened for writing without a reader, a device that is
+    // not there: said as what the name is, not as the system's bare number.
+    if ((err == ENXIO || err == ENODEV) && ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode))
+      RaiseNotRegularFile(create, fileName);
+    RaiseFileError(create, fileName, err);
+  }
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    RaiseFileError(false, fileName, EISDIR);
+    RaiseFileError(create, fileName, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    // A directory opens read-only on POSIX but is no stream of bytes.
+    if (S_ISDIR(st.st_mode)) RaiseFileError(create, fileName, EISDIR);
+    RaiseNotRegularFile(create, fileName);
+  }
+  // Reads and writes of a regular file wait for the disk as they always do.
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    RaiseFileError(create, fileName, err);
   }
   return fd;
 }

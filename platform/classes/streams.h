@@ -59,7 +59,9 @@ protected:
 
 // Opens a file in the framework's mode encoding and returns its descriptor; raises
 // EFOpenError / EFCreateError naming the file and the system's reason. An access or
-// share value outside the encoding raises without touching the file system.
+// share value outside the encoding raises without touching the file system. Only a
+// regular file (or a link to one) opens: a folder, FIFO, socket or device raises at
+// once, without waiting for a FIFO's other end or a device.
 int FileOpenHandle(const std::string& fileName, uint16_t mode);
 
 // Opens (or with fmCreate creates/truncates) a file; raises EFOpenError / EFCreateError naming

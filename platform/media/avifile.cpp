@@ -10,9 +10,14 @@ extern "C" {
 #include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -111,11 +116,54 @@ struct ScaleCloser {
 
 }  // namespace
 
+// A FIFO's reading end, opened without waiting for a writer. The library is
+// given this end rather than the name: its own open of a FIFO would wait for
+// a writer, and for ever once the writer sent everything and went.
+class TFifoHold {
+public:
+  TFifoHold() = default;
+  TFifoHold(const TFifoHold&) = delete;
+  TFifoHold& operator=(const TFifoHold&) = delete;
+  ~TFifoHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // The reading end, or -1 when the name is no FIFO.
+  int Fd() const { return fd_; }
+  // True for a regular file or folder, and for a FIFO whose writer sent
+  // bytes before deadline (steady-clock nanoseconds); false for a device, a
+  // socket and a FIFO without them.
+  bool Wait(const std::string& fileName, int64_t deadline) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
+    if (!S_ISFIFO(st.st_mode)) return false;
+    do fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return false;
+    for (;;) {
+      const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+      if (now >= deadline) return false;
+      struct pollfd p {fd_, POLLIN, 0};
+      const int n = ::poll(&p, 1, int(std::min<int64_t>((deadline - now) / 1000000 + 1, INT_MAX)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || (n > 0 && !(p.revents & POLLIN))) return false;
+      // The library's reads wait for the writer as they would on the name.
+      if (n > 0) return ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) == 0;
+    }
+  }
+
+private:
+  int fd_ = -1;
+};
+
 struct AviFile {
   // Until then the open may take, in steady-clock nanoseconds; FFmpeg keeps
   // the interrupt callback that reads it for the file's whole life, so it
   // outlives the format context (declared first, destroyed last).
   std::atomic<int64_t> openDeadline{INT64_MAX};
+  // A FIFO's end that the format context reads, closed after it.
+  TFifoHold fifo;
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   int refs = 1;
 };
@@ -267,20 +315,25 @@ HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   // Without the libraries no file opens: the caller's road for an unreadable file.
   if (!Loaded()) return AVIERR_FILEOPEN;
   auto f = std::make_unique<AviFile>();
+  f->openDeadline = SteadyNow() + int64_t(AVIFileOpenTimeout()) * 1000000;
+  // A device could keep the open waiting for ever, and so could a FIFO
+  // without a writer: a FIFO is opened only once its writer's first bytes
+  // came within the open's time limit.
+  if (!f->fifo.Wait(fileName, f->openDeadline)) return AVIERR_FILEOPEN;
   AVFormatContext* raw = Ff().avformat_alloc_context();
   if (!raw) return AVIERR_FILEOPEN;
-  f->openDeadline = SteadyNow() + int64_t(AVIFileOpenTimeout()) * 1000000;
   raw->interrupt_callback.callback = OpenTimedOut;
   raw->interrupt_callback.opaque = f.get();
   AVDictionary* options = nullptr;
-  if (Ff().av_dict_set(&options, "protocol_whitelist", "file", 0) < 0 ||
+  if (Ff().av_dict_set(&options, "protocol_whitelist", f->fifo.Fd() < 0 ? "file" : "pipe", 0) < 0 ||
       Ff().av_dict_set(&options, "format_whitelist", kMediaDemuxers, 0) < 0) {
     Ff().av_dict_free(&options);
     Ff().avformat_free_context(raw);
     return AVIERR_FILEOPEN;
   }
   // The name is a file's, never an address or a protocol's instructions ("concat:a|b").
-  const int opened = Ff().avformat_open_input(&raw, ("file:" + fileName).c_str(), nullptr, &options);
+  const std::string url = f->fifo.Fd() < 0 ? "file:" + fileName : "pipe:" + std::to_string(f->fifo.Fd());
+  const int opened = Ff().avformat_open_input(&raw, url.c_str(), nullptr, &options);
   Ff().av_dict_free(&options);
   if (opened < 0) return AVIERR_FILEOPEN;  // the context is gone with the failure
   f->format.reset(raw);

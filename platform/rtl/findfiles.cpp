@@ -45,12 +45,14 @@ bool ListingEntry(int dirFd, const char* name, TSearchRec& rec) {
   struct stat target = own;
   int flags = AT_SYMLINK_NOFOLLOW;
   if (S_ISLNK(own.st_mode) && fstatat(dirFd, name, &target, 0) == 0) flags = 0;
+  const bool dangling = S_ISLNK(target.st_mode);
   rec.Name = name;
   rec.Attr = 0;
   if (S_ISLNK(own.st_mode)) rec.Attr |= faReparsePoint;
   if (S_ISDIR(target.st_mode)) rec.Attr |= faDirectory;
   // No file system here keeps an archive bit: a regular file counts as one never backed up.
   if (S_ISREG(target.st_mode)) rec.Attr |= faArchive;
+  if (!dangling && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) rec.Attr |= faDevice;
   if (name[0] == '.') rec.Attr |= faHidden;
   if (!(target.st_mode & S_IWUSR)) rec.Attr |= faReadOnly;
   rec.Size = S_ISDIR(target.st_mode) ? 0 : int64_t(target.st_size);

@@ -113,6 +113,13 @@ inline constexpr TPlatformText SFCreateError{"Cannot create file \"%s\". %s",
                                              "Datei „%s“ kann nicht erstellt werden. %s"};
 inline constexpr TPlatformText SFWriteError{"Cannot write file \"%s\". %s",
                                             "Datei „%s“ kann nicht geschrieben werden. %s"};
+// Reasons given after the three above.
+inline constexpr TPlatformText SNotRegularFile{"It is not a regular file but a pipe, a socket or a device.",
+                                               "Sie ist keine reguläre Datei, sondern eine Pipe, ein Socket oder "
+                                               "ein Gerät."};
+inline constexpr TPlatformText SFileReplacedMeanwhile{"Another program replaced or removed it meanwhile.",
+                                                      "Ein anderes Programm hat sie inzwischen ersetzt oder "
+                                                      "entfernt."};
 inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
 inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
 inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",

@@ -440,6 +440,11 @@ bool DirectoryExists(std::string_view dir) {
   return StatPath(dir, st) && S_ISDIR(st.st_mode);
 }
 
+bool FileIsDevice(std::string_view fileName) {
+  struct stat st;
+  return StatPath(fileName, st) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
 bool ForceDirectories(std::string_view dir) {
   std::string d = ExcludeTrailingPathDelimiter(dir);
   if (d.empty()) return DirectoryExists("/") && !dir.empty();

@@ -164,6 +164,9 @@ std::string ExpandFileName(std::string_view fileName);
 
 bool FileExists(std::string_view fileName);
 bool DirectoryExists(std::string_view dir);
+// True when the name leads, through any links, to something that is neither a
+// folder nor a regular file: a FIFO, a socket or a device.
+bool FileIsDevice(std::string_view fileName);
 bool ForceDirectories(std::string_view dir);
 bool DeleteFile(std::string_view fileName);
 bool RenameFile(std::string_view oldName, std::string_view newName);
@@ -177,9 +180,11 @@ std::string GetCurrentDir();
 // filled, else an error number (ENOENT at the end of the listing). Entries
 // with faHidden, faSysFile or faDirectory appear only when attr includes that
 // bit (faAnyFile: everything). A symbolic link reports faReparsePoint itself
-// and its target's folder flag, size and times.
+// and its target's folder flag, size and times. faDevice marks what is neither
+// a folder nor a regular file, so holds no bytes to read as a file: a FIFO, a
+// socket, a device, or a link to one of them.
 enum : uint32_t {
-  faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10, faArchive = 0x20,
+  faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10, faArchive = 0x20, faDevice = 0x40,
   faReparsePoint = 0x400, faAnyFile = 0x1FF | faReparsePoint
 };
 // File times are the framework's file times: 100-nanosecond ticks since

@@ -4,23 +4,101 @@
 #include "platform/shell/trash.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "platform/shell/shell.h"
 
 namespace fs = std::filesystem;
 
+TTrashStepHook TrashStepHook = nullptr;
+
 namespace {
+
+void Step(const char* step) {
+  if (TrashStepHook) TrashStepHook(step);
+}
+
+// Every way to False leaves errno saying why: the caller reports it.
+bool Failed(int err) {
+  errno = err;
+  return false;
+}
+
+// An open folder, closed with its owner.
+class TDirHandle {
+public:
+  TDirHandle() = default;
+  explicit TDirHandle(int fd) : fd_(fd) {}
+  TDirHandle(TDirHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  TDirHandle& operator=(TDirHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  TDirHandle(const TDirHandle&) = delete;
+  TDirHandle& operator=(const TDirHandle&) = delete;
+  ~TDirHandle() { Close(); }
+  int Fd() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+private:
+  void Close() {
+    const int err = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    errno = err;
+  }
+  int fd_ = -1;
+};
+
+constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::openat(at, name, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A folder of a trash below at, made private to the user when missing; taken
+// only when it is a real folder (no link is followed) that the user owns and,
+// with privateOnly, that no one else may enter (mode 0700): a trash others
+// could reach into may have been prepared for this user. Held open, it stays
+// the folder that was checked whatever its name meets.
+TDirHandle OwnFolderAt(int at, const char* name, bool privateOnly = false) {
+  const bool made = ::mkdirat(at, name, 0700) == 0;
+  if (!made && errno != EEXIST) return {};
+  TDirHandle dir(OpenAt(at, name, kFolder | O_NOFOLLOW));
+  struct stat st {};
+  if (!dir || ::fstat(dir.Fd(), &st) != 0) return {};
+  // Made here, it is 0700 whatever the umask took away.
+  if (made && (st.st_mode & 07777) != 0700) {
+    if (::fchmod(dir.Fd(), 0700) != 0) return {};
+    st.st_mode = (st.st_mode & ~07777) | 0700;
+  }
+  if (st.st_uid != ::getuid() || (privateOnly && (st.st_mode & 07777) != 0700)) {
+    errno = EPERM;
+    return {};
+  }
+  return dir;
+}
 
 // Creates dir and its missing parents, each private to the user.
 bool MakePrivateDirs(const fs::path& dir) {
   struct stat st {};
-  if (lstat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (lstat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || Failed(ENOTDIR);
   const fs::path parent = dir.parent_path();
   if (parent != dir && !parent.empty() && !MakePrivateDirs(parent)) return false;
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
@@ -50,31 +128,93 @@ fs::path TopDirOf(fs::path dir, dev_t dev) {
   }
 }
 
-bool IsOwnPrivateDir(const fs::path& dir) {
-  struct stat st {};
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+std::string Below(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool MakeTrashSubdirs(const fs::path& trash) {
-  return MakePrivateDirs(trash / "files") && MakePrivateDirs(trash / "info");
+// A trash's two folders, open, and its full name.
+struct TTrash {
+  TDirHandle files, info;
+  std::string path;
+};
+
+bool OpenTrashFolders(const TDirHandle& trash, const std::string& path, TTrash& out) {
+  out.path = path;
+  out.files = OwnFolderAt(trash.Fd(), "files");
+  if (!out.files) return false;
+  out.info = OwnFolderAt(trash.Fd(), "info");
+  return bool(out.info);
 }
 
-// The trash of a top folder, or an empty path when it has none usable.
-fs::path TopDirTrash(const fs::path& top) {
-  const std::string uid = std::to_string(getuid());
+// The user's trash in the top folder open as topFd (named topPath).
+bool OpenTopDirTrash(int topFd, const std::string& topPath, TTrash& out) {
+  const std::string uid = std::to_string(::getuid());
   // An administrator's shared .Trash counts only as a real, sticky folder:
   // anything else could be a trap laid by another user.
+  const TDirHandle shared(OpenAt(topFd, ".Trash", kFolder | O_NOFOLLOW));
   struct stat st {};
-  const fs::path shared = top / ".Trash";
-  if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-    const fs::path own = shared / uid;
-    if ((mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnPrivateDir(own) && MakeTrashSubdirs(own))
-      return own;
+  if (shared && ::fstat(shared.Fd(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (const TDirHandle own = OwnFolderAt(shared.Fd(), uid.c_str(), true)) {
+      Step("checked");
+      if (OpenTrashFolders(own, Below(topPath, ".Trash/" + uid), out)) return true;
+    }
   }
-  const fs::path own = top / (".Trash-" + uid);
-  if ((mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnPrivateDir(own) && MakeTrashSubdirs(own))
-    return own;
-  return {};
+  const std::string name = ".Trash-" + uid;
+  const TDirHandle own = OwnFolderAt(topFd, name.c_str(), true);
+  if (!own) return false;
+  Step("checked");
+  return OpenTrashFolders(own, Below(topPath, name), out);
+}
+
+// The file to move: its folder, open, and its name there.
+struct TSource {
+  TDirHandle folder;
+  fs::path folderPath;
+  std::string name;
+  struct stat st {};
+};
+
+bool OpenSource(const std::string& path, TSource& src) {
+  std::error_code ec;
+  const fs::path given = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec || !given.has_filename()) return Failed(ec ? ec.value() : EINVAL);
+  // The folder is resolved (it decides the file system); the name itself is
+  // not followed, so a symbolic link goes to the trash as a link.
+  src.folderPath = fs::canonical(given.parent_path(), ec);
+  if (ec) return Failed(ec.value());
+  src.name = given.filename().string();
+  src.folder = TDirHandle(OpenAt(AT_FDCWD, src.folderPath.c_str(), kFolder));
+  return src.folder && ::fstatat(src.folder.Fd(), src.name.c_str(), &src.st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+constexpr char kInfoSuffix[] = ".trashinfo";
+
+// The name the file takes in the trash: its own with the number n (from 2),
+// its stem cut short where the record's name would pass the file system's
+// limit (room bytes are left for the name). A cut never splits a UTF-8 sequence.
+std::string TrashName(const std::string& stem, const std::string& ext, int n, size_t room) {
+  const std::string number = n == 1 ? std::string() : "." + std::to_string(n);
+  std::string head = stem, tail = ext;
+  // A file system whose names hold hardly a number is beyond help: the name as it is fails there.
+  if (head.size() + number.size() + tail.size() <= room || number.size() >= room) return head + number + tail;
+  // An extension that would leave its stem next to no room is cut like the rest.
+  if (number.size() + tail.size() > room / 2) {
+    head += tail;
+    tail.clear();
+  }
+  const size_t limit = room - number.size() - tail.size();
+  size_t cut = limit;
+  while (cut > 0 && (uint8_t(head[cut]) & 0xC0) == 0x80) --cut;
+  if (cut == 0) cut = limit;  // no UTF-8 at all
+  return head.substr(0, cut) + number + tail;
+}
+
+// Renames without replacing what may have taken the name meanwhile, where
+// the file system can say so.
+int MoveNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
 std::string EscapePath(const std::string& path) {
@@ -106,6 +246,7 @@ std::string LocalTimeNow() {
 
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
+  errno = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -115,39 +256,16 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-}  // namespace
-
-bool MoveToTrash(const std::string& path, std::string* trashedAs) {
-  std::error_code ec;
-  const fs::path given = fs::absolute(fs::path(path), ec).lexically_normal();
-  if (ec || !given.has_filename()) return false;
-  // The folder is resolved (it decides the file system); the name itself is
-  // not followed, so a symbolic link goes to the trash as a link.
-  const fs::path folder = fs::canonical(given.parent_path(), ec);
-  if (ec) return false;
-  const fs::path file = folder / given.filename();
-  struct stat fst {};
-  if (lstat(file.c_str(), &fst) != 0) return false;
-
-  fs::path trash;
-  std::string recordedPath;
-  const fs::path home = fs::path(XdgDataHome()) / "Trash";
-  dev_t homeDev{};
-  if (DeviceOfNearest(home, homeDev) && homeDev == fst.st_dev) {
-    if (!MakeTrashSubdirs(home)) return false;
-    trash = home;
-    recordedPath = file.string();
-  } else {
-    // Moving across file systems would copy and delete; the top folder's trash keeps it a rename.
-    const fs::path top = TopDirOf(folder, fst.st_dev);
-    trash = TopDirTrash(top);
-    if (trash.empty()) return false;
-    recordedPath = file.lexically_relative(top).string();
-  }
+bool MoveInto(const TSource& src, const TTrash& trash, const std::string& recordedPath, std::string* trashedAs) {
+  // A rename only: moving across file systems would copy and delete.
   struct stat tst {};
-  if (stat((trash / "files").c_str(), &tst) != 0 || tst.st_dev != fst.st_dev) return false;
+  if (::fstat(trash.files.Fd(), &tst) != 0) return false;
+  if (tst.st_dev != src.st.st_dev) return Failed(EXDEV);
+  long limit = std::min(::fpathconf(trash.info.Fd(), _PC_NAME_MAX), ::fpathconf(trash.files.Fd(), _PC_NAME_MAX));
+  if (limit <= 0) limit = NAME_MAX;
+  const size_t room = size_t(limit) - (sizeof kInfoSuffix - 1);
 
-  const std::string name = file.filename().string();
+  const std::string& name = src.name;
   const size_t dot = name.rfind('.');
   const bool hasExt = dot != std::string::npos && dot > 0;
   const std::string stem = hasExt ? name.substr(0, dot) : name;
@@ -156,28 +274,75 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs) {
       "[Trash Info]\nPath=" + EscapePath(recordedPath) + "\nDeletionDate=" + LocalTimeNow() + "\n";
 
   for (int n = 1; n < 100000; ++n) {
-    const std::string candidate = n == 1 ? name : stem + "." + std::to_string(n) + ext;
-    const fs::path info = trash / "info" / (candidate + ".trashinfo");
-    const fs::path target = trash / "files" / candidate;
+    const std::string candidate = TrashName(stem, ext, n, room);
+    const std::string info = candidate + kInfoSuffix;
     // The info file is made first and exclusively: it reserves the name against other trashers.
-    const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = OpenAt(trash.info.Fd(), info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
     struct stat existing {};
-    if (lstat(target.c_str(), &existing) == 0) {
-      close(fd);
-      unlink(info.c_str());
-      continue;
+    const bool taken = ::fstatat(trash.files.Fd(), candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken || errno != ENOENT) {
+      const int err = errno;
+      ::close(fd);
+      ::unlinkat(trash.info.Fd(), info.c_str(), 0);
+      if (taken) continue;
+      return Failed(err);
     }
     const bool written = WriteAll(fd, record);
-    if (close(fd) != 0 || !written || rename(file.c_str(), target.c_str()) != 0) {
-      unlink(info.c_str());
-      return false;
+    int err = written ? 0 : errno ? errno : ENOSPC;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) {
+      Step("recorded");
+      err = MoveNoReplace(src.folder.Fd(), name.c_str(), trash.files.Fd(), candidate.c_str());
+      if (err == 0) {
+        if (trashedAs) *trashedAs = trash.path + "/files/" + candidate;
+        return true;
+      }
     }
-    if (trashedAs) *trashedAs = target.string();
-    return true;
+    ::unlinkat(trash.info.Fd(), info.c_str(), 0);
+    if (err != EEXIST) return Failed(err);
   }
-  return false;
+  return Failed(EEXIST);
+}
+
+
+bool MoveIntoTopDirTrash(const TSource& src, const fs::path& top, std::string* trashedAs) {
+  const TDirHandle topDir(OpenAt(AT_FDCWD, top.c_str(), kFolder));
+  struct stat st {};
+  if (!topDir || ::fstat(topDir.Fd(), &st) != 0) return false;
+  if (st.st_dev != src.st.st_dev) return Failed(EXDEV);
+  TTrash trash;
+  if (!OpenTopDirTrash(topDir.Fd(), top.string(), trash)) return false;
+  // Top-folder records name the file relative to the top folder.
+  return MoveInto(src, trash, (src.folderPath / src.name).lexically_relative(top).string(), trashedAs);
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& path, std::string* trashedAs) {
+  TSource src;
+  if (!OpenSource(path, src)) return false;
+  const fs::path home = fs::path(XdgDataHome()) / "Trash";
+  dev_t homeDev{};
+  if (!DeviceOfNearest(home, homeDev) || homeDev != src.st.st_dev)
+    return MoveIntoTopDirTrash(src, TopDirOf(src.folderPath, src.st.st_dev), trashedAs);
+  if (!MakePrivateDirs(home)) return false;
+  const TDirHandle dir(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
+  TTrash trash;
+  if (!dir || !OpenTrashFolders(dir, home.string(), trash)) return false;
+  return MoveInto(src, trash, (src.folderPath / src.name).string(), trashedAs);
+}
+
+bool MoveToTopDirTrash(const std::string& path, const std::string& topDir, std::string* trashedAs) {
+  TSource src;
+  if (!OpenSource(path, src)) return false;
+  std::error_code ec;
+  const fs::path top = fs::canonical(fs::path(topDir), ec);
+  if (ec) return Failed(ec.value());
+  const fs::path inside = src.folderPath.lexically_relative(top);
+  if (inside.empty() || *inside.begin() == "..") return Failed(EXDEV);
+  return MoveIntoTopDirTrash(src, top, trashedAs);
 }

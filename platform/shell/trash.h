@@ -7,12 +7,29 @@
 // Moves the file (or symbolic link) at path into a trash on its own file
 // system: the home trash ($XDG_DATA_HOME/Trash) when the file lies on the same
 // file system as that, else the trash of the file system's top folder
-// ($topdir/.Trash/$uid when an administrator prepared $topdir/.Trash, else
-// $topdir/.Trash-$uid). A name already in the trash gets a number ("a.2.jpg").
-// Beside the file it writes the .trashinfo record with the original path
-// (URL-encoded) and the local deletion time.
+// (MoveToTopDirTrash). A name already in the trash gets a number ("a.2.jpg"),
+// and a name too long to take the record's ".trashinfo" beside it is
+// shortened. Beside the file it writes the .trashinfo record with the
+// original path (URL-encoded) and the local deletion time.
 //
-// Returns False, with the file left where it was, when there is no usable
-// trash or the move fails: a file is never deleted instead. trashedAs
-// receives the file's new full name.
+// Returns False, with the file left where it was and errno saying why, when
+// there is no usable trash or the move fails: a file is never deleted
+// instead. trashedAs receives the file's new full name.
 bool MoveToTrash(const std::string& path, std::string* trashedAs = nullptr);
+
+// The same into the trash of topDir, the top folder of the file's file
+// system (or a folder standing in for one: the file must lie below it, on
+// its file system): $topDir/.Trash/$uid when an administrator prepared
+// $topDir/.Trash (a real folder with the sticky bit), else $topDir/.Trash-$uid.
+// Every step goes from folder handles and follows no link, so that another
+// user who can write the shared .Trash cannot turn the move into a folder of
+// theirs between a check and its use. The record names the file relative to
+// topDir.
+bool MoveToTopDirTrash(const std::string& path, const std::string& topDir, std::string* trashedAs = nullptr);
+
+// Called between the steps of a move into a top folder's trash: "checked"
+// once the user's trash folder there is opened and found sound, "recorded"
+// once the record is written and before the file moves. Nil in the program;
+// tests put one here that changes the folders meanwhile, as another user could.
+using TTrashStepHook = void (*)(const char* step);
+extern TTrashStepHook TrashStepHook;

@@ -228,6 +228,35 @@ TEST_F(ViewerFolderTest, CommandLineArgument) {
   }
 }
 
+// A FIFO or a socket named like a picture is neither listed nor opened: the
+// folder shows its pictures, and the thing itself given as the argument is
+// reported as what it is. Under a watchdog: the FIFO once made the viewer
+// wait for ever on its open, before its window appeared.
+TEST_F(ViewerFolderTest, APipeOrSocketNamedLikeAPictureHangsNothing) {
+  testsupport::InFreshProcessWithin(120, [&] {
+    Put("b.png", "gray");
+    ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + testsupport::ShellQuote((dir / "a.jpg").string())));
+    ASSERT_TRUE(testsupport::RunSucceeds("python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                                         testsupport::ShellQuote((dir / "c.mpo").string())));
+    const std::string notAFile = "It is not a regular file but a pipe, a socket or a device.";
+    for (const char* argument : {".", "a.jpg", "c.mpo"}) {
+      SCOPED_TRACE(argument);
+      const bool folder = std::string(argument) == ".";
+      Start({folder ? dir.Path().string() : (dir / argument).string()});
+      ASSERT_NE(form, nullptr);
+      if (folder) {
+        EXPECT_EQ(Listed(), std::vector<std::string>{"b.png"});
+        ExpectShown("b.png", 0, 1);
+      } else {
+        EXPECT_EQ(Listed(), std::vector<std::string>{});
+        ExpectNothingShown({"Cannot open file \"" + (dir / argument).string() + "\". " + notAFile});
+      }
+      Stop();
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "a.jpg"));
+  });
+}
+
 // The messages come in the user's language: German where the locale is German.
 TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
   Put("notes.txt", "");

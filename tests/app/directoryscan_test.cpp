@@ -56,6 +56,32 @@ TEST(DirectoryScan, ListsTheViewersFilesInNaturalOrder) {
   EXPECT_EQ(scan.FindByName((tmp / "none.mpo").string()), nullptr);
 }
 
+// Only regular files and links to them are listed, with folders where asked:
+// a FIFO, a socket and a link to a FIFO, each named like a picture, are not
+// (a FIFO once made the viewer wait for ever on its open). A link that leads
+// nowhere is, so that reading it from the file fails the scan.
+TEST(DirectoryScan, ListsRegularFilesAndLinksToThemOnly) {
+  testsupport::TempDir tmp;
+  const auto q = [&](const char* name) { return testsupport::ShellQuote((tmp / name).string()); };
+  testsupport::WriteFileBytes(tmp / "a.jpg", "data");
+  fs::create_symlink(tmp / "a.jpg", tmp / "b.jpg");
+  ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + q("c.jpg")));
+  ASSERT_TRUE(testsupport::RunSucceeds("python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                                       q("d.png")));
+  fs::create_symlink(tmp / "c.jpg", tmp / "e.mpo");
+  fs::create_symlink(tmp / "nowhere.jpg", tmp / "f.jpg");
+  fs::create_directory(tmp / "g.jpg");
+  ASSERT_TRUE(fs::is_socket(tmp / "d.png"));
+  for (const uint32_t options : {0u, uint32_t(soListFolders)}) {
+    SCOPED_TRACE(options);
+    TDirectoryScan scan;
+    scan.Scan(tmp.Path().string(), kViewerExtensions, 0, options);
+    std::vector<std::string> expected = {"a.jpg", "b.jpg", "f.jpg"};
+    if (options) expected.push_back("g.jpg");
+    EXPECT_EQ(Sorted(Names(scan, tmp.Path())), expected);
+  }
+}
+
 TEST(DirectoryScan, MissingFolderGivesNothing) {
   TDirectoryScan scan;
   EXPECT_NO_THROW(scan.Scan("/nonexistent/duplexion/folder", kViewerExtensions, 3, soRecurse));

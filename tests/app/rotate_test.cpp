@@ -1,7 +1,7 @@
 // Lossless rotation of the shown JPEG in place, driven by Ctrl+I, Ctrl+K and
 // Ctrl+L on copies in a scratch folder. jpegtran and djpeg (the turn and its
-// pixels), exiftool (the metadata and the MP index) and stat (times, inode)
-// are the independent truth.
+// pixels), exiftool (the metadata and the MP index) and stat (times, mode,
+// owner) are the independent truth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "app/JpegRotate.h"
 #include "app/Main.h"
 #include "app/MPOFileFormat.h"
+#include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
 #include "platform/display/headless.h"
@@ -69,9 +70,18 @@ std::string JpegtranBytes(const std::string& jpeg, const std::string& rotate) {
   return Jpegtran(dir / "in.jpg", rotate);
 }
 
-// What stat says of a file: access and write times to the nanosecond, and its inode.
+// What stat says of a file that a turn keeps: access and write times to the
+// nanosecond, permissions, owner and group.
 std::string Facts(const fs::path& file) {
-  return testsupport::RunCommand("stat -c '%x|%y|%i' " + ShellQuote(file.string()));
+  return testsupport::RunCommand("stat -c '%x|%y|%a|%u|%g' " + ShellQuote(file.string()));
+}
+
+// A folder's entries by name, hidden ones too.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Times in the past, with nanoseconds, and an access time apart from the write time.
@@ -227,7 +237,7 @@ TEST_F(RotateTest, KeysOverOrientations) {
     const Row& r = rows[i];
     SCOPED_TRACE(std::string("Ctrl+") + r.key + " on orientation " + std::to_string(r.orientation) + r.ext);
     const std::string now = ReadFileBytes(files[i]);
-    EXPECT_EQ(factsAfter[i], factsBefore[i]) << "times or inode changed";
+    EXPECT_EQ(factsAfter[i], factsBefore[i]) << "times, permissions or owner changed";
     EXPECT_EQ(afterSecondI[i], "same");
     if (!r.rotate) {
       EXPECT_EQ(now, originals[i]);
@@ -373,6 +383,7 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
     EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
     EXPECT_EQ(Facts(file), facts);
     EXPECT_EQ(ReadFileBytes(file), r.bytes);
+    EXPECT_EQ(Entries(sub), std::vector<std::string>{"picture.jpg"});
   }
 }
 
@@ -431,36 +442,33 @@ struct FullDisk {
   }
 };
 
-// A write that fails puts the old bytes back: the file holds what it held,
-// with its times, and the user learns why. The hourglass shows meanwhile and
-// the cursor of before comes back.
-TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
+// A write that fails leaves the file as it was, with its times, and nothing
+// beside it in its folder; the user learns why. The hourglass shows
+// meanwhile and the cursor of before comes back.
+TEST_F(RotateTest, AFailedWriteLeavesTheOriginal) {
   const std::string bytes = Jpeg(48, 32);
   const fs::path file = Add("full.jpg", bytes);
   struct Row {
     const char* name;
     int64_t room;
     int failures;
-    const char* message;
-    bool intact;
   };
   const Row rows[] = {
-      // Part of the new file lands before the disk is full: the file is damaged until put back.
-      {"the disk fills up halfway", int64_t(bytes.size() / 2), 1, "No space left on device", true},
-      // Nothing could be written, so nothing needs putting back.
-      {"the disk is full", 0, 1000, "No space left on device", true},
-      // The last resort: the user is told that the file is damaged.
-      {"the disk fills up for good", int64_t(bytes.size() / 2), 1000, "could not be written back either", false},
+      {"the disk fills up halfway", int64_t(bytes.size() / 2), 1},
+      {"the disk is full", 0, 1000},
+      // Once it could not even put the old bytes back and left a damaged picture.
+      {"the disk fills up for good", int64_t(bytes.size() / 2), 1000},
   };
   Start(file);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    TValueScope<TFileWriteProc> seam(FileOverwriteWriter, &FullDisk::Write);
+    TValueScope<TFileWriteProc> seam(FileReplaceWriter, &FullDisk::Write);
     FullDisk::room = r.room;
     FullDisk::failures = r.failures;
     FullDisk::calls = 0;
     AgeFile(file);
     const std::string facts = Facts(file);
+    const std::vector<std::string> entries = Entries(folder);
     const size_t boxes = Boxes();
     Screen->SetCursor(crCross);
     Ctrl('K');
@@ -468,15 +476,44 @@ TEST_F(RotateTest, AFailedWritePutsTheOriginalBack) {
     EXPECT_EQ(FullDisk::cursor, crHourGlass);
     EXPECT_EQ(Screen->Cursor(), crCross);
     ASSERT_EQ(Boxes(), boxes + 1);
-    EXPECT_NE(LastBox().find(r.message), std::string::npos) << LastBox();
+    EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". No space left on device.");
     EXPECT_EQ(Facts(file), facts);
-    if (r.intact) EXPECT_EQ(ReadFileBytes(file), bytes);
-    WriteFileBytes(file, bytes);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+    EXPECT_EQ(Entries(folder), entries);
   }
   Screen->SetCursor(crDefault);
   // With room on the disk again the same key turns it.
   Ctrl('K');
   EXPECT_NE(ReadFileBytes(file), bytes);
+}
+
+// A process killed after the first 4 KiB of the turned file were written
+// leaves the picture as it was, bytes, write time and permissions (its
+// reading took a new access time): the turned bytes never went over it, and
+// nothing of them is left beside it.
+TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
+  const std::string bytes = Jpeg(256, 192);
+  ASSERT_GT(bytes.size(), 3 * 4096u) << "the fixture is too small to be cut short";
+  const fs::path file = Add("crash.jpg", bytes);
+  AgeFile(file);
+  const auto kept = [&] { return testsupport::RunCommand("stat -c '%y|%a|%u|%g' " + ShellQuote(file.string())); };
+  const std::string facts = kept();
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+      if (offset >= 4096) std::_Exit(42);
+      return FileWritePositioned(handle, data, std::min<size_t>(count, size_t(4096 - offset)), offset);
+    };
+    RotateJpegFileLossless(file.string(), 90);
+  });
+  EXPECT_EQ(kept(), facts);
+  EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the picture was damaged";
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"crash.jpg"});
+  // The viewer lists the picture alone and turns it.
+  Start(file);
+  EXPECT_EQ(form->FolderList()->Count(), 1);
+  Ctrl('K');
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+  EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
 }
 
 // ---------------------------------------------------------------- the MP index

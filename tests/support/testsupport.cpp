@@ -1,12 +1,16 @@
 #include "tests/support/testsupport.h"
 
+#include <gtest/gtest-spi.h>
+
 #include "platform/rtl/sysutils.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -88,15 +92,59 @@ fs::path TempDir::Write(const std::string& name, const std::string& bytes) const
   return p;
 }
 
+// The child's failures are taken from gtest, which would print them where
+// the death test does not look, and written to standard error, which comes
+// with the parent's report.
 void InFreshProcess(const std::function<void()>& body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        body();
+        testing::TestPartResultArray results;
+        {
+          testing::ScopedFakeTestPartResultReporter taken(
+              testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+          body();
+        }
+        bool failed = false;
+        for (int i = 0; i < results.size(); ++i) {
+          const testing::TestPartResult& r = results.GetTestPartResult(i);
+          if (!r.failed()) continue;
+          failed = true;
+          std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+        }
         std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        std::_Exit(failed || testing::Test::HasFailure() ? 1 : 0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+void InFreshProcessWithin(int seconds, const std::function<void()>& body) {
+  InFreshProcess([&] {
+    // Detached, it outlives nothing: the child ends by _Exit either way.
+    std::thread([seconds] {
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      std::fprintf(stderr, "The body did not end within %d s: it hangs.\n", seconds);
+      std::fflush(stderr);
+      std::_Exit(3);
+    }).detach();
+    body();
+  });
+}
+
+void InChildThatEndsHalfway(int exitCode, const std::function<void()>& body) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  // Forked where it stands, not started afresh: the child works on the
+  // calling test's own files.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        body();
+        std::fprintf(stderr, "The body returned: nothing ended it halfway.\n");
+        std::fflush(nullptr);
+        std::_Exit(exitCode == 4 ? 5 : 4);
+      },
+      testing::ExitedWithCode(exitCode), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace testsupport

@@ -48,6 +48,18 @@ std::string ShellQuote(const std::string& s);
 // with the libraries started as the program starts them); its failures,
 // printed by the child, end it with code 1 and fail the calling test.
 void InFreshProcess(const std::function<void()>& body);
+// The same, for a body that might hang (block in a call that never returns):
+// a watchdog in the child ends it after seconds with a message, failing the
+// test instead of stalling it. The limit is a safety net, never a measure of
+// speed: make it many times what the body takes.
+void InFreshProcessWithin(int seconds, const std::function<void()>& body);
+
+// Runs body in a child forked from this process as it stands (its files and
+// variables as they are now; only the calling thread goes along) and expects
+// the child to end with exitCode before body returns: body stands in for a
+// process that is killed halfway through its work (std::_Exit in a test's
+// double). The calling process then sees what such an end leaves behind.
+void InChildThatEndsHalfway(int exitCode, const std::function<void()>& body);
 
 }  // namespace testsupport
 

@@ -16,6 +16,7 @@
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
+#include "platform/media/avifile.h"
 #include "tests/imaging/io/ioc_testjpeg.h"
 #include "tests/support/imaging/raster_bitmap.h"
 
@@ -486,3 +487,50 @@ TEST_F(Component, WorkerNotifiesAWindowByPostedMessages) {
 }
 
 }  // namespace
+
+// A FIFO named like a picture, given to each way of loading a file, waits for
+// nothing: the load fails as for a file that cannot be opened, with the
+// reason where it raises. A video's FIFO may get a writer, so it is waited
+// for up to the open's time limit, here a short one. Under a watchdog: the
+// open used to wait for the FIFO's writer for ever.
+TEST_F(Component, APipeNamedLikeAPictureIsRefusedWithoutWaiting) {
+  testsupport::InFreshProcessWithin(60, [&] {
+    win::SetAVIFileOpenTimeout(1000);
+    for (const char* name : {"pipe.jpg", "pipe.png", "pipe.avi", "pipe.tif"})
+      ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + testsupport::ShellQuote((dir_ / name).string())));
+    const std::string jpg = (dir_ / "pipe.jpg").string(), png = (dir_ / "pipe.png").string(),
+                      avi = (dir_ / "pipe.avi").string(), tif = (dir_ / "pipe.tif").string();
+    struct Case {
+      const char* name;
+      std::function<void(TVovidErIO&)> run;
+      bool throws;  // else it sets the abort flag
+    };
+    const std::vector<Case> cases = {
+        {"JPEG file", [&](TVovidErIO& io) { io.LoadFromFileJpeg(jpg); }, true},
+        {"by extension", [&](TVovidErIO& io) { io.LoadFromFile(png, -1); }, true},
+        {"by content", [&](TVovidErIO& io) { io.LoadFromFileAuto(jpg); }, true},
+        {"by format", [&](TVovidErIO& io) { io.LoadFromFile(tif, ioTIFF); }, true},
+        {"a video", [&](TVovidErIO& io) { io.LoadFromFile(avi, -1); }, false},
+        {"parameters only", [&](TVovidErIO& io) { io.ParamsFromFile(jpg); }, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TIEBitmap bmp;
+      auto io = TVovidErIO::CreateFromBitmap(&bmp);
+      std::string raised;
+      try {
+        c.run(*io);
+      } catch (const Exception& e) {
+        raised = e.Message();
+      }
+      if (c.throws) {
+        EXPECT_NE(raised.find("It is not a regular file but a pipe, a socket or a device."), std::string::npos)
+            << raised;
+      } else {
+        EXPECT_EQ(raised, "");
+        EXPECT_TRUE(io->Aborting());
+      }
+      EXPECT_EQ(bmp.GetWidth(), 0);
+    }
+  });
+}

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -303,6 +305,48 @@ TEST(FileStream, OpenFailures) {
   // The invalid access mode touched nothing.
   EXPECT_FALSE(fs::exists(dir / "new.bin"));
   EXPECT_EQ(ReadFileBytes(dir / "exists.bin"), "data");
+}
+
+// A FIFO named like a picture, a link to it, a socket and a device open nothing and
+// wait for nothing, in every mode: each is refused at once with the reason,
+// and the FIFO stays a FIFO. Run under a watchdog: a FIFO without a writer
+// used to block the open for ever.
+TEST(FileStream, APipeOrDeviceIsRefusedWithoutWaiting) {
+  testsupport::InFreshProcessWithin(60, [] {
+    TempDir dir;
+    const fs::path fifo = dir / "a.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink(fifo, dir / "link.jpg");
+    const fs::path socket = dir / "b.png";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string reason = "It is not a regular file but a pipe, a socket or a device.";
+    for (const std::string& name :
+         {fifo.string(), (dir / "link.jpg").string(), socket.string(), std::string("/dev/null")}) {
+      for (const uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenWrite),
+                                  uint16_t(fmOpenReadWrite), uint16_t(fmCreate)}) {
+        SCOPED_TRACE(name + " mode " + std::to_string(mode));
+        const bool create = mode == fmCreate;
+        try {
+          TFileStream f(name, mode);
+          ADD_FAILURE() << "opened";
+        } catch (const EFCreateError& e) {
+          EXPECT_TRUE(create);
+          EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". " + reason);
+        } catch (const EFOpenError& e) {
+          EXPECT_FALSE(create);
+          EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". " + reason);
+        }
+      }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    ::close(s);
+  });
 }
 
 TEST(FileStream, CreateTruncatesExistingFile) {

@@ -2,9 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/shell/trash.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/trash_fixture.h"
 #include "tests/support/testsupport.h"
@@ -114,4 +119,208 @@ TEST_F(TrashFixture, OtherFileSystemUsesItsTopFolderTrash) {
   EXPECT_TRUE(homeUntouched);
   EXPECT_FALSE(movedAgain);
   EXPECT_TRUE(stayed);
+}
+
+namespace {
+
+// Another user's doing while a file goes into a top folder's trash: at the
+// step named, the user's trash folder there is moved aside and a link to a
+// folder of theirs put in its place.
+struct Swap {
+  static inline std::string step;
+  static inline fs::path trash, theirs;
+  static void Hook(const char* now) {
+    if (step != now) return;
+    step.clear();
+    fs::rename(trash, trash.string() + ".moved");
+    fs::create_symlink(theirs, trash);
+  }
+};
+
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> out;
+  if (!fs::exists(dir)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// The user's trash in a top folder swapped for a link to another user's
+// folder while a file is trashed, after it was checked or once the record is
+// written: the file and its record go into the folder that was checked, and
+// nothing reaches the other user's. The top folder is a folder of the
+// scratch tree standing in for a file system's; its shared .Trash is an
+// administrator's, writable by all and sticky.
+TEST_F(TrashFixture, ATopFolderTrashCannotBeRedirected) {
+  const std::string uid = std::to_string(getuid());
+  const fs::path top = tmp / "volume", theirs = tmp / "theirs";
+  struct Row {
+    const char* name;
+    bool shared;  // $topdir/.Trash/$uid, else $topdir/.Trash-$uid
+    const char* step;
+  };
+  const Row rows[] = {
+      {".Trash/$uid swapped once checked", true, "checked"},
+      {".Trash/$uid swapped between the record and the move", true, "recorded"},
+      {".Trash-$uid swapped between the record and the move", false, "recorded"},
+  };
+  TValueScope<TTrashStepHook> seam(TrashStepHook, &Swap::Hook);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(top);
+    fs::remove_all(theirs);
+    fs::create_directories(theirs / "files");
+    fs::create_directories(theirs / "info");
+    testsupport::WriteFileBytes(theirs / "files" / "theirs.txt", "theirs");
+    const std::vector<std::string> theirsBefore = Tree(theirs);
+    const fs::path photo = top / "photos" / "private.jpg";
+    fs::create_directories(photo.parent_path());
+    testsupport::WriteFileBytes(photo, "private");
+    if (r.shared) {
+      fs::create_directory(top / ".Trash");
+      fs::permissions(top / ".Trash", fs::perms(01777), fs::perm_options::replace);
+    }
+    const fs::path trash = r.shared ? top / ".Trash" / uid : top / (".Trash-" + uid);
+    Swap::step = r.step;
+    Swap::trash = trash;
+    Swap::theirs = theirs;
+
+    EXPECT_TRUE(MoveToTopDirTrash(photo.string(), top.string()));
+
+    EXPECT_TRUE(Swap::step.empty()) << "the step never came";
+    EXPECT_EQ(Tree(theirs), theirsBefore) << "the other user's folder got something";
+    EXPECT_TRUE(fs::is_symlink(trash));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(photo)));
+    const fs::path moved = trash.string() + ".moved";
+    EXPECT_EQ(testsupport::ReadFileBytes(moved / "files" / "private.jpg"), "private");
+    ExpectInfo(moved / "info" / "private.jpg.trashinfo", "photos/private.jpg");
+    EXPECT_EQ(fs::status(moved).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+}
+
+// A name up to the file system's limit goes to the trash although its
+// record's name, with ".trashinfo", would pass the limit: the trashed file
+// takes a shorter name (its stem cut, never inside a UTF-8 sequence, its
+// extension kept unless it is most of the name), a second one with the same
+// name a numbered one, and each record names the original path.
+TEST_F(TrashFixture, NamesUpToTheLimitAreTrashedUnderShorterNames) {
+  std::string umlauts, escapedUmlauts;
+  for (int i = 0; i < 125; ++i) umlauts += "ä", escapedUmlauts += "%C3%A4";
+  struct Row {
+    const char* label;
+    std::string name, escaped;  // the original and its escaped form in the record
+    std::string trashed, numbered;  // the names in the trash of the first and the second
+  };
+  const Row rows[] = {
+      {"246 bytes", std::string(242, 'a') + ".jpg", std::string(242, 'a') + ".jpg", std::string(241, 'a') + ".jpg",
+       std::string(239, 'a') + ".2.jpg"},
+      {"255 bytes", std::string(251, 'b') + ".mpo", std::string(251, 'b') + ".mpo", std::string(241, 'b') + ".mpo",
+       std::string(239, 'b') + ".2.mpo"},
+      {"two-byte letters cut between them", umlauts + ".jpg", escapedUmlauts + ".jpg",
+       umlauts.substr(0, 240) + ".jpg", umlauts.substr(0, 238) + ".2.jpg"},
+      {"an extension that is most of the name", "c." + std::string(250, 'd'), "c." + std::string(250, 'd'),
+       "c." + std::string(243, 'd'), "c." + std::string(241, 'd') + ".2"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    ASSERT_LE(r.name.size(), 255u);
+    ASSERT_GT(r.name.size() + std::string(".trashinfo").size(), 255u);
+    fs::remove_all(trash);
+    const fs::path first = tmp / "docs" / r.name, second = tmp / "docs" / "other" / r.name;
+    testsupport::WriteFileBytes(first, "1");
+    testsupport::WriteFileBytes(second, "2");
+    std::string firstAs, secondAs;
+    ASSERT_TRUE(MoveToTrash(first.string(), &firstAs));
+    ASSERT_TRUE(MoveToTrash(second.string(), &secondAs));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+
+    EXPECT_EQ(firstAs, (trash / "files" / r.trashed).string());
+    EXPECT_EQ(secondAs, (trash / "files" / r.numbered).string());
+    EXPECT_EQ(testsupport::ReadFileBytes(firstAs), "1");
+    EXPECT_EQ(testsupport::ReadFileBytes(secondAs), "2");
+    ExpectInfo(trash / "info" / (r.trashed + ".trashinfo"), (tmp / "docs").string() + "/" + r.escaped);
+    ExpectInfo(trash / "info" / (r.numbered + ".trashinfo"), (tmp / "docs" / "other").string() + "/" + r.escaped);
+  }
+}
+
+// A top folder's trash that others could have laid out for the user is not
+// taken: the shared .Trash/$uid falls back to .Trash-$uid, and a .Trash-$uid
+// of that kind refuses the move, the file staying where it was. What was
+// there before is left as it was.
+TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
+  const std::string uid = std::to_string(getuid());
+  const fs::path top = tmp / "volume";
+  const fs::path shared = top / ".Trash" / uid, own = top / (".Trash-" + uid);
+  const auto mode = [](const fs::path& p, int m) { fs::permissions(p, fs::perms(m), fs::perm_options::replace); };
+  const auto another = [](const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), 4321, 4321), 0); };
+  // An administrator's shared .Trash, writable by all and sticky.
+  const auto sharedTrash = [&] {
+    fs::create_directories(shared);
+    mode(top / ".Trash", 01777);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> layout;
+    bool needsRoot;  // to give a folder to another user
+    fs::path lands;  // the trash the file goes to; empty: refused
+  };
+  const Row rows[] = {
+      {".Trash/$uid open to the others",
+       [&] {
+         sharedTrash();
+         mode(shared, 0755);
+       },
+       false, own},
+      {".Trash/$uid with another user's info",
+       [&] {
+         sharedTrash();
+         fs::create_directories(shared / "files");
+         fs::create_directories(shared / "info");
+         mode(shared, 0700);
+         another(shared / "info");
+       },
+       true, own},
+      {".Trash-$uid open to everyone",
+       [&] {
+         fs::create_directories(own);
+         mode(own, 0777);
+       },
+       false, {}},
+      {".Trash-$uid with another user's files",
+       [&] {
+         fs::create_directories(own / "files");
+         fs::create_directories(own / "info");
+         mode(own, 0700);
+         another(own / "files");
+       },
+       true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && ::geteuid() != 0) continue;
+    fs::remove_all(top);
+    const fs::path photo = top / "photos" / "private.jpg";
+    fs::create_directories(photo.parent_path());
+    testsupport::WriteFileBytes(photo, "private");
+    r.layout();
+    const std::vector<std::string> sharedBefore = Tree(top / ".Trash");
+    const std::vector<std::string> before = Tree(top);
+
+    const bool moved = MoveToTopDirTrash(photo.string(), top.string());
+
+    EXPECT_EQ(moved, !r.lands.empty());
+    EXPECT_EQ(Tree(top / ".Trash"), sharedBefore);
+    if (r.lands.empty()) {
+      EXPECT_EQ(Tree(top), before);
+      EXPECT_EQ(testsupport::ReadFileBytes(photo), "private");
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(photo)));
+    EXPECT_EQ(testsupport::ReadFileBytes(r.lands / "files" / "private.jpg"), "private");
+    ExpectInfo(r.lands / "info" / "private.jpg.trashinfo", "photos/private.jpg");
+    EXPECT_EQ(fs::status(r.lands).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
 }
