@@ -1,6 +1,6 @@
-// Helpers of the PCX and Targa tests: fixtures as bytes, a codec call with
-// its abort flag caught, pictures as red-green-blue bytes for comparing with
-// Pillow, and Pillow itself.
+// Helpers of the PCX, Targa and GIF tests: fixtures as bytes, a codec call
+// with its abort flag caught, pictures as red-green-blue bytes for comparing
+// with Pillow, and Pillow itself, also as the writer of larger pictures.
 #pragma once
 
 #include <algorithm>
