@@ -1,7 +1,10 @@
-// GIF decoding speed: ReadGIFStream on one 2000 x 2000 frame against giflib's
-// DGifSlurp on the same bytes. Each iteration runs both decoders back to back;
-// the reported time is ours and the counter "vs_giflib" is our time over
-// giflib's (the target is at most 1.5).
+// GIF decoding speed: ReadGIFStream on one frame of 2000 x 2000 and of
+// 4000 x 4000 pixels against giflib's DGifSlurp on the same bytes. Each
+// iteration runs both decoders back to back; the reported time is ours and the
+// counter "vs_giflib" is our time over giflib's (target: at most 1.2). With
+// "bgr" ours gives the blue-green-red bitmap of a default load and giflib's
+// indexes then go through the palette into a fresh buffer of the same size;
+// without, ours keeps the indexes (NativePixelFormat) and giflib only decodes.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
@@ -22,35 +25,30 @@
 
 namespace {
 
-constexpr int kSide = 2000;
-
 // A photo-like 8-bit frame: smooth gradients with noise, so that the LZW
 // table fills and clears as it does for real pictures.
-const std::vector<uint8_t>& GifFile() {
-  static const std::vector<uint8_t> file = [] {
-    std::vector<uint8_t> indexes(size_t(kSide) * kSide);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        indexes[size_t(y) * kSide + x] = uint8_t((x / 16 + y / 24 + ((seed >> 16) & 3)) & 255);
-      }
-    TMemoryStream s;
-    const uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a', kSide & 255, kSide >> 8, kSide & 255, kSide >> 8,
-                                0xF7, 0, 0};
-    s.WriteBuffer(header, 13);
-    uint8_t table[768];
-    for (int i = 0; i < 768; ++i) table[i] = uint8_t(i / 3);
-    s.WriteBuffer(table, 768);
-    const uint8_t descriptor[10] = {0x2C, 0, 0, 0, 0, kSide & 255, kSide >> 8, kSide & 255, kSide >> 8, 0};
-    s.WriteBuffer(descriptor, 10);
-    GIFEncodeLZW(s, kSide, kSide, false, indexes.data(), 8);
-    const uint8_t trailer = 0x3B;
-    s.WriteBuffer(&trailer, 1);
-    const uint8_t* m = static_cast<const uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(m, m + s.Size());
-  }();
-  return file;
+std::vector<uint8_t> GifFile(int side) {
+  std::vector<uint8_t> indexes(size_t(side) * side);
+  uint32_t seed = 12345;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      indexes[size_t(y) * side + x] = uint8_t((x / 16 + y / 24 + ((seed >> 16) & 3)) & 255);
+    }
+  TMemoryStream s;
+  const uint8_t lo = uint8_t(side & 255), hi = uint8_t(side >> 8);
+  const uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a', lo, hi, lo, hi, 0xF7, 0, 0};
+  s.WriteBuffer(header, 13);
+  uint8_t table[768];
+  for (int i = 0; i < 768; ++i) table[i] = uint8_t(i / 3);
+  s.WriteBuffer(table, 768);
+  const uint8_t descriptor[10] = {0x2C, 0, 0, 0, 0, lo, hi, lo, hi, 0};
+  s.WriteBuffer(descriptor, 10);
+  GIFEncodeLZW(s, side, side, false, indexes.data(), 8);
+  const uint8_t trailer = 0x3B;
+  s.WriteBuffer(&trailer, 1);
+  const uint8_t* m = static_cast<const uint8_t*>(s.Memory());
+  return std::vector<uint8_t>(m, m + s.Size());
 }
 
 struct TMemReader {
@@ -66,27 +64,40 @@ int ReadMem(GifFileType* gif, GifByteType* out, int count) {
   return int(n);
 }
 
-double GiflibSeconds(const std::vector<uint8_t>& file) {
+double GiflibSeconds(const std::vector<uint8_t>& file, int side, bool bgr) {
   const auto start = std::chrono::steady_clock::now();
   TMemReader reader{&file, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, &ReadMem, &error);
   if (!gif || DGifSlurp(gif) != GIF_OK) std::abort();
-  benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[kSide * kSide - 1]);
+  const GifByteType* indexes = gif->SavedImages[0].RasterBits;
+  benchmark::DoNotOptimize(indexes[size_t(side) * side - 1]);
+  if (bgr) {
+    const ColorMapObject* map = gif->SColorMap;
+    uint8_t lut[256][3] = {};
+    for (int i = 0; i < map->ColorCount; ++i)
+      lut[i][0] = map->Colors[i].Blue, lut[i][1] = map->Colors[i].Green, lut[i][2] = map->Colors[i].Red;
+    const size_t n = size_t(side) * side;
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[n * 3]);
+    for (size_t i = 0; i < n; ++i) std::memcpy(&pixels[i * 3], lut[indexes[i]], 3);
+    benchmark::DoNotOptimize(pixels[n * 3 - 1]);
+  }
   DGifCloseFile(gif, &error);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ReadGIFStream(benchmark::State& state) {
   IEDefGIFLZWDecompress = &GIFDecodeLZW;
-  const std::vector<uint8_t>& file = GifFile();
+  const int side = int(state.range(0));
+  const bool bgr = state.range(1) != 0;
+  const std::vector<uint8_t> file = GifFile(side);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     TIEMemStream stream(file.data(), int64_t(file.size()));
     TIEBitmap bitmap;
     TIOParamsVals params;
-    params.NativePixelFormat = true;
+    params.NativePixelFormat = !bgr;
     params.GIFLZWDecompress = &GIFDecodeLZW;
     bool aborting = false;
     TIECodecProgress progress;
@@ -94,14 +105,18 @@ void BM_ReadGIFStream(benchmark::State& state) {
     std::unique_ptr<TIEMask> mask;
     int32_t frames = 0;
     ReadGIFStream(stream, bitmap, frames, params, progress, false, mask, true);
-    if (aborting || bitmap.GetWidth() != kSide) state.SkipWithError("the frame did not decode");
+    if (aborting || bitmap.GetWidth() != side) state.SkipWithError("the frame did not decode");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     ours += seconds;
-    theirs += GiflibSeconds(file);
+    theirs += GiflibSeconds(file, side, bgr);
   }
   state.counters["vs_giflib"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(BM_ReadGIFStream)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGIFStream)
+    ->ArgNames({"side", "bgr"})
+    ->ArgsProduct({{2000, 4000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "imaging/core/iememblock.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -15,6 +19,43 @@ constexpr int64_t kHeapLimit = 0x100000;  // 1 MiB: smaller blocks come from the
 constexpr int64_t kHeader = alignof(std::max_align_t);
 constexpr uint8_t kTagHeap = 0;
 constexpr uint8_t kTagGlobal = 1;
+constexpr uint8_t kTagMapped = 2;
+// From 4 MiB on a block is a mapping of its own that the kernel may back with
+// 2 MiB pages: a fresh 4 KiB page costs a fault of several microseconds (tens
+// on a busy virtual machine) at its first touch, which made loading a large
+// picture cost far more than its pixels; one fault per 2 MiB keeps the cost
+// of new memory in line with its size.
+constexpr int64_t kMappedFrom = int64_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Before a mapped block's tag: where its mapping starts (as a distance back
+// from the block) and the mapping's length.
+struct TMappedHeader {
+  uint64_t offset;
+  uint64_t length;
+};
+static_assert(sizeof(TMappedHeader) <= 2 * kHeader);
+
+// Zero-filled, as fresh mappings are; null when the system refuses it.
+uint8_t* MapBlock(int64_t size) {
+  constexpr size_t header = 2 * size_t(kHeader);
+  // Whole 2 MiB pages from a boundary on, the last one too: a tail in small
+  // pages would pay the faults the mapping is for.
+  const size_t pages = (size_t(size) + kHugePage - 1) & ~(kHugePage - 1);
+  const size_t length = pages + kHugePage + header;
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto* start = static_cast<uint8_t*>(base);
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(start) + header + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  auto* block = reinterpret_cast<uint8_t*>(at);
+#ifdef MADV_HUGEPAGE
+  madvise(block, pages, MADV_HUGEPAGE);  // advice only: refused, the block still works
+#endif
+  const TMappedHeader h{uint64_t(block - start), uint64_t(length)};
+  std::memcpy(block - header, &h, sizeof h);
+  block[-kHeader] = kTagMapped;
+  return block;
+}
 
 bool Holdable(int64_t size) {
   return size >= 0 && uint64_t(size) <= IEGetPhysicalMemory(false) && uint64_t(size) <= SIZE_MAX - 64;
@@ -38,6 +79,8 @@ void IETryGetMem(void*& p, int64_t size) {
 
 void* IELargeAlloc(int64_t size) {
   if (!Holdable(size) || size > INT64_MAX - kHeader) return nullptr;
+  if (size >= kMappedFrom)
+    if (uint8_t* mapped = MapBlock(size)) return mapped;
   uint8_t* block = nullptr;
   uint8_t tag = kTagHeap;
   if (size < kHeapLimit) block = static_cast<uint8_t*>(std::malloc(size_t(size + kHeader)));
@@ -53,7 +96,11 @@ void* IELargeAlloc(int64_t size) {
 void IELargeFree(void*& p) {
   if (!p) return;
   uint8_t* block = static_cast<uint8_t*>(p) - kHeader;
-  if (block[0] == kTagGlobal) {
+  if (block[0] == kTagMapped) {
+    TMappedHeader h;
+    std::memcpy(&h, static_cast<uint8_t*>(p) - 2 * kHeader, sizeof h);
+    munmap(static_cast<uint8_t*>(p) - h.offset, size_t(h.length));
+  } else if (block[0] == kTagGlobal) {
     void* g = block;
     IEGlobalFreeAndNil(g);
   } else {
@@ -63,7 +110,8 @@ void IELargeFree(void*& p) {
 }
 
 bool IELargeBlockIsGlobal(const void* p) {
-  return p && static_cast<const uint8_t*>(p)[-kHeader] == kTagGlobal;
+  // A mapped block is zero-filled as well.
+  return p && (static_cast<const uint8_t*>(p)[-kHeader] == kTagGlobal || static_cast<const uint8_t*>(p)[-kHeader] == kTagMapped);
 }
 
 // ---- colour tables of platform bitmaps -------------------------------------------------------

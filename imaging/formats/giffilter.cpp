@@ -15,6 +15,7 @@
 #include "imaging/core/iemask.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/neurquant.h"
+#include "imaging/formats/giflzw.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
@@ -89,7 +90,9 @@ private:
   // False when the walk must end (data too short, aborted).
   bool ReadImage(int32_t count);
   bool DecodeTarget(int32_t width, int32_t height, bool interlaced);
-  void StorePixels(const uint8_t* indexes, int32_t width, int32_t height);
+  // The bitmap (and mask) for the frame and the tables that fill its rows.
+  bool StartPixels(int32_t width, int32_t height);
+  void StoreRow(int32_t y, const uint8_t* indexes, int32_t width);
 
   TStream& stream_;
   TIEBitmap& bitmap_;
@@ -104,6 +107,12 @@ private:
   std::vector<TRGB> globalTable_;
   std::vector<TRGB> table_;  // the target frame's table in use
   TGraphicControl control_;
+  // The frame being stored.
+  TIEPixelFormat format_ = ie24RGB;
+  bool bilevel_ = false, transparent_ = false, anyTransparent_ = false;
+  size_t rowLen_ = 0;
+  std::array<uint8_t, 256> index_{};
+  std::array<TRGB, 256> colour_{};
 };
 
 bool TGifReader::ReadHeader() {
@@ -227,78 +236,115 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
     progress_.Abort("the GIF frame is larger than its data could describe");
     return false;
   }
-  std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(bytes)]());
-  if (!indexes) {
-    progress_.Abort("no memory for the GIF frame");
-    return false;
-  }
   TGIFLZWDecompressProc decode = p_.GIFLZWDecompress ? p_.GIFLZWDecompress : IEDefGIFLZWDecompress;
   if (!decode) {
     progress_.Abort("no GIF LZW decoder is installed");
     return false;
   }
-  decode(stream_, height, width, interlaced, indexes.get());
+  if (!StartPixels(width, height)) return false;
+  // Rows the data does not reach show index 0, as a block of zeros would.
+  std::vector<uint8_t> reached(size_t(height), 0);
+  if (decode == &GIFDecodeLZW) {
+    // The library's own decoder hands over rows: they go straight into the bitmap.
+    std::unique_ptr<uint8_t[]> padded(new uint8_t[size_t(width)]);
+    GIFDecodeLZWRows(stream_, height, width, interlaced, [&](int32_t y, const uint8_t* indexes, int32_t count) {
+      if (count < width) {
+        std::memcpy(padded.get(), indexes, size_t(count));
+        std::memset(padded.get() + count, 0, size_t(width - count));
+        indexes = padded.get();
+      }
+      StoreRow(y, indexes, width);
+      reached[size_t(y)] = 1;
+    });
+  } else {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(bytes)]());
+    if (!block) {
+      progress_.Abort("no memory for the GIF frame");
+      return false;
+    }
+    decode(stream_, height, width, interlaced, block.get());
+    for (int32_t y = 0; y < height; ++y) StoreRow(y, block.get() + int64_t(y) * width, width);
+    std::fill(reached.begin(), reached.end(), 1);
+  }
+  std::vector<uint8_t> zeros;
+  for (int32_t y = 0; y < height; ++y)
+    if (!reached[size_t(y)]) {
+      zeros.resize(size_t(width), 0);
+      StoreRow(y, zeros.data(), width);
+    }
+  if (transparent_ && !anyTransparent_) mask_.reset();
   if (stream_.Position() == dataStart) {
     progress_.Abort("the GIF frame's LZW data cannot be decoded");
     return false;
   }
   Report(progress_, 70);
   if (progress_.Aborted()) return false;
-  const bool bilevel = table_.size() == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
-  if (!bilevel && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
+  if (!bilevel_ && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
     progress_.Abort("a very large GIF frame right at the end of the file");
     return false;
   }
-  StorePixels(indexes.get(), width, height);
   return true;
 }
 
-void TGifReader::StorePixels(const uint8_t* indexes, int32_t width, int32_t height) {
+bool TGifReader::StartPixels(int32_t width, int32_t height) {
   const int32_t count = int32_t(table_.size());
-  const bool bilevel = count == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
-  const TIEPixelFormat format = bilevel ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
+  bilevel_ = count == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
+  format_ = bilevel_ ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
   bitmap_.RemoveAlphaChannel(false, 0);
-  if (!bitmap_.Allocate(width, height, format)) {
+  // Every row is stored once, each page touched once: nothing is cleared first.
+  if (!bitmap_.AllocateForOverwrite(width, height, format_)) {
     progress_.Abort("no memory for the GIF frame");
-    return;
+    return false;
   }
-  if (format == ie8p) {
+  if (format_ == ie8p) {
     bitmap_.SetQuantizerColorCount(count);
     for (int32_t i = 0; i < count; ++i) bitmap_.SetPaletteColor(i, table_[size_t(i)]);
   }
-  const bool transparent = p_.GIFTransparent && !noMask_;
-  bool anyTransparent = false;
-  if (transparent) {
+  // An index past the table in use shows entry 0.
+  for (int32_t i = 0; i < 256; ++i) {
+    const int32_t entry = i < count ? i : 0;
+    index_[size_t(i)] = uint8_t(entry);
+    colour_[size_t(i)] = table_[size_t(entry)];
+  }
+  rowLen_ = size_t(bitmap_.GetRowLen());
+  transparent_ = p_.GIFTransparent && !noMask_;
+  anyTransparent_ = false;
+  if (transparent_) {
     if (!mask_) mask_ = std::make_unique<TIEMask>();
     mask_->AllocateBits(width, height, 8);
-    mask_->Fill(255);
   }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* src = indexes + int64_t(y) * width;
-    if (transparent) {
-      uint8_t* m = mask_->GetScanline(y);
-      for (int32_t x = 0; x < width; ++x)
-        if (src[x] == control_.TransparentIndex) {
-          m[x] = 0;
-          anyTransparent = true;
-        }
+  return true;
+}
+
+void TGifReader::StoreRow(int32_t y, const uint8_t* src, int32_t width) {
+  if (transparent_) {
+    uint8_t* m = mask_->GetScanline(y);
+    const uint8_t clear = control_.TransparentIndex;
+    uint8_t any = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      const bool hidden = src[x] == clear;
+      m[x] = hidden ? 0 : 255;
+      any |= uint8_t(hidden);
     }
-    // An index past the table in use shows entry 0.
-    auto entry = [&](int32_t x) { return src[x] < count ? src[x] : 0; };
-    if (format == ie1g) {
-      uint8_t* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
-      std::memset(row, 0, size_t((width + 7) / 8));
-      for (int32_t x = 0; x < width; ++x)
-        if (entry(x) == 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-    } else if (format == ie8p) {
-      uint8_t* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
-      for (int32_t x = 0; x < width; ++x) row[x] = uint8_t(entry(x));
-    } else {
-      TRGB* row = static_cast<TRGB*>(bitmap_.GetScanline(y));
-      for (int32_t x = 0; x < width; ++x) row[x] = table_[size_t(entry(x))];
-    }
+    std::memset(m + width, 255, size_t(mask_->RowLen() - width));
+    anyTransparent_ = anyTransparent_ || any;
   }
-  if (transparent && !anyTransparent) mask_.reset();
+  auto* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+  size_t used = 0;
+  if (format_ == ie1g) {
+    used = size_t(width + 7) / 8;
+    std::memset(row, 0, used);
+    for (int32_t x = 0; x < width; ++x)
+      if (index_[src[x]] == 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+  } else if (format_ == ie8p) {
+    used = size_t(width);
+    for (int32_t x = 0; x < width; ++x) row[x] = index_[src[x]];
+  } else {
+    used = size_t(width) * 3;
+    auto* rgb = reinterpret_cast<TRGB*>(row);
+    for (int32_t x = 0; x < width; ++x) rgb[x] = colour_[src[x]];
+  }
+  std::memset(row + used, 0, rowLen_ - used);
 }
 
 }  // namespace

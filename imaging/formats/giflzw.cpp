@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "imaging/formats/iecodec.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -12,47 +15,67 @@ namespace {
 constexpr int32_t kMaxCodes = 4096;
 constexpr int32_t kMaxBits = 12;
 
-// Output rows in GIF order: straight down, or the four interlace passes.
-class TRowCursor {
+// The bytes of the data sub-blocks, taken as the codes need them; the data
+// ends at the terminator, or where the stream does.
+class TSubBlocks {
 public:
-  TRowCursor(int32_t height, int32_t width, bool interlaced, uint8_t* data)
-      : height_(height), width_(width), interlaced_(interlaced), data_(data) {}
-
-  // Once every row is written, later pixels are dropped.
-  void Put(uint8_t index) {
-    if (row_ >= height_) return;
-    data_[int64_t(row_) * width_ + column_] = index;
-    if (++column_ < width_) return;
-    column_ = 0;
-    if (!interlaced_) {
-      ++row_;
-      return;
-    }
-    row_ += kStep[pass_];
-    while (row_ >= height_ && pass_ < 3) {
-      ++pass_;
-      row_ = kStart[pass_];
-    }
+  explicit TSubBlocks(TIEStreamWindow& in) : in_(in) {}
+  bool Byte(uint8_t& b) {
+    if (left_ == 0 || in_.Available() == 0) return SlowByte(b);
+    b = *in_.Data();
+    in_.Consume(1);
+    --left_;
+    return true;
+  }
+  // Past what the codes left unread, up to and with the terminator.
+  void SkipRest() {
+    do {
+      while (left_ > 0 && in_.Need(1)) {
+        const size_t k = std::min<size_t>(left_, in_.Available());
+        in_.Consume(k);
+        left_ -= int32_t(k);
+      }
+      if (left_ > 0) ended_ = true;
+    } while (NextBlock());
   }
 
 private:
-  static constexpr std::array<int32_t, 4> kStart{0, 4, 2, 1};
-  static constexpr std::array<int32_t, 4> kStep{8, 8, 4, 2};
-  int32_t height_, width_;
-  bool interlaced_;
-  uint8_t* data_;
-  int32_t row_ = 0, column_ = 0, pass_ = 0;
+  bool SlowByte(uint8_t& b) {
+    while (left_ == 0)
+      if (!NextBlock()) return false;
+    if (!in_.Need(1)) {
+      ended_ = true;
+      left_ = 0;
+      return false;
+    }
+    return Byte(b);
+  }
+  bool NextBlock() {
+    if (ended_ || !in_.Need(1)) {
+      ended_ = true;
+      return false;
+    }
+    left_ = *in_.Data();
+    in_.Consume(1);
+    ended_ = left_ == 0;
+    return !ended_;
+  }
+
+  TIEStreamWindow& in_;
+  int32_t left_ = 0;
+  bool ended_ = false;
 };
 
-// Codes least significant bit first from the gathered sub-block bytes.
+// Codes least significant bit first.
 class TCodeReader {
 public:
-  explicit TCodeReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit TCodeReader(TSubBlocks& bytes) : bytes_(bytes) {}
   // False when fewer than width bits remain.
   bool Next(int32_t width, int32_t& code) {
     while (bits_ < width) {
-      if (pos_ >= bytes_.size()) return false;
-      acc_ |= uint32_t(bytes_[pos_++]) << bits_;
+      uint8_t b = 0;
+      if (!bytes_.Byte(b)) return false;
+      acc_ |= uint32_t(b) << bits_;
       bits_ += 8;
     }
     code = int32_t(acc_ & ((1u << width) - 1));
@@ -60,38 +83,98 @@ public:
     bits_ -= width;
     return true;
   }
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
 
 private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
+  TSubBlocks& bytes_;
   uint32_t acc_ = 0;
   int32_t bits_ = 0;
 };
 
-// Every data sub-block up to the terminator (or the stream's end) in one array.
-std::vector<uint8_t> GatherSubBlocks(TStream& stream) {
-  std::vector<uint8_t> bytes;
-  const int64_t remaining = stream.Size() - stream.Position();
-  bytes.reserve(size_t(std::clamp<int64_t>(remaining, 0, int64_t(1) << 24)));
-  uint8_t block[255];
-  for (;;) {
-    uint8_t length = 0;
-    if (stream.Read(&length, 1) != 1 || length == 0) break;
-    const int32_t got = stream.Read(block, length);
-    if (got > 0) bytes.insert(bytes.end(), block, block + got);
-    if (got != length) break;
+// Indexes into one reused row, handed on as each row fills: straight down, or
+// by the four interlace passes. Once every row is out, later pixels are dropped.
+class TRowOut {
+public:
+  TRowOut(int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink)
+      : height_(height), width_(width), interlaced_(interlaced), sink_(sink), row_(new uint8_t[size_t(width)]) {}
+
+  // The string of a code, whose length is known: the table's chain gives it
+  // back to front. Returns its first index.
+  uint8_t PutString(const uint16_t* prefix, const uint8_t* suffix, int32_t clear, int32_t code, int32_t length) {
+    if (done_ || column_ + length > width_) return PutSpanning(prefix, suffix, clear, code, length);
+    uint8_t* out = row_.get() + column_ + length - 1;
+    while (code >= clear) {
+      *out-- = suffix[code];
+      code = prefix[code];
+    }
+    *out = suffix[code];
+    column_ += length;
+    if (column_ == width_) Emit();
+    return suffix[code];
   }
-  return bytes;
-}
+  void Put(uint8_t index) {
+    if (done_) return;
+    row_[size_t(column_++)] = index;
+    if (column_ == width_) Emit();
+  }
+  // The row the data ended in, with the indexes it has.
+  void Finish() {
+    if (!done_ && column_ > 0) sink_(y_, row_.get(), column_);
+  }
+
+private:
+  uint8_t PutSpanning(const uint16_t* prefix, const uint8_t* suffix, int32_t clear, int32_t code, int32_t length) {
+    std::array<uint8_t, kMaxCodes + 1> stack;
+    int32_t top = 0;
+    while (code >= clear && top < length) {
+      stack[size_t(top++)] = suffix[code];
+      code = prefix[code];
+    }
+    stack[size_t(top++)] = suffix[code];
+    const uint8_t first = suffix[code];
+    while (top > 0 && !done_) {
+      const int32_t k = std::min(top, width_ - column_);
+      for (int32_t i = 0; i < k; ++i) row_[size_t(column_ + i)] = stack[size_t(top - 1 - i)];
+      top -= k;
+      column_ += k;
+      if (column_ == width_) Emit();
+    }
+    return first;
+  }
+  void Emit() {
+    sink_(y_, row_.get(), width_);
+    column_ = 0;
+    if (!interlaced_) {
+      done_ = ++y_ >= height_;
+      return;
+    }
+    y_ += kStep[size_t(pass_)];
+    while (y_ >= height_ && pass_ < 3) {
+      ++pass_;
+      y_ = kStart[size_t(pass_)];
+    }
+    done_ = y_ >= height_;
+  }
+
+  static constexpr std::array<int32_t, 4> kStart{0, 4, 2, 1};
+  static constexpr std::array<int32_t, 4> kStep{8, 8, 4, 2};
+  int32_t height_, width_;
+  bool interlaced_;
+  const TGIFRowSink& sink_;
+  std::unique_ptr<uint8_t[]> row_;
+  int32_t y_ = 0, column_ = 0, pass_ = 0;
+  bool done_ = false;
+};
 
 // False on a code past the next free one: the data is not GIF LZW.
-bool DecodeCodes(const std::vector<uint8_t>& bytes, int32_t minSize, TRowCursor& out) {
+bool DecodeCodes(TSubBlocks& bytes, int32_t minSize, TRowOut& out) {
   const int32_t clear = 1 << minSize, end = clear + 1;
   std::array<uint16_t, kMaxCodes> prefix{};
   std::array<uint8_t, kMaxCodes> suffix{};
-  std::array<uint8_t, kMaxCodes + 1> stack{};
-  for (int32_t i = 0; i < clear; ++i) suffix[size_t(i)] = uint8_t(i);
+  std::array<uint16_t, kMaxCodes> length{};
+  for (int32_t i = 0; i < clear; ++i) {
+    suffix[size_t(i)] = uint8_t(i);
+    length[size_t(i)] = 1;
+  }
   TCodeReader reader(bytes);
   int32_t width = minSize + 1, nextFree = end + 1, previous = -1;
   uint8_t first = 0;
@@ -112,22 +195,18 @@ bool DecodeCodes(const std::vector<uint8_t>& bytes, int32_t minSize, TRowCursor&
       continue;
     }
     if (code > nextFree || (code == nextFree && nextFree >= kMaxCodes)) return false;
-    int32_t top = 0, walk = code;
     if (code == nextFree) {
-      stack[size_t(top++)] = first;
-      walk = previous;
+      // The previous string and its own first index.
+      out.PutString(prefix.data(), suffix.data(), clear, previous, length[size_t(previous)]);
+      out.Put(first);
+    } else {
+      first = out.PutString(prefix.data(), suffix.data(), clear, code, length[size_t(code)]);
     }
-    while (walk >= clear) {
-      stack[size_t(top++)] = suffix[size_t(walk)];
-      walk = prefix[size_t(walk)];
-    }
-    first = suffix[size_t(walk)];
-    stack[size_t(top++)] = first;
-    while (top > 0) out.Put(stack[size_t(--top)]);
     // A full table without a clear ("deferred clear") keeps its entries and width.
     if (nextFree < kMaxCodes) {
       prefix[size_t(nextFree)] = uint16_t(previous);
       suffix[size_t(nextFree)] = first;
+      length[size_t(nextFree)] = uint16_t(length[size_t(previous)] + 1);
       ++nextFree;
       if (nextFree == (1 << width) && width < kMaxBits) ++width;
     }
@@ -138,17 +217,34 @@ bool DecodeCodes(const std::vector<uint8_t>& bytes, int32_t minSize, TRowCursor&
 
 }  // namespace
 
-void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, uint8_t* data) {
+void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink) {
   const int64_t start = stream.Position();
-  uint8_t minSize = 0;
-  if (stream.Read(&minSize, 1) != 1 || minSize < 2 || minSize > 9) {
+  TIEStreamWindow in(stream);
+  if (!in.Need(1) || in.Data()[0] < 2 || in.Data()[0] > 9) {
     stream.SetPosition(start);
     return;
   }
-  const std::vector<uint8_t> bytes = GatherSubBlocks(stream);
-  if (bytes.empty() || height <= 0 || width <= 0) return;
-  TRowCursor out(height, width, interlaced, data);
-  if (!DecodeCodes(bytes, minSize, out)) stream.SetPosition(start);
+  const int32_t minSize = in.Data()[0];
+  in.Consume(1);
+  TSubBlocks bytes(in);
+  bool good = true;
+  if (height > 0 && width > 0) {
+    TRowOut out(height, width, interlaced, sink);
+    good = DecodeCodes(bytes, minSize, out);
+    out.Finish();
+  }
+  if (!good) {
+    stream.SetPosition(start);
+    return;
+  }
+  bytes.SkipRest();
+  stream.SetPosition(in.Position());
+}
+
+void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, uint8_t* data) {
+  GIFDecodeLZWRows(stream, height, width, interlaced, [data, width](int32_t y, const uint8_t* row, int32_t count) {
+    std::memcpy(data + int64_t(y) * width, row, size_t(count));
+  });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class TStream;
 
@@ -18,6 +19,13 @@ class TStream;
 // (a minimum code size outside 2..9, a code past the next free one) puts the
 // stream back where it was on entry: that is the only failure signal.
 void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, uint8_t* data);
+
+// As GIFDecodeLZW, without the block: each row goes to the sink as soon as it
+// is whole (in the data's order, so interlaced rows come pass by pass), and
+// the row the data ends in with the count of indexes it has. Rows the data
+// does not reach are never handed on.
+using TGIFRowSink = std::function<void(int32_t y, const uint8_t* indexes, int32_t count)>;
+void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink);
 
 // Writes width x height indexes of bitsPerPixel (at least 2 is written as the
 // minimum code size) as GIF image data: the code-size byte, sub-blocks of up

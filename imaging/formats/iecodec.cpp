@@ -1,6 +1,8 @@
 #include "imaging/formats/iecodec.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/classes/streams.h"
 
@@ -44,4 +46,26 @@ bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {
   } catch (...) {
   }
   return ok;
+}
+
+TIEStreamWindow::TIEStreamWindow(TStream& stream, int64_t limit)
+    : reader_(stream), left_(std::max<int64_t>(0, limit)), buffer_(new uint8_t[Capacity]) {
+  pos_ = end_ = buffer_.get();
+}
+
+bool TIEStreamWindow::Refill(size_t n) {
+  const size_t kept = Available();
+  if (kept > 0) std::memmove(buffer_.get(), pos_, kept);
+  pos_ = buffer_.get();
+  end_ = pos_ + kept;
+  const int64_t take = std::min({int64_t(Capacity - kept), left_, reader_.Remaining()});
+  if (take > 0) {
+    if (!reader_.TryReadBytes(end_, take)) {
+      left_ = 0;  // the stream gave fewer bytes than its size: its data ends here
+      return Available() >= n;
+    }
+    end_ += take;
+    left_ -= take;
+  }
+  return Available() >= n;
 }

@@ -7,8 +7,10 @@
 // raises nothing for that. Writers never change the bitmap they are given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,31 @@ private:
 // A content test's frame: runs the test from the stream's position and puts
 // the position back on every path; a test that raises answers false.
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test);
+
+// The pixel data after the stream's position seen through one reused window
+// of at most Capacity bytes, for decoders that take it once from front to
+// back: a large picture's data is never held whole, and nothing past the
+// stream's end (or past limit bytes) is read. Moves the stream.
+class TIEStreamWindow {
+public:
+  static constexpr size_t Capacity = 65536;
+  explicit TIEStreamWindow(TStream& stream, int64_t limit = INT64_MAX);
+  // At least n bytes (n at most Capacity) at Data(); false when the data ends first.
+  bool Need(size_t n) { return Available() >= n || Refill(n); }
+  const uint8_t* Data() const { return pos_; }
+  size_t Available() const { return size_t(end_ - pos_); }
+  void Consume(size_t n) { pos_ += n; }
+  // The stream offset of Data().
+  int64_t Position() const { return reader_.Position() - int64_t(Available()); }
+
+private:
+  bool Refill(size_t n);
+  TIEBoundedReader reader_;
+  int64_t left_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint8_t* pos_ = nullptr;
+  uint8_t* end_ = nullptr;
+};
 
 // Little-endian fields of the formats' fixed headers.
 inline uint16_t LE16(const uint8_t* b) { return TIEBoundedReader::LE16(b); }

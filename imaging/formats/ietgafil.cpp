@@ -104,27 +104,6 @@ void ReadExtension(TStream& stream, int64_t start, TIOParamsVals& p) {
   if (gn && gd) p.TGAGamma = double(gn) / gd;
 }
 
-// The pixel data as one block, read with bounds: a short file is a short
-// block, and decoding stops where it ends.
-class TTGAPixels {
-public:
-  explicit TTGAPixels(std::vector<uint8_t> data) : data_(std::move(data)) {}
-  bool Take(uint8_t* out, size_t n) {
-    if (data_.size() - pos_ < n) return false;
-    std::memcpy(out, data_.data() + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  // Pending run-length packet carried from the row before.
-  int32_t pendingCount = 0;
-  bool pendingRun = false;
-  std::array<uint8_t, 4> pendingValue{};
-
-private:
-  std::vector<uint8_t> data_;
-  size_t pos_ = 0;
-};
-
 struct TTGAContext {
   TTGAHeader h;
   std::array<TRGB, 256> palette{};
@@ -132,6 +111,8 @@ struct TTGAContext {
   bool paletteAlpha = false;
   // Image types 3 and 11 at 16 bits: a grey byte, then an alpha byte.
   bool greyAlpha = false;
+  // The file's values give alpha; otherwise an alpha row is all 255.
+  bool CarriesAlpha() const { return h.depth == 32 || greyAlpha || (h.depth == 8 && paletteAlpha); }
 };
 
 // A 15- or 16-bit colour, 5 bits each of red, green and blue from the top.
@@ -139,57 +120,111 @@ TRGB Colour555(uint16_t v) {
   return TRGB{IEScaleBitsToByte(v, 5), IEScaleBitsToByte(v >> 5, 5), IEScaleBitsToByte(v >> 10, 5)};
 }
 
-// One pixel value (1 to 4 bytes of the file) into the colour row and alpha row.
-void StorePixel(const TTGAContext& c, const uint8_t* v, TRGB* rgb, uint8_t* alpha) {
+// n pixel values of the file (1 to 4 bytes each) into colours and, when the
+// values carry it and alpha is given, alpha.
+void ConvertPixels(const TTGAContext& c, const uint8_t* v, int32_t n, TRGB* rgb, uint8_t* alpha) {
   switch (c.h.depth) {
     case 8:
-      *rgb = c.palette[v[0]];
-      if (alpha && c.paletteAlpha) *alpha = c.alphaPalette[v[0]];
+      for (int32_t i = 0; i < n; ++i) rgb[i] = c.palette[v[i]];
+      if (alpha && c.paletteAlpha)
+        for (int32_t i = 0; i < n; ++i) alpha[i] = c.alphaPalette[v[i]];
       break;
     case 16:
       if (c.greyAlpha) {
-        *rgb = TRGB{v[0], v[0], v[0]};
-        if (alpha) *alpha = v[1];
+        for (int32_t i = 0; i < n; ++i) rgb[i] = TRGB{v[2 * i], v[2 * i], v[2 * i]};
+        if (alpha)
+          for (int32_t i = 0; i < n; ++i) alpha[i] = v[2 * i + 1];
       } else {
-        *rgb = Colour555(LE16(v));
+        for (int32_t i = 0; i < n; ++i) rgb[i] = Colour555(LE16(v + 2 * i));
       }
       break;
-    default:  // 24 and 32: blue, green, red (and alpha)
-      *rgb = TRGB{v[0], v[1], v[2]};
-      if (c.h.depth == 32 && alpha) *alpha = v[3];
+    case 24:  // blue, green, red as TRGB keeps them
+      std::memcpy(rgb, v, size_t(n) * 3);
+      break;
+    default:  // 32: blue, green, red, alpha
+      for (int32_t i = 0; i < n; ++i) rgb[i] = TRGB{v[4 * i], v[4 * i + 1], v[4 * i + 2]};
+      if (alpha)
+        for (int32_t i = 0; i < n; ++i) alpha[i] = v[4 * i + 3];
       break;
   }
 }
 
-// Fills one row; false when the data ends before it is full.
-bool DecodeRow(const TTGAContext& c, TTGAPixels& in, bool rle, uint8_t* row, uint8_t* alpha, int32_t width) {
-  const int32_t bpp = c.h.depth / 8;
-  if (c.h.depth == 1) return in.Take(row, size_t((width + 7) / 8));  // RLE with 1 bit is refused earlier
-  auto* rgb = reinterpret_cast<TRGB*>(row);
-  std::array<uint8_t, 4> v{};
-  if (!rle) {
-    for (int32_t x = 0; x < width; ++x) {
-      if (!in.Take(v.data(), size_t(bpp))) return false;
-      StorePixel(c, v.data(), rgb + x, alpha ? alpha + x : nullptr);
-    }
-    return true;
+// Rows out of the pixel data, decoded straight into the caller's row. A
+// run-length packet may run past a row's end: the rest is for the next row.
+class TTGARowDecoder {
+public:
+  TTGARowDecoder(const TTGAContext& c, TStream& stream, bool rle)
+      : c_(c), in_(stream), rle_(rle), bpp_(size_t(c.h.depth / 8)) {}
+
+  // The pixels (or, at 1 bit, the bytes) written: width unless the data ends first.
+  int32_t Row(uint8_t* row, uint8_t* alpha, int32_t width) {
+    if (c_.h.depth == 1) return Bytes(row, (width + 7) / 8);  // run-length 1-bit data is refused earlier
+    auto* rgb = reinterpret_cast<TRGB*>(row);
+    return rle_ ? Packets(rgb, alpha, width) : Values(rgb, alpha, 0, width);
   }
-  for (int32_t x = 0; x < width;) {
-    if (in.pendingCount == 0) {
-      uint8_t head = 0;
-      if (!in.Take(&head, 1)) return false;
-      in.pendingCount = (head & 0x7F) + 1;
-      in.pendingRun = (head & 0x80) != 0;
-      if (in.pendingRun && !in.Take(in.pendingValue.data(), size_t(bpp))) return false;
+
+private:
+  int32_t Bytes(uint8_t* out, int32_t count) {
+    int32_t x = 0;
+    while (x < count && in_.Need(1)) {
+      const int32_t k = int32_t(std::min<size_t>(size_t(count - x), in_.Available()));
+      std::memcpy(out + x, in_.Data(), size_t(k));
+      in_.Consume(size_t(k));
+      x += k;
     }
-    // A packet may run past the row's end: the rest is for the next row.
-    for (; in.pendingCount > 0 && x < width; --in.pendingCount, ++x) {
-      if (!in.pendingRun && !in.Take(in.pendingValue.data(), size_t(bpp))) return false;
-      StorePixel(c, in.pendingValue.data(), rgb + x, alpha ? alpha + x : nullptr);
-    }
+    return x;
   }
-  return true;
-}
+  // Raw values for pixels x up to end; the pixel reached.
+  int32_t Values(TRGB* rgb, uint8_t* alpha, int32_t x, int32_t end) {
+    while (x < end && in_.Need(bpp_)) {
+      const int32_t k = int32_t(std::min<size_t>(size_t(end - x), in_.Available() / bpp_));
+      ConvertPixels(c_, in_.Data(), k, rgb + x, alpha ? alpha + x : nullptr);
+      in_.Consume(size_t(k) * bpp_);
+      x += k;
+    }
+    return x;
+  }
+  int32_t Packets(TRGB* rgb, uint8_t* alpha, int32_t width) {
+    int32_t x = 0;
+    while (x < width) {
+      if (pending_ == 0) {
+        if (!in_.Need(1)) return x;
+        const uint8_t head = *in_.Data();
+        in_.Consume(1);
+        pending_ = (head & 0x7F) + 1;
+        run_ = (head & 0x80) != 0;
+        if (run_) {
+          if (!in_.Need(bpp_)) return x;
+          runAlpha_ = 255;
+          ConvertPixels(c_, in_.Data(), 1, &runColour_, &runAlpha_);
+          in_.Consume(bpp_);
+        }
+      }
+      const int32_t n = std::min(pending_, width - x);
+      if (run_) {
+        std::fill(rgb + x, rgb + x + n, runColour_);
+        if (alpha && c_.CarriesAlpha()) std::memset(alpha + x, runAlpha_, size_t(n));
+        x += n;
+        pending_ -= n;
+      } else {
+        const int32_t reached = Values(rgb, alpha, x, x + n);
+        pending_ -= reached - x;
+        if (reached < x + n) return reached;
+        x = reached;
+      }
+    }
+    return x;
+  }
+
+  const TTGAContext& c_;
+  TIEStreamWindow in_;
+  bool rle_;
+  size_t bpp_;
+  int32_t pending_ = 0;
+  bool run_ = false;
+  TRGB runColour_{};
+  uint8_t runAlpha_ = 255;
+};
 
 void MirrorRow(uint8_t* row, uint8_t* alpha, int32_t width, bool bilevel) {
   if (bilevel) {
@@ -292,38 +327,59 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
   const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height);
   if (!win::ImagePixelsAllowed(h.width, h.height, plausible))
     return fail(size + " pixels are more than the file's data can hold");
-  std::vector<uint8_t> data(static_cast<size_t>(left));
-  stream.ReadBuffer(data.data(), left);
-  TTGAPixels in(std::move(data));
 
   const bool bilevel = h.depth == 1;
-  if (!bitmap.Allocate(h.width, h.height, bilevel ? ie1g : ie24RGB)) return fail(size + " pixels do not fit in memory");
-  bitmap.Fill(0);
+  // Every row is written below, each page once: nothing is cleared first.
+  if (!bitmap.AllocateForOverwrite(h.width, h.height, bilevel ? ie1g : ie24RGB))
+    return fail(size + " pixels do not fit in memory");
   const bool withAlpha = !noMask && (h.depth == 32 || c.greyAlpha || (h.mapType == 1 && h.mapBits == 32));
-  std::vector<uint8_t> alphaRow;
   if (withAlpha) {
     if (!mask) mask = std::make_unique<TIEMask>();
     mask->AllocateBits(h.width, h.height, 8);
-    mask->Fill(255);
-    alphaRow.resize(h.width);
   } else {
     mask.reset();
   }
   const int32_t rowBytes = bilevel ? (h.width + 7) / 8 : h.width * 3;
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+  const size_t rowLen = size_t(bitmap.GetRowLen()), maskLen = withAlpha ? size_t(mask->RowLen()) : 0;
   const bool topDown = h.descriptor & 0x20, rightToLeft = h.descriptor & 0x10;
+  const bool ownAlpha = c.CarriesAlpha();
+  TTGARowDecoder decoder(c, stream, rle);
+  // What the data does not reach is black and opaque: a row from its filled
+  // pixels (bytes at 1 bit) on, and the rows from the i-th on.
+  const auto blankTail = [&](uint8_t* row, uint8_t* alpha, int32_t filled) {
+    const size_t done = bilevel ? size_t(filled) : size_t(filled) * 3;
+    std::memset(row + done, 0, rowLen - done);
+    if (alpha && !bilevel) std::memset(alpha + filled, 255, maskLen - size_t(filled));
+  };
+  const auto blankFrom = [&](int32_t i) {
+    for (; i < h.height; ++i) {
+      const int32_t y = topDown ? i : h.height - 1 - i;
+      if (withAlpha) std::memset(mask->GetScanline(y), 255, maskLen);
+      blankTail(static_cast<uint8_t*>(bitmap.GetScanline(y)), nullptr, 0);
+    }
+  };
   progress.Begin(h.height);
   for (int32_t i = 0; i < h.height; ++i) {
     const int32_t y = topDown ? i : h.height - 1 - i;
-    std::fill(alphaRow.begin(), alphaRow.end(), 255);
-    const bool whole = DecodeRow(c, in, rle, row.data(), withAlpha ? alphaRow.data() : nullptr, h.width);
-    if (rightToLeft) MirrorRow(row.data(), withAlpha ? alphaRow.data() : nullptr, h.width, bilevel);
-    // A short file keeps the rows it has, the one it ends in as far as it
-    // goes, but it is no whole picture.
-    std::memcpy(bitmap.GetScanline(y), row.data(), size_t(rowBytes));
-    if (withAlpha) std::memcpy(mask->GetScanline(y), alphaRow.data(), alphaRow.size());
-    if (!whole) return fail("the pixel data ends in row " + std::to_string(i + 1) + " of " + std::to_string(h.height));
-    if (progress.Step()) break;
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    uint8_t* alpha = withAlpha ? mask->GetScanline(y) : nullptr;
+    if (alpha && !ownAlpha) std::memset(alpha, 255, size_t(h.width));
+    const int32_t reached = decoder.Row(row, alpha, h.width);
+    const bool whole = reached == (bilevel ? rowBytes : h.width);
+    if (!whole) blankTail(row, alpha, reached);
+    if (rightToLeft) MirrorRow(row, alpha, h.width, bilevel);
+    if (whole && rowLen > size_t(rowBytes)) std::memset(row + rowBytes, 0, rowLen - size_t(rowBytes));
+    if (whole && alpha && maskLen > size_t(h.width)) std::memset(alpha + h.width, 255, maskLen - size_t(h.width));
+    if (!whole) {
+      // A short file keeps the rows it has, the one it ends in as far as it
+      // goes, but it is no whole picture.
+      blankFrom(i + 1);
+      return fail("the pixel data ends in row " + std::to_string(i + 1) + " of " + std::to_string(h.height));
+    }
+    if (progress.Step()) {
+      blankFrom(i + 1);
+      break;
+    }
   }
   if (mask) {
     mask->RecalcBoundingBox();

@@ -37,43 +37,60 @@ constexpr int32_t kDCXMaxPages = 1024;
 // of the line zero and says so.
 class TPCXLineDecoder {
 public:
-  TPCXLineDecoder(const uint8_t* data, size_t size, bool rle) : data_(data), size_(size), rle_(rle) {}
+  TPCXLineDecoder(TStream& stream, int64_t size, bool rle) : in_(stream, size), rle_(rle) {}
 
   bool Line(uint8_t* out, int32_t length) {
     int32_t n = 0;
-    if (!rle_) {
-      const size_t take = std::min<size_t>(size_t(length), size_ - pos_);
-      if (take > 0) std::memcpy(out, data_ + pos_, take);  // an empty block has no address
-      pos_ += take;
-      n = int32_t(take);
-    } else {
-      while (n < length) {
-        if (pending_ > 0) {
-          const int32_t k = std::min(pending_, length - n);
-          std::memset(out + n, pendingValue_, size_t(k));
-          n += k;
-          pending_ -= k;
-          continue;
-        }
-        if (pos_ >= size_) break;
-        const uint8_t b = data_[pos_++];
+    while (n < length) {
+      if (pending_ > 0) {
+        const int32_t k = std::min(pending_, length - n);
+        std::memset(out + n, pendingValue_, size_t(k));
+        n += k;
+        pending_ -= k;
+        continue;
+      }
+      if (!rle_) {
+        if (!in_.Need(1)) break;
+        const int32_t k = int32_t(std::min<size_t>(size_t(length - n), in_.Available()));
+        std::memcpy(out + n, in_.Data(), size_t(k));
+        in_.Consume(size_t(k));
+        n += k;
+        continue;
+      }
+      // Two bytes at hand, so that a run's value is never split from its count.
+      if (!in_.Need(2)) {
+        if (!in_.Need(1)) break;
+        const uint8_t b = *in_.Data();
+        in_.Consume(1);
+        if (b >= 0xC0) break;  // a run without its value
+        out[n++] = b;
+        continue;
+      }
+      const uint8_t* p = in_.Data();
+      const size_t avail = in_.Available();
+      size_t i = 0;
+      while (n < length && i + 1 < avail) {
+        const uint8_t b = p[i];
         if (b < 0xC0) {
           out[n++] = b;
+          ++i;
           continue;
         }
-        if (pos_ >= size_) break;
-        pending_ = b & 0x3F;
-        pendingValue_ = data_[pos_++];
+        const int32_t count = b & 0x3F, k = std::min(count, length - n);
+        std::memset(out + n, p[i + 1], size_t(k));
+        n += k;
+        pending_ = count - k;
+        pendingValue_ = p[i + 1];
+        i += 2;
       }
+      in_.Consume(i);
     }
     if (n < length) std::memset(out + n, 0, size_t(length - n));
     return n == length;
   }
 
 private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  TIEStreamWindow in_;
   bool rle_;
   int32_t pending_ = 0;
   uint8_t pendingValue_ = 0;
@@ -186,22 +203,26 @@ bool ReadPCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int64_t 
   if (!win::ImagePixelsAllowed(h.width, h.height, plausible) ||
       !win::ImageBufferBytes(int64_t(h.bytesPerLine) * h.planes, 1, 1, bytes))
     return false;
-  std::vector<uint8_t> data(static_cast<size_t>(dataSize));
-  stream.ReadBuffer(data.data(), dataSize);
-  if (!bitmap.Allocate(h.width, h.height, h.planes == 1 && h.bits == 1 ? ie1g : ie24RGB)) return false;
-  bitmap.Fill(0);
+  const TIEPixelFormat format = h.planes == 1 && h.bits == 1 ? ie1g : ie24RGB;
+  // Every row is written below, each page once: nothing is cleared first.
+  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) return false;
+  const size_t rowLen = size_t(bitmap.GetRowLen());
+  const size_t rowBytes = format == ie1g ? size_t(h.width + 7) / 8 : size_t(h.width) * 3;
   std::vector<uint8_t> lines(static_cast<size_t>(bytes));
-  TPCXLineDecoder decoder(data.data(), data.size(), h.encoding == 1);
+  TPCXLineDecoder decoder(stream, dataSize, h.encoding == 1);
   progress.Begin(h.height);
-  for (int32_t y = 0; y < h.height; ++y) {
+  int32_t y = 0;
+  while (y < h.height) {
     bool whole = true;
     for (int32_t k = 0; k < h.planes; ++k)
       whole = decoder.Line(lines.data() + size_t(k) * size_t(h.bytesPerLine), h.bytesPerLine) && whole;
-    StoreRow(h, lines.data(), static_cast<uint8_t*>(bitmap.GetScanline(y)), palette256);
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y++));
+    StoreRow(h, lines.data(), row, palette256);
+    std::memset(row + rowBytes, 0, rowLen - rowBytes);
     // A short file keeps the rows it has; the rest stay black.
-    if (!whole) break;
-    if (progress.Step()) break;
+    if (!whole || progress.Step()) break;
   }
+  for (; y < h.height; ++y) std::memset(bitmap.GetScanline(y), 0, rowLen);
   return true;
 }
 

@@ -677,7 +677,10 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
     p.SetImageIndex(i);
     // Every read collects the comments of the whole file again.
     p.GIFComments->Clear();
-    TIEBitmap frame;
+    // The first frame decodes into the target itself: a file of one frame is
+    // then loaded without a copy of its pixels.
+    TIEBitmap later;
+    TIEBitmap& frame = i == 0 ? *target_ : later;
     TIECodecCall call;
     reader(stream, frame, p, false, wanted < 1 ? progress : silent, call);
     frames = call.PageCount;
@@ -727,7 +730,7 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
     }
     if (aborting_.load()) break;
     if (frames >= 1) {
-      target_->Assign(picture);
+      if (picture != target_) target_->Assign(picture);
       if (target_->GetPixelFormat() != format) target_->SetPixelFormat(format);
     }
     if (progress.fOnProgress && wanted >= 1) progress.fOnProgress(progress.Sender, int32_t(i * 100 / std::max(frames, 1)));

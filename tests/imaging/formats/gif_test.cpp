@@ -19,6 +19,7 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/gifbytes.h"
 #include "tests/support/streamtestutil.h"
 #include "tests/support/testsupport.h"
@@ -318,6 +319,18 @@ TEST(GifReader, EdgeCases) {
     EXPECT_EQ(r->params.GIFWinHeight, 4);
     EXPECT_EQ(r->params.GIFYPos, 2);
     EXPECT_EQ(r->frames, 1);
+  }
+}
+
+TEST(GifReader, PicturesOfManyRowsMatchPillow) {
+  if (!pixeltest::HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  const std::vector<std::string> saves = {"GIF P interlace=0", "GIF P interlace=1"};
+  const auto truth = pixeltest::PillowPictures(saves);
+  for (size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(saves[i]);
+    auto r = Read(Bytes(truth[i].file.begin(), truth[i].file.end()));
+    ASSERT_FALSE(r->aborted) << r->reason;
+    EXPECT_EQ(pixeltest::RGBOf(r->bitmap), truth[i].rgb);
   }
 }
 

@@ -310,6 +310,30 @@ TEST(TGARead, PixelDataCutShortFails) {
     EXPECT_NE(progress.AbortMessage().find("pixel data ends"), std::string::npos) << progress.AbortMessage();
     ASSERT_GT(bitmap.GetWidth(), 0);
     EXPECT_EQ(PixelOf(bitmap, 0, 0), c.firstPixel);
+    // The data never reaches the last pixel: it is black, not a leftover of a row above.
+    EXPECT_EQ(PixelOf(bitmap, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), TRGB{});
+  }
+}
+
+TEST(TGARead, PicturesOfManyRowsMatchPillow) {
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  const std::vector<std::string> saves = {"TGA RGB -", "TGA RGB compression=tga_rle", "TGA RGBA -",
+                                          "TGA RGBA compression=tga_rle", "TGA P compression=tga_rle", "TGA L -"};
+  const auto truth = PillowPictures(saves);
+  for (size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(saves[i]);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Bytes file(truth[i].file.begin(), truth[i].file.end());
+    Read r = ReadTGA(file, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    EXPECT_EQ(RGBOf(bitmap), truth[i].rgb);
+    if (truth[i].alpha.empty()) {
+      EXPECT_EQ(r.mask, nullptr);
+    } else {
+      ASSERT_NE(r.mask, nullptr);
+      EXPECT_EQ(AlphaOf(*r.mask), truth[i].alpha);
+    }
   }
 }
 

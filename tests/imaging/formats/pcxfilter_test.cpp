@@ -89,6 +89,20 @@ TEST(PCXRead, PixelsMatchPillow) {
 }
 
 // Pillow reads neither of these: one plane of 4 bits, and runs that cross line ends.
+TEST(PCXRead, PicturesOfManyRowsMatchPillow) {
+  if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
+  const std::vector<std::string> saves = {"PCX RGB -", "PCX P -", "PCX L -", "PCX 1 -"};
+  const auto truth = PillowPictures(saves);
+  for (size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(saves[i]);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = ReadPCX(Bytes(truth[i].file.begin(), truth[i].file.end()), bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw);
+    EXPECT_EQ(RGBOf(bitmap), truth[i].rgb);
+  }
+}
+
 TEST(PCXRead, FourBitsOfOddWidthThroughTheHeaderPalette) {
   TIEBitmap bitmap;
   TIOParamsVals params;
