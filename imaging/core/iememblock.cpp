@@ -27,6 +27,21 @@ constexpr uint8_t kTagMapped = 2;
 // of new memory in line with its size.
 constexpr int64_t kMappedFrom = int64_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
+// AddressSanitizer guards heap blocks only: under it large blocks stay on the
+// heap, so that a row written past a picture's end is still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUPLEXION_HEAP_ONLY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DUPLEXION_HEAP_ONLY 1
+#endif
+#ifdef DUPLEXION_HEAP_ONLY
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
 
 // Before a mapped block's tag: where its mapping starts (as a distance back
 // from the block) and the mapping's length.
@@ -79,7 +94,7 @@ void IETryGetMem(void*& p, int64_t size) {
 
 void* IELargeAlloc(int64_t size) {
   if (!Holdable(size) || size > INT64_MAX - kHeader) return nullptr;
-  if (size >= kMappedFrom)
+  if (kMapLargeBlocks && size >= kMappedFrom)
     if (uint8_t* mapped = MapBlock(size)) return mapped;
   uint8_t* block = nullptr;
   uint8_t tag = kTagHeap;
