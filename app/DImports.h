@@ -14,11 +14,12 @@
 #include <string>
 #include <string_view>
 
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-using LANGID = uint16_t;
-using LCID = uint32_t;
+#include "platform/rtl/locale.h"
+#include "platform/win/winerror.h"
+
+using win::E_NOTIMPL;
+using win::HRESULT;
+using win::S_OK;
 
 namespace DImports {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/taskbar.h"
+#include "platform/shell/folders/taskbar.h"
 #include "platform/vcl/forms.h"
 
 class TVovidErView;

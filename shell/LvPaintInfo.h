@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/vcl/stdctrls.h"
 #include "shell/LvLayoutParams.h"
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TCommonVAlignment : uint8_t { cvaTop, cvaBottom, cvaCenter };
 // Check types: 1 keeps the room of a box and draws nothing.
 enum TLvCheckType : uint8_t { ectNone, ectNoneWithSpace, ectBox, ectRadio };

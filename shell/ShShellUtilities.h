@@ -26,6 +26,7 @@
 #include "platform/shell/fileapi.h"
 #include "platform/win/shellentries.h"
 #include "platform/win/winuser.h"
+#include "shell/ShCommonObjects.h"
 
 namespace win {
 struct IShellFolder;
@@ -50,7 +51,6 @@ class TExtractImage;
 class TWinControl;
 class TPopupMenu;
 using TNamespaceArray = std::vector<TNamespace*>;
-using TPIDLArray = std::vector<uint8_t*>;
 
 DX_EXCEPTION(EVSTInvalidFileName, Exception);
 

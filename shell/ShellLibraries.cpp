@@ -7,7 +7,7 @@
 #include "platform/com/com.h"
 #include "platform/gdi/icon.h"
 #include "platform/shell/folders/shlobj.h"
-#include "platform/shell/taskbar.h"
+#include "platform/shell/folders/taskbar.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/shellentries.h"
 #include "platform/win/winuser.h"

@@ -70,6 +70,9 @@ void IEUtilsUnitFinalize();
 //   slot                              called from                     filled by
 //   IEIOViewHooks (iecodectable.h)    io: the PSD load and save       view: VovidErViewInitialize
 //                                     bodies, on the component's view
+//   IEIOFormatsUnit.Table             io: the registry, the sniffer,  formats: IEFormatsBindLibrary
+//   (ieioset.h, ieformatrow.h)        the codec table and the
+//                                     component's operations by id
 //   IEIOFormatsUnit.Install/.Remove   io: IEIOInitialize/Finalize     formats: IEFormatsBindLibrary
 //   IEColorRowProfileTransform        core: IEConvertColorRow with    io: IEIOInitialize (and the
 //                                     a record and colour management  first record made)

@@ -1,7 +1,8 @@
 // The codec table of the library's own formats, one row per file-type id.
 //
 // The readers and writers live in imaging/formats, above this unit; the
-// formats unit's start-up fills the rows (IEIOFormatsUnit.Install). The
+// formats unit's start-up fills the rows from its format table
+// (IEIOFormatsUnit.Install, IEInstallFormatRows of ieformatrow.h). The
 // component's per-format operations do the steps around a codec call and
 // hand the codec what those steps need through a TIECodecCall. A row without
 // the reader or writer an operation needs fails that operation as an unbuilt

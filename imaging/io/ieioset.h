@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "imaging/io/ieformatrow.h"
 #include "imaging/io/ietwain.h"
 
 class TComponent;
@@ -24,11 +26,13 @@ void IEAVIFinalize();
 void IEIOBindLibrary();
 
 // The image formats sit above this unit, so they cannot be called from here:
-// they fill this slot with the routines that install their codec procedures,
-// content tests and built-in readers, and remove them; the init and fini
-// routines above call them at their place in the order and raise
-// EIESlotNotInstalled (ieinit.h) when the slot is empty.
+// they fill this slot with their table (ieformatrow.h), which the registry,
+// the sniffer and the component read, and with the routines that install
+// their codecs, content tests and codec procedures, and remove them; the init
+// and fini routines above call those at their place in the order. Each raises
+// EIESlotNotInstalled (ieinit.h) when its part of the slot is empty.
 struct TIEIOFormatsUnit {
+  std::span<const TIEFormatRow> Table;
   std::function<void()> Install;
   std::function<void()> Remove;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "imaging/io/ieformatrow.h"
 #include "platform/wic/hdphoto.h"
 
 namespace {
@@ -39,15 +40,6 @@ std::vector<std::string> SplitExt(const std::string& list) {
   if (!items.empty() && items.back().empty()) items.pop_back();
   return items;
 }
-
-struct TBuiltinFormat {
-  int32_t id;
-  const char* name;
-  const char* extensions;
-  bool canRead;
-  bool canWrite;
-  uint16_t pages;
-};
 
 }  // namespace
 
@@ -115,50 +107,23 @@ void IEFileFormatRemove(int32_t fileType) {
   if (it != list.end()) list.erase(it);
 }
 
-// The library's own formats in their registration order. Extension lookups
-// take the first match, so this order decides between formats that would
-// claim one extension; the content of a stream is recognised elsewhere, by the
-// sniffer's own table (iestreamload.cpp), which is ordered by signature strength.
+// The library's own formats in their registration order (the Registered
+// column of the format table). Extension lookups take the first match, so this
+// order decides between formats that would claim one extension; the content
+// of a stream is recognised by the table's own order, which is by signature strength.
 void IERegisterBuiltinFormats() {
-  static const TBuiltinFormat kBuiltin[] = {
-      {ioTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F;XIF", true, true, ppTIFF},
-      {ioGIF, "CompuServe Bitmap", "GIF", true, true, ppGIF},
-      {ioJPEG, "JPEG Bitmap", "JPG;JPEG;JPE;JIF", true, true, ppJPEG},
-      {ioPCX, "PaintBrush", "PCX", true, true, ppPCX},
-      {ioBMP, "Windows Bitmap", "BMP;DIB;RLE", true, true, ppBMP},
-      {ioBMPRAW, "Raw Bitmap", "", true, true, 0},
-      {ioICO, "Windows Icon", "ICO", true, true, 0},
-      {ioCUR, "Windows Cursor", "CUR", true, false, 0},
-      {ioPNG, "Portable Network Graphics", "PNG", true, true, ppPNG},
-      {ioDICOM, "DICOM Bitmap", "DCM;DIC;DICOM;V2", true, false, 0},
-      {ioWMF, "Windows Metafile", "WMF", true, false, 0},
-      {ioEMF, "Enhanced Windows Metafile", "EMF", true, false, 0},
-      {ioTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", true, true, ppTGA},
-      {ioPXM, "Portable Pixmap, GrayMap, BitMap", "PXM;PPM;PGM;PBM;PNM", true, true, 0},
-      {ioWBMP, "Wireless Bitmap", "WBMP", true, true, 0},
-      {ioJP2, "JPEG2000", "JP2;JPF", true, true, ppJ2000},
-      {ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", true, true, ppJ2000},
-      {ioPS, "PostScript Level 2", "PS;EPS", false, true, 0},
-      {ioPDF, "Adobe PDF", "PDF", false, true, 0},
-      {ioDCX, "Multipage PCX", "DCX", true, true, 0},
-      {ioRAW, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2", true, false, 0},
-      {ioPSD, "Photoshop PSD", "PSD", true, true, 0},
-      {ioIEV, "Vectorial objects", "IEV", true, true, 0},
-      {ioLYR, "Layers", "LYR", true, true, 0},
-      {ioALL, "Layers and objects", "ALL", true, true, 0},
-      {ioHDP, "Microsoft HD Photo", "WDP;HDP", true, true, 0},
-  };
+  const std::vector<const TIEFormatRow*> rows = IEFormatRowsInOrder(&TIEFormatRow::Registered);
   std::lock_guard lock(RegistryLock());
   Registry() = std::make_unique<std::vector<std::unique_ptr<TIEFileFormatInfo>>>();
-  for (const TBuiltinFormat& b : kBuiltin) {
-    if (b.id == ioHDP && !IEWICAvailable()) continue;
+  for (const TIEFormatRow* row : rows) {
+    if (row->Available && !row->Available()) continue;
     auto e = std::make_unique<TIEFileFormatInfo>();
-    e->FileType = b.id;
-    e->FormatName = b.name;
-    e->ExtensionList = b.extensions;
+    e->FileType = row->Id;
+    e->FormatName = row->Name;
+    e->ExtensionList = row->Extensions;
     e->IsBuiltIn = true;
-    e->PreviewPages = b.pages;
-    e->SetCapabilities(b.canRead, b.canWrite);
+    e->PreviewPages = row->PreviewPages;
+    e->SetCapabilities(row->CanRead, row->CanWrite);
     Registry()->push_back(std::move(e));
   }
 }

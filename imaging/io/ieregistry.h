@@ -114,7 +114,8 @@ int32_t IEFileTypeOfExt(std::string_view ext);
 int32_t IEFileFormatAdd(std::unique_ptr<TIEFileFormatInfo> info);
 // Removes and frees the first entry with that id; nothing when there is none.
 void IEFileFormatRemove(int32_t fileType);
-// Creates the list and appends the built-in entries.
+// Creates the list and appends the built-in entries: the rows of the format
+// table (ieformatrow.h) that have one, in their registration order.
 void IERegisterBuiltinFormats();
 // Frees every entry and the list.
 void IEFileFormatsFree();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,39 +29,22 @@ TIEStreamHeaderState IECheckLibraryStreamHeader(TStream& stream, std::string_vie
 void IEWriteLibraryStreamHeader(TStream& stream, std::string_view tag, int32_t length);
 
 // File-type id of the content at the stream's position, 0 when none is
-// recognised. The position is the same afterwards; never raises.
+// recognised, by the tests of the format table's rows in its order
+// (ieformatrow.h). The position is the same afterwards; raises only when no
+// table is bound.
 int32_t IEDetectStreamFormat(TStream& stream);
 // File-type id of a file from its content, checked against its extension when
-// checkExtension is set; 0 on every failure, never raises.
+// checkExtension is set; 0 on every failure of the file, raises only when no
+// table is bound.
 int32_t IEDetectFileFormat(const std::string& fileName, bool checkExtension);
 // "RIFF" at the position and "AVI " 8 bytes further; the position is restored.
 bool IsAVIStream(TStream& stream);
 
-// The content tests belong to the format readers, which sit in a layer above
-// this one: they install their tests here (an empty procedure restores the
-// signature check this unit ships, or none for formats without one).
-enum TIEContentTestSlot : uint8_t {
-  ictHDPhoto,
-  ictTIFF,
-  ictTIFFCameraRaw,
-  ictPNG,
-  ictDICOM,
-  ictICO,
-  ictCUR,
-  ictTGA,
-  ictPXM,
-  ictJP2,
-  ictJ2K,
-  ictDCX,
-  ictWMF,
-  ictEMF,
-  ictPSD,
-  ictObjects,
-  ictLayers,
-  ictAll,
-  ictCameraRaw,
-  ictCount
-};
-void IESetContentTest(TIEContentTestSlot slot, std::function<bool(TStream&)> test);
-// True when the slot holds a test a reader installed, not the shipped check.
-bool IEContentTestInstalled(TIEContentTestSlot slot);
+// The content tests belong to the readers, which sit in layers above this one:
+// each installs its test here under its format's id, in place of the
+// signature of the format's row (ieformatrow.h). An empty procedure takes
+// the test out again: the row's signature serves, or nothing for a format
+// without one.
+void IESetContentTest(int32_t fileType, std::function<bool(TStream&)> test);
+// True when the format has a test a reader installed, not its signature.
+bool IEContentTestInstalled(int32_t fileType);

@@ -5,10 +5,9 @@
 
 #include "imaging/core/iestreams.h"
 #include "imaging/core/ietext.h"
-#include "imaging/io/iemetafile.h"
+#include "imaging/io/ieformatrow.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
-#include "imaging/io/jpegfilt.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
 
@@ -21,83 +20,30 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
-// Ids the component dispatches by itself; any other built-in id goes through
-// its registry entry like a program's format.
+// Ids the component dispatches by itself (the format rows whose file load
+// LoadFromFile reaches); any other built-in id goes through its registry
+// entry like a program's format.
 bool IsDispatchedById(int32_t id) {
-  switch (id) {
-    case ioTIFF: case ioGIF: case ioJPEG: case ioPCX: case ioBMP: case ioICO: case ioCUR: case ioPNG:
-    case ioWMF: case ioEMF: case ioTGA: case ioPXM: case ioJP2: case ioJ2K: case ioWBMP: case ioDCX:
-    case ioRAW: case ioPSD: case ioIEV: case ioLYR: case ioALL: case ioDICOM: case ioHDP:
-      return true;
-    default:
-      return false;
-  }
+  const TIEFormatRow* row = IEFindFormatRow(id);
+  return row && row->LoadFile && row->FileByExtension;
 }
 
-// The internal-entry tables: true when the id has an operation of its own
-// (format: the by-id entries, which add the raw-pixel loader and, for
-// streams, the WBMP loader).
+// The rows' operations: true when the id has one of its own that this entry
+// reaches (format: the by-id entries LoadFromFileFormat and
+// LoadFromStreamFormat, which reach the raw-pixel loader and, for streams,
+// the WBMP loader; the metafiles load from a stream only by its content).
 bool LoadFileById(TVovidErIO& io, int32_t id, const std::string& f, bool format) {
-  switch (id) {
-    case ioTIFF: io.LoadFromFileTIFF(f); return true;
-    case ioGIF: io.LoadFromFileGIF(f); return true;
-    case ioJPEG: io.LoadFromFileJpeg(f); return true;
-    case ioPCX: io.LoadFromFilePCX(f); return true;
-    case ioBMP: io.LoadFromFileBMP(f); return true;
-    case ioICO: io.LoadFromFileICO(f); return true;
-    case ioCUR: io.LoadFromFileCUR(f); return true;
-    case ioPNG: io.LoadFromFilePNG(f); return true;
-    case ioTGA: io.LoadFromFileTGA(f); return true;
-    case ioPXM: io.LoadFromFilePXM(f); return true;
-    case ioJP2: io.LoadFromFileJP2(f); return true;
-    case ioJ2K: io.LoadFromFileJ2K(f); return true;
-    case ioWBMP: io.LoadFromFileWBMP(f); return true;
-    case ioDCX: io.LoadFromFileDCX(f); return true;
-    case ioRAW: io.LoadFromFileRAW(f); return true;
-    case ioPSD: io.LoadFromFilePSD(f); return true;
-    case ioDICOM: io.LoadFromFileDICOM(f); return true;
-    case ioHDP: io.LoadFromFileHDP(f); return true;
-    case ioIEV: case ioLYR: case ioALL: io.LoadFromFileVector(f, id); return true;
-    case ioWMF: case ioEMF: io.ImportMetafile(f, -1, -1, true); return true;
-    case ioBMPRAW:
-      if (!format) return false;
-      io.LoadFromFileRawBitmap(f);
-      return true;
-    default: return false;
-  }
+  const TIEFormatRow* row = IEFindFormatRow(id);
+  if (!row || !row->LoadFile || (!format && !row->FileByExtension)) return false;
+  row->LoadFile(io, f);
+  return true;
 }
 
 bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
-  switch (id) {
-    case ioTIFF: io.LoadFromStreamTIFF(s); return true;
-    case ioGIF: io.LoadFromStreamGIF(s); return true;
-    case ioJPEG: io.LoadFromStreamJpeg(s); return true;
-    case ioPCX: io.LoadFromStreamPCX(s); return true;
-    case ioBMP: io.LoadFromStreamBMP(s); return true;
-    case ioICO: io.LoadFromStreamICO(s); return true;
-    case ioCUR: io.LoadFromStreamCUR(s); return true;
-    case ioPNG: io.LoadFromStreamPNG(s); return true;
-    case ioTGA: io.LoadFromStreamTGA(s); return true;
-    case ioPXM: io.LoadFromStreamPXM(s); return true;
-    case ioJP2: io.LoadFromStreamJP2(s); return true;
-    case ioJ2K: io.LoadFromStreamJ2K(s); return true;
-    case ioDCX: io.LoadFromStreamDCX(s); return true;
-    case ioRAW: io.LoadFromStreamRAW(s); return true;
-    case ioPSD: io.LoadFromStreamPSD(s); return true;
-    case ioDICOM: io.LoadFromStreamDICOM(s); return true;
-    case ioHDP: io.LoadFromStreamHDP(s); return true;
-    case ioIEV: case ioLYR: case ioALL: io.LoadFromStreamVector(s, id); return true;
-    case ioWMF: case ioEMF: io.ImportMetafile(s, -1, -1, true); return true;
-    case ioWBMP:
-    case ioBMPRAW:
-      if (!format) return false;
-      if (id == ioWBMP)
-        io.LoadFromStreamWBMP(s);
-      else
-        io.LoadFromStreamRawBitmap(s);
-      return true;
-    default: return false;
-  }
+  const TIEFormatRow* row = IEFindFormatRow(id);
+  if (!row || !row->LoadStream || !(format ? row->StreamByFormat : row->StreamByContent)) return false;
+  row->LoadStream(io, s);
+  return true;
 }
 
 }  // namespace
@@ -164,7 +110,8 @@ void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
 void TVovidErIO::LoadFromFileFormat(const std::string& fileName, int32_t fileType) {
   TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);
   if (!entry) return;
-  const bool own = entry->IsBuiltIn && (IsDispatchedById(fileType) || fileType == ioBMPRAW);
+  const TIEFormatRow* row = IEFindFormatRow(fileType);
+  const bool own = entry->IsBuiltIn && row && row->LoadFile;
   if (entry->IsBuiltIn && !own) {
     LoadFromFile(fileName, -1);
     return;
@@ -237,13 +184,13 @@ void TVovidErIO::LoadFromStream(TStream& stream) {
   stream.SetPosition(start);
   const bool own = entry && entry->IsBuiltIn && IsDispatchedById(t);
   if (own && LoadStreamById(*this, t, stream, false)) return;
-  // Bytes no format takes (or one loaded only by its id) end as a failed
-  // load, so a caller never takes the untouched bitmap for the picture.
-  if (!entry || (entry->IsBuiltIn && !own) || t == ioWBMP) {
+  // Bytes no format takes (or one loaded only by its id, WBMP) end as a
+  // failed load, so a caller never takes the untouched bitmap for the picture.
+  if (!entry || entry->IsBuiltIn) {
     FailUnbuiltFormat();
     return;
   }
-  TIEReadStreamProc reader = own ? IEGetBuiltinReader(t) : entry->StreamReader;
+  TIEReadStreamProc reader = entry->StreamReader;
   if (!reader) {
     FailUnbuiltFormat();
     return;
@@ -255,8 +202,8 @@ void TVovidErIO::LoadFromStream(TStream& stream) {
 void TVovidErIO::LoadFromStreamFormat(TStream& stream, int32_t fileType) {
   TIEFileFormatInfo* entry = fileType != 0 ? IEFileFormatFindById(fileType) : nullptr;
   if (!entry) return;
-  const bool own = entry->IsBuiltIn && fileType != ioWMF && fileType != ioEMF &&
-                   (IsDispatchedById(fileType) || fileType == ioBMPRAW);
+  const TIEFormatRow* row = IEFindFormatRow(fileType);
+  const bool own = entry->IsBuiltIn && row && row->LoadStream && row->StreamByFormat;
   if (entry->IsBuiltIn && !own) return;
   if (own && LoadStreamById(*this, fileType, stream, true)) return;
   TIEReadStreamProc reader = own ? IEGetBuiltinReader(fileType) : entry->StreamReader;
@@ -332,14 +279,8 @@ TIEProgressRecord ParamsOnlyProgressRecord(std::atomic<bool>& aborting) {
 // Reads only the parameters of the given type from a buffered stream.
 void ReadParamsOnly(TStream& buffered, int32_t fileType, TIEBitmap* target, TIOParamsVals& params,
                     TIEProgressRecord& progress) {
-  if (fileType == ioJPEG) {
-    TIEBitmap scratch;
-    ReadJpegStream(buffered, target ? *target : scratch, params, progress,
-                   {.HeaderOnly = true, .ApplyICC = false, .NativePixelFormat = params.NativePixelFormat});
-    return;
-  }
-  if (fileType == ioWMF || fileType == ioEMF) {
-    if (!IEMetafileReadParams(buffered, params)) *progress.Aborting = true;
+  if (const TIEFormatRow* row = IEFindFormatRow(fileType); row && row->ReadParams) {
+    row->ReadParams(buffered, target, params, progress);
     return;
   }
   TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);
@@ -409,60 +350,15 @@ void TVovidErIO::ParamsFromStream(TStream& stream) {
 
 namespace {
 
-using TIEFileSaveOp = void (TVovidErIO::*)(const std::string&);
-
-// SaveToFile's rows: the first whose id or extensions match wins.
-struct TIESaveRow {
-  int32_t id;
-  std::string_view extensions;  // each with its dot and a closing ";"
-  TIEFileSaveOp op;
-};
-
-constexpr TIESaveRow kSaveRows[] = {
-    {ioJPEG, ".jpg;.jpeg;.jpe;.jif;", &TVovidErIO::SaveToFileJpeg},
-    {ioJP2, ".jp2;.jpf;", &TVovidErIO::SaveToFileJP2},
-    {ioJ2K, ".j2k;.jpc;.j2c;", &TVovidErIO::SaveToFileJ2K},
-    {ioPCX, ".pcx;", &TVovidErIO::SaveToFilePCX},
-    {ioDCX, ".dcx;", &TVovidErIO::SaveToFileDCX},
-    {ioGIF, ".gif;", &TVovidErIO::SaveToFileGIF},
-    {ioTIFF, ".tif;.tiff;.fax;.g3f;.g3n;", &TVovidErIO::SaveToFileTIFF},
-    {ioPNG, ".png;", &TVovidErIO::SaveToFilePNG},
-    {ioBMP, ".bmp;.dib;.rle;", &TVovidErIO::SaveToFileBMP},
-    {ioTGA, ".tga;.targa;.vda;.icb;.vst;.win;", &TVovidErIO::SaveToFileTGA},
-    {ioPXM, ".pxm;.pbm;.pgm;.ppm;.pnm;", &TVovidErIO::SaveToFilePXM},
-    {ioICO, ".ico;", &TVovidErIO::SaveToFileICO},
-    {ioWBMP, ".wbmp;", &TVovidErIO::SaveToFileWBMP},
-    {ioPS, ".ps;.eps;", &TVovidErIO::SaveToFilePS},
-    {ioPDF, ".pdf;", &TVovidErIO::SaveToFilePDF},
-    {ioPSD, ".psd;", &TVovidErIO::SaveToFilePSD},
-    {ioHDP, ".hdp;.wdp;", &TVovidErIO::SaveToFileHDP},
-};
-
 bool ListsExtension(std::string_view list, const std::string& ext) {
   return !ext.empty() && list.find(ext + ";") != std::string_view::npos;
 }
 
 bool SaveStreamById(TVovidErIO& io, int32_t id, TStream& s) {
-  switch (id) {
-    case ioTIFF: io.SaveToStreamTIFF(s); return true;
-    case ioGIF: io.SaveToStreamGIF(s); return true;
-    case ioJPEG: io.SaveToStreamJpeg(s); return true;
-    case ioPCX: io.SaveToStreamPCX(s); return true;
-    case ioBMP: io.SaveToStreamBMP(s); return true;
-    case ioICO: io.SaveToStreamICO(s); return true;
-    case ioPNG: io.SaveToStreamPNG(s); return true;
-    case ioTGA: io.SaveToStreamTGA(s); return true;
-    case ioPXM: io.SaveToStreamPXM(s); return true;
-    case ioJP2: io.SaveToStreamJP2(s); return true;
-    case ioJ2K: io.SaveToStreamJ2K(s); return true;
-    case ioWBMP: io.SaveToStreamWBMP(s); return true;
-    case ioPS: io.SaveToStreamPS(s); return true;
-    case ioPDF: io.SaveToStreamPDF(s); return true;
-    case ioDCX: io.SaveToStreamDCX(s); return true;
-    case ioPSD: io.SaveToStreamPSD(s); return true;
-    case ioHDP: io.SaveToStreamHDP(s); return true;
-    default: return false;
-  }
+  const TIEFormatRow* row = IEFindFormatRow(id);
+  if (!row || !row->SaveStream) return false;
+  row->SaveStream(io, s);
+  return true;
 }
 
 void ConvertForRegistryWriter(TIEBitmap& bitmap) {
@@ -479,12 +375,10 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
     return;
   }
   const std::string ext = LowerExtension(fileName);
-  for (const TIESaveRow& row : kSaveRows) {
-    if (row.id != fileType && !ListsExtension(row.extensions, ext)) continue;
-    if (row.op)
-      (this->*row.op)(fileName);
-    else
-      FailUnbuiltFormat();
+  // The rows in SaveToFile's order: the first whose id or extensions match wins.
+  for (const TIEFormatRow* row : IEFormatRowsInOrder(&TIEFormatRow::SaveOrder)) {
+    if (row->Id != fileType && !ListsExtension(row->SaveExtensions, ext)) continue;
+    row->SaveFile(*this, fileName);
     return;
   }
   const TIEFileFormatInfo* entry = fileType < 0 ? IEFileFormatFindByExt(ext) : IEFileFormatFindById(fileType);

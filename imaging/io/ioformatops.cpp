@@ -1,6 +1,6 @@
 // The component's load and save operations of the library's own formats: one
 // pattern around the format's codec row, with each format's differences
-// written as data (TIELoadSteps, TIESaveSteps) beside its operations.
+// written as data (TIELoadSteps, TIESaveSteps) in its row of the format table.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "imaging/core/ievclbitmap.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/io/iecodectable.h"
+#include "imaging/io/ieformatrow.h"
 #include "imaging/io/ieioset.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
@@ -21,90 +22,6 @@
 namespace {
 
 constexpr TColor kWhite = 0xFFFFFF;
-
-// How a load's body and file shape differ from the pattern.
-enum TIELoadBody : uint8_t { ilbPlain, ilbPNG, ilbPSD, ilbPCX, ilbTIFF };
-
-}  // namespace
-
-struct TIELoadSteps {
-  int32_t FileType = 0;  // the codec row and the type recorded
-  bool Wrapper = false;  // file shape: the stream body run on the opened file
-  TIELoadBody Body = ilbPlain;
-  bool Mask = false;        // the reader's mask becomes the alpha channel
-  bool BMPAlpha = false;    // the reader gets the inverse of BMPAlphaOption
-  bool DefaultDpi = true;   // a resolution below 2 becomes 300
-  bool AdjustDpi = true;    // AutoAdjustDPI equalises
-  bool ViewDpi = true;      // the view learns the resolution
-};
-
-namespace {
-
-enum TIEConversion : uint8_t {
-  iecNone,
-  iec24RGB,    // ie24RGB unless ie24RGB or ie1g
-  iec24RGB48,  // the same, keeping ieRGB48 too
-  iecUnlaid,   // ie24RGB for the formats the writer has no layout for
-};
-enum TIESaveShape : uint8_t {
-  issFull,         // the abort flag set while the target is checked; no target, no file
-  issWrapper,      // the stream body on the file, the abort flag as it was
-  issWrapperAbort  // the same, the abort flag set first
-};
-enum TIESaveBody : uint8_t { isbPlain, isbMask, isbICO, isbBMP, isbJ2K, isbPSD };
-
-}  // namespace
-
-struct TIESaveSteps {
-  int32_t FileType = 0;
-  TIESaveShape Shape = issFull;
-  TIEConversion Convert = iecNone;
-  TIESaveBody Body = isbPlain;
-};
-
-namespace {
-
-// ---- the formats' differences ----
-
-constexpr TIELoadSteps kLoadTIFF{.FileType = ioTIFF, .Wrapper = true, .Body = ilbTIFF, .Mask = true};
-constexpr TIELoadSteps kLoadPCX{.FileType = ioPCX, .Wrapper = true, .Body = ilbPCX};
-constexpr TIELoadSteps kLoadDCX{.FileType = ioDCX, .Wrapper = true};
-constexpr TIELoadSteps kLoadBMP{.FileType = ioBMP, .Wrapper = true, .Mask = true, .BMPAlpha = true};
-constexpr TIELoadSteps kLoadTGA{.FileType = ioTGA, .Mask = true};
-constexpr TIELoadSteps kLoadTGAStream{.FileType = ioTGA, .Mask = true, .ViewDpi = false};
-constexpr TIELoadSteps kLoadPNG{.FileType = ioPNG, .Body = ilbPNG};
-constexpr TIELoadSteps kLoadDICOM{
-    .FileType = ioDICOM, .DefaultDpi = false, .AdjustDpi = false, .ViewDpi = false};
-constexpr TIELoadSteps kLoadICO{.FileType = ioICO, .Mask = true};
-constexpr TIELoadSteps kLoadCUR{.FileType = ioCUR, .Mask = true};
-constexpr TIELoadSteps kLoadPXM{.FileType = ioPXM, .ViewDpi = false};
-constexpr TIELoadSteps kLoadJP2{.FileType = ioJP2};
-constexpr TIELoadSteps kLoadJ2K{.FileType = ioJ2K};
-constexpr TIELoadSteps kLoadWBMP{.FileType = ioWBMP, .AdjustDpi = false, .ViewDpi = false};
-constexpr TIELoadSteps kLoadRAW{.FileType = ioRAW, .Wrapper = true};
-constexpr TIELoadSteps kLoadRawBitmap{
-    .FileType = ioBMPRAW, .Wrapper = true, .DefaultDpi = false, .AdjustDpi = false, .ViewDpi = false};
-constexpr TIELoadSteps kLoadPSD{.FileType = ioPSD, .Wrapper = true, .Body = ilbPSD};
-constexpr TIELoadSteps kLoadHDP{.FileType = ioHDP, .Wrapper = true};
-
-constexpr TIESaveSteps kSaveTIFF{.FileType = ioTIFF};
-constexpr TIESaveSteps kSaveGIF{.FileType = ioGIF};
-constexpr TIESaveSteps kSavePCX{.FileType = ioPCX, .Convert = iec24RGB};
-constexpr TIESaveSteps kSaveDCX{.FileType = ioDCX};
-constexpr TIESaveSteps kSaveBMP{.FileType = ioBMP, .Body = isbBMP};
-constexpr TIESaveSteps kSaveTGA{.FileType = ioTGA, .Convert = iec24RGB, .Body = isbMask};
-constexpr TIESaveSteps kSavePNG{.FileType = ioPNG, .Body = isbMask};
-constexpr TIESaveSteps kSaveICO{.FileType = ioICO, .Convert = iec24RGB, .Body = isbICO};
-constexpr TIESaveSteps kSavePXMFile{.FileType = ioPXM, .Convert = iec24RGB48};
-constexpr TIESaveSteps kSavePXMStream{.FileType = ioPXM, .Convert = iec24RGB};
-constexpr TIESaveSteps kSaveJP2{.FileType = ioJP2, .Convert = iec24RGB};
-constexpr TIESaveSteps kSaveJ2K{.FileType = ioJ2K, .Convert = iec24RGB, .Body = isbJ2K};
-constexpr TIESaveSteps kSaveWBMP{.FileType = ioWBMP, .Convert = iec24RGB};
-constexpr TIESaveSteps kSavePS{.FileType = ioPS, .Shape = issWrapper, .Convert = iec24RGB};
-constexpr TIESaveSteps kSavePDF{.FileType = ioPDF, .Shape = issWrapper, .Convert = iec24RGB};
-constexpr TIESaveSteps kSavePSD{.FileType = ioPSD, .Shape = issWrapperAbort, .Body = isbPSD};
-// HD Photo has no palette: a palette picture keeps its colours as 24-bit.
-constexpr TIESaveSteps kSaveHDP{.FileType = ioHDP, .Shape = issWrapperAbort, .Convert = iecUnlaid};
 
 // ---- helpers ----
 
@@ -141,6 +58,12 @@ void PlaceLayerAlpha(TIEBitmap& target, const TIEPSDLayer& layer) {
   to->SetFullyOpaque(false);
 }
 
+// The tag of the library header before the format's data in a stream (its row's).
+std::string_view StreamHeaderOf(int32_t fileType) {
+  const TIEFormatRow* row = IEFindFormatRow(fileType);
+  return row && row->StreamHeader ? row->StreamHeader : "";
+}
+
 template <class Slot>
 Slot RequireViewHook(Slot slot, std::string_view name) {
   if (!slot) IERaiseSlotNotInstalled(name);
@@ -156,7 +79,7 @@ bool HasLayerView(TVovidErIO* io) {
 bool ReadPCXHeader(TStream& stream, int64_t& dataLength, bool& sized) {
   const int64_t p = stream.Position();
   int32_t length = 0;
-  switch (IECheckLibraryStreamHeader(stream, "PCX2", &length)) {
+  switch (IECheckLibraryStreamHeader(stream, StreamHeaderOf(ioPCX), &length)) {
     case ieshValid:
       stream.SetPosition(p + 12);
       dataLength = length;
@@ -241,7 +164,7 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
       } else if (withHeader && steps.Body == ilbTIFF) {
         headerAt = stream.Position();
         int32_t length = 0;
-        if (IECheckLibraryStreamHeader(stream, "TIFF", &length) == ieshValid) {
+        if (IECheckLibraryStreamHeader(stream, StreamHeaderOf(ioTIFF), &length) == ieshValid) {
           stream.SetPosition(headerAt + 12);
           dataLength = length;
           sized = true;
@@ -377,8 +300,7 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
       if (withHeader && (steps.FileType == ioTIFF || !aborting_.load())) {
         const int64_t end = stream.Position();
         stream.SetPosition(headerAt);
-        IEWriteLibraryStreamHeader(stream, steps.FileType == ioTIFF ? "TIFF" : "PCX2",
-                                   int32_t(end - headerAt - 12));
+        IEWriteLibraryStreamHeader(stream, StreamHeaderOf(steps.FileType), int32_t(end - headerAt - 12));
         stream.SetPosition(end);
       }
       wrote = true;
@@ -443,76 +365,84 @@ void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forF
 
 int32_t TVovidErIO::LoadFromFileTIFF(const std::string& fileName) {
   if (Defer(iotkFileNameResult, [this, fileName] { LoadFromFileTIFF(fileName); })) return -1;
-  return LoadFileOp(fileName, kLoadTIFF);
+  return LoadFileOp(fileName, IEFormatLoadSteps(ioTIFF, false));
 }
 int32_t TVovidErIO::LoadFromStreamTIFF(TStream& stream) {
   if (Defer(iotkStreamResult, [this, &stream] { LoadFromStreamTIFF(stream); })) return -1;
-  return LoadStreamBody(stream, kLoadTIFF, StreamHeaders);
+  return LoadStreamBody(stream, IEFormatLoadSteps(ioTIFF, true), StreamHeaders);
 }
 
-#define IE_LOAD_OPS(F, fileSteps, streamSteps)                                                        \
-  void TVovidErIO::LoadFromFile##F(const std::string& fileName) {                                     \
-    if (!DeferFileOp(&TVovidErIO::LoadFromFile##F, fileName)) LoadFileOp(fileName, fileSteps);        \
-  }                                                                                                   \
-  void TVovidErIO::LoadFromStream##F(TStream& stream) {                                               \
-    if (!DeferStreamOp(&TVovidErIO::LoadFromStream##F, stream)) LoadStreamBody(stream, streamSteps, false); \
+// The steps of each format are in its row of the format table.
+#define IE_LOAD_OPS(F)                                                          \
+  void TVovidErIO::LoadFromFile##F(const std::string& fileName) {               \
+    if (!DeferFileOp(&TVovidErIO::LoadFromFile##F, fileName))                   \
+      LoadFileOp(fileName, IEFormatLoadSteps(io##F, false));                    \
+  }                                                                             \
+  void TVovidErIO::LoadFromStream##F(TStream& stream) {                         \
+    if (!DeferStreamOp(&TVovidErIO::LoadFromStream##F, stream))                 \
+      LoadStreamBody(stream, IEFormatLoadSteps(io##F, true), false);            \
   }
-#define IE_SAVE_OPS(F, fileSteps, streamSteps)                                                       \
-  void TVovidErIO::SaveToFile##F(const std::string& fileName) {                                      \
-    if (!DeferFileOp(&TVovidErIO::SaveToFile##F, fileName)) SaveFileOp(fileName, fileSteps);         \
-  }                                                                                                  \
-  void TVovidErIO::SaveToStream##F(TStream& stream) {                                                \
-    if (!DeferStreamOp(&TVovidErIO::SaveToStream##F, stream)) SaveStreamBody(stream, streamSteps, false); \
+#define IE_SAVE_OPS(F)                                                          \
+  void TVovidErIO::SaveToFile##F(const std::string& fileName) {                 \
+    if (!DeferFileOp(&TVovidErIO::SaveToFile##F, fileName))                     \
+      SaveFileOp(fileName, IEFormatSaveSteps(io##F, false));                    \
+  }                                                                             \
+  void TVovidErIO::SaveToStream##F(TStream& stream) {                           \
+    if (!DeferStreamOp(&TVovidErIO::SaveToStream##F, stream))                   \
+      SaveStreamBody(stream, IEFormatSaveSteps(io##F, true), false);            \
   }
 
-IE_LOAD_OPS(DCX, kLoadDCX, kLoadDCX)
-IE_LOAD_OPS(BMP, kLoadBMP, kLoadBMP)
-IE_LOAD_OPS(TGA, kLoadTGA, kLoadTGAStream)
-IE_LOAD_OPS(PNG, kLoadPNG, kLoadPNG)
-IE_LOAD_OPS(DICOM, kLoadDICOM, kLoadDICOM)
-IE_LOAD_OPS(ICO, kLoadICO, kLoadICO)
-IE_LOAD_OPS(CUR, kLoadCUR, kLoadCUR)
-IE_LOAD_OPS(PXM, kLoadPXM, kLoadPXM)
-IE_LOAD_OPS(JP2, kLoadJP2, kLoadJP2)
-IE_LOAD_OPS(J2K, kLoadJ2K, kLoadJ2K)
-IE_LOAD_OPS(WBMP, kLoadWBMP, kLoadWBMP)
-IE_LOAD_OPS(PSD, kLoadPSD, kLoadPSD)
-IE_LOAD_OPS(HDP, kLoadHDP, kLoadHDP)
+IE_LOAD_OPS(DCX)
+IE_LOAD_OPS(BMP)
+IE_LOAD_OPS(TGA)
+IE_LOAD_OPS(PNG)
+IE_LOAD_OPS(DICOM)
+IE_LOAD_OPS(ICO)
+IE_LOAD_OPS(CUR)
+IE_LOAD_OPS(PXM)
+IE_LOAD_OPS(JP2)
+IE_LOAD_OPS(J2K)
+IE_LOAD_OPS(WBMP)
+IE_LOAD_OPS(PSD)
+IE_LOAD_OPS(HDP)
 
-IE_SAVE_OPS(DCX, kSaveDCX, kSaveDCX)
-IE_SAVE_OPS(BMP, kSaveBMP, kSaveBMP)
-IE_SAVE_OPS(TGA, kSaveTGA, kSaveTGA)
-IE_SAVE_OPS(PNG, kSavePNG, kSavePNG)
-IE_SAVE_OPS(ICO, kSaveICO, kSaveICO)
-IE_SAVE_OPS(PXM, kSavePXMFile, kSavePXMStream)
-IE_SAVE_OPS(JP2, kSaveJP2, kSaveJP2)
-IE_SAVE_OPS(J2K, kSaveJ2K, kSaveJ2K)
-IE_SAVE_OPS(WBMP, kSaveWBMP, kSaveWBMP)
-IE_SAVE_OPS(PS, kSavePS, kSavePS)
-IE_SAVE_OPS(PDF, kSavePDF, kSavePDF)
-IE_SAVE_OPS(PSD, kSavePSD, kSavePSD)
-IE_SAVE_OPS(HDP, kSaveHDP, kSaveHDP)
+IE_SAVE_OPS(DCX)
+IE_SAVE_OPS(BMP)
+IE_SAVE_OPS(TGA)
+IE_SAVE_OPS(PNG)
+IE_SAVE_OPS(ICO)
+IE_SAVE_OPS(PXM)
+IE_SAVE_OPS(JP2)
+IE_SAVE_OPS(J2K)
+IE_SAVE_OPS(WBMP)
+IE_SAVE_OPS(PS)
+IE_SAVE_OPS(PDF)
+IE_SAVE_OPS(PSD)
+IE_SAVE_OPS(HDP)
 
 #undef IE_LOAD_OPS
 #undef IE_SAVE_OPS
 
 void TVovidErIO::LoadFromFilePCX(const std::string& fileName) {
-  if (!DeferFileOp(&TVovidErIO::LoadFromFilePCX, fileName)) LoadFileOp(fileName, kLoadPCX);
+  if (!DeferFileOp(&TVovidErIO::LoadFromFilePCX, fileName)) LoadFileOp(fileName, IEFormatLoadSteps(ioPCX, false));
 }
 void TVovidErIO::LoadFromStreamPCX(TStream& stream) {
-  if (!DeferStreamOp(&TVovidErIO::LoadFromStreamPCX, stream)) LoadStreamBody(stream, kLoadPCX, StreamHeaders);
+  if (!DeferStreamOp(&TVovidErIO::LoadFromStreamPCX, stream))
+    LoadStreamBody(stream, IEFormatLoadSteps(ioPCX, true), StreamHeaders);
 }
 void TVovidErIO::SaveToFilePCX(const std::string& fileName) {
-  if (!DeferFileOp(&TVovidErIO::SaveToFilePCX, fileName)) SaveFileOp(fileName, kSavePCX);
+  if (!DeferFileOp(&TVovidErIO::SaveToFilePCX, fileName)) SaveFileOp(fileName, IEFormatSaveSteps(ioPCX, false));
 }
 void TVovidErIO::SaveToStreamPCX(TStream& stream) {
-  if (!DeferStreamOp(&TVovidErIO::SaveToStreamPCX, stream)) SaveStreamBody(stream, kSavePCX, StreamHeaders);
+  if (!DeferStreamOp(&TVovidErIO::SaveToStreamPCX, stream))
+    SaveStreamBody(stream, IEFormatSaveSteps(ioPCX, true), StreamHeaders);
 }
 void TVovidErIO::SaveToFileTIFF(const std::string& fileName) {
-  if (!DeferFileOp(&TVovidErIO::SaveToFileTIFF, fileName)) SaveFileOp(fileName, kSaveTIFF);
+  if (!DeferFileOp(&TVovidErIO::SaveToFileTIFF, fileName)) SaveFileOp(fileName, IEFormatSaveSteps(ioTIFF, false));
 }
 void TVovidErIO::SaveToStreamTIFF(TStream& stream) {
-  if (!DeferStreamOp(&TVovidErIO::SaveToStreamTIFF, stream)) SaveStreamBody(stream, kSaveTIFF, StreamHeaders);
+  if (!DeferStreamOp(&TVovidErIO::SaveToStreamTIFF, stream))
+    SaveStreamBody(stream, IEFormatSaveSteps(ioTIFF, true), StreamHeaders);
 }
 
 // A program that registers its own reader under the extension "RAW" takes
@@ -525,7 +455,7 @@ void TVovidErIO::LoadFromFileRAW(const std::string& fileName) {
     LoadFromStreamFormat(file, t);
     return;
   }
-  LoadFileOp(fileName, kLoadRAW);
+  LoadFileOp(fileName, IEFormatLoadSteps(ioRAW, false));
 }
 void TVovidErIO::LoadFromStreamRAW(TStream& stream) {
   if (DeferStreamOp(&TVovidErIO::LoadFromStreamRAW, stream)) return;
@@ -534,15 +464,17 @@ void TVovidErIO::LoadFromStreamRAW(TStream& stream) {
     LoadFromStreamFormat(stream, t);
     return;
   }
-  LoadStreamBody(stream, kLoadRAW, false);
+  LoadStreamBody(stream, IEFormatLoadSteps(ioRAW, true), false);
 }
 
 void TVovidErIO::LoadFromFileRawBitmap(const std::string& fileName) {
   if (fileName.empty()) return;
-  if (!DeferFileOp(&TVovidErIO::LoadFromFileRawBitmap, fileName)) LoadFileOp(fileName, kLoadRawBitmap);
+  if (!DeferFileOp(&TVovidErIO::LoadFromFileRawBitmap, fileName))
+    LoadFileOp(fileName, IEFormatLoadSteps(ioBMPRAW, false));
 }
 void TVovidErIO::LoadFromStreamRawBitmap(TStream& stream) {
-  if (!DeferStreamOp(&TVovidErIO::LoadFromStreamRawBitmap, stream)) LoadStreamBody(stream, kLoadRawBitmap, false);
+  if (!DeferStreamOp(&TVovidErIO::LoadFromStreamRawBitmap, stream))
+    LoadStreamBody(stream, IEFormatLoadSteps(ioBMPRAW, true), false);
 }
 
 // ---------------------------------------------------------------- GIF frames
@@ -632,10 +564,11 @@ int32_t TVovidErIO::LoadFromStreamGIF(TStream& stream) {
   return LoadFromStreamGIFFrames(stream);
 }
 void TVovidErIO::SaveToFileGIF(const std::string& fileName) {
-  if (!DeferFileOp(&TVovidErIO::SaveToFileGIF, fileName)) SaveFileOp(fileName, kSaveGIF);
+  if (!DeferFileOp(&TVovidErIO::SaveToFileGIF, fileName)) SaveFileOp(fileName, IEFormatSaveSteps(ioGIF, false));
 }
 void TVovidErIO::SaveToStreamGIF(TStream& stream) {
-  if (!DeferStreamOp(&TVovidErIO::SaveToStreamGIF, stream)) SaveStreamBody(stream, kSaveGIF, false);
+  if (!DeferStreamOp(&TVovidErIO::SaveToStreamGIF, stream))
+    SaveStreamBody(stream, IEFormatSaveSteps(ioGIF, true), false);
 }
 
 int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {

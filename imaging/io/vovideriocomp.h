@@ -40,8 +40,6 @@ struct TIEPDFDocument;
 
 class TStream;
 struct TIECodecCall;
-struct TIELoadSteps;
-struct TIESaveSteps;
 class TImage;
 class TFont;
 class TMetafile;

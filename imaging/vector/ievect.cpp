@@ -30,15 +30,15 @@ void IEVectInitialize() {
   constexpr char letters[iesShortcutCount] = {'L', 'E', 'R', 'J', 'C', 'X', 'V', 'F', 'B', 'I', 'U', 'G'};
   for (size_t i = 0; i < IEEditShortcuts.size(); ++i) IEEditShortcuts[i] = ShortCut(win::WORD(letters[i]), {ssCtrl});
   g_extensions = std::make_unique<std::vector<std::unique_ptr<TIEVectExtension>>>();
-  IESetContentTest(ictObjects, [](TStream& s) { return TVovidErVect::IsObjectsStream(s); });
-  IESetContentTest(ictAll, [](TStream& s) { return TVovidErVect::IsAllStream(s); });
+  IESetContentTest(ioIEV, [](TStream& s) { return TVovidErVect::IsObjectsStream(s); });
+  IESetContentTest(ioALL, [](TStream& s) { return TVovidErVect::IsAllStream(s); });
   IEInstallVectorLoads();
 }
 
 void IEVectFinalize() {
   IERemoveVectorLoads();
-  IESetContentTest(ictObjects, {});
-  IESetContentTest(ictAll, {});
+  IESetContentTest(ioIEV, {});
+  IESetContentTest(ioALL, {});
   if (g_extensions) g_extensions->clear();
   g_extensions.reset();
 }

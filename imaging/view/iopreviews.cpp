@@ -9,6 +9,7 @@
 #include "imaging/core/iepaldlg.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/core/ietext.h"
+#include "imaging/io/ieformatrow.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
@@ -139,20 +140,9 @@ void TfIOPreviews::RegisterClasses() {
 
 bool TfIOPreviews::SetPages(uint16_t pages) {
   pages_ = pages;
-  if ((pages & ppCurrent) && Params) {
-    switch (Params->FileType) {
-      case ioTIFF: pages_ |= ppTIFF; break;
-      case ioGIF: pages_ |= ppGIF; break;
-      case ioJPEG: pages_ |= ppJPEG; break;
-      case ioPCX: pages_ |= ppPCX; break;
-      case ioBMP: pages_ |= ppBMP; break;
-      case ioPNG: pages_ |= ppPNG; break;
-      case ioTGA: pages_ |= ppTGA; break;
-      case ioJP2:
-      case ioJ2K: pages_ |= ppJ2000; break;
-      default: break;
-    }
-  }
+  // The current format's pages: its row's, for the library's own formats.
+  if ((pages & ppCurrent) && Params)
+    if (const TIEFormatRow* row = IEFindFormatRow(Params->FileType)) pages_ |= row->PreviewPages;
   return pages_ != ppCurrent;
 }
 

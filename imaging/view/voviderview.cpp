@@ -641,7 +641,7 @@ void TVovidErView::SetWallPaperStyle(TIEWallPaperStyle v) {
 void VovidErViewInitialize() {
   IEInstallViewIOHooks();
   IEInstallPreviewsDialog();
-  IESetContentTest(ictLayers, [](TStream& s) { return IsLayersStream(s); });
+  IESetContentTest(ioLYR, [](TStream& s) { return IsLayersStream(s); });
   win::HDC screen = win::GetDC(nullptr);
   if (screen) {
     IEViewUnit.ScreenBitsPerPixel = win::GetDeviceCaps(screen, win::BITSPIXEL);
@@ -673,7 +673,7 @@ void VovidErViewInitialize() {
 void VovidErViewFinalize() {
   IERemoveViewIOHooks();
   IERemovePreviewsDialog();
-  IESetContentTest(ictLayers, {});
+  IESetContentTest(ioLYR, {});
   IEViewUnit.GridPen.reset();
   try {
     IEFreeGradientFill();

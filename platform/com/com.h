@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/gdi/gditypes.h"
 #include "platform/rtl/guid.h"
 #include "platform/win/winerror.h"
 
@@ -25,7 +26,6 @@ using IID = TGUID;
 using CLSID = TGUID;
 using REFIID = const TGUID&;
 using REFCLSID = const TGUID&;
-using ULONG = uint32_t;
 
 extern const IID IID_IUnknown, IID_IMalloc, IID_IDispatch;
 

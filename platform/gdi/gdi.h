@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gdi/gditypes.h"
 #include "platform/gdi/handlememory.h"
 #include "platform/gdi/region.h"
 #include "platform/rtl/types.h"
@@ -37,16 +38,7 @@
 namespace win {
 
 // ---------------------------------------------------------------- basic types
-using BOOL = int32_t;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = uint32_t;
-using LONG = int32_t;
-using ULONG = uint32_t;
-using INT = int32_t;
-using COLORREF = uint32_t;  // 0x00BBGGRR
-using COLOR16 = uint16_t;
+// The scalar types and the object handles are in gditypes.h.
 using POINT = TPoint;
 using RECT = TRect;
 using SIZE = TSize;
@@ -91,26 +83,6 @@ struct GdiObject : HandleMemory {
   bool Stock = false;     // never deleted; DeleteObject reports success and does nothing
   int32_t SelectRefs = 0; // DC states (current and saved) that hold this object; stock objects are not counted
 };
-
-struct PenObject;
-struct BrushObject;
-struct FontObject;
-struct BitmapObject;
-struct RegionObject;
-struct PaletteObject;
-struct DeviceContext;
-struct IconObject;  // defined by the icon code
-
-using HGDIOBJ = GdiObject*;
-using HPEN = PenObject*;
-using HBRUSH = BrushObject*;
-using HFONT = FontObject*;
-using HBITMAP = BitmapObject*;
-using HRGN = RegionObject*;
-using HPALETTE = PaletteObject*;
-using HDC = DeviceContext*;
-using HICON = IconObject*;
-using HCURSOR = IconObject*;
 
 // True when h is a live object of the given type (0: any type).
 bool IsValidGdiObject(const void* h, DWORD type = 0);

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/winerror.h"
 
 namespace win {
 
-using HRESULT = int32_t;
 constexpr HRESULT AVIERR_OK = 0;
 constexpr HRESULT AVIERR_FILEOPEN = int32_t(0x80044074);
 constexpr HRESULT AVIERR_NODATA = int32_t(0x80044069);

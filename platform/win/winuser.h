@@ -30,44 +30,12 @@
 #include "platform/classes/threads.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/icon.h"
+#include "platform/win/wintypes.h"
 
 namespace win {
 
 // ---------------------------------------------------------------- handles and scalar types
-struct HWND__;
-struct HHOOK__;
-struct HMONITOR__;
-struct HMENU__;
-struct HINSTANCE__;
-using HWND = HWND__*;
-using HHOOK = HHOOK__*;
-using HMONITOR = HMONITOR__*;
-using HMENU = HMENU__*;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
-using HANDLE = void*;
-using HGLOBAL = HANDLE;
-
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using LONG_PTR = intptr_t;
-using ULONG_PTR = uintptr_t;
-using UINT_PTR = uintptr_t;
-using DWORD_PTR = uintptr_t;
-using ATOM = uint16_t;
-using SHORT = int16_t;
-using LPCSTR = const char*;
-
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
-// A callback that carries its caller's context pointer first (an object, or a
-// method thunk of the shell library); the other four arguments depend on the call.
-using CONTEXTPROC = uintptr_t (*)(void* context, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
-using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
-using FARPROC = void*;  // cast to the entry point's real type before calling
-
+// Declared in wintypes.h; the words of message parameters:
 constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(uintptr_t v) { return BYTE(v & 0xFF); }

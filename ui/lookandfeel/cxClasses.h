@@ -24,14 +24,7 @@
 #include "platform/classes/component.h"
 #include "platform/classes/resstrings.h"
 #include "platform/classes/strings.h"
-
-// The thread-hook types of platform/win/winuser.h, declared alike so that this
-// header stays free of the window system's.
-namespace win {
-struct HHOOK__;
-using HHOOK = HHOOK__*;
-using HOOKPROC = intptr_t (*)(int, uintptr_t, intptr_t);
-}  // namespace win
+#include "platform/win/wintypes.h"
 
 // The change kind of component collections and component lists.
 enum TcxItemNotification : uint8_t { inAdded, inChanged, inExtracting, inExtracted, inDeleted };

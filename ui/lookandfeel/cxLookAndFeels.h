@@ -22,15 +22,9 @@
 #include <vector>
 
 #include "platform/classes/component.h"
+#include "platform/win/wintypes.h"
 #include "ui/lookandfeel/cxLookAndFeelPainters.h"
 #include "ui/lookandfeel/dxThemeManager.h"
-
-// The window type of platform/win/winuser.h, declared alike so that this
-// header stays free of the window system's.
-namespace win {
-struct HWND__;
-using HWND = HWND__*;
-}  // namespace win
 
 enum TcxLookAndFeelValue : uint8_t { lfvKind, lfvNativeStyle, lfvSkinName };
 using TcxLookAndFeelValues = TSmallSet<TcxLookAndFeelValue>;

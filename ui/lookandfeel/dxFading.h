@@ -9,14 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/gditypes.h"
 #include "platform/rtl/types.h"
 #include "ui/lookandfeel/cxClasses.h"
-
-// The device-context handle of platform/gdi/gdi.h, declared alike.
-namespace win {
-struct DeviceContext;
-using HDC = DeviceContext*;
-}  // namespace win
 
 class TBitmap;
 class TTimer;

@@ -10,9 +10,13 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/io/ieioset.h"
+#include "imaging/io/ieregistry.h"
+#include "imaging/io/iestreamload.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/classes/streams.h"
 #include "platform/rtl/scopeexit.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -32,6 +36,23 @@ TEST(LibrarySlots, AnEmptySlotRaisesAnErrorThatNamesIt) {
        [] {
          const TValueScope<std::function<void()>> empty(IEIOFormatsUnit.Remove, {});
          IEIOFinalize();
+       }},
+      {"IEIOFormatsUnit.Table",
+       [] {
+         const TValueScope<std::span<const TIEFormatRow>> empty(IEIOFormatsUnit.Table, {});
+         TStringStream gif("GIF89a and the rest of a picture");
+         IEDetectStreamFormat(gif);
+       }},
+      {"IEIOFormatsUnit.Table",
+       [] {
+         const TValueScope<std::span<const TIEFormatRow>> empty(IEIOFormatsUnit.Table, {});
+         IERegisterBuiltinFormats();
+       }},
+      {"IEIOFormatsUnit.Table",
+       [] {
+         const TValueScope<std::span<const TIEFormatRow>> empty(IEIOFormatsUnit.Table, {});
+         const testsupport::TempDir dir;
+         IEDetectFileFormat(dir.Write("picture.gif", "GIF89a and the rest of a picture").string(), true);
        }},
       {"IEColorRowProfileTransform",
        [] {

@@ -64,12 +64,14 @@ TEST_F(LibraryRestart, StartUpRestoresTheDefaultResolution) {
 TEST_F(LibraryRestart, EveryContentTestSlotHoldsItsReadersTestAgain) {
   IEInitialize();
   IEFinalize();
-  // Shut down, the sniffer falls back to what it ships.
-  EXPECT_FALSE(IEContentTestInstalled(ictHDPhoto));
-  EXPECT_FALSE(IEContentTestInstalled(ictTIFF));
+  // Shut down, the sniffer falls back to the formats' signatures.
+  EXPECT_FALSE(IEContentTestInstalled(ioHDP));
+  EXPECT_FALSE(IEContentTestInstalled(ioTIFF));
   IEInitialize();
-  for (int slot = 0; slot < ictCount; ++slot)
-    EXPECT_TRUE(IEContentTestInstalled(TIEContentTestSlot(slot))) << "slot " << slot;
+  // The formats whose readers (formats, view, vector) test the content.
+  for (int32_t id : {ioHDP, ioTIFF, ioPNG, ioDICOM, ioICO, ioCUR, ioTGA, ioPXM, ioJP2, ioJ2K, ioDCX, ioWMF, ioEMF,
+                     ioPSD, ioIEV, ioLYR, ioALL, ioRAW})
+    EXPECT_TRUE(IEContentTestInstalled(id)) << "file type " << id;
 }
 
 }  // namespace

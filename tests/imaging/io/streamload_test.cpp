@@ -128,13 +128,13 @@ TEST(StreamLoad, InstalledContentTestReplacesAndRestores) {
   ioctest::RegistryScope registry;
   TStringStream s(Padded("TGAX", 40));
   EXPECT_EQ(IEDetectStreamFormat(s), 0);
-  IESetContentTest(ictTGA, [](TStream& st) {
+  IESetContentTest(ioTGA, [](TStream& st) {
     char b[4];
     return st.Read(b, 4) == 4 && std::string(b, 4) == "TGAX";
   });
   EXPECT_EQ(IEDetectStreamFormat(s), ioTGA);
   EXPECT_EQ(s.Position(), 0);
-  IESetContentTest(ictTGA, nullptr);
+  IESetContentTest(ioTGA, nullptr);
   EXPECT_EQ(IEDetectStreamFormat(s), 0);
 }
 

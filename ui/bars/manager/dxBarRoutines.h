@@ -16,6 +16,7 @@
 
 #include "platform/classes/persistent.h"
 #include "platform/rtl/types.h"
+#include "platform/vcl/controls.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/manager/dxBarTypes.h"
 
@@ -35,7 +36,6 @@ class TdxBarItemLinks;
 class TdxBarItemControl;
 class TdxBarFlatPainter;
 struct TTypeInfo;
-using TShortCut = uint16_t;  // as the framework's controls declare it
 
 // ---------------------------------------------------------------- keyboard navigation and key tips
 

@@ -17,17 +17,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/gditypes.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 #include "ui/bars/manager/dxBarTypes.h"
 #include "ui/lookandfeel/cxClasses.h"
-
-namespace win {
-struct DeviceContext;
-using HDC = DeviceContext*;
-struct BrushObject;
-using HBRUSH = BrushObject*;
-}  // namespace win
 
 class TBitmap;
 class TFont;

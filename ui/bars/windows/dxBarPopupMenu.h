@@ -16,7 +16,6 @@
 class TBitmap;
 class TCanvas;
 class TFont;
-using TShortCut = uint16_t;
 
 using TdxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& R)>;
 

@@ -1,4 +1,4 @@
-#include "platform/shell/taskbar.h"
+#include "platform/shell/folders/taskbar.h"
 
 namespace win {
 

@@ -5,11 +5,9 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/win/wintypes.h"
 
 namespace win {
-
-struct HWND__;
-using HWND = HWND__*;
 
 // {56FDF344-FD6D-11D0-958A-006097C9A090}
 inline constexpr CLSID CLSID_TaskbarList{0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
