@@ -1,7 +1,10 @@
 #include "imaging/core/iememblock.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -15,9 +18,34 @@ constexpr int64_t kHeapLimit = 0x100000;  // 1 MiB: smaller blocks come from the
 constexpr int64_t kHeader = alignof(std::max_align_t);
 constexpr uint8_t kTagHeap = 0;
 constexpr uint8_t kTagGlobal = 1;
+constexpr uint8_t kTagMapped = 2;
+// From here on the heap maps every block afresh, and a fresh page costs a
+// fault on first touch; such blocks are mapped here instead, in huge pages
+// where the system gives them, which take a fault per 2 MiB.
+constexpr int64_t kMapFrom = int64_t(32) << 20;
+constexpr int64_t kHugePage = int64_t(2) << 20;
+static_assert(kHeader >= 2 * sizeof(int64_t), "the header holds the tag and the mapping's length");
 
 bool Holdable(int64_t size) {
   return size >= 0 && uint64_t(size) <= IEGetPhysicalMemory(false) && uint64_t(size) <= SIZE_MAX - 64;
+}
+
+// A zero-filled mapping of at least size + kHeader bytes on a huge-page
+// boundary, its length in the header after the tag; null on failure.
+uint8_t* MapBlock(int64_t size) {
+  const int64_t length = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
+  void* wide = mmap(nullptr, size_t(length + kHugePage), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (wide == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(wide);
+  const uintptr_t aligned = (start + uintptr_t(kHugePage) - 1) & ~uintptr_t(kHugePage - 1);
+  if (aligned > start) munmap(wide, aligned - start);
+  if (const uintptr_t tail = start + uintptr_t(length + kHugePage) - (aligned + uintptr_t(length)))
+    munmap(reinterpret_cast<void*>(aligned + uintptr_t(length)), tail);
+  auto* block = reinterpret_cast<uint8_t*>(aligned);
+  madvise(block, size_t(length), MADV_HUGEPAGE);
+  block[0] = kTagMapped;
+  std::memcpy(block + sizeof(int64_t), &length, sizeof length);
+  return block;
 }
 
 }  // namespace
@@ -40,6 +68,8 @@ void* IELargeAlloc(int64_t size) {
   if (!Holdable(size) || size > INT64_MAX - kHeader) return nullptr;
   uint8_t* block = nullptr;
   uint8_t tag = kTagHeap;
+  if (size >= kMapFrom)
+    if (uint8_t* mapped = MapBlock(size)) return mapped + kHeader;
   if (size < kHeapLimit) block = static_cast<uint8_t*>(std::malloc(size_t(size + kHeader)));
   if (!block) {
     block = static_cast<uint8_t*>(IEGlobalAllocZero(size + kHeader));
@@ -50,10 +80,24 @@ void* IELargeAlloc(int64_t size) {
   return block + kHeader;
 }
 
+void* IELargeAllocForOverwrite(int64_t size) {
+  if (!Holdable(size) || size > INT64_MAX - kHeader) return nullptr;
+  if (size < kMapFrom)
+    if (auto* block = static_cast<uint8_t*>(std::malloc(size_t(size + kHeader)))) {
+      block[0] = kTagHeap;
+      return block + kHeader;
+    }
+  return IELargeAlloc(size);
+}
+
 void IELargeFree(void*& p) {
   if (!p) return;
   uint8_t* block = static_cast<uint8_t*>(p) - kHeader;
-  if (block[0] == kTagGlobal) {
+  if (block[0] == kTagMapped) {
+    int64_t length;
+    std::memcpy(&length, block + sizeof(int64_t), sizeof length);
+    munmap(block, size_t(length));
+  } else if (block[0] == kTagGlobal) {
     void* g = block;
     IEGlobalFreeAndNil(g);
   } else {
@@ -63,7 +107,9 @@ void IELargeFree(void*& p) {
 }
 
 bool IELargeBlockIsGlobal(const void* p) {
-  return p && static_cast<const uint8_t*>(p)[-kHeader] == kTagGlobal;
+  if (!p) return false;
+  const uint8_t tag = static_cast<const uint8_t*>(p)[-kHeader];
+  return tag == kTagGlobal || tag == kTagMapped;
 }
 
 // ---- colour tables of platform bitmaps -------------------------------------------------------
