@@ -101,6 +101,13 @@ struct TNode {
 // Built at start-up and only read afterwards.
 std::vector<TNode> gTrees[2];
 
+// The trees' answers for the first kLookupBits bits, so that a code is one
+// look-up rather than a walk: the entry, kCCITTNoCode, or kDeeper when the
+// walk goes on past those bits.
+constexpr int32_t kLookupBits = 13;
+constexpr uint8_t kDeeper = 255;
+std::vector<uint8_t> gLookup[2];
+
 void BuildTree(std::vector<TNode>& tree, const std::array<TCCITTRunCode, kCCITTEntries>& table) {
   tree.assign(1, TNode{});
   for (int32_t e = 0; e < kCCITTEntries; ++e) {
@@ -115,6 +122,25 @@ void BuildTree(std::vector<TNode>& tree, const std::array<TCCITTRunCode, kCCITTE
       node = size_t(tree[node].child[bit]);
     }
     tree[node].value = uint8_t(e);
+  }
+}
+
+void BuildLookup(std::vector<uint8_t>& lookup, const std::vector<TNode>& tree) {
+  lookup.assign(size_t(1) << kLookupBits, kDeeper);
+  for (uint32_t bits = 0; bits < lookup.size(); ++bits) {
+    size_t node = 0;
+    for (int32_t k = kLookupBits - 1; k >= 0; --k) {
+      const int16_t next = tree[node].child[(bits >> k) & 1];
+      if (next < 0) {
+        lookup[bits] = kCCITTNoCode;
+        break;
+      }
+      node = size_t(next);
+      if (tree[node].value != kCCITTNoCode) {
+        lookup[bits] = tree[node].value;
+        break;
+      }
+    }
   }
 }
 
@@ -133,6 +159,14 @@ int32_t NextChange(const uint8_t* row, int32_t width, int32_t from, bool bit) {
   while ((p & 7) && p < width) {
     if (PixelBit(row, p) != bit) return p;
     ++p;
+  }
+  const uint64_t sameWord = bit ? ~uint64_t(0) : 0;
+  while (int64_t(p) + 64 <= width) {
+    uint64_t w;
+    std::memcpy(&w, row + (p >> 3), 8);
+    w = __builtin_bswap64(w) ^ sameWord;
+    if (w) return p + std::countl_zero(w);
+    p += 64;
   }
   while (p < width) {
     const uint8_t b = row[p >> 3] ^ same;
@@ -321,10 +355,37 @@ int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour) {
   return run;
 }
 
-int32_t MatchMode(uint32_t bits) {
+int32_t MatchModeSlowly(uint32_t bits) {
   for (int32_t m = 0; m < kModes; ++m)
     if (bits >> (32 - kModeCodes[m].Length) == kModeCodes[m].Code) return m;
   return kTwelveZeros;
+}
+
+// MatchModeSlowly's answer for each first byte that decides it alone, else kDeeper.
+constexpr std::array<uint8_t, 256> MakeModeLookup() {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    t[byte] = kTwelveZeros;
+    for (int32_t m = 0; m < kModes; ++m) {
+      const TCCITTRunCode& c = kModeCodes[m];
+      if (c.Length > 8) {
+        if (c.Code >> (c.Length - 8) == byte) {
+          t[byte] = kDeeper;
+          break;
+        }
+      } else if (byte >> (8 - c.Length) == c.Code) {
+        t[byte] = uint8_t(m);
+        break;
+      }
+    }
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kModeLookup = MakeModeLookup();
+
+int32_t MatchMode(uint32_t bits) {
+  const uint8_t m = kModeLookup[bits >> 24];
+  return m != kDeeper ? m : MatchModeSlowly(bits);
 }
 
 // Uncompressed mode of T.4 section 4.2.1.3.4 from pixel a: n zero bits and a
@@ -356,13 +417,17 @@ int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int3
 }  // namespace
 
 void IECCITTInitialize() {
-  BuildTree(gTrees[0], kRunCodes[0]);
-  BuildTree(gTrees[1], kRunCodes[1]);
+  for (int32_t colour = 0; colour < 2; ++colour) {
+    BuildTree(gTrees[colour], kRunCodes[colour]);
+    BuildLookup(gLookup[colour], gTrees[colour]);
+  }
 }
 
 void IECCITTFinalize() {
-  gTrees[0] = {};
-  gTrees[1] = {};
+  for (int32_t colour = 0; colour < 2; ++colour) {
+    gTrees[colour] = {};
+    gLookup[colour] = {};
+  }
 }
 
 const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCodes[colour & 1][size_t(entry & 127)]; }
@@ -370,6 +435,11 @@ const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCo
 uint32_t CCITTFetchBits(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder) {
   if (bitPos < 0) return 0;
   const int64_t at = bitPos >> 3;
+  if (fillOrder != 2 && at + 8 <= length) {
+    uint64_t w;
+    std::memcpy(&w, buffer + at, 8);
+    return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
+  }
   uint64_t window = 0;
   // Five bytes hold 32 bits at any bit offset; bytes past the end read as 0.
   for (int64_t k = 0; k < 5; ++k) {
@@ -385,6 +455,8 @@ int32_t CCITTDecodeRunCode(const uint8_t* buffer, int32_t length, int64_t bitPos
   const std::vector<TNode>& tree = gTrees[colour & 1];
   if (tree.empty()) IERaiseSlotNotInstalled("IECCITTInitialize (the CCITT code trees)");
   const uint32_t bits = CCITTFetchBits(buffer, length, bitPos, fillOrder);
+  const uint8_t known = gLookup[colour & 1][bits >> (32 - kLookupBits)];
+  if (known != kDeeper) return known;
   size_t node = 0;
   for (int32_t k = 31; k >= 0; --k) {
     const int16_t next = tree[node].child[(bits >> k) & 1];
@@ -441,7 +513,8 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
   if (width <= 0) return std::clamp<int64_t>(bitPos, 0, r.End());
   const size_t rowBytes = size_t(RowBytes(width));
   std::memset(row, 0xFF, rowBytes);
-  std::vector<int32_t> ref;
+  // Kept from row to row: a row's changes are counted on every call.
+  thread_local std::vector<int32_t> ref;
   ChangingElements(referenceLine, width, true, ref);
   size_t bi = 0;
   int64_t a0 = -1;
