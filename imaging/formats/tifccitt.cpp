@@ -148,30 +148,27 @@ void BuildLookup(std::vector<uint8_t>& lookup, const std::vector<TNode>& tree) {
 
 int32_t RowBytes(int32_t width) { return int32_t((int64_t(width) + 7) / 8); }
 
-bool PixelBit(const uint8_t* row, int32_t p) { return (row[p >> 3] >> (7 - (p & 7))) & 1; }
-
 // The first position from `from` on whose bit is not `bit`; width when none.
+// Reads 64 bits at a time and never past the row's last byte.
 int32_t NextChange(const uint8_t* row, int32_t width, int32_t from, bool bit) {
   if (from >= width) return width;
-  const uint8_t same = bit ? 0xFF : 0x00;
-  int32_t p = from;
-  // Finish the partial first byte bit by bit, then whole bytes.
-  while ((p & 7) && p < width) {
-    if (PixelBit(row, p) != bit) return p;
-    ++p;
-  }
-  const uint64_t sameWord = bit ? ~uint64_t(0) : 0;
-  while (int64_t(p) + 64 <= width) {
-    uint64_t w;
-    std::memcpy(&w, row + (p >> 3), 8);
-    w = __builtin_bswap64(w) ^ sameWord;
-    if (w) return p + std::countl_zero(w);
-    p += 64;
-  }
-  while (p < width) {
-    const uint8_t b = row[p >> 3] ^ same;
-    if (b) return std::min(p + std::countl_zero(b), width);
-    p += 8;
+  const int64_t rowBytes = RowBytes(width);
+  const uint64_t flip = bit ? ~uint64_t(0) : 0;
+  int64_t byte = from >> 3;
+  uint64_t keep = ~uint64_t(0) >> (from & 7);  // the bits before `from` are not looked at
+  while (byte < rowBytes) {
+    uint64_t w = 0;
+    if (byte + 8 <= rowBytes) {
+      std::memcpy(&w, row + byte, 8);
+      w = __builtin_bswap64(w);
+    } else {
+      for (int64_t i = 0; byte + i < rowBytes; ++i) w |= uint64_t(row[byte + i]) << (56 - 8 * i);
+    }
+    // Bits past the row's end may differ: the answer is then width.
+    w = (w ^ flip) & keep;
+    if (w) return int32_t(std::min<int64_t>(byte * 8 + std::countl_zero(w), width));
+    byte += 8;
+    keep = ~uint64_t(0);
   }
   return width;
 }
@@ -190,12 +187,17 @@ void ChangingElements(const uint8_t* row, int32_t width, bool whiteBit, std::vec
 // Pixels [from, to) set to 0 (black in the decoded rows).
 void ClearBits(uint8_t* row, int64_t from, int64_t to) {
   if (from < 0) from = 0;
-  for (; from < to && (from & 7); ++from) row[from >> 3] &= uint8_t(~(0x80 >> (from & 7)));
-  if (to - from >= 8) {
-    std::memset(row + (from >> 3), 0, size_t((to - from) >> 3));
-    from += (to - from) & ~int64_t(7);
+  if (from >= to) return;
+  const int64_t first = from >> 3, last = (to - 1) >> 3;
+  const uint8_t head = uint8_t(0xFF >> (from & 7));           // pixels from `from` to the byte's end
+  const uint8_t tail = uint8_t(0xFF << (7 - ((to - 1) & 7)));  // pixels from the byte's start to to - 1
+  if (first == last) {
+    row[first] &= uint8_t(~(head & tail));
+    return;
   }
-  for (; from < to; ++from) row[from >> 3] &= uint8_t(~(0x80 >> (from & 7)));
+  row[first] &= uint8_t(~head);
+  if (last > first + 1) std::memset(row + first + 1, 0, size_t(last - first - 1));
+  row[last] &= uint8_t(~tail);
 }
 
 // b1 and b2 of T.4: from the reference line's changing elements, the first
