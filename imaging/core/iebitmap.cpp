@@ -34,7 +34,7 @@ const TIEPixelFormatInfo& IEPixelFormatInfo(TIEPixelFormat format) {
 
 // ---- pixel memory ---------------------------------------------------------------------------
 
-bool TIEBitmap::TPixelMemory::Allocate(int64_t size, uint8_t kind) {
+bool TIEBitmap::TPixelMemory::Allocate(int64_t size, uint8_t kind, bool forOverwrite) {
   Free();
   switch (kind) {
     case 0:
@@ -44,7 +44,7 @@ bool TIEBitmap::TPixelMemory::Allocate(int64_t size, uint8_t kind) {
       raw_ = IEGlobalAllocZero(size);
       break;
     default:
-      raw_ = IELargeAlloc(size);
+      raw_ = forOverwrite ? IELargeAllocForOverwrite(size) : IELargeAlloc(size);
       break;
   }
   if (!raw_) return false;
@@ -280,7 +280,7 @@ bool TIEBitmap::AllocateStorage(bool forOverwrite) {
     location_ = ieFile;
 
   if (location_ == ieFile && !fileBuffer_->AllocateFile("IMG", true, size)) location_ = ieMemory;
-  if (location_ == ieMemory && !AllocatePixelMemory(size) && !AllocateRowBlocks(size)) {
+  if (location_ == ieMemory && !AllocatePixelMemory(size, forOverwrite) && !AllocateRowBlocks(size)) {
     if (!IEFileStorageFallback) return false;
     location_ = ieFile;
     if (!fileBuffer_->AllocateFile("IMG", true, size)) return false;
@@ -290,9 +290,9 @@ bool TIEBitmap::AllocateStorage(bool forOverwrite) {
   return true;
 }
 
-bool TIEBitmap::AllocatePixelMemory(int64_t size) {
+bool TIEBitmap::AllocatePixelMemory(int64_t size, bool forOverwrite) {
   if (size > INT64_MAX - kAlignSpare) return false;
-  return pixels_.Allocate(size + kAlignSpare, allocatorKind_);
+  return pixels_.Allocate(size + kAlignSpare, allocatorKind_, forOverwrite);
 }
 
 bool TIEBitmap::AllocateRowBlocks(int64_t size) {

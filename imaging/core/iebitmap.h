@@ -433,7 +433,7 @@ private:
     ~TPixelMemory() { Free(); }
     TPixelMemory(const TPixelMemory&) = delete;
     TPixelMemory& operator=(const TPixelMemory&) = delete;
-    bool Allocate(int64_t size, uint8_t kind);
+    bool Allocate(int64_t size, uint8_t kind, bool forOverwrite = false);
     void Free();
     void Swap(TPixelMemory& other);
     uint8_t* Aligned() const { return aligned_; }
@@ -451,7 +451,7 @@ private:
     void operator()(TBitmap* bitmap) const;
   };
 
-  bool AllocatePixelMemory(int64_t size);
+  bool AllocatePixelMemory(int64_t size, bool forOverwrite = false);
   bool AllocateRowBlocks(int64_t size);
   bool AllocateVclStorage(int64_t size, bool checkMemory, bool forOverwrite = false);
   bool AllocateAs(int32_t width, int32_t height, TIEPixelFormat format, bool forOverwrite);

@@ -108,6 +108,16 @@ void* IELargeAlloc(int64_t size) {
   return block + kHeader;
 }
 
+void* IELargeAllocForOverwrite(int64_t size) {
+  if (!Holdable(size) || size > INT64_MAX - kHeader) return nullptr;
+  if (!kMapLargeBlocks || size < kMappedFrom)
+    if (auto* block = static_cast<uint8_t*>(std::malloc(size_t(size + kHeader)))) {
+      block[0] = kTagHeap;
+      return block + kHeader;
+    }
+  return IELargeAlloc(size);
+}
+
 void IELargeFree(void*& p) {
   if (!p) return;
   uint8_t* block = static_cast<uint8_t*>(p) - kHeader;

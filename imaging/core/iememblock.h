@@ -2,7 +2,9 @@
 //
 // The image buffer takes its pixel memory from three allocators: the heap, a
 // zero-filled "global" allocator, and a large-block allocator that uses the
-// heap below 1 MiB and the global allocator from 1 MiB on. They report failure
+// heap below 1 MiB, the global allocator from 1 MiB on and a zero-filled
+// mapping in huge pages (where the system gives them) from 32 MiB on; a fourth
+// for pixels that are all written next skips the zero fill below 32 MiB. They report failure
 // by null, never by an exception, and refuse a block larger than the machine's
 // physical memory, which could never be held anyway. They keep no state, so
 // worker threads may call them.
@@ -20,9 +22,11 @@ void IEGlobalFreeAndNil(void*& p);
 
 // A block of `size` bytes preceded by a tag that records which allocator made it.
 void* IELargeAlloc(int64_t size);
+// As IELargeAlloc, with contents undefined: for a caller that writes every byte next.
+void* IELargeAllocForOverwrite(int64_t size);
 // Frees a block of IELargeAlloc through the allocator that made it and clears the pointer.
 void IELargeFree(void*& p);
-// True when the block came from the zero-filling allocator (tag 1).
+// True when the block came zero-filled (the global allocator or a mapping).
 bool IELargeBlockIsGlobal(const void* p);
 
 // p := a heap block of `size` bytes (contents undefined), or null.

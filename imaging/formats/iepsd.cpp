@@ -99,6 +99,37 @@ struct TRowTable {
   }
 };
 
+// Where one channel's samples go: byte (or word) slot of every stride in the
+// rows of Bitmap (the picture or its alpha channel).
+struct TChannelTarget {
+  TIEBitmap* Bitmap = nullptr;
+  TIEPixelFormat Format = ieNoFormat;
+  int32_t Stride = 1;
+  int32_t Slot = 0;
+  bool Alpha = false;
+  bool Wide = false;
+  uint8_t Offset = 0;
+};
+
+// One RLE row into row, never past its end whatever the runs say; bytes the
+// runs do not reach keep what they held.
+void UnpackRow(const uint8_t* packed, size_t count, uint8_t* row, size_t rowLen) {
+  size_t out = 0, i = 0;
+  while (i < count && out < rowLen) {
+    const int8_t n = int8_t(packed[i++]);
+    if (n >= 0) {
+      const size_t take = std::min({size_t(n) + 1, count - i, rowLen - out});
+      std::memcpy(row + out, packed + i, take);
+      out += take;
+      i += size_t(n) + 1;
+    } else if (n != -128 && i < count) {
+      const size_t take = std::min(size_t(1 - n), rowLen - out);
+      std::memset(row + out, packed[i++], take);
+      out += take;
+    }
+  }
+}
+
 class TPSDReader {
 public:
   TPSDReader(TStream& stream, TIEBitmap* dest, TIOParamsVals& params, TIECodecProgress& progress, bool loadLayers,
@@ -121,7 +152,14 @@ private:
   bool DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows, uint16_t compression,
                      uint16_t mode, uint16_t depth);
   void ReadRow(TRowTable& rows, uint16_t compression, std::vector<uint8_t>& row);
-  void Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth);
+  // Where channel c's samples land in bitmap; false when it has none.
+  bool ChannelTarget(TIEBitmap& bitmap, int32_t c, TIEPixelFormat format, TChannelTarget& target);
+  void StoreRow(TIEBitmap& bitmap, const TChannelTarget& target, int32_t width, int32_t y, const uint8_t* row,
+                size_t rowLen, uint16_t depth);
+  void ReadMergedByRows(int32_t width, int32_t height, TRowTable& rows, uint16_t compression);
+  // forOverwrite: every byte of every row is written next.
+  void Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth,
+                bool forOverwrite = false);
 
   TIEBoundedReader in_;
   TIOParamsVals& p_;
@@ -387,14 +425,16 @@ uint16_t TPSDReader::ReadRowTable(TRowTable& rows, int32_t width, int32_t height
   return compression;
 }
 
-void TPSDReader::Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth) {
+void TPSDReader::Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEPixelFormat format, uint16_t depth,
+                          bool forOverwrite) {
   if (width == bitmap.GetWidth() && height == bitmap.GetHeight() && format == bitmap.GetPixelFormat()) return;
   // Past the pixel limit the data must be able to fill the picture: an RLE
   // byte pair unpacks to at most 128 bytes.
   const int64_t plausible = win::SaturatingProduct(in_.Remaining(), 64 * 8) / depth;
   int64_t bytes = 0;
   if (!win::ImageBufferBytes(IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, 32), height, 1, bytes) ||
-      !win::ImagePixelsAllowed(width, height, plausible) || !bitmap.Allocate(width, height, format))
+      !win::ImagePixelsAllowed(width, height, plausible) ||
+      !(forOverwrite ? bitmap.AllocateForOverwrite(width, height, format) : bitmap.Allocate(width, height, format)))
     throw TPSDRefused{"the data cannot fill the picture"};
   if (format == ie8p) {
     // A document without a 768-byte palette shows its indices as grey.
@@ -411,21 +451,60 @@ void TPSDReader::ReadRow(TRowTable& rows, uint16_t compression, std::vector<uint
   }
   packed_.resize(size_t(count));
   in_.ReadBytes(packed_.data(), count);
-  // Never past one raw row, whatever the runs say.
-  size_t out = 0, i = 0;
-  while (i < packed_.size() && out < row.size()) {
-    const int8_t n = int8_t(packed_[i++]);
-    if (n >= 0) {
-      const size_t take = std::min({size_t(n) + 1, packed_.size() - i, row.size() - out});
-      std::memcpy(&row[out], &packed_[i], take);
-      out += take;
-      i += size_t(n) + 1;
-    } else if (n != -128 && i < packed_.size()) {
-      const size_t take = std::min(size_t(1 - n), row.size() - out);
-      std::memset(&row[out], packed_[i++], take);
-      out += take;
-    }
+  UnpackRow(packed_.data(), packed_.size(), row.data(), row.size());
+}
+
+bool TPSDReader::ChannelTarget(TIEBitmap& bitmap, int32_t c, TIEPixelFormat format, TChannelTarget& t) {
+  const int32_t colours = ColourChannels(format);
+  const bool alpha = format != ie1g && format != ie8p && (c == -1 || c == colours);
+  if ((c < 0 || c >= colours) && !alpha) return false;
+  if (format == ie8p && !alpha && c != 0) return false;
+  t.Bitmap = alpha ? bitmap.GetAlphaChannel() : &bitmap;
+  t.Format = format;
+  t.Alpha = alpha;
+  t.Stride = alpha ? 1 : colours;
+  t.Slot = alpha ? 0 : format == ie24RGB ? 2 - c : c;
+  t.Wide = !alpha && (format == ie16g || format == ieRGB48);
+  t.Offset = format == ieCIELab && !alpha && c > 0 ? 128 : 0;
+  return true;
+}
+
+void TPSDReader::StoreRow(TIEBitmap& bitmap, const TChannelTarget& t, int32_t width, int32_t y, const uint8_t* row,
+                          size_t rowLen, uint16_t depth) {
+  auto* out = static_cast<uint8_t*>(t.Bitmap->GetScanline(y));
+  const size_t bytesIn = depth == 16 ? 2 : 1;
+  const size_t stride = size_t(t.Stride);
+  if (t.Format == ie1g) {
+    for (size_t i = 0; i < rowLen; ++i) out[i] = uint8_t(~row[i]);
+  } else if (t.Wide) {
+    auto* words = reinterpret_cast<uint16_t*>(out) + t.Slot;
+    for (size_t x = 0; x < size_t(width); ++x) words[x * stride] = TIEBoundedReader::BE16(&row[x * 2]);
+  } else if (bytesIn == 1 && t.Offset == 0) {
+    uint8_t* o = out + t.Slot;
+    for (size_t x = 0; x < size_t(width); ++x) o[x * stride] = row[x];
+  } else {
+    uint8_t* o = out + t.Slot;
+    for (size_t x = 0; x < size_t(width); ++x) o[x * stride] = uint8_t(row[x * bytesIn] - t.Offset);
   }
+  if (t.Format == ie8p && transparent_ >= 0) {
+    auto* a = static_cast<uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y));
+    const auto* px = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t x = 0; x < width; ++x) a[x] = px[x] == transparent_ ? 0 : 255;
+  }
+}
+
+// A transparent index that no pixel uses makes no picture transparent.
+void SettleIndexedAlpha(TIEBitmap& bitmap) {
+  TIEBitmap& a = *bitmap.GetAlphaChannel();
+  for (int32_t y = 0; y < a.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(a.GetScanline(y));
+    for (int32_t x = 0; x < a.GetWidth(); ++x)
+      if (row[x] == 0) {
+        a.SetFullyOpaque(false);
+        return;
+      }
+  }
+  bitmap.RemoveAlphaChannel(false, 0);
 }
 
 bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows,
@@ -433,49 +512,110 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
   const TIEPixelFormat format = FormatOf(mode, depth);
   if (format == ieNoFormat || width <= 0 || height <= 0) return false;
   Allocate(bitmap, width, height, format, depth);
-  const int32_t colours = ColourChannels(format);
-  const bool alpha = format != ie1g && format != ie8p && (c == -1 || c == colours);
-  if ((c < 0 || c >= colours) && !alpha) return false;
+  TChannelTarget target;
+  if (!ChannelTarget(bitmap, c, format, target)) return false;
   if (compression > 1) return false;
-  if (format == ie8p && !alpha && c != 0) return false;
 
   std::vector<uint8_t> row(size_t(rows.RawLen));
-  const int32_t bytesIn = depth == 16 ? 2 : 1;
-  TIEBitmap* target = alpha ? bitmap.GetAlphaChannel() : &bitmap;
-  // Where a sample lands: byte (or word) `slot` of `stride`.
-  const int32_t stride = alpha ? 1 : colours;
-  const int32_t slot = alpha ? 0 : format == ie24RGB ? 2 - c : c;
-  const bool wide = !alpha && (format == ie16g || format == ieRGB48);
-  const uint8_t offset = format == ieCIELab && !alpha && c > 0 ? 128 : 0;
-  bool clearSeen = false;
   for (int32_t y = 0; y < height; ++y) {
     ReadRow(rows, compression, row);
-    auto* out = static_cast<uint8_t*>(target->GetScanline(y));
-    if (format == ie1g) {
-      for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(~row[i]);
-    } else if (wide) {
-      auto* words = reinterpret_cast<uint16_t*>(out);
-      for (int32_t x = 0; x < width; ++x)
-        words[x * stride + slot] = TIEBoundedReader::BE16(&row[size_t(x) * 2]);
-    } else {
-      for (int32_t x = 0; x < width; ++x)
-        out[x * stride + slot] = uint8_t(row[size_t(x) * size_t(bytesIn)] - offset);
-    }
-    if (format == ie8p && transparent_ >= 0) {
-      auto* a = static_cast<uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y));
-      const auto* px = static_cast<uint8_t*>(bitmap.GetScanline(y));
-      for (int32_t x = 0; x < width; ++x) {
-        a[x] = px[x] == transparent_ ? 0 : 255;
-        clearSeen = clearSeen || a[x] == 0;
-      }
-    }
+    StoreRow(bitmap, target, width, y, row.data(), row.size(), depth);
   }
-  // A transparent index that no pixel uses makes no picture transparent.
-  if (format == ie8p && transparent_ >= 0 && !clearSeen)
-    bitmap.RemoveAlphaChannel(false, 0);
-  else if (alpha || (format == ie8p && transparent_ >= 0))
+  if (format == ie8p && transparent_ >= 0)
+    SettleIndexedAlpha(bitmap);
+  else if (target.Alpha)
     bitmap.GetAlphaChannel()->SetFullyOpaque(false);
   return true;
+}
+
+// The merged image row by row across its channels: every row of the picture
+// is written while it is in the cache, rather than once per channel, and the
+// channels' packed rows come a band at a time into buffers that are reused.
+// The row-count table was held against the bytes left, so every range read
+// here lies in the data.
+void TPSDReader::ReadMergedByRows(int32_t width, int32_t height, TRowTable& rows, uint16_t compression) {
+  const TIEPixelFormat format = FormatOf(h_.Mode, h_.Depth);
+  const int32_t channels = h_.Channels;
+  // With every colour channel there, every pixel is written; the bytes after
+  // the last one are cleared row by row.
+  const bool whole = channels >= ColourChannels(format);
+  Allocate(*dest_, width, height, format, h_.Depth, whole);
+  const int64_t rowLen = dest_->GetRowLen();
+  const int64_t usedBytes = int64_t(width) * IEPixelFormatInfo(format).BitsPerPixel / 8;
+  const size_t rawLen = size_t(rows.RawLen);
+  auto countOf = [&](int32_t c, int32_t y) -> int64_t {
+    return compression == 0 ? int64_t(rawLen) : rows.Counts[size_t(c) * size_t(height) + size_t(y)];
+  };
+  struct TPlane {
+    TChannelTarget Target;
+    int32_t Channel = 0;
+    bool Used = false;
+    int64_t At = 0;  // the file position of the band's first row
+    std::vector<uint8_t> Band;
+    std::vector<uint8_t> Row;  // keeps what a short row does not reach, as each channel's rows do
+  };
+  std::vector<TPlane> planes(static_cast<size_t>(channels));
+  int64_t at = in_.Position();
+  for (int32_t c = 0; c < channels; ++c) {
+    TPlane& plane = planes[size_t(c)];
+    plane.At = at;
+    plane.Channel = c;
+    plane.Used = ChannelTarget(*dest_, c, format, plane.Target);
+    if (plane.Used) plane.Row.assign(rawLen, 0);
+    for (int32_t y = 0; y < height; ++y) at += countOf(c, y);
+  }
+  const int64_t end = at;
+  // About 64 KB of packed rows per channel and band.
+  const int32_t bandRows = int32_t(std::clamp<int64_t>(65536 / int64_t(std::max<size_t>(rawLen, 1)), 1, height));
+  // Rows a stop leaves unwritten read as zero, never as stale memory.
+  int32_t written = 0;
+  struct TClearRest {
+    TIEBitmap& Bitmap;
+    const int32_t& Written;
+    bool Whole;
+    ~TClearRest() {
+      if (!Whole) return;
+      for (int32_t y = Written; y < Bitmap.GetHeight(); ++y)
+        if (void* row = Bitmap.GetScanline(y)) std::memset(row, 0, size_t(Bitmap.GetRowLen()));
+    }
+  } clearRest{*dest_, written, whole};
+  for (int32_t y0 = 0; y0 < height; y0 += bandRows) {
+    const int32_t y1 = std::min(height, y0 + bandRows);
+    for (TPlane& plane : planes) {
+      if (!plane.Used) continue;
+      int64_t bytes = 0;
+      for (int32_t y = y0; y < y1; ++y) bytes += countOf(plane.Channel, y);
+      if (plane.Band.size() < size_t(bytes)) plane.Band.resize(size_t(bytes));
+      if (!in_.ReadAt(plane.At, plane.Band.data(), bytes)) TIEBoundedReader::ThrowShort();
+      plane.At += bytes;
+    }
+    for (int32_t c = 0; c < channels; ++c) {
+      TPlane& plane = planes[size_t(c)];
+      if (!plane.Used) continue;
+      const uint8_t* packed = plane.Band.data();
+      for (int32_t y = y0; y < y1; ++y) {
+        if (whole && c == 0 && rowLen > usedBytes)
+          std::memset(static_cast<uint8_t*>(dest_->GetScanline(y)) + usedBytes, 0, size_t(rowLen - usedBytes));
+        const size_t count = size_t(countOf(c, y));
+        if (compression == 0) {
+          StoreRow(*dest_, plane.Target, width, y, packed, rawLen, h_.Depth);
+        } else {
+          UnpackRow(packed, count, plane.Row.data(), rawLen);
+          StoreRow(*dest_, plane.Target, width, y, plane.Row.data(), rawLen, h_.Depth);
+        }
+        packed += count;
+      }
+    }
+    written = y1;
+    if (progress_.Aborted()) break;
+  }
+  bool alpha = false;
+  for (const TPlane& plane : planes) alpha |= plane.Used && plane.Target.Alpha;
+  if (format == ie8p && transparent_ >= 0)
+    SettleIndexedAlpha(*dest_);
+  else if (alpha)
+    dest_->GetAlphaChannel()->SetFullyOpaque(false);
+  in_.Seek(end);
 }
 
 void TPSDReader::ReadMerged() {
@@ -489,16 +629,7 @@ void TPSDReader::ReadMerged() {
     throw TPSDRefused{"colour mode " + std::to_string(h_.Mode) + " at " + std::to_string(h_.Depth) +
                       " bits is not read"};
   if (compression > 1) throw TPSDRefused{"compression " + std::to_string(compression) + " is not read"};
-  for (int32_t c = 0; c < h_.Channels; ++c) {
-    if (!DecodeChannel(*dest_, width, height, c, rows, compression, h_.Mode, h_.Depth)) {
-      if (compression > 1) break;
-      // A channel the decoder has no place for is stepped over by its rows.
-      const int64_t bytes = rows.TakeRows(height);
-      if (!in_.Holds(in_.Position(), bytes)) TIEBoundedReader::ThrowShort();
-      in_.Skip(bytes);
-    }
-    if (progress_.Aborted()) break;
-  }
+  ReadMergedByRows(width, height, rows, compression);
 }
 
 // Removes the layers without pixels, each with the mask that follows it, in

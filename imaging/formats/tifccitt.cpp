@@ -101,6 +101,13 @@ struct TNode {
 // Built at start-up and only read afterwards.
 std::vector<TNode> gTrees[2];
 
+// The trees' answers for the first kLookupBits bits, so that a code is one
+// look-up rather than a walk: the entry, kCCITTNoCode, or kDeeper when the
+// walk goes on past those bits.
+constexpr int32_t kLookupBits = 13;
+constexpr uint8_t kDeeper = 255;
+std::vector<uint8_t> gLookup[2];
+
 void BuildTree(std::vector<TNode>& tree, const std::array<TCCITTRunCode, kCCITTEntries>& table) {
   tree.assign(1, TNode{});
   for (int32_t e = 0; e < kCCITTEntries; ++e) {
@@ -118,26 +125,50 @@ void BuildTree(std::vector<TNode>& tree, const std::array<TCCITTRunCode, kCCITTE
   }
 }
 
+void BuildLookup(std::vector<uint8_t>& lookup, const std::vector<TNode>& tree) {
+  lookup.assign(size_t(1) << kLookupBits, kDeeper);
+  for (uint32_t bits = 0; bits < lookup.size(); ++bits) {
+    size_t node = 0;
+    for (int32_t k = kLookupBits - 1; k >= 0; --k) {
+      const int16_t next = tree[node].child[(bits >> k) & 1];
+      if (next < 0) {
+        lookup[bits] = kCCITTNoCode;
+        break;
+      }
+      node = size_t(next);
+      if (tree[node].value != kCCITTNoCode) {
+        lookup[bits] = tree[node].value;
+        break;
+      }
+    }
+  }
+}
+
 // ---- packed rows ----------------------------------------------------------------------------
 
 int32_t RowBytes(int32_t width) { return int32_t((int64_t(width) + 7) / 8); }
 
-bool PixelBit(const uint8_t* row, int32_t p) { return (row[p >> 3] >> (7 - (p & 7))) & 1; }
-
 // The first position from `from` on whose bit is not `bit`; width when none.
+// Reads 64 bits at a time and never past the row's last byte.
 int32_t NextChange(const uint8_t* row, int32_t width, int32_t from, bool bit) {
   if (from >= width) return width;
-  const uint8_t same = bit ? 0xFF : 0x00;
-  int32_t p = from;
-  // Finish the partial first byte bit by bit, then whole bytes.
-  while ((p & 7) && p < width) {
-    if (PixelBit(row, p) != bit) return p;
-    ++p;
-  }
-  while (p < width) {
-    const uint8_t b = row[p >> 3] ^ same;
-    if (b) return std::min(p + std::countl_zero(b), width);
-    p += 8;
+  const int64_t rowBytes = RowBytes(width);
+  const uint64_t flip = bit ? ~uint64_t(0) : 0;
+  int64_t byte = from >> 3;
+  uint64_t keep = ~uint64_t(0) >> (from & 7);  // the bits before `from` are not looked at
+  while (byte < rowBytes) {
+    uint64_t w = 0;
+    if (byte + 8 <= rowBytes) {
+      std::memcpy(&w, row + byte, 8);
+      w = __builtin_bswap64(w);
+    } else {
+      for (int64_t i = 0; byte + i < rowBytes; ++i) w |= uint64_t(row[byte + i]) << (56 - 8 * i);
+    }
+    // Bits past the row's end may differ: the answer is then width.
+    w = (w ^ flip) & keep;
+    if (w) return int32_t(std::min<int64_t>(byte * 8 + std::countl_zero(w), width));
+    byte += 8;
+    keep = ~uint64_t(0);
   }
   return width;
 }
@@ -156,12 +187,17 @@ void ChangingElements(const uint8_t* row, int32_t width, bool whiteBit, std::vec
 // Pixels [from, to) set to 0 (black in the decoded rows).
 void ClearBits(uint8_t* row, int64_t from, int64_t to) {
   if (from < 0) from = 0;
-  for (; from < to && (from & 7); ++from) row[from >> 3] &= uint8_t(~(0x80 >> (from & 7)));
-  if (to - from >= 8) {
-    std::memset(row + (from >> 3), 0, size_t((to - from) >> 3));
-    from += (to - from) & ~int64_t(7);
+  if (from >= to) return;
+  const int64_t first = from >> 3, last = (to - 1) >> 3;
+  const uint8_t head = uint8_t(0xFF >> (from & 7));           // pixels from `from` to the byte's end
+  const uint8_t tail = uint8_t(0xFF << (7 - ((to - 1) & 7)));  // pixels from the byte's start to to - 1
+  if (first == last) {
+    row[first] &= uint8_t(~(head & tail));
+    return;
   }
-  for (; from < to; ++from) row[from >> 3] &= uint8_t(~(0x80 >> (from & 7)));
+  row[first] &= uint8_t(~head);
+  if (last > first + 1) std::memset(row + first + 1, 0, size_t(last - first - 1));
+  row[last] &= uint8_t(~tail);
 }
 
 // b1 and b2 of T.4: from the reference line's changing elements, the first
@@ -321,10 +357,37 @@ int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour) {
   return run;
 }
 
-int32_t MatchMode(uint32_t bits) {
+int32_t MatchModeSlowly(uint32_t bits) {
   for (int32_t m = 0; m < kModes; ++m)
     if (bits >> (32 - kModeCodes[m].Length) == kModeCodes[m].Code) return m;
   return kTwelveZeros;
+}
+
+// MatchModeSlowly's answer for each first byte that decides it alone, else kDeeper.
+constexpr std::array<uint8_t, 256> MakeModeLookup() {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    t[byte] = kTwelveZeros;
+    for (int32_t m = 0; m < kModes; ++m) {
+      const TCCITTRunCode& c = kModeCodes[m];
+      if (c.Length > 8) {
+        if (c.Code >> (c.Length - 8) == byte) {
+          t[byte] = kDeeper;
+          break;
+        }
+      } else if (byte >> (8 - c.Length) == c.Code) {
+        t[byte] = uint8_t(m);
+        break;
+      }
+    }
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kModeLookup = MakeModeLookup();
+
+int32_t MatchMode(uint32_t bits) {
+  const uint8_t m = kModeLookup[bits >> 24];
+  return m != kDeeper ? m : MatchModeSlowly(bits);
 }
 
 // Uncompressed mode of T.4 section 4.2.1.3.4 from pixel a: n zero bits and a
@@ -356,13 +419,17 @@ int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int3
 }  // namespace
 
 void IECCITTInitialize() {
-  BuildTree(gTrees[0], kRunCodes[0]);
-  BuildTree(gTrees[1], kRunCodes[1]);
+  for (int32_t colour = 0; colour < 2; ++colour) {
+    BuildTree(gTrees[colour], kRunCodes[colour]);
+    BuildLookup(gLookup[colour], gTrees[colour]);
+  }
 }
 
 void IECCITTFinalize() {
-  gTrees[0] = {};
-  gTrees[1] = {};
+  for (int32_t colour = 0; colour < 2; ++colour) {
+    gTrees[colour] = {};
+    gLookup[colour] = {};
+  }
 }
 
 const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCodes[colour & 1][size_t(entry & 127)]; }
@@ -370,6 +437,11 @@ const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCo
 uint32_t CCITTFetchBits(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder) {
   if (bitPos < 0) return 0;
   const int64_t at = bitPos >> 3;
+  if (fillOrder != 2 && at + 8 <= length) {
+    uint64_t w;
+    std::memcpy(&w, buffer + at, 8);
+    return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
+  }
   uint64_t window = 0;
   // Five bytes hold 32 bits at any bit offset; bytes past the end read as 0.
   for (int64_t k = 0; k < 5; ++k) {
@@ -385,6 +457,8 @@ int32_t CCITTDecodeRunCode(const uint8_t* buffer, int32_t length, int64_t bitPos
   const std::vector<TNode>& tree = gTrees[colour & 1];
   if (tree.empty()) IERaiseSlotNotInstalled("IECCITTInitialize (the CCITT code trees)");
   const uint32_t bits = CCITTFetchBits(buffer, length, bitPos, fillOrder);
+  const uint8_t known = gLookup[colour & 1][bits >> (32 - kLookupBits)];
+  if (known != kDeeper) return known;
   size_t node = 0;
   for (int32_t k = 31; k >= 0; --k) {
     const int16_t next = tree[node].child[(bits >> k) & 1];
@@ -441,7 +515,8 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
   if (width <= 0) return std::clamp<int64_t>(bitPos, 0, r.End());
   const size_t rowBytes = size_t(RowBytes(width));
   std::memset(row, 0xFF, rowBytes);
-  std::vector<int32_t> ref;
+  // Kept from row to row: a row's changes are counted on every call.
+  thread_local std::vector<int32_t> ref;
   ChangingElements(referenceLine, width, true, ref);
   size_t bi = 0;
   int64_t a0 = -1;

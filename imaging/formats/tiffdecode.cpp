@@ -7,6 +7,8 @@
 // guarantees that every block lies inside the stream and that the page's
 // size is one its data can fill.
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -200,7 +202,34 @@ struct TPage {
   bool ycbcr21 = false;  // YCbCr with 2 x 1 subsampling: 4 bytes per 2 pixels
   TLayout layout = TLayout::None;
   std::vector<uint8_t> scratch;
+  // Strips read from a stream that is not in memory come through this one
+  // buffer, reused from strip to strip.
+  std::vector<uint8_t> block;
+  // Chunky strips write whole rows from the top down: the rows below
+  // rowsWritten are the only ones never written, and only they are cleared.
+  bool trackRows = false;
+  int32_t rowsWritten = 0;
+  // Whole deflate blocks are inflated by libdeflate, which is several times
+  // quicker than zlib's streaming inflate; made on the first block.
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> deflater{nullptr,
+                                                                                       libdeflate_free_decompressor};
 };
+
+// The bytes of a block: where they lie when the stream is in memory,
+// otherwise read into the page's buffer. Null when the block lies outside.
+const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
+  const int64_t size = p.stream.Size();
+  if (pos < 0 || pos >= size || count <= 0) {
+    count = 0;
+    return nullptr;
+  }
+  count = std::min(count, size - pos);
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&p.stream); memory && memory->Memory())
+    return static_cast<const uint8_t*>(memory->Memory()) + pos;
+  if (p.block.size() < size_t(count)) p.block.resize(size_t(count));
+  count = ReadAt(p.stream, pos, p.block.data(), count);
+  return p.block.data();
+}
 
 // Bytes of one stored row of width pixels (one plane's with planar data).
 int64_t SourceRowBytes(const TPage& p, int64_t width, bool plane) {
@@ -415,8 +444,19 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
     break;
   case TLayout::Bilevel: {
     const bool invert = (ph == 0) != IsFax(v.Compression);
-    // Bit by bit: a tile or block need not start on a byte of the bitmap row.
-    for (int32_t x = 0; x < count; ++x) {
+    // Whole bytes while the block starts on a byte of the bitmap row, then
+    // bit by bit: a tile need not.
+    int32_t x = 0;
+    if ((x0 & 7) == 0) {
+      uint8_t* out = row + (x0 >> 3);
+      const int32_t whole = count >> 3;
+      if (invert)
+        for (int32_t i = 0; i < whole; ++i) out[i] = uint8_t(~s[i]);
+      else
+        std::memcpy(out, s, size_t(whole));
+      x = whole * 8;
+    }
+    for (; x < count; ++x) {
       bool bit = (s[x >> 3] >> (7 - (x & 7))) & 1;
       if (invert) bit = !bit;
       const int32_t at = x0 + x;
@@ -493,8 +533,12 @@ struct TRowState {
   std::vector<uint8_t> reference;
   void* lzw = nullptr;
   TTIFFLZWDecodeProc lzwDecoder = nullptr;  // the one that holds lzw
-  std::vector<uint8_t> inflated;
-  bool inflateDone = false;
+  // Deflate: the block's rows are inflated one at a time by z, which is
+  // kept from block to block and reset for each.
+  z_stream z{};
+  bool zReady = false;
+  bool inflating = false;
+  bool inflateEnded = false;
   std::vector<uint8_t> row;
   // Rows past what the block's bytes can give at their compression's best
   // ratio are blank without being decoded; blank: row holds such a row.
@@ -504,12 +548,14 @@ struct TRowState {
   TRowState() = default;
   TRowState(const TRowState&) = delete;
   TRowState& operator=(const TRowState&) = delete;
-  ~TRowState() { Release(); }
+  ~TRowState() {
+    Release();
+    if (zReady) inflateEnd(&z);
+  }
   void Release() {
     if (lzw && lzwDecoder) lzwDecoder(nullptr, 0, 0, lzw, 1);
     lzw = nullptr;
-    inflated.clear();
-    inflated.shrink_to_fit();
+    inflating = false;
   }
 };
 
@@ -520,41 +566,49 @@ void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowByt
   st.size = size;
   st.pos = 0;
   st.bitPos = 0;
-  st.inflateDone = false;
+  st.inflateEnded = false;
   st.blank = false;
   const int64_t rate = RateOf(compression).bytesPerByte;
   st.reachableRows = rate && rowBytes > 0 ? win::SaturatingProduct(size, rate) / rowBytes + 1 : INT64_MAX;
   st.reference.assign(size_t((width + 7) / 8), 0xFF);
   // Room for the packed row, its samples unpacked one per byte, and a fax row.
-  st.row.assign(size_t(std::max({rowBytes, width * samples, (width + 7) / 8}) + 8), 0);
+  const size_t room = size_t(std::max({rowBytes, width * samples, (width + 7) / 8}) + 8);
+  // A row buffer kept from the previous block is not cleared again: every
+  // row decoder writes the bytes of its row before they are read.
+  if (st.row.size() != room) st.row.assign(room, 0);
 }
 
-// Inflates the block once, at most the bytes its rows need; anything after
-// that, and anything a broken stream cannot give, is not there.
-void InflateBlock(TRowState& st, int64_t wanted) {
-  st.inflateDone = true;
-  if (!st.data || st.size <= 0 || wanted <= 0) return;
-  TIEMemStream source(st.data, st.size);
-  TZDecompressionStream inflater(source);
-  st.inflated.resize(size_t(wanted));
-  int64_t done = 0;
-  try {
-    while (done < wanted) {
-      const int32_t got = inflater.Read(st.inflated.data() + done, int32_t(std::min<int64_t>(wanted - done, 1 << 30)));
-      if (got <= 0) break;
-      done += got;
-    }
-  } catch (const EZLibError&) {
-    // What inflated before the damage is kept.
+// Inflates the block's next row into row; what a broken or short stream
+// cannot give is zero, and so is every row after it.
+void InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
+  int64_t have = 0;
+  z_stream& z = st.z;
+  if (!st.inflating && !st.inflateEnded) {
+    st.zReady = st.zReady ? inflateReset(&z) == Z_OK : inflateInit(&z) == Z_OK;
+    st.inflating = st.zReady && st.data && st.size > 0;
+    st.inflateEnded = !st.inflating;
+    z.next_in = const_cast<Bytef*>(st.data);
+    z.avail_in = uInt(std::min<int64_t>(std::max<int64_t>(st.size, 0), UINT32_MAX));
   }
-  st.inflated.resize(size_t(done));
+  if (!st.inflateEnded) {
+    z.next_out = row;
+    z.avail_out = uInt(rowBytes);
+    // Anything but progress (the end, damage, no more input) ends the block's data.
+    while (z.avail_out > 0)
+      if (inflate(&z, Z_NO_FLUSH) != Z_OK) {
+        st.inflateEnded = true;
+        break;
+      }
+    have = rowBytes - int64_t(z.avail_out);
+  }
+  std::memset(row + have, 0, size_t(rowBytes - have));
 }
 
 // Undoes the compression of one row of rowBytes bytes (width pixels) into
 // st.row, then fixes byte order, unpacks sub-byte samples and scales grey.
 // False only when the LZW decoder fails.
 bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t width, int64_t rowBytes,
-                   int64_t samples, int64_t blockRows) {
+                   int64_t samples) {
   uint8_t* row = st.row.data();
   if (rowIndex >= st.reachableRows) {
     // Every step below turns a row of zeros into zeros.
@@ -603,12 +657,8 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     }
     case 8:
     case 32946: {
-      if (!st.inflateDone) InflateBlock(st, rowBytes * std::min(blockRows, st.reachableRows));
       // A block that inflates shorter than its rows gives zero rows for the rest.
-      const int64_t at = int64_t(rowIndex) * rowBytes;
-      const int64_t have = std::clamp<int64_t>(int64_t(st.inflated.size()) - at, 0, rowBytes);
-      if (have > 0) std::memcpy(row, st.inflated.data() + at, size_t(have));
-      std::memset(row + have, 0, size_t(rowBytes - have));
+      InflateRow(st, row, rowBytes);
       break;
     }
     case 32773: {
@@ -747,10 +797,10 @@ struct TJpegProgress {
 };
 
 // One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
-void DecodeJpegBlock(TPage& p, const std::vector<uint8_t>& block, int32_t x0, int32_t y0, int32_t width,
+void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width,
                      int32_t rows, bool single) {
   const TTIFFVars& v = p.v;
-  TIEMemStream data(block.data(), int64_t(block.size()));
+  TIEMemStream data(block, size);
   std::unique_ptr<TIEMemStream> tables;
   if (!v.JPEGTables.empty()) tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
   // A record of its own, so that the page's parameters keep the TIFF's values.
@@ -795,27 +845,135 @@ struct TBlockProgress {
   }
 };
 
+// Marks row y written when it is the next one the page expects, clearing the
+// bytes past its last whole pixel (a partial byte of 1-bit pixels, the row's
+// padding), which the conversion does not set.
+void NoteRowWritten(TPage& p, int32_t y, uint8_t* target) {
+  if (!p.trackRows || y != p.rowsWritten) return;
+  const int64_t rowLen = p.bitmap.GetRowLen();
+  const int64_t usedBytes = int64_t(p.width) * IEPixelFormatInfo(p.format).BitsPerPixel / 8;
+  if (target && rowLen > usedBytes) std::memset(target + usedBytes, 0, size_t(rowLen - usedBytes));
+  ++p.rowsWritten;
+}
+
+void SumRgbIntoBGR(const uint8_t* s, uint8_t* target, int32_t width) {
+  uint8_t r = 0, g = 0, b = 0;
+  for (int32_t x = 0; x < width; ++x, s += 3, target += 3) {
+    r = uint8_t(r + s[0]);
+    g = uint8_t(g + s[1]);
+    b = uint8_t(b + s[2]);
+    target[0] = b;
+    target[1] = g;
+    target[2] = r;
+  }
+}
+
+// A deflate block inflated whole by libdeflate: into the bitmap's own rows
+// when they hold the stored rows as they are (8-bit RGB, rows without
+// padding, one block of memory), else into a scratch buffer kept by the
+// thread. False, with nothing written, when the block is neither, or when
+// libdeflate cannot take it (damaged, or more data than the rows): the
+// streaming inflate then keeps what comes before the damage.
+bool InflateWholeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible, int32_t x0,
+                       const uint8_t* data, int64_t size, bool summedRgb) {
+  constexpr int64_t kScratchLimit = int64_t(4) << 20;
+  const TTIFFVars& v = p.v;
+  rows = std::min(rows, p.height - firstRow);
+  if (rows <= 0 || !data || size <= 0 || size > UINT32_MAX) return false;
+  // Samples that need no byte swap or unpacking after the inflate; the others
+  // take the row decoder's way.
+  if (v.BitsPerSample != 8 && !(v.BitsPerSample == 16 && v.LittleEndian)) return false;
+  const int64_t rowBytes = SourceRowBytes(p, width, false);
+  const int64_t total = rowBytes * rows;
+  const bool rgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
+                   visible == width && width == p.width;
+  auto* top = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow));
+  auto* bottom = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow + rows - 1));
+  // The bitmap keeps its rows bottom up: the block's rows land in reverse order.
+  const bool inPlace = rgb && top && bottom && p.bitmap.GetRowLen() == rowBytes && top - bottom == total - rowBytes;
+  if (!inPlace && total > kScratchLimit) return false;
+  thread_local std::vector<uint8_t> scratch;
+  uint8_t* out = bottom;
+  if (!inPlace) {
+    if (scratch.size() < size_t(total)) scratch.resize(size_t(total));
+    out = scratch.data();
+  }
+  if (!p.deflater) p.deflater.reset(libdeflate_alloc_decompressor());
+  if (!p.deflater) return false;
+  size_t got = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress(p.deflater.get(), data, size_t(size), out, size_t(total), &got);
+  if (result != LIBDEFLATE_SUCCESS) return false;
+  // A stream that ends before its rows leaves the rest zero.
+  std::memset(out + got, 0, size_t(total) - got);
+  // In place the rows are written out of order, whole and without padding.
+  const bool nextRows = p.trackRows && p.rowsWritten == firstRow;
+  auto convert = [&](uint8_t* stored, int32_t y) {
+    auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
+    if (!inPlace) NoteRowWritten(p, y, target);
+    if (summedRgb && target) {
+      SumRgbIntoBGR(stored, target, width);
+    } else {
+      TIFFUndoPredictor(v, stored, width, false);
+      ConvertRow(p, stored, y, x0, visible);
+    }
+  };
+  if (inPlace) {
+    // Row r of the block sits where row rows - 1 - r belongs: each pair is
+    // swapped through one row of scratch as it is converted.
+    std::vector<uint8_t> held(static_cast<size_t>(rowBytes));
+    for (int32_t r = 0; r < rows / 2; ++r) {
+      uint8_t* a = out + int64_t(r) * rowBytes;                // holds row r, belongs to row rows - 1 - r
+      uint8_t* b = out + int64_t(rows - 1 - r) * rowBytes;  // holds row rows - 1 - r, belongs to row r
+      std::memcpy(held.data(), b, size_t(rowBytes));
+      std::memcpy(b, a, size_t(rowBytes));
+      convert(b, firstRow + r);  // in place: each pixel is read before it is written
+      std::memcpy(a, held.data(), size_t(rowBytes));
+      convert(a, firstRow + rows - 1 - r);
+    }
+    if (rows % 2) convert(out + int64_t(rows / 2) * rowBytes, firstRow + rows / 2);
+    if (nextRows) p.rowsWritten = firstRow + rows;
+  } else {
+    for (int32_t r = 0; r < rows; ++r) convert(out + int64_t(r) * rowBytes, firstRow + r);
+  }
+  for (int32_t r = 0; r < rows; ++r)
+    if (p.progress.Step()) return true;
+  return true;
+}
+
 // Decodes one strip or tile held in memory into rows firstRow.. of the
 // bitmap from column x0: rows of width pixels, of which visible are shown.
-void TIFFDecodeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible,
-                     const std::vector<uint8_t>& data, int32_t x0, bool singleBlock, TBlockProgress& blocks) {
+void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, int32_t width, int32_t visible,
+                     const uint8_t* data, int64_t size, int32_t x0, bool singleBlock, TBlockProgress& blocks) {
   const TTIFFVars& v = p.v;
   if (v.Compression == 7) {
-    DecodeJpegBlock(p, data, x0, firstRow, visible, rows, singleBlock);
+    DecodeJpegBlock(p, data, size, x0, firstRow, visible, rows, singleBlock);
     if (!singleBlock) blocks.Step(p.progress);
     return;
   }
   const int64_t rowBytes = SourceRowBytes(p, width, false);
-  TRowState st;
-  StartBlock(st, data.data(), int64_t(data.size()), rowBytes, width, v.SamplesPerPixel, v.Compression);
+  StartBlock(st, data, size, rowBytes, width, v.SamplesPerPixel, v.Compression);
+  // Differenced 8-bit RGB, the common photograph, is summed and turned into
+  // BGR in one pass over the row.
+  const bool summedRgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
+                         visible == width && v.Predictor == 2 && (v.Compression == 5 || IsDeflate(v.Compression));
+  if (IsDeflate(v.Compression) && InflateWholeBlock(p, firstRow, rows, width, visible, x0, data, size, summedRgb))
+    return;
   for (int32_t r = 0; r < rows; ++r) {
-    if (firstRow + r >= p.height) break;
-    if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, rows)) {
+    const int32_t y = firstRow + r;
+    if (y >= p.height) break;
+    if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel)) {
       p.progress.Abort();
       return;
     }
-    if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
-    ConvertRow(p, st.row.data(), firstRow + r, x0, visible);
+    auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
+    NoteRowWritten(p, y, target);
+    if (summedRgb && target) {
+      SumRgbIntoBGR(st.row.data(), target, width);
+    } else {
+      if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
+      ConvertRow(p, st.row.data(), y, x0, visible);
+    }
     if (p.progress.Step()) return;
   }
 }
@@ -839,7 +997,7 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
   std::vector<uint8_t> chunky(size_t(width) * std::max<size_t>(4, n * std::max<size_t>(sampleBytes, 1)));
   for (int32_t r = 0; r < rows && firstRow + r < p.height; ++r) {
     for (size_t d = 0; d < n; ++d) {
-      if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1, rows)) {
+      if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1)) {
         p.progress.Abort();
         return;
       }
@@ -878,6 +1036,7 @@ void TIFFReadStrips(TPage& p) {
   auto byteCount = [&](size_t i) -> int64_t { return i < v.StripByteCounts.size() ? v.StripByteCounts[i] : 0; };
 
   if (v.PlanarConfig == 1) {
+    TRowState st;
     const int64_t rowBytes = SourceRowBytes(p, p.width, false);
     for (int32_t i = 0; i < count; ++i) {
       const int64_t y = int64_t(i) * rps;
@@ -890,15 +1049,15 @@ void TIFFReadStrips(TPage& p) {
       if (v.Compression == 1 && rps == p.height && v.BitsPerSample >= 8 && !p.ycbcr21) {
         // One strip of the whole image: a row at a time, no buffer of the image's size.
         for (int32_t r = 0; r < rows; ++r) {
-          const std::vector<uint8_t> one = ReadBlock(p.stream, offset + r * rowBytes, rowBytes);
-          TIFFDecodeBlock(p, int32_t(y) + r, 1, p.width, p.width, one, 0, count == 1, blocks);
+          int64_t got = rowBytes;
+          const uint8_t* one = BlockBytes(p, offset + r * rowBytes, got);
+          TIFFDecodeBlock(p, st, int32_t(y) + r, 1, p.width, p.width, one, got, 0, count == 1, blocks);
           if (p.progress.Aborted()) return;
         }
         continue;
       }
-      bytes = std::min(bytes, streamSize - offset);
-      const std::vector<uint8_t> block = ReadBlock(p.stream, offset, bytes);
-      TIFFDecodeBlock(p, int32_t(y), rows, p.width, p.width, block, 0, count == 1, blocks);
+      const uint8_t* block = BlockBytes(p, offset, bytes);
+      TIFFDecodeBlock(p, st, int32_t(y), rows, p.width, p.width, block, bytes, 0, count == 1, blocks);
       if (p.progress.Aborted()) return;
     }
   } else if (v.PlanarConfig == 2) {
@@ -951,6 +1110,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   p.progress.PerBlock = count > 0 ? 100.0 / count : 0;
   TBlockProgress blocks;
   const int64_t across = (int64_t(v.ImageWidth) + tw - 1) / tw;
+  TRowState st;
 
   for (int32_t t = std::max(singleTile, 0); t < count; ++t) {
     int64_t x = 0, y = 0;
@@ -962,9 +1122,10 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
     const int64_t offset = p.base + offsets[size_t(t)];
     int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
     if (bytes <= 0) bytes = streamSize - offset;
-    const std::vector<uint8_t> block = ReadBlock(p.stream, offset, std::min(bytes, streamSize - offset));
+    const uint8_t* block = BlockBytes(p, offset, bytes);
     const int32_t visible = int32_t(std::min<int64_t>(tw, p.width - x));
-    TIFFDecodeBlock(p, int32_t(y), tl, tw, visible, block, int32_t(x), count == 1 || singleTile >= 0, blocks);
+    TIFFDecodeBlock(p, st, int32_t(y), tl, tw, visible, block, bytes, int32_t(x), count == 1 || singleTile >= 0,
+                    blocks);
     if (p.progress.Aborted() || singleTile >= 0) return;
   }
 }
@@ -1104,7 +1265,7 @@ void OrientMask(TIEMask& mask, int32_t orientation) {
 void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
                     bool isExifThumb) {
   TTIFFVars& v = vars;
-  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, TLayout::None, {}};
+  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, TLayout::None, {}, {}, false, 0};
   {
     TIEAccessScope access(bitmap, iedWrite);
     const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;
@@ -1145,12 +1306,17 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
                        (v.Compression == 7 ? "JPEG strips or tiles" : "tiles") + ": not supported");
         return;
       }
-      if (!bitmap.Allocate(p.width, p.height, p.format)) {
+      // Rows a block does not reach read as nothing rather than stale memory.
+      // Chunky strips clear only those, after the decode, so that no page of
+      // a fresh bitmap is touched twice; other pages are cleared first.
+      const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+      p.trackRows = !tiled && v.PlanarConfig == 1 && v.Compression != 7;
+      if (!(p.trackRows ? bitmap.AllocateForOverwrite(p.width, p.height, p.format)
+                        : bitmap.Allocate(p.width, p.height, p.format))) {
         progress.Abort();
         return;
       }
-      // Rows a block does not reach read as nothing rather than stale memory.
-      bitmap.Fill(0);
+      if (!p.trackRows) bitmap.Fill(0);
       if (p.format == ie8p)
         for (size_t i = 0; i < v.ColorMap.size() && int32_t(i) < bitmap.GetPaletteLen(); ++i)
           bitmap.SetPaletteColor(int32_t(i), v.ColorMap[i]);
@@ -1161,7 +1327,6 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         p.mask = v.AlphaMask;
         p.noAlpha = v.IgnoreAlpha;
       }
-      const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
       if (tiled) {
         const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
         TIFFReadTiles(p, single);
@@ -1170,6 +1335,9 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       } else {
         TIFFReadStrips(p);
       }
+      if (p.trackRows)
+        for (int32_t y = p.rowsWritten; y < p.height; ++y)
+          if (void* row = bitmap.GetScanline(y)) std::memset(row, 0, size_t(bitmap.GetRowLen()));
     }
   }
   if (p.io && p.io->AutoOrientation && v.Orientation > 1 && v.Orientation <= 8 && !bitmap.IsEmpty()) {

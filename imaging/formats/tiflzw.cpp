@@ -27,15 +27,18 @@ struct TLZWDecoder {
   int64_t dataBits = 0;
   int64_t bitPos = 0;
   bool reversed = false;
-  std::vector<uint8_t> row;  // the row, then what the last code produced beyond it
+  std::unique_ptr<uint8_t[]> row;  // the row, then what the last code produced beyond it
+  size_t rowRoom = 0;
   int32_t held = 0;          // bytes of row decoded so far, the surplus included
   int32_t rowBytes = 0;
   // Entry c is the string of entry prefix[c] followed by suffix[c]; first[c]
-  // is its first byte and length[c] its length. Entries 0 to 255 are the bytes.
-  std::array<int16_t, kTableSize> prefix{};
-  std::array<uint8_t, kTableSize> suffix{};
-  std::array<uint8_t, kTableSize> first{};
-  std::array<int16_t, kTableSize> length{};
+  // is its first byte and length[c] its length. Entries 0 to 255 are the
+  // bytes; the others are written before they are read (Known), so they are
+  // not cleared.
+  std::array<int16_t, kTableSize> prefix;
+  std::array<uint8_t, kTableSize> suffix;
+  std::array<uint8_t, kTableSize> first;
+  std::array<int16_t, kTableSize> length;
   int32_t nextCode = kFirstFree;
   int32_t width = 9;
   int32_t previous = -1;
@@ -56,10 +59,30 @@ struct TLZWDecoder {
     previous = -1;
   }
 
+  // Ready for a new strip, keeping the table's single bytes and the row buffer.
+  void Start(const uint8_t* strip, int32_t size, int32_t fillOrder) {
+    data = strip;
+    dataBits = int64_t(std::max(size, 0)) * 8;
+    bitPos = 0;
+    reversed = fillOrder == 2;
+    held = 0;
+    rowBytes = 0;
+    Reset();
+    ended = false;
+    failed = false;
+  }
+
   // The next code, or -1 when fewer than width bits are left.
   int32_t ReadCode() {
     if (bitPos + width > dataBits) return -1;
     const int64_t at = bitPos >> 3;
+    if (!reversed && (at + 4) * 8 <= dataBits) {
+      uint32_t word;
+      std::memcpy(&word, data + at, 4);
+      const int32_t code = int32_t((__builtin_bswap32(word) << (bitPos & 7)) >> (32 - width));
+      bitPos += width;
+      return code;
+    }
     uint32_t window = 0;
     for (int64_t k = 0; k < 3; ++k) {
       // A 12-bit code at most 7 bits into a byte spans three bytes.
@@ -77,7 +100,7 @@ struct TLZWDecoder {
   // Appends the string of a known code at held; the row has room for any string.
   void Append(int32_t c) {
     const int32_t n = length[size_t(c)];
-    uint8_t* out = row.data() + held + n;
+    uint8_t* out = row.get() + held + n;
     for (int32_t k = c; k >= 0; k = prefix[size_t(k)]) *--out = suffix[size_t(k)];
     held += n;
   }
@@ -243,18 +266,21 @@ struct TLZWEncoder {
 
 }  // namespace
 
+// A page of many strips asks for a decoder per strip: the last one released
+// on the thread is kept for the next, with its table and row buffer.
+thread_local std::unique_ptr<TLZWDecoder> tSpareDecoder;
+
 uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, void*& state, int32_t fillOrder) {
   if (!data) {
-    delete static_cast<TLZWDecoder*>(state);
+    std::unique_ptr<TLZWDecoder> released(static_cast<TLZWDecoder*>(state));
     state = nullptr;
+    if (released && !tSpareDecoder) tSpareDecoder = std::move(released);
     return nullptr;
   }
   if (rowBytes < 0) return nullptr;
   if (!state) {
-    auto fresh = std::make_unique<TLZWDecoder>();
-    fresh->data = data;
-    fresh->dataBits = int64_t(std::max(dataSize, 0)) * 8;
-    fresh->reversed = fillOrder == 2;
+    std::unique_ptr<TLZWDecoder> fresh = tSpareDecoder ? std::move(tSpareDecoder) : std::make_unique<TLZWDecoder>();
+    fresh->Start(data, dataSize, fillOrder);
     state = fresh.release();
   }
   TLZWDecoder& d = *static_cast<TLZWDecoder*>(state);
@@ -262,11 +288,17 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, 
 
   // Move the surplus of the previous row to the front.
   const int32_t surplus = std::max(d.held - d.rowBytes, 0);
-  if (surplus) std::memmove(d.row.data(), d.row.data() + d.rowBytes, size_t(surplus));
+  if (surplus) std::memmove(d.row.get(), d.row.get() + d.rowBytes, size_t(surplus));
   d.held = surplus;
   d.rowBytes = rowBytes;
   const size_t room = size_t(rowBytes) + kMaxString;
-  if (d.row.size() < room) d.row.resize(room);
+  if (d.rowRoom < room) {
+    // Only the surplus moved to the front is kept.
+    auto wider = std::make_unique_for_overwrite<uint8_t[]>(room);
+    if (surplus) std::memcpy(wider.get(), d.row.get(), size_t(surplus));
+    d.row = std::move(wider);
+    d.rowRoom = room;
+  }
 
   if (!d.DecodeRow()) {
     d.failed = true;
@@ -274,10 +306,10 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, 
   }
   // A row the strip did not fill is zero beyond what was decoded.
   if (d.held < rowBytes) {
-    std::memset(d.row.data() + d.held, 0, size_t(rowBytes - d.held));
+    std::memset(d.row.get() + d.held, 0, size_t(rowBytes - d.held));
     d.held = rowBytes;
   }
-  return d.row.data();
+  return d.row.get();
 }
 
 void TIFFLZWEncode(const uint8_t* data, int32_t count, TStream& dest, void*& state) {

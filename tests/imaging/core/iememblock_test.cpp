@@ -36,6 +36,27 @@ TEST(IELargeAlloc, SmallBlocksFromTheHeapLargeOnesZeroFilled) {
   IELargeFree(small);  // freeing null is harmless
 }
 
+TEST(IELargeAlloc, BlocksForOverwriteAndMappedBlocksHoldTheirWholeSize) {
+  // Large blocks may be mappings: zero-filled like the global ones.
+  const size_t mapped = size_t(32) << 20;
+  for (size_t size : {size_t(0x100000), mapped, mapped + 12345}) {
+    SCOPED_TRACE(size);
+    void* zeroed = IELargeAlloc(int64_t(size));
+    void* dirty = IELargeAllocForOverwrite(int64_t(size));
+    ASSERT_NE(zeroed, nullptr);
+    ASSERT_NE(dirty, nullptr);
+    EXPECT_TRUE(IELargeBlockIsGlobal(zeroed));
+    EXPECT_TRUE(AllZero(zeroed, size));
+    std::memset(zeroed, 0xCD, size);
+    std::memset(dirty, 0xAB, size);
+    IELargeFree(zeroed);
+    IELargeFree(dirty);
+    EXPECT_EQ(zeroed, nullptr);
+    EXPECT_EQ(dirty, nullptr);
+  }
+  EXPECT_EQ(IELargeAllocForOverwrite(-1), nullptr);
+}
+
 TEST(IEAllocators, RefuseWhatMemoryCannotHold) {
   const int64_t beyond = int64_t(IEGetPhysicalMemory(false)) + 1;
   EXPECT_EQ(IELargeAlloc(beyond), nullptr);
