@@ -1,6 +1,6 @@
 // The program around the main window: the start-up of the application's units
 // and of the libraries under them, the main block, and the shut-down. The
-// program (main.cpp) and the tests' viewer driver both go through here, so a
+// program (duplexion_main.cpp) and the tests' viewer driver both go through here, so a
 // test starts and ends the viewer the way the program does.
 #pragma once
 

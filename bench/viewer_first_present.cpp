@@ -1,5 +1,5 @@
 // The viewer's program up to its first present, for viewer_open's
-// whole-process variant: the start-up of app/main.cpp with the file on the
+// whole-process variant: the start-up of app/duplexion_main.cpp with the file on the
 // command line, on a headless screen of the given size. The moment the main
 // window's pixels first reach the screen it tells the program that started it
 // (TellReady) and ends.

@@ -25,8 +25,8 @@ namespace {
 constexpr HRESULT NotFound = win::DISP_E_MEMBERNOTFOUND;
 constexpr uint32_t STATE_SYSTEM_SELECTED = 0x2, STATE_SYSTEM_FOCUSED = 0x4, STATE_SYSTEM_PRESSED = 0x8,
                    STATE_SYSTEM_READONLY = 0x40, STATE_SYSTEM_HOTTRACKED = 0x80, STATE_SYSTEM_EXPANDED = 0x200,
-                   STATE_SYSTEM_COLLAPSED = 0x400, STATE_SYSTEM_INVISIBLE = 0x8000,
-                   STATE_SYSTEM_SELECTABLE = 0x200000, STATE_SYSTEM_MULTISELECTABLE = 0x1000000;
+                   STATE_SYSTEM_COLLAPSED = 0x400, STATE_SYSTEM_INVISIBLE = 0x8000, STATE_SYSTEM_SELECTABLE = 0x200000,
+                   STATE_SYSTEM_MULTISELECTABLE = 0x1000000;
 constexpr uint32_t ROLE_SYSTEM_GROUPING = 0x14, ROLE_SYSTEM_ROWHEADER = 0x1A, ROLE_SYSTEM_COLUMN = 0x1B,
                    ROLE_SYSTEM_LIST = 0x21, ROLE_SYSTEM_LISTITEM = 0x22;
 
@@ -69,8 +69,7 @@ TRect ViewToScreen(TLvOwnerListview* owner, const TRect& view) {
 }
 
 // Left, top, width and height of a screen rectangle; emptyAnswer for an empty one.
-HRESULT PutLocation(const TRect& r, int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                    HRESULT emptyAnswer) {
+HRESULT PutLocation(const TRect& r, int32_t* left, int32_t* top, int32_t* width, int32_t* height, HRESULT emptyAnswer) {
   if (r.IsEmpty()) return emptyAnswer;
   *left = r.Left;
   *top = r.Top;
@@ -202,23 +201,10 @@ HRESULT TLvAccessibleManager::LinkedChild(const VARIANT& child, int64_t& k) cons
   return k == kRefused ? win::E_INVALIDARG : win::S_OK;
 }
 
-HRESULT TLvAccessibleManager::QueryInterface(REFIID iid, void** out) {
-  if (!out) return win::E_POINTER;
-  if (iid == win::IID_IUnknown || iid == win::IID_IDispatch || iid == win::IID_IAccessible)
-    return win::AnswerInterface(static_cast<win::IAccessible*>(this), out);
+HRESULT TLvAccessibleManager::QueryExtra(REFIID iid, void** out) {
   if (iid == win::IID_IEnumVARIANT) return win::AnswerInterface(static_cast<IEnumVARIANT*>(this), out);
   if (iid == IID_IListAccessibleLink) return win::AnswerInterface(static_cast<IListAccessibleLink*>(this), out);
-  *out = nullptr;
   return win::E_NOINTERFACE;
-}
-
-HRESULT TLvAccessibleManager::GetTypeInfoCount(uint32_t*) { return win::E_NOTIMPL; }
-HRESULT TLvAccessibleManager::GetTypeInfo(uint32_t, uint32_t, IUnknown**) { return win::E_NOTIMPL; }
-HRESULT TLvAccessibleManager::GetIDsOfNames(REFIID, const char* const*, uint32_t, uint32_t, int32_t*) {
-  return win::E_NOTIMPL;
-}
-HRESULT TLvAccessibleManager::Invoke(int32_t, REFIID, uint32_t, uint16_t, void*, VARIANT*, void*, uint32_t*) {
-  return win::E_NOTIMPL;
 }
 
 HRESULT TLvAccessibleManager::get_accParent(IDispatch** parent) {
@@ -316,8 +302,7 @@ HRESULT TLvAccessibleManager::get_accDefaultAction(VARIANT, std::string* action)
 }
 HRESULT TLvAccessibleManager::accSelect(int32_t, VARIANT) { return NotFound; }
 
-HRESULT TLvAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                                          VARIANT child) {
+HRESULT TLvAccessibleManager::accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, VARIANT child) {
   int64_t k = 0;
   if (HRESULT hr = LinkedChild(child, k); hr != win::S_OK) return hr;
   TLvOwnerListview* owner = Owner();
@@ -405,7 +390,9 @@ TLvGroupAccessibleManager::TLvGroupAccessibleManager(TObject* group) : TLvAccess
   TLvGroupAccessibleManager::ValidateOwner();
 }
 
-void TLvGroupAccessibleManager::ValidateOwner() { AssertLink<TLvGroup>(linked_, "TLvGroupAccessibleManager.Create not a TLvGroup type"); }
+void TLvGroupAccessibleManager::ValidateOwner() {
+  AssertLink<TLvGroup>(linked_, "TLvGroupAccessibleManager.Create not a TLvGroup type");
+}
 
 HRESULT TLvGroupAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -497,7 +484,9 @@ TLvHeaderAccessibleManager::TLvHeaderAccessibleManager(TObject* header) : TLvAcc
   TLvHeaderAccessibleManager::ValidateOwner();
 }
 
-void TLvHeaderAccessibleManager::ValidateOwner() { AssertLink<TLvHeader>(linked_, "TLvHeaderAccessibleManager.Create not a TLvHeader type"); }
+void TLvHeaderAccessibleManager::ValidateOwner() {
+  AssertLink<TLvHeader>(linked_, "TLvHeaderAccessibleManager.Create not a TLvHeader type");
+}
 
 HRESULT TLvHeaderAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -624,7 +613,9 @@ TLvItemAccessibleManager::TLvItemAccessibleManager(TObject* item) : TLvLeafAcces
   TLvItemAccessibleManager::ValidateOwner();
 }
 
-void TLvItemAccessibleManager::ValidateOwner() { AssertLink<TLvItem>(linked_, "TLvItemAccessibleManager.Create not a TLvItem type"); }
+void TLvItemAccessibleManager::ValidateOwner() {
+  AssertLink<TLvItem>(linked_, "TLvItemAccessibleManager.Create not a TLvItem type");
+}
 
 HRESULT TLvItemAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -693,14 +684,15 @@ HRESULT TLvItemAccessibleManager::put_accName(VARIANT child, const std::string& 
   return win::S_OK;
 }
 
-
 // ---------------------------------------------------------------- columns
 
 TLvColumnAccessibleManager::TLvColumnAccessibleManager(TObject* column) : TLvLeafAccessibleManager(column) {
   TLvColumnAccessibleManager::ValidateOwner();
 }
 
-void TLvColumnAccessibleManager::ValidateOwner() { AssertLink<TLvColumn>(linked_, "TLvColumnAccessibleManager.Create not a TLvColumn type"); }
+void TLvColumnAccessibleManager::ValidateOwner() {
+  AssertLink<TLvColumn>(linked_, "TLvColumnAccessibleManager.Create not a TLvColumn type");
+}
 
 HRESULT TLvColumnAccessibleManager::get_accParent(IDispatch** parent) {
   *parent = nullptr;
@@ -770,7 +762,6 @@ HRESULT TLvColumnAccessibleManager::accHitTest(int32_t, int32_t, VARIANT* child)
   return win::S_OK;
 }
 
-
 // ---------------------------------------------------------------- the selection enumerator
 
 HRESULT TLvAccessibleEnumVariantArray::QueryInterface(REFIID iid, void** out) {
@@ -819,7 +810,8 @@ win::IAccessible* LvElementAccessible(TLvCollectionItem* element) {
 }
 
 win::IAccessible* LvHeaderAccessible(TLvHeader* header) {
-  return Borrowed(MakeOnce(header->AccessibleObject, header->OwnerListview(), &Make<TLvHeaderAccessibleManager>, header));
+  return Borrowed(
+      MakeOnce(header->AccessibleObject, header->OwnerListview(), &Make<TLvHeaderAccessibleManager>, header));
 }
 
 void LvDetachAccessible(win::TComPtr<IUnknown>& object) {

@@ -31,21 +31,11 @@ protected:
 using TLvItemArray = std::vector<TLvItem*>;
 
 // The root, linked to the owner; the base of the other four.
-class TLvAccessibleManager : public TObject,
-                             public win::TComObject<win::IAccessible, win::IEnumVARIANT, IListAccessibleLink> {
+class TLvAccessibleManager : public TObject, public win::TAccessibleObject<win::IEnumVARIANT, IListAccessibleLink> {
   DX_CLASS(TLvAccessibleManager, TObject)
 public:
   explicit TLvAccessibleManager(TLvOwnerListview* owner);
   ~TLvAccessibleManager() override;
-
-  win::HRESULT QueryInterface(win::REFIID iid, void** out) override;
-  // IDispatch: nothing here has type information.
-  win::HRESULT GetTypeInfoCount(uint32_t* count) override;
-  win::HRESULT GetTypeInfo(uint32_t index, uint32_t locale, win::IUnknown** info) override;
-  win::HRESULT GetIDsOfNames(win::REFIID iid, const char* const* names, uint32_t count, uint32_t locale,
-                             int32_t* ids) override;
-  win::HRESULT Invoke(int32_t id, win::REFIID iid, uint32_t locale, uint16_t flags, void* params,
-                      win::VARIANT* result, void* exception, uint32_t* argError) override;
 
   win::HRESULT get_accParent(win::IDispatch** parent) override;
   win::HRESULT get_accChildCount(int32_t* count) override;
@@ -62,8 +52,7 @@ public:
   win::HRESULT get_accSelection(win::VARIANT* children) override;
   win::HRESULT get_accDefaultAction(win::VARIANT child, std::string* action) override;
   win::HRESULT accSelect(int32_t flags, win::VARIANT child) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accNavigate(int32_t direction, win::VARIANT start, win::VARIANT* end) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT accDoDefaultAction(win::VARIANT child) override;
@@ -81,6 +70,8 @@ public:
   int32_t Position() const { return position_; }
 
 protected:
+  // IEnumVARIANT and the link.
+  win::HRESULT QueryExtra(win::REFIID iid, void** out) override;
   // For the descendants: the element they speak for.
   explicit TLvAccessibleManager(TObject* element);
   // Raises EAssertionFailed with the class's text when the link is not of
@@ -108,8 +99,7 @@ public:
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
   win::HRESULT get_accFocus(win::VARIANT* child) override;
   win::HRESULT get_accSelection(win::VARIANT* children) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
 
@@ -130,8 +120,7 @@ public:
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
   win::HRESULT get_accFocus(win::VARIANT* child) override;
   win::HRESULT get_accSelection(win::VARIANT* children) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT Next(uint32_t count, win::VARIANT* items, uint32_t* fetched) override;
 
@@ -165,8 +154,7 @@ public:
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
   win::HRESULT get_accFocus(win::VARIANT* child) override;
   win::HRESULT get_accSelection(win::VARIANT* children) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT put_accName(win::VARIANT child, const std::string& name) override;
 
@@ -188,8 +176,7 @@ public:
   win::HRESULT get_accState(win::VARIANT child, win::VARIANT* state) override;
   win::HRESULT get_accFocus(win::VARIANT* child) override;
   win::HRESULT get_accSelection(win::VARIANT* children) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
 
 protected:

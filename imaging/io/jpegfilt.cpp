@@ -6,26 +6,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "imaging/core/iebands.h"
 #include "imaging/core/ieboundedreader.h"
-#include "imaging/metadata/ieexif.h"
 #include "imaging/core/iegeometry.h"
-#include "imaging/metadata/ieicc.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
-#include "imaging/metadata/iexmp.h"
 #include "imaging/io/jpegerr.h"
+#include "imaging/metadata/ieexif.h"
+#include "imaging/metadata/ieicc.h"
+#include "imaging/metadata/iexmp.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 
@@ -44,9 +45,7 @@ struct TIEJpegSource {
   JOCTET Buffer[JpegSourceBufferSize];
 };
 
-void JpegInitSource(j_decompress_ptr cinfo) {
-  reinterpret_cast<TIEJpegSource*>(cinfo->src)->StartOfFile = true;
-}
+void JpegInitSource(j_decompress_ptr cinfo) { reinterpret_cast<TIEJpegSource*>(cinfo->src)->StartOfFile = true; }
 
 // Never suspends: past the end of the data it hands the library an
 // end-of-image marker, so a truncated file decodes with warnings.
@@ -274,8 +273,7 @@ int64_t JpegFindSOI(TStream& Stream, bool Scan) {
     Stream.SetPosition(start + i);
     uint8_t two[2];
     uint8_t third;
-    if (Stream.Read(two, 2) == 2 && Stream.Read(&third, 1) == 1 && two[0] == 0xFF && two[1] == 0xD8 &&
-        third == 0xFF) {
+    if (Stream.Read(two, 2) == 2 && Stream.Read(&third, 1) == 1 && two[0] == 0xFF && two[1] == 0xD8 && third == 0xFF) {
       result = Scan ? start + i : 0;
       break;
     }
@@ -382,9 +380,7 @@ struct TReadArgs {
 void SetAborting(TIEProgressRecord& p) { p.Aborting->store(true); }
 bool IsAborting(TIEProgressRecord& p) { return p.Aborting->load(); }
 
-[[noreturn]] void RaiseJpeg(int libraryCode) {
-  throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode)));
-}
+[[noreturn]] void RaiseJpeg(int libraryCode) { throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode))); }
 
 // The bitmap is allocated for overwrite, so a byte the decoder never writes
 // would show whatever the storage held before (another picture, say). Row
@@ -392,7 +388,7 @@ bool IsAborting(TIEProgressRecord& p) { return p.Aborting->load(); }
 // stream, a failure, an abort, fewer lines asked for) are made white on
 // every way out.
 class TUndecodedRows {
- public:
+public:
   TUndecodedRows(TIEBitmap& bitmap, const int32_t& stored)
       : bitmap_(bitmap),
         stored_(stored),
@@ -415,7 +411,7 @@ class TUndecodedRows {
   TUndecodedRows(const TUndecodedRows&) = delete;
   TUndecodedRows& operator=(const TUndecodedRows&) = delete;
 
- private:
+private:
   TIEBitmap& bitmap_;
   const int32_t& stored_;
   size_t pixelBytes_, rowLen_;
@@ -490,7 +486,7 @@ void DecodeSplitPart(TSplitPart& p) {
 // that core for tens of milliseconds; a sleeping thread woken for a part is
 // given an idle core.
 class TSplitHelpers {
- public:
+public:
   static TSplitHelpers& Instance() {
     static TSplitHelpers helpers;
     return helpers;
@@ -526,7 +522,7 @@ class TSplitHelpers {
     return true;
   }
 
- private:
+private:
   bool AddLocked() {
     try {
       threads_.emplace_back([this] { Loop(); });
@@ -564,7 +560,7 @@ class TSplitHelpers {
 // The second part of one decode on a helper, stopped and waited for on every
 // way out.
 class TSplitRun {
- public:
+public:
   TSplitRun() = default;
   TSplitRun(const TSplitRun&) = delete;
   TSplitRun& operator=(const TSplitRun&) = delete;
@@ -594,7 +590,7 @@ class TSplitRun {
     return part_ && part_->Clean;
   }
 
- private:
+private:
   void Wait() {
     if (!part_) return;
     std::unique_lock lock(ended_->Mutex);
@@ -613,8 +609,8 @@ class TSplitRun {
 // large, a core is free for it and its rows come straight from the library
 // (3 channels into a 24-bit buffer in memory, all rows, one scan, no
 // profile, no tables from elsewhere); null otherwise.
-std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct& ci, bool plainRows,
-                                      int32_t maxLines, int32_t running) {
+std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct& ci, bool plainRows, int32_t maxLines,
+                                      int32_t running) {
   const int32_t w = int32_t(ci.output_width), h = int32_t(ci.output_height);
   const int64_t minPixels = gSplitMinPixels.load();
   if (!plainRows || minPixels <= 0 || int64_t(w) * h < minPixels || h < 32 || maxLines < h) return nullptr;
@@ -662,33 +658,50 @@ std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct
 // a few hundred bytes must not buy the half gigabyte it allows.
 constexpr int64_t kJpegPixelsOnHeaderWord = int64_t(1) << 22;
 
-// Steps up to and including the rows; returns the rows stored. Leaves early
-// (with Aborting set where the failure calls for it) by returning.
-int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started) {
-  jpeg_decompress_struct& ci = dec.Cinfo;
-  TIOParamsVals& P = a.Params;
-  std::atomic<bool>* aborting = a.Progress.Aborting;
+// ---- the steps of a decode ----
 
-  if (IsAborting(a.Progress)) return 0;
+// What the file's colour space becomes: the parameters' code and sample count
+// and the kind of rows made of it.
+struct TColorSpaceRule {
+  J_COLOR_SPACE Space;
+  int32_t ParamsCode, Samples;
+  TOutSpace Out;
+};
+constexpr TColorSpaceRule kColorSpaceRules[] = {
+    {JCS_GRAYSCALE, 1, 1, osGray}, {JCS_RGB, 0, 3, osRGB},   {JCS_YCbCr, 2, 3, osRGB},
+    {JCS_CMYK, 3, 4, osCMYK},      {JCS_YCCK, 4, 4, osCMYK},
+};
+
+// The tables of a separate stream, then the file's own header; false when the
+// decode ends here.
+bool ReadHeaders(TReadArgs& a, TJpegDecoder& dec) {
+  jpeg_decompress_struct& ci = dec.Cinfo;
+  std::atomic<bool>* aborting = a.Progress.Aborting;
+  if (IsAborting(a.Progress)) return false;
   if (a.Options.TablesStream && a.Options.TablesStream != &a.Stream && !a.Options.HeaderOnly) {
     JpegSetStreamSource(&ci, a.Options.TablesStream, aborting);
     if (!JpegTryReadHeader(&ci, &dec.Err, false, false)) RaiseJpeg(dec.Err.FailCode);
   }
   JpegSetStreamSource(&ci, &a.Stream, aborting);
-  if (IsAborting(a.Progress)) return 0;
-  if (!JpegTryReadHeader(&ci, &dec.Err, true, true) || IsAborting(a.Progress)) return 0;
+  if (IsAborting(a.Progress)) return false;
+  if (!JpegTryReadHeader(&ci, &dec.Err, true, true) || IsAborting(a.Progress)) return false;
   if (a.Options.StoredRGB && ci.num_components == 3) ci.jpeg_color_space = JCS_RGB;
+  return true;
+}
 
+// Fills the parameters from the header and chooses the colour space the
+// library is to make.
+TOutSpace ChooseColorSpace(TReadArgs& a, jpeg_decompress_struct& ci) {
+  TIOParamsVals& P = a.Params;
   P.SetImageCount(1);
   P.BitsPerSample = 8;
   TOutSpace out = osUnknown;
-  switch (ci.jpeg_color_space) {
-    case JCS_GRAYSCALE: P.JpegColorSpace = 1; P.SamplesPerPixel = 1; out = osGray; break;
-    case JCS_RGB: P.JpegColorSpace = 0; P.SamplesPerPixel = 3; out = osRGB; break;
-    case JCS_YCbCr: P.JpegColorSpace = 2; P.SamplesPerPixel = 3; out = osRGB; break;
-    case JCS_CMYK: P.JpegColorSpace = 3; P.SamplesPerPixel = 4; out = osCMYK; break;
-    case JCS_YCCK: P.JpegColorSpace = 4; P.SamplesPerPixel = 4; out = osCMYK; break;
-    default: break;
+  for (const TColorSpaceRule& rule : kColorSpaceRules) {
+    if (rule.Space != ci.jpeg_color_space) continue;
+    P.JpegColorSpace = rule.ParamsCode;
+    P.SamplesPerPixel = rule.Samples;
+    out = rule.Out;
+    break;
   }
   if (a.Options.KeepYCbCr) out = osYCbCr;
   const bool fileIsRGB = ci.jpeg_color_space == JCS_RGB;
@@ -701,13 +714,13 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
     case osCMYK: ci.out_color_space = JCS_CMYK; break;
     case osUnknown: ci.out_color_space = JCS_UNKNOWN; break;
   }
+  return out;
+}
 
-  switch (P.JpegDCTMethod) {
-    case 0: ci.dct_method = JDCT_ISLOW; break;
-    case 1: ci.dct_method = JDCT_IFAST; break;
-    case 2: ci.dct_method = JDCT_FLOAT; break;
-    default: break;
-  }
+// The DCT method, the resolution and the scale the parameters ask for.
+void ApplyDecodeSettings(TIOParamsVals& P, jpeg_decompress_struct& ci) {
+  constexpr J_DCT_METHOD kDctMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
+  if (P.JpegDCTMethod < std::size(kDctMethods)) ci.dct_method = kDctMethods[P.JpegDCTMethod];
 
   switch (ci.density_unit) {
     case 0:
@@ -727,46 +740,237 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   P.FullWidth = int32_t(ci.image_width);
   P.FullHeight = int32_t(ci.image_height);
 
+  // Scale 0 takes the largest reduction that still covers the asked size.
+  constexpr int32_t kDenominators[] = {1, 1, 2, 4, 8};
   int32_t denom = 1;
-  switch (P.JpegScale) {
-    case 0:
-      if (P.Width > 0 && P.Height > 0) {
-        for (int32_t n = 3; n >= 0; --n) {
-          if ((P.FullWidth >> n) >= P.Width && (P.FullHeight >> n) >= P.Height) {
-            denom = 1 << n;
-            break;
-          }
+  if (P.JpegScale == 0) {
+    if (P.Width > 0 && P.Height > 0) {
+      for (int32_t n = 3; n >= 0; --n) {
+        if ((P.FullWidth >> n) >= P.Width && (P.FullHeight >> n) >= P.Height) {
+          denom = 1 << n;
+          break;
         }
       }
-      break;
-    case 1: denom = 1; break;
-    case 2: denom = 2; break;
-    case 3: denom = 4; break;
-    case 4: denom = 8; break;
-    default: break;
+    }
+  } else if (P.JpegScale < std::size(kDenominators)) {
+    denom = kDenominators[P.JpegScale];
   }
   ci.scale_num = 1;
   ci.scale_denom = unsigned(denom);
   P.JpegScaleDenominator = denom;
+}
 
-  if (a.Options.HeaderOnly) {
-    P.Width = P.FullWidth;
-    P.Height = P.FullHeight;
-    return 0;
-  }
-
-  // The gate, before the library sizes its buffers and ours is made: past
-  // kJpegPixelsOnHeaderWord pixels (or the process's pixel limit, when that is
-  // lower) the coded data before the end-of-image marker must plausibly fill
-  // the picture. Below it the header is believed, and a file cut short shows
-  // the rows it holds.
+// The gate, before the library sizes its buffers and ours is made: past
+// kJpegPixelsOnHeaderWord pixels (or the process's pixel limit, when that is
+// lower) the coded data before the end-of-image marker must plausibly fill
+// the picture. Below it the header is believed, and a file cut short shows
+// the rows it holds.
+bool PixelsPlausible(TReadArgs& a, jpeg_decompress_struct& ci) {
   const int64_t pixels = int64_t(ci.image_width) * int64_t(ci.image_height);
   int64_t plausible = pixels;
   if (pixels > std::min(win::ImagePixelLimit(), kJpegPixelsOnHeaderWord)) {
     const int64_t enough = (pixels + JpegPixelsPerDataByte - 1) / JpegPixelsPerDataByte;
     plausible = win::SaturatingProduct(JpegDataBeforeEnd(&ci, a.Stream, enough), JpegPixelsPerDataByte);
   }
-  if (plausible < pixels || !win::ImagePixelsAllowed(ci.image_width, ci.image_height, plausible)) {
+  return plausible >= pixels && win::ImagePixelsAllowed(ci.image_width, ci.image_height, plausible);
+}
+
+// What one row's read ended in: the row stored, the loop ended (as a decode
+// without a split ends), or the decode ends here.
+enum TRowStep { kRowStored, kRowStop, kRowLeave };
+
+// Rows from the library into the bitmap, one kind of row per reader.
+struct TRowContext {
+  TReadArgs& A;
+  TJpegDecoder& Dec;
+  std::vector<uint8_t>& Scratch;
+  int32_t Width;
+  bool FileIsRGB;
+
+  bool Read(uint8_t* into, JDIMENSION& got) { return JpegTryReadScanline(&Dec.Cinfo, &Dec.Err, into, &got); }
+};
+using TRowReader = TRowStep (*)(TRowContext& c, uint8_t* row, JDIMENSION& got);
+
+TRowStep ReadUnknownRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  // No colour model to decode into; a defined row rather than stale memory.
+  if (row) std::memset(row, 0, size_t(c.A.Bitmap.GetRowLen()));
+  got = 1;
+  return kRowStored;
+}
+
+TRowStep ReadGrayRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  return c.Read(row, got) ? kRowStored : kRowLeave;
+}
+
+TRowStep ReadGrayIntoRGBRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  if (!c.Read(c.Scratch.data(), got)) return kRowLeave;
+  for (int32_t x = 0; x < c.Width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = c.Scratch[size_t(x)];
+  return kRowStored;
+}
+
+TRowStep ReadProfiledRGBRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  if (!c.Read(c.Scratch.data(), got)) return kRowLeave;
+  IEConvertColorRowProc(c.Scratch.data(), c.FileIsRGB ? iecrRGB : iecrBGR, row, iecrBGR, c.Width, &c.A.Params);
+  return kRowStored;
+}
+
+TRowStep ReadRGBRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  if (!c.Read(row, got)) return kRowLeave;
+  if (c.FileIsRGB) SwapRedBlue(row, c.Width);
+  return kRowStored;
+}
+
+TRowStep ReadCMYKRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  if (!c.Read(row, got)) return kRowLeave;
+  return IsAborting(c.A.Progress) ? kRowStop : kRowStored;
+}
+
+TRowStep ReadCMYKIntoRGBRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  if (!c.Read(c.Scratch.data(), got)) return kRowLeave;
+  if (IsAborting(c.A.Progress)) return kRowStop;
+  if (c.A.Options.InvertCMYK)
+    for (size_t i = 0; i < size_t(c.Width) * 4; ++i) c.Scratch[i] = uint8_t(255 - c.Scratch[i]);
+  IEConvertColorRowProc(c.Scratch.data(), iecrCMYK, row, iecrBGR, c.Width, &c.A.Params);
+  return kRowStored;
+}
+
+// The first rule that fits chooses the reader: by the rows the library makes,
+// the bitmap's format (ieNoFormat for any) and the colour profile (-1 for
+// either way).
+struct TRowReaderRule {
+  TOutSpace Out;
+  TIEPixelFormat Format;
+  int8_t Profiled;
+  TRowReader Reader;
+};
+constexpr TRowReaderRule kRowReaderRules[] = {
+    {osUnknown, ieNoFormat, -1, ReadUnknownRow},
+    {osGray, ie8g, -1, ReadGrayRow},
+    {osGray, ieNoFormat, -1, ReadGrayIntoRGBRow},
+    {osRGB, ieNoFormat, 1, ReadProfiledRGBRow},
+    {osRGB, ieNoFormat, -1, ReadRGBRow},
+    {osYCbCr, ieNoFormat, -1, ReadRGBRow},
+    {osCMYK, ieCMYK, -1, ReadCMYKRow},
+    {osCMYK, ieNoFormat, -1, ReadCMYKIntoRGBRow},
+};
+
+TRowReader ChooseRowReader(TOutSpace out, TIEPixelFormat format, bool profiled) {
+  for (const TRowReaderRule& rule : kRowReaderRules) {
+    if (rule.Out != out || (rule.Format != ieNoFormat && rule.Format != format)) continue;
+    if (rule.Profiled >= 0 && (rule.Profiled == 1) != profiled) continue;
+    return rule.Reader;
+  }
+  return ReadUnknownRow;
+}
+
+// Rows up to a limit, with the progress and the row padding kept.
+class TRowLoop {
+public:
+  // The limit reached, the loop ended before (as a decode without a split
+  // ends), or the decode ends here.
+  enum TRows { kRowsReached, kRowsStopped, kRowsLeft };
+
+  TRowLoop(TRowContext& context, TRowReader reader, bool unknown, int32_t maxLines)
+      : c_(context), reader_(reader), unknown_(unknown), maxLines_(maxLines), undecoded_(context.A.Bitmap, stored_) {}
+
+  TRows Decode(int32_t limit) {
+    jpeg_decompress_struct& ci = c_.Dec.Cinfo;
+    TReadArgs& a = c_.A;
+    while (int32_t(ci.output_scanline) < limit && stored_ < maxLines_) {
+      auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored_));
+      JDIMENSION got = 0;
+      if (!row && !unknown_) {
+        SetAborting(a.Progress);
+        return kRowsStopped;
+      }
+      const TRowStep step = reader_(c_, row, got);
+      if (step == kRowLeave) return kRowsLeft;
+      if (step == kRowStop) return kRowsStopped;
+      if (row && got > 0) undecoded_.ClearPadding(row);
+      stored_ += int32_t(got);
+      a.Progress.val += int32_t(got);
+      IEReportProgress(a.Progress, lastReported_);
+      if (IsAborting(a.Progress)) return kRowsStopped;
+      if (got == 0 && !unknown_) return kRowsStopped;  // the library gave nothing: do not spin
+    }
+    return int32_t(ci.output_scanline) >= limit && stored_ < maxLines_ ? kRowsReached : kRowsStopped;
+  }
+
+  // The rows a finished second part stored.
+  void TakeRows(int32_t through) {
+    stored_ = through;
+    c_.A.Progress.val = through;
+    IEReportProgress(c_.A.Progress, lastReported_);
+  }
+  int32_t Stored() const { return stored_; }
+
+private:
+  TRowContext& c_;
+  TRowReader reader_;
+  bool unknown_;
+  int32_t maxLines_;
+  int32_t lastReported_ = -1;
+  int32_t stored_ = 0;
+  const TUndecodedRows undecoded_;
+};
+
+// Counts the decodes under way, which the split weighs.
+struct TRunningDecode {
+  TRunningDecode() { gDecodesRunning.fetch_add(1); }
+  ~TRunningDecode() { gDecodesRunning.fetch_sub(1); }
+  TRunningDecode(const TRunningDecode&) = delete;
+  TRunningDecode& operator=(const TRunningDecode&) = delete;
+};
+
+// The rows, with the lower ones on a second thread where that pays.
+int32_t DecodeRows(TReadArgs& a, TJpegDecoder& dec, TRowLoop& loop, bool plainRows, int32_t maxLines) {
+  jpeg_decompress_struct& ci = dec.Cinfo;
+  const int32_t outH = int32_t(ci.output_height);
+  const TRunningDecode running;
+  TSplitRun split;
+  // The split is weighed a few rows in, once decodes started together (a
+  // stereo pair's two pictures) all count as running.
+  TRowLoop::TRows rows = loop.Decode(std::min(outH, std::max(16, outH / 20)));
+  if (rows == TRowLoop::kRowsLeft) return loop.Stored();
+  int32_t limit = outH;
+  if (rows == TRowLoop::kRowsReached && int32_t(ci.output_scanline) < outH) {
+    if (std::unique_ptr<TSplitPart> part = PlanSplit(a, ci, plainRows, maxLines, gDecodesRunning.load())) {
+      const int32_t first = part->First;
+      if (int32_t(ci.output_scanline) < first && split.Start(std::move(part), IERowBandCount() / 2)) limit = first;
+    }
+    rows = loop.Decode(limit);
+    if (rows == TRowLoop::kRowsLeft) return loop.Stored();
+  }
+  if (rows == TRowLoop::kRowsReached && split.Running()) {
+    // The second part's rows stand when neither part met a fault; the first
+    // decompressor then only passes over them to the end of the data, which
+    // it checks as ever. Otherwise it decodes them itself, as without a split.
+    const bool clean = split.JoinClean() && dec.Err.pub.num_warnings == 0 && !IsAborting(a.Progress) &&
+                       loop.Stored() == limit && int32_t(ci.output_scanline) == limit;
+    if (clean && JpegTrySkip(&ci, &dec.Err, JDIMENSION(outH - limit)) && int32_t(ci.output_scanline) == outH) {
+      loop.TakeRows(outH);
+    } else if (!IsAborting(a.Progress) && loop.Decode(outH) == TRowLoop::kRowsLeft) {
+      return loop.Stored();
+    }
+  }
+  if (loop.Stored() < maxLines) SetAborting(a.Progress);
+  return loop.Stored();
+}
+
+// Steps up to and including the rows; returns the rows stored. Leaves early
+// (with Aborting set where the failure calls for it) by returning.
+int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started) {
+  jpeg_decompress_struct& ci = dec.Cinfo;
+  TIOParamsVals& P = a.Params;
+  if (!ReadHeaders(a, dec)) return 0;
+  const TOutSpace out = ChooseColorSpace(a, ci);
+  ApplyDecodeSettings(P, ci);
+  if (a.Options.HeaderOnly) {
+    P.Width = P.FullWidth;
+    P.Height = P.FullHeight;
+    return 0;
+  }
+  if (!PixelsPlausible(a, ci)) {
     SetAborting(a.Progress);
     return 0;
   }
@@ -793,97 +997,16 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
     return 0;
   }
   const TIEPixelFormat bitmapFormat = a.Bitmap.GetPixelFormat();
-  int32_t maxLines = a.Options.MaxLines < 0 ? a.Bitmap.GetHeight() : a.Options.MaxLines;
-
+  const int32_t maxLines = a.Options.MaxLines < 0 ? a.Bitmap.GetHeight() : a.Options.MaxLines;
   a.Progress.per1 = outH > 0 ? 100.0 / outH : 0.0;
   a.Progress.val = 0;
-  int32_t lastReported = -1;
-  int32_t stored = 0;
-  const TUndecodedRows undecoded(a.Bitmap, stored);
 
-  struct TRunning {
-    TRunning() { gDecodesRunning.fetch_add(1); }
-    ~TRunning() { gDecodesRunning.fetch_sub(1); }
-  } running;
-  TSplitRun split;
+  TRowContext context{a, dec, scratch, outW, ci.jpeg_color_space == JCS_RGB};
+  TRowLoop loop(context, ChooseRowReader(out, bitmapFormat, iccPath), out == osUnknown, maxLines);
   // Rows that stay where they are: a file-backed buffer maps them in turn.
-  const bool plainRows = (out == osRGB || out == osYCbCr) && !iccPath && bitmapFormat == ie24RGB &&
-                         a.Bitmap.Location() != ieFile;
-  // Rows up to limit: kRowsReached, kRowsStopped when the loop ended before
-  // (as a decode without a split ends), kRowsLeft when the decode ends here.
-  enum TRows { kRowsReached, kRowsStopped, kRowsLeft };
-  const auto decodeRows = [&](int32_t limit) {
-    while (int32_t(ci.output_scanline) < limit && stored < maxLines) {
-      auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored));
-      JDIMENSION got = 0;
-      if (out == osUnknown) {
-        // No colour model to decode into; a defined row rather than stale memory.
-        if (row) std::memset(row, 0, size_t(a.Bitmap.GetRowLen()));
-        got = 1;
-      } else if (!row) {
-        SetAborting(a.Progress);
-        return kRowsStopped;
-      } else if (out == osGray) {
-        if (bitmapFormat == ie8g) {
-          if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
-        } else {
-          if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
-          for (int32_t x = 0; x < outW; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[size_t(x)];
-        }
-      } else if (out == osRGB && iccPath) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
-        IEConvertColorRowProc(scratch.data(), fileIsRGB ? iecrRGB : iecrBGR, row, iecrBGR, outW, &P);
-      } else if (out == osRGB || out == osYCbCr) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
-        if (fileIsRGB) SwapRedBlue(row, outW);
-      } else if (bitmapFormat == ieCMYK) {
-        if (!JpegTryReadScanline(&ci, &dec.Err, row, &got)) return kRowsLeft;
-        if (IsAborting(a.Progress)) return kRowsStopped;
-      } else {
-        if (!JpegTryReadScanline(&ci, &dec.Err, scratch.data(), &got)) return kRowsLeft;
-        if (IsAborting(a.Progress)) return kRowsStopped;
-        if (a.Options.InvertCMYK)
-          for (size_t i = 0; i < size_t(outW) * 4; ++i) scratch[i] = uint8_t(255 - scratch[i]);
-        IEConvertColorRowProc(scratch.data(), iecrCMYK, row, iecrBGR, outW, &P);
-      }
-      if (row && got > 0) undecoded.ClearPadding(row);
-      stored += int32_t(got);
-      a.Progress.val += int32_t(got);
-      IEReportProgress(a.Progress, lastReported);
-      if (IsAborting(a.Progress)) return kRowsStopped;
-      if (got == 0 && out != osUnknown) return kRowsStopped;  // the library gave nothing: do not spin
-    }
-    return int32_t(ci.output_scanline) >= limit && stored < maxLines ? kRowsReached : kRowsStopped;
-  };
-  // The split is weighed a few rows in, once decodes started together (a
-  // stereo pair's two pictures) all count as running.
-  TRows rows = decodeRows(std::min(outH, std::max(16, outH / 20)));
-  if (rows == kRowsLeft) return stored;
-  int32_t limit = outH;
-  if (rows == kRowsReached && int32_t(ci.output_scanline) < outH) {
-    if (std::unique_ptr<TSplitPart> part = PlanSplit(a, ci, plainRows, maxLines, gDecodesRunning.load())) {
-      const int32_t first = part->First;
-      if (int32_t(ci.output_scanline) < first && split.Start(std::move(part), IERowBandCount() / 2)) limit = first;
-    }
-    rows = decodeRows(limit);
-    if (rows == kRowsLeft) return stored;
-  }
-  if (rows == kRowsReached && split.Running()) {
-    // The second part's rows stand when neither part met a fault; the first
-    // decompressor then only passes over them to the end of the data, which
-    // it checks as ever. Otherwise it decodes them itself, as without a split.
-    const bool clean = split.JoinClean() && dec.Err.pub.num_warnings == 0 && !IsAborting(a.Progress) &&
-                       stored == limit && int32_t(ci.output_scanline) == limit;
-    if (clean && JpegTrySkip(&ci, &dec.Err, JDIMENSION(outH - limit)) && int32_t(ci.output_scanline) == outH) {
-      stored = outH;
-      a.Progress.val = outH;
-      IEReportProgress(a.Progress, lastReported);
-    } else if (!IsAborting(a.Progress) && decodeRows(outH) == kRowsLeft) {
-      return stored;
-    }
-  }
-  if (stored < maxLines) SetAborting(a.Progress);
-  return stored;
+  const bool plainRows =
+      (out == osRGB || out == osYCbCr) && !iccPath && bitmapFormat == ie24RGB && a.Bitmap.Location() != ieFile;
+  return DecodeRows(a, dec, loop, plainRows, maxLines);
 }
 
 void LoadMetadataFromMarkers(TReadArgs& a) {

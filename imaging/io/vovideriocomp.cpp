@@ -7,8 +7,8 @@
 #include "imaging/core/iestreams.h"
 #include "imaging/io/iedocwriters.h"
 #include "imaging/io/ieds.h"
-#include "imaging/io/iewia.h"
 #include "imaging/io/iestreamload.h"
+#include "imaging/io/iewia.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
 #include "platform/vcl/extctrls.h"
@@ -21,10 +21,8 @@ constexpr TColor kWhite = 0xFFFFFF;
 
 }  // namespace
 
-TVovidErIO::TVovidErIO(TComponent* owner) : TComponent(owner) {
-  ownBitmap_ = std::make_unique<TIEBitmap>();
-  target_ = ownBitmap_.get();
-  ownsBitmap_ = true;
+TVovidErIO::TVovidErIO(TComponent* owner) : TComponent(owner), TIEAttachedImage(*this, bvEmptyTarget) {
+  MakeOwnTarget();
   params_ = std::make_unique<TIOParamsVals>(this);
   twainParams_ = std::make_unique<TIETwainParams>(this);
   printPreviewParams_ = std::make_unique<TIOPrintPreviewParams>();
@@ -74,24 +72,12 @@ void TVovidErIO::CloseOpenDocuments() {
   pdfStream_.reset();
 }
 
-void TVovidErIO::SetAttachedBitmap(TIEBitmap* bitmap) {
-  RemoveViewHandler();
-  if (!bitmap && (view_ || image_)) return;
-  graphic_ = nullptr;
-  ownBitmap_.reset();
-  ownsBitmap_ = false;
-  target_ = bitmap;
-  if (bitmap) {
-    ForgetView();
-    ForgetImage();
-  }
-}
+void TVovidErIO::SetAttachedBitmap(TIEBitmap* bitmap) { AttachBitmapTarget(bitmap); }
 
 bool TVovidErIO::CheckTarget(uint16_t requiredFormats) {
   if (!target_) return false;
   // The picture may have been given another bitmap or size since it was attached.
-  if (image_) graphic_ = image_->Picture()->Bitmap();
-  if (graphic_) target_->EncapsulateTBitmap(graphic_, false);
+  RewrapGraphic();
   if (requiredFormats != 0) {
     TIEPixelFormat f = target_->GetPixelFormat();
     if (f > 15 || (requiredFormats & (1u << f)) == 0) return false;
@@ -322,73 +308,14 @@ void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
 
 // ---------------------------------------------------------------- attachments
 
-void TVovidErIO::MakeOwnTarget() {
-  ownBitmap_ = std::make_unique<TIEBitmap>();
-  target_ = ownBitmap_.get();
-  ownsBitmap_ = true;
-}
-
-void TVovidErIO::RemoveViewHandler() {
-  if (view_ && viewHandler_) view_->RemoveChangeHandler(viewHandler_);
-  viewHandler_ = nullptr;
-  viewStale_ = false;
-}
-
-void TVovidErIO::ForgetView() {
-  RemoveViewHandler();
-  if (view_) view_->RemoveFreeNotification(this);
-  view_ = nullptr;
-  viewDpiPending_ = false;
-}
-
-void TVovidErIO::ForgetImage() {
-  if (image_) image_->RemoveFreeNotification(this);
-  image_ = nullptr;
-}
-
-void TVovidErIO::TakeViewImage() {
-  if (TIEBitmap* current = view_->GetIEBitmap()) {
-    ownBitmap_.reset();
-    ownsBitmap_ = false;
-    target_ = current;
-    graphic_ = nullptr;
-  } else {
-    // A view without an image buffer: an own buffer wraps its platform bitmap.
-    graphic_ = view_->GetLegacyBitmap();
-    if (!ownsBitmap_) MakeOwnTarget();
-    target_->EncapsulateTBitmap(graphic_, true);
-  }
-}
-
-void TVovidErIO::SetAttachedVovidEr(TIEView* view) {
-  RemoveViewHandler();
-  if (view_ != view) {
-    ForgetView();
-    view_ = view;
-  }
-  if (!view) {
-    graphic_ = nullptr;
-    MakeOwnTarget();
-    // An attached picture stays the target: the new buffer wraps it at once.
-    if (image_) WrapImage();
-    return;
-  }
-  ForgetImage();
-  TakeViewImage();
-  view->FreeNotification(this);
-  viewHandler_ = view->AddChangeHandler([this](TObject*, int32_t change) { ViewChanged(change); });
-}
+void TVovidErIO::SetAttachedVovidEr(TIEView* view) { AttachViewTarget(view); }
 
 void TVovidErIO::LoseView(bool unlink) {
   // The view is going away with its images: a worker writing into one ends
   // first, and the component keeps nothing of the view.
   if (!IsWorkerThread()) WaitThreads(false);
-  viewHandler_ = nullptr;  // the view drops its records itself
-  if (unlink) ForgetView();
-  view_ = nullptr;
+  LetGoOfView(unlink);
   viewStale_ = viewDpiPending_ = false;
-  graphic_ = nullptr;
-  MakeOwnTarget();
 }
 
 void TVovidErIO::ViewChanged(int32_t change) {
@@ -431,30 +358,7 @@ void TVovidErIO::SetViewDpi(bool vertical, int32_t dpi) {
   view_->UnlockPaintNoRefresh();
 }
 
-void TVovidErIO::WrapImage() {
-  graphic_ = image_->Picture()->Bitmap();
-  // The wrapper is always the component's own: a view's or a caller's buffer
-  // must not be turned into a window onto the picture.
-  if (!ownsBitmap_) MakeOwnTarget();
-  target_->EncapsulateTBitmap(graphic_, true);
-}
-
-void TVovidErIO::SetAttachedTImage(TImage* image) {
-  if (!image) {
-    // Nothing was attached: an attached view or bitmap stays as it is.
-    if (!image_) return;
-    ForgetImage();
-    graphic_ = nullptr;
-    if (target_) target_->FreeImage(true);
-    return;
-  }
-  RemoveViewHandler();
-  if (image_ != image) ForgetImage();
-  image_ = image;
-  WrapImage();
-  image->FreeNotification(this);
-  ForgetView();
-}
+void TVovidErIO::SetAttachedTImage(TImage* image) { AttachImageTarget(image); }
 
 void TVovidErIO::Notification(TComponent* AComponent, TOperation operation) {
   TComponent::Notification(AComponent, operation);

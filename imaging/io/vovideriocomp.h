@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/ieattachedimage.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieview.h"
 #include "imaging/io/iedefs.h"
@@ -64,7 +65,7 @@ using TIEIOPreviewEvent = std::function<void(TObject* Sender, TObject* previewFo
 // Setting handled replaces the preview dialog.
 using TIEDoPreviewsEvent = std::function<void(TObject* Sender, bool& handled)>;
 
-class TVovidErIO : public TComponent {
+class TVovidErIO : public TComponent, protected TIEAttachedImage {
   DX_COMPONENT_CLASS(TVovidErIO, TComponent)
 public:
   explicit TVovidErIO(TComponent* owner);
@@ -410,25 +411,14 @@ private:
   void AfterLoadDpi(bool updateTarget);
   // The savers' metadata step: IPTC, EXIF and XMP into JpegMarkers.
   void PrepareJpegMarkers();
-  // Attachment steps shared by the setters.
-  void MakeOwnTarget();
-  void RemoveViewHandler();
-  void ForgetView();
-  void ForgetImage();
-  void TakeViewImage();
+  // Letting go of the view drops what a worker held back for it.
   void LoseView(bool unlink);
-  void WrapImage();
-  void ViewChanged(int32_t change);
+  void ViewChanged(int32_t change) override;
+  void ViewHandlerRemoved() override { viewStale_ = false; }
+  void ViewForgotten() override { viewDpiPending_ = false; }
 
-  std::unique_ptr<TIEBitmap> ownBitmap_;
-  TIEBitmap* target_ = nullptr;
-  bool ownsBitmap_ = false;
-  TBitmap* graphic_ = nullptr;  // the attached platform bitmap (legacy view, TImage)
-  TIEView* view_ = nullptr;
-  TIEChangeHandlerRecord* viewHandler_ = nullptr;
-  bool viewStale_ = false;  // the view changed while a worker was pending
+  bool viewStale_ = false;       // the view changed while a worker was pending
   bool viewDpiPending_ = false;  // a worker's resolution still to reach the view
-  TImage* image_ = nullptr;
   TColor background_ = 0;
   uint8_t bilevelMethod_ = 1;
   std::unique_ptr<TFont> previewFont_;

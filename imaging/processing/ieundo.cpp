@@ -53,13 +53,13 @@ std::unique_ptr<TVovidErProc::TUndoEntry> TVovidErProc::MakeEntry(TIEUndoSource 
   auto entry = std::make_unique<TUndoEntry>();
   switch (source) {
     case ieuImage: {
-      if (work_->GetWidth() < 2 || work_->GetHeight() < 2) return nullptr;
+      if (target_->GetWidth() < 2 || target_->GetHeight() < 2) return nullptr;
       entry->Image = std::make_unique<TIEBitmap>();
       // Threshold 0 sends a file-stored copy to its file at any size; a
       // copy asked for in memory keeps the default threshold.
       if (undoLocation_ == ieFile) entry->Image->SetMemoryThreshold(0);
       entry->Image->SetLocation(undoLocation_);
-      entry->Image->Assign(work_);
+      entry->Image->Assign(target_);
       entry->LayerIndex = view ? view->CurrentLayerIndex() : -1;
       return entry;
     }
@@ -98,8 +98,7 @@ std::unique_ptr<TVovidErProc::TUndoEntry> TVovidErProc::MakeEntry(TIEUndoSource 
       entry->Stream = std::move(stream);
       return entry;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -115,9 +114,7 @@ void TVovidErProc::SaveUndo(TIEUndoSource source) { SaveTo(undo_, source, true);
 
 void TVovidErProc::SaveRedo(TIEUndoSource source) { SaveTo(redo_, source, false); }
 
-bool TVovidErProc::CanCaption() {
-  return PrepareBitmap(0) && work_->GetWidth() >= 2 && work_->GetHeight() >= 2;
-}
+bool TVovidErProc::CanCaption() { return PrepareBitmap(0) && target_->GetWidth() >= 2 && target_->GetHeight() >= 2; }
 
 namespace {
 
@@ -194,7 +191,7 @@ void TVovidErProc::RestoreFrom(TUndoStack& stack, int32_t position, bool addRedo
   TIEProcView* view = LayerView();
   switch (source) {
     case ieuImage: {
-      TIEBitmap* target = work_;
+      TIEBitmap* target = target_;
       if (view && entry.LayerIndex >= 0 && view->GetLayerCount() > 0)
         target = view->ProcLayerBitmap(std::clamp(entry.LayerIndex, 0, view->GetLayerCount() - 1));
       if (target) target->Assign(entry.Image.get());
@@ -220,8 +217,7 @@ void TVovidErProc::RestoreFrom(TUndoStack& stack, int32_t position, bool addRedo
       entry.Stream->SetPosition(0);
       if (view && view->ProcHasObjects()) view->ProcLoadObjects(*entry.Stream);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -11,17 +11,17 @@ constexpr TColor kWhite = 0xFFFFFF;
 
 // Where a format that an operation does not take goes first, best first.
 constexpr TIEPixelFormat kPreferences[11][6] = {
-    {},                                                         // ieNoFormat
-    {ie8g, ie16g, ie32f, ie24RGB},                              // ie1g
-    {ie24RGB, ieCMYK, ieRGB48, ieCIELab},                       // ie8p
-    {ie16g, ie32f, ie24RGB, ieCMYK, ieRGB48},                   // ie8g
-    {ie32f, ie8g, ieRGB48, ie24RGB, ieCMYK},                    // ie16g
-    {ieCMYK, ieCIELab, ieRGB48, ie8p, ie16g, ie8g},             // ie24RGB
-    {ie16g, ie8g, ie24RGB, ieRGB48, ieCIELab},                  // ie32f
-    {ie24RGB, ieRGB48, ieCIELab, ie8g},                         // ieCMYK
-    {ie24RGB, ieCMYK, ieCIELab, ie16g},                         // ieRGB48
-    {ie24RGB, ieCMYK, ieRGB48, ie8g},                           // ieCIELab
-    {ie24RGB, ieCMYK, ieRGB48, ie8g},                           // ie32RGB
+    {},                                              // ieNoFormat
+    {ie8g, ie16g, ie32f, ie24RGB},                   // ie1g
+    {ie24RGB, ieCMYK, ieRGB48, ieCIELab},            // ie8p
+    {ie16g, ie32f, ie24RGB, ieCMYK, ieRGB48},        // ie8g
+    {ie32f, ie8g, ieRGB48, ie24RGB, ieCMYK},         // ie16g
+    {ieCMYK, ieCIELab, ieRGB48, ie8p, ie16g, ie8g},  // ie24RGB
+    {ie16g, ie8g, ie24RGB, ieRGB48, ieCIELab},       // ie32f
+    {ie24RGB, ieRGB48, ieCIELab, ie8g},              // ieCMYK
+    {ie24RGB, ieCMYK, ieCIELab, ie16g},              // ieRGB48
+    {ie24RGB, ieCMYK, ieRGB48, ie8g},                // ieCIELab
+    {ie24RGB, ieCMYK, ieRGB48, ie8g},                // ie32RGB
 };
 
 bool Allows(TIEPixelFormatSet allowed, TIEPixelFormat f) { return f < 16 && (allowed & IEPF(f)) != 0; }
@@ -30,11 +30,12 @@ bool Allows(TIEPixelFormatSet allowed, TIEPixelFormat f) { return f < 16 && (all
 
 TVovidErProc::TVovidErProc(TComponent* owner)
     : TComponent(owner),
+      TIEAttachedImage(*this, bvKeepTarget),
       previewFont_(std::make_unique<TFont>()),
       dialogParams_(std::make_unique<TIPDialogParams>()),
       spareList_(std::make_unique<TStringList>()) {
   AutoUndo = owner != nullptr;
-  MakeOwnWorkBitmap();
+  MakeOwnTarget();
 }
 
 std::unique_ptr<TVovidErProc> TVovidErProc::CreateFromBitmap(TIEBitmap* bitmap) {
@@ -52,132 +53,35 @@ TVovidErProc::~TVovidErProc() {
 
 // ---------------------------------------------------------------- attachments
 
-void TVovidErProc::MakeOwnWorkBitmap() {
-  ownWork_ = std::make_unique<TIEBitmap>();
-  work_ = ownWork_.get();
-  ownsWork_ = true;
-}
-
-void TVovidErProc::DropOwnWorkBitmap() {
-  ownWork_.reset();
-  ownsWork_ = false;
-  work_ = nullptr;
-}
-
-void TVovidErProc::RemoveViewHandler() {
-  if (view_ && viewHandler_) view_->RemoveChangeHandler(viewHandler_);
-  viewHandler_ = nullptr;
-}
-
-void TVovidErProc::ForgetView() {
-  RemoveViewHandler();
-  if (view_) view_->RemoveFreeNotification(this);
-  view_ = nullptr;
-}
-
-void TVovidErProc::ForgetImage() {
-  if (image_) image_->RemoveFreeNotification(this);
-  image_ = nullptr;
-}
-
 TIEProcView* TVovidErProc::LayerView() const { return dynamic_cast<TIEProcView*>(view_); }
 
-void TVovidErProc::AttachBitmap(TIEBitmap* bitmap) {
-  RemoveViewHandler();
-  if (!bitmap && (view_ || image_)) return;
-  legacy_ = nullptr;
-  DropOwnWorkBitmap();
-  work_ = bitmap;
-  if (bitmap) {
-    ForgetView();
-    ForgetImage();
-  }
-}
+void TVovidErProc::AttachBitmap(TIEBitmap* bitmap) { AttachBitmapTarget(bitmap); }
 
-void TVovidErProc::TakeViewImage() {
-  if (TIEBitmap* current = view_->GetIEBitmap()) {
-    if (current != work_) DropOwnWorkBitmap();
-    work_ = current;
-    legacy_ = nullptr;
-    return;
-  }
-  // A view without an image buffer: an own buffer wraps its platform bitmap.
-  legacy_ = view_->GetLegacyBitmap();
-  if (!ownsWork_) MakeOwnWorkBitmap();
-  if (legacy_) work_->EncapsulateTBitmap(legacy_, true);
-}
-
-void TVovidErProc::SetAttachedVovidEr(TIEView* view) {
-  RemoveViewHandler();
-  if (view_ != view) ForgetView();
-  view_ = view;
-  if (!view) {
-    legacy_ = nullptr;
-    MakeOwnWorkBitmap();
-    // An attached picture stays the image worked on: the new buffer wraps it at once.
-    if (image_) WrapImage();
-    return;
-  }
-  ForgetImage();
-  TakeViewImage();
-  view->FreeNotification(this);
-  viewHandler_ = view->AddChangeHandler([this](TObject*, int32_t change) { ViewChanged(change); });
-}
-
-void TVovidErProc::LoseView() {
-  // The view's images go with it: nothing may keep pointing into them.
-  viewHandler_ = nullptr;  // the view drops its records itself
-  view_ = nullptr;
-  legacy_ = nullptr;
-  MakeOwnWorkBitmap();
-}
+void TVovidErProc::SetAttachedVovidEr(TIEView* view) { AttachViewTarget(view); }
 
 void TVovidErProc::ViewChanged(int32_t change) {
   if (!view_) return;
   if (change != 0) {
-    view_->RemoveFreeNotification(this);
-    LoseView();
+    // The view's images go with it: nothing may keep pointing into them.
+    LetGoOfView(true);
     return;
   }
   TakeViewImage();
 }
 
-void TVovidErProc::WrapImage() {
-  legacy_ = image_->Picture()->Bitmap();
-  // The wrapper is always the component's own: a lent buffer must not become
-  // a window onto the picture.
-  if (!ownsWork_) MakeOwnWorkBitmap();
-  work_->EncapsulateTBitmap(legacy_, true);
-}
-
-void TVovidErProc::SetAttachedTImage(TImage* image) {
-  if (!image) {
-    // Nothing was attached: an attached view or bitmap stays as it is.
-    if (!image_) return;
-    ForgetImage();
-    legacy_ = nullptr;
-    if (work_) work_->FreeImage(true);
-    return;
-  }
-  RemoveViewHandler();
-  if (image_ != image) ForgetImage();
-  image_ = image;
-  WrapImage();
-  image->FreeNotification(this);
-  ForgetView();
-}
+void TVovidErProc::SetAttachedTImage(TImage* image) { AttachImageTarget(image); }
 
 void TVovidErProc::Notification(TComponent* AComponent, TOperation operation) {
   TComponent::Notification(AComponent, operation);
   if (operation != opRemove || !AComponent) return;
   if (AComponent == view_) {
     // Past the view's own destructor: its listener list is gone.
-    LoseView();
+    LetGoOfView(false);
   } else if (AComponent == image_) {
     image_ = nullptr;
     // The picture's bitmap died with the control: the wrapper lets go unread.
-    legacy_ = nullptr;
-    MakeOwnWorkBitmap();
+    graphic_ = nullptr;
+    MakeOwnTarget();
   }
 }
 
@@ -197,22 +101,21 @@ void TVovidErProc::SetPreviewFont(TFont* font) {
 // ---------------------------------------------------------------- the common pattern
 
 bool TVovidErProc::PrepareBitmap(TIEPixelFormatSet allowed) {
-  if (!work_) return false;
-  if (image_) legacy_ = image_->Picture()->Bitmap();
-  if (legacy_) work_->EncapsulateTBitmap(legacy_, false);
+  if (!target_) return false;
+  RewrapGraphic();
   return CheckPixelFormat(allowed);
 }
 
 bool TVovidErProc::CheckPixelFormat(TIEPixelFormatSet allowed) {
   if (allowed == 0) return true;
-  if (!work_) return false;
-  const TIEPixelFormat current = work_->GetPixelFormat();
+  if (!target_) return false;
+  const TIEPixelFormat current = target_->GetPixelFormat();
   if (Allows(allowed, current)) return true;
   if (!AutoConvertFormat) return false;
   if (current <= ie32RGB) {
     for (TIEPixelFormat f : kPreferences[current]) {
       if (f != ieNoFormat && Allows(allowed, f)) {
-        work_->SetPixelFormat(f);
+        target_->SetPixelFormat(f);
         return true;
       }
     }
@@ -220,7 +123,7 @@ bool TVovidErProc::CheckPixelFormat(TIEPixelFormatSet allowed) {
   // Format 0 would throw the pixels away: no operation takes it.
   for (int32_t f = ie32RGB; f > ieNoFormat; --f) {
     if (Allows(allowed, TIEPixelFormat(f))) {
-      work_->SetPixelFormat(TIEPixelFormat(f));
+      target_->SetPixelFormat(TIEPixelFormat(f));
       return true;
     }
   }
@@ -228,11 +131,10 @@ bool TVovidErProc::CheckPixelFormat(TIEPixelFormatSet allowed) {
 }
 
 bool TVovidErProc::GetProcessingArea(TIEProcArea& area) {
-  if (image_) legacy_ = image_->Picture()->Bitmap();
-  if (legacy_ && work_) work_->EncapsulateTBitmap(legacy_, false);
+  RewrapGraphic();
   area = TIEProcArea{};
-  area.X2 = work_ ? work_->GetWidth() : 0;
-  area.Y2 = work_ ? work_->GetHeight() : 0;
+  area.X2 = target_ ? target_->GetWidth() : 0;
+  area.Y2 = target_ ? target_->GetHeight() : 0;
   TIEProcView* view = LayerView();
   if (!view) return false;
   area.Mask = view->ProcSelectionMask();
@@ -256,15 +158,15 @@ bool TVovidErProc::OpenWorkArea(TIEPixelFormatSet allowed, const std::string& ca
   GetProcessingArea(area);
   TIEMask* mask = area.Mask;
   if (!mask || mask->IsEmpty()) {
-    workBitmap = work_;
+    workBitmap = target_;
     return true;
   }
   const int32_t w = mask->X2() - mask->X1() + 1, h = mask->Y2() - mask->Y1() + 1;
-  boxCopy = TIEBitmap::CreateSized(w, h, work_->GetPixelFormat());
-  work_->CopyPaletteTo(boxCopy.get());
-  work_->CopyRectTo(*boxCopy, mask->X1(), mask->Y1(), 0, 0, w, h);
-  if (work_->HasAlphaChannel())
-    work_->GetAlphaChannel()->CopyRectTo(*boxCopy->GetAlphaChannel(), mask->X1(), mask->Y1(), 0, 0, w, h);
+  boxCopy = TIEBitmap::CreateSized(w, h, target_->GetPixelFormat());
+  target_->CopyPaletteTo(boxCopy.get());
+  target_->CopyRectTo(*boxCopy, mask->X1(), mask->Y1(), 0, 0, w, h);
+  if (target_->HasAlphaChannel())
+    target_->GetAlphaChannel()->CopyRectTo(*boxCopy->GetAlphaChannel(), mask->X1(), mask->Y1(), 0, 0, w, h);
   area.X1 = area.Y1 = 0;
   area.X2 = boxCopy->GetWidth();
   area.Y2 = boxCopy->GetHeight();
@@ -273,10 +175,10 @@ bool TVovidErProc::OpenWorkArea(TIEPixelFormatSet allowed, const std::string& ca
 }
 
 void TVovidErProc::CloseWorkArea(std::unique_ptr<TIEBitmap> boxCopy, TIEMask* mask) {
-  if (boxCopy && boxCopy.get() != work_ && mask && work_) {
-    mask->CopyBitmapArea(*work_, *boxCopy, false, true, false);
+  if (boxCopy && boxCopy.get() != target_ && mask && target_) {
+    mask->CopyBitmapArea(*target_, *boxCopy, false, true, false);
     if (boxCopy->HasAlphaChannel() && !boxCopy->GetAlphaChannel()->FullyOpaque()) {
-      TIEBitmap* alpha = work_->GetAlphaChannel();
+      TIEBitmap* alpha = target_->GetAlphaChannel();
       mask->CopyBitmapArea(*alpha, *boxCopy->GetAlphaChannel(), false, true, false);
       alpha->SetFullyOpaque(false);
     }
@@ -286,12 +188,12 @@ void TVovidErProc::CloseWorkArea(std::unique_ptr<TIEBitmap> boxCopy, TIEMask* ma
 }
 
 void TVovidErProc::Update() {
-  if (legacy_ && work_) work_->RemoveAlphaChannel(false, kWhite);
+  if (graphic_ && target_) target_->RemoveAlphaChannel(false, kWhite);
   if (view_) {
     view_->Update();
     view_->DoImageChange();
-  } else if (legacy_) {
-    legacy_->SetModified(true);
+  } else if (graphic_) {
+    graphic_->SetModified(true);
   }
 }
 
@@ -308,7 +210,7 @@ void TVovidErProc::ReportRowProgress(int32_t y, int32_t y1, int32_t y2) {
 void TVovidErProc::Clear() {
   if (!PrepareBitmap(0)) return;
   if (AutoUndo) SaveUndoCaptioned(LoadResString(rsIEClear), ieuImage);
-  work_->Fill(double(Background()));
+  target_->Fill(double(Background()));
   Update();
   FinishWork();
 }

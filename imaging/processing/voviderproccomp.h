@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/ieattachedimage.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieglobals.h"
@@ -51,7 +52,7 @@ struct TIEProcArea {
   int32_t PolyCount = 0;
 };
 
-class TVovidErProc : public TComponent {
+class TVovidErProc : public TComponent, protected TIEAttachedImage {
   DX_COMPONENT_CLASS(TVovidErProc, TComponent)
 public:
   // AutoUndo is on when there is an owner.
@@ -75,10 +76,10 @@ public:
   // working bitmap's image.
   TImage* AttachedTImage() const { return image_; }
   void SetAttachedTImage(TImage* image);
-  TIEBitmap* WorkBitmap() const { return work_; }
-  bool OwnsWorkBitmap() const { return ownsWork_; }
+  TIEBitmap* WorkBitmap() const { return target_; }
+  bool OwnsWorkBitmap() const { return ownsBitmap_; }
   // The platform bitmap the working bitmap wraps, else null.
-  TBitmap* LegacyBitmap() const { return legacy_; }
+  TBitmap* LegacyBitmap() const { return graphic_; }
   void Notification(TComponent* AComponent, TOperation operation) override;
 
   // ---- the common pattern ----
@@ -215,16 +216,7 @@ public:
   };
 
 private:
-  // ---- attachments ----
-  void MakeOwnWorkBitmap();
-  void DropOwnWorkBitmap();
-  void RemoveViewHandler();
-  void ForgetView();
-  void ForgetImage();
-  void TakeViewImage();
-  void WrapImage();
-  void ViewChanged(int32_t change);
-  void LoseView();
+  void ViewChanged(int32_t change) override;
   TIEProcView* LayerView() const;
   // OnProgress as the kernels take it (empty when OnProgress is).
   TIEProcProgress KernelProgress();
@@ -238,20 +230,13 @@ private:
   void RestoreFrom(TUndoStack& stack, int32_t position, bool addRedo);
   void RestoreLayerRecords(TIEProcView& view, TStream& stream);
 
-  TIEView* view_ = nullptr;
-  TIEChangeHandlerRecord* viewHandler_ = nullptr;
   TColor background_ = 0;
   std::unique_ptr<TFont> previewFont_;
-  TImage* image_ = nullptr;
   std::string spareText_;  // with spareList_: kept for the dialogs, read by nothing here
-  TIEBitmap* work_ = nullptr;
-  std::unique_ptr<TIEBitmap> ownWork_;
-  bool ownsWork_ = false;
   std::unique_ptr<TIPDialogParams> dialogParams_;
   std::unique_ptr<TStringList> spareList_;
   TUndoStack undo_;
   TIELocation undoLocation_ = ieFile;
   int32_t undoLimit_ = 1;
   TUndoStack redo_;
-  TBitmap* legacy_ = nullptr;
 };

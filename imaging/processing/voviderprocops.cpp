@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "imaging/core/iecolorconv.h"
+#include "imaging/core/ieprocutils.h"
 #include "imaging/core/ieresample.h"
 #include "imaging/core/ierotate.h"
-#include "imaging/core/ieprocutils.h"
 #include "imaging/processing/iealphabounds.h"
 #include "imaging/processing/iefillrect.h"
 #include "imaging/processing/ieproctexts.h"
@@ -24,37 +24,37 @@ TIEProcProgress TVovidErProc::KernelProgress() {
 // ---------------------------------------------------------------- resampling
 
 void TVovidErProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter, bool keepAspect) {
-  if (!PrepareBitmap(0) || work_->IsEmpty()) return;
-  if (newWidth == work_->GetWidth() && newHeight == work_->GetHeight()) return;
+  if (!PrepareBitmap(0) || target_->IsEmpty()) return;
+  if (newWidth == target_->GetWidth() && newHeight == target_->GetHeight()) return;
   // Sizes the rules cannot make, or the gate refuses, would leave an empty image behind.
   TSize size;
-  if (!IEResampleSize(work_->GetWidth(), work_->GetHeight(), newWidth, keepAspect, newHeight, size) ||
-      !IEProcSizeAllowed(size.cx, size.cy, work_->GetPixelFormat(), work_->HasAlphaChannel()))
+  if (!IEResampleSize(target_->GetWidth(), target_->GetHeight(), newWidth, keepAspect, newHeight, size) ||
+      !IEProcSizeAllowed(size.cx, size.cy, target_->GetPixelFormat(), target_->HasAlphaChannel()))
     return;
   if (AutoUndo) SaveUndoCaptioned(Format(LoadResString(rsIEResample), newWidth, newHeight), ieuImage);
   TIEBitmap resampled;
-  resampled.SetMemoryThreshold(work_->MemoryThreshold());
+  resampled.SetMemoryThreshold(target_->MemoryThreshold());
   ResampleTo(resampled, newWidth, keepAspect, filter, newHeight);
   if (resampled.IsEmpty()) return;
   // A buffer of its own in the same storage takes the result's pixels over
   // instead of copying them; one that wraps a platform bitmap must copy, so
   // that the bitmap's holder sees them.
-  if (!work_->VclBitmap() && work_->Location() == resampled.Location())
-    resampled.MoveContentTo(*work_);
+  if (!target_->VclBitmap() && target_->Location() == resampled.Location())
+    resampled.MoveContentTo(*target_);
   else
-    work_->Assign(&resampled);
+    target_->Assign(&resampled);
   Update();
   FinishWork();
 }
 
 void TVovidErProc::ResampleTo(TIEBitmap& dest, int32_t newWidth, bool keepAspect, TResampleFilter filter,
                               int32_t newHeight) {
-  if (!PrepareBitmap(0) || work_->IsEmpty() || &dest == work_) return;
+  if (!PrepareBitmap(0) || target_->IsEmpty() || &dest == target_) return;
   TSize size;
-  if (!IEResampleSize(work_->GetWidth(), work_->GetHeight(), newWidth, keepAspect, newHeight, size) ||
-      !IEProcSizeAllowed(size.cx, size.cy, work_->GetPixelFormat(), work_->HasAlphaChannel()))
+  if (!IEResampleSize(target_->GetWidth(), target_->GetHeight(), newWidth, keepAspect, newHeight, size) ||
+      !IEProcSizeAllowed(size.cx, size.cy, target_->GetPixelFormat(), target_->HasAlphaChannel()))
     return;
-  IEResampleTo(*work_, dest, newWidth, keepAspect, filter, newHeight, KernelProgress());
+  IEResampleTo(*target_, dest, newWidth, keepAspect, filter, newHeight, KernelProgress());
   FinishWork();
 }
 
@@ -81,10 +81,10 @@ bool RotatedSizeAllowed(TIEBitmap& b, double angle) {
 
 void TVovidErProc::Rotate(double angle, bool antiAlias, int32_t quality, TColor background) {
   if (angle == 0 || !std::isfinite(angle) || !PrepareBitmap(0)) return;
-  if (!work_->IsEmpty() && !RotatedSizeAllowed(*work_, angle)) return;
+  if (!target_->IsEmpty() && !RotatedSizeAllowed(*target_, angle)) return;
   if (AutoUndo) SaveUndoCaptioned(Format(LoadResString(rsIERotate), angle), ieuImage);
   if (background == -1) background = Background();
-  IERotate(*work_, angle, antiAlias, quality, background, KernelProgress());
+  IERotate(*target_, angle, antiAlias, quality, background, KernelProgress());
   Update();
   FinishWork();
 }
@@ -120,7 +120,7 @@ void ReduceTo(TIEBitmap& bitmap, int32_t numColors, TRGB* palette, int32_t metho
 void TVovidErProc::ConvertTo(int32_t numColors, int32_t method) {
   if (!PrepareBitmap(IEPF(ie24RGB))) return;
   if (AutoUndo) SaveUndoCaptioned(Format(LoadResString(rsIEConvertTo), numColors), ieuImage);
-  ReduceTo(*work_, numColors, nullptr, method, KernelProgress());
+  ReduceTo(*target_, numColors, nullptr, method, KernelProgress());
   Update();
   FinishWork();
 }
@@ -136,7 +136,7 @@ void TVovidErProc::ConvertToPalette(int32_t numColors, std::vector<TRGB>& palett
   } else if (numColors <= 1024) {
     palette.resize(std::max(palette.size(), size_t(numColors)));
   }
-  ReduceTo(*work_, numColors, palette.data(), method, KernelProgress());
+  ReduceTo(*target_, numColors, palette.data(), method, KernelProgress());
   Update();
   FinishWork();
 }
@@ -147,34 +147,33 @@ void TVovidErProc::Fill(uint32_t color) {
   TIEProcArea area;
   std::unique_ptr<TIEBitmap> boxCopy;
   TIEBitmap* target = nullptr;
-  const std::string caption =
-      Format(LoadResString(rsIEFill), int32_t((color >> 16) & 0xFF), int32_t((color >> 8) & 0xFF), int32_t(color & 0xFF));
+  const std::string caption = Format(LoadResString(rsIEFill), int32_t((color >> 16) & 0xFF),
+                                     int32_t((color >> 8) & 0xFF), int32_t(color & 0xFF));
   if (!OpenWorkArea(0, caption, area, boxCopy, target)) return;
   FillRectColor(*target, area.X1, area.Y1, KernelProgress(), color, area.Y2, area.X2);
   CloseWorkArea(std::move(boxCopy), area.Mask);
   FinishWork();
 }
 
-void TVovidErProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t fillAlpha, int32_t hAlign,
-                               int32_t vAlign) {
+void TVovidErProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t fillAlpha, int32_t hAlign, int32_t vAlign) {
   if (!PrepareBitmap(0) || newWidth == 0 || newHeight == 0) return;
-  if (newWidth == work_->GetWidth() && newHeight == work_->GetHeight()) return;
-  const bool withAlpha = fillAlpha < 255 || work_->HasAlphaChannel();
-  if (!IEProcSizeAllowed(newWidth, newHeight, work_->GetPixelFormat(), withAlpha)) return;
+  if (newWidth == target_->GetWidth() && newHeight == target_->GetHeight()) return;
+  const bool withAlpha = fillAlpha < 255 || target_->HasAlphaChannel();
+  if (!IEProcSizeAllowed(newWidth, newHeight, target_->GetPixelFormat(), withAlpha)) return;
   if (AutoUndo) SaveUndoCaptioned("ImageResize " + IntToStr(newWidth) + "," + IntToStr(newHeight), ieuImage);
-  if (work_->GetWidth() < 2 && work_->GetHeight() < 2) Clear();
-  if (fillAlpha < 255 && !work_->HasAlphaChannel()) work_->GetAlphaChannel()->Fill(255);
-  work_->Resize(newWidth, newHeight, double(Background()), fillAlpha, hAlign, vAlign);
+  if (target_->GetWidth() < 2 && target_->GetHeight() < 2) Clear();
+  if (fillAlpha < 255 && !target_->HasAlphaChannel()) target_->GetAlphaChannel()->Fill(255);
+  target_->Resize(newWidth, newHeight, double(Background()), fillAlpha, hAlign, vAlign);
   Update();
   FinishWork();
 }
 
 void TVovidErProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!PrepareBitmap(0)) return;
-  const int32_t w = work_->GetWidth(), h = work_->GetHeight();
+  const int32_t w = target_->GetWidth(), h = target_->GetHeight();
   if (x1 == 0 && y1 == 0 && int64_t(x2) + 1 == w && int64_t(y2) + 1 == h) return;
   const int64_t cw = int64_t(x2) - x1 + 1, ch = int64_t(y2) - y1 + 1;
-  if (!IEProcSizeAllowed(cw, ch, work_->GetPixelFormat(), work_->HasAlphaChannel())) return;
+  if (!IEProcSizeAllowed(cw, ch, target_->GetPixelFormat(), target_->HasAlphaChannel())) return;
   if (AutoUndo) SaveUndoCaptioned(Format(LoadResString(rsIECrop), x1, y1, x2, y2), ieuImage);
   // The part inside the image first; what the rectangle holds beyond it is
   // then added as new canvas, side by side.
@@ -182,22 +181,22 @@ void TVovidErProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const double fill = double(Background());
   if (inside.Right < inside.Left || inside.Bottom < inside.Top) {
     TIEBitmap blank;
-    blank.Allocate(int32_t(cw), int32_t(ch), work_->GetPixelFormat());
-    work_->CopyPaletteTo(&blank);
+    blank.Allocate(int32_t(cw), int32_t(ch), target_->GetPixelFormat());
+    target_->CopyPaletteTo(&blank);
     blank.Fill(fill);
-    work_->AssignImage(&blank);
-    if (work_->HasAlphaChannel()) {
-      work_->GetAlphaChannel()->Allocate(int32_t(cw), int32_t(ch), ie8g);
-      work_->GetAlphaChannel()->Fill(0);
+    target_->AssignImage(&blank);
+    if (target_->HasAlphaChannel()) {
+      target_->GetAlphaChannel()->Allocate(int32_t(cw), int32_t(ch), ie8g);
+      target_->GetAlphaChannel()->Fill(0);
     }
   } else {
-    IECropBitmap(*work_, inside);
+    IECropBitmap(*target_, inside);
     const int32_t left = inside.Left - x1, top = inside.Top - y1;
     const int32_t right = x2 - inside.Right, bottom = y2 - inside.Bottom;
-    if (left > 0) work_->Resize(work_->GetWidth() + left, work_->GetHeight(), fill, 0, 2, 0);
-    if (right > 0) work_->Resize(work_->GetWidth() + right, work_->GetHeight(), fill, 0, 0, 0);
-    if (top > 0) work_->Resize(work_->GetWidth(), work_->GetHeight() + top, fill, 0, 0, 2);
-    if (bottom > 0) work_->Resize(work_->GetWidth(), work_->GetHeight() + bottom, fill, 0, 0, 0);
+    if (left > 0) target_->Resize(target_->GetWidth() + left, target_->GetHeight(), fill, 0, 2, 0);
+    if (right > 0) target_->Resize(target_->GetWidth() + right, target_->GetHeight(), fill, 0, 0, 0);
+    if (top > 0) target_->Resize(target_->GetWidth(), target_->GetHeight() + top, fill, 0, 0, 2);
+    if (bottom > 0) target_->Resize(target_->GetWidth(), target_->GetHeight() + bottom, fill, 0, 0, 0);
   }
   Update();
   FinishWork();
@@ -205,7 +204,7 @@ void TVovidErProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void TVovidErProc::CropToAlpha() {
   if (!PrepareBitmap(0)) return;
-  const TRect bounds = GetAlphaBounds(*work_);
+  const TRect bounds = GetAlphaBounds(*target_);
   if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) return;
   struct TRestore {
     bool& flag;

@@ -116,6 +116,31 @@ protected:
   ~IOleWindow() = default;
 };
 
+// The base of an accessible object: counted references, the interfaces every
+// accessible object answers (IUnknown, IDispatch, IAccessible) and no
+// automation (the IDispatch calls answer E_NOTIMPL). The further interfaces
+// it derives from (Extra) are answered by QueryExtra.
+template <class... Extra>
+class TAccessibleObject : public TComObject<IAccessible, Extra...> {
+public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
+      return AnswerInterface(static_cast<IAccessible*>(this), out);
+    if (HRESULT hr = QueryExtra(iid, out); hr != E_NOINTERFACE) return hr;
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetTypeInfoCount(uint32_t*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(uint32_t, uint32_t, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const char* const*, uint32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT Invoke(int32_t, REFIID, uint32_t, uint16_t, void*, VARIANT*, void*, uint32_t*) override { return E_NOTIMPL; }
+
+protected:
+  // One of the Extra interfaces, with a reference added; E_NOINTERFACE for any other.
+  virtual HRESULT QueryExtra(REFIID iid, void** out) = 0;
+};
+
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = HRESULT(0x80020003u);
 constexpr HRESULT DISP_E_BADVARTYPE = HRESULT(0x80020008u);
 
@@ -125,11 +150,10 @@ constexpr int32_t NAVDIR_UP = 1, NAVDIR_DOWN = 2, NAVDIR_LEFT = 3, NAVDIR_RIGHT 
                   NAVDIR_PREVIOUS = 6, NAVDIR_FIRSTCHILD = 7, NAVDIR_LASTCHILD = 8;
 constexpr uint32_t STATE_SYSTEM_FOCUSED = 0x4, STATE_SYSTEM_INVISIBLE = 0x8000, STATE_SYSTEM_FOCUSABLE = 0x100000;
 constexpr uint32_t ROLE_SYSTEM_MENUITEM = 0xC, ROLE_SYSTEM_TOOLBAR = 0x16, ROLE_SYSTEM_PUSHBUTTON = 0x2B;
-constexpr uint32_t EVENT_SYSTEM_MENUSTART = 0x0004, EVENT_SYSTEM_MENUEND = 0x0005,
-                   EVENT_SYSTEM_MENUPOPUPSTART = 0x0006, EVENT_SYSTEM_MENUPOPUPEND = 0x0007,
-                   EVENT_OBJECT_CREATE = 0x8000, EVENT_OBJECT_DESTROY = 0x8001, EVENT_OBJECT_SHOW = 0x8002,
-                   EVENT_OBJECT_HIDE = 0x8003, EVENT_OBJECT_FOCUS = 0x8005, EVENT_OBJECT_SELECTION = 0x8006,
-                   EVENT_OBJECT_STATECHANGE = 0x800A, EVENT_OBJECT_NAMECHANGE = 0x800C,
+constexpr uint32_t EVENT_SYSTEM_MENUSTART = 0x0004, EVENT_SYSTEM_MENUEND = 0x0005, EVENT_SYSTEM_MENUPOPUPSTART = 0x0006,
+                   EVENT_SYSTEM_MENUPOPUPEND = 0x0007, EVENT_OBJECT_CREATE = 0x8000, EVENT_OBJECT_DESTROY = 0x8001,
+                   EVENT_OBJECT_SHOW = 0x8002, EVENT_OBJECT_HIDE = 0x8003, EVENT_OBJECT_FOCUS = 0x8005,
+                   EVENT_OBJECT_SELECTION = 0x8006, EVENT_OBJECT_STATECHANGE = 0x800A, EVENT_OBJECT_NAMECHANGE = 0x800C,
                    EVENT_OBJECT_VALUECHANGE = 0x800E;
 
 // Tells accessibility clients of an event; none listens here, so it is recorded.

@@ -68,7 +68,7 @@ private:
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
-constexpr double kDeviceLimit = 32767.0;         // device coordinates are kept within ±this
+constexpr double kDeviceLimit = 32767.0;        // device coordinates are kept within ±this
 
 // ---------------------------------------------------------------- objects and state
 struct Object {
@@ -123,19 +123,45 @@ std::optional<Object> StockObject(uint32_t index) {
   Object o;
   switch (index & 0x7FFFFFFF) {
     case WHITE_BRUSH: o = DefaultBrush(); return o;
-    case LTGRAY_BRUSH: o = DefaultBrush(); o.color = RGB(192, 192, 192); return o;
-    case GRAY_BRUSH: o = DefaultBrush(); o.color = RGB(128, 128, 128); return o;
-    case DKGRAY_BRUSH: o = DefaultBrush(); o.color = RGB(64, 64, 64); return o;
-    case BLACK_BRUSH: o = DefaultBrush(); o.color = 0; return o;
-    case NULL_BRUSH: o = DefaultBrush(); o.style = BS_NULL; return o;
-    case WHITE_PEN: o = DefaultPen(); o.color = RGB(255, 255, 255); return o;
+    case LTGRAY_BRUSH:
+      o = DefaultBrush();
+      o.color = RGB(192, 192, 192);
+      return o;
+    case GRAY_BRUSH:
+      o = DefaultBrush();
+      o.color = RGB(128, 128, 128);
+      return o;
+    case DKGRAY_BRUSH:
+      o = DefaultBrush();
+      o.color = RGB(64, 64, 64);
+      return o;
+    case BLACK_BRUSH:
+      o = DefaultBrush();
+      o.color = 0;
+      return o;
+    case NULL_BRUSH:
+      o = DefaultBrush();
+      o.style = BS_NULL;
+      return o;
+    case WHITE_PEN:
+      o = DefaultPen();
+      o.color = RGB(255, 255, 255);
+      return o;
     case BLACK_PEN: o = DefaultPen(); return o;
-    case NULL_PEN: o = DefaultPen(); o.style = PS_NULL; return o;
-    case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case SYSTEM_FIXED_FONT:
+    case NULL_PEN:
+      o = DefaultPen();
+      o.style = PS_NULL;
+      return o;
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT:
       o = DefaultFont();
       SetFaceName(o.font, "DejaVu Sans Mono");
       return o;
-    case ANSI_VAR_FONT: case SYSTEM_FONT: case DEVICE_DEFAULT_FONT: case DEFAULT_GUI_FONT: return DefaultFont();
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case DEFAULT_GUI_FONT: return DefaultFont();
     case DEFAULT_PALETTE: o.kind = Object::Palette; return o;
     default: return std::nullopt;
   }
@@ -161,11 +187,26 @@ public:
   void Scales(double& sx, double& sy) const {
     switch (st_.mapMode) {
       case MM_TEXT: sx = sy = 1; break;
-      case MM_LOMETRIC: sx = 96.0 / 254; sy = -sx; break;
-      case MM_HIMETRIC: sx = 96.0 / 2540; sy = -sx; break;
-      case MM_LOENGLISH: sx = 0.96; sy = -sx; break;
-      case MM_HIENGLISH: sx = 0.096; sy = -sx; break;
-      case MM_TWIPS: sx = 96.0 / 1440; sy = -sx; break;
+      case MM_LOMETRIC:
+        sx = 96.0 / 254;
+        sy = -sx;
+        break;
+      case MM_HIMETRIC:
+        sx = 96.0 / 2540;
+        sy = -sx;
+        break;
+      case MM_LOENGLISH:
+        sx = 0.96;
+        sy = -sx;
+        break;
+      case MM_HIENGLISH:
+        sx = 0.096;
+        sy = -sx;
+        break;
+      case MM_TWIPS:
+        sx = 96.0 / 1440;
+        sy = -sx;
+        break;
       case MM_ISOTROPIC: {
         sx = st_.vex / st_.wex;
         sy = st_.vey / st_.wey;
@@ -174,7 +215,10 @@ public:
         sy = std::copysign(m, sy);
         break;
       }
-      default: sx = st_.vex / st_.wex; sy = st_.vey / st_.wey; break;
+      default:
+        sx = st_.vex / st_.wex;
+        sy = st_.vey / st_.wey;
+        break;
     }
   }
   void ToDevice(double x, double y, double& dx, double& dy) const {
@@ -430,7 +474,8 @@ public:
     if (shape == kRectangle) win::Rectangle(dc_, d.Left, d.Top, d.Right, d.Bottom);
     if (shape == kEllipse) win::Ellipse(dc_, d.Left, d.Top, d.Right, d.Bottom);
     if (shape == kRoundRect)
-      win::RoundRect(dc_, d.Left, d.Top, d.Right, d.Bottom, Clamp(std::abs(w) * ScaleX()), Clamp(std::abs(h) * ScaleY()));
+      win::RoundRect(dc_, d.Left, d.Top, d.Right, d.Bottom, Clamp(std::abs(w) * ScaleX()),
+                     Clamp(std::abs(h) * ScaleY()));
   }
   enum ArcKind { kArc, kChord, kPie };
   void ArcShape(ArcKind kind, double l, double t, double r, double b, double xs, double ys, double xe, double ye) {
@@ -458,8 +503,7 @@ public:
     // The advances must cover every character or none.
     const size_t chars = Utf8ToUtf32(utf8).size();
     const int* advances = !adv.empty() && adv.size() >= chars ? adv.data() : nullptr;
-    ExtTextOut(dc_, at.X, at.Y, options & (ETO_OPAQUE | ETO_CLIPPED), logicalRect ? &r : nullptr, utf8, -1,
-               advances);
+    ExtTextOut(dc_, at.X, at.Y, options & (ETO_OPAQUE | ETO_CLIPPED), logicalRect ? &r : nullptr, utf8, -1, advances);
     if (updateCP) {
       POINT now{};
       GetCurrentPositionEx(dc_, &now);
@@ -555,295 +599,466 @@ bool WmfRegion(const Rd& rd, size_t off, Object& o) {
   return true;
 }
 
-bool PlayWmfRecord(Player& p, uint16_t fn, const Rd& rd) {
-  // rd covers the parameters only (after size and function).
-  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
-  uint16_t u = 0;
+// One handler per record function; rd covers the parameters only (after size
+// and function), and fn tells records that share a handler apart.
+using WmfHandler = bool (*)(Player& p, uint16_t fn, const Rd& rd);
+
+bool WmfSetBkColor(Player& p, uint16_t, const Rd& rd) {
   uint32_t u32 = 0;
+  return rd.U32(0, u32) && (p.st_.bkColor = u32, true);
+}
+bool WmfSetTextColor(Player& p, uint16_t, const Rd& rd) {
+  uint32_t u32 = 0;
+  return rd.U32(0, u32) && (p.st_.textColor = u32, true);
+}
+bool WmfSetBkMode(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && (p.st_.bkMode = u == TRANSPARENT ? TRANSPARENT : OPAQUE, true);
+}
+bool WmfSetMapMode(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && (p.SetMapMode(u), true);
+}
+bool WmfSetRop2(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && u >= 1 && u <= 16 && (p.st_.rop2 = u, true);
+}
+bool WmfSetPolyFillMode(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && (p.st_.polyFill = u == WINDING ? WINDING : ALTERNATE, true);
+}
+bool WmfSetStretchMode(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && (p.st_.stretchMode = u, true);
+}
+bool WmfSetTextAlign(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && (p.st_.textAlign = u, true);
+}
+
+// The records of one point or extent, stored y first.
+bool WmfPair(Player& p, uint16_t fn, const Rd& rd) {
+  int32_t y = 0, x = 0;
+  if (!rd.I16(0, y) || !rd.I16(2, x)) return false;
   State& s = p.st_;
   switch (fn) {
-    case 0x0201: return rd.U32(0, u32) && (s.bkColor = u32, true);
-    case 0x0209: return rd.U32(0, u32) && (s.textColor = u32, true);
-    case 0x0102: return rd.U16(0, u) && (s.bkMode = u == TRANSPARENT ? TRANSPARENT : OPAQUE, true);
-    case 0x0103: return rd.U16(0, u) && (p.SetMapMode(u), true);
-    case 0x0104: return rd.U16(0, u) && u >= 1 && u <= 16 && (s.rop2 = u, true);
-    case 0x0106: return rd.U16(0, u) && (s.polyFill = u == WINDING ? WINDING : ALTERNATE, true);
-    case 0x0107: return rd.U16(0, u) && (s.stretchMode = u, true);
-    case 0x012E: return rd.U16(0, u) && (s.textAlign = u, true);
-    case 0x020B: return rd.I16(0, a) && rd.I16(2, b) && (s.woy = a, s.wox = b, true);
-    case 0x020C: return rd.I16(0, a) && rd.I16(2, b) && a != 0 && b != 0 && (s.wey = a, s.wex = b, true);
-    case 0x020D: return rd.I16(0, a) && rd.I16(2, b) && (s.voy = a, s.vox = b, true);
-    case 0x020E: return rd.I16(0, a) && rd.I16(2, b) && a != 0 && b != 0 && (s.vey = a, s.vex = b, true);
-    case 0x020F: return rd.I16(0, a) && rd.I16(2, b) && (s.woy += a, s.wox += b, true);
-    case 0x0211: return rd.I16(0, a) && rd.I16(2, b) && (s.voy += a, s.vox += b, true);
-    case 0x0410:
-    case 0x0412: {
-      // yDenom, yNum, xDenom, xNum
-      if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.I16(4, c) || !rd.I16(6, d) || a == 0 || c == 0) return false;
-      double& ex = fn == 0x0410 ? s.wex : s.vex;
-      double& ey = fn == 0x0410 ? s.wey : s.vey;
-      const double nx = ex * d / c, ny = ey * b / a;
-      if (nx == 0 || ny == 0) return false;
-      ex = nx;
-      ey = ny;
+    case 0x020B:  // SETWINDOWORG
+      s.woy = y;
+      s.wox = x;
       return true;
-    }
-    case 0x0214: return rd.I16(0, a) && rd.I16(2, b) && (s.curY = a, s.curX = b, true);
-    case 0x0213: if (!rd.I16(0, a) || !rd.I16(2, b)) return false; p.LineTo(b, a); return true;
-    case 0x0415:
-    case 0x0416: {
-      if (!WmfRect(rd, 0, a, b, c, d)) return false;
-      const RECT r = p.Rect(a, b, c, d);
-      if (fn == 0x0415)
-        ExcludeClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
-      else
-        IntersectClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+    case 0x020C:  // SETWINDOWEXT
+      if (y == 0 || x == 0) return false;
+      s.wey = y;
+      s.wex = x;
       return true;
-    }
-    case 0x041B: if (!WmfRect(rd, 0, a, b, c, d)) return false; p.Box(Player::kRectangle, a, b, c, d); return true;
-    case 0x0418: if (!WmfRect(rd, 0, a, b, c, d)) return false; p.Box(Player::kEllipse, a, b, c, d); return true;
-    case 0x061C:
-      if (!rd.I16(0, e) || !rd.I16(2, f) || !WmfRect(rd, 4, a, b, c, d)) return false;
-      p.Box(Player::kRoundRect, a, b, c, d, f, e);
+    case 0x020D:  // SETVIEWPORTORG
+      s.voy = y;
+      s.vox = x;
       return true;
-    case 0x0817:
-    case 0x081A:
-    case 0x0830: {
-      // yEnd, xEnd, yStart, xStart, bottom, right, top, left
-      if (!rd.I16(0, e) || !rd.I16(2, f) || !rd.I16(4, g) || !rd.I16(6, h) || !WmfRect(rd, 8, a, b, c, d))
-        return false;
-      p.ArcShape(fn == 0x0817 ? Player::kArc : fn == 0x081A ? Player::kPie : Player::kChord, a, b, c, d, h, g, f, e);
+    case 0x020E:  // SETVIEWPORTEXT
+      if (y == 0 || x == 0) return false;
+      s.vey = y;
+      s.vex = x;
       return true;
-    }
-    case 0x041F: {
-      if (!rd.U32(0, u32) || !rd.I16(4, a) || !rd.I16(6, b)) return false;
-      const POINT pt = p.Pt(b, a);
-      SetPixelV(p.dc_, pt.X, pt.Y, p.Color(u32));
+    case 0x020F:  // OFFSETWINDOWORG
+      s.woy += y;
+      s.wox += x;
       return true;
-    }
-    case 0x0324:
-    case 0x0325: {
-      std::vector<POINT> pts;
-      if (!rd.U16(0, u) || !WmfPoints(rd, 2, u, p, pts)) return false;
-      if (fn == 0x0324)
-        p.Polygon(pts);
-      else
-        p.Polyline(pts);
+    case 0x0211:  // OFFSETVIEWPORTORG
+      s.voy += y;
+      s.vox += x;
       return true;
-    }
-    case 0x0538: {
-      if (!rd.U16(0, u)) return false;
-      std::vector<INT> counts;
-      uint32_t total = 0;
-      for (uint32_t i = 0; i < u; ++i) {
-        uint16_t n = 0;
-        if (!rd.U16(2 + i * 2, n)) return false;
-        counts.push_back(n);
-        total += n;
-      }
-      std::vector<POINT> pts;
-      if (!WmfPoints(rd, 2 + size_t(u) * 2, total, p, pts)) return false;
-      p.PolyPolygon(pts, counts);
+    case 0x0214:  // MOVETO
+      s.curY = y;
+      s.curX = x;
       return true;
-    }
-    case 0x0521: {
-      if (!rd.U16(0, u)) return false;
-      std::string text;
-      const size_t padded = (size_t(u) + 1) & ~size_t(1);
-      if (!WmfString(rd, 2, u, text) || !rd.I16(2 + padded, a) || !rd.I16(4 + padded, b)) return false;
-      p.Text(b, a, 0, nullptr, text, {});
+    case 0x0213:  // LINETO
+      p.LineTo(x, y);
       return true;
-    }
-    case 0x0A32: {
-      uint16_t len = 0, opts = 0;
-      if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.U16(4, len) || !rd.U16(6, opts)) return false;
-      size_t at = 8;
-      RECT r{};
-      const bool withRect = (opts & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-      if (withRect) {
-        int32_t l = 0, t = 0, rr = 0, bb = 0;
-        if (!rd.I16(8, l) || !rd.I16(10, t) || !rd.I16(12, rr) || !rd.I16(14, bb)) return false;
-        r = {l, t, rr, bb};
-        at = 16;
-      }
-      std::string text;
-      if (!WmfString(rd, at, len, text)) return false;
-      std::vector<int32_t> dx;
-      const size_t dxAt = at + ((size_t(len) + 1) & ~size_t(1));
-      if (rd.Has(dxAt, size_t(len) * 2)) {
-        for (uint32_t i = 0; i < len; ++i) {
-          int32_t v = 0;
-          rd.I16(dxAt + i * 2, v);
-          dx.push_back(v);
-        }
-      }
-      // Advances are given per byte; text of one byte per character keeps them aligned.
-      if (Utf8ToUtf32(text).size() != len) dx.clear();
-      p.Text(b, a, opts, withRect ? &r : nullptr, text, dx);
-      return true;
-    }
-    case 0x001E: p.Save(); return true;
-    case 0x0127: return rd.I16(0, a) && p.Restore(a);
-    case 0x012D: return rd.U16(0, u) && p.Select(u);
-    case 0x01F0: return rd.U16(0, u) && p.Delete(u);
-    case 0x0234: return rd.U16(0, u) && p.Select(u);
-    case 0x0035: return true;  // the palette is taken as it is selected
-    case 0x00F7: {
-      uint16_t start = 0, count = 0;
-      if (!rd.U16(0, start) || !rd.U16(2, count) || !rd.Has(4, size_t(count) * 4)) return false;
-      Object o;
-      o.kind = Object::Palette;
-      for (uint32_t i = 0; i < count; ++i) o.palette.push_back({rd.At(4)[i * 4], rd.At(4)[i * 4 + 1], rd.At(4)[i * 4 + 2], 0});
-      return p.AddObject(std::move(o)) >= 0;
-    }
-    case 0x02FA: {
-      if (!rd.U16(0, u) || !rd.I16(2, a) || !rd.U32(6, u32)) return false;
-      Object o = DefaultPen();
-      o.style = u & 0xFF;
-      if ((o.style & PS_STYLE_MASK) > PS_INSIDEFRAME) o.style = PS_SOLID;
-      o.width = std::max(0, a);
-      o.color = u32;
-      return p.AddObject(std::move(o)) >= 0;
-    }
-    case 0x02FC: {
-      uint16_t hatch = 0;
-      if (!rd.U16(0, u) || !rd.U32(2, u32) || !rd.U16(6, hatch)) return false;
-      Object o = DefaultBrush();
-      o.style = u == BS_NULL ? BS_NULL : u == BS_HATCHED ? BS_HATCHED : BS_SOLID;
-      o.color = u32;
-      o.hatch = std::min<int>(hatch, HS_DIAGCROSS);
-      return p.AddObject(std::move(o)) >= 0;
-    }
-    case 0x0142:
-    case 0x01F9: {
-      // Pattern brushes are drawn in a grey of the pattern's weight: a solid stand-in.
-      Object o = DefaultBrush();
-      o.color = RGB(128, 128, 128);
-      p.AddObject(std::move(o));
-      return false;
-    }
-    case 0x02FB: {
-      Object o = DefaultFont();
-      uint8_t italic = 0, underline = 0, strike = 0, charset = 0;
-      if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.I16(4, c) || !rd.I16(6, d) || !rd.I16(8, e) || !rd.U8(10, italic) ||
-          !rd.U8(11, underline) || !rd.U8(12, strike) || !rd.U8(13, charset))
-        return false;
-      o.font.lfHeight = a;
-      o.font.lfWidth = std::max(0, b);
-      o.font.lfEscapement = c;
-      o.font.lfOrientation = d;
-      o.font.lfWeight = std::clamp(e, 0, 1000);
-      o.font.lfItalic = italic;
-      o.font.lfUnderline = underline;
-      o.font.lfStrikeOut = strike;
-      std::string face;
-      if (rd.Size() > 18) {
-        const size_t n = std::min<size_t>(rd.Size() - 18, 32);
-        const char* q = reinterpret_cast<const char*>(rd.At(18));
-        face.assign(q, strnlen(q, n));
-      }
-      if (!face.empty()) SetFaceName(o.font, CodePageToUtf8(face, 1252));
-      return p.AddObject(std::move(o)) >= 0;
-    }
-    case 0x06FF: {
-      Object o;
-      if (!WmfRegion(rd, 0, o)) {
-        o = Object{};
-        o.kind = Object::Region;
-        p.AddObject(std::move(o));
-        return false;
-      }
-      return p.AddObject(std::move(o)) >= 0;
-    }
-    case 0x012C: return rd.U16(0, u) && p.Select(u);
-    case 0x0228:
-    case 0x012B:
-    case 0x0429:
-    case 0x012A: {
-      // FILLREGION (region, brush), PAINTREGION, FRAMEREGION (region, brush, height, width), INVERTREGION
-      if (!rd.U16(0, u) || u >= p.objects.size() || !p.objects[u] || p.objects[u]->kind != Object::Region) return false;
-      HRGN rgn = p.MakeRegion(p.objects[u]->rects, false);
-      bool ok = true;
-      if (fn == 0x012A) {
-        InvertRgn(p.dc_, rgn);
-      } else if (fn == 0x012B) {
-        Player::Tools t(p, false, true, false);
-        FillRgn(p.dc_, rgn, t.Brush());
-      } else {
-        uint16_t brush = 0;
-        ok = rd.U16(2, brush) && brush < p.objects.size() && p.objects[brush] &&
-             p.objects[brush]->kind == Object::Brush;
-        if (ok) {
-          const Object saved = p.st_.brush;
-          p.st_.brush = *p.objects[brush];
-          Player::Tools t(p, false, true, false);
-          if (fn == 0x0228) {
-            FillRgn(p.dc_, rgn, t.Brush());
-          } else {
-            ok = rd.I16(4, a) && rd.I16(6, b);
-            if (ok) FrameRgn(p.dc_, rgn, t.Brush(), std::max(1, Player::Clamp(b * p.ScaleX())),
-                             std::max(1, Player::Clamp(a * p.ScaleY())));
-          }
-          p.st_.brush = saved;
-        }
-      }
-      DeleteObject(rgn);
-      return ok;
-    }
-    case 0x061D: {
-      if (!rd.U32(0, u32) || !rd.I16(4, a) || !rd.I16(6, b) || !rd.I16(8, c) || !rd.I16(10, d)) return false;
-      p.Pattern(p.Rect(d, c, d + b, c + a), u32);
-      return true;
-    }
-    case 0x0940:
-    case 0x0B41:
-    case 0x0F43: {
-      // DIBBITBLT: rop, ySrc, xSrc, [reserved], height, width, yDst, xDst, DIB
-      // DIBSTRETCHBLT: rop, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst, DIB
-      // STRETCHDIB: rop, usage, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst, DIB
-      if (!rd.U32(0, u32)) return false;
-      size_t at = 4;
-      uint16_t usage = DIB_RGB_COLORS;
-      if (fn == 0x0F43 && !rd.U16(at, usage)) return false;
-      if (fn == 0x0F43) at += 2;
-      int32_t sh = 0, sw = 0, sy = 0, sx = 0, dh = 0, dw = 0, dy = 0, dx = 0;
-      if (fn == 0x0940) {
-        if (!rd.I16(at, sy) || !rd.I16(at + 2, sx) || !rd.I16(at + 4, dh) || !rd.I16(at + 6, dw) ||
-            !rd.I16(at + 8, dy) || !rd.I16(at + 10, dx))
-          return false;
-        sh = dh;
-        sw = dw;
-        at += 12;
-        if (rd.Size() == at + 2) {  // no bitmap: a pattern fill, with the reserved word
-          if (!rd.I16(at - 6, dh) || !rd.I16(at - 4, dw) || !rd.I16(at - 2, dy) || !rd.I16(at, dx)) return false;
-          p.Pattern(p.Rect(dx, dy, dx + dw, dy + dh), u32);
-          return true;
-        }
-      } else {
-        if (!rd.I16(at, sh) || !rd.I16(at + 2, sw) || !rd.I16(at + 4, sy) || !rd.I16(at + 6, sx) ||
-            !rd.I16(at + 8, dh) || !rd.I16(at + 10, dw) || !rd.I16(at + 12, dy) || !rd.I16(at + 14, dx))
-          return false;
-        at += 16;
-        if (fn == 0x0B41 && rd.Size() == at + 2) {
-          p.Pattern(p.Rect(dx, dy, dx + dw, dy + dh), u32);
-          return true;
-        }
-      }
-      uint32_t hdr = 0;
-      uint16_t bitCount = 0;
-      uint32_t used = 0, compression = 0;
-      if (!rd.U32(at, hdr) || !rd.U16(at + 14, bitCount) || !rd.U32(at + 16, compression) || !rd.U32(at + 32, used))
-        return false;
-      size_t colours = bitCount <= 8 ? (used ? std::min<uint32_t>(used, 1u << std::min<uint16_t>(bitCount, 8)) : (1u << std::min<uint16_t>(bitCount, 8))) : 0;
-      if (compression == BI_BITFIELDS) colours = 3;
-      const size_t hdrLen = size_t(hdr) + colours * 4;
-      if (hdr > rd.Size() || !rd.Has(at, hdrLen)) return false;
-      const RECT r = p.Rect(dx, dy, dx + dw, dy + dh);
-      return p.Dib(rd, at, hdrLen, at + hdrLen, rd.Size() - at - hdrLen, r.Left, r.Top, r.Right - r.Left,
-                   r.Bottom - r.Top, sx, sy, sw, sh, usage, u32);
-    }
     default: return false;
   }
+}
+
+bool WmfScaleExtent(Player& p, uint16_t fn, const Rd& rd) {
+  // yDenom, yNum, xDenom, xNum
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.I16(4, c) || !rd.I16(6, d) || a == 0 || c == 0) return false;
+  State& s = p.st_;
+  double& ex = fn == 0x0410 ? s.wex : s.vex;
+  double& ey = fn == 0x0410 ? s.wey : s.vey;
+  const double nx = ex * d / c, ny = ey * b / a;
+  if (nx == 0 || ny == 0) return false;
+  ex = nx;
+  ey = ny;
+  return true;
+}
+
+bool WmfClipRect(Player& p, uint16_t fn, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!WmfRect(rd, 0, a, b, c, d)) return false;
+  const RECT r = p.Rect(a, b, c, d);
+  if (fn == 0x0415)
+    ExcludeClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+  else
+    IntersectClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+  return true;
+}
+
+bool WmfBox(Player& p, uint16_t fn, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!WmfRect(rd, 0, a, b, c, d)) return false;
+  p.Box(fn == 0x041B ? Player::kRectangle : Player::kEllipse, a, b, c, d);
+  return true;
+}
+
+bool WmfRoundRect(Player& p, uint16_t, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  if (!rd.I16(0, e) || !rd.I16(2, f) || !WmfRect(rd, 4, a, b, c, d)) return false;
+  p.Box(Player::kRoundRect, a, b, c, d, f, e);
+  return true;
+}
+
+bool WmfArcShape(Player& p, uint16_t fn, const Rd& rd) {
+  // yEnd, xEnd, yStart, xStart, bottom, right, top, left
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
+  if (!rd.I16(0, e) || !rd.I16(2, f) || !rd.I16(4, g) || !rd.I16(6, h) || !WmfRect(rd, 8, a, b, c, d)) return false;
+  p.ArcShape(fn == 0x0817 ? Player::kArc : fn == 0x081A ? Player::kPie : Player::kChord, a, b, c, d, h, g, f, e);
+  return true;
+}
+
+bool WmfSetPixel(Player& p, uint16_t, const Rd& rd) {
+  uint32_t u32 = 0;
+  int32_t a = 0, b = 0;
+  if (!rd.U32(0, u32) || !rd.I16(4, a) || !rd.I16(6, b)) return false;
+  const POINT pt = p.Pt(b, a);
+  SetPixelV(p.dc_, pt.X, pt.Y, p.Color(u32));
+  return true;
+}
+
+bool WmfPoly(Player& p, uint16_t fn, const Rd& rd) {
+  uint16_t u = 0;
+  std::vector<POINT> pts;
+  if (!rd.U16(0, u) || !WmfPoints(rd, 2, u, p, pts)) return false;
+  if (fn == 0x0324)
+    p.Polygon(pts);
+  else
+    p.Polyline(pts);
+  return true;
+}
+
+bool WmfPolyPolygon(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  if (!rd.U16(0, u)) return false;
+  std::vector<INT> counts;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < u; ++i) {
+    uint16_t n = 0;
+    if (!rd.U16(2 + i * 2, n)) return false;
+    counts.push_back(n);
+    total += n;
+  }
+  std::vector<POINT> pts;
+  if (!WmfPoints(rd, 2 + size_t(u) * 2, total, p, pts)) return false;
+  p.PolyPolygon(pts, counts);
+  return true;
+}
+
+bool WmfTextOut(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  int32_t a = 0, b = 0;
+  if (!rd.U16(0, u)) return false;
+  std::string text;
+  const size_t padded = (size_t(u) + 1) & ~size_t(1);
+  if (!WmfString(rd, 2, u, text) || !rd.I16(2 + padded, a) || !rd.I16(4 + padded, b)) return false;
+  p.Text(b, a, 0, nullptr, text, {});
+  return true;
+}
+
+bool WmfExtTextOut(Player& p, uint16_t, const Rd& rd) {
+  int32_t a = 0, b = 0;
+  uint16_t len = 0, opts = 0;
+  if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.U16(4, len) || !rd.U16(6, opts)) return false;
+  size_t at = 8;
+  RECT r{};
+  const bool withRect = (opts & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+  if (withRect) {
+    int32_t l = 0, t = 0, rr = 0, bb = 0;
+    if (!rd.I16(8, l) || !rd.I16(10, t) || !rd.I16(12, rr) || !rd.I16(14, bb)) return false;
+    r = {l, t, rr, bb};
+    at = 16;
+  }
+  std::string text;
+  if (!WmfString(rd, at, len, text)) return false;
+  std::vector<int32_t> dx;
+  const size_t dxAt = at + ((size_t(len) + 1) & ~size_t(1));
+  if (rd.Has(dxAt, size_t(len) * 2)) {
+    for (uint32_t i = 0; i < len; ++i) {
+      int32_t v = 0;
+      rd.I16(dxAt + i * 2, v);
+      dx.push_back(v);
+    }
+  }
+  // Advances are given per byte; text of one byte per character keeps them aligned.
+  if (Utf8ToUtf32(text).size() != len) dx.clear();
+  p.Text(b, a, opts, withRect ? &r : nullptr, text, dx);
+  return true;
+}
+
+bool WmfSaveDC(Player& p, uint16_t, const Rd&) {
+  p.Save();
+  return true;
+}
+bool WmfRestoreDC(Player& p, uint16_t, const Rd& rd) {
+  int32_t a = 0;
+  return rd.I16(0, a) && p.Restore(a);
+}
+// SELECTOBJECT, SELECTPALETTE and SELECTCLIPREGION.
+bool WmfSelect(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && p.Select(u);
+}
+bool WmfDeleteObject(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  return rd.U16(0, u) && p.Delete(u);
+}
+// The palette is taken as it is selected.
+bool WmfRealizePalette(Player&, uint16_t, const Rd&) { return true; }
+
+bool WmfCreatePalette(Player& p, uint16_t, const Rd& rd) {
+  uint16_t start = 0, count = 0;
+  if (!rd.U16(0, start) || !rd.U16(2, count) || !rd.Has(4, size_t(count) * 4)) return false;
+  Object o;
+  o.kind = Object::Palette;
+  for (uint32_t i = 0; i < count; ++i)
+    o.palette.push_back({rd.At(4)[i * 4], rd.At(4)[i * 4 + 1], rd.At(4)[i * 4 + 2], 0});
+  return p.AddObject(std::move(o)) >= 0;
+}
+
+bool WmfCreatePen(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0;
+  int32_t a = 0;
+  uint32_t u32 = 0;
+  if (!rd.U16(0, u) || !rd.I16(2, a) || !rd.U32(6, u32)) return false;
+  Object o = DefaultPen();
+  o.style = u & 0xFF;
+  if ((o.style & PS_STYLE_MASK) > PS_INSIDEFRAME) o.style = PS_SOLID;
+  o.width = std::max(0, a);
+  o.color = u32;
+  return p.AddObject(std::move(o)) >= 0;
+}
+
+bool WmfCreateBrush(Player& p, uint16_t, const Rd& rd) {
+  uint16_t u = 0, hatch = 0;
+  uint32_t u32 = 0;
+  if (!rd.U16(0, u) || !rd.U32(2, u32) || !rd.U16(6, hatch)) return false;
+  Object o = DefaultBrush();
+  o.style = u == BS_NULL ? BS_NULL : u == BS_HATCHED ? BS_HATCHED : BS_SOLID;
+  o.color = u32;
+  o.hatch = std::min<int>(hatch, HS_DIAGCROSS);
+  return p.AddObject(std::move(o)) >= 0;
+}
+
+bool WmfCreatePatternBrush(Player& p, uint16_t, const Rd&) {
+  // Pattern brushes are drawn in a grey of the pattern's weight: a solid stand-in.
+  Object o = DefaultBrush();
+  o.color = RGB(128, 128, 128);
+  p.AddObject(std::move(o));
+  return false;
+}
+
+bool WmfCreateFont(Player& p, uint16_t, const Rd& rd) {
+  Object o = DefaultFont();
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
+  uint8_t italic = 0, underline = 0, strike = 0, charset = 0;
+  if (!rd.I16(0, a) || !rd.I16(2, b) || !rd.I16(4, c) || !rd.I16(6, d) || !rd.I16(8, e) || !rd.U8(10, italic) ||
+      !rd.U8(11, underline) || !rd.U8(12, strike) || !rd.U8(13, charset))
+    return false;
+  o.font.lfHeight = a;
+  o.font.lfWidth = std::max(0, b);
+  o.font.lfEscapement = c;
+  o.font.lfOrientation = d;
+  o.font.lfWeight = std::clamp(e, 0, 1000);
+  o.font.lfItalic = italic;
+  o.font.lfUnderline = underline;
+  o.font.lfStrikeOut = strike;
+  std::string face;
+  if (rd.Size() > 18) {
+    const size_t n = std::min<size_t>(rd.Size() - 18, 32);
+    const char* q = reinterpret_cast<const char*>(rd.At(18));
+    face.assign(q, strnlen(q, n));
+  }
+  if (!face.empty()) SetFaceName(o.font, CodePageToUtf8(face, 1252));
+  return p.AddObject(std::move(o)) >= 0;
+}
+
+bool WmfCreateRegion(Player& p, uint16_t, const Rd& rd) {
+  Object o;
+  if (!WmfRegion(rd, 0, o)) {
+    o = Object{};
+    o.kind = Object::Region;
+    p.AddObject(std::move(o));
+    return false;
+  }
+  return p.AddObject(std::move(o)) >= 0;
+}
+
+bool WmfRegionOp(Player& p, uint16_t fn, const Rd& rd) {
+  // FILLREGION (region, brush), PAINTREGION, FRAMEREGION (region, brush, height, width), INVERTREGION
+  uint16_t u = 0;
+  int32_t a = 0, b = 0;
+  if (!rd.U16(0, u) || u >= p.objects.size() || !p.objects[u] || p.objects[u]->kind != Object::Region) return false;
+  HRGN rgn = p.MakeRegion(p.objects[u]->rects, false);
+  bool ok = true;
+  if (fn == 0x012A) {
+    InvertRgn(p.dc_, rgn);
+  } else if (fn == 0x012B) {
+    Player::Tools t(p, false, true, false);
+    FillRgn(p.dc_, rgn, t.Brush());
+  } else {
+    uint16_t brush = 0;
+    ok = rd.U16(2, brush) && brush < p.objects.size() && p.objects[brush] && p.objects[brush]->kind == Object::Brush;
+    if (ok) {
+      const Object saved = p.st_.brush;
+      p.st_.brush = *p.objects[brush];
+      Player::Tools t(p, false, true, false);
+      if (fn == 0x0228) {
+        FillRgn(p.dc_, rgn, t.Brush());
+      } else {
+        ok = rd.I16(4, a) && rd.I16(6, b);
+        if (ok)
+          FrameRgn(p.dc_, rgn, t.Brush(), std::max(1, Player::Clamp(b * p.ScaleX())),
+                   std::max(1, Player::Clamp(a * p.ScaleY())));
+      }
+      p.st_.brush = saved;
+    }
+  }
+  DeleteObject(rgn);
+  return ok;
+}
+
+bool WmfPatBlt(Player& p, uint16_t, const Rd& rd) {
+  uint32_t u32 = 0;
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!rd.U32(0, u32) || !rd.I16(4, a) || !rd.I16(6, b) || !rd.I16(8, c) || !rd.I16(10, d)) return false;
+  p.Pattern(p.Rect(d, c, d + b, c + a), u32);
+  return true;
+}
+
+// DIBBITBLT: rop, ySrc, xSrc, [reserved], height, width, yDst, xDst, DIB
+// DIBSTRETCHBLT: rop, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst, DIB
+// STRETCHDIB: rop, usage, srcH, srcW, ySrc, xSrc, dstH, dstW, yDst, xDst, DIB
+bool WmfDib(Player& p, uint16_t fn, const Rd& rd) {
+  uint32_t u32 = 0;
+  if (!rd.U32(0, u32)) return false;
+  size_t at = 4;
+  uint16_t usage = DIB_RGB_COLORS;
+  if (fn == 0x0F43 && !rd.U16(at, usage)) return false;
+  if (fn == 0x0F43) at += 2;
+  int32_t sh = 0, sw = 0, sy = 0, sx = 0, dh = 0, dw = 0, dy = 0, dx = 0;
+  if (fn == 0x0940) {
+    if (!rd.I16(at, sy) || !rd.I16(at + 2, sx) || !rd.I16(at + 4, dh) || !rd.I16(at + 6, dw) || !rd.I16(at + 8, dy) ||
+        !rd.I16(at + 10, dx))
+      return false;
+    sh = dh;
+    sw = dw;
+    at += 12;
+    if (rd.Size() == at + 2) {  // no bitmap: a pattern fill, with the reserved word
+      if (!rd.I16(at - 6, dh) || !rd.I16(at - 4, dw) || !rd.I16(at - 2, dy) || !rd.I16(at, dx)) return false;
+      p.Pattern(p.Rect(dx, dy, dx + dw, dy + dh), u32);
+      return true;
+    }
+  } else {
+    if (!rd.I16(at, sh) || !rd.I16(at + 2, sw) || !rd.I16(at + 4, sy) || !rd.I16(at + 6, sx) || !rd.I16(at + 8, dh) ||
+        !rd.I16(at + 10, dw) || !rd.I16(at + 12, dy) || !rd.I16(at + 14, dx))
+      return false;
+    at += 16;
+    if (fn == 0x0B41 && rd.Size() == at + 2) {
+      p.Pattern(p.Rect(dx, dy, dx + dw, dy + dh), u32);
+      return true;
+    }
+  }
+  uint32_t hdr = 0;
+  uint16_t bitCount = 0;
+  uint32_t used = 0, compression = 0;
+  if (!rd.U32(at, hdr) || !rd.U16(at + 14, bitCount) || !rd.U32(at + 16, compression) || !rd.U32(at + 32, used))
+    return false;
+  const uint32_t fullTable = 1u << std::min<uint16_t>(bitCount, 8);
+  size_t colours = bitCount <= 8 ? (used ? std::min<uint32_t>(used, fullTable) : fullTable) : 0;
+  if (compression == BI_BITFIELDS) colours = 3;
+  const size_t hdrLen = size_t(hdr) + colours * 4;
+  if (hdr > rd.Size() || !rd.Has(at, hdrLen)) return false;
+  const RECT r = p.Rect(dx, dy, dx + dw, dy + dh);
+  return p.Dib(rd, at, hdrLen, at + hdrLen, rd.Size() - at - hdrLen, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+               sx, sy, sw, sh, usage, u32);
+}
+
+struct WmfRecord {
+  uint16_t fn;
+  WmfHandler play;
+};
+
+// The record functions played; any other is skipped.
+constexpr WmfRecord kWmfRecords[] = {
+    {0x0201, WmfSetBkColor},          // SETBKCOLOR
+    {0x0209, WmfSetTextColor},        // SETTEXTCOLOR
+    {0x0102, WmfSetBkMode},           // SETBKMODE
+    {0x0103, WmfSetMapMode},          // SETMAPMODE
+    {0x0104, WmfSetRop2},             // SETROP2
+    {0x0106, WmfSetPolyFillMode},     // SETPOLYFILLMODE
+    {0x0107, WmfSetStretchMode},      // SETSTRETCHBLTMODE
+    {0x012E, WmfSetTextAlign},        // SETTEXTALIGN
+    {0x020B, WmfPair},                // SETWINDOWORG
+    {0x020C, WmfPair},                // SETWINDOWEXT
+    {0x020D, WmfPair},                // SETVIEWPORTORG
+    {0x020E, WmfPair},                // SETVIEWPORTEXT
+    {0x020F, WmfPair},                // OFFSETWINDOWORG
+    {0x0211, WmfPair},                // OFFSETVIEWPORTORG
+    {0x0214, WmfPair},                // MOVETO
+    {0x0213, WmfPair},                // LINETO
+    {0x0410, WmfScaleExtent},         // SCALEWINDOWEXT
+    {0x0412, WmfScaleExtent},         // SCALEVIEWPORTEXT
+    {0x0415, WmfClipRect},            // EXCLUDECLIPRECT
+    {0x0416, WmfClipRect},            // INTERSECTCLIPRECT
+    {0x041B, WmfBox},                 // RECTANGLE
+    {0x0418, WmfBox},                 // ELLIPSE
+    {0x061C, WmfRoundRect},           // ROUNDRECT
+    {0x0817, WmfArcShape},            // ARC
+    {0x081A, WmfArcShape},            // PIE
+    {0x0830, WmfArcShape},            // CHORD
+    {0x041F, WmfSetPixel},            // SETPIXEL
+    {0x0324, WmfPoly},                // POLYGON
+    {0x0325, WmfPoly},                // POLYLINE
+    {0x0538, WmfPolyPolygon},         // POLYPOLYGON
+    {0x0521, WmfTextOut},             // TEXTOUT
+    {0x0A32, WmfExtTextOut},          // EXTTEXTOUT
+    {0x001E, WmfSaveDC},              // SAVEDC
+    {0x0127, WmfRestoreDC},           // RESTOREDC
+    {0x012D, WmfSelect},              // SELECTOBJECT
+    {0x01F0, WmfDeleteObject},        // DELETEOBJECT
+    {0x0234, WmfSelect},              // SELECTPALETTE
+    {0x0035, WmfRealizePalette},      // REALIZEPALETTE
+    {0x00F7, WmfCreatePalette},       // CREATEPALETTE
+    {0x02FA, WmfCreatePen},           // CREATEPENINDIRECT
+    {0x02FC, WmfCreateBrush},         // CREATEBRUSHINDIRECT
+    {0x0142, WmfCreatePatternBrush},  // DIBCREATEPATTERNBRUSH
+    {0x01F9, WmfCreatePatternBrush},  // CREATEPATTERNBRUSH
+    {0x02FB, WmfCreateFont},          // CREATEFONTINDIRECT
+    {0x06FF, WmfCreateRegion},        // CREATEREGION
+    {0x012C, WmfSelect},              // SELECTCLIPREGION
+    {0x0228, WmfRegionOp},            // FILLREGION
+    {0x012B, WmfRegionOp},            // PAINTREGION
+    {0x0429, WmfRegionOp},            // FRAMEREGION
+    {0x012A, WmfRegionOp},            // INVERTREGION
+    {0x061D, WmfPatBlt},              // PATBLT
+    {0x0940, WmfDib},                 // DIBBITBLT
+    {0x0B41, WmfDib},                 // DIBSTRETCHBLT
+    {0x0F43, WmfDib},                 // STRETCHDIB
+};
+
+bool PlayWmfRecord(Player& p, uint16_t fn, const Rd& rd) {
+  for (const WmfRecord& r : kWmfRecords)
+    if (r.fn == fn) return r.play(p, fn, rd);
+  return false;
 }
 
 // ---------------------------------------------------------------- EMF records
@@ -909,318 +1124,517 @@ bool EmfFont(const Rd& rd, size_t off, Object& o) {
   return true;
 }
 
-bool PlayEmfRecord(Player& p, uint32_t type, const Rd& rd) {
-  // rd covers the whole record, type and size included.
-  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
-  uint32_t u = 0, v = 0;
+// One handler per record type; rd covers the whole record, type and size
+// included, and type tells records that share a handler apart.
+using EmfHandler = bool (*)(Player& p, uint32_t type, const Rd& rd);
+
+// POLYBEZIER, POLYGON, POLYLINE, POLYBEZIERTO, POLYLINETO and their 16-bit forms.
+bool EmfPoly(Player& p, uint32_t type, const Rd& rd) {
   State& s = p.st_;
+  uint32_t u = 0;
   std::vector<std::pair<double, double>> pts;
+  const bool small = type >= 85;
+  const uint32_t kind = small ? type - 83 : type;
+  if (!rd.U32(24, u) || !EmfPoints(rd, 28, u, small, pts)) return false;
+  if (kind == 5 || kind == 6) pts.insert(pts.begin(), {s.curX, s.curY});
+  if (kind == 2 || kind == 5) {
+    std::vector<std::pair<double, double>> flat;
+    Player::Flatten(flat, pts);
+    pts = std::move(flat);
+  }
+  if (kind == 3)
+    p.Polygon(p.Device(pts));
+  else
+    p.Polyline(p.Device(pts));
+  if ((kind == 5 || kind == 6) && !pts.empty()) {
+    s.curX = pts.back().first;
+    s.curY = pts.back().second;
+  }
+  return true;
+}
+
+// POLYPOLYLINE, POLYPOLYGON and their 16-bit forms.
+bool EmfPolyPoly(Player& p, uint32_t type, const Rd& rd) {
+  uint32_t u = 0, v = 0;
+  std::vector<std::pair<double, double>> pts;
+  const bool small = type >= 90;
+  if (!rd.U32(24, u) || !rd.U32(28, v) || !rd.Has(32, size_t(u) * 4)) return false;
+  std::vector<INT> counts;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < u; ++i) {
+    uint32_t n = 0;
+    rd.U32(32 + size_t(i) * 4, n);
+    counts.push_back(INT(std::min<uint32_t>(n, 1u << 24)));
+    total += n;
+  }
+  if (total != v || !EmfPoints(rd, 32 + size_t(u) * 4, v, small, pts)) return false;
+  const std::vector<POINT> dev = p.Device(pts);
+  if (type == 8 || type == 91) {
+    p.PolyPolygon(dev, counts);
+  } else {
+    size_t at = 0;
+    for (INT n : counts) {
+      p.Polyline(std::vector<POINT>(dev.begin() + long(at), dev.begin() + long(at + size_t(n))));
+      at += size_t(n);
+    }
+  }
+  return true;
+}
+
+// The records of one point or extent.
+bool EmfPair(Player& p, uint32_t type, const Rd& rd) {
+  int32_t x = 0, y = 0;
+  if (!rd.I32(8, x) || !rd.I32(12, y)) return false;
+  State& s = p.st_;
   switch (type) {
-    case 2: case 3: case 4: case 5: case 6:
-    case 85: case 86: case 87: case 88: case 89: {
-      const bool small = type >= 85;
-      const uint32_t kind = small ? type - 83 : type;
-      if (!rd.U32(24, u) || !EmfPoints(rd, 28, u, small, pts)) return false;
-      if (kind == 5 || kind == 6) pts.insert(pts.begin(), {s.curX, s.curY});
-      if (kind == 2 || kind == 5) {
-        std::vector<std::pair<double, double>> flat;
-        Player::Flatten(flat, pts);
-        pts = std::move(flat);
-      }
-      if (kind == 3)
-        p.Polygon(p.Device(pts));
-      else
-        p.Polyline(p.Device(pts));
-      if ((kind == 5 || kind == 6) && !pts.empty()) {
-        s.curX = pts.back().first;
-        s.curY = pts.back().second;
-      }
+    case 9:  // SETWINDOWEXTEX
+      if (x == 0 || y == 0) return false;
+      s.wex = x;
+      s.wey = y;
       return true;
-    }
-    case 7: case 8: case 90: case 91: {
-      const bool small = type >= 90;
-      if (!rd.U32(24, u) || !rd.U32(28, v) || !rd.Has(32, size_t(u) * 4)) return false;
-      std::vector<INT> counts;
-      uint64_t total = 0;
-      for (uint32_t i = 0; i < u; ++i) {
-        uint32_t n = 0;
-        rd.U32(32 + size_t(i) * 4, n);
-        counts.push_back(INT(std::min<uint32_t>(n, 1u << 24)));
-        total += n;
-      }
-      if (total != v || !EmfPoints(rd, 32 + size_t(u) * 4, v, small, pts)) return false;
-      const std::vector<POINT> dev = p.Device(pts);
-      if (type == 8 || type == 91) {
-        p.PolyPolygon(dev, counts);
-      } else {
-        size_t at = 0;
-        for (INT n : counts) {
-          p.Polyline(std::vector<POINT>(dev.begin() + long(at), dev.begin() + long(at + size_t(n))));
-          at += size_t(n);
-        }
-      }
+    case 10:  // SETWINDOWORGEX
+      s.wox = x;
+      s.woy = y;
       return true;
-    }
-    case 9: return rd.I32(8, a) && rd.I32(12, b) && a != 0 && b != 0 && (s.wex = a, s.wey = b, true);
-    case 10: return rd.I32(8, a) && rd.I32(12, b) && (s.wox = a, s.woy = b, true);
-    case 11: return rd.I32(8, a) && rd.I32(12, b) && a != 0 && b != 0 && (s.vex = a, s.vey = b, true);
-    case 12: return rd.I32(8, a) && rd.I32(12, b) && (s.vox = a, s.voy = b, true);
-    case 13: case 16: case 21: case 70: case 115: return true;  // no effect on the picture here
-    case 14: return true;
-    case 15: {
-      if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.U32(16, u)) return false;
-      const POINT pt = p.Pt(a, b);
-      SetPixelV(p.dc_, pt.X, pt.Y, p.Color(u));
+    case 11:  // SETVIEWPORTEXTEX
+      if (x == 0 || y == 0) return false;
+      s.vex = x;
+      s.vey = y;
       return true;
-    }
-    case 17: return rd.U32(8, u) && (p.SetMapMode(int(u)), true);
-    case 18: return rd.U32(8, u) && (s.bkMode = u == TRANSPARENT ? TRANSPARENT : OPAQUE, true);
-    case 19: return rd.U32(8, u) && (s.polyFill = u == WINDING ? WINDING : ALTERNATE, true);
-    case 20: return rd.U32(8, u) && u >= 1 && u <= 16 && (s.rop2 = int(u), true);
-    case 22: return rd.U32(8, u) && (s.textAlign = u, true);
-    case 24: return rd.U32(8, u) && (s.textColor = u, true);
-    case 25: return rd.U32(8, u) && (s.bkColor = u, true);
-    case 26: {
-      if (!rd.I32(8, a) || !rd.I32(12, b)) return false;
-      OffsetClipRgn(p.dc_, Player::Clamp(a * p.bx), Player::Clamp(b * p.by));
+    case 12:  // SETVIEWPORTORGEX
+      s.vox = x;
+      s.voy = y;
       return true;
-    }
-    case 27: return rd.I32(8, a) && rd.I32(12, b) && (s.curX = a, s.curY = b, true);
-    case 29:
-    case 30: {
-      if (!EmfRect(rd, 8, a, b, c, d)) return false;
-      const RECT r = p.Rect(a, b, c, d);
-      if (type == 29)
-        ExcludeClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
-      else
-        IntersectClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+    case 26:  // OFFSETCLIPRGN
+      OffsetClipRgn(p.dc_, Player::Clamp(x * p.bx), Player::Clamp(y * p.by));
       return true;
-    }
-    case 31:
-    case 32: {
-      // xNum, xDenom, yNum, yDenom
-      if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.I32(16, c) || !rd.I32(20, d) || b == 0 || d == 0) return false;
-      double& ex = type == 32 ? s.wex : s.vex;
-      double& ey = type == 32 ? s.wey : s.vey;
-      const double nx = ex * a / b, ny = ey * c / d;
-      if (nx == 0 || ny == 0) return false;
-      ex = nx;
-      ey = ny;
+    case 27:  // MOVETOEX
+      s.curX = x;
+      s.curY = y;
       return true;
-    }
-    case 33: p.Save(); return true;
-    case 34: return rd.I32(8, a) && p.Restore(a);
-    case 35:
-    case 36: {
-      Affine x;
-      if (!rd.F32(8, x.m11) || !rd.F32(12, x.m12) || !rd.F32(16, x.m21) || !rd.F32(20, x.m22) || !rd.F32(24, x.dx) ||
-          !rd.F32(28, x.dy))
-        return false;
-      uint32_t mode = 4;  // SetWorldTransform
-      if (type == 36 && !rd.U32(32, mode)) return false;
-      const Affine w = s.world;
-      auto times = [](const Affine& l, const Affine& r) {
-        // l then r
-        return Affine{l.m11 * r.m11 + l.m12 * r.m21, l.m11 * r.m12 + l.m12 * r.m22,
-                      l.m21 * r.m11 + l.m22 * r.m21, l.m21 * r.m12 + l.m22 * r.m22,
-                      l.dx * r.m11 + l.dy * r.m21 + r.dx, l.dx * r.m12 + l.dy * r.m22 + r.dy};
-      };
-      switch (mode) {
-        case 1: s.world = Affine{}; break;           // identity
-        case 2: s.world = times(x, w); break;        // left multiply
-        case 3: s.world = times(w, x); break;        // right multiply
-        case 4: s.world = x; break;                  // set
-        default: return false;
-      }
+    case 54:  // LINETO
+      p.LineTo(x, y);
       return true;
-    }
-    case 37: return rd.U32(8, u) && p.Select(u);
-    case 40: return rd.U32(8, u) && p.Delete(u);
-    case 38: {
-      // ihPen, style, width (POINTL), colour
-      uint32_t colour = 0;
-      if (!rd.U32(8, u) || !rd.U32(12, v) || !rd.I32(16, a) || !rd.U32(24, colour)) return false;
-      Object o = DefaultPen();
-      o.style = v & PS_STYLE_MASK;
-      if (o.style > PS_INSIDEFRAME) o.style = PS_SOLID;
-      o.width = std::max(0, a);
-      o.color = colour;
-      return p.PutObject(u, std::move(o));
-    }
-    case 95: {
-      // ihPen, offBmi, cbBmi, offBits, cbBits, style, width, brush style, colour, hatch
-      uint32_t style = 0, width = 0, colour = 0;
-      if (!rd.U32(8, u) || !rd.U32(28, style) || !rd.U32(32, width) || !rd.U32(40, colour)) return false;
-      Object o = DefaultPen();
-      o.style = style & PS_STYLE_MASK;
-      if (o.style > PS_INSIDEFRAME) o.style = PS_SOLID;
-      o.width = int32_t(std::min<uint32_t>(width, 100000));
-      o.color = colour;
-      return p.PutObject(u, std::move(o));
-    }
-    case 39: {
-      uint32_t style = 0, colour = 0, hatch = 0;
-      if (!rd.U32(8, u) || !rd.U32(12, style) || !rd.U32(16, colour) || !rd.U32(20, hatch)) return false;
-      Object o = DefaultBrush();
-      o.style = style == BS_NULL ? BS_NULL : style == BS_HATCHED ? BS_HATCHED : BS_SOLID;
-      o.color = colour;
-      o.hatch = int(std::min<uint32_t>(hatch, HS_DIAGCROSS));
-      return p.PutObject(u, std::move(o));
-    }
-    case 93: case 94: {
-      // Pattern brushes: a grey stand-in, so that later selections still find an object.
-      if (!rd.U32(8, u)) return false;
-      Object o = DefaultBrush();
-      o.color = RGB(128, 128, 128);
-      p.PutObject(u, std::move(o));
-      return false;
-    }
-    case 82: {
-      Object o;
-      if (!rd.U32(8, u) || !EmfFont(rd, 12, o)) return false;
-      return p.PutObject(u, std::move(o));
-    }
-    case 49: {
-      uint16_t count = 0;
-      if (!rd.U32(8, u) || !rd.U16(14, count) || !rd.Has(16, size_t(count) * 4)) return false;
-      Object o;
-      o.kind = Object::Palette;
-      for (uint32_t i = 0; i < count; ++i) o.palette.push_back({rd.At(16)[i * 4], rd.At(16)[i * 4 + 1], rd.At(16)[i * 4 + 2], 0});
-      return p.PutObject(u, std::move(o));
-    }
-    case 48: return rd.U32(8, u) && p.Select(u);
-    case 41: {
-      double start = 0, sweep = 0;
-      if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.U32(16, u) || !rd.F32(20, start) || !rd.F32(24, sweep)) return false;
-      // Drawn from the current position to the arc's start, then the arc.
-      const double r = std::min<double>(u, 1e7);
-      const double pi = 3.14159265358979323846;
-      const int steps = 64;
-      std::vector<std::pair<double, double>> line{{s.curX, s.curY}};
-      for (int i = 0; i <= steps; ++i) {
-        const double t = (start + sweep * i / steps) * pi / 180;
-        line.emplace_back(a + r * std::cos(t), b - r * std::sin(t));
-      }
-      p.Polyline(p.Device(line));
-      s.curX = line.back().first;
-      s.curY = line.back().second;
-      return true;
-    }
-    case 42: if (!EmfRect(rd, 8, a, b, c, d)) return false; p.Box(Player::kEllipse, a, b, c, d); return true;
-    case 43: if (!EmfRect(rd, 8, a, b, c, d)) return false; p.Box(Player::kRectangle, a, b, c, d); return true;
-    case 44:
-      if (!EmfRect(rd, 8, a, b, c, d) || !rd.I32(24, e) || !rd.I32(28, f)) return false;
-      p.Box(Player::kRoundRect, a, b, c, d, e, f);
-      return true;
-    case 45: case 46: case 47: case 55: {
-      if (!EmfRect(rd, 8, a, b, c, d) || !rd.I32(24, e) || !rd.I32(28, f) || !rd.I32(32, g) || !rd.I32(36, h))
-        return false;
-      p.ArcShape(type == 46 ? Player::kChord : type == 47 ? Player::kPie : Player::kArc, a, b, c, d, e, f, g, h);
-      return true;
-    }
-    case 54: if (!rd.I32(8, a) || !rd.I32(12, b)) return false; p.LineTo(a, b); return true;
-    case 71: case 72: case 73: case 74: {
-      // bounds, cbRgnData, [ihBrush, [stroke width, height]], RgnData
-      if (!rd.U32(24, u)) return false;
-      size_t at = 28;
-      uint32_t brush = 0;
-      if (type == 71 || type == 72) {
-        if (!rd.U32(28, brush)) return false;
-        at = type == 72 ? 40 : 32;
-      }
-      Object region;
-      if (!EmfRegion(rd, at, u, region)) return false;
-      HRGN rgn = p.MakeRegion(region.rects, false);
-      bool ok = true;
-      if (type == 73) {
-        InvertRgn(p.dc_, rgn);
-      } else {
-        const Object saved = s.brush;
-        if (type != 74) ok = p.Select(brush) && s.brush.kind == Object::Brush;
-        if (ok) {
-          Player::Tools t(p, false, true, false);
-          if (type == 72) {
-            ok = rd.I32(32, e) && rd.I32(36, f);
-            if (ok) FrameRgn(p.dc_, rgn, t.Brush(), std::max(1, Player::Clamp(e * p.ScaleX())),
-                             std::max(1, Player::Clamp(f * p.ScaleY())));
-          } else {
-            FillRgn(p.dc_, rgn, t.Brush());
-          }
-        }
-        s.brush = saved;
-      }
-      DeleteObject(rgn);
-      return ok;
-    }
-    case 75: {
-      uint32_t mode = 0;
-      if (!rd.U32(8, u) || !rd.U32(12, mode)) return false;
-      if (u == 0) {
-        if (mode != RGN_COPY) return false;
-        SelectClipRgn(p.dc_, nullptr);
-        return true;
-      }
-      Object region;
-      if (mode < RGN_AND || mode > RGN_COPY || !EmfRegion(rd, 16, u, region)) return false;
-      p.ClipToRegion(region, true, int(mode));
-      return true;
-    }
-    case 76: case 77: case 81: {
-      int32_t xd = 0, yd = 0, cxd = 0, cyd = 0, xs = 0, ys = 0, cxs = 0, cys = 0;
-      uint32_t rop = 0, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
-      if (type == 81) {
-        if (!rd.I32(24, xd) || !rd.I32(28, yd) || !rd.I32(32, xs) || !rd.I32(36, ys) || !rd.I32(40, cxs) ||
-            !rd.I32(44, cys) || !rd.U32(48, offBmi) || !rd.U32(52, cbBmi) || !rd.U32(56, offBits) ||
-            !rd.U32(60, cbBits) || !rd.U32(64, usage) || !rd.U32(68, rop) || !rd.I32(72, cxd) || !rd.I32(76, cyd))
-          return false;
-      } else {
-        if (!rd.I32(24, xd) || !rd.I32(28, yd) || !rd.I32(32, cxd) || !rd.I32(36, cyd) || !rd.U32(40, rop) ||
-            !rd.I32(44, xs) || !rd.I32(48, ys) || !rd.U32(80, usage) || !rd.U32(84, offBmi) || !rd.U32(88, cbBmi) ||
-            !rd.U32(92, offBits) || !rd.U32(96, cbBits))
-          return false;
-        cxs = cxd;
-        cys = cyd;
-        if (type == 77 && (!rd.I32(100, cxs) || !rd.I32(104, cys))) return false;
-      }
-      const RECT r = p.Rect(xd, yd, double(xd) + cxd, double(yd) + cyd);
-      if (cbBmi == 0) {
-        p.Pattern(r, rop);
-        return true;
-      }
-      return p.Dib(rd, offBmi, cbBmi, offBits, cbBits, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, xs, ys, cxs,
-                   cys, usage, rop);
-    }
-    case 83: case 84: {
-      // bounds, graphics mode, x scale, y scale, then EMRTEXT: reference, chars, offString, options, rect, offDx
-      uint32_t chars = 0, offString = 0, options = 0, offDx = 0;
-      int32_t l = 0, t = 0, r = 0, bb = 0;
-      if (!rd.I32(36, a) || !rd.I32(40, b) || !rd.U32(44, chars) || !rd.U32(48, offString) || !rd.U32(52, options) ||
-          !EmfRect(rd, 56, l, t, r, bb) || !rd.U32(72, offDx))
-        return false;
-      const size_t unit = type == 84 ? 2 : 1;
-      if (!rd.Has(offString, size_t(chars) * unit)) return false;
-      std::string text;
-      if (type == 84)
-        text = Utf16BytesToUtf8(std::string_view(reinterpret_cast<const char*>(rd.At(offString)), size_t(chars) * 2),
-                                false);
-      else
-        text = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(rd.At(offString)), chars), 1252);
-      std::vector<int32_t> dx;
-      if (offDx != 0 && rd.Has(offDx, size_t(chars) * 4)) {
-        for (uint32_t i = 0; i < chars; ++i) {
-          int32_t w = 0;
-          rd.I32(offDx + size_t(i) * 4, w);
-          dx.push_back(w);
-        }
-      }
-      if (Utf8ToUtf32(text).size() != chars) dx.clear();
-      const RECT lr{l, t, r, bb};
-      const bool withRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-      p.Text(a, b, options, withRect ? &lr : nullptr, text, dx);
-      return true;
-    }
     default: return false;
   }
+}
+
+// Records without effect on the picture here.
+bool EmfIgnore(Player&, uint32_t, const Rd&) { return true; }
+
+bool EmfSetPixel(Player& p, uint32_t, const Rd& rd) {
+  int32_t a = 0, b = 0;
+  uint32_t u = 0;
+  if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.U32(16, u)) return false;
+  const POINT pt = p.Pt(a, b);
+  SetPixelV(p.dc_, pt.X, pt.Y, p.Color(u));
+  return true;
+}
+
+// The records that set one value of the state.
+bool EmfSetValue(Player& p, uint32_t type, const Rd& rd) {
+  uint32_t u = 0;
+  if (!rd.U32(8, u)) return false;
+  State& s = p.st_;
+  switch (type) {
+    case 17:  // SETMAPMODE
+      p.SetMapMode(int(u));
+      return true;
+    case 18:  // SETBKMODE
+      s.bkMode = u == TRANSPARENT ? TRANSPARENT : OPAQUE;
+      return true;
+    case 19:  // SETPOLYFILLMODE
+      s.polyFill = u == WINDING ? WINDING : ALTERNATE;
+      return true;
+    case 20:  // SETROP2
+      if (u < 1 || u > 16) return false;
+      s.rop2 = int(u);
+      return true;
+    case 22:  // SETTEXTALIGN
+      s.textAlign = u;
+      return true;
+    case 24:  // SETTEXTCOLOR
+      s.textColor = u;
+      return true;
+    case 25:  // SETBKCOLOR
+      s.bkColor = u;
+      return true;
+    default: return false;
+  }
+}
+
+bool EmfClipRect(Player& p, uint32_t type, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!EmfRect(rd, 8, a, b, c, d)) return false;
+  const RECT r = p.Rect(a, b, c, d);
+  if (type == 29)
+    ExcludeClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+  else
+    IntersectClipRect(p.dc_, r.Left, r.Top, r.Right, r.Bottom);
+  return true;
+}
+
+bool EmfScaleExtent(Player& p, uint32_t type, const Rd& rd) {
+  // xNum, xDenom, yNum, yDenom
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.I32(16, c) || !rd.I32(20, d) || b == 0 || d == 0) return false;
+  State& s = p.st_;
+  double& ex = type == 32 ? s.wex : s.vex;
+  double& ey = type == 32 ? s.wey : s.vey;
+  const double nx = ex * a / b, ny = ey * c / d;
+  if (nx == 0 || ny == 0) return false;
+  ex = nx;
+  ey = ny;
+  return true;
+}
+
+bool EmfSaveDC(Player& p, uint32_t, const Rd&) {
+  p.Save();
+  return true;
+}
+bool EmfRestoreDC(Player& p, uint32_t, const Rd& rd) {
+  int32_t a = 0;
+  return rd.I32(8, a) && p.Restore(a);
+}
+
+// SETWORLDTRANSFORM and MODIFYWORLDTRANSFORM.
+bool EmfWorldTransform(Player& p, uint32_t type, const Rd& rd) {
+  State& s = p.st_;
+  Affine x;
+  if (!rd.F32(8, x.m11) || !rd.F32(12, x.m12) || !rd.F32(16, x.m21) || !rd.F32(20, x.m22) || !rd.F32(24, x.dx) ||
+      !rd.F32(28, x.dy))
+    return false;
+  uint32_t mode = 4;  // SetWorldTransform
+  if (type == 36 && !rd.U32(32, mode)) return false;
+  const Affine w = s.world;
+  auto times = [](const Affine& l, const Affine& r) {
+    // l then r
+    return Affine{l.m11 * r.m11 + l.m12 * r.m21,      l.m11 * r.m12 + l.m12 * r.m22,
+                  l.m21 * r.m11 + l.m22 * r.m21,      l.m21 * r.m12 + l.m22 * r.m22,
+                  l.dx * r.m11 + l.dy * r.m21 + r.dx, l.dx * r.m12 + l.dy * r.m22 + r.dy};
+  };
+  switch (mode) {
+    case 1: s.world = Affine{}; break;     // identity
+    case 2: s.world = times(x, w); break;  // left multiply
+    case 3: s.world = times(w, x); break;  // right multiply
+    case 4: s.world = x; break;            // set
+    default: return false;
+  }
+  return true;
+}
+
+// SELECTOBJECT and SELECTPALETTE.
+bool EmfSelect(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0;
+  return rd.U32(8, u) && p.Select(u);
+}
+bool EmfDeleteObject(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0;
+  return rd.U32(8, u) && p.Delete(u);
+}
+
+bool EmfCreatePen(Player& p, uint32_t, const Rd& rd) {
+  // ihPen, style, width (POINTL), colour
+  uint32_t u = 0, v = 0, colour = 0;
+  int32_t a = 0;
+  if (!rd.U32(8, u) || !rd.U32(12, v) || !rd.I32(16, a) || !rd.U32(24, colour)) return false;
+  Object o = DefaultPen();
+  o.style = v & PS_STYLE_MASK;
+  if (o.style > PS_INSIDEFRAME) o.style = PS_SOLID;
+  o.width = std::max(0, a);
+  o.color = colour;
+  return p.PutObject(u, std::move(o));
+}
+
+bool EmfExtCreatePen(Player& p, uint32_t, const Rd& rd) {
+  // ihPen, offBmi, cbBmi, offBits, cbBits, style, width, brush style, colour, hatch
+  uint32_t u = 0, style = 0, width = 0, colour = 0;
+  if (!rd.U32(8, u) || !rd.U32(28, style) || !rd.U32(32, width) || !rd.U32(40, colour)) return false;
+  Object o = DefaultPen();
+  o.style = style & PS_STYLE_MASK;
+  if (o.style > PS_INSIDEFRAME) o.style = PS_SOLID;
+  o.width = int32_t(std::min<uint32_t>(width, 100000));
+  o.color = colour;
+  return p.PutObject(u, std::move(o));
+}
+
+bool EmfCreateBrush(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0, style = 0, colour = 0, hatch = 0;
+  if (!rd.U32(8, u) || !rd.U32(12, style) || !rd.U32(16, colour) || !rd.U32(20, hatch)) return false;
+  Object o = DefaultBrush();
+  o.style = style == BS_NULL ? BS_NULL : style == BS_HATCHED ? BS_HATCHED : BS_SOLID;
+  o.color = colour;
+  o.hatch = int(std::min<uint32_t>(hatch, HS_DIAGCROSS));
+  return p.PutObject(u, std::move(o));
+}
+
+bool EmfCreatePatternBrush(Player& p, uint32_t, const Rd& rd) {
+  // Pattern brushes: a grey stand-in, so that later selections still find an object.
+  uint32_t u = 0;
+  if (!rd.U32(8, u)) return false;
+  Object o = DefaultBrush();
+  o.color = RGB(128, 128, 128);
+  p.PutObject(u, std::move(o));
+  return false;
+}
+
+bool EmfCreateFont(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0;
+  Object o;
+  if (!rd.U32(8, u) || !EmfFont(rd, 12, o)) return false;
+  return p.PutObject(u, std::move(o));
+}
+
+bool EmfCreatePalette(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0;
+  uint16_t count = 0;
+  if (!rd.U32(8, u) || !rd.U16(14, count) || !rd.Has(16, size_t(count) * 4)) return false;
+  Object o;
+  o.kind = Object::Palette;
+  for (uint32_t i = 0; i < count; ++i)
+    o.palette.push_back({rd.At(16)[i * 4], rd.At(16)[i * 4 + 1], rd.At(16)[i * 4 + 2], 0});
+  return p.PutObject(u, std::move(o));
+}
+
+bool EmfAngleArc(Player& p, uint32_t, const Rd& rd) {
+  State& s = p.st_;
+  int32_t a = 0, b = 0;
+  uint32_t u = 0;
+  double start = 0, sweep = 0;
+  if (!rd.I32(8, a) || !rd.I32(12, b) || !rd.U32(16, u) || !rd.F32(20, start) || !rd.F32(24, sweep)) return false;
+  // Drawn from the current position to the arc's start, then the arc.
+  const double r = std::min<double>(u, 1e7);
+  const double pi = 3.14159265358979323846;
+  const int steps = 64;
+  std::vector<std::pair<double, double>> line{{s.curX, s.curY}};
+  for (int i = 0; i <= steps; ++i) {
+    const double t = (start + sweep * i / steps) * pi / 180;
+    line.emplace_back(a + r * std::cos(t), b - r * std::sin(t));
+  }
+  p.Polyline(p.Device(line));
+  s.curX = line.back().first;
+  s.curY = line.back().second;
+  return true;
+}
+
+bool EmfBox(Player& p, uint32_t type, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  if (!EmfRect(rd, 8, a, b, c, d)) return false;
+  p.Box(type == 42 ? Player::kEllipse : Player::kRectangle, a, b, c, d);
+  return true;
+}
+
+bool EmfRoundRect(Player& p, uint32_t, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  if (!EmfRect(rd, 8, a, b, c, d) || !rd.I32(24, e) || !rd.I32(28, f)) return false;
+  p.Box(Player::kRoundRect, a, b, c, d, e, f);
+  return true;
+}
+
+// ARC, CHORD, PIE and ARCTO.
+bool EmfArcShape(Player& p, uint32_t type, const Rd& rd) {
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
+  if (!EmfRect(rd, 8, a, b, c, d) || !rd.I32(24, e) || !rd.I32(28, f) || !rd.I32(32, g) || !rd.I32(36, h)) return false;
+  p.ArcShape(type == 46 ? Player::kChord : type == 47 ? Player::kPie : Player::kArc, a, b, c, d, e, f, g, h);
+  return true;
+}
+
+// FILLRGN, FRAMERGN, INVERTRGN and PAINTRGN.
+bool EmfRegionOp(Player& p, uint32_t type, const Rd& rd) {
+  // bounds, cbRgnData, [ihBrush, [stroke width, height]], RgnData
+  State& s = p.st_;
+  uint32_t u = 0;
+  int32_t e = 0, f = 0;
+  if (!rd.U32(24, u)) return false;
+  size_t at = 28;
+  uint32_t brush = 0;
+  if (type == 71 || type == 72) {
+    if (!rd.U32(28, brush)) return false;
+    at = type == 72 ? 40 : 32;
+  }
+  Object region;
+  if (!EmfRegion(rd, at, u, region)) return false;
+  HRGN rgn = p.MakeRegion(region.rects, false);
+  bool ok = true;
+  if (type == 73) {
+    InvertRgn(p.dc_, rgn);
+  } else {
+    const Object saved = s.brush;
+    if (type != 74) ok = p.Select(brush) && s.brush.kind == Object::Brush;
+    if (ok) {
+      Player::Tools t(p, false, true, false);
+      if (type == 72) {
+        ok = rd.I32(32, e) && rd.I32(36, f);
+        if (ok)
+          FrameRgn(p.dc_, rgn, t.Brush(), std::max(1, Player::Clamp(e * p.ScaleX())),
+                   std::max(1, Player::Clamp(f * p.ScaleY())));
+      } else {
+        FillRgn(p.dc_, rgn, t.Brush());
+      }
+    }
+    s.brush = saved;
+  }
+  DeleteObject(rgn);
+  return ok;
+}
+
+bool EmfExtSelectClipRgn(Player& p, uint32_t, const Rd& rd) {
+  uint32_t u = 0, mode = 0;
+  if (!rd.U32(8, u) || !rd.U32(12, mode)) return false;
+  if (u == 0) {
+    if (mode != RGN_COPY) return false;
+    SelectClipRgn(p.dc_, nullptr);
+    return true;
+  }
+  Object region;
+  if (mode < RGN_AND || mode > RGN_COPY || !EmfRegion(rd, 16, u, region)) return false;
+  p.ClipToRegion(region, true, int(mode));
+  return true;
+}
+
+// BITBLT, STRETCHBLT and STRETCHDIBITS.
+bool EmfDib(Player& p, uint32_t type, const Rd& rd) {
+  int32_t xd = 0, yd = 0, cxd = 0, cyd = 0, xs = 0, ys = 0, cxs = 0, cys = 0;
+  uint32_t rop = 0, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
+  if (type == 81) {
+    if (!rd.I32(24, xd) || !rd.I32(28, yd) || !rd.I32(32, xs) || !rd.I32(36, ys) || !rd.I32(40, cxs) ||
+        !rd.I32(44, cys) || !rd.U32(48, offBmi) || !rd.U32(52, cbBmi) || !rd.U32(56, offBits) || !rd.U32(60, cbBits) ||
+        !rd.U32(64, usage) || !rd.U32(68, rop) || !rd.I32(72, cxd) || !rd.I32(76, cyd))
+      return false;
+  } else {
+    if (!rd.I32(24, xd) || !rd.I32(28, yd) || !rd.I32(32, cxd) || !rd.I32(36, cyd) || !rd.U32(40, rop) ||
+        !rd.I32(44, xs) || !rd.I32(48, ys) || !rd.U32(80, usage) || !rd.U32(84, offBmi) || !rd.U32(88, cbBmi) ||
+        !rd.U32(92, offBits) || !rd.U32(96, cbBits))
+      return false;
+    cxs = cxd;
+    cys = cyd;
+    if (type == 77 && (!rd.I32(100, cxs) || !rd.I32(104, cys))) return false;
+  }
+  const RECT r = p.Rect(xd, yd, double(xd) + cxd, double(yd) + cyd);
+  if (cbBmi == 0) {
+    p.Pattern(r, rop);
+    return true;
+  }
+  return p.Dib(rd, offBmi, cbBmi, offBits, cbBits, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, xs, ys, cxs, cys,
+               usage, rop);
+}
+
+// EXTTEXTOUTA and EXTTEXTOUTW.
+bool EmfExtTextOut(Player& p, uint32_t type, const Rd& rd) {
+  // bounds, graphics mode, x scale, y scale, then EMRTEXT: reference, chars, offString, options, rect, offDx
+  int32_t a = 0, b = 0;
+  uint32_t chars = 0, offString = 0, options = 0, offDx = 0;
+  int32_t l = 0, t = 0, r = 0, bb = 0;
+  if (!rd.I32(36, a) || !rd.I32(40, b) || !rd.U32(44, chars) || !rd.U32(48, offString) || !rd.U32(52, options) ||
+      !EmfRect(rd, 56, l, t, r, bb) || !rd.U32(72, offDx))
+    return false;
+  const size_t unit = type == 84 ? 2 : 1;
+  if (!rd.Has(offString, size_t(chars) * unit)) return false;
+  std::string text;
+  if (type == 84)
+    text =
+        Utf16BytesToUtf8(std::string_view(reinterpret_cast<const char*>(rd.At(offString)), size_t(chars) * 2), false);
+  else
+    text = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(rd.At(offString)), chars), 1252);
+  std::vector<int32_t> dx;
+  if (offDx != 0 && rd.Has(offDx, size_t(chars) * 4)) {
+    for (uint32_t i = 0; i < chars; ++i) {
+      int32_t w = 0;
+      rd.I32(offDx + size_t(i) * 4, w);
+      dx.push_back(w);
+    }
+  }
+  if (Utf8ToUtf32(text).size() != chars) dx.clear();
+  const RECT lr{l, t, r, bb};
+  const bool withRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+  p.Text(a, b, options, withRect ? &lr : nullptr, text, dx);
+  return true;
+}
+
+struct EmfRecord {
+  uint32_t type;
+  EmfHandler play;
+};
+
+// The record types played; any other is skipped.
+constexpr EmfRecord kEmfRecords[] = {
+    {2, EmfPoly},                 // POLYBEZIER
+    {3, EmfPoly},                 // POLYGON
+    {4, EmfPoly},                 // POLYLINE
+    {5, EmfPoly},                 // POLYBEZIERTO
+    {6, EmfPoly},                 // POLYLINETO
+    {7, EmfPolyPoly},             // POLYPOLYLINE
+    {8, EmfPolyPoly},             // POLYPOLYGON
+    {9, EmfPair},                 // SETWINDOWEXTEX
+    {10, EmfPair},                // SETWINDOWORGEX
+    {11, EmfPair},                // SETVIEWPORTEXTEX
+    {12, EmfPair},                // SETVIEWPORTORGEX
+    {13, EmfIgnore},              // SETBRUSHORGEX
+    {14, EmfIgnore},              // EOF
+    {15, EmfSetPixel},            // SETPIXELV
+    {16, EmfIgnore},              // SETMAPPERFLAGS
+    {17, EmfSetValue},            // SETMAPMODE
+    {18, EmfSetValue},            // SETBKMODE
+    {19, EmfSetValue},            // SETPOLYFILLMODE
+    {20, EmfSetValue},            // SETROP2
+    {21, EmfIgnore},              // SETSTRETCHBLTMODE
+    {22, EmfSetValue},            // SETTEXTALIGN
+    {24, EmfSetValue},            // SETTEXTCOLOR
+    {25, EmfSetValue},            // SETBKCOLOR
+    {26, EmfPair},                // OFFSETCLIPRGN
+    {27, EmfPair},                // MOVETOEX
+    {29, EmfClipRect},            // EXCLUDECLIPRECT
+    {30, EmfClipRect},            // INTERSECTCLIPRECT
+    {31, EmfScaleExtent},         // SCALEVIEWPORTEXTEX
+    {32, EmfScaleExtent},         // SCALEWINDOWEXTEX
+    {33, EmfSaveDC},              // SAVEDC
+    {34, EmfRestoreDC},           // RESTOREDC
+    {35, EmfWorldTransform},      // SETWORLDTRANSFORM
+    {36, EmfWorldTransform},      // MODIFYWORLDTRANSFORM
+    {37, EmfSelect},              // SELECTOBJECT
+    {38, EmfCreatePen},           // CREATEPEN
+    {39, EmfCreateBrush},         // CREATEBRUSHINDIRECT
+    {40, EmfDeleteObject},        // DELETEOBJECT
+    {41, EmfAngleArc},            // ANGLEARC
+    {42, EmfBox},                 // ELLIPSE
+    {43, EmfBox},                 // RECTANGLE
+    {44, EmfRoundRect},           // ROUNDRECT
+    {45, EmfArcShape},            // ARC
+    {46, EmfArcShape},            // CHORD
+    {47, EmfArcShape},            // PIE
+    {48, EmfSelect},              // SELECTPALETTE
+    {49, EmfCreatePalette},       // CREATEPALETTE
+    {54, EmfPair},                // LINETO
+    {55, EmfArcShape},            // ARCTO
+    {70, EmfIgnore},              // GDICOMMENT
+    {71, EmfRegionOp},            // FILLRGN
+    {72, EmfRegionOp},            // FRAMERGN
+    {73, EmfRegionOp},            // INVERTRGN
+    {74, EmfRegionOp},            // PAINTRGN
+    {75, EmfExtSelectClipRgn},    // EXTSELECTCLIPRGN
+    {76, EmfDib},                 // BITBLT
+    {77, EmfDib},                 // STRETCHBLT
+    {81, EmfDib},                 // STRETCHDIBITS
+    {82, EmfCreateFont},          // EXTCREATEFONTINDIRECTW
+    {83, EmfExtTextOut},          // EXTTEXTOUTA
+    {84, EmfExtTextOut},          // EXTTEXTOUTW
+    {85, EmfPoly},                // POLYBEZIER16
+    {86, EmfPoly},                // POLYGON16
+    {87, EmfPoly},                // POLYLINE16
+    {88, EmfPoly},                // POLYBEZIERTO16
+    {89, EmfPoly},                // POLYLINETO16
+    {90, EmfPolyPoly},            // POLYPOLYLINE16
+    {91, EmfPolyPoly},            // POLYPOLYGON16
+    {93, EmfCreatePatternBrush},  // CREATEMONOBRUSH
+    {94, EmfCreatePatternBrush},  // CREATEDIBPATTERNBRUSHPT
+    {95, EmfExtCreatePen},        // EXTCREATEPEN
+    {115, EmfIgnore},             // SETLAYOUT
+};
+
+bool PlayEmfRecord(Player& p, uint32_t type, const Rd& rd) {
+  for (const EmfRecord& r : kEmfRecords)
+    if (r.type == type) return r.play(p, type, rd);
+  return false;
 }
 
 }  // namespace
@@ -1317,10 +1731,10 @@ uint32_t Metafile::Play(HDC dc, const RECT& r) const {
   if (enhanced_) {
     p.emf = true;
     // The frame (0.01 mm) in reference-device pixels, stretched onto r.
-    const double ppmx = refMillimeters_[0] > 0 && refPixels_[0] > 0 ? double(refPixels_[0]) / refMillimeters_[0]
-                                                                    : 96.0 / 25.4;
-    const double ppmy = refMillimeters_[1] > 0 && refPixels_[1] > 0 ? double(refPixels_[1]) / refMillimeters_[1]
-                                                                    : 96.0 / 25.4;
+    const double ppmx =
+        refMillimeters_[0] > 0 && refPixels_[0] > 0 ? double(refPixels_[0]) / refMillimeters_[0] : 96.0 / 25.4;
+    const double ppmy =
+        refMillimeters_[1] > 0 && refPixels_[1] > 0 ? double(refPixels_[1]) / refMillimeters_[1] : 96.0 / 25.4;
     const double fx = frame_.Left / 100.0 * ppmx, fy = frame_.Top / 100.0 * ppmy;
     const double fw = (double(frame_.Right) - frame_.Left) / 100.0 * ppmx;
     const double fh = (double(frame_.Bottom) - frame_.Top) / 100.0 * ppmy;

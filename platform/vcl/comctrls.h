@@ -85,7 +85,10 @@ public:
   TTabPosition TabPosition() const { return tabPosition_; }
   void SetTabPosition(TTabPosition v);
   TTabStyle Style() const { return style_; }
-  void SetStyle(TTabStyle v) { style_ = v; Invalidate(); }
+  void SetStyle(TTabStyle v) {
+    style_ = v;
+    Invalidate();
+  }
   bool HotTrack() const { return hotTrack_; }
   void SetHotTrack(bool v) { hotTrack_ = v; }
   bool MultiLine() const { return multiLine_; }
@@ -180,7 +183,10 @@ public:
   void SetSliderVisible(bool v);
   // Ticks of tsManual.
   void SetTick(int32_t value);
-  void ClearTicks() { ticks_.clear(); Invalidate(); }
+  void ClearTicks() {
+    ticks_.clear();
+    Invalidate();
+  }
 
   TRect ThumbRect();
   TRect ChannelRect();
@@ -399,7 +405,7 @@ private:
   TToolButtonStyle style_ = tbsButton;
   int32_t imageIndex_ = -1;
   bool down_ = false;
-  bool pressed_ = false;      // the left button went down on it and is still held
+  bool pressed_ = false;  // the left button went down on it and is still held
   bool mouseInside_ = false;
 };
 
@@ -553,9 +559,7 @@ public:
 private:
   friend class TTreeNode;
   friend class TTreeView;
-  std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent) {
-    return parent ? parent->children_ : roots_;
-  }
+  std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent) { return parent ? parent->children_ : roots_; }
   TTreeNode* InsertAt(TTreeNode* parent, size_t at, const std::string& text, void* data);
   void Changed();
   TTreeView* owner_;
@@ -577,8 +581,8 @@ using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 // the ends, Left collapses or goes to the parent, Right expands or goes to
 // the first child; + and - expand and collapse. A tree taller than the
 // client area scrolls vertically.
-class TTreeView : public TCustomControl {
-  DX_COMPONENT_CLASS(TTreeView, TCustomControl)
+class TTreeView : public TCustomRowsControl {
+  DX_COMPONENT_CLASS(TTreeView, TCustomRowsControl)
 public:
   explicit TTreeView(TComponent* AOwner);
   ~TTreeView() override;
@@ -632,9 +636,8 @@ protected:
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   bool CanAutoDrag(TPoint P) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
-  void WMSetFocus(TMessage& m) override;
-  void WMKillFocus(TMessage& m) override;
+  int32_t WheelPageRows() override { return VisibleRowCount(); }
+  void ScrollTopRowBy(int32_t rows) override { SetTopRow(topRow_ + rows); }
   void Resize() override;
   void CMFontChanged(TMessage& m) override;
   // The user's selection change: OnChanging may refuse it.

@@ -133,8 +133,10 @@ bool TTreeNode::Selected() const {
 void TTreeNode::SetSelected(bool v) {
   TTreeView* tv = TreeView();
   if (!tv) return;
-  if (v) tv->SetSelected(this);
-  else if (tv->Selected() == this) tv->SetSelected(nullptr);
+  if (v)
+    tv->SetSelected(this);
+  else if (tv->Selected() == this)
+    tv->SetSelected(nullptr);
 }
 
 void TTreeNode::MakeVisible() {
@@ -241,7 +243,7 @@ void TTreeNodes::Changed() {
 }
 
 // ---------------------------------------------------------------- TTreeView
-TTreeView::TTreeView(TComponent* AOwner) : TCustomControl(AOwner) {
+TTreeView::TTreeView(TComponent* AOwner) : TCustomRowsControl(AOwner) {
   controlStyle_ = {csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption};
   items_ = std::make_unique<TTreeNodes>(this);
   SetBounds(0, 0, 121, 97);
@@ -434,8 +436,10 @@ void TTreeView::SetTopRow(int32_t row) {
 void TTreeView::MakeRowVisible(int32_t row) {
   if (row < 0) return;
   const int32_t visible = VisibleRowCount();
-  if (row < topRow_) SetTopRow(row);
-  else if (row >= topRow_ + visible) SetTopRow(row - visible + 1);
+  if (row < topRow_)
+    SetTopRow(row);
+  else if (row >= topRow_ + visible)
+    SetTopRow(row - visible + 1);
 }
 
 TTreeNode* TTreeView::GetNodeAt(int32_t X, int32_t Y) {
@@ -577,27 +581,38 @@ void TTreeView::KeyDown(WORD& Key, TShiftState Shift) {
   };
   switch (Key) {
     case VK_UP:
-      if (!cur) ChangeSelection(first);
-      else if (TTreeNode* p = cur->GetPrevVisible()) ChangeSelection(p);
+      if (!cur)
+        ChangeSelection(first);
+      else if (TTreeNode* p = cur->GetPrevVisible())
+        ChangeSelection(p);
       break;
     case VK_DOWN:
-      if (!cur) ChangeSelection(first);
-      else if (TTreeNode* n = cur->GetNextVisible()) ChangeSelection(n);
+      if (!cur)
+        ChangeSelection(first);
+      else if (TTreeNode* n = cur->GetNextVisible())
+        ChangeSelection(n);
       break;
     case VK_HOME: ChangeSelection(first); break;
     case VK_END: ChangeSelection(lastShown()); break;
     case VK_PRIOR: moveRows(-(VisibleRowCount() - 1)); break;
     case VK_NEXT: moveRows(VisibleRowCount() - 1); break;
     case VK_LEFT:
-      if (!cur) ChangeSelection(first);
-      else if (cur->Expanded() && cur->HasChildren()) ToggleByUser(cur, false);
-      else if (cur->Parent()) ChangeSelection(cur->Parent());
+      if (!cur)
+        ChangeSelection(first);
+      else if (cur->Expanded() && cur->HasChildren())
+        ToggleByUser(cur, false);
+      else if (cur->Parent())
+        ChangeSelection(cur->Parent());
       break;
     case VK_RIGHT:
-      if (!cur) ChangeSelection(first);
-      else if (!cur->HasChildren()) break;
-      else if (!cur->Expanded()) ToggleByUser(cur, true);
-      else ChangeSelection(cur->GetFirstChild());
+      if (!cur)
+        ChangeSelection(first);
+      else if (!cur->HasChildren())
+        break;
+      else if (!cur->Expanded())
+        ToggleByUser(cur, true);
+      else
+        ChangeSelection(cur->GetFirstChild());
       break;
     case VK_ADD:
       if (cur) ToggleByUser(cur, true);
@@ -666,24 +681,4 @@ void TTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
 }
 
 // A press on the scroll bar scrolls; it never picks the tree up.
-bool TTreeView::CanAutoDrag(TPoint P) {
-  return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P);
-}
-
-bool TTreeView::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleRowCount());
-  if (!rows) return false;
-  SetTopRow(topRow_ + *rows);
-  return true;
-}
-
-void TTreeView::WMSetFocus(TMessage& m) {
-  TCustomControl::WMSetFocus(m);
-  Invalidate();
-}
-
-void TTreeView::WMKillFocus(TMessage& m) {
-  TCustomControl::WMKillFocus(m);
-  Invalidate();
-}
+bool TTreeView::CanAutoDrag(TPoint P) { return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P); }

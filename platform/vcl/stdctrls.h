@@ -34,8 +34,19 @@ enum TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDra
 enum TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
 enum TOwnerDrawStateItem : uint8_t {
-  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect,
+  odReserved1,
+  odReserved2,
+  odComboBoxEdit
 };
 using TOwnerDrawState = TSmallSet<TOwnerDrawStateItem>;
 
@@ -145,8 +156,8 @@ private:
   void SetPressed(bool v);
   bool clicksDisabled_ = false;
   bool wordWrap_ = false;
-  bool pressed_ = false;       // drawn pushed
-  bool mouseDown_ = false;     // the left button went down on the control
+  bool pressed_ = false;    // drawn pushed
+  bool mouseDown_ = false;  // the left button went down on the control
   bool spaceDown_ = false;
 };
 
@@ -360,7 +371,11 @@ protected:
   // Draws the text, selection and all; dc has the font selected.
   virtual void PaintText(win::HDC dc);
   // Keys the multi-line edit adds (Up, Down, pages); true when handled.
-  virtual bool NavigateKey(win::WORD key, TShiftState shift) { (void)key; (void)shift; return false; }
+  virtual bool NavigateKey(win::WORD key, TShiftState shift) {
+    (void)key;
+    (void)shift;
+    return false;
+  }
   // Whether a typed character may enter the text.
   virtual bool AcceptsChar(char32_t ch) const;
   // What the line shows: the text or the password characters.
@@ -393,7 +408,7 @@ private:
   // What WM_UNDO brings back: the text as last set by code, before the user's changes.
   std::string undoText_;
   bool caretShown_ = false;
-  bool selecting_ = false;  // dragging a selection with the mouse
+  bool selecting_ = false;    // dragging a selection with the mouse
   char16_t pendingHigh_ = 0;  // first half of a surrogate pair typed
   bool mouseFocus_ = false;   // focus came from a click: no AutoSelect
   int32_t lineHeight_ = 0;    // of the font; 0 until measured
@@ -487,7 +502,7 @@ private:
   bool rowsValid_ = false;
   int32_t rowsWidth_ = -1;  // wrap width the rows were built for
   int32_t topRow_ = 0;
-  int32_t caretX_ = -1;     // remembered pixel column for Up/Down
+  int32_t caretX_ = -1;  // remembered pixel column for Up/Down
   TScrollBarPart vbar_;
   TScrollBarPart hbar_;
   TOwnScrollBarMouse barMouse_;
@@ -510,8 +525,25 @@ constexpr UINT LB_SETSEL = 0x0185, LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZO
 
 class TListBoxItems;
 
-class TCustomListBox : public TCustomControl {
-  DX_COMPONENT_CLASS(TCustomListBox, TCustomControl)
+// A control that shows a column of rows scrolled by its top row (the list
+// box, the tree view). A wheel turn moves the top row; the focused row is
+// drawn with the focus, so the control repaints as the focus comes and goes.
+class TCustomRowsControl : public TCustomControl {
+  DX_CLASS(TCustomRowsControl, TCustomControl)
+public:
+  using TCustomControl::TCustomControl;
+
+protected:
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  void WMSetFocus(TMessage& m) override;
+  void WMKillFocus(TMessage& m) override;
+  // The rows a page shows, and moving the top row by rows (negative: towards the start).
+  virtual int32_t WheelPageRows() = 0;
+  virtual void ScrollTopRowBy(int32_t rows) = 0;
+};
+
+class TCustomListBox : public TCustomRowsControl {
+  DX_COMPONENT_CLASS(TCustomListBox, TCustomRowsControl)
 public:
   explicit TCustomListBox(TComponent* AOwner);
   ~TCustomListBox() override;
@@ -576,9 +608,8 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
-  void WMSetFocus(TMessage& m) override;
-  void WMKillFocus(TMessage& m) override;
+  int32_t WheelPageRows() override { return VisibleCount(); }
+  void ScrollTopRowBy(int32_t rows) override { SetTopIndex(topIndex_ + rows); }
   void Resize() override;
   void Loaded() override;
   void CMFontChanged(TMessage& m) override;
@@ -713,11 +744,11 @@ private:
   int32_t maxLength_ = 0;
   int32_t itemHeight_ = 0;
   bool autoComplete_ = true;
-  std::string text_;  // csDropDownList: the shown item's text
-  TComboEdit* edit_ = nullptr;  // owned by this combo
+  std::string text_;                  // csDropDownList: the shown item's text
+  TComboEdit* edit_ = nullptr;        // owned by this combo
   TComboListWindow* list_ = nullptr;  // owned by this combo; shown while dropped
   bool buttonDown_ = false;
-  bool settingEdit_ = false;  // the edit's text changes from code, not from typing
+  bool settingEdit_ = false;   // the edit's text changes from code, not from typing
   int32_t pendingIndex_ = -1;  // ItemIndex read before the items
 };
 

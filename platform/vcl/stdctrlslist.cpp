@@ -47,8 +47,10 @@ public:
     Check(index, false);
     items.erase(items.begin() + index);
     auto shift = [index](int32_t& i) {
-      if (i == index) i = -1;
-      else if (i > index) --i;
+      if (i == index)
+        i = -1;
+      else if (i > index)
+        --i;
     };
     shift(lb_->itemIndex_);
     shift(lb_->anchor_);
@@ -72,7 +74,8 @@ public:
     Changed();
   }
   void SortItems() {
-    std::stable_sort(items.begin(), items.end(), [this](const Item& a, const Item& b) { return CompareStrings(a.S, b.S) < 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [this](const Item& a, const Item& b) { return CompareStrings(a.S, b.S) < 0; });
     Changed();
   }
 
@@ -108,14 +111,16 @@ private:
       Error(PlatformText(platformtext::SListIndexError), index);
   }
   void Changed() {
-    if (UpdateCount() > 0) dirty_ = true;
-    else lb_->ItemsChanged();
+    if (UpdateCount() > 0)
+      dirty_ = true;
+    else
+      lb_->ItemsChanged();
   }
   TCustomListBox* lb_;
   bool dirty_ = false;
 };
 
-TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner) {
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomRowsControl(AOwner) {
   // Clicks come from selection changes, not from every mouse release.
   controlStyle_ = {csSetCaption, csDoubleClicks, csCaptureMouse};
   items_ = std::make_unique<TListBoxItems>(this);
@@ -211,9 +216,12 @@ bool TCustomListBox::Selected(int32_t index) const {
 
 void TCustomListBox::SetSelected(int32_t index, bool v) {
   if (index < 0 || index >= Count()) ListIndexError(index);
-  if (multiSelect_) items_->items[size_t(index)].Selected = v;
-  else if (v) itemIndex_ = index;
-  else if (itemIndex_ == index) itemIndex_ = -1;
+  if (multiSelect_)
+    items_->items[size_t(index)].Selected = v;
+  else if (v)
+    itemIndex_ = index;
+  else if (itemIndex_ == index)
+    itemIndex_ = -1;
   Invalidate();
 }
 
@@ -240,8 +248,10 @@ void TCustomListBox::SelectRange(int32_t from, int32_t to, bool clearOthers) {
   if (from > to) std::swap(from, to);
   for (int32_t i = 0; i < Count(); ++i) {
     const bool in = i >= from && i <= to;
-    if (in) items_->items[size_t(i)].Selected = true;
-    else if (clearOthers) items_->items[size_t(i)].Selected = false;
+    if (in)
+      items_->items[size_t(i)].Selected = true;
+    else if (clearOthers)
+      items_->items[size_t(i)].Selected = false;
   }
 }
 
@@ -332,8 +342,10 @@ void TCustomListBox::SetTopIndex(int32_t v) {
 void TCustomListBox::MakeVisible(int32_t index) {
   if (index < 0) return;
   const int32_t visible = VisibleCount();
-  if (index < topIndex_) SetTopIndex(index);
-  else if (index >= topIndex_ + visible) SetTopIndex(index - visible + 1);
+  if (index < topIndex_)
+    SetTopIndex(index);
+  else if (index >= topIndex_ + visible)
+    SetTopIndex(index - visible + 1);
 }
 
 // A row spans the horizontal extent, moved left by the scrolled amount.
@@ -459,7 +471,8 @@ void TCustomListBox::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_NEXT: target = cur + (VisibleCount() - 1); break;
     case VK_HOME: target = 0; break;
     case VK_END: target = Count() - 1; break;
-    case VK_LEFT: case VK_RIGHT:
+    case VK_LEFT:
+    case VK_RIGHT:
       // Sideways only where there is something to scroll to.
       if (hbar_.Bounds.IsEmpty()) return;
       SetScrollLeft(scrollLeft_ + (Key == VK_LEFT ? -1 : 1) * hbar_.SmallChange);
@@ -521,7 +534,8 @@ void TCustomListBox::Dispatch(TMessage& message) {
         case SB_LINERIGHT: SetScrollLeft(scrollLeft_ + hbar_.SmallChange); break;
         case SB_PAGELEFT: SetScrollLeft(scrollLeft_ - ListRect().Width()); break;
         case SB_PAGERIGHT: SetScrollLeft(scrollLeft_ + ListRect().Width()); break;
-        case SB_THUMBPOSITION: case SB_THUMBTRACK: SetScrollLeft(int16_t(HIWORD(message.WParam))); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: SetScrollLeft(int16_t(HIWORD(message.WParam))); break;
         case SB_LEFT: SetScrollLeft(0); break;
         case SB_RIGHT: SetScrollLeft(scrollWidth_); break;
         default: break;
@@ -532,9 +546,7 @@ void TCustomListBox::Dispatch(TMessage& message) {
       SetScrollWidth(int32_t(message.WParam));
       message.Result = 0;
       return;
-    case LB_GETHORIZONTALEXTENT:
-      message.Result = scrollWidth_;
-      return;
+    case LB_GETHORIZONTALEXTENT: message.Result = scrollWidth_; return;
     case LB_SETSEL: {
       const int32_t row = int32_t(message.LParam);
       if (row == -1 && multiSelect_) {
@@ -581,9 +593,12 @@ void TCustomListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (tracking_ && MouseCapture() && !multiSelect_) {
     // Dragging moves the selection, scrolling when the mouse leaves the list.
     int32_t i;
-    if (Y < 0) i = topIndex_ - 1;
-    else if (Y >= ClientRect().Height()) i = topIndex_ + VisibleCount();
-    else i = topIndex_ + Y / ItemHeight();
+    if (Y < 0)
+      i = topIndex_ - 1;
+    else if (Y >= ClientRect().Height())
+      i = topIndex_ + VisibleCount();
+    else
+      i = topIndex_ + Y / ItemHeight();
     if (i != itemIndex_ && Count() > 0) MoveTo(std::clamp(i, 0, Count() - 1), {}, true);
   }
   TCustomControl::MouseMove(Shift, X, Y);
@@ -598,22 +613,4 @@ void TCustomListBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
 // A press on a scroll bar scrolls; it never picks the list up.
 bool TCustomListBox::CanAutoDrag(TPoint P) {
   return barMouse_.Captured() == nullptr && !vbar_.Bounds.Contains(P) && !hbar_.Bounds.Contains(P);
-}
-
-bool TCustomListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, VisibleCount());
-  if (!rows) return false;
-  SetTopIndex(topIndex_ + *rows);
-  return true;
-}
-
-void TCustomListBox::WMSetFocus(TMessage& m) {
-  TCustomControl::WMSetFocus(m);
-  Invalidate();
-}
-
-void TCustomListBox::WMKillFocus(TMessage& m) {
-  TCustomControl::WMKillFocus(m);
-  Invalidate();
 }

@@ -5,6 +5,7 @@
 #include "platform/gdi/edge.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/stdctrls.h"
 
 using namespace win;
 
@@ -54,12 +55,8 @@ TRect TScrollBarPart::PartRect(TScrollPart part) const {
       if (thumbSize == 0) return {};
       a = arrow + thumbStart, b = a + thumbSize;
       break;
-    case spPageUp:
-      a = arrow, b = thumbSize ? arrow + thumbStart : arrow;
-      break;
-    case spPageDown:
-      a = thumbSize ? arrow + thumbStart + thumbSize : len - arrow, b = len - arrow;
-      break;
+    case spPageUp: a = arrow, b = thumbSize ? arrow + thumbStart : arrow; break;
+    case spPageDown: a = thumbSize ? arrow + thumbStart + thumbSize : len - arrow, b = len - arrow; break;
   }
   if (b <= a) return {};
   return Vertical ? TRect{Bounds.Left, Bounds.Top + a, Bounds.Right, Bounds.Top + b}
@@ -172,7 +169,8 @@ bool TOwnScrollBarMouse::Down(TWinControl& host, std::initializer_list<TScrollBa
     if (!bar->Bounds.Contains(p)) continue;
     bar_ = bar;
     bar->MouseDown(p);
-    if (bar->Pressed() && host.HandleAllocated()) SetTimer(host.Handle(), RepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
+    if (bar->Pressed() && host.HandleAllocated())
+      SetTimer(host.Handle(), RepeatTimer, TScrollBarPart::RepeatDelay, nullptr);
     host.Invalidate();
     return true;
   }
@@ -224,4 +222,22 @@ std::optional<int32_t> WheelScrollRows(int32_t wheelDelta, int32_t pageRows) {
   const int32_t notches = wheelDelta / WHEEL_DELTA;
   if (notches == 0) return std::nullopt;
   return -notches * (UINT(lines) == WHEEL_PAGESCROLL ? pageRows : lines);
+}
+
+bool TCustomRowsControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  const std::optional<int32_t> rows = WheelScrollRows(WheelDelta, WheelPageRows());
+  if (!rows) return false;
+  ScrollTopRowBy(*rows);
+  return true;
+}
+
+void TCustomRowsControl::WMSetFocus(TMessage& m) {
+  TCustomControl::WMSetFocus(m);
+  Invalidate();
+}
+
+void TCustomRowsControl::WMKillFocus(TMessage& m) {
+  TCustomControl::WMKillFocus(m);
+  Invalidate();
 }

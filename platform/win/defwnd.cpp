@@ -69,10 +69,14 @@ void MoveSizeLoop(HWND hwnd, WPARAM cmd, LPARAM pressPt) {
         r.Offset(dx, dy);
         SendMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
       } else {
-        if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) r.Left = std::min(r.Left + dx, r.Right - 1);
-        if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) r.Right = std::max(r.Right + dx, r.Left + 1);
-        if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) r.Top = std::min(r.Top + dy, r.Bottom - 1);
-        if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) r.Bottom = std::max(r.Bottom + dy, r.Top + 1);
+        if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
+          r.Left = std::min(r.Left + dx, r.Right - 1);
+        if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT)
+          r.Right = std::max(r.Right + dx, r.Left + 1);
+        if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT)
+          r.Top = std::min(r.Top + dy, r.Bottom - 1);
+        if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT)
+          r.Bottom = std::max(r.Bottom + dy, r.Top + 1);
         SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
       }
       if (r != cur) {
@@ -135,10 +139,15 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 HCURSOR SizeCursor(LRESULT hit) {
   switch (hit) {
-    case HTLEFT: case HTRIGHT: return LoadCursor(nullptr, IDC_SIZEWE);
-    case HTTOP: case HTBOTTOM: return LoadCursor(nullptr, IDC_SIZENS);
-    case HTTOPLEFT: case HTBOTTOMRIGHT: case HTSIZE: return LoadCursor(nullptr, IDC_SIZENWSE);
-    case HTTOPRIGHT: case HTBOTTOMLEFT: return LoadCursor(nullptr, IDC_SIZENESW);
+    case HTLEFT:
+    case HTRIGHT: return LoadCursor(nullptr, IDC_SIZEWE);
+    case HTTOP:
+    case HTBOTTOM: return LoadCursor(nullptr, IDC_SIZENS);
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+    case HTSIZE: return LoadCursor(nullptr, IDC_SIZENWSE);
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return LoadCursor(nullptr, IDC_SIZENESW);
     default: return nullptr;
   }
 }
@@ -152,7 +161,8 @@ WPARAM SizeEdge(LRESULT hit) {
     case HTTOPRIGHT: return WMSZ_TOPRIGHT;
     case HTBOTTOM: return WMSZ_BOTTOM;
     case HTBOTTOMLEFT: return WMSZ_BOTTOMLEFT;
-    case HTBOTTOMRIGHT: case HTSIZE: return WMSZ_BOTTOMRIGHT;
+    case HTBOTTOMRIGHT:
+    case HTSIZE: return WMSZ_BOTTOMRIGHT;
     default: return 0;
   }
 }
@@ -188,240 +198,328 @@ void PrintWindowInto(HWND hwnd, HDC dc, LPARAM flags) {
   SetViewportOrgEx(dc, old.X, old.Y, nullptr);
 }
 
+// ---------------------------------------------------------------- the handlers
+
+// What a message's default handling needs: the window is known to be alive.
+struct Call {
+  HWND hwnd;
+  const WindowPtr& w;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+LRESULT NcCreate(const Call& c) {
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(c.lParam);
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+    Lock lock;
+    c.w->Text = cs->lpszName;
+  }
+  return TRUE;
+}
+
+LRESULT NcCalcSize(const Call& c) {
+  Lock lock;
+  RECT m = FrameMetrics(c.w->Style, c.w->ExStyle);
+  RECT* r = c.wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(c.lParam)->rgrc[0] : reinterpret_cast<RECT*>(c.lParam);
+  if (!r) return 0;
+  r->Left += m.Left;
+  r->Top += m.Top;
+  r->Right = std::max(r->Left, r->Right - m.Right);
+  r->Bottom = std::max(r->Top, r->Bottom - m.Bottom);
+  return 0;
+}
+
+LRESULT NcHitTest(const Call& c) {
+  Lock lock;
+  POINT o = ScreenOrigin(c.w.get());
+  return DefaultHitTest(c.w.get(), {GET_X_LPARAM(c.lParam) - o.X, GET_Y_LPARAM(c.lParam) - o.Y});
+}
+
+LRESULT NcPaint(const Call& c) {
+  HDC dc = GetWindowDC(c.hwnd);
+  DrawDefaultFrame(c.hwnd, dc, c.w->NcActive);
+  ReleaseDC(c.hwnd, dc);
+  return 0;
+}
+
+LRESULT NcActivate(const Call& c) {
+  bool repaint;
+  {
+    Lock lock;
+    repaint = c.w->NcActive != (c.wParam != 0) && (c.w->Style & WS_CAPTION) == WS_CAPTION;
+    c.w->NcActive = c.wParam != 0;
+  }
+  if (repaint) RedrawFrameNow(c.hwnd);
+  return TRUE;
+}
+
+LRESULT Paint(const Call& c) {
+  PAINTSTRUCT ps;
+  if (BeginPaint(c.hwnd, &ps)) EndPaint(c.hwnd, &ps);
+  return 0;
+}
+
+LRESULT EraseBackground(const Call& c) {
+  HBRUSH brush;
+  {
+    Lock lock;
+    brush = c.w->Class ? c.w->Class->Background : nullptr;
+  }
+  if (!brush) return 0;
+  RECT r;
+  GetClientRect(c.hwnd, &r);
+  FillRect(reinterpret_cast<HDC>(c.wParam), &r, brush);
+  return 1;
+}
+
+LRESULT Print(const Call& c) {
+  PrintWindowInto(c.hwnd, reinterpret_cast<HDC>(c.wParam), c.lParam);
+  return 0;
+}
+
+LRESULT SetText(const Call& c) {
+  {
+    Lock lock;
+    c.w->Text = c.lParam ? reinterpret_cast<const char*>(c.lParam) : "";
+    if (c.w->IsTopLevel()) NativeStateChanged(c.w.get());
+  }
+  if ((c.w->Style & WS_CAPTION) == WS_CAPTION) RedrawFrameNow(c.hwnd);
+  return TRUE;
+}
+
+LRESULT GetText(const Call& c) {
+  auto* buf = reinterpret_cast<char*>(c.lParam);
+  if (!buf || c.wParam == 0) return 0;
+  std::string t;
+  {
+    Lock lock;
+    t = c.w->Text;
+  }
+  size_t n = std::min(t.size(), size_t(c.wParam) - 1);
+  while (n > 0 && n < t.size() && (uint8_t(t[n]) & 0xC0) == 0x80) --n;  // whole characters only
+  std::memcpy(buf, t.data(), n);
+  buf[n] = 0;
+  return LRESULT(n);
+}
+
+LRESULT GetTextLength(const Call& c) {
+  Lock lock;
+  return LRESULT(c.w->Text.size());
+}
+
+LRESULT SetRedraw(const Call& c) {
+  // As on the platform: drawing is switched off by hiding the window from
+  // painting without hiding it from the screen.
+  Lock lock;
+  if (c.wParam)
+    c.w->Style |= WS_VISIBLE;
+  else
+    c.w->Style &= ~WS_VISIBLE;
+  return 0;
+}
+
+LRESULT SetCursorFor(const Call& c) {
+  const LRESULT hit = LRESULT(SHORT(LOWORD(uintptr_t(c.lParam))));
+  if (HWND p = ParentOfChild(c.hwnd))
+    if (SendMessage(p, WM_SETCURSOR, c.wParam, c.lParam)) return TRUE;
+  if (hit == HTCLIENT) {
+    HCURSOR cursor;
+    {
+      Lock lock;
+      cursor = c.w->Class ? c.w->Class->Cursor : nullptr;
+    }
+    if (cursor) SetCursor(cursor);
+    return cursor ? TRUE : FALSE;
+  }
+  if (hit == HTERROR) {
+    UINT m = HIWORD(uintptr_t(c.lParam));
+    if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN) MessageBeep(0);
+    return FALSE;
+  }
+  if (HCURSOR cursor = SizeCursor(hit)) {
+    SetCursor(cursor);
+    return TRUE;
+  }
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  return TRUE;
+}
+
+LRESULT MouseActivate(const Call& c) {
+  if (HWND p = ParentOfChild(c.hwnd)) {
+    LRESULT r = SendMessage(p, WM_MOUSEACTIVATE, c.wParam, c.lParam);
+    if (r) return r;
+  }
+  return (c.w->ExStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
+}
+
+// Wheel, help and context menu go up to the parent of a child window.
+LRESULT ForwardToParent(const Call& c) {
+  if (HWND p = ParentOfChild(c.hwnd)) return SendMessage(p, c.msg, c.wParam, c.lParam);
+  return 0;
+}
+
+LRESULT Activate(const Call& c) {
+  if (LOWORD(c.wParam) != WA_INACTIVE && !HIWORD(c.wParam)) {
+    HWND f = GetFocus();
+    if (!f || (f != c.hwnd && !IsChild(c.hwnd, f))) SetFocus(c.hwnd);
+  }
+  return 0;
+}
+
+LRESULT WindowPosChanging(const Call& c) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(c.lParam);
+  const WindowPtr& w = c.w;
+  if (wp && !(wp->flags & SWP_NOSIZE) && w->IsTopLevel() && (w->Style & WS_THICKFRAME) &&
+      !(w->Style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+    MINMAXINFO mmi;
+    SIZE s = ScreenSizeNow();
+    mmi.ptMaxSize = {s.cx, s.cy};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessage(c.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    wp->cx = std::clamp(wp->cx, std::min(mmi.ptMinTrackSize.X, mmi.ptMaxTrackSize.X), mmi.ptMaxTrackSize.X);
+    wp->cy = std::clamp(wp->cy, std::min(mmi.ptMinTrackSize.Y, mmi.ptMaxTrackSize.Y), mmi.ptMaxTrackSize.Y);
+  }
+  return 0;
+}
+
+LRESULT WindowPosChanged(const Call& c) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(c.lParam);
+  if (!wp) return 0;
+  RECT rect, client;
+  DWORD style;
+  {
+    Lock lock;
+    rect = c.w->Rect;
+    client = c.w->Client;
+    style = c.w->Style;
+  }
+  if (!(wp->flags & SWP_NOCLIENTMOVE))
+    SendMessage(c.hwnd, WM_MOVE, 0, MAKELPARAM(rect.Left + client.Left, rect.Top + client.Top));
+  if (!(wp->flags & SWP_NOCLIENTSIZE)) {
+    WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessage(c.hwnd, WM_SIZE, kind, MAKELPARAM(client.Width(), client.Height()));
+  }
+  return 0;
+}
+
+LRESULT NcLeftButtonDown(const Call& c) {
+  const HWND hwnd = c.hwnd;
+  const LRESULT hit = LRESULT(c.wParam);
+  if (hit == HTCAPTION) {
+    if (!(c.w->ExStyle & WS_EX_NOACTIVATE) && c.w->IsTopLevel()) SetActiveWindow(hwnd);
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, c.lParam);
+  } else if (WPARAM edge = SizeEdge(hit); edge) {
+    // The hit code decides, not the style: a frameless floating bar
+    // answers the edge codes itself and is sized like a framed window.
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, c.lParam);
+  } else if (hit == HTHSCROLL || hit == HTVSCROLL) {
+    SendMessage(hwnd, WM_SYSCOMMAND, (hit == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) | WPARAM(hit), c.lParam);
+  } else if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON) {
+    if (TrackCaptionButton(hwnd, hit)) {
+      WPARAM cmd = hit == HTCLOSE       ? SC_CLOSE
+                   : hit == HTMINBUTTON ? SC_MINIMIZE
+                                        : (IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE);
+      SendMessage(hwnd, WM_SYSCOMMAND, cmd, c.lParam);
+    }
+  }
+  return 0;
+}
+
+LRESULT NcLeftButtonDoubleClick(const Call& c) {
+  // A second quick press on a scroll bar is just another press.
+  if (c.wParam == WPARAM(HTHSCROLL) || c.wParam == WPARAM(HTVSCROLL))
+    return DefWindowProc(c.hwnd, WM_NCLBUTTONDOWN, c.wParam, c.lParam);
+  if (c.wParam == HTCAPTION && (c.w->Style & WS_MAXIMIZEBOX))
+    SendMessage(c.hwnd, WM_SYSCOMMAND, IsZoomed(c.hwnd) ? SC_RESTORE : SC_MAXIMIZE, c.lParam);
+  return 0;
+}
+
+LRESULT SystemCommand(const Call& c) { return SysCommand(c.hwnd, c.wParam, c.lParam); }
+
+LRESULT SysKeyDown(const Call& c) {
+  if (c.wParam == VK_F4 && c.w->IsTopLevel() && (HIWORD(uintptr_t(c.lParam)) & 0x2000))
+    PostMessage(c.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
+LRESULT Close(const Call& c) {
+  DestroyWindow(c.hwnd);
+  return 0;
+}
+
+LRESULT CancelMode(const Call& c) {
+  if (GetCapture() == c.hwnd) ReleaseCapture();
+  return 0;
+}
+
+// Control colours: text in the window text colour on the given background.
+LRESULT ControlColours(const Call& c, int background) {
+  SetTextColor(reinterpret_cast<HDC>(c.wParam), GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(reinterpret_cast<HDC>(c.wParam), GetSysColor(background));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
+}
+LRESULT FaceColours(const Call& c) { return ControlColours(c, COLOR_3DFACE); }
+LRESULT WindowColours(const Call& c) { return ControlColours(c, COLOR_WINDOW); }
+LRESULT ScrollBarColours(const Call&) { return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR)); }
+
+LRESULT Allow(const Call&) { return TRUE; }
+
+struct Handler {
+  UINT msg;
+  LRESULT (*handle)(const Call&);
+};
+
+// Every message not here (WM_GETDLGCODE, WM_GETICON, WM_GETOBJECT, WM_GETFONT
+// among them) answers 0.
+constexpr Handler kHandlers[] = {
+    {WM_NCCREATE, NcCreate},
+    {WM_NCCALCSIZE, NcCalcSize},
+    {WM_NCHITTEST, NcHitTest},
+    {WM_NCPAINT, NcPaint},
+    {WM_NCACTIVATE, NcActivate},
+    {WM_PAINT, Paint},
+    {WM_ERASEBKGND, EraseBackground},
+    {WM_PRINT, Print},
+    {WM_SETTEXT, SetText},
+    {WM_GETTEXT, GetText},
+    {WM_GETTEXTLENGTH, GetTextLength},
+    {WM_SETREDRAW, SetRedraw},
+    {WM_SETCURSOR, SetCursorFor},
+    {WM_MOUSEACTIVATE, MouseActivate},
+    {WM_MOUSEWHEEL, ForwardToParent},
+    {WM_MOUSEHWHEEL, ForwardToParent},
+    {WM_HELP, ForwardToParent},
+    {WM_CONTEXTMENU, ForwardToParent},
+    {WM_ACTIVATE, Activate},
+    {WM_WINDOWPOSCHANGING, WindowPosChanging},
+    {WM_WINDOWPOSCHANGED, WindowPosChanged},
+    {WM_NCLBUTTONDOWN, NcLeftButtonDown},
+    {WM_NCLBUTTONDBLCLK, NcLeftButtonDoubleClick},
+    {WM_SYSCOMMAND, SystemCommand},
+    {WM_SYSKEYDOWN, SysKeyDown},
+    {WM_CLOSE, Close},
+    {WM_CANCELMODE, CancelMode},
+    {WM_CTLCOLORMSGBOX, FaceColours},
+    {WM_CTLCOLORBTN, FaceColours},
+    {WM_CTLCOLORDLG, FaceColours},
+    {WM_CTLCOLORSTATIC, FaceColours},
+    {WM_CTLCOLOREDIT, WindowColours},
+    {WM_CTLCOLORLISTBOX, WindowColours},
+    {WM_CTLCOLORSCROLLBAR, ScrollBarColours},
+    {WM_QUERYENDSESSION, Allow},
+    {WM_QUERYOPEN, Allow},
+};
+
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WindowPtr w = Get(hwnd);
   if (!w) return 0;
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
-        Lock lock;
-        w->Text = cs->lpszName;
-      }
-      return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-      Lock lock;
-      RECT m = FrameMetrics(w->Style, w->ExStyle);
-      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
-      r->Left += m.Left;
-      r->Top += m.Top;
-      r->Right = std::max(r->Left, r->Right - m.Right);
-      r->Bottom = std::max(r->Top, r->Bottom - m.Bottom);
-      return 0;
-    }
-    case WM_NCHITTEST: {
-      Lock lock;
-      POINT o = ScreenOrigin(w.get());
-      return DefaultHitTest(w.get(), {GET_X_LPARAM(lParam) - o.X, GET_Y_LPARAM(lParam) - o.Y});
-    }
-    case WM_NCPAINT: {
-      HDC dc = GetWindowDC(hwnd);
-      DrawDefaultFrame(hwnd, dc, w->NcActive);
-      ReleaseDC(hwnd, dc);
-      return 0;
-    }
-    case WM_NCACTIVATE: {
-      bool repaint;
-      {
-        Lock lock;
-        repaint = w->NcActive != (wParam != 0) && (w->Style & WS_CAPTION) == WS_CAPTION;
-        w->NcActive = wParam != 0;
-      }
-      if (repaint) RedrawFrameNow(hwnd);
-      return TRUE;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      HBRUSH brush;
-      {
-        Lock lock;
-        brush = w->Class ? w->Class->Background : nullptr;
-      }
-      if (!brush) return 0;
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-      return 1;
-    }
-    case WM_PRINT: PrintWindowInto(hwnd, reinterpret_cast<HDC>(wParam), lParam); return 0;
-    case WM_SETTEXT: {
-      {
-        Lock lock;
-        w->Text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (w->IsTopLevel()) NativeStateChanged(w.get());
-      }
-      if ((w->Style & WS_CAPTION) == WS_CAPTION) RedrawFrameNow(hwnd);
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      auto* buf = reinterpret_cast<char*>(lParam);
-      if (!buf || wParam == 0) return 0;
-      std::string t;
-      {
-        Lock lock;
-        t = w->Text;
-      }
-      size_t n = std::min(t.size(), size_t(wParam) - 1);
-      while (n > 0 && n < t.size() && (uint8_t(t[n]) & 0xC0) == 0x80) --n;  // whole characters only
-      std::memcpy(buf, t.data(), n);
-      buf[n] = 0;
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH: {
-      Lock lock;
-      return LRESULT(w->Text.size());
-    }
-    case WM_SETREDRAW: {
-      // As on the platform: drawing is switched off by hiding the window from
-      // painting without hiding it from the screen.
-      Lock lock;
-      if (wParam) w->Style |= WS_VISIBLE;
-      else w->Style &= ~WS_VISIBLE;
-      return 0;
-    }
-    case WM_SETCURSOR: {
-      const LRESULT hit = LRESULT(SHORT(LOWORD(uintptr_t(lParam))));
-      if (HWND p = ParentOfChild(hwnd))
-        if (SendMessage(p, WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (hit == HTCLIENT) {
-        HCURSOR c;
-        {
-          Lock lock;
-          c = w->Class ? w->Class->Cursor : nullptr;
-        }
-        if (c) SetCursor(c);
-        return c ? TRUE : FALSE;
-      }
-      if (hit == HTERROR) {
-        UINT m = HIWORD(uintptr_t(lParam));
-        if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN) MessageBeep(0);
-        return FALSE;
-      }
-      if (HCURSOR c = SizeCursor(hit)) {
-        SetCursor(c);
-        return TRUE;
-      }
-      SetCursor(LoadCursor(nullptr, IDC_ARROW));
-      return TRUE;
-    }
-    case WM_MOUSEACTIVATE: {
-      if (HWND p = ParentOfChild(hwnd)) {
-        LRESULT r = SendMessage(p, WM_MOUSEACTIVATE, wParam, lParam);
-        if (r) return r;
-      }
-      return (w->ExStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
-    }
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-      if (HWND p = ParentOfChild(hwnd)) return SendMessage(p, msg, msg == WM_CONTEXTMENU ? wParam : wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-        HWND f = GetFocus();
-        if (!f || (f != hwnd && !IsChild(hwnd, f))) SetFocus(hwnd);
-      }
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (wp && !(wp->flags & SWP_NOSIZE) && w->IsTopLevel() && (w->Style & WS_THICKFRAME) &&
-          !(w->Style & (WS_MAXIMIZE | WS_MINIMIZE))) {
-        MINMAXINFO mmi;
-        SIZE s = ScreenSizeNow();
-        mmi.ptMaxSize = {s.cx, s.cy};
-        mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-        mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-        SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-        wp->cx = std::clamp(wp->cx, std::min(mmi.ptMinTrackSize.X, mmi.ptMaxTrackSize.X), mmi.ptMaxTrackSize.X);
-        wp->cy = std::clamp(wp->cy, std::min(mmi.ptMinTrackSize.Y, mmi.ptMaxTrackSize.Y), mmi.ptMaxTrackSize.Y);
-      }
-      return 0;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!wp) return 0;
-      RECT rect, client;
-      DWORD style;
-      {
-        Lock lock;
-        rect = w->Rect;
-        client = w->Client;
-        style = w->Style;
-      }
-      if (!(wp->flags & SWP_NOCLIENTMOVE))
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.Left + client.Left, rect.Top + client.Top));
-      if (!(wp->flags & SWP_NOCLIENTSIZE)) {
-        WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(client.Width(), client.Height()));
-      }
-      return 0;
-    }
-    case WM_NCLBUTTONDOWN: {
-      const LRESULT hit = LRESULT(wParam);
-      if (hit == HTCAPTION) {
-        if (!(w->ExStyle & WS_EX_NOACTIVATE) && w->IsTopLevel()) SetActiveWindow(hwnd);
-        SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-      } else if (WPARAM edge = SizeEdge(hit); edge) {
-        // The hit code decides, not the style: a frameless floating bar
-        // answers the edge codes itself and is sized like a framed window.
-        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, lParam);
-      } else if (hit == HTHSCROLL || hit == HTVSCROLL) {
-        SendMessage(hwnd, WM_SYSCOMMAND, (hit == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) | WPARAM(hit), lParam);
-      } else if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON) {
-        if (TrackCaptionButton(hwnd, hit)) {
-          WPARAM cmd = hit == HTCLOSE ? SC_CLOSE : hit == HTMINBUTTON ? SC_MINIMIZE
-                                                 : (IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE);
-          SendMessage(hwnd, WM_SYSCOMMAND, cmd, lParam);
-        }
-      }
-      return 0;
-    }
-    case WM_NCLBUTTONDBLCLK:
-      // A second quick press on a scroll bar is just another press.
-      if (wParam == WPARAM(HTHSCROLL) || wParam == WPARAM(HTVSCROLL))
-        return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
-      if (wParam == HTCAPTION && (w->Style & WS_MAXIMIZEBOX))
-        SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-      return 0;
-    case WM_SYSCOMMAND: return SysCommand(hwnd, wParam, lParam);
-    case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && w->IsTopLevel() && (HIWORD(uintptr_t(lParam)) & 0x2000))
-        PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_CANCELMODE:
-      if (GetCapture() == hwnd) ReleaseCapture();
-      return 0;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    case WM_CTLCOLORSCROLLBAR: return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
-    case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN: return TRUE;
-    case WM_GETDLGCODE:
-    case WM_GETICON:
-    case WM_GETOBJECT:
-    case WM_GETFONT:
-    default: return 0;
-  }
+  for (const Handler& h : kHandlers)
+    if (h.msg == msg) return h.handle(Call{hwnd, w, msg, wParam, lParam});
+  return 0;
 }
 
 }  // namespace win

@@ -2,7 +2,7 @@
 // area of its window, read back from the server with xwd, holds the same
 // pixels as the headless display's rendering of the same file. This covers
 // the command line, the SDL2 backend's presentation and the start-up path of
-// main.cpp, which the driver does not take.
+// duplexion_main.cpp, which the driver does not take.
 #include "app/Main.h"
 
 #include <gtest/gtest.h>

@@ -250,7 +250,7 @@ TEST(ViewerDriverInput, KeysPressModeButtonsAndThePixelsAreTheWindows) {
 }
 
 // The program chooses its display and starts its units before anything has
-// made the display (main.cpp); its menus still get the shadow the display can
+// made the display (duplexion_main.cpp); its menus still get the shadow the display can
 // show: the 4-pixel layered one on the headless display. A process of its
 // own, so that no library was started before.
 TEST(ViewerStartupDeathTest, TheProgramsMenusGetTheLayeredShadowOfItsDisplay) {

@@ -56,9 +56,7 @@ TcxAccessibilityNavigationDirection cxNavigationDirectionOf(int32_t navDir) {
 bool TcxAccessibilityHelper::IsSimpleElement(int32_t) { throw EdxException(""); }
 int32_t TcxAccessibilityHelper::IndexOfChild(TcxAccessibilityHelper*) { throw EdxException(""); }
 void TcxAccessibilityHelper::ValueText(int32_t, std::string&) { throw EdxException(""); }
-int32_t TcxAccessibilityHelper::NavigateFrom(int32_t, TcxAccessibilityNavigationDirection) {
-  throw EdxException("");
-}
+int32_t TcxAccessibilityHelper::NavigateFrom(int32_t, TcxAccessibilityNavigationDirection) { throw EdxException(""); }
 
 bool TcxAccessibilityHelper::FocusedElement(bool& isChild, int32_t& index) {
   isChild = false;
@@ -143,25 +141,12 @@ HRESULT TcxAccessibilityHelper::ElementText(const VARIANT& child, std::string* o
   });
 }
 
-// ---------------------------------------------------------------- IUnknown, IDispatch
+// ---------------------------------------------------------------- further interfaces
 
-HRESULT TcxAccessibilityHelper::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
-    return AnswerInterface<IAccessible>(this, out);
+HRESULT TcxAccessibilityHelper::QueryExtra(REFIID iid, void** out) {
   if (iid == IID_IOleWindow) return AnswerInterface<IOleWindow>(this, out);
   if (iid == IID_IcxAccessibilityHelper) return AnswerInterface<IcxAccessibilityHelper>(this, out);
-  *out = nullptr;
   return E_NOINTERFACE;
-}
-
-HRESULT TcxAccessibilityHelper::GetTypeInfoCount(uint32_t*) { return E_NOTIMPL; }
-HRESULT TcxAccessibilityHelper::GetTypeInfo(uint32_t, uint32_t, IUnknown**) { return E_NOTIMPL; }
-HRESULT TcxAccessibilityHelper::GetIDsOfNames(REFIID, const char* const*, uint32_t, uint32_t, int32_t*) {
-  return E_NOTIMPL;
-}
-HRESULT TcxAccessibilityHelper::Invoke(int32_t, REFIID, uint32_t, uint16_t, void*, VARIANT*, void*, uint32_t*) {
-  return E_NOTIMPL;
 }
 
 // ---------------------------------------------------------------- IAccessible

@@ -46,8 +46,7 @@ enum TcxAccessibleObjectHitTest : uint8_t { aohtNone, aohtSelf, aohtChild };
 enum TcxAccessibilityNavigationDirection : uint8_t { andLeft, andUp, andRight, andDown, andPrev, andNext };
 TcxAccessibilityNavigationDirection cxNavigationDirectionOf(int32_t navDir);
 
-class TcxAccessibilityHelper : public TObject,
-                               public win::TComObject<win::IAccessible, win::IOleWindow, IcxAccessibilityHelper> {
+class TcxAccessibilityHelper : public TObject, public win::TAccessibleObject<win::IOleWindow, IcxAccessibilityHelper> {
   DX_CLASS(TcxAccessibilityHelper, TObject)
 public:
   explicit TcxAccessibilityHelper(TObject* AOwnerObject) : ownerObject_(AOwnerObject) {}
@@ -67,18 +66,9 @@ public:
   void ChildIdToDispatch(win::VARIANT& v);
   static win::HRESULT ResultFromText(const std::string& text);
 
-  // IUnknown
-  win::HRESULT QueryInterface(win::REFIID iid, void** out) override;
   // IcxAccessibilityHelper
   TcxAccessibilityHelper* HelperObject() override { return this; }
   void NotifyOwnerDestroyed() override { DetachOwner(); }
-  // IDispatch: no automation here.
-  win::HRESULT GetTypeInfoCount(uint32_t* count) override;
-  win::HRESULT GetTypeInfo(uint32_t index, uint32_t locale, win::IUnknown** info) override;
-  win::HRESULT GetIDsOfNames(win::REFIID iid, const char* const* names, uint32_t count, uint32_t locale,
-                             int32_t* ids) override;
-  win::HRESULT Invoke(int32_t id, win::REFIID iid, uint32_t locale, uint16_t flags, void* params,
-                      win::VARIANT* result, void* exception, uint32_t* argError) override;
   // IAccessible
   win::HRESULT get_accParent(win::IDispatch** parent) override;
   win::HRESULT get_accChildCount(int32_t* count) override;
@@ -95,8 +85,7 @@ public:
   win::HRESULT get_accSelection(win::VARIANT* children) override;
   win::HRESULT get_accDefaultAction(win::VARIANT child, std::string* action) override;
   win::HRESULT accSelect(int32_t flags, win::VARIANT child) override;
-  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
-                           win::VARIANT child) override;
+  win::HRESULT accLocation(int32_t* left, int32_t* top, int32_t* width, int32_t* height, win::VARIANT child) override;
   win::HRESULT accNavigate(int32_t direction, win::VARIANT start, win::VARIANT* end) override;
   win::HRESULT accHitTest(int32_t x, int32_t y, win::VARIANT* child) override;
   win::HRESULT accDoDefaultAction(win::VARIANT child) override;
@@ -107,6 +96,8 @@ public:
   win::HRESULT ContextSensitiveHelp(win::BOOL enterMode) override;
 
 protected:
+  // IOleWindow and IcxAccessibilityHelper.
+  win::HRESULT QueryExtra(win::REFIID iid, void** out) override;
   // What a descendant overrides. The ones that throw EdxException must be
   // overridden by any descendant that reports children, values or navigation.
   virtual void DetachOwner() { ownerAlive_ = false; }
@@ -128,7 +119,7 @@ protected:
   virtual bool IsSelectable() { return false; }
   virtual uint32_t StateOf(int32_t) { return 0; }
   virtual uint32_t SupportedPropertiesOf(int32_t) { return 0; }
-  virtual void ValueText(int32_t elementId, std::string& text);  // throws
+  virtual void ValueText(int32_t elementId, std::string& text);                                // throws
   virtual int32_t NavigateFrom(int32_t index, TcxAccessibilityNavigationDirection direction);  // throws
   virtual void AssignValue(int32_t, const std::string&) {}
 
