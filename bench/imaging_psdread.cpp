@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/formats/iecodec.h"
@@ -67,19 +68,6 @@ std::vector<uint8_t> MakeFile(TSize size) {
   const auto* m = static_cast<const uint8_t*>(out.Memory());
   return std::vector<uint8_t>(m, m + out.Size());
 }
-
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The calling thread's processor time in milliseconds, page faults included.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct TTimes {
-  double wall, cpu;
-};
 
 TTimes OursMs(const std::vector<uint8_t>& file, TSize size) {
   const double c0 = ThreadCpuMs();

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
@@ -174,20 +175,6 @@ int MemMap(thandle_t h, tdata_t* base, toff_t* size) {
   return 1;
 }
 void MemUnmap(thandle_t, tdata_t, toff_t) {}
-
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The calling thread's processor time in milliseconds, page faults included:
-// what other work on a shared machine sways far less than the elapsed time.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct TTimes {
-  double wall, cpu;
-};
 
 TTimes LibtiffMs(const std::vector<uint8_t>& file) {
   const double c0 = ThreadCpuMs();

@@ -9,12 +9,12 @@
 // On a virtual machine the first figure is often tens of times what it is
 // on bare metal; it is what every fresh megabyte a start-up touches costs.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
@@ -22,16 +22,16 @@ constexpr size_t kBytes = size_t(64) << 20;
 
 void BM_FirstTouch(benchmark::State& state) {
   const bool huge = state.range(0) != 0;
-  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t page = SystemPageSize();
   const size_t pages = kBytes / page;
   double firstUs = 0, againNs = 0;
   for (auto _ : state) {
-    void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-      state.SkipWithError("mmap failed");
+    // Aligned to 2 MB either way, so that only the advice differs.
+    void* p = MapPages(kBytes, size_t(2) << 20, huge);
+    if (!p) {
+      state.SkipWithError("mapping failed");
       return;
     }
-    if (huge) madvise(p, kBytes, MADV_HUGEPAGE);
     auto* bytes = static_cast<volatile uint8_t*>(p);
     auto t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < pages; ++i) bytes[i * page] = 1;
@@ -39,7 +39,7 @@ void BM_FirstTouch(benchmark::State& state) {
     t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < pages; ++i) bytes[i * page] = 2;
     const auto again = std::chrono::steady_clock::now() - t0;
-    munmap(p, kBytes);
+    UnmapPages(p, kBytes);
     firstUs += std::chrono::duration<double, std::micro>(first).count();
     againNs += std::chrono::duration<double, std::nano>(again).count();
     state.SetIterationTime(std::chrono::duration<double>(first).count());

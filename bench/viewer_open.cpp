@@ -45,14 +45,7 @@
 //   ready ms     start to the ready signal
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <jpeglib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -411,51 +404,6 @@ void BM_ProcessToFirstPresentWithDefaults(benchmark::State& state) {
 // ---- start-up on an empty folder ----
 #ifdef DUPLEXION_PROGRAM
 
-struct TStartCost {
-  double userMs = 0, sysMs = 0, readyMs = 0;
-};
-
-double RusageMs(const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; }
-
-// Starts the program with a pipe for its ready signal, kills it once the
-// signal came and reaps it: what it cost up to then. Nothing when it could
-// not start, ended by itself or did not tell within a minute.
-std::optional<TStartCost> StartUntilReady(const std::vector<std::string>& args, std::vector<std::string> env) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  constexpr int kChildFd = 3;
-  env.push_back(std::string(kReadyVariable) + "=" + std::to_string(kChildFd));
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], kChildFd);
-  pid_t pid = 0;
-  const Clock::time_point t0 = Clock::now();
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
-  pollfd ready{fds[0], POLLIN, 0};
-  char byte = 0;
-  const bool told = poll(&ready, 1, 60000) == 1 && read(fds[0], &byte, 1) == 1;
-  const Clock::time_point t1 = Clock::now();
-  kill(pid, SIGKILL);
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0)
-    if (errno != EINTR) return std::nullopt;
-  if (!told) return std::nullopt;
-  return TStartCost{RusageMs(usage.ru_utime), RusageMs(usage.ru_stime), Ms(t1 - t0)};
-}
-
 void BM_StartOnEmptyFolder(benchmark::State& state) {
   fs::path base = fs::temp_directory_path() /
                   ("duplexion-empty-start-" + std::to_string(Clock::now().time_since_epoch().count()));
@@ -474,16 +422,16 @@ void BM_StartOnEmptyFolder(benchmark::State& state) {
     double user = 0, sys = 0, readyMs = 0;
     std::vector<double> cpu;
     for (auto _ : state) {
-      const std::optional<TStartCost> run = StartUntilReady({program.string()}, vars);
+      const std::optional<TProgramStartCost> run = RunProgramUntilReady({program.string()}, vars, 60000);
       if (!run) {
         state.SkipWithError("the program did not tell that it was shown");
         break;
       }
-      state.SetIterationTime((run->userMs + run->sysMs) / 1000.0);
-      user += run->userMs;
-      sys += run->sysMs;
-      readyMs += run->readyMs;
-      cpu.push_back(run->userMs + run->sysMs);
+      state.SetIterationTime((run->UserMs + run->SystemMs) / 1000.0);
+      user += run->UserMs;
+      sys += run->SystemMs;
+      readyMs += run->ReadyMs;
+      cpu.push_back(run->UserMs + run->SystemMs);
     }
     const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["cpu ms"] = (user + sys) / n;

@@ -1,7 +1,5 @@
 #include "imaging/core/iememblock.h"
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iefilestorage.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/graphics.h"
 
 namespace {
@@ -51,23 +50,18 @@ struct TMappedHeader {
 };
 static_assert(sizeof(TMappedHeader) <= 2 * kHeader);
 
-// Zero-filled, as fresh mappings are; null when the system refuses it.
+// Zero-filled, as fresh mappings are; null when the system refuses it. The
+// mapping starts on a 2 MiB boundary, its header there and the block after
+// it, and ends on one: a tail in small pages would pay the faults the mapping
+// is for.
 uint8_t* MapBlock(int64_t size) {
   constexpr size_t header = 2 * size_t(kHeader);
-  // Whole 2 MiB pages from a boundary on, the last one too: a tail in small
-  // pages would pay the faults the mapping is for.
-  const size_t pages = (size_t(size) + kHugePage - 1) & ~(kHugePage - 1);
-  const size_t length = pages + kHugePage + header;
-  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
-  auto* start = static_cast<uint8_t*>(base);
-  const uintptr_t at = (reinterpret_cast<uintptr_t>(start) + header + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-  auto* block = reinterpret_cast<uint8_t*>(at);
-#ifdef MADV_HUGEPAGE
-  madvise(block, pages, MADV_HUGEPAGE);  // advice only: refused, the block still works
-#endif
-  const TMappedHeader h{uint64_t(block - start), uint64_t(length)};
-  std::memcpy(block - header, &h, sizeof h);
+  const size_t length = (size_t(size) + header + kHugePage - 1) & ~(kHugePage - 1);
+  auto* start = static_cast<uint8_t*>(MapPages(length, kHugePage, true));
+  if (!start) return nullptr;
+  uint8_t* block = start + header;
+  const TMappedHeader h{uint64_t(header), uint64_t(length)};
+  std::memcpy(start, &h, sizeof h);
   block[-kHeader] = kTagMapped;
   return block;
 }
@@ -124,7 +118,7 @@ void IELargeFree(void*& p) {
   if (block[0] == kTagMapped) {
     TMappedHeader h;
     std::memcpy(&h, static_cast<uint8_t*>(p) - 2 * kHeader, sizeof h);
-    munmap(static_cast<uint8_t*>(p) - h.offset, size_t(h.length));
+    UnmapPages(static_cast<uint8_t*>(p) - h.offset, size_t(h.length));
   } else if (block[0] == kTagGlobal) {
     void* g = block;
     IEGlobalFreeAndNil(g);

@@ -321,21 +321,8 @@ void ReadMetafileParams(TStream& stream, TIEBitmap*, TIOParamsVals& params, TIEP
 // own content test is not installed (the weak tests, Targa's, camera raw's
 // and the vector and layer streams', come only from their readers).
 
-// Reads up to n bytes at the position; returns the count read. Never raises.
-int32_t Peek(TStream& s, int64_t at, uint8_t* buf, int32_t n) {
-  try {
-    s.SetPosition(at);
-    return s.Read(buf, n);
-  } catch (...) {
-    return 0;
-  }
-}
-
-bool StartsWith(TStream& s, int64_t at, const void* magic, int32_t n) {
-  uint8_t buf[16];
-  if (n > int32_t(sizeof buf)) return false;
-  return Peek(s, at, buf, n) == n && std::memcmp(buf, magic, size_t(n)) == 0;
-}
+int32_t Peek(TStream& s, int64_t at, uint8_t* buf, int32_t n) { return IEStreamPeek(s, at, buf, n); }
+bool StartsWith(TStream& s, int64_t at, const void* magic, int32_t n) { return IEStreamStartsWith(s, at, magic, n); }
 
 bool SigGIF(const TIESniffContext& c) { return StartsWith(c.Stream, c.Start, "GIF", 3); }
 // The text "PCX" with its zero, or the first bytes of a PCX file: 10 and a version up to 5.

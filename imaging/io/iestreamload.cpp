@@ -12,21 +12,6 @@
 
 namespace {
 
-// Reads up to n bytes at the position; returns the count read. Never raises.
-int32_t Peek(TStream& s, int64_t at, uint8_t* buf, int32_t n) {
-  try {
-    s.SetPosition(at);
-    return s.Read(buf, n);
-  } catch (...) {
-    return 0;
-  }
-}
-
-bool StartsWith(TStream& s, int64_t at, const void* magic, int32_t n) {
-  uint8_t buf[16];
-  if (n > int32_t(sizeof buf)) return false;
-  return Peek(s, at, buf, n) == n && std::memcmp(buf, magic, size_t(n)) == 0;
-}
 
 using TTest = std::function<bool(TStream&)>;
 
@@ -130,7 +115,7 @@ bool IsAVIStream(TStream& stream) {
   int64_t p = 0;
   try {
     p = stream.Position();
-    bool r = StartsWith(stream, p, "RIFF", 4) && StartsWith(stream, p + 8, "AVI ", 4);
+    bool r = IEStreamStartsWith(stream, p, "RIFF", 4) && IEStreamStartsWith(stream, p + 8, "AVI ", 4);
     stream.SetPosition(p);
     return r;
   } catch (...) {
@@ -202,4 +187,19 @@ int32_t IEDetectFileFormat(const std::string& fileName, bool checkExtension) {
       result = 0;
   }
   return result;
+}
+
+int32_t IEStreamPeek(TStream& s, int64_t at, uint8_t* buf, int32_t n) {
+  try {
+    s.SetPosition(at);
+    return s.Read(buf, n);
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool IEStreamStartsWith(TStream& s, int64_t at, const void* magic, int32_t n) {
+  uint8_t buf[16];
+  if (n > int32_t(sizeof buf)) return false;
+  return IEStreamPeek(s, at, buf, n) == n && std::memcmp(buf, magic, size_t(n)) == 0;
 }

@@ -40,6 +40,11 @@ int32_t IEDetectFileFormat(const std::string& fileName, bool checkExtension);
 // "RIFF" at the position and "AVI " 8 bytes further; the position is restored.
 bool IsAVIStream(TStream& stream);
 
+// Reads up to n bytes at the position; returns the count read. Never raises.
+int32_t IEStreamPeek(TStream& s, int64_t at, uint8_t* buf, int32_t n);
+// Whether the n (at most 16) bytes at the position are the magic.
+bool IEStreamStartsWith(TStream& s, int64_t at, const void* magic, int32_t n);
+
 // The content tests belong to the readers, which sit in layers above this one:
 // each installs its test here under its format's id, in place of the
 // signature of the format's row (ieformatrow.h). An empty procedure takes

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -162,4 +163,46 @@ bool TellReady() {
   if (!fd || !*fd) return false;
   const int n = std::atoi(fd);
   return n > 2 && write(n, "r", 1) == 1;
+}
+
+namespace {
+double RusageMs(const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; }
+}  // namespace
+
+std::optional<TProgramStartCost> RunProgramUntilReady(const std::vector<std::string>& args,
+                                                      std::vector<std::string> env, int timeoutMs) {
+  if (args.empty()) return std::nullopt;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  env.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyChildFd));
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], kReadyChildFd);
+  pid_t pid = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  pollfd ready{fds[0], POLLIN, 0};
+  char byte = 0;
+  const bool told = poll(&ready, 1, timeoutMs) == 1 && read(fds[0], &byte, 1) == 1;
+  const auto t1 = std::chrono::steady_clock::now();
+  kill(pid, SIGKILL);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) return std::nullopt;
+  if (!told) return std::nullopt;
+  return TProgramStartCost{RusageMs(usage.ru_utime), RusageMs(usage.ru_stime),
+                           std::chrono::duration<double, std::milli>(t1 - t0).count()};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ std::vector<std::string> ProcessEnvironment();
 // (TellReady): readyAt gets that moment, and keeps its value otherwise.
 int RunProgramAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutMs,
                       std::chrono::steady_clock::time_point* readyAt = nullptr);
+// What a program cost from its start until it told it was ready.
+struct TProgramStartCost {
+  double UserMs = 0, SystemMs = 0, ReadyMs = 0;
+};
+// Starts a program as RunProgramAndWait does, kills it once it told it is
+// ready and reaps it: its processor time up to then and the time it took to
+// tell. Nothing when it could not start, ended by itself or did not tell
+// within timeoutMs.
+std::optional<TProgramStartCost> RunProgramUntilReady(const std::vector<std::string>& args,
+                                                      std::vector<std::string> env, int timeoutMs);
 // The variable naming the descriptor a program started by RunProgramAndWait
 // tells its readiness on.
 inline constexpr const char* kReadyVariable = "DUPLEXION_READY_FD";

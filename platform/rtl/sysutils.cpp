@@ -2,9 +2,11 @@
 #include "platform/rtl/sysutils.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -509,4 +511,35 @@ int GetLastError() { return errno; }
 void RaiseLastOSError(int errorCode) {
   if (errorCode == 0) throw EOSError(PlatformText(platformtext::SUnkOSError));
   throw EOSError(Format(PlatformText(platformtext::SOSError), errorCode, SysErrorMessage(errorCode)));
+}
+
+size_t SystemPageSize() {
+  static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void* MapPages(size_t bytes, size_t align, bool hugePages) {
+  const size_t page = SystemPageSize();
+  align = std::max(align, page);
+  bytes = (bytes + page - 1) & ~(page - 1);
+  if (bytes == 0 || bytes > SIZE_MAX - align) return nullptr;
+  // Mapped wider, then cut to the aligned part.
+  const size_t wide = bytes + align - page;
+  void* p = mmap(nullptr, wide, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + align - 1) & ~uintptr_t(align - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  const uintptr_t end = aligned + bytes;
+  if (start + wide > end) munmap(reinterpret_cast<void*>(end), start + wide - end);
+#ifdef MADV_HUGEPAGE
+  if (hugePages) madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advice only
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapPages(void* p, size_t bytes) {
+  if (!p) return;
+  const size_t page = SystemPageSize();
+  munmap(p, (bytes + page - 1) & ~(page - 1));
 }

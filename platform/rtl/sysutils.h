@@ -283,3 +283,12 @@ std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettin
 // Milliseconds from a monotonic clock.
 uint32_t GetTickCount();
 uint64_t GetTickCount64();
+
+// The system's memory page size in bytes.
+size_t SystemPageSize();
+// Fresh zero-filled memory of at least bytes, from an address that is a
+// multiple of align (a power of two); with hugePages the kernel is advised to
+// back it with huge pages, so that a first touch faults 2 MB at a time where
+// it allows. Null when the system refuses. UnmapPages(p, bytes) gives it back.
+void* MapPages(size_t bytes, size_t align, bool hugePages);
+void UnmapPages(void* p, size_t bytes);
