@@ -11,6 +11,8 @@
 // while pictures decode on other threads.
 #include "platform/gdi/handlememory.h"
 
+#include "platform/rtl/sysutils.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/rtl/sysutils.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -52,18 +56,7 @@ constexpr std::size_t kDeadBatch = 64;
 // as it would release small ones.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-void* MapChunk(std::size_t bytes) {
-  const std::size_t reach = bytes + kHugePage;
-  void* p = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (start + reach > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), start + reach - aligned - bytes);
-  // Advice only: without it the chunk is small pages as before.
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
-}
+void* MapChunk(std::size_t bytes) { return MapPages(bytes, kHugePage, true); }
 
 struct Arena {
   std::mutex Mutex;
