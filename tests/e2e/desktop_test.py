@@ -271,14 +271,18 @@ class Program:
         """Waits for the main window to be shown and painted, with a title
         containing title_part."""
         if self.ready is not None:
+            start = time.monotonic()
             said, _, _ = select.select([self.ready], [], [], START_TIMEOUT)
             byte = os.read(self.ready, 1) if said else b""
+            waited = time.monotonic() - start
             os.close(self.ready)
             self.ready = None
             if byte != b"r":
+                # Which of the two it was tells a hang from a lost descriptor.
+                how = "nothing within %.0f s" % waited if not said else "%r after %.1f s" % (byte, waited)
                 titles = [self.d.title(w) for w in self.windows()]
-                raise AssertionError("the program did not say its window was shown (status %s, windows %s): %s" % (
-                    self.process.poll(), titles, self.output()))
+                raise AssertionError("the program did not say its window was shown (%s; status %s, windows %s): %s" % (
+                    how, self.process.poll(), titles, self.output()))
 
         def probe():
             if self.process.poll() is not None:
