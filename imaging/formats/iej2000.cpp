@@ -92,8 +92,7 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
   X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
   X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
   X(opj_stream_set_user_data_length) X(opj_stream_set_read_function) X(opj_stream_set_write_function)    \
-  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function) X(opj_get_cstr_index)                  \
-  X(opj_destroy_cstr_index)
+  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function)
 
 struct TOpjCalls {
   DX_OPJ_CALLS(DX_DYNLIB_SLOT)
@@ -523,6 +522,35 @@ struct TJ2000PacketLayout {
 // markers where the coding style has them. More data than that were never
 // reached; fewer, packets are missing. Headers kept in PPM or PPT segments
 // leave the data nothing to tell: such a picture is taken as it is.
+// Where the code stream's SOC marker stands, from the origin: there for a
+// bare code stream, in the contiguous code stream box ("jp2c") of a JP2 file.
+bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start) {
+  static constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  uint8_t b[16];
+  if (!r.ReadAt(base, b, 12)) return false;
+  int64_t at = 0;
+  if (std::memcmp(b, kJP2Signature, 12) == 0) {
+    for (;;) {
+      if (!r.ReadAt(base + at, b, 8)) return false;
+      int64_t length = TIEBoundedReader::BE32(b), header = 8;
+      if (length == 1) {
+        if (!r.ReadAt(base + at + 8, b + 8, 8)) return false;
+        length = int64_t((uint64_t(TIEBoundedReader::BE32(b + 8)) << 32) | TIEBoundedReader::BE32(b + 12));
+        header = 16;
+      }
+      if (std::memcmp(b + 4, "jp2c", 4) == 0) {
+        at += header;
+        break;
+      }
+      if (length < header) return false;  // 0 (to the end) is the code stream's box only
+      at += length;
+    }
+  }
+  if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF || b[1] != 0x4F) return false;
+  start = at;
+  return true;
+}
+
 bool TJ2000Reader::SomethingDecoded() {
   const opj_image_t& im = *image_;
   for (uint32_t i = 0; i < im.numcomps; ++i) {
@@ -533,19 +561,23 @@ bool TJ2000Reader::SomethingDecoded() {
     for (size_t k = 0; k < count; ++k)
       if (c.data[k] != level) return true;
   }
-  opj_codestream_index_t* index = Opj().opj_get_cstr_index(codec_.get());
-  if (!index) return Fail("nothing decoded");
-  const int64_t mainStart = index->main_head_start, mainEnd = index->main_head_end;
-  Opj().opj_destroy_cstr_index(&index);
   TIEBoundedReader r(stream_);
   const int64_t base = user_.Origin;
+  // The code stream is found here, not through OpenJPEG's index of it, whose
+  // copy the library does not wholly free on some files.
+  int64_t mainStart = 0;
+  if (!CodeStreamStart(r, base, mainStart)) return Fail("nothing decoded; the code stream is not found");
   TJ2000PacketLayout layout;
   uint8_t b[12];
   std::vector<uint8_t> data;
   // Main header segments after SOC, up to the first SOT.
-  for (int64_t at = mainStart + 2; at < mainEnd;) {
+  int64_t mainEnd = mainStart + 2;
+  for (int64_t& at = mainEnd;;) {
     uint16_t length = 0;
-    if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF || !r.ReadU16(base + at + 2, true, length) || length < 2)
+    if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF)
+      return Fail("nothing decoded; the main header is unreadable");
+    if (b[1] == 0x90) break;  // SOT
+    if (!r.ReadU16(base + at + 2, true, length) || length < 2)
       return Fail("nothing decoded; the main header is unreadable");
     data.resize(size_t(length - 2));
     if (!r.ReadAt(base + at + 4, data.data(), int64_t(data.size())) || !layout.Segment(b[1], data))
