@@ -83,7 +83,11 @@ class Desktop:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number.decode().strip()
         # The tools print UTF-8 titles as they are under a UTF-8 locale.
-        self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
+        # No session bus: without one, libdbus starts a bus for the X display
+        # when SDL first asks, and a program that asks while the previous
+        # one's bus goes down waits on it for ever. A desktop has its bus.
+        self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8",
+                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(workdir, "no-session-bus"))
         for name in ("WAYLAND_DISPLAY", "DUPLEXION_DISPLAY"):
             self.env.pop(name, None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
@@ -281,8 +285,8 @@ class Program:
                 # Which of the two it was tells a hang from a lost descriptor.
                 how = "nothing within %.0f s" % waited if not said else "%r after %.1f s" % (byte, waited)
                 titles = [self.d.title(w) for w in self.windows()]
-                raise AssertionError("the program did not say its window was shown (%s; status %s, windows %s): %s" % (
-                    how, self.process.poll(), titles, self.output()))
+                raise AssertionError("the program did not say its window was shown (%s; status %s, windows %s): %s%s" % (
+                    how, self.process.poll(), titles, self.output(), self.stacks()))
 
         def probe():
             if self.process.poll() is not None:
@@ -294,6 +298,14 @@ class Program:
         # The window manager lists the window before it maps it.
         self._main = wait_for("a window titled ...%s" % title_part, probe)
         return self.main
+
+    def stacks(self):
+        """Where the running program's threads stand, where gdb is there to say."""
+        if self.process.poll() is not None or not shutil.which("gdb"):
+            return ""
+        r = subprocess.run(["gdb", "-batch", "-p", str(self.process.pid), "-ex", "thread apply all bt 25"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        return "\n" + r.stdout[-12000:]
 
     def settled(self, window, timeout=TIMEOUT):
         last = [None]
