@@ -521,3 +521,19 @@ bool TIEBitmap::IsAllZero() {
   }
   return true;
 }
+
+bool IESingleColour(TIEBitmap& bitmap, TRGB& colour) {
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  if (w <= 0 || h <= 0) return false;
+  TRGB palette[256];
+  IEPalette256(bitmap, palette);
+  std::vector<TRGB> rgb(static_cast<size_t>(w));
+  TIEAccessScope read(bitmap, iedRead);
+  for (int32_t y = 0; y < h; ++y) {
+    IERowToRGB(bitmap.GetPixelFormat(), static_cast<const uint8_t*>(bitmap.GetScanline(y)), 0, w, palette, rgb.data());
+    if (y == 0) colour = rgb[0];
+    for (const TRGB& c : rgb)
+      if (!(c == colour)) return false;
+  }
+  return true;
+}

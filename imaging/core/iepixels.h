@@ -22,6 +22,13 @@ void IERowToRGB(TIEPixelFormat format, const uint8_t* row, int32_t x0, int32_t c
 // The palette of a buffer as 256 entries, those past its palette length black,
 // so that any index byte reads inside it.
 void IEPalette256(TIEBitmap& bitmap, TRGB* out);
+// Whether a colour is pure black or pure white: the two colours a 1-bit
+// picture without a palette of its own shows.
+inline bool IEIsBlackOrWhite(const TRGB& c) {
+  return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
+}
+// True when every pixel has the colour of the first, which goes to colour.
+bool IESingleColour(TIEBitmap& bitmap, TRGB& colour);
 
 // Bit x of a 1-bit row (0x80 >> x mod 8 of byte x div 8).
 inline bool IEGetBit1(const uint8_t* row, int64_t x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }

@@ -156,26 +156,6 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
 // samples, with 16-bit alpha when there is a mask.
 enum TPngRoad { prPalette, prPaletteMasked, prPaletteExact, prRGB, prRGBA, prRGB48, prGrey16, prGrey8, prBits1 };
 
-bool IsBlackOrWhite(const TRGB& c) {
-  return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
-}
-
-// True when every pixel has the colour of the first, which goes to colour.
-bool SingleColour(TIEBitmap& bitmap, TRGB& colour) {
-  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  if (w <= 0 || h <= 0) return false;
-  TRGB palette[256];
-  IEPalette256(bitmap, palette);
-  std::vector<TRGB> rgb(static_cast<size_t>(w));
-  for (int32_t y = 0; y < h; ++y) {
-    IERowToRGB(bitmap.GetPixelFormat(), static_cast<const uint8_t*>(bitmap.GetScanline(y)), 0, w, palette, rgb.data());
-    if (y == 0) colour = rgb[0];
-    for (const TRGB& c : rgb)
-      if (!(c == colour)) return false;
-  }
-  return true;
-}
-
 uint32_t EntryKey(const TRGB& c, uint8_t alpha) {
   return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | alpha;
 }
@@ -251,14 +231,14 @@ void TPngWriter::ChooseSource() {
     TRGB c0{}, c1{};
     copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
     if (!copy_) {
-      if (SingleColour(bitmap_, c0) && !IsBlackOrWhite(c0)) {
+      if (IESingleColour(bitmap_, c0) && !IEIsBlackOrWhite(c0)) {
         copy_ = std::make_unique<TIEBitmap>();
         copy_->Allocate(bitmap_.GetWidth(), bitmap_.GetHeight(), ie1g);
         copy_->Fill(0);
         c1 = c0;
       }
     }
-    if (copy_ && !(IsBlackOrWhite(c0) && IsBlackOrWhite(c1))) {
+    if (copy_ && !(IEIsBlackOrWhite(c0) && IEIsBlackOrWhite(c1))) {
       twoColours_ = true;
       pair_[0] = c0;
       pair_[1] = c1;

@@ -570,26 +570,6 @@ bool AlphaNotOpaque(TIEBitmap& bitmap) {
   return false;
 }
 
-bool IsBlackOrWhite(const TRGB& c) {
-  return (c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 255 && c.g == 255 && c.b == 255);
-}
-
-// True when every pixel has the colour of the first, which goes to colour.
-bool SingleColour(TIEBitmap& bitmap, TRGB& colour) {
-  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  if (w <= 0 || h <= 0) return false;
-  TRGB palette[256];
-  IEPalette256(bitmap, palette);
-  std::vector<TRGB> rgb(static_cast<size_t>(w));
-  TIEAccessScope read(bitmap, iedRead);
-  for (int32_t y = 0; y < h; ++y) {
-    IERowToRGB(bitmap.GetPixelFormat(), static_cast<const uint8_t*>(bitmap.GetScanline(y)), 0, w, palette, rgb.data());
-    if (y == 0) colour = rgb[0];
-    for (const TRGB& c : rgb)
-      if (!(c == colour)) return false;
-  }
-  return true;
-}
 
 // An ie24RGB picture whose every pixel is grey.
 bool GreyPicture(TIEBitmap& bitmap) {
@@ -647,13 +627,13 @@ bool PlanPage(TIEBitmap& bitmap, TIEMetaParams& params, TPagePlan& plan) {
     // palette page of two entries, bit 1 the second.
     TRGB c0{}, c1{};
     auto two = MakeBilevelFromTwoColors(*plan.Work, c0, c1);
-    if (!two && SingleColour(*plan.Work, c0) && !IsBlackOrWhite(c0)) {
+    if (!two && IESingleColour(*plan.Work, c0) && !IEIsBlackOrWhite(c0)) {
       two = std::make_unique<TIEBitmap>();
       if (!two->Allocate(plan.Work->GetWidth(), plan.Work->GetHeight(), ie1g)) return false;
       two->Fill(0);
       c1 = c0;
     }
-    if (two && !(IsBlackOrWhite(c0) && IsBlackOrWhite(c1))) {
+    if (two && !(IEIsBlackOrWhite(c0) && IEIsBlackOrWhite(c1))) {
       plan.Palette = {c0, c1};
       twoColourPalette = true;
     }
