@@ -12,11 +12,10 @@
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/hugemap.h"
 #include "platform/gdi/raster.h"
+#include "platform/rtl/sysutils.h"
 
 namespace win {
 
@@ -186,23 +185,14 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // mapping fails; the caller then falls back to calloc.
 uint8_t* MapHugePixels(size_t size, size_t& length) {
   length = (size + kHugePage - 1) / kHugePage * kHugePage;
-  const size_t reach = length + kHugePage;
-  void* p = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (start + reach > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), start + reach - aligned - length);
-  // Advice only: without it the block is still fresh zero pages.
-  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-  return reinterpret_cast<uint8_t*>(aligned);
+  return static_cast<uint8_t*>(MapPages(length, kHugePage, true));
 }
 
-void UnmapHugePixels(uint8_t* p, size_t length) { munmap(p, length); }
+void UnmapHugePixels(uint8_t* p, size_t length) { UnmapPages(p, length); }
 
 bool PixelStorage::Allocate(size_t size) {
   size_t length = 0;
-  uint8_t* mapped = size >= 2 * kHugePage ? MapHugePixels(size, length) : nullptr;
+  uint8_t* mapped = size >= kHugePixelsFrom ? MapHugePixels(size, length) : nullptr;
   if (mapped)
     bytes_ = std::unique_ptr<uint8_t, Free>(mapped, Free{length});
   else
@@ -213,7 +203,7 @@ bool PixelStorage::Allocate(size_t size) {
 
 void PixelStorage::Free::operator()(uint8_t* p) const {
   if (Mapped)
-    munmap(p, Mapped);
+    UnmapPages(p, Mapped);
   else
     std::free(p);
 }

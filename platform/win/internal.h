@@ -103,8 +103,7 @@ struct SurfaceBuffer {
   int32_t Width = 0, Height = 0;
   // Fresh zero pages that the window's first paint is the first to touch,
   // not after a pass that clears them. A paint covers the window whole, so
-  // from a megabyte on the surface goes on huge pages (a fault per 2 MB
-  // rather than per 4 KB) at the cost of at most doubling its address space.
+  // a large surface goes on huge pages (a fault per 2 MB rather than per 4 KB).
   uint32_t* Pixels = nullptr;
   size_t Mapped = 0;   // the length mapped in huge pages, else 0
   bool Owned = false;  // from calloc (a lent buffer owns nothing)
@@ -115,7 +114,7 @@ struct SurfaceBuffer {
     b->Width = width;
     b->Height = height;
     const size_t bytes = std::max<size_t>(b->Count(), 1) * sizeof(uint32_t);
-    if (bytes >= kHugeSurfaceBytes) b->Pixels = reinterpret_cast<uint32_t*>(MapHugePixels(bytes, b->Mapped));
+    if (bytes >= kHugePixelsFrom) b->Pixels = reinterpret_cast<uint32_t*>(MapHugePixels(bytes, b->Mapped));
     if (!b->Pixels) {
       b->Mapped = 0;
       b->Pixels = static_cast<uint32_t*>(std::calloc(bytes, 1));
@@ -124,7 +123,6 @@ struct SurfaceBuffer {
     if (!b->Pixels) return nullptr;
     return b;
   }
-  static constexpr size_t kHugeSurfaceBytes = size_t(1) << 20;
   Surface Get() {
     Surface s;
     s.Bits = reinterpret_cast<uint8_t*>(Pixels);

@@ -242,7 +242,7 @@ TEST(Dib, ANewLargeBitmapStartsClearedAfterOneOfItsSizeWasFreed) {
   }
 }
 
-// Bitmaps of several megabytes are mapped whole, on a huge-page boundary so
+// Bitmaps of a megabyte or more are mapped whole, on a huge-page boundary so
 // that the system can back them with huge pages. Each starts all zero, holds
 // every byte it was made for (the last row included), and freeing them in
 // any order, past what the freed-storage pool keeps, touches no other.
@@ -256,7 +256,7 @@ TEST(Dib, LargeBitmapsAreWholeZeroAndIndependentWhateverTheOrderOfFreeing) {
   const struct {
     int w, h, bpp;
   } sizes[] = {{1366, 1024, 24}, {3000, 2000, 32}, {1500, 1500, 24}, {2049, 1023, 24}, {1366, 1024, 24},
-               {3000, 2000, 32}, {4096, 2731, 24}};
+               {3000, 2000, 32}, {4096, 2731, 24}, {800, 600, 24}};
   for (int round = 0; round < 2; ++round) {
     std::vector<Made> made;
     for (const auto& k : sizes) {
