@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include "imaging/core/ieinit.h"
 #include "platform/rtl/text.h"
@@ -13,9 +14,23 @@ namespace {
 
 using TMessageRow = std::array<std::string, IEMessageCount>;
 
-std::array<TMessageRow, IELanguageCount>& Messages() {
-  static std::array<TMessageRow, IELanguageCount> table;
+// A row is made when its first text is set: the library fills two languages
+// of its twenty-three, and the whole table would be a start-up's fresh pages.
+std::array<std::unique_ptr<TMessageRow>, IELanguageCount>& Messages() {
+  static std::array<std::unique_ptr<TMessageRow>, IELanguageCount> table;
   return table;
+}
+
+std::string& MessageSlot(uint8_t language, uint8_t index) {
+  std::unique_ptr<TMessageRow>& row = Messages()[language];
+  if (!row) row = std::make_unique<TMessageRow>();
+  return (*row)[index];
+}
+
+const std::string& MessageText(uint8_t language, uint8_t index) {
+  static const std::string none;
+  const std::unique_ptr<TMessageRow>& row = Messages()[language];
+  return row ? (*row)[index] : none;
 }
 
 constexpr TIELANGUAGECHARINFO kCharInfo[IELanguageCount] = {
@@ -115,29 +130,28 @@ void IEDefsBindLibrary() {
 }
 
 void IEDefsUnitFinalize() {
-  for (TMessageRow& row : Messages())
-    for (std::string& text : row) std::string().swap(text);
+  for (std::unique_ptr<TMessageRow>& row : Messages()) row.reset();
 }
 
 void IESetMessageText(uint8_t language, uint8_t index, std::string_view text) {
   if (language >= IELanguageCount || index >= IEMessageCount) return;
-  Messages()[language][index] = std::string(text);
+  MessageSlot(language, index) = std::string(text);
 }
 
 void IESetMessageTextAnsi(uint8_t language, uint8_t index, std::string_view codePageText) {
   language &= 0x7F;
   if (language >= IELanguageCount || index >= IEMessageCount) return;
-  Messages()[language][index] = CodePageToUtf8(codePageText, kCharInfo[language].CodePage);
+  MessageSlot(language, index) = CodePageToUtf8(codePageText, kCharInfo[language].CodePage);
 }
 
 std::string IEGetMessageText(uint8_t index, TMsgLanguage language) {
   if (index >= IEMessageCount || language >= IELanguageCount) return {};
   if (language == msSystem) {
     const TMsgLanguage row = RowOfLanguageId(IESystemLanguageId());
-    return row == msSystem ? std::string() : Messages()[row][index];
+    return row == msSystem ? std::string() : MessageText(row, index);
   }
-  const std::string& text = Messages()[language][index];
-  return text.empty() ? Messages()[msEnglish][index] : text;
+  const std::string& text = MessageText(language, index);
+  return text.empty() ? MessageText(msEnglish, index) : text;
 }
 
 uint16_t IELanguageIdFromLocaleName(std::string_view locale) {
