@@ -605,6 +605,44 @@ private:
   std::shared_ptr<TEnded> ended_ = std::make_shared<TEnded>();
 };
 
+// The data from soi to the end of the picture: the first end-of-image marker
+// from where the first part's reads have got to, which lie past the headers
+// in the one scan, where no other marker ends the data. What follows (the
+// other picture of a stereo file) the second part never reads. A marker
+// that is not the real end leaves the second part's decode unclean, and the
+// first part then decodes every row. Without a marker, the data to the
+// stream's end; false when that is too much or nothing.
+bool ReadSplitData(TStream& stream, int64_t soi, int64_t reached, std::vector<uint8_t>& data) {
+  constexpr int64_t kChunk = int64_t(256) << 10;
+  const int64_t size = stream.Size() - soi;
+  if (size <= 0 || reached < soi || reached - soi > size) return false;
+  data.reserve(size_t(std::min(size, kSplitMaxData)));
+  int64_t have = reached - soi;
+  if (have > kSplitMaxData) return false;
+  data.resize(size_t(have));
+  stream.SetPosition(soi);
+  stream.ReadBuffer(data.data(), have);
+  size_t from = have > 0 ? size_t(have - 1) : 0;
+  while (have < size) {
+    const int64_t n = std::min(kChunk, size - have);
+    if (have + n > kSplitMaxData) return false;
+    data.resize(size_t(have + n));
+    stream.ReadBuffer(data.data() + have, n);
+    have += n;
+    const uint8_t* const last = data.data() + data.size() - 1;
+    for (const uint8_t* p = data.data() + from; p < last; ++p) {
+      p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(last - p)));
+      if (!p) break;
+      if (p[1] == 0xD9) {
+        data.resize(size_t(p - data.data()) + 2);
+        return true;
+      }
+    }
+    from = data.size() - 1;
+  }
+  return !data.empty();
+}
+
 // The lower rows' part of a decode, on another thread, where the picture is
 // large, a core is free for it and its rows come straight from the library
 // (3 channels into a 24-bit buffer in memory, all rows, one scan, no
@@ -633,18 +671,11 @@ std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct
     if (!row) return nullptr;
     part->Rows.push_back(row);
   }
-  // The data from its start to the stream's end, read now; the first part's
-  // reads go on from where they were.
+  // The data from its start, read now; the first part's reads go on from
+  // where they were.
   const int64_t position = a.Stream.Position();
   try {
-    const int64_t size = a.Stream.Size() - a.Soi;
-    if (size <= 0 || size > kSplitMaxData) {
-      part.reset();
-    } else {
-      part->Data.resize(size_t(size));
-      a.Stream.SetPosition(a.Soi);
-      a.Stream.ReadBuffer(part->Data.data(), size);
-    }
+    if (!ReadSplitData(a.Stream, a.Soi, position, part->Data)) part.reset();
   } catch (...) {
     part.reset();
   }
