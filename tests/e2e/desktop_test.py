@@ -61,6 +61,15 @@ def hold_for(seconds, probe, failure, interval=0.1):
         time.sleep(interval)
 
 
+def stacks_of(process):
+    """Where a running process's threads stand, where gdb is there to say."""
+    if process.poll() is not None or not shutil.which("gdb"):
+        return ""
+    r = subprocess.run(["gdb", "-batch", "-p", str(process.pid), "-ex", "thread apply all bt 25"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    return "\n" + r.stdout[-12000:]
+
+
 class Desktop:
     """One X server with openbox on it, shared by the cases."""
 
@@ -90,13 +99,29 @@ class Desktop:
                         DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(workdir, "no-session-bus"))
         for name in ("WAYLAND_DISPLAY", "DUPLEXION_DISPLAY"):
             self.env.pop(name, None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        self.wm_log = os.path.join(workdir, "openbox.log")
+        with open(self.wm_log, "wb") as log:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=log,
+                                       stderr=subprocess.STDOUT)
         # openbox is up once it names itself on the root window; on two busy
         # cores its start has taken more than half a minute.
-        wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root",
-                                                                                 "_NET_SUPPORTING_WM_CHECK"),
-                 timeout=120)
+        def up():
+            if self.wm.poll() is not None:
+                raise AssertionError(self.wm_state())
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+        try:
+            wait_for(self.wm_state, up, timeout=120)
+        except BaseException:
+            self.close()
+            raise
+
+    def wm_state(self):
+        """What a window manager that did not come up did: its end or its threads, and what it said."""
+        code = self.wm.poll()
+        with open(self.wm_log, "rb") as log:
+            said = log.read()[-4000:].decode(errors="replace")
+        state = "ended with %d" % code if code is not None else "running" + stacks_of(self.wm)
+        return "openbox (%s; it said: %r)" % (state, said)
 
     def x(self, *args, check=False):
         r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -300,12 +325,7 @@ class Program:
         return self.main
 
     def stacks(self):
-        """Where the running program's threads stand, where gdb is there to say."""
-        if self.process.poll() is not None or not shutil.which("gdb"):
-            return ""
-        r = subprocess.run(["gdb", "-batch", "-p", str(self.process.pid), "-ex", "thread apply all bt 25"],
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-        return "\n" + r.stdout[-12000:]
+        return stacks_of(self.process)
 
     def settled(self, window, timeout=TIMEOUT):
         last = [None]
