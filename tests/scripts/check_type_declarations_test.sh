@@ -14,7 +14,7 @@ case_() {
   printf '%s\n' "$text1" > "$root/$file1"
   printf '%s\n' "$text2" >> "$root/$file2"
   local out rc
-  out=$(python3 "$check" "$root" 2>&1)
+  out=$(/usr/bin/python3 "$check" "$root" 2>&1)
   rc=$?
   rm -rf "$root"
   local got=pass

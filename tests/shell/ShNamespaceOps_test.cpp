@@ -760,7 +760,7 @@ TEST_F(Ops, ClusterSizeAndDiskUsageAgainstStatvfs) {
   uint32_t sectors = 0, bytes = 0, freeClusters = 0, total = 0;
   ASSERT_TRUE(GetDiskFreeSpaceFAT32(root.string(), sectors, bytes, freeClusters, total));
   // Python's view of the same file system.
-  const std::string cmd = "python3 -c \"import os; print(os.statvfs('" + root.string() + "').f_frsize)\"";
+  const std::string cmd = "/usr/bin/python3 -c \"import os; print(os.statvfs('" + root.string() + "').f_frsize)\"";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[64] = {};

@@ -107,7 +107,7 @@ struct PythonJob {
 };
 
 inline std::vector<std::string> RunPythonEach(const std::string& source, const std::vector<PythonJob>& jobs,
-                                              const std::string& interpreter = "python3") {
+                                              const std::string& interpreter = "/usr/bin/python3") {
   testsupport::TempDir dir;
   testsupport::WriteFileBytes(
       dir / "p.py", source +

@@ -540,7 +540,7 @@ TEST_F(FormatOps, CameraRawGoesToAProgramsFormatRegisteredForTheExtension) {
 // A 1x1 RGB PNG, with a bKGD chunk of the given colour when asked.
 std::string TinyPNG(std::optional<TRGB> background) {
   const std::string made = testsupport::RunCommand(
-      "python3 -c " + testsupport::ShellQuote(
+      "/usr/bin/python3 -c " + testsupport::ShellQuote(
                           "import struct,sys,zlib\n"
                           "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
                           "bg=sys.argv[1:]\n"
@@ -1071,7 +1071,7 @@ TEST_F(FormatOps, SaveToTextByteArrays) {
       const auto raw = dir_ / "raw.bin";
       testsupport::WriteFileBytes(raw, bytes);
       const std::string python = testsupport::RunCommand(
-          "python3 -c " +
+          "/usr/bin/python3 -c " +
           testsupport::ShellQuote("import base64,sys\n"
                                   "d=base64.b64encode(open(sys.argv[1],'rb').read()).decode()\n"
                                   "sys.stdout.write(''.join(d[i:i+76]+'\\n' for i in range(0,len(d),76)))\n") +

@@ -99,7 +99,7 @@ public:
     }
     const auto script = testsupport::DataDir().parent_path() / "imaging" / "io" / "loopbackserver.py";
     const std::string out = testsupport::RunCommand(
-        "python3 " + testsupport::ShellQuote(script.string()) + " " + testsupport::ShellQuote(PortFile()) + " " +
+        "/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " " + testsupport::ShellQuote(PortFile()) + " " +
         testsupport::ShellQuote(LogFile()) + extra + " >/dev/null 2>&1 & echo $!");
     pid_ = std::stol(out.empty() ? "0" : out);
     for (int i = 0; i < 200 && port_ == 0; ++i) {

@@ -37,7 +37,7 @@ std::string ReadWithConfigParser(const std::filesystem::path& AFile, const std::
       "c.read(sys.argv[1], encoding='utf-8')\n"
       "print(' '.join(c.sections()))\n"
       "print(' '.join(k + '=' + v for k, v in c[sys.argv[2]].items()))\n";
-  return testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script) + " " +
+  return testsupport::RunCommand("/usr/bin/python3 -c " + testsupport::ShellQuote(script) + " " +
                                  testsupport::ShellQuote(AFile.string()) + " " + testsupport::ShellQuote(ASection));
 }
 
