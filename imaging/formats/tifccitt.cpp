@@ -144,6 +144,39 @@ void BuildLookup(std::vector<uint8_t>& lookup, const std::vector<TNode>& tree) {
   }
 }
 
+// ---- bit input ------------------------------------------------------------------------------
+
+// The eight bytes' bits, each byte's first bit moved to its most significant position.
+constexpr uint64_t ReverseBitsInBytes(uint64_t w) {
+  w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
+  w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
+  return (w >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+}
+
+// The buffer's ends, where bytes are read one at a time and past the end as 0.
+[[gnu::noinline]] uint32_t FetchNearEnd(const uint8_t* buffer, int64_t length, int64_t bitPos, int32_t fillOrder) {
+  if (bitPos < 0) return 0;
+  const int64_t at = bitPos >> 3;
+  uint64_t window = 0;
+  // Five bytes hold 32 bits at any bit offset.
+  for (int64_t k = 0; k < 5; ++k) {
+    uint8_t b = at + k < length ? buffer[at + k] : 0;
+    if (fillOrder == 2) IEReverseBitsInByte(b);
+    window = window << 8 | b;
+  }
+  return uint32_t(window >> (8 - (bitPos & 7)));
+}
+
+// One unaligned load wherever eight whole bytes remain: this runs for every code.
+inline uint32_t Fetch32(const uint8_t* buffer, int64_t length, int64_t bitPos, int32_t fillOrder) {
+  const int64_t at = bitPos >> 3;
+  if (bitPos < 0 || at + 8 > length) return FetchNearEnd(buffer, length, bitPos, fillOrder);
+  uint64_t w;
+  std::memcpy(&w, buffer + at, 8);
+  if (fillOrder == 2) w = ReverseBitsInBytes(w);
+  return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
+}
+
 // ---- packed rows ----------------------------------------------------------------------------
 
 int32_t RowBytes(int32_t width) { return int32_t((int64_t(width) + 7) / 8); }
@@ -185,7 +218,7 @@ void ChangingElements(const uint8_t* row, int32_t width, bool whiteBit, std::vec
 }
 
 // Pixels [from, to) set to 0 (black in the decoded rows).
-void ClearBits(uint8_t* row, int64_t from, int64_t to) {
+inline void ClearBits(uint8_t* row, int64_t from, int64_t to) {
   if (from < 0) from = 0;
   if (from >= to) return;
   const int64_t first = from >> 3, last = (to - 1) >> 3;
@@ -212,6 +245,40 @@ void FindB1B2(const std::vector<int32_t>& ref, int32_t width, int64_t a0, int32_
   b1 = i < ref.size() ? ref[i] : width;
   b2 = i + 1 < ref.size() ? ref[i + 1] : width;
 }
+
+// The decoder's b1 and b2 (as FindB1B2) from changing elements that end with
+// three copies of width. a0 never moves back within a row, so neither does
+// the cursor, and the copies of width stop it without a bounds check.
+inline void ReferenceB1B2(const int32_t* ref, int64_t a0, int32_t colour, size_t& index, int64_t& b1, int64_t& b2) {
+  while (ref[index] <= a0) ++index;
+  const size_t i = index + ((index ^ size_t(colour)) & 1);
+  b1 = ref[i];
+  b2 = ref[i + 1];
+}
+
+// Clears a decoded row's black runs, which come left to right, and keeps the
+// row's changing elements on the way so that the next row need not find them.
+struct TRowPainter {
+  uint8_t* row;
+  std::vector<int32_t>& changes;  // as many as are set; its size is the room
+  size_t count = 0;
+  bool rescan = false;  // the row was written otherwise: its changes are found from its pixels
+
+  void Black(int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, 0);
+    if (from >= to) return;
+    ClearBits(row, from, to);
+    if (count && from <= changes[count - 1]) {
+      if (from == changes[count - 1]) changes[count - 1] = int32_t(to);  // joins the run before
+      else rescan = true;
+      return;
+    }
+    if (count + 2 > changes.size()) changes.resize(changes.size() * 2 + 64);
+    changes[count] = int32_t(from);
+    changes[count + 1] = int32_t(to);
+    count += 2;
+  }
+};
 
 // ---- bit output -----------------------------------------------------------------------------
 
@@ -334,15 +401,25 @@ struct TBitReader {
   int32_t length;
   int32_t fillOrder;
   int64_t End() const { return int64_t(length) * 8; }
-  uint32_t Fetch(int64_t pos) const { return CCITTFetchBits(buffer, length, pos, fillOrder); }
+  uint32_t Fetch(int64_t pos) const { return Fetch32(buffer, length, pos, fillOrder); }
 };
+
+// The run-length entry at pos, which lies inside the buffer: CCITTDecodeRunCode
+// with the look-up inline; lookup null leaves it all to CCITTDecodeRunCode.
+inline int32_t RunEntryAt(const TBitReader& r, int64_t pos, int32_t colour, const uint8_t* lookup) {
+  if (lookup) {
+    const uint8_t known = lookup[r.Fetch(pos) >> (32 - kLookupBits)];
+    if (known != kDeeper) return known;
+  }
+  return CCITTDecodeRunCode(r.buffer, r.length, pos, r.fillOrder, colour);
+}
 
 // One run of make-up codes and a terminating code from pos. Bad bits are
 // skipped; an end of line is left in place and ends the run early.
-int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour) {
+int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour, const uint8_t* lookup) {
   int64_t run = 0;
   while (pos < r.End()) {
-    const int32_t e = CCITTDecodeRunCode(r.buffer, r.length, pos, r.fillOrder, colour);
+    const int32_t e = RunEntryAt(r, pos, colour, lookup);
     if (e == kCCITTNoCode) {
       ++pos;
       continue;
@@ -394,7 +471,8 @@ int32_t MatchMode(uint32_t bits) {
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
 // n - 6 white ones and the end of the mode (n from 6 to 10), after which the
 // next bit is the colour of the following run. Returns the position reached.
-int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int32_t width, int64_t a, int32_t& colour) {
+int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, TRowPainter& paint, int32_t width, int64_t a,
+                           int32_t& colour) {
   while (pos < r.End() && a < width) {
     const uint32_t bits = r.Fetch(pos);
     const int32_t n = std::countl_zero(bits);
@@ -402,7 +480,7 @@ int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int3
     pos += n + 1;
     if (n < 5) {
       a += n;
-      if (a < width) ClearBits(row, a, a + 1);
+      if (a < width) paint.Black(a, a + 1);
       a += 1;
     } else if (n == 5) {
       a += 5;
@@ -435,21 +513,7 @@ void IECCITTFinalize() {
 const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCodes[colour & 1][size_t(entry & 127)]; }
 
 uint32_t CCITTFetchBits(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder) {
-  if (bitPos < 0) return 0;
-  const int64_t at = bitPos >> 3;
-  if (fillOrder != 2 && at + 8 <= length) {
-    uint64_t w;
-    std::memcpy(&w, buffer + at, 8);
-    return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
-  }
-  uint64_t window = 0;
-  // Five bytes hold 32 bits at any bit offset; bytes past the end read as 0.
-  for (int64_t k = 0; k < 5; ++k) {
-    uint8_t b = at + k < length ? buffer[at + k] : 0;
-    if (fillOrder == 2) IEReverseBitsInByte(b);
-    window = window << 8 | b;
-  }
-  return uint32_t(window >> (8 - (bitPos & 7)));
+  return Fetch32(buffer, length, bitPos, fillOrder);
 }
 
 int32_t CCITTDecodeRunCode(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder, int32_t colour) {
@@ -510,14 +574,19 @@ int64_t CCITTDecode1D(uint8_t* row, const uint8_t* source, int32_t length, int32
 }
 
 int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
-                      int64_t bitPos, uint8_t* referenceLine, int32_t width) {
+                      int64_t bitPos, TCCITTReference& reference, int32_t width) {
   const TBitReader r{source, std::max(length, 0), fillOrder};
   if (width <= 0) return std::clamp<int64_t>(bitPos, 0, r.End());
   const size_t rowBytes = size_t(RowBytes(width));
   std::memset(row, 0xFF, rowBytes);
-  // Kept from row to row: a row's changes are counted on every call.
-  thread_local std::vector<int32_t> ref;
-  ChangingElements(referenceLine, width, true, ref);
+  if (reference.width != width) {
+    reference.width = width;
+    reference.changes.assign(3, width);
+  }
+  const int32_t* ref = reference.changes.data();
+  const uint8_t* lookup[2] = {gLookup[0].empty() ? nullptr : gLookup[0].data(),
+                              gLookup[1].empty() ? nullptr : gLookup[1].data()};
+  TRowPainter paint{row, reference.next};
   size_t bi = 0;
   int64_t a0 = -1;
   int32_t colour = 0;
@@ -541,7 +610,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     }
     if (mode == kModeEOL) {
       if (!first) {
-        if (colour) ClearBits(row, a0, width);
+        if (colour) paint.Black(a0, width);
         pos = codeStart;
         break;
       }
@@ -551,6 +620,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       ++pos;
       if (oneDimensional) {
         pos = CCITTDecode1D(row, source, r.length, fillOrder, pos, width);
+        paint.rescan = true;
         break;
       }
       continue;
@@ -559,27 +629,50 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     const int64_t start = std::max<int64_t>(a0, 0);
     if (mode == kPass) {
       int64_t b1, b2;
-      FindB1B2(ref, width, a0, colour, bi, b1, b2);
-      if (colour) ClearBits(row, start, b2);
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      if (colour) paint.Black(start, b2);
       a0 = std::max(b2, start);
     } else if (mode == kHorizontal) {
-      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, pos, colour), width);
-      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, pos, colour ^ 1), width);
-      ClearBits(row, colour ? start : a1, colour ? a1 : a2);
+      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, pos, colour, lookup[colour]), width);
+      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, pos, colour ^ 1, lookup[colour ^ 1]), width);
+      paint.Black(colour ? start : a1, colour ? a1 : a2);
       a0 = a2;
     } else if (mode == kExtension2D || mode == kExtension1D) {
-      a0 = DecodeUncompressed(r, pos, row, width, start, colour);
+      a0 = DecodeUncompressed(r, pos, paint, width, start, colour);
     } else {
       int64_t b1, b2;
-      FindB1B2(ref, width, a0, colour, bi, b1, b2);
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
       const int64_t a1 = std::clamp<int64_t>(b1 + kModeCodes[mode].Run, start, width);
-      if (colour) ClearBits(row, start, a1);
+      if (colour) paint.Black(start, a1);
       a0 = a1;
       colour ^= 1;
     }
   }
-  std::memcpy(referenceLine, row, rowBytes);
+  std::vector<int32_t>& next = reference.next;
+  size_t n = paint.count;
+  if (paint.rescan) {
+    ChangingElements(row, width, true, next);
+    n = next.size();
+  } else if (n && next[n - 1] == width) {
+    --n;  // a run that reaches the row's end changes nothing
+  }
+  if (next.size() < n + 3) next.resize(n + 3);
+  std::fill_n(next.begin() + std::ptrdiff_t(n), 3, width);
+  std::swap(reference.changes, reference.next);
   return std::min(pos, r.End());
+}
+
+int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
+                      int64_t bitPos, uint8_t* referenceLine, int32_t width) {
+  if (width <= 0) return std::clamp<int64_t>(bitPos, 0, int64_t(std::max(length, 0)) * 8);
+  // Kept from call to call for its room.
+  thread_local TCCITTReference reference;
+  ChangingElements(referenceLine, width, true, reference.changes);
+  reference.changes.insert(reference.changes.end(), 3, width);
+  reference.width = width;
+  const int64_t pos = CCITTDecode2D(row, source, length, eolExpected, fillOrder, bitPos, reference, width);
+  std::memcpy(referenceLine, row, size_t(RowBytes(width)));
+  return pos;
 }
 
 // ---- encoding -------------------------------------------------------------------------------
