@@ -440,32 +440,41 @@ int32_t MatchModeSlowly(uint32_t bits) {
   return kTwelveZeros;
 }
 
+// A mode with its code's length, both in one look-up.
+struct TModeStep {
+  uint8_t mode, length;
+};
+
 // MatchModeSlowly's answer for each first byte that decides it alone, else kDeeper.
-constexpr std::array<uint8_t, 256> MakeModeLookup() {
-  std::array<uint8_t, 256> t{};
+constexpr std::array<TModeStep, 256> MakeModeLookup() {
+  std::array<TModeStep, 256> t{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
-    t[byte] = kTwelveZeros;
+    t[byte] = {kTwelveZeros, kModeCodes[kTwelveZeros].Length};
     for (int32_t m = 0; m < kModes; ++m) {
       const TCCITTRunCode& c = kModeCodes[m];
       if (c.Length > 8) {
         if (c.Code >> (c.Length - 8) == byte) {
-          t[byte] = kDeeper;
+          t[byte] = {kDeeper, 0};
           break;
         }
       } else if (byte >> (8 - c.Length) == c.Code) {
-        t[byte] = uint8_t(m);
+        t[byte] = {uint8_t(m), c.Length};
         break;
       }
     }
   }
   return t;
 }
-constexpr std::array<uint8_t, 256> kModeLookup = MakeModeLookup();
+constexpr std::array<TModeStep, 256> kModeLookup = MakeModeLookup();
 
-int32_t MatchMode(uint32_t bits) {
-  const uint8_t m = kModeLookup[bits >> 24];
-  return m != kDeeper ? m : MatchModeSlowly(bits);
+TModeStep MatchMode(uint32_t bits) {
+  const TModeStep step = kModeLookup[bits >> 24];
+  if (step.mode != kDeeper) return step;
+  const int32_t m = MatchModeSlowly(bits);
+  return {uint8_t(m), kModeCodes[m].Length};
 }
+
+constexpr bool IsVertical(int32_t mode) { return mode >= kV0 - 3 && mode <= kV0 + 3; }
 
 // Uncompressed mode of T.4 section 4.2.1.3.4 from pixel a: n zero bits and a
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
@@ -592,9 +601,24 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
   int32_t colour = 0;
   bool first = true;  // nothing of the row decoded yet
   int64_t pos = std::max<int64_t>(bitPos, 0);
-  while (a0 < width && pos < r.End()) {
+  const int64_t end = r.End();
+  while (a0 < width && pos < end) {
     const int64_t codeStart = pos;
-    int32_t mode = MatchMode(r.Fetch(pos));
+    const TModeStep step = MatchMode(r.Fetch(pos));
+    int32_t mode = step.mode;
+    // Most codes of a page: vertical, and nothing else to look at.
+    if (IsVertical(mode)) {
+      pos += step.length;
+      first = false;
+      const int64_t start = std::max<int64_t>(a0, 0);
+      int64_t b1, b2;
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      const int64_t a1 = std::clamp<int64_t>(b1 + (mode - kV0), start, width);
+      if (colour) paint.Black(start, a1);
+      a0 = a1;
+      colour ^= 1;
+      continue;
+    }
     if (mode == kTwelveZeros) {
       if (!eolExpected) {
         pos += 12;
@@ -606,7 +630,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       pos += std::countl_zero(r.Fetch(pos)) + 1;
       mode = kModeEOL;
     } else if (mode != kModeEOL) {
-      pos += kModeCodes[mode].Length;
+      pos += step.length;
     }
     if (mode == kModeEOL) {
       if (!first) {
@@ -633,19 +657,16 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       if (colour) paint.Black(start, b2);
       a0 = std::max(b2, start);
     } else if (mode == kHorizontal) {
-      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, pos, colour, lookup[colour]), width);
-      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, pos, colour ^ 1, lookup[colour ^ 1]), width);
+      int64_t at = pos;  // a copy, so that pos can stay in a register
+      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, at, colour, lookup[colour]), width);
+      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, at, colour ^ 1, lookup[colour ^ 1]), width);
+      pos = at;
       paint.Black(colour ? start : a1, colour ? a1 : a2);
       a0 = a2;
     } else if (mode == kExtension2D || mode == kExtension1D) {
-      a0 = DecodeUncompressed(r, pos, paint, width, start, colour);
-    } else {
-      int64_t b1, b2;
-      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
-      const int64_t a1 = std::clamp<int64_t>(b1 + kModeCodes[mode].Run, start, width);
-      if (colour) paint.Black(start, a1);
-      a0 = a1;
-      colour ^= 1;
+      int64_t at = pos;
+      a0 = DecodeUncompressed(r, at, paint, width, start, colour);
+      pos = at;
     }
   }
   std::vector<int32_t>& next = reference.next;
