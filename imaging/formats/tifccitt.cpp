@@ -256,24 +256,32 @@ inline void ReferenceB1B2(const int32_t* ref, int64_t a0, int32_t colour, size_t
   b2 = ref[i + 1];
 }
 
-// Clears a decoded row's black runs, which come left to right, and keeps the
-// row's changing elements on the way so that the next row need not find them.
+[[gnu::noinline]] int32_t* Grown(std::vector<int32_t>& v) {
+  v.resize(v.size() * 2 + 64);
+  return v.data();
+}
+
+// A decoded row's black runs as its changing elements, which are the next
+// row's reference and, once the row is decoded, give its pixels. Runs start
+// left to right (each at or after a0, which never moves back), so that a
+// run meeting the one before only lengthens it.
 struct TRowPainter {
-  uint8_t* row;
-  std::vector<int32_t>& changes;  // as many as are set; its size is the room
-  size_t count = 0;
-  bool rescan = false;  // the row was written otherwise: its changes are found from its pixels
+  std::vector<int32_t>* room;
+  int32_t* changes = room->data();
+  size_t count = 0, capacity = room->size();
+  bool rescan = false;  // the row's pixels were written otherwise: its changes are found from them
 
   void Black(int64_t from, int64_t to) {
     from = std::max<int64_t>(from, 0);
     if (from >= to) return;
-    ClearBits(row, from, to);
     if (count && from <= changes[count - 1]) {
-      if (from == changes[count - 1]) changes[count - 1] = int32_t(to);  // joins the run before
-      else rescan = true;
+      changes[count - 1] = int32_t(std::max<int64_t>(changes[count - 1], to));
       return;
     }
-    if (count + 2 > changes.size()) changes.resize(changes.size() * 2 + 64);
+    if (count + 2 > capacity) {
+      changes = Grown(*room);
+      capacity = room->size();
+    }
     changes[count] = int32_t(from);
     changes[count + 1] = int32_t(to);
     count += 2;
@@ -404,9 +412,35 @@ struct TBitReader {
   uint32_t Fetch(int64_t pos) const { return Fetch32(buffer, length, pos, fillOrder); }
 };
 
+// The bits from a position on, loaded eight bytes at a time so that most
+// codes cost a shift rather than a load; its first 32 bits are Fetch(pos)
+// while `valid` is at least 32.
+struct TBitWindow {
+  uint64_t bits = 0;
+  int32_t valid = 0;
+
+  void Load(TBitReader r, int64_t pos) {
+    const int64_t at = pos >> 3;
+    if (at + 8 > r.length) {
+      bits = uint64_t(r.Fetch(pos)) << 32;
+      valid = 32;
+      return;
+    }
+    uint64_t w;
+    std::memcpy(&w, r.buffer + at, 8);
+    if (r.fillOrder == 2) w = ReverseBitsInBytes(w);
+    bits = __builtin_bswap64(w) << (pos & 7);
+    valid = 64 - int32_t(pos & 7);
+  }
+  void Skip(int32_t n) {
+    bits <<= n;
+    valid -= n;
+  }
+};
+
 // The run-length entry at pos, which lies inside the buffer: CCITTDecodeRunCode
 // with the look-up inline; lookup null leaves it all to CCITTDecodeRunCode.
-inline int32_t RunEntryAt(const TBitReader& r, int64_t pos, int32_t colour, const uint8_t* lookup) {
+inline int32_t RunEntryAt(TBitReader r, int64_t pos, int32_t colour, const uint8_t* lookup) {
   if (lookup) {
     const uint8_t known = lookup[r.Fetch(pos) >> (32 - kLookupBits)];
     if (known != kDeeper) return known;
@@ -416,7 +450,7 @@ inline int32_t RunEntryAt(const TBitReader& r, int64_t pos, int32_t colour, cons
 
 // One run of make-up codes and a terminating code from pos. Bad bits are
 // skipped; an end of line is left in place and ends the run early.
-int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour, const uint8_t* lookup) {
+int64_t ReadRun(TBitReader r, int64_t& pos, int32_t colour, const uint8_t* lookup) {
   int64_t run = 0;
   while (pos < r.End()) {
     const int32_t e = RunEntryAt(r, pos, colour, lookup);
@@ -480,7 +514,7 @@ constexpr bool IsVertical(int32_t mode) { return mode >= kV0 - 3 && mode <= kV0 
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
 // n - 6 white ones and the end of the mode (n from 6 to 10), after which the
 // next bit is the colour of the following run. Returns the position reached.
-int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, TRowPainter& paint, int32_t width, int64_t a,
+int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowPainter& paint, int32_t width, int64_t a,
                            int32_t& colour) {
   while (pos < r.End() && a < width) {
     const uint32_t bits = r.Fetch(pos);
@@ -595,20 +629,23 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
   const int32_t* ref = reference.changes.data();
   const uint8_t* lookup[2] = {gLookup[0].empty() ? nullptr : gLookup[0].data(),
                               gLookup[1].empty() ? nullptr : gLookup[1].data()};
-  TRowPainter paint{row, reference.next};
+  TRowPainter paint{&reference.next};
   size_t bi = 0;
   int64_t a0 = -1;
   int32_t colour = 0;
   bool first = true;  // nothing of the row decoded yet
   int64_t pos = std::max<int64_t>(bitPos, 0);
   const int64_t end = r.End();
+  TBitWindow window;
   while (a0 < width && pos < end) {
     const int64_t codeStart = pos;
-    const TModeStep step = MatchMode(r.Fetch(pos));
+    if (window.valid < 32) window.Load(r, pos);
+    const TModeStep step = MatchMode(uint32_t(window.bits >> 32));
     int32_t mode = step.mode;
-    // Most codes of a page: vertical, and nothing else to look at.
+    // Most codes of a page: vertical and pass ones, which need nothing more from the data.
     if (IsVertical(mode)) {
       pos += step.length;
+      window.Skip(step.length);
       first = false;
       const int64_t start = std::max<int64_t>(a0, 0);
       int64_t b1, b2;
@@ -619,6 +656,18 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       colour ^= 1;
       continue;
     }
+    if (mode == kPass) {
+      pos += step.length;
+      window.Skip(step.length);
+      first = false;
+      const int64_t start = std::max<int64_t>(a0, 0);
+      int64_t b1, b2;
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      if (colour) paint.Black(start, b2);
+      a0 = std::max(b2, start);
+      continue;
+    }
+    window.valid = 0;  // the rest moves pos on its own
     if (mode == kTwelveZeros) {
       if (!eolExpected) {
         pos += 12;
@@ -651,12 +700,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     }
     first = false;
     const int64_t start = std::max<int64_t>(a0, 0);
-    if (mode == kPass) {
-      int64_t b1, b2;
-      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
-      if (colour) paint.Black(start, b2);
-      a0 = std::max(b2, start);
-    } else if (mode == kHorizontal) {
+    if (mode == kHorizontal) {
       int64_t at = pos;  // a copy, so that pos can stay in a register
       const int64_t a1 = std::min<int64_t>(start + ReadRun(r, at, colour, lookup[colour]), width);
       const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, at, colour ^ 1, lookup[colour ^ 1]), width);
@@ -665,12 +709,18 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       a0 = a2;
     } else if (mode == kExtension2D || mode == kExtension1D) {
       int64_t at = pos;
-      a0 = DecodeUncompressed(r, at, paint, width, start, colour);
+      int32_t c = colour;
+      TRowPainter p = paint;
+      a0 = DecodeUncompressed(r, at, p, width, start, c);
       pos = at;
+      colour = c;
+      paint = p;
     }
   }
   std::vector<int32_t>& next = reference.next;
   size_t n = paint.count;
+  if (!paint.rescan)
+    for (size_t i = 0; i < n; i += 2) ClearBits(row, next[i], next[i + 1]);
   if (paint.rescan) {
     ChangingElements(row, width, true, next);
     n = next.size();
