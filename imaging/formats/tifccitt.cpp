@@ -248,7 +248,7 @@ void FindB1B2(const std::vector<int32_t>& ref, int32_t width, int64_t a0, int32_
 
 // The decoder's b1 and b2 (as FindB1B2) from changing elements that end with
 // three copies of width. a0 never moves back within a row, so neither does
-// the cursor, and the copies of width stop it without a bounds check.
+// the cursor; a0 is below width, so the copies stop it without a bounds check.
 inline void ReferenceB1B2(const int32_t* ref, int64_t a0, int32_t colour, size_t& index, int64_t& b1, int64_t& b2) {
   while (ref[index] <= a0) ++index;
   const size_t i = index + ((index ^ size_t(colour)) & 1);
@@ -261,11 +261,12 @@ inline void ReferenceB1B2(const int32_t* ref, int64_t a0, int32_t colour, size_t
   return v.data();
 }
 
-// A decoded row's black runs as its changing elements, which are the next
-// row's reference and, once the row is decoded, give its pixels. Runs start
-// left to right (each at or after a0, which never moves back), so that a
-// run meeting the one before only lengthens it.
-struct TRowPainter {
+// A row's black runs while it is decoded, kept as its changing elements: they
+// are the next row's reference, and give the row's pixels once it is done.
+// Runs start left to right (each at or after a0, which never moves back), so
+// a run that meets the one before only lengthens it. The decoder keeps this
+// in registers: it lives in locals whose address no call sees.
+struct TRowRuns {
   std::vector<int32_t>* room;
   int32_t* changes = room->data();
   size_t count = 0, capacity = room->size();
@@ -514,7 +515,7 @@ constexpr bool IsVertical(int32_t mode) { return mode >= kV0 - 3 && mode <= kV0 
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
 // n - 6 white ones and the end of the mode (n from 6 to 10), after which the
 // next bit is the colour of the following run. Returns the position reached.
-int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowPainter& paint, int32_t width, int64_t a,
+int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowRuns& runs, int32_t width, int64_t a,
                            int32_t& colour) {
   while (pos < r.End() && a < width) {
     const uint32_t bits = r.Fetch(pos);
@@ -523,7 +524,7 @@ int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowPainter& paint, int32
     pos += n + 1;
     if (n < 5) {
       a += n;
-      if (a < width) paint.Black(a, a + 1);
+      if (a < width) runs.Black(a, a + 1);
       a += 1;
     } else if (n == 5) {
       a += 5;
@@ -629,7 +630,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
   const int32_t* ref = reference.changes.data();
   const uint8_t* lookup[2] = {gLookup[0].empty() ? nullptr : gLookup[0].data(),
                               gLookup[1].empty() ? nullptr : gLookup[1].data()};
-  TRowPainter paint{&reference.next};
+  TRowRuns runs{&reference.next};
   size_t bi = 0;
   int64_t a0 = -1;
   int32_t colour = 0;
@@ -651,7 +652,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       int64_t b1, b2;
       ReferenceB1B2(ref, a0, colour, bi, b1, b2);
       const int64_t a1 = std::clamp<int64_t>(b1 + (mode - kV0), start, width);
-      if (colour) paint.Black(start, a1);
+      if (colour) runs.Black(start, a1);
       a0 = a1;
       colour ^= 1;
       continue;
@@ -663,7 +664,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       const int64_t start = std::max<int64_t>(a0, 0);
       int64_t b1, b2;
       ReferenceB1B2(ref, a0, colour, bi, b1, b2);
-      if (colour) paint.Black(start, b2);
+      if (colour) runs.Black(start, b2);
       a0 = std::max(b2, start);
       continue;
     }
@@ -683,7 +684,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     }
     if (mode == kModeEOL) {
       if (!first) {
-        if (colour) paint.Black(a0, width);
+        if (colour) runs.Black(a0, width);
         pos = codeStart;
         break;
       }
@@ -693,7 +694,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       ++pos;
       if (oneDimensional) {
         pos = CCITTDecode1D(row, source, r.length, fillOrder, pos, width);
-        paint.rescan = true;
+        runs.rescan = true;
         break;
       }
       continue;
@@ -705,27 +706,26 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       const int64_t a1 = std::min<int64_t>(start + ReadRun(r, at, colour, lookup[colour]), width);
       const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, at, colour ^ 1, lookup[colour ^ 1]), width);
       pos = at;
-      paint.Black(colour ? start : a1, colour ? a1 : a2);
+      runs.Black(colour ? start : a1, colour ? a1 : a2);
       a0 = a2;
     } else if (mode == kExtension2D || mode == kExtension1D) {
       int64_t at = pos;
       int32_t c = colour;
-      TRowPainter p = paint;
-      a0 = DecodeUncompressed(r, at, p, width, start, c);
+      TRowRuns copy = runs;
+      a0 = DecodeUncompressed(r, at, copy, width, start, c);
       pos = at;
       colour = c;
-      paint = p;
+      runs = copy;
     }
   }
   std::vector<int32_t>& next = reference.next;
-  size_t n = paint.count;
-  if (!paint.rescan)
-    for (size_t i = 0; i < n; i += 2) ClearBits(row, next[i], next[i + 1]);
-  if (paint.rescan) {
+  size_t n = runs.count;
+  if (runs.rescan) {
     ChangingElements(row, width, true, next);
     n = next.size();
-  } else if (n && next[n - 1] == width) {
-    --n;  // a run that reaches the row's end changes nothing
+  } else {
+    for (size_t i = 0; i < n; i += 2) ClearBits(row, next[i], next[i + 1]);
+    if (n && next[n - 1] == width) --n;  // a run that reaches the row's end changes nothing
   }
   if (next.size() < n + 3) next.resize(n + 3);
   std::fill_n(next.begin() + std::ptrdiff_t(n), 3, width);
