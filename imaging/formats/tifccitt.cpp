@@ -515,8 +515,7 @@ constexpr bool IsVertical(int32_t mode) { return mode >= kV0 - 3 && mode <= kV0 
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
 // n - 6 white ones and the end of the mode (n from 6 to 10), after which the
 // next bit is the colour of the following run. Returns the position reached.
-int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowRuns& runs, int32_t width, int64_t a,
-                           int32_t& colour) {
+int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowRuns& runs, int32_t width, int64_t a, int32_t& colour) {
   while (pos < r.End() && a < width) {
     const uint32_t bits = r.Fetch(pos);
     const int32_t n = std::countl_zero(bits);

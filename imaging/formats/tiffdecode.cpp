@@ -642,8 +642,8 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       if (v.Compression == 3 && !(v.T4Options & 1))
         st.bitPos = CCITTDecode1D(row, st.data, length, v.FillOrder, st.bitPos, int32_t(width));
       else
-        st.bitPos = CCITTDecode2D(row, st.data, length, v.Compression == 3 || (v.T4Options & 4), v.FillOrder,
-                                  st.bitPos, st.reference, int32_t(width));
+        st.bitPos = CCITTDecode2D(row, st.data, length, v.Compression == 3 || (v.T4Options & 4), v.FillOrder, st.bitPos,
+                                  st.reference, int32_t(width));
       break;
     }
     case 5: {
