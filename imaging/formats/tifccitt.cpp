@@ -144,6 +144,39 @@ void BuildLookup(std::vector<uint8_t>& lookup, const std::vector<TNode>& tree) {
   }
 }
 
+// ---- bit input ------------------------------------------------------------------------------
+
+// The eight bytes' bits, each byte's first bit moved to its most significant position.
+constexpr uint64_t ReverseBitsInBytes(uint64_t w) {
+  w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
+  w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
+  return (w >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+}
+
+// The buffer's ends, where bytes are read one at a time and past the end as 0.
+[[gnu::noinline]] uint32_t FetchNearEnd(const uint8_t* buffer, int64_t length, int64_t bitPos, int32_t fillOrder) {
+  if (bitPos < 0) return 0;
+  const int64_t at = bitPos >> 3;
+  uint64_t window = 0;
+  // Five bytes hold 32 bits at any bit offset.
+  for (int64_t k = 0; k < 5; ++k) {
+    uint8_t b = at + k < length ? buffer[at + k] : 0;
+    if (fillOrder == 2) IEReverseBitsInByte(b);
+    window = window << 8 | b;
+  }
+  return uint32_t(window >> (8 - (bitPos & 7)));
+}
+
+// One unaligned load wherever eight whole bytes remain: this runs for every code.
+inline uint32_t Fetch32(const uint8_t* buffer, int64_t length, int64_t bitPos, int32_t fillOrder) {
+  const int64_t at = bitPos >> 3;
+  if (bitPos < 0 || at + 8 > length) return FetchNearEnd(buffer, length, bitPos, fillOrder);
+  uint64_t w;
+  std::memcpy(&w, buffer + at, 8);
+  if (fillOrder == 2) w = ReverseBitsInBytes(w);
+  return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
+}
+
 // ---- packed rows ----------------------------------------------------------------------------
 
 int32_t RowBytes(int32_t width) { return int32_t((int64_t(width) + 7) / 8); }
@@ -185,7 +218,7 @@ void ChangingElements(const uint8_t* row, int32_t width, bool whiteBit, std::vec
 }
 
 // Pixels [from, to) set to 0 (black in the decoded rows).
-void ClearBits(uint8_t* row, int64_t from, int64_t to) {
+inline void ClearBits(uint8_t* row, int64_t from, int64_t to) {
   if (from < 0) from = 0;
   if (from >= to) return;
   const int64_t first = from >> 3, last = (to - 1) >> 3;
@@ -212,6 +245,49 @@ void FindB1B2(const std::vector<int32_t>& ref, int32_t width, int64_t a0, int32_
   b1 = i < ref.size() ? ref[i] : width;
   b2 = i + 1 < ref.size() ? ref[i + 1] : width;
 }
+
+// The decoder's b1 and b2 (as FindB1B2) from changing elements that end with
+// three copies of width. a0 never moves back within a row, so neither does
+// the cursor; a0 is below width, so the copies stop it without a bounds check.
+inline void ReferenceB1B2(const int32_t* ref, int64_t a0, int32_t colour, size_t& index, int64_t& b1, int64_t& b2) {
+  while (ref[index] <= a0) ++index;
+  const size_t i = index + ((index ^ size_t(colour)) & 1);
+  b1 = ref[i];
+  b2 = ref[i + 1];
+}
+
+[[gnu::noinline]] int32_t* Grown(std::vector<int32_t>& v) {
+  v.resize(v.size() * 2 + 64);
+  return v.data();
+}
+
+// A row's black runs while it is decoded, kept as its changing elements: they
+// are the next row's reference, and give the row's pixels once it is done.
+// Runs start left to right (each at or after a0, which never moves back), so
+// a run that meets the one before only lengthens it. The decoder keeps this
+// in registers: it lives in locals whose address no call sees.
+struct TRowRuns {
+  std::vector<int32_t>* room;
+  int32_t* changes = room->data();
+  size_t count = 0, capacity = room->size();
+  bool rescan = false;  // the row's pixels were written otherwise: its changes are found from them
+
+  void Black(int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, 0);
+    if (from >= to) return;
+    if (count && from <= changes[count - 1]) {
+      changes[count - 1] = int32_t(std::max<int64_t>(changes[count - 1], to));
+      return;
+    }
+    if (count + 2 > capacity) {
+      changes = Grown(*room);
+      capacity = room->size();
+    }
+    changes[count] = int32_t(from);
+    changes[count + 1] = int32_t(to);
+    count += 2;
+  }
+};
 
 // ---- bit output -----------------------------------------------------------------------------
 
@@ -334,15 +410,51 @@ struct TBitReader {
   int32_t length;
   int32_t fillOrder;
   int64_t End() const { return int64_t(length) * 8; }
-  uint32_t Fetch(int64_t pos) const { return CCITTFetchBits(buffer, length, pos, fillOrder); }
+  uint32_t Fetch(int64_t pos) const { return Fetch32(buffer, length, pos, fillOrder); }
 };
+
+// The bits from a position on, loaded eight bytes at a time so that most
+// codes cost a shift rather than a load; its first 32 bits are Fetch(pos)
+// while `valid` is at least 32.
+struct TBitWindow {
+  uint64_t bits = 0;
+  int32_t valid = 0;
+
+  void Load(TBitReader r, int64_t pos) {
+    const int64_t at = pos >> 3;
+    if (at + 8 > r.length) {
+      bits = uint64_t(r.Fetch(pos)) << 32;
+      valid = 32;
+      return;
+    }
+    uint64_t w;
+    std::memcpy(&w, r.buffer + at, 8);
+    if (r.fillOrder == 2) w = ReverseBitsInBytes(w);
+    bits = __builtin_bswap64(w) << (pos & 7);
+    valid = 64 - int32_t(pos & 7);
+  }
+  void Skip(int32_t n) {
+    bits <<= n;
+    valid -= n;
+  }
+};
+
+// The run-length entry at pos, which lies inside the buffer: CCITTDecodeRunCode
+// with the look-up inline; lookup null leaves it all to CCITTDecodeRunCode.
+inline int32_t RunEntryAt(TBitReader r, int64_t pos, int32_t colour, const uint8_t* lookup) {
+  if (lookup) {
+    const uint8_t known = lookup[r.Fetch(pos) >> (32 - kLookupBits)];
+    if (known != kDeeper) return known;
+  }
+  return CCITTDecodeRunCode(r.buffer, r.length, pos, r.fillOrder, colour);
+}
 
 // One run of make-up codes and a terminating code from pos. Bad bits are
 // skipped; an end of line is left in place and ends the run early.
-int64_t ReadRun(const TBitReader& r, int64_t& pos, int32_t colour) {
+int64_t ReadRun(TBitReader r, int64_t& pos, int32_t colour, const uint8_t* lookup) {
   int64_t run = 0;
   while (pos < r.End()) {
-    const int32_t e = CCITTDecodeRunCode(r.buffer, r.length, pos, r.fillOrder, colour);
+    const int32_t e = RunEntryAt(r, pos, colour, lookup);
     if (e == kCCITTNoCode) {
       ++pos;
       continue;
@@ -363,38 +475,47 @@ int32_t MatchModeSlowly(uint32_t bits) {
   return kTwelveZeros;
 }
 
+// A mode with its code's length, both in one look-up.
+struct TModeStep {
+  uint8_t mode, length;
+};
+
 // MatchModeSlowly's answer for each first byte that decides it alone, else kDeeper.
-constexpr std::array<uint8_t, 256> MakeModeLookup() {
-  std::array<uint8_t, 256> t{};
+constexpr std::array<TModeStep, 256> MakeModeLookup() {
+  std::array<TModeStep, 256> t{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
-    t[byte] = kTwelveZeros;
+    t[byte] = {kTwelveZeros, kModeCodes[kTwelveZeros].Length};
     for (int32_t m = 0; m < kModes; ++m) {
       const TCCITTRunCode& c = kModeCodes[m];
       if (c.Length > 8) {
         if (c.Code >> (c.Length - 8) == byte) {
-          t[byte] = kDeeper;
+          t[byte] = {kDeeper, 0};
           break;
         }
       } else if (byte >> (8 - c.Length) == c.Code) {
-        t[byte] = uint8_t(m);
+        t[byte] = {uint8_t(m), c.Length};
         break;
       }
     }
   }
   return t;
 }
-constexpr std::array<uint8_t, 256> kModeLookup = MakeModeLookup();
+constexpr std::array<TModeStep, 256> kModeLookup = MakeModeLookup();
 
-int32_t MatchMode(uint32_t bits) {
-  const uint8_t m = kModeLookup[bits >> 24];
-  return m != kDeeper ? m : MatchModeSlowly(bits);
+TModeStep MatchMode(uint32_t bits) {
+  const TModeStep step = kModeLookup[bits >> 24];
+  if (step.mode != kDeeper) return step;
+  const int32_t m = MatchModeSlowly(bits);
+  return {uint8_t(m), kModeCodes[m].Length};
 }
+
+constexpr bool IsVertical(int32_t mode) { return mode >= kV0 - 3 && mode <= kV0 + 3; }
 
 // Uncompressed mode of T.4 section 4.2.1.3.4 from pixel a: n zero bits and a
 // 1 give n white pixels and a black one (n < 5), five white ones (n = 5), or
 // n - 6 white ones and the end of the mode (n from 6 to 10), after which the
 // next bit is the colour of the following run. Returns the position reached.
-int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int32_t width, int64_t a, int32_t& colour) {
+int64_t DecodeUncompressed(TBitReader r, int64_t& pos, TRowRuns& runs, int32_t width, int64_t a, int32_t& colour) {
   while (pos < r.End() && a < width) {
     const uint32_t bits = r.Fetch(pos);
     const int32_t n = std::countl_zero(bits);
@@ -402,7 +523,7 @@ int64_t DecodeUncompressed(const TBitReader& r, int64_t& pos, uint8_t* row, int3
     pos += n + 1;
     if (n < 5) {
       a += n;
-      if (a < width) ClearBits(row, a, a + 1);
+      if (a < width) runs.Black(a, a + 1);
       a += 1;
     } else if (n == 5) {
       a += 5;
@@ -435,21 +556,7 @@ void IECCITTFinalize() {
 const TCCITTRunCode& CCITTRunCode(int32_t colour, int32_t entry) { return kRunCodes[colour & 1][size_t(entry & 127)]; }
 
 uint32_t CCITTFetchBits(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder) {
-  if (bitPos < 0) return 0;
-  const int64_t at = bitPos >> 3;
-  if (fillOrder != 2 && at + 8 <= length) {
-    uint64_t w;
-    std::memcpy(&w, buffer + at, 8);
-    return uint32_t((__builtin_bswap64(w) << (bitPos & 7)) >> 32);
-  }
-  uint64_t window = 0;
-  // Five bytes hold 32 bits at any bit offset; bytes past the end read as 0.
-  for (int64_t k = 0; k < 5; ++k) {
-    uint8_t b = at + k < length ? buffer[at + k] : 0;
-    if (fillOrder == 2) IEReverseBitsInByte(b);
-    window = window << 8 | b;
-  }
-  return uint32_t(window >> (8 - (bitPos & 7)));
+  return Fetch32(buffer, length, bitPos, fillOrder);
 }
 
 int32_t CCITTDecodeRunCode(const uint8_t* buffer, int32_t length, int64_t bitPos, int32_t fillOrder, int32_t colour) {
@@ -510,22 +617,57 @@ int64_t CCITTDecode1D(uint8_t* row, const uint8_t* source, int32_t length, int32
 }
 
 int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
-                      int64_t bitPos, uint8_t* referenceLine, int32_t width) {
+                      int64_t bitPos, TCCITTReference& reference, int32_t width) {
   const TBitReader r{source, std::max(length, 0), fillOrder};
   if (width <= 0) return std::clamp<int64_t>(bitPos, 0, r.End());
   const size_t rowBytes = size_t(RowBytes(width));
   std::memset(row, 0xFF, rowBytes);
-  // Kept from row to row: a row's changes are counted on every call.
-  thread_local std::vector<int32_t> ref;
-  ChangingElements(referenceLine, width, true, ref);
+  if (reference.width != width) {
+    reference.width = width;
+    reference.changes.assign(3, width);
+  }
+  const int32_t* ref = reference.changes.data();
+  const uint8_t* lookup[2] = {gLookup[0].empty() ? nullptr : gLookup[0].data(),
+                              gLookup[1].empty() ? nullptr : gLookup[1].data()};
+  TRowRuns runs{&reference.next};
   size_t bi = 0;
   int64_t a0 = -1;
   int32_t colour = 0;
   bool first = true;  // nothing of the row decoded yet
   int64_t pos = std::max<int64_t>(bitPos, 0);
-  while (a0 < width && pos < r.End()) {
+  const int64_t end = r.End();
+  TBitWindow window;
+  while (a0 < width && pos < end) {
     const int64_t codeStart = pos;
-    int32_t mode = MatchMode(r.Fetch(pos));
+    if (window.valid < 32) window.Load(r, pos);
+    const TModeStep step = MatchMode(uint32_t(window.bits >> 32));
+    int32_t mode = step.mode;
+    // Most codes of a page: vertical and pass ones, which need nothing more from the data.
+    if (IsVertical(mode)) {
+      pos += step.length;
+      window.Skip(step.length);
+      first = false;
+      const int64_t start = std::max<int64_t>(a0, 0);
+      int64_t b1, b2;
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      const int64_t a1 = std::clamp<int64_t>(b1 + (mode - kV0), start, width);
+      if (colour) runs.Black(start, a1);
+      a0 = a1;
+      colour ^= 1;
+      continue;
+    }
+    if (mode == kPass) {
+      pos += step.length;
+      window.Skip(step.length);
+      first = false;
+      const int64_t start = std::max<int64_t>(a0, 0);
+      int64_t b1, b2;
+      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      if (colour) runs.Black(start, b2);
+      a0 = std::max(b2, start);
+      continue;
+    }
+    window.valid = 0;  // the rest moves pos on its own
     if (mode == kTwelveZeros) {
       if (!eolExpected) {
         pos += 12;
@@ -537,11 +679,11 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       pos += std::countl_zero(r.Fetch(pos)) + 1;
       mode = kModeEOL;
     } else if (mode != kModeEOL) {
-      pos += kModeCodes[mode].Length;
+      pos += step.length;
     }
     if (mode == kModeEOL) {
       if (!first) {
-        if (colour) ClearBits(row, a0, width);
+        if (colour) runs.Black(a0, width);
         pos = codeStart;
         break;
       }
@@ -551,35 +693,56 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       ++pos;
       if (oneDimensional) {
         pos = CCITTDecode1D(row, source, r.length, fillOrder, pos, width);
+        runs.rescan = true;
         break;
       }
       continue;
     }
     first = false;
     const int64_t start = std::max<int64_t>(a0, 0);
-    if (mode == kPass) {
-      int64_t b1, b2;
-      FindB1B2(ref, width, a0, colour, bi, b1, b2);
-      if (colour) ClearBits(row, start, b2);
-      a0 = std::max(b2, start);
-    } else if (mode == kHorizontal) {
-      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, pos, colour), width);
-      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, pos, colour ^ 1), width);
-      ClearBits(row, colour ? start : a1, colour ? a1 : a2);
+    if (mode == kHorizontal) {
+      int64_t at = pos;  // a copy, so that pos can stay in a register
+      const int64_t a1 = std::min<int64_t>(start + ReadRun(r, at, colour, lookup[colour]), width);
+      const int64_t a2 = std::min<int64_t>(a1 + ReadRun(r, at, colour ^ 1, lookup[colour ^ 1]), width);
+      pos = at;
+      runs.Black(colour ? start : a1, colour ? a1 : a2);
       a0 = a2;
     } else if (mode == kExtension2D || mode == kExtension1D) {
-      a0 = DecodeUncompressed(r, pos, row, width, start, colour);
-    } else {
-      int64_t b1, b2;
-      FindB1B2(ref, width, a0, colour, bi, b1, b2);
-      const int64_t a1 = std::clamp<int64_t>(b1 + kModeCodes[mode].Run, start, width);
-      if (colour) ClearBits(row, start, a1);
-      a0 = a1;
-      colour ^= 1;
+      int64_t at = pos;
+      int32_t c = colour;
+      TRowRuns copy = runs;
+      a0 = DecodeUncompressed(r, at, copy, width, start, c);
+      pos = at;
+      colour = c;
+      runs = copy;
     }
   }
-  std::memcpy(referenceLine, row, rowBytes);
+  std::vector<int32_t>& next = reference.next;
+  size_t n = runs.count;
+  if (runs.rescan) {
+    ChangingElements(row, width, true, next);
+    n = next.size();
+  } else {
+    for (size_t i = 0; i < n; i += 2) ClearBits(row, next[i], next[i + 1]);
+    if (n && next[n - 1] == width) --n;  // a run that reaches the row's end changes nothing
+  }
+  if (next.size() < n + 3) next.resize(n + 3);
+  std::fill_n(next.begin() + std::ptrdiff_t(n), 3, width);
+  std::swap(reference.changes, reference.next);
   return std::min(pos, r.End());
+}
+
+int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
+                      int64_t bitPos, uint8_t* referenceLine, int32_t width) {
+  if (width <= 0) return std::clamp<int64_t>(bitPos, 0, int64_t(std::max(length, 0)) * 8);
+  // Kept from call to call for its room.
+  thread_local TCCITTReference reference;
+  ChangingElements(referenceLine, width, true, reference.changes);
+  reference.changes.insert(reference.changes.end(), 3, width);
+  reference.width = width;
+  const int64_t pos = CCITTDecode2D(row, source, length, eolExpected, fillOrder, bitPos, reference, width);
+  std::memcpy(referenceLine, row, size_t(RowBytes(width)));
+  return pos;
 }
 
 // ---- encoding -------------------------------------------------------------------------------

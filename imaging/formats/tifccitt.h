@@ -61,6 +61,20 @@ int64_t CCITTDecode1D(uint8_t* row, const uint8_t* source, int32_t length, int32
 int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
                       int64_t bitPos, uint8_t* referenceLine, int32_t width);
 
+// A strip's reference line kept from row to row as its changing elements (the
+// pixels where the colour changes), which the decoding finds as it goes
+// rather than by scanning each row. A new or cleared one is the all-white
+// line before the strip's first row.
+struct TCCITTReference {
+  std::vector<int32_t> changes;  // then three copies of width
+  std::vector<int32_t> next;     // room for the row being decoded
+  int32_t width = -1;
+  void Clear() { width = -1; }
+};
+// CCITTDecode2D with the reference line held there: the TIFF reader's way.
+int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool eolExpected, int32_t fillOrder,
+                      int64_t bitPos, TCCITTReference& reference, int32_t width);
+
 // ---- encoders ---------------------------------------------------------------------------------
 
 // Short writes set abortFlag (and nothing clears it here).

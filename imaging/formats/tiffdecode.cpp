@@ -530,7 +530,7 @@ struct TRowState {
   int64_t size = 0;
   int64_t pos = 0;       // the source pointer (uncompressed, modified Huffman, PackBits)
   int64_t bitPos = 0;    // Group 3 and 4
-  std::vector<uint8_t> reference;
+  TCCITTReference reference;  // Group 3 two-dimensional and Group 4
   void* lzw = nullptr;
   TTIFFLZWDecodeProc lzwDecoder = nullptr;  // the one that holds lzw
   // Deflate: the block's rows are inflated one at a time by z, which is
@@ -570,7 +570,7 @@ void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowByt
   st.blank = false;
   const int64_t rate = RateOf(compression).bytesPerByte;
   st.reachableRows = rate && rowBytes > 0 ? win::SaturatingProduct(size, rate) / rowBytes + 1 : INT64_MAX;
-  st.reference.assign(size_t((width + 7) / 8), 0xFF);
+  st.reference.Clear();
   // Room for the packed row, its samples unpacked one per byte, and a fax row.
   const size_t room = size_t(std::max({rowBytes, width * samples, (width + 7) / 8}) + 8);
   // A row buffer kept from the previous block is not cleared again: every
@@ -642,8 +642,8 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       if (v.Compression == 3 && !(v.T4Options & 1))
         st.bitPos = CCITTDecode1D(row, st.data, length, v.FillOrder, st.bitPos, int32_t(width));
       else
-        st.bitPos = CCITTDecode2D(row, st.data, length, v.Compression == 3 || (v.T4Options & 4), v.FillOrder,
-                                  st.bitPos, st.reference.data(), int32_t(width));
+        st.bitPos = CCITTDecode2D(row, st.data, length, v.Compression == 3 || (v.T4Options & 4), v.FillOrder, st.bitPos,
+                                  st.reference, int32_t(width));
       break;
     }
     case 5: {
