@@ -98,12 +98,15 @@ struct TLZWDecoder {
     if (limit - base <= room) return;
     const int64_t keep = std::max(base, std::min(rowStart, end - kWindow));
     const int64_t need = limit - keep;
-    if (need <= room) {
+    if (2 * need <= room) {
       std::memmove(out.get(), out.get() + (keep - base), size_t(end - keep));
     } else {
-      // Zeroed, as copies read a little past what has been written.
-      const int64_t wider = need + 4 * kWindow;
-      auto fresh = std::make_unique<uint8_t[]>(size_t(wider));
+      // Room kept at least twice what is needed, so that the kept bytes move
+      // at most once per as many bytes of output. Copies read a little past
+      // what has been written: those bytes land past the string and are
+      // overwritten.
+      const int64_t wider = 2 * need + kWindow;
+      auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t(wider));
       if (end > keep) std::memcpy(fresh.get(), out.get() + (keep - base), size_t(end - keep));
       out = std::move(fresh);
       room = wider;
