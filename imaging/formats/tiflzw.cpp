@@ -93,19 +93,20 @@ struct TLZWDecoder {
 
   // Makes room for the row of bytes at rowStart and the longest string past
   // it, keeping the bytes since rowStart and up to kWindow before the end.
+  // The kept bytes, at most kWindow or a string, move only when at least as
+  // much room is free past what the row needs.
   void Reserve(int32_t bytes) {
+    constexpr int64_t kSpare = kWindow + kMaxString;
     const int64_t limit = rowStart + bytes + kMaxString + kCopySlack;
     if (limit - base <= room) return;
     const int64_t keep = std::max(base, std::min(rowStart, end - kWindow));
     const int64_t need = limit - keep;
-    if (2 * need <= room) {
+    if (need + kSpare <= room) {
       std::memmove(out.get(), out.get() + (keep - base), size_t(end - keep));
     } else {
-      // Room kept at least twice what is needed, so that the kept bytes move
-      // at most once per as many bytes of output. Copies read a little past
-      // what has been written: those bytes land past the string and are
-      // overwritten.
-      const int64_t wider = 2 * need + kWindow;
+      // Copies read a little past what has been written: those bytes land
+      // past the string and are overwritten, so the buffer is not cleared.
+      const int64_t wider = need + 2 * kSpare;
       auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t(wider));
       if (end > keep) std::memcpy(fresh.get(), out.get() + (keep - base), size_t(end - keep));
       out = std::move(fresh);
