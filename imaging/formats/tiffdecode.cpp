@@ -606,9 +606,11 @@ void InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
 
 // Undoes the compression of one row of rowBytes bytes (width pixels) into
 // st.row, then fixes byte order, unpacks sub-byte samples and scales grey.
-// False only when the LZW decoder fails.
+// False only when the LZW decoder fails. Given decoded, an 8-bit LZW row is
+// left where the decoder holds it, *decoded (read only, valid until the next
+// row), rather than copied into st.row.
 bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t width, int64_t rowBytes,
-                   int64_t samples) {
+                   int64_t samples, const uint8_t** decoded = nullptr) {
   uint8_t* row = st.row.data();
   if (rowIndex >= st.reachableRows) {
     // Every step below turns a row of zeros into zeros.
@@ -652,6 +654,11 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       const uint8_t* out = v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes),
                                         st.lzw, v.FillOrder);
       if (!out) return false;
+      if (decoded && v.BitsPerSample == 8) {
+        // Nothing below changes 8-bit samples.
+        *decoded = out;
+        return true;
+      }
       std::memcpy(row, out, size_t(rowBytes));
       break;
     }
@@ -710,27 +717,50 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
   return true;
 }
 
+// Each sample plus the one channels before it, the running sums held in
+// registers rather than read back from the row just written.
+template <int Channels>
+void SumLeft8(uint8_t* row, int64_t width) {
+  uint8_t sum[Channels];
+  std::memcpy(sum, row, Channels);
+  for (uint8_t* p = row + Channels; p < row + width * Channels; p += Channels)
+    for (int c = 0; c < Channels; ++c) p[c] = sum[c] = uint8_t(sum[c] + p[c]);
+}
+
+template <int Channels>
+void SumLeft16(uint8_t* row, int64_t width) {
+  uint16_t sum[Channels];
+  std::memcpy(sum, row, 2 * Channels);
+  for (uint8_t* p = row + 2 * Channels; p < row + 2 * width * Channels; p += 2 * Channels)
+    for (int c = 0; c < Channels; ++c) {
+      uint16_t s;
+      std::memcpy(&s, p + 2 * c, 2);
+      sum[c] = uint16_t(sum[c] + s);
+      std::memcpy(p + 2 * c, &sum[c], 2);
+    }
+}
+
 void TIFFUndoPredictor(const TTIFFVars& v, uint8_t* row, int64_t width, bool singlePlane) {
   if (v.Predictor != 2 || !(v.Compression == 5 || IsDeflate(v.Compression))) return;
+  if (width <= 1) return;
   const int32_t b = v.BitsPerSample, s = v.SamplesPerPixel;
-  int64_t channels = 0;
-  bool wide = false;
-  if (b == 8 && (s == 1 || singlePlane)) channels = 1;
-  else if (b == 16 && (s == 1 || singlePlane)) channels = 1, wide = true;
-  else if (b == 8 && s >= 2) channels = s;
-  else if (b == 16 && s == 3) channels = 3, wide = true;
-  if (!channels) return;
-  const int64_t n = width * channels;
-  if (wide) {
-    for (int64_t i = channels; i < n; ++i) {
-      uint16_t a, c;
-      std::memcpy(&a, row + 2 * (i - channels), 2);
-      std::memcpy(&c, row + 2 * i, 2);
-      c = uint16_t(c + a);
-      std::memcpy(row + 2 * i, &c, 2);
+  const int32_t channels = singlePlane ? 1 : s;
+  if (b == 16) {
+    if (channels == 1) SumLeft16<1>(row, width);
+    else if (channels == 3) SumLeft16<3>(row, width);
+    return;
+  }
+  if (b != 8) return;
+  switch (channels) {
+    case 1: SumLeft8<1>(row, width); break;
+    case 2: SumLeft8<2>(row, width); break;
+    case 3: SumLeft8<3>(row, width); break;
+    case 4: SumLeft8<4>(row, width); break;
+    case 5: SumLeft8<5>(row, width); break;
+    default: {
+      const int64_t n = width * channels;
+      for (int64_t i = channels; i < n; ++i) row[i] = uint8_t(row[i] + row[i - channels]);
     }
-  } else {
-    for (int64_t i = channels; i < n; ++i) row[i] = uint8_t(row[i] + row[i - channels]);
   }
 }
 
@@ -962,14 +992,16 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
   for (int32_t r = 0; r < rows; ++r) {
     const int32_t y = firstRow + r;
     if (y >= p.height) break;
-    if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel)) {
+    // The summed row is only read, so LZW's rows need no copy.
+    const uint8_t* decoded = nullptr;
+    if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, summedRgb ? &decoded : nullptr)) {
       p.progress.Abort();
       return;
     }
     auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
     NoteRowWritten(p, y, target);
     if (summedRgb && target) {
-      SumRgbIntoBGR(st.row.data(), target, width);
+      SumRgbIntoBGR(decoded ? decoded : st.row.data(), target, width);
     } else {
       if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
       ConvertRow(p, st.row.data(), y, x0, visible);

@@ -1,11 +1,14 @@
 // TIFF LZW (TIFF 6.0, section 13). The encoder uses the open-addressing hash
-// of the UNIX compress program; the decoder keeps each table string as its
-// prefix code plus one byte and writes strings back to front.
+// of the UNIX compress program. The decoder copies each table string from
+// where it was last written in its own output, kept in a window behind the
+// current row; a string older than the window, or one whose bytes were never
+// written in one piece, is rebuilt from its prefix codes back to front.
 #include "imaging/formats/tiflzw.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -20,6 +23,13 @@ constexpr int32_t kFirstFree = 258;
 constexpr int32_t kTableSize = 4096;
 constexpr int32_t kMaxString = kTableSize;  // a string grows by one byte per entry
 
+// Output kept behind the newest byte so that strings can be copied from it:
+// more than a table's worth of output between two Clears of a photograph.
+constexpr int64_t kWindow = 64 * 1024;
+// Copies move 16 bytes at a time and may run this far past a string's end.
+constexpr int64_t kCopySlack = 32;
+constexpr int64_t kNowhere = std::numeric_limits<int64_t>::min();
+
 // ---- decoder --------------------------------------------------------------------------------
 
 struct TLZWDecoder {
@@ -27,22 +37,30 @@ struct TLZWDecoder {
   int64_t dataBits = 0;
   int64_t bitPos = 0;
   bool reversed = false;
-  std::unique_ptr<uint8_t[]> row;  // the row, then what the last code produced beyond it
-  size_t rowRoom = 0;
-  int32_t held = 0;          // bytes of row decoded so far, the surplus included
+  // The strip's output from position base on (positions count bytes from the
+  // strip's start); the row being decoded begins at rowStart, and what the
+  // last code produced beyond the previous row is already in place there.
+  std::unique_ptr<uint8_t[]> out;
+  int64_t room = 0;
+  int64_t base = 0;
+  int64_t end = 0;
+  int64_t rowStart = 0;
   int32_t rowBytes = 0;
   // Entry c is the string of entry prefix[c] followed by suffix[c]; first[c]
-  // is its first byte and length[c] its length. Entries 0 to 255 are the
-  // bytes; the others are written before they are read (Known), so they are
-  // not cleared.
+  // is its first byte, length[c] its length and at[c] the position of a copy
+  // of it in the output (kNowhere if none). Entries 0 to 255 are the bytes;
+  // the others are written before they are read (Known), so they are not
+  // cleared.
   std::array<int16_t, kTableSize> prefix;
   std::array<uint8_t, kTableSize> suffix;
   std::array<uint8_t, kTableSize> first;
   std::array<int16_t, kTableSize> length;
+  std::array<int64_t, kTableSize> at;
   int32_t nextCode = kFirstFree;
   int32_t width = 9;
   int32_t previous = -1;
-  bool ended = false;  // EndOfInformation, or the strip's bytes are used up
+  int64_t previousAt = 0;  // where the string of previous was written
+  bool ended = false;      // EndOfInformation, or the strip's bytes are used up
   bool failed = false;
 
   TLZWDecoder() {
@@ -50,6 +68,7 @@ struct TLZWDecoder {
       prefix[size_t(c)] = -1;
       suffix[size_t(c)] = first[size_t(c)] = uint8_t(c);
       length[size_t(c)] = 1;
+      at[size_t(c)] = kNowhere;
     }
   }
 
@@ -59,26 +78,50 @@ struct TLZWDecoder {
     previous = -1;
   }
 
-  // Ready for a new strip, keeping the table's single bytes and the row buffer.
+  // Ready for a new strip, keeping the table's single bytes and the output buffer.
   void Start(const uint8_t* strip, int32_t size, int32_t fillOrder) {
     data = strip;
     dataBits = int64_t(std::max(size, 0)) * 8;
     bitPos = 0;
     reversed = fillOrder == 2;
-    held = 0;
+    base = end = rowStart = 0;
     rowBytes = 0;
     Reset();
     ended = false;
     failed = false;
   }
 
+  // Makes room for the row of bytes at rowStart and the longest string past
+  // it, keeping the bytes since rowStart and up to kWindow before the end.
+  // The kept bytes, at most kWindow or a string, move only when at least as
+  // much room is free past what the row needs.
+  void Reserve(int32_t bytes) {
+    constexpr int64_t kSpare = kWindow + kMaxString;
+    const int64_t limit = rowStart + bytes + kMaxString + kCopySlack;
+    if (limit - base <= room) return;
+    const int64_t keep = std::max(base, std::min(rowStart, end - kWindow));
+    const int64_t need = limit - keep;
+    if (need + kSpare <= room) {
+      std::memmove(out.get(), out.get() + (keep - base), size_t(end - keep));
+    } else {
+      // Copies read a little past what has been written: those bytes land
+      // past the string and are overwritten, so the buffer is not cleared.
+      const int64_t wider = need + 2 * kSpare;
+      auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size_t(wider));
+      if (end > keep) std::memcpy(fresh.get(), out.get() + (keep - base), size_t(end - keep));
+      out = std::move(fresh);
+      room = wider;
+    }
+    base = keep;
+  }
+
   // The next code, or -1 when fewer than width bits are left.
   int32_t ReadCode() {
     if (bitPos + width > dataBits) return -1;
-    const int64_t at = bitPos >> 3;
-    if (!reversed && (at + 4) * 8 <= dataBits) {
+    const int64_t byte = bitPos >> 3;
+    if (!reversed && (byte + 4) * 8 <= dataBits) {
       uint32_t word;
-      std::memcpy(&word, data + at, 4);
+      std::memcpy(&word, data + byte, 4);
       const int32_t code = int32_t((__builtin_bswap32(word) << (bitPos & 7)) >> (32 - width));
       bitPos += width;
       return code;
@@ -86,7 +129,7 @@ struct TLZWDecoder {
     uint32_t window = 0;
     for (int64_t k = 0; k < 3; ++k) {
       // A 12-bit code at most 7 bits into a byte spans three bytes.
-      uint8_t b = (at + k) * 8 < dataBits ? data[at + k] : 0;
+      uint8_t b = (byte + k) * 8 < dataBits ? data[byte + k] : 0;
       if (reversed) IEReverseBitsInByte(b);
       window = window << 8 | b;
     }
@@ -97,23 +140,39 @@ struct TLZWDecoder {
 
   bool Known(int32_t c) const { return c < 256 || (c >= kFirstFree && c < nextCode); }
 
-  // Appends the string of a known code at held; the row has room for any string.
-  void Append(int32_t c) {
+  // Writes the string of a known code at the end; Reserve left room for it and
+  // for the copy's overrun.
+  void Copy(int32_t c) {
+    uint8_t* dest = out.get() + (end - base);
     const int32_t n = length[size_t(c)];
-    uint8_t* out = row.get() + held + n;
-    for (int32_t k = c; k >= 0; k = prefix[size_t(k)]) *--out = suffix[size_t(k)];
-    held += n;
+    if (c < 256) {
+      *dest = uint8_t(c);
+    } else if (at[size_t(c)] >= base) {
+      // The copy lies wholly before the end, so 16-byte blocks never read
+      // what they write within the string.
+      const uint8_t* from = out.get() + (at[size_t(c)] - base);
+      std::memmove(dest, from, 16);
+      for (int32_t k = 16; k < n; k += 16) std::memmove(dest + k, from + k, 16);
+    } else {
+      uint8_t* back = dest + n;
+      for (int32_t k = c; k >= 0; k = prefix[size_t(k)]) *--back = suffix[size_t(k)];
+    }
+    end += n;
   }
 
-  // Adds previous string + byte; false when the table is full. The entry is
-  // refused before it is written: the table has no slot 4096.
-  bool Add(uint8_t byte) {
+  // Adds previous string + byte, the string now written at position from;
+  // false when the table is full. The entry is refused before it is written:
+  // the table has no slot 4096.
+  bool Add(uint8_t byte, int64_t from) {
     if (nextCode >= kTableSize) return false;
     const size_t e = size_t(nextCode);
+    const int32_t n = length[size_t(previous)];
     prefix[e] = int16_t(previous);
     suffix[e] = byte;
     first[e] = first[size_t(previous)];
-    length[e] = int16_t(length[size_t(previous)] + 1);
+    length[e] = int16_t(n + 1);
+    // A row ended early (a code beyond the table) puts zeros between previous and its byte.
+    at[e] = previousAt + n == from ? previousAt : kNowhere;
     ++nextCode;
     if (nextCode == 511) width = 10;
     else if (nextCode == 1023) width = 11;
@@ -123,8 +182,10 @@ struct TLZWDecoder {
 
   // Decodes until the row is full; false on a broken strip.
   bool DecodeRow() {
-    while (held < rowBytes && !ended) {
+    const int64_t rowEnd = rowStart + rowBytes;
+    while (end < rowEnd && !ended) {
       int32_t c = ReadCode();
+      const int64_t from = end;
       if (c == kClear) {
         // Several Clears in a row reset once.
         do {
@@ -136,28 +197,28 @@ struct TLZWDecoder {
           break;
         }
         if (c >= nextCode) return false;
-        Append(c);
-        previous = c;
-        continue;
-      }
-      if (c < 0 || c == kEndOfInformation) {
+        Copy(c);
+      } else if (c < 0 || c == kEndOfInformation) {
         ended = true;
         break;
-      }
-      if (previous < 0) {
+      } else if (previous < 0) {
         // A strip that does not begin with Clear: its first code has no entry to extend.
         if (!Known(c)) break;
-        Append(c);
+        Copy(c);
       } else if (Known(c)) {
-        Append(c);
-        if (!Add(first[size_t(c)])) return false;
+        Copy(c);
+        if (!Add(first[size_t(c)], from)) return false;
       } else if (c == nextCode) {
-        if (!Add(first[size_t(previous)])) return false;
-        Append(c);
+        // The new entry is previous + its own first byte: previous, then that byte.
+        if (!Add(first[size_t(previous)], from)) return false;
+        Copy(previous);
+        out[size_t(end - base)] = first[size_t(previous)];
+        ++end;
       } else {
         break;  // a code beyond the table ends this row as it stands
       }
       previous = c;
+      previousAt = from;
     }
     return true;
   }
@@ -267,7 +328,7 @@ struct TLZWEncoder {
 }  // namespace
 
 // A page of many strips asks for a decoder per strip: the last one released
-// on the thread is kept for the next, with its table and row buffer.
+// on the thread is kept for the next, with its table and output buffer.
 thread_local std::unique_ptr<TLZWDecoder> tSpareDecoder;
 
 uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, void*& state, int32_t fillOrder) {
@@ -286,30 +347,21 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, 
   TLZWDecoder& d = *static_cast<TLZWDecoder*>(state);
   if (d.failed) return nullptr;
 
-  // Move the surplus of the previous row to the front.
-  const int32_t surplus = std::max(d.held - d.rowBytes, 0);
-  if (surplus) std::memmove(d.row.get(), d.row.get() + d.rowBytes, size_t(surplus));
-  d.held = surplus;
+  // The previous row's surplus is where this row begins.
+  d.rowStart += d.rowBytes;
   d.rowBytes = rowBytes;
-  const size_t room = size_t(rowBytes) + kMaxString;
-  if (d.rowRoom < room) {
-    // Only the surplus moved to the front is kept.
-    auto wider = std::make_unique_for_overwrite<uint8_t[]>(room);
-    if (surplus) std::memcpy(wider.get(), d.row.get(), size_t(surplus));
-    d.row = std::move(wider);
-    d.rowRoom = room;
-  }
-
+  d.Reserve(rowBytes);
   if (!d.DecodeRow()) {
     d.failed = true;
     return nullptr;
   }
   // A row the strip did not fill is zero beyond what was decoded.
-  if (d.held < rowBytes) {
-    std::memset(d.row.get() + d.held, 0, size_t(rowBytes - d.held));
-    d.held = rowBytes;
+  const int64_t rowEnd = d.rowStart + rowBytes;
+  if (d.end < rowEnd) {
+    std::memset(d.out.get() + (d.end - d.base), 0, size_t(rowEnd - d.end));
+    d.end = rowEnd;
   }
-  return d.row.get();
+  return d.out.get() + (d.rowStart - d.base);
 }
 
 void TIFFLZWEncode(const uint8_t* data, int32_t count, TStream& dest, void*& state) {

@@ -283,6 +283,47 @@ TEST(TiffDecode, StripsOfSeveralRowsAndAShortLastStrip) {
   }
 }
 
+// Differenced gradients make long LZW strings, copied from rows well back in
+// the strip (the noisy band fills the table and forces Clears); the last rows
+// repeat the first ones.
+TEST(TiffDecode, LongLzwStripsWithThePredictor) {
+  const int w = 1200, h = 40;
+  auto sample = [](int x, int y, int c) {
+    if (y >= 30) y -= 30;
+    if (y >= 10 && y < 14) return uint8_t((x * 2654435761u + uint32_t(y * 40503 + c * 977)) >> 24);
+    return uint8_t(x / 7 + y * 3 + c * 40);
+  };
+  const struct {
+    const char* name;
+    int spp;
+    int rowsPerStrip;
+  } cases[] = {{"RGB, one strip", 3, 0}, {"RGB, strips of 7 rows", 3, 7}, {"grey, one strip", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.spp = c.spp;
+    p.photometric = c.spp == 3 ? 2 : 1;
+    p.compression = 5;
+    p.rowsPerStrip = c.rowsPerStrip;
+    p.extra = {Builder(false).Short(317, {2})};
+    const int stripRows = c.rowsPerStrip ? c.rowsPerStrip : h;
+    for (int y0 = 0; y0 < h; y0 += stripRows) {
+      std::string raw;
+      for (int y = y0; y < std::min(h, y0 + stripRows); ++y)
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < c.spp; ++k) raw += char(sample(x, y, k));
+      p.strips.push_back(Lzw(Differenced(raw, w * c.spp, c.spp)));
+    }
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+      return c.spp == 3 ? Rgb(sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)) : Grey(sample(x, y, 0));
+    });
+  }
+}
+
 TEST(TiffDecode, PackBitsRunsThatOverflowTheRowKeepExactlyTheRow) {
   // Rows of 4 bytes. Row 0: a repeat of 6 (two too many); row 1 follows from the next header.
   const std::string data = std::string("\xFB\x11", 2) + std::string("\x03\x01\x02\x03\x04", 5);

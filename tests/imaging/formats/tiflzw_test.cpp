@@ -68,6 +68,9 @@ TEST(TIFFLZW, HandMadeStreams) {
       {"surplus carried to the next row", abababa, 1, 3, {"ABA", "BAB", "A" + z + z}},
       {"code beyond the next code ends the row", kClear + kA + Code(300, 9) + kB + kEnd, 1, 3,
        {"A" + z + z, "B" + z + z}},
+      // 258 is A + B, though zeros, not B, follow the A that was written.
+      {"entry made across a row ended early", kClear + kA + Code(300, 9) + kB + Code(258, 9) + kEnd, 1, 3,
+       {"A" + z + z, "BAB"}},
       {"code after Clear beyond the table", kClear + Code(258, 9), 1, 2, {"FAIL", "FAIL"}},
       {"strip without Clear", kA + kB + kEnd, 1, 2, {"AB"}},
       {"Clear twice", kClear + kClear + kA + kEnd, 1, 1, {"A"}},
@@ -128,12 +131,16 @@ TEST(TIFFLZW, FullTableIsRefusedBeforeItOverflows) {
 TEST(TIFFLZW, RoundTrips) {
   std::mt19937 rng(56);
   // Random bytes fill the table several times over; runs and a small
-  // alphabet make long strings.
-  std::vector<uint8_t> noise(20000), runs, text;
+  // alphabet make long strings. In far, the second copy of a random stretch
+  // repeats strings last written before a long run, some 70 KB back.
+  std::vector<uint8_t> noise(20000), runs, text, far(2000);
   for (uint8_t& b : noise) b = uint8_t(rng());
   while (runs.size() < 8000) runs.insert(runs.end(), 1 + rng() % 300, uint8_t(rng() % 3));
   for (int i = 0; i < 6000; ++i) text.push_back(uint8_t("ab "[rng() % 3]));
-  for (const auto* data : {&noise, &runs, &text}) {
+  for (uint8_t& b : far) b = uint8_t(rng());
+  far.insert(far.end(), 70000, 'z');
+  far.insert(far.end(), far.begin(), far.begin() + 2000);
+  for (const auto* data : {&noise, &runs, &text, &far}) {
     for (size_t rowBytes : {size_t(1), size_t(97), size_t(5000)}) {
       SCOPED_TRACE(rowBytes);
       const std::vector<uint8_t> strip = Encode(*data, rowBytes);
