@@ -642,7 +642,9 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     if (window.valid < 32) window.Load(r, pos);
     const TModeStep step = MatchMode(uint32_t(window.bits >> 32));
     int32_t mode = step.mode;
-    // Most codes of a page: vertical and pass ones, which need nothing more from the data.
+    // Most codes of a page: vertical and pass ones, which need nothing more from
+    // the data. Two branches, not one with a test inside: joined, the whole
+    // decode ran a quarter slower.
     if (IsVertical(mode)) {
       pos += step.length;
       window.Skip(step.length);
