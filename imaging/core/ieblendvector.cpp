@@ -113,6 +113,27 @@ inline void PrefetchAhead(const uint8_t* layer, const uint8_t* dest) {
   _mm_prefetch(reinterpret_cast<const char*>(layer) + kAhead, _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(dest) + kAhead, _MM_HINT_T0);
 }
+// The same for a row walked from its end. The address is formed as an
+// integer: before the row's start it may lie outside any object.
+inline void PrefetchBehind(const uint8_t* layer, const uint8_t* dest) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(layer) - kAhead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(dest) - kAhead), _MM_HINT_T0);
+}
+
+// Whether the caller walks its rows towards lower addresses, as it does down
+// a bottom-up picture: the destination row lies just below the one of the
+// thread's previous call. Such a row is best walked from its end: the
+// picture is then read and written as one falling stream, which the
+// processor's prefetch follows, instead of a rising run per row that it
+// takes up late and carries on past the row's end into the row just done
+// (a third longer on a 10-megapixel pair).
+bool WalksDown(const uint8_t* dest, size_t bytes) {
+  thread_local uintptr_t previous = 0;
+  const auto at = reinterpret_cast<uintptr_t>(dest);
+  const bool down = at < previous && previous - at <= 2 * bytes + 64;
+  previous = at;
+  return down;
+}
 
 // Eight pixels' channels as 32-bit lanes: pixels 0-3 from the low 16 bytes,
 // 4-7 from the 16 bytes at p + 12. Reads bytes p .. p + 27.
@@ -228,7 +249,8 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
 // kernel, so the same window decides. Byte permutes take each channel out of
 // the 48 bytes and put the results back; masked loads and stores let the last
 // pixels of the row take the same road without touching a byte beyond it.
-IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count) {
+// Backward walks the groups from the row's end (see WalksDown).
+IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
   __m512 m[3][6];
   for (int o = 0; o < 3; ++o)
     for (int k = 0; k < 6; ++k) m[o][k] = _mm512_set1_ps(float(IEDuboisMatrix[o][k]));
@@ -246,12 +268,17 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
   const __m512i pv = _mm512_load_si512(put);
   const __mmask64 lowBytes = 0x1111111111111111ull;
   const __m512 edge = _mm512_set1_ps(0.5f - kNearHalf);
-  for (int32_t i = 0; i < count; i += 16) {
+  const int32_t last = (count - 1) / 16 * 16;
+  for (int32_t g = 0; g <= last; g += 16) {
+    const int32_t i = backward ? last - g : g;
     const int n = std::min(16, count - i);
     const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
     const uint8_t* s = layer + size_t(i) * 3;
     uint8_t* d = dest + size_t(i) * 3;
-    PrefetchAhead(s, d);
+    if (backward)
+      PrefetchBehind(s, d);
+    else
+      PrefetchAhead(s, d);
     const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
     const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
     const __m512 in[6] = {Channel16(dp, tr, lowBytes), Channel16(dp, tg, lowBytes), Channel16(dp, tb, lowBytes),
@@ -481,7 +508,7 @@ void IESetBlendVectorLevel(TIEBlendVectorLevel level) { g_levelCap.store(level, 
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #ifdef IE_BLEND_X86
   if (count <= 0 || Overlap(layer, dest, size_t(count) * 3)) return false;
-  if (HasAvx512()) return DuboisRowAvx512(layer, dest, count);
+  if (HasAvx512()) return DuboisRowAvx512(layer, dest, count, WalksDown(dest, size_t(count) * 3));
   if (HasAvx2()) return DuboisRowAvx2(layer, dest, count);
 #else
   (void)layer, (void)dest, (void)count;
