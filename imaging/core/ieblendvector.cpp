@@ -217,18 +217,15 @@ IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   return true;
 }
 
-#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,fma")))
+#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vnni,avx2,fma")))
 
 // GCC 12's 512-bit intrinsics start from a self-initialised "undefined"
-// vector, which its uninitialised-use check reports once inlined.
+// vector, which its uninitialised-use checks report once inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-
-IE_AVX512 inline __m512 Channel16(__m512i px, __m512i take, __mmask64 lowBytes) {
-  return _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(lowBytes, take, px));
-}
 
 // A whole group's 48 bytes without masks: a masked access spans 64 bytes,
 // and a store that spans the next group's load holds that load back.
@@ -245,100 +242,164 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(v, 2));
 }
 
-// Sixteen pixels a step in 512-bit vectors: the same float sums as the AVX2
-// kernel, so the same window decides. Byte permutes take each channel out of
-// the 48 bytes and put the results back; masked loads and stores let the last
-// pixels of the row take the same road without touching a byte beyond it.
-// Backward walks the groups from the row's end (see WalksDown).
-IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
-  __m512 m[3][6];
-  for (int o = 0; o < 3; ++o)
-    for (int k = 0; k < 6; ++k) m[o][k] = _mm512_set1_ps(float(IEDuboisMatrix[o][k]));
-  // take[c]: channel c of pixel j to byte 4j (the other bytes zeroed by the
-  // mask). put: byte 3j + c of the output from the packed results, whose
-  // 128-bit lane L holds blue, green and red of pixels 4L .. 4L + 3 in its
-  // bytes 0-3, 4-7 and 8-11.
-  alignas(64) uint8_t take[3][64] = {}, put[64] = {};
-  for (int j = 0; j < 16; ++j)
-    for (int c = 0; c < 3; ++c) {
-      take[c][4 * j] = uint8_t(3 * j + c);
-      put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
-    }
-  const __m512i tb = _mm512_load_si512(take[kB]), tg = _mm512_load_si512(take[kG]), tr = _mm512_load_si512(take[kR]);
-  const __m512i pv = _mm512_load_si512(put);
-  const __mmask64 lowBytes = 0x1111111111111111ull;
-  const __m512 edge = _mm512_set1_ps(0.5f - kNearHalf);
-  const int32_t last = (count - 1) / 16 * 16;
-  for (int32_t g = 0; g <= last; g += 16) {
-    const int32_t i = backward ? last - g : g;
-    const int n = std::min(16, count - i);
-    const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
-    const uint8_t* s = layer + size_t(i) * 3;
-    uint8_t* d = dest + size_t(i) * 3;
-    if (backward)
-      PrefetchBehind(s, d);
-    else
-      PrefetchAhead(s, d);
-    const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
-    const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
-    const __m512 in[6] = {Channel16(dp, tr, lowBytes), Channel16(dp, tg, lowBytes), Channel16(dp, tb, lowBytes),
-                          Channel16(sp, tr, lowBytes), Channel16(sp, tg, lowBytes), Channel16(sp, tb, lowBytes)};
-    __m512 off = _mm512_setzero_ps();
-    __m512i rounded[3];
+// The matrix in fixed point for the integer kernel: each coefficient times
+// 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
+// byte. Every sum of C times the inputs then fits a signed 32-bit lane, and
+// lies within Window() units of 2^22 times the sum of the extended-precision
+// coefficients times the inputs (each C is off by at most half a unit, times
+// at most 255, six times).
+struct TDuboisFixed {
+  static constexpr int kShift = 22;
+  int16_t high[3][6];
+  int8_t low[3][6];
+  int32_t window = 1;  // a power of two above the largest such distance
+  TDuboisFixed() {
+    long double worst = 0;
     for (int o = 0; o < 3; ++o) {
-      __m512 v = _mm512_mul_ps(m[o][0], in[0]);
-      for (int k = 1; k < 6; ++k) v = _mm512_fmadd_ps(m[o][k], in[k], v);
-      // v less v rounded to even, and the larger magnitude of that and off.
-      off = _mm512_range_ps(off, _mm512_reduce_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), 0x0b);
-      rounded[o] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
-    const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
-    const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
-    const __m512i px = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg, rr));
-    const auto flagged = uint32_t(_mm512_cmp_ps_mask(off, edge, _CMP_GT_OQ)) & ((1u << n) - 1);
-    if (flagged == 0) [[likely]] {
-      Store48(d, px, n, bytes);
-      continue;
-    }
-    // The group again in double precision (a mispredicted branch and one
-    // vector pass cost less than a scalar pixel each): within 1e-13 of the
-    // extended sums, so that as in DuboisChannel only a sum within 1e-9 of a
-    // half still needs them.
-    __m256i exactRounded[3][2];
-    uint32_t ties = 0;
-    for (int h = 0; h < 2; ++h) {
-      __m512d x[6];
-      for (int k = 0; k < 6; ++k)
-        x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(in[k]) : _mm512_extractf32x8_ps(in[k], 1));
-      for (int o = 0; o < 3; ++o) {
-        __m512d v = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
-        for (int k = 1; k < 6; ++k) v = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], v);
-        const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(v, r)), _mm512_set1_pd(0.5 - 1e-9),
-                                            _CMP_GT_OQ)) << (8 * h);
-        exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+      long double off = 0;
+      for (int k = 0; k < 6; ++k) {
+        const long double exact = IEDuboisMatrix[o][k] * (1L << kShift);
+        const auto c = int32_t(std::nearbyint(exact));
+        const int32_t h = (c + 128) >> 8;
+        high[o][k] = int16_t(h);
+        low[o][k] = int8_t(c - 256 * h);
+        off += std::fabs(exact - c) * 255;
       }
+      worst = std::max(worst, off);
     }
-    for (int o = 0; o < 3; ++o)
-      rounded[o] = _mm512_mask_blend_epi32(__mmask16(flagged), rounded[o],
-                                           _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]),
-                                                              exactRounded[o][1], 1));
-    const __m512i bg2 = _mm512_packs_epi32(rounded[2], rounded[1]);
-    const __m512i rr2 = _mm512_packs_epi32(rounded[0], rounded[0]);
-    const __m512i px2 = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg2, rr2));
-    ties &= flagged;
-    if (ties == 0) [[likely]] {
-      Store48(d, px2, n, bytes);
-      continue;
-    }
-    alignas(64) uint8_t exact[64];
-    _mm512_store_si512(exact, dp);
-    for (int j = 0; j < n; ++j)
-      if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
-    Store48(d, px2, n, bytes);
-    for (int j = 0; j < n; ++j)
-      if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+    // The extended sum itself is within 1e-15 of the exact one: a unit of
+    // 2^-22 more covers it many times over.
+    while (window <= worst + 1) window *= 2;
   }
+};
+const TDuboisFixed& DuboisFixed() {
+  static const TDuboisFixed fixed;
+  return fixed;
+}
+
+// The constants of the integer kernel, set up once a row.
+struct TDuboisVectors {
+  __m512i pairIndex[3], quadIndex[2], put;
+  __m512i hi[3][3], lo[3][2];
+  __m512i start, nearHalf;
+};
+
+IE_AVX512 void DuboisSetup(TDuboisVectors& v) {
+  const TDuboisFixed& fx = DuboisFixed();
+  // Word pairs for the high parts, inputs in matrix column order (Dr, Dg),
+  // (Db, Sr), (Sg, Sb); bytes for the low parts (Dr, Dg, Db, Sr), (Sg, Sb).
+  // Index 64 + i takes byte i of the layer's group, below 64 the destination's.
+  alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {};
+  const int input[6] = {kR, kG, kB, 64 + kR, 64 + kG, 64 + kB};
+  for (int j = 0; j < 16; ++j) {
+    for (int p = 0; p < 3; ++p) {
+      pairs[p][4 * j] = uint8_t(3 * j + input[2 * p]);
+      pairs[p][4 * j + 2] = uint8_t(3 * j + input[2 * p + 1]);
+    }
+    for (int q = 0; q < 6; ++q) quads[q / 4][4 * j + q % 4] = uint8_t(3 * j + input[q]);
+    // Byte 3j + c of the output from the packed results, whose 128-bit lane
+    // L holds blue, green and red of pixels 4L .. 4L + 3 in its bytes 0-3,
+    // 4-7 and 8-11.
+    for (int c = 0; c < 3; ++c) put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+  }
+  for (int p = 0; p < 3; ++p) v.pairIndex[p] = _mm512_load_si512(pairs[p]);
+  for (int q = 0; q < 2; ++q) v.quadIndex[q] = _mm512_load_si512(quads[q]);
+  v.put = _mm512_load_si512(put);
+  for (int o = 0; o < 3; ++o) {
+    for (int p = 0; p < 3; ++p)
+      v.hi[o][p] = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(fx.high[o][2 * p])) |
+                                             uint32_t(uint16_t(fx.high[o][2 * p + 1])) << 16));
+    for (int q = 0; q < 2; ++q) {
+      uint32_t w = 0;
+      for (int b = 0; b < 4 && 4 * q + b < 6; ++b) w |= uint32_t(uint8_t(fx.low[o][4 * q + b])) << (8 * b);
+      v.lo[o][q] = _mm512_set1_epi32(int32_t(w));
+    }
+  }
+  // Added before the shift by a byte, so divided by 256.
+  v.start = _mm512_set1_epi32(((1 << (TDuboisFixed::kShift - 1)) + fx.window) >> 8);
+  v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
+}
+
+// One group of n pixels. Inlined where n is the constant 16, so that whole
+// groups need no masks; the row's last group, if shorter, has a copy of its own.
+IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                                 int n, bool backward) {
+  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+  if (backward)
+    PrefetchBehind(s, d);
+  else
+    PrefetchAhead(s, d);
+  const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
+  const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
+  // Which bytes of each permute are inputs; the others are cleared.
+  const __mmask64 pairBytes = 0x5555555555555555ull, quad1Bytes = 0x3333333333333333ull;
+  __m512i x[3];
+  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dp, v.pairIndex[p], sp);
+  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[0], sp);
+  const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[1], sp);
+  __m512i rounded[3];
+  // Lanes clear of a half in every channel so far; kept in mask registers,
+  // as moves between them and the integer registers are slow.
+  __mmask16 clear = 0xffff;
+  for (int o = 0; o < 3; ++o) {
+    __m512i a = _mm512_dpwssd_epi32(v.start, x[0], v.hi[o][0]);
+    a = _mm512_dpwssd_epi32(a, x[1], v.hi[o][1]);
+    a = _mm512_dpwssd_epi32(a, x[2], v.hi[o][2]);
+    a = _mm512_slli_epi32(a, 8);
+    a = _mm512_dpbusd_epi32(a, u0, v.lo[o][0]);
+    a = _mm512_dpbusd_epi32(a, u1, v.lo[o][1]);
+    clear = _mm512_mask_test_epi32_mask(clear, a, v.nearHalf);
+    rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift);
+  }
+  // Saturating packs clamp to 0..255.
+  const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
+  const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
+  const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
+  const auto beyond = __mmask16(n == 16 ? 0 : ~((1u << n) - 1));
+  if (_kortestc_mask16_u8(clear, beyond)) [[likely]] {
+    Store48(d, px, n, bytes);
+    return;
+  }
+  const uint32_t flagged = ~uint32_t(clear) & ((1u << n) - 1);
+  // The exact pixels are formed before the store: the layer may be the
+  // destination row itself.
+  alignas(64) uint8_t exact[64];
+  _mm512_store_si512(exact, dp);
+  for (int j = 0; j < n; ++j)
+    if (flagged & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
+  Store48(d, px, n, bytes);
+  for (int j = 0; j < n; ++j)
+    if (flagged & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+}
+
+IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d, int n) {
+  DuboisGroup(v, s, d, n, false);
+}
+
+// Sixteen pixels a step in 512-bit integer lanes: the sum of the high parts
+// by signed-word dot products, shifted by a byte, then the low parts added by
+// unsigned-by-signed byte dot products, all exact. The processor's
+// floating-point multipliers, the bottleneck of a float kernel here, stay
+// idle. A lane's sum starts at 2^21 + window, so that the rounded value is
+// its arithmetic shift by 22 and a sum within window units of a half is one
+// whose low 22 bits are below twice the window: those pixels go through the
+// exact code. Byte permutes gather the inputs and scatter the results;
+// masked loads and stores let the last pixels of the row take the same road
+// without touching a byte beyond it. Backward walks the groups from the
+// row's end (see WalksDown).
+IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
+  TDuboisVectors v;
+  DuboisSetup(v);
+  const int32_t whole = count / 16 * 16, rest = count - whole;
+  const auto last = [&] {
+    if (rest > 0) DuboisLastGroup(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
+  };
+  if (backward) last();
+  for (int32_t g = 0; g < whole; g += 16) {
+    const size_t i = size_t(backward ? whole - 16 - g : g) * 3;
+    DuboisGroup(v, layer + i, dest + i, 16, backward);
+  }
+  if (!backward) last();
   return true;
 }
 
@@ -471,7 +532,7 @@ TIEBlendVectorLevel Supported() {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return ievlPlain;
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi"))
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
       return ievlAvx512;
     return ievlAvx2;
   }();
