@@ -113,12 +113,6 @@ inline void PrefetchAhead(const uint8_t* layer, const uint8_t* dest) {
   _mm_prefetch(reinterpret_cast<const char*>(layer) + kAhead, _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(dest) + kAhead, _MM_HINT_T0);
 }
-// The same for a row walked from its end. The address is formed as an
-// integer: before the row's start it may lie outside any object.
-inline void PrefetchBehind(const uint8_t* layer, const uint8_t* dest) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(layer) - kAhead), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(dest) - kAhead), _MM_HINT_T0);
-}
 
 // Whether the caller walks its rows towards lower addresses, as it does down
 // a bottom-up picture: the destination row lies just below the one of the
@@ -277,19 +271,20 @@ const TDuboisFixed& DuboisFixed() {
   return fixed;
 }
 
-// The constants of the integer kernel, set up once a row.
+// The constants of the integer kernel.
 struct TDuboisVectors {
-  __m512i pairIndex[3], quadIndex[2], put;
+  __m512i pairIndex[3], quadIndex[2], put, take[3];
   __m512i hi[3][3], lo[3][2];
   __m512i start, nearHalf;
 };
 
-IE_AVX512 void DuboisSetup(TDuboisVectors& v) {
+IE_AVX512 TDuboisVectors DuboisSetup() {
+  TDuboisVectors v;
   const TDuboisFixed& fx = DuboisFixed();
   // Word pairs for the high parts, inputs in matrix column order (Dr, Dg),
   // (Db, Sr), (Sg, Sb); bytes for the low parts (Dr, Dg, Db, Sr), (Sg, Sb).
   // Index 64 + i takes byte i of the layer's group, below 64 the destination's.
-  alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {};
+  alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {}, take[3][64] = {};
   const int input[6] = {kR, kG, kB, 64 + kR, 64 + kG, 64 + kB};
   for (int j = 0; j < 16; ++j) {
     for (int p = 0; p < 3; ++p) {
@@ -301,7 +296,10 @@ IE_AVX512 void DuboisSetup(TDuboisVectors& v) {
     // L holds blue, green and red of pixels 4L .. 4L + 3 in its bytes 0-3,
     // 4-7 and 8-11.
     for (int c = 0; c < 3; ++c) put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+    // Channel c of pixel j to byte 4j, for the double-precision pass.
+    for (int c = 0; c < 3; ++c) take[c][4 * j] = uint8_t(3 * j + c);
   }
+  for (int c = 0; c < 3; ++c) v.take[c] = _mm512_load_si512(take[c]);
   for (int p = 0; p < 3; ++p) v.pairIndex[p] = _mm512_load_si512(pairs[p]);
   for (int q = 0; q < 2; ++q) v.quadIndex[q] = _mm512_load_si512(quads[q]);
   v.put = _mm512_load_si512(put);
@@ -318,6 +316,60 @@ IE_AVX512 void DuboisSetup(TDuboisVectors& v) {
   // Added before the shift by a byte, so divided by 256.
   v.start = _mm512_set1_epi32(((1 << (TDuboisFixed::kShift - 1)) + fx.window) >> 8);
   v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
+  return v;
+}
+
+// A group with sums near a half (about one in a hundred of a photograph):
+// the group again in double precision, a vector pass costing far less than
+// the exact code for each such pixel. Its sums lie within 1e-13 of the
+// extended ones, so that as in DuboisChannel only a sum within 1e-9 of a
+// half still needs those.
+IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                             int n, __m512i dp, __m512i sp, __m512i red,
+                                                             __m512i green, __m512i blue, uint32_t flagged) {
+  __m512i rounded[3] = {red, green, blue};
+  const __mmask64 lowBytes = 0x1111111111111111ull;
+  const __m512i in[6] = {dp, dp, dp, sp, sp, sp};
+  __m256i exactRounded[3][2];
+  uint32_t ties = 0;
+  for (int h = 0; h < 2; ++h) {
+    __m512d x[6];
+    for (int k = 0; k < 6; ++k) {
+      const __m512 f = _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(lowBytes, v.take[2 - k % 3], in[k]));
+      x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(f) : _mm512_extractf32x8_ps(f, 1));
+    }
+    for (int o = 0; o < 3; ++o) {
+      __m512d sum = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
+      for (int k = 1; k < 6; ++k) sum = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], sum);
+      const __m512d r = _mm512_roundscale_pd(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(sum, r)), _mm512_set1_pd(0.5 - 1e-9),
+                                          _CMP_GT_OQ))
+              << (8 * h);
+      exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+    }
+  }
+  for (int o = 0; o < 3; ++o)
+    rounded[o] = _mm512_mask_blend_epi32(
+        __mmask16(flagged), rounded[o],
+        _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]), exactRounded[o][1], 1));
+  const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
+  const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
+  const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
+  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+  ties &= flagged;
+  if (ties == 0) {
+    Store48(d, px, n, bytes);
+    return;
+  }
+  // The exact pixels are formed before the store: the layer may be the
+  // destination row itself.
+  alignas(64) uint8_t exact[64];
+  _mm512_store_si512(exact, dp);
+  for (int j = 0; j < n; ++j)
+    if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
+  Store48(d, px, n, bytes);
+  for (int j = 0; j < n; ++j)
+    if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
 }
 
 // One group of n pixels. Inlined where n is the constant 16, so that whole
@@ -325,10 +377,13 @@ IE_AVX512 void DuboisSetup(TDuboisVectors& v) {
 IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
                                                                  int n, bool backward) {
   const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
-  if (backward)
-    PrefetchBehind(s, d);
-  else
-    PrefetchAhead(s, d);
+  // As PrefetchAhead does, or behind for a row walked from its end; the
+  // address formed as an integer, as before the row's start it may lie
+  // outside any object. (GCC 12 leaves a PrefetchAhead call out of this
+  // always-inlined function.)
+  const uintptr_t ahead = backward ? uintptr_t(0) - kAhead : kAhead;
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + ahead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(d) + ahead), _MM_HINT_T0);
   const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
   const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
   // Which bytes of each permute are inputs; the others are cleared.
@@ -360,16 +415,8 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
     Store48(d, px, n, bytes);
     return;
   }
-  const uint32_t flagged = ~uint32_t(clear) & ((1u << n) - 1);
-  // The exact pixels are formed before the store: the layer may be the
-  // destination row itself.
-  alignas(64) uint8_t exact[64];
-  _mm512_store_si512(exact, dp);
-  for (int j = 0; j < n; ++j)
-    if (flagged & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
-  Store48(d, px, n, bytes);
-  for (int j = 0; j < n; ++j)
-    if (flagged & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+  // The sums by value: by reference the loop would store them every step.
+  DuboisGroupNearHalf(v, s, d, n, dp, sp, rounded[0], rounded[1], rounded[2], ~uint32_t(clear) & ((1u << n) - 1));
 }
 
 IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d, int n) {
@@ -388,8 +435,10 @@ IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v
 // without touching a byte beyond it. Backward walks the groups from the
 // row's end (see WalksDown).
 IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
-  TDuboisVectors v;
-  DuboisSetup(v);
+  // Set up once: a row's worth of setup would cost a twentieth of the row.
+  // The copy lets the compiler keep the constants in registers.
+  static const TDuboisVectors once = DuboisSetup();
+  const TDuboisVectors v = once;
   const int32_t whole = count / 16 * 16, rest = count - whole;
   const auto last = [&] {
     if (rest > 0) DuboisLastGroup(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
