@@ -313,8 +313,7 @@ IE_AVX512 TDuboisVectors DuboisSetup() {
       v.lo[o][q] = _mm512_set1_epi32(int32_t(w));
     }
   }
-  // Added before the shift by a byte, so divided by 256.
-  v.start = _mm512_set1_epi32(((1 << (TDuboisFixed::kShift - 1)) + fx.window) >> 8);
+  v.start = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.window);
   v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
   return v;
 }
@@ -397,12 +396,12 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   // as moves between them and the integer registers are slow.
   __mmask16 clear = 0xffff;
   for (int o = 0; o < 3; ++o) {
-    __m512i a = _mm512_dpwssd_epi32(v.start, x[0], v.hi[o][0]);
+    // The high and the low parts in chains of their own: a step then waits
+    // on fewer dot products in a row.
+    const __m512i low = _mm512_dpbusd_epi32(_mm512_dpbusd_epi32(v.start, u0, v.lo[o][0]), u1, v.lo[o][1]);
+    __m512i a = _mm512_dpwssd_epi32(_mm512_madd_epi16(x[2], v.hi[o][2]), x[0], v.hi[o][0]);
     a = _mm512_dpwssd_epi32(a, x[1], v.hi[o][1]);
-    a = _mm512_dpwssd_epi32(a, x[2], v.hi[o][2]);
-    a = _mm512_slli_epi32(a, 8);
-    a = _mm512_dpbusd_epi32(a, u0, v.lo[o][0]);
-    a = _mm512_dpbusd_epi32(a, u1, v.lo[o][1]);
+    a = _mm512_add_epi32(_mm512_slli_epi32(a, 8), low);
     clear = _mm512_mask_test_epi32_mask(clear, a, v.nearHalf);
     rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift);
   }
@@ -424,16 +423,16 @@ IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v
 }
 
 // Sixteen pixels a step in 512-bit integer lanes: the sum of the high parts
-// by signed-word dot products, shifted by a byte, then the low parts added by
-// unsigned-by-signed byte dot products, all exact. The processor's
+// by signed-word dot products, shifted by a byte, plus that of the low parts
+// by unsigned-by-signed byte dot products, all exact. The processor's
 // floating-point multipliers, the bottleneck of a float kernel here, stay
 // idle. A lane's sum starts at 2^21 + window, so that the rounded value is
 // its arithmetic shift by 22 and a sum within window units of a half is one
-// whose low 22 bits are below twice the window: those pixels go through the
-// exact code. Byte permutes gather the inputs and scatter the results;
-// masked loads and stores let the last pixels of the row take the same road
-// without touching a byte beyond it. Backward walks the groups from the
-// row's end (see WalksDown).
+// whose low 22 bits are below twice the window: such a group goes through
+// DuboisGroupNearHalf. Byte permutes gather the inputs and scatter the
+// results; masked loads and stores let the last pixels of the row take the
+// same road without touching a byte beyond it. Backward walks the groups
+// from the row's end (see WalksDown).
 IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
   // Set up once: a row's worth of setup would cost a twentieth of the row.
   // The copy lets the compiler keep the constants in registers.
