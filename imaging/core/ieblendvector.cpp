@@ -238,7 +238,8 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
 
 // The matrix in fixed point for the integer kernel: each coefficient times
 // 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
-// byte. Every sum of C times the inputs then fits a signed 32-bit lane, and
+// byte. Every sum of C times the inputs then fits a signed 32-bit lane (as
+// does every partial sum the kernel forms on the way), and
 // lies within Window() units of 2^22 times the sum of the extended-precision
 // coefficients times the inputs (each C is off by at most half a unit, times
 // at most 255, six times).
@@ -275,21 +276,22 @@ const TDuboisFixed& DuboisFixed() {
 struct TDuboisVectors {
   __m512i pairIndex[3], quadIndex[2], put, take[3];
   __m512i hi[3][3], lo[3][2];
-  __m512i start, nearHalf;
+  __m512i start[3], nearHalf;
 };
 
 IE_AVX512 TDuboisVectors DuboisSetup() {
   TDuboisVectors v;
   const TDuboisFixed& fx = DuboisFixed();
-  // Word pairs for the high parts, inputs in matrix column order (Dr, Dg),
-  // (Db, Sr), (Sg, Sb); bytes for the low parts (Dr, Dg, Db, Sr), (Sg, Sb).
+  // Word pairs for the high parts, each input in a word's high byte, in
+  // matrix column order (Dr, Dg), (Db, Sr), (Sg, Sb); bytes for the low parts
+  // (Dr, Dg, Db, Sr), (Sg, Sb).
   // Index 64 + i takes byte i of the layer's group, below 64 the destination's.
   alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {}, take[3][64] = {};
   const int input[6] = {kR, kG, kB, 64 + kR, 64 + kG, 64 + kB};
   for (int j = 0; j < 16; ++j) {
     for (int p = 0; p < 3; ++p) {
-      pairs[p][4 * j] = uint8_t(3 * j + input[2 * p]);
-      pairs[p][4 * j + 2] = uint8_t(3 * j + input[2 * p + 1]);
+      pairs[p][4 * j + 1] = uint8_t(3 * j + input[2 * p]);
+      pairs[p][4 * j + 3] = uint8_t(3 * j + input[2 * p + 1]);
     }
     for (int q = 0; q < 6; ++q) quads[q / 4][4 * j + q % 4] = uint8_t(3 * j + input[q]);
     // Byte 3j + c of the output from the packed results, whose 128-bit lane
@@ -313,7 +315,11 @@ IE_AVX512 TDuboisVectors DuboisSetup() {
       v.lo[o][q] = _mm512_set1_epi32(int32_t(w));
     }
   }
-  v.start = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.window);
+  for (int o = 0; o < 3; ++o) {
+    int32_t high = 0;
+    for (int k = 0; k < 6; ++k) high += fx.high[o][k];
+    v.start[o] = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.window + 32768 * high);
+  }
   v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
   return v;
 }
@@ -386,9 +392,14 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
   const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
   // Which bytes of each permute are inputs; the others are cleared.
-  const __mmask64 pairBytes = 0x5555555555555555ull, quad1Bytes = 0x3333333333333333ull;
+  const __mmask64 pairBytes = 0xaaaaaaaaaaaaaaaaull, quad1Bytes = 0x3333333333333333ull;
+  // The high parts take each input v as the signed word 256 (v - 128): its
+  // top bit flipped, in the word's high byte. What that takes off each sum
+  // is added back in the start.
+  const __m512i flip = _mm512_set1_epi8(char(0x80));
+  const __m512i dq = _mm512_xor_si512(dp, flip), sq = _mm512_xor_si512(sp, flip);
   __m512i x[3];
-  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dp, v.pairIndex[p], sp);
+  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dq, v.pairIndex[p], sq);
   const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[0], sp);
   const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[1], sp);
   __m512i rounded[3];
@@ -396,12 +407,10 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   // as moves between them and the integer registers are slow.
   __mmask16 clear = 0xffff;
   for (int o = 0; o < 3; ++o) {
-    // The high and the low parts in chains of their own: a step then waits
-    // on fewer dot products in a row.
-    const __m512i low = _mm512_dpbusd_epi32(_mm512_dpbusd_epi32(v.start, u0, v.lo[o][0]), u1, v.lo[o][1]);
-    __m512i a = _mm512_dpwssd_epi32(_mm512_madd_epi16(x[2], v.hi[o][2]), x[0], v.hi[o][0]);
+    __m512i a = _mm512_dpbusd_epi32(_mm512_dpbusd_epi32(v.start[o], u0, v.lo[o][0]), u1, v.lo[o][1]);
+    a = _mm512_dpwssd_epi32(a, x[0], v.hi[o][0]);
     a = _mm512_dpwssd_epi32(a, x[1], v.hi[o][1]);
-    a = _mm512_add_epi32(_mm512_slli_epi32(a, 8), low);
+    a = _mm512_dpwssd_epi32(a, x[2], v.hi[o][2]);
     clear = _mm512_mask_test_epi32_mask(clear, a, v.nearHalf);
     rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift);
   }
@@ -422,9 +431,9 @@ IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v
   DuboisGroup(v, s, d, n, false);
 }
 
-// Sixteen pixels a step in 512-bit integer lanes: the sum of the high parts
-// by signed-word dot products, shifted by a byte, plus that of the low parts
-// by unsigned-by-signed byte dot products, all exact. The processor's
+// Sixteen pixels a step in 512-bit integer lanes: each sum of C times the
+// inputs by unsigned-by-signed byte dot products for the low parts and
+// signed-word dot products for the high parts, all exact. The processor's
 // floating-point multipliers, the bottleneck of a float kernel here, stay
 // idle. A lane's sum starts at 2^21 + window, so that the rounded value is
 // its arithmetic shift by 22 and a sum within window units of a half is one
