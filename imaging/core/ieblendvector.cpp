@@ -221,12 +221,8 @@ IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// A whole group's 48 bytes without masks: a masked access spans 64 bytes,
-// and a store that spans the next group's load holds that load back.
-IE_AVX512 inline __m512i Load48(const uint8_t* p) {
-  const __m512i lo = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  return _mm512_inserti32x4(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 2);
-}
+// A whole group's 48 bytes stored without a mask: a masked store spans 64
+// bytes, and one that spans the next group's load holds that load back.
 IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
   if (n < 16) {
     _mm512_mask_storeu_epi8(p, bytes, v);
@@ -274,7 +270,8 @@ const TDuboisFixed& DuboisFixed() {
 
 // The constants of the integer kernel.
 struct TDuboisVectors {
-  __m512i pairIndex[3], quadIndex[2], put, take[3];
+  // Index sets [0] for a group loaded at byte 0 of a vector, [1] at byte 16.
+  __m512i pairIndex[2][3], quadIndex[2][2], put, take[3];
   __m512i hi[3][3], lo[3][2];
   __m512i start[3], nearHalf;
 };
@@ -302,8 +299,15 @@ IE_AVX512 TDuboisVectors DuboisSetup() {
     for (int c = 0; c < 3; ++c) take[c][4 * j] = uint8_t(3 * j + c);
   }
   for (int c = 0; c < 3; ++c) v.take[c] = _mm512_load_si512(take[c]);
-  for (int p = 0; p < 3; ++p) v.pairIndex[p] = _mm512_load_si512(pairs[p]);
-  for (int q = 0; q < 2; ++q) v.quadIndex[q] = _mm512_load_si512(quads[q]);
+  const __m512i sixteen = _mm512_set1_epi8(16);
+  for (int p = 0; p < 3; ++p) {
+    v.pairIndex[0][p] = _mm512_load_si512(pairs[p]);
+    v.pairIndex[1][p] = _mm512_add_epi8(v.pairIndex[0][p], sixteen);
+  }
+  for (int q = 0; q < 2; ++q) {
+    v.quadIndex[0][q] = _mm512_load_si512(quads[q]);
+    v.quadIndex[1][q] = _mm512_add_epi8(v.quadIndex[0][q], sixteen);
+  }
   v.put = _mm512_load_si512(put);
   for (int o = 0; o < 3; ++o) {
     for (int p = 0; p < 3; ++p)
@@ -330,9 +334,11 @@ IE_AVX512 TDuboisVectors DuboisSetup() {
 // extended ones, so that as in DuboisChannel only a sum within 1e-9 of a
 // half still needs those.
 IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
-                                                             int n, __m512i dp, __m512i sp, __m512i red,
-                                                             __m512i green, __m512i blue, uint32_t flagged) {
+                                                             int n, __m512i red, __m512i green, __m512i blue,
+                                                             uint32_t flagged) {
   __m512i rounded[3] = {red, green, blue};
+  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+  const __m512i dp = _mm512_maskz_loadu_epi8(bytes, d), sp = _mm512_maskz_loadu_epi8(bytes, s);
   const __mmask64 lowBytes = 0x1111111111111111ull;
   const __m512i in[6] = {dp, dp, dp, sp, sp, sp};
   __m256i exactRounded[3][2];
@@ -360,7 +366,6 @@ IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVector
   const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
   const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
   const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
-  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
   ties &= flagged;
   if (ties == 0) {
     Store48(d, px, n, bytes);
@@ -389,8 +394,15 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   const uintptr_t ahead = backward ? uintptr_t(0) - kAhead : kAhead;
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + ahead), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(d) + ahead), _MM_HINT_T0);
-  const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
-  const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
+  // One masked load each: its 64 bytes run on past the group, except when
+  // walking backward, where they would take in the group just stored and
+  // wait for that store; there they start 16 bytes before the group (at most
+  // before the row, where the mask reads nothing).
+  const int at = backward && n == 16 ? 16 : 0;
+  const __mmask64 loaded = bytes << at;
+  const __m512i dp = _mm512_maskz_loadu_epi8(loaded, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(d) - uintptr_t(at)));
+  const __m512i sp = _mm512_maskz_loadu_epi8(loaded, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(s) - uintptr_t(at)));
+  const int set = at / 16;
   // Which bytes of each permute are inputs; the others are cleared.
   const __mmask64 pairBytes = 0xaaaaaaaaaaaaaaaaull, quad1Bytes = 0x3333333333333333ull;
   // The high parts take each input v as the signed word 256 (v - 128): its
@@ -399,9 +411,9 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   const __m512i flip = _mm512_set1_epi8(char(0x80));
   const __m512i dq = _mm512_xor_si512(dp, flip), sq = _mm512_xor_si512(sp, flip);
   __m512i x[3];
-  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dq, v.pairIndex[p], sq);
-  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[0], sp);
-  const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[1], sp);
+  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dq, v.pairIndex[set][p], sq);
+  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[set][0], sp);
+  const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[set][1], sp);
   __m512i rounded[3];
   // Lanes clear of a half in every channel so far; kept in mask registers,
   // as moves between them and the integer registers are slow.
@@ -424,7 +436,7 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
     return;
   }
   // The sums by value: by reference the loop would store them every step.
-  DuboisGroupNearHalf(v, s, d, n, dp, sp, rounded[0], rounded[1], rounded[2], ~uint32_t(clear) & ((1u << n) - 1));
+  DuboisGroupNearHalf(v, s, d, n, rounded[0], rounded[1], rounded[2], ~uint32_t(clear) & ((1u << n) - 1));
 }
 
 IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d, int n) {
@@ -452,10 +464,11 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
     if (rest > 0) DuboisLastGroup(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
   };
   if (backward) last();
-  for (int32_t g = 0; g < whole; g += 16) {
-    const size_t i = size_t(backward ? whole - 16 - g : g) * 3;
-    DuboisGroup(v, layer + i, dest + i, 16, backward);
-  }
+  // A loop for each direction, so that each has its loads and indexes fixed.
+  if (backward)
+    for (int32_t i = whole - 16; i >= 0; i -= 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
+  else
+    for (int32_t i = 0; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false);
   if (!backward) last();
   return true;
 }
