@@ -235,10 +235,10 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
 // The matrix in fixed point for the integer kernel: each coefficient times
 // 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
 // byte. Every sum of C times the inputs then fits a signed 32-bit lane (as
-// does every partial sum the kernel forms on the way), and
-// lies within Window() units of 2^22 times the sum of the extended-precision
-// coefficients times the inputs (each C is off by at most half a unit, times
-// at most 255, six times).
+// does every partial sum the kernel forms on the way), and lies within window
+// units of 2^22 times the sum of the extended-precision coefficients times
+// the inputs (each C is off by at most half a unit, times at most 255, six
+// times).
 struct TDuboisFixed {
   static constexpr int kShift = 22;
   int16_t high[3][6];
@@ -400,8 +400,10 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   // before the row, where the mask reads nothing).
   const int at = backward && n == 16 ? 16 : 0;
   const __mmask64 loaded = bytes << at;
-  const __m512i dp = _mm512_maskz_loadu_epi8(loaded, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(d) - uintptr_t(at)));
-  const __m512i sp = _mm512_maskz_loadu_epi8(loaded, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(s) - uintptr_t(at)));
+  const auto before = [at](const uint8_t* p) {
+    return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - uintptr_t(at));
+  };
+  const __m512i dp = _mm512_maskz_loadu_epi8(loaded, before(d)), sp = _mm512_maskz_loadu_epi8(loaded, before(s));
   const int set = at / 16;
   // Which bytes of each permute are inputs; the others are cleared.
   const __mmask64 pairBytes = 0xaaaaaaaaaaaaaaaaull, quad1Bytes = 0x3333333333333333ull;
@@ -447,13 +449,13 @@ IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v
 // inputs by unsigned-by-signed byte dot products for the low parts and
 // signed-word dot products for the high parts, all exact. The processor's
 // floating-point multipliers, the bottleneck of a float kernel here, stay
-// idle. A lane's sum starts at 2^21 + window, so that the rounded value is
-// its arithmetic shift by 22 and a sum within window units of a half is one
-// whose low 22 bits are below twice the window: such a group goes through
-// DuboisGroupNearHalf. Byte permutes gather the inputs and scatter the
-// results; masked loads and stores let the last pixels of the row take the
-// same road without touching a byte beyond it. Backward walks the groups
-// from the row's end (see WalksDown).
+// idle. A lane's sum starts at 2^21 + window (and what the high parts take
+// off), so that the rounded value is its arithmetic shift by 22 and a sum
+// within window units of a half is one whose low 22 bits are below twice the
+// window: such a group goes through DuboisGroupNearHalf. Byte permutes gather
+// the inputs and scatter the results; masked loads and stores let the last
+// pixels of the row take the same road without touching a byte beyond it.
+// Backward walks the groups from the row's end (see WalksDown).
 IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
   // Set up once: a row's worth of setup would cost a twentieth of the row.
   // The copy lets the compiler keep the constants in registers.
@@ -466,7 +468,8 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
   if (backward) last();
   // A loop for each direction, so that each has its loads and indexes fixed.
   if (backward)
-    for (int32_t i = whole - 16; i >= 0; i -= 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
+    for (int32_t i = whole - 16; i >= 0; i -= 16)
+      DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
   else
     for (int32_t i = 0; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false);
   if (!backward) last();
