@@ -114,6 +114,21 @@ inline void PrefetchAhead(const uint8_t* layer, const uint8_t* dest) {
   _mm_prefetch(reinterpret_cast<const char*>(dest) + kAhead, _MM_HINT_T0);
 }
 
+// Whether the caller walks its rows towards lower addresses, as it does down
+// a bottom-up picture: the destination row lies just below the one of the
+// thread's previous call. Such a row is best walked from its end: the
+// picture is then read and written as one falling stream, which the
+// processor's prefetch follows, instead of a rising run per row that it
+// takes up late and carries on past the row's end into the row just done
+// (a third longer on a 10-megapixel pair).
+bool WalksDown(const uint8_t* dest, size_t bytes) {
+  thread_local uintptr_t previous = 0;
+  const auto at = reinterpret_cast<uintptr_t>(dest);
+  const bool down = at < previous && previous - at <= 2 * bytes + 64;
+  previous = at;
+  return down;
+}
+
 // Eight pixels' channels as 32-bit lanes: pixels 0-3 from the low 16 bytes,
 // 4-7 from the 16 bytes at p + 12. Reads bytes p .. p + 27.
 IE_AVX2 inline __m256i LoadEight(const uint8_t* p) {
@@ -196,25 +211,18 @@ IE_AVX2 bool DuboisRowAvx2(const uint8_t* layer, uint8_t* dest, int32_t count) {
   return true;
 }
 
-#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,fma")))
+#define IE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vnni,avx2,fma")))
 
 // GCC 12's 512-bit intrinsics start from a self-initialised "undefined"
-// vector, which its uninitialised-use check reports once inlined.
+// vector, which its uninitialised-use checks report once inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-IE_AVX512 inline __m512 Channel16(__m512i px, __m512i take, __mmask64 lowBytes) {
-  return _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(lowBytes, take, px));
-}
-
-// A whole group's 48 bytes without masks: a masked access spans 64 bytes,
-// and a store that spans the next group's load holds that load back.
-IE_AVX512 inline __m512i Load48(const uint8_t* p) {
-  const __m512i lo = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  return _mm512_inserti32x4(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 2);
-}
+// A whole group's 48 bytes stored without a mask: a masked store spans 64
+// bytes, and one that spans the next group's load holds that load back.
 IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
   if (n < 16) {
     _mm512_mask_storeu_epi8(p, bytes, v);
@@ -224,94 +232,247 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(v, 2));
 }
 
-// Sixteen pixels a step in 512-bit vectors: the same float sums as the AVX2
-// kernel, so the same window decides. Byte permutes take each channel out of
-// the 48 bytes and put the results back; masked loads and stores let the last
-// pixels of the row take the same road without touching a byte beyond it.
-IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count) {
-  __m512 m[3][6];
-  for (int o = 0; o < 3; ++o)
-    for (int k = 0; k < 6; ++k) m[o][k] = _mm512_set1_ps(float(IEDuboisMatrix[o][k]));
-  // take[c]: channel c of pixel j to byte 4j (the other bytes zeroed by the
-  // mask). put: byte 3j + c of the output from the packed results, whose
-  // 128-bit lane L holds blue, green and red of pixels 4L .. 4L + 3 in its
-  // bytes 0-3, 4-7 and 8-11.
-  alignas(64) uint8_t take[3][64] = {}, put[64] = {};
-  for (int j = 0; j < 16; ++j)
-    for (int c = 0; c < 3; ++c) {
-      take[c][4 * j] = uint8_t(3 * j + c);
-      put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
-    }
-  const __m512i tb = _mm512_load_si512(take[kB]), tg = _mm512_load_si512(take[kG]), tr = _mm512_load_si512(take[kR]);
-  const __m512i pv = _mm512_load_si512(put);
-  const __mmask64 lowBytes = 0x1111111111111111ull;
-  const __m512 edge = _mm512_set1_ps(0.5f - kNearHalf);
-  for (int32_t i = 0; i < count; i += 16) {
-    const int n = std::min(16, count - i);
-    const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
-    const uint8_t* s = layer + size_t(i) * 3;
-    uint8_t* d = dest + size_t(i) * 3;
-    PrefetchAhead(s, d);
-    const __m512i dp = n == 16 ? Load48(d) : _mm512_maskz_loadu_epi8(bytes, d);
-    const __m512i sp = n == 16 ? Load48(s) : _mm512_maskz_loadu_epi8(bytes, s);
-    const __m512 in[6] = {Channel16(dp, tr, lowBytes), Channel16(dp, tg, lowBytes), Channel16(dp, tb, lowBytes),
-                          Channel16(sp, tr, lowBytes), Channel16(sp, tg, lowBytes), Channel16(sp, tb, lowBytes)};
-    __m512 off = _mm512_setzero_ps();
-    __m512i rounded[3];
+// The matrix in fixed point for the integer kernel: each coefficient times
+// 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
+// byte. Every sum of C times the inputs then fits a signed 32-bit lane (as
+// does every partial sum the kernel forms on the way), and lies within window
+// units of 2^22 times the sum of the extended-precision coefficients times
+// the inputs (each C is off by at most half a unit, times at most 255, six
+// times).
+struct TDuboisFixed {
+  static constexpr int kShift = 22;
+  int16_t high[3][6];
+  int8_t low[3][6];
+  int32_t window = 1;  // a power of two above the largest such distance
+  TDuboisFixed() {
+    long double worst = 0;
     for (int o = 0; o < 3; ++o) {
-      __m512 v = _mm512_mul_ps(m[o][0], in[0]);
-      for (int k = 1; k < 6; ++k) v = _mm512_fmadd_ps(m[o][k], in[k], v);
-      // v less v rounded to even, and the larger magnitude of that and off.
-      off = _mm512_range_ps(off, _mm512_reduce_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), 0x0b);
-      rounded[o] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
-    const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
-    const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
-    const __m512i px = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg, rr));
-    const auto flagged = uint32_t(_mm512_cmp_ps_mask(off, edge, _CMP_GT_OQ)) & ((1u << n) - 1);
-    if (flagged == 0) [[likely]] {
-      Store48(d, px, n, bytes);
-      continue;
-    }
-    // The group again in double precision (a mispredicted branch and one
-    // vector pass cost less than a scalar pixel each): within 1e-13 of the
-    // extended sums, so that as in DuboisChannel only a sum within 1e-9 of a
-    // half still needs them.
-    __m256i exactRounded[3][2];
-    uint32_t ties = 0;
-    for (int h = 0; h < 2; ++h) {
-      __m512d x[6];
-      for (int k = 0; k < 6; ++k)
-        x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(in[k]) : _mm512_extractf32x8_ps(in[k], 1));
-      for (int o = 0; o < 3; ++o) {
-        __m512d v = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
-        for (int k = 1; k < 6; ++k) v = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], v);
-        const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(v, r)), _mm512_set1_pd(0.5 - 1e-9),
-                                            _CMP_GT_OQ)) << (8 * h);
-        exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+      long double off = 0;
+      for (int k = 0; k < 6; ++k) {
+        const long double exact = IEDuboisMatrix[o][k] * (1L << kShift);
+        const auto c = int32_t(std::nearbyint(exact));
+        const int32_t h = (c + 128) >> 8;
+        high[o][k] = int16_t(h);
+        low[o][k] = int8_t(c - 256 * h);
+        off += std::fabs(exact - c) * 255;
       }
+      worst = std::max(worst, off);
     }
-    for (int o = 0; o < 3; ++o)
-      rounded[o] = _mm512_mask_blend_epi32(__mmask16(flagged), rounded[o],
-                                           _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]),
-                                                              exactRounded[o][1], 1));
-    const __m512i bg2 = _mm512_packs_epi32(rounded[2], rounded[1]);
-    const __m512i rr2 = _mm512_packs_epi32(rounded[0], rounded[0]);
-    const __m512i px2 = _mm512_permutexvar_epi8(pv, _mm512_packus_epi16(bg2, rr2));
-    ties &= flagged;
-    if (ties == 0) [[likely]] {
-      Store48(d, px2, n, bytes);
-      continue;
-    }
-    alignas(64) uint8_t exact[64];
-    _mm512_store_si512(exact, dp);
-    for (int j = 0; j < n; ++j)
-      if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
-    Store48(d, px2, n, bytes);
-    for (int j = 0; j < n; ++j)
-      if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+    // The extended sum itself is within 1e-15 of the exact one: a unit of
+    // 2^-22 more covers it many times over.
+    while (window <= worst + 1) window *= 2;
   }
+};
+const TDuboisFixed& DuboisFixed() {
+  static const TDuboisFixed fixed;
+  return fixed;
+}
+
+// The constants of the integer kernel.
+struct TDuboisVectors {
+  // Index sets [0] for a group loaded at byte 0 of a vector, [1] at byte 16.
+  __m512i pairIndex[2][3], quadIndex[2][2], put, take[3];
+  __m512i hi[3][3], lo[3][2];
+  __m512i start[3], nearHalf;
+};
+
+IE_AVX512 TDuboisVectors DuboisSetup() {
+  TDuboisVectors v;
+  const TDuboisFixed& fx = DuboisFixed();
+  // Word pairs for the high parts, each input in a word's high byte, in
+  // matrix column order (Dr, Dg), (Db, Sr), (Sg, Sb); bytes for the low parts
+  // (Dr, Dg, Db, Sr), (Sg, Sb).
+  // Index 64 + i takes byte i of the layer's group, below 64 the destination's.
+  alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {}, take[3][64] = {};
+  const int input[6] = {kR, kG, kB, 64 + kR, 64 + kG, 64 + kB};
+  for (int j = 0; j < 16; ++j) {
+    for (int p = 0; p < 3; ++p) {
+      pairs[p][4 * j + 1] = uint8_t(3 * j + input[2 * p]);
+      pairs[p][4 * j + 3] = uint8_t(3 * j + input[2 * p + 1]);
+    }
+    for (int q = 0; q < 6; ++q) quads[q / 4][4 * j + q % 4] = uint8_t(3 * j + input[q]);
+    // Byte 3j + c of the output from the packed results, whose 128-bit lane
+    // L holds blue, green and red of pixels 4L .. 4L + 3 in its bytes 0-3,
+    // 4-7 and 8-11.
+    for (int c = 0; c < 3; ++c) put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+    // Channel c of pixel j to byte 4j, for the double-precision pass.
+    for (int c = 0; c < 3; ++c) take[c][4 * j] = uint8_t(3 * j + c);
+  }
+  for (int c = 0; c < 3; ++c) v.take[c] = _mm512_load_si512(take[c]);
+  const __m512i sixteen = _mm512_set1_epi8(16);
+  for (int p = 0; p < 3; ++p) {
+    v.pairIndex[0][p] = _mm512_load_si512(pairs[p]);
+    v.pairIndex[1][p] = _mm512_add_epi8(v.pairIndex[0][p], sixteen);
+  }
+  for (int q = 0; q < 2; ++q) {
+    v.quadIndex[0][q] = _mm512_load_si512(quads[q]);
+    v.quadIndex[1][q] = _mm512_add_epi8(v.quadIndex[0][q], sixteen);
+  }
+  v.put = _mm512_load_si512(put);
+  for (int o = 0; o < 3; ++o) {
+    for (int p = 0; p < 3; ++p)
+      v.hi[o][p] = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(fx.high[o][2 * p])) |
+                                             uint32_t(uint16_t(fx.high[o][2 * p + 1])) << 16));
+    for (int q = 0; q < 2; ++q) {
+      uint32_t w = 0;
+      for (int b = 0; b < 4 && 4 * q + b < 6; ++b) w |= uint32_t(uint8_t(fx.low[o][4 * q + b])) << (8 * b);
+      v.lo[o][q] = _mm512_set1_epi32(int32_t(w));
+    }
+  }
+  for (int o = 0; o < 3; ++o) {
+    int32_t high = 0;
+    for (int k = 0; k < 6; ++k) high += fx.high[o][k];
+    v.start[o] = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.window + 32768 * high);
+  }
+  v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
+  return v;
+}
+
+// A group with sums near a half (about one in a hundred of a photograph):
+// the group again in double precision, a vector pass costing far less than
+// the exact code for each such pixel. Its sums lie within 1e-13 of the
+// extended ones, so that as in DuboisChannel only a sum within 1e-9 of a
+// half still needs those.
+IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                             int n, __m512i red, __m512i green, __m512i blue,
+                                                             uint32_t flagged) {
+  __m512i rounded[3] = {red, green, blue};
+  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+  const __m512i dp = _mm512_maskz_loadu_epi8(bytes, d), sp = _mm512_maskz_loadu_epi8(bytes, s);
+  const __mmask64 lowBytes = 0x1111111111111111ull;
+  const __m512i in[6] = {dp, dp, dp, sp, sp, sp};
+  __m256i exactRounded[3][2];
+  uint32_t ties = 0;
+  for (int h = 0; h < 2; ++h) {
+    __m512d x[6];
+    for (int k = 0; k < 6; ++k) {
+      const __m512 f = _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(lowBytes, v.take[2 - k % 3], in[k]));
+      x[k] = _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(f) : _mm512_extractf32x8_ps(f, 1));
+    }
+    for (int o = 0; o < 3; ++o) {
+      __m512d sum = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
+      for (int k = 1; k < 6; ++k) sum = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], sum);
+      const __m512d r = _mm512_roundscale_pd(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(sum, r)), _mm512_set1_pd(0.5 - 1e-9),
+                                          _CMP_GT_OQ))
+              << (8 * h);
+      exactRounded[o][h] = _mm512_cvtpd_epi32(r);
+    }
+  }
+  for (int o = 0; o < 3; ++o)
+    rounded[o] = _mm512_mask_blend_epi32(
+        __mmask16(flagged), rounded[o],
+        _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]), exactRounded[o][1], 1));
+  const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
+  const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
+  const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
+  ties &= flagged;
+  if (ties == 0) {
+    Store48(d, px, n, bytes);
+    return;
+  }
+  // The exact pixels are formed before the store: the layer may be the
+  // destination row itself.
+  alignas(64) uint8_t exact[64];
+  _mm512_store_si512(exact, dp);
+  for (int j = 0; j < n; ++j)
+    if (ties & (1u << j)) DuboisPixelDirect(s + j * 3, exact + j * 3);
+  Store48(d, px, n, bytes);
+  for (int j = 0; j < n; ++j)
+    if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
+}
+
+// One group of n pixels. Inlined where n is the constant 16, so that whole
+// groups need no masks; the row's last group, if shorter, has a copy of its own.
+IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                                 int n, bool backward) {
+  const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
+  // As PrefetchAhead does, or behind for a row walked from its end; the
+  // address formed as an integer, as before the row's start it may lie
+  // outside any object. (GCC 12 leaves a PrefetchAhead call out of this
+  // always-inlined function.)
+  const uintptr_t ahead = backward ? uintptr_t(0) - kAhead : kAhead;
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + ahead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(d) + ahead), _MM_HINT_T0);
+  // One masked load each: its 64 bytes run on past the group, except when
+  // walking backward, where they would take in the group just stored and
+  // wait for that store; there they start 16 bytes before the group (at most
+  // before the row, where the mask reads nothing).
+  const int at = backward && n == 16 ? 16 : 0;
+  const __mmask64 loaded = bytes << at;
+  const auto before = [at](const uint8_t* p) {
+    return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - uintptr_t(at));
+  };
+  const __m512i dp = _mm512_maskz_loadu_epi8(loaded, before(d)), sp = _mm512_maskz_loadu_epi8(loaded, before(s));
+  const int set = at / 16;
+  // Which bytes of each permute are inputs; the others are cleared.
+  const __mmask64 pairBytes = 0xaaaaaaaaaaaaaaaaull, quad1Bytes = 0x3333333333333333ull;
+  // The high parts take each input v as the signed word 256 (v - 128): its
+  // top bit flipped, in the word's high byte. What that takes off each sum
+  // is added back in the start.
+  const __m512i flip = _mm512_set1_epi8(char(0x80));
+  const __m512i dq = _mm512_xor_si512(dp, flip), sq = _mm512_xor_si512(sp, flip);
+  __m512i x[3];
+  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dq, v.pairIndex[set][p], sq);
+  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[set][0], sp);
+  const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[set][1], sp);
+  __m512i rounded[3];
+  // Lanes clear of a half in every channel so far; kept in mask registers,
+  // as moves between them and the integer registers are slow.
+  __mmask16 clear = 0xffff;
+  for (int o = 0; o < 3; ++o) {
+    __m512i a = _mm512_dpbusd_epi32(_mm512_dpbusd_epi32(v.start[o], u0, v.lo[o][0]), u1, v.lo[o][1]);
+    a = _mm512_dpwssd_epi32(a, x[0], v.hi[o][0]);
+    a = _mm512_dpwssd_epi32(a, x[1], v.hi[o][1]);
+    a = _mm512_dpwssd_epi32(a, x[2], v.hi[o][2]);
+    clear = _mm512_mask_test_epi32_mask(clear, a, v.nearHalf);
+    rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift);
+  }
+  // Saturating packs clamp to 0..255.
+  const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
+  const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
+  const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
+  const auto beyond = __mmask16(n == 16 ? 0 : ~((1u << n) - 1));
+  if (_kortestc_mask16_u8(clear, beyond)) [[likely]] {
+    Store48(d, px, n, bytes);
+    return;
+  }
+  // The sums by value: by reference the loop would store them every step.
+  DuboisGroupNearHalf(v, s, d, n, rounded[0], rounded[1], rounded[2], ~uint32_t(clear) & ((1u << n) - 1));
+}
+
+IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d, int n) {
+  DuboisGroup(v, s, d, n, false);
+}
+
+// Sixteen pixels a step in 512-bit integer lanes: each sum of C times the
+// inputs by unsigned-by-signed byte dot products for the low parts and
+// signed-word dot products for the high parts, all exact. The processor's
+// floating-point multipliers, the bottleneck of a float kernel here, stay
+// idle. A lane's sum starts at 2^21 + window (and what the high parts take
+// off), so that the rounded value is its arithmetic shift by 22 and a sum
+// within window units of a half is one whose low 22 bits are below twice the
+// window: such a group goes through DuboisGroupNearHalf. Byte permutes gather
+// the inputs and scatter the results; masked loads and stores let the last
+// pixels of the row take the same road without touching a byte beyond it.
+// Backward walks the groups from the row's end (see WalksDown).
+IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
+  // Set up once: a row's worth of setup would cost a twentieth of the row.
+  // The copy lets the compiler keep the constants in registers.
+  static const TDuboisVectors once = DuboisSetup();
+  const TDuboisVectors v = once;
+  const int32_t whole = count / 16 * 16, rest = count - whole;
+  const auto last = [&] {
+    if (rest > 0) DuboisLastGroup(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
+  };
+  if (backward) last();
+  // A loop for each direction, so that each has its loads and indexes fixed.
+  if (backward)
+    for (int32_t i = whole - 16; i >= 0; i -= 16)
+      DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
+  else
+    for (int32_t i = 0; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false);
+  if (!backward) last();
   return true;
 }
 
@@ -444,7 +605,7 @@ TIEBlendVectorLevel Supported() {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return ievlPlain;
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi"))
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
       return ievlAvx512;
     return ievlAvx2;
   }();
@@ -481,7 +642,7 @@ void IESetBlendVectorLevel(TIEBlendVectorLevel level) { g_levelCap.store(level, 
 bool IEBlendDuboisRowVector(const uint8_t* layer, uint8_t* dest, int32_t count) {
 #ifdef IE_BLEND_X86
   if (count <= 0 || Overlap(layer, dest, size_t(count) * 3)) return false;
-  if (HasAvx512()) return DuboisRowAvx512(layer, dest, count);
+  if (HasAvx512()) return DuboisRowAvx512(layer, dest, count, WalksDown(dest, size_t(count) * 3));
   if (HasAvx2()) return DuboisRowAvx2(layer, dest, count);
 #else
   (void)layer, (void)dest, (void)count;

@@ -376,6 +376,101 @@ TEST_F(BlendTest, DuboisRowOfManyPixelsMatchesTheExtendedPrecisionFormula) {
   }
 }
 
+// Pixels whose sums lie within 5e-4 of a half, where a kernel's inexact sum
+// could round to the other side than the extended-precision one, and exact
+// decimal halves among them, where only extended precision decides. Each
+// coefficient is a whole number of 1e-8, so the exact sum is an integer count
+// of 1e-8 here: five inputs are drawn and the sixth goes over all its values,
+// keeping those that bring one channel's sum near a half.
+TEST_F(BlendTest, DuboisSumsNearAHalfRoundAsTheExtendedPrecisionSumDoes) {
+  const long double matrix[3][6] = {{0.4561L, 0.500484L, 0.176381L, -0.0434706L, -0.0879388L, -0.00155529L},
+                                    {-0.0400822L, -0.0378246L, -0.0157589L, 0.378476L, 0.73364L, -0.0184503L},
+                                    {-0.0152161L, -0.0205971L, -0.00546856L, -0.0721527L, -0.112961L, 1.2264L}};
+  int64_t units[3][6];
+  for (int o = 0; o < 3; ++o)
+    for (int k = 0; k < 6; ++k) units[o][k] = std::llround(matrix[o][k] * 100000000.0L);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<uint8_t> layer, dest;
+  int ties = 0;
+  // Keeps the pixel if channel o's sum lies near a half.
+  const auto keep = [&](int o, const int (&in)[6]) {
+    int64_t sum = 0;
+    for (int k = 0; k < 6; ++k) sum += units[o][k] * in[k];
+    const int64_t fromHalf = ((sum % 100000000) + 100000000) % 100000000 - 50000000;
+    if (std::llabs(fromHalf) > 50000) return;
+    ties += fromHalf == 0;
+    dest.resize(dest.size() + 3);
+    layer.resize(layer.size() + 3);
+    Write(&dest[dest.size() - 3], {in[0], in[1], in[2]});
+    Write(&layer[layer.size() - 3], {in[3], in[4], in[5]});
+  };
+  for (int draw = 0; draw < 60000; ++draw) {
+    const int o = draw % 3, free = draw / 3 % 6;
+    int in[6];
+    for (int& v : in) v = byte(rng);
+    for (int v = 0; v < 256; ++v) {
+      in[free] = v;
+      keep(o, in);
+    }
+  }
+  // Exact halves are rare among such draws; with two inputs and the others 0
+  // there are some.
+  for (int o = 0; o < 3; ++o)
+    for (int a = 0; a < 6; ++a)
+      for (int b = a + 1; b < 6; ++b)
+        for (int x = 1; x < 256; ++x)
+          for (int y = 1; y < 256; ++y) {
+            int in[6] = {};
+            in[a] = x;
+            in[b] = y;
+            keep(o, in);
+          }
+  const size_t n = dest.size() / 3;
+  ASSERT_GT(n, 10000u);
+  ASSERT_GT(ties, 0);
+  std::vector<uint8_t> want(dest.size());
+  for (size_t i = 0; i < n; ++i) Write(&want[3 * i], RefBlend(40, Read(&layer[3 * i]), Read(&dest[3 * i]), 0));
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    std::vector<uint8_t> got = dest;
+    IEBlendRow(layer.data(), got.data(), int32_t(n), 40, 0);
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_TRUE(std::equal(&got[3 * i], &got[3 * i + 3], &want[3 * i]))
+          << "level " << int(level) << " pixel " << i << " of " << n;
+  }
+}
+
+// Rows walked from the last to the first, as a bottom-up picture is drawn
+// from its top: the kernels may then walk each row from its end, and must
+// still give the pixel routine's bytes, the last partial group included, and
+// leave the rows around alone (the rows a little apart, as padded rows are).
+TEST_F(BlendTest, StereoRowsWalkedTowardsLowerAddressesAgreeWithThePixelCode) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  constexpr int kRows = 24;
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (int op : {38, 39, 40, 43})
+      for (int width : {1, 15, 16, 17, 47, 48, 49, 250, 3648})
+        for (int pad : {0, 1}) {
+          const size_t stride = size_t(width) * 3 + size_t(pad);
+          std::vector<uint8_t> layer(stride * kRows), dest(stride * kRows);
+          for (auto& v : layer) v = uint8_t(byte(rng));
+          for (auto& v : dest) v = uint8_t(byte(rng));
+          std::vector<uint8_t> byPixel = dest;
+          for (int y = kRows - 1; y >= 0; --y) {
+            for (int i = 0; i < width; ++i)
+              IEBlendPixel(&layer[stride * size_t(y) + 3 * size_t(i)], &byPixel[stride * size_t(y) + 3 * size_t(i)],
+                           uint8_t(op), y);
+            IEBlendRow(&layer[stride * size_t(y)], &dest[stride * size_t(y)], width, uint8_t(op), y);
+          }
+          ASSERT_EQ(dest, byPixel) << "level " << int(level) << " operation " << op << " width " << width
+                                   << " pad " << pad;
+        }
+  }
+}
+
 // The gray anaglyph over every pixel whose channels lie at either end of the
 // range, against the formula evaluated here: the largest weighted sums (where
 // an integer kernel's 16-bit sums or its division by 100 would first go
