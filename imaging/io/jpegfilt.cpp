@@ -21,6 +21,7 @@
 #include "imaging/core/iebands.h"
 #include "imaging/core/ieboundedreader.h"
 #include "imaging/core/iegeometry.h"
+#include "imaging/core/iememblock.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/jpegerr.h"
@@ -431,8 +432,35 @@ constexpr int64_t kSplitMaxData = int64_t(1) << 30;
 
 // The rows from First on, decoded on a thread of their own by a decompressor
 // of their own over a copy of the data, with the first part's settings.
+// The second part's copy of the data: a block from the library's allocation
+// gate, which a fresh heap block of megabytes is not (a fault for every 4 KB
+// page on first touch, which cost the split's start a dozen milliseconds),
+// and not cleared, since only what was read into it is ever read.
+class TSplitData {
+public:
+  TSplitData() = default;
+  TSplitData(const TSplitData&) = delete;
+  TSplitData& operator=(const TSplitData&) = delete;
+  ~TSplitData() { IELargeFree(block_); }
+  bool Reserve(int64_t capacity) {
+    IELargeFree(block_);
+    block_ = IELargeAllocForOverwrite(capacity);
+    capacity_ = block_ ? capacity : 0;
+    size_ = 0;
+    return block_ != nullptr;
+  }
+  uint8_t* data() { return static_cast<uint8_t*>(block_); }
+  int64_t size() const { return size_; }
+  int64_t capacity() const { return capacity_; }
+  void SetSize(int64_t size) { size_ = size; }
+
+private:
+  void* block_ = nullptr;
+  int64_t capacity_ = 0, size_ = 0;
+};
+
 struct TSplitPart {
-  std::vector<uint8_t> Data;
+  TSplitData Data;
   std::vector<uint8_t*> Rows;  // destination rows First, First + 1, ...
   int32_t First = 0, Width = 0, Height = 0;
   size_t PixelBytes = 0, RowLen = 0;
@@ -612,35 +640,33 @@ private:
 // that is not the real end leaves the second part's decode unclean, and the
 // first part then decodes every row. Without a marker, the data to the
 // stream's end; false when that is too much or nothing.
-bool ReadSplitData(TStream& stream, int64_t soi, int64_t reached, std::vector<uint8_t>& data) {
+bool ReadSplitData(TStream& stream, int64_t soi, int64_t reached, TSplitData& data) {
   constexpr int64_t kChunk = int64_t(256) << 10;
   const int64_t size = stream.Size() - soi;
   if (size <= 0 || reached < soi || reached - soi > size) return false;
-  data.reserve(size_t(std::min(size, kSplitMaxData)));
   int64_t have = reached - soi;
-  if (have > kSplitMaxData) return false;
-  data.resize(size_t(have));
+  if (have > kSplitMaxData || !data.Reserve(std::min(size, kSplitMaxData))) return false;
   stream.SetPosition(soi);
   stream.ReadBuffer(data.data(), have);
-  size_t from = have > 0 ? size_t(have - 1) : 0;
+  int64_t from = have > 0 ? have - 1 : 0;
   while (have < size) {
     const int64_t n = std::min(kChunk, size - have);
-    if (have + n > kSplitMaxData) return false;
-    data.resize(size_t(have + n));
+    if (have + n > data.capacity()) return false;
     stream.ReadBuffer(data.data() + have, n);
     have += n;
-    const uint8_t* const last = data.data() + data.size() - 1;
+    const uint8_t* const last = data.data() + have - 1;
     for (const uint8_t* p = data.data() + from; p < last; ++p) {
       p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(last - p)));
       if (!p) break;
       if (p[1] == 0xD9) {
-        data.resize(size_t(p - data.data()) + 2);
+        data.SetSize(p - data.data() + 2);
         return true;
       }
     }
-    from = data.size() - 1;
+    from = have - 1;
   }
-  return !data.empty();
+  data.SetSize(have);
+  return have > 0;
 }
 
 // The lower rows' part of a decode, on another thread, where the picture is
