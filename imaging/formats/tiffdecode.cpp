@@ -746,8 +746,10 @@ void TIFFUndoPredictor(const TTIFFVars& v, uint8_t* row, int64_t width, bool sin
   const int32_t b = v.BitsPerSample, s = v.SamplesPerPixel;
   const int32_t channels = singlePlane ? 1 : s;
   if (b == 16) {
-    if (channels == 1) SumLeft16<1>(row, width);
-    else if (channels == 3) SumLeft16<3>(row, width);
+    if (channels == 1)
+      SumLeft16<1>(row, width);
+    else if (channels == 3)
+      SumLeft16<3>(row, width);
     return;
   }
   if (b != 8) return;
