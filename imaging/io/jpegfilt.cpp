@@ -430,8 +430,6 @@ constexpr double kSplitAt = 0.7;
 // The most data copied for the second part.
 constexpr int64_t kSplitMaxData = int64_t(1) << 30;
 
-// The rows from First on, decoded on a thread of their own by a decompressor
-// of their own over a copy of the data, with the first part's settings.
 // The second part's copy of the data: a block from the library's allocation
 // gate, which a fresh heap block of megabytes is not (a fault for every 4 KB
 // page on first touch, which cost the split's start a dozen milliseconds),
@@ -459,6 +457,8 @@ private:
   int64_t capacity_ = 0, size_ = 0;
 };
 
+// The rows from First on, decoded on a thread of their own by a decompressor
+// of their own over a copy of the data, with the first part's settings.
 struct TSplitPart {
   TSplitData Data;
   std::vector<uint8_t*> Rows;  // destination rows First, First + 1, ...
