@@ -311,8 +311,8 @@ IE_AVX512 TDuboisVectors DuboisSetup() {
   v.put = _mm512_load_si512(put);
   for (int o = 0; o < 3; ++o) {
     for (int p = 0; p < 3; ++p)
-      v.hi[o][p] = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(fx.high[o][2 * p])) |
-                                             uint32_t(uint16_t(fx.high[o][2 * p + 1])) << 16));
+      v.hi[o][p] = _mm512_set1_epi32(
+          int32_t(uint32_t(uint16_t(fx.high[o][2 * p])) | uint32_t(uint16_t(fx.high[o][2 * p + 1])) << 16));
     for (int q = 0; q < 2; ++q) {
       uint32_t w = 0;
       for (int b = 0; b < 4 && 4 * q + b < 6; ++b) w |= uint32_t(uint8_t(fx.low[o][4 * q + b])) << (8 * b);
@@ -353,16 +353,15 @@ IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVector
       __m512d sum = _mm512_mul_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][0])), x[0]);
       for (int k = 1; k < 6; ++k) sum = _mm512_fmadd_pd(_mm512_set1_pd(double(IEDuboisMatrix[o][k])), x[k], sum);
       const __m512d r = _mm512_roundscale_pd(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-      ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(sum, r)), _mm512_set1_pd(0.5 - 1e-9),
-                                          _CMP_GT_OQ))
+      ties |= uint32_t(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(sum, r)), _mm512_set1_pd(0.5 - 1e-9), _CMP_GT_OQ))
               << (8 * h);
       exactRounded[o][h] = _mm512_cvtpd_epi32(r);
     }
   }
   for (int o = 0; o < 3; ++o)
-    rounded[o] = _mm512_mask_blend_epi32(
-        __mmask16(flagged), rounded[o],
-        _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]), exactRounded[o][1], 1));
+    rounded[o] =
+        _mm512_mask_blend_epi32(__mmask16(flagged), rounded[o],
+                                _mm512_inserti64x4(_mm512_castsi256_si512(exactRounded[o][0]), exactRounded[o][1], 1));
   const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
   const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
   const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
@@ -468,8 +467,7 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
   if (backward) last();
   // A loop for each direction, so that each has its loads and indexes fixed.
   if (backward)
-    for (int32_t i = whole - 16; i >= 0; i -= 16)
-      DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
+    for (int32_t i = whole - 16; i >= 0; i -= 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
   else
     for (int32_t i = 0; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false);
   if (!backward) last();
@@ -603,9 +601,9 @@ TIEBlendVectorLevel Supported() {
   static const TIEBlendVectorLevel level = [] {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return ievlPlain;
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vnni"))
       return ievlAvx512;
     return ievlAvx2;
   }();
