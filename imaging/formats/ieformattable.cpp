@@ -398,6 +398,12 @@ using IO = TVovidErIO;
 // format's first bytes) are told apart by this order alone: it is part of the
 // file formats' contract and must not be re-sorted. The registry's order and
 // SaveToFile's are columns of their own (Registered, SaveOrder).
+// A row names only the fields its format has; GCC 12 warns of those it leaves
+// out, which are meant to be value-initialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
 constexpr TIEFormatRow kFormats[] = {
     {.Id = ioJPEG, .Name = "JPEG Bitmap", .Extensions = "JPG;JPEG;JPE;JIF", .Registered = 3,
      .CanRead = true, .CanWrite = true, .PreviewPages = ppJPEG,
@@ -585,6 +591,9 @@ constexpr TIEFormatRow kFormats[] = {
      .LoadFile = &FileOp<&IO::LoadFromFileRAW>, .LoadStream = &StreamOp<&IO::LoadFromStreamRAW>,
      .Load = {.Wrapper = true}},
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---------------------------------------------------------------- what the table promises
 
