@@ -235,32 +235,35 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
 // The matrix in fixed point for the integer kernel: each coefficient times
 // 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
 // byte. Every sum of C times the inputs then fits a signed 32-bit lane (as
-// does every partial sum the kernel forms on the way), and lies within window
-// units of 2^22 times the sum of the extended-precision coefficients times
-// the inputs (each C is off by at most half a unit, times at most 255, six
-// times).
+// does every partial sum the kernel forms on the way). The exact sum lies
+// off it by the C's rounding errors times the inputs: at most below times
+// the negative errors' sum, each input 255, to above by the positive ones'
+// (under two units together). A lane's sum starts offset, a little more than
+// above, over 2^21, so that its arithmetic shift by 22 is the rounded value
+// unless its low 22 bits lie below region, which covers offset and below:
+// only there can the exact sum lie on the other side of a half.
 struct TDuboisFixed {
   static constexpr int kShift = 22;
   int16_t high[3][6];
   int8_t low[3][6];
-  int32_t window = 1;  // a power of two above the largest such distance
+  int32_t offset[3];
+  int32_t region = 1;  // a power of two
   TDuboisFixed() {
-    long double worst = 0;
     for (int o = 0; o < 3; ++o) {
-      long double off = 0;
+      long double above = 0, below = 0;
       for (int k = 0; k < 6; ++k) {
         const long double exact = IEDuboisMatrix[o][k] * (1L << kShift);
         const auto c = int32_t(std::nearbyint(exact));
         const int32_t h = (c + 128) >> 8;
         high[o][k] = int16_t(h);
         low[o][k] = int8_t(c - 256 * h);
-        off += std::fabs(exact - c) * 255;
+        (exact > c ? above : below) += std::fabs(exact - c) * 255;
       }
-      worst = std::max(worst, off);
+      // A unit more on each side covers the extended-precision sum's own
+      // rounding (below 1e-15) many times over.
+      offset[o] = int32_t(std::ceil(above)) + 1;
+      while (region <= offset[o] + below + 1) region *= 2;
     }
-    // The extended sum itself is within 1e-15 of the exact one: a unit of
-    // 2^-22 more covers it many times over.
-    while (window <= worst + 1) window *= 2;
   }
 };
 const TDuboisFixed& DuboisFixed() {
@@ -271,7 +274,7 @@ const TDuboisFixed& DuboisFixed() {
 // The constants of the integer kernel.
 struct TDuboisVectors {
   // Index sets [0] for a group loaded at byte 0 of a vector, [1] at byte 16.
-  __m512i pairIndex[2][3], quadIndex[2][2], put, take[3];
+  __m512i quadIndex[2][2], put, putHigh, take[3];
   __m512i hi[3][3], lo[3][2];
   __m512i start[3], nearHalf;
 };
@@ -279,56 +282,60 @@ struct TDuboisVectors {
 IE_AVX512 TDuboisVectors DuboisSetup() {
   TDuboisVectors v;
   const TDuboisFixed& fx = DuboisFixed();
-  // Word pairs for the high parts, each input in a word's high byte, in
-  // matrix column order (Dr, Dg), (Db, Sr), (Sg, Sb); bytes for the low parts
-  // (Dr, Dg, Db, Sr), (Sg, Sb).
+  // Each pixel's lane gathers its inputs as the bytes (Dr, Dg, Db, Sr) and
+  // (0, Sg, 0, Sb), in matrix column order: the low parts' byte products take
+  // them as they are; the high parts' word pairs (Dr, Db), (Dg, Sr) and
+  // (Sg, Sb) come from them by a shift and masks.
   // Index 64 + i takes byte i of the layer's group, below 64 the destination's.
-  alignas(64) uint8_t pairs[3][64] = {}, quads[2][64] = {}, put[64] = {}, take[3][64] = {};
+  alignas(64) uint8_t quads[2][64] = {}, put[64] = {}, putHigh[64] = {}, take[3][64] = {};
   const int input[6] = {kR, kG, kB, 64 + kR, 64 + kG, 64 + kB};
   for (int j = 0; j < 16; ++j) {
-    for (int p = 0; p < 3; ++p) {
-      pairs[p][4 * j + 1] = uint8_t(3 * j + input[2 * p]);
-      pairs[p][4 * j + 3] = uint8_t(3 * j + input[2 * p + 1]);
-    }
-    for (int q = 0; q < 6; ++q) quads[q / 4][4 * j + q % 4] = uint8_t(3 * j + input[q]);
+    for (int q = 0; q < 4; ++q) quads[0][4 * j + q] = uint8_t(3 * j + input[q]);
+    quads[1][4 * j + 1] = uint8_t(3 * j + input[4]);
+    quads[1][4 * j + 3] = uint8_t(3 * j + input[5]);
     // Byte 3j + c of the output from the packed results, whose 128-bit lane
     // L holds blue, green and red of pixels 4L .. 4L + 3 in its bytes 0-3,
-    // 4-7 and 8-11.
-    for (int c = 0; c < 3; ++c) put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+    // 4-7 and 8-11 (bytes); or in its words 0-3 and 4-7 of blue and green,
+    // red in the second vector's words 0-3, each in the word's high byte
+    // (words).
+    for (int c = 0; c < 3; ++c) {
+      put[3 * j + c] = uint8_t(16 * (j / 4) + (c == kB ? 0 : c == kG ? 4 : 8) + j % 4);
+      putHigh[3 * j + c] = uint8_t((c == kR ? 64 : 0) + 16 * (j / 4) + (c == kG ? 8 : 0) + 2 * (j % 4) + 1);
+    }
     // Channel c of pixel j to byte 4j, for the double-precision pass.
     for (int c = 0; c < 3; ++c) take[c][4 * j] = uint8_t(3 * j + c);
   }
   for (int c = 0; c < 3; ++c) v.take[c] = _mm512_load_si512(take[c]);
   const __m512i sixteen = _mm512_set1_epi8(16);
-  for (int p = 0; p < 3; ++p) {
-    v.pairIndex[0][p] = _mm512_load_si512(pairs[p]);
-    v.pairIndex[1][p] = _mm512_add_epi8(v.pairIndex[0][p], sixteen);
-  }
   for (int q = 0; q < 2; ++q) {
     v.quadIndex[0][q] = _mm512_load_si512(quads[q]);
     v.quadIndex[1][q] = _mm512_add_epi8(v.quadIndex[0][q], sixteen);
   }
   v.put = _mm512_load_si512(put);
+  v.putHigh = _mm512_load_si512(putHigh);
+  // Matrix columns of the word pairs and of the low bytes (-1: none).
+  const int pairs[3][2] = {{0, 2}, {1, 3}, {4, 5}}, lows[2][4] = {{0, 1, 2, 3}, {-1, 4, -1, 5}};
+  const auto word = [](int16_t h) { return uint32_t(uint16_t(h)); };
   for (int o = 0; o < 3; ++o) {
     for (int p = 0; p < 3; ++p)
-      v.hi[o][p] = _mm512_set1_epi32(
-          int32_t(uint32_t(uint16_t(fx.high[o][2 * p])) | uint32_t(uint16_t(fx.high[o][2 * p + 1])) << 16));
+      v.hi[o][p] = _mm512_set1_epi32(int32_t(word(fx.high[o][pairs[p][0]]) | word(fx.high[o][pairs[p][1]]) << 16));
     for (int q = 0; q < 2; ++q) {
       uint32_t w = 0;
-      for (int b = 0; b < 4 && 4 * q + b < 6; ++b) w |= uint32_t(uint8_t(fx.low[o][4 * q + b])) << (8 * b);
+      for (int b = 0; b < 4; ++b)
+        if (lows[q][b] >= 0) w |= uint32_t(uint8_t(fx.low[o][lows[q][b]])) << (8 * b);
       v.lo[o][q] = _mm512_set1_epi32(int32_t(w));
     }
   }
   for (int o = 0; o < 3; ++o) {
     int32_t high = 0;
     for (int k = 0; k < 6; ++k) high += fx.high[o][k];
-    v.start[o] = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.window + 32768 * high);
+    v.start[o] = _mm512_set1_epi32((1 << (TDuboisFixed::kShift - 1)) + fx.offset[o] + 32768 * high);
   }
-  v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(2 * fx.window - 1));
+  v.nearHalf = _mm512_set1_epi32(((1 << TDuboisFixed::kShift) - 1) & ~(fx.region - 1));
   return v;
 }
 
-// A group with sums near a half (about one in a hundred of a photograph):
+// A group with sums near a half (about one in two hundred of a photograph):
 // the group again in double precision, a vector pass costing far less than
 // the exact code for each such pixel. Its sums lie within 1e-13 of the
 // extended ones, so that as in DuboisChannel only a sum within 1e-9 of a
@@ -381,10 +388,14 @@ IE_AVX512 __attribute__((noinline)) void DuboisGroupNearHalf(const TDuboisVector
     if (ties & (1u << j)) std::memcpy(d + j * 3, exact + j * 3, 3);
 }
 
-// One group of n pixels. Inlined where n is the constant 16, so that whole
-// groups need no masks; the row's last group, if shorter, has a copy of its own.
-IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
-                                                                 int n, bool backward) {
+// One group of n pixels; answers whether it stored the group. Inlined where
+// n is the constant 16, so that whole groups need no masks. A whole load
+// (whole) reads 16 bytes past the group's 48, or before them walking
+// backward, which the caller keeps within the row; such a group near a half
+// is left as it is, for the caller to take through DuboisGroupMasked later.
+// Other groups read only their own bytes and take a group near a half at once.
+IE_AVX512 inline __attribute__((always_inline)) bool DuboisGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                                 int n, bool backward, bool whole) {
   const __mmask64 bytes = n == 16 ? 0xffffffffffffull : (1ull << (3 * n)) - 1;
   // As PrefetchAhead does, or behind for a row walked from its end; the
   // address formed as an integer, as before the row's start it may lie
@@ -393,29 +404,27 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
   const uintptr_t ahead = backward ? uintptr_t(0) - kAhead : kAhead;
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + ahead), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(d) + ahead), _MM_HINT_T0);
-  // One masked load each: its 64 bytes run on past the group, except when
-  // walking backward, where they would take in the group just stored and
-  // wait for that store; there they start 16 bytes before the group (at most
-  // before the row, where the mask reads nothing).
+  // One load each: its 64 bytes run on past the group, except when walking
+  // backward, where they would take in the group just stored and wait for
+  // that store; there they start 16 bytes before the group (for a masked
+  // load at most before the row, where the mask reads nothing).
   const int at = backward && n == 16 ? 16 : 0;
   const __mmask64 loaded = bytes << at;
   const auto before = [at](const uint8_t* p) {
     return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - uintptr_t(at));
   };
-  const __m512i dp = _mm512_maskz_loadu_epi8(loaded, before(d)), sp = _mm512_maskz_loadu_epi8(loaded, before(s));
+  const __m512i dp = whole ? _mm512_loadu_si512(before(d)) : _mm512_maskz_loadu_epi8(loaded, before(d));
+  const __m512i sp = whole ? _mm512_loadu_si512(before(s)) : _mm512_maskz_loadu_epi8(loaded, before(s));
   const int set = at / 16;
-  // Which bytes of each permute are inputs; the others are cleared.
-  const __mmask64 pairBytes = 0xaaaaaaaaaaaaaaaaull, quad1Bytes = 0x3333333333333333ull;
+  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[set][0], sp);
+  const __m512i u1 = _mm512_maskz_permutex2var_epi8(0xaaaaaaaaaaaaaaaaull, dp, v.quadIndex[set][1], sp);
   // The high parts take each input v as the signed word 256 (v - 128): its
   // top bit flipped, in the word's high byte. What that takes off each sum
   // is added back in the start.
-  const __m512i flip = _mm512_set1_epi8(char(0x80));
-  const __m512i dq = _mm512_xor_si512(dp, flip), sq = _mm512_xor_si512(sp, flip);
-  __m512i x[3];
-  for (int p = 0; p < 3; ++p) x[p] = _mm512_maskz_permutex2var_epi8(pairBytes, dq, v.pairIndex[set][p], sq);
-  const __m512i u0 = _mm512_permutex2var_epi8(dp, v.quadIndex[set][0], sp);
-  const __m512i u1 = _mm512_maskz_permutex2var_epi8(quad1Bytes, dp, v.quadIndex[set][1], sp);
-  __m512i rounded[3];
+  const __m512i f0 = _mm512_xor_si512(u0, _mm512_set1_epi8(char(0x80)));
+  const __m512i x[3] = {_mm512_slli_epi16(f0, 8), _mm512_and_si512(f0, _mm512_set1_epi16(int16_t(0xff00))),
+                        _mm512_xor_si512(u1, _mm512_set1_epi16(int16_t(0x8000)))};
+  __m512i sums[3], rounded[3];
   // Lanes clear of a half in every channel so far; kept in mask registers,
   // as moves between them and the integer registers are slow.
   __mmask16 clear = 0xffff;
@@ -425,35 +434,70 @@ IE_AVX512 inline __attribute__((always_inline)) void DuboisGroup(const TDuboisVe
     a = _mm512_dpwssd_epi32(a, x[1], v.hi[o][1]);
     a = _mm512_dpwssd_epi32(a, x[2], v.hi[o][2]);
     clear = _mm512_mask_test_epi32_mask(clear, a, v.nearHalf);
-    rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift);
+    sums[o] = a;
+    // The value in 256ths: the word its unsigned-saturating pack makes of it
+    // holds the value clamped to 0..255 in its high byte.
+    rounded[o] = _mm512_srai_epi32(a, TDuboisFixed::kShift - 8);
   }
-  // Saturating packs clamp to 0..255.
-  const __m512i bg = _mm512_packs_epi32(rounded[2], rounded[1]);
-  const __m512i rr = _mm512_packs_epi32(rounded[0], rounded[0]);
-  const __m512i px = _mm512_permutexvar_epi8(v.put, _mm512_packus_epi16(bg, rr));
+  const __m512i bg = _mm512_packus_epi32(rounded[2], rounded[1]);
+  const __m512i rr = _mm512_packus_epi32(rounded[0], rounded[0]);
+  const __m512i px = _mm512_permutex2var_epi8(bg, v.putHigh, rr);
   const auto beyond = __mmask16(n == 16 ? 0 : ~((1u << n) - 1));
   if (_kortestc_mask16_u8(clear, beyond)) [[likely]] {
     Store48(d, px, n, bytes);
-    return;
+    return true;
   }
+  if (whole) return false;
   // The sums by value: by reference the loop would store them every step.
+  for (int o = 0; o < 3; ++o) rounded[o] = _mm512_srai_epi32(sums[o], TDuboisFixed::kShift);
   DuboisGroupNearHalf(v, s, d, n, rounded[0], rounded[1], rounded[2], ~uint32_t(clear) & ((1u << n) - 1));
+  return true;
 }
 
-IE_AVX512 __attribute__((noinline)) void DuboisLastGroup(const TDuboisVectors& v, const uint8_t* s, uint8_t* d, int n) {
-  DuboisGroup(v, s, d, n, false);
+// n pixels, read by masked loads from the group's first byte.
+IE_AVX512 __attribute__((noinline)) void DuboisGroupMasked(const TDuboisVectors& v, const uint8_t* s, uint8_t* d,
+                                                           int n) {
+  DuboisGroup(v, s, d, n, false, false);
 }
+
+// The row's groups near a half, left by the loop as they were and taken
+// after it (or when the list is full): a call from the loop itself would
+// save and restore the loop's constants each time. The groups are disjoint,
+// so their order does not matter, and the loop's other loads use no byte of
+// a group left.
+class TDuboisLeft {
+public:
+  TDuboisLeft(const TDuboisVectors& v, const uint8_t* layer, uint8_t* dest) : v_(v), layer_(layer), dest_(dest) {}
+  IE_AVX512 void Leave(int32_t first) {
+    first_[count_++] = first;
+    if (count_ == kCapacity) [[unlikely]]
+      Take();
+  }
+  IE_AVX512 void Take() {
+    for (int k = 0; k < count_; ++k)
+      DuboisGroupMasked(v_, layer_ + size_t(first_[k]) * 3, dest_ + size_t(first_[k]) * 3, 16);
+    count_ = 0;
+  }
+
+private:
+  static constexpr int kCapacity = 32;
+  const TDuboisVectors& v_;
+  const uint8_t* layer_;
+  uint8_t* dest_;
+  int32_t first_[kCapacity];  // each group's first pixel
+  int count_ = 0;
+};
 
 // Sixteen pixels a step in 512-bit integer lanes: each sum of C times the
 // inputs by unsigned-by-signed byte dot products for the low parts and
 // signed-word dot products for the high parts, all exact. The processor's
 // floating-point multipliers, the bottleneck of a float kernel here, stay
-// idle. A lane's sum starts at 2^21 + window (and what the high parts take
-// off), so that the rounded value is its arithmetic shift by 22 and a sum
-// within window units of a half is one whose low 22 bits are below twice the
-// window: such a group goes through DuboisGroupNearHalf. Byte permutes gather
-// the inputs and scatter the results; masked loads and stores let the last
-// pixels of the row take the same road without touching a byte beyond it.
+// idle. A lane's sum starts at 2^21 + offset (and what the high parts take
+// off), so that the rounded value is its arithmetic shift by 22 unless its
+// low 22 bits lie below the region: such a group goes through
+// DuboisGroupNearHalf. Byte permutes gather the inputs and scatter the
+// results; masked loads and stores let the row's first or last pixels take
+// the same road without touching a byte beyond it.
 // Backward walks the groups from the row's end (see WalksDown).
 IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t count, bool backward) {
   // Set up once: a row's worth of setup would cost a twentieth of the row.
@@ -462,15 +506,27 @@ IE_AVX512 bool DuboisRowAvx512(const uint8_t* layer, uint8_t* dest, int32_t coun
   const TDuboisVectors v = once;
   const int32_t whole = count / 16 * 16, rest = count - whole;
   const auto last = [&] {
-    if (rest > 0) DuboisLastGroup(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
+    if (rest > 0) DuboisGroupMasked(v, layer + size_t(whole) * 3, dest + size_t(whole) * 3, rest);
   };
-  if (backward) last();
-  // A loop for each direction, so that each has its loads and indexes fixed.
-  if (backward)
-    for (int32_t i = whole - 16; i >= 0; i -= 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true);
-  else
-    for (int32_t i = 0; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false);
-  if (!backward) last();
+  TDuboisLeft left(once, layer, dest);
+  // A loop for each direction, so that each has its loads and indexes fixed;
+  // whole loads while their 16 more bytes lie in the row.
+  if (backward) {
+    last();
+    int32_t i = whole - 16;
+    for (; i >= 16; i -= 16)
+      if (!DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, true, true)) [[unlikely]]
+        left.Leave(i);
+    if (i == 0) DuboisGroup(v, layer, dest, 16, true, false);
+  } else {
+    int32_t i = 0;
+    for (; size_t(i) * 3 + 64 <= size_t(count) * 3; i += 16)
+      if (!DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false, true)) [[unlikely]]
+        left.Leave(i);
+    for (; i < whole; i += 16) DuboisGroup(v, layer + size_t(i) * 3, dest + size_t(i) * 3, 16, false, false);
+    last();
+  }
+  left.Take();
   return true;
 }
 

@@ -438,6 +438,15 @@ TEST_F(BlendTest, DuboisSumsNearAHalfRoundAsTheExtendedPrecisionSumDoes) {
     for (size_t i = 0; i < n; ++i)
       ASSERT_TRUE(std::equal(&got[3 * i], &got[3 * i + 3], &want[3 * i]))
           << "level " << int(level) << " pixel " << i << " of " << n;
+    // The same pixels as rows walked from the last, as a bottom-up picture is
+    // drawn, where the kernels walk each row from its end.
+    constexpr size_t kWidth = 1000;
+    got = dest;
+    for (size_t row = n / kWidth; row-- > 0;)
+      IEBlendRow(&layer[3 * kWidth * row], &got[3 * kWidth * row], int32_t(kWidth), 40, 0);
+    for (size_t i = 0; i < n / kWidth * kWidth; ++i)
+      ASSERT_TRUE(std::equal(&got[3 * i], &got[3 * i + 3], &want[3 * i]))
+          << "level " << int(level) << " rows walked down, pixel " << i;
   }
 }
 
