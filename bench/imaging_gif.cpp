@@ -112,6 +112,9 @@ void BM_ReadGIFStream(benchmark::State& state) {
     theirs += GiflibSeconds(file, side, bgr);
   }
   state.counters["vs_giflib"] = theirs > 0 ? ours / theirs : 0;
+  // How much code data each pixel takes: the larger frame compresses less
+  // well, so its decode has more than four times the codes to read.
+  state.counters["bits per pixel"] = double(file.size()) * 8 / (double(side) * side);
 }
 BENCHMARK(BM_ReadGIFStream)
     ->ArgNames({"side", "bgr"})

@@ -27,6 +27,16 @@ public:
     --left_;
     return true;
   }
+  // Four bytes at once, the first lowest, while the sub-block and the window
+  // hold them.
+  bool Word(uint32_t& w) {
+    if (left_ < 4 || in_.Available() < 4) return false;
+    const uint8_t* p = in_.Data();
+    w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    in_.Consume(4);
+    left_ -= 4;
+    return true;
+  }
   // Past what the codes left unread, up to and with the terminator.
   void SkipRest() {
     do {
@@ -72,11 +82,18 @@ public:
   explicit TCodeReader(TSubBlocks& bytes) : bytes_(bytes) {}
   // False when fewer than width bits remain.
   bool Next(int32_t width, int32_t& code) {
-    while (bits_ < width) {
-      uint8_t b = 0;
-      if (!bytes_.Byte(b)) return false;
-      acc_ |= uint32_t(b) << bits_;
-      bits_ += 8;
+    if (bits_ < width) {
+      uint32_t w = 0;
+      if (bytes_.Word(w)) {
+        acc_ |= uint64_t(w) << bits_;
+        bits_ += 32;
+      }
+      while (bits_ < width) {
+        uint8_t b = 0;
+        if (!bytes_.Byte(b)) return false;
+        acc_ |= uint64_t(b) << bits_;
+        bits_ += 8;
+      }
     }
     code = int32_t(acc_ & ((1u << width) - 1));
     acc_ >>= width;
@@ -86,7 +103,7 @@ public:
 
 private:
   TSubBlocks& bytes_;
-  uint32_t acc_ = 0;
+  uint64_t acc_ = 0;
   int32_t bits_ = 0;
 };
 

@@ -94,7 +94,8 @@ bool HaveMagick() { return testsupport::HaveTool("identify") && testsupport::Hav
 TEST(GifLzw, RandomBlocksRoundTrip) {
   std::mt19937 random(75);
   for (int bits : {1, 2, 4, 8})
-    for (auto [w, h] : {std::pair{1, 1}, {7, 3}, {33, 17}, {300, 211}})
+    // The largest runs past the decoder's 64 KB window more than once.
+    for (auto [w, h] : {std::pair{1, 1}, {7, 3}, {33, 17}, {300, 211}, {700, 500}})
       for (bool interlaced : {false, true}) {
         SCOPED_TRACE(testing::Message() << bits << " bits " << w << "x" << h << (interlaced ? " interlaced" : ""));
         Bytes pixels(size_t(w * h));
