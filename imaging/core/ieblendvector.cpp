@@ -235,13 +235,13 @@ IE_AVX512 inline void Store48(uint8_t* p, __m512i v, int n, __mmask64 bytes) {
 // The matrix in fixed point for the integer kernel: each coefficient times
 // 2^22 rounded to the integer C = 256 H + L, H a signed word and L a signed
 // byte. Every sum of C times the inputs then fits a signed 32-bit lane (as
-// does every partial sum the kernel forms on the way). The exact sum lies
-// off it by the C's rounding errors times the inputs: at most below times
-// the negative errors' sum, each input 255, to above by the positive ones'
-// (under two units together). A lane's sum starts offset, a little more than
-// above, over 2^21, so that its arithmetic shift by 22 is the rounded value
-// unless its low 22 bits lie below region, which covers offset and below:
-// only there can the exact sum lie on the other side of a half.
+// does every partial sum the kernel forms on the way). The exact sum lies at
+// most below under it and at most above over it: 255 times the rounding
+// errors of the C that lie above and of those that lie below their exact
+// values (under two units together). A lane's sum starts offset, a little
+// more than above, over 2^21, so that its arithmetic shift by 22 is the
+// rounded value unless its low 22 bits lie below region, which covers offset
+// and below: only there can the exact sum lie on the other side of a half.
 struct TDuboisFixed {
   static constexpr int kShift = 22;
   int16_t high[3][6];
