@@ -644,14 +644,17 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
     int32_t mode = step.mode;
     // Most codes of a page: vertical and pass ones, which need nothing more from
     // the data. Two branches, not one with a test inside: joined, the whole
-    // decode ran a quarter slower.
-    if (IsVertical(mode)) {
+    // decode ran a quarter slower. Each takes its code and finds b1 and b2 first.
+    int64_t b1, b2;
+    const auto referenced = [&] {
       pos += step.length;
       window.Skip(step.length);
       first = false;
-      const int64_t start = std::max<int64_t>(a0, 0);
-      int64_t b1, b2;
       ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      return std::max<int64_t>(a0, 0);
+    };
+    if (IsVertical(mode)) {
+      const int64_t start = referenced();
       const int64_t a1 = std::clamp<int64_t>(b1 + (mode - kV0), start, width);
       if (colour) runs.Black(start, a1);
       a0 = a1;
@@ -659,12 +662,7 @@ int64_t CCITTDecode2D(uint8_t* row, const uint8_t* source, int32_t length, bool 
       continue;
     }
     if (mode == kPass) {
-      pos += step.length;
-      window.Skip(step.length);
-      first = false;
-      const int64_t start = std::max<int64_t>(a0, 0);
-      int64_t b1, b2;
-      ReferenceB1B2(ref, a0, colour, bi, b1, b2);
+      const int64_t start = referenced();
       if (colour) runs.Black(start, b2);
       a0 = std::max(b2, start);
       continue;
