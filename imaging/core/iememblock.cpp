@@ -19,15 +19,12 @@ constexpr int64_t kHeader = alignof(std::max_align_t);
 constexpr uint8_t kTagHeap = 0;
 constexpr uint8_t kTagGlobal = 1;
 constexpr uint8_t kTagMapped = 2;
-// From 1 MiB on a block is a mapping of its own that the kernel may back with
-// 2 MiB pages: a fresh 4 KiB page costs a fault of several microseconds (tens
-// on a busy virtual machine) at its first touch, which made loading a large
-// picture cost far more than its pixels; one fault per 2 MiB keeps the cost
-// of new memory in line with its size, at the price of at most doubling the
-// address space of the smallest such blocks (the system's pixel memory draws
-// the same line).
-constexpr int64_t kMappedFrom = int64_t(1) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
+// From kHugePagesFrom on a block is a mapping of its own that the kernel may
+// back with 2 MiB pages: a fresh 4 KiB page costs a fault of several
+// microseconds (tens on a busy virtual machine) at its first touch, which made
+// loading a large picture cost far more than its pixels; one fault per 2 MiB
+// keeps the cost of new memory in line with its size.
+constexpr int64_t kMappedFrom = int64_t(kHugePagesFrom);
 // AddressSanitizer guards heap blocks only: under it large blocks stay on the
 // heap, so that a row written past a picture's end is still caught.
 #if defined(__has_feature)
@@ -58,8 +55,8 @@ static_assert(sizeof(TMappedHeader) <= 2 * kHeader);
 // is for.
 uint8_t* MapBlock(int64_t size) {
   constexpr size_t header = 2 * size_t(kHeader);
-  const size_t length = (size_t(size) + header + kHugePage - 1) & ~(kHugePage - 1);
-  auto* start = static_cast<uint8_t*>(MapPages(length, kHugePage, true));
+  const size_t length = (size_t(size) + header + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  auto* start = static_cast<uint8_t*>(MapPages(length, kHugePageBytes, true));
   if (!start) return nullptr;
   uint8_t* block = start + header;
   const TMappedHeader h{uint64_t(header), uint64_t(length)};

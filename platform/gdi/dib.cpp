@@ -175,24 +175,18 @@ void CopyRow(const Surface& src, int32_t sy, const Surface& dst, int32_t dy, int
 
 }  // namespace
 
-namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
-
-}  // namespace
-
 // 512 times fewer faults on the first touch of a large picture. Null when the
 // mapping fails; the caller then falls back to calloc.
 uint8_t* MapHugePixels(size_t size, size_t& length) {
-  length = (size + kHugePage - 1) / kHugePage * kHugePage;
-  return static_cast<uint8_t*>(MapPages(length, kHugePage, true));
+  length = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  return static_cast<uint8_t*>(MapPages(length, kHugePageBytes, true));
 }
 
 void UnmapHugePixels(uint8_t* p, size_t length) { UnmapPages(p, length); }
 
 bool PixelStorage::Allocate(size_t size) {
   size_t length = 0;
-  uint8_t* mapped = size >= kHugePixelsFrom ? MapHugePixels(size, length) : nullptr;
+  uint8_t* mapped = size >= kHugePagesFrom ? MapHugePixels(size, length) : nullptr;
   if (mapped)
     bytes_ = std::unique_ptr<uint8_t, Free>(mapped, Free{length});
   else

@@ -11,8 +11,6 @@
 // while pictures decode on other threads.
 #include "platform/gdi/handlememory.h"
 
-#include "platform/rtl/sysutils.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -54,9 +52,8 @@ constexpr std::size_t kDeadBatch = 64;
 // machine takes microseconds: the chunk is aligned to huge pages and asks for
 // them, so that one fault brings 2 MB. Releasing dead pages splits a huge page
 // as it would release small ones.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-void* MapChunk(std::size_t bytes) { return MapPages(bytes, kHugePage, true); }
+void* MapChunk(std::size_t bytes) { return MapPages(bytes, kHugePageBytes, true); }
 
 struct Arena {
   std::mutex Mutex;

@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+#include "platform/rtl/sysutils.h"
 
-// From a megabyte on, pixel memory that is written whole goes on huge pages,
-// at the cost of at most doubling its address space: a window's surface, a
-// view's bitmap cleared at start-up, a decoded picture.
-constexpr size_t kHugePixelsFrom = size_t(1) << 20;
+namespace win {
 
 // size zero bytes in whole huge pages aligned to one, advised for huge pages:
 // the first touch costs a fault per 2 MB rather than per 4 KB. length

@@ -292,3 +292,10 @@ size_t SystemPageSize();
 // it allows. Null when the system refuses. UnmapPages(p, bytes) gives it back.
 void* MapPages(size_t bytes, size_t align, bool hugePages);
 void UnmapPages(void* p, size_t bytes);
+// The huge page that such memory aligns to.
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+// From a megabyte on, memory that its first writer touches whole goes on huge
+// pages, at the cost of at most doubling the address space of the smallest
+// such blocks: the library's large blocks and the system's pixel memory (a
+// window's surface, a view's bitmap cleared at start-up, a decoded picture).
+constexpr size_t kHugePagesFrom = size_t(1) << 20;

@@ -114,7 +114,7 @@ struct SurfaceBuffer {
     b->Width = width;
     b->Height = height;
     const size_t bytes = std::max<size_t>(b->Count(), 1) * sizeof(uint32_t);
-    if (bytes >= kHugePixelsFrom) b->Pixels = reinterpret_cast<uint32_t*>(MapHugePixels(bytes, b->Mapped));
+    if (bytes >= kHugePagesFrom) b->Pixels = reinterpret_cast<uint32_t*>(MapHugePixels(bytes, b->Mapped));
     if (!b->Pixels) {
       b->Mapped = 0;
       b->Pixels = static_cast<uint32_t*>(std::calloc(bytes, 1));
