@@ -75,11 +75,34 @@ class Desktop:
 
     def __init__(self, workdir):
         self.workdir = workdir
+        self.server = self.wm = None
+        # Once in many runs on a loaded CI machine openbox could not open a
+        # display Xvfb had just reported ready. What is under test is the
+        # program, not the desktop, so a desktop that does not come up is
+        # started afresh, and what each attempt said is kept.
+        failures = []
+        for attempt in range(3):
+            try:
+                self.start(attempt)
+                return
+            except Exception as e:
+                failures.append("attempt %d: %s" % (attempt + 1, e))
+                self.close()
+            except BaseException:
+                self.close()
+                raise
+        raise AssertionError("the desktop did not come up:\n" + "\n".join(failures))
+
+    def start(self, attempt):
+        self.server_log = os.path.join(self.workdir, "xvfb-%d.log" % attempt)
         read_fd, write_fd = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-nolisten", "tcp", "+extension", "XTEST"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # -noreset: the probes below connect and leave before openbox is in;
+        # each time the last client left, the server would start over.
+        with open(self.server_log, "wb") as log:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                pass_fds=(write_fd,), stdout=log, stderr=subprocess.STDOUT)
         os.close(write_fd)
         number = b""
         with os.fdopen(read_fd, "rb") as r:
@@ -89,17 +112,17 @@ class Desktop:
                     break
                 number += chunk
         if not number.strip():
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError("Xvfb did not start: " + self.server_state())
         self.display = ":" + number.decode().strip()
         # The tools print UTF-8 titles as they are under a UTF-8 locale.
         # No session bus: without one, libdbus starts a bus for the X display
         # when SDL first asks, and a program that asks while the previous
         # one's bus goes down waits on it for ever. A desktop has its bus.
         self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8",
-                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(workdir, "no-session-bus"))
+                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.workdir, "no-session-bus"))
         for name in ("WAYLAND_DISPLAY", "DUPLEXION_DISPLAY"):
             self.env.pop(name, None)
-        self.wm_log = os.path.join(workdir, "openbox.log")
+        self.wm_log = os.path.join(self.workdir, "openbox-%d.log" % attempt)
         with open(self.wm_log, "wb") as log:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=log,
                                        stderr=subprocess.STDOUT)
@@ -109,11 +132,13 @@ class Desktop:
             if self.wm.poll() is not None:
                 raise AssertionError(self.wm_state())
             return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
-        try:
-            wait_for(self.wm_state, up, timeout=120)
-        except BaseException:
-            self.close()
-            raise
+        wait_for(self.wm_state, up, timeout=120)
+
+    def server_state(self):
+        code = self.server.poll()
+        with open(self.server_log, "rb") as log:
+            said = log.read()[-2000:].decode(errors="replace")
+        return "Xvfb %s; it said: %r" % ("ended with %d" % code if code is not None else "running", said)
 
     def wm_state(self):
         """What a window manager that did not come up did: its end or its threads, and what it said."""
@@ -121,7 +146,7 @@ class Desktop:
         with open(self.wm_log, "rb") as log:
             said = log.read()[-4000:].decode(errors="replace")
         state = "ended with %d" % code if code is not None else "running" + stacks_of(self.wm)
-        return "openbox (%s; it said: %r)" % (state, said)
+        return "openbox on %s (%s; it said: %r); %s" % (self.display, state, said, self.server_state())
 
     def x(self, *args, check=False):
         r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -131,6 +156,8 @@ class Desktop:
 
     def close(self):
         for p in (self.wm, self.server):
+            if p is None:
+                continue
             p.terminate()
             try:
                 p.wait(10)
