@@ -98,13 +98,12 @@ TEST(RealWindow, ShowsTheSampleAsTheHeadlessDisplayDoes) {
       // headless display.
       "n=0\n"
       "until xwd -root -silent -out /dev/null 2>/dev/null || [ $n -ge 50 ]; do sleep 0.2; n=$((n+1)); done\n" +
-      "mkfifo ready || exit 1\n" +
-      "env -u DUPLEXION_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u WAYLAND_DISPLAY" +
+      "mkfifo ready || exit 1\n" + "env -u DUPLEXION_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANGUAGE -u WAYLAND_DISPLAY" +
       " HOME=" + testsupport::ShellQuote(home.string()) +
       " XDG_CONFIG_HOME=" + testsupport::ShellQuote((home / ".config").string()) +
       " XDG_DATA_HOME=" + testsupport::ShellQuote((home / ".local/share").string()) +
-      " LANG=en_US.UTF-8 SDL_VIDEODRIVER=x11 DUPLEXION_READY_FD=3 " + testsupport::ShellQuote(DUPLEXION_PROGRAM) +
-      " " + testsupport::ShellQuote(sample.string()) + " >program.log 2>&1 3>ready &\n" +
+      " LANG=en_US.UTF-8 SDL_VIDEODRIVER=x11 DUPLEXION_READY_FD=3 " + testsupport::ShellQuote(DUPLEXION_PROGRAM) + " " +
+      testsupport::ShellQuote(sample.string()) + " >program.log 2>&1 3>ready &\n" +
       "pid=$!\n"
       // A byte when the window is shown, or the end of the pipe when the program ends first.
       "timeout 120 head -c 1 ready >said\n"
@@ -114,8 +113,7 @@ TEST(RealWindow, ShowsTheSampleAsTheHeadlessDisplayDoes) {
       "echo $? >program.status\n";
   testsupport::WriteFileBytes(tmp / "run.sh", script);
   int status = -1;
-  testsupport::RunCommand("xvfb-run -a -s '-screen 0 " + std::to_string(kScreenWidth) + "x" +
-                              std::to_string(kScreenHeight) + "x24' sh " +
+  testsupport::RunCommand(testsupport::XvfbRun(kScreenWidth, kScreenHeight) + "sh " +
                               testsupport::ShellQuote((tmp / "run.sh").string()) + " >" + q + "/xvfb.log 2>&1",
                           &status);
   const std::string program = testsupport::ReadFileBytes(tmp / "program.log");
@@ -133,8 +131,8 @@ TEST(RealWindow, ShowsTheSampleAsTheHeadlessDisplayDoes) {
     // Say whether the picture is elsewhere on the screen or not there at all.
     const auto screen = testsupport::ReadXwd(dump, error);
     const auto at = screen ? Find(*screen, expected) : std::nullopt;
-    ADD_FAILURE() << differences << " of " << expected.Rgb.size() << " pixels of the view area at (" << viewLeft
-                  << ", " << viewTop << ") differ; "
+    ADD_FAILURE() << differences << " of " << expected.Rgb.size() << " pixels of the view area at (" << viewLeft << ", "
+                  << viewTop << ") differ; "
                   << (at ? "the headless picture is at (" + std::to_string(at->first) + ", " +
                                std::to_string(at->second) + ") instead"
                          : std::string("the headless picture is nowhere on the screen"))

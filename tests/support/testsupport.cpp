@@ -86,6 +86,14 @@ std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
+std::string XvfbRun(int width, int height) {
+  // Without a bus address libdbus, asked by SDL, forks to launch a bus. The
+  // program's decoders already run then, and under AddressSanitizer the child
+  // can block for ever on an allocator lock a decoder held at the fork.
+  return "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus xvfb-run -a -s '-screen 0 " +
+         std::to_string(width) + "x" + std::to_string(height) + "x24' ";
+}
+
 fs::path TempDir::Write(const std::string& name, const std::string& bytes) const {
   const fs::path p = path_ / name;
   WriteFileBytes(p, bytes);

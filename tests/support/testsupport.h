@@ -43,6 +43,9 @@ bool RunSucceeds(const std::string& command);
 bool HaveTool(const std::string& name);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& s);
+// The start of a shell command that runs what follows on a fresh X server of
+// this size (xvfb-run), with no session bus to find.
+std::string XvfbRun(int width, int height);
 
 // Runs body in a process of its own, started afresh from this program (so
 // with the libraries started as the program starts them); its failures,
@@ -64,8 +67,8 @@ void InChildThatEndsHalfway(int exitCode, const std::function<void()>& body);
 }  // namespace testsupport
 
 // Skips the current test when the real sample files are not beside the checkout.
-#define REQUIRE_SHARED_TESTDATA()                                                     \
-  do {                                                                                \
-    if (::testsupport::SharedDataDir().empty())                                       \
+#define REQUIRE_SHARED_TESTDATA()                                                      \
+  do {                                                                                 \
+    if (::testsupport::SharedDataDir().empty())                                        \
       GTEST_SKIP() << "../shared/testdata is absent: real sample files not available"; \
   } while (0)

@@ -65,9 +65,9 @@ bool InXvfbChild(const std::string& test) {
   const char* lsan = std::getenv("LSAN_OPTIONS");
   const std::string lsanOptions =
       lsan ? std::string(lsan) : std::string("suppressions=") + DUPLEXION_LSAN_SUPP + ":print_suppressions=0";
-  const std::string cmd = "LSAN_OPTIONS='" + lsanOptions + "' DUPLEXION_XVFB_CHILD=1 xvfb-run -a -s '-screen 0 " +
-                          std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24' '" + self +
-                          "' --gtest_filter=SdlDisplay." + test + " 2>&1";
+  const std::string cmd = "LSAN_OPTIONS='" + lsanOptions + "' DUPLEXION_XVFB_CHILD=1 " +
+                          testsupport::XvfbRun(kScreenW, kScreenH) + "'" + self + "' --gtest_filter=SdlDisplay." +
+                          test + " 2>&1";
   int status = 0;
   const std::string out = RunCommand(cmd, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
@@ -75,13 +75,15 @@ bool InXvfbChild(const std::string& test) {
   return false;
 }
 
-#define RUN_UNDER_XVFB(test)                                                                                        \
-  do {                                                                                                              \
-    if (!std::getenv("DUPLEXION_XVFB_CHILD")) {                                                                     \
-      if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (package xvfb): the SDL display is not tested"; \
-      if (!Have("import")) GTEST_SKIP() << "import is not installed (package imagemagick): cannot read the X server back"; \
-    }                                                                                                               \
-    if (!InXvfbChild(test)) return;                                                                                 \
+#define RUN_UNDER_XVFB(test)                                                                            \
+  do {                                                                                                  \
+    if (!std::getenv("DUPLEXION_XVFB_CHILD")) {                                                         \
+      if (!Have("xvfb-run"))                                                                            \
+        GTEST_SKIP() << "xvfb-run is not installed (package xvfb): the SDL display is not tested";      \
+      if (!Have("import"))                                                                              \
+        GTEST_SKIP() << "import is not installed (package imagemagick): cannot read the X server back"; \
+    }                                                                                                   \
+    if (!InXvfbChild(test)) return;                                                                     \
   } while (0)
 
 TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
@@ -103,8 +105,10 @@ TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
   ASSERT_NE(w, nullptr);
 
   const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xC86432};
-  const POINT probes[4] = {{kX + kW / 4, kY + kH / 4}, {kX + 3 * kW / 4, kY + kH / 4},
-                           {kX + kW / 4, kY + 3 * kH / 4}, {kX + 3 * kW / 4, kY + 3 * kH / 4}};
+  const POINT probes[4] = {{kX + kW / 4, kY + kH / 4},
+                           {kX + 3 * kW / 4, kY + kH / 4},
+                           {kX + kW / 4, kY + 3 * kH / 4},
+                           {kX + 3 * kW / 4, kY + 3 * kH / 4}};
   std::vector<uint8_t> screen;
   bool match = false;
   // The X server takes the window and its pixels asynchronously: look again
@@ -119,8 +123,7 @@ TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
     if (!match) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_FALSE(screen.empty()) << "import could not read the screen";
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(At(screen, probes[i].X, probes[i].Y), expected[i]) << "quadrant " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(screen, probes[i].X, probes[i].Y), expected[i]) << "quadrant " << i;
   EXPECT_NE(At(screen, kX + kW + 5, kY + 5), expected[1]) << "nothing outside the window";
 
   DestroyWindow(w);
@@ -155,8 +158,8 @@ TEST(SdlDisplay, AFramelessMaximizedWindowCoversTheXScreen) {
   wc.lpfnWndProc = SolidProc;
   wc.lpszClassName = "SdlXvfbSolid";
   ASSERT_NE(RegisterClassEx(&wc), 0);
-  HWND w = CreateWindowEx(0, "SdlXvfbSolid", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr,
-                          nullptr);
+  HWND w =
+      CreateWindowEx(0, "SdlXvfbSolid", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   ShowWindow(w, SW_SHOWMAXIMIZED);
   NativeWindowState st;

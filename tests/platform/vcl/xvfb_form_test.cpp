@@ -38,9 +38,10 @@ TEST(XvfbForm, FormAndPanelPixelsReachTheXServer) {
     if (!Have("import")) GTEST_SKIP() << "import is not installed (package imagemagick): cannot read the X server back";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // What libX11, libSDL2 and libdbus keep until exit is theirs, not a leak of ours.
-    const std::string cmd = "LSAN_OPTIONS='suppressions=" DUPLEXION_LSAN_SUPP ":print_suppressions=0' "
-                            "DUPLEXION_XVFB_CHILD=1 DUPLEXION_DISPLAY=sdl xvfb-run -a -s '-screen 0 " +
-                            std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24' '" + self +
+    const std::string cmd = "LSAN_OPTIONS='suppressions=" DUPLEXION_LSAN_SUPP
+                            ":print_suppressions=0' "
+                            "DUPLEXION_XVFB_CHILD=1 DUPLEXION_DISPLAY=sdl " +
+                            testsupport::XvfbRun(kScreenW, kScreenH) + "'" + self +
                             "' --gtest_filter=XvfbForm.FormAndPanelPixelsReachTheXServer 2>&1";
     int status = 0;
     const std::string out = RunCommand(cmd, &status);

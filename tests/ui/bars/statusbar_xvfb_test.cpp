@@ -34,7 +34,8 @@ uint32_t Rgb(TColor c) {
 uint32_t Mix(uint32_t c1, uint32_t c2, int percent) {
   uint32_t out = 0;
   for (int shift : {16, 8, 0}) {
-    const int v = (int((c1 >> shift) & 255) * percent + 50) / 100 + (int((c2 >> shift) & 255) * (100 - percent) + 50) / 100;
+    const int v =
+        (int((c1 >> shift) & 255) * percent + 50) / 100 + (int((c2 >> shift) & 255) * (100 - percent) + 50) / 100;
     out |= uint32_t(std::min(v, 255)) << shift;
   }
   return out;
@@ -45,10 +46,10 @@ TEST(XvfbStatusBar, ViewerBarReachesTheXServer) {
     if (!testsupport::HaveTool("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
     if (!testsupport::HaveTool("import")) GTEST_SKIP() << "import is not installed (package imagemagick)";
     const std::string self = Application->ExeName();
-    const std::string cmd = "LSAN_OPTIONS='suppressions=" DUPLEXION_LSAN_SUPP ":print_suppressions=0' "
-                            "DUPLEXION_XVFB_CHILD=1 DUPLEXION_DISPLAY=sdl xvfb-run -a -s '-screen 0 " +
-                            std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24' " +
-                            testsupport::ShellQuote(self) +
+    const std::string cmd = "LSAN_OPTIONS='suppressions=" DUPLEXION_LSAN_SUPP
+                            ":print_suppressions=0' "
+                            "DUPLEXION_XVFB_CHILD=1 DUPLEXION_DISPLAY=sdl " +
+                            testsupport::XvfbRun(kScreenW, kScreenH) + testsupport::ShellQuote(self) +
                             " --gtest_filter=XvfbStatusBar.ViewerBarReachesTheXServer 2>&1";
     int status = 0;
     const std::string out = testsupport::RunCommand(cmd, &status);
