@@ -52,7 +52,6 @@ constexpr std::size_t kDeadBatch = 64;
 // machine takes microseconds: the chunk is aligned to huge pages and asks for
 // them, so that one fault brings 2 MB. Releasing dead pages splits a huge page
 // as it would release small ones.
-
 void* MapChunk(std::size_t bytes) { return MapPages(bytes, kHugePageBytes, true); }
 
 struct Arena {
