@@ -12,6 +12,8 @@
 //   the call started. Callbacks never let an exception reach the library.
 // - The header's size passes the allocation gate (platform/gdi/imagegate.h)
 //   before anything is decoded: OpenJPEG allocates every component whole.
+//   Before OpenJPEG sees the header, its tiles are weighed against the bytes
+//   after it (TilesFitTheStream): OpenJPEG sets each tile up at once.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 components read as grey and 3 or 4
 //   as RGB. Any other colour space, or more than 4 components, aborts.
@@ -71,6 +73,14 @@ constexpr OPJ_SIZE_T kStreamBuffer = 1 << 16;
 // Past the gate's pixel limit a code stream must show at least one byte per
 // this many pixels: well beyond what wavelet coding of a flat picture reaches.
 constexpr int64_t kPixelsPerCodedByte = 4096;
+// Tile indexes have 16 bits.
+constexpr int64_t kMaxTiles = 65535;
+// A tile-part's SOT segment (12 bytes) and SOD marker (2).
+constexpr int64_t kTilePartBytes = 14;
+// What OpenJPEG may copy from the main header into all tiles together: a
+// component transform of four components takes a few hundred bytes, which
+// leaves room for the most tiles there can be.
+constexpr int64_t kTileCopyBytes = int64_t(64) << 20;
 
 TIEJ2000YCbCrTables gTables;
 
@@ -322,6 +332,7 @@ private:
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step
                                          : "OpenJPEG: " + messages_.Errors);
   }
+  bool TilesFitTheStream();
   bool ChooseComponents();
   bool Decode();
   bool SomethingDecoded();
@@ -447,21 +458,52 @@ struct TJ2000PacketLayout {
     }
     return true;
   }
+  // The SIZ segment's body: empty when read, else what is wrong with it.
+  std::string Siz(const std::vector<uint8_t>& v) {
+    const uint8_t* b = v.data();
+    if (v.size() < 36) return "a SIZ segment of " + std::to_string(v.size() + 2) + " bytes";
+    x1 = BE32(b + 2), y1 = BE32(b + 6), x0 = BE32(b + 10), y0 = BE32(b + 14);
+    tdx = BE32(b + 18), tdy = BE32(b + 22), tx0 = BE32(b + 26), ty0 = BE32(b + 30);
+    comps = uint32_t(b[34]) << 8 | b[35];
+    if (comps == 0 || comps > 4) return std::to_string(comps) + " components; 1 to 4 are read";
+    if (v.size() < 36 + 3 * size_t(comps)) return "a SIZ segment too short for its components";
+    for (uint32_t c = 0; c < comps; ++c) {
+      comp[c].dx = b[37 + 3 * c];
+      comp[c].dy = b[38 + 3 * c];
+      if (comp[c].dx == 0 || comp[c].dy == 0) return "component step 0";
+    }
+    if (x1 <= x0 || y1 <= y0) return "no image area";
+    // The tile grid must start at or before the image and its first tile reach into it (B.3).
+    if (tdx == 0 || tdy == 0 || tx0 > x0 || ty0 > y0 || int64_t(tx0) + tdx <= x0 || int64_t(ty0) + tdy <= y0)
+      return "a tile grid that does not cover the image";
+    siz = true;
+    return {};
+  }
+  int64_t TilesAcross() const { return CeilDiv(int64_t(x1) - tx0, tdx); }
+  int64_t TilesDown() const { return CeilDiv(int64_t(y1) - ty0, tdy); }
+  // Tile-components that hold at least one sample: every such pair has a
+  // packet of its own in each tile, however its tile codes it. Rows and
+  // columns of tiles count apart, so a grid of 65535 tiles takes no longer
+  // than its sides.
+  int64_t CoveredTileComponents() const {
+    int64_t covered = 0;
+    for (uint32_t k = 0; k < comps; ++k) {
+      auto spans = [](int64_t count, int64_t t0, int64_t size, int64_t i0, int64_t i1, int64_t step) {
+        int64_t n = 0;
+        for (int64_t p = 0; p < count; ++p) {
+          const int64_t a0 = std::max(t0 + p * size, i0), a1 = std::min(t0 + (p + 1) * size, i1);
+          n += CeilDiv(a1, step) > CeilDiv(a0, step) ? 1 : 0;
+        }
+        return n;
+      };
+      covered += spans(TilesAcross(), tx0, tdx, x0, x1, comp[k].dx) * spans(TilesDown(), ty0, tdy, y0, y1, comp[k].dy);
+    }
+    return covered;
+  }
   bool Segment(uint8_t marker, const std::vector<uint8_t>& v) {
     const uint8_t* b = v.data();
     switch (marker) {
-      case 0x51:  // SIZ
-        if (v.size() < 36) return false;
-        x1 = BE32(b + 2), y1 = BE32(b + 6), x0 = BE32(b + 10), y0 = BE32(b + 14);
-        tdx = BE32(b + 18), tdy = BE32(b + 22), tx0 = BE32(b + 26), ty0 = BE32(b + 30);
-        comps = uint32_t(b[34]) << 8 | b[35];
-        if (comps == 0 || comps > 4 || v.size() < 36 + 3 * size_t(comps) || tdx == 0 || tdy == 0) return false;
-        for (uint32_t c = 0; c < comps; ++c) {
-          comp[c].dx = b[37 + 3 * c];
-          comp[c].dy = b[38 + 3 * c];
-          if (comp[c].dx == 0 || comp[c].dy == 0) return false;
-        }
-        return siz = true;
+      case 0x51: return Siz(v).empty();
       case 0x52: {  // COD
         if (v.size() < 5) return false;
         layers = uint32_t(b[2]) << 8 | b[3];
@@ -487,9 +529,8 @@ struct TJ2000PacketLayout {
   // B.6), stopping once past limit.
   int64_t Packets(int64_t limit) const {
     int64_t packets = 0;
-    const int64_t tw = CeilDiv(int64_t(x1) - tx0, tdx), th = CeilDiv(int64_t(y1) - ty0, tdy);
-    // Tile indexes have 16 bits.
-    if (tw * th > 65535) return -1;
+    const int64_t tw = TilesAcross(), th = TilesDown();
+    if (win::SaturatingProduct(tw, th) > kMaxTiles) return -1;
     for (int64_t q = 0; q < th; ++q)
       for (int64_t p = 0; p < tw; ++p) {
         const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
@@ -551,6 +592,76 @@ bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start) {
   return true;
 }
 
+// The main header's marker segments after SOC, each handed to take(marker,
+// its position, its length) before its body is read, up to the first SOT, on
+// which at is left. False when a marker or a length cannot be read, or when
+// take answers false.
+template <class Take>
+bool WalkMainHeader(TIEBoundedReader& r, int64_t base, int64_t& at, Take take) {
+  for (uint8_t b[2];;) {
+    uint16_t length = 0;
+    if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF) return false;
+    if (b[1] == 0x90) return true;  // SOT
+    if (!r.ReadU16(base + at + 2, true, length) || length < 2 || !take(b[1], at, length)) return false;
+    at += 2 + length;
+  }
+}
+
+// The main-header markers OpenJPEG reads by their lengths. At any other it
+// looks for the next marker it knows two bytes at a time, and so may find
+// segments inside what the length gave the unknown one.
+bool OpjKnowsMainMarker(uint8_t marker) {
+  static constexpr uint8_t kKnown[] = {0x50, 0x52, 0x53, 0x55, 0x57, 0x59, 0x5C, 0x5D, 0x5E,
+                                       0x5F, 0x60, 0x63, 0x64, 0x74, 0x75, 0x77, 0x78};
+  return std::find(std::begin(kKnown), std::end(kKnown), marker) != std::end(kKnown);
+}
+
+// OpenJPEG sets up every tile the SIZ segment declares as soon as it reads it
+// (a few kilobytes each, more with each component), and gives each tile a copy
+// of the main header's multi-component transform (MCT, MCC) once it reaches
+// the first tile: all before any tile data, so that a header of a few bytes
+// could cost seconds and gigabytes. A true code stream holds, after SIZ, a
+// tile-part for every tile (its SOT segment and SOD marker) and in it a
+// packet, of a byte at least, for every component that the tile covers. No
+// more is certain from the main header: a tile's own COD may take its
+// resolution levels down to one and its layers and precincts to one each.
+bool TJ2000Reader::TilesFitTheStream() {
+  TIEBoundedReader r(stream_);
+  const int64_t base = user_.Origin;
+  int64_t start = 0;
+  uint16_t length = 0;
+  uint8_t b[2];
+  // Where no SIZ segment is found, OpenJPEG finds none either and says why.
+  if (!CodeStreamStart(r, base, start) || !r.ReadAt(base + start + 2, b, 2) || b[0] != 0xFF || b[1] != 0x51 ||
+      !r.ReadU16(base + start + 4, true, length) || length < 2)
+    return true;
+  std::vector<uint8_t> siz(size_t(length - 2));
+  if (!r.ReadAt(base + start + 6, siz.data(), int64_t(siz.size()))) return true;
+  TJ2000PacketLayout layout;
+  const std::string fault = layout.Siz(siz);
+  if (!fault.empty()) return Fail(fault);
+  const int64_t tiles = win::SaturatingProduct(layout.TilesAcross(), layout.TilesDown());
+  if (tiles > kMaxTiles)
+    return Fail(std::to_string(tiles) + " tiles; a code stream numbers at most " + std::to_string(kMaxTiles));
+  int64_t at = start + 4 + length;
+  const int64_t left = r.Size() - base - at;
+  const int64_t least = kTilePartBytes * tiles + layout.CoveredTileComponents();
+  if (least > left)
+    return Fail(std::to_string(tiles) + " tiles need at least " + std::to_string(least) + " bytes; " +
+                std::to_string(left) + " follow the SIZ segment");
+  int64_t copied = 0;
+  WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
+    if (marker == 0x74 || marker == 0x75) copied += 2 + size;  // MCT, MCC
+    if (OpjKnowsMainMarker(marker)) return true;
+    copied += r.Size() - base - pos;
+    return false;
+  });
+  if (copied > 0 && tiles > kTileCopyBytes / copied)
+    return Fail(std::to_string(tiles) + " tiles would each hold a copy of " + std::to_string(copied) +
+                " bytes of the main header's component transform");
+  return true;
+}
+
 bool TJ2000Reader::SomethingDecoded() {
   const opj_image_t& im = *image_;
   for (uint32_t i = 0; i < im.numcomps; ++i) {
@@ -570,20 +681,12 @@ bool TJ2000Reader::SomethingDecoded() {
   TJ2000PacketLayout layout;
   uint8_t b[12];
   std::vector<uint8_t> data;
-  // Main header segments after SOC, up to the first SOT.
   int64_t mainEnd = mainStart + 2;
-  for (int64_t& at = mainEnd;;) {
-    uint16_t length = 0;
-    if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF)
-      return Fail("nothing decoded; the main header is unreadable");
-    if (b[1] == 0x90) break;  // SOT
-    if (!r.ReadU16(base + at + 2, true, length) || length < 2)
-      return Fail("nothing decoded; the main header is unreadable");
+  const bool mainHeader = WalkMainHeader(r, base, mainEnd, [&](uint8_t marker, int64_t at, uint16_t length) {
     data.resize(size_t(length - 2));
-    if (!r.ReadAt(base + at + 4, data.data(), int64_t(data.size())) || !layout.Segment(b[1], data))
-      return Fail("nothing decoded; the main header is unreadable");
-    at += 2 + length;
-  }
+    return r.ReadAt(base + at + 4, data.data(), int64_t(data.size())) && layout.Segment(marker, data);
+  });
+  if (!mainHeader) return Fail("nothing decoded; the main header is unreadable");
   if (!layout.siz || !layout.cod) return Fail("nothing decoded");
   int64_t dataBytes = 0, headers = 0;
   bool onlyEmpty = true;
@@ -685,6 +788,8 @@ bool TJ2000Reader::Run() {
   if (!Loaded()) return Fail("OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded");
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
+  if (!TilesFitTheStream()) return false;
+  stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);
   if (!codec_ || !opjStream_) return Fail("OpenJPEG could not start a decoder");

@@ -129,19 +129,24 @@ struct ReadCase {
   const char* name;
   int32_t channels, maxval, w, h;
   const char* ext;
-  const char* args;  // beyond the resolution count; -s d,d makes components with steps
+  const char* args;                      // -n resolutions; -s d,d makes components with steps, -t w,h tiles
   int32_t bits, samplesPerPixel, width;  // expected parameters
 };
 
 TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
   REQUIRE_OPJ();
   const ReadCase cases[] = {
-      {"grey", 1, 255, 13, 9, "jp2", "", 8, 1, 13},
-      {"rgb", 3, 255, 11, 7, "j2k", "", 8, 3, 11},
-      {"rgb JP2", 3, 255, 9, 6, "jp2", "", 8, 3, 9},
-      {"12-bit grey", 1, 4095, 10, 8, "j2k", "", 12, 1, 10},
-      {"grey, horizontal step 2", 1, 255, 6, 4, "j2k", "-s 2,1", 8, 1, 11},
-      {"rgb, vertical step 2", 3, 255, 5, 4, "jp2", "-s 1,2", 8, 3, 5},
+      {"grey", 1, 255, 13, 9, "jp2", "-n 2", 8, 1, 13},
+      {"rgb", 3, 255, 11, 7, "j2k", "-n 2", 8, 3, 11},
+      {"rgb JP2", 3, 255, 9, 6, "jp2", "-n 2", 8, 3, 9},
+      {"12-bit grey", 1, 4095, 10, 8, "j2k", "-n 2", 12, 1, 10},
+      {"grey, horizontal step 2", 1, 255, 6, 4, "j2k", "-n 2 -s 2,1", 8, 1, 11},
+      {"rgb, vertical step 2", 3, 255, 5, 4, "jp2", "-n 2 -s 1,2", 8, 3, 5},
+      // Many tiles: each must stay within what the header check allows.
+      {"rgb JP2 in 1024 tiles of 16 x 16", 3, 255, 512, 512, "jp2", "-n 3 -t 16,16", 8, 3, 512},
+      {"grey, a tile for every pixel", 1, 255, 48, 40, "j2k", "-n 1 -t 1,1", 8, 1, 48},
+      {"rgb in tiles of 3 x 5, cut at the edges", 3, 255, 33, 17, "j2k", "-n 2 -t 3,5", 8, 3, 33},
+      {"12-bit grey in tiles of 8 x 8", 1, 4095, 40, 30, "jp2", "-n 3 -t 8,8", 12, 1, 40},
   };
   testsupport::TempDir dir;
   for (const ReadCase& c : cases) {
@@ -149,7 +154,7 @@ TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
     const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
     testsupport::WriteFileBytes(dir / in, Pnm(c.w, c.h, c.channels, c.maxval, Pattern(c.w * c.h * c.channels, c.maxval)));
     const std::string file = std::string("in.") + c.ext;
-    const Bytes bytes = Compress(dir, in, file, std::string("-n 2 ") + c.args);
+    const Bytes bytes = Compress(dir, in, file, c.args);
     const std::vector<Component> comps = Decompress(dir, file);
     ASSERT_EQ(int32_t(comps.size()), c.channels);
 
@@ -365,6 +370,86 @@ TEST(J2000Read, BadInputAborts) {
     EXPECT_FALSE(r.threw);
     EXPECT_TRUE(r.aborted);
   }
+}
+
+// A header whose tiles the bytes after it cannot hold (each needs a tile-part,
+// SOT segment and SOD marker, of 14 bytes, and a packet of a byte at least for
+// every component it covers), or whose component transform OpenJPEG would copy
+// into each of many tiles, is refused before OpenJPEG sets up any tile. The
+// first rows are fuzz findings that cost seconds and hundreds of megabytes.
+TEST(J2000Read, TilesTheBytesCannotHoldAreRefused) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const Bytes j2k = GreyFile(dir, 64, 64, 255, "in.j2k");
+  const Bytes jp2 = GreyFile(dir, 64, 64, 255, "in.jp2");
+  const uint8_t socSiz[] = {0xFF, 0x4F, 0xFF, 0x51};
+  const size_t jp2Soc = size_t(std::search(jp2.begin(), jp2.end(), std::begin(socSiz), std::end(socSiz)) - jp2.begin());
+  ASSERT_LT(jp2Soc, jp2.size());
+  // SIZ from SOC: Xsiz at 8, Ysiz at 12, XTsiz at 24, YTsiz at 28; the segment ends at 4 + Lsiz.
+  auto put32 = [](Bytes& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+  };
+  auto tiled = [&](Bytes b, size_t soc, uint32_t w, uint32_t h) {
+    put32(b, soc + 24, w);
+    put32(b, soc + 28, h);
+    return b;
+  };
+  auto afterSiz = [&](Bytes b, const Bytes& segment) {
+    b.insert(b.begin() + long(4 + (b[4] << 8 | b[5])), segment.begin(), segment.end());
+    return b;
+  };
+  // An MCT segment (Zmct 0, Imct: index 1 of 32-bit floats, Ymct 0) of 40,000 bytes.
+  Bytes mct = {0xFF, 0x74, 40000 >> 8, 40000 & 0xFF, 0, 0, 0x08, 0x01, 0, 0};
+  mct.resize(40002, 0);
+  // The same inside a marker OpenJPEG does not know, which it searches for known ones.
+  Bytes hidden = {0xFF, 0x30, 40004 >> 8, 40004 & 0xFF};
+  hidden.insert(hidden.end(), mct.begin(), mct.end());
+  auto sized = [&](uint32_t w, uint32_t h) {
+    Bytes b = tiled(j2k, 0, 1, 1);
+    put32(b, 8, w);
+    put32(b, 12, h);
+    return b;
+  };
+  auto finding = [](const char* name) {
+    const std::string b =
+        testsupport::ReadFileBytes(testsupport::DataDir().parent_path().parent_path() / "fuzz/findings/j2000" / name);
+    return Bytes(b.begin(), b.end());
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"42746 tiles in 146 bytes", finding("tiles-past-the-bytes-1.j2k"),
+       "JPEG 2000: 42746 tiles need at least 683936 bytes; 98 follow"},
+      {"49153 tiles in 334 bytes", finding("tiles-past-the-bytes-2.j2k"),
+       "JPEG 2000: 49153 tiles need at least 786448 bytes; 286 follow"},
+      {"a code stream cut into a tile a pixel", tiled(j2k, 0, 1, 1), "JPEG 2000: 4096 tiles need at least 61440 bytes"},
+      {"a JP2 cut into a tile a pixel", tiled(jp2, jp2Soc, 1, 1), "JPEG 2000: 4096 tiles need at least 61440 bytes"},
+      {"65536 tiles", sized(256, 256), "JPEG 2000: 65536 tiles; a code stream numbers at most 65535"},
+      {"(2^32 - 1)^2 tiles", sized(0xFFFFFFFF, 0xFFFFFFFF), " tiles; a code stream numbers at most 65535"},
+      {"a transform for 2048 tiles", afterSiz(tiled(j2k, 0, 1, 2), mct),
+       "JPEG 2000: 2048 tiles would each hold a copy of 40002 bytes"},
+      {"a transform inside an unknown marker", afterSiz(tiled(j2k, 0, 1, 2), hidden),
+       "JPEG 2000: 2048 tiles would each hold a copy of"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params, true);
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+  }
+  // The transform in a picture of one tile is copied once, and the picture loads as without it.
+  TIEBitmap plain, withTransform;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(j2k, plain, params).aborted);
+  const Outcome r = Load(afterSiz(j2k, mct), withTransform, params);
+  ASSERT_FALSE(r.aborted) << r.message;
+  EXPECT_EQ(RGBOf(withTransform), RGBOf(plain));
 }
 
 // OpenJPEG's own complaints about a file, as opj_decompress prints them
