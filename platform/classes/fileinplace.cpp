@@ -1,7 +1,9 @@
 #include "platform/classes/fileinplace.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
@@ -49,6 +52,38 @@ int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t 
 
 TFileWriteProc FileReplaceWriter = FileWritePositioned;
 
+int FileSetAttribute(int handle, const char* name, const void* value, size_t size) {
+  return ::fsetxattr(handle, name, value, size, 0);
+}
+
+TFileSetAttributeProc FileReplaceAttributeSetter = FileSetAttribute;
+TFileReplaceStepHook FileReplaceStepHook = nullptr;
+
+namespace {
+
+TFileVersion VersionOf(const struct stat& st) {
+  return {uint64_t(st.st_dev),
+          uint64_t(st.st_ino),
+          int64_t(st.st_size),
+          {int64_t(st.st_ctim.tv_sec), int32_t(st.st_ctim.tv_nsec)}};
+}
+
+}  // namespace
+
+bool FileHandleVersion(int handle, TFileVersion& version) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return false;
+  version = VersionOf(st);
+  return true;
+}
+
+bool FileGetVersion(const std::string& fileName, TFileVersion& version) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return false;
+  version = VersionOf(st);
+  return true;
+}
+
 namespace {
 
 // Hidden, and with an extension no picture has, so that no folder listing
@@ -83,17 +118,97 @@ int WriteAllAt(int fd, const void* data, size_t size) {
   return 0;
 }
 
-// The new file's owner, group and permissions as the old one's; its owner
-// only where this process may give it (a privileged one), its group where it
-// is one of this process's. Permissions come last: a change of owner clears
-// the set-user and set-group bits.
-int TakeOver(int fd, const struct stat& old) {
+// The new file's owner and group as the old one's: its owner only where this
+// process may give it (a privileged one), its group where it is one of this
+// process's. First of all: a change of owner takes file capabilities away.
+void TakeOwner(int fd, const struct stat& old) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
   }
+}
+
+// Permissions after the access list: setting a list may drop the set-group
+// bit, while the permissions' group bits are the list's mask already and
+// leave it as it is.
+int TakeModeAndTimes(int fd, const struct stat& old) {
   if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   const struct timespec times[2] = {old.st_atim, old.st_mtim};
   return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+// The access list is an extended attribute like any other here.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+struct TAttribute {
+  std::string Name, Value;
+};
+
+// Why an attribute cannot be kept, the access list called by what it is.
+std::string NotKept(const std::string& name, int err) {
+  if (name == kAccessList) return Format(PlatformText(platformtext::SAccessListNotKept), SysErrorMessage(err));
+  return Format(PlatformText(platformtext::SAttributeNotKept), name, SysErrorMessage(err));
+}
+
+// Every extended attribute of the file at path that this process may list,
+// with its value; the reason one cannot be read, else empty. Sizes are asked
+// first and asked again when the attribute grew in between.
+std::string ReadAttributes(const std::string& path, std::vector<TAttribute>& out) {
+  std::string names;
+  for (;;) {
+    const ssize_t n = ::llistxattr(path.c_str(), nullptr, 0);
+    // A file system without extended attributes has none to keep.
+    if (n < 0) return errno == ENOTSUP ? std::string() : SysErrorMessage(errno);
+    names.resize(size_t(n));
+    const ssize_t got = n == 0 ? 0 : ::llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(size_t(got));
+      break;
+    }
+    if (errno != ERANGE) return SysErrorMessage(errno);
+  }
+  for (size_t at = 0; at < names.size();) {
+    TAttribute a{names.c_str() + at, {}};
+    at += a.Name.size() + 1;
+    for (;;) {
+      const ssize_t n = ::lgetxattr(path.c_str(), a.Name.c_str(), nullptr, 0);
+      if (n < 0 && errno == ENODATA) break;  // taken away since the listing
+      if (n < 0) return NotKept(a.Name, errno);
+      a.Value.resize(size_t(n));
+      const ssize_t got = n == 0 ? 0 : ::lgetxattr(path.c_str(), a.Name.c_str(), a.Value.data(), a.Value.size());
+      if (got >= 0) {
+        a.Value.resize(size_t(got));
+        out.push_back(std::move(a));
+        break;
+      }
+      if (errno == ENODATA) break;
+      if (errno != ERANGE) return NotKept(a.Name, errno);
+    }
+  }
+  return {};
+}
+
+bool Holds(int fd, const TAttribute& a) {
+  std::string value(a.Value.size() + 1, '\0');
+  const ssize_t n = ::fgetxattr(fd, a.Name.c_str(), value.data(), value.size());
+  return n >= 0 && value.compare(0, size_t(n), a.Value) == 0 && size_t(n) == a.Value.size();
+}
+
+// Gives the new file the old one's attributes; the reason one cannot be
+// kept, else empty. One the file system gave the new file by itself with the
+// same value (a security label) is kept although it may not be set.
+std::string CarryAttributes(int fd, const std::vector<TAttribute>& attributes) {
+  bool accessList = false;
+  for (const TAttribute& a : attributes) {
+    accessList = accessList || a.Name == kAccessList;
+    if (FileReplaceAttributeSetter(fd, a.Name.c_str(), a.Value.data(), a.Value.size()) == 0) continue;
+    const int err = errno;
+    if (!Holds(fd, a)) return NotKept(a.Name, err);
+  }
+  // A folder's default access list gives every new file one; the old file
+  // had none, and its permissions alone said who may read it.
+  if (!accessList && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    return NotKept(kAccessList, errno);
+  return {};
 }
 
 int SyncNoIntr(int fd) {
@@ -113,7 +228,7 @@ int SyncNoIntr(int fd) {
 
 }  // namespace
 
-void ReplaceFileContents(const std::string& fileName, const void* data, size_t size) {
+void ReplaceFileContents(const std::string& fileName, const void* data, size_t size, const TFileVersion* expected) {
   const std::string shown = ExpandFileName(fileName);
   // The target of every link: it is replaced in its own folder.
   std::unique_ptr<char, void (*)(void*)> real(::realpath(fileName.c_str(), nullptr), &std::free);
@@ -139,6 +254,22 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (!S_ISREG(old.st_mode)) Refuse(shown, PlatformText(platformtext::SNotRegularFile));
   if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     Refuse(shown, SysErrorMessage(errno));
+  // Why what a name holds is no longer the file as it was read; empty while
+  // it is. A rename moves the change time on, so after one only the size counts.
+  const TFileVersion was = expected ? *expected : VersionOf(old);
+  auto meanwhile = [&](const std::string& name, bool renamed) {
+    struct stat now {};
+    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.Device ||
+        now.st_ino != was.Inode)
+      return PlatformText(platformtext::SFileReplacedMeanwhile);
+    const TFileVersion v = VersionOf(now);
+    if (v.Size != was.Size || (!renamed && !(v.Change == was.Change)))
+      return PlatformText(platformtext::SFileChangedMeanwhile);
+    return std::string();
+  };
+  if (const std::string why = meanwhile(base, false); !why.empty()) Fail(shown, why);
+  std::vector<TAttribute> attributes;
+  if (const std::string why = ReadAttributes(target, attributes); !why.empty()) Fail(shown, why);
 
   // Unnamed while it is written, where the file system allows: a process
   // killed before the new file is whole leaves nothing behind at all.
@@ -174,7 +305,9 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
       errno != EINTR)
     fail(SysErrorMessage(errno));
   if (const int err = WriteAllAt(fd, data, size)) fail(SysErrorMessage(err));
-  if (const int err = TakeOver(fd, old)) fail(SysErrorMessage(err));
+  TakeOwner(fd, old);
+  if (const std::string why = CarryAttributes(fd, attributes); !why.empty()) fail(why);
+  if (const int err = TakeModeAndTimes(fd, old)) fail(SysErrorMessage(err));
   if (const int err = SyncNoIntr(fd)) fail(SysErrorMessage(err));
   // The whole new file gets a name only now. Through /proc any process may
   // link it; without /proc only a privileged one may link the handle itself.
@@ -185,12 +318,36 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
         return ::linkat(fd, "", dirFd, t, AT_EMPTY_PATH);
       }))
     fail(SysErrorMessage(errno));
-  // Another program's file that took the name meanwhile is not ours to replace.
-  struct stat now {};
-  if (::fstatat(dirFd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != old.st_dev ||
-      now.st_ino != old.st_ino)
+  // Another program's file that took the name meanwhile, or a change made
+  // to the file, is not ours to replace.
+  if (const std::string why = meanwhile(base, false); !why.empty()) fail(why);
+  if (FileReplaceStepHook) FileReplaceStepHook();
+  // Swapped rather than renamed over, where the file system can: the
+  // temporary name then holds what the name held at that very moment, and
+  // another program's file that took it since the look above gets it back.
+  if (::renameat2(dirFd, temporary.c_str(), dirFd, base.c_str(), RENAME_EXCHANGE) == 0) {
+    if (const std::string why = meanwhile(temporary, true); !why.empty()) {
+      struct stat mine {};
+      struct stat back {};
+      // Only the new file is taken away: should yet another file have come
+      // in between, it stays under the temporary name rather than be lost.
+      if (::renameat2(dirFd, temporary.c_str(), dirFd, base.c_str(), RENAME_EXCHANGE) == 0 && ::fstat(fd, &mine) == 0 &&
+          ::fstatat(dirFd, temporary.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == back.st_dev &&
+          mine.st_ino == back.st_ino)
+        fail(why);
+      ::close(fd);
+      Fail(shown, why);
+    }
+    // The old file, under the temporary name now. Should it stay for some
+    // reason, it is a hidden file that no listing takes for a picture.
+    (void)::unlinkat(dirFd, temporary.c_str(), 0);
+  } else if (errno == ENOENT) {
     fail(PlatformText(platformtext::SFileReplacedMeanwhile));
-  if (::renameat(dirFd, temporary.c_str(), dirFd, base.c_str()) != 0) fail(SysErrorMessage(errno));
+  } else if (errno != EINVAL && errno != ENOSYS) {
+    fail(SysErrorMessage(errno));
+  } else if (::renameat(dirFd, temporary.c_str(), dirFd, base.c_str()) != 0) {
+    fail(SysErrorMessage(errno));
+  }
   ::close(fd);
   // The name's change reaches the disk too. The file is replaced whatever
   // this answers: a crash before it is through leaves the old file or the

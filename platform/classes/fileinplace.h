@@ -50,17 +50,51 @@ using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, i
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
 extern TFileWriteProc FileReplaceWriter;
 
+// Which file, as it stood when it was looked at: the file itself (its device
+// and inode), its size and the time of its last change, which every write,
+// rename, new link or new attribute moves on.
+struct TFileVersion {
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0;
+  TFileTimeSpec Change;
+  bool operator==(const TFileVersion&) const = default;
+};
+
+// The version of an open file as it stands now. False when it cannot be
+// had, with errno set.
+bool FileHandleVersion(int handle, TFileVersion& version);
+// The version of the file a name leads to, every link followed. False when
+// it cannot be reached.
+bool FileGetVersion(const std::string& fileName, TFileVersion& version);
+
+// The writer of the extended attributes below: sets one on an open file and
+// answers 0, or -1 with errno set. Tests put one in its place that fails as
+// a file system does that cannot hold an attribute.
+using TFileSetAttributeProc = int (*)(int handle, const char* name, const void* value, size_t size);
+int FileSetAttribute(int handle, const char* name, const void* value, size_t size);
+extern TFileSetAttributeProc FileReplaceAttributeSetter;
+
+// Called once the file was last found unchanged, just before the new one
+// takes its name. Nil in the program; tests put one here that changes the
+// file meanwhile, as another program could.
+using TFileReplaceStepHook = void (*)();
+extern TFileReplaceStepHook FileReplaceStepHook;
+
 // Makes the file hold exactly data. The bytes are written to a new file in
 // the same folder (unnamed until it is whole, where the file system allows;
-// else a hidden one), which gets the file's permissions, its access and
-// write times and, where this process may give them, its owner and group; it
-// is synced to the disk and renamed over the file, and then the folder is
-// synced. The file must exist and be a regular file: it is never created
-// (one that is missing or no regular file raises EFOpenError, and so does one
-// this process may not write). Any other failure raises EWriteError naming
-// it, with the file as it was and the new one removed; so does a file that
-// another program removed or replaced while the new bytes were written, which
-// stays as that program left it. The file is a
+// else a hidden one), which gets the file's extended attributes and access
+// list, its permissions, its access and write times and, where this process
+// may give them, its owner and group; it is synced to the disk and renamed
+// over the file, and then the folder is synced. The file must exist and be a
+// regular file: it is never created (one that is missing or no regular file
+// raises EFOpenError, and so does one this process may not write). Any other
+// failure raises EWriteError naming it, with the file as it was and the new
+// one removed: an attribute that the new file cannot be given (an access list
+// above all: without it the file would open to others), and a file that
+// another program removed, replaced or changed meanwhile, which stays as that
+// program left it. Meanwhile is from expected on, where the caller took the
+// version it read, else from this call's start. The file is a
 // new one afterwards: other hard links to the old one keep the old bytes, and
 // its birth time is the time of the replacement.
-void ReplaceFileContents(const std::string& fileName, const void* data, size_t size);
+void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
+                         const TFileVersion* expected = nullptr);

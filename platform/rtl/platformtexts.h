@@ -120,6 +120,12 @@ inline constexpr TPlatformText SNotRegularFile{"It is not a regular file but a p
 inline constexpr TPlatformText SFileReplacedMeanwhile{"Another program replaced or removed it meanwhile.",
                                                       "Ein anderes Programm hat sie inzwischen ersetzt oder "
                                                       "entfernt."};
+inline constexpr TPlatformText SFileChangedMeanwhile{"Another program changed it meanwhile.",
+                                                     "Ein anderes Programm hat sie inzwischen geändert."};
+inline constexpr TPlatformText SAccessListNotKept{"Its access list cannot be kept: %s",
+                                                  "Ihre Zugriffsliste kann nicht erhalten werden: %s"};
+inline constexpr TPlatformText SAttributeNotKept{"Its extended attribute \"%s\" cannot be kept: %s",
+                                                 "Ihr erweitertes Attribut „%s“ kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
 inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
 inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",

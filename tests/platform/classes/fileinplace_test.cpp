@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -249,6 +250,254 @@ TEST(FileGetAttr, ReadOnlyByItsPermissionBits) {
   fs::permissions(file, fs::perms(0644), fs::perm_options::replace);
   EXPECT_EQ(FileGetAttr(tmp.Path().string()), int32_t(faDirectory));
   EXPECT_EQ(FileGetAttr((tmp / "none").string()), -1);
+}
+
+// Every extended attribute of a file as getfattr dumps it, names and values,
+// the access list (system.posix_acl_access) among them.
+std::string Attributes(const fs::path& p) {
+  return testsupport::RunCommand("getfattr --absolute-names -d -m - -e hex " + ShellQuote(p.string()) + " 2>&1");
+}
+
+// Runs a shell line with F standing for the file and D for its folder.
+bool Shell(const std::string& line, const fs::path& file) {
+  return testsupport::RunSucceeds("F=" + ShellQuote(file.string()) + " D=" + ShellQuote(file.parent_path().string()) +
+                                  "; " + line);
+}
+
+// Skips, saying why, where the temporary folder's file system keeps no user
+// attributes or no access lists: tried on a file of its own.
+#define REQUIRE_ATTRIBUTES(tmp)                                                                     \
+  do {                                                                                              \
+    for (const char* tool : {"getfattr", "setfattr", "getfacl", "setfacl"})                         \
+      if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " is needed (package attr or acl)"; \
+    WriteFileBytes((tmp) / "probe", "");                                                            \
+    if (!Shell("setfattr -n user.probe -v 1 \"$F\"", (tmp) / "probe"))                              \
+      GTEST_SKIP() << "the file system of " << (tmp).Path() << " keeps no user attributes";         \
+    if (!Shell("setfacl -m u:4321:r \"$F\"", (tmp) / "probe"))                                      \
+      GTEST_SKIP() << "the file system of " << (tmp).Path() << " keeps no access lists";            \
+    fs::remove((tmp) / "probe");                                                                    \
+  } while (0)
+
+// A user's rating, attributes of other namespaces and an access list come
+// over to the new file as they were, and so do the permissions stat shows
+// (with an access list, its mask); a file without an access list gets none
+// from its folder's default one. getfattr reads the same before and after.
+TEST(ReplaceFileContents, TheNewFileKeepsTheAttributesAndTheAccessList) {
+  testsupport::TempDir tmp;
+  REQUIRE_ATTRIBUTES(tmp);
+  struct Row {
+    const char* name;
+    const char* setUp;  // F the file, D its folder
+    const char* shows;  // in getfattr's dump before; null: no access list there
+    bool needsRoot;
+    const char* lists = "";  // in getfacl's listing after
+  };
+  const Row rows[] = {
+      {"a rating and a comment of any bytes",
+       "setfattr -n user.rating -v 5 \"$F\" && setfattr -n user.comment -v 0x00ff0a0d \"$F\"", "user.comment", false},
+      {"an attribute only a privileged process may set", "setfattr -n trusted.duplexion -v kept \"$F\"",
+       "trusted.duplexion", true},
+      {"an access list letting one more user in, shown as mode 660", "chmod 600 \"$F\" && setfacl -m u:4321:rw \"$F\"",
+       "system.posix_acl_access", false, "user:4321:rw-\ngroup::---\nmask::rw-\nother::---\n"},
+      {"an access list, a rating and the set-group bit",
+       "chmod 2640 \"$F\" && setfacl -m u:4321:r,g:4322:rw \"$F\" && setfattr -n user.rating -v 3 \"$F\"",
+       "system.posix_acl_access", false},
+      {"no access list, in a folder with a default one", "setfacl -d -m u:4321:rw \"$D\"", nullptr, false},
+  };
+  const std::string now = "new bytes";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && ::geteuid() != 0) continue;
+    const fs::path dir = tmp / "d";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    const fs::path file = dir / "rated.jpg";
+    WriteFileBytes(file, "old bytes");
+    ASSERT_TRUE(Shell(r.setUp, file));
+    Age(file);
+    const std::string attributes = Attributes(file), kept = Kept(file);
+    if (r.shows) {
+      EXPECT_NE(attributes.find(r.shows), std::string::npos) << attributes;
+    } else {
+      EXPECT_EQ(attributes.find("system.posix_acl_access"), std::string::npos) << attributes;
+    }
+
+    ReplaceFileContents(file.string(), now.data(), now.size());
+
+    // Times first: a read takes a new access time.
+    EXPECT_EQ(Kept(file), kept);
+    EXPECT_EQ(Attributes(file), attributes);
+    EXPECT_EQ(ReadFileBytes(file), now);
+    const std::string lists = testsupport::RunCommand("getfacl -cp " + ShellQuote(file.string()));
+    EXPECT_NE(lists.find(r.lists), std::string::npos) << lists;
+  }
+}
+
+// The attribute writer's double: fails to set the attribute named, with err;
+// with given, the new file holds it all the same, as a file system gives a
+// new file a label of its own that a process may not set.
+struct Unsettable {
+  static inline std::string name;
+  static inline int err = 0;
+  static inline bool given = false;
+  static int Set(int handle, const char* attribute, const void* value, size_t size) {
+    if (name != attribute) return FileSetAttribute(handle, attribute, value, size);
+    if (given && FileSetAttribute(handle, attribute, value, size) != 0) return -1;
+    errno = err;
+    return -1;
+  }
+};
+
+// An attribute that the new file cannot be given refuses the replacement,
+// naming it, and leaves the file as it was: the access list above all,
+// without which the file would open to its group, and a user's rating too,
+// whose loss nobody would notice until it is gone. One the new file holds
+// already with the same value is kept.
+TEST(ReplaceFileContents, AnAttributeThatCannotBeKeptRefusesIt) {
+  testsupport::TempDir tmp;
+  REQUIRE_ATTRIBUTES(tmp);
+  const fs::path file = tmp / "rated.jpg";
+  struct Row {
+    const char* name;
+    const char* attribute;
+    int err;
+    bool given;
+    const char* message;  // null: replaced
+  };
+  const Row rows[] = {
+      {"an access list the file system cannot hold", "system.posix_acl_access", EOPNOTSUPP, false,
+       "Its access list cannot be kept: Operation not supported"},
+      {"an access list that may not be set", "system.posix_acl_access", EPERM, false,
+       "Its access list cannot be kept: Operation not permitted"},
+      {"a rating the file system cannot hold", "user.rating", ENOTSUP, false,
+       "Its extended attribute \"user.rating\" cannot be kept: Operation not supported"},
+      {"a rating the new file was given by itself", "user.rating", EPERM, true, nullptr},
+  };
+  const std::string old = "old bytes", now = "new bytes";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(file);
+    WriteFileBytes(file, old);
+    ASSERT_TRUE(Shell("chmod 600 \"$F\" && setfacl -m u:4321:rw \"$F\" && setfattr -n user.rating -v 4 \"$F\"", file));
+    Age(file);
+    const std::string attributes = Attributes(file), kept = Kept(file);
+    TValueScope<TFileSetAttributeProc> seam(FileReplaceAttributeSetter, &Unsettable::Set);
+    Unsettable::name = r.attribute;
+    Unsettable::err = r.err;
+    Unsettable::given = r.given;
+    try {
+      ReplaceFileContents(file.string(), now.data(), now.size());
+      EXPECT_EQ(r.message, nullptr) << "reported nothing";
+    } catch (const EWriteError& e) {
+      ASSERT_NE(r.message, nullptr) << e.Message();
+      EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() + "\". " + r.message);
+    }
+    EXPECT_EQ(Kept(file), kept);
+    EXPECT_EQ(Attributes(file), attributes);
+    EXPECT_EQ(ReadFileBytes(file), r.message ? old : now);
+    EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"rated.jpg"});
+  }
+}
+
+// The moment another program acts in a row below.
+enum class When { BeforeTheCall, WhileWriting, BeforeTheRename };
+
+// Runs the act once at the step just before the rename.
+struct AtTheStep {
+  static inline std::function<void()> act;
+  static void Hook() {
+    if (act) std::exchange(act, nullptr)();
+  }
+};
+
+// The version of the file taken when it was read must still stand when the
+// new file takes the name: another program's save by copy and rename, its
+// rewrite in place (of the same length, which only the change time tells, or
+// of another length) and its removal are each reported, whether they come
+// before the call, while the new bytes are written or just before the
+// rename, and the name holds what that program left there, beside nothing
+// new. Without a change the file is replaced.
+TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n'), theirs = "another program's save";
+  const std::string sameLength(old.size(), 't');
+  const std::string replaced = "Another program replaced or removed it meanwhile.";
+  const std::string changed = "Another program changed it meanwhile.";
+  TFileVersion read;
+  // A rewrite in place that shows in the change time even where the clock
+  // ticks coarsely: written again until it does.
+  const auto rewrite = [&](const std::string& bytes) {
+    for (int i = 0; i < 100000; ++i) {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.write(bytes.data(), std::streamsize(bytes.size()));
+      f.close();
+      if (bytes.size() != old.size()) fs::resize_file(file, bytes.size());
+      TFileVersion v;
+      if (FileGetVersion(file.string(), v) && !(v.Change == read.Change)) return;
+    }
+    FAIL() << "the change time never moved";
+  };
+  struct Act {
+    const char* name;
+    std::function<void()> act;
+    std::string left;  // empty: gone
+    const std::string* message;
+  };
+  const Act acts[] = {
+      {"a save by copy and rename",
+       [&] {
+         WriteFileBytes(tmp / "save.part", theirs);
+         fs::rename(tmp / "save.part", file);
+       },
+       theirs, &replaced},
+      {"a rewrite in place of the same length", [&] { rewrite(sameLength); }, sameLength, &changed},
+      {"a rewrite in place of another length", [&] { rewrite(theirs); }, theirs, &changed},
+      {"a removal", [&] { fs::remove(file); }, "", &replaced},
+  };
+  TValueScope<TFileWriteProc> writer(FileReplaceWriter, &Meanwhile::Write);
+  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, &AtTheStep::Hook);
+  for (const When when : {When::BeforeTheCall, When::WhileWriting, When::BeforeTheRename}) {
+    for (const Act& a : acts) {
+      SCOPED_TRACE(std::string(a.name) + " " +
+                   (when == When::BeforeTheCall  ? "before the call"
+                    : when == When::WhileWriting ? "while the new bytes are written"
+                                                 : "just before the rename"));
+      // The same length rewritten after the last look leaves nothing a
+      // rename could tell by: that window is the rename's own.
+      if (when == When::BeforeTheRename && a.left == sameLength) continue;
+      fs::remove(file);
+      WriteFileBytes(file, old);
+      ASSERT_TRUE(FileGetVersion(file.string(), read));
+      Meanwhile::act = when == When::WhileWriting ? a.act : nullptr;
+      AtTheStep::act = when == When::BeforeTheRename ? a.act : nullptr;
+      if (when == When::BeforeTheCall) a.act();
+      try {
+        ReplaceFileContents(file.string(), now.data(), now.size(), &read);
+        ADD_FAILURE() << "reported nothing";
+      } catch (const EFOpenError& e) {
+        // Gone before the call: nothing to open.
+        EXPECT_TRUE(when == When::BeforeTheCall && a.left.empty()) << e.Message();
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() + "\". " + *a.message);
+      }
+      EXPECT_FALSE(Meanwhile::act || AtTheStep::act) << "the act never came";
+      if (a.left.empty()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "made anew";
+        EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{});
+      } else {
+        EXPECT_TRUE(ReadFileBytes(file) == a.left) << "the other program's file was lost";
+        EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+      }
+    }
+  }
+  // Unchanged since it was read, the file is replaced.
+  fs::remove(file);
+  WriteFileBytes(file, old);
+  ASSERT_TRUE(FileGetVersion(file.string(), read));
+  ReplaceFileContents(file.string(), now.data(), now.size(), &read);
+  EXPECT_TRUE(ReadFileBytes(file) == now);
+  EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
 }
 
 }  // namespace
