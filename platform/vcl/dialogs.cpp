@@ -99,10 +99,19 @@ void DrawDialogIcon(TCanvas* c, TMsgDlgType type) {
   c->Brush()->SetStyle(bsSolid);
 }
 
+int32_t WorkAreaWidth() {
+  if (Screen) return Screen->WorkAreaWidth();
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  return work.Width();
+}
+
 // The dialog's form: Ctrl+C copies its text, as the framework's does.
 class TMessageForm : public TForm {
 public:
   explicit TMessageForm(TComponent* owner) : TForm(owner) {}
+  // The message whole: its label may show a long path shortened, a copy takes it all.
+  std::string FullText;
 
 protected:
   void KeyDown(WORD& Key, TShiftState Shift) override {
@@ -111,7 +120,8 @@ protected:
       std::string text = sep + Caption() + "\r\n" + sep;
       std::string buttons;
       for (int32_t i = 0; i < ComponentCount(); ++i) {
-        if (auto* l = dynamic_cast<TLabel*>(Components(i))) text += l->Caption() + "\r\n" + sep;
+        if (auto* l = dynamic_cast<TLabel*>(Components(i)))
+          text += (l->Name() == "Message" ? FullText : l->Caption()) + "\r\n" + sep;
         if (auto* b = dynamic_cast<TButton*>(Components(i))) buttons += b->Caption() + "   ";
       }
       text += buttons + "\r\n" + sep;
@@ -166,9 +176,16 @@ TCustomForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TM
       buttonWidth = std::max(buttonWidth, calc.Width() + 8);
     }
     const int32_t screenWidth = Screen ? Screen->Width() : GetSystemMetrics(SM_CXSCREEN);
-    TRect textRect{0, 0, screenWidth / 2, 0};
-    DrawText(m.Handle(), Msg, -1, &textRect, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK);
     const bool hasIcon = DlgType != mtCustom;
+    // The dialog stays within the work area: what is wider than that loses its middle.
+    const int32_t workWidth = WorkAreaWidth();
+    const int32_t textRoom = std::max(
+        workWidth - (form->Width() - form->ClientWidth()) - horzMargin * 2 - (hasIcon ? kIconSize + horzSpacing : 0),
+        1);
+    form->FullText = Msg;
+    const std::string shown = FitMessageText(m.Handle(), Msg, textRoom);
+    TRect textRect{0, 0, std::min(screenWidth / 2, textRoom), 0};
+    DrawText(m.Handle(), shown, -1, &textRect, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     int32_t iconTextWidth = textRect.Right;
     int32_t iconTextHeight = textRect.Bottom;
     if (hasIcon) {
@@ -179,8 +196,9 @@ TCustomForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TM
     form->SetClientSize(std::max(iconTextWidth, groupWidth) + horzMargin * 2,
                         iconTextHeight + buttonHeight + vertSpacing + vertMargin * 2);
     const std::string title = DialogTitle(DlgType);
-    // Wide enough for its own title: a short message under a long title.
-    if (const int32_t more = CaptionFitWidth(title) - form->Width(); more > 0)
+    // Wide enough for its own title: a short message under a long title; a
+    // title wider than the work area is the window manager's to cut.
+    if (const int32_t more = std::min(CaptionFitWidth(title), workWidth) - form->Width(); more > 0)
       form->SetClientWidth(form->ClientWidth() + more);
     const int32_t screenHeight = Screen ? Screen->Height() : GetSystemMetrics(SM_CYSCREEN);
     form->SetBounds(screenWidth / 2 - form->Width() / 2, screenHeight / 2 - form->Height() / 2, form->Width(),
@@ -203,7 +221,7 @@ TCustomForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TM
     message->SetAutoSize(false);
     message->SetWordWrap(true);
     message->SetShowAccelChar(false);
-    message->SetCaption(Msg);
+    message->SetCaption(shown);
     message->SetBounds(iconTextWidth - textRect.Right + horzMargin, vertMargin, textRect.Right, textRect.Bottom);
 
     const TMsgDlgBtn cancel = Buttons.Contains(mbCancel) ? mbCancel : Buttons.Contains(mbNo) ? mbNo : mbOK;

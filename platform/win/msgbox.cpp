@@ -6,6 +6,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
 #include "platform/rtl/platformtexts.h"
+#include "platform/rtl/text.h"
 #include "platform/win/internal.h"
 
 namespace win {
@@ -221,7 +222,56 @@ bool DialogKey(HWND box, BoxState& s, const MSG& m) {
   }
 }
 
+bool IsMessageBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int TextWidth(HDC dc, std::string_view text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text, &size);
+  return size.cx;
+}
+
+// As many characters of the word as fit, half from its start and half from
+// its end, around an ellipsis.
+std::string ShortenInMiddle(HDC dc, std::string_view word, int width) {
+  std::vector<size_t> starts;  // of each character, then the end
+  for (size_t pos = 0; pos < word.size();) {
+    starts.push_back(pos);
+    Utf8NextCodePoint(word, pos);
+  }
+  starts.push_back(word.size());
+  const size_t count = starts.size() - 1;
+  auto keeping = [&](size_t n) {
+    std::string out(word.substr(0, starts[(n + 1) / 2]));
+    out += "\u2026";
+    out += word.substr(starts[count - n / 2]);
+    return out;
+  };
+  // The width grows with the characters kept: the most that fit.
+  size_t lo = 0, hi = count == 0 ? 0 : count - 1;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (TextWidth(dc, keeping(mid)) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return keeping(lo);
+}
+
 }  // namespace
+
+std::string FitMessageText(HDC dc, std::string_view text, int width) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && !IsMessageBlank(text[end])) ++end;
+    const std::string_view word = text.substr(i, end - i);
+    out += TextWidth(dc, word) > width ? ShortenInMiddle(dc, word, width) : std::string(word);
+    for (i = end; i < text.size() && IsMessageBlank(text[i]); ++i) out += text[i];
+  }
+  return out;
+}
 
 int CaptionFitWidth(const std::string& caption) {
   NONCLIENTMETRICS ncm;
@@ -268,18 +318,28 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
   s.Font = CreateFontIndirect(&ncm.lfMessageFont);
 
-  // Measure the text, then lay out: icon, text, a row of buttons.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD ex = WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, ex);
+
+  // Measure the text, then lay out: icon, text, a row of buttons. The box
+  // stays within the work area: what is wider than that loses its middle.
   const bool icon = (type & MB_ICONMASK) != 0;
-  RECT tr{0, 0, 420, 0};
+  const int margin = 12, bw = 75, bh = 23, gap = 6;
+  const int textLeft = margin + (icon ? 44 : 0);
+  const int textRoom = std::max(work.Width() - frame.Width() - textLeft - margin, 1);
+  RECT tr{0, 0, std::min(420, textRoom), 0};
   {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, s.Font);
+    s.Text = FitMessageText(dc, s.Text, textRoom);
     DrawText(dc, s.Text, -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
   }
-  const int margin = 12, bw = 75, bh = 23, gap = 6;
-  const int textLeft = margin + (icon ? 44 : 0);
   s.TextRect = {textLeft, margin + (icon && tr.Height() < 32 ? (32 - tr.Height()) / 2 : 0),
                 textLeft + tr.Width(), 0};
   s.TextRect.Bottom = s.TextRect.Top + tr.Height();
@@ -287,20 +347,22 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int clientW = std::max(textLeft + tr.Width() + margin, buttonsWidth + 2 * margin);
   const int bodyH = std::max(s.TextRect.Bottom, icon ? margin + 32 : 0);
   const int clientH = bodyH + margin + bh + margin;
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  const DWORD ex = WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
   const std::string title = caption ? std::string(caption) : PlatformText(platformtext::SMsgDlgError);
   RECT wr{0, 0, clientW, clientH};
   AdjustWindowRectEx(&wr, style, FALSE, ex);
-  // Wide enough for its own title: a short message under a long title.
-  if (const int more = CaptionFitWidth(title) - wr.Width(); more > 0) {
+  // Wide enough for its own title: a short message under a long title; a
+  // title wider than the work area is the window manager's to cut.
+  if (const int more = std::min(CaptionFitWidth(title), work.Width()) - wr.Width(); more > 0) {
     clientW += more;
     wr.Right += more;
   }
-  RECT around;
+  RECT around = work;
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (!root || !GetWindowRect(root, &around)) SystemParametersInfo(SPI_GETWORKAREA, 0, &around, 0);
-  const int x = around.Left + (around.Width() - wr.Width()) / 2, y = around.Top + (around.Height() - wr.Height()) / 2;
+  if (root) GetWindowRect(root, &around);
+  // Centred on its owner, but never past the work area's edges.
+  const int x = std::max(work.Left, std::min(around.Left + (around.Width() - wr.Width()) / 2, work.Right - wr.Width()));
+  const int y =
+      std::max(work.Top, std::min(around.Top + (around.Height() - wr.Height()) / 2, work.Bottom - wr.Height()));
   HWND box = CreateWindowEx(ex, kBoxClass, title.c_str(), style, x, y, wr.Width(), wr.Height(), root,
                             nullptr, nullptr, nullptr);
   if (!box) {

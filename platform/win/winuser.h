@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/threads.h"
@@ -1001,6 +1002,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // the title bar's icon and its minimize, maximize and close buttons, which a
 // window manager's frame may show even where the platform's own would not.
 int CaptionFitWidth(const std::string& caption);
+// The text as a message box shows it at most width pixels wide in the font
+// selected into dc: a run without blanks that is wider (a path, a long file
+// name) loses its middle to an ellipsis, so that its start and its end stay
+// readable; everything else is left to wrap at its blanks. Text that fits
+// comes back unchanged.
+std::string FitMessageText(HDC dc, std::string_view text, int width);
 // Answers every message box without showing one while set (tests, batch runs).
 using MessageBoxHook = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 void SetMessageBoxHook(MessageBoxHook hook);

@@ -106,6 +106,7 @@ protected:
       TCustomForm* f = Screen->ActiveForm();
       if (!f || f == form || !dialogCaption.empty()) return;
       dialogCaption = f->Caption();
+      dialogBounds = f->BoundsRect();
       for (const char* name : {"Message", "Prompt"})
         if (auto* l = dynamic_cast<TLabel*>(f->FindComponent(name))) dialogText = l->Caption();
       std::vector<TButton*> buttons;
@@ -136,6 +137,7 @@ protected:
   TViewerMain* form = nullptr;
   std::vector<std::pair<UINT, bool>> answers;
   std::string dialogCaption, dialogText;
+  TRect dialogBounds;
   std::vector<std::string> dialogButtons;  // top to bottom, left to right
 };
 
@@ -658,6 +660,42 @@ TEST_F(CommandsTest, DeleteDeclinedLeavesEverything) {
   EXPECT_EQ(form->CurrentIndex(), 1);
   EXPECT_EQ(form->Caption(), Caption("img2.mpo", 2, 3));
   EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The question about a file with a 250-byte name fits the screen: the path
+// loses its middle, and the question still begins and ends as the one about
+// a short name does, with the folder and the name's end in it.
+TEST_F(CommandsTest, TheDeleteQuestionForALongNameFitsTheScreen) {
+  const std::string name = "start-" + std::string(236, 'n') + "-end.jpg";
+  ASSERT_EQ(name.size(), 250u);
+  AddJpeg("img1.jpg", 40);
+  AddJpeg(name, 90);
+  Start(Path("img1.jpg"));
+  WatchDialogs();
+  Queue(win::VK_DELETE);
+  Queue(win::VK_ESCAPE);  // No
+  driver->Pump();
+  const size_t at = dialogText.find(Path("img1.jpg"));
+  ASSERT_NE(at, std::string::npos) << "a short path stays whole: " << dialogText;
+  const std::string head = dialogText.substr(0, at), tail = dialogText.substr(at + Path("img1.jpg").size());
+
+  driver->Key(win::VK_RIGHT);
+  ASSERT_EQ(form->Caption(), Caption(name, 2, 2));
+  WatchDialogs();
+  Queue(win::VK_DELETE);
+  Queue(win::VK_ESCAPE);
+  driver->Pump();
+  EXPECT_EQ(dialogText.rfind(head + Path("start-n"), 0), 0u) << dialogText;
+  const std::string end = "n-end.jpg" + tail;
+  ASSERT_GT(dialogText.size(), end.size());
+  EXPECT_EQ(dialogText.substr(dialogText.size() - end.size()), end) << dialogText;
+  EXPECT_NE(dialogText.find("\u2026"), std::string::npos) << dialogText;
+  win::RECT work;
+  win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_GE(dialogBounds.Left, work.Left);
+  EXPECT_LE(dialogBounds.Right, work.Right);
+  EXPECT_GT(dialogBounds.Width(), 0);
+  EXPECT_TRUE(fs::exists(folder / name));
 }
 
 // The confirmation, its title and its buttons speak the viewer's language, as

@@ -133,6 +133,61 @@ TEST_F(DialogsTest, AShortMessageUnderALongTitleShowsTheWholeTitle) {
   Application->SetTitle("");
 }
 
+// A dialog for a long path, or under a long title, stays within the work
+// area: the path loses its middle, its start and end stay, and a copy of the
+// dialog (Ctrl+C) still holds it whole. A text that fits is shown as it is.
+TEST_F(DialogsTest, AMessageDialogFitsTheWorkArea) {
+  const int32_t cx = win::GetSystemMetrics(win::SM_CXSCREEN), cy = win::GetSystemMetrics(win::SM_CYSCREEN);
+  win::RECT work{60, 0, std::min(cx, 700), cy - 30};
+  ASSERT_TRUE(win::SystemParametersInfo(win::SPI_SETWORKAREA, 0, &work, 0));
+  const std::string path = "/home/ada/pictures/start-" + std::string(240, 'n') + "-end.mpo";
+  struct Row {
+    std::string Text, Title;
+    TMsgDlgType Type;
+    std::string Start, End;  // of the message shown; empty: the text as it is
+  } rows[] = {
+      {"Do you want to move \"" + path + "\" to the Trash?", "", mtConfirmation,
+       "Do you want to move \"/home/ada/pictures/start-n", "n-end.mpo\" to the Trash?"},
+      {path, "Duplexion " + std::string(200, 't'), mtCustom, "/home/ada/pictures/start-n", "n-end.mpo"},
+      {"Gone.", "Duplexion " + std::string(200, 't'), mtCustom, "", ""},
+      {"Delete the file?\nIt will go to the trash.", "", mtWarning, "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Text.substr(0, 30));
+    Application->SetTitle(r.Title);
+    std::string shown;
+    TRect bounds;
+    Screen->OnActiveFormChange = [&](TObject*) {
+      if (TCustomForm* f = Screen->ActiveForm(); f && shown.empty()) {
+        bounds = f->BoundsRect();
+        if (auto* l = dynamic_cast<TLabel*>(f->FindComponent("Message"))) shown = l->Caption();
+      }
+    };
+    backend_->KeyDown(win::VK_LCONTROL);
+    backend_->Key('C');
+    backend_->KeyUp(win::VK_LCONTROL);
+    backend_->Key(win::VK_ESCAPE);
+    MessageDlg(r.Text, r.Type, {mbYes, mbNo}, 0);
+    Screen->OnActiveFormChange = nullptr;
+    EXPECT_GE(bounds.Left, work.Left);
+    EXPECT_LE(bounds.Right, work.Right);
+    EXPECT_GT(bounds.Width(), 0);
+    if (r.Start.empty()) {
+      EXPECT_EQ(shown, r.Text);
+    } else {
+      EXPECT_EQ(shown.rfind(r.Start, 0), 0u) << shown;
+      ASSERT_GE(shown.size(), r.End.size());
+      EXPECT_EQ(shown.substr(shown.size() - r.End.size()), r.End) << shown;
+      EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+    }
+    std::string copied;
+    ASSERT_TRUE(ClipboardGetText(nullptr, copied));
+    EXPECT_NE(copied.find(r.Text), std::string::npos) << "the copy holds the message whole";
+  }
+  Application->SetTitle("");
+  win::SystemParametersInfo(win::SPI_SETWORKAREA, 0, nullptr, 0);
+}
+
 TEST_F(DialogsTest, MessageDialogReturnsTheClickedButtonsResult) {
   const std::pair<const char*, TModalResult> rows[] = {
       {"Yes", mrYes}, {"No", mrNo}, {"Cancel", mrCancel}, {"YesToAll", mrYesToAll}};

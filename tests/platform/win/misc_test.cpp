@@ -6,6 +6,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/text.h"
 #include "tests/platform/win/wintest.h"
 #include "tests/support/scoped_env.h"
 
@@ -204,6 +205,7 @@ TEST_F(MiscTest, AMessageBoxRunsModallyAndAnswersItsKeys) {
 struct ShownBox {
   std::vector<std::string> Buttons;
   int Width = 0;
+  RECT Bounds{0, 0, 0, 0};
 };
 ShownBox g_shown;
 const char* g_boxTitle = "";
@@ -214,6 +216,7 @@ void ReadBox(HWND, UINT, UINT_PTR id, DWORD) {
     RECT r;
     GetWindowRect(box, &r);
     g_shown.Width = r.Width();
+    g_shown.Bounds = r;
     EnumChildWindows(
         box,
         [](HWND child, LPARAM) -> BOOL {
@@ -278,6 +281,124 @@ TEST_F(MiscTest, AMessageBoxSpeaksThePlatformsLanguageAndShowsItsWholeTitle) {
     const int chrome = GetSystemMetrics(SM_CXSMICON) + 3 * (GetSystemMetrics(SM_CXSIZE) / 2);
     EXPECT_GE(g_shown.Width, title.cx + chrome) << "the title is cut";
   }
+}
+
+// The words of a text, as a box wraps it: split at blanks and line breaks.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The message font in the screen's DC, as the boxes measure their text.
+class MessageFontDC {
+public:
+  MessageFontDC() {
+    NONCLIENTMETRICS ncm;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    font_ = CreateFontIndirect(&ncm.lfMessageFont);
+    dc_ = GetDC(nullptr);
+    old_ = SelectObject(dc_, font_);
+  }
+  ~MessageFontDC() {
+    SelectObject(dc_, old_);
+    ReleaseDC(nullptr, dc_);
+    DeleteObject(font_);
+  }
+  HDC Handle() const { return dc_; }
+  int Width(const std::string& text) const {
+    SIZE size{0, 0};
+    GetTextExtentPoint32(dc_, text, &size);
+    return size.cx;
+  }
+
+private:
+  HFONT font_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// A path too wide for the box keeps its start and its end around an ellipsis
+// and fits; the words around it, line breaks and texts that fit stay as they are.
+TEST_F(MiscTest, AMessageTextTooWideLosesTheMiddleOfItsLongWords) {
+  MessageFontDC dc;
+  const std::string path = "/home/ada/pictures/start-" + std::string(230, 'n') + "-end.mpo";
+  std::string umlauts;
+  for (int i = 0; i < 90; ++i) umlauts += "\u00e4";
+  const std::string fits = "Overwrite the file?\r\nIt was changed.";
+  struct Row {
+    std::string Text;
+    int Width;
+    std::string Start, End;  // of the text shown; both empty: the text stays as it is
+  } rows[] = {
+      {"Do you want to move \"" + path + "\" to the Trash?", 400, "Do you want to move \"/home/ada/pictures/start-",
+       "-end.mpo\" to the Trash?"},
+      {"\u201e/home/ada/" + umlauts + ".mpo\u201c in den Papierkorb verschieben?", 300, "\u201e/home/ada/\u00e4",
+       "\u00e4.mpo\u201c in den Papierkorb verschieben?"},
+      {"It went.\r\n" + path, 500, "It went.\r\n/home/ada/pictures/start-nnn", "nnn-end.mpo"},
+      {fits, 400, "", ""},
+      {path, dc.Width(path), "", ""},  // just as wide as the room
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Text.substr(0, 40));
+    const std::string shown = FitMessageText(dc.Handle(), r.Text, r.Width);
+    if (r.Start.empty()) {
+      EXPECT_EQ(shown, r.Text);
+      continue;
+    }
+    EXPECT_EQ(shown.rfind(r.Start, 0), 0u) << shown;
+    ASSERT_GE(shown.size(), r.End.size());
+    EXPECT_EQ(shown.substr(shown.size() - r.End.size()), r.End) << shown;
+    EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+    EXPECT_TRUE(IsValidUtf8(shown)) << "cut between the bytes of a character";
+    int widest = 0;
+    for (const std::string& w : Words(shown)) widest = std::max(widest, dc.Width(w));
+    EXPECT_LE(widest, r.Width);
+    // The room is used: a character more on each side would not fit.
+    EXPECT_GT(widest + 2 * dc.Width("n"), r.Width);
+  }
+}
+
+// The box for a long path under a long title stays within the work area (not
+// the screen), whatever window it is centred on.
+TEST_F(MiscTest, AMessageBoxFitsTheWorkArea) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  RECT work{100, 20, std::min(cx, 740), cy - 40};
+  ASSERT_TRUE(SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0));
+  const std::string path = "/home/ada/pictures/" + std::string(240, 'n') + ".mpo";
+  const std::string longTitle = "Duplexion " + std::string(200, 't');
+  struct Row {
+    std::string Text, Title;
+    RECT Owner;  // empty: no owner
+  } rows[] = {
+      {"Do you want to move \"" + path + "\" to the Trash?", "Confirm", {}},
+      {"Gone.", longTitle, {}},
+      {path, longTitle, {}},
+      {path, "Near the edge", {cx - 200, cy - 150, cx, cy}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Title.substr(0, 20));
+    HWND owner = r.Owner.Width() ? Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, r.Owner) : nullptr;
+    g_shown = {};
+    g_boxTitle = r.Title.c_str();
+    SetTimer(nullptr, 0, 20, ReadBox);
+    MessageBox(owner, r.Text.c_str(), r.Title.c_str(), MB_YESNO | MB_ICONQUESTION);
+    ASSERT_GT(g_shown.Width, 0) << "the box was found";
+    EXPECT_GE(g_shown.Bounds.Left, work.Left);
+    EXPECT_LE(g_shown.Bounds.Right, work.Right);
+    EXPECT_GE(g_shown.Bounds.Top, work.Top);
+    EXPECT_LE(g_shown.Bounds.Bottom, work.Bottom);
+    if (owner) DestroyWindow(owner);
+  }
+  SystemParametersInfo(SPI_SETWORKAREA, 0, nullptr, 0);
 }
 
 TEST_F(MiscTest, TheStockHandIconIsAStopSignSharedByEveryCaller) {
