@@ -694,6 +694,31 @@ TEST_F(ViewerQuickCustomizationTest, UntickingAboutTakesItsButtonOffTheBar) {
 namespace bartest {
 namespace {
 
+// The quick window is a floating toolbar window, neither a menu nor a vertical
+// bar: like a toolbar's sub-item, its "&Add or Remove Buttons" entry opens the
+// check list at its own left edge, just below it.
+TEST_F(ViewerQuickCustomizationTest, TheCheckListOpensBelowItsEntry) {
+  TCustomdxBarControl* quick = OpenQuickWindow();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_FALSE(quick->IsVertical());
+  TdxBarItemLink* entry = AddOrRemoveLink(quick);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->Control(), nullptr);
+  const TRect r = quick->GetItemRect(entry->Control());
+  const TPoint below = quick->ClientToScreen({r.Left, r.Bottom});
+  TCustomdxBarControl* list = OpenCheckList(quick);
+  ASSERT_NE(list, nullptr);
+  win::RECT shown;
+  win::GetWindowRect(list->Handle(), &shown);
+  EXPECT_EQ(shown.Left, below.X);
+  EXPECT_EQ(shown.Top, below.Y);
+}
+
+}  // namespace
+}  // namespace bartest
+namespace bartest {
+namespace {
+
 // "&Add or Remove Buttons" is a menu entry of the quick window: its caption
 // on the window's background, not a black button without one.
 TEST_F(ViewerQuickCustomizationTest, AddOrRemoveIsAMenuEntryWithItsCaption) {
