@@ -34,7 +34,7 @@ namespace {
 #define DX_AVFORMAT_CALLS(X)                                                                  \
   X(avformat_alloc_context) X(avformat_free_context) X(avformat_open_input)                     \
   X(avformat_find_stream_info) X(avformat_close_input) X(av_read_frame) X(av_seek_frame)      \
-  X(avformat_seek_file)
+  X(avformat_seek_file) X(avio_alloc_context) X(avio_context_free)
 #define DX_AVCODEC_CALLS(X)                                                                  \
   X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                 \
   X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)                  \
@@ -42,7 +42,7 @@ namespace {
   X(av_packet_unref)
 #define DX_AVUTIL_CALLS(X)                                                                             \
   X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd) X(av_dict_set) \
-  X(av_dict_free)
+  X(av_dict_free) X(av_malloc) X(av_freep)
 #define DX_SWSCALE_CALLS(X) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 
 struct FFmpegCalls {
@@ -113,14 +113,32 @@ struct PacketCloser {
 struct ScaleCloser {
   void operator()(SwsContext* s) const { Ff().sws_freeContext(s); }
 };
+// The buffer may be another than the one handed in: FFmpeg replaces it at will.
+struct IOCloser {
+  void operator()(AVIOContext* io) const {
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
+  }
+};
+
+// The read buffer of a FIFO, FFmpeg's usual size.
+constexpr int kPipeBuffer = 32768;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
-// A FIFO's reading end, opened without waiting for a writer. The library is
-// given this end rather than the name: its own open of a FIFO would wait for
-// a writer, and for ever once the writer sent everything and went.
+// A FIFO's reading end, opened without waiting for a writer and read here
+// rather than by the library: its own open of a FIFO would wait for a writer,
+// and each of its reads for the writer's next bytes, for ever when the writer
+// holds the pipe open and sends nothing more.
 class TFifoHold {
 public:
+  static constexpr int kTimedOut = -2;
+
   TFifoHold() = default;
   TFifoHold(const TFifoHold&) = delete;
   TFifoHold& operator=(const TFifoHold&) = delete;
@@ -129,27 +147,36 @@ public:
   }
   // The reading end, or -1 when the name is no FIFO.
   int Fd() const { return fd_; }
-  // True for a regular file or folder, and for a FIFO whose writer sent
-  // bytes before deadline (steady-clock nanoseconds); false for a device, a
-  // socket and a FIFO without them.
-  bool Wait(const std::string& fileName, int64_t deadline) {
+  // True for a regular file or folder, which stay to the library, and for a
+  // FIFO, whose reading end is then open; false for a device and a socket.
+  bool Open(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
     if (!S_ISFIFO(st.st_mode)) return false;
     do fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return false;
+    return fd_ >= 0;
+  }
+  // Up to size bytes as the writer sends them: their count, 0 once the
+  // writer is gone, -1 on an error, kTimedOut when deadline (steady-clock
+  // nanoseconds; INT64_MAX for none) passes first.
+  int Read(uint8_t* buffer, int size, int64_t deadline) {
     for (;;) {
-      const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
-      if (now >= deadline) return false;
+      int wait = -1;
+      if (deadline != INT64_MAX) {
+        const int64_t now = SteadyNow();
+        if (now >= deadline) return kTimedOut;
+        wait = int(std::min<int64_t>((deadline - now) / 1000000 + 1, INT_MAX));
+      }
       struct pollfd p {fd_, POLLIN, 0};
-      const int n = ::poll(&p, 1, int(std::min<int64_t>((deadline - now) / 1000000 + 1, INT_MAX)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || (n > 0 && !(p.revents & POLLIN))) return false;
-      // The library's reads wait for the writer as they would on the name.
-      if (n > 0) return ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) == 0;
+      const int n = ::poll(&p, 1, wait);
+      if (n < 0 && errno != EINTR) return -1;
+      // Read only once bytes or the writer's leaving are there: before any
+      // writer came, a read would answer 0, as at the end.
+      if (n <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, size_t(size));
+      if (got >= 0) return int(got);
+      if (errno != EAGAIN && errno != EINTR) return -1;
     }
   }
 
@@ -158,12 +185,16 @@ private:
 };
 
 struct AviFile {
-  // Until then the open may take, in steady-clock nanoseconds; FFmpeg keeps
-  // the interrupt callback that reads it for the file's whole life, so it
-  // outlives the format context (declared first, destroyed last).
+  // Until then the open may take, in steady-clock nanoseconds: every read of
+  // a FIFO and FFmpeg's interrupt callback keep to it. The callback stays
+  // with the format context for its whole life, so this outlives it
+  // (declared first, destroyed last).
   std::atomic<int64_t> openDeadline{INT64_MAX};
-  // A FIFO's end that the format context reads, closed after it.
+  // Set by the first read or callback that found the deadline passed.
+  std::atomic<bool> timedOut{false};
+  // A FIFO's end, which the format context reads through io; closed after both.
   TFifoHold fifo;
+  std::unique_ptr<AVIOContext, IOCloser> io;
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   int refs = 1;
 };
@@ -299,45 +330,83 @@ void SetAVIFileOpenTimeout(int32_t ms) { openTimeoutMs.store(std::max<int32_t>(m
 
 namespace {
 
-int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+thread_local std::string openError;
+
+HRESULT OpenFailed(std::string why) {
+  openError = std::move(why);
+  return AVIERR_FILEOPEN;
 }
 
 // Asked by FFmpeg between reads: non-zero ends what it is doing.
-int OpenTimedOut(void* file) { return SteadyNow() > static_cast<AviFile*>(file)->openDeadline.load() ? 1 : 0; }
+int OpenTimedOut(void* opaque) {
+  auto* file = static_cast<AviFile*>(opaque);
+  if (SteadyNow() <= file->openDeadline.load()) return 0;
+  file->timedOut = true;
+  return 1;
+}
+
+int ReadFifo(void* opaque, uint8_t* buffer, int size) {
+  auto* file = static_cast<AviFile*>(opaque);
+  const int got = file->fifo.Read(buffer, size, file->openDeadline.load());
+  if (got > 0) return got;
+  if (got == 0) return AVERROR_EOF;
+  if (got != TFifoHold::kTimedOut) return AVERROR(EIO);
+  file->timedOut = true;
+  return AVERROR_EXIT;
+}
 
 }  // namespace
+
+std::string AVIFileOpenError() { return openError; }
 
 HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
+  openError.clear();
   // Without the libraries no file opens: the caller's road for an unreadable file.
-  if (!Loaded()) return AVIERR_FILEOPEN;
+  if (!Loaded()) return OpenFailed("the FFmpeg libraries could not be loaded");
   auto f = std::make_unique<AviFile>();
-  f->openDeadline = SteadyNow() + int64_t(AVIFileOpenTimeout()) * 1000000;
-  // A device could keep the open waiting for ever, and so could a FIFO
-  // without a writer: a FIFO is opened only once its writer's first bytes
-  // came within the open's time limit.
-  if (!f->fifo.Wait(fileName, f->openDeadline)) return AVIERR_FILEOPEN;
+  const int32_t limit = AVIFileOpenTimeout();
+  f->openDeadline = SteadyNow() + int64_t(limit) * 1000000;
+  const std::string late = "the open took longer than its limit of " + std::to_string(limit) + " ms";
+  // A device could keep the open waiting for ever.
+  if (!f->fifo.Open(fileName)) return OpenFailed("neither a file nor a pipe");
   AVFormatContext* raw = Ff().avformat_alloc_context();
-  if (!raw) return AVIERR_FILEOPEN;
+  if (!raw) return OpenFailed("out of memory");
   raw->interrupt_callback.callback = OpenTimedOut;
   raw->interrupt_callback.opaque = f.get();
+  if (f->fifo.Fd() >= 0) {
+    auto* buffer = static_cast<unsigned char*>(Ff().av_malloc(kPipeBuffer));
+    AVIOContext* io =
+        buffer ? Ff().avio_alloc_context(buffer, kPipeBuffer, 0, f.get(), ReadFifo, nullptr, nullptr) : nullptr;
+    if (!io) {
+      Ff().av_freep(&buffer);
+      Ff().avformat_free_context(raw);
+      return OpenFailed("out of memory");
+    }
+    f->io.reset(io);
+    raw->pb = io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
   AVDictionary* options = nullptr;
   if (Ff().av_dict_set(&options, "protocol_whitelist", f->fifo.Fd() < 0 ? "file" : "pipe", 0) < 0 ||
       Ff().av_dict_set(&options, "format_whitelist", kMediaDemuxers, 0) < 0) {
     Ff().av_dict_free(&options);
     Ff().avformat_free_context(raw);
-    return AVIERR_FILEOPEN;
+    return OpenFailed("out of memory");
   }
-  // The name is a file's, never an address or a protocol's instructions ("concat:a|b").
+  // The name is a file's, never an address or a protocol's instructions
+  // ("concat:a|b"); a FIFO's bytes come through io, and its name is only a label.
   const std::string url = f->fifo.Fd() < 0 ? "file:" + fileName : "pipe:" + std::to_string(f->fifo.Fd());
   const int opened = Ff().avformat_open_input(&raw, url.c_str(), nullptr, &options);
   Ff().av_dict_free(&options);
-  if (opened < 0) return AVIERR_FILEOPEN;  // the context is gone with the failure
+  // The context is gone with a failure.
+  if (opened < 0) return OpenFailed(f->timedOut ? late : "not a video FFmpeg reads");
   f->format.reset(raw);
-  if (Ff().avformat_find_stream_info(raw, nullptr) < 0) return AVIERR_FILEOPEN;
+  // A probe that ran out of time may still answer with what it saw: the deadline decides.
+  const bool probed = Ff().avformat_find_stream_info(raw, nullptr) >= 0;
+  if (f->timedOut) return OpenFailed(late);
+  if (!probed) return OpenFailed("FFmpeg cannot tell the streams of this file");
   // Reading frames later is not the open: it may take as long as it takes.
   f->openDeadline = INT64_MAX;
   *file = f.release();

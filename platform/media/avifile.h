@@ -77,11 +77,16 @@ AVILibraryNames AVIFileLibraryNames();
 bool AVIFileLoadLibraries(const AVILibraryNames& names);
 
 // How long opening a file (its header and a first look into its streams) may
-// take, in milliseconds; process-wide, 30,000 by default. An open that takes
-// longer, such as one of a pipe that sends a few bytes now and then, fails
-// with AVIERR_FILEOPEN as for a file that cannot be read.
+// take, in milliseconds; process-wide, 30,000 by default. The limit holds for
+// the whole open, every read in it included: an open that takes longer, such
+// as one of a pipe that sends a few bytes now and then, or a few and then
+// nothing while it stays open, fails with AVIERR_FILEOPEN as for a file that
+// cannot be read.
 int32_t AVIFileOpenTimeout();
 void SetAVIFileOpenTimeout(int32_t ms);
+// Why the calling thread's last AVIFileOpen failed, in a few words (the time
+// limit, a device, a file that is no video); empty after one that opened.
+std::string AVIFileOpenError();
 
 // Start and end of the library's use; counted, so pairs may nest.
 void AVIFileInit();
