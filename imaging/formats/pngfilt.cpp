@@ -420,8 +420,8 @@ bool TPngReader::Run() {
     path = rpAlpha;
   } else if (palette && !native) {
     path = rpIndexes;
-    // As tRNS turns into alpha for every bit depth above 1.
-    transparentIndexes_ = bitDepth_ > 1 && png_get_valid(png_, info_, PNG_INFO_tRNS);
+    // tRNS gives each entry its alpha, at one bit a pixel too.
+    transparentIndexes_ = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
   }
   if (!Allocate(format, path)) return false;
   return ReadRows(path, format);

@@ -348,8 +348,9 @@ TEST(PngReader, EveryLayoutDecodesAsPillowDoes) {
       TIEPixelFormat expectedFormat = ie24RGB;
       if (p.bitDepth == 1 && !palette) expectedFormat = ie1g;
       else if (nativeMode) expectedFormat = palette ? ie8p : p.bitDepth == 8 ? ie8g : ie16g;
+      // A 1-bit palette keeps its entries' alpha; 1-bit grey stays bits.
       const bool expectAlpha =
-          !nativeMode && p.bitDepth > 1 && ((p.colorType & PNG_COLOR_MASK_ALPHA) || p.trns);
+          !nativeMode && (p.bitDepth > 1 || palette) && ((p.colorType & PNG_COLOR_MASK_ALPHA) || p.trns);
 
       TIEBitmap bitmap;
       // A leftover alpha channel of the same size must not survive the load.
