@@ -13,6 +13,7 @@
 #include "imaging/core/iebits.h"
 #include "imaging/core/iecolorconv.h"
 #include "imaging/core/iemask.h"
+#include "imaging/core/iepixels.h"
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/core/neurquant.h"
@@ -672,13 +673,21 @@ TIEBitmap& TBmpWriter::PaletteSource(int32_t bits) {
   return *src;
 }
 
-// 1 bit: ie1g as it is (black, white), the two colours of a two-colour
-// picture, or an ie1g copy (black, white).
+// 1 bit: ie1g as it is (black, white), the colours of a picture of one or
+// two colours, or an ie1g copy (black, white).
 TIEBitmap& TBmpWriter::BilevelSource() {
   palette_ = {TRGB{}, TRGB{255, 255, 255}};
   if (bitmap_.GetPixelFormat() == ie1g) return bitmap_;
   TRGB c0{}, c1{};
   copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
+  // One colour, black or white too, in both entries: the copy below would
+  // threshold a plain picture at its own level and turn it white.
+  if (!copy_ && IESingleColour(bitmap_, c0)) {
+    copy_ = std::make_unique<TIEBitmap>();
+    copy_->Allocate(bitmap_.GetWidth(), bitmap_.GetHeight(), ie1g);
+    copy_->Fill(0);
+    c1 = c0;
+  }
   if (copy_) {
     palette_ = {c0, c1};
     return *copy_;
@@ -745,10 +754,13 @@ void TBmpWriter::WriteRows(TIEBitmap& src, int32_t bits) {
 }
 
 void TBmpWriter::Run() {
-  const int32_t bits = params_.BitsPerSample == 1 || params_.BitsPerSample == 4 ? params_.BitsPerSample
-                       : params_.SamplesPerPixel == 1                           ? 8
-                       : bitmap_.HasAlphaChannel()                              ? 32
-                                                                                : 24;
+  // Only one sample names a palette: 4 bits of each of three or four samples
+  // (a 4-4-4-4 file) would lose all but 16 colours.
+  const bool palette = params_.SamplesPerPixel == 1;
+  const int32_t bits = palette && (params_.BitsPerSample == 1 || params_.BitsPerSample == 4) ? params_.BitsPerSample
+                       : palette                                                             ? 8
+                       : bitmap_.HasAlphaChannel()                                           ? 32
+                                                                                             : 24;
   // The core header holds 16-bit sizes; a larger picture gets the 40-byte one.
   core_ = params_.BMPVersion == 2 && bitmap_.GetWidth() <= 0xFFFF && bitmap_.GetHeight() <= 0xFFFF;
   headerSize_ = core_ ? 12 : params_.BMPVersion == 3 ? 64 : 40;

@@ -53,9 +53,10 @@ void DecodeBMPRLE4(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool To
 void DecodeBMPRLE4Indexed(TIEBitmap& Bitmap, const uint8_t* Data, int64_t Size, bool TopDown,
                           TIECodecProgress& Progress, const TBMPPalette& Palette);
 
-// Writes the bitmap as BMP: the bit count from BitsPerSample (1 or 4), else 8
-// for one sample, else 32 when the bitmap has an alpha channel, else 24; the
-// header by BMPVersion (2: the 12-byte core header, 3: 64 bytes, any other:
+// Writes the bitmap as BMP: with one sample the bit count from BitsPerSample
+// (1 or 4, else 8); with more, 32 when the bitmap has an alpha channel, else
+// 24. At one bit a picture of one or two colours keeps them as the palette.
+// The header by BMPVersion (2: the 12-byte core header, 3: 64 bytes, any other:
 // 40 bytes); RLE for 4 and 8 bits when BMPCompression is 1 and the header is
 // not the core one. SaveAlpha: 32-bit pixels carry the alpha, else 255. The
 // palette goes to the parameters' ColorMap. The headers' sizes are rewritten

@@ -230,15 +230,16 @@ void TPngWriter::ChooseSource() {
     if (f == ie1g) return;
     TRGB c0{}, c1{};
     copy_ = MakeBilevelFromTwoColors(bitmap_, c0, c1);
-    if (!copy_) {
-      if (IESingleColour(bitmap_, c0) && !IEIsBlackOrWhite(c0)) {
-        copy_ = std::make_unique<TIEBitmap>();
-        copy_->Allocate(bitmap_.GetWidth(), bitmap_.GetHeight(), ie1g);
-        copy_->Fill(0);
-        c1 = c0;
-      }
+    // One colour, black or white too, in both entries: the copy below would
+    // threshold a plain picture at its own level and turn it white.
+    if (!copy_ && IESingleColour(bitmap_, c0)) {
+      copy_ = std::make_unique<TIEBitmap>();
+      copy_->Allocate(bitmap_.GetWidth(), bitmap_.GetHeight(), ie1g);
+      copy_->Fill(0);
+      c1 = c0;
     }
-    if (copy_ && !(IEIsBlackOrWhite(c0) && IEIsBlackOrWhite(c1))) {
+    // Grey holds a picture of black and white only, black at bit 0.
+    if (copy_ && !(c0 == TRGB{} && c1 == TRGB{255, 255, 255})) {
       twoColours_ = true;
       pair_[0] = c0;
       pair_[1] = c1;
