@@ -320,17 +320,39 @@ bool MoveIntoTopDirTrash(const TSource& src, const fs::path& top, std::string* t
   return MoveInto(src, trash, (src.folderPath / src.name).lexically_relative(top).string(), trashedAs);
 }
 
+// The home trash, made private to the user when missing. A symbolic link in
+// its place is the user's own choice of a folder elsewhere, and is followed
+// only when the link is the user's and leads to a folder of the user's that
+// no one else may write: whoever else could lay such a link or swap it
+// meanwhile can lead it to no folder of theirs, nor to one they can reach into.
+TDirHandle OpenHomeTrash(const fs::path& home) {
+  struct stat link {};
+  if (::lstat(home.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+    if (!MakePrivateDirs(home)) return {};
+    return TDirHandle(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
+  }
+  TDirHandle dir(OpenAt(AT_FDCWD, home.c_str(), kFolder));
+  struct stat target {};
+  if (!dir || ::fstat(dir.Fd(), &target) != 0) return {};
+  if (link.st_uid != ::getuid() || target.st_uid != ::getuid() || (target.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    errno = EPERM;
+    return {};
+  }
+  return dir;
+}
+
 }  // namespace
 
 bool MoveToTrash(const std::string& path, std::string* trashedAs) {
   TSource src;
   if (!OpenSource(path, src)) return false;
   const fs::path home = fs::path(XdgDataHome()) / "Trash";
+  // The device of what the home trash leads to: a linked one lies where its
+  // link points.
   dev_t homeDev{};
   if (!DeviceOfNearest(home, homeDev) || homeDev != src.st.st_dev)
     return MoveIntoTopDirTrash(src, TopDirOf(src.folderPath, src.st.st_dev), trashedAs);
-  if (!MakePrivateDirs(home)) return false;
-  const TDirHandle dir(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
+  const TDirHandle dir = OpenHomeTrash(home);
   TTrash trash;
   if (!dir || !OpenTrashFolders(dir, home.string(), trash)) return false;
   return MoveInto(src, trash, (src.folderPath / src.name).string(), trashedAs);

@@ -7,7 +7,9 @@
 // Moves the file (or symbolic link) at path into a trash on its own file
 // system: the home trash ($XDG_DATA_HOME/Trash) when the file lies on the same
 // file system as that, else the trash of the file system's top folder
-// (MoveToTopDirTrash). A name already in the trash gets a number ("a.2.jpg"),
+// (MoveToTopDirTrash). The home trash may be a symbolic link of the user's to
+// a folder of the user's that no one else may write; any other link there is
+// refused. A name already in the trash gets a number ("a.2.jpg"),
 // and a name too long to take the record's ".trashinfo" beside it is
 // shortened. Beside the file it writes the .trashinfo record with the
 // original path (URL-encoded) and the local deletion time.

@@ -36,3 +36,19 @@ TEST_F(TrashFixture, ConfirmedFileLandsInTheTrash) {
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(testsupport::ReadFileBytes(trash / "files" / "a.jpg"), "1");
 }
+
+// A home trash that the user moved elsewhere on the same disk and linked
+// back takes the deleted file.
+TEST_F(TrashFixture, ALinkedHomeTrashTakesTheFile) {
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(trash.parent_path());
+  fs::create_symlink(elsewhere, trash);
+  const fs::path file = tmp / "docs" / "b.jpg";
+  testsupport::WriteFileBytes(file, "2");
+  EXPECT_TRUE(DeleteFileToRecycleBin(nullptr, file.string(), true, false));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(testsupport::ReadFileBytes(elsewhere / "files" / "b.jpg"), "2");
+  EXPECT_TRUE(fs::is_symlink(trash));
+}

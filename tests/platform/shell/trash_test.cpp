@@ -324,3 +324,63 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
     EXPECT_EQ(fs::status(r.lands).permissions() & fs::perms::all, fs::perms::owner_all);
   }
 }
+
+// The home trash as a symbolic link to a folder elsewhere on the same disk:
+// followed when the link and the folder are the user's and no one else may
+// write the folder, the file and its record landing there and the link
+// staying a link; any other link there refuses the move, with the file where
+// it was and the folder as it was.
+TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
+  const fs::path elsewhere = tmp / "elsewhere" / "trash";
+  const auto mode = [](const fs::path& p, int m) { fs::permissions(p, fs::perms(m), fs::perm_options::replace); };
+  struct Row {
+    const char* name;
+    std::function<void()> layout;  // after the folder (0700) and the link to it are made
+    bool needsRoot;                // to give a folder or a link to another user
+    bool moves;
+  };
+  const Row rows[] = {
+      {"a private folder", [] {}, false, true},
+      {"a folder others may read", [&] { mode(elsewhere, 0755); }, false, true},
+      {"a folder its group may write", [&] { mode(elsewhere, 0770); }, false, false},
+      {"a folder everyone may write", [&] { mode(elsewhere, 01777); }, false, false},
+      {"another user's folder", [&] { ASSERT_EQ(::chown(elsewhere.c_str(), 4321, 4321), 0); }, true, false},
+      {"another user's link", [&] { ASSERT_EQ(::lchown(trash.c_str(), 4321, 4321), 0); }, true, false},
+      {"a link to nothing", [&] { fs::remove(elsewhere); }, false, false},
+      {"a link to a file",
+       [&] {
+         fs::remove(elsewhere);
+         testsupport::WriteFileBytes(elsewhere, "not a folder");
+       },
+       false, false},
+  };
+  fs::create_directories(trash.parent_path());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && ::geteuid() != 0) continue;
+    fs::remove_all(elsewhere.parent_path());
+    fs::create_directories(elsewhere);
+    mode(elsewhere, 0700);
+    fs::remove(trash);
+    fs::create_symlink(elsewhere, trash);
+    r.layout();
+    const fs::path file = tmp / "docs" / "linked.jpg";
+    testsupport::WriteFileBytes(file, "picture");
+    const std::vector<std::string> before = Tree(elsewhere.parent_path());
+    std::string trashedAs;
+
+    EXPECT_EQ(MoveToTrash(file.string(), &trashedAs), r.moves);
+
+    EXPECT_TRUE(fs::is_symlink(trash));
+    EXPECT_EQ(fs::read_symlink(trash), elsewhere);
+    if (!r.moves) {
+      EXPECT_EQ(testsupport::ReadFileBytes(file), "picture");
+      EXPECT_EQ(Tree(elsewhere.parent_path()), before);
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    EXPECT_EQ(trashedAs, (trash / "files" / "linked.jpg").string());
+    EXPECT_EQ(testsupport::ReadFileBytes(elsewhere / "files" / "linked.jpg"), "picture");
+    ExpectInfo(elsewhere / "info" / "linked.jpg.trashinfo", file.string());
+  }
+}
