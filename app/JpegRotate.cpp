@@ -259,8 +259,14 @@ bool IsJpegFileName(const std::string& fileName) {
 bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm) {
   if (!IsJpegFileName(fileName)) return false;
   std::string original;
+  // The file as it is read: a save of another program's, or another turn,
+  // after this moment is not written over.
+  TFileVersion read;
   {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    if (!FileHandleVersion(file.Handle(), read))
+      throw EFOpenError(
+          Format(PlatformText(platformtext::SFOpenError), ExpandFileName(fileName), SysErrorMessage(errno)));
     original.resize(size_t(file.Size()));
     file.ReadBuffer(original.data(), int64_t(original.size()));
   }
@@ -274,7 +280,7 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
   }
-  ReplaceFileContents(fileName, rotated.data(), rotated.size());
+  ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read);
   return true;
 }
 
@@ -286,12 +292,17 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   const std::string fileName = currentFileName_;
   TFileTimeStamps stamps;
   const bool stamped = FileGetTimeStamps(fileName, stamps);
+  // The file they belong to: the one read, or the turned one once it took
+  // its place. A file another program put there meanwhile keeps its own.
+  TFileVersion ours;
+  const bool known = FileGetVersion(fileName, ours);
   // The turned file comes with them already; they are set back once more on
   // every way out, and only after the reload, whose reading takes a new
   // access time. Times that may not be set (a file of another owner) leave
   // the file as sound as it is, only newer.
   TScopeExit keepTimes([&] {
-    if (stamped) FileSetTimeStamps(fileName, stamps);
+    TFileVersion now;
+    if (stamped && known && FileGetVersion(fileName, now) && now == ours) FileSetTimeStamps(fileName, stamps);
   });
   // The question names what goes, as the picture is shown now; it is asked
   // with the cursor of before.
@@ -310,5 +321,7 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
     Screen->SetCursor(crHourGlass);
     return yes;
   };
-  if (RotateJpegFileLossless(fileName, angle, confirm)) ReloadFolder();
+  if (!RotateJpegFileLossless(fileName, angle, confirm)) return;
+  if (!FileGetVersion(fileName, ours)) ours = {};
+  ReloadFolder();
 }

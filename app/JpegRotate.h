@@ -1,7 +1,8 @@
 // Lossless rotation of a JPEG file in place: the DCT blocks are moved, never
 // decoded, and the turned file replaces the old one (ReplaceFileContents), so
 // that a crash or a full disk leaves the old file whole; it keeps the old
-// one's permissions, times and, where the process may, owner.
+// one's extended attributes, access list, permissions, times and, where the
+// process may, owner.
 //
 // The EXIF block follows the turned picture: orientation 1, the new pixel
 // size and, where it has one, a new thumbnail, so that a program that honours
@@ -49,8 +50,10 @@ using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
 // Raises EInvalidArgument for any other angle, EFOpenError for a file that
 // cannot be read and for a read-only file or folder, EIEJpegException with
 // the codec's message for a damaged picture, EMPOFormatException for an MP
-// index whose pictures cannot be kept, and EWriteError for a failed write;
-// the file is unchanged after every one.
+// index whose pictures cannot be kept, and EWriteError for a failed write
+// and for a file that another program (or another turn) replaced or changed
+// after it was read, which stays as that program left it; the file is
+// unchanged after every one.
 bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm = {});
 
 // What turning the whole file by code would cut off, from the pictures'

@@ -3,10 +3,13 @@
 // pixels), exiftool (the metadata and the MP index) and stat (times, mode,
 // owner) are the independent truth.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,8 +18,8 @@
 #include <vector>
 
 #include "app/JpegRotate.h"
-#include "app/Main.h"
 #include "app/MPOFileFormat.h"
+#include "app/Main.h"
 #include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
@@ -25,6 +28,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/app/mpo_builder.h"
+#include "tests/support/attributes.h"
 #include "tests/support/exiftool.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
@@ -514,6 +518,239 @@ TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
   Ctrl('K');
   EXPECT_EQ(Boxes(), 0u) << LastBox();
   EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+}
+
+// A turn keeps what the user and the system hung on the file: a rating in a
+// user attribute and an access list that lets one more user in (its mask
+// showing as mode 660), as getfattr and getfacl read them, besides the
+// times, permissions and owner.
+TEST_F(RotateTest, ATurnKeepsTheAttributesAndTheAccessList) {
+  REQUIRE_ATTRIBUTES(folder);
+  struct Row {
+    const char* name;
+    const char* setUp;  // F the file
+    const char* shows;  // in getfattr's dump
+  };
+  const Row rows[] = {
+      {"a rating", "setfattr -n user.rating -v 5 \"$F\"", "user.rating=0x35"},
+      {"an access list", "chmod 600 \"$F\" && setfacl -m u:4321:rw \"$F\"", "system.posix_acl_access"},
+  };
+  const std::string bytes = Jpeg(48, 32);
+  Start(Add("start.jpg", bytes));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path file = Add(std::string(r.name) + ".jpg", bytes);
+    ASSERT_TRUE(attributes::Set(r.setUp, file));
+    AgeFile(file);
+    const std::string dump = attributes::Dump(file), list = attributes::AccessList(file);
+    EXPECT_NE(dump.find(r.shows), std::string::npos) << dump;
+    Open(file);
+    const std::string facts = Facts(file);
+    Ctrl('K');
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    EXPECT_EQ(Facts(file), facts);
+    EXPECT_EQ(attributes::Dump(file), dump);
+    EXPECT_EQ(attributes::AccessList(file), list);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+  }
+}
+
+// Runs the act once, on the next write of the turned bytes.
+struct WhileWriting {
+  static inline std::function<void()> act;
+  static int64_t Write(int handle, const void* data, size_t count, int64_t offset) {
+    if (act) std::exchange(act, nullptr)();
+    return FileWritePositioned(handle, data, count, offset);
+  }
+};
+
+// Another program saves the shown picture after the turn read it (copying
+// its new bytes beside it and renaming them over it) or rewrites it in
+// place, while the turn asks before cutting pixels off or while it writes:
+// the other program's file stays as that program left it, its times
+// included, and the user learns why in the user's language.
+TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
+  const std::string bytes = Jpeg(37, 21), theirs = Jpeg(40, 24, 9);
+  const std::string replacedEn = "Cannot write file \"%s\". Another program replaced or removed it meanwhile.";
+  const std::string replacedDe =
+      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie inzwischen ersetzt oder "
+      "entfernt.";
+  const std::string changedEn = "Cannot write file \"%s\". Another program changed it meanwhile.";
+  const std::string changedDe =
+      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie "
+      "inzwischen ge\u00e4ndert.";
+  const fs::path file = folder / "shown.jpg";
+  TFileVersion read;
+  std::string left, leftFacts;  // what the other program left
+  const auto save = [&] {
+    WriteFileBytes(folder / ".shown.jpg.part", theirs);
+    ASSERT_TRUE(testsupport::RunSucceeds("touch -d '2010-01-02 03:04:05.5' " +
+                                         ShellQuote((folder / ".shown.jpg.part").string())));
+    fs::rename(folder / ".shown.jpg.part", file);
+    left = theirs;
+    leftFacts = Facts(file);
+  };
+  // A byte of the picture's data changed, its length kept: only the change
+  // time tells, so it is written until the change time moves on.
+  const auto rewrite = [&] {
+    left = bytes;
+    left[left.size() - 10] ^= 0x55;
+    for (int i = 0; i < 100000; ++i) {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.write(left.data(), std::streamsize(left.size()));
+      f.close();
+      TFileVersion v;
+      if (FileGetVersion(file.string(), v) && !(v.Change == read.Change)) break;
+    }
+    leftFacts = Facts(file);
+  };
+  struct Row {
+    const char* name;
+    const char* lang;
+    bool whileAsked;  // else while the turned bytes are written
+    std::function<void()> act;
+    const std::string& said;
+  };
+  const Row rows[] = {
+      {"a save while the turned bytes are written", "en_US.UTF-8", false, save, replacedEn},
+      {"a save while the question is asked", "de_DE.UTF-8", true, save, replacedDe},
+      {"a rewrite in place while the question is asked", "en_US.UTF-8", true, rewrite, changedEn},
+      {"a rewrite in place while the turned bytes are written", "de_DE.UTF-8", false, rewrite, changedDe},
+  };
+  TValueScope<TFileWriteProc> seam(FileReplaceWriter, &WhileWriting::Write);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteFileBytes(file, bytes);
+    AgeFile(file);
+    ASSERT_TRUE(FileGetVersion(file.string(), read));
+    Start(file, r.lang);
+    std::function<void()> act = r.act;
+    if (r.whileAsked) {
+      Screen->OnActiveFormChange = [&, asked = Screen->OnActiveFormChange](TObject* sender) {
+        asked(sender);
+        if (dialog && act) std::exchange(act, nullptr)();
+      };
+    } else {
+      WhileWriting::act = std::exchange(act, nullptr);
+    }
+    CtrlAnswered('K', true);
+    EXPECT_FALSE(act || WhileWriting::act) << "the other program never came";
+    ASSERT_EQ(Boxes(), 1u);
+    EXPECT_EQ(LastBox(), Format(r.said, file.string()));
+    EXPECT_EQ(Facts(file), leftFacts);
+    EXPECT_TRUE(ReadFileBytes(file) == left) << "the other program's file was lost";
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
+    Screen->OnActiveFormChange = nullptr;
+    driver->Close();
+    driver.reset();
+  }
+}
+
+// Two turns of the same file at once, each from what it read: the one that
+// takes the name first is done, the other reports that the file changed, and
+// the file holds the first one's turn, whole, with nothing left beside it.
+// Here the second turn runs entirely while the first writes its bytes or
+// just before the first renames them.
+TEST_F(RotateTest, OfTwoTurnsAtOnceOneIsDoneAndTheOtherReported) {
+  const std::string bytes = Jpeg(48, 32);
+  const fs::path file = Add("both.jpg", bytes);
+  static std::function<void()> second;
+  struct Row {
+    const char* name;
+    bool whileWriting;  // else just before the rename
+  };
+  const Row rows[] = {{"while the first writes", true}, {"just before the first renames", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteFileBytes(file, bytes);
+    bool secondDone = false;
+    second = [&] {
+      const TValueScope<TFileWriteProc> plain(FileReplaceWriter, &FileWritePositioned);
+      const TValueScope<TFileReplaceStepHook> none(FileReplaceStepHook, nullptr);
+      secondDone = RotateJpegFileLossless(file.string(), 180);
+    };
+    const auto run = [] { std::exchange(second, nullptr)(); };
+    TValueScope<TFileWriteProc> writer(FileReplaceWriter, &WhileWriting::Write);
+    TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
+      if (second) std::exchange(second, nullptr)();
+    });
+    WhileWriting::act = r.whileWriting ? std::function<void()>(run) : nullptr;
+    try {
+      RotateJpegFileLossless(file.string(), 90);
+      ADD_FAILURE() << "the first turn reported nothing";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(e.Message().find("Another program replaced or removed it meanwhile."), std::string::npos)
+          << e.Message();
+    }
+    EXPECT_TRUE(secondDone);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "180")).pixels);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"both.jpg"});
+  }
+}
+
+// Two processes turn the same file at the same time, one by 90 and one by
+// 270 degrees, each having read it before either writes: exactly one is
+// done, the other reports the change, and the file holds the turn of the one
+// that was done.
+TEST_F(RotateTest, OfTwoProcessesTurningAtOnceOneIsDone) {
+  const std::string bytes = Jpeg(48, 32);
+  const fs::path file = Add("raced.jpg", bytes);
+  // Each side's first write waits until the other side got as far.
+  static int toOther = -1, fromOther = -1;
+  const TFileWriteProc meet = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+    if (toOther >= 0) {
+      char c = 1;
+      // A side that ended before it wrote closed its ends: nothing to wait for.
+      const bool met = ::write(toOther, &c, 1) == 1 && ::read(fromOther, &c, 1) == 1;
+      (void)met;
+      toOther = -1;
+    }
+    return FileWritePositioned(handle, data, count, offset);
+  };
+  // 0 done, 1 reported the change, 2 anything else.
+  const auto turn = [&](int32_t angle) {
+    try {
+      return RotateJpegFileLossless(file.string(), angle) ? 0 : 2;
+    } catch (const EWriteError& e) {
+      return e.Message().find("meanwhile") != std::string::npos ? 1 : 2;
+    } catch (...) {
+      return 2;
+    }
+  };
+  TValueScope<TFileWriteProc> seam(FileReplaceWriter, meet);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    WriteFileBytes(file, bytes);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      toOther = up[1];
+      fromOther = down[0];
+      std::_Exit(turn(270));
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    toOther = down[1];
+    fromOther = up[0];
+    const int mine = turn(90);
+    ::close(down[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(up[0]);
+    toOther = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    const int theirs = WEXITSTATUS(status);
+    EXPECT_EQ(std::min(mine, theirs), 0);
+    EXPECT_EQ(std::max(mine, theirs), 1);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels ==
+                testsupport::DjpegBytes(JpegtranBytes(bytes, mine == 0 ? "90" : "270")).pixels);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"raced.jpg"});
+  }
 }
 
 // ---------------------------------------------------------------- the MP index

@@ -18,6 +18,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/support/attributes.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -252,39 +253,13 @@ TEST(FileGetAttr, ReadOnlyByItsPermissionBits) {
   EXPECT_EQ(FileGetAttr((tmp / "none").string()), -1);
 }
 
-// Every extended attribute of a file as getfattr dumps it, names and values,
-// the access list (system.posix_acl_access) among them.
-std::string Attributes(const fs::path& p) {
-  return testsupport::RunCommand("getfattr --absolute-names -d -m - -e hex " + ShellQuote(p.string()) + " 2>&1");
-}
-
-// Runs a shell line with F standing for the file and D for its folder.
-bool Shell(const std::string& line, const fs::path& file) {
-  return testsupport::RunSucceeds("F=" + ShellQuote(file.string()) + " D=" + ShellQuote(file.parent_path().string()) +
-                                  "; " + line);
-}
-
-// Skips, saying why, where the temporary folder's file system keeps no user
-// attributes or no access lists: tried on a file of its own.
-#define REQUIRE_ATTRIBUTES(tmp)                                                                     \
-  do {                                                                                              \
-    for (const char* tool : {"getfattr", "setfattr", "getfacl", "setfacl"})                         \
-      if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " is needed (package attr or acl)"; \
-    WriteFileBytes((tmp) / "probe", "");                                                            \
-    if (!Shell("setfattr -n user.probe -v 1 \"$F\"", (tmp) / "probe"))                              \
-      GTEST_SKIP() << "the file system of " << (tmp).Path() << " keeps no user attributes";         \
-    if (!Shell("setfacl -m u:4321:r \"$F\"", (tmp) / "probe"))                                      \
-      GTEST_SKIP() << "the file system of " << (tmp).Path() << " keeps no access lists";            \
-    fs::remove((tmp) / "probe");                                                                    \
-  } while (0)
-
 // A user's rating, attributes of other namespaces and an access list come
 // over to the new file as they were, and so do the permissions stat shows
 // (with an access list, its mask); a file without an access list gets none
 // from its folder's default one. getfattr reads the same before and after.
 TEST(ReplaceFileContents, TheNewFileKeepsTheAttributesAndTheAccessList) {
   testsupport::TempDir tmp;
-  REQUIRE_ATTRIBUTES(tmp);
+  REQUIRE_ATTRIBUTES(tmp.Path());
   struct Row {
     const char* name;
     const char* setUp;  // F the file, D its folder
@@ -313,22 +288,22 @@ TEST(ReplaceFileContents, TheNewFileKeepsTheAttributesAndTheAccessList) {
     fs::create_directory(dir);
     const fs::path file = dir / "rated.jpg";
     WriteFileBytes(file, "old bytes");
-    ASSERT_TRUE(Shell(r.setUp, file));
+    ASSERT_TRUE(attributes::Set(r.setUp, file));
     Age(file);
-    const std::string attributes = Attributes(file), kept = Kept(file);
+    const std::string dump = attributes::Dump(file), kept = Kept(file);
     if (r.shows) {
-      EXPECT_NE(attributes.find(r.shows), std::string::npos) << attributes;
+      EXPECT_NE(dump.find(r.shows), std::string::npos) << dump;
     } else {
-      EXPECT_EQ(attributes.find("system.posix_acl_access"), std::string::npos) << attributes;
+      EXPECT_EQ(dump.find("system.posix_acl_access"), std::string::npos) << dump;
     }
 
     ReplaceFileContents(file.string(), now.data(), now.size());
 
     // Times first: a read takes a new access time.
     EXPECT_EQ(Kept(file), kept);
-    EXPECT_EQ(Attributes(file), attributes);
+    EXPECT_EQ(attributes::Dump(file), dump);
     EXPECT_EQ(ReadFileBytes(file), now);
-    const std::string lists = testsupport::RunCommand("getfacl -cp " + ShellQuote(file.string()));
+    const std::string lists = attributes::AccessList(file);
     EXPECT_NE(lists.find(r.lists), std::string::npos) << lists;
   }
 }
@@ -355,7 +330,7 @@ struct Unsettable {
 // already with the same value is kept.
 TEST(ReplaceFileContents, AnAttributeThatCannotBeKeptRefusesIt) {
   testsupport::TempDir tmp;
-  REQUIRE_ATTRIBUTES(tmp);
+  REQUIRE_ATTRIBUTES(tmp.Path());
   const fs::path file = tmp / "rated.jpg";
   struct Row {
     const char* name;
@@ -378,9 +353,10 @@ TEST(ReplaceFileContents, AnAttributeThatCannotBeKeptRefusesIt) {
     SCOPED_TRACE(r.name);
     fs::remove(file);
     WriteFileBytes(file, old);
-    ASSERT_TRUE(Shell("chmod 600 \"$F\" && setfacl -m u:4321:rw \"$F\" && setfattr -n user.rating -v 4 \"$F\"", file));
+    ASSERT_TRUE(attributes::Set(
+        "chmod 600 \"$F\" && setfacl -m u:4321:rw \"$F\" && setfattr -n user.rating -v 4 \"$F\"", file));
     Age(file);
-    const std::string attributes = Attributes(file), kept = Kept(file);
+    const std::string dump = attributes::Dump(file), kept = Kept(file);
     TValueScope<TFileSetAttributeProc> seam(FileReplaceAttributeSetter, &Unsettable::Set);
     Unsettable::name = r.attribute;
     Unsettable::err = r.err;
@@ -393,7 +369,7 @@ TEST(ReplaceFileContents, AnAttributeThatCannotBeKeptRefusesIt) {
       EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() + "\". " + r.message);
     }
     EXPECT_EQ(Kept(file), kept);
-    EXPECT_EQ(Attributes(file), attributes);
+    EXPECT_EQ(attributes::Dump(file), dump);
     EXPECT_EQ(ReadFileBytes(file), r.message ? old : now);
     EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"rated.jpg"});
   }
