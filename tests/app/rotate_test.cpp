@@ -3,8 +3,6 @@
 // pixels), exiftool (the metadata and the MP index) and stat (times, mode,
 // owner) are the independent truth.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -685,71 +683,6 @@ TEST_F(RotateTest, OfTwoTurnsAtOnceOneIsDoneAndTheOtherReported) {
     EXPECT_TRUE(secondDone);
     EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "180")).pixels);
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"both.jpg"});
-  }
-}
-
-// Two processes turn the same file at the same time, one by 90 and one by
-// 270 degrees, each having read it before either writes: exactly one is
-// done, the other reports the change, and the file holds the turn of the one
-// that was done.
-TEST_F(RotateTest, OfTwoProcessesTurningAtOnceOneIsDone) {
-  const std::string bytes = Jpeg(48, 32);
-  const fs::path file = Add("raced.jpg", bytes);
-  // Each side's first write waits until the other side got as far.
-  static int toOther = -1, fromOther = -1;
-  const TFileWriteProc meet = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
-    if (toOther >= 0) {
-      char c = 1;
-      // A side that ended before it wrote closed its ends: nothing to wait for.
-      const bool met = ::write(toOther, &c, 1) == 1 && ::read(fromOther, &c, 1) == 1;
-      (void)met;
-      toOther = -1;
-    }
-    return FileWritePositioned(handle, data, count, offset);
-  };
-  // 0 done, 1 reported the change, 2 anything else.
-  const auto turn = [&](int32_t angle) {
-    try {
-      return RotateJpegFileLossless(file.string(), angle) ? 0 : 2;
-    } catch (const EWriteError& e) {
-      return e.Message().find("meanwhile") != std::string::npos ? 1 : 2;
-    } catch (...) {
-      return 2;
-    }
-  };
-  TValueScope<TFileWriteProc> seam(FileReplaceWriter, meet);
-  for (int round = 0; round < 8; ++round) {
-    SCOPED_TRACE(round);
-    WriteFileBytes(file, bytes);
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
-      toOther = up[1];
-      fromOther = down[0];
-      std::_Exit(turn(270));
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    toOther = down[1];
-    fromOther = up[0];
-    const int mine = turn(90);
-    ::close(down[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(up[0]);
-    toOther = -1;
-    ASSERT_TRUE(WIFEXITED(status));
-    const int theirs = WEXITSTATUS(status);
-    EXPECT_EQ(std::min(mine, theirs), 0);
-    EXPECT_EQ(std::max(mine, theirs), 1);
-    EXPECT_TRUE(testsupport::DjpegFile(file).pixels ==
-                testsupport::DjpegBytes(JpegtranBytes(bytes, mine == 0 ? "90" : "270")).pixels);
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"raced.jpg"});
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -474,6 +475,74 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
   ReplaceFileContents(file.string(), now.data(), now.size(), &read);
   EXPECT_TRUE(ReadFileBytes(file) == now);
   EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+}
+
+// Two processes replace the same file at the same time, each from the
+// version both read before either writes: exactly one is done, the other
+// reports the change, and the file holds the bytes of the one that was done,
+// with nothing left beside it. Rounds, for the ways the two can interleave.
+TEST(ReplaceFileContents, OfTwoProcessesReplacingAtOnceOneIsDone) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "raced.jpg";
+  // Each side's first write waits until the other side got as far.
+  static int toOther = -1, fromOther = -1;
+  const TFileWriteProc meet = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+    if (toOther >= 0) {
+      char c = 1;
+      // A side that ended before it wrote closed its ends: nothing to wait for.
+      const bool met = ::write(toOther, &c, 1) == 1 && ::read(fromOther, &c, 1) == 1;
+      (void)met;
+      toOther = -1;
+    }
+    return FileWritePositioned(handle, data, count, offset);
+  };
+  // 0 done, 1 reported the change, 2 anything else.
+  const auto replace = [&](const std::string& bytes, const TFileVersion& read) {
+    try {
+      ReplaceFileContents(file.string(), bytes.data(), bytes.size(), &read);
+      return 0;
+    } catch (const EWriteError& e) {
+      return e.Message().find("Another program replaced or removed it meanwhile.") != std::string::npos ? 1 : 2;
+    } catch (...) {
+      return 2;
+    }
+  };
+  const std::string mine(30000, 'm'), theirs(20000, 't');
+  TValueScope<TFileWriteProc> seam(FileReplaceWriter, meet);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    WriteFileBytes(file, "as both read it");
+    TFileVersion read;
+    ASSERT_TRUE(FileGetVersion(file.string(), read));
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      toOther = up[1];
+      fromOther = down[0];
+      std::_Exit(replace(theirs, read));
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    toOther = down[1];
+    fromOther = up[0];
+    const int ours = replace(mine, read);
+    ::close(down[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(up[0]);
+    toOther = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    const int other = WEXITSTATUS(status);
+    EXPECT_EQ(std::min(ours, other), 0);
+    EXPECT_EQ(std::max(ours, other), 1);
+    EXPECT_TRUE(ReadFileBytes(file) == (ours == 0 ? mine : theirs));
+    EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"raced.jpg"});
+  }
 }
 
 }  // namespace
