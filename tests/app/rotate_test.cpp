@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/JpegRotate.h"
-#include "app/MPOFileFormat.h"
 #include "app/Main.h"
+#include "app/MPOFileFormat.h"
 #include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
@@ -646,9 +646,9 @@ TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
 
 // Two turns of the same file at once, each from what it read: the one that
 // takes the name first is done, the other reports that the file changed, and
-// the file holds the first one's turn, whole, with nothing left beside it.
-// Here the second turn runs entirely while the first writes its bytes or
-// just before the first renames them.
+// the file holds the turn that was done, whole, with nothing left beside it.
+// Here a second turn runs from start to end while the first writes its bytes
+// or just before the first renames them.
 TEST_F(RotateTest, OfTwoTurnsAtOnceOneIsDoneAndTheOtherReported) {
   const std::string bytes = Jpeg(48, 32);
   const fs::path file = Add("both.jpg", bytes);
