@@ -475,7 +475,7 @@ const Texts kTexts[] = {
     {"btn3DGray", "3D Grayscale", "3D Grayscale", "3D Grau", "3D Grau"},
     {"btn3DColor", "3D Color", "3D Color", "3D Farbe", "3D Farbe"},
     {"btn3DDubois", "3D Color Dubois", "3D Color Dubois", "3D Farbe Dubois", "3D Farbe Dubois"},
-    {"btn3DInterlace", "Interlaced", "Interlace", "Interlace", "Interlace"},
+    {"btn3DInterlace", "Interlaced", "Interlace", "Zeilensprung", "Zeilensprung"},
     {"btnLeftImage", "Left Image", "Left Image", "Linkes Bild", "Linkes Bild"},
     {"btn3DRedGreen", "3D GrayScale Red/Green", "3D GrayScale Red/Green", "3D Grau Rot/Grün", "3D Grau Rot/Grün"},
     {"btnFastMode", "Load Images in low resolution (faster)", "Load Images in low resolution (faster)",

@@ -25,6 +25,8 @@
 #include "ui/bars/customization/dxBarCustForm.h"
 #include "ui/bars/customization/dxBarCustomCustomizationForm.h"
 #include "ui/bars/manager/dxBarElements.h"
+#include "ui/bars/windows/dxBarHintViewInfo.h"
+#include "ui/bars/windows/dxBarHints.h"
 
 namespace fs = std::filesystem;
 
@@ -261,6 +263,56 @@ TEST_F(GermanSessionTest, EveryBoxAndDialogSpeaksGerman) {
   EXPECT_TRUE(Shows(dialogs[0], "Diese Info nicht mehr anzeigen"));
   EXPECT_EQ(English(dialogs[0]), std::vector<std::string>{});
   screen->Key(win::VK_ESCAPE);
+  driver->Pump();
+}
+
+// The toolbar's own words: the interlaced view mode, the Info button's
+// tooltip (the Info box's own title) and the one command category, on the
+// bar, in the tooltips that resting the mouse on a button shows, and in the
+// Customize dialog's commands page.
+TEST_F(GermanSessionTest, TheToolbarAndItsCommandsSpeakGerman) {
+  display::HeadlessBackend* screen = driver->Display();
+  const auto tooltip = [] {
+    auto* info = dxBarHintWindow() && dxBarHintWindow()->IsShowing()
+                     ? dynamic_cast<TdxBarHintViewInfo*>(dxBarHintWindow()->HintViewInfo())
+                     : nullptr;
+    return info ? info->Text() : std::string();
+  };
+  const struct {
+    TdxBarButton* button;
+    std::string caption, tooltip;
+  } buttons[] = {
+      {form->btn3DInterlace, "Zeilensprung", "Zeilensprung (Strg+5)"},
+      {form->btnAbout, "Info", "Info"},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    EXPECT_EQ(b.button->Caption(), b.caption);
+    const TPoint centre = BarButtonCentre(form->dxBarManager1Bar1, b.button);
+    screen->MouseMove(centre.X, centre.Y);
+    const win::DWORD start = win::GetTickCount();
+    while (tooltip() != b.tooltip && win::GetTickCount() - start < 10000) {
+      driver->Pump();
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 20, win::QS_ALLINPUT);
+    }
+    EXPECT_EQ(tooltip(), b.tooltip);
+  }
+
+  form->dxBarManager1->SetCustomizing(true);
+  driver->Pump();
+  auto* d = dynamic_cast<TdxBarCustomizationForm*>(ActiveCustomizationForm());
+  ASSERT_NE(d, nullptr);
+  d->ActivatePageByIndex(1);
+  driver->Pump();
+  std::vector<std::string> categories, commands;
+  for (int32_t i = 0; i < d->lbCategories->Count(); ++i) categories.push_back(d->lbCategories->Items()->Strings(i));
+  for (int32_t i = 0; i < d->lbItems->Count(); ++i) commands.push_back(d->lbItems->Items()->Strings(i));
+  EXPECT_EQ(categories, std::vector<std::string>{"Standard"});
+  EXPECT_TRUE(Shows(commands, "Zeilensprung"));
+  EXPECT_TRUE(Shows(commands, "Info"));
+  EXPECT_EQ(English(categories), std::vector<std::string>{});
+  EXPECT_EQ(English(commands), std::vector<std::string>{});
+  d->Close();
   driver->Pump();
 }
 

@@ -30,7 +30,8 @@ BUTTONS = [
     ("btn3DGray", "3D Grayscale", "3D Grau"),
     ("btn3DColor", "3D Color", "3D Farbe"),
     ("btn3DDubois", "3D Color Dubois", "3D Farbe Dubois"),
-    ("btn3DInterlace", "Interlaced", "Interlace"),
+    # German as the image library names interlaced pictures, not the English word.
+    ("btn3DInterlace", "Interlaced", "Zeilensprung"),
     ("btnLeftImage", "Left Image", "Linkes Bild"),
     ("btn3DRedGreen", "3D GrayScale Red/Green", "3D Grau Rot/Grün"),
     ("btnFastMode", "Load Images in low resolution (faster)",
@@ -45,7 +46,7 @@ CAPTIONS = [line(*c) for c in CAPTIONED + BUTTONS]
 # A hint is its button's caption except for these; btnPrev and btnNext come first.
 HINT_TEXTS = {
     "btnOpen": ("Open", "Öffnen"),
-    "btn3DInterlace": ("Interlace", "Interlace"),
+    "btn3DInterlace": ("Interlace", "Zeilensprung"),
     "btn3DRedGreen": ("3D GrayScale Red/Green", ""),
     "btnAbout": ("About", "Info"),
 }
@@ -58,7 +59,7 @@ FONT_OWNERS = ["TViewerMain", "pnInfo", "Memo1", "dxStatusBar1", "dxBarManager1"
 FONTS = [line(c, "MS Shell Dlg 2", "MS Shell Dlg 2") for c in FONT_OWNERS]
 CHARSETS = [line(c, "DEFAULT_CHARSET", "DEFAULT_CHARSET") for c in FONT_OWNERS]
 
-MULTILINES = [line("dxBarManager1.Categories", "Default", "Default")]  # assumed: the German category name
+MULTILINES = [line("dxBarManager1.Categories", "Default", "Standard")]  # assumed: the German category name
 
 # The message-box texts: key, the framework's text, no German text.
 DIALOGS = [line(k, t, "") for k, t in [

@@ -34,7 +34,7 @@ void dxBarRegisterProperties() {
         .Obj("Backgrounds", &M::Backgrounds, nullptr)
         .Int("ButtonArrowWidth", &M::ButtonArrowWidth, &M::SetButtonArrowWidth, 11)
         .Bool("CanCustomize", &M::CanCustomize, &M::SetCanCustomize, true)
-        .Obj("Categories", &M::Categories, nullptr)
+        .Obj("Categories", &M::Categories, &M::SetCategories)
         .Int("DockColor", &M::DockColor, &M::SetDockColor)
         .Type(color)
         .Stored([](M& m) { return !m.AutoDockColor(); })
