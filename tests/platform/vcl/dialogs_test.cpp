@@ -10,6 +10,7 @@
 #include "platform/classes/resstrings.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/controls_test.h"
@@ -140,6 +141,10 @@ TEST_F(DialogsTest, AMessageDialogFitsTheWorkArea) {
   const int32_t cx = win::GetSystemMetrics(win::SM_CXSCREEN), cy = win::GetSystemMetrics(win::SM_CYSCREEN);
   win::RECT work{60, 0, std::min(cx, 700), cy - 30};
   ASSERT_TRUE(win::SystemParametersInfo(win::SPI_SETWORKAREA, 0, &work, 0));
+  TScopeExit restore([] {
+    win::SystemParametersInfo(win::SPI_SETWORKAREA, 0, nullptr, 0);
+    Application->SetTitle("");
+  });
   const std::string path = "/home/ada/pictures/start-" + std::string(240, 'n') + "-end.mpo";
   struct Row {
     std::string Text, Title;
@@ -184,8 +189,6 @@ TEST_F(DialogsTest, AMessageDialogFitsTheWorkArea) {
     ASSERT_TRUE(ClipboardGetText(nullptr, copied));
     EXPECT_NE(copied.find(r.Text), std::string::npos) << "the copy holds the message whole";
   }
-  Application->SetTitle("");
-  win::SystemParametersInfo(win::SPI_SETWORKAREA, 0, nullptr, 0);
 }
 
 TEST_F(DialogsTest, MessageDialogReturnsTheClickedButtonsResult) {

@@ -6,6 +6,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/text.h"
 #include "tests/platform/win/wintest.h"
 #include "tests/support/scoped_env.h"
@@ -373,6 +374,10 @@ TEST_F(MiscTest, AMessageBoxFitsTheWorkArea) {
   const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   RECT work{100, 20, std::min(cx, 740), cy - 40};
   ASSERT_TRUE(SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0));
+  TScopeExit restore([] {
+    SystemParametersInfo(SPI_SETWORKAREA, 0, nullptr, 0);
+    g_boxTitle = "";
+  });
   const std::string path = "/home/ada/pictures/" + std::string(240, 'n') + ".mpo";
   const std::string longTitle = "Duplexion " + std::string(200, 't');
   struct Row {
@@ -398,7 +403,6 @@ TEST_F(MiscTest, AMessageBoxFitsTheWorkArea) {
     EXPECT_LE(g_shown.Bounds.Bottom, work.Bottom);
     if (owner) DestroyWindow(owner);
   }
-  SystemParametersInfo(SPI_SETWORKAREA, 0, nullptr, 0);
 }
 
 TEST_F(MiscTest, TheStockHandIconIsAStopSignSharedByEveryCaller) {
