@@ -3,6 +3,7 @@
 // FlushDisplay on the display thread, so a backend sees one thread only.
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/gdi/syscolors.h"
 #include "platform/rtl/system.h"
@@ -212,6 +213,18 @@ void FlushDisplay() {
   });
   std::vector<HWND> pending(d.Pending.begin(), d.Pending.end());
   d.Pending.clear();
+  // The activated window is raised in its turn of the pass below: a window
+  // above it shown in the same flush (its menu) stays above it.
+  HWND activate = std::exchange(d.ActivatePending, nullptr);
+  const auto activateNow = [&] {
+    if (HWND a = std::exchange(activate, nullptr))
+      if (Window* w = FindRaw(a); w && w->NativeKnown)
+        CallOut([&] {
+          b->Activate(a);
+          return 0;
+        });
+  };
+  if (std::find(pending.begin(), pending.end(), activate) == pending.end()) activateNow();
   // Bottom of the z-order first, so that the backend stacks them as we do.
   auto& tops = Desktop()->Children;
   std::sort(pending.begin(), pending.end(), [&](HWND a, HWND c) {
@@ -238,13 +251,7 @@ void FlushDisplay() {
         return 0;
       });
     }
-  }
-  if (HWND a = d.ActivatePending) {
-    d.ActivatePending = nullptr;
-    if (Window* w = FindRaw(a); w && w->NativeKnown) CallOut([&] {
-      b->Activate(a);
-      return 0;
-    });
+    if (h == activate) activateNow();
   }
   if (d.CursorPending) {
     d.CursorPending = false;

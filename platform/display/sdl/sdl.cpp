@@ -9,12 +9,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -140,24 +149,51 @@ char32_t DeadKeyChar(KeySym sym) {
   }
 }
 
-// X key codes (evdev codes + 8), by USB HID usage, of the punctuation keys
-// (SDL gives no character for them when they are dead keys) and of the right
-// Alt key (which may be AltGr).
+// Evdev codes (X key codes less 8) of the digit and punctuation keys, by USB
+// HID usage. SDL gives no character for a dead key, and knows no key's
+// shifted one.
+struct TypingKey {
+  SDL_Scancode Sc;
+  int Evdev;
+};
+constexpr TypingKey kTypingKeys[] = {
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_NONUSHASH, 43},
+    {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},
+    {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 86},
+};
+
+// The X key code of a typing key or of the right Alt key (which may be AltGr).
 int X11KeycodeOf(SDL_Scancode sc) {
-  struct Row {
-    SDL_Scancode Sc;
-    int Evdev;
-  };
-  static constexpr Row kRows[] = {
-      {SDL_SCANCODE_MINUS, 12},     {SDL_SCANCODE_EQUALS, 13},     {SDL_SCANCODE_LEFTBRACKET, 26},
-      {SDL_SCANCODE_RIGHTBRACKET, 27}, {SDL_SCANCODE_BACKSLASH, 43}, {SDL_SCANCODE_NONUSHASH, 43},
-      {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40}, {SDL_SCANCODE_GRAVE, 41},
-      {SDL_SCANCODE_COMMA, 51},     {SDL_SCANCODE_PERIOD, 52},     {SDL_SCANCODE_SLASH, 53},
-      {SDL_SCANCODE_RALT, 100},
-  };
-  for (const Row& r : kRows)
-    if (r.Sc == sc) return r.Evdev + 8;
+  constexpr int kRightAltEvdev = 100;
+  if (sc == SDL_SCANCODE_RALT) return kRightAltEvdev + 8;
+  for (const TypingKey& k : kTypingKeys)
+    if (k.Sc == sc) return k.Evdev + 8;
   return 0;
+}
+
+int LayoutGroup(Display* d) {
+  XkbStateRec state;
+  return XkbGetState(d, XkbUseCoreKbd, &state) == Success ? state.group : 0;
 }
 
 // The unshifted character of a key on the active layout: SDL's key code for
@@ -167,9 +203,7 @@ char32_t LayoutCharOf(const SDL_Keysym& k, SDL_Window* w) {
   const int code = X11KeycodeOf(k.scancode);
   const XWin x = X11Of(w);
   if (!code || !x.Dpy) return 0;
-  XkbStateRec state;
-  const int group = XkbGetState(x.Dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
-  return DeadKeyChar(XkbKeycodeToKeysym(x.Dpy, KeyCode(code), group, 0));
+  return DeadKeyChar(XkbKeycodeToKeysym(x.Dpy, KeyCode(code), LayoutGroup(x.Dpy), 0));
 }
 
 // Whether the right Alt key chooses the layout's third level (German,
@@ -178,9 +212,7 @@ bool IsAltGr(const SDL_Keysym& k, SDL_Window* w) {
   if (k.scancode != SDL_SCANCODE_RALT) return false;
   const XWin x = X11Of(w);
   if (!x.Dpy) return false;
-  XkbStateRec state;
-  const int group = XkbGetState(x.Dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
-  const KeySym sym = XkbKeycodeToKeysym(x.Dpy, KeyCode(X11KeycodeOf(k.scancode)), group, 0);
+  const KeySym sym = XkbKeycodeToKeysym(x.Dpy, KeyCode(X11KeycodeOf(k.scancode)), LayoutGroup(x.Dpy), 0);
   return sym == 0xFE03 || sym == 0xFF7E;  // ISO_Level3_Shift, Mode_switch
 }
 
@@ -226,11 +258,67 @@ int OnDisplayLost(Display* display) {
   std::_Exit(1);
 }
 
+// Xlib's default handler of protocol errors ends the process. A request for
+// a window that has just gone is normal on a desktop (the server destroyed it
+// before a request naming it arrived, or another client's window went), so
+// the errors are recorded and the program goes on.
+constexpr size_t kXErrorsKept = 64;
+std::mutex gXErrorsMutex;
+std::deque<XProtocolError> gXErrors;    // guarded by gXErrorsMutex
+std::set<unsigned long> gLiveXWindows;  // the native windows the backend holds; the same mutex
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+void NoteLiveXWindow(SDL_Window* w, bool live) {
+  const XWin x = X11Of(w);
+  if (!x.Win) return;
+  std::lock_guard lock(gXErrorsMutex);
+  if (live)
+    gLiveXWindows.insert(x.Win);
+  else
+    gLiveXWindows.erase(x.Win);
+}
+
+// Called by Xlib with its display lock held: no requests here.
+int OnXError(Display* display, XErrorEvent* e) {
+  XProtocolError r;
+  r.ErrorCode = e->error_code;
+  r.RequestCode = e->request_code;
+  r.MinorCode = e->minor_code;
+  r.ResourceId = e->resourceid;
+  {
+    std::lock_guard lock(gXErrorsMutex);
+    const bool windowGone =
+        (r.ErrorCode == BadWindow || r.ErrorCode == BadDrawable) && !gLiveXWindows.contains(r.ResourceId);
+    r.Told = !windowGone;
+    gXErrors.push_back(r);
+    if (gXErrors.size() > kXErrorsKept) gXErrors.pop_front();
+  }
+  if (!r.Told) return 0;
+  char text[160] = {}, request[80] = {};
+  XGetErrorText(display, r.ErrorCode, text, sizeof text);
+  if (r.RequestCode < 128) {
+    const std::string major = std::to_string(r.RequestCode);
+    XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
+  }
+  std::fprintf(stderr, "duplexion: X error, going on: %s; request %d.%d%s%s%s, resource id 0x%lx, serial %lu\n", text,
+               r.RequestCode, r.MinorCode, *request ? " (" : "", request, *request ? ")" : "", r.ResourceId, e->serial);
+  return 0;
+}
+
 }  // namespace
+
+std::vector<XProtocolError> XProtocolErrors() {
+  std::lock_guard lock(gXErrorsMutex);
+  return {gXErrors.begin(), gXErrors.end()};
+}
 
 struct SdlBackend::Impl {
   Uint32 WakeEvent = 0;
   std::atomic<bool> WakePending{false};
+  // Wake's signal while the backend waits on the X connection itself (see WaitX).
+  int WakeFd = -1;
+  Display* XDisplay = nullptr;  // SDL's connection, known from the first native window
+  std::atomic<bool> WaitsOnX{false};
   std::map<HWND, NativeWindow> Windows;
   std::map<Uint32, HWND> ById;
   std::map<int, SDL_Cursor*> SystemCursors;
@@ -443,6 +531,26 @@ struct SdlBackend::Impl {
     }
   }
 
+  // SDL's own wait is left alone on X: while it waits, every event SDL
+  // queues (a key that ends the wait included) sends its wake-up, an X event
+  // for the newest window, through a second connection, which the server may
+  // take after that window's destruction on the first (a dialog closed by
+  // that very key): BadWindow. Here the wait watches the connection and
+  // Wake's descriptor.
+  void WaitX(int timeoutMs) {
+    // What a round trip since the last pump read waits in Xlib's queue, not on the socket.
+    if (XEventsQueued(XDisplay, QueuedAfterFlush) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(XDisplay), POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+    }
+  }
+
+  void TakeWake() {
+    WakePending = false;
+    uint64_t count = 0;
+    if (WakeFd >= 0) (void)!read(WakeFd, &count, sizeof count);
+  }
+
   void AfterBatch() {
     for (auto& [h, nw] : Windows) {
       if (nw.SizedTo) InputWindowResized(h, *std::exchange(nw.SizedTo, std::nullopt));
@@ -465,8 +573,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
     return nullptr;
   }
   gPreviousIOErrorHandler = XSetIOErrorHandler(&OnDisplayLost);
+  gPreviousErrorHandler = XSetErrorHandler(&OnXError);
   auto impl = std::make_unique<Impl>();
   impl->WakeEvent = SDL_RegisterEvents(1);
+  impl->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
@@ -474,13 +584,18 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
 SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 SdlBackend::~SdlBackend() {
+  if (impl_->WakeFd >= 0) close(impl_->WakeFd);
   if (gDisplayLost.load()) return;
-  for (auto& [h, nw] : impl_->Windows) SDL_DestroyWindow(nw.Window);
+  for (auto& [h, nw] : impl_->Windows) {
+    NoteLiveXWindow(nw.Window, false);
+    SDL_DestroyWindow(nw.Window);
+  }
   impl_->Windows.clear();
   for (auto& [id, c] : impl_->SystemCursors) SDL_FreeCursor(c);
   if (impl_->Custom) SDL_FreeCursor(impl_->Custom);
   SDL_StopTextInput();
   SDL_Quit();
+  XSetErrorHandler(gPreviousErrorHandler);
 }
 
 SIZE SdlBackend::ScreenSize() {
@@ -519,6 +634,8 @@ void SdlBackend::WindowCreated(HWND hwnd, const NativeWindowState& state) {
   SDL_Window* w = SDL_CreateWindow(state.Title.c_str(), b.Left, b.Top, std::max(b.Width(), 1), std::max(b.Height(), 1),
                                    flags);
   if (!w) return;
+  NoteLiveXWindow(w, true);
+  if (!impl_->XDisplay && (impl_->XDisplay = X11Of(w).Dpy)) impl_->WaitsOnX = impl_->WakeFd >= 0;
   NativeWindow& nw = impl_->Windows[hwnd];
   nw.Window = w;
   impl_->ById[SDL_GetWindowID(w)] = hwnd;
@@ -535,6 +652,7 @@ void SdlBackend::WindowDestroyed(HWND hwnd) {
   auto it = impl_->Windows.find(hwnd);
   if (it == impl_->Windows.end()) return;
   impl_->ById.erase(SDL_GetWindowID(it->second.Window));
+  NoteLiveXWindow(it->second.Window, false);
   SDL_DestroyWindow(it->second.Window);
   impl_->Windows.erase(it);
 }
@@ -552,7 +670,10 @@ bool SdlBackend::ShownOnScreen(HWND hwnd) const {
 
 void SdlBackend::Activate(HWND hwnd) {
   auto it = impl_->Windows.find(hwnd);
-  if (it == impl_->Windows.end() || it->second.State.Popup || it->second.State.NoActivate) return;
+  // A frameless window the window manager knows (the full-screen one) is
+  // activated like any: left alone, the window manager's focus stays where
+  // a closed dialog left it. Override-redirect popups it never sees.
+  if (it == impl_->Windows.end() || Impl::menuLike(it->second.State) || it->second.State.NoActivate) return;
   SDL_RaiseWindow(it->second.Window);
 }
 
@@ -593,16 +714,27 @@ void SdlBackend::WarpCursor(POINT screen) { SDL_WarpMouseGlobal(screen.X, screen
 
 void SdlBackend::WaitEvents(int timeoutMs) {
   SDL_Event e;
-  if (timeoutMs > 0) {
-    if (!SDL_WaitEventTimeout(&e, timeoutMs)) return;
+  bool any = false;
+  while (SDL_PollEvent(&e)) {
     impl_->Handle(e);
+    any = true;
   }
-  while (SDL_PollEvent(&e)) impl_->Handle(e);
+  if (!any && timeoutMs > 0) {
+    if (impl_->WaitsOnX)
+      impl_->WaitX(timeoutMs);
+    else if (SDL_WaitEventTimeout(&e, timeoutMs))
+      impl_->Handle(e);
+    while (SDL_PollEvent(&e)) impl_->Handle(e);
+  }
+  impl_->TakeWake();
   impl_->AfterBatch();
 }
 
 void SdlBackend::Wake() {
   if (impl_->WakePending.exchange(true)) return;
+  const uint64_t one = 1;
+  if (impl_->WakeFd >= 0) (void)!write(impl_->WakeFd, &one, sizeof one);
+  if (impl_->WaitsOnX) return;
   SDL_Event e;
   SDL_zero(e);
   e.type = impl_->WakeEvent;

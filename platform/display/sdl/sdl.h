@@ -21,6 +21,22 @@ namespace display {
 // screen (see ChooseBackendName), headless otherwise or when SDL cannot start.
 void UseSdlDisplay();
 
+// An X protocol error that came back for a request of the program. Xlib's
+// default handler ends the process on any; the backend's records it and
+// goes on. One about a window that is gone (BadWindow or BadDrawable naming
+// no native window the backend holds: a dialog destroyed while a request
+// for it was on its way, another client's window) is expected and kept
+// quiet; any other is told on stderr too.
+struct XProtocolError {
+  int ErrorCode = 0;
+  int RequestCode = 0;  // the major opcode
+  int MinorCode = 0;
+  unsigned long ResourceId = 0;
+  bool Told = false;
+};
+// The errors taken since the first backend started, oldest first (the last 64).
+std::vector<XProtocolError> XProtocolErrors();
+
 class SdlBackend : public win::DisplayBackend {
 public:
   // Null, with the reason in error, when SDL's video cannot start.

@@ -5,10 +5,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +341,120 @@ TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
   EXPECT_TRUE(match) << "the hot row is not in the highlight colour at " << probe.X << "," << probe.Y;
   DestroyMenu(menu);
   DestroyWindow(owner);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
+constexpr int kBadWindow = 3, kDestroyWindow = 4;
+
+std::optional<display::XProtocolError> ErrorFor(unsigned long resource, int request = 0) {
+  const std::vector<display::XProtocolError> all = display::XProtocolErrors();
+  const auto it = std::find_if(all.begin(), all.end(), [&](const display::XProtocolError& e) {
+    return e.ResourceId == resource && (request == 0 || e.RequestCode == request);
+  });
+  return it == all.end() ? std::nullopt : std::optional(*it);
+}
+
+// Xlib's own handler would end the program on the first protocol error.
+// A native window that another client destroyed: the requests for it fail;
+// while the backend holds the window that is news and told on stderr, once
+// the backend let it go (the platform destroyed it too) it is not. Each is
+// recorded, and the program goes on talking to the server.
+TEST(SdlDisplay, RequestsForAWindowDestroyedElsewhereAreRecordedAndTheProgramGoesOn) {
+  RUN_UNDER_XVFB("RequestsForAWindowDestroyedElsewhereAreRecordedAndTheProgramGoesOn");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed: no client can destroy the window";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  ASSERT_TRUE(sdl) << error;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = SolidProc;
+  wc.lpszClassName = "SdlXvfbGone";
+  ASSERT_NE(RegisterClassEx(&wc), 0);
+  const auto showAndWait = [&](HWND h) {
+    for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(h); ++attempt) {
+      FlushDisplay();
+      sdl->WaitEvents(50);
+    }
+    return sdl->ShownOnScreen(h);
+  };
+  // The server answers asynchronously; the bound only guards a hang.
+  const auto errorFor = [&](unsigned long resource, int request) {
+    for (int attempt = 0; attempt < 200 && !ErrorFor(resource, request); ++attempt) sdl->WaitEvents(50);
+    return ErrorFor(resource, request);
+  };
+  HWND w = CreateWindowEx(0, "SdlXvfbGone", "DestroyedElsewhere", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr,
+                          nullptr, nullptr, nullptr);
+  ASSERT_TRUE(showAndWait(w));
+  int status = 0;
+  const std::string id = RunCommand("xdotool search --name DestroyedElsewhere", &status);
+  ASSERT_EQ(status, 0) << id;
+  const unsigned long native = std::stoul(id);
+  RunCommand("xdotool windowclose " + std::to_string(native), &status);
+  ASSERT_EQ(status, 0);
+
+  SetWindowText(w, "Renamed");
+  FlushDisplay();
+  const std::optional<display::XProtocolError> renamed = errorFor(native, 0);
+  ASSERT_TRUE(renamed) << "no error recorded for window " << native;
+  EXPECT_EQ(renamed->ErrorCode, kBadWindow);
+  EXPECT_TRUE(renamed->Told) << "a window the backend holds went: news";
+
+  DestroyWindow(w);
+  FlushDisplay();
+  const std::optional<display::XProtocolError> destroyed = errorFor(native, kDestroyWindow);
+  ASSERT_TRUE(destroyed) << "no error recorded for destroying window " << native;
+  EXPECT_EQ(destroyed->ErrorCode, kBadWindow);
+  EXPECT_FALSE(destroyed->Told) << "a window the backend let go is no news";
+
+  HWND next =
+      CreateWindowEx(0, "SdlXvfbGone", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(showAndWait(next));
+  DestroyWindow(next);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
+// While a window is open the loop waits on the X connection itself; Wake,
+// from another thread, still ends the wait, also when it came first.
+TEST(SdlDisplay, WakeFromAnotherThreadEndsAWaitOnTheXServer) {
+  RUN_UNDER_XVFB("WakeFromAnotherThreadEndsAWaitOnTheXServer");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  ASSERT_TRUE(sdl) << error;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = SolidProc;
+  wc.lpszClassName = "SdlXvfbWake";
+  ASSERT_NE(RegisterClassEx(&wc), 0);
+  HWND w =
+      CreateWindowEx(0, "SdlXvfbWake", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
+  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(w); ++attempt) {
+    FlushDisplay();
+    sdl->WaitEvents(50);
+  }
+  ASSERT_TRUE(sdl->ShownOnScreen(w));
+  // A minute is what a lost wake costs here; the limit below only tells it apart.
+  constexpr int kWaitMs = 60000;
+  for (bool wakeFirst : {true, false}) {
+    SCOPED_TRACE(wakeFirst ? "woken before the wait" : "woken during the wait");
+    sdl->WaitEvents(0);
+    std::thread waker([&] {
+      if (!wakeFirst) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sdl->Wake();
+    });
+    if (wakeFirst) waker.join();
+    const auto start = std::chrono::steady_clock::now();
+    sdl->WaitEvents(kWaitMs);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waker.joinable()) waker.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(kWaitMs / 2));
+  }
+  DestroyWindow(w);
   FlushDisplay();
   SetDisplayBackend(nullptr);
   sdl.reset();
