@@ -50,6 +50,10 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
                                  btn3DInterlace, btnLeftImage, btn3DRedGreen};
   const bool plus = key == VK_ADD || key == VK_OEM_PLUS;
   const bool minus = key == VK_SUBTRACT || key == VK_OEM_MINUS;
+  // Where "+" is the plus key's shifted character (US: Shift with =), the
+  // key typing it zooms in too, with or without Ctrl; where the key types
+  // "+" alone (German), Shift makes it "*", which does not zoom.
+  const auto typesShiftedPlus = [key] { return key == VK_OEM_PLUS && VkKeyScan(u'+') == SHORT(0x100 | VK_OEM_PLUS); };
   Handled = true;
   if (shift.Empty()) {
     switch (key) {
@@ -76,8 +80,7 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
     if (key == 'L') return RotateCurrentJpeg(-90);
     if (key == 'O') return btnOpen->PerformClick();
     if (plus || minus) return ZoomStep(plus);
-  } else if (shift == TShiftState{ssShift} && key == VK_OEM_PLUS) {
-    // Where "+" is the plus key's shifted character (US: Shift+=), typing it zooms in too.
+  } else if ((shift == TShiftState{ssShift} || shift == TShiftState{ssShift, ssCtrl}) && typesShiftedPlus()) {
     return ZoomStep(true);
   } else if (shift == TShiftState{ssCtrl, ssAlt}) {
     // Ctrl+Alt keys are the window's: the others are swallowed.

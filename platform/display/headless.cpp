@@ -155,6 +155,16 @@ void HeadlessBackend::Type(const std::string& text) {
   }
 }
 
+void HeadlessBackend::SetLayoutKeys(std::vector<LayoutKey> keys) {
+  std::lock_guard lock(mutex_);
+  layoutKeys_ = std::move(keys);
+}
+
+std::vector<LayoutKey> HeadlessBackend::LayoutKeys() {
+  std::lock_guard lock(mutex_);
+  return layoutKeys_;
+}
+
 void HeadlessBackend::NativeKeys(const std::vector<NativeKeyEvent>& batch) {
   for (size_t i = 0; i < batch.size(); ++i) {
     const NativeKeyEvent& e = batch[i];

@@ -67,6 +67,10 @@ public:
     bool AltGr = false;  // the right Alt key is the layout's AltGr
   };
   void NativeKeys(const std::vector<NativeKeyEvent>& batch);
+  // The active layout's digit and punctuation keys; none (the start) leaves
+  // the window system to assume the US layout.
+  void SetLayoutKeys(std::vector<win::LayoutKey> keys);
+  std::vector<win::LayoutKey> LayoutKeys() override;
   // The user moved, sized or closed a native window (content origin and size).
   void MoveWindow(win::HWND hwnd, int x, int y);
   void ResizeWindow(win::HWND hwnd, int width, int height);
@@ -122,6 +126,7 @@ private:
   win::HWND activated_ = nullptr;
   std::optional<std::string> clipboard_;
   std::optional<std::vector<win::MonitorArea>> monitors_;
+  std::vector<win::LayoutKey> layoutKeys_;
 };
 
 }  // namespace display

@@ -44,6 +44,13 @@ struct NativeWindowState {
   friend bool operator==(const NativeWindowState&, const NativeWindowState&) = default;
 };
 
+// A digit or punctuation key as the active layout has it: the characters it
+// types alone and with Shift (0 for none).
+struct LayoutKey {
+  UINT Vk = 0;
+  char32_t Plain = 0, Shifted = 0;
+};
+
 // One monitor of the screen, in screen coordinates.
 struct MonitorArea {
   RECT Bounds;
@@ -98,6 +105,10 @@ public:
   // Waits up to timeoutMs (0: just polls) and feeds what arrived through the Input* calls.
   virtual void WaitEvents(int timeoutMs) { (void)timeoutMs; }
   virtual void Wake() {}
+
+  // The digit and punctuation keys of the active layout; empty when the
+  // backend does not know it (VkKeyScan then assumes the US layout).
+  virtual std::vector<LayoutKey> LayoutKeys() { return {}; }
 
   virtual bool SetClipboardText(const std::string& text) { (void)text; return false; }
   virtual std::optional<std::string> ClipboardText() { return std::nullopt; }

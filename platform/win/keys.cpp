@@ -234,6 +234,18 @@ SHORT VkKeyScan(char16_t ch) {
   if (ch >= 'a' && ch <= 'z') return SHORT(ch - 'a' + 'A');
   if (ch >= 'A' && ch <= 'Z') return SHORT(0x100 | ch);
   if (ch >= '0' && ch <= '9') return SHORT(ch);
+  // The other characters sit where the active layout has them, when the
+  // display knows it: "+" is Shift with = on a US keyboard and a key of its
+  // own on a German one.
+  if (ch > ' ' && detail::IsDisplayThread())
+    if (DisplayBackend* b = GetDisplayBackend())
+      if (const std::vector<LayoutKey> keys = b->LayoutKeys(); !keys.empty()) {
+        for (const LayoutKey& k : keys)
+          if (k.Plain == ch) return SHORT(k.Vk);
+        for (const LayoutKey& k : keys)
+          if (k.Shifted == ch) return SHORT(0x100 | k.Vk);
+        return -1;
+      }
   for (int d = 0; d < 10; ++d)
     if (ch == char16_t(kShiftedDigits[d])) return SHORT(0x100 | ('0' + d));
   for (const OemChars& o : kOem) {

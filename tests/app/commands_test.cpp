@@ -211,6 +211,7 @@ TEST_F(CommandsTest, KeyTable) {
     int32_t index = -1;          // with kIndex
     const char* modes = nullptr;  // with kMode
     int32_t operation = -1;       // with kMode: layer 1's operation (0 for the interlaced pair)
+    bool german = false;          // the German layout, whose + key types * with Shift
   };
   const Row rows[] = {
       {"Left", 1, win::VK_LEFT, none, kButton, kIndex, 0},
@@ -245,6 +246,12 @@ TEST_F(CommandsTest, KeyTable) {
       {"Ctrl+keypad +", 0, win::VK_ADD, ctrl, kWindow, kZoomIn},
       {"Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn},
       {"Shift+plus (US +)", 0, win::VK_OEM_PLUS, shift, kWindow, kZoomIn},
+      {"Ctrl+Shift+plus (US Ctrl with +)", 0, win::VK_OEM_PLUS, ctrlShift, kWindow, kZoomIn},
+      {"German plus", 0, win::VK_OEM_PLUS, none, kWindow, kZoomIn, -1, nullptr, -1, true},
+      {"German Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn, -1, nullptr, -1, true},
+      {"German Shift+plus is *", 0, win::VK_OEM_PLUS, shift, kPassedOn, kNothing, -1, nullptr, -1, true},
+      {"German Ctrl+Shift+plus is Ctrl with *", 0, win::VK_OEM_PLUS, ctrlShift, kPassedOn, kNothing, -1, nullptr, -1,
+       true},
       {"Shift+minus is passed on", 0, win::VK_OEM_MINUS, shift, kPassedOn, kNothing},
       {"keypad -", 0, win::VK_SUBTRACT, none, kWindow, kZoomOut},
       {"minus", 0, win::VK_OEM_MINUS, none, kWindow, kZoomOut},
@@ -290,6 +297,11 @@ TEST_F(CommandsTest, KeyTable) {
     ASSERT_EQ(before.caption, Caption(names[size_t(r.from)], r.from + 1, 3));
     answers.clear();
 
+    // German: + alone and * with Shift on one key, = with Shift on 0.
+    driver->Display()->SetLayoutKeys(r.german ? std::vector<win::LayoutKey>{{'0', U'0', U'='},
+                                                                            {win::VK_OEM_PLUS, U'+', U'*'},
+                                                                            {win::VK_OEM_6, U'\u00B4', U'`'}}
+                                              : std::vector<win::LayoutKey>{});
     driver->Key(r.vk, r.shift);
 
     const std::optional<bool> asked = HandledLast(r.vk);

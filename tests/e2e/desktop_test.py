@@ -17,6 +17,7 @@ a case slower, not wrong.
 """
 
 import os
+import random
 import re
 import shutil
 import select
@@ -420,10 +421,10 @@ class DesktopTest(unittest.TestCase):
         self.programs.append(p)
         return p
 
-    def copy_sample(self, name="sugarshack.mpo"):
+    def copy_sample(self, name="sugarshack.mpo", folder=None):
         if not SAMPLE_MPO or not os.path.exists(SAMPLE_MPO):
             self.skipTest("the real sample sugarshack.mpo is absent (--testdata)")
-        path = os.path.join(self.folder, name)
+        path = os.path.join(folder or self.folder, name)
         shutil.copyfile(SAMPLE_MPO, path)
         return path
 
@@ -561,6 +562,100 @@ class DesktopTest(unittest.TestCase):
                         before, key, self.d.geometry(p.main)), lambda: self.d.geometry(p.main) == before)
                     self.assertEqual(self.d.states(p.main) & maximised_states, states)
                 p.close()
+
+    # ---- h) in full screen the keys act again once a dialog closes, without a click
+
+    def test_keys_act_in_full_screen_after_a_dialog_closes(self):
+        # (what opens the dialog, the key that closes it, whether the folder
+        # holds an unreadable file that Right runs into first)
+        rows = (("the go-to box", "ctrl+g", "Escape", False),
+                ("the delete question answered No", "Delete", "Escape", False),
+                ("an error box", "Right", "Return", True))
+        for name, opener, closer, unreadable in rows:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(prefix="pictures-", dir=self.workdir)
+                names = ["a.mpo", "b.jpg", "c.mpo"] if unreadable else ["a.mpo", "b.mpo"]
+                for n in names:
+                    if n.endswith(".jpg"):
+                        self.write_unreadable(os.path.join(folder, n))
+                    else:
+                        self.copy_sample(n, folder)
+                p = self.start([os.path.join(folder, "a.mpo")])
+                p.wait_main("a.mpo (1/%d)" % len(names))
+                before = self.d.geometry(p.main)
+                self.d.key("Return")
+                wait_for("full screen", lambda: self.full_screen(p))
+                self.d.key(opener)
+                box = p.wait_other_window()
+                self.d.key(closer)
+                wait_for("the dialog to close", lambda: box not in self.d.stacking())
+                self.d.key("Right")
+                last = names[-1]
+                p.wait_title(re.escape("%s (%d/%d)" % (last, len(names), len(names))))
+                self.d.key("Escape")
+                wait_for(lambda: "the window back at %s (it is at %s)" % (before, self.d.geometry(p.main)),
+                         lambda: self.d.geometry(p.main) == before)
+                p.close()
+
+    def full_screen(self, p):
+        return (self.d.geometry(p.main) or (0, 0, 0, 0))[2:] == (SCREEN_W, SCREEN_H)
+
+    @staticmethod
+    def write_unreadable(path):
+        # A JPEG's start of image and a first segment header, then nothing a decoder can read.
+        with open(path, "wb") as f:
+            f.write(b"\xff\xd8\xff\xe0" + b"not a picture" * 8)
+
+    # ---- i) Ctrl with the key that types + zooms in; Ctrl with * does not
+
+    def test_ctrl_with_the_plus_key_zooms_in(self):
+        path = self.copy_sample()
+        for layout in ("us", "de"):
+            with self.subTest(layout=layout):
+                self.d.layout(layout)
+                p = self.start([path])
+                p.wait_main("sugarshack.mpo (1/1)")
+                fitted = p.settled(p.main).region(*self.view_area(p))
+                # US: xdotool sends Ctrl and Shift with the = key; German: Ctrl with the + key.
+                self.d.key("ctrl+plus")
+                self.wait_view_changes(p, fitted, "Ctrl with + to zoom in on the %s layout" % layout)
+                p.settled(p.main)
+                one_step = self.view_pixels(p)
+                if layout == "de":
+                    # Ctrl and Shift with the + key is Ctrl with *. The plus
+                    # after it shows the order: one step in, not two.
+                    self.d.key("ctrl+0")
+                    wait_for("the picture fitted again", lambda: self.view_pixels(p) == fitted)
+                    self.d.key("ctrl+asterisk", "plus")
+                    self.wait_view_changes(p, fitted, "+ to zoom in")
+                    p.settled(p.main)
+                    self.assertEqual(self.view_pixels(p), one_step, "Ctrl with * zoomed in")
+                p.close()
+
+    # ---- j) dialogs opened and closed in quick succession never end the program
+
+    def test_dialogs_opened_and_closed_quickly_leave_the_program_running(self):
+        # Right runs into the unreadable file and its error box, Left leaves it.
+        path = self.copy_sample("a.mpo")
+        self.write_unreadable(os.path.join(self.folder, "b.jpg"))
+        self.d.layout("de")
+        p = self.start([path], lang="de_DE.UTF-8")
+        p.wait_main("a.mpo (1/2)")
+        openers = ("ctrl+g", "Delete", "ctrl+o", "Right", "Left")
+        rng = random.Random(1234)
+        # Escape answers every box with its safe choice (No, Cancel, OK), also
+        # one that opens only after it: the next Escape closes that one.
+        for _ in range(400):
+            self.d.x("xdotool", "key", rng.choice(openers), check=True)
+            time.sleep(rng.uniform(0, 0.12))
+            self.d.x("xdotool", "key", "Escape", check=True)
+            time.sleep(rng.uniform(0, 0.05))
+            self.assertIsNone(p.process.poll(), "the program ended: %s" % p.output())
+        self.d.key("Escape", "Escape")
+        wait_for("the dialogs to close", lambda: p.windows() == [p.main])
+        self.assertIsNone(p.process.poll(), "the program ended: %s" % p.output())
+        self.assertNotIn("X Error of failed request", p.output())
+        self.assertTrue(os.path.exists(path), "an Escape deleted the file")
 
     def maximise(self, p):
         # openbox maximises a window on a double click on its title bar.

@@ -191,6 +191,13 @@ int X11KeycodeOf(SDL_Scancode sc) {
   return 0;
 }
 
+// The character an X keysym types: Latin-1 and Unicode keysyms, and dead keys.
+char32_t KeysymChar(KeySym sym) {
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return char32_t(sym);
+  if (sym >= 0x1000100 && sym <= 0x110FFFF) return char32_t(sym - 0x1000000);
+  return DeadKeyChar(sym);
+}
+
 int LayoutGroup(Display* d) {
   XkbStateRec state;
   return XkbGetState(d, XkbUseCoreKbd, &state) == Success ? state.group : 0;
@@ -739,6 +746,21 @@ void SdlBackend::Wake() {
   SDL_zero(e);
   e.type = impl_->WakeEvent;
   if (SDL_PushEvent(&e) != 1) impl_->WakePending = false;
+}
+
+std::vector<LayoutKey> SdlBackend::LayoutKeys() {
+  Display* const d = impl_->XDisplay;
+  if (!d) return {};
+  const int group = LayoutGroup(d);
+  std::vector<LayoutKey> keys;
+  for (const TypingKey& k : kTypingKeys) {
+    const KeyCode code = KeyCode(k.Evdev + 8);
+    const char32_t plain = KeysymChar(XkbKeycodeToKeysym(d, code, group, 0));
+    KeyMapping m;
+    if (KeyFromHidUsage(uint32_t(k.Sc), plain, m))
+      keys.push_back({m.Vk, plain, KeysymChar(XkbKeycodeToKeysym(d, code, group, 1))});
+  }
+  return keys;
 }
 
 bool SdlBackend::SetClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }

@@ -60,6 +60,8 @@ public:
   bool WaitsForEvents() const override { return true; }
   void WaitEvents(int timeoutMs) override;
   void Wake() override;
+  // From the X server's keyboard map, once a window is open.
+  std::vector<win::LayoutKey> LayoutKeys() override;
   bool SetClipboardText(const std::string& text) override;
   std::optional<std::string> ClipboardText() override;
 

@@ -256,6 +256,35 @@ TEST_F(HeadlessTest, EachKeyOfANativeBatchTypesOneCharacter) {
   }
 }
 
+// Where a character sits follows the layout the display reports, and the
+// US layout while it reports none.
+TEST_F(HeadlessTest, VkKeyScanFindsCharactersOnTheActiveLayout) {
+  const std::vector<LayoutKey> german = {{'0', U'0', U'='}, {VK_OEM_PLUS, U'+', U'*'}, {VK_OEM_2, U'#', U'\''}};
+  constexpr SHORT kShift = 0x100;
+  struct Row {
+    const char* layout;
+    char16_t ch;
+    SHORT scan;
+  } rows[] = {
+      {"us", u'+', SHORT(kShift | VK_OEM_PLUS)},
+      {"us", u'=', SHORT(VK_OEM_PLUS)},
+      {"us", u'*', SHORT(kShift | '8')},
+      {"de", u'+', SHORT(VK_OEM_PLUS)},
+      {"de", u'*', SHORT(kShift | VK_OEM_PLUS)},
+      {"de", u'=', SHORT(kShift | '0')},
+      {"de", u'\'', SHORT(kShift | VK_OEM_2)},
+      {"de", u'@', -1},
+      // Letters and digits keep their own keys on every layout.
+      {"de", u'z', SHORT('Z')},
+      {"de", u'7', SHORT('7')},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.layout) + " " + char(r.ch));
+    backend_->SetLayoutKeys(std::string(r.layout) == "de" ? german : std::vector<LayoutKey>{});
+    EXPECT_EQ(VkKeyScan(r.ch), r.scan);
+  }
+}
+
 // The failure is injected for one call: the message waiting in the queue
 // stays there for the call after it.
 TEST_F(HeadlessTest, AnInjectedGetMessageFailureHitsOneCall) {
