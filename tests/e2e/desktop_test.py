@@ -651,8 +651,13 @@ class DesktopTest(unittest.TestCase):
             self.d.x("xdotool", "key", "Escape", check=True)
             time.sleep(rng.uniform(0, 0.05))
             self.assertIsNone(p.process.poll(), "the program ended: %s" % p.output())
-        self.d.key("Escape", "Escape")
-        wait_for("the dialogs to close", lambda: p.windows() == [p.main])
+        # A box that opened after the last Escape is closed by the next.
+        def no_box():
+            if p.windows() == [p.main]:
+                return True
+            self.d.key("Escape")
+            return False
+        wait_for("the dialogs to close", no_box, interval=0.5)
         self.assertIsNone(p.process.poll(), "the program ended: %s" % p.output())
         self.assertNotIn("X Error of failed request", p.output())
         self.assertTrue(os.path.exists(path), "an Escape deleted the file")
