@@ -348,6 +348,16 @@ TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
 
 constexpr int kBadWindow = 3;
 
+// Whether the window reached the screen within a few seconds, the backend's
+// own loop waiting for the server meanwhile.
+bool WaitShown(display::SdlBackend& sdl, HWND h) {
+  for (int attempt = 0; attempt < 100 && !sdl.ShownOnScreen(h); ++attempt) {
+    FlushDisplay();
+    sdl.WaitEvents(50);
+  }
+  return sdl.ShownOnScreen(h);
+}
+
 std::optional<display::XProtocolError> ErrorFor(unsigned long resource) {
   const std::vector<display::XProtocolError> all = display::XProtocolErrors();
   const auto it =
@@ -393,11 +403,7 @@ TEST(SdlDisplay, RequestsForAWindowDestroyedElsewhereAreRecordedAndTheProgramGoe
 
   HWND next =
       CreateWindowEx(0, "SdlXvfbGone", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
-  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(next); ++attempt) {
-    FlushDisplay();
-    sdl->WaitEvents(50);
-  }
-  EXPECT_TRUE(sdl->ShownOnScreen(next));
+  EXPECT_TRUE(WaitShown(*sdl, next));
   // SDL, destroying a window that another client destroyed, may wait for
   // ever on an event about it: the child ends with the window and the
   // backend still in place.
@@ -419,11 +425,7 @@ TEST(SdlDisplay, WakeFromAnotherThreadEndsAWaitOnTheXServer) {
   ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND w =
       CreateWindowEx(0, "SdlXvfbWake", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
-  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(w); ++attempt) {
-    FlushDisplay();
-    sdl->WaitEvents(50);
-  }
-  ASSERT_TRUE(sdl->ShownOnScreen(w));
+  ASSERT_TRUE(WaitShown(*sdl, w));
   // A minute is what a lost wake costs here; the limit below only tells it apart.
   constexpr int kWaitMs = 60000;
   for (bool wakeFirst : {true, false}) {
