@@ -87,6 +87,7 @@ inline constexpr const char* kAboutDescription = R"(object dlAbout: TdlAbout
     Height = 25
     Caption = 'OK'
     Default = True
+    Cancel = True
     TabOrder = 0
     OnClick = Button1Click
   end

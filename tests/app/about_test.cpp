@@ -155,6 +155,30 @@ TEST(AboutBox, TheInfoButtonShowsItModallyCentredOnTheWindow) {
   for (int32_t i = 0; i < Screen->FormCount(); ++i) EXPECT_EQ(dynamic_cast<TdlAbout*>(Screen->Forms(i)), nullptr);
 }
 
+// Enter and Escape each close the box, as they close any box with a single
+// button. A timer ends a box that a key left open, so that the test fails
+// rather than waits for ever.
+TEST(AboutBox, EnterAndEscapeCloseIt) {
+  ViewerDriver driver;
+  TViewerMain* main = driver.Main();
+  static bool leftOpen = false;
+  for (const win::WORD key : {win::VK_RETURN, win::VK_ESCAPE}) {
+    SCOPED_TRACE(key == win::VK_RETURN ? "Enter" : "Escape");
+    leftOpen = false;
+    driver.Display()->Key(key);
+    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 5000, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+      if (auto* about = dynamic_cast<TdlAbout*>(Screen->ActiveForm())) {
+        leftOpen = true;
+        about->SetModalResult(mrCancel);
+      }
+    });
+    main->btnAbout->Click();
+    win::KillTimer(nullptr, timer);
+    driver.Pump();
+    EXPECT_FALSE(leftOpen);
+  }
+}
+
 // A fake opener records its arguments; the box does not wait for it.
 TEST(AboutBox, ALinkClickOpensTheAddressWithTheDesktopOpener) {
   testsupport::TempDir tmp;
