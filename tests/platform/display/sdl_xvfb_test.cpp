@@ -31,6 +31,23 @@ constexpr int kX = 40, kY = 30, kW = 64, kH = 48;
 using testsupport::RunCommand;
 bool Have(const char* tool) { return testsupport::HaveTool(tool); }
 
+// The SDL backend as the platform's display, with a window class drawn by
+// proc; null, with the reason in error, when either cannot be had.
+std::unique_ptr<display::SdlBackend> StartSdl(const char* className, WNDPROC proc, std::string& error) {
+  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  if (!sdl) return nullptr;
+  SetDisplayBackend(sdl.get());
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  if (RegisterClassEx(&wc) == 0) {
+    SetDisplayBackend(nullptr);
+    error = std::string("the window class ") + className + " cannot be registered";
+    return nullptr;
+  }
+  return sdl;
+}
+
 LRESULT QuadrantProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
   PAINTSTRUCT ps;
@@ -94,15 +111,10 @@ TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
 
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbTest", QuadrantProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), kScreenW);
 
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = QuadrantProc;
-  wc.lpszClassName = "SdlXvfbTest";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND w = CreateWindowEx(WS_EX_TOPMOST, "SdlXvfbTest", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr,
                           nullptr, nullptr);
   ASSERT_NE(w, nullptr);
@@ -154,13 +166,8 @@ TEST(SdlDisplay, AFramelessMaximizedWindowCoversTheXScreen) {
   RUN_UNDER_XVFB("AFramelessMaximizedWindowCoversTheXScreen");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbSolid", SolidProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = SolidProc;
-  wc.lpszClassName = "SdlXvfbSolid";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND w =
       CreateWindowEx(0, "SdlXvfbSolid", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
@@ -212,13 +219,8 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
   for (const char* tool : {"xdotool", "setxkbmap"})
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed: no keys can be typed on the X server";
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbKeys", SolidProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = SolidProc;
-  wc.lpszClassName = "SdlXvfbKeys";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND top = CreateWindowEx(0, "SdlXvfbKeys", "KeysOnXvfb", WS_POPUP | WS_VISIBLE, 20, 20, 240, 60, nullptr, nullptr,
                             nullptr, nullptr);
   ASSERT_NE(top, nullptr);
@@ -291,13 +293,8 @@ TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
   RUN_UNDER_XVFB("APopupMenuShowsItsHotRowOnTheXScreen");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbMenuOwner", MenuOwnerProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = MenuOwnerProc;
-  wc.lpszClassName = "SdlXvfbMenuOwner";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND owner = CreateWindowEx(0, "SdlXvfbMenuOwner", "", WS_POPUP | WS_VISIBLE, 10, 10, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
@@ -374,13 +371,8 @@ TEST(SdlDisplay, RequestsForAWindowDestroyedElsewhereAreRecordedAndTheProgramGoe
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed: no client can destroy the window";
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbGone", SolidProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = SolidProc;
-  wc.lpszClassName = "SdlXvfbGone";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND w = CreateWindowEx(0, "SdlXvfbGone", "DestroyedElsewhere", WS_POPUP, kX, kY, kW, kH, nullptr, nullptr, nullptr,
                           nullptr);
   ASSERT_NE(w, nullptr);
@@ -416,13 +408,8 @@ TEST(SdlDisplay, WakeFromAnotherThreadEndsAWaitOnTheXServer) {
   RUN_UNDER_XVFB("WakeFromAnotherThreadEndsAWaitOnTheXServer");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
   std::string error;
-  std::unique_ptr<display::SdlBackend> sdl = display::SdlBackend::Create(&error);
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbWake", SolidProc, error);
   ASSERT_TRUE(sdl) << error;
-  SetDisplayBackend(sdl.get());
-  WNDCLASSEX wc;
-  wc.lpfnWndProc = SolidProc;
-  wc.lpszClassName = "SdlXvfbWake";
-  ASSERT_NE(RegisterClassEx(&wc), 0);
   HWND w =
       CreateWindowEx(0, "SdlXvfbWake", "", WS_POPUP | WS_VISIBLE, kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(WaitShown(*sdl, w));
