@@ -616,6 +616,27 @@ bool OpjKnowsMainMarker(uint8_t marker) {
   return std::find(std::begin(kKnown), std::end(kKnown), marker) != std::end(kKnown);
 }
 
+// Where OpenJPEG takes up the main header again after a marker it does not
+// know: it reads no length for that one, but looks from after its code, two
+// bytes at a time, for a marker it knows. False when a tile's start (SOT),
+// its data (SOD) or the stream's end comes first: the main header ends there.
+bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at) {
+  std::vector<uint8_t> chunk(1 << 16);
+  for (int64_t p = from;; p += int64_t(chunk.size())) {
+    const int64_t n = std::min<int64_t>(int64_t(chunk.size()), r.Size() - base - p);
+    if (n < 2 || !r.ReadAt(base + p, chunk.data(), n)) return false;
+    for (int64_t i = 0; i + 1 < n; i += 2) {
+      if (chunk[size_t(i)] != 0xFF) continue;
+      const uint8_t marker = chunk[size_t(i) + 1];
+      if (marker == 0x90 || marker == 0x93 || marker == 0xD9) return false;
+      if (OpjKnowsMainMarker(marker)) {
+        at = p + i;
+        return true;
+      }
+    }
+  }
+}
+
 // OpenJPEG sets up every tile the SIZ segment declares as soon as it reads it
 // (a few kilobytes each, more with each component), and gives each tile a copy
 // of the main header's multi-component transform (MCT, MCC) once it reaches
@@ -650,12 +671,16 @@ bool TJ2000Reader::TilesFitTheStream() {
     return Fail(std::to_string(tiles) + " tiles need at least " + std::to_string(least) + " bytes; " +
                 std::to_string(left) + " follow the SIZ segment");
   int64_t copied = 0;
-  WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
-    if (marker == 0x74 || marker == 0x75) copied += 2 + size;  // MCT, MCC
-    if (OpjKnowsMainMarker(marker)) return true;
-    copied += r.Size() - base - pos;
-    return false;
-  });
+  for (int64_t unknown = at; unknown >= 0;) {
+    unknown = -1;
+    WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
+      if (marker == 0x74 || marker == 0x75) copied += 2 + size;  // MCT, MCC
+      if (OpjKnowsMainMarker(marker)) return true;
+      unknown = pos;
+      return false;
+    });
+    if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at)) break;
+  }
   if (copied > 0 && tiles > kTileCopyBytes / copied)
     return Fail(std::to_string(tiles) + " tiles would each hold a copy of " + std::to_string(copied) +
                 " bytes of the main header's component transform");

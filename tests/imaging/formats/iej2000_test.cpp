@@ -450,6 +450,21 @@ TEST(J2000Read, TilesTheBytesCannotHoldAreRefused) {
   const Outcome r = Load(afterSiz(j2k, mct), withTransform, params);
   ASSERT_FALSE(r.aborted) << r.message;
   EXPECT_EQ(RGBOf(withTransform), RGBOf(plain));
+  // A marker OpenJPEG does not know, just before the first of 4096 tiles:
+  // OpenJPEG passes over it to the tile, and the picture loads as without it.
+  testsupport::WriteFileBytes(dir / "many.pgm", Pnm(256, 256, 1, 255, Pattern(256 * 256, 255)));
+  const Bytes many = Compress(dir, "many.pgm", "many.j2k", "-t 4,4 -n 1");
+  const uint8_t sot[] = {0xFF, 0x90};
+  Bytes unknown = many;
+  const auto firstTile = std::search(unknown.begin(), unknown.end(), std::begin(sot), std::end(sot));
+  ASSERT_NE(firstTile, unknown.end());
+  const uint8_t segment[] = {0xFF, 0x76, 0x00, 0x04, 0x00, 0x00};
+  unknown.insert(firstTile, std::begin(segment), std::end(segment));
+  TIEBitmap manyPlain, manyUnknown;
+  ASSERT_FALSE(Load(many, manyPlain, params).aborted);
+  const Outcome u = Load(unknown, manyUnknown, params);
+  ASSERT_FALSE(u.aborted) << u.message;
+  EXPECT_EQ(RGBOf(manyUnknown), RGBOf(manyPlain));
 }
 
 // OpenJPEG's own complaints about a file, as opj_decompress prints them
