@@ -65,7 +65,8 @@ TFileVersion VersionOf(const struct stat& st) {
   return {uint64_t(st.st_dev),
           uint64_t(st.st_ino),
           int64_t(st.st_size),
-          {int64_t(st.st_ctim.tv_sec), int32_t(st.st_ctim.tv_nsec)}};
+          {int64_t(st.st_ctim.tv_sec), int32_t(st.st_ctim.tv_nsec)},
+          {int64_t(st.st_mtim.tv_sec), int32_t(st.st_mtim.tv_nsec)}};
 }
 
 }  // namespace
@@ -118,13 +119,20 @@ int WriteAllAt(int fd, const void* data, size_t size) {
   return 0;
 }
 
-// The new file's owner and group as the old one's: its owner only where this
-// process may give it (a privileged one), its group where it is one of this
-// process's. First of all: a change of owner takes file capabilities away.
-void TakeOwner(int fd, const struct stat& old) {
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
-  }
+// Gives the new file the old one's owner and group; the reason it cannot,
+// else empty. Only a privileged process may give a file to another user, and
+// a group only of its own: a file that this one may write through its group
+// or an access list would else become its own, its owner no longer able to
+// open it or change its mode, or open to another group. Before the
+// attributes: a change of owner takes file capabilities away.
+std::string TakeOwner(int fd, const struct stat& old) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return SysErrorMessage(errno);
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return {};
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return {};
+  const int err = errno;
+  const TPlatformText& what = made.st_uid != old.st_uid ? platformtext::SOwnerNotKept : platformtext::SGroupNotKept;
+  return Format(PlatformText(what), SysErrorMessage(err));
 }
 
 // Permissions after the access list: setting a list may drop the set-group
@@ -255,16 +263,17 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     Refuse(shown, SysErrorMessage(errno));
   // Why what a name holds is no longer the file as it was read; empty while
-  // it is. A rename moves the change time on, so after one only the size counts.
+  // it is. A rename moves the change time on, so after one the write time
+  // stands for it.
   const TFileVersion was = expected ? *expected : VersionOf(old);
   auto meanwhile = [&](const std::string& name, bool renamed) {
     struct stat now {};
     if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.Device ||
         now.st_ino != was.Inode)
       return PlatformText(platformtext::SFileReplacedMeanwhile);
-    const TFileVersion v = VersionOf(now);
-    if (v.Size != was.Size || (!renamed && !(v.Change == was.Change)))
-      return PlatformText(platformtext::SFileChangedMeanwhile);
+    TFileVersion v = VersionOf(now);
+    if (renamed) v.Change = was.Change;
+    if (!(v == was)) return PlatformText(platformtext::SFileChangedMeanwhile);
     return std::string();
   };
   if (const std::string why = meanwhile(base, false); !why.empty()) Fail(shown, why);
@@ -300,12 +309,13 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     if (!temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
     Fail(shown, why);
   };
+  // Known before a byte is written.
+  if (const std::string why = TakeOwner(fd, old); !why.empty()) fail(why);
   // A full disk is best met before the first byte is written.
   if (size > 0 && ::fallocate(fd, 0, 0, off_t(size)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
       errno != EINTR)
     fail(SysErrorMessage(errno));
   if (const int err = WriteAllAt(fd, data, size)) fail(SysErrorMessage(err));
-  TakeOwner(fd, old);
   if (const std::string why = CarryAttributes(fd, attributes); !why.empty()) fail(why);
   if (const int err = TakeModeAndTimes(fd, old)) fail(SysErrorMessage(err));
   if (const int err = SyncNoIntr(fd)) fail(SysErrorMessage(err));

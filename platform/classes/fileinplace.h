@@ -51,12 +51,13 @@ int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t 
 extern TFileWriteProc FileReplaceWriter;
 
 // Which file, as it stood when it was looked at: the file itself (its device
-// and inode), its size and the time of its last change, which every write,
-// rename, new link or new attribute moves on.
+// and inode), its size, the time of its last change, which every write,
+// rename, new link or new attribute moves on, and the time of its last write,
+// which a rename leaves alone. No file has the empty version.
 struct TFileVersion {
   uint64_t Device = 0, Inode = 0;
   int64_t Size = 0;
-  TFileTimeSpec Change;
+  TFileTimeSpec Change, Modification;
   bool operator==(const TFileVersion&) const = default;
 };
 
@@ -82,19 +83,23 @@ extern TFileReplaceStepHook FileReplaceStepHook;
 
 // Makes the file hold exactly data. The bytes are written to a new file in
 // the same folder (unnamed until it is whole, where the file system allows;
-// else a hidden one), which gets the file's extended attributes and access
-// list, its permissions, its access and write times and, where this process
-// may give them, its owner and group; it is synced to the disk and renamed
-// over the file, and then the folder is synced. The file must exist and be a
-// regular file: it is never created (one that is missing or no regular file
-// raises EFOpenError, and so does one this process may not write). Any other
-// failure raises EWriteError naming it, with the file as it was and the new
-// one removed: an attribute that the new file cannot be given (an access list
-// above all: without it the file would open to others), and a file that
-// another program removed, replaced or changed meanwhile, which stays as that
-// program left it. Meanwhile is from expected on, where the caller took the
-// version it read, else from this call's start. The file is a
-// new one afterwards: other hard links to the old one keep the old bytes, and
-// its birth time is the time of the replacement.
+// else a hidden one), which gets the file's owner and group, extended
+// attributes and access list, permissions, and access and write times; it is
+// synced to the disk and swapped with the file, and then the folder is
+// synced. The file must exist and be a regular file: it is never created (one
+// that is missing or no regular file raises EFOpenError, and so does one this
+// process may not write). Any other failure raises EWriteError naming it,
+// with the file as it was and the new one removed: an owner or group that
+// this process may not give the new file (a file it may write through its
+// group or an access list would otherwise become its own, and its owner could
+// neither open it nor change its mode), an attribute that the new file cannot
+// be given (an access list above all: without it the file would open to
+// others), and a file that another program removed, replaced or changed
+// meanwhile, which stays as that program left it. Meanwhile is from expected
+// on, where the caller took the version it read, else from this call's start;
+// a change just before the swap is found by what the swap pushed out, whose
+// change time is the swap's own by then: a write shows in its write time. The
+// file is a new one afterwards: other hard links to the old one keep the old
+// bytes, and its birth time is the time of the replacement.
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
                          const TFileVersion* expected = nullptr);

@@ -122,6 +122,10 @@ inline constexpr TPlatformText SFileReplacedMeanwhile{"Another program replaced 
                                                       "entfernt."};
 inline constexpr TPlatformText SFileChangedMeanwhile{"Another program changed it meanwhile.",
                                                      "Ein anderes Programm hat sie inzwischen geändert."};
+inline constexpr TPlatformText SOwnerNotKept{"Its owner cannot be kept: %s",
+                                             "Ihr Besitzer kann nicht erhalten werden: %s"};
+inline constexpr TPlatformText SGroupNotKept{"Its group cannot be kept: %s",
+                                             "Ihre Gruppe kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SAccessListNotKept{"Its access list cannot be kept: %s",
                                                   "Ihre Zugriffsliste kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SAttributeNotKept{"Its extended attribute \"%s\" cannot be kept: %s",

@@ -2,6 +2,7 @@
 // and stat(1) as the independent view of the file.
 #include "platform/classes/fileinplace.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -389,8 +390,8 @@ struct AtTheStep {
 
 // The version of the file taken when it was read must still stand when the
 // new file takes the name: another program's save by copy and rename, its
-// rewrite in place (of the same length, which only the change time tells, or
-// of another length) and its removal are each reported, whether they come
+// rewrite in place (of the same length, which only the times tell, or of
+// another length) and its removal are each reported, whether they come
 // before the call, while the new bytes are written or just before the
 // rename, and the name holds what that program left there, beside nothing
 // new. Without a change the file is replaced.
@@ -402,8 +403,8 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
   const std::string replaced = "Another program replaced or removed it meanwhile.";
   const std::string changed = "Another program changed it meanwhile.";
   TFileVersion read;
-  // A rewrite in place that shows in the change time even where the clock
-  // ticks coarsely: written again until it does.
+  // A rewrite in place that shows in the change and write times even where
+  // the clock ticks coarsely: written again until it does.
   const auto rewrite = [&](const std::string& bytes) {
     for (int i = 0; i < 100000; ++i) {
       std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -411,9 +412,10 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
       f.close();
       if (bytes.size() != old.size()) fs::resize_file(file, bytes.size());
       TFileVersion v;
-      if (FileGetVersion(file.string(), v) && !(v.Change == read.Change)) return;
+      if (FileGetVersion(file.string(), v) && !(v.Change == read.Change) && !(v.Modification == read.Modification))
+        return;
     }
-    FAIL() << "the change time never moved";
+    FAIL() << "the times never moved";
   };
   struct Act {
     const char* name;
@@ -440,9 +442,6 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
                    (when == When::BeforeTheCall  ? "before the call"
                     : when == When::WhileWriting ? "while the new bytes are written"
                                                  : "just before the rename"));
-      // The same length rewritten after the last look leaves nothing a
-      // rename could tell by: that window is the rename's own.
-      if (when == When::BeforeTheRename && a.left == sameLength) continue;
       fs::remove(file);
       WriteFileBytes(file, old);
       ASSERT_TRUE(FileGetVersion(file.string(), read));
@@ -475,6 +474,85 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
   ReplaceFileContents(file.string(), now.data(), now.size(), &read);
   EXPECT_TRUE(ReadFileBytes(file) == now);
   EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+}
+
+// A collaborator whom an access list lets write another user's file, in a
+// folder the collaborator may write, does not replace it: the new file would
+// be the collaborator's, and so would the list's owner entry, and the owner
+// could neither read it nor change its mode. Refused, the file stays the
+// owner's as it was; the collaborator's own file there is replaced. The
+// collaborator is a child switched to another user, which only root can do.
+TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user in a child process";
+  testsupport::TempDir tmp;
+  REQUIRE_ATTRIBUTES(tmp.Path());
+  constexpr uid_t kOwner = 1500, kCollaborator = 2000;
+  fs::permissions(tmp.Path(), fs::perms(0755), fs::perm_options::replace);
+  const fs::path shared = tmp / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), kCollaborator, kCollaborator), 0);
+  struct Row {
+    const char* name;
+    uid_t owner;
+    const char* setUp;    // F the file
+    const char* message;  // null: replaced
+  };
+  const Row rows[] = {
+      {"the owner's file, written through its access list", kOwner, "chmod 600 \"$F\" && setfacl -m u:2000:rw \"$F\"",
+       "Its owner cannot be kept: Operation not permitted"},
+      {"the collaborator's own file", kCollaborator, "chmod 600 \"$F\"", nullptr},
+  };
+  const std::string old = "the owner's bytes", now = "the collaborator's bytes";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path file = shared / "picture.jpg";
+    fs::remove(file);
+    WriteFileBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), r.owner, r.owner), 0);
+    ASSERT_TRUE(attributes::Set(r.setUp, file));
+    Age(file);
+    const std::string kept = Kept(file), list = attributes::AccessList(file);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kCollaborator) != 0 || ::setuid(kCollaborator) != 0) std::_Exit(3);
+      std::string said;
+      int result = 0;
+      try {
+        ReplaceFileContents(file.string(), now.data(), now.size());
+      } catch (const EWriteError& e) {
+        said = e.Message();
+        result = 1;
+      } catch (const std::exception& e) {
+        said = e.what();
+        result = 2;
+      }
+      const bool told = ::write(pipeFds[1], said.data(), said.size()) == ssize_t(said.size());
+      std::_Exit(told ? result : 4);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (!r.message) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+      EXPECT_EQ(ReadFileBytes(file), now);
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_EQ(said, "Cannot write file \"" + file.string() + "\". " + r.message);
+    EXPECT_EQ(Kept(file), kept);
+    EXPECT_EQ(attributes::AccessList(file), list);
+    EXPECT_EQ(ReadFileBytes(file), old);
+    EXPECT_EQ(Entries(shared), std::vector<std::string>{"picture.jpg"});
+  }
 }
 
 // Two processes replace the same file at the same time, each from the
