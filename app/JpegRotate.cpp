@@ -184,6 +184,12 @@ TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
 constexpr TPlatformText kFileGone{"The file no longer exists.", "Die Datei existiert nicht mehr."};
 constexpr TPlatformText kFileReadOnly{"The file is read-only.", "Die Datei ist schreibgeschützt."};
 constexpr TPlatformText kFolderReadOnly{"Its folder is read-only.", "Ihr Ordner ist schreibgeschützt."};
+constexpr TPlatformText kChangedSinceShown{
+    "\"%s\" was not turned: another program changed it since it was shown. It is shown as it is now.",
+    "„%s“ wurde nicht gedreht: Ein anderes Programm hat die Datei geändert, seit sie angezeigt wurde. Sie wird jetzt "
+    "so angezeigt, wie sie ist."};
+constexpr TPlatformText kNotShown{"\"%s\" was not turned: its picture could not be shown.",
+                                  "„%s“ wurde nicht gedreht: Das Bild darin konnte nicht angezeigt werden."};
 
 void CheckWritable(const std::string& fileName) {
   const std::string target = ExpandFileName(fileName);
@@ -256,19 +262,28 @@ bool IsJpegFileName(const std::string& fileName) {
   return AnsiSameText(ext, ".jpg") || AnsiSameText(ext, ".jpeg");
 }
 
-bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm) {
+bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm,
+                            const TFileVersion* shown) {
   if (!IsJpegFileName(fileName)) return false;
   std::string original;
   // The file as it is read: a save of another program's, or another turn,
-  // after this moment is not written over.
+  // after this moment is not written over. It is the one shown, and stays
+  // so while it is read, or nothing of it is asked or turned.
   TFileVersion read;
   {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    if (!FileHandleVersion(file.Handle(), read))
-      throw EFOpenError(
-          Format(PlatformText(platformtext::SFOpenError), ExpandFileName(fileName), SysErrorMessage(errno)));
+    const auto version = [&] {
+      TFileVersion v;
+      if (!FileHandleVersion(file.Handle(), v))
+        throw EFOpenError(
+            Format(PlatformText(platformtext::SFOpenError), ExpandFileName(fileName), SysErrorMessage(errno)));
+      return v;
+    };
+    read = version();
+    if (shown && !(read == *shown)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
     original.resize(size_t(file.Size()));
     file.ReadBuffer(original.data(), int64_t(original.size()));
+    if (shown && !(version() == read)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
   }
   const TIEJpegTransform code = TransformOfAngle(fileName, angle);
   if (code == jtNone) return false;
@@ -290,19 +305,24 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   Screen->SetCursor(crHourGlass);
   TScopeExit restoreCursor([saved] { Screen->SetCursor(saved); });
   const std::string fileName = currentFileName_;
+  // What the user was shown; nothing when its load failed.
+  const std::optional<TFileVersion> shown = shownVersion_;
   TFileTimeStamps stamps;
   const bool stamped = FileGetTimeStamps(fileName, stamps);
-  // The file they belong to: the one read, or the turned one once it took
-  // its place. A file another program put there meanwhile keeps its own.
+  // The file they belong to: the one shown, or the turned one once it took
+  // its place. A file another program put there or changed keeps its own.
   TFileVersion ours;
-  const bool known = FileGetVersion(fileName, ours);
+  const bool known = shown && FileGetVersion(fileName, ours) && ours == *shown;
   // The turned file comes with them already; they are set back once more on
   // every way out, and only after the reload, whose reading takes a new
   // access time. Times that may not be set (a file of another owner) leave
-  // the file as sound as it is, only newer.
+  // the file as sound as it is, only newer. Setting them moves the change
+  // time on: the file shown is still the one shown.
   TScopeExit keepTimes([&] {
     TFileVersion now;
-    if (stamped && known && FileGetVersion(fileName, now) && now == ours) FileSetTimeStamps(fileName, stamps);
+    if (!stamped || !known || !FileGetVersion(fileName, now) || !(now == ours)) return;
+    if (FileSetTimeStamps(fileName, stamps) && shownVersion_ == now && !FileGetVersion(fileName, *shownVersion_))
+      shownVersion_.reset();
   });
   // The question names what goes, as the picture is shown now; it is asked
   // with the cursor of before.
@@ -321,7 +341,20 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
     Screen->SetCursor(crHourGlass);
     return yes;
   };
-  if (!RotateJpegFileLossless(fileName, angle, confirm)) return;
+  bool turned = false;
+  try {
+    if (!shown) throw ENotAsShown(Format(PlatformText(kNotShown), fileName));
+    turned = RotateJpegFileLossless(fileName, angle, confirm, &*shown);
+  } catch (...) {
+    // The window shows what the file holds now before the user reads why
+    // nothing was turned. Should that load fail, status panel 1 says so.
+    try {
+      ReloadFolder();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!turned) return;
   if (!FileGetVersion(fileName, ours)) ours = {};
   ReloadFolder();
 }

@@ -26,6 +26,10 @@
 #include "platform/rtl/exceptions.h"
 
 DX_EXCEPTION(EInvalidArgument, EArgumentException);
+// A file that is not what the user was shown: changed since, or never shown.
+DX_EXCEPTION(ENotAsShown, EWriteError);
+
+struct TFileVersion;
 
 // Whether a name is a JPEG file's: ".jpg" or ".jpeg", in any letter case.
 bool IsJpegFileName(const std::string& fileName);
@@ -43,18 +47,23 @@ using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
 
 // Turns one JPEG file (IsJpegFileName; other files are left alone) by
 // angle degrees clockwise: 90 or -270, 180 or -180, 270 or -90, or -1 for
-// what its EXIF orientation asks (GetExifAutoRotation). When the turn would
-// cut pixels off, confirm is asked first (without one the turn goes on). The
-// file is replaced only once the whole new file stands in memory. True when
-// the file was turned.
+// what its EXIF orientation asks (GetExifAutoRotation). With shown, only a
+// file that is still that version is turned, so that confirm and the turn
+// both see what the user was shown. When the turn would cut pixels off,
+// confirm is asked first (without one the turn goes on). The file is
+// replaced only once the whole new file stands in memory. True when the file
+// was turned.
 // Raises EInvalidArgument for any other angle, EFOpenError for a file that
-// cannot be read and for a read-only file or folder, EIEJpegException with
-// the codec's message for a damaged picture, EMPOFormatException for an MP
-// index whose pictures cannot be kept, and EWriteError for a failed write
-// and for a file that another program (or another turn) replaced or changed
-// after it was read, which stays as that program left it; the file is
-// unchanged after every one.
-bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm = {});
+// cannot be read and for a read-only file or folder, ENotAsShown for
+// a file that is not the version shown (or changed while it was read),
+// EIEJpegException with the codec's message for a damaged picture,
+// EMPOFormatException for an MP index whose pictures cannot be kept, and
+// EWriteError for a failed write, for an owner or attribute the turned file
+// cannot be given, and for a file that another program (or another turn)
+// replaced or changed after it was read, which stays as that program left
+// it; the file is unchanged after every one.
+bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm = {},
+                            const TFileVersion* shown = nullptr);
 
 // What turning the whole file by code would cut off, from the pictures'
 // headers; nothing for a picture whose header cannot be read (the turn

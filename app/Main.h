@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/classes/fileinplace.h"
 #include "platform/shell/folders/taskbar.h"
 #include "platform/vcl/forms.h"
 
@@ -101,6 +103,9 @@ public:
   // 1 holds the error, which is then raised with the view unlocked and the
   // cursor reset.
   void LoadImage(const std::string& fileName);
+  // The version of the shown file as it stood before its picture was read
+  // (what a turn may act on); none when its load failed.
+  const std::optional<TFileVersion>& ShownVersion() const { return shownVersion_; }
   // The info memo: picture 1's maker-note lines, a blank line, then those of
   // picture 2 not already there; bounded, with a last line saying how many
   // were left out (MergeMakerNoteLines). A dump's exception goes through.
@@ -162,7 +167,10 @@ public:
   // ---- lossless rotation (JpegRotate.cpp)
   // Turns the shown JPEG file in place by angle degrees clockwise (-1: as
   // its EXIF orientation asks), keeps its access and write times and shows it
-  // again; other files are left alone. The cursor is the hourglass meanwhile.
+  // again; other files are left alone. Only the picture on screen is turned:
+  // a file that changed since it was shown is not. A refused turn raises its
+  // reason once the window shows what the file holds now. The cursor is the
+  // hourglass meanwhile.
   void RotateCurrentJpeg(int32_t angle);
 
   // Registers the class, its published fields and handlers, and the classes
@@ -204,6 +212,7 @@ private:
   std::unique_ptr<TDirectoryScan> folderList_;  // made by FormCreate, freed by FormDestroy
   int32_t currentIndex_ = 0;
   std::string currentFileName_;
+  std::optional<TFileVersion> shownVersion_;
   bool userZoom_ = false;
   bool fullScreen_ = false;
   TRect savedBounds_;

@@ -109,6 +109,7 @@ void TViewerMain::ClearPicture() {
 
 void TViewerMain::ShowNothing() {
   currentFileName_.clear();
+  shownVersion_.reset();
   VovidErView1->LockPaint();
   ClearPicture();
   VovidErView1->UnlockPaint();
@@ -165,15 +166,23 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   SetStatusText(0, "");
   SetStatusText(1, "");
   currentFileName_ = fileName;
+  shownVersion_.reset();
   if (!fullScreen_) Screen->SetCursor(crHourGlass);
   TVovidErView* const view = VovidErView1;
   const int32_t count = folderList_ ? folderList_->Count() : 0;
   view->LockPaint();
+  TFileVersion version;
+  bool versioned = false;
   try {
     // Opened once first: a missing file fails here with the platform's
     // reason, and a decoder would take an empty one for a damaged picture.
-    if (TFileStream(fileName, fmOpenRead | fmShareDenyNone).Size() == 0)
-      throw ELoadFailed(Format(ViewerText(kEmptyFile), fileName));
+    // Its version is taken before anything of it is read: whatever another
+    // program does from here on, the picture is no longer taken for the file.
+    {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+      versioned = FileHandleVersion(file.Handle(), version);
+      if (file.Size() == 0) throw ELoadFailed(Format(ViewerText(kEmptyFile), fileName));
+    }
     const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
     if (pair) {
       // Layer 0 gets the left picture whole. Emptied now, the previous
@@ -205,6 +214,7 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     Screen->SetCursor(crDefault);
     throw ELoadFailed(why);
   }
+  if (versioned) shownVersion_ = version;
   view->FitToClient();
   view->UnlockPaint();
   Screen->SetCursor(crDefault);

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "app/JpegRotate.h"
-#include "app/Main.h"
 #include "app/MPOFileFormat.h"
+#include "app/Main.h"
 #include "app/YKDirectories.h"
+#include "imaging/view/ielayers.h"
+#include "imaging/view/voviderview.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/classes/streams.h"
 #include "platform/display/headless.h"
@@ -28,6 +30,7 @@
 #include "tests/app/mpo_builder.h"
 #include "tests/support/attributes.h"
 #include "tests/support/exiftool.h"
+#include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
@@ -76,6 +79,40 @@ std::string JpegtranBytes(const std::string& jpeg, const std::string& rotate) {
 // nanosecond, permissions, owner and group.
 std::string Facts(const fs::path& file) {
   return testsupport::RunCommand("stat -c '%x|%y|%a|%u|%g' " + ShellQuote(file.string()));
+}
+
+// The same without the access time, which every reading takes anew: what a
+// file keeps when a program only looks at it.
+std::string WrittenFacts(const fs::path& file) {
+  return testsupport::RunCommand("stat -c '%y|%a|%u|%g' " + ShellQuote(file.string()));
+}
+
+// Another picture of the same length: the first quantization table's first
+// step one larger, which every decoder reads, changes every block's
+// brightness and no byte's place.
+std::string SameLengthOtherPicture(const std::string& jpeg) {
+  std::string other = jpeg;
+  const size_t dqt = other.find("\xFF\xDB");
+  EXPECT_NE(dqt, std::string::npos) << "no quantization table";
+  if (dqt == std::string::npos) return other;
+  char& step = other[dqt + 5];
+  step = char(uint8_t(step) == 255 ? 254 : uint8_t(step) + 1);
+  return other;
+}
+
+// Writes bytes into the file where it lies, as `cat other > file` does, until
+// its change and write times show it even where the clock ticks coarsely.
+void WriteInPlace(const fs::path& file, const std::string& bytes) {
+  TFileVersion before;
+  ASSERT_TRUE(FileGetVersion(file.string(), before));
+  for (int i = 0; i < 100000; ++i) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    TFileVersion now;
+    if (FileGetVersion(file.string(), now) && !(now.Change == before.Change) &&
+        !(now.Modification == before.Modification))
+      return;
+  }
+  FAIL() << "the times never moved";
 }
 
 // A folder's entries by name, hidden ones too.
@@ -154,6 +191,15 @@ protected:
     driver->Pump();
   }
   std::string Panel0() const { return form->dxStatusBar1->Panels()->GetItem(0)->Text(); }
+  // The window shows what the file holds: its picture as djpeg decodes it.
+  void ExpectShown(const fs::path& file) {
+    const Raster want = testsupport::DjpegFile(file);
+    const Raster got = testsupport::RasterOfBitmap(*form->VovidErView1->GetLayer(0)->Bitmap);
+    ASSERT_FALSE(want.Empty());
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.pixels == want.pixels) << "the window does not show what the file holds";
+  }
   size_t Boxes() const { return driver->MessageBoxes().size(); }
   std::string LastBox() const { return Boxes() ? driver->MessageBoxes().back() : std::string(); }
 
@@ -342,6 +388,8 @@ TEST_F(RotateTest, OtherFilesAreLeftAlone) {
 }
 
 // A file that cannot or must not be turned is reported, and stays as it was.
+// One whose picture could not be shown is not turned either: nothing of it
+// was seen.
 TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
   const std::string good = Jpeg(40, 24);
   // The frame header's sample precision made 9 bits, which baseline JPEG has not.
@@ -350,7 +398,7 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
   struct Row {
     const char* name;
     std::string bytes;
-    std::function<void(const fs::path&)> before;  // after opening, before the key
+    std::function<void(const fs::path&)> before;  // before opening
     const char* message;
   };
   auto chmod = [](const fs::path& p, fs::perms perms) { fs::permissions(p, perms, fs::perm_options::replace); };
@@ -358,8 +406,8 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
       {"cut short in its data", good.substr(0, good.size() * 2 / 3), nullptr,
        "Corrupt JPEG data: premature end of data segment"},
       {"cut short before its data", good.substr(0, good.find("\xFF\xDA")), nullptr,
-       "Invalid JPEG file structure: missing SOS marker"},
-      {"a 9-bit frame", precision, nullptr, "Unsupported JPEG data precision"},
+       "was not turned: its picture could not be shown."},
+      {"a 9-bit frame", precision, nullptr, "was not turned: its picture could not be shown."},
       {"read-only", good, [&](const fs::path& f) { chmod(f, fs::perms(0444)); }, "The file is read-only."},
       {"in a read-only folder", good, [&](const fs::path& f) { chmod(f.parent_path(), fs::perms(0555)); },
        "Its folder is read-only."},
@@ -376,8 +424,8 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
       chmod(sub, fs::perms(0755));
       chmod(file, fs::perms(0644));
     });
-    Open(file);
     if (r.before) r.before(file);
+    Open(file);
     const std::string facts = Facts(file);
     const size_t boxes = Boxes();
     Ctrl('K');
@@ -389,14 +437,19 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
   }
 }
 
-// A file deleted after it was shown is reported; nothing is made in its place.
+// A file deleted after it was shown is reported; nothing is made in its
+// place. The window no longer shows it: the folder, read again first, holds
+// no picture now.
 TEST_F(RotateTest, AVanishedFileIsReportedAndNotMadeAgain) {
   const fs::path file = Add("gone.jpg", Jpeg(32, 16));
   Start(file);
   fs::remove(file);
   Ctrl('K');
-  ASSERT_EQ(Boxes(), 1u);
+  ASSERT_EQ(Boxes(), 2u);
+  EXPECT_NE(driver->MessageBoxes()[0].find("holds no MPO, JPEG, TIFF or PNG pictures"), std::string::npos)
+      << driver->MessageBoxes()[0];
   EXPECT_NE(LastBox().find("Cannot open file"), std::string::npos) << LastBox();
+  EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
 }
 
@@ -469,6 +522,7 @@ TEST_F(RotateTest, AFailedWriteLeavesTheOriginal) {
     FullDisk::failures = r.failures;
     FullDisk::calls = 0;
     AgeFile(file);
+    driver->Key(win::VK_F5);  // shown as it is now
     const std::string facts = Facts(file);
     const std::vector<std::string> entries = Entries(folder);
     const size_t boxes = Boxes();
@@ -498,8 +552,7 @@ TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
   ASSERT_GT(bytes.size(), 3 * 4096u) << "the fixture is too small to be cut short";
   const fs::path file = Add("crash.jpg", bytes);
   AgeFile(file);
-  const auto kept = [&] { return testsupport::RunCommand("stat -c '%y|%a|%u|%g' " + ShellQuote(file.string())); };
-  const std::string facts = kept();
+  const std::string facts = WrittenFacts(file);
   testsupport::InChildThatEndsHalfway(42, [&] {
     FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
       if (offset >= 4096) std::_Exit(42);
@@ -507,7 +560,7 @@ TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
     };
     RotateJpegFileLossless(file.string(), 90);
   });
-  EXPECT_EQ(kept(), facts);
+  EXPECT_EQ(WrittenFacts(file), facts);
   EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the picture was damaged";
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"crash.jpg"});
   // The viewer lists the picture alone and turns it.
@@ -565,8 +618,9 @@ struct WhileWriting {
 // Another program saves the shown picture after the turn read it (copying
 // its new bytes beside it and renaming them over it) or rewrites it in
 // place, while the turn asks before cutting pixels off or while it writes:
-// the other program's file stays as that program left it, its times
-// included, and the user learns why in the user's language.
+// the other program's file stays as that program left it, its write time
+// included, the user learns why in the user's language, and the window
+// shows that program's picture.
 TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
   const std::string bytes = Jpeg(37, 21), theirs = Jpeg(40, 24, 9);
   const std::string replacedEn = "Cannot write file \"%s\". Another program replaced or removed it meanwhile.";
@@ -578,7 +632,6 @@ TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
       "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie "
       "inzwischen ge\u00e4ndert.";
   const fs::path file = folder / "shown.jpg";
-  TFileVersion read;
   std::string left, leftFacts;  // what the other program left
   const auto save = [&] {
     WriteFileBytes(folder / ".shown.jpg.part", theirs);
@@ -586,21 +639,13 @@ TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
                                          ShellQuote((folder / ".shown.jpg.part").string())));
     fs::rename(folder / ".shown.jpg.part", file);
     left = theirs;
-    leftFacts = Facts(file);
+    leftFacts = WrittenFacts(file);
   };
-  // A byte of the picture's data changed, its length kept: only the change
-  // time tells, so it is written until the change time moves on.
+  // Another picture of the same length: only the times tell.
   const auto rewrite = [&] {
-    left = bytes;
-    left[left.size() - 10] ^= 0x55;
-    for (int i = 0; i < 100000; ++i) {
-      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-      f.write(left.data(), std::streamsize(left.size()));
-      f.close();
-      TFileVersion v;
-      if (FileGetVersion(file.string(), v) && !(v.Change == read.Change)) break;
-    }
-    leftFacts = Facts(file);
+    left = SameLengthOtherPicture(bytes);
+    WriteInPlace(file, left);
+    leftFacts = WrittenFacts(file);
   };
   struct Row {
     const char* name;
@@ -620,7 +665,6 @@ TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
     SCOPED_TRACE(r.name);
     WriteFileBytes(file, bytes);
     AgeFile(file);
-    ASSERT_TRUE(FileGetVersion(file.string(), read));
     Start(file, r.lang);
     std::function<void()> act = r.act;
     if (r.whileAsked) {
@@ -635,12 +679,72 @@ TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
     EXPECT_FALSE(act || WhileWriting::act) << "the other program never came";
     ASSERT_EQ(Boxes(), 1u);
     EXPECT_EQ(LastBox(), Format(r.said, file.string()));
-    EXPECT_EQ(Facts(file), leftFacts);
+    EXPECT_EQ(WrittenFacts(file), leftFacts);
     EXPECT_TRUE(ReadFileBytes(file) == left) << "the other program's file was lost";
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
+    ExpectShown(file);
     Screen->OnActiveFormChange = nullptr;
     driver->Close();
     driver.reset();
+  }
+}
+
+// Another program writes into the shown file before Ctrl+K, as `cat
+// other.jpg > shown.jpg` does: a picture of another size, which a turn
+// would cut 8 pixel rows off, or another picture of the same length. Nothing
+// is asked or turned, whatever the user would answer (Yes); the file holds
+// what that program wrote, the user learns why, and the window shows that
+// picture, which the next Ctrl+K then turns.
+TEST_F(RotateTest, AFileChangedSinceItWasShownIsNotTurned) {
+  const std::string shown = Jpeg(48, 32, 1);
+  struct Row {
+    const char* name;
+    const char* lang;
+    std::string theirs;
+    const char* said;
+    const char* lost;  // what the question before the next turn names; null: none
+  };
+  const Row rows[] = {
+      {"another size", "en_US.UTF-8", Jpeg(48, 40, 2),
+       "\"%s\" was not turned: another program changed it since it was shown. It is shown as it is now.",
+       "the bottom 8 pixel rows"},
+      {"the same length", "de_DE.UTF-8", SameLengthOtherPicture(shown),
+       "\u201e%s\u201c wurde nicht gedreht: Ein anderes Programm hat die Datei ge\u00e4ndert, seit sie angezeigt "
+       "wurde. Sie wird jetzt so angezeigt, wie sie ist.",
+       nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(r.theirs.size() == shown.size(), r.lost == nullptr) << "the fixture does not show the case";
+    const fs::path file = Add("shown.jpg", shown);
+    Start(file, r.lang);
+    // Every question is answered Yes.
+    Screen->OnActiveFormChange = [&, watch = Screen->OnActiveFormChange](TObject* sender) {
+      const size_t asked = questions.size();
+      watch(sender);
+      if (questions.size() > asked) driver->Display()->Key(win::VK_RETURN);
+    };
+    WriteInPlace(file, r.theirs);
+    const std::string facts = WrittenFacts(file);
+    Ctrl('K');
+    EXPECT_TRUE(questions.empty()) << questions.front();
+    ASSERT_EQ(Boxes(), 1u);
+    EXPECT_EQ(LastBox(), Format(r.said, file.string()));
+    EXPECT_TRUE(ReadFileBytes(file) == r.theirs) << "the other program's picture was turned";
+    EXPECT_EQ(WrittenFacts(file), facts);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
+    ExpectShown(file);
+
+    Ctrl('K');
+    EXPECT_EQ(Boxes(), 1u) << LastBox();
+    EXPECT_EQ(questions.size(), r.lost ? 1u : 0u);
+    if (r.lost && !questions.empty()) EXPECT_NE(questions[0].find(r.lost), std::string::npos) << questions[0];
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(r.theirs, "90")).pixels);
+    ExpectShown(file);
+    Screen->OnActiveFormChange = nullptr;
+    driver->Close();
+    driver.reset();
+    questions.clear();
   }
 }
 
