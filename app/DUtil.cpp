@@ -207,7 +207,9 @@ TRecycleConfirmHandler SetRecycleConfirmHandler(TRecycleConfirmHandler handler) 
   return handler;
 }
 
-bool DeleteFileToRecycleBin(void* /*window*/, const std::string& path, bool noConfirmation, bool /*silent*/) {
+bool DeleteFileToRecycleBin(void* /*window*/, const std::string& path, bool noConfirmation, bool /*silent*/,
+                            std::string* why) {
+  if (why) why->clear();
   if (!FileExists(path)) return false;
   if (!noConfirmation) {
     TRecycleConfirmHandler confirm;
@@ -217,7 +219,7 @@ bool DeleteFileToRecycleBin(void* /*window*/, const std::string& path, bool noCo
     }
     if (confirm && !confirm(path)) return false;
   }
-  return MoveToTrash(path);
+  return MoveToTrash(path, nullptr, why);
 }
 
 TClippedStream::TClippedStream(TStream& source, int64_t start, int64_t size)

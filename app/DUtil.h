@@ -76,10 +76,13 @@ void NoOperation();
 // cannot be moved into a trash on its own file system, it stays where it is
 // and the answer is False. Without noConfirmation the confirmation handler (when
 // one is set) is asked first and may refuse. window and silent are kept for
-// callers of the platform's shape; nothing is shown here.
+// callers of the platform's shape; nothing is shown here. why receives what
+// is wrong with the Trash and where, in the user's language, when the Trash
+// is what refused; else it is empty.
 using TRecycleConfirmHandler = std::function<bool(const std::string& path)>;
 TRecycleConfirmHandler SetRecycleConfirmHandler(TRecycleConfirmHandler handler);
-bool DeleteFileToRecycleBin(void* window, const std::string& path, bool noConfirmation, bool silent);
+bool DeleteFileToRecycleBin(void* window, const std::string& path, bool noConfirmation, bool silent,
+                            std::string* why = nullptr);
 
 // A read-only window (start, size) onto another stream, which it neither owns
 // nor moves except in Seek: seek the window before the first Read. Positions

@@ -167,8 +167,9 @@ void TViewerMain::DeleteCurrentFile() {
   });
   bool moved = false;
   int error = 0;
+  std::string trashRefused;  // what is wrong with the Trash, when it refused
   try {
-    moved = DeleteFileToRecycleBin(Handle(), fileName, false, false);
+    moved = DeleteFileToRecycleBin(Handle(), fileName, false, false, &trashRefused);
     error = GetLastError();
   } catch (...) {
     SetRecycleConfirmHandler(previous);
@@ -182,7 +183,9 @@ void TViewerMain::DeleteCurrentFile() {
       message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.Text), fileName);
     else if (confirmed)
       message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.Text), fileName,
-                       error ? SysErrorMessage(error) : ViewerText(kTrashRefused.Name, kTrashRefused.Text));
+                       !trashRefused.empty() ? trashRefused
+                       : error               ? SysErrorMessage(error)
+                                             : ViewerText(kTrashRefused.Name, kTrashRefused.Text));
     if (!message.empty()) ReportError(message);
     return;
   }

@@ -84,6 +84,38 @@ inline constexpr TPlatformText STrashVanished{"\"%s\" was not moved to the Trash
 inline constexpr TPlatformText STrashFailed{"\"%s\" could not be moved to the Trash: %s.",
                                             "„%s“ konnte nicht in den Papierkorb verschoben werden: %s."};
 inline constexpr TPlatformText STrashRefused{"the Trash cannot take it", "Der Papierkorb kann sie nicht aufnehmen"};
+// What is wrong with a Trash (or one of its folders), said after the text above.
+inline constexpr TPlatformText STrashNotFolder{"the Trash \"%s\" is not a folder",
+                                               "Der Papierkorb „%s“ ist kein Ordner"};
+inline constexpr TPlatformText STrashUnusable{"the Trash \"%s\" cannot be used: %s",
+                                              "Der Papierkorb „%s“ kann nicht benutzt werden: %s"};
+inline constexpr TPlatformText STrashOthers{"the Trash \"%s\" belongs to another user",
+                                            "Der Papierkorb „%s“ gehört einem anderen Benutzer"};
+inline constexpr TPlatformText STrashOpen{"the Trash \"%s\" is open to other users",
+                                          "Der Papierkorb „%s“ ist für andere Benutzer zugänglich"};
+inline constexpr TPlatformText STrashLinkOfOthers{"the Trash \"%s\" is a link of another user",
+                                                  "Der Papierkorb „%s“ ist eine Verknüpfung eines anderen Benutzers"};
+inline constexpr TPlatformText STrashLinkThroughOthers{
+    "the Trash \"%s\" is a link that leads through \"%s\", a link of another user",
+    "Der Papierkorb „%s“ ist eine Verknüpfung, die über „%s“ führt, eine Verknüpfung eines anderen Benutzers"};
+inline constexpr TPlatformText STrashLinkToNothing{"the Trash \"%s\" is a link to \"%s\", where there is nothing",
+                                                   "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, doch dort ist "
+                                                   "nichts"};
+inline constexpr TPlatformText STrashLinkUnreachable{
+    "the Trash \"%s\" is a link to \"%s\", which cannot be reached: %s",
+    "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, das nicht erreichbar ist: %s"};
+inline constexpr TPlatformText STrashLinkToFile{"the Trash \"%s\" is a link to \"%s\", which is not a folder",
+                                                "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, das kein Ordner "
+                                                "ist"};
+inline constexpr TPlatformText STrashLinkToOthers{
+    "the Trash \"%s\" is a link to \"%s\", a folder of another user",
+    "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, einen Ordner eines anderen Benutzers"};
+inline constexpr TPlatformText STrashLinkToOpen{
+    "the Trash \"%s\" is a link to \"%s\", a folder that other users may write",
+    "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, einen Ordner, in den andere Benutzer schreiben dürfen"};
+inline constexpr TPlatformText STrashLinkLoop{"the Trash \"%s\" is a link that leads through too many links",
+                                              "Der Papierkorb „%s“ ist eine Verknüpfung, die über zu viele "
+                                              "Verknüpfungen führt"};
 
 // The framework's error messages.
 inline constexpr TPlatformText SInvalidInteger{"'%s' is not a valid integer value",

@@ -13,9 +13,13 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
+#include "platform/rtl/platformtexts.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +36,21 @@ void Step(const char* step) {
 bool Failed(int err) {
   errno = err;
   return false;
+}
+
+// What is wrong with a trash, for the user, where the trash is what refuses;
+// errno stays as it was.
+template <typename... TArgs>
+void Say(std::string& why, const TPlatformText& text, const TArgs&... args) {
+  const int err = errno;
+  why = Format(PlatformText(text), args...);
+  errno = err;
+}
+
+// The trash at path cannot be used for the reason errno gives.
+void SayUnusable(std::string& why, const std::string& path) {
+  const int err = errno;
+  Say(why, platformtext::STrashUnusable, path, SysErrorMessage(err));
 }
 
 // An open folder, closed with its owner.
@@ -72,26 +91,46 @@ int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// A folder of a trash below at, made private to the user when missing; taken
-// only when it is a real folder (no link is followed) that the user owns and,
-// with privateOnly, that no one else may enter (mode 0700): a trash others
-// could reach into may have been prepared for this user. Held open, it stays
-// the folder that was checked whatever its name meets.
-TDirHandle OwnFolderAt(int at, const char* name, bool privateOnly = false) {
+// A folder of a trash below at (named path), made private to the user when
+// missing; taken only when it is a real folder (no link is followed) that
+// the user owns and, with privateOnly, that no one else may enter (mode
+// 0700): a trash others could reach into may have been prepared for this
+// user. Held open, it stays the folder that was checked whatever its name
+// meets.
+TDirHandle OwnFolderAt(int at, const char* name, const std::string& path, std::string& why, bool privateOnly = false) {
   const bool made = ::mkdirat(at, name, 0700) == 0;
-  if (!made && errno != EEXIST) return {};
-  TDirHandle dir(OpenAt(at, name, kFolder | O_NOFOLLOW));
-  struct stat st {};
-  if (!dir || ::fstat(dir.Fd(), &st) != 0) return {};
-  // Made here, it is 0700 whatever the umask took away.
-  if (made && (st.st_mode & 07777) != 0700) {
-    if (::fchmod(dir.Fd(), 0700) != 0) return {};
-    st.st_mode = (st.st_mode & ~07777) | 0700;
-  }
-  if (st.st_uid != ::getuid() || (privateOnly && (st.st_mode & 07777) != 0700)) {
-    errno = EPERM;
+  if (!made && errno != EEXIST) {
+    SayUnusable(why, path);
     return {};
   }
+  TDirHandle dir(OpenAt(at, name, kFolder | O_NOFOLLOW));
+  struct stat st {};
+  if (!dir || ::fstat(dir.Fd(), &st) != 0) {
+    // A file or a link in its place.
+    if (errno == ENOTDIR || errno == ELOOP)
+      Say(why, platformtext::STrashNotFolder, path);
+    else
+      SayUnusable(why, path);
+    return {};
+  }
+  // Made here, it is 0700 whatever the umask took away.
+  if (made && (st.st_mode & 07777) != 0700) {
+    if (::fchmod(dir.Fd(), 0700) != 0) {
+      SayUnusable(why, path);
+      return {};
+    }
+    st.st_mode = (st.st_mode & ~07777) | 0700;
+  }
+  errno = EPERM;
+  if (st.st_uid != ::getuid()) {
+    Say(why, platformtext::STrashOthers, path);
+    return {};
+  }
+  if (privateOnly && (st.st_mode & 07777) != 0700) {
+    Say(why, platformtext::STrashOpen, path);
+    return {};
+  }
+  errno = 0;
   return dir;
 }
 
@@ -138,32 +177,35 @@ struct TTrash {
   std::string path;
 };
 
-bool OpenTrashFolders(const TDirHandle& trash, const std::string& path, TTrash& out) {
+bool OpenTrashFolders(const TDirHandle& trash, const std::string& path, TTrash& out, std::string& why) {
   out.path = path;
-  out.files = OwnFolderAt(trash.Fd(), "files");
+  out.files = OwnFolderAt(trash.Fd(), "files", path + "/files", why);
   if (!out.files) return false;
-  out.info = OwnFolderAt(trash.Fd(), "info");
+  out.info = OwnFolderAt(trash.Fd(), "info", path + "/info", why);
   return bool(out.info);
 }
 
 // The user's trash in the top folder open as topFd (named topPath).
-bool OpenTopDirTrash(int topFd, const std::string& topPath, TTrash& out) {
+bool OpenTopDirTrash(int topFd, const std::string& topPath, TTrash& out, std::string& why) {
   const std::string uid = std::to_string(::getuid());
   // An administrator's shared .Trash counts only as a real, sticky folder:
   // anything else could be a trap laid by another user.
   const TDirHandle shared(OpenAt(topFd, ".Trash", kFolder | O_NOFOLLOW));
   struct stat st {};
   if (shared && ::fstat(shared.Fd(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-    if (const TDirHandle own = OwnFolderAt(shared.Fd(), uid.c_str(), true)) {
+    const std::string path = Below(topPath, ".Trash/" + uid);
+    // Passed over when unfit, for the trash of the user's own below.
+    std::string unfit;
+    if (const TDirHandle own = OwnFolderAt(shared.Fd(), uid.c_str(), path, unfit, true)) {
       Step("checked");
-      if (OpenTrashFolders(own, Below(topPath, ".Trash/" + uid), out)) return true;
+      if (OpenTrashFolders(own, path, out, unfit)) return true;
     }
   }
-  const std::string name = ".Trash-" + uid;
-  const TDirHandle own = OwnFolderAt(topFd, name.c_str(), true);
+  const std::string name = ".Trash-" + uid, path = Below(topPath, name);
+  const TDirHandle own = OwnFolderAt(topFd, name.c_str(), path, why, true);
   if (!own) return false;
   Step("checked");
-  return OpenTrashFolders(own, Below(topPath, name), out);
+  return OpenTrashFolders(own, path, out, why);
 }
 
 // The file to move: its folder, open, and its name there.
@@ -308,57 +350,167 @@ bool MoveInto(const TSource& src, const TTrash& trash, const std::string& record
   return Failed(EEXIST);
 }
 
-
-bool MoveIntoTopDirTrash(const TSource& src, const fs::path& top, std::string* trashedAs) {
+bool MoveIntoTopDirTrash(const TSource& src, const fs::path& top, std::string* trashedAs, std::string& why) {
   const TDirHandle topDir(OpenAt(AT_FDCWD, top.c_str(), kFolder));
   struct stat st {};
   if (!topDir || ::fstat(topDir.Fd(), &st) != 0) return false;
   if (st.st_dev != src.st.st_dev) return Failed(EXDEV);
   TTrash trash;
-  if (!OpenTopDirTrash(topDir.Fd(), top.string(), trash)) return false;
+  if (!OpenTopDirTrash(topDir.Fd(), top.string(), trash, why)) return false;
   // Top-folder records name the file relative to the top folder.
   return MoveInto(src, trash, (src.folderPath / src.name).lexically_relative(top).string(), trashedAs);
 }
 
-// The home trash, made private to the user when missing. A symbolic link in
-// its place is the user's own choice of a folder elsewhere, and is followed
-// only when the link is the user's and leads to a folder of the user's that
-// no one else may write: whoever else could lay such a link or swap it
-// meanwhile can lead it to no folder of theirs, nor to one they can reach into.
-TDirHandle OpenHomeTrash(const fs::path& home) {
-  struct stat link {};
-  if (::lstat(home.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-    if (!MakePrivateDirs(home)) return {};
-    return TDirHandle(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
+// The parts of a path between its slashes, empty ones included.
+std::vector<std::string> PathParts(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0;;) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    parts.push_back(path.substr(at, slash - at));
+    if (slash == path.size()) return parts;
+    at = slash + 1;
   }
-  TDirHandle dir(OpenAt(AT_FDCWD, home.c_str(), kFolder));
-  struct stat target {};
-  if (!dir || ::fstat(dir.Fd(), &target) != 0) return {};
-  if (link.st_uid != ::getuid() || target.st_uid != ::getuid() || (target.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    errno = EPERM;
+}
+
+std::string ParentOf(const std::string& folder) {
+  const size_t slash = folder.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+// As many links as the system itself follows on one way.
+constexpr int kMaxLinks = 40;
+
+// The folder that the home trash, a symbolic link, leads to. Every link on
+// the way, the trash's own and any in the folders its target names, is read
+// from a handle of its own and followed only when it is the user's (or the
+// administrator's, whose links stand as the system does): another user's
+// link could lead the trash anywhere, into another of the user's folders
+// too. The folder it comes to must be the user's, and one that others may
+// not write; one its group may write is taken, as a real home trash of that
+// mode is. Each step goes from the handle of the folder before it, so what
+// was checked is what is used.
+TDirHandle FollowTrashLinks(const fs::path& home, std::string& why) {
+  const std::string trash = home.string();
+  std::error_code ec;
+  const fs::path parent = fs::canonical(home.parent_path(), ec);
+  std::string where = ec ? home.parent_path().string() : parent.string();
+  TDirHandle at(OpenAt(AT_FDCWD, where.c_str(), kFolder));
+  if (!at) {
+    SayUnusable(why, trash);
     return {};
   }
+  std::deque<std::string> rest{home.filename().string()};
+  for (int links = 0; !rest.empty();) {
+    const std::string name = rest.front();
+    rest.pop_front();
+    if (name.empty() || name == ".") continue;
+    const std::string path = name == ".." ? ParentOf(where) : Below(where, name);
+    TDirHandle item(OpenAt(at.Fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!item || ::fstat(item.Fd(), &st) != 0) {
+      if (errno == ENOENT)
+        Say(why, platformtext::STrashLinkToNothing, trash, path);
+      else
+        Say(why, platformtext::STrashLinkUnreachable, trash, path, SysErrorMessage(errno));
+      return {};
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (st.st_uid != ::getuid() && st.st_uid != 0) {
+        errno = EPERM;
+        if (path == trash)
+          Say(why, platformtext::STrashLinkOfOthers, trash);
+        else
+          Say(why, platformtext::STrashLinkThroughOthers, trash, path);
+        return {};
+      }
+      if (++links > kMaxLinks) {
+        errno = ELOOP;
+        Say(why, platformtext::STrashLinkLoop, trash);
+        return {};
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(item.Fd(), "", target.data(), target.size());
+      if (n < 0 || n >= PATH_MAX) {
+        if (n >= 0) errno = ENAMETOOLONG;
+        Say(why, platformtext::STrashLinkUnreachable, trash, path, SysErrorMessage(errno));
+        return {};
+      }
+      target.resize(size_t(n));
+      const std::vector<std::string> parts = PathParts(target);
+      rest.insert(rest.begin(), parts.begin(), parts.end());
+      if (target.starts_with('/')) {
+        at = TDirHandle(OpenAt(AT_FDCWD, "/", kFolder));
+        where = "/";
+      }
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      Say(why, platformtext::STrashLinkToFile, trash, path);
+      return {};
+    }
+    at = std::move(item);
+    where = path;
+  }
+  TDirHandle dir(OpenAt(at.Fd(), ".", kFolder));
+  struct stat st {};
+  if (!dir || ::fstat(dir.Fd(), &st) != 0) {
+    Say(why, platformtext::STrashLinkUnreachable, trash, where, SysErrorMessage(errno));
+    return {};
+  }
+  errno = EPERM;
+  if (st.st_uid != ::getuid()) {
+    Say(why, platformtext::STrashLinkToOthers, trash, where);
+    return {};
+  }
+  if (st.st_mode & S_IWOTH) {
+    Say(why, platformtext::STrashLinkToOpen, trash, where);
+    return {};
+  }
+  errno = 0;
   return dir;
+}
+
+// The home trash, made private to the user when missing. A symbolic link in
+// its place is the user's own choice of a folder elsewhere (FollowTrashLinks).
+TDirHandle OpenHomeTrash(const fs::path& home, std::string& why) {
+  struct stat st {};
+  if (::lstat(home.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return FollowTrashLinks(home, why);
+  TDirHandle dir;
+  if (MakePrivateDirs(home)) dir = TDirHandle(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
+  if (dir) return dir;
+  if (errno == ENOTDIR && ::lstat(home.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    Say(why, platformtext::STrashNotFolder, home.string());
+  else
+    SayUnusable(why, home.string());
+  return {};
 }
 
 }  // namespace
 
-bool MoveToTrash(const std::string& path, std::string* trashedAs) {
+bool MoveToTrash(const std::string& path, std::string* trashedAs, std::string* why) {
+  if (why) why->clear();
   TSource src;
   if (!OpenSource(path, src)) return false;
   const fs::path home = fs::path(XdgDataHome()) / "Trash";
-  // The device of what the home trash leads to: a linked one lies where its
-  // link points.
-  dev_t homeDev{};
-  if (!DeviceOfNearest(home, homeDev) || homeDev != src.st.st_dev)
-    return MoveIntoTopDirTrash(src, TopDirOf(src.folderPath, src.st.st_dev), trashedAs);
-  const TDirHandle dir = OpenHomeTrash(home);
-  TTrash trash;
-  if (!dir || !OpenTrashFolders(dir, home.string(), trash)) return false;
-  return MoveInto(src, trash, (src.folderPath / src.name).string(), trashedAs);
+  std::string said;
+  const bool moved = [&] {
+    // The device of what the home trash leads to: a linked one lies where
+    // its link points.
+    dev_t homeDev{};
+    if (!DeviceOfNearest(home, homeDev) || homeDev != src.st.st_dev)
+      return MoveIntoTopDirTrash(src, TopDirOf(src.folderPath, src.st.st_dev), trashedAs, said);
+    const TDirHandle dir = OpenHomeTrash(home, said);
+    TTrash trash;
+    if (!dir || !OpenTrashFolders(dir, home.string(), trash, said)) return false;
+    return MoveInto(src, trash, (src.folderPath / src.name).string(), trashedAs);
+  }();
+  if (why) *why = said;
+  return moved;
 }
 
-bool MoveToTopDirTrash(const std::string& path, const std::string& topDir, std::string* trashedAs) {
+bool MoveToTopDirTrash(const std::string& path, const std::string& topDir, std::string* trashedAs, std::string* why) {
+  if (why) why->clear();
   TSource src;
   if (!OpenSource(path, src)) return false;
   std::error_code ec;
@@ -366,5 +518,8 @@ bool MoveToTopDirTrash(const std::string& path, const std::string& topDir, std::
   if (ec) return Failed(ec.value());
   const fs::path inside = src.folderPath.lexically_relative(top);
   if (inside.empty() || *inside.begin() == "..") return Failed(EXDEV);
-  return MoveIntoTopDirTrash(src, top, trashedAs);
+  std::string said;
+  const bool moved = MoveIntoTopDirTrash(src, top, trashedAs, said);
+  if (why) *why = said;
+  return moved;
 }

@@ -823,11 +823,47 @@ TEST_F(CommandsTest, DeleteThatFailsSaysWhy) {
   driver->Pump();
   EXPECT_TRUE(fs::exists(folder / "img10.jpg"));
   ASSERT_EQ(driver->MessageBoxes().size(), 2u);
-  EXPECT_NE(driver->MessageBoxes()[1].find("could not be moved to the Trash: Not a directory"), std::string::npos)
-      << driver->MessageBoxes()[1];
+  EXPECT_EQ(driver->MessageBoxes()[1], "\"" + Path("img10.jpg") + "\" could not be moved to the Trash: the Trash \"" +
+                                           Trash().string() + "\" is not a folder.");
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(form->CurrentIndex(), 2);
   EXPECT_EQ(form->Caption(), Caption("img10.jpg", 3, 3));
+}
+
+// A Trash that refuses says what is wrong with it and where, in the
+// viewer's language: here the user's link to a folder that others may write.
+TEST_F(CommandsTest, ATrashRefusalSaysWhatIsWrongWithIt) {
+  MakeThree();
+  const fs::path open = tmp / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms(0777), fs::perm_options::replace);
+  const struct {
+    const char* lang;
+    const char* said;
+  } rows[] = {
+      {"en_US.UTF-8",
+       "\"%s\" could not be moved to the Trash: the Trash \"%s\" is a link to \"%s\", a folder that other users "
+       "may write."},
+      {"de_DE.UTF-8",
+       "\u201e%s\u201c konnte nicht in den Papierkorb verschoben werden: Der Papierkorb \u201e%s\u201c ist eine "
+       "Verkn\u00fcpfung auf \u201e%s\u201c, einen Ordner, in den andere Benutzer schreiben d\u00fcrfen."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.lang);
+    Start(Path("img1.jpg"), {{"LANG", r.lang}});
+    fs::create_directories(Trash().parent_path());
+    fs::create_symlink(open, Trash());
+    Queue(win::VK_DELETE);
+    Queue(win::VK_RETURN);
+    driver->Pump();
+    EXPECT_TRUE(fs::exists(folder / "img1.jpg"));
+    EXPECT_TRUE(fs::is_empty(open));
+    ASSERT_EQ(driver->MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver->MessageBoxes()[0], Format(r.said, Path("img1.jpg"), Trash().string(), open.string()));
+    EXPECT_EQ(Count(), 3);
+    driver->Close();
+    driver.reset();
+  }
 }
 
 TEST_F(CommandsTest, DeleteInAReadOnlyFolderSaysWhy) {

@@ -82,7 +82,9 @@ TEST_F(TrashFixture, UnusableHomeTrashFailsWithoutDeleting) {
   testsupport::WriteFileBytes(trash, "not a folder");
   const fs::path file = tmp / "docs" / "keep.jpg";
   testsupport::WriteFileBytes(file, "k");
-  EXPECT_FALSE(MoveToTrash(file.string()));
+  std::string why;
+  EXPECT_FALSE(MoveToTrash(file.string(), nullptr, &why));
+  EXPECT_EQ(why, "the Trash \"" + trash.string() + "\" is not a folder");
   EXPECT_EQ(testsupport::ReadFileBytes(file), "k");
 }
 
@@ -248,8 +250,8 @@ TEST_F(TrashFixture, NamesUpToTheLimitAreTrashedUnderShorterNames) {
 
 // A top folder's trash that others could have laid out for the user is not
 // taken: the shared .Trash/$uid falls back to .Trash-$uid, and a .Trash-$uid
-// of that kind refuses the move, the file staying where it was. What was
-// there before is left as it was.
+// of that kind refuses the move, saying why, the file staying where it was.
+// What was there before is left as it was.
 TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
   const std::string uid = std::to_string(getuid());
   const fs::path top = tmp / "volume";
@@ -264,8 +266,9 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
   struct Row {
     const char* name;
     std::function<void()> layout;
-    bool needsRoot;  // to give a folder to another user
-    fs::path lands;  // the trash the file goes to; empty: refused
+    bool needsRoot;        // to give a folder to another user
+    fs::path lands;        // the trash the file goes to; empty: refused
+    std::string why = {};  // then the reason
   };
   const Row rows[] = {
       {".Trash/$uid open to the others",
@@ -288,7 +291,9 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
          fs::create_directories(own);
          mode(own, 0777);
        },
-       false, {}},
+       false,
+       {},
+       "the Trash \"" + own.string() + "\" is open to other users"},
       {".Trash-$uid with another user's files",
        [&] {
          fs::create_directories(own / "files");
@@ -296,7 +301,9 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
          mode(own, 0700);
          another(own / "files");
        },
-       true, {}},
+       true,
+       {},
+       "the Trash \"" + (own / "files").string() + "\" belongs to another user"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -309,9 +316,11 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
     const std::vector<std::string> sharedBefore = Tree(top / ".Trash");
     const std::vector<std::string> before = Tree(top);
 
-    const bool moved = MoveToTopDirTrash(photo.string(), top.string());
+    std::string why = "not said";
+    const bool moved = MoveToTopDirTrash(photo.string(), top.string(), nullptr, &why);
 
     EXPECT_EQ(moved, !r.lands.empty());
+    EXPECT_EQ(why, r.why);
     EXPECT_EQ(Tree(top / ".Trash"), sharedBefore);
     if (r.lands.empty()) {
       EXPECT_EQ(Tree(top), before);
@@ -325,34 +334,67 @@ TEST_F(TrashFixture, ATopFolderTrashOthersCouldReachIsNotTaken) {
   }
 }
 
-// The home trash as a symbolic link to a folder elsewhere on the same disk:
-// followed when the link and the folder are the user's and no one else may
-// write the folder, the file and its record landing there and the link
-// staying a link; any other link there refuses the move, with the file where
-// it was and the folder as it was.
+// The home trash as a symbolic link, or a chain of them, to a folder
+// elsewhere on the same disk: followed when every link on the way and the
+// folder are the user's and others may not write the folder (its group may,
+// as it may write a real home trash), the file and its record landing there
+// and the links staying as they were; any other link there refuses the move,
+// with the file where it was, the folders as they were, and a reason that
+// names what is wrong and where.
 TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
-  const fs::path elsewhere = tmp / "elsewhere" / "trash";
+  const fs::path elsewhere = tmp / "elsewhere" / "trash", mid = tmp / "elsewhere" / "mid";
+  const fs::path decoy = tmp / "elsewhere" / "decoy";  // another of the user's folders
   const auto mode = [](const fs::path& p, int m) { fs::permissions(p, fs::perms(m), fs::perm_options::replace); };
+  const auto relink = [&](const fs::path& from, const fs::path& to) {
+    fs::remove(from);
+    fs::create_symlink(to, from);
+  };
+  const std::string named = "the Trash \"" + trash.string() + "\" ";
+  const std::string to = named + "is a link to \"" + elsewhere.string() + "\", ";
   struct Row {
     const char* name;
     std::function<void()> layout;  // after the folder (0700) and the link to it are made
     bool needsRoot;                // to give a folder or a link to another user
-    bool moves;
+    std::string why;               // the reason it is refused; empty: moves
+    fs::path lands = {};           // where it moves, when not the folder
   };
   const Row rows[] = {
-      {"a private folder", [] {}, false, true},
-      {"a folder others may read", [&] { mode(elsewhere, 0755); }, false, true},
-      {"a folder its group may write", [&] { mode(elsewhere, 0770); }, false, false},
-      {"a folder everyone may write", [&] { mode(elsewhere, 01777); }, false, false},
-      {"another user's folder", [&] { ASSERT_EQ(::chown(elsewhere.c_str(), 4321, 4321), 0); }, true, false},
-      {"another user's link", [&] { ASSERT_EQ(::lchown(trash.c_str(), 4321, 4321), 0); }, true, false},
-      {"a link to nothing", [&] { fs::remove(elsewhere); }, false, false},
+      {"a private folder", [] {}, false, ""},
+      {"a folder others may read", [&] { mode(elsewhere, 0755); }, false, ""},
+      {"a folder its group may write", [&] { mode(elsewhere, 0775); }, false, ""},
+      {"a chain of the user's links, one of them relative",
+       [&] {
+         relink(trash, mid);
+         fs::create_symlink("../elsewhere/trash", mid);
+       },
+       false, ""},
+      {"a folder everyone may write", [&] { mode(elsewhere, 01777); }, false,
+       to + "a folder that other users may write"},
+      {"another user's folder", [&] { ASSERT_EQ(::chown(elsewhere.c_str(), 4321, 4321), 0); }, true,
+       to + "a folder of another user"},
+      {"another user's link", [&] { ASSERT_EQ(::lchown(trash.c_str(), 4321, 4321), 0); }, true,
+       named + "is a link of another user"},
+      {"a chain with another user's link, which leads to another of the user's folders",
+       [&] {
+         fs::create_directories(decoy);
+         relink(trash, mid);
+         fs::create_symlink(decoy, mid);
+         ASSERT_EQ(::lchown(mid.c_str(), 4321, 4321), 0);
+       },
+       true, named + "is a link that leads through \"" + mid.string() + "\", a link of another user"},
+      {"a link to nothing", [&] { fs::remove(elsewhere); }, false, to + "where there is nothing"},
       {"a link to a file",
        [&] {
          fs::remove(elsewhere);
          testsupport::WriteFileBytes(elsewhere, "not a folder");
        },
-       false, false},
+       false, to + "which is not a folder"},
+      {"a chain that goes round",
+       [&] {
+         relink(trash, mid);
+         fs::create_symlink(trash, mid);
+       },
+       false, named + "is a link that leads through too many links"},
   };
   fs::create_directories(trash.parent_path());
   for (const Row& r : rows) {
@@ -361,19 +403,20 @@ TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
     fs::remove_all(elsewhere.parent_path());
     fs::create_directories(elsewhere);
     mode(elsewhere, 0700);
-    fs::remove(trash);
-    fs::create_symlink(elsewhere, trash);
+    relink(trash, elsewhere);
     r.layout();
+    const fs::path link = fs::read_symlink(trash);
     const fs::path file = tmp / "docs" / "linked.jpg";
     testsupport::WriteFileBytes(file, "picture");
     const std::vector<std::string> before = Tree(elsewhere.parent_path());
-    std::string trashedAs;
+    std::string trashedAs, why = "not said";
 
-    EXPECT_EQ(MoveToTrash(file.string(), &trashedAs), r.moves);
+    EXPECT_EQ(MoveToTrash(file.string(), &trashedAs, &why), r.why.empty());
 
+    EXPECT_EQ(why, r.why);
     EXPECT_TRUE(fs::is_symlink(trash));
-    EXPECT_EQ(fs::read_symlink(trash), elsewhere);
-    if (!r.moves) {
+    EXPECT_EQ(fs::read_symlink(trash), link);
+    if (!r.why.empty()) {
       EXPECT_EQ(testsupport::ReadFileBytes(file), "picture");
       EXPECT_EQ(Tree(elsewhere.parent_path()), before);
       continue;
@@ -383,4 +426,22 @@ TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
     EXPECT_EQ(testsupport::ReadFileBytes(elsewhere / "files" / "linked.jpg"), "picture");
     ExpectInfo(elsewhere / "info" / "linked.jpg.trashinfo", file.string());
   }
+}
+
+// A refusal of the Trash speaks the user's language.
+TEST_F(TrashFixture, ATrashRefusalSpeaksTheUsersLanguage) {
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms(0777), fs::perm_options::replace);
+  fs::create_directories(trash.parent_path());
+  fs::create_symlink(elsewhere, trash);
+  const fs::path file = tmp / "docs" / "linked.jpg";
+  testsupport::WriteFileBytes(file, "picture");
+  ScopedEnv german;
+  german.SetGermanLocale();
+  std::string why;
+  EXPECT_FALSE(MoveToTrash(file.string(), nullptr, &why));
+  EXPECT_EQ(why, "Der Papierkorb \u201e" + trash.string() + "\u201c ist eine Verkn\u00fcpfung auf \u201e" +
+                     elsewhere.string() + "\u201c, einen Ordner, in den andere Benutzer schreiben d\u00fcrfen");
+  EXPECT_TRUE(fs::exists(file));
 }
