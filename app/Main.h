@@ -103,9 +103,6 @@ public:
   // 1 holds the error, which is then raised with the view unlocked and the
   // cursor reset.
   void LoadImage(const std::string& fileName);
-  // The version of the shown file as it stood before its picture was read
-  // (what a turn may act on); none when its load failed.
-  const std::optional<TFileVersion>& ShownVersion() const { return shownVersion_; }
   // The info memo: picture 1's maker-note lines, a blank line, then those of
   // picture 2 not already there; bounded, with a last line saying how many
   // were left out (MergeMakerNoteLines). A dump's exception goes through.
@@ -212,6 +209,8 @@ private:
   std::unique_ptr<TDirectoryScan> folderList_;  // made by FormCreate, freed by FormDestroy
   int32_t currentIndex_ = 0;
   std::string currentFileName_;
+  // The shown file's version from before its picture was read: what a turn
+  // may act on. None when its load failed.
   std::optional<TFileVersion> shownVersion_;
   bool userZoom_ = false;
   bool fullScreen_ = false;

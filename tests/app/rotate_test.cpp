@@ -738,7 +738,9 @@ TEST_F(RotateTest, AFileChangedSinceItWasShownIsNotTurned) {
     Ctrl('K');
     EXPECT_EQ(Boxes(), 1u) << LastBox();
     EXPECT_EQ(questions.size(), r.lost ? 1u : 0u);
-    if (r.lost && !questions.empty()) EXPECT_NE(questions[0].find(r.lost), std::string::npos) << questions[0];
+    if (r.lost && !questions.empty()) {
+      EXPECT_NE(questions[0].find(r.lost), std::string::npos) << questions[0];
+    }
     EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(r.theirs, "90")).pixels);
     ExpectShown(file);
     Screen->OnActiveFormChange = nullptr;
