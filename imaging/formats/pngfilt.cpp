@@ -141,9 +141,10 @@ struct TPngLayout {
 
 // The native-mode rule and the transformations, in this order; libpng applies
 // them in its own fixed order whatever the order of the calls. Palette
-// pictures come as indexes and are looked up by the reader.
-bool PngTryTransform(png_structp png, png_infop info, TPngCall* call, bool native, int bitDepth, int colorType,
-                     TPngLayout* layout) {
+// pictures come as indexes and are looked up by the reader. keyless: the
+// tRNS chunk is not turned into alpha.
+bool PngTryTransform(png_structp png, png_infop info, TPngCall* call, bool native, bool keyless, int bitDepth,
+                     int colorType, TPngLayout* layout) {
   if (setjmp(call->Jump)) return false;
   call->JumpArmed = true;
   const bool grey = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -154,12 +155,18 @@ bool PngTryTransform(png_structp png, png_infop info, TPngCall* call, bool nativ
     // past the palette is seen (libpng's expansion shows it as black).
     if (bitDepth < 8) png_set_packing(png);
   } else {
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth >= 2 && bitDepth <= 7) png_set_expand(png);
+    // png_set_expand would turn tRNS into alpha too.
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth >= 2 && bitDepth <= 7) {
+      if (keyless)
+        png_set_expand_gray_1_2_4_to_8(png);
+      else
+        png_set_expand(png);
+    }
     if (bitDepth == 16) png_set_strip_16(png);
     if (bitDepth >= 2 && bitDepth <= 7) png_set_packing(png);
     if (grey && bitDepth > 1) png_set_gray_to_rgb(png);
     if (bitDepth > 1) png_set_bgr(png);
-    if (bitDepth > 1) png_set_tRNS_to_alpha(png);
+    if (bitDepth > 1 && !keyless) png_set_tRNS_to_alpha(png);
   }
   layout->Passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -217,6 +224,7 @@ private:
   void FillParams();
   bool Allocate(TIEPixelFormat format, TRowPath path);
   bool ReadRows(TRowPath path, TIEPixelFormat format);
+  void MaskTransparentBits();
 
   TStream& stream_;
   TIEBitmap& bitmap_;
@@ -230,6 +238,7 @@ private:
   int bitDepth_ = 0, colorType_ = 0;
   TPngLayout layout_{};
   bool transparentIndexes_ = false;
+  int transparentBit_ = -1;  // a 1-bit grey picture's transparent value; -1 for none
   std::unique_ptr<uint8_t[]> buffer_;
 };
 
@@ -345,7 +354,7 @@ bool TPngReader::Allocate(TIEPixelFormat format, TRowPath path) {
     bitmap_.SetQuantizerColorCount(1 << bitDepth_);
     for (size_t i = 0; i < params_.ColorMap.size(); ++i) bitmap_.SetPaletteColor(int32_t(i), params_.ColorMap[i]);
   }
-  if (path == rpAlpha || (path == rpIndexes && transparentIndexes_))
+  if (path == rpAlpha || (path == rpIndexes && transparentIndexes_) || transparentBit_ >= 0)
     bitmap_.GetAlphaChannel()->SetFullyOpaque(false);
   return true;
 }
@@ -399,13 +408,31 @@ bool TPngReader::ReadRows(TRowPath path, TIEPixelFormat format) {
   return PngTryReadEnd(png_, &call_);
 }
 
+// The alpha of a 1-bit grey picture from its bits, once every pass has set
+// them: 0 where a pixel is the tRNS grey.
+void TPngReader::MaskTransparentBits() {
+  TIEBitmap* alpha = bitmap_.GetAlphaChannel();
+  for (int32_t y = 0; y < int32_t(height_); ++y) {
+    const auto* bits = static_cast<const uint8_t*>(bitmap_.GetScanline(y));
+    auto* a = static_cast<uint8_t*>(alpha->GetScanline(y));
+    for (int32_t x = 0; x < int32_t(width_); ++x)
+      a[x] = ((bits[x >> 3] >> (7 - (x & 7))) & 1) == transparentBit_ ? 0 : 255;
+  }
+}
+
 bool TPngReader::Run() {
   if (!Open()) return false;
   ReadTexts();
   ReadBackground();
   const bool native = params_.NativePixelFormat && (bitDepth_ == 8 || bitDepth_ == 16) &&
                       (colorType_ == PNG_COLOR_TYPE_PALETTE || colorType_ == PNG_COLOR_TYPE_GRAY);
-  if (!PngTryTransform(png_, info_, &call_, native, bitDepth_, colorType_, &layout_)) return false;
+  // A tRNS grey beyond the depth's range matches no pixel; libpng would make
+  // some other grey transparent.
+  png_color_16p key = nullptr;
+  const bool keyed = colorType_ == PNG_COLOR_TYPE_GRAY && png_get_tRNS(png_, info_, nullptr, nullptr, &key) && key;
+  const bool keyInRange = keyed && (bitDepth_ == 16 || key->gray >> bitDepth_ == 0);
+  if (!PngTryTransform(png_, info_, &call_, native, keyed && !keyInRange, bitDepth_, colorType_, &layout_))
+    return false;
   FillParams();
   if (preview_) return true;
 
@@ -423,8 +450,14 @@ bool TPngReader::Run() {
     // tRNS gives each entry its alpha, at one bit a pixel too.
     transparentIndexes_ = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
   }
+  // A 1-bit grey picture stays bits, which libpng does not expand to alpha;
+  // its tRNS grey is transparent all the same.
+  if (format == ie1g && keyInRange) transparentBit_ = key->gray;
   if (!Allocate(format, path)) return false;
-  return ReadRows(path, format);
+  const bool read = ReadRows(path, format);
+  // Rows a truncated file never reached are black, with the alpha of black.
+  if (transparentBit_ >= 0) MaskTransparentBits();
+  return read;
 }
 
 }  // namespace

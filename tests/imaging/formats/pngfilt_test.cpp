@@ -7,6 +7,7 @@
 
 #include <array>
 #include <csetjmp>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct Picture {
   std::vector<TextChunk> texts;
   size_t idatSize = 0;  // 0: libpng's own
   bool noisy = false;   // samples that compress badly, for many IDAT chunks
+  std::vector<uint32_t> greys;  // not empty: a grey picture's samples, repeated row by row
 
   int Channels() const {
     switch (colorType) {
@@ -57,6 +59,7 @@ struct Picture {
   // bytes are (Pillow keeps only those), yet the two bytes differ.
   uint32_t Sample(int x, int y, int c) const {
     if (colorType == PNG_COLOR_TYPE_PALETTE) return uint32_t((x + 3 * y) % PaletteSize());
+    if (!greys.empty()) return greys[size_t(y * width + x) % greys.size()];
     uint32_t v = uint32_t(x * 37 + y * 101 + c * 59 + 17);
     if (noisy) {
       v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
@@ -300,6 +303,30 @@ std::vector<Decoded> DecodeWithPillow(const std::vector<std::string>& files, con
   return out;
 }
 
+// Pixels that differ from Pillow's: by the raw sample in the 1-bit and native
+// formats, by colour otherwise, and with withAlpha by the alpha too (opaque
+// without an alpha channel). Reports the first few.
+int Mismatches(TIEBitmap& bitmap, const Decoded& d, bool withAlpha) {
+  int mismatches = 0;
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) {
+      const auto& e = d.At(x, y);
+      const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+      bool same = true;
+      switch (bitmap.GetPixelFormat()) {
+        case ie1g: same = ((row[x >> 3] >> (7 - (x & 7))) & 1) == e[4]; break;
+        case ie8p:
+        case ie8g: same = row[x] == e[4]; break;
+        case ie16g: same = reinterpret_cast<const uint16_t*>(row)[x] == e[4]; break;
+        default: same = PixelAt(bitmap, x, y) == TRGB{uint8_t(e[2]), uint8_t(e[1]), uint8_t(e[0])}; break;
+      }
+      const int alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel()->GetAlpha(x, y) : 255;
+      if (withAlpha) same = same && alpha == e[3];
+      if (!same && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << "," << y << ": alpha " << alpha;
+    }
+  return mismatches;
+}
+
 // ---- colour type x bit depth x interlace x tRNS x native -------------------
 
 struct Layout {
@@ -348,9 +375,9 @@ TEST(PngReader, EveryLayoutDecodesAsPillowDoes) {
       TIEPixelFormat expectedFormat = ie24RGB;
       if (p.bitDepth == 1 && !palette) expectedFormat = ie1g;
       else if (nativeMode) expectedFormat = palette ? ie8p : p.bitDepth == 8 ? ie8g : ie16g;
-      // A 1-bit palette keeps its entries' alpha; 1-bit grey stays bits.
-      const bool expectAlpha =
-          !nativeMode && (p.bitDepth > 1 || palette) && ((p.colorType & PNG_COLOR_MASK_ALPHA) || p.trns);
+      // At every depth outside the native formats, tRNS gives alpha: a 1-bit
+      // palette its entries' alpha, 1-bit grey (which stays bits) its grey's.
+      const bool expectAlpha = !nativeMode && ((p.colorType & PNG_COLOR_MASK_ALPHA) || p.trns);
 
       TIEBitmap bitmap;
       // A leftover alpha channel of the same size must not survive the load.
@@ -383,29 +410,68 @@ TEST(PngReader, EveryLayoutDecodesAsPillowDoes) {
         EXPECT_EQ(bitmap.QuantizerColorCount(), 1 << p.bitDepth);
         for (int k = 0; k < params.ColorMapCount(); ++k) EXPECT_EQ(bitmap.GetPaletteColor(k), d.palette[size_t(k)]);
       }
-      int mismatches = 0;
-      for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x) {
-          const auto& e = d.At(x, y);
-          const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
-          bool same = true;
-          switch (expectedFormat) {
-            case ie1g: same = ((row[x >> 3] >> (7 - (x & 7))) & 1) == e[4]; break;
-            case ie8p:
-            case ie8g: same = row[x] == e[4]; break;
-            case ie16g: same = reinterpret_cast<const uint16_t*>(row)[x] == e[4]; break;
-            default: same = PixelAt(bitmap, x, y) == TRGB{uint8_t(e[2]), uint8_t(e[1]), uint8_t(e[0])}; break;
-          }
-          if (expectAlpha) same = same && bitmap.GetAlphaChannel()->GetAlpha(x, y) == e[3];
-          if (!same && ++mismatches <= 3) {
-            ADD_FAILURE() << "pixel " << x << "," << y;
-          }
-        }
-      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(Mismatches(bitmap, d, expectAlpha), 0);
       if (expectAlpha) {
         EXPECT_FALSE(bitmap.GetAlphaChannel()->FullyOpaque());
       }
     }
+}
+
+// The tRNS grey of a grey picture is transparent at every bit depth, as
+// Pillow reads it: the grey is the file's sample, compared at the file's
+// depth (all 16 bits; a grey whose high byte alone matches stays opaque).
+// A grey beyond the depth's range matches no pixel.
+TEST(PngReader, GreyTransparencyAtEveryDepthIsPillows) {
+  struct Case {
+    int bitDepth;
+    int32_t trnsGrey;
+    bool interlaced;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, false},   {1, 1, false},       {1, 1, true},       {1, 2, false},       {2, 2, false},   {2, 3, true},
+      {2, 4, false},   {4, 9, false},       {4, 15, true},      {4, 16, false},      {8, 200, false}, {8, 0, true},
+      {8, 256, false}, {16, 0x1234, false}, {16, 0xFFFF, true}, {16, 0x0012, false},
+  };
+  std::vector<std::string> files;
+  std::vector<int> depths;
+  for (const Case& c : cases) {
+    Picture p;
+    p.width = p.height = 16;  // room for every 8-bit sample
+    p.colorType = PNG_COLOR_TYPE_GRAY;
+    p.bitDepth = c.bitDepth;
+    p.interlaced = c.interlaced;
+    // Every sample of the depth; at 16 bits the tRNS grey among neighbours that
+    // share its high or its low byte.
+    if (c.bitDepth == 16) {
+      const auto t = uint32_t(c.trnsGrey);
+      p.greys = {t, (t & 0xFF00) | ((t + 1) & 0xFF), ((t + 0x100) & 0xFF00) | (t & 0xFF), 0, 0xFFFF, 0x8000, t ^ 0xFF};
+    } else {
+      for (uint32_t v = 0; v < (1u << c.bitDepth); ++v) p.greys.push_back(v);
+    }
+    // The chunk goes in by hand: libpng's writer leaves out a grey beyond the depth.
+    std::string file = WritePng(p);
+    file.insert(file.find("IDAT") - 4, Chunk("tRNS", std::string{char(c.trnsGrey >> 8), char(c.trnsGrey)}));
+    files.push_back(file);
+    depths.push_back(c.bitDepth);
+  }
+  const std::vector<Decoded> truth = DecodeWithPillow(files, depths);
+  ASSERT_EQ(truth.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(c.bitDepth) + " bits, tRNS grey " + std::to_string(c.trnsGrey) +
+                 (c.interlaced ? ", interlaced" : ""));
+    ASSERT_TRUE(truth[i].ok);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const ReadResult r = Read(files[i], bitmap, params);
+    ASSERT_FALSE(r.aborted);
+    ASSERT_EQ(bitmap.GetPixelFormat(), c.bitDepth == 1 ? ie1g : ie24RGB);
+    EXPECT_EQ(Mismatches(bitmap, truth[i], true), 0);
+    // The picture holds the grey when it is in range: some pixel is transparent.
+    int transparent = 0;
+    for (const auto& e : truth[i].pixels) transparent += e[3] == 0;
+    EXPECT_EQ(transparent > 0, c.trnsGrey < (1 << c.bitDepth)) << transparent;
+  }
 }
 
 // ---- interlace and progress -------------------------------------------------
@@ -727,23 +793,34 @@ TEST(PngReader, ContentTestComparesFourBytesAndPutsThePositionBack) {
 // ---- through the load-and-save component ---------------------------------------
 
 TEST(PngReader, ComponentLoadsAPngFileWithItsTransparency) {
-  const auto file = testsupport::DataFile("png_rgba_text.png");
-  const std::vector<Decoded> truth = DecodeWithPillow({testsupport::ReadFileBytes(file)}, {8});
-  ASSERT_TRUE(truth[0].ok);
-  TIEBitmap target;
-  auto io = TVovidErIO::CreateFromBitmap(&target);
-  io->LoadFromFile(file.string());
-  EXPECT_FALSE(io->Aborting());
-  EXPECT_EQ(io->Params().FileType, ioPNG);
-  EXPECT_EQ(io->Params().DpiX(), 72);
-  ASSERT_EQ(target.GetWidth(), truth[0].width);
-  ASSERT_TRUE(target.HasAlphaChannel());
-  for (int y = 0; y < truth[0].height; ++y)
-    for (int x = 0; x < truth[0].width; ++x) {
-      const auto& e = truth[0].At(x, y);
-      EXPECT_EQ(target.GetAlphaChannel()->GetAlpha(x, y), e[3]) << x << "," << y;
-      EXPECT_EQ(PixelAt(target, x, y), (TRGB{uint8_t(e[2]), uint8_t(e[1]), uint8_t(e[0])})) << x << "," << y;
-    }
+  testsupport::TempDir dir;
+  // A 1-bit grey picture whose white is transparent.
+  Picture grey;
+  grey.colorType = PNG_COLOR_TYPE_GRAY;
+  grey.bitDepth = 1;
+  grey.greys = {0, 1, 1};
+  grey.trns = true;
+  ASSERT_EQ(grey.Sample(1, 0, 0), 1u);
+  testsupport::WriteFileBytes(dir / "grey1.png", WritePng(grey));
+  struct Case {
+    std::filesystem::path file;
+    int bitDepth;
+    int32_t dpi;
+  };
+  for (const Case& c : {Case{testsupport::DataFile("png_rgba_text.png"), 8, 72}, Case{dir / "grey1.png", 1, 300}}) {
+    SCOPED_TRACE(c.file.filename().string());
+    const std::vector<Decoded> truth = DecodeWithPillow({testsupport::ReadFileBytes(c.file)}, {c.bitDepth});
+    ASSERT_TRUE(truth[0].ok);
+    TIEBitmap target;
+    auto io = TVovidErIO::CreateFromBitmap(&target);
+    io->LoadFromFile(c.file.string());
+    EXPECT_FALSE(io->Aborting());
+    EXPECT_EQ(io->Params().FileType, ioPNG);
+    EXPECT_EQ(io->Params().DpiX(), c.dpi);
+    ASSERT_EQ(target.GetWidth(), truth[0].width);
+    ASSERT_TRUE(target.HasAlphaChannel());
+    EXPECT_EQ(Mismatches(target, truth[0], true), 0);
+  }
 }
 
 }  // namespace
