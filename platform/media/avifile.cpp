@@ -21,6 +21,7 @@ extern "C" {
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,7 @@ namespace {
   X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_free_context)                 \
   X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)                  \
   X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free)    \
-  X(av_packet_unref)
+  X(av_packet_unref) X(avcodec_get_name)
 #define DX_AVUTIL_CALLS(X)                                                                             \
   X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_rescale_q) X(av_rescale_q_rnd) X(av_dict_set) \
   X(av_dict_free) X(av_malloc) X(av_freep)
@@ -94,6 +95,17 @@ std::atomic<int32_t> openTimeoutMs{30000};
 // FFmpeg's demuxer names. None of them opens another file or an address:
 // playlists (HLS, concat) and the like stay out, whatever a file is named.
 constexpr const char* kMediaDemuxers = "avi,mpeg,mpegts,mpegvideo,asf,mov";
+// The bare MPEG video stream among them: its time stamps are made up by the
+// reader from where it started, so after a seek they need not name the frame.
+constexpr const char* kBareStreamDemuxer = "mpegvideo";
+// The MPEG streams, which carry no index: a seek by time to their start may
+// land on a later key frame (a transport stream's does), a seek to their first
+// byte does not. The indexed containers go to their first frame by time.
+bool Unindexed(const AVFormatContext* fc) {
+  for (const char* name : {"mpeg", "mpegts", kBareStreamDemuxer})
+    if (std::strcmp(fc->iformat->name, name) == 0) return true;
+  return false;
+}
 
 // Frames larger than this on a side are refused rather than converted.
 constexpr int kMaxSide = 16384;
@@ -205,6 +217,11 @@ struct AviStream {
   AVISTREAMINFO info;
 };
 
+// Frame 0 is the first picture the decoder hands out from the file's start.
+// Later frames are placed by their time stamps counted from frame 0's, so that
+// a seek need not decode from the start; where the stamps do not lead frame by
+// frame (missing, repeated, jumping, or made up by the reader), frames are
+// counted from the start instead.
 struct AviGetFrame {
   AviStream* stream = nullptr;
   std::unique_ptr<AVCodecContext, CodecCloser> codec;
@@ -214,7 +231,11 @@ struct AviGetFrame {
   int width = 0, height = 0;
   LONG next = -1;  // the index of the frame the decoder hands out next; -1 unknown
   bool drained = false;
-  bool counting = false;  // frames without time stamps: counted from the file's start
+  bool counting = false;     // frames counted from the file's start
+  bool originKnown = false;  // origin holds frame 0's time stamp
+  int64_t origin = 0;
+  bool sought = false;     // no frame decoded since the last seek
+  bool fromStart = false;  // that seek went to the file's start
   std::vector<uint8_t> dib;
 };
 
@@ -222,24 +243,45 @@ namespace {
 
 AVStream* Stream(const AviStream* s) { return s->file->format->streams[s->index]; }
 
-// The frame index of a presentation time stamp.
-LONG IndexOf(const AviStream* s, int64_t pts) {
-  AVStream* st = Stream(s);
-  const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-  const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
-  if (perFrame.num <= 0 || perFrame.den <= 0) return -1;
-  const int64_t i = Ff().av_rescale_q_rnd(pts - start, st->time_base, perFrame,
-                                          AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+// Why the calling thread's last call failed; cleared by each call that can fail.
+thread_local std::string lastError;
+
+HRESULT Failed(HRESULT code, std::string why) {
+  lastError = std::move(why);
+  return code;
+}
+std::nullptr_t FrameFailed(std::string why) {
+  lastError = std::move(why);
+  return nullptr;
+}
+
+AVRational FrameDuration(const AVStream* st) {
+  return av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+}
+
+// The frame index of a presentation time stamp, counted from frame 0's; -1
+// when it comes before frame 0 or too far after it.
+LONG IndexOf(const AviGetFrame& g, int64_t pts) {
+  AVStream* st = Stream(g.stream);
+  const AVRational perFrame = FrameDuration(st);
+  int64_t since = 0;
+  if (perFrame.num <= 0 || perFrame.den <= 0 || __builtin_sub_overflow(pts, g.origin, &since)) return -1;
+  const int64_t i =
+      Ff().av_rescale_q_rnd(since, st->time_base, perFrame, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
   return i < 0 || i > INT32_MAX ? -1 : LONG(i);
 }
 
-// The next decoded frame into g.frame; false at the end or on an error.
-bool DecodeNext(AviGetFrame& g) {
+enum TDecoded { dcFrame, dcEnd, dcError };
+
+// The next decoded frame into g.frame.
+TDecoded DecodeNext(AviGetFrame& g) {
   AVFormatContext* fc = g.stream->file->format.get();
   for (;;) {
     const int r = Ff().avcodec_receive_frame(g.codec.get(), g.frame.get());
-    if (r == 0) return true;
-    if (r != AVERROR(EAGAIN) || g.drained) return false;
+    if (r == 0) return dcFrame;
+    if (r == AVERROR_EOF) return dcEnd;
+    if (r != AVERROR(EAGAIN)) return dcError;
+    if (g.drained) return dcEnd;
     for (;;) {
       const int read = Ff().av_read_frame(fc, g.packet.get());
       if (read < 0) {
@@ -258,18 +300,56 @@ bool DecodeNext(AviGetFrame& g) {
   }
 }
 
-// Positions the decoder so that the next frames lead up to pos.
-void SeekBefore(AviGetFrame& g, LONG pos) {
-  AVStream* st = Stream(g.stream);
-  const AVRational perFrame = av_inv_q(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
-  const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-  int64_t ts = start;
-  if (perFrame.num > 0 && perFrame.den > 0 && !g.counting) ts += Ff().av_rescale_q(pos, perFrame, st->time_base);
-  if (Ff().av_seek_frame(g.stream->file->format.get(), g.stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0)
-    Ff().av_seek_frame(g.stream->file->format.get(), g.stream->index, start, AVSEEK_FLAG_BACKWARD);
+void Restart(AviGetFrame& g, bool fromStart) {
   Ff().avcodec_flush_buffers(g.codec.get());
   g.drained = false;
-  g.next = g.counting ? 0 : -1;
+  g.sought = true;
+  g.fromStart = fromStart;
+  g.next = fromStart ? 0 : -1;
+}
+
+// Positions the decoder at the file's first frame; false when the file
+// cannot go back there (a pipe).
+bool Rewind(AviGetFrame& g) {
+  AVFormatContext* fc = g.stream->file->format.get();
+  const bool back = (Unindexed(fc) && Ff().av_seek_frame(fc, -1, 0, AVSEEK_FLAG_BYTE) >= 0) ||
+                    Ff().avformat_seek_file(fc, -1, INT64_MIN, INT64_MIN, INT64_MAX, 0) >= 0;
+  Restart(g, true);
+  if (!back) g.next = -1;  // where the reader is stays unknown
+  return back;
+}
+
+// Positions the decoder so that the next frames lead up to pos: at the key
+// frame before it by time, or at the start; false when it can do neither.
+bool SeekBefore(AviGetFrame& g, LONG pos) {
+  AVStream* st = Stream(g.stream);
+  const AVRational perFrame = FrameDuration(st);
+  int64_t ts = 0;
+  if (g.counting || !g.originKnown || perFrame.num <= 0 || perFrame.den <= 0 ||
+      __builtin_add_overflow(g.origin, Ff().av_rescale_q(pos, perFrame, st->time_base), &ts) ||
+      Ff().av_seek_frame(g.stream->file->format.get(), g.stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    return Rewind(g);
+  Restart(g, false);
+  return true;
+}
+
+constexpr LONG kUnplaced = -1;  // the time stamp cannot place the frame: count frames instead
+constexpr LONG kPastIt = -2;    // the seek went past the frame asked for
+
+// The index of the frame just decoded when looking for frame pos.
+LONG Place(AviGetFrame& g, LONG pos) {
+  if (g.counting) return g.next;
+  const int64_t pts = g.frame->best_effort_timestamp;
+  if (pts == AV_NOPTS_VALUE) return kUnplaced;
+  const bool first = g.sought;
+  if (first && g.fromStart && !g.originKnown) {
+    g.origin = pts;
+    g.originKnown = true;
+  }
+  const LONG at = IndexOf(g, pts);
+  // The file's first picture is frame 0, and each one after it the next.
+  if (at < 0 || (first ? g.fromStart && at != 0 : at != g.next)) return kUnplaced;
+  return first && at > pos ? kPastIt : at;
 }
 
 bool ToDib(AviGetFrame& g) {
@@ -330,12 +410,7 @@ void SetAVIFileOpenTimeout(int32_t ms) { openTimeoutMs.store(std::max<int32_t>(m
 
 namespace {
 
-thread_local std::string openError;
-
-HRESULT OpenFailed(std::string why) {
-  openError = std::move(why);
-  return AVIERR_FILEOPEN;
-}
+HRESULT OpenFailed(std::string why) { return Failed(AVIERR_FILEOPEN, std::move(why)); }
 
 // Asked by FFmpeg between reads: non-zero ends what it is doing.
 int OpenTimedOut(void* opaque) {
@@ -357,12 +432,12 @@ int ReadFifo(void* opaque, uint8_t* buffer, int size) {
 
 }  // namespace
 
-std::string AVIFileOpenError() { return openError; }
+std::string AVIFileError() { return lastError; }
 
 HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
-  if (!file) return AVIERR_BADPARAM;
+  lastError.clear();
+  if (!file) return Failed(AVIERR_BADPARAM, "no place for the file");
   *file = nullptr;
-  openError.clear();
   // Without the libraries no file opens: the caller's road for an unreadable file.
   if (!Loaded()) return OpenFailed("the FFmpeg libraries could not be loaded");
   auto f = std::make_unique<AviFile>();
@@ -401,7 +476,12 @@ HRESULT AVIFileOpen(PAVIFILE* file, const std::string& fileName, UINT, void*) {
   const int opened = Ff().avformat_open_input(&raw, url.c_str(), nullptr, &options);
   Ff().av_dict_free(&options);
   // The context is gone with a failure.
-  if (opened < 0) return OpenFailed(f->timedOut ? late : "not a video FFmpeg reads");
+  if (opened < 0) {
+    if (f->timedOut) return OpenFailed(late);
+    if (opened == AVERROR(ENOENT)) return OpenFailed("no such file");
+    if (opened == AVERROR(EACCES)) return OpenFailed("the file may not be read");
+    return OpenFailed("not a video FFmpeg reads");
+  }
   f->format.reset(raw);
   // A probe that ran out of time may still answer with what it saw: the deadline decides.
   const bool probed = Ff().avformat_find_stream_info(raw, nullptr) >= 0;
@@ -421,9 +501,10 @@ ULONG AVIFileRelease(PAVIFILE file) {
 }
 
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index) {
-  if (!stream) return AVIERR_BADPARAM;
+  lastError.clear();
+  if (!stream) return Failed(AVIERR_BADPARAM, "no place for the stream");
   *stream = nullptr;
-  if (!file || type != streamtypeVIDEO || index < 0) return AVIERR_BADPARAM;
+  if (!file || type != streamtypeVIDEO || index < 0) return Failed(AVIERR_BADPARAM, "only video streams are read");
   AVFormatContext* fc = file->format.get();
   LONG seen = 0;
   for (unsigned i = 0; i < fc->nb_streams; ++i) {
@@ -431,7 +512,9 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
     if (seen++ != index) continue;
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0 || st->codecpar->width <= 0 || st->codecpar->height <= 0) return AVIERR_NODATA;
+    if (rate.num <= 0 || rate.den <= 0) return Failed(AVIERR_NODATA, "the video stream has no frame rate");
+    if (st->codecpar->width <= 0 || st->codecpar->height <= 0)
+      return Failed(AVIERR_NODATA, "the video stream has no picture size");
     auto s = new AviStream;
     s->file = file;
     s->index = int(i);
@@ -453,7 +536,8 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     *stream = s;
     return AVIERR_OK;
   }
-  return AVIERR_NODATA;
+  return Failed(AVIERR_NODATA, index == 0 ? "the file holds no video stream"
+                                          : "the file holds no video stream " + std::to_string(index));
 }
 
 HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info, LONG size) {
@@ -470,46 +554,72 @@ ULONG AVIStreamRelease(PAVISTREAM stream) {
 }
 
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
-  if (!stream) return nullptr;
-  if (wanted && wanted->biBitCount != 24) return nullptr;
+  lastError.clear();
+  if (!stream) return FrameFailed("no stream");
+  if (wanted && wanted->biBitCount != 24) return FrameFailed("frames come only as 24-bit pictures");
   AVStream* st = Stream(stream);
+  const std::string codecName = Ff().avcodec_get_name(st->codecpar->codec_id);
   const AVCodec* codec = Ff().avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) return nullptr;
+  if (!codec) return FrameFailed("FFmpeg has no decoder for the video's codec " + codecName);
+  if (st->codecpar->width > kMaxSide || st->codecpar->height > kMaxSide)
+    return FrameFailed("the video's frames are larger than " + std::to_string(kMaxSide) + " pixels on a side");
   auto g = std::make_unique<AviGetFrame>();
   g->stream = stream;
   g->codec.reset(Ff().avcodec_alloc_context3(codec));
   g->frame.reset(Ff().av_frame_alloc());
   g->packet.reset(Ff().av_packet_alloc());
-  if (!g->codec || !g->frame || !g->packet) return nullptr;
-  if (Ff().avcodec_parameters_to_context(g->codec.get(), st->codecpar) < 0) return nullptr;
+  if (!g->codec || !g->frame || !g->packet) return FrameFailed("out of memory");
+  if (Ff().avcodec_parameters_to_context(g->codec.get(), st->codecpar) < 0)
+    return FrameFailed("FFmpeg's decoder for " + codecName + " does not take the stream's parameters");
   g->codec->thread_count = 1;
-  if (Ff().avcodec_open2(g->codec.get(), codec, nullptr) < 0) return nullptr;
+  if (Ff().avcodec_open2(g->codec.get(), codec, nullptr) < 0)
+    return FrameFailed("FFmpeg's decoder for " + codecName + " does not start");
   g->width = st->codecpar->width;
   g->height = st->codecpar->height;
-  if (g->width > kMaxSide || g->height > kMaxSide) return nullptr;
+  // Time stamps a bare stream's reader made up do not place frames after a seek.
+  g->counting = std::strcmp(stream->file->format->iformat->name, kBareStreamDemuxer) == 0;
   return g.release();
 }
 
 const void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
-  if (!g || pos < 0) return nullptr;
+  lastError.clear();
+  const std::string frameName = "frame " + std::to_string(pos);
+  if (!g) return FrameFailed("no video is open");
+  if (pos < 0) return FrameFailed("no " + frameName + " comes before the first");
+  const std::string noWayBack = "the video cannot be read from its start again to find " + frameName;
   // Forward from where the decoder is when that is on the way; else from the key frame before pos.
-  if (g->next < 0 || pos < g->next) SeekBefore(*g, pos);
+  if ((g->next < 0 || pos < g->next) && !SeekBefore(*g, pos)) return FrameFailed(noWayBack);
   for (int guard = 0; guard < 1 << 20; ++guard) {
-    if (!DecodeNext(*g)) return nullptr;
-    const int64_t pts = g->frame->best_effort_timestamp;
-    LONG at = g->counting ? g->next : pts == AV_NOPTS_VALUE ? -1 : IndexOf(g->stream, pts);
-    if (at < 0) {
-      // No time stamp to place the frame: count from the file's start instead.
-      g->counting = true;
-      SeekBefore(*g, 0);
+    const TDecoded got = DecodeNext(*g);
+    if (got != dcFrame && g->sought && !g->fromStart) {
+      // A seek that found nothing to decode after it (a transport stream's may): from the start.
+      if (!Rewind(*g)) return FrameFailed(noWayBack);
       continue;
     }
+    if (got == dcError) return FrameFailed("FFmpeg stopped decoding the video before " + frameName);
+    if (got == dcEnd) {
+      if (g->sought && g->fromStart) return FrameFailed("no frame of the video decodes");
+      if (g->next <= 0) return FrameFailed("the video ends before " + frameName);
+      return FrameFailed("the video ends after frame " + std::to_string(g->next - 1) + ", before " + frameName);
+    }
+    const LONG at = Place(*g, pos);
+    if (at < 0) {
+      // Counting is the last resort: it decodes from the start for every step back.
+      if (at == kUnplaced) g->counting = true;
+      if (!Rewind(*g)) return FrameFailed(noWayBack);
+      continue;
+    }
+    g->sought = false;
     g->next = at + 1;
     if (at < pos) continue;
-    if (at > pos) return nullptr;  // the frame does not exist (a gap in the time stamps)
-    return ToDib(*g) ? g->dib.data() : nullptr;
+    if (g->frame->width != g->width || g->frame->height != g->height)
+      return FrameFailed(frameName + " is " + std::to_string(g->frame->width) + " x " +
+                         std::to_string(g->frame->height) + " pixels, not the video's " + std::to_string(g->width) +
+                         " x " + std::to_string(g->height));
+    if (!ToDib(*g)) return FrameFailed(frameName + " does not convert to 24-bit rows");
+    return g->dib.data();
   }
-  return nullptr;
+  return FrameFailed(frameName + " lies too far into the video");
 }
 
 HRESULT AVIStreamGetFrameClose(PGETFRAME g) {

@@ -6,9 +6,11 @@
 // local files are read, and nothing that leads to other files or to the
 // network (playlists such as HLS or concat lists) opens, whatever its name.
 //
-// Frames are counted in presentation order from 0. A frame is found by
-// seeking to the key frame before it and decoding forward, so frame k is the
-// same picture however it was reached.
+// Frames are counted in presentation order from 0, the first picture that
+// decodes from the file's start. A frame is found by seeking to the key frame
+// before it and decoding forward, or by decoding from the start where the
+// time stamps do not place frames, so frame k is the same picture however it
+// was reached.
 #pragma once
 
 #include <cstdint>
@@ -84,9 +86,11 @@ bool AVIFileLoadLibraries(const AVILibraryNames& names);
 // cannot be read.
 int32_t AVIFileOpenTimeout();
 void SetAVIFileOpenTimeout(int32_t ms);
-// Why the calling thread's last AVIFileOpen failed, in a few words (the time
-// limit, a device, a file that is no video); empty after one that opened.
-std::string AVIFileOpenError();
+// Why the calling thread's last AVIFileOpen, AVIFileGetStream,
+// AVIStreamGetFrameOpen or AVIStreamGetFrame failed, in a few words (the time
+// limit, a device, a file that is no video, no decoder, the video's end);
+// each of these calls clears it first, so it is empty after one that worked.
+std::string AVIFileError();
 
 // Start and end of the library's use; counted, so pairs may nest.
 void AVIFileInit();
@@ -101,7 +105,7 @@ ULONG AVIStreamRelease(PAVISTREAM stream);
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted);
 // Frame pos as a packed DIB (header, then bottom-up 24-bit rows), valid until
 // the next call on the getter; null past the end or when the frame cannot be
-// decoded.
+// decoded. Frame 0 is the first picture that decodes from the file's start.
 const void* AVIStreamGetFrame(PGETFRAME getter, LONG pos);
 HRESULT AVIStreamGetFrameClose(PGETFRAME getter);
 

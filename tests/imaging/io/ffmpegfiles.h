@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -14,7 +15,7 @@ protected:
     if (!testsupport::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   }
   std::string Make(const std::string& name, const std::string& options) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     EXPECT_TRUE(testsupport::RunSucceeds("ffmpeg -v error -y " + options + " " + testsupport::ShellQuote(path) +
                                          " </dev/null"))
         << options;
@@ -29,6 +30,16 @@ protected:
     return testsupport::RunCommand("ffmpeg -v error -i " + testsupport::ShellQuote(file) + " -vf " +
                                    testsupport::ShellQuote("select=eq(n\\," + std::to_string(k) + ")") +
                                    " -frames:v 1 -f rawvideo -pix_fmt bgr24 - </dev/null");
+  }
+  // Every frame ffmpeg decodes, in one call, each as FfmpegFrame gives it:
+  // passed through as decoded, neither dropped nor repeated for a frame rate.
+  std::vector<std::string> FfmpegFrames(const std::string& file, int width, int height) {
+    const std::string all = testsupport::RunCommand("ffmpeg -v error -i " + testsupport::ShellQuote(file) +
+                                                    " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - </dev/null");
+    const size_t size = size_t(width) * size_t(height) * 3;
+    std::vector<std::string> frames;
+    for (size_t at = 0; size > 0 && at + size <= all.size(); at += size) frames.push_back(all.substr(at, size));
+    return frames;
   }
 
   testsupport::TempDir dir_;

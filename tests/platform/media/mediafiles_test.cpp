@@ -77,7 +77,7 @@ TEST_F(MediaFilesOnly, AnOpenThatTakesTooLongIsGivenUp) {
       size_t held;  // bytes sent before the writer holds the pipe open, sending no more; kAll: it closes
       int32_t timeoutMs;
       win::HRESULT result;
-      const char* reason;  // in AVIFileOpenError after a failure
+      const char* reason;  // in AVIFileError after a failure
     } cases[] = {
         {"at once", 0, kAll, savedTimeout, win::AVIERR_OK, nullptr},
         {"a few bytes now and then", 200, kAll, 500, win::AVIERR_FILEOPEN, "longer than its limit of 500 ms"},
@@ -116,9 +116,9 @@ TEST_F(MediaFilesOnly, AnOpenThatTakesTooLongIsGivenUp) {
       EXPECT_EQ(Open(pipe), c.result);
       const auto took = std::chrono::steady_clock::now() - started;
       if (c.result == win::AVIERR_OK) {
-        EXPECT_EQ(win::AVIFileOpenError(), "");
+        EXPECT_EQ(win::AVIFileError(), "");
       } else {
-        EXPECT_NE(win::AVIFileOpenError().find(c.reason), std::string::npos) << win::AVIFileOpenError();
+        EXPECT_NE(win::AVIFileError().find(c.reason), std::string::npos) << win::AVIFileError();
         EXPECT_LT(took, std::chrono::milliseconds(10 * c.timeoutMs));
       }
       win::SetAVIFileOpenTimeout(savedTimeout);
