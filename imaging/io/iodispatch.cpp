@@ -145,7 +145,7 @@ void TVovidErIO::LoadThroughReader(const std::string& fileName, int32_t fileType
   try {
     if (CheckTarget()) {
       TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-      aborting_.store(false);
+      SetAborting(false);
       TIEProgressRecord progress = MakeProgressRecord();
       params_->FileName = fileName;
       params_->FileType = fileType;
@@ -219,7 +219,7 @@ void TVovidErIO::LoadThroughReader(TStream& stream, int32_t fileType, const TIER
   params_->ResetInfo();
   params_->FileName.clear();
   params_->FileType = 0;
-  aborting_.store(false);
+  SetAborting(false);
   try {
     if (CheckTarget()) {
       TIEProgressRecord progress = MakeProgressRecord();
@@ -304,7 +304,7 @@ void TVovidErIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileT
     aborting_.store(true);
     TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     TIEBufferedReadStream buffered(file, 8192, IEBufferedStreamRelative);
-    aborting_.store(false);
+    SetAborting(false);
     TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
@@ -320,7 +320,7 @@ void TVovidErIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
   params_->ResetInfo();
   try {
     TIEBufferedReadStream buffered(stream, 8192, IEBufferedStreamRelative);
-    aborting_.store(false);
+    SetAborting(false);
     TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
@@ -395,7 +395,7 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
       ConvertForRegistryWriter(*target_);
       // Written whole or not at all, as the library's own savers do.
       TMemoryStream data;
-      aborting_.store(false);
+      SetAborting(false);
       TIEProgressRecord progress = MakeProgressRecord();
       params_->FileName = fileName;
       params_->FileType = id;
@@ -421,7 +421,7 @@ void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
     return;
   }
   const TIEWriteStreamProc writer = entry->StreamWriter;
-  aborting_.store(false);
+  SetAborting(false);
   try {
     if (CheckTarget()) {
       ConvertForRegistryWriter(*target_);

@@ -129,7 +129,7 @@ int32_t TVovidErIO::LoadFileOp(const std::string& fileName, const TIELoadSteps& 
     if (CheckTarget()) {
       params_->ResetInfo();
       TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-      aborting_.store(false);
+      SetAborting(false);
       // Only the file load hands the component's background to the reader.
       if (steps.Body == ilbPNG) params_->PNGBackground = RGBOfColor(Background());
       TIECodecCall call;
@@ -149,7 +149,7 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
     FailUnbuiltFormat();
     return 0;
   }
-  aborting_.store(false);
+  SetAborting(false);
   TIECodecCall call;
   try {
     if (CheckTarget()) {
@@ -289,7 +289,7 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
     FailUnbuiltFormat();
     return false;
   }
-  aborting_.store(false);
+  SetAborting(false);
   bool wrote = false;
   try {
     if (CheckTarget()) {
@@ -321,7 +321,7 @@ void TVovidErIO::SaveSteps(TStream& stream, const TIESaveSteps& steps, bool forF
                                                : f == ie24RGB || f == ie1g ||
                                                      (steps.Convert == iec24RGB48 && forFile && f == ieRGB48);
   if (steps.Convert != iecNone && !keep) target_->SetPixelFormat(ie24RGB);
-  aborting_.store(false);
+  SetAborting(false);
   TIOParamsVals& p = *params_;
   TIECodecCall call;
   call.StreamHeader = streamHeader;
@@ -576,7 +576,7 @@ int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
     FailUnbuiltFormat();
     return 0;
   }
-  aborting_.store(false);
+  SetAborting(false);
   int32_t frames = 0;
   try {
     if (CheckTarget()) frames = ComposeGIFFrames(stream);

@@ -111,7 +111,7 @@ void TVovidErIO::SaveToFileJpeg(const std::string& fileName) {
   try {
     if (CheckTarget() && !target_->IsEmpty()) {
       if (target_->GetPixelFormat() != ie24RGB && target_->GetPixelFormat() != ie1g) target_->SetPixelFormat(ie24RGB);
-      aborting_.store(false);
+      SetAborting(false);
       TIEProgressRecord progress = MakeProgressRecord();
       PrepareJpegMarkers();
       // The picture is made whole before the file is touched: a save that
@@ -131,7 +131,7 @@ void TVovidErIO::SaveToFileJpeg(const std::string& fileName) {
 
 void TVovidErIO::SaveToStreamJpeg(TStream& stream) {
   if (Defer(iotkStream, [this, &stream] { SaveToStreamJpeg(stream); })) return;
-  aborting_.store(false);
+  SetAborting(false);
   try {
     if (CheckTarget() && target_->IsEmpty()) {
       aborting_.store(true);  // not even a stream header for a picture that cannot be written

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieds.h"
@@ -22,10 +23,18 @@ int32_t TVovidErIO::OpenMediaFile(const std::string& fileName) {
   ds->FileInput = fileName;
   ds->EnableSampleGrabber = true;
   ds->Connect();
+  // The graph stands on the video file calls, made on this thread: their reason is the graph's.
+  if (!ds->HasGraph()) {
+    FailWithVideoError("the file holds no video that decodes");
+    return 0;
+  }
   ds->Pause();
   ds->SetTimeFormat(5);
   const int64_t d5 = ds->GetDuration();
-  if (d5 == 0) return 0;
+  if (d5 == 0) {
+    FailWith("the video has no duration");
+    return 0;
+  }
   ds->SetTimeFormat(1);
   const int64_t d1 = ds->GetDuration();
   const int64_t t = ds->GetAvgTimePerFrame();
@@ -35,10 +44,13 @@ int32_t TVovidErIO::OpenMediaFile(const std::string& fileName) {
     frames = d1 / t;
     step = t;
   }
-  if (frames <= 0 || frames > INT32_MAX || step > INT32_MAX) return 0;
+  if (frames <= 0 || frames > INT32_MAX || step > INT32_MAX) {
+    FailWith("the video's frame count " + std::to_string(frames) + " is out of range");
+    return 0;
+  }
   mediaFrameStep_ = int32_t(step);
   mediaFrameDelay_ = double(d5) / 10000000.0 / double(frames) * 1000.0;
-  aborting_.store(false);
+  SetAborting(false);
   params_->SetImageCount(int32_t(frames));
   params_->FileType = 0;
   params_->FileName = fileName;
@@ -63,12 +75,15 @@ void TVovidErIO::LoadFromMediaFile(int32_t frameIndex) {
   // The graph keeps its last frame when it cannot show the one asked for:
   // that frame must not pass for the one asked for.
   if (!target_ || frameIndex < 0 || frameIndex >= params_->ImageCount()) {
-    aborting_.store(true);
+    FailWith(!target_ ? std::string("no target to load into")
+                      : "frame " + std::to_string(frameIndex) + " is not among the video's " +
+                            std::to_string(params_->ImageCount()) + " frames");
     return;
   }
+  // The graph decodes the frame on this thread, through the video file calls.
   media_->SetPosition(int64_t(frameIndex) * mediaFrameStep_);
   if (!media_->FrameCued()) {
-    aborting_.store(true);
+    FailWithVideoError("frame " + std::to_string(frameIndex) + " does not decode");
     return;
   }
   media_->GetFrame(*target_, true);

@@ -102,7 +102,7 @@ bool IEMetafileReadParams(TStream& stream, TIOParamsVals& params) {
 }
 
 void TVovidErIO::ImportMetafile(TMetafile& metafile, int32_t width, int32_t height, bool withAlpha) {
-  aborting_.store(false);
+  SetAborting(false);
   const int32_t mw = metafile.Width(), mh = metafile.Height();
   // A negative size is as empty as a zero one, and would divide by it.
   if (mw <= 0 || mh <= 0) {

@@ -8,7 +8,7 @@
 void TVovidErIO::LoadFromURL(const std::string& url) {
   if (Defer(iotkURL, [this, url] { LoadFromURL(url); })) return;
   // The flag is the download's stop signal too: what an earlier operation left there must not stop this one.
-  aborting_.store(false);
+  SetAborting(false);
   TMemoryStream bytes;
   const TIEProgressEvent progress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
   bool downloaded = false;
@@ -21,7 +21,7 @@ void TVovidErIO::LoadFromURL(const std::string& url) {
   }
   if (downloaded) {
     bytes.SetPosition(0);
-    aborting_.store(false);
+    SetAborting(false);
     LoadFromStream(bytes);
     return;
   }

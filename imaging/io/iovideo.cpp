@@ -1,6 +1,7 @@
 // Video files as multi-image files: the frames of the first video stream,
 // through the platform's AVI file library.
 #include <cmath>
+#include <string>
 
 #include "imaging/core/iedib.h"
 #include "imaging/core/iedibbitmap.h"
@@ -34,7 +35,7 @@ int32_t FrameDelay(const win::AVISTREAMINFO& info) {
 }  // namespace
 
 int32_t TVovidErIO::OpenAVIFile(const std::string& fileName) {
-  aborting_.store(false);
+  SetAborting(false);
   if (avi_) CloseAVIFile();
   params_->SetImageCount(0);
   params_->FileName = fileName;
@@ -48,7 +49,7 @@ int32_t TVovidErIO::OpenAVIFile(const std::string& fileName) {
       win::AVIFileGetStream(state->file, &state->stream, win::streamtypeVIDEO, 0) != win::AVIERR_OK ||
       win::AVIStreamInfo(state->stream, &state->info, sizeof(win::AVISTREAMINFO)) != win::AVIERR_OK ||
       !(state->getter = win::AVIStreamGetFrameOpen(state->stream, nullptr))) {
-    aborting_.store(true);
+    FailWithVideoError("the file holds no video that decodes");
     return 0;
   }
   const auto frames = int32_t(state->info.dwLength);
@@ -62,7 +63,7 @@ void TVovidErIO::CloseAVIFile() { avi_.reset(); }
 
 void TVovidErIO::LoadFromAVI(int32_t frameIndex) {
   if (Defer(iotkFrame, [this, frameIndex] { LoadFromAVI(frameIndex); })) return;
-  aborting_.store(false);
+  SetAborting(false);
   try {
     const int32_t frames = avi_ ? int32_t(avi_->info.dwLength) : 0;
     if (target_ && avi_ && frameIndex >= 0 && frameIndex < frames) {
@@ -74,7 +75,7 @@ void TVovidErIO::LoadFromAVI(int32_t frameIndex) {
         const int64_t size = 40 + int64_t(win::DibRowBytes(avi_->info.rcFrame.Right, 24)) * avi_->info.rcFrame.Bottom;
         const int32_t bits = DrawDIBToDibBitmap(packed, size, dib);
         if (bits == 0) {
-          aborting_.store(true);
+          FailWith("frame " + std::to_string(frameIndex) + " does not draw as a bitmap");
           DoFinishWork();
           return;
         }
@@ -92,17 +93,24 @@ void TVovidErIO::LoadFromAVI(int32_t frameIndex) {
         UpdateTarget();
       } else {
         // A frame that does not decode (a damaged file) leaves the target as it was.
-        aborting_.store(true);
+        FailWithVideoError("frame " + std::to_string(frameIndex) + " does not decode");
       }
     } else if (target_) {
       // No open video, or a frame past its end: nothing to load is a failure too.
-      aborting_.store(true);
+      FailWith(!avi_ ? std::string("no video is open")
+                     : "frame " + std::to_string(frameIndex) + " is not among the video's " + std::to_string(frames) +
+                           " frames");
     }
   } catch (...) {
     DoFinishWork();
     throw;
   }
   DoFinishWork();
+}
+
+void TVovidErIO::FailWithVideoError(const std::string& otherwise) {
+  const std::string why = win::AVIFileError();
+  FailWith(why.empty() ? otherwise : why);
 }
 
 void IEAVIFinalize() {

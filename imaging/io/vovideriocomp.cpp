@@ -175,6 +175,27 @@ void TVovidErIO::DoFinishWork() {
   NotifyOrPost(IEM_FINISHWORK, 0, [&] { OnFinishWork(this); });
 }
 
+void TVovidErIO::SetAborting(bool v) {
+  if (!v) {
+    std::lock_guard<std::mutex> held(abortMessageLock_);
+    abortMessage_.clear();
+  }
+  aborting_.store(v);
+}
+
+void TVovidErIO::FailWith(std::string why) {
+  {
+    std::lock_guard<std::mutex> held(abortMessageLock_);
+    abortMessage_ = std::move(why);
+  }
+  aborting_.store(true);
+}
+
+std::string TVovidErIO::AbortMessage() const {
+  std::lock_guard<std::mutex> held(abortMessageLock_);
+  return abortMessage_;
+}
+
 TIEProgressRecord TVovidErIO::MakeProgressRecord() {
   TIEProgressRecord r;
   r.fOnProgress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
@@ -258,7 +279,7 @@ void TVovidErIO::LoadFromFileJpeg(const std::string& fileName) {
       params_->ResetInfo();
       TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
       TIEBufferedReadStream buffered(file, 8192);
-      aborting_.store(false);
+      SetAborting(false);
       TIEProgressRecord progress = MakeProgressRecord();
       target_->RemoveAlphaChannel(false, kWhite);
       ReadJpegStream(buffered, *target_, *params_, progress, {.NativePixelFormat = params_->NativePixelFormat});
@@ -276,7 +297,7 @@ void TVovidErIO::LoadFromFileJpeg(const std::string& fileName) {
 
 void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
   if (Defer(iotkStream, [this, &stream] { LoadFromStreamJpeg(stream); })) return;
-  aborting_.store(false);
+  SetAborting(false);
   try {
     if (CheckTarget()) {
       params_->ResetInfo();

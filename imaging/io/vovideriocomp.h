@@ -134,8 +134,13 @@ public:
   bool AsyncMode() const { return asyncMode_.load(); }
   void SetAsyncMode(bool v) { asyncMode_.store(v); }
   bool Aborting() const { return aborting_.load(); }
-  void SetAborting(bool v) { aborting_.store(v); }
+  // Clearing the flag also forgets its reason.
+  void SetAborting(bool v);
   std::atomic<bool>& AbortingFlag() { return aborting_; }
+  // Why the abort flag was raised, in a reader's technical words for logs and
+  // tests, when the operation that raised it said (a video file that does not
+  // open, a frame that does not decode); empty otherwise.
+  std::string AbortMessage() const;
   // Workers pending now; never waits.
   int32_t GetAsyncPendingCount();
   // Waits until no worker is pending; with abort, raises the abort flag first.
@@ -379,6 +384,11 @@ public:
 protected:
   // The deferral test: true when the call was handed to a new worker.
   bool Defer(TIEIOThreadKind kind, std::function<void()> call);
+  // Raises the abort flag with its reason (AbortMessage).
+  void FailWith(std::string why);
+  // The same with the video file calls' reason for their last failure on
+  // this thread (iovideo.cpp), or otherwise when they gave none.
+  void FailWithVideoError(const std::string& otherwise);
   TIEProgressRecord MakeProgressRecord();
   // A built-in format whose reader is not part of this build: the load fails
   // cleanly with the abort flag and one finish call.
@@ -444,6 +454,9 @@ private:
 
   std::atomic<bool> asyncMode_{false};
   std::atomic<bool> aborting_{false};
+  // The abort flag's reason; a worker writes it while the caller may read.
+  mutable std::mutex abortMessageLock_;
+  std::string abortMessage_;
   TCriticalSection lock_;
   TEvent allDone_{false, false};
   std::vector<TIEIOThread*> pending_;

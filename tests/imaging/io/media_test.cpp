@@ -17,8 +17,6 @@
 
 namespace {
 
-using testsupport::ShellQuote;
-
 // Media files made by the ffmpeg program from its test pattern, which draws
 // the frame's number, at 64 x 48 and 25 frames per second.
 class Media : public FfmpegFiles {
@@ -140,10 +138,13 @@ TEST_F(Media, BadFilesFailCleanly) {
   Make("sound.mpg", "-f lavfi -i sine=duration=1 -c:a mp2");
   struct Case {
     const char* name;
-    bool opens;  // known: whether the file has a video stream at all
+    bool opens;          // known: whether the file has a video stream at all
+    const char* reason;  // known: why it does not open
   };
-  for (const Case& c : {Case{"cut.mpg", true}, Case{"corrupt.mpg", false}, Case{"junk.wmv", false},
-                        Case{"empty.mpeg", false}, Case{"sound.mpg", false}, Case{"missing.wmv", false}}) {
+  for (const Case& c :
+       {Case{"cut.mpg", true, nullptr}, Case{"corrupt.mpg", false, nullptr},
+        Case{"junk.wmv", false, "not a video FFmpeg reads"}, Case{"empty.mpeg", false, "not a video FFmpeg reads"},
+        Case{"sound.mpg", false, "no video stream"}, Case{"missing.wmv", false, "no such file"}}) {
     SCOPED_TRACE(c.name);
     const std::string file = (dir_ / c.name).string();
     TIEBitmap target;
@@ -152,15 +153,21 @@ TEST_F(Media, BadFilesFailCleanly) {
     io->OnFinishWork = [&](TObject*) { ++finishes; };
     const int32_t frames = io->OpenMediaFile(file);
     EXPECT_EQ(io->Aborting(), frames == 0);
+    // A failure always says why.
+    if (frames == 0) EXPECT_NE(io->AbortMessage(), "");
     if (c.opens) EXPECT_GT(frames, 0);
     if (std::string(c.name) != "corrupt.mpg" && !c.opens) EXPECT_EQ(frames, 0);
-    // Every frame the file claims: loaded or failed, never a crash.
-    for (int32_t k = 0; k < std::min(frames, 40); ++k) io->LoadFromMediaFile(k);
+    // Every frame the file claims: loaded or failed with a reason, never a crash.
+    for (int32_t k = 0; k < std::min(frames, 40); ++k) {
+      io->LoadFromMediaFile(k);
+      if (io->Aborting()) EXPECT_NE(io->AbortMessage(), "") << k;
+    }
     io->CloseMediaFile();
     io->Params().SetImageIndex(0);
     io->LoadFromFile(file);
     EXPECT_EQ(finishes, 1);
     if (!c.opens && std::string(c.name) != "corrupt.mpg") EXPECT_TRUE(io->Aborting());
+    if (c.reason) EXPECT_NE(io->AbortMessage().find(c.reason), std::string::npos) << io->AbortMessage();
   }
 }
 

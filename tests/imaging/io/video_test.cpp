@@ -13,8 +13,6 @@
 
 namespace {
 
-using testsupport::ShellQuote;
-
 // Video files made by the ffmpeg program: its test pattern, which draws the
 // frame's number, at 64 x 48.
 class Video : public FfmpegFiles {
@@ -150,6 +148,51 @@ TEST_F(Video, BadFilesFailCleanly) {
     auto io = TVovidErIO::CreateFromBitmap(&target);
     EXPECT_EQ(io->OpenAVIFile((dir_ / name).string()), 0) << name;
   }
+}
+
+// A failed import says why, in the reader's words, and a load that works
+// afterwards forgets the reason.
+TEST_F(Video, AFailureCarriesTheReadersReason) {
+  const std::string good = Pattern(25, 20, "-c:v mpeg4 -g 5 -bf 0", "good.avi");
+  const std::string bytes = testsupport::ReadFileBytes(good);
+  testsupport::WriteFileBytes(dir_ / "cut.avi", bytes.substr(0, bytes.size() * 3 / 5));
+  testsupport::WriteFileBytes(dir_ / "junk.avi", std::string(4096, 'x'));
+  Make("sound.avi", "-f lavfi -i sine=duration=1");
+  const struct {
+    const char* file;
+    int32_t frame;  // asked through the parameters' image index
+    const char* reason;
+  } cases[] = {
+      {"junk.avi", 0, "not a video FFmpeg reads"},
+      {"missing.avi", 0, "no such file"},
+      {"sound.avi", 0, "no video stream"},
+      // The header of a cut file still counts 20 frames; the data ends sooner.
+      {"cut.avi", 19, "the video ends after frame "},
+      {"good.avi", 20, "frame 20 is not among the video's 20 frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TIEBitmap target;
+    target.Allocate(3, 2, ie24RGB);
+    auto io = TVovidErIO::CreateFromBitmap(&target);
+    int finishes = 0;
+    io->OnFinishWork = [&](TObject*) { ++finishes; };
+    io->Params().SetImageIndex(c.frame);
+    io->LoadFromFile((dir_ / c.file).string());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_NE(io->AbortMessage().find(c.reason), std::string::npos) << io->AbortMessage();
+    EXPECT_EQ(target.GetWidth(), 3);  // nothing was loaded over it
+    io->Params().SetImageIndex(0);
+    io->LoadFromFile(good);
+    EXPECT_FALSE(io->Aborting());
+    EXPECT_EQ(io->AbortMessage(), "");
+  }
+  // A frame asked of no open video.
+  TIEBitmap target;
+  auto io = TVovidErIO::CreateFromBitmap(&target);
+  io->LoadFromAVI(0);
+  EXPECT_EQ(io->AbortMessage(), "no video is open");
 }
 
 TEST_F(Video, WithoutFfmpegAVideoFailsAsAMissingFileDoes) {
