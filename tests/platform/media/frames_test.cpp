@@ -89,7 +89,12 @@ TEST_F(VideoFrames, EveryContainerGivesFfmpegsFramesInAnyOrder) {
       const void* dib = win::AVIStreamGetFrame(getter, k);
       EXPECT_EQ(win::AVIFileError(), "");
       if (dib) {
-        EXPECT_LE(MeanDifference(dib, truth[size_t(k)]), c.tolerance);
+        // Neighbouring frames of these files differ by as little as 0.4 on
+        // the mean: the frame must also be nearer ffmpeg's frame k than any other.
+        const double mean = MeanDifference(dib, truth[size_t(k)]);
+        EXPECT_LE(mean, c.tolerance);
+        for (size_t j = 0; j < truth.size(); ++j)
+          if (j != size_t(k)) EXPECT_LT(mean, MeanDifference(dib, truth[j])) << "nearer ffmpeg's frame " << j;
       } else {
         ADD_FAILURE() << "no frame";
       }
