@@ -154,20 +154,32 @@ TEST_F(Media, BadFilesFailCleanly) {
     const int32_t frames = io->OpenMediaFile(file);
     EXPECT_EQ(io->Aborting(), frames == 0);
     // A failure always says why.
-    if (frames == 0) EXPECT_NE(io->AbortMessage(), "");
-    if (c.opens) EXPECT_GT(frames, 0);
-    if (std::string(c.name) != "corrupt.mpg" && !c.opens) EXPECT_EQ(frames, 0);
+    if (frames == 0) {
+      EXPECT_NE(io->AbortMessage(), "");
+    }
+    if (c.opens) {
+      EXPECT_GT(frames, 0);
+    }
+    if (std::string(c.name) != "corrupt.mpg" && !c.opens) {
+      EXPECT_EQ(frames, 0);
+    }
     // Every frame the file claims: loaded or failed with a reason, never a crash.
     for (int32_t k = 0; k < std::min(frames, 40); ++k) {
       io->LoadFromMediaFile(k);
-      if (io->Aborting()) EXPECT_NE(io->AbortMessage(), "") << k;
+      if (io->Aborting()) {
+        EXPECT_NE(io->AbortMessage(), "") << k;
+      }
     }
     io->CloseMediaFile();
     io->Params().SetImageIndex(0);
     io->LoadFromFile(file);
     EXPECT_EQ(finishes, 1);
-    if (!c.opens && std::string(c.name) != "corrupt.mpg") EXPECT_TRUE(io->Aborting());
-    if (c.reason) EXPECT_NE(io->AbortMessage().find(c.reason), std::string::npos) << io->AbortMessage();
+    if (!c.opens && std::string(c.name) != "corrupt.mpg") {
+      EXPECT_TRUE(io->Aborting());
+    }
+    if (c.reason) {
+      EXPECT_NE(io->AbortMessage().find(c.reason), std::string::npos) << io->AbortMessage();
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST_F(Video, FramesMatchFfmpegInAnyOrder) {
       int largest = 0;
       Compare(target, FfmpegFrame(file, k), mean, largest);
       EXPECT_LE(mean, c.meanTolerance);
-      if (c.meanTolerance == 0.0) EXPECT_EQ(largest, 0);
+      if (c.meanTolerance == 0.0) {
+        EXPECT_EQ(largest, 0);
+      }
     }
     EXPECT_EQ(io->Params().Width, 64);
     EXPECT_EQ(io->Params().Height, 48);

@@ -93,8 +93,11 @@ TEST_F(VideoFrames, EveryContainerGivesFfmpegsFramesInAnyOrder) {
         // the mean: the frame must also be nearer ffmpeg's frame k than any other.
         const double mean = MeanDifference(dib, truth[size_t(k)]);
         EXPECT_LE(mean, c.tolerance);
-        for (size_t j = 0; j < truth.size(); ++j)
-          if (j != size_t(k)) EXPECT_LT(mean, MeanDifference(dib, truth[j])) << "nearer ffmpeg's frame " << j;
+        for (size_t j = 0; j < truth.size(); ++j) {
+          if (j != size_t(k)) {
+            EXPECT_LT(mean, MeanDifference(dib, truth[j])) << "nearer ffmpeg's frame " << j;
+          }
+        }
       } else {
         ADD_FAILURE() << "no frame";
       }
