@@ -12,8 +12,10 @@
 //   the call started. Callbacks never let an exception reach the library.
 // - The header's size passes the allocation gate (platform/gdi/imagegate.h)
 //   before anything is decoded: OpenJPEG allocates every component whole.
-//   Before OpenJPEG sees the header, its tiles are weighed against the bytes
-//   after it (TilesFitTheStream): OpenJPEG sets each tile up at once.
+//   Before OpenJPEG sees the header, what it will set up for the tiles is
+//   weighed against the bytes after SIZ and against the picture
+//   (WeighTheHeader): OpenJPEG sets each tile up at once. SIZ must follow
+//   SOC, in a JP2's code stream box as in a bare code stream.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 components read as grey and 3 or 4
 //   as RGB. Any other colour space, or more than 4 components, aborts.
@@ -44,10 +46,12 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,10 +81,23 @@ constexpr int64_t kPixelsPerCodedByte = 4096;
 constexpr int64_t kMaxTiles = 65535;
 // A tile-part's SOT segment (12 bytes) and SOD marker (2).
 constexpr int64_t kTilePartBytes = 14;
-// What OpenJPEG may copy from the main header into all tiles together: a
-// component transform of four components takes a few hundred bytes, which
-// leaves room for the most tiles there can be.
-constexpr int64_t kTileCopyBytes = int64_t(64) << 20;
+// What OpenJPEG's header reading holds per tile before any tile data, as
+// measured (heap in use after opj_read_header, OpenJPEG 2.5): a coding
+// parameter record of about 8.8 KB, and 1 KB for each component.
+constexpr int64_t kTileBytes = 8896;
+constexpr int64_t kTileComponentBytes = 1088;
+// Each tile's copy of a main-header transform record costs this much
+// bookkeeping (its array entry and block), and an MCT record its array too.
+constexpr int64_t kTransformRecordBytes = 64;
+// What the copies of those records into all tiles may take together. A
+// colour transform of four components takes a few hundred bytes a tile, so
+// pictures of thousands of tiles keep theirs.
+constexpr int64_t kTransformCopyBytes = int64_t(4) << 20;
+// What setting up the tiles may cost against what the picture needs (its
+// samples as OpenJPEG holds them, 4 bytes each, and the 24-bit bitmap): at
+// most this many times that, plus a fixed allowance for small pictures.
+constexpr int64_t kSetUpPerPictureByte = 8;
+constexpr int64_t kSetUpAllowance = int64_t(32) << 20;
 
 TIEJ2000YCbCrTables gTables;
 
@@ -314,6 +331,8 @@ struct TComponentReader {
 uint8_t Clamp255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+// Of two counts that are not negative.
+int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
 
 class TJ2000Reader {
 public:
@@ -332,7 +351,7 @@ private:
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step
                                          : "OpenJPEG: " + messages_.Errors);
   }
-  bool TilesFitTheStream();
+  bool WeighTheHeader();
   bool ChooseComponents();
   bool Decode();
   bool SomethingDecoded();
@@ -637,27 +656,60 @@ bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_
   }
 }
 
+// The main header's transform records as OpenJPEG keeps them: one per index
+// (a later record of the same index takes the place of the earlier one).
+struct TJ2000Transforms {
+  std::map<uint16_t, int64_t> mct;  // Imct: the largest segment of that index
+  std::bitset<256> mcc;             // Imcc
+  bool mco = false;
+
+  bool Any() const { return !mct.empty() || mcc.any() || mco; }
+  // What each tile's copy of them takes.
+  int64_t PerTile(uint32_t comps) const {
+    int64_t bytes = 0;
+    for (const auto& [index, size] : mct) bytes += size + kTransformRecordBytes;
+    bytes += int64_t(mcc.count()) * kTransformRecordBytes;
+    // MCO: the decoding matrix and offsets, 32-bit floats.
+    if (mco) bytes += 4 * int64_t(comps) * (comps + 1) + kTransformRecordBytes;
+    return bytes;
+  }
+};
+
 // OpenJPEG sets up every tile the SIZ segment declares as soon as it reads it
-// (a few kilobytes each, more with each component), and gives each tile a copy
-// of the main header's multi-component transform (MCT, MCC) once it reaches
-// the first tile: all before any tile data, so that a header of a few bytes
-// could cost seconds and gigabytes. A true code stream holds, after SIZ, a
-// tile-part for every tile (its SOT segment and SOD marker) and in it a
-// packet, of a byte at least, for every component that the tile covers. No
-// more is certain from the main header: a tile's own COD may take its
-// resolution levels down to one and its layers and precincts to one each.
-bool TJ2000Reader::TilesFitTheStream() {
+// (kTileBytes and more for each component), and gives each tile a copy of
+// the main header's transform records (MCT, MCC, MCO) once it reaches the
+// first tile: all before any tile data, so that a header of a few bytes could
+// cost seconds and gigabytes. That is weighed here, three ways:
+// - A true code stream holds, after SIZ, a tile-part for every tile (its SOT
+//   segment and SOD marker) and in it a packet, of a byte at least, for every
+//   component that the tile covers. No more is certain from the main header:
+//   a tile's own COD may take its resolution levels down to one and its
+//   layers and precincts to one each.
+// - The copies of the transform records stay within kTransformCopyBytes.
+//   When an allocation fails while OpenJPEG makes them, its clean-up frees
+//   memory twice and ends the process.
+// - The whole set-up stays within a small multiple of what the picture needs,
+//   plus an allowance: a small picture cut into thousands of tiles is refused.
+// OpenJPEG passes over markers it does not know between SOC and SIZ (FF30,
+// for one) and reads the SIZ after them. SIZ must follow SOC (ISO/IEC
+// 15444-1 A.5.1), and a code stream where it does not is refused: the
+// weighing never has to guess where OpenJPEG finds SIZ.
+bool TJ2000Reader::WeighTheHeader() {
   TIEBoundedReader r(stream_);
   const int64_t base = user_.Origin;
   int64_t start = 0;
   uint16_t length = 0;
   uint8_t b[2];
-  // Where no SIZ segment is found, OpenJPEG finds none either and says why.
-  if (!CodeStreamStart(r, base, start) || !r.ReadAt(base + start + 2, b, 2) || b[0] != 0xFF || b[1] != 0x51 ||
-      !r.ReadU16(base + start + 4, true, length) || length < 2)
-    return true;
+  if (!CodeStreamStart(r, base, start)) return Fail("no code stream found");
+  if (!r.ReadAt(base + start + 2, b, 2)) return Fail("the code stream ends after SOC");
+  if (b[0] != 0xFF || b[1] != 0x51) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string code{kHex[b[0] >> 4], kHex[b[0] & 15], kHex[b[1] >> 4], kHex[b[1] & 15]};
+    return Fail("the code stream's second marker is " + code + ", not SIZ");
+  }
+  if (!r.ReadU16(base + start + 4, true, length) || length < 2) return Fail("the SIZ segment is cut short");
   std::vector<uint8_t> siz(size_t(length - 2));
-  if (!r.ReadAt(base + start + 6, siz.data(), int64_t(siz.size()))) return true;
+  if (!r.ReadAt(base + start + 6, siz.data(), int64_t(siz.size()))) return Fail("the SIZ segment is cut short");
   TJ2000PacketLayout layout;
   const std::string fault = layout.Siz(siz);
   if (!fault.empty()) return Fail(fault);
@@ -670,20 +722,47 @@ bool TJ2000Reader::TilesFitTheStream() {
   if (least > left)
     return Fail(std::to_string(tiles) + " tiles need at least " + std::to_string(least) + " bytes; " +
                 std::to_string(left) + " follow the SIZ segment");
-  int64_t copied = 0;
+
+  TJ2000Transforms transforms;
   for (int64_t unknown = at; unknown >= 0;) {
     unknown = -1;
     WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
-      if (marker == 0x74 || marker == 0x75) copied += 2 + size;  // MCT, MCC
+      uint8_t index[2] = {0, 0};
+      // Zmct, then Imct (16 bits); Zmcc, then Imcc (8 bits). An index cut off reads as 0.
+      if (marker == 0x74 || marker == 0x75) r.ReadAt(base + pos + 6, index, marker == 0x74 ? 2 : 1);
+      if (marker == 0x74) {
+        int64_t& kept = transforms.mct[uint16_t(index[0] << 8 | index[1])];
+        kept = std::max<int64_t>(kept, size);
+      }
+      if (marker == 0x75) transforms.mcc.set(index[0]);
+      if (marker == 0x77) transforms.mco = true;
       if (OpjKnowsMainMarker(marker)) return true;
       unknown = pos;
       return false;
     });
     if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at)) break;
   }
-  if (copied > 0 && tiles > kTileCopyBytes / copied)
-    return Fail(std::to_string(tiles) + " tiles would each hold a copy of " + std::to_string(copied) +
-                " bytes of the main header's component transform");
+  const int64_t copies = tiles * transforms.PerTile(layout.comps);
+  if (copies > kTransformCopyBytes)
+    return Fail(std::to_string(tiles) + " tiles would each hold a copy of " +
+                std::to_string(transforms.PerTile(layout.comps)) + " bytes of the main header's transform records: " +
+                std::to_string(copies) + " bytes, at most " + std::to_string(kTransformCopyBytes));
+
+  // The picture: OpenJPEG's samples of each component and the bitmap.
+  auto span = [](uint32_t from, uint32_t to, uint32_t step) { return CeilDiv(to, step) - CeilDiv(from, step); };
+  const int64_t area = win::SaturatingProduct(int64_t(layout.x1) - layout.x0, int64_t(layout.y1) - layout.y0);
+  int64_t picture = win::SaturatingProduct(area, 3);
+  for (uint32_t k = 0; k < layout.comps; ++k) {
+    const TJ2000PacketLayout::TComp& c = layout.comp[k];
+    const int64_t samples = win::SaturatingProduct(span(layout.x0, layout.x1, c.dx), span(layout.y0, layout.y1, c.dy));
+    picture = SaturatingSum(picture, win::SaturatingProduct(samples, 4));
+  }
+  const int64_t setUp = tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies;
+  const int64_t allowed = SaturatingSum(win::SaturatingProduct(picture, kSetUpPerPictureByte), kSetUpAllowance);
+  if (setUp > allowed)
+    return Fail(std::to_string(tiles) + " tiles take " + std::to_string(setUp) + " bytes to set up; a picture of " +
+                std::to_string(area) + " pixels and " + std::to_string(layout.comps) + " components allows " +
+                std::to_string(allowed));
   return true;
 }
 
@@ -813,7 +892,7 @@ bool TJ2000Reader::Run() {
   if (!Loaded()) return Fail("OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded");
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
-  if (!TilesFitTheStream()) return false;
+  if (!WeighTheHeader()) return false;
   stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);

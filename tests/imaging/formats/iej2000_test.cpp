@@ -4,6 +4,7 @@
 // and the files we write checked by opj_decompress and opj_dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -429,7 +430,7 @@ TEST(J2000Read, TilesTheBytesCannotHoldAreRefused) {
       {"65536 tiles", sized(256, 256), "JPEG 2000: 65536 tiles; a code stream numbers at most 65535"},
       {"(2^32 - 1)^2 tiles", sized(0xFFFFFFFF, 0xFFFFFFFF), " tiles; a code stream numbers at most 65535"},
       {"a transform for 2048 tiles", afterSiz(tiled(j2k, 0, 1, 2), mct),
-       "JPEG 2000: 2048 tiles would each hold a copy of 40002 bytes"},
+       "JPEG 2000: 2048 tiles would each hold a copy of 40064 bytes of the main header's transform records"},
       {"a transform inside an unknown marker", afterSiz(tiled(j2k, 0, 1, 2), hidden),
        "JPEG 2000: 2048 tiles would each hold a copy of"},
   };
@@ -450,10 +451,10 @@ TEST(J2000Read, TilesTheBytesCannotHoldAreRefused) {
   const Outcome r = Load(afterSiz(j2k, mct), withTransform, params);
   ASSERT_FALSE(r.aborted) << r.message;
   EXPECT_EQ(RGBOf(withTransform), RGBOf(plain));
-  // A marker OpenJPEG does not know, just before the first of 4096 tiles:
+  // A marker OpenJPEG does not know, just before the first of 1024 tiles:
   // OpenJPEG passes over it to the tile, and the picture loads as without it.
   testsupport::WriteFileBytes(dir / "many.pgm", Pnm(256, 256, 1, 255, Pattern(256 * 256, 255)));
-  const Bytes many = Compress(dir, "many.pgm", "many.j2k", "-t 4,4 -n 1");
+  const Bytes many = Compress(dir, "many.pgm", "many.j2k", "-t 8,8 -n 1");
   const uint8_t sot[] = {0xFF, 0x90};
   Bytes unknown = many;
   const auto firstTile = std::search(unknown.begin(), unknown.end(), std::begin(sot), std::end(sot));
@@ -465,6 +466,136 @@ TEST(J2000Read, TilesTheBytesCannotHoldAreRefused) {
   const Outcome u = Load(unknown, manyUnknown, params);
   ASSERT_FALSE(u.aborted) << u.message;
   EXPECT_EQ(RGBOf(manyUnknown), RGBOf(manyPlain));
+}
+
+// A code stream of 8-bit samples, w x h in tiles of tw x th and one
+// resolution level, whose tile-parts hold one packet header per component
+// saying that nothing is included: a flat picture, which loads as such. The
+// main header carries MCT segments of the given lengths (Lmct).
+Bytes FlatCodeStream(uint32_t w, uint32_t h, uint32_t tw, uint32_t th, uint16_t comps,
+                     const std::vector<uint16_t>& transforms = {}) {
+  Bytes b = {0xFF, 0x4F};
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFF);
+  };
+  u16(0xFF51);
+  u16(38 + 3 * comps);
+  u16(0);  // Rsiz
+  for (uint32_t v : {w, h, 0u, 0u, tw, th, 0u, 0u}) u32(v);
+  u16(comps);
+  for (uint16_t c = 0; c < comps; ++c) b.insert(b.end(), {7, 1, 1});
+  // COD: one layer, no decomposition, code-blocks of 64 x 64, reversible; QCD: one sub-band.
+  b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
+  b.insert(b.end(), {0xFF, 0x5C, 0, 4, 0x40, 0x48});
+  for (size_t i = 0; i < transforms.size(); ++i) {
+    // Zmct 0, Imct: a matrix of 16-bit integers of index i + 1, Ymct 0; then the matrix.
+    for (uint32_t v : {0xFF74u, uint32_t(transforms[i]), 0u, 0x100u + uint32_t(i) + 1, 0u}) u16(v);
+    b.resize(b.size() + transforms[i] - 8, 0);
+  }
+  const uint32_t tiles = ((w + tw - 1) / tw) * ((h + th - 1) / th);
+  for (uint32_t t = 0; t < tiles; ++t) {
+    // SOT: the tile's index, Psot, TPsot 0, TNsot 1; SOD; the packet headers.
+    for (uint32_t v : {0xFF90u, 10u, t}) u16(v);
+    u32(14 + comps);
+    for (uint32_t v : {1u, 0xFF93u}) u16(v);
+    b.resize(b.size() + comps, 0);
+  }
+  u16(0xFFD9);
+  return b;
+}
+
+// The bytes inserted right after SOC, in a code stream or in a JP2's code
+// stream box (whose length grows with them).
+Bytes AfterSOC(Bytes b, const Bytes& what) {
+  const uint8_t soc[] = {0xFF, 0x4F, 0xFF, 0x51};
+  const size_t at = size_t(std::search(b.begin(), b.end(), std::begin(soc), std::end(soc)) - b.begin());
+  if (at >= 8 && std::equal(b.begin() + long(at) - 4, b.begin() + long(at), "jp2c")) {
+    uint32_t length = 0;
+    for (size_t k = at - 8; k < at - 4; ++k) length = length << 8 | b[k];
+    length += uint32_t(what.size());
+    for (int k = 0; k < 4; ++k) b[at - 8 + size_t(k)] = uint8_t(length >> (24 - 8 * k));
+  }
+  b.insert(b.begin() + long(at) + 2, what.begin(), what.end());
+  return b;
+}
+
+// What the main header makes OpenJPEG set up before the first tile is
+// weighed, wherever the header's SIZ would be found, and refused beyond its
+// budgets; the limits are what OpenJPEG 2.5 was measured to take: 8896 bytes
+// a tile and 1088 more for each component, and the copies of the main
+// header's transform records (each segment and 64 bytes) in every tile. They
+// may take 4 MiB together; the whole set-up 8 times what the picture needs
+// (4 bytes a sample, 3 a pixel of the bitmap) and 32 MiB more.
+TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const Bytes j2k = GreyFile(dir, 64, 64, 255, "in.j2k");
+  const Bytes jp2 = GreyFile(dir, 64, 64, 255, "in.jp2");
+  const Bytes ff30 = {0xFF, 0x30}, ff30AndBytes = {0xFF, 0x30, 0x00, 0x04, 0xAB, 0xCD};
+  auto finding = [](const char* name) {
+    const std::string b =
+        testsupport::ReadFileBytes(testsupport::DataDir().parent_path().parent_path() / "fuzz/findings/j2000" / name);
+    return Bytes(b.begin(), b.end());
+  };
+  // The widest picture of one row in tiles of a pixel that the set-up allows,
+  // from tiles x (8896 + 1088 c) <= 8 x w x (3 + 4 c) + 32 MiB.
+  auto widest = [](uint32_t comps) {
+    return uint32_t((int64_t(32) << 20) / (8896 + 1088 * int64_t(comps) - 8 * (3 + 4 * int64_t(comps))));
+  };
+  const uint32_t w1 = widest(1), w4 = widest(4);
+  const std::string past1 = std::to_string(w1 + 1) + " tiles take " + std::to_string((w1 + 1) * 9984) +
+                            " bytes to set up; a picture of " + std::to_string(w1 + 1) +
+                            " pixels and 1 components allows " + std::to_string(8 * 7 * (w1 + 1) + (32 << 20));
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      // OpenJPEG passes over markers it does not know between SOC and SIZ;
+      // the reader takes only code streams that begin with SOC and SIZ.
+      {"a code stream with a marker before SIZ", AfterSOC(j2k, ff30), "neither a JP2 signature nor a code stream"},
+      {"a JP2 with a marker before SIZ", AfterSOC(jp2, ff30), "the code stream's second marker is FF30, not SIZ"},
+      {"a JP2 with a marker and bytes before SIZ", AfterSOC(jp2, ff30AndBytes), "second marker is FF30, not SIZ"},
+      {"65535 tiles of 4 components in 307 bytes", finding("siz-after-unknown-marker-1.jp2"),
+       "second marker is FF30, not SIZ"},
+      {"a 32 KB transform for 65535 tiles", finding("siz-after-unknown-marker-2.jp2"),
+       "second marker is FF30, not SIZ"},
+      {"the JP2 as it was", jp2, nullptr},
+      // Transform records: 64 tiles may each copy 65536 bytes.
+      {"two 32 KB transforms in 1000 tiles", finding("transform-copies-abort-under-memory-limit.j2k"),
+       "1000 tiles would each hold a copy of 65144 bytes of the main header's transform records: 65144000 bytes, at "
+       "most 4194304"},
+      {"a transform to the limit", FlatCodeStream(64, 1, 1, 1, 1, {65472}), nullptr},
+      {"a transform a byte past the limit", FlatCodeStream(64, 1, 1, 1, 1, {65473}),
+       "64 tiles would each hold a copy of 65537 bytes"},
+      {"two transforms to the limit", FlatCodeStream(64, 1, 1, 1, 1, {32704, 32704}), nullptr},
+      {"two transforms a byte past the limit", FlatCodeStream(64, 1, 1, 1, 1, {32704, 32705}),
+       "64 tiles would each hold a copy of 65537 bytes"},
+      // The tiles' bookkeeping against the picture.
+      {"the most tiles of one component", FlatCodeStream(w1, 1, 1, 1, 1), nullptr},
+      {"a tile more", FlatCodeStream(w1 + 1, 1, 1, 1, 1), past1.c_str()},
+      {"the most tiles of four components", FlatCodeStream(w4, 1, 1, 1, 4), nullptr},
+      {"a tile of four components more", FlatCodeStream(w4 + 1, 1, 1, 1, 4), " tiles take "},
+      {"255 x 257 pixels in 65535 tiles", FlatCodeStream(255, 257, 1, 1, 4),
+       "65535 tiles take 868207680 bytes to set up; a picture of 65535 pixels and 4 components allows 43515752"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    if (!c.message) {
+      EXPECT_FALSE(r.aborted) << r.message;
+      EXPECT_GT(bitmap.GetWidth(), 0);
+      continue;
+    }
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+  }
 }
 
 // OpenJPEG's own complaints about a file, as opj_decompress prints them
@@ -506,7 +637,15 @@ TEST(J2000Read, OpenJPEGErrorsAbortWithItsText) {
       {"code stream cut in its tile data", "j2k", Bytes(j2k.begin(), j2k.begin() + long(j2k.size() / 2))},
       {"code stream without its last 8 bytes", "j2k", Bytes(j2k.begin(), j2k.end() - 8)},
       {"JP2 cut in its code stream", "jp2", Bytes(jp2.begin(), jp2.begin() + long(jp2.size() / 2))},
-      {"JP2 cut inside the header box", "jp2", Bytes(jp2.begin(), jp2.begin() + 60)},
+      {"JP2 with its code stream before its header box", "jp2",
+       [&] {
+         // Signature and file type boxes, then the code stream's box, then the header's.
+         const size_t header = 32, stream = header + (size_t(jp2[header + 2]) << 8 | jp2[header + 3]);
+         Bytes b(jp2.begin(), jp2.begin() + long(header));
+         b.insert(b.end(), jp2.begin() + long(stream), jp2.end());
+         b.insert(b.end(), jp2.begin() + long(header), jp2.begin() + long(stream));
+         return b;
+       }()},
       {"tile-part to the end, cut in a code-block", "j2k", withPsot(0, psot + 40)},
       {"tile-part longer than the stream", "j2k", withPsot(0x7FFFFFF0, j2k.size())},
   };
