@@ -53,6 +53,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,8 @@ struct TOpjMessages {
   int32_t WarningCount = 0;
 };
 
+// Called from inside OpenJPEG, which no exception may cross: OpenJPEG says
+// most when memory runs out, and a text that cannot be kept is dropped.
 void ErrorHandler(const char* text, void* user) {
   auto* m = static_cast<TOpjMessages*>(user);
   m->ErrorCount = std::min(m->ErrorCount, TOpjMessages::kKeptErrors) + 1;
@@ -241,6 +244,11 @@ void ErrorHandler(const char* text, void* user) {
   std::string_view t(text, strnlen(text, TOpjMessages::kKeptLength));
   while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
   if (t.empty() || m->Errors.find(t) != std::string::npos) return;
+  try {
+    m->Errors.reserve(m->Errors.size() + 2 + t.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   if (!m->Errors.empty()) m->Errors += "; ";
   m->Errors += t;
 }
@@ -687,7 +695,8 @@ struct TJ2000Transforms {
 //   layers and precincts to one each.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
-//   memory twice and ends the process.
+//   memory twice and ends the process; so, too, the memory for the whole
+//   set-up is made sure of before OpenJPEG starts.
 // - The whole set-up stays within a small multiple of what the picture needs,
 //   plus an allowance: a small picture cut into thousands of tiles is refused.
 // OpenJPEG passes over markers it does not know between SOC and SIZ (FF30,
@@ -763,6 +772,9 @@ bool TJ2000Reader::WeighTheHeader() {
     return Fail(std::to_string(tiles) + " tiles take " + std::to_string(setUp) + " bytes to set up; a picture of " +
                 std::to_string(area) + " pixels and " + std::to_string(layout.comps) + " components allows " +
                 std::to_string(allowed));
+  // The set-up's blocks and what the allocator adds to them, with room to spare.
+  if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
+    return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
   return true;
 }
 
@@ -1051,12 +1063,16 @@ bool IsJ2KStream(TStream& Stream) {
 
 void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                      TIECodecProgress& Progress) {
-  TJ2000Reader reader(Stream, Bitmap, IOParams, Preview, Progress);
+  bool outOfMemory = false;
   try {
+    TJ2000Reader reader(Stream, Bitmap, IOParams, Preview, Progress);
     if (!reader.Run()) Progress.Abort(reader.Message());
   } catch (const std::bad_alloc&) {
-    Progress.Abort("JPEG 2000: out of memory");
+    outOfMemory = true;
   }
+  // Only once the reader has given back what it and OpenJPEG held: the
+  // message takes memory too.
+  if (outOfMemory) Progress.Abort("JPEG 2000: out of memory");
 }
 
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,

@@ -1,6 +1,8 @@
 #include "platform/gdi/imagegate.h"
 
 #include <atomic>
+#include <cstddef>
+#include <new>
 
 namespace win {
 
@@ -43,6 +45,16 @@ bool ImagePixelsAllowed(int64_t width, int64_t height, int64_t plausiblePixels) 
 bool ImageDataFits(int64_t offset, int64_t promised, int64_t available) {
   if (offset < 0 || promised < 0 || available < 0 || offset > available) return false;
   return promised <= available - offset;
+}
+
+bool MemoryAvailable(int64_t bytes) {
+  if (bytes <= 0) return true;
+  if (uint64_t(bytes) > SIZE_MAX) return false;
+  // A call, not a new-expression: the compiler may not leave it out.
+  void* block = ::operator new(size_t(bytes), std::nothrow);
+  if (!block) return false;
+  ::operator delete(block);
+  return true;
 }
 
 }  // namespace win

@@ -59,4 +59,11 @@ bool ImagePixelsAllowed(int64_t width, int64_t height, int64_t plausiblePixels);
 // `available` bytes the file really holds.
 bool ImageDataFits(int64_t offset, int64_t promised, int64_t available);
 
+// Whether `bytes` of memory can be had now: taken and given back at once,
+// untouched. For a library that cannot fail cleanly when an allocation fails
+// inside it: asked just before the call with what the call will take, so
+// that the call does not run out of memory (another thread may still take
+// some in between).
+bool MemoryAvailable(int64_t bytes);
+
 }  // namespace win
