@@ -598,6 +598,69 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
   }
 }
 
+// Pictures of 2000 x 2000 in thousands of tiles, as opj_compress makes them,
+// of 1 to 4 components, with and without its colour transform, load as
+// opj_decompress reads them: the weighing leaves real pictures alone.
+TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
+  REQUIRE_OPJ();
+  const int32_t n = 2000;
+  const struct {
+    int32_t tile, comps;
+    const char* ext;
+    const char* mct;
+  } cases[] = {
+      {16, 1, "j2k", ""}, {16, 2, "jp2", ""}, {16, 3, "jp2", "-mct 1"}, {16, 4, "j2k", "-mct 0"},
+      {32, 1, "jp2", ""}, {32, 2, "j2k", ""}, {32, 3, "j2k", "-mct 0"}, {32, 4, "jp2", "-mct 1"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.comps) + "-in-" + std::to_string(c.tile) + "." + c.ext;
+    SCOPED_TRACE(name + " " + c.mct);
+    // Smooth samples, so that the files stay small: a PGM or PPM, or for 2
+    // and 4 components a raw file (a plane after the other).
+    const bool raw = c.comps % 2 == 0;
+    std::string samples = raw ? "" : std::string(c.comps == 1 ? "P5" : "P6") + "\n2000 2000\n255\n";
+    const size_t head = samples.size();
+    samples.resize(head + size_t(n) * n * size_t(c.comps));
+    for (int32_t k = 0; k < c.comps; ++k)
+      for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+          const size_t i = size_t(y) * n + size_t(x);
+          samples[head + (raw ? size_t(k) * n * n + i : i * size_t(c.comps) + size_t(k))] =
+              char(x / 3 + y / 5 + k * 60 + ((x * y) >> 12));
+        }
+    const std::string input = raw ? "in.raw" : c.comps == 1 ? "in.pgm" : "in.ppm";
+    const std::string format = raw ? " -F 2000,2000," + std::to_string(c.comps) + ",8,u" : "";
+    testsupport::WriteFileBytes(dir / input, samples);
+    const std::string args = "-n 5 -t " + std::to_string(c.tile) + "," + std::to_string(c.tile) + " " + c.mct + format;
+    const Bytes bytes = Compress(dir, input, name, args);
+    const std::vector<Component> comps = Decompress(dir, name);
+    ASSERT_EQ(int32_t(comps.size()), c.comps);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    ASSERT_EQ(bitmap.GetWidth(), n);
+    ASSERT_EQ(bitmap.GetHeight(), n);
+    // Grey, or RGB (stored blue, green, red); the component past the colours is opacity.
+    const int32_t colours = c.comps <= 2 ? 1 : 3;
+    const bool opacity = c.comps > colours;
+    ASSERT_EQ(bitmap.HasAlphaChannel(), opacity);
+    int64_t wrong = 0;
+    for (int32_t y = 0; y < n; ++y) {
+      const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+      const auto* a = opacity ? static_cast<const uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y)) : nullptr;
+      for (int32_t x = 0; x < n; ++x) {
+        const size_t i = size_t(y) * n + size_t(x);
+        for (int32_t ch = 0; ch < 3; ++ch)
+          wrong += row[3 * x + 2 - ch] != comps[size_t(colours == 1 ? 0 : ch)].samples[i];
+        if (a) wrong += a[x] != comps[size_t(colours)].samples[i];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // OpenJPEG's own complaints about a file, as opj_decompress prints them
 // ("[ERROR] " lines, without the tool's own "ERROR -> opj_decompress" ones).
 std::vector<std::string> OpjErrors(const testsupport::TempDir& dir, const std::string& file) {
