@@ -595,8 +595,9 @@ TEST_F(ViewerBarsClickTest, TheToolbarsPopupClosesOnAClickElsewhereAndOnEscape) 
 
 class ViewerQuickCustomizationTest : public ViewerBarsClickTest {
 protected:
-  TCustomdxBarControl* OpenQuickWindow() {
-    form->SetWidth(200);
+  // AFormWidth 0 keeps the form's width, at which every button fits.
+  TCustomdxBarControl* OpenQuickWindow(int32_t AFormWidth = 200) {
+    if (AFormWidth) form->SetWidth(AFormWidth);
     Pump();
     TdxBarControl* w = Window(General());
     if (!w || !w->HasMark()) return nullptr;
@@ -619,11 +620,17 @@ protected:
     auto* control = dynamic_cast<TdxCustomQuickCustItemControl*>(AEntry->Control());
     return control && control->IsChecked();
   }
-  // The check list, opened by a click on its entry in the quick window.
-  TCustomdxBarControl* OpenCheckList(TCustomdxBarControl* AQuick) {
+  // The check list, opened by a click on its entry in the quick window: on
+  // its caption, or on the arrow at its right end.
+  TCustomdxBarControl* OpenCheckList(TCustomdxBarControl* AQuick, bool AOnArrow = false) {
     TdxBarItemLink* entry = AddOrRemoveLink(AQuick);
     if (!entry || !entry->Control()) return nullptr;
-    ClickLink(AQuick, entry);
+    if (AOnArrow) {
+      const TRect r = AQuick->GetItemRect(entry->Control());
+      ClickAt(At(AQuick, r.Right - 5, (r.Top + r.Bottom) / 2));
+    } else {
+      ClickLink(AQuick, entry);
+    }
     auto* access = dynamic_cast<TCustomdxBarSubItem*>(entry->GetItem());
     if (!access) return nullptr;
     PumpUntil([&] { return access->ItemLinks()->BarControl != nullptr; });
@@ -696,22 +703,52 @@ namespace {
 
 // The quick window is a floating toolbar window, neither a menu nor a vertical
 // bar: like a toolbar's sub-item, its "&Add or Remove Buttons" entry opens the
-// check list at its own left edge, just below it.
-TEST_F(ViewerQuickCustomizationTest, TheCheckListOpensBelowItsEntry) {
-  TCustomdxBarControl* quick = OpenQuickWindow();
-  ASSERT_NE(quick, nullptr);
-  EXPECT_FALSE(quick->IsVertical());
-  TdxBarItemLink* entry = AddOrRemoveLink(quick);
-  ASSERT_NE(entry, nullptr);
-  ASSERT_NE(entry->Control(), nullptr);
-  const TRect r = quick->GetItemRect(entry->Control());
-  const TPoint below = quick->ClientToScreen({r.Left, r.Bottom});
-  TCustomdxBarControl* list = OpenCheckList(quick);
-  ASSERT_NE(list, nullptr);
-  win::RECT shown;
-  win::GetWindowRect(list->Handle(), &shown);
-  EXPECT_EQ(shown.Left, below.X);
-  EXPECT_EQ(shown.Top, below.Y);
+// check list at its own left edge, just below it. The arrow at the entry's
+// right end opens the same list as its caption: it lies where a floating
+// toolbar's mark would, and the quick window has no mark, so it opens no
+// quick window of the quick window (whose making would take the list's
+// entries with it, leaving an empty list behind).
+TEST_F(ViewerQuickCustomizationTest, TheCheckListOpensBelowItsEntryFromItsCaptionAndItsArrow) {
+  struct Row {
+    const char* what;
+    int32_t formWidth;  // 0: every button fits, the entry is the window's first row
+    bool onArrow;
+  } rows[] = {
+      {"caption, the entry alone", 0, false},
+      {"arrow, the entry alone", 0, true},
+      {"caption, below the buttons that do not fit", 200, false},
+      {"arrow, below the buttons that do not fit", 200, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Open();
+    TCustomdxBarControl* quick = OpenQuickWindow(row.formWidth);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_FALSE(quick->IsVertical());
+    TdxBarItemLink* entry = AddOrRemoveLink(quick);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->Control(), nullptr);
+    const TRect r = quick->GetItemRect(entry->Control());
+    const TPoint below = quick->ClientToScreen({r.Left, r.Bottom});
+    TCustomdxBarControl* list = OpenCheckList(quick, row.onArrow);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Window(General())->QuickPopup(), quick) << "the quick window stays the toolbar's";
+    ASSERT_GE(list->ItemLinks()->Count(), 13);
+    for (int32_t i = 0; i < 13; ++i)
+      EXPECT_NE(list->ItemLinks()->GetItem(i)->Control(), nullptr) << "entry " << i << " is shown";
+    win::RECT shown;
+    win::GetWindowRect(list->Handle(), &shown);
+    EXPECT_EQ(shown.Left, below.X);
+    EXPECT_EQ(shown.Top, below.Y);
+    // The toolbar's window, the quick window and the list; nothing else but shadows.
+    std::vector<std::string> others;
+    for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) {
+      TWinControl* c = FindControl(h);
+      if (!win::IsWindowVisible(h) || c == form.get() || c == quick || c == list) continue;
+      if (!c || c->ClassName() != "TdxBarShadowPart") others.push_back(c ? c->ClassName() : win::GetClassNameStr(h));
+    }
+    EXPECT_EQ(others, std::vector<std::string>{}) << "also shown";
+  }
 }
 
 }  // namespace

@@ -83,8 +83,11 @@ void TdxBarOwnQuickControl::CreateParams(TCreateParams& Params) {
   Params.WndParent = form && form->HandleAllocated() ? form->Handle() : nullptr;
 }
 
+// The painter gives a mark rectangle whether or not the bar shows a mark. The
+// quick window shows none and has no caption: its first entry lies there, and
+// a press on that entry (its arrow) is the entry's.
 bool TdxBarControl::IsPointInMark(TPoint AClientPoint) {
-  return GetMarkScreenRect().Contains(ClientToScreen(AClientPoint));
+  return HasMark() && GetMarkScreenRect().Contains(ClientToScreen(AClientPoint));
 }
 
 std::string TdxBarControl::GetMarkHint() { return GetResourceString(dxSBAR_MOREBUTTONS); }
