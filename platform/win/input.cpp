@@ -29,6 +29,9 @@ bool IsButtonDown(UINT m) {
   }
 }
 
+// A key going down or up; not the characters it makes.
+bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
+
 UINT GenericVk(UINT vk) {
   switch (vk) {
     case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
@@ -355,9 +358,30 @@ bool CookRawInput(const QueuePtr& q, const std::function<bool(const MSG&)>& want
   }
 }
 
-bool PrepareInputMessage(MSG& m, bool remove) {
+void TrackKeyState(const MSG& m) {
   InputState& in = Input();
+  if (IsKeyMessage(m.message)) {
+    SetKeyBoth(in.Keys, SidedVk(m), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+    return;
+  }
+  if (!IsMouseMessage(m.message)) return;
+  for (int b = 0; b < 5; ++b) {
+    const UINT base = kButtonDown[b];
+    UINT rel = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK
+                   ? m.message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN
+                   : m.message;
+    if (b >= 3) {
+      const int which = int(HIWORD(m.wParam));
+      if ((b == 3 && which != 1) || (b == 4 && which != 2)) continue;
+    }
+    if (rel == base || rel == base + 2) SetKey(in.Keys, kButtonVk[b], true);
+    if (rel == base + 1) SetKey(in.Keys, kButtonVk[b], false);
+  }
+}
+
+bool PrepareInputMessage(MSG& m, bool remove) {
   if (IsMouseMessage(m.message)) {
+    InputState& in = Input();
     const LRESULT hit = LRESULT(int32_t(m.lPrivate));
     m.lPrivate = 0;
     if (HasHooks(WH_MOUSE)) {
@@ -366,18 +390,7 @@ bool PrepareInputMessage(MSG& m, bool remove) {
       if (r && remove) return false;
     }
     if (!remove) return true;
-    for (int b = 0; b < 5; ++b) {
-      const UINT base = kButtonDown[b];
-      UINT rel = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK
-                     ? m.message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN
-                     : m.message;
-      if (b >= 3) {
-        const int which = int(HIWORD(m.wParam));
-        if ((b == 3 && which != 1) || (b == 4 && which != 2)) continue;
-      }
-      if (rel == base || rel == base + 2) SetKey(in.Keys, kButtonVk[b], true);
-      if (rel == base + 1) SetKey(in.Keys, kButtonVk[b], false);
-    }
+    TrackKeyState(m);
     WindowPtr w = Find(m.hwnd);
     if (!w) return false;
     if (m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEHWHEEL) return true;
@@ -405,20 +418,15 @@ bool PrepareInputMessage(MSG& m, bool remove) {
     }
     return true;
   }
-  if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP && m.message != WM_CHAR && m.message != WM_SYSCHAR &&
-      m.message != WM_DEADCHAR) {
+  if (IsKeyMessage(m.message)) {
     if (HasHooks(WH_KEYBOARD)) {
       LRESULT r = CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, m.wParam, m.lParam);
       if (r && remove) {
-        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        SetKeyBoth(in.Keys, SidedVk(m), down);
+        TrackKeyState(m);
         return false;
       }
     }
-    if (!remove) return true;
-    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-    SetKeyBoth(in.Keys, SidedVk(m), down);
-    return true;
+    if (remove) TrackKeyState(m);
   }
   return true;
 }

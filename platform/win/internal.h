@@ -395,6 +395,9 @@ bool CookRawInput(const QueuePtr& q, const std::function<bool(const MSG&)>& want
 // Side effects of removing a cooked input message: hooks, activation,
 // WM_SETCURSOR, key state. False when the message is to be dropped.
 bool PrepareInputMessage(MSG& m, bool remove);
+// What taking a key or mouse-button message off the queue does to the
+// thread's key state (GetKeyState), also for one dropped unread.
+void TrackKeyState(const MSG& m);
 // Focus, capture, activation and tracking leave the window (and its
 // descendants); with notify, the messages that go with it are sent.
 void OnWindowGone(Window* w, bool notify = true);

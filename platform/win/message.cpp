@@ -231,8 +231,16 @@ void PurgeWindowMessages(Window* w) {
     std::lock_guard lk(q->M);
     std::erase_if(q->Posted, [&](const MSG& m) { return m.hwnd == w->Handle; });
   }
-  if (TThread::CurrentThreadID() == w->Thread)
-    std::erase_if(q->Cooked, [&](const MSG& m) { return m.hwnd == w->Handle; });
+  if (TThread::CurrentThreadID() != w->Thread) return;
+  // Input for the window goes with it, but the keys and buttons it pressed or
+  // released stay pressed or released: a key-up dropped here (a box closed by
+  // the character of the key before it) would leave its key held for the
+  // window that has the focus next, which would read Delete as Alt+Delete.
+  std::erase_if(q->Cooked, [&](const MSG& m) {
+    if (m.hwnd != w->Handle) return false;
+    TrackKeyState(m);
+    return true;
+  });
 }
 
 LRESULT CallWindow(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromThisThread) {

@@ -414,3 +414,51 @@ TEST_F(InputTest, AKeyboardHookSeesAPeekAsNoRemoveAndTheRetrievalAsAction) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+// A box that closes on the character of its mnemonic (Alt+N) goes before the
+// key-ups typed with it are read: they go with the box, but the keys are
+// still released. Left held, Alt would turn the next Delete, which goes to the
+// main window, into Alt+Delete.
+TEST_F(InputTest, KeysReleasedForAWindowThatWentAreReleased) {
+  HWND main = Make(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  HWND box = Make(WS_POPUP | WS_VISIBLE, {10, 10, 60, 60}, nullptr,
+                  [](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                    if (m != WM_SYSCHAR) return std::nullopt;
+                    DestroyWindow(h);
+                    return 0;
+                  });
+  SetFocus(box);
+  Pump();
+  ClearLog();
+  KeyMapping alt, n, del;
+  KeyFromVirtualKey(VK_LMENU, alt);
+  KeyFromVirtualKey('N', n);
+  KeyFromVirtualKey(VK_DELETE, del);
+  // As xdotool types alt+n: Alt goes up before N.
+  InputKey(alt.Vk, alt.Scan, alt.Extended, true);
+  InputKey(n.Vk, n.Scan, n.Extended, true, U'n');
+  InputKey(alt.Vk, alt.Scan, alt.Extended, false);
+  InputKey(n.Vk, n.Scan, n.Extended, false);
+  Pump();
+  ASSERT_FALSE(IsWindow(box));
+  EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt stays held";
+  EXPECT_GE(GetKeyState('N'), 0);
+  ASSERT_EQ(GetFocus(), main);
+  InputKey(del.Vk, del.Scan, del.Extended, true);
+  bool altAtDelete = true;
+  On(main, [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && w == VK_DELETE) altAtDelete = GetKeyState(VK_MENU) < 0;
+    return std::nullopt;
+  });
+  Pump();
+  InputKey(del.Vk, del.Scan, del.Extended, false);
+  Pump();
+  EXPECT_EQ(Count(main, WM_KEYDOWN), 1) << "Delete reaches the main window as a plain key";
+  EXPECT_FALSE(altAtDelete);
+}
+
+}  // namespace
+}  // namespace wintest
