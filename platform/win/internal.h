@@ -398,6 +398,9 @@ bool PrepareInputMessage(MSG& m, bool remove);
 // What taking a key or mouse-button message off the queue does to the
 // thread's key state (GetKeyState), also for one dropped unread.
 void TrackKeyState(const MSG& m);
+// The letter after the first single "&" of a label (its underlined letter),
+// upper-cased; 0 for none. "&&" is a literal ampersand.
+char32_t Accelerator(const std::string& label);
 // Focus, capture, activation and tracking leave the window (and its
 // descendants); with notify, the messages that go with it are sent.
 void OnWindowGone(Window* w, bool notify = true);

@@ -1,8 +1,10 @@
 // The key table (USB HID keyboard usages to virtual keys and scan codes, the
-// typing keys' virtual keys following the active layout) and the US-layout
-// character translation TranslateMessage falls back on.
+// typing keys' virtual keys following the active layout), the US-layout
+// character translation TranslateMessage falls back on, and the underlined
+// letter of a label that a menu or a box answers to.
 #include <cctype>
 
+#include "platform/rtl/text.h"
 #include "platform/win/internal.h"
 
 namespace win {
@@ -264,5 +266,22 @@ SHORT VkKeyScan(char16_t ch) {
   if (ch >= 1 && ch <= 26) return SHORT(0x200 | ('A' + ch - 1));
   return -1;
 }
+
+namespace detail {
+
+char32_t Accelerator(const std::string& label) {
+  for (size_t i = 0; i + 1 < label.size(); ++i) {
+    if (label[i] != '&') continue;
+    if (label[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const std::u32string rest = Utf8ToUtf32(label.substr(i + 1));
+    return rest.empty() ? 0 : CpUpperChar(rest.front());
+  }
+  return 0;
+}
+
+}  // namespace detail
 
 }  // namespace win

@@ -17,6 +17,7 @@
 #include "platform/gdi/syscolors.h"
 #include "platform/gdi/text.h"
 #include "platform/rtl/text.h"
+#include "platform/win/internal.h"
 #include "platform/win/menu.h"
 
 namespace win {
@@ -113,20 +114,6 @@ bool ReadEntries(HMENU menu, std::vector<Entry>& out) {
     out.push_back(std::move(e));
   }
   return true;
-}
-
-// The letter after the first single "&" of a label, upper-cased; 0 for none.
-char32_t Accelerator(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    const std::u32string rest = Utf8ToUtf32(text.substr(i + 1));
-    return rest.empty() ? 0 : CpUpperChar(rest.front());
-  }
-  return 0;
 }
 
 LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -452,7 +439,8 @@ private:
     const char32_t want = CpUpperChar(ch);
     std::vector<int> matches;
     for (int i = 0; i < int(level.Entries.size()); ++i)
-      if (level.Selectable(i) && !level.Entries[size_t(i)].OwnerDrawn() && Accelerator(level.Entries[size_t(i)].Text) == want)
+      if (level.Selectable(i) && !level.Entries[size_t(i)].OwnerDrawn() &&
+          detail::Accelerator(level.Entries[size_t(i)].Text) == want)
         matches.push_back(i);
     if (matches.empty()) {
       // The owner may know the letter (owner-drawn items have no label of ours).

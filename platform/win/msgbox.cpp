@@ -23,6 +23,9 @@ struct BoxState {
   std::string Text;
   UINT Type = 0;
   std::vector<HWND> Buttons;
+  // What Escape, the title bar's close button and the end of the program
+  // answer: Cancel, else No, else the OK of a box with nothing else; 0 where
+  // the box has none of them (Abort, Retry, Ignore), which Escape leaves open.
   int CancelId = 0;
   int Result = 0;
   bool Done = false;
@@ -35,6 +38,10 @@ struct ButtonState {
   bool Pressed = false;
   bool Default = false;
 };
+
+ButtonState* ButtonStateOf(HWND button) {
+  return reinterpret_cast<ButtonState*>(GetWindowLongPtr(button, GWLP_USERDATA));
+}
 
 // The platform's own captions, in the language it speaks (platformtexts.h).
 std::string Label(int id) {
@@ -65,6 +72,12 @@ std::vector<int> ButtonsFor(UINT type) {
   }
 }
 
+int CancelAnswer(const std::vector<int>& ids) {
+  for (int id : {IDCANCEL, IDNO})
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return id;
+  return ids.size() == 1 && ids.front() == IDOK ? IDOK : 0;
+}
+
 BoxState* StateOf(HWND box) { return reinterpret_cast<BoxState*>(GetWindowLongPtr(box, GWLP_USERDATA)); }
 
 void Finish(HWND box, int result) {
@@ -75,7 +88,7 @@ void Finish(HWND box, int result) {
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* st = reinterpret_cast<ButtonState*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  ButtonState* st = ButtonStateOf(hwnd);
   switch (msg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -168,7 +181,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE:
-      if (s) Finish(hwnd, s->CancelId ? s->CancelId : (s->Buttons.size() == 1 ? IDOK : 0));
+      if (s && s->CancelId) Finish(hwnd, s->CancelId);
       return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
@@ -191,11 +204,26 @@ void RegisterClasses() {
   });
 }
 
+// The button whose underlined letter the character is, with or without Alt.
+HWND ButtonForCharacter(const BoxState& s, WPARAM ch) {
+  if (ch < 32) return nullptr;
+  const char32_t want = CpUpperChar(char32_t(ch));
+  for (HWND b : s.Buttons)
+    if (const ButtonState* bs = ButtonStateOf(b); bs && detail::Accelerator(bs->Label) == want) return b;
+  return nullptr;
+}
+
 // Keyboard of the dialog, handled before dispatch as a dialog manager would.
 bool DialogKey(HWND box, BoxState& s, const MSG& m) {
-  if (m.message != WM_KEYDOWN && m.message != WM_CHAR) return false;
+  if (m.message != WM_KEYDOWN && m.message != WM_CHAR && m.message != WM_SYSCHAR) return false;
   if (m.hwnd != box && !IsChild(box, m.hwnd)) return false;
-  if (m.message == WM_CHAR) return m.wParam == '\r' || m.wParam == 27 || m.wParam == '\t';
+  if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+    if (HWND b = ButtonForCharacter(s, m.wParam)) {
+      Finish(box, int(GetWindowLongPtr(b, GWLP_ID)));
+      return true;
+    }
+    return m.message == WM_CHAR && (m.wParam == '\r' || m.wParam == 27 || m.wParam == '\t');
+  }
   HWND focus = GetFocus();
   auto it = std::find(s.Buttons.begin(), s.Buttons.end(), focus);
   switch (m.wParam) {
@@ -207,7 +235,6 @@ bool DialogKey(HWND box, BoxState& s, const MSG& m) {
     }
     case VK_ESCAPE:
       if (s.CancelId) Finish(box, s.CancelId);
-      else if (s.Buttons.size() == 1) Finish(box, IDOK);
       return true;
     case VK_TAB:
     case VK_RIGHT:
@@ -312,8 +339,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   s.Text = text ? text : "";
   s.Type = type;
   const std::vector<int> ids = ButtonsFor(type);
-  for (int id : ids)
-    if (id == IDCANCEL) s.CancelId = IDCANCEL;
+  s.CancelId = CancelAnswer(ids);
   NONCLIENTMETRICS ncm;
   SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
   s.Font = CreateFontIndirect(&ncm.lfMessageFont);
@@ -391,6 +417,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   MSG m;
   while (!s.Done && IsWindow(box)) {
     if (!GetModalMessage(&m)) {
+      // The program ends: never with a Yes nobody gave.
       s.Result = s.CancelId ? s.CancelId : ids.front();
       break;
     }

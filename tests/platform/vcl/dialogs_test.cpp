@@ -225,6 +225,35 @@ TEST_F(DialogsTest, MessageDlgAnswersEnterAndEscape) {
   EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, mbYesNoCancel, 0), mrNo);
 }
 
+// Each button's underlined letter answers the dialog, alone or with Alt, in
+// the language it speaks; a letter no button has leaves it open.
+TEST_F(DialogsTest, MessageDlgAnswersTheButtonsUnderlinedLetters) {
+  struct Row {
+    const char* Lang;
+    TMsgDlgButtons Buttons;
+    std::vector<UINT> Letters;
+    bool Alt;
+    int32_t Result;
+  } rows[] = {
+      {"en_US.UTF-8", {mbYes, mbNo}, {'N'}, false, mrNo}, {"en_US.UTF-8", {mbYes, mbNo}, {'N'}, true, mrNo},
+      {"en_US.UTF-8", mbYesNoCancel, {'Y'}, true, mrYes}, {"de_DE.UTF-8", {mbYes, mbNo}, {'Y', 'N'}, false, mrNo},
+      {"de_DE.UTF-8", {mbYes, mbNo}, {'N'}, true, mrNo},  {"de_DE.UTF-8", {mbYes, mbNo}, {'J'}, true, mrYes},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.Lang) + (r.Alt ? " Alt+" : " ") + char(r.Letters.back()));
+    ScopedEnv env;
+    env.SetGermanLocale();
+    env.Set("LANG", r.Lang);
+    for (UINT letter : r.Letters) {
+      if (r.Alt) backend_->KeyDown(win::VK_LMENU);
+      backend_->Key(letter);
+      if (r.Alt) backend_->KeyUp(win::VK_LMENU);
+    }
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, r.Buttons, 0), r.Result);
+    Pump();
+  }
+}
+
 TEST_F(DialogsTest, ShowMessageIsTitledWithTheApplication) {
   Application->SetTitle("Duplexion");
   std::string caption, text;

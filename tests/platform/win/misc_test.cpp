@@ -165,39 +165,81 @@ TEST_F(MiscTest, AMessageBoxHookAnswersWithoutShowing) {
   SetMessageBoxHook(nullptr);
 }
 
-// The real dialog, answered by keys typed while its loop runs.
-std::vector<UINT> g_keysToType;
+// The real dialog, answered by keys typed while its loop runs: each a key
+// pressed and released, with Alt held when asked.
+struct Stroke {
+  UINT Vk;
+  bool Alt = false;
+};
+std::vector<Stroke> g_keysToType;
 void TypeKeys(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  for (UINT vk : g_keysToType) {
+  KeyMapping alt;
+  KeyFromVirtualKey(VK_LMENU, alt);
+  for (const Stroke& s : g_keysToType) {
     KeyMapping k;
-    KeyFromVirtualKey(vk, k);
+    KeyFromVirtualKey(s.Vk, k);
+    if (s.Alt) InputKey(alt.Vk, alt.Scan, alt.Extended, true);
     InputKey(k.Vk, k.Scan, k.Extended, true);
     InputKey(k.Vk, k.Scan, k.Extended, false);
+    if (s.Alt) InputKey(alt.Vk, alt.Scan, alt.Extended, false);
   }
 }
 
+// Escape gives the box's Cancel, else its No (the OK of a lone OK); each
+// button's underlined letter answers it, alone or with Alt, in the language
+// the box speaks. A key that answers nothing leaves the box open for the next.
 TEST_F(MiscTest, AMessageBoxRunsModallyAndAnswersItsKeys) {
   struct Row {
+    const char* Lang;
     UINT Type;
-    std::vector<UINT> Keys;
+    std::vector<Stroke> Keys;
     int Expected;
+  } rows[] = {
+      {"en_US.UTF-8", MB_OK, {{VK_RETURN}}, IDOK},
+      {"en_US.UTF-8", MB_OK, {{VK_ESCAPE}}, IDOK},
+      {"en_US.UTF-8", MB_OKCANCEL, {{VK_ESCAPE}}, IDCANCEL},
+      {"en_US.UTF-8", MB_YESNOCANCEL | MB_DEFBUTTON2, {{VK_RETURN}}, IDNO},
+      {"en_US.UTF-8", MB_YESNO, {{VK_TAB}, {VK_RETURN}}, IDNO},
+      {"en_US.UTF-8", MB_YESNO, {{VK_ESCAPE}}, IDNO},
+      {"en_US.UTF-8", MB_YESNO | MB_DEFBUTTON2, {{'Y'}}, IDYES},
+      {"en_US.UTF-8", MB_YESNO, {{'N'}}, IDNO},
+      {"en_US.UTF-8", MB_YESNO, {{'N', true}}, IDNO},
+      {"en_US.UTF-8", MB_YESNOCANCEL, {{VK_ESCAPE}}, IDCANCEL},
+      {"en_US.UTF-8", MB_ABORTRETRYIGNORE, {{VK_ESCAPE}, {'I', true}}, IDIGNORE},
+      {"en_US.UTF-8", MB_RETRYCANCEL, {{'R'}}, IDRETRY},
+      {"de_DE.UTF-8", MB_YESNO, {{'Y'}, {'N'}}, IDNO},
+      {"de_DE.UTF-8", MB_YESNO | MB_DEFBUTTON2, {{'J', true}}, IDYES},
+      {"de_DE.UTF-8", MB_YESNO, {{'N', true}}, IDNO},
+      {"de_DE.UTF-8", MB_YESNO, {{VK_ESCAPE}}, IDNO},
+      {"de_DE.UTF-8", MB_CANCELTRYCONTINUE, {{'W'}}, IDTRYAGAIN},
   };
-  for (const Row& row : {Row{MB_OK, {VK_RETURN}, IDOK}, Row{MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
-                         Row{MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
-                         Row{MB_YESNO, {VK_TAB, VK_RETURN}, IDNO}}) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.Lang) + " type " + std::to_string(row.Type) + ", first key " +
+                 std::to_string(row.Keys.front().Vk));
+    ScopedEnv env;
+    env.SetGermanLocale();
+    env.Set("LANG", row.Lang);
     HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
     g_keysToType = row.Keys;
     SetTimer(nullptr, 0, 20, TypeKeys);
+    // A box the keys leave open goes after a while, answering 0.
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      if (HWND box = FindWindow(nullptr, "Duplexion")) DestroyWindow(box);
+    });
     bool ownerDisabled = false;
     On(owner, [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (m == WM_ENABLE) ownerDisabled |= !IsWindowEnabled(h);
       return std::nullopt;
     });
-    EXPECT_EQ(MessageBox(owner, "Overwrite the file?", "Duplexion", row.Type), row.Expected) << row.Type;
+    EXPECT_EQ(MessageBox(owner, "Overwrite the file?", "Duplexion", row.Type), row.Expected);
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(FindWindow(nullptr, "Duplexion"), nullptr) << "the dialog is gone";
+    Pump();
+    EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt is released";
+    KillTimer(nullptr, watchdog);
     DestroyWindow(owner);
   }
 }
