@@ -73,7 +73,9 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
     if (plus || minus) return ZoomStep(plus);
   } else if (shift == TShiftState{ssCtrl}) {
     if (key == '0') return btnFit->PerformClick();
-    if (key >= '1' && key <= '6') return modes[key - '1']->PerformClick();
+    // Ctrl+7 is the red/green button's own shortcut, which the toolbars serve
+    // only while they show: full screen hides them, and the window takes it.
+    if (key >= '1' && key <= '7') return modes[key - '1']->PerformClick();
     if (key == 'G') return GoToImage();
     if (key == 'I') return RotateCurrentJpeg(-1);
     if (key == 'K') return RotateCurrentJpeg(90);

@@ -269,28 +269,38 @@ TEST_F(ViewerMainTest, SetViewModePressesTheButtonOfAValue) {
 }
 
 TEST_F(ViewerMainTest, TheKeysPressTheModeButtons) {
-  Start();
+  // The full-screen notice ticked away: full screen opens no box.
+  StartWithSettings("FullScreenInfo=1\r\n");
   GiveTwoLayers();
   struct Row {
     win::UINT Key;
     bool Ctrl;
     const char* Down;
     bool Shift = false;
+    bool FullScreen = false;
   } rows[] = {
-      {'1', false, "1000000"}, {'7', false, "0000001"},         {'3', true, "0010000"},
-      {'6', true, "0000010"},  {win::VK_NUMPAD4, false, "0001000"},
-      // Ctrl+7 is not the window's: it goes on to the button's own shortcut.
+      {'1', false, "1000000"},
+      {'7', false, "0000001"},
+      {'3', true, "0010000"},
+      {'6', true, "0000010"},
+      {win::VK_NUMPAD4, false, "0001000"},
+      // Ctrl+7 is the button's own shortcut while the toolbars show...
       {'7', true, "0000001"},
       // Shift+Ctrl+2 is nobody's.
       {'2', true, "0000001", true},
+      // ...and the window's in full screen, which hides them.
+      {'1', true, "1000000", false, true},
+      {'7', true, "0000001", false, true},
   };
   for (const Row& r : rows) {
+    form->SetFullScreen(r.FullScreen);
     TShiftState shift;
     if (r.Shift) shift.Include(ssShift);
     if (r.Ctrl) shift.Include(ssCtrl);
     driver->Key(r.Key, shift);
-    EXPECT_EQ(DownModes(), r.Down) << r.Key << " ctrl " << r.Ctrl;
+    EXPECT_EQ(DownModes(), r.Down) << r.Key << " ctrl " << r.Ctrl << " full screen " << r.FullScreen;
   }
+  form->SetFullScreen(false);
   EXPECT_EQ(GetConfig()->ViewMode(), 43);
 }
 
