@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 PROGRAM = None
 SAMPLE_MPO = None  # set from --testdata
@@ -223,6 +224,17 @@ class Desktop:
     def active(self):
         m = re.search(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
         return int(m.group(0), 16) if m else None
+
+    def unmanaged(self):
+        """The program's windows on the screen that the window manager does
+        not manage (menus, drop-downs, their shadows, hints): window ids.
+        Managed windows hang below the window manager's frames instead."""
+        found = []
+        for line in self.x("xwininfo", "-root", "-children").splitlines():
+            m = re.match(r'\s+(0x[0-9a-f]+) .*\("duplexion" "duplexion"\)', line)
+            if m and "IsViewable" in self.x("xwininfo", "-id", m.group(1)):
+                found.append(int(m.group(1), 16))
+        return found
 
     # ---- pixels
 
@@ -694,6 +706,143 @@ class DesktopTest(unittest.TestCase):
                     maximise = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & actions
                     self.assertFalse(maximise, "%s allows %s" % (title, maximise))
 
+    # ---- k) the arrow of Add or Remove Buttons opens the list of buttons
+
+    def marks(self, p):
+        """The screen points of the toolbars' marks, left to right: the grey
+        strips at the ends of the bars, as tall as the buttons."""
+        left, top, w, h = self.d.geometry(p.main)
+        # A mark under the pointer is hot, coloured.
+        self.d.move(left + w // 2, top + h // 2)
+        shot = p.settled(p.main)
+        bar = next((y for y in range(min(80, shot.height)) if max(shot.rgb(shot.width - 2, y)) < 40), 0)
+        self.assertGreater(bar, 10, "no toolbar row above the view")
+        grey = lambda c: max(c) - min(c) <= 6 and 140 <= c[0] <= 200
+        # Above the mark's glyph its face is grey from its top on.
+        columns = [x for x in range(shot.width) if all(grey(shot.rgb(x, y)) for y in range(3, bar // 2))]
+        runs = []
+        for x in columns:
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        return [(left + (a + b) // 2, top + bar // 2) for a, b in runs if b - a >= 4]
+
+    def open_quick_window(self, p):
+        marks = self.marks(p)
+        self.assertEqual(len(marks), 2, "a mark at the end of each toolbar")
+        self.d.click(*marks[0])
+        return p.wait_other_window()
+
+    def open_buttons_list(self, p, quick):
+        """Clicks the arrow at the right end of Add or Remove Buttons (the
+        quick window's only entry when every button fits); returns the list's
+        window."""
+        qx, qy, _, _ = self.d.geometry(quick)
+        shot = p.settled(quick)
+        dark = [(x, y) for y in range(shot.height) for x in range(shot.width) if is_dark(shot.rgb(x, y))]
+        right = max(x for x, _ in dark)
+        arrow = [(x, y) for x, y in dark if x > right - 8]
+        self.d.click(qx + sum(x for x, _ in arrow) // len(arrow), qy + sum(y for _, y in arrow) // len(arrow))
+        # The list and its shadows: the list is the one that is no thin strip.
+        return wait_for("the list of buttons", lambda: next(
+            (w for w in self.d.unmanaged() if min(self.d.geometry(w)[2:]) > 20), None))
+
+    def test_the_arrow_of_add_or_remove_buttons_opens_the_list(self):
+        path = self.copy_sample()
+        for lang, layout in (("en_US.UTF-8", "us"), ("de_DE.UTF-8", "de")):
+            with self.subTest(lang=lang):
+                self.d.layout(layout)
+                p = self.start([path], lang=lang)
+                p.wait_main("sugarshack.mpo (1/1)")
+                quick = self.open_quick_window(p)
+                qx, qy, qw, qh = self.d.geometry(quick)
+                listed = self.open_buttons_list(p, quick)
+                lx, ly, lw, lh = self.d.geometry(listed)
+                # Below the entry, at its left edge, as a toolbar's sub-item opens.
+                self.assertLessEqual(abs(lx - qx), 8, "the list is not at the entry's left edge")
+                self.assertTrue(qy + qh - 8 <= ly <= qy + qh + 2, "the list is not just below the entry")
+                # Thirteen buttons, Reset Toolbar and Customize, each a line of text.
+                lines = text_lines(p.settled(listed))
+                self.assertGreaterEqual(len(lines), 15, "the list shows %d lines" % len(lines))
+                # Nothing else came: no second quick window, no empty box.
+                self.assertEqual(set(p.windows()), {p.main, quick})
+                for w in self.d.unmanaged():
+                    shot = self.d.pixels(w)
+                    if shot and w != listed and min(shot.width, shot.height) > 4:
+                        self.assertTrue(text_lines(shot, margin=1), "an empty %dx%d window" % (shot.width,
+                                                                                               shot.height))
+                self.d.key("Escape")
+                p.close()
+
+    # ---- l) every question answers Escape and its buttons' letters
+
+    def answer_question(self, p, opener, answer, others):
+        """Opens a question with the opener's keys and answers it; returns
+        once it has gone, leaving the windows that were there before."""
+        self.d.key(*opener)
+        box = wait_for("the question", lambda: next((w for w in p.windows() if w not in others), None))
+        # As quickly as a hand lets go of Alt and the letter together.
+        self.d.x("xdotool", "key", "--delay", "0", answer, check=True)
+        wait_for("the question to close after %s" % answer, lambda: box not in self.d.stacking())
+        self.assertEqual(set(p.windows()), set(others), "%s left other windows" % answer)
+
+    def test_questions_answer_escape_and_their_letters(self):
+        path = self.copy_sample()
+        # (language, keyboard, the Customize dialog's reset button, the No button's letter)
+        rows = (("en_US.UTF-8", "us", "alt+r", "n"), ("de_DE.UTF-8", "de", "alt+n", "n"))
+        for lang, layout, reset, no in rows:
+            with self.subTest(lang=lang):
+                self.d.layout(layout)
+                p = self.start([path], lang=lang)
+                p.wait_main("sugarshack.mpo (1/1)")
+                # The toolbar message box that asks before the usage data is reset.
+                quick = self.open_quick_window(p)
+                listed = self.open_buttons_list(p, quick)
+                lx, ly, lw, _ = self.d.geometry(listed)
+                customize = text_lines(p.settled(listed))[-1]
+                self.d.click(lx + lw // 2, ly + (customize[0] + customize[1]) // 2)
+                dialog = wait_for("the Customize dialog",
+                                  lambda: next((w for w in p.windows() if w not in (p.main, quick)), None))
+                self.d.key("ctrl+Tab", "ctrl+Tab")  # its Options page
+                for answer in ("Escape", no, "alt+" + no):
+                    self.answer_question(p, [reset], answer, [p.main, dialog])
+                self.d.key("Escape")
+                wait_for("the Customize dialog to close", lambda: dialog not in self.d.stacking())
+                # The Delete question, a message dialog of the viewer's.
+                for answer in ("Escape", no, "alt+" + no):
+                    self.answer_question(p, ["Delete"], answer, [p.main])
+                self.assertTrue(os.path.exists(path), "declining moved the file")
+                p.close()
+
+    # ---- m) Return pressed as the Delete question appears is its first answer
+
+    def test_return_at_once_moves_each_file_to_the_trash(self):
+        folder = tempfile.mkdtemp(prefix="pictures-", dir=self.workdir)
+        # Names of 250 bytes: their records in the Trash pass the file system's
+        # limit of 255 and are shortened.
+        paths = [self.copy_sample("%02d" % i + "x" * 244 + ".mpo", folder) for i in range(12)]
+        self.d.layout("de")
+        p = self.start([paths[0]], lang="de_DE.UTF-8")
+        p.wait_main("(1/12)")
+        trash = os.path.join(p.home, ".local", "share", "Trash")
+        for i, path in enumerate(paths):
+            # Declined first with Alt and the No button's letter: the keys
+            # let go after the box went are let go for the main window too.
+            self.answer_question(p, ["Delete"], "alt+n", [p.main])
+            self.assertTrue(os.path.exists(path), "declining moved the file")
+            self.d.key("Delete")
+            box = p.wait_other_window()
+            self.d.key("Return")
+            wait_for(lambda: "%s in the Trash (try %d)" % (os.path.basename(path)[:12], i + 1),
+                     lambda: not os.path.exists(path) and box not in self.d.stacking())
+        recorded = set()
+        for name in os.listdir(os.path.join(trash, "info")):
+            with open(os.path.join(trash, "info", name)) as f:
+                recorded |= {urllib.parse.unquote(line[5:].strip()) for line in f if line.startswith("Path=")}
+        self.assertEqual(recorded, set(paths))
+        self.assertEqual(len(os.listdir(os.path.join(trash, "files"))), len(paths))
+
 
 class DisplayLossTest(unittest.TestCase):
     """The X server going away under the program (the session ends, the
@@ -717,6 +866,24 @@ class DisplayLossTest(unittest.TestCase):
         finally:
             d.close()
             shutil.rmtree(workdir, ignore_errors=True)
+
+
+def is_dark(rgb):
+    return max(rgb) < 80
+
+
+def text_lines(shot, margin=4):
+    """The bands of rows (top, bottom) that hold dark pixels, inside a margin."""
+    bands = []
+    previous = False
+    for y in range(margin, shot.height - margin):
+        dark = any(is_dark(shot.rgb(x, y)) for x in range(margin, shot.width - margin))
+        if dark and not previous:
+            bands.append([y, y])
+        if dark:
+            bands[-1][1] = y
+        previous = dark
+    return bands
 
 
 def is_arrow_green(rgb):
