@@ -330,7 +330,9 @@ TEST_F(RotateTest, FourTurnsGiveTheOriginalPixelsBack) {
     Ctrl('K');
     const Raster now = testsupport::DjpegFile(file);
     ASSERT_EQ(now.width, turn % 2 ? 32 : 48) << "turn " << turn;
-    if (turn < 4) EXPECT_FALSE(now.pixels == original.pixels) << "turn " << turn;
+    if (turn < 4) {
+      EXPECT_FALSE(now.pixels == original.pixels) << "turn " << turn;
+    }
   }
   EXPECT_TRUE(testsupport::DjpegFile(file).pixels == original.pixels);
   EXPECT_EQ(Boxes(), 0u) << LastBox();

@@ -324,7 +324,9 @@ TEST(J2000Sniff, SignatureTestsTellJP2FromCodeStream) {
     EXPECT_EQ(s.Position(), 3);
     EXPECT_EQ(IsJ2KStream(s), c.isJ2K);
     EXPECT_EQ(s.Position(), 3);
-    if (c.isJP2 || c.isJ2K) EXPECT_EQ(IEDetectStreamFormat(s), c.isJP2 ? int32_t(ioJP2) : int32_t(ioJ2K));
+    if (c.isJP2 || c.isJ2K) {
+      EXPECT_EQ(IEDetectStreamFormat(s), c.isJP2 ? int32_t(ioJP2) : int32_t(ioJ2K));
+    }
   }
 }
 

@@ -66,7 +66,9 @@ TEST(ReplaceFileContents, TheFileHoldsTheNewBytesAndKeepsItsModeTimesAndOwner) {
     const fs::path file = tmp / "f.bin";
     WriteFileBytes(file, old);
     fs::permissions(file, fs::perms(0604), fs::perm_options::replace);
-    if (privileged) ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+    if (privileged) {
+      ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+    }
     Age(file);
     const std::string kept = Kept(file), inode = Inode(file);
     ReplaceFileContents(file.string(), now.data(), now.size());
@@ -197,7 +199,9 @@ TEST(ReplaceFileContents, AFailureLeavesTheFileAsItWas) {
     if (r.left == "(fifo)") {
       EXPECT_TRUE(fs::is_fifo(file));
     } else {
-      if (r.left.empty()) EXPECT_EQ(Kept(file), kept);
+      if (r.left.empty()) {
+        EXPECT_EQ(Kept(file), kept);
+      }
       EXPECT_TRUE(ReadFileBytes(file) == (r.left.empty() ? old : r.left)) << "not as it was";
     }
     EXPECT_EQ(Entries(tmp.Path()), entries);
