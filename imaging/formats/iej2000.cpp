@@ -66,6 +66,7 @@
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 #include "platform/rtl/dynlib.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
@@ -712,9 +713,7 @@ bool TJ2000Reader::WeighTheHeader() {
   if (!CodeStreamStart(r, base, start)) return Fail("no code stream found");
   if (!r.ReadAt(base + start + 2, b, 2)) return Fail("the code stream ends after SOC");
   if (b[0] != 0xFF || b[1] != 0x51) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string code{kHex[b[0] >> 4], kHex[b[0] & 15], kHex[b[1] >> 4], kHex[b[1] & 15]};
-    return Fail("the code stream's second marker is " + code + ", not SIZ");
+    return Fail("the code stream's second marker is " + IntToHex(b[0] << 8 | b[1], 4) + ", not SIZ");
   }
   if (!r.ReadU16(base + start + 4, true, length) || length < 2) return Fail("the SIZ segment is cut short");
   std::vector<uint8_t> siz(size_t(length - 2));

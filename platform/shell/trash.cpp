@@ -372,11 +372,6 @@ std::vector<std::string> PathParts(const std::string& path) {
   }
 }
 
-std::string ParentOf(const std::string& folder) {
-  const size_t slash = folder.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
 // As many links as the system itself follows on one way.
 constexpr int kMaxLinks = 40;
 
@@ -404,7 +399,7 @@ TDirHandle FollowTrashLinks(const fs::path& home, std::string& why) {
     const std::string name = rest.front();
     rest.pop_front();
     if (name.empty() || name == ".") continue;
-    const std::string path = name == ".." ? ParentOf(where) : Below(where, name);
+    const std::string path = name == ".." ? fs::path(where).parent_path().string() : Below(where, name);
     TDirHandle item(OpenAt(at.Fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!item || ::fstat(item.Fd(), &st) != 0) {
