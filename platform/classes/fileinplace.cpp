@@ -484,13 +484,16 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     fail(SysErrorMessage(errno));
   }
   if (const std::string why = PushedOutDiffers(dirFd, temporary, was); !why.empty()) {
-    struct stat mine {};
-    struct stat back {};
-    // Only the new file is taken away: should yet another file have come
-    // in between, it stays under the temporary name rather than be lost.
-    if (FileReplaceExchanger(dirFd, temporary.c_str(), base.c_str()) == 0 && ::fstat(fd, &mine) == 0 &&
-        ::fstatat(dirFd, temporary.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == back.st_dev &&
-        mine.st_ino == back.st_ino)
+    const auto holdsNew = [&](const std::string& n) {
+      struct stat mine {};
+      struct stat there {};
+      return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, n.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+             mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+    };
+    // Swapped back while the name holds the new file, and only the new file
+    // is taken away: a file that yet another program put there since keeps
+    // the name, and the one it replaced stays hidden under the temporary.
+    if (holdsNew(base) && FileReplaceExchanger(dirFd, temporary.c_str(), base.c_str()) == 0 && holdsNew(temporary))
       fail(why);
     ::close(fd);
     Fail(shown, why);
