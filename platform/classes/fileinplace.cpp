@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -344,7 +344,7 @@ std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& 
     return PlatformText(platformtext::SFileReplacedMeanwhile);
   TFileVersion v = VersionOf(now);
   v.Change = was.version.Change;
-  const std::string changed = PlatformText(platformtext::SFileChangedMeanwhile);
+  std::string changed = PlatformText(platformtext::SFileChangedMeanwhile);
   if (!(v == was.version) || (now.st_mode & 07777) != (was.st.st_mode & 07777) || now.st_uid != was.st.st_uid ||
       now.st_gid != was.st.st_gid)
     return changed;
