@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -305,16 +306,34 @@ int OpenToRead(int dirFd, const char* name) {
   return fd;
 }
 
-// The whole of an open file; false with errno set.
+// The whole of an open file, read straight into its place; false with errno
+// set. One byte more than its size is asked for, to find a file that grew.
 bool ReadWhole(int fd, std::string& out) {
-  out.clear();
-  char buf[1 << 16];
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out.resize(size_t(st.st_size) + 1);
+  size_t got = 0;
   for (;;) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, off_t(out.size()));
+    if (got == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, off_t(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buf, size_t(n));
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+// Whether an open file holds exactly bytes, read a piece at a time.
+bool HoldsBytes(int fd, const std::string& bytes) {
+  char buf[1 << 16];
+  for (size_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 && at == bytes.size();
+    if (size_t(n) > bytes.size() - at || std::memcmp(buf, bytes.data() + at, size_t(n)) != 0) return false;
+    at += size_t(n);
   }
 }
 
@@ -353,8 +372,7 @@ std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& 
     return changed;
   std::vector<TAttribute> attributes;
   if (!ReadAttributes(file.fd, attributes).empty() || attributes != was.attributes) return changed;
-  std::string bytes;
-  if (!ReadWhole(file.fd, bytes) || bytes != *was.bytes) return changed;
+  if (!HoldsBytes(file.fd, *was.bytes)) return changed;
   return {};
 }
 
