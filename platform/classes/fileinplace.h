@@ -97,13 +97,15 @@ extern TFileReplaceStepHook FileReplaceStepHook;
 // write: it is never created (one that is missing, no regular file, or one
 // that may not be written raises EFOpenError). Any other failure raises
 // EWriteError naming it, with the file as it was and the new one removed: a
-// file this process may not read (its bytes are compared, below), an owner or group that this process may not give the
-// new file (a file it may write through its group or an access list would otherwise become its own, and its owner could
-// neither open it nor change its mode), an attribute that the new file cannot be given (an access list above all:
-// without it the file would open to others), a file system that cannot swap
-// two names (a rename there could write over another program's file unseen),
-// and a file that another program removed, replaced or changed meanwhile,
-// which stays as that program left it. Meanwhile is from expected on, where
+// file this process may not read (its bytes are compared, below), an owner
+// or group that this process may not give the new file (a file it may write
+// through its group or an access list would otherwise become its own, and
+// its owner could neither open it nor change its mode), an attribute that
+// the new file cannot be given (an access list above all: without it the
+// file would open to others), a file system that cannot swap two names (a
+// rename there could write over another program's file unseen), and a file
+// that another program removed, replaced or changed meanwhile, which stays
+// as that program left it. Meanwhile is from expected on, where
 // the caller took the version it read (and expectedBytes, the bytes it read
 // then), else from this call's start; a change up to the very swap is found
 // in what the swap pushed out: its bytes, permissions, owner, group and
