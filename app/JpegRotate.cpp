@@ -295,7 +295,7 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
   }
-  ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read);
+  ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
   return true;
 }
 

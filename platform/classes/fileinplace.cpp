@@ -1,15 +1,19 @@
 #include "platform/classes/fileinplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,6 +61,12 @@ int FileSetAttribute(int handle, const char* name, const void* value, size_t siz
 }
 
 TFileSetAttributeProc FileReplaceAttributeSetter = FileSetAttribute;
+
+int FileExchangeNames(int folder, const char* from, const char* to) {
+  return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+}
+
+TFileExchangeProc FileReplaceExchanger = FileExchangeNames;
 TFileReplaceStepHook FileReplaceStepHook = nullptr;
 
 namespace {
@@ -105,6 +115,38 @@ std::string TemporaryName(const std::string& base, uint32_t attempt) {
   return "." + base.substr(0, cut) + "." + tag + ".tmp";
 }
 
+// A name TemporaryName gives: a dot, the prefix, a dot, the tag, ".tmp".
+bool IsTemporaryName(const std::string& name) {
+  constexpr size_t kTag = 8, kEnd = 4;
+  if (name.size() < 1 + 1 + kTag + kEnd + 1 || name[0] != '.' || !name.ends_with(".tmp")) return false;
+  const size_t tag = name.size() - kEnd - kTag;
+  if (name[tag - 1] != '.' || tag - 2 > 64) return false;
+  return std::all_of(name.begin() + long(tag), name.end() - long(kEnd),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Takes away what a turn killed in its last step left in the folder: the new
+// file under its temporary name, or the old one it pushed out there. Only
+// the user's own, and only while no turn here is in its last step (each
+// holds the folder's lock shared from naming its file until it is gone).
+void ClearLeftovers(int dirFd) {
+  if (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) return;
+  const int listed = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    const uid_t self = ::geteuid();
+    while (const struct dirent* e = ::readdir(dir)) {
+      struct stat st {};
+      if (IsTemporaryName(e->d_name) && ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode) && st.st_uid == self)
+        (void)::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  ::flock(dirFd, LOCK_UN);
+}
+
 int WriteAllAt(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
@@ -149,6 +191,7 @@ constexpr char kAccessList[] = "system.posix_acl_access";
 
 struct TAttribute {
   std::string Name, Value;
+  bool operator==(const TAttribute&) const = default;
 };
 
 // Why an attribute cannot be kept, the access list called by what it is.
@@ -157,17 +200,19 @@ std::string NotKept(const std::string& name, int err) {
   return Format(PlatformText(platformtext::SAttributeNotKept), name, SysErrorMessage(err));
 }
 
-// Every extended attribute of the file at path that this process may list,
-// with its value; the reason one cannot be read, else empty. Sizes are asked
-// first and asked again when the attribute grew in between.
-std::string ReadAttributes(const std::string& path, std::vector<TAttribute>& out) {
+// Every extended attribute of a file that this process may list, with its
+// value, by name; the reason one cannot be read, else empty. list and get
+// are listxattr and getxattr bound to the file. Sizes are asked first and
+// asked again when the attribute grew in between.
+template <typename TList, typename TGet>
+std::string ReadAttributesWith(const TList& list, const TGet& get, std::vector<TAttribute>& out) {
   std::string names;
   for (;;) {
-    const ssize_t n = ::llistxattr(path.c_str(), nullptr, 0);
+    const ssize_t n = list(nullptr, 0);
     // A file system without extended attributes has none to keep.
     if (n < 0) return errno == ENOTSUP ? std::string() : SysErrorMessage(errno);
     names.resize(size_t(n));
-    const ssize_t got = n == 0 ? 0 : ::llistxattr(path.c_str(), names.data(), names.size());
+    const ssize_t got = n == 0 ? 0 : list(names.data(), names.size());
     if (got >= 0) {
       names.resize(size_t(got));
       break;
@@ -178,11 +223,11 @@ std::string ReadAttributes(const std::string& path, std::vector<TAttribute>& out
     TAttribute a{names.c_str() + at, {}};
     at += a.Name.size() + 1;
     for (;;) {
-      const ssize_t n = ::lgetxattr(path.c_str(), a.Name.c_str(), nullptr, 0);
+      const ssize_t n = get(a.Name.c_str(), nullptr, 0);
       if (n < 0 && errno == ENODATA) break;  // taken away since the listing
       if (n < 0) return NotKept(a.Name, errno);
       a.Value.resize(size_t(n));
-      const ssize_t got = n == 0 ? 0 : ::lgetxattr(path.c_str(), a.Name.c_str(), a.Value.data(), a.Value.size());
+      const ssize_t got = n == 0 ? 0 : get(a.Name.c_str(), a.Value.data(), a.Value.size());
       if (got >= 0) {
         a.Value.resize(size_t(got));
         out.push_back(std::move(a));
@@ -192,7 +237,20 @@ std::string ReadAttributes(const std::string& path, std::vector<TAttribute>& out
       if (errno != ERANGE) return NotKept(a.Name, errno);
     }
   }
+  std::sort(out.begin(), out.end(), [](const TAttribute& x, const TAttribute& y) { return x.Name < y.Name; });
   return {};
+}
+
+std::string ReadAttributes(const std::string& path, std::vector<TAttribute>& out) {
+  return ReadAttributesWith(
+      [&](char* names, size_t size) { return ::llistxattr(path.c_str(), names, size); },
+      [&](const char* name, void* value, size_t size) { return ::lgetxattr(path.c_str(), name, value, size); }, out);
+}
+
+std::string ReadAttributes(int fd, std::vector<TAttribute>& out) {
+  return ReadAttributesWith(
+      [&](char* names, size_t size) { return ::flistxattr(fd, names, size); },
+      [&](const char* name, void* value, size_t size) { return ::fgetxattr(fd, name, value, size); }, out);
 }
 
 bool Holds(int fd, const TAttribute& a) {
@@ -234,9 +292,94 @@ int SyncNoIntr(int fd) {
   throw EWriteError(Format(PlatformText(platformtext::SFWriteError), shown, why));
 }
 
+// Opens a file of the folder to read it, its access time left alone where
+// this process may (it is the file's owner, or privileged).
+int OpenToRead(int dirFd, const char* name) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd;
+  do fd = ::openat(dirFd, name, kFlags | O_NOATIME);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EPERM) {
+    do fd = ::openat(dirFd, name, kFlags);
+    while (fd < 0 && errno == EINTR);
+  }
+  return fd;
+}
+
+// The whole of an open file, read straight into its place; false with errno
+// set. One byte more than its size is asked for, to find a file that grew.
+bool ReadWhole(int fd, std::string& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out.resize(size_t(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+// Whether an open file holds exactly bytes, read a piece at a time.
+bool HoldsBytes(int fd, const std::string& bytes) {
+  char buf[1 << 16];
+  for (size_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 && at == bytes.size();
+    if (size_t(n) > bytes.size() - at || std::memcmp(buf, bytes.data() + at, size_t(n)) != 0) return false;
+    at += size_t(n);
+  }
+}
+
+struct THandle {
+  int fd;
+  ~THandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The file as it was read, which the swap must push out unchanged: a change
+// that leaves size and write time alone (a write that sets the time back, a
+// new mode, an access entry taken away) shows only in these.
+struct TAsRead {
+  TFileVersion version;
+  struct stat st;
+  std::vector<TAttribute> attributes;
+  const std::string* bytes;
+};
+
+// Why what the swap pushed out under name is not the file as it was read;
+// empty when it is. The swap moved its change time on.
+std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& was) {
+  struct stat now {};
+  if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.version.Device ||
+      now.st_ino != was.version.Inode)
+    return PlatformText(platformtext::SFileReplacedMeanwhile);
+  TFileVersion v = VersionOf(now);
+  v.Change = was.version.Change;
+  std::string changed = PlatformText(platformtext::SFileChangedMeanwhile);
+  if (!(v == was.version) || (now.st_mode & 07777) != (was.st.st_mode & 07777) || now.st_uid != was.st.st_uid ||
+      now.st_gid != was.st.st_gid)
+    return changed;
+  const THandle file{OpenToRead(dirFd, name.c_str())};
+  if (file.fd < 0 || ::fstat(file.fd, &now) != 0 || now.st_dev != was.version.Device || now.st_ino != was.version.Inode)
+    return changed;
+  std::vector<TAttribute> attributes;
+  if (!ReadAttributes(file.fd, attributes).empty() || attributes != was.attributes) return changed;
+  if (!HoldsBytes(file.fd, *was.bytes)) return changed;
+  return {};
+}
+
 }  // namespace
 
-void ReplaceFileContents(const std::string& fileName, const void* data, size_t size, const TFileVersion* expected) {
+void ReplaceFileContents(const std::string& fileName, const void* data, size_t size, const TFileVersion* expected,
+                         const std::string* expectedBytes) {
   const std::string shown = ExpandFileName(fileName);
   // The target of every link: it is replaced in its own folder.
   std::unique_ptr<char, void (*)(void*)> real(::realpath(fileName.c_str(), nullptr), &std::free);
@@ -249,36 +392,32 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   do dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (dirFd < 0 && errno == EINTR);
   if (dirFd < 0) Refuse(shown, SysErrorMessage(errno));
-  struct DirCloser {
-    int fd;
-    ~DirCloser() { ::close(fd); }
-  } dirCloser{dirFd};
+  const THandle dirCloser{dirFd};
 
   // Refused before anything is written: a file that is gone, is no file of
   // bytes, or that this process may not write.
-  struct stat old {};
-  if (::fstatat(dirFd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-    Refuse(shown, SysErrorMessage(errno));
+  TAsRead was{};
+  struct stat& old = was.st;
+  if (::fstatat(dirFd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) Refuse(shown, SysErrorMessage(errno));
   if (!S_ISREG(old.st_mode)) Refuse(shown, PlatformText(platformtext::SNotRegularFile));
   if (::faccessat(dirFd, base.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     Refuse(shown, SysErrorMessage(errno));
   // Why what a name holds is no longer the file as it was read; empty while
-  // it is. A rename moves the change time on, so after one the write time
-  // stands for it.
-  const TFileVersion was = expected ? *expected : VersionOf(old);
-  auto meanwhile = [&](const std::string& name, bool renamed) {
+  // it is. Its change time moves on with every write, mode, owner or
+  // attribute, so that what is read below while it stands is the file as
+  // the caller read it.
+  was.version = expected ? *expected : VersionOf(old);
+  auto meanwhile = [&] {
     struct stat now {};
-    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.Device ||
-        now.st_ino != was.Inode)
+    if (::fstatat(dirFd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.version.Device ||
+        now.st_ino != was.version.Inode)
       return PlatformText(platformtext::SFileReplacedMeanwhile);
-    TFileVersion v = VersionOf(now);
-    if (renamed) v.Change = was.Change;
-    if (!(v == was)) return PlatformText(platformtext::SFileChangedMeanwhile);
+    if (!(VersionOf(now) == was.version)) return PlatformText(platformtext::SFileChangedMeanwhile);
     return std::string();
   };
-  if (const std::string why = meanwhile(base, false); !why.empty()) Fail(shown, why);
-  std::vector<TAttribute> attributes;
-  if (const std::string why = ReadAttributes(target, attributes); !why.empty()) Fail(shown, why);
+  if (const std::string why = meanwhile(); !why.empty()) Fail(shown, why);
+  if (const std::string why = ReadAttributes(target, was.attributes); !why.empty()) Fail(shown, why);
+  ClearLeftovers(dirFd);
 
   // Unnamed while it is written, where the file system allows: a process
   // killed before the new file is whole leaves nothing behind at all.
@@ -288,8 +427,13 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   const bool unnamed = fd >= 0;
   if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(shown, SysErrorMessage(errno));
   std::string temporary;
-  // A name beside the file that nothing holds yet; false with errno when there is none.
+  // A name beside the file that nothing holds yet; false with errno when
+  // there is none. From now until the name is gone the folder's lock is held
+  // shared: the next turn here takes away only names no turn still holds.
   auto name = [&](const std::function<int(const char*)>& make) {
+    int rc;
+    do rc = ::flock(dirFd, LOCK_SH);
+    while (rc != 0 && errno == EINTR);
     for (uint32_t attempt = 0; attempt <= 100; ++attempt) {
       temporary = TemporaryName(base, attempt);
       if (make(temporary.c_str()) == 0) return true;
@@ -316,9 +460,25 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
       errno != EINTR)
     fail(SysErrorMessage(errno));
   if (const int err = WriteAllAt(fd, data, size)) fail(SysErrorMessage(err));
-  if (const std::string why = CarryAttributes(fd, attributes); !why.empty()) fail(why);
+  if (const std::string why = CarryAttributes(fd, was.attributes); !why.empty()) fail(why);
   if (const int err = TakeModeAndTimes(fd, old)) fail(SysErrorMessage(err));
   if (const int err = SyncNoIntr(fd)) fail(SysErrorMessage(err));
+  // Its bytes, unless the caller has them: one more read of a small file,
+  // as late as can be, for a read by another than its owner takes a new
+  // access time.
+  std::string readBytes;
+  was.bytes = expectedBytes;
+  if (!was.bytes) {
+    const THandle file{OpenToRead(dirFd, base.c_str())};
+    TFileVersion read;
+    const bool done = file.fd >= 0 && ReadWhole(file.fd, readBytes) && FileHandleVersion(file.fd, read);
+    const int err = errno;
+    if (!done || !(read == was.version)) {
+      const std::string why = meanwhile();
+      fail(!why.empty() ? why : done ? PlatformText(platformtext::SFileChangedMeanwhile) : SysErrorMessage(err));
+    }
+    was.bytes = &readBytes;
+  }
   // The whole new file gets a name only now. Through /proc any process may
   // link it; without /proc only a privileged one may link the handle itself.
   if (unnamed && !name([&](const char* t) {
@@ -330,34 +490,35 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     fail(SysErrorMessage(errno));
   // Another program's file that took the name meanwhile, or a change made
   // to the file, is not ours to replace.
-  if (const std::string why = meanwhile(base, false); !why.empty()) fail(why);
+  if (const std::string why = meanwhile(); !why.empty()) fail(why);
   if (FileReplaceStepHook) FileReplaceStepHook();
-  // Swapped rather than renamed over, where the file system can: the
-  // temporary name then holds what the name held at that very moment, and
-  // another program's file that took it since the look above gets it back.
-  if (::renameat2(dirFd, temporary.c_str(), dirFd, base.c_str(), RENAME_EXCHANGE) == 0) {
-    if (const std::string why = meanwhile(temporary, true); !why.empty()) {
-      struct stat mine {};
-      struct stat back {};
-      // Only the new file is taken away: should yet another file have come
-      // in between, it stays under the temporary name rather than be lost.
-      if (::renameat2(dirFd, temporary.c_str(), dirFd, base.c_str(), RENAME_EXCHANGE) == 0 && ::fstat(fd, &mine) == 0 &&
-          ::fstatat(dirFd, temporary.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == back.st_dev &&
-          mine.st_ino == back.st_ino)
-        fail(why);
-      ::close(fd);
-      Fail(shown, why);
-    }
-    // The old file, under the temporary name now. Should it stay for some
-    // reason, it is a hidden file that no listing takes for a picture.
-    (void)::unlinkat(dirFd, temporary.c_str(), 0);
-  } else if (errno == ENOENT) {
-    fail(PlatformText(platformtext::SFileReplacedMeanwhile));
-  } else if (errno != EINVAL && errno != ENOSYS) {
-    fail(SysErrorMessage(errno));
-  } else if (::renameat(dirFd, temporary.c_str(), dirFd, base.c_str()) != 0) {
+  // Swapped, never renamed over: the temporary name then holds what the name
+  // held at that very moment, and another program's file that took it since
+  // the look above, or a change made to the file, gets it back. Where the
+  // file system cannot swap, a rename would lose such a file unseen.
+  if (FileReplaceExchanger(dirFd, temporary.c_str(), base.c_str()) != 0) {
+    if (errno == ENOENT) fail(PlatformText(platformtext::SFileReplacedMeanwhile));
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) fail(PlatformText(platformtext::SNoSafeReplace));
     fail(SysErrorMessage(errno));
   }
+  if (const std::string why = PushedOutDiffers(dirFd, temporary, was); !why.empty()) {
+    const auto holdsNew = [&](const std::string& n) {
+      struct stat mine {};
+      struct stat there {};
+      return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, n.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+             mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+    };
+    // Swapped back while the name holds the new file, and only the new file
+    // is taken away: a file that yet another program put there since keeps
+    // the name, and the one it replaced stays hidden under the temporary.
+    if (holdsNew(base) && FileReplaceExchanger(dirFd, temporary.c_str(), base.c_str()) == 0 && holdsNew(temporary))
+      fail(why);
+    ::close(fd);
+    Fail(shown, why);
+  }
+  // The old file, under the temporary name now; should it stay, the next
+  // turn here takes it away.
+  (void)::unlinkat(dirFd, temporary.c_str(), 0);
   ::close(fd);
   // The name's change reaches the disk too. The file is replaced whatever
   // this answers: a crash before it is through leaves the old file or the

@@ -75,9 +75,16 @@ using TFileSetAttributeProc = int (*)(int handle, const char* name, const void* 
 int FileSetAttribute(int handle, const char* name, const void* value, size_t size);
 extern TFileSetAttributeProc FileReplaceAttributeSetter;
 
+// Swaps what two names of a folder hold in one step and answers 0, or -1
+// with errno set (EINVAL where the file system cannot). Tests put one in its
+// place that refuses, as such a file system does.
+using TFileExchangeProc = int (*)(int folder, const char* from, const char* to);
+int FileExchangeNames(int folder, const char* from, const char* to);
+extern TFileExchangeProc FileReplaceExchanger;
+
 // Called once the file was last found unchanged, just before the new one
 // takes its name. Nil in the program; tests put one here that changes the
-// file meanwhile, as another program could.
+// file meanwhile, as another program could, or ends the process.
 using TFileReplaceStepHook = void (*)();
 extern TFileReplaceStepHook FileReplaceStepHook;
 
@@ -86,20 +93,28 @@ extern TFileReplaceStepHook FileReplaceStepHook;
 // else a hidden one), which gets the file's owner and group, extended
 // attributes and access list, permissions, and access and write times; it is
 // synced to the disk and swapped with the file, and then the folder is
-// synced. The file must exist and be a regular file: it is never created (one
-// that is missing or no regular file raises EFOpenError, and so does one this
-// process may not write). Any other failure raises EWriteError naming it,
-// with the file as it was and the new one removed: an owner or group that
-// this process may not give the new file (a file it may write through its
-// group or an access list would otherwise become its own, and its owner could
-// neither open it nor change its mode), an attribute that the new file cannot
-// be given (an access list above all: without it the file would open to
-// others), and a file that another program removed, replaced or changed
-// meanwhile, which stays as that program left it. Meanwhile is from expected
-// on, where the caller took the version it read, else from this call's start;
-// a change just before the swap is found by what the swap pushed out, whose
-// change time is the swap's own by then: a write shows in its write time. The
-// file is a new one afterwards: other hard links to the old one keep the old
-// bytes, and its birth time is the time of the replacement.
+// synced. The file must exist and be a regular file that this process may
+// write: it is never created (one that is missing, no regular file, or one
+// that may not be written raises EFOpenError). Any other failure raises
+// EWriteError naming it, with the file as it was and the new one removed: a
+// file this process may not read (its bytes are compared, below), an owner
+// or group that this process may not give the new file (a file it may write
+// through its group or an access list would otherwise become its own, and
+// its owner could neither open it nor change its mode), an attribute that
+// the new file cannot be given (an access list above all: without it the
+// file would open to others), a file system that cannot swap two names (a
+// rename there could write over another program's file unseen), and a file
+// that another program removed, replaced or changed meanwhile, which stays
+// as that program left it. Meanwhile is from expected on, where
+// the caller took the version it read (and expectedBytes, the bytes it read
+// then), else from this call's start; a change up to the very swap is found
+// in what the swap pushed out: its bytes, permissions, owner, group and
+// extended attributes are compared with those read, and on any difference
+// the swap is undone. A process killed meanwhile leaves the old file or the
+// new one under the name, and at most a hidden file beside it (the new file
+// named just before the swap, or the old one just after), which the next
+// replacement in that folder by the same user takes away. The file is a new
+// one afterwards: other hard links to the old one keep the old bytes, and
+// its birth time is the time of the replacement.
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
-                         const TFileVersion* expected = nullptr);
+                         const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr);

@@ -113,6 +113,16 @@ inline constexpr TPlatformText STrashLinkToOthers{
 inline constexpr TPlatformText STrashLinkToOpen{
     "the Trash \"%s\" is a link to \"%s\", a folder that other users may write",
     "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, einen Ordner, in den andere Benutzer schreiben dürfen"};
+inline constexpr TPlatformText STrashWritable{"the Trash \"%s\" is a folder that other users may write",
+                                              "Der Papierkorb „%s“ ist ein Ordner, in den andere Benutzer schreiben "
+                                              "dürfen"};
+inline constexpr TPlatformText STrashWritableThroughAccessList{
+    "the Trash \"%s\" is a folder that other users may write through its access list",
+    "Der Papierkorb „%s“ ist ein Ordner, in den andere Benutzer über seine Zugriffsliste schreiben dürfen"};
+inline constexpr TPlatformText STrashLinkToOpenThroughAccessList{
+    "the Trash \"%s\" is a link to \"%s\", a folder that other users may write through its access list",
+    "Der Papierkorb „%s“ ist eine Verknüpfung auf „%s“, einen Ordner, in den andere Benutzer über seine "
+    "Zugriffsliste schreiben dürfen"};
 inline constexpr TPlatformText STrashLinkLoop{"the Trash \"%s\" is a link that leads through too many links",
                                               "Der Papierkorb „%s“ ist eine Verknüpfung, die über zu viele "
                                               "Verknüpfungen führt"};
@@ -154,6 +164,8 @@ inline constexpr TPlatformText SFileReplacedMeanwhile{"Another program replaced 
                                                       "entfernt."};
 inline constexpr TPlatformText SFileChangedMeanwhile{"Another program changed it meanwhile.",
                                                      "Ein anderes Programm hat sie inzwischen geändert."};
+inline constexpr TPlatformText SNoSafeReplace{"This file system cannot replace a file safely.",
+                                              "Dieses Dateisystem kann eine Datei nicht sicher ersetzen."};
 inline constexpr TPlatformText SOwnerNotKept{"Its owner cannot be kept: %s",
                                              "Ihr Besitzer kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SGroupNotKept{"Its group cannot be kept: %s",

@@ -4,13 +4,14 @@
 #include "platform/shell/trash.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -91,6 +92,50 @@ int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// How others may write a folder open as fd: not at all, through its
+// permissions, or through its access list (a user or group entry that
+// grants writing within the list's mask). The folder's own group is not
+// others here, as its permissions let it write a real home trash.
+enum class TOthersWrite { No, Permissions, AccessList };
+
+TOthersWrite OthersMayWrite(int fd, const struct stat& st) {
+  if (st.st_mode & S_IWOTH) return TOthersWrite::Permissions;
+  // The list as the kernel hands it out: a version word, then entries of a
+  // tag, permissions and an id, all little-endian.
+  uint8_t list[4 + 8 * 64];
+  const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", list, sizeof list);
+  if (n < 0) return errno == ENODATA || errno == ENOTSUP ? TOthersWrite::No : TOthersWrite::AccessList;
+  const auto word = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | list[at + size_t(i)];
+    return v;
+  };
+  // One it cannot read counts as open: refused rather than trusted.
+  if (n < 4 || (size_t(n) - 4) % 8 != 0 || word(0, 4) != 2) return TOthersWrite::AccessList;
+  constexpr uint32_t kUser = 0x02, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+  uint32_t mask = kWrite;
+  for (size_t at = 4; at < size_t(n); at += 8)
+    if (word(at, 2) == kMask) mask = word(at + 2, 2);
+  for (size_t at = 4; at < size_t(n); at += 8) {
+    const uint32_t tag = word(at, 2), perm = word(at + 2, 2), id = word(at + 4, 4);
+    const bool other = (tag == kUser && id != st.st_uid) || (tag == kGroup && id != st.st_gid);
+    if (other && (perm & mask & kWrite)) return TOthersWrite::AccessList;
+  }
+  return TOthersWrite::No;
+}
+
+// Says why others may write the trash folder at path, open as fd; false when
+// they may not.
+bool RefusedAsWritable(int fd, const struct stat& st, const std::string& path, std::string& why) {
+  errno = EPERM;
+  switch (OthersMayWrite(fd, st)) {
+    case TOthersWrite::No: errno = 0; return false;
+    case TOthersWrite::Permissions: Say(why, platformtext::STrashWritable, path); return true;
+    case TOthersWrite::AccessList: Say(why, platformtext::STrashWritableThroughAccessList, path); return true;
+  }
+  return false;
+}
+
 // A folder of a trash below at (named path), made private to the user when
 // missing; taken only when it is a real folder (no link is followed) that
 // the user owns and, with privateOnly, that no one else may enter (mode
@@ -130,7 +175,7 @@ TDirHandle OwnFolderAt(int at, const char* name, const std::string& path, std::s
     Say(why, platformtext::STrashOpen, path);
     return {};
   }
-  errno = 0;
+  if (RefusedAsWritable(dir.Fd(), st, path, why)) return {};
   return dir;
 }
 
@@ -458,9 +503,10 @@ TDirHandle FollowTrashLinks(const fs::path& home, std::string& why) {
     Say(why, platformtext::STrashLinkToOthers, trash, where);
     return {};
   }
-  if (st.st_mode & S_IWOTH) {
-    Say(why, platformtext::STrashLinkToOpen, trash, where);
-    return {};
+  switch (OthersMayWrite(dir.Fd(), st)) {
+    case TOthersWrite::No: break;
+    case TOthersWrite::Permissions: Say(why, platformtext::STrashLinkToOpen, trash, where); return {};
+    case TOthersWrite::AccessList: Say(why, platformtext::STrashLinkToOpenThroughAccessList, trash, where); return {};
   }
   errno = 0;
   return dir;
@@ -473,7 +519,8 @@ TDirHandle OpenHomeTrash(const fs::path& home, std::string& why) {
   if (::lstat(home.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return FollowTrashLinks(home, why);
   TDirHandle dir;
   if (MakePrivateDirs(home)) dir = TDirHandle(OpenAt(AT_FDCWD, home.c_str(), kFolder | O_NOFOLLOW));
-  if (dir) return dir;
+  if (dir && ::fstat(dir.Fd(), &st) == 0)
+    return RefusedAsWritable(dir.Fd(), st, home.string(), why) ? TDirHandle() : std::move(dir);
   if (errno == ENOTDIR && ::lstat(home.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
     Say(why, platformtext::STrashNotFolder, home.string());
   else

@@ -10,11 +10,13 @@
 // (MoveToTopDirTrash). The home trash may be a symbolic link of the user's,
 // or a chain of them, each the user's (or the administrator's), to a folder
 // of the user's that others may not write (its group may, as it may write a
-// real home trash); any other link there is refused. A name already in the
-// trash gets a number ("a.2.jpg"), and a name too long to take the record's
-// ".trashinfo" beside it is shortened. Beside the file it writes the
-// .trashinfo record with the original path (URL-encoded) and the local
-// deletion time.
+// real home trash); any other link there is refused. The home trash and the
+// files and info folders of any trash are refused too when others may write
+// them, through their permissions or an access list (an entry for another
+// user or group that grants writing). A name already in the trash gets a
+// number ("a.2.jpg"), and a name too long to take the record's ".trashinfo"
+// beside it is shortened. Beside the file it writes the .trashinfo record
+// with the original path (URL-encoded) and the local deletion time.
 //
 // Returns False, with the file left where it was and errno saying why, when
 // there is no usable trash or the move fails: a file is never deleted

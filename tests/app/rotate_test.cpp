@@ -147,7 +147,7 @@ protected:
   }
 
   fs::path Add(const std::string& name, const std::string& bytes) {
-    const fs::path p = folder / name;
+    fs::path p = folder / name;
     WriteFileBytes(p, bytes);
     return p;
   }
@@ -571,6 +571,58 @@ TEST_F(RotateTest, AProcessKilledWhileWritingLeavesTheOriginal) {
   Ctrl('K');
   EXPECT_EQ(Boxes(), 0u) << LastBox();
   EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+}
+
+// A turn killed in its last step, its turned file named beside the picture
+// and not yet swapped in, leaves the picture as it was under its name; the
+// next turn in the folder takes away what it left, and only the pictures
+// are there.
+TEST_F(RotateTest, ATurnKilledInItsLastStepLeavesTheOriginalAndTheNextTurnNothingElse) {
+  const std::string bytes = Jpeg(48, 32), other = Jpeg(32, 48, 5);
+  const fs::path file = Add("killed.jpg", bytes), next = Add("next.jpg", other);
+  AgeFile(file);
+  const std::string facts = WrittenFacts(file);
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceStepHook = [] { std::_Exit(42); };
+    RotateJpegFileLossless(file.string(), 90);
+  });
+  EXPECT_EQ(WrittenFacts(file), facts);
+  EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the picture was damaged";
+
+  ASSERT_TRUE(RotateJpegFileLossless(next.string(), 90));
+
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"killed.jpg", "next.jpg"}));
+  EXPECT_TRUE(ReadFileBytes(file) == bytes);
+  EXPECT_TRUE(testsupport::DjpegFile(next).pixels == testsupport::DjpegBytes(JpegtranBytes(other, "90")).pixels);
+}
+
+// Another program writes another picture of the same length into the shown
+// file in the turn's very last step and sets its times back, as tools that
+// keep times do: nothing about its size or write time tells. The turn is
+// undone and reported, and the file holds that program's picture with the
+// times it gave it.
+TEST_F(RotateTest, ARewriteThatKeepsTheTimesInTheLastStepIsLeftAlone) {
+  const std::string bytes = Jpeg(48, 32);
+  static std::string theirs;
+  theirs = SameLengthOtherPicture(bytes);
+  static fs::path file;
+  file = Add("shown.jpg", bytes);
+  AgeFile(file);
+  const std::string facts = WrittenFacts(file);
+  Start(file);
+  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
+    const std::string f = ShellQuote(file.string());
+    ASSERT_TRUE(testsupport::RunSucceeds("touch -r " + f + " " + f + ".times"));
+    std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)
+        .write(theirs.data(), std::streamsize(theirs.size()));
+    ASSERT_TRUE(testsupport::RunSucceeds("touch -r " + f + ".times " + f + " && rm " + f + ".times"));
+  });
+  Ctrl('K');
+  ASSERT_EQ(Boxes(), 1u);
+  EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". Another program changed it meanwhile.");
+  EXPECT_EQ(WrittenFacts(file), facts);
+  EXPECT_TRUE(ReadFileBytes(file) == theirs) << "the other program's picture was lost";
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
 }
 
 // A turn keeps what the user and the system hung on the file: a rating in a

@@ -627,4 +627,200 @@ TEST(ReplaceFileContents, OfTwoProcessesReplacingAtOnceOneIsDone) {
   }
 }
 
+// What another program's file is, as stat, getfattr and the bytes show it:
+// its permissions, owner, group, write time and inode; the access time
+// aside, which reading the bytes here moves on, and the change time, which
+// a swap moves on.
+std::string State(const fs::path& p) {
+  return testsupport::RunCommand("stat -c '%a %u %g %y %i' " + ShellQuote(p.string())) + attributes::Dump(p) +
+         ReadFileBytes(p);
+}
+
+// Another program changes the file in the very last step, after the last
+// look and before the swap, in ways that leave its size and write time as
+// they were: a write in place that sets the times back, as tools that keep
+// times do, a new mode, an access entry taken away, a rating changed, and
+// (for a privileged process) a new owner. Each is found in what the swap
+// pushed out and undoes it: the name holds that program's file with all it
+// had, nothing is left beside it. Whether the caller read the file itself,
+// gave its version, or its version and bytes.
+TEST(ReplaceFileContents, AChangeInTheLastStepIsLeftToTheOtherProgram) {
+  testsupport::TempDir tmp;
+  REQUIRE_ATTRIBUTES(tmp.Path());
+  const fs::path file = tmp / "picture.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  struct Row {
+    const char* name;
+    const char* act;  // a shell line on the file F
+    bool needsRoot;
+  };
+  const Row rows[] = {
+      {"a write in place that sets the times back",
+       "touch -r \"$F\" \"$F.times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 conv=notrunc status=none && "
+       "touch -r \"$F.times\" \"$F\" && rm \"$F.times\"",
+       false},
+      {"chmod 600 on a 644 file", "chmod 600 \"$F\"", false},
+      {"an access entry taken away", "setfacl -x u:3001 \"$F\"", false},
+      {"a rating changed", "setfattr -n user.rating -v 1 \"$F\"", false},
+      {"a new owner", "chown 4321 \"$F\"", true},
+  };
+  enum class Given { Nothing, Version, VersionAndBytes };
+  // The act, and the file as it left it.
+  static std::string act, after;
+  static fs::path target;
+  target = file;
+  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
+    ASSERT_TRUE(attributes::Set(std::exchange(act, ""), target));
+    after = State(target);
+  });
+  for (const Given given : {Given::Nothing, Given::Version, Given::VersionAndBytes}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (given == Given::Nothing   ? ", nothing given"
+                                          : given == Given::Version ? ", its version given"
+                                                                    : ", its version and bytes given"));
+      if (r.needsRoot && ::geteuid() != 0) continue;
+      fs::remove(file);
+      WriteFileBytes(file, old);
+      ASSERT_TRUE(attributes::Set(
+          "setfacl -m u:3001:rw \"$F\" && chmod 644 \"$F\" && setfattr -n user.rating -v 5 \"$F\"", file));
+      Age(file);
+      TFileVersion read;
+      ASSERT_TRUE(FileGetVersion(file.string(), read));
+      act = r.act;
+      after.clear();
+      try {
+        ReplaceFileContents(file.string(), now.data(), now.size(), given == Given::Nothing ? nullptr : &read,
+                            given == Given::VersionAndBytes ? &old : nullptr);
+        ADD_FAILURE() << "reported nothing";
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() + "\". Another program changed it meanwhile.");
+      }
+      ASSERT_TRUE(act.empty()) << "the change never came";
+      EXPECT_EQ(State(file), after);
+      EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+    }
+  }
+}
+
+// A file system that cannot swap two names (the swap refused as such a
+// file system refuses it) refuses the replacement rather than rename over
+// the name: another program's save by copy and rename in the last step
+// keeps the name, and without one the file stays as it was; nothing is left
+// beside it either way.
+TEST(ReplaceFileContents, AFileSystemThatCannotSwapRefusesIt) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n'), theirs = "another program's save";
+  static fs::path saved, name;
+  saved = tmp / "save.part";
+  name = file;
+  static bool save = false;
+  TValueScope<TFileExchangeProc> exchange(FileReplaceExchanger, [](int, const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+  });
+  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
+    if (!std::exchange(save, false)) return;
+    ASSERT_TRUE(testsupport::RunSucceeds("cp " + ShellQuote(name.string()) + " " + ShellQuote(saved.string()) +
+                                         " && printf %s " + ShellQuote("another program's save") + " > " +
+                                         ShellQuote(saved.string()) + " && mv " + ShellQuote(saved.string()) + " " +
+                                         ShellQuote(name.string())));
+  });
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another program saves in the last step" : "alone");
+    fs::remove(file);
+    WriteFileBytes(file, old);
+    Age(file);
+    const std::string kept = Kept(file);
+    save = another;
+    try {
+      ReplaceFileContents(file.string(), now.data(), now.size());
+      ADD_FAILURE() << "reported nothing";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(),
+                "Cannot write file \"" + file.string() + "\". This file system cannot replace a file safely.");
+    }
+    EXPECT_FALSE(save) << "the save never came";
+    if (!another) {
+      EXPECT_EQ(Kept(file), kept);
+    }
+    EXPECT_TRUE(ReadFileBytes(file) == (another ? theirs : old));
+    EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+  }
+}
+
+// A process killed in the last step, its new file named beside the old one
+// and not yet swapped, leaves the old file whole under the name; the hidden
+// file it leaves is the user's to lose, and the next replacement in that
+// folder takes it away, whichever file that replaces. Another user's file
+// of the same form is not touched.
+TEST(ReplaceFileContents, WhatAProcessKilledInTheLastStepLeavesTheNextOneTakesAway) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  WriteFileBytes(file, old);
+  WriteFileBytes(other, "other");
+  Age(file);
+  const std::string kept = Kept(file);
+  const bool root = ::geteuid() == 0;
+  const fs::path theirs = tmp / ".picture.jpg.0123abcd.tmp";
+  if (root) {
+    WriteFileBytes(theirs, "another user's");
+    ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+  }
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceStepHook = [] { std::_Exit(42); };
+    ReplaceFileContents(file.string(), now.data(), now.size());
+  });
+  EXPECT_EQ(Kept(file), kept);
+  EXPECT_TRUE(ReadFileBytes(file) == old) << "the old file was damaged";
+
+  ReplaceFileContents(other.string(), "turned", 6);
+
+  std::vector<std::string> left{"other.jpg", "picture.jpg"};
+  if (root) left.insert(left.begin(), theirs.filename().string());
+  EXPECT_EQ(Entries(tmp.Path()), left);
+  EXPECT_EQ(ReadFileBytes(other), "turned");
+  EXPECT_TRUE(ReadFileBytes(file) == old);
+}
+
+// A replacement in its last step, its new file named, is not disturbed by
+// another that starts in the same folder meanwhile: both are done.
+TEST(ReplaceFileContents, AReplacementInItsLastStepIsNotTakenForALeftover) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+  WriteFileBytes(file, "old");
+  WriteFileBytes(other, "other");
+  static int there[2], go[2];
+  ASSERT_EQ(::pipe(there), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileReplaceStepHook = [] {
+      char c = 1;
+      if (::write(there[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) std::_Exit(3);
+    };
+    try {
+      ReplaceFileContents(file.string(), "mine", 4);
+    } catch (...) {
+      std::_Exit(1);
+    }
+    std::_Exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(there[0], &c, 1), 1);
+  EXPECT_EQ(Entries(tmp.Path()).size(), 3u) << "no new file named beside the old one";
+  ReplaceFileContents(other.string(), "turned", 6);
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  for (int fd : {there[0], there[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(file), "mine");
+  EXPECT_EQ(ReadFileBytes(other), "turned");
+  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"other.jpg", "picture.jpg"}));
+}
+
 }  // namespace

@@ -3,16 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "platform/shell/trash.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
-#include "tests/support/trash_fixture.h"
+#include "platform/shell/trash.h"
+#include "tests/support/attributes.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/trash_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -382,6 +384,16 @@ TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
          ASSERT_EQ(::lchown(mid.c_str(), 4321, 4321), 0);
        },
        true, named + "is a link that leads through \"" + mid.string() + "\", a link of another user"},
+      {"a folder another user may write through its access list",
+       [&] { ASSERT_TRUE(attributes::Set("setfacl -m u:2000:rwx \"$F\"", elsewhere)); }, false,
+       to + "a folder that other users may write through its access list"},
+      {"a folder another group may write through its access list",
+       [&] { ASSERT_TRUE(attributes::Set("setfacl -m g:2001:rwx \"$F\"", elsewhere)); }, false,
+       to + "a folder that other users may write through its access list"},
+      {"a folder another user may enter through its access list",
+       [&] { ASSERT_TRUE(attributes::Set("setfacl -m u:2000:rx \"$F\"", elsewhere)); }, false, ""},
+      {"a folder whose access list's mask takes writing from another user",
+       [&] { ASSERT_TRUE(attributes::Set("setfacl -m u:2000:rwx,m::rx \"$F\"", elsewhere)); }, false, ""},
       {"a link to nothing", [&] { fs::remove(elsewhere); }, false, to + "where there is nothing"},
       {"a link to a file",
        [&] {
@@ -397,9 +409,14 @@ TEST_F(TrashFixture, ALinkedHomeTrashIsFollowedOnlyWhenItIsTheUsersOwn) {
        false, named + "is a link that leads through too many links"},
   };
   fs::create_directories(trash.parent_path());
+  const std::string noAccessLists = attributes::Missing(tmp.Path());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     if (r.needsRoot && ::geteuid() != 0) continue;
+    if (!noAccessLists.empty() && std::string(r.name).find("access list") != std::string::npos) {
+      std::printf("not checked: %s (%s)\n", r.name, noAccessLists.c_str());
+      continue;
+    }
     fs::remove_all(elsewhere.parent_path());
     fs::create_directories(elsewhere);
     mode(elsewhere, 0700);
@@ -443,5 +460,94 @@ TEST_F(TrashFixture, ATrashRefusalSpeaksTheUsersLanguage) {
   EXPECT_FALSE(MoveToTrash(file.string(), nullptr, &why));
   EXPECT_EQ(why, "Der Papierkorb \u201e" + trash.string() + "\u201c ist eine Verkn\u00fcpfung auf \u201e" +
                      elsewhere.string() + "\u201c, einen Ordner, in den andere Benutzer schreiben d\u00fcrfen");
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// The home trash, its files or info folder, and those of a top folder's
+// trash, that others may write, through an access list (another user or
+// group granted writing within the list's mask) or their permissions: each
+// refuses the move, naming the folder, with the file where it was and the
+// trash as it was. Entries that grant no writing, or grant it to the
+// folder's own group (as its permissions may), are no reason.
+TEST_F(TrashFixture, ATrashFolderOthersMayWriteIsRefused) {
+  REQUIRE_ATTRIBUTES(tmp.Path());
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getegid());
+  const fs::path top = tmp / "volume", own = top / (".Trash-" + uid);
+  const std::string acl = "a folder that other users may write through its access list";
+  struct Row {
+    const char* name;
+    fs::path folder;    // made with its trash (0700), then set up
+    std::string setUp;  // a shell line on the folder F
+    std::string why;    // the reason it is refused; empty: moves
+  };
+  const Row rows[] = {
+      {"the home trash, another user through its access list", trash, "setfacl -m u:2000:rwx \"$F\"",
+       "the Trash \"" + trash.string() + "\" is " + acl},
+      {"its files folder, another user through its access list", trash / "files", "setfacl -m u:2000:rwx \"$F\"",
+       "the Trash \"" + (trash / "files").string() + "\" is " + acl},
+      {"its info folder, another group through its access list", trash / "info", "setfacl -m g:2001:w \"$F\"",
+       "the Trash \"" + (trash / "info").string() + "\" is " + acl},
+      {"its files folder, everyone through its permissions", trash / "files", "chmod 0777 \"$F\"",
+       "the Trash \"" + (trash / "files").string() + "\" is a folder that other users may write"},
+      {"the home trash, everyone through its permissions", trash, "chmod 0777 \"$F\"",
+       "the Trash \"" + trash.string() + "\" is a folder that other users may write"},
+      {"a top folder's trash, its files folder through its access list", own / "files", "setfacl -m u:2000:rwx \"$F\"",
+       "the Trash \"" + (own / "files").string() + "\" is " + acl},
+      {"its info folder, another user may read it", trash / "info", "setfacl -m u:2000:rx \"$F\"", ""},
+      {"its files folder, its own group through its access list", trash / "files",
+       "setfacl -m g:" + gid + ":rwx \"$F\"", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const bool onTop = r.folder.string().starts_with(top.string());
+    const fs::path base = onTop ? own : trash;
+    fs::remove_all(trash);
+    fs::remove_all(top);
+    for (const fs::path& p : {base / "files", base / "info"}) fs::create_directories(p);
+    for (const fs::path& p : {base, base / "files", base / "info"})
+      fs::permissions(p, fs::perms(0700), fs::perm_options::replace);
+    ASSERT_TRUE(testsupport::RunSucceeds("F=" + testsupport::ShellQuote(r.folder.string()) + "; " + r.setUp));
+    const fs::path file = (onTop ? top / "photos" : tmp / "docs") / "shared.jpg";
+    fs::create_directories(file.parent_path());
+    testsupport::WriteFileBytes(file, "picture");
+    const std::vector<std::string> before = Tree(base);
+    std::string why = "not said";
+
+    const bool moved = onTop ? MoveToTopDirTrash(file.string(), top.string(), nullptr, &why)
+                             : MoveToTrash(file.string(), nullptr, &why);
+
+    EXPECT_EQ(moved, r.why.empty());
+    EXPECT_EQ(why, r.why);
+    if (r.why.empty()) {
+      EXPECT_EQ(testsupport::ReadFileBytes(base / "files" / "shared.jpg"), "picture");
+      continue;
+    }
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(testsupport::ReadFileBytes(file), "picture");
+    EXPECT_EQ(Tree(base), before);
+  }
+  // In German too, for the home trash's files folder and for a linked one.
+  ScopedEnv german;
+  german.SetGermanLocale();
+  const fs::path file = tmp / "docs" / "shared.jpg", elsewhere = tmp / "elsewhere";
+  fs::remove_all(trash);
+  fs::create_directories(trash / "info");
+  fs::create_directories(trash / "files");
+  ASSERT_TRUE(attributes::Set("setfacl -m u:2000:rwx \"$F\"", trash / "files"));
+  testsupport::WriteFileBytes(file, "picture");
+  std::string why;
+  EXPECT_FALSE(MoveToTrash(file.string(), nullptr, &why));
+  EXPECT_EQ(why, "Der Papierkorb \u201e" + (trash / "files").string() +
+                     "\u201c ist ein Ordner, in den andere Benutzer \u00fcber seine Zugriffsliste schreiben "
+                     "d\u00fcrfen");
+  fs::remove_all(trash);
+  fs::create_directories(elsewhere);
+  ASSERT_TRUE(attributes::Set("chmod 700 \"$F\" && setfacl -m u:2000:rwx \"$F\"", elsewhere));
+  fs::create_symlink(elsewhere, trash);
+  EXPECT_FALSE(MoveToTrash(file.string(), nullptr, &why));
+  EXPECT_EQ(why, "Der Papierkorb \u201e" + trash.string() + "\u201c ist eine Verkn\u00fcpfung auf \u201e" +
+                     elsewhere.string() +
+                     "\u201c, einen Ordner, in den andere Benutzer \u00fcber seine Zugriffsliste schreiben "
+                     "d\u00fcrfen");
   EXPECT_TRUE(fs::exists(file));
 }
