@@ -758,7 +758,7 @@ std::vector<LayoutKey> SdlBackend::LayoutKeys() {
     const char32_t plain = KeysymChar(XkbKeycodeToKeysym(d, code, group, 0));
     KeyMapping m;
     if (KeyFromHidUsage(uint32_t(k.Sc), plain, m))
-      keys.push_back({m.Vk, plain, KeysymChar(XkbKeycodeToKeysym(d, code, group, 1))});
+      keys.push_back({m.Vk, plain, KeysymChar(XkbKeycodeToKeysym(d, code, group, 1)), m.Scan});
   }
   return keys;
 }
