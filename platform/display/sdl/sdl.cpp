@@ -47,12 +47,11 @@ struct NativeWindow {
   // the one it made of the content's asked for place, its frame's corner
   // there. On the first restore the content is put where it belongs.
   bool RestorePlacePending = false;
-  // The content's place then, and where it was last asked to go: SDL knows
-  // the restored frame only from the window manager's word, which may come
-  // after the move, so a move that lands off the place is asked again by
-  // the difference (a few times at most).
+  // The content's place then: SDL learns the restored frame from the window
+  // manager's word, which may come after the first move, and the window
+  // manager's own move of the restore may come after it too, so a move that
+  // lands elsewhere is asked again (a few times at most).
   std::optional<POINT> RestoreTarget;
-  POINT RestoreAsked;
   int RestoreTries = 0;
   // The window manager's moves and sizes of this batch, handed on after its
   // maximize or restore (which may come after them).
@@ -497,8 +496,7 @@ struct SdlBackend::Impl {
             if (nw.RestoreTarget) {
               const POINT at{e.window.data1, e.window.data2}, target = *nw.RestoreTarget;
               if (at != target && nw.RestoreTries++ < 3) {
-                nw.RestoreAsked = {nw.RestoreAsked.X + target.X - at.X, nw.RestoreAsked.Y + target.Y - at.Y};
-                SDL_SetWindowPosition(nw.Window, nw.RestoreAsked.X, nw.RestoreAsked.Y);
+                SDL_SetWindowPosition(nw.Window, target.X, target.Y);
                 break;
               }
               nw.RestoreTarget.reset();
@@ -535,7 +533,7 @@ struct SdlBackend::Impl {
                   std::exchange(nw.RestorePlacePending, false)) {
                 // SDL knows the frame by now: the content goes where it was.
                 const RECT n = nw.State.Normal;
-                nw.RestoreTarget = nw.RestoreAsked = POINT{n.Left, n.Top};
+                nw.RestoreTarget = POINT{n.Left, n.Top};
                 nw.RestoreTries = 0;
                 SDL_SetWindowPosition(nw.Window, n.Left, n.Top);
                 nw.MovedTo.reset();
