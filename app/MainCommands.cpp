@@ -52,14 +52,15 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
   // Zoom and the view digits follow the character the key types on the
   // layout, wherever the layout puts it: French types "-" with the 6 key
   // and its digits with Shift. Shift is part of the character only where
-  // it changes it (Shift with = is "+" on a US keyboard; Shift with a
-  // digit on the number pad is no digit of its own).
+  // it changes it (Shift with = is "+" on a US keyboard; Shift with the
+  // number pad's 1 is no other character, so no 1).
   const UINT scan = (UINT(Msg.KeyData) >> 16) & 0xFF;
   const char32_t plain = KeyLayoutChar(key, scan, false), shifted = KeyLayoutChar(key, scan, true);
-  const char32_t typed = !shift.Contains(ssShift) ? plain : shifted != plain ? shifted : 0;
-  // The key that carries "+" over another character (=) zooms in without
-  // Shift too, as the number pad's does.
-  const bool plus = typed == U'+' || (typed == plain && shifted == U'+' && !(plain >= U'0' && plain <= U'9'));
+  const bool withShift = shift.Contains(ssShift);
+  const char32_t typed = !withShift ? plain : shifted != plain ? shifted : 0;
+  // The key that carries "+" over another character (= on a US keyboard)
+  // zooms in without Shift too, as before.
+  const bool plus = typed == U'+' || (!withShift && shifted == U'+' && !(plain >= U'0' && plain <= U'9'));
   const bool minus = typed == U'-';
   // The view a digit chooses, -1 for none.
   const int view = typed >= U'1' && typed <= U'7' ? int(typed - U'1') : -1;

@@ -207,9 +207,18 @@ TEST_F(CommandsTest, KeyTable) {
       // German: + alone and * with Shift on one key, = with Shift on 0.
       {"de", {{'0', U'0', U'='}, {win::VK_OEM_PLUS, U'+', U'*'}, {win::VK_OEM_6, U'\u00B4', U'`'}}},
       {"fr",
-       {{'1', U'&', U'1'}, {'2', U'\u00E9', U'2'}, {'3', U'"', U'3'}, {'4', U'\'', U'4'}, {'5', U'(', U'5'},
-        {'6', U'-', U'6'}, {'7', U'\u00E8', U'7'}, {'8', U'_', U'8'}, {'9', U'\u00E7', U'9'}, {'0', U'\u00E0', U'0'},
-        {win::VK_OEM_MINUS, U')', U'\u00B0'}, {win::VK_OEM_PLUS, U'=', U'+'}}},
+       {{'1', U'&', U'1'},
+        {'2', U'\u00E9', U'2'},
+        {'3', U'"', U'3'},
+        {'4', U'\'', U'4'},
+        {'5', U'(', U'5'},
+        {'6', U'-', U'6'},
+        {'7', U'\u00E8', U'7'},
+        {'8', U'_', U'8'},
+        {'9', U'\u00E7', U'9'},
+        {'0', U'\u00E0', U'0'},
+        {win::VK_OEM_MINUS, U')', U'\u00B0'},
+        {win::VK_OEM_PLUS, U'=', U'+'}}},
   };
   struct Row {
     const char* name;
