@@ -45,15 +45,25 @@ constexpr TTrashText kTrashRefused{"IDS_TrashRefused", platformtext::STrashRefus
 void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
   using namespace win;
   const TShiftState shift = KeyboardStateToShiftState() * TShiftState{ssShift, ssAlt, ssCtrl};
+  const TShiftState withoutShift = shift - TShiftState{ssShift};
   const uint32_t key = Msg.CharCode;
   TdxBarButton* const modes[] = {btn2D,          btn3DGray,    btn3DColor,   btn3DDubois,
                                  btn3DInterlace, btnLeftImage, btn3DRedGreen};
-  const bool plus = key == VK_ADD || key == VK_OEM_PLUS;
-  const bool minus = key == VK_SUBTRACT || key == VK_OEM_MINUS;
-  // Where "+" is the plus key's shifted character (US: Shift with =), the
-  // key typing it zooms in too, with or without Ctrl; where the key types
-  // "+" alone (German), Shift makes it "*", which does not zoom.
-  const auto typesShiftedPlus = [key] { return key == VK_OEM_PLUS && VkKeyScan(u'+') == SHORT(0x100 | VK_OEM_PLUS); };
+  // Zoom and the view digits follow the character the key types on the
+  // layout, wherever the layout puts it: French types "-" with the 6 key
+  // and its digits with Shift. Shift is part of the character only where
+  // it changes it (Shift with = is "+" on a US keyboard; Shift with the
+  // number pad's 1 is no other character, so no 1).
+  const UINT scan = (UINT(Msg.KeyData) >> 16) & 0xFF;
+  const char32_t plain = KeyLayoutChar(key, scan, false), shifted = KeyLayoutChar(key, scan, true);
+  const bool withShift = shift.Contains(ssShift);
+  const char32_t typed = !withShift ? plain : shifted != plain ? shifted : 0;
+  // The key that carries "+" over another character (= on a US keyboard)
+  // zooms in without Shift too, as before.
+  const bool plus = typed == U'+' || (!withShift && shifted == U'+' && !(plain >= U'0' && plain <= U'9'));
+  const bool minus = typed == U'-';
+  // The view a digit chooses, -1 for none.
+  const int view = typed >= U'1' && typed <= U'7' ? int(typed - U'1') : -1;
   Handled = true;
   if (shift.Empty()) {
     switch (key) {
@@ -68,26 +78,31 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
       case VK_F5: ReloadFolder(); return;
       default: break;
     }
-    if (key >= '1' && key <= '7') return modes[key - '1']->PerformClick();
-    if (key >= VK_NUMPAD1 && key <= VK_NUMPAD7) return modes[key - VK_NUMPAD1]->PerformClick();
+  }
+  if (withoutShift.Empty()) {
     if (plus || minus) return ZoomStep(plus);
-  } else if (shift == TShiftState{ssCtrl}) {
-    if (key == '0') return btnFit->PerformClick();
+    if (view >= 0) return modes[view]->PerformClick();
+  } else if (withoutShift == TShiftState{ssCtrl}) {
+    if (plus || minus) return ZoomStep(plus);
+    if (typed == U'0') return btnFit->PerformClick();
     // Ctrl+7 is the red/green button's own shortcut, which the toolbars serve
     // only while they show: full screen hides them, and the window takes it.
-    if (key >= '1' && key <= '7') return modes[key - '1']->PerformClick();
-    if (key == 'G') return GoToImage();
-    if (key == 'I') return RotateCurrentJpeg(-1);
-    if (key == 'K') return RotateCurrentJpeg(90);
-    if (key == 'L') return RotateCurrentJpeg(-90);
-    if (key == 'O') return btnOpen->PerformClick();
-    if (plus || minus) return ZoomStep(plus);
-  } else if ((shift == TShiftState{ssShift} || shift == TShiftState{ssShift, ssCtrl}) && typesShiftedPlus()) {
-    return ZoomStep(true);
-  } else if (shift == TShiftState{ssCtrl, ssAlt}) {
-    // Ctrl+Alt keys are the window's: the others are swallowed.
-    if (key == '0') btnOriginalSizeClick(btnOriginalSize);
-    return;
+    if (view >= 0) return modes[view]->PerformClick();
+    if (shift == TShiftState{ssCtrl}) {
+      if (key == 'G') return GoToImage();
+      if (key == 'I') return RotateCurrentJpeg(-1);
+      if (key == 'K') return RotateCurrentJpeg(90);
+      if (key == 'L') return RotateCurrentJpeg(-90);
+      if (key == 'O') return btnOpen->PerformClick();
+    }
+  } else if (withoutShift == TShiftState{ssCtrl, ssAlt}) {
+    // Ctrl+Alt keys are the window's: the others are swallowed. The 0 key
+    // counts where it is, and where the layout types 0 (French: with Shift).
+    if (typed == U'0' || (key == '0' && shift == TShiftState{ssCtrl, ssAlt})) {
+      btnOriginalSizeClick(btnOriginalSize);
+      return;
+    }
+    if (shift == TShiftState{ssCtrl, ssAlt}) return;
   }
   Handled = false;
 }

@@ -45,10 +45,12 @@ struct NativeWindowState {
 };
 
 // A digit or punctuation key as the active layout has it: the characters it
-// types alone and with Shift (0 for none).
+// types alone and with Shift (0 for none), and its scan code (0: not known),
+// which tells it from another key with the same virtual key.
 struct LayoutKey {
   UINT Vk = 0;
   char32_t Plain = 0, Shifted = 0;
+  UINT Scan = 0;
 };
 
 // One monitor of the screen, in screen coordinates.

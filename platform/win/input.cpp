@@ -87,13 +87,28 @@ QueuePtr QueueForWindow(HWND hwnd) {
   return CurrentQueue();
 }
 
+bool IsKeyRepeat(const RawInput& r) { return r.What == RawInput::Key && r.Down && r.WasDown; }
+
 void Enqueue(const QueuePtr& q, RawInput r) {
   {
     std::lock_guard lk(q->M);
-    if (r.What == RawInput::MouseMove && !q->Raw.empty() && q->Raw.back().What == RawInput::MouseMove)
+    if (r.What == RawInput::MouseMove && !q->Raw.empty() && q->Raw.back().What == RawInput::MouseMove) {
       q->Raw.back() = r;  // moves coalesce, as on the platform
-    else if (q->Raw.size() < MESSAGE_QUEUE_LIMIT)
-      q->Raw.push_back(std::move(r));
+    } else if (IsKeyRepeat(r) && !q->Raw.empty() && IsKeyRepeat(q->Raw.back()) && q->Raw.back().Vk == r.Vk) {
+      // A held key's repeats that the program has not taken yet fold into
+      // one, counted in the message as on the platform: a program busy with
+      // each (a picture loading) takes one step per turn of its loop.
+      RawInput& last = q->Raw.back();
+      const WORD count = WORD(std::min(int(last.Repeat) + int(r.Repeat), 0xFFFF));
+      last = std::move(r);
+      last.Repeat = count;
+    } else {
+      if (r.What == RawInput::Key && !r.Down)
+        // Let go, the key stops: repeats still waiting would carry the
+        // program on past where the user stopped it.
+        std::erase_if(q->Raw, [&](const RawInput& e) { return IsKeyRepeat(e) && e.Vk == r.Vk; });
+      if (q->Raw.size() < MESSAGE_QUEUE_LIMIT) q->Raw.push_back(std::move(r));
+    }
   }
   q->Wake();
 }
@@ -227,7 +242,7 @@ void CookKey(const QueuePtr& q, const RawInput& r) {
   m.hwnd = target;
   m.message = r.Down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   m.wParam = vk;
-  LPARAM l = 1 | LPARAM((r.Scan & 0xFF) << 16);
+  LPARAM l = LPARAM(r.Repeat) | LPARAM((r.Scan & 0xFF) << 16);
   if (r.Extended) l |= LPARAM(1) << 24;
   if (sys && alt) l |= LPARAM(1) << 29;
   if (r.WasDown || !r.Down) l |= LPARAM(1) << 30;
@@ -258,6 +273,10 @@ void SendActivateApp(bool active, HWND except) {
 }
 
 }  // namespace
+
+bool IsKeyRepeat(const MSG& m) {
+  return (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && (m.lParam & (LPARAM(1) << 30));
+}
 
 bool IsDisplayThreadId(TThreadID id) { return g_displayThread != 0 && id == g_displayThread; }
 bool IsDisplayThread() { return IsDisplayThreadId(TThread::CurrentThreadID()); }
@@ -588,7 +607,11 @@ void InputKey(UINT vk, UINT scanCode, bool extended, bool down, char32_t ch) {
   r.WasDown = (in.AsyncKeys[vk & 0xFF] & 0x80) != 0;
   SetKeyBoth(in.AsyncKeys, vk, down);
   r.KeyFlags = FlagsFrom(in.AsyncKeys) | ((in.AsyncKeys[VK_MENU] & 0x80) ? kAltFlag : 0);
-  Enqueue(QueueForWindow(KeyTarget()), r);
+  const QueuePtr q = QueueForWindow(KeyTarget());
+  // A repeat already routed but not yet taken goes too when the key is let go.
+  if (!down && q->Id == TThread::CurrentThreadID())
+    std::erase_if(q->Cooked, [&](const MSG& m) { return IsKeyRepeat(m) && m.wParam == GenericVk(vk); });
+  Enqueue(q, r);
 }
 
 void InputText(const std::string& utf8) {

@@ -269,6 +269,7 @@ struct RawInput {
   DWORD Time = 0;
   WPARAM KeyFlags = 0;  // MK_ state after the event
   bool WasDown = false; // a key's state before the event
+  WORD Repeat = 1;      // a held key's repeats folded into this one (see Enqueue)
 };
 
 struct Timer {
@@ -398,6 +399,8 @@ bool PrepareInputMessage(MSG& m, bool remove);
 // What taking a key or mouse-button message off the queue does to the
 // thread's key state (GetKeyState), also for one dropped unread.
 void TrackKeyState(const MSG& m);
+// A key message of a key that was already down: the keyboard's auto-repeat.
+bool IsKeyRepeat(const MSG& m);
 // The letter after the first single "&" of a label (its underlined letter),
 // upper-cased; 0 for none. "&&" is a literal ampersand.
 char32_t Accelerator(const std::string& label);

@@ -232,6 +232,32 @@ int ToUnicode(UINT vk, UINT, const BYTE* keys, char16_t* buf, int size, UINT) {
   return 1;
 }
 
+char32_t KeyLayoutChar(UINT vk, UINT scan, bool shifted) {
+  if (vk >= 'A' && vk <= 'Z') return shifted ? char32_t(vk) : char32_t(vk - 'A' + 'a');
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return char32_t('0' + (vk - VK_NUMPAD0));
+  switch (vk) {
+    case VK_SPACE: return U' ';
+    case VK_MULTIPLY: return U'*';
+    case VK_ADD: return U'+';
+    case VK_SUBTRACT: return U'-';
+    case VK_DIVIDE: return U'/';
+    case VK_DECIMAL: return U'.';
+    default: break;
+  }
+  if (detail::IsDisplayThread())
+    if (DisplayBackend* b = GetDisplayBackend())
+      if (const std::vector<LayoutKey> keys = b->LayoutKeys(); !keys.empty()) {
+        const LayoutKey* found = nullptr;
+        for (const LayoutKey& k : keys)
+          if (k.Vk == vk && (!found || (scan && k.Scan == scan))) found = &k;
+        return found ? (shifted ? found->Shifted : found->Plain) : 0;
+      }
+  if (vk >= '0' && vk <= '9') return shifted ? char32_t(kShiftedDigits[vk - '0']) : char32_t(vk);
+  for (const OemChars& o : kOem)
+    if (o.Vk == vk) return char32_t(uint8_t(shifted ? o.Shifted : o.Plain));
+  return 0;
+}
+
 SHORT VkKeyScan(char16_t ch) {
   if (ch >= 'a' && ch <= 'z') return SHORT(ch - 'a' + 'A');
   if (ch >= 'A' && ch <= 'Z') return SHORT(0x100 | ch);

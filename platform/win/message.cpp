@@ -45,6 +45,15 @@ void PollBackend() {
   if (b && b->WaitsForEvents()) CallOut([&] { b->WaitEvents(0); });
 }
 
+MSG PaintMessage(const Window* w) {
+  MSG m;
+  m.hwnd = w->Handle;
+  m.message = WM_PAINT;
+  m.time = Now();
+  m.pt = Input().Cursor;
+  return m;
+}
+
 // Finds and (with PM_REMOVE) takes the next message; false when there is none.
 bool Retrieve(const QueuePtr& q, MSG* out, const Filter& f, UINT remove) {
   PollBackend();
@@ -74,6 +83,19 @@ bool Retrieve(const QueuePtr& q, MSG* out, const Filter& f, UINT remove) {
         ++i;
         continue;
       }
+      // A held key's next repeat waits until the screen shows what the last
+      // one did: the windows it left to paint are painted first, and what
+      // they painted is presented before it goes anywhere (a keyboard hook
+      // acts on it here). A program that takes a while over each step (a
+      // picture loading) then never runs ahead of what the user sees.
+      if (IsKeyRepeat(c) && MatchRange(WM_PAINT, f.Min, f.Max)) {
+        if (Window* pw = FindPaintWindow(q->Id, f.W)) {
+          m = PaintMessage(pw);
+          found = true;
+          break;
+        }
+        FlushDisplay();
+      }
       if (take) q->Cooked.erase(q->Cooked.begin() + ptrdiff_t(i));
       if (!PrepareInputMessage(c, take)) {
         if (!take) ++i;
@@ -95,11 +117,7 @@ bool Retrieve(const QueuePtr& q, MSG* out, const Filter& f, UINT remove) {
   }
   if (!found && !f.ThreadOnly && MatchRange(WM_PAINT, f.Min, f.Max)) {
     if (Window* pw = FindPaintWindow(q->Id, f.W)) {
-      m = MSG{};
-      m.hwnd = pw->Handle;
-      m.message = WM_PAINT;
-      m.time = Now();
-      m.pt = Input().Cursor;
+      m = PaintMessage(pw);
       found = true;
     }
   }

@@ -707,6 +707,12 @@ int ToUnicode(UINT vk, UINT scan, const BYTE* keys256, char16_t* buf, int size, 
 // The virtual key and shift state (high byte: 1 shift, 2 ctrl, 4 alt) that
 // type a character; -1 when no key does.
 SHORT VkKeyScan(char16_t ch);
+// What a key types on the active layout alone or with Shift, whatever Ctrl
+// and Alt do: Ctrl with the key that types "-" is Ctrl with "-" on every
+// layout. Letters in lower case alone; 0 for a key that types nothing.
+// scan (0: not known) tells apart two keys with one virtual key. Without
+// the layout from the display, the US one.
+char32_t KeyLayoutChar(UINT vk, UINT scan, bool shifted);
 
 // ---------------------------------------------------------------- mouse
 HWND SetCapture(HWND hwnd);  // WM_CAPTURECHANGED to the window losing it; returns it

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,7 +201,25 @@ enum Taker { kWindow, kPassedOn, kButton };
 TEST_F(CommandsTest, KeyTable) {
   MakeThree();
   constexpr TShiftState none{}, ctrl{ssCtrl}, shift{ssShift}, alt{ssAlt}, ctrlAlt{ssCtrl, ssAlt},
-      ctrlShift{ssCtrl, ssShift};
+      ctrlShift{ssCtrl, ssShift}, ctrlAltShift{ssCtrl, ssAlt, ssShift};
+  const std::map<std::string, std::vector<win::LayoutKey>> layouts = {
+      {"us", {}},
+      // German: + alone and * with Shift on one key, = with Shift on 0.
+      {"de", {{'0', U'0', U'='}, {win::VK_OEM_PLUS, U'+', U'*'}, {win::VK_OEM_6, U'\u00B4', U'`'}}},
+      {"fr",
+       {{'1', U'&', U'1'},
+        {'2', U'\u00E9', U'2'},
+        {'3', U'"', U'3'},
+        {'4', U'\'', U'4'},
+        {'5', U'(', U'5'},
+        {'6', U'-', U'6'},
+        {'7', U'\u00E8', U'7'},
+        {'8', U'_', U'8'},
+        {'9', U'\u00E7', U'9'},
+        {'0', U'\u00E0', U'0'},
+        {win::VK_OEM_MINUS, U')', U'\u00B0'},
+        {win::VK_OEM_PLUS, U'=', U'+'}}},
+  };
   struct Row {
     const char* name;
     int32_t from;  // the entry shown before the key (1 is the stereo pair)
@@ -211,7 +230,7 @@ TEST_F(CommandsTest, KeyTable) {
     int32_t index = -1;          // with kIndex
     const char* modes = nullptr;  // with kMode
     int32_t operation = -1;       // with kMode: layer 1's operation (0 for the interlaced pair)
-    bool german = false;          // the German layout, whose + key types * with Shift
+    const char* layout = "us";    // de: the + key types * with Shift; fr: "-" on 6, the digits with Shift
   };
   const Row rows[] = {
       {"Left", 1, win::VK_LEFT, none, kButton, kIndex, 0},
@@ -247,11 +266,26 @@ TEST_F(CommandsTest, KeyTable) {
       {"Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn},
       {"Shift+plus (US +)", 0, win::VK_OEM_PLUS, shift, kWindow, kZoomIn},
       {"Ctrl+Shift+plus (US Ctrl with +)", 0, win::VK_OEM_PLUS, ctrlShift, kWindow, kZoomIn},
-      {"German plus", 0, win::VK_OEM_PLUS, none, kWindow, kZoomIn, -1, nullptr, -1, true},
-      {"German Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn, -1, nullptr, -1, true},
-      {"German Shift+plus is *", 0, win::VK_OEM_PLUS, shift, kPassedOn, kNothing, -1, nullptr, -1, true},
+      {"German plus", 0, win::VK_OEM_PLUS, none, kWindow, kZoomIn, -1, nullptr, -1, "de"},
+      {"German Ctrl+plus", 0, win::VK_OEM_PLUS, ctrl, kWindow, kZoomIn, -1, nullptr, -1, "de"},
+      {"German Shift+plus is *", 0, win::VK_OEM_PLUS, shift, kPassedOn, kNothing, -1, nullptr, -1, "de"},
       {"German Ctrl+Shift+plus is Ctrl with *", 0, win::VK_OEM_PLUS, ctrlShift, kPassedOn, kNothing, -1, nullptr, -1,
-       true},
+       "de"},
+      // French: the 6 key types "-" alone and 6 with Shift, the = key + with
+      // Shift, the key where US has - types ).
+      {"French minus (the 6 key)", 0, '6', none, kWindow, kZoomOut, -1, nullptr, -1, "fr"},
+      {"French Ctrl+minus", 0, '6', ctrl, kWindow, kZoomOut, -1, nullptr, -1, "fr"},
+      {"French plus (Shift with =)", 0, win::VK_OEM_PLUS, shift, kWindow, kZoomIn, -1, nullptr, -1, "fr"},
+      {"French Ctrl+plus", 0, win::VK_OEM_PLUS, ctrlShift, kWindow, kZoomIn, -1, nullptr, -1, "fr"},
+      {"French ) is no minus", 0, win::VK_OEM_MINUS, none, kPassedOn, kNothing, -1, nullptr, -1, "fr"},
+      {"French 1 (Shift with &)", 1, '1', shift, kWindow, kMode, -1, "1000000", 0, "fr"},
+      {"French 6", 1, '6', shift, kWindow, kMode, -1, "0000010", 2, "fr"},
+      {"French 7", 1, '7', shift, kWindow, kMode, -1, "0000001", 43, "fr"},
+      {"French & is passed on", 1, '1', none, kPassedOn, kNothing, -1, nullptr, -1, "fr"},
+      {"French keypad 6", 1, win::VK_NUMPAD6, none, kWindow, kMode, -1, "0000010", 2, "fr"},
+      {"French Ctrl+6", 1, '6', ctrlShift, kWindow, kMode, -1, "0000010", 2, "fr"},
+      {"French Ctrl+0", 0, '0', ctrlShift, kWindow, kFit, -1, nullptr, -1, "fr"},
+      {"French Ctrl+Alt+0", 0, '0', ctrlAltShift, kWindow, kActualSize, -1, nullptr, -1, "fr"},
       {"Shift+minus is passed on", 0, win::VK_OEM_MINUS, shift, kPassedOn, kNothing},
       {"keypad -", 0, win::VK_SUBTRACT, none, kWindow, kZoomOut},
       {"minus", 0, win::VK_OEM_MINUS, none, kWindow, kZoomOut},
@@ -297,11 +331,7 @@ TEST_F(CommandsTest, KeyTable) {
     ASSERT_EQ(before.caption, Caption(names[size_t(r.from)], r.from + 1, 3));
     answers.clear();
 
-    // German: + alone and * with Shift on one key, = with Shift on 0.
-    driver->Display()->SetLayoutKeys(r.german ? std::vector<win::LayoutKey>{{'0', U'0', U'='},
-                                                                            {win::VK_OEM_PLUS, U'+', U'*'},
-                                                                            {win::VK_OEM_6, U'\u00B4', U'`'}}
-                                              : std::vector<win::LayoutKey>{});
+    driver->Display()->SetLayoutKeys(layouts.at(r.layout));
     driver->Key(r.vk, r.shift);
 
     const std::optional<bool> asked = HandledLast(r.vk);

@@ -299,7 +299,7 @@ class Shot:
 class Program:
     """The viewer started on one file, in a home of its own."""
 
-    def __init__(self, desktop, args, lang="en_US.UTF-8", language=None):
+    def __init__(self, desktop, args, lang="en_US.UTF-8", language=None, settings=""):
         self.d = desktop
         self.home = tempfile.mkdtemp(prefix="home-", dir=desktop.workdir)
         env = dict(desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
@@ -308,11 +308,12 @@ class Program:
             env.pop(name, None)
         if language:
             env["LANGUAGE"] = language
-        # The full-screen notice is ticked away, so full screen opens no box.
+        # The full-screen notice is ticked away, so full screen opens no box;
+        # settings adds lines of the same section.
         config = os.path.join(self.home, ".config", "Tallowmere Duplexion")
         os.makedirs(config)
         with open(os.path.join(config, "DuplexionConfig.ini"), "w") as f:
-            f.write("[Default]\r\nFullScreenInfo=1\r\n")
+            f.write("[Default]\r\nFullScreenInfo=1\r\n" + settings)
         self.log = open(os.path.join(self.home, "program.log"), "w")
         # The program writes a byte on this pipe when its main window is on
         # the screen, painted.

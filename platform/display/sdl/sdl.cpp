@@ -43,6 +43,16 @@ struct NativeWindow {
   // where the content was asked for (north-west gravity), so the first move
   // it reports is answered by placing the content again.
   bool PlacePending = false;
+  // Shown maximized: the window manager keeps as the place to restore to
+  // the one it made of the content's asked for place, its frame's corner
+  // there. On the first restore the content is put where it belongs.
+  bool RestorePlacePending = false;
+  // The content's place then: SDL learns the restored frame from the window
+  // manager's word, which may come after the first move, and the window
+  // manager's own move of the restore may come after it too, so a move that
+  // lands elsewhere is asked again (a few times at most).
+  std::optional<POINT> RestoreTarget;
+  int RestoreTries = 0;
   // The window manager's moves and sizes of this batch, handed on after its
   // maximize or restore (which may come after them).
   std::optional<POINT> MovedTo;
@@ -382,6 +392,7 @@ struct SdlBackend::Impl {
     }
     if (show && !wasShown) {
       nw.PlacePending = st.Decorated && !st.FullScreen && !st.Maximized;
+      nw.RestorePlacePending = st.Decorated && !st.FullScreen && st.Maximized;
       SDL_ShowWindow(w);
     }
     if (!show && wasShown) {
@@ -482,6 +493,14 @@ struct SdlBackend::Impl {
             auto it = Windows.find(h);
             if (it == Windows.end() || it->second.State.FullScreen) break;
             NativeWindow& nw = it->second;
+            if (nw.RestoreTarget) {
+              const POINT at{e.window.data1, e.window.data2}, target = *nw.RestoreTarget;
+              if (at != target && nw.RestoreTries++ < 3) {
+                SDL_SetWindowPosition(nw.Window, target.X, target.Y);
+                break;
+              }
+              nw.RestoreTarget.reset();
+            }
             const RECT b = nw.State.Bounds;
             if (std::exchange(nw.PlacePending, false) && (e.window.data1 != b.Left || e.window.data2 != b.Top)) {
               // SDL knows the frame by now and puts the content where it belongs.
@@ -507,8 +526,20 @@ struct SdlBackend::Impl {
           case SDL_WINDOWEVENT_RESTORED:
             // The frame's buttons: the window system follows (a restore from
             // minimized is no maximize change and is ignored there).
-            if (auto it = Windows.find(h); it != Windows.end() && it->second.State.Decorated)
+            if (auto it = Windows.find(h); it != Windows.end() && it->second.State.Decorated) {
+              NativeWindow& nw = it->second;
+              if (e.window.event == SDL_WINDOWEVENT_RESTORED && nw.State.Maximized &&
+                  !(SDL_GetWindowFlags(nw.Window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) &&
+                  std::exchange(nw.RestorePlacePending, false)) {
+                // SDL knows the frame by now: the content goes where it was.
+                const RECT n = nw.State.Normal;
+                nw.RestoreTarget = POINT{n.Left, n.Top};
+                nw.RestoreTries = 0;
+                SDL_SetWindowPosition(nw.Window, n.Left, n.Top);
+                nw.MovedTo.reset();
+              }
               InputWindowMaximized(h, e.window.event == SDL_WINDOWEVENT_MAXIMIZED);
+            }
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             FocusLostPending = false;
@@ -758,7 +789,7 @@ std::vector<LayoutKey> SdlBackend::LayoutKeys() {
     const char32_t plain = KeysymChar(XkbKeycodeToKeysym(d, code, group, 0));
     KeyMapping m;
     if (KeyFromHidUsage(uint32_t(k.Sc), plain, m))
-      keys.push_back({m.Vk, plain, KeysymChar(XkbKeycodeToKeysym(d, code, group, 1))});
+      keys.push_back({m.Vk, plain, KeysymChar(XkbKeycodeToKeysym(d, code, group, 1)), m.Scan});
   }
   return keys;
 }

@@ -280,7 +280,8 @@ TEST_F(InputTest, KeyMessagesCarryThePlatformsKeyData) {
   KeyFromVirtualKey(VK_LMENU, alt);
   KeyFromVirtualKey(VK_DELETE, del);
   InputKey(a.Vk, a.Scan, a.Extended, true);
-  InputKey(a.Vk, a.Scan, a.Extended, true);  // auto-repeat
+  InputKey(a.Vk, a.Scan, a.Extended, true);  // auto-repeat, taken before the release
+  Pump();
   InputKey(a.Vk, a.Scan, a.Extended, false);
   InputKey(del.Vk, del.Scan, del.Extended, true);
   InputKey(del.Vk, del.Scan, del.Extended, false);
@@ -310,6 +311,67 @@ TEST_F(InputTest, KeyMessagesCarryThePlatformsKeyData) {
   }
   EXPECT_GE(GetKeyState(VK_MENU), 0);
   EXPECT_GE(GetKeyState('A'), 0);
+}
+
+// A held key while the program is busy with each step: the auto-repeats that
+// came meanwhile are one message with their count, each waits until the
+// windows have painted what the one before did, and those still waiting
+// when the key is let go are dropped.
+TEST_F(InputTest, AHeldKeyNeverRunsAheadOfThePaint) {
+  KeyMapping right;
+  KeyFromVirtualKey(VK_RIGHT, right);
+  const auto press = [&](bool down) { InputKey(right.Vk, right.Scan, right.Extended, down); };
+  std::vector<std::pair<UINT, LPARAM>> seen;  // key messages and paints, in order
+  std::function<void()> onPaint;
+  HWND w = Make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, nullptr,
+                [&](HWND h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+                  if (m == WM_KEYDOWN || m == WM_KEYUP) seen.emplace_back(m, l);
+                  if (m == WM_KEYDOWN) InvalidateRect(h, nullptr, FALSE);  // a step the screen is to show
+                  if (m != WM_PAINT) return std::nullopt;
+                  seen.emplace_back(m, 0);
+                  PAINTSTRUCT ps;
+                  BeginPaint(h, &ps);
+                  EndPaint(h, &ps);
+                  if (onPaint) std::exchange(onPaint, nullptr)();
+                  return 0;
+                });
+  SetFocus(w);
+  Pump();
+  const auto repeats = [](LPARAM l) { return int(l & 0xFFFF); };
+  const auto isRepeat = [](LPARAM l) { return (l & (LPARAM(1) << 30)) != 0; };
+
+  // Pressed, then five repeats queued while the program was busy.
+  seen.clear();
+  for (int i = 0; i < 6; ++i) press(true);
+  Pump();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].first, UINT(WM_KEYDOWN));
+  EXPECT_FALSE(isRepeat(seen[0].second));
+  EXPECT_EQ(seen[1].first, UINT(WM_PAINT)) << "the repeat came before the first step was painted";
+  EXPECT_EQ(seen[2].first, UINT(WM_KEYDOWN));
+  EXPECT_TRUE(isRepeat(seen[2].second));
+  EXPECT_EQ(repeats(seen[2].second), 5);
+  EXPECT_EQ(seen[3].first, UINT(WM_PAINT));
+
+  // Let go with repeats still queued: the release alone.
+  seen.clear();
+  press(true);
+  press(true);
+  press(false);
+  Pump();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, UINT(WM_KEYUP));
+
+  // A repeat already routed, waiting for the paint, when the key is let go.
+  seen.clear();
+  press(true);
+  press(true);
+  onPaint = [&] { press(false); };
+  Pump();
+  std::vector<UINT> order;
+  for (const auto& [m, l] : seen) order.push_back(m);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_KEYDOWN, WM_PAINT, WM_KEYUP}));
+  EXPECT_GE(GetKeyState(VK_RIGHT), 0);
 }
 
 TEST_F(InputTest, KeyStateAndCharactersFollowModifiers) {

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The viewer's keys on the virtual desktop of desktop_test.py (Xvfb, openbox,
+xdotool), on the US, German and French layouts; a held key; the window's
+place after full screen.
+
+    keyboard_test.py PROGRAM [--testdata DIR] [unittest arguments]
+
+The zoom and the view that a key leaves are read from the window's pixels: a
+stereo pair of two flat colours, 1600 x 400, whose height on the screen is
+four times the zoom in percent and whose colour in each view follows from the
+layer operations' formulas. DIR holds real/sugarshack.mpo, which the held-key
+case shows 300 times. Exits 77 (skipped) when a tool is missing.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import desktop_test as dt
+from desktop_test import wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data"))
+import make_parallax_mpo  # noqa: E402  (tests/data: the MPO's segments)
+
+LEFT, RIGHT = (220, 60, 60), (60, 200, 220)
+WIDTH, HEIGHT = 1600, 400
+# Full decoding: the zoom counts pixels of the file, not of a reduced copy.
+SETTINGS = "FastMode=0\r\n"
+
+
+def grey(c):
+    r, g, b = c
+    return (21 * r + 71 * g + 8 * b) // 100
+
+
+def dubois(d, s):
+    m = ((0.4561, 0.500484, 0.176381, -0.0434706, -0.0879388, -0.00155529),
+         (-0.0400822, -0.0378246, -0.0157589, 0.378476, 0.73364, -0.0184503),
+         (-0.0152161, -0.0205971, -0.00546856, -0.0721527, -0.112961, 1.2264))
+    return tuple(max(0, min(255, round(sum(k * v for k, v in zip(row, d + s))))) for row in m)
+
+
+# The views in the order of the digits 1 to 7: the colour of a row of the
+# picture (the left picture is the destination, the right one the source);
+# the interlaced view alternates the two pictures by rows.
+VIEWS = (("2D", RIGHT),
+         ("grey anaglyph", (grey(LEFT), grey(RIGHT), grey(RIGHT))),
+         ("colour anaglyph", (LEFT[0], RIGHT[1], RIGHT[2])),
+         ("Dubois anaglyph", dubois(LEFT, RIGHT)),
+         ("interlaced", None),
+         ("left picture", LEFT),
+         ("red/green anaglyph", (LEFT[0], RIGHT[1], 0)))
+DESIGN_VIEW = 2  # the colour anaglyph, down at start
+ZOOM_STEPS = (2, 5, 10, 25, 33, 50, 75, 100)
+
+
+def near(a, b, tolerance=10):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def flat_jpeg(colour):
+    ppm = b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + bytes(colour) * (WIDTH * HEIGHT)
+    jpeg = subprocess.run(["cjpeg", "-quality", "95", "-sample", "1x1", "-baseline"], input=ppm, check=True,
+                          capture_output=True).stdout
+    body = jpeg[2:]
+    if body[:2] == b"\xff\xe0":  # JFIF gives way to Exif and MPF
+        body = body[2 + int.from_bytes(body[2:4], "big"):]
+    return body
+
+
+class KeyboardTest(dt.DesktopTest):
+    # ---- what the window shows
+
+    def picture(self, p):
+        """(rows, colour of the middle row, colour of the row below it) of the
+        picture in the middle column of the view: its height and its view."""
+        shot = self.d.pixels(p.main)
+        if shot is None:
+            return None
+        x, middle = shot.width // 2, shot.height // 2
+        lit = lambda y: max(shot.rgb(x, y)) > 30
+        if not lit(middle):
+            return None
+        top = middle
+        while top > 0 and lit(top - 1):
+            top -= 1
+        bottom = middle
+        while bottom + 1 < shot.height and lit(bottom + 1):
+            bottom += 1
+        return bottom - top + 1, shot.rgb(x, middle), shot.rgb(x, middle + 1)
+
+    @staticmethod
+    def shows_view(seen, view):
+        _, here, below = seen
+        colour = VIEWS[view][1]
+        if colour is None:
+            return {near(here, LEFT) or near(here, RIGHT), near(below, LEFT) or near(below, RIGHT)} == {True} and \
+                not near(here, below)
+        return near(here, colour) and near(below, colour)
+
+    def wait_state(self, p, what, rows, view):
+        """Waits for the picture to be rows high (None: any height) in the view."""
+        last = [None]
+
+        def probe():
+            last[0] = seen = self.picture(p)
+            return seen and (rows is None or abs(seen[0] - rows) <= 1) and self.shows_view(seen, view)
+        wait_for(lambda: "%s: %s rows in the %s view (the picture is %s rows, colours %s and %s)" % (
+            what, rows, VIEWS[view][0], *(last[0] or ("no", None, None))), probe)
+
+    def stereo_pair(self):
+        path = os.path.join(self.folder, "flat.mpo")
+        with open(path, "wb") as f:
+            f.write(make_parallax_mpo.mpo(flat_jpeg(LEFT), flat_jpeg(RIGHT)))
+        return path
+
+    # ---- the keys table on three layouts
+
+    def test_zoom_and_view_keys_on_us_german_and_french_layouts(self):
+        path = self.stereo_pair()
+        for layout in ("us", "de", "fr"):
+            with self.subTest(layout=layout):
+                self.d.layout(layout)
+                p = self.start([path], settings=SETTINGS)
+                p.wait_main("flat.mpo (1/1)")
+                p.settled(p.main)
+                fitted = self.picture(p)
+                self.assertIsNotNone(fitted, "no picture in the middle of the window")
+                fit_rows = fitted[0]
+                self.assertLess(fit_rows, 4 * 75, "the picture is fitted at 75 % or more")
+                view = DESIGN_VIEW
+                self.wait_state(p, "at start", fit_rows, view)
+                # A step in from the fit zoom is 75 %; a step out from there
+                # is back at the fit. xdotool presses what types the key's
+                # character on the layout (French "-": the 6 key alone; US
+                # "+": Shift with =), Ctrl with it.
+                for zoom_in, zoom_out in (("plus", "minus"), ("ctrl+plus", "ctrl+minus"), ("KP_Add", "KP_Subtract"),
+                                          ("ctrl+KP_Add", "ctrl+KP_Subtract")):
+                    self.d.key(zoom_in)
+                    self.wait_state(p, zoom_in, 4 * 75, view)
+                    self.d.key(zoom_out)
+                    self.wait_state(p, zoom_out, fit_rows, view)
+                # Twice in, then Ctrl+0 fits.
+                self.d.key("plus", "plus")
+                self.wait_state(p, "plus twice", 4 * 100, view)
+                self.d.key("ctrl+0")
+                self.wait_state(p, "ctrl+0", fit_rows, view)
+                # The digits (French: with Shift), the number pad's and Ctrl's,
+                # each leaving a view unlike the one before.
+                for keys in ([str(n) for n in range(1, 8)], ["KP_%d" % n for n in range(7, 0, -1)],
+                             ["ctrl+%d" % n for n in range(1, 8)]):
+                    for key in keys:
+                        self.d.key(key)
+                        view = int(key[-1]) - 1
+                        self.wait_state(p, key, fit_rows, view)
+                p.close()
+
+    # ---- a held key stops where it was let go
+
+    def test_a_held_key_stops_at_most_one_picture_past_the_screen(self):
+        self.copy_sample()
+        sample = os.path.join(self.folder, "sugarshack.mpo")
+        count = 300
+        for i in range(1, count + 1):
+            os.link(sample, os.path.join(self.folder, "p%03d.mpo" % i))
+        os.remove(sample)
+        p = self.start([os.path.join(self.folder, "p001.mpo")])
+        p.wait_main("p001.mpo (1/%d)" % count)
+        number = lambda: int(re.search(r"\((\d+)/%d\)" % count, self.d.title(p.main) or "(0/%d)" % count).group(1))
+        # The server repeats the held key (by default after 660 ms, 25 times a second).
+        self.d.x("xdotool", "keydown", "Right", check=True)
+        try:
+            # A viewer that runs ahead of the screen leaves the caption behind.
+            wait_for("the caption to follow the held key to picture 20", lambda: number() >= 20, timeout=60)
+        finally:
+            before = number()
+            self.d.x("xdotool", "keyup", "Right", check=True)
+            after = number()
+        # Settled: the caption stays the same for two seconds.
+        last = [after, time.monotonic()]
+
+        def settled():
+            now = number()
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] > 2.0
+        wait_for("the caption to settle", settled, interval=0.2)
+        self.assertLessEqual(last[0], after + 1, "let go at picture %d (%d the moment before), the viewer went on "
+                             "to %d" % (after, before, last[0]))
+
+    # ---- the window's place after full screen
+
+    def test_restore_after_full_screen_puts_the_window_where_it_was(self):
+        path = self.copy_sample()
+        p = self.start([path])
+        p.wait_main("sugarshack.mpo (1/1)")
+        normal = self.d.geometry(p.main)
+        self.maximise(p)
+        maximised = self.d.geometry(p.main)
+        for leave in ("Escape", "Return", "F11"):
+            with self.subTest(leave=leave):
+                self.d.key("Return")
+                wait_for("full screen", lambda: self.full_screen(p))
+                self.d.key(leave)
+                wait_for(lambda: "the maximised window back at %s (it is at %s)" % (
+                    maximised, self.d.geometry(p.main)), lambda: self.d.geometry(p.main) == maximised)
+        # Restored through the title bar, it is where it was before it was maximised.
+        left, top, w, _ = self.d.geometry(p.main)
+        self.d.move(left + w // 2, top - 8)
+        self.d.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1", check=True)
+        wait_for(lambda: "the restored window back at %s (it is at %s)" % (normal, self.d.geometry(p.main)),
+                 lambda: self.d.geometry(p.main) == normal)
+        # And full screen from the restored window comes back there too.
+        self.d.key("F11")
+        wait_for("full screen", lambda: self.full_screen(p))
+        self.d.key("Escape")
+        wait_for(lambda: "the window back at %s (it is at %s)" % (normal, self.d.geometry(p.main)),
+                 lambda: self.d.geometry(p.main) == normal)
+
+
+def load_tests(loader, tests, pattern):
+    """Only this file's cases: those it inherits run from desktop_test.py."""
+    own = [n for n in loader.getTestCaseNames(KeyboardTest) if n in vars(KeyboardTest)]
+    return unittest.TestSuite(KeyboardTest(n) for n in own)
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        print(__doc__)
+        return 2
+    dt.PROGRAM = os.path.abspath(args.pop(0))
+    if args[:1] == ["--testdata"] and len(args) > 1:
+        dt.SAMPLE_MPO = os.path.join(args[1], "real", "sugarshack.mpo")
+        args = args[2:]
+    missing = [t for t in dt.TOOLS + ["cjpeg"] if dt.shutil.which(t) is None]
+    if missing:
+        print("SKIPPED: %s missing; scripts/setup installs them" % ", ".join(missing))
+        return dt.SKIP
+    if not os.access(dt.PROGRAM, os.X_OK):
+        print("no program at %s" % dt.PROGRAM)
+        return 1
+    result = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
