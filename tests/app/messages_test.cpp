@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ const Texts kTexts[] = {
      "schreibgesch\u00fctzt."},
 };
 
+void PrintTo(const Texts& t, std::ostream* os) { *os << t.lang; }
+
 class ViewerMessagesTest : public ::testing::TestWithParam<Texts> {
 protected:
   void SetUp() override {
@@ -132,13 +135,19 @@ protected:
 
 // A damaged JPEG shows with the status bar saying so, and is not turned;
 // the box says why, with the codec's own words on a line of their own. A
-// stereo pair whose right picture is damaged says so after its parallax.
+// stereo pair whose right picture is damaged says so after its parallax,
+// also when it is the one the program was started with, whose pictures are
+// decoded while the program starts.
 TEST_P(ViewerMessagesTest, ADamagedPictureSaysSoAndIsNotTurned) {
   const Texts& t = GetParam();
   const std::string bytes = CutShort(Jpeg(320, 240, 3));
   const fs::path file = Add("damaged.jpg", bytes);
   const fs::path pair = Add("pair.mpo", PairWithDamagedRight());
-  Start(file);
+  Start(pair);
+  EXPECT_EQ(form->Caption(), Caption(pair, 2, 2));
+  EXPECT_EQ(Panel(1), std::string("x = 2.5 - ISO 0 - ") + t.damagedStatus);
+
+  driver->Key(win::VK_LEFT);
   EXPECT_EQ(form->Caption(), Caption(file, 1, 2));
   EXPECT_FALSE(form->VovidErView1->IsEmpty());
   EXPECT_EQ(Panel(1), t.damagedStatus);
@@ -146,12 +155,11 @@ TEST_P(ViewerMessagesTest, ADamagedPictureSaysSoAndIsNotTurned) {
   EXPECT_EQ(said.rfind(Format(t.turnDamaged, file.string()) + "\n\nCorrupt JPEG data", 0), 0u) << said;
   EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
 
-  driver->Key(win::VK_RIGHT);
-  EXPECT_EQ(form->Caption(), Caption(pair, 2, 2));
-  EXPECT_EQ(Panel(1), std::string("x = 2.5 - ISO 0 - ") + t.damagedStatus);
   // A whole picture says nothing of the kind.
   Add("whole.jpg", Jpeg(32, 16, 4));
-  driver->Key(win::VK_RIGHT);
+  driver->Key(win::VK_F5);
+  driver->Key(win::VK_END);
+  EXPECT_EQ(form->Caption(), Caption(folder / "whole.jpg", 3, 3));
   EXPECT_EQ(Panel(1), "");
   EXPECT_EQ(driver->MessageBoxes().size(), 1u);
 }
