@@ -14,11 +14,10 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import desktop_test
-from desktop_test import SKIP, TOOLS, Desktop, Program
+from desktop_test import SKIP, TOOLS, DesktopCase
 
 
 def jpeg(path, shade):
@@ -29,30 +28,7 @@ def jpeg(path, shade):
         f.write(data)
 
 
-class MessagesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.workdir = tempfile.mkdtemp(prefix="duplexion-e2e-")
-        cls.d = Desktop(cls.workdir)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.d.close()
-        shutil.rmtree(cls.workdir, ignore_errors=True)
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="pictures-", dir=self.workdir)
-        self.programs = []
-
-    def tearDown(self):
-        for p in self.programs:
-            p.close()
-
-    def start(self, args, **kw):
-        p = Program(self.d, args, **kw)
-        self.programs.append(p)
-        return p
-
+class MessagesTest(DesktopCase):
     def wait_title(self, p, text):
         return p.wait_title(re.escape(text) + "$")
 
