@@ -207,7 +207,7 @@ void TViewerMain::DeleteCurrentFile() {
     if (!message.empty()) ReportError(message);
     return;
   }
-  if (TγFileInfo* entry = folderList_->FindByName(fileName)) delete entry;
+  delete folderList_->FindByName(fileName);
   // The only picture went: nothing is left to name or to act on.
   if (FolderCount() == 0) return ShowNothing();
   // When the last entry went, the one before it becomes current.

@@ -147,7 +147,7 @@ protected:
   }
 
   fs::path Add(const std::string& name, const std::string& bytes) {
-    const fs::path p = folder / name;
+    fs::path p = folder / name;
     WriteFileBytes(p, bytes);
     return p;
   }
