@@ -300,10 +300,12 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
       return v;
     };
     read = version();
-    if (shown && !(read == *shown)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
+    if (shown && !(read == *shown))
+      throw ENotAsShown(Format(PlatformText(kChangedSinceShown), ReadableFileName(fileName)));
     original.resize(size_t(file.Size()));
     file.ReadBuffer(original.data(), int64_t(original.size()));
-    if (shown && !(version() == read)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
+    if (shown && !(version() == read))
+      throw ENotAsShown(Format(PlatformText(kChangedSinceShown), ReadableFileName(fileName)));
   }
   const TIEJpegTransform code = TransformOfAngle(fileName, angle);
   if (code == jtNone) return false;
