@@ -149,6 +149,25 @@ std::string RemoveChars(const std::string& text, const std::string& chars) {
   return out;
 }
 
+std::string ReadableFileName(const std::string& fileName) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < fileName.size()) {
+    const size_t start = pos;
+    const char32_t c = Utf8NextCodePoint(fileName, pos);
+    // A malformed sequence decodes as U+FFFD, one per maximal invalid prefix.
+    if (c < 0x20)
+      out += CodePointToUtf8(0x2400 + c);
+    else if (c == 0x7F)
+      out += CodePointToUtf8(0x2421);
+    else if (c == 0xFFFD || (c >= 0x80 && c < 0xA0))
+      out += CodePointToUtf8(0xFFFD);
+    else
+      out.append(fileName, start, pos - start);
+  }
+  return out;
+}
+
 namespace {
 
 std::mutex gDebugLock;

@@ -52,6 +52,14 @@ void SwapIntegers(int32_t& a, int32_t& b);
 // text without any occurrence of each of the characters (code points) of chars.
 std::string RemoveChars(const std::string& text, const std::string& chars);
 
+// A file name as a caption or a message shows it: the file system's names
+// are bytes, and one that is not UTF-8 (written on another system, in
+// another encoding) or holds a control character would otherwise show the
+// font's blanks, break a message's lines or be refused by the window system.
+// Bytes that are no UTF-8 become U+FFFD, control characters their symbols
+// (U+2400 on: a newline shows as U+240A). The name itself is what commands use.
+std::string ReadableFileName(const std::string& fileName);
+
 // Sends a line to the debugger: by default to standard error, and only while
 // a debugger is attached. A handler set here receives every line instead
 // (nil restores the default); the previous handler is returned.

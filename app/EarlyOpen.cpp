@@ -134,7 +134,8 @@ void DecodeLeft(TEarlyOpen& job) {
     };
     const TScopeExit forget([&io] { io.OnProgress = nullptr; });
     io.LoadFromFileJpeg(job.fileName);
-    job.leftOk = !io.Aborting();
+    // A picture the decoder found damaged is the load's to report.
+    job.leftOk = !io.Aborting() && io.Params().JpegWarningCount == 0;
   } catch (...) {
     // Out of memory, or a file that cannot be read: the load decodes for itself.
   }
@@ -163,7 +164,7 @@ void DecodeRight(TEarlyOpen& job) {
     }
     window.Seek(0, soBeginning);
     io->LoadFromStreamJpeg(window);
-    job.rightOk = !io->Aborting();
+    job.rightOk = !io->Aborting() && io->Params().JpegWarningCount == 0;
   } catch (...) {
     // As for the left picture.
   }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/DUtil.h"
 #include "app/Main.h"
 #include "app/TiffTagList.h"
 #include "imaging/core/iestreams.h"
@@ -23,6 +24,7 @@
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/shell/fileapi.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 
@@ -79,7 +81,7 @@ constexpr TViewerText kTurnDropsFurther{
     "cut off. Turn it anyway?"};
 
 [[noreturn]] void RaiseMpIndex(const std::string& why) {
-  throw EMPOFormatException("The MP index cannot be kept: " + why + ". The file was not rotated.");
+  throw EMPOFormatException("The MP index cannot be kept: " + why + ".");
 }
 
 // The MP table of the picture at the start of b, from its header segments;
@@ -178,12 +180,29 @@ TIEJpegTransform TransformOfAngle(const std::string& fileName, int32_t angle) {
   }
 }
 
+// Why a turn was refused, after the file's name: a sentence each, then
+// what became of the file.
+constexpr TPlatformText kNotTurned{"\"%s\" was not turned: %s", "„%s“ wurde nicht gedreht: %s"};
+constexpr TPlatformText kLeftAsItWas{"It is left as it was.", "Sie bleibt, wie sie war."};
+constexpr TPlatformText kFileGone{"it no longer exists.", "Die Datei existiert nicht mehr."};
+constexpr TPlatformText kVolumeReadOnly{"the file system it lies on is read-only.",
+                                        "Das Dateisystem, auf dem sie liegt, ist schreibgeschützt."};
 // The Windows read-only attribute has no equal here: a file that nobody may
 // write, or this process may not, counts as one, and so does its folder, so
 // that a privileged process does not change what the user protected.
-constexpr TPlatformText kFileGone{"The file no longer exists.", "Die Datei existiert nicht mehr."};
-constexpr TPlatformText kFileReadOnly{"The file is read-only.", "Die Datei ist schreibgeschützt."};
-constexpr TPlatformText kFolderReadOnly{"Its folder is read-only.", "Ihr Ordner ist schreibgeschützt."};
+constexpr TPlatformText kFileReadOnly{"the file is read-only.", "Die Datei ist schreibgeschützt."};
+constexpr TPlatformText kFolderReadOnly{
+    "its folder is read-only, so the turned file cannot take its place.",
+    "Ihr Ordner ist schreibgeschützt, die gedrehte Datei kann nicht an ihre Stelle treten."};
+// The codec's or the MP index's own words follow on a line of their own.
+constexpr TPlatformText kDamaged{"the file is damaged, and parts of its picture cannot be read.",
+                                 "Die Datei ist beschädigt, Teile des Bildes können nicht gelesen werden."};
+
+std::string NotTurned(const std::string& fileName, const TPlatformText& why, bool left = true) {
+  return Format(PlatformText(kNotTurned), ReadableFileName(fileName),
+                PlatformText(why) + (left ? " " + PlatformText(kLeftAsItWas) : std::string()));
+}
+
 constexpr TPlatformText kChangedSinceShown{
     "\"%s\" was not turned: another program changed it since it was shown. It is shown as it is now.",
     "„%s“ wurde nicht gedreht: Ein anderes Programm hat die Datei geändert, seit sie angezeigt wurde. Sie wird jetzt "
@@ -192,12 +211,13 @@ constexpr TPlatformText kNotShown{"\"%s\" was not turned: its picture could not 
                                   "„%s“ wurde nicht gedreht: Das Bild darin konnte nicht angezeigt werden."};
 
 void CheckWritable(const std::string& fileName) {
-  const std::string target = ExpandFileName(fileName);
-  auto refuse = [&](const TPlatformText& why) {
-    throw EFOpenError(Format(PlatformText(platformtext::SFOpenError), target, PlatformText(why)));
+  const auto refuse = [&](const TPlatformText& why, bool left = true) {
+    throw EFOpenError(NotTurned(fileName, why, left));
   };
   const int32_t attr = FileGetAttr(fileName);
-  if (attr == -1) refuse(kFileGone);
+  if (attr == -1) refuse(kFileGone, false);
+  // Before the file's own flag, which such a file system sets on every file.
+  if (VolumeIsReadOnly(fileName)) refuse(kVolumeReadOnly);
   if (attr & faReadOnly) refuse(kFileReadOnly);
   const int32_t folder = FileGetAttr(ExtractFileDir(FileResolveLinks(fileName)));
   if (folder != -1 && (folder & faReadOnly)) refuse(kFolderReadOnly);
@@ -280,17 +300,26 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
       return v;
     };
     read = version();
-    if (shown && !(read == *shown)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
+    if (shown && !(read == *shown))
+      throw ENotAsShown(Format(PlatformText(kChangedSinceShown), ReadableFileName(fileName)));
     original.resize(size_t(file.Size()));
     file.ReadBuffer(original.data(), int64_t(original.size()));
-    if (shown && !(version() == read)) throw ENotAsShown(Format(PlatformText(kChangedSinceShown), fileName));
+    if (shown && !(version() == read))
+      throw ENotAsShown(Format(PlatformText(kChangedSinceShown), ReadableFileName(fileName)));
   }
   const TIEJpegTransform code = TransformOfAngle(fileName, angle);
   if (code == jtNone) return false;
   CheckWritable(fileName);
   // Asked once the turn is known to succeed: a damaged file is reported, not
   // offered.
-  const std::string rotated = RotatedJpegFile(original, code);
+  std::string rotated;
+  try {
+    rotated = RotatedJpegFile(original, code);
+  } catch (const EIEJpegException& e) {
+    throw EIEJpegException(NotTurned(fileName, kDamaged) + "\n\n" + e.Message());
+  } catch (const EMPOFormatException& e) {
+    throw EMPOFormatException(NotTurned(fileName, kDamaged) + "\n\n" + e.Message());
+  }
   if (confirm) {
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
@@ -327,15 +356,16 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   // The question names what goes, as the picture is shown now; it is asked
   // with the cursor of before.
   const TConfirmTurnLoss confirm = [&](const TTurnLoss& loss) {
+    const std::string name = ReadableFileName(fileName);
     std::string question;
     if (loss.Rows > 0 && loss.Columns > 0)
-      question = Format(ViewerText(kTurnDropsBoth.Name, kTurnDropsBoth.English), fileName, loss.Rows, loss.Columns);
+      question = Format(ViewerText(kTurnDropsBoth.Name, kTurnDropsBoth.English), name, loss.Rows, loss.Columns);
     else if (loss.Rows > 0)
-      question = Format(ViewerText(kTurnDropsRows.Name, kTurnDropsRows.English), fileName, loss.Rows);
+      question = Format(ViewerText(kTurnDropsRows.Name, kTurnDropsRows.English), name, loss.Rows);
     else if (loss.Columns > 0)
-      question = Format(ViewerText(kTurnDropsColumns.Name, kTurnDropsColumns.English), fileName, loss.Columns);
+      question = Format(ViewerText(kTurnDropsColumns.Name, kTurnDropsColumns.English), name, loss.Columns);
     else
-      question = Format(ViewerText(kTurnDropsFurther.Name, kTurnDropsFurther.English), fileName);
+      question = Format(ViewerText(kTurnDropsFurther.Name, kTurnDropsFurther.English), name);
     Screen->SetCursor(saved);
     const bool yes = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
     Screen->SetCursor(crHourGlass);
@@ -343,15 +373,18 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   };
   bool turned = false;
   try {
-    if (!shown) throw ENotAsShown(Format(PlatformText(kNotShown), fileName));
+    if (!shown) throw ENotAsShown(Format(PlatformText(kNotShown), ReadableFileName(fileName)));
     turned = RotateJpegFileLossless(fileName, angle, confirm, &*shown);
   } catch (...) {
     // The window shows what the file holds now before the user reads why
     // nothing was turned. Should that load fail, status panel 1 says so.
+    // Whatever failed on the way, a file that went says so.
+    const bool gone = !FileExists(fileName) && !FileIsDevice(fileName);
     try {
       ReloadFolder();
     } catch (...) {
     }
+    if (gone) throw EFOpenError(NotTurned(fileName, kFileGone, false));
     throw;
   }
   if (!turned) return;

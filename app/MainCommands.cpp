@@ -15,6 +15,7 @@
 #include "platform/classes/resstrings.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/shell/fileapi.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "ui/bars/manager/dxBarButtons.h"
@@ -37,6 +38,14 @@ constexpr TTrashText kDeleteConfirm{"IDS_DeleteConfirm", platformtext::STrashCon
 constexpr TTrashText kDeleteVanished{"IDS_DeleteVanished", platformtext::STrashVanished};
 constexpr TTrashText kDeleteFailed{"IDS_DeleteFailed", platformtext::STrashFailed};
 constexpr TTrashText kTrashRefused{"IDS_TrashRefused", platformtext::STrashRefused};
+
+// Why a file could not be moved to the Trash, after the text above.
+constexpr TPlatformText kReadOnlyVolume{"the file system it lies on is read-only",
+                                        "Das Dateisystem, auf dem sie liegt, ist schreibgeschützt"};
+
+// The go-to box's answer to a text that is no number.
+constexpr TPlatformText kNotAPictureNumber{"\"%s\" is not a picture number: enter a number from 1 to %d.",
+                                           "„%s“ ist keine Bildnummer: Bitte eine Zahl von 1 bis %d eingeben."};
 
 }  // namespace
 
@@ -150,9 +159,14 @@ void TViewerMain::GoToImage() {
   if (!InputQuery(LoadResString(rsGoToImageCaption), LoadResString(rsGoToImagePrompt), text)) return;
   int64_t number = 0;
   if (!text.empty()) {
-    // Digits of other scripts count as theirs; what is still no integer
-    // raises the conversion error, which the application shows.
-    number = IsNumber(text) ? StrToInt(text) : StrToInt(FoldDigits(text));
+    // Digits of other scripts count as theirs; what is still no integer is
+    // refused with the numbers there are, and nothing moves.
+    try {
+      number = IsNumber(text) ? StrToInt(text) : StrToInt(FoldDigits(text));
+    } catch (const EConvertError&) {
+      if (FolderCount() == 0) return;
+      throw EConvertError(Format(PlatformText(kNotAPictureNumber), ReadableFileName(text), FolderCount()));
+    }
   }
   // In 64 bits: the smallest integer minus one must not wrap to the last entry.
   GoToIndex(number - 1);
@@ -172,9 +186,9 @@ std::string TViewerMain::ViewerText(const char* name, const TPlatformText& fallb
 
 void TViewerMain::DeleteCurrentFile() {
   if (FolderCount() == 0 || currentFileName_.empty()) return;
-  const std::string fileName = currentFileName_;
+  const std::string fileName = currentFileName_, name = ReadableFileName(fileName);
   // The Trash asks through the window's own yes/no dialog, which names the file.
-  const std::string question = Format(ViewerText(kDeleteConfirm.Name, kDeleteConfirm.Text), fileName);
+  const std::string question = Format(ViewerText(kDeleteConfirm.Name, kDeleteConfirm.Text), name);
   bool confirmed = false;
   const TRecycleConfirmHandler previous = SetRecycleConfirmHandler([&](const std::string&) {
     confirmed = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
@@ -197,16 +211,18 @@ void TViewerMain::DeleteCurrentFile() {
     // Declined: nothing to say. Gone or refused: the user learns why.
     std::string message;
     if (!FileExists(fileName))
-      message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.Text), fileName);
+      message = Format(ViewerText(kDeleteVanished.Name, kDeleteVanished.Text), name);
     else if (confirmed)
-      message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.Text), fileName,
-                       !trashRefused.empty() ? trashRefused
-                       : error               ? SysErrorMessage(error)
-                                             : ViewerText(kTrashRefused.Name, kTrashRefused.Text));
+      message = Format(ViewerText(kDeleteFailed.Name, kDeleteFailed.Text), name,
+                       // Whatever the Trash there says: nothing on it can move.
+                       VolumeIsReadOnly(fileName) ? PlatformText(kReadOnlyVolume)
+                       : !trashRefused.empty()    ? trashRefused
+                       : error                    ? SysErrorMessage(error)
+                                                  : ViewerText(kTrashRefused.Name, kTrashRefused.Text));
     if (!message.empty()) ReportError(message);
     return;
   }
-  if (TγFileInfo* entry = folderList_->FindByName(fileName)) delete entry;
+  delete folderList_->FindByName(fileName);
   // The only picture went: nothing is left to name or to act on.
   if (FolderCount() == 0) return ShowNothing();
   // When the last entry went, the one before it becomes current.

@@ -71,11 +71,12 @@ void TViewerMain::OpenFile(const std::string& fileName) {
   if (found < 0) {
     // Named like a picture, yet never listed: a FIFO, socket or device.
     if (FileIsDevice(name)) {
-      ReportError(Format(PlatformText(platformtext::SFOpenError), name, PlatformText(platformtext::SNotRegularFile)));
+      ReportError(Format(PlatformText(platformtext::SFOpenError), ReadableFileName(name),
+                         PlatformText(platformtext::SNotRegularFile)));
       return;
     }
     const bool otherKind = FileExists(name) && !HasImageExtension(name);
-    ReportError(Format(ViewerText(otherKind ? kCannotShow : kFileNotFound), name));
+    ReportError(Format(ViewerText(otherKind ? kCannotShow : kFileNotFound), ReadableFileName(name)));
     return;
   }
   folderList_.swap(scanned);
@@ -98,7 +99,7 @@ void TViewerMain::ReloadFolder() {
     currentIndex_ = std::min(previous, FolderCount() - 1);
   } else {
     ShowNothing();
-    ReportError(Format(ViewerText(kNoPictures), ExcludeTrailingPathDelimiter(folder)));
+    ReportError(Format(ViewerText(kNoPictures), ReadableFileName(ExcludeTrailingPathDelimiter(folder))));
     return;
   }
   ShowCurrentImage();
@@ -126,7 +127,7 @@ void TViewerMain::OpenCommandLineArgument() {
     }
     ScanFolder(path);
     if (FolderCount() == 0)
-      ReportError(Format(ViewerText(kNoPictures), ExcludeTrailingPathDelimiter(path)));
+      ReportError(Format(ViewerText(kNoPictures), ReadableFileName(ExcludeTrailingPathDelimiter(path))));
     else
       ShowCurrentImage();
   } catch (...) {

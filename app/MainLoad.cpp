@@ -22,6 +22,7 @@
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
@@ -41,6 +42,24 @@ constexpr TViewerText kUnreadable{"IDS_Unreadable", "The picture in \"%s\" could
 constexpr TViewerText kCutShort{"IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon."};
 constexpr TViewerText kTooLarge{"IDS_TooLarge", "The picture in \"%s\" is too large to be shown."};
 constexpr TViewerText kCannotOpen{"IDS_CannotOpen", "\"%s\" cannot be opened."};
+
+// A file that another program removed or renamed after the folder was
+// read: the folder is read again and the picture that takes its place shows.
+constexpr TPlatformText kVanished{
+    "\"%s\" is no longer there: another program removed or renamed it.",
+    "„%s“ ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt."};
+constexpr TPlatformText kShowsNext{"The next picture is shown instead.",
+                                   "Stattdessen wird das nächste Bild angezeigt."};
+constexpr TPlatformText kShowsPrevious{"The picture before it is shown instead.",
+                                       "Stattdessen wird das Bild davor angezeigt."};
+constexpr TPlatformText kNoneLeft{"The folder holds no other pictures.", "Der Ordner enthält keine anderen Bilder."};
+// The decoder went past data it could not read (the file ends early, or
+// holds broken data): the picture shows, grey or smeared where that was.
+constexpr TPlatformText kDamaged{"The file is damaged: parts of the picture could not be read.",
+                                 "Die Datei ist beschädigt: Teile des Bildes konnten nicht gelesen werden."};
+// How often the folder is read again for files that went meanwhile, before
+// the last one's failure is reported as it is.
+constexpr int32_t kVanishedRescans = 8;
 
 // A load failure already told in the user's words, naming the file.
 DX_EXCEPTION(ELoadFailed, EReadError);
@@ -87,7 +106,7 @@ void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
 }
 
 std::string FileCaption(const std::string& fileName, int32_t index, int32_t count) {
-  return Format("Duplexion - %s (%d/%d)", fileName, index + 1, count);
+  return Format("Duplexion - %s (%d/%d)", ReadableFileName(fileName), index + 1, count);
 }
 
 
@@ -117,23 +136,24 @@ void TViewerMain::ShowNothing() {
 }
 
 std::string TViewerMain::LoadFailureText(const std::string& fileName) {
+  const std::string name = ReadableFileName(fileName);
   try {
     throw;
   } catch (const ELoadFailed& e) {
     return e.Message();
   } catch (const EFOpenError&) {
     // The platform's words end in the system's reason, which speaks English.
-    return Format(ViewerText(FileExists(fileName) ? kCannotOpen : kFileNotFound), fileName);
+    return Format(ViewerText(FileExists(fileName) ? kCannotOpen : kFileNotFound), name);
   } catch (const EOutOfMemory&) {
-    return Format(ViewerText(kTooLarge), fileName);
+    return Format(ViewerText(kTooLarge), name);
   } catch (const std::bad_alloc&) {
-    return Format(ViewerText(kTooLarge), fileName);
+    return Format(ViewerText(kTooLarge), name);
   } catch (const EReadError&) {
     // A read past the end of the file: a stream's "read error".
-    return Format(ViewerText(kCutShort), fileName);
+    return Format(ViewerText(kCutShort), name);
   } catch (...) {
     // A decoder's or the index's technical reason.
-    return Format(ViewerText(kUnreadable), fileName);
+    return Format(ViewerText(kUnreadable), name);
   }
 }
 
@@ -142,8 +162,35 @@ void TViewerMain::ReportError(const std::string& text) {
 }
 
 void TViewerMain::ShowCurrentImage() {
-  if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
-  LoadImage(folderList_->GetItem(currentIndex_)->FileName);
+  // The first file found gone, and what the window then showed in its place.
+  std::string gone;
+  const TPlatformText* instead = nullptr;
+  const auto tellGone = [&] {
+    if (!gone.empty())
+      ReportError(Format(PlatformText(kVanished), ReadableFileName(gone)) + " " + PlatformText(*instead));
+  };
+  for (int32_t rescans = 0;; ++rescans) {
+    if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return tellGone();
+    const std::string fileName = folderList_->GetItem(currentIndex_)->FileName;
+    try {
+      LoadImage(fileName);
+    } catch (const ELoadFailed&) {
+      // Any other failure is the file's own, and says so.
+      if (rescans == kVanishedRescans || FileExists(fileName) || FileIsDevice(fileName)) {
+        tellGone();
+        throw;
+      }
+      if (gone.empty()) gone = fileName;
+      const int32_t at = currentIndex_;
+      ScanFolder(ExtractFilePath(fileName));
+      // The entry after it moved into its place; the last one has none after it.
+      currentIndex_ = std::max(std::min(at, FolderCount() - 1), 0);
+      instead = FolderCount() == 0 ? &kNoneLeft : at < FolderCount() ? &kShowsNext : &kShowsPrevious;
+      if (FolderCount() == 0) ShowNothing();
+      continue;
+    }
+    return tellGone();
+  }
 }
 
 void TViewerMain::UpdateEXIFInfo(const TMPOInfo& info) {
@@ -181,7 +228,7 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     {
       TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
       versioned = FileHandleVersion(file.Handle(), version);
-      if (file.Size() == 0) throw ELoadFailed(Format(ViewerText(kEmptyFile), fileName));
+      if (file.Size() == 0) throw ELoadFailed(Format(ViewerText(kEmptyFile), ReadableFileName(fileName)));
     }
     const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
     if (pair) {
@@ -275,7 +322,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
-    if (io1->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
+    if (io1->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
@@ -300,6 +347,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     view->Update();
     showInfo();
     SetStatusText(0, Format("%d × %d Pixel", leftIO->Params().FullWidth, leftIO->Params().FullHeight));
+    if (leftIO->Params().JpegWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
     return;
   }
   const int32_t rightIndex = view->AddLayer();
@@ -326,16 +374,18 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     window.Seek(0, soBeginning);
     io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
     io2->LoadFromStreamJpeg(window);
-    if (io2->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
+    if (io2->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
   }
   finishLeft();
 
   TIOParamsVals& leftParams = leftIO->Params();
   const int32_t iso = leftParams.GetExifISOSpeedRatings(0);
-  if (parallax != 0)
-    SetStatusText(1, Format("x = %s - ISO %d", FloatToStrTrimmed(8, 8, true, parallax), iso));
-  else
-    SetStatusText(1, Format("ISO %d", iso));
+  std::string pairText =
+      parallax != 0 ? Format("x = %s - ISO %d", FloatToStrTrimmed(8, 8, true, parallax), iso) : Format("ISO %d", iso);
+  // An early decode that was not whole is never taken: its pictures have no warnings.
+  if (leftParams.JpegWarningCount > 0 || (io2 && io2->Params().JpegWarningCount > 0))
+    pairText += " - " + PlatformText(kDamaged);
+  SetStatusText(1, pairText);
 
   TIELayer* const leftLayer = view->GetLayer(0);
   const int32_t width = leftLayer->Bitmap->GetWidth(), height = leftLayer->Bitmap->GetHeight();
@@ -378,10 +428,12 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), fileName));
+  if (io->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));
   else
     SetStatusText(0, Format("%d × %d Pixel", params.Width, params.Height));
+  // The count stays from an earlier JPEG when this file is of another kind.
+  if (params.FileType == ioJPEG && params.JpegWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
 }

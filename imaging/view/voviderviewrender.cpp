@@ -4,13 +4,13 @@
 // grips, dimming, outside-of-layer-0 styles, pixel grid).
 //
 // Layer geometry: a layer's PosX, PosY, Width and Height are layer-0 bitmap
-// pixels; where it lands on the client comes from the view's bitmap-to-client
-// conversion, corrected by one pixel where converting that client position
-// back does not give the bitmap position (the tables and the formula outside
-// them may differ by one). The stereo pair is layer 0 (left, operation 0) and
+// pixels; it covers the client pixels whose conversion back to the bitmap
+// lands inside it (the bitmap-to-client conversion finds them, give or take
+// a pixel: the tables and the formula outside them may differ). The stereo pair is layer 0 (left, operation 0) and
 // layer 1 (right, its stereo operation) composed row by row in the back
 // buffer.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -29,15 +29,26 @@
 
 namespace {
 
-// Client position of a bitmap coordinate, moved one pixel toward it where
-// converting back does not give it.
+// How far the conversion to the client may land from the place below: a
+// pixel or two, where the tables and the formula outside them differ.
+constexpr int32_t kPlaceSteps = 4;
+
+// The first client position that shows bitmap coordinate b or one past it.
+// A client pixel shows the layer whose range holds the bitmap position it
+// converts back to, so layers that meet in the bitmap meet on the client at
+// every zoom: no gap between them and no pixel of the one below showing past
+// the one above. Two layer edges never swap places: a strip that reaches as
+// far as a picture covers its last column too.
+int32_t Place(int32_t c, int32_t b, int32_t (TIEViewGeometry::*back)(int32_t) const, const TIEViewGeometry& g) {
+  for (int32_t i = 0; i < kPlaceSteps && c < INT32_MAX && (g.*back)(c) < b; ++i) ++c;
+  for (int32_t i = 0; i < kPlaceSteps && c > INT32_MIN && (g.*back)(c - 1) >= b; ++i) --c;
+  return c;
+}
 int32_t PlaceX(const TIEViewGeometry& g, int32_t bx) {
-  const int32_t c = g.BitmapToClientX(bx), back = g.ClientToBitmapX(c);
-  return back < bx ? c + 1 : back > bx ? c - 1 : c;
+  return Place(g.BitmapToClientX(bx), bx, &TIEViewGeometry::ClientToBitmapX, g);
 }
 int32_t PlaceY(const TIEViewGeometry& g, int32_t by) {
-  const int32_t c = g.BitmapToClientY(by), back = g.ClientToBitmapY(c);
-  return back < by ? c + 1 : back > by ? c - 1 : c;
+  return Place(g.BitmapToClientY(by), by, &TIEViewGeometry::ClientToBitmapY, g);
 }
 
 bool SameSize(TIEBitmap& a, TIEBitmap& b) { return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight(); }

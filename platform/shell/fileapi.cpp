@@ -193,6 +193,12 @@ bool GetDiskFreeSpaceExW(std::string_view root, uint64_t* availableToCaller, uin
   return true;
 }
 
+bool VolumeIsReadOnly(std::string_view path) {
+  struct statvfs st {};
+  uint64_t unit = 0;
+  return StatVolume(path, st, unit) && (st.f_flag & ST_RDONLY) != 0;
+}
+
 bool DeviceIoControl(void*, uint32_t, void*, uint32_t, void*, uint32_t, uint32_t* returned) {
   if (returned) *returned = 0;
   return Fail(kInvalidHandle);

@@ -63,6 +63,10 @@ bool GetDiskFreeSpaceExW(std::string_view root, uint64_t* availableToCaller, uin
 // as one sector of that many bytes; counts above 32 bits are clamped.
 bool GetDiskFreeSpaceW(std::string_view root, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
                        uint32_t* freeClusters, uint32_t* clusters);
+// True when the file system holding path (any path on it) is mounted
+// read-only: nothing on it can be written, whatever a file's own permissions
+// say. False when it is writable or cannot be reached.
+bool VolumeIsReadOnly(std::string_view path);
 
 // Device control: no device of this platform opens (CreateFileW of a device
 // name fails), so every call fails with error 6 (ShellFileError); CloseHandle

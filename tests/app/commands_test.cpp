@@ -539,11 +539,11 @@ TEST_F(CommandsTest, GoTo) {
       } else {
         EXPECT_EQ(form->CurrentIndex(), before);
         ASSERT_EQ(driver->MessageBoxes().size(), messages + 1);
-        // The framework's conversion error, in the viewer's language.
-        const char* notAnInteger =
-            std::string(lang) == "de_DE.UTF-8" ? "ist kein gültiger Integerwert" : "is not a valid integer value";
-        EXPECT_NE(driver->MessageBoxes().back().find(notAnInteger), std::string::npos)
-            << driver->MessageBoxes().back();
+        // The text refused, and the numbers there are, in the viewer's language.
+        const char* notANumber = std::string(lang) == "de_DE.UTF-8"
+                                     ? "\u201e%s\u201c ist keine Bildnummer: Bitte eine Zahl von 1 bis 10 eingeben."
+                                     : "\"%s\" is not a picture number: enter a number from 1 to 10.";
+        EXPECT_EQ(driver->MessageBoxes().back(), Format(notANumber, r.text));
       }
       messages = driver->MessageBoxes().size();
     }

@@ -410,9 +410,10 @@ TEST_F(RotateTest, BadInputIsReportedAndTheFileStaysAsItWas) {
       {"cut short before its data", good.substr(0, good.find("\xFF\xDA")), nullptr,
        "was not turned: its picture could not be shown."},
       {"a 9-bit frame", precision, nullptr, "was not turned: its picture could not be shown."},
-      {"read-only", good, [&](const fs::path& f) { chmod(f, fs::perms(0444)); }, "The file is read-only."},
+      {"read-only", good, [&](const fs::path& f) { chmod(f, fs::perms(0444)); },
+       "was not turned: the file is read-only. It is left as it was."},
       {"in a read-only folder", good, [&](const fs::path& f) { chmod(f.parent_path(), fs::perms(0555)); },
-       "Its folder is read-only."},
+       "was not turned: its folder is read-only, so the turned file cannot take its place. It is left as it was."},
   };
   Start(Add("start.jpg", good));
   for (const Row& r : rows) {
@@ -450,7 +451,7 @@ TEST_F(RotateTest, AVanishedFileIsReportedAndNotMadeAgain) {
   ASSERT_EQ(Boxes(), 2u);
   EXPECT_NE(driver->MessageBoxes()[0].find("holds no MPO, JPEG, TIFF or PNG pictures"), std::string::npos)
       << driver->MessageBoxes()[0];
-  EXPECT_NE(LastBox().find("Cannot open file"), std::string::npos) << LastBox();
+  EXPECT_EQ(LastBox(), "\"" + file.string() + "\" was not turned: it no longer exists.");
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
 }
@@ -1131,8 +1132,9 @@ TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
     const char* lang;
     const char* said;
   } rows[] = {
-      {"en_US.UTF-8", "Cannot open file \"%s\". The file is read-only."},
-      {"de_DE.UTF-8", "Datei \u201e%s\u201c kann nicht ge\u00f6ffnet werden. Die Datei ist schreibgesch\u00fctzt."},
+      {"en_US.UTF-8", "\"%s\" was not turned: the file is read-only. It is left as it was."},
+      {"de_DE.UTF-8",
+       "\u201e%s\u201c wurde nicht gedreht: Die Datei ist schreibgesch\u00fctzt. Sie bleibt, wie sie war."},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.lang);

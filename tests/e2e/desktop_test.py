@@ -408,7 +408,10 @@ class Program:
         self.log.close()
 
 
-class DesktopTest(unittest.TestCase):
+class DesktopCase(unittest.TestCase):
+    """Cases on one desktop, each with a folder of its own and the programs
+    it started, on a US keyboard."""
+
     @classmethod
     def setUpClass(cls):
         cls.workdir = tempfile.mkdtemp(prefix="duplexion-e2e-")
@@ -434,6 +437,8 @@ class DesktopTest(unittest.TestCase):
         self.programs.append(p)
         return p
 
+
+class DesktopTest(DesktopCase):
     def copy_sample(self, name="sugarshack.mpo", folder=None):
         if not SAMPLE_MPO or not os.path.exists(SAMPLE_MPO):
             self.skipTest("the real sample sugarshack.mpo is absent (--testdata)")
