@@ -7,16 +7,16 @@ TIEIOVectorLoads IEIOVectorLoads;
 
 void TVovidErIO::LoadFromFileVector(const std::string& fileName, int32_t fileType) {
   if (!IEIOVectorLoads.LoadFile) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadFile");
-  // The vector unit only raises the flag: a reason left from an earlier
-  // operation must not pass for this one's.
+  // The vector unit raises the flag through SetAborting, which reads as a
+  // stop by the caller; what it says is that the data was refused.
   SetAborting(false);
   IEIOVectorLoads.LoadFile(*this, fileName, fileType);
-  ExplainAbort(ReadFailure(fileType));
+  if (Aborting()) FailWith(ReadFailure(fileType));
 }
 
 void TVovidErIO::LoadFromStreamVector(TStream& stream, int32_t fileType) {
   if (!IEIOVectorLoads.LoadStream) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadStream");
   SetAborting(false);
   IEIOVectorLoads.LoadStream(*this, stream, fileType);
-  ExplainAbort(ReadFailure(fileType));
+  if (Aborting()) FailWith(ReadFailure(fileType));
 }

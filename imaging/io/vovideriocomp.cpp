@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t kDefaultDpi = 300;  // the view unit's print resolution
 constexpr TColor kWhite = 0xFFFFFF;
+constexpr const char* kStoppedByCaller = "stopped by the caller";
 
 }  // namespace
 
@@ -117,7 +118,10 @@ void TVovidErIO::WaitThreads(bool abort) {
     size_t count;
     {
       TLockGuard guard(lock_);
-      if (abort) aborting_.store(true);
+      if (abort) {
+        NoteAbortReason(kStoppedByCaller);
+        aborting_.store(true);
+      }
       count = pending_.size();
     }
     if (count == 0) return;
@@ -178,7 +182,9 @@ void TVovidErIO::DoFinishWork() {
 }
 
 void TVovidErIO::SetAborting(bool v) {
-  if (!v) {
+  if (v) {
+    NoteAbortReason(kStoppedByCaller);
+  } else {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_.clear();
   }

@@ -136,7 +136,8 @@ public:
   bool AsyncMode() const { return asyncMode_.load(); }
   void SetAsyncMode(bool v) { asyncMode_.store(v); }
   bool Aborting() const { return aborting_.load(); }
-  // Clearing the flag also forgets its reason.
+  // Clearing the flag also forgets its reason; raising it stops the work
+  // under way, and that is its reason unless the work had already failed.
   void SetAborting(bool v);
   std::atomic<bool>& AbortingFlag() { return aborting_; }
   // Why the last load or save raised the abort flag, in technical words for

@@ -180,6 +180,19 @@ std::string SaveFailure(TVovidErIO& io, const std::string& path) {
   return io.Aborting() ? io.AbortMessage() : std::string("(saved)");
 }
 
+TEST_F(AbortMessage, ALoadTheCallerStopsSaysSoAndNotThatTheFileIsBad) {
+  TIEBitmap picture;
+  Paint(picture);
+  const std::string path = (dir_ / "good.png").string();
+  TVovidErIO::CreateFromBitmap(&picture)->SaveToFile(path);
+  TIEBitmap target;
+  auto io = TVovidErIO::CreateFromBitmap(&target);
+  io->OnProgress = [&io](TObject*, int32_t) { io->SetAborting(true); };
+  io->LoadFromFile(path);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->AbortMessage(), "stopped by the caller");
+}
+
 TEST_F(AbortMessage, EveryWriterSaysWhyASaveIntoAMissingFolderFailed) {
   const std::filesystem::path missing = dir_ / "not-there";
   for (const char* name : kSaveNames) {
