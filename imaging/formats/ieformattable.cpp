@@ -96,7 +96,7 @@ void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
     WriteTIFFStream(tiff, false, &bitmap, params, codec);
     bool error = false;
     if (!aborting) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
-    if (error) codec.Abort("TIFF: the stream took fewer bytes than written");
+    if (error) codec.Abort("TIFF writer: the stream took fewer bytes than were written");
   }
   HandBack(progress, codec, aborting);
 }

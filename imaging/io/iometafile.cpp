@@ -16,11 +16,11 @@ namespace {
 
 constexpr TColor kKeyColor = 0x010203;  // red 3, green 2, blue 1 (red in the low byte)
 
-// The rest of the stream, at most IEMaxMetafileBytes; reads in blocks, so a
-// stream that does not know its size works too.
 constexpr const char* kNoMetafile = "the data is empty, larger than a metafile may be, or not a metafile";
 constexpr const char* kNotDrawn = "the metafile could not be drawn at that size";
 
+// The rest of the stream, at most IEMaxMetafileBytes; reads in blocks, so a
+// stream that does not know its size works too.
 bool ReadRest(TStream& stream, std::vector<uint8_t>& bytes) {
   uint8_t block[65536];
   for (;;) {
