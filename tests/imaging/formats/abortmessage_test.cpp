@@ -104,7 +104,8 @@ TEST_F(AbortMessage, EveryReaderSaysWhyItRefusedAFile) {
     EXPECT_TRUE(io->Aborting());
     EXPECT_NE(io->AbortMessage().find(c.reason), std::string::npos) << io->AbortMessage();
     // A program that learns of the end through the finish event hears why there.
-    if (finishes > 0) EXPECT_EQ(reasonAtFinish, io->AbortMessage());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(reasonAtFinish, io->AbortMessage());
     // Cleared with the flag, and not carried into the next load.
     io->SetAborting(false);
     EXPECT_EQ(io->AbortMessage(), "");
