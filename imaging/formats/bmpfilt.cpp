@@ -583,7 +583,7 @@ public:
 private:
   void Put(const void* data, int64_t length) {
     if (!error_) IEStreamWriteChecked(stream_, error_, data, int32_t(length));
-    if (error_) progress_.Abort();
+    if (error_) progress_.Abort("BMP: the stream took fewer bytes than were written");
   }
   void Put16(uint16_t v) {
     const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
@@ -796,6 +796,11 @@ void TBmpWriter::Run() {
 
 void WriteBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
                     bool SaveAlpha) {
+  // A BMP of no pixels is one that readers refuse.
+  if (Bitmap.IsEmpty()) {
+    Progress.Abort("BMP: an empty picture cannot be written");
+    return;
+  }
   TBmpWriter writer(Stream, Bitmap, IOParams, Progress, SaveAlpha);
   writer.Run();
 }

@@ -575,7 +575,8 @@ void WriteICOStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
     return s.Width >= 1 && s.Height >= 1 && s.Width <= 256 && s.Height <= 256;
   });
   if (n == 0 || !sizesFit || Bitmap.IsEmpty()) {
-    Progress.Abort();
+    Progress.Abort(Bitmap.IsEmpty() ? "ICO: an empty picture cannot be written"
+                                    : "ICO: the icon sizes asked for are none, or not within 1 to 256 a side");
     return;
   }
   const int64_t start = Stream.Position();
@@ -597,7 +598,7 @@ void WriteICOStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
     const TIconKind kind = KindOf(size_t(i) < BitCounts.size() ? BitCounts[size_t(i)] : 0, IOParams);
     TIEBitmap image;
     if (!image.Allocate(size.Width, size.Height, ie24RGB)) {
-      Progress.Abort();
+      Progress.Abort("ICO: no memory for an icon image");
       return;
     }
     ResampleBitmap(Bitmap, image, Bitmap.GetPixelFormat() == ie1g ? rfNone : rfFastLinear);

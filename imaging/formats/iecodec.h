@@ -40,6 +40,11 @@ struct TIECodecProgress {
   // Sets the abort flag. The first reason given is kept: what the reader
   // found wrong, in technical terms, for logs and tests.
   void Abort(std::string_view why = {});
+  // The same for a step that fails: false, so that it can be returned.
+  bool Refuse(std::string_view why) {
+    Abort(why);
+    return false;
+  }
   bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
   const std::string& AbortMessage() const { return abortMessage_; }
 

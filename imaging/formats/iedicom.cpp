@@ -112,7 +112,7 @@ public:
       ImageStep();
     } else if (!pixelsDone_ && !c_.Progress->Aborted()) {
       // The data set ended before its image: a cut file, or one that holds no picture.
-      c_.Progress->Abort();
+      c_.Progress->Abort("DICOM: the data set ends without pixel data");
     }
   }
 
@@ -184,7 +184,7 @@ private:
       depth_ = std::max(0, depth_ - 1);
     } else if (length == -1) {
       if (++depth_ > kMaxNesting) {
-        c_.Progress->Abort();
+        c_.Progress->Abort("DICOM: sequences nest deeper than this reader follows");
         return false;
       }
     }

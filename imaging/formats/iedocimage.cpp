@@ -77,6 +77,6 @@ std::vector<uint8_t> IEDocJpeg(TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECo
   record.Aborting = &aborting;
   TMemoryStream jpeg;
   WriteJpegStream(jpeg, Bitmap, IOParams, record);
-  if (aborting) Progress.Abort();
+  if (aborting) Progress.Abort("the page could not be encoded as JPEG");
   return BytesOf(jpeg);
 }

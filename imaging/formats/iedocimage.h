@@ -11,6 +11,8 @@ struct TIECodecProgress;
 
 // True for a non-empty ie1g or ie24RGB bitmap, the only ones the writers take.
 bool IEDocWritable(TIEBitmap& Bitmap);
+// The writers' reason for refusing any other.
+constexpr const char* kIEDocNotWritable = "the page description takes a non-empty 1-bit or 24-bit colour picture";
 
 // The (width + 7) div 8 bytes of every row, top row first; progress per row.
 std::vector<uint8_t> IEDocBilevelRows(TIEBitmap& Bitmap, TIECodecProgress& Progress);

@@ -49,6 +49,13 @@ TIECodecProgress CodecProgressOf(const TIEProgressRecord& progress, bool& aborti
   return codec;
 }
 
+// Hands a codec's abort and its reason back to the component's record.
+void HandBack(TIEProgressRecord& progress, const TIECodecProgress& codec, bool aborting) {
+  if (!aborting) return;
+  if (progress.Aborting) progress.Aborting->store(true);
+  if (progress.fOnAbortReason) progress.fOnAbortReason(codec.AbortMessage());
+}
+
 // Runs a codec with its progress record over the component's and hands its
 // abort back; true when it aborted.
 template <class Run>
@@ -56,7 +63,7 @@ bool RunCodec(TIEProgressRecord& progress, Run&& run) {
   bool aborting = false;
   TIECodecProgress codec = CodecProgressOf(progress, aborting);
   run(codec);
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  HandBack(progress, codec, aborting);
   return aborting;
 }
 
@@ -89,9 +96,9 @@ void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
     WriteTIFFStream(tiff, false, &bitmap, params, codec);
     bool error = false;
     if (!aborting) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
-    if (error) aborting = true;
+    if (error) codec.Abort("TIFF writer: the stream took fewer bytes than were written");
   }
-  if (progress.Aborting && aborting) progress.Aborting->store(true);
+  HandBack(progress, codec, aborting);
 }
 
 // The PNG reader fills the alpha channel itself.
@@ -243,7 +250,7 @@ void ReadRawPixelsBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& par
                           TIEProgressRecord& progress, TIECodecCall&) {
   RunCodec(progress, [&](TIECodecProgress& c) {
     if (bitmap.IsEmpty()) {
-      c.Abort();
+      c.Abort("raw pixels: the bitmap was not sized to tell their layout");
     } else if (preview) {
       params.Width = params.FullWidth = bitmap.GetWidth();
       params.Height = params.FullHeight = bitmap.GetHeight();
@@ -313,7 +320,7 @@ void ReadJPEGParams(TStream& stream, TIEBitmap* bitmap, TIOParamsVals& params, T
 }
 
 void ReadMetafileParams(TStream& stream, TIEBitmap*, TIOParamsVals& params, TIEProgressRecord& progress) {
-  if (!IEMetafileReadParams(stream, params)) *progress.Aborting = true;
+  if (!IEMetafileReadParams(stream, params)) IEAbortWith(progress, "the data is not a metafile with a size");
 }
 
 // ---------------------------------------------------------------- signatures

@@ -439,7 +439,8 @@ void TPSDWriter::WriteMerged(bool report) {
 void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& Progress, TIEBitmap* Bitmap,
                     const std::vector<TIEPSDLayer>& Layers) {
   if (!Bitmap || Bitmap->IsEmpty() || ModeOf(Bitmap->GetPixelFormat()) == kNoMode) {
-    Progress.Abort();
+    Progress.Abort(!Bitmap || Bitmap->IsEmpty() ? "PSD: an empty picture cannot be written"
+                                                : "PSD: the picture's pixel format has no PSD colour mode");
     return;
   }
   // The fourth byte of ie32RGB is no channel of the file: the document is RGB.
@@ -458,7 +459,7 @@ void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& 
   try {
     bytes = TPSDWriter(IOParams, Progress, *merged, Stream.Position()).Write(Layers, mode, depth);
   } catch (const TRowTooLong&) {
-    Progress.Abort();
+    Progress.Abort("PSD: a row is too long for a PSD file");
     return;
   }
   Stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));

@@ -575,7 +575,7 @@ void ReadCameraRawStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOPa
   } catch (...) {
     ok = false;
   }
-  if (!ok) Progress.Abort();
+  if (!ok) Progress.Abort("camera raw: LibRaw cannot read the data");
 }
 
 bool IsCIFFStream(TStream& Stream) {

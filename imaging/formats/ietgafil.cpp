@@ -418,9 +418,12 @@ void PutExtension(uint8_t* e, const TIOParamsVals& p) {
 
 bool WriteTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgress& progress, TIEMask* mask) {
   const TIEPixelFormat format = bitmap.GetPixelFormat();
-  if (format != ie24RGB && format != ie1g) return false;
+  if (format != ie24RGB && format != ie1g)
+    return progress.Refuse("Targa: the writer takes 24-bit colour or 1-bit pictures");
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+  if (w < 1 || h < 1 || w > 65535 || h > 65535)
+    return progress.Refuse("Targa: a picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                           " pixels; Targa holds 1 to 65535 a side");
   const int64_t start = stream.Position();
 
   int32_t depth = 24;
@@ -586,5 +589,6 @@ void ReadTGAStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
 
 void WriteTGAStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress,
                     TIEMask* AlphaMask) {
-  if (!WriteTGA(Stream, Bitmap, IOParams, Progress, AlphaMask)) Progress.Abort();
+  if (!WriteTGA(Stream, Bitmap, IOParams, Progress, AlphaMask))
+    Progress.Abort("Targa: the stream took fewer bytes than were written");
 }

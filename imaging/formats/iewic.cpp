@@ -18,6 +18,8 @@ using wic::THDPFormat;
 
 namespace {
 
+constexpr const char* kNoHelper = "HD Photo: the helper program is not there";
+
 // Past the pixel limit a file must be big enough to plausibly hold its
 // picture; even a flat picture costs the codec a few bits per macroblock.
 constexpr int64_t kMaxPixelsPerByte = 2048;
@@ -282,13 +284,13 @@ void ReadWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, 
     else
       reader.ReadFrame(ioParams.ImageIndex(), bitmap, aborting, &ioParams);
   }
-  if (aborting) progress.Abort();
+  if (aborting) progress.Abort("HD Photo: the helper program could not read the data");
   Report(progress, 0);
 }
 
 void WriteWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, TIECodecProgress& progress) {
   if (!wic::HDPhotoAvailable()) {
-    progress.Abort();
+    progress.Abort(kNoHelper);
     return;
   }
   Report(progress, 0);
@@ -300,7 +302,7 @@ void WriteWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams,
     ok = writer.Close() && ok;
   }
   if (!ok) {
-    progress.Abort();
+    progress.Abort("HD Photo: the helper program could not write the picture");
     return;
   }
   // The container is TIFF-shaped: the TIFF writer's routine adds the EXIF

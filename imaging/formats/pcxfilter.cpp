@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iebits.h"
@@ -25,6 +27,8 @@
 #include "platform/gdi/imagegate.h"
 
 namespace {
+
+constexpr const char* kBadDCXTable = "DCX: the page table is missing or points outside the file";
 
 constexpr int32_t kHeaderSize = 128;
 constexpr int32_t kPaletteSize = 768;
@@ -177,11 +181,11 @@ bool ReadPCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int64_t 
   const int64_t start = stream.Position();
   // Never past what the stream holds, whatever the caller's length says.
   length = std::min(length, stream.Size() - start);
-  if (length < kHeaderSize) return false;
+  if (length < kHeaderSize) return progress.Refuse("PCX: the data is shorter than the 128-byte header");
   uint8_t raw[kHeaderSize];
   stream.ReadBuffer(raw, kHeaderSize);
   TPCXHeader h;
-  if (!ParseHeader(raw, h)) return false;
+  if (!ParseHeader(raw, h)) return progress.Refuse("PCX: the header is not a PCX header");
   std::array<TRGB, 256> palette256{};
   if (h.planes == 1 && h.bits > 4 && length >= kHeaderSize + kPaletteSize) {
     stream.SetPosition(start + length - kPaletteSize);
@@ -192,7 +196,9 @@ bool ReadPCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int64_t 
   SwapRBPalette(h.palette16.data(), 16);  // parsed in file order, red first
   FillParams(params, h, palette256);
   // Undecodable layouts are refused rather than shown as a blank picture.
-  if (!DecodedLayout(h.bits, h.planes)) return false;
+  if (!DecodedLayout(h.bits, h.planes))
+    return progress.Refuse("PCX: " + std::to_string(h.planes) + " planes of " + std::to_string(h.bits) +
+                           " bits are not a layout this reader decodes");
   if (preview) return true;
 
   const int64_t dataSize = length - kHeaderSize;
@@ -202,10 +208,10 @@ bool ReadPCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int64_t 
   int64_t bytes = 0;
   if (!win::ImagePixelsAllowed(h.width, h.height, plausible) ||
       !win::ImageBufferBytes(int64_t(h.bytesPerLine) * h.planes, 1, 1, bytes))
-    return false;
+    return progress.Refuse("PCX: the header claims more pixels than the file's data can hold");
   const TIEPixelFormat format = h.planes == 1 && h.bits == 1 ? ie1g : ie24RGB;
   // Every row is written below, each page once: nothing is cleared first.
-  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) return false;
+  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) return progress.Refuse("PCX: no memory for the picture");
   const size_t rowLen = size_t(bitmap.GetRowLen());
   const size_t rowBytes = format == ie1g ? size_t(h.width + 7) / 8 : size_t(h.width) * 3;
   std::vector<uint8_t> lines(static_cast<size_t>(bytes));
@@ -251,7 +257,9 @@ void PCXWriteLine(TStream& stream, bool& error, const uint8_t* values, int32_t c
 bool WritePCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
   // The window's corners are 16-bit numbers.
-  if (w < 1 || h < 1 || w > 65536 || h > 65536) return false;
+  if (w < 1 || h < 1 || w > 65536 || h > 65536)
+    return progress.Refuse("PCX: a picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                           " pixels; PCX holds 1 to 65536 a side");
   if (params.SamplesPerPixel > 3) params.SamplesPerPixel = 3;
   int32_t depth = params.BitsPerSample == 1 ? 1 : params.BitsPerSample * params.SamplesPerPixel;
   if (depth != 4 && depth != 8) depth = depth == 1 ? 1 : 24;
@@ -388,14 +396,15 @@ void ReadPCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   bool ok = false;
   try {
     ok = ReadPCX(Stream, Bitmap, IOParams, Length, Progress, Preview);
-  } catch (...) {
-    ok = false;
+  } catch (const std::exception& e) {
+    Progress.Abort(std::string("PCX: ") + e.what());
   }
-  if (!ok) Progress.Abort();
+  if (!ok) Progress.Abort("PCX: the data cannot be read");
 }
 
 void WritePCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
-  if (!WritePCX(Stream, Bitmap, IOParams, Progress)) Progress.Abort();
+  if (!WritePCX(Stream, Bitmap, IOParams, Progress))
+    Progress.Abort("PCX: the stream took fewer bytes than were written");
 }
 
 bool IsDCXStream(TStream& Stream) {
@@ -415,7 +424,7 @@ void ReadDCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
     ok = false;
   }
   if (!ok) {
-    Progress.Abort();
+    Progress.Abort(kBadDCXTable);
     return;
   }
   const int32_t count = int32_t(pages.size());
@@ -432,7 +441,7 @@ void WriteDCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   if (Stream.Size() > 0) {
     Stream.SetPosition(0);
     if (!ReadDCXTable(Stream, pages)) {
-      Progress.Abort();
+      Progress.Abort(kBadDCXTable);
       return;
     }
   }
@@ -443,7 +452,7 @@ void WriteDCXStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   // within what the reader takes.
   const int32_t entries = std::min(count + 2, kDCXMaxPages);
   if (count + (at >= 0 && at <= count ? 1 : 0) > entries) {
-    Progress.Abort();
+    Progress.Abort("DCX: the file holds as many pages as DCX allows");
     return;
   }
   TMemoryStream built;

@@ -163,7 +163,7 @@ std::unique_ptr<TIEPDFDocument> CreatePDFDocument() {
 
 void WritePDFPage(TIEPDFDocument& Document, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
   if (!IEDocWritable(Bitmap)) {
-    Progress.Abort();
+    Progress.Abort(kIEDocNotWritable);
     return;
   }
   const int32_t w = Bitmap.GetWidth(), h = Bitmap.GetHeight();
@@ -222,15 +222,15 @@ void ClosePDFFile(std::unique_ptr<TIEPDFDocument> Document, TStream& Stream, TIO
 
 void WritePDFStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
   if (!IEDocWritable(Bitmap)) {
-    Progress.Abort();
+    Progress.Abort(kIEDocNotWritable);
     return;
   }
   try {
     std::unique_ptr<TIEPDFDocument> document = CreatePDFDocument();
     WritePDFPage(*document, Bitmap, IOParams, Progress);
     ClosePDFFile(std::move(document), Stream, IOParams);
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
     // A stream that refused bytes, or a document past what 32-bit offsets hold.
-    Progress.Abort();
+    Progress.Abort("PDF: " + e.Message());
   }
 }

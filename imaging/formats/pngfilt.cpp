@@ -15,10 +15,12 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
@@ -39,6 +41,7 @@ constexpr png_uint_32 kChunkCacheMax = 1000;
 // All that libpng holds at once (rows, chunks, inflated texts): a small file
 // of many compressed texts must not claim gigabytes.
 constexpr png_alloc_size_t kLibraryMemoryBudget = png_alloc_size_t(256) << 20;
+constexpr const char* kNoMemory = "no memory for the picture";
 // Deflate turns one byte into at most 1032.
 constexpr int64_t kInflateRatio = 1032;
 // The widest row (kMaxSide pixels of 8 bytes) with libpng's filter byte and padding.
@@ -52,13 +55,21 @@ struct TPngCall {
   bool JumpArmed;
   png_alloc_size_t Allocated;
   int64_t StreamSize;
+  // libpng's text for the error that ended the call, or the reader's own;
+  // copied, not kept as a pointer into the library.
+  char Failure[160];
 };
 
-[[noreturn]] void PngError(png_structp png, png_const_charp) {
+void KeepFailure(TPngCall& call, const char* why) {
+  std::snprintf(call.Failure, sizeof call.Failure, "PNG: %s", why ? why : "error");
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
   TPngCall* call = static_cast<TPngCall*>(png_get_error_ptr(png));
   // Every call into the library is made with the jump armed; an unarmed error
   // would have to return into a library that cannot go on.
   if (!call || !call->JumpArmed) std::abort();
+  if (call->Failure[0] == 0) KeepFailure(*call, message);
   call->JumpArmed = false;
   std::longjmp(call->Jump, 1);
 }
@@ -207,6 +218,7 @@ public:
     call_.JumpArmed = false;
     call_.Allocated = 0;
     call_.StreamSize = std::max<int64_t>(0, stream.Size());
+    call_.Failure[0] = 0;
   }
   ~TPngReader() {
     if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
@@ -216,6 +228,8 @@ public:
 
   // False on data the reader cannot accept; the caller sets the abort flag.
   bool Run();
+  // Why Run failed.
+  const char* Failure() const { return call_.Failure[0] ? call_.Failure : "PNG: the data cannot be read"; }
 
 private:
   bool Open();
@@ -225,6 +239,10 @@ private:
   bool Allocate(TIEPixelFormat format, TRowPath path);
   bool ReadRows(TRowPath path, TIEPixelFormat format);
   void MaskTransparentBits();
+  bool Refuse(const char* why) {
+    if (call_.Failure[0] == 0) KeepFailure(call_, why);
+    return false;
+  }
 
   TStream& stream_;
   TIEBitmap& bitmap_;
@@ -246,7 +264,7 @@ bool TPngReader::Open() {
   png_ = PngTryCreate(&call_);
   if (!png_) return false;
   info_ = png_create_info_struct(png_);
-  if (!info_) return false;
+  if (!info_) return Refuse("no memory for the file's information");
   png_set_read_fn(png_, &call_, PngRead);
   png_set_user_limits(png_, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(png_, kChunkMallocMax);
@@ -332,21 +350,21 @@ bool TPngReader::Allocate(TIEPixelFormat format, TRowPath path) {
       rowBytes = format == ie1g ? (w + 7) / 8 : format == ie16g ? w * 2 : format == ie24RGB ? w * 3 : w;
       break;
   }
-  if (int64_t(layout_.RowBytes) != rowBytes) return false;
+  if (int64_t(layout_.RowBytes) != rowBytes) return Refuse("the rows libpng delivers are not of the expected length");
   const int64_t fileBitsPerPixel = int64_t(bitDepth_) * params_.SamplesPerPixel;
   const int64_t dataLeft = std::max<int64_t>(0, stream_.Size() - stream_.Position());
   if (!win::ImagePixelsAllowed(w, h, win::SaturatingProduct(dataLeft, kInflateRatio * 8 / fileBitsPerPixel)))
-    return false;
+    return Refuse("the header claims more pixels than the file's data can hold");
   if (path != rpDirect) {
     // Interlaced passes fill each row bit by bit, so every row keeps its own buffer.
     int64_t bytes = 0;
-    if (!win::ImageBufferBytes(rowBytes, layout_.Passes > 1 ? h : 1, 1, bytes)) return false;
+    if (!win::ImageBufferBytes(rowBytes, layout_.Passes > 1 ? h : 1, 1, bytes)) return Refuse(kNoMemory);
     buffer_.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
-    if (!buffer_) return false;
+    if (!buffer_) return Refuse(kNoMemory);
   }
   // An image without alpha must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
-  if (!bitmap_.Allocate(int32_t(w), int32_t(h), format)) return false;
+  if (!bitmap_.Allocate(int32_t(w), int32_t(h), format)) return Refuse(kNoMemory);
   // Rows a truncated file never reaches stay black rather than whatever memory held.
   bitmap_.Fill(0);
   if (format == ie8p) {
@@ -404,7 +422,7 @@ bool TPngReader::ReadRows(TRowPath path, TIEPixelFormat format) {
     }
   }
   // An index past the palette is corrupt data; the picture read stays.
-  if (checkIndexes && maxIndex >= int(params_.ColorMap.size())) return false;
+  if (checkIndexes && maxIndex >= int(params_.ColorMap.size())) return Refuse("a pixel's index lies past the palette");
   return PngTryReadEnd(png_, &call_);
 }
 
@@ -465,13 +483,17 @@ bool TPngReader::Run() {
 void ReadPNGStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                    TIECodecProgress& Progress) {
   bool ok = false;
+  std::string why;
   try {
     TPngReader reader(Stream, Bitmap, IOParams, Preview, Progress);
     ok = reader.Run();
+    if (!ok) why = reader.Failure();
+  } catch (const std::exception& e) {
+    why = std::string("PNG: ") + e.what();
   } catch (...) {
     ok = false;
   }
-  if (!ok) Progress.Abort();
+  if (!ok) Progress.Abort(why);
 }
 
 bool IsPNGStream(TStream& Stream) {

@@ -67,7 +67,7 @@ void PngWriteData(png_structp png, png_bytep data, size_t length) {
   } catch (...) {
     complete = false;
   }
-  if (!complete) call->Progress->Abort();
+  if (!complete) call->Progress->Abort("PNG: the stream took fewer bytes than were written");
 }
 
 void PngFlush(png_structp) {}

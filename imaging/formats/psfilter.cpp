@@ -98,7 +98,7 @@ std::unique_ptr<TIEPSWriterState> OpenPSFile(TStream& Stream, TIOParamsVals& IOP
 void WritePSPage(TIEPSWriterState& State, TStream& Stream, TIEBitmap& Bitmap, TIECodecProgress& Progress,
                  TIOParamsVals& IOParams) {
   if (!IEDocWritable(Bitmap)) {
-    Progress.Abort();
+    Progress.Abort(kIEDocNotWritable);
     return;
   }
   Stream.SetPosition(State.PageCountPosition);
@@ -122,16 +122,16 @@ void ClosePSFile(std::unique_ptr<TIEPSWriterState> State, TStream& Stream) {
 
 void WritePSStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
   if (!IEDocWritable(Bitmap)) {
-    Progress.Abort();
+    Progress.Abort(kIEDocNotWritable);
     return;
   }
   try {
     std::unique_ptr<TIEPSWriterState> state = OpenPSFile(Stream, IOParams);
     WritePSPage(*state, Stream, Bitmap, Progress, IOParams);
     ClosePSFile(std::move(state), Stream);
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
     // A stream that refused bytes, or a document past what 32-bit positions hold.
-    Progress.Abort();
+    Progress.Abort("PostScript: " + e.Message());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -247,7 +248,7 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   IOParams.PXMComments->Clear();
   const TPXMHeader h = ReadHeader(in, IOParams.PXMComments.get());
   if (h.width <= 0 || h.height <= 0) {
-    Progress.Abort();
+    Progress.Abort("PNM: the header gives no width and height");
     return;
   }
   IOParams.FreeColorMap();
@@ -260,7 +261,8 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   const bool known = m.size() == 2 && m[0] == 'P' && m[1] >= '1' && m[1] <= '6';
   // The netpbm maxima; 0 would divide by zero.
   if (!known || h.maximum < 1 || h.maximum > 65535) {
-    Progress.Abort();
+    Progress.Abort(known ? "PNM: the maximum sample value is outside 1 to 65535"
+                         : "PNM: the magic number is not one of P1 to P6");
     return;
   }
   const bool bilevel = m == "P1" || m == "P4", colour = m == "P3" || m == "P6";
@@ -271,7 +273,7 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
 
   // Rows are read whole; one longer than 32 bits can count is no picture.
   if (h.width * 6 > INT32_MAX) {
-    Progress.Abort();
+    Progress.Abort("PNM: a row is too long to be held");
     return;
   }
   const bool native = wide && IOParams.NativePixelFormat;
@@ -280,7 +282,7 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   const int64_t left = std::max<int64_t>(0, in.Size() - in.Position());
   if (!win::ImagePixelsAllowed(h.width, h.height, win::SaturatingProduct(left, 8)) ||
       !Bitmap.Allocate(int32_t(h.width), int32_t(h.height), format)) {
-    Progress.Abort();
+    Progress.Abort("PNM: the header claims more pixels than the file's data can hold");
     return;
   }
   Bitmap.Fill(0);
@@ -300,6 +302,11 @@ TIEBitmap* Working(TIEBitmap& bitmap, TIEPixelFormat format, std::unique_ptr<TIE
 }  // namespace
 
 void WritePXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
+  // netpbm's readers, this one's too, refuse a picture of no pixels.
+  if (Bitmap.IsEmpty()) {
+    Progress.Abort("PNM: an empty picture cannot be written");
+    return;
+  }
   const TIEPixelFormat f = Bitmap.GetPixelFormat();
   const int32_t bps = IOParams.BitsPerSample, spp = IOParams.SamplesPerPixel;
   enum { kBits, kGrey, kWide24, kWide48, kColour } kind;
@@ -322,7 +329,7 @@ void WritePXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   else if ((bps == 8 && spp == 3) || f == ie24RGB)
     kind = kColour;
   else {
-    Progress.Abort();
+    Progress.Abort("PNM: no netpbm layout has " + std::to_string(spp) + " samples of " + std::to_string(bps) + " bits");
     return;
   }
   std::unique_ptr<TIEBitmap> copy;

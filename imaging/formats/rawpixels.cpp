@@ -140,7 +140,7 @@ void ReadRawPixelsStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOPa
   // or text for packed bits (a value a pixel would overrun the row) cannot be read.
   if (Bitmap.IsEmpty() || header < 0 || header > in.Size() - in.Position() || IOParams.RawPixelsRowAlign < 8 ||
       IOParams.RawPixelsRowAlign % 8 != 0 || (text && f == ie1g)) {
-    Progress.Abort();
+    Progress.Abort("raw pixels: the bitmap, header size, row alignment or text layout asked for cannot be read");
     return;
   }
   in.Seek(header, soCurrent);
@@ -159,8 +159,7 @@ void ReadRawPixelsStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOPa
       if (f == ieRGB48 && IOParams.RawPixelsBlueFirst) SwapRedBlue(Bitmap, 2);
       break;
     }
-    default:
-      ok = false;
+    default: ok = Progress.Refuse("raw pixels: the bitmap's pixel format is not one raw pixels come in");
   }
-  if (!ok) Progress.Abort();
+  if (!ok) Progress.Abort("raw pixels: the data ends before the last row");
 }

@@ -855,7 +855,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (jp.aborting.load()) {
-    p.progress.Abort();
+    p.progress.Abort("TIFF: the JPEG data of the page does not decode");
     return;
   }
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
@@ -997,7 +997,7 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
     // The summed row is only read, so LZW's rows need no copy.
     const uint8_t* decoded = nullptr;
     if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, summedRgb ? &decoded : nullptr)) {
-      p.progress.Abort();
+      p.progress.Abort("TIFF: a row of the page does not decode");
       return;
     }
     auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
@@ -1032,7 +1032,7 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
   for (int32_t r = 0; r < rows && firstRow + r < p.height; ++r) {
     for (size_t d = 0; d < n; ++d) {
       if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1)) {
-        p.progress.Abort();
+        p.progress.Abort("TIFF: a row of a separate plane does not decode");
         return;
       }
       // Per plane, which is what the predictor over the interleaved row amounts to.
@@ -1097,7 +1097,7 @@ void TIFFReadStrips(TPage& p) {
   } else if (v.PlanarConfig == 2) {
     const int32_t planes = v.SamplesPerPixel;
     if (planes > kMaxPlanes) {
-      p.progress.Abort();
+      p.progress.Abort("TIFF: the page has more separate planes than this reader takes");
       return;
     }
     const int32_t perPlane = count / planes;
@@ -1122,7 +1122,7 @@ void TIFFReadStrips(TPage& p) {
 void TIFFReadTiles(TPage& p, int32_t singleTile) {
   TTIFFVars& v = p.v;
   if (v.PlanarConfig == 2) {
-    p.progress.Abort();
+    p.progress.Abort("TIFF: tiles of separate planes are not read");
     return;
   }
   if (v.PlanarConfig != 1) return;
@@ -1132,7 +1132,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   const int64_t pageBytes = SourceRowBytes(p, p.width, false) * p.height;
   if (tw <= 0 || tl <= 0 || DecodedRowBytes(v, tw) > kMaxRowBytes ||
       SourceRowBytes(p, tw, false) * tl > std::max(kMinTileBytesAllowance, 4 * pageBytes)) {
-    p.progress.Abort();
+    p.progress.Abort("TIFF: the tiles are larger than the page can need");
     return;
   }
   const bool useStrips = v.TileOffsets.empty();
@@ -1178,7 +1178,7 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
         !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
                                  win::SaturatingProduct(streamSize, RateOf(6).pixelsPerByte)) ||
         !p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB)) {
-      p.progress.Abort();
+      p.progress.Abort("TIFF: the old-style JPEG page claims more pixels than its data can hold");
       return;
     }
     p.format = ie24RGB;
@@ -1217,7 +1217,7 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       bool aborted = jp.aborting.load();
       if (aborted && got > rps / 2) aborted = false;
       if (aborted) {
-        p.progress.Abort();
+        p.progress.Abort("TIFF: a JPEG strip of the page does not decode");
         return;
       }
       PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
@@ -1234,19 +1234,19 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   int64_t start = p.base + v.JPEGInterchangeFormat;
   if (v.JPEGInterchangeFormat == 0) {
     if (v.StripOffsets.empty()) {
-      p.progress.Abort();
+      p.progress.Abort("TIFF: the old-style JPEG page says nowhere where its data is");
       return;
     }
     start = p.base + v.StripOffsets[0];
   }
   if (start < 0 || start >= streamSize) {
-    p.progress.Abort();
+    p.progress.Abort("TIFF: the old-style JPEG data lies outside the file");
     return;
   }
   p.stream.Seek(start, soBeginning);
   const int64_t length = GetJpegDataLength(p.stream);
   if (length <= 0 || length > streamSize - start) {
-    p.progress.Abort();
+    p.progress.Abort("TIFF: the old-style JPEG data runs past the end of the file");
     return;
   }
   const std::vector<uint8_t> data = ReadBlock(p.stream, start, length);
@@ -1260,14 +1260,14 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     TIOParamsVals header;
     ReadJpegStream(source, p.bitmap, header, jp.record, headerOnly);
     if (jp.aborting.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
-      p.progress.Abort();
+      p.progress.Abort("TIFF: the JPEG thumbnail does not decode or is larger than a thumbnail may be");
       return;
     }
     source.Seek(0, soBeginning);
     p.bitmap.Fill(0);
   }
   ReadJpegStream(source, p.bitmap, params, jp.record, options);
-  if (jp.aborting.load()) p.progress.Abort();
+  if (jp.aborting.load()) p.progress.Abort("TIFF: the old-style JPEG data does not decode");
 }
 
 // Why a page's samples have no converter, naming what the page stores.
@@ -1312,7 +1312,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
           !TIFFCheckPageData(v, base, stream.Size()) ||
           DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
-        progress.Abort();
+        progress.Abort("TIFF: the page's directory points outside the file or gives a layout this reader refuses");
         return;
       }
       // One plane of samples is stored alike either way.
@@ -1347,7 +1347,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       p.trackRows = !tiled && v.PlanarConfig == 1 && v.Compression != 7;
       if (!(p.trackRows ? bitmap.AllocateForOverwrite(p.width, p.height, p.format)
                         : bitmap.Allocate(p.width, p.height, p.format))) {
-        progress.Abort();
+        progress.Abort("TIFF: no memory for the page");
         return;
       }
       if (!p.trackRows) bitmap.Fill(0);
@@ -1365,7 +1365,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
         TIFFReadTiles(p, single);
       } else if (v.StripOffsets.empty()) {
-        progress.Abort();
+        progress.Abort("TIFF: the page says nowhere where its strips are");
       } else {
         TIFFReadStrips(p);
       }

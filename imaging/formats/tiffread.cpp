@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
@@ -381,7 +382,7 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   in.ReadAt(start, h, std::min<int64_t>(8, std::max<int64_t>(0, in.Size() - start)));
   const bool little = h[0] == 'I' && h[1] == 'I';
   if (!little && !(h[0] == 'M' && h[1] == 'M')) {
-    progress.Abort();
+    progress.Abort("TIFF: the data does not start with II or MM");
     return;
   }
   uint32_t first = 0;
@@ -396,7 +397,10 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
     // A page past the chain's end is merely absent; a chain without a single
     // page (its first IFD outside the stream or empty), or a wanted page in
     // the chain whose directory is cut short, is not a TIFF to read.
-    if (pageCount == 0 || (params.TIFFImageIndex >= 0 && params.TIFFImageIndex < pageCount)) progress.Abort();
+    if (pageCount == 0)
+      progress.Abort("TIFF: the first directory lies outside the file or is empty");
+    else if (params.TIFFImageIndex >= 0 && params.TIFFImageIndex < pageCount)
+      progress.Abort("TIFF: the directory of page " + std::to_string(params.TIFFImageIndex) + " is cut short");
     return;
   }
 
@@ -431,7 +435,7 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   v.TileLength = TIFFGetInteger(main, 323, -1);
   v.SamplesPerPixel = TIFFGetInteger(main, 277, 1);
   if (!ReadBitsPerSample(main, v.BitsPerSample)) {
-    progress.Abort();
+    progress.Abort("TIFF: the BitsPerSample tag cannot be read");
     return;
   }
   ReadFields(main, v);
@@ -456,20 +460,20 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
 
   if (isExifData) return;
   if ((v.ImageWidth == 0 || v.ImageLength == 0) && !isExifThumb) {
-    progress.Abort();
+    progress.Abort("TIFF: the page has no width or no length");
     return;
   }
   if (v.Compression == 5 && !v.LZWDecoder) {
-    progress.Abort();
+    progress.Abort("TIFF: the page is LZW-compressed and this build has no LZW decoder");
     return;
   }
   if (preview) return;
   if (isExifThumb && (v.ImageWidth > kTIFFThumbnailLimit || v.ImageLength > kTIFFThumbnailLimit)) {
-    progress.Abort();
+    progress.Abort("TIFF: the EXIF thumbnail is larger than a thumbnail may be");
     return;
   }
   if (!bitmap) {
-    progress.Abort();
+    progress.Abort("TIFF: no bitmap to read into");
     return;
   }
   TIFFDecodePage(*bitmap, v, stream, base, progress, isExifThumb);

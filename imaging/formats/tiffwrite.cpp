@@ -375,6 +375,7 @@ void AddImagePage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, TIE
 
 constexpr const char* kPastFourGiB =
     "TIFF writer: the file would pass 4 GiB, beyond what the 32-bit offsets of a TIFF address";
+constexpr const char* kShortWrite = "TIFF writer: the stream took fewer bytes than were written";
 
 // A new little-endian TIFF at the stream's position: IFD 0 with the metadata
 // and, given a bitmap, its page. Nothing after a failed write: no IFD, no header.
@@ -389,7 +390,7 @@ int32_t WriteNewFile(TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, 
   if (!error && bitmap) AddImagePage(ifd0, *bitmap, params, progress);
   if (!error && !progress.Aborted() && !ifd0.Addressable()) progress.Abort(kPastFourGiB);
   if (error || progress.Aborted()) {
-    progress.Abort();
+    progress.Abort(kShortWrite);
     return 0;
   }
   const int64_t at = ifd0.Write();
@@ -397,7 +398,7 @@ int32_t WriteNewFile(TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, 
   stream.Seek(start, soBeginning);
   IEStreamWriteChecked(stream, error, header, 8);
   stream.Seek(cursor, soBeginning);
-  if (error) progress.Abort();
+  if (error) progress.Abort(kShortWrite);
   return error ? 0 : 1;
 }
 
@@ -488,7 +489,7 @@ void AddOldJpegPage(TIFDWriter& ifd, TIEBitmap& bitmap, TIEMetaParams& params, T
   const auto* data = static_cast<const uint8_t*>(jpeg.Memory());
   const int64_t sos = written ? FindStartOfScan(data, jpeg.Size()) : -1;
   if (sos < 0) {
-    progress.Abort();
+    progress.Abort("TIFF writer: the JPEG encoder made no image data");
     return;
   }
   const uint32_t at = ifd.AddData(std::vector<uint8_t>(data, data + jpeg.Size()));
@@ -959,7 +960,8 @@ void WriteStrips(TIFDWriter& ifd, TPagePlan& plan, TIEMetaParams& params, TIECod
     jpegParams.JpegQuality = fields.TIFFJpegQuality;
     jpegParams.JpegColorSpace = plan.JpegSpace;
     TMemoryStream jpeg;
-    if (!WriteJpegToMemory(jpeg, work, jpegParams, progress)) return progress.Abort();
+    if (!WriteJpegToMemory(jpeg, work, jpegParams, progress))
+      return progress.Abort("TIFF writer: the page could not be encoded as JPEG");
     IEStreamWriteChecked(s, ifd.Error(), jpeg.Memory(), int32_t(jpeg.Size()));
     offsets.push_back(uint32_t(stripStart));
     counts.push_back(uint32_t(jpeg.Size()));
@@ -972,11 +974,11 @@ void WriteStrips(TIFDWriter& ifd, TPagePlan& plan, TIEMetaParams& params, TIECod
       if (progress.OnProgress) progress.OnProgress(progress.Sender, int32_t(int64_t(y) * 100 / height));
       BuildRow(plan, y, row, scratch);
       encoder.Row(row);
-      if (ifd.Error()) progress.Abort();
+      if (ifd.Error()) progress.Abort(kShortWrite);
       if (progress.Aborted()) return;
       if ((y + 1) % rowsPerStrip == 0 || y + 1 == height) {
         encoder.EndStrip();
-        if (ifd.Error()) return progress.Abort();
+        if (ifd.Error()) return progress.Abort(kShortWrite);
         offsets.push_back(uint32_t(stripStart));
         counts.push_back(uint32_t(s.Position() - stripStart));
         stripStart = s.Position();
@@ -984,7 +986,7 @@ void WriteStrips(TIFDWriter& ifd, TPagePlan& plan, TIEMetaParams& params, TIECod
     }
   }
   ifd.Advance(s.Position() - ifd.EvenEnd());
-  if (ifd.Error()) return progress.Abort();
+  if (ifd.Error()) return progress.Abort(kShortWrite);
   ifd.AddLong(278, uint32_t(rowsPerStrip));
   AddLongs(ifd, 273, offsets);
   AddLongs(ifd, 279, counts);
@@ -1062,7 +1064,7 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
   TTIFFLink link;
   if (stream.Read(order, 4) != 4 || order[0] != 'I' || order[1] != 'I' ||
       !FindInsertLink(stream, start, params.TIFFImageIndex, link)) {
-    progress.Abort();
+    progress.Abort("TIFF writer: the file is not a little-endian TIFF with a page at the place to insert");
     return 0;
   }
   bool error = false;
@@ -1072,7 +1074,7 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
   AddPageMetadata(ifd, stream, error, params, cursor);
   if (!error) AddImagePage(ifd, bitmap, params, progress);
   if (!error && !progress.Aborted() && !ifd.Addressable()) progress.Abort(kPastFourGiB);
-  if (error) progress.Abort();
+  if (error) progress.Abort(kShortWrite);
   if (progress.Aborted()) {
     // The TIFF is left as it was, without the page's data after it.
     try {
@@ -1087,7 +1089,7 @@ int32_t InsertPage(TStream& stream, TIEBitmap& bitmap, TIEMetaParams& params, TI
   IEStreamWriteChecked(stream, error, field, 4);
   stream.Seek(cursor, soBeginning);
   if (error) {
-    progress.Abort();
+    progress.Abort(kShortWrite);
     return 0;
   }
   return link.Pages + 1;
@@ -1099,7 +1101,7 @@ int32_t WriteTIFFStream(TStream& stream, bool insertPage, TIEBitmap* bitmap, TIE
                         TIECodecProgress& progress) {
   if (!insertPage) return WriteNewFile(stream, bitmap, params, progress);
   if (bitmap) return InsertPage(stream, *bitmap, params, progress);
-  progress.Abort();  // a page to insert needs its pixels
+  progress.Abort("TIFF writer: a page to insert needs its pixels");
   return 0;
 }
 

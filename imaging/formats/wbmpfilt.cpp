@@ -53,14 +53,14 @@ void ReadWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   for (int32_t& v : header) {
     v = ReadWBMPMultiByteInt(Stream);
     if (v < 0) {
-      Progress.Abort();
+      Progress.Abort("WBMP: the header ends early or holds a number too long");
       return;
     }
     v &= 255;
   }
   const int32_t width = header[2], height = header[3];
   if (header[0] != 0 || header[1] != 0 || width == 0 || height == 0) {
-    Progress.Abort();
+    Progress.Abort("WBMP: the header is not that of a type 0 picture with a size");
     return;
   }
   IOParams.BitsPerSample = 1;
@@ -72,7 +72,7 @@ void ReadWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   IOParams.FreeColorMap();
   if (Preview) return;
   if (!Bitmap.Allocate(width, height, ie1g)) {
-    Progress.Abort();
+    Progress.Abort("WBMP: no memory for the picture");
     return;
   }
   Bitmap.Fill(0);
@@ -87,7 +87,7 @@ void ReadWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
 void WriteWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIECodecProgress& Progress) {
   int32_t w = Bitmap.GetWidth(), h = Bitmap.GetHeight();
   if (w < 1 || h < 1) {
-    Progress.Abort();
+    Progress.Abort("WBMP: an empty picture cannot be written");
     return;
   }
   std::unique_ptr<TIEBitmap> copy;

@@ -30,7 +30,7 @@ void TIEIOThread::Execute() {
   } catch (...) {
     // The caller has long returned: it sees the abort flag, and may take the
     // exception itself once it has waited.
-    owner_.aborting_.store(true);
+    owner_.FailOnException();
     error = std::current_exception();
   }
   call_ = nullptr;  // drops the copied arguments while the owner still exists

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 class TObject;
 
@@ -19,7 +20,16 @@ struct TIEProgressRecord {
   // The component's Aborting flag; another thread may raise it while a
   // reader runs, so it is atomic. Readers require it to be set.
   std::atomic<bool>* Aborting = nullptr;
+  // Hears why a reader or writer raised the flag, in its own technical words;
+  // the component keeps the first reason as its AbortMessage. May be empty.
+  std::function<void(std::string_view why)> fOnAbortReason;
 };
+
+// Raises the record's abort flag and hands on why.
+inline void IEAbortWith(TIEProgressRecord& progress, std::string_view why) {
+  progress.Aborting->store(true);
+  if (progress.fOnAbortReason) progress.fOnAbortReason(why);
+}
 
 // Reports Trunc(val * per1) through the record's event when it differs from
 // lastReported (start that at -1 so the first report is always made).

@@ -1,6 +1,7 @@
 // Choosing the operation for a file or stream: by extension, by file-type id or
 // by content; formats added by the program go through their registry entry.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "imaging/core/iestreams.h"
@@ -12,6 +13,16 @@
 #include "platform/classes/streams.h"
 
 namespace {
+
+std::string HasNo(const TIEFileFormatInfo& entry, const char* what) {
+  return "the format " + entry.FormatName + " has no " + what;
+}
+
+// Why a name with that extension finds no format.
+std::string NoFormatFor(const std::string& ext) {
+  return ext.empty() ? std::string("the file name has no extension to tell its format by")
+                     : "no format is known by the extension " + ext;
+}
 
 std::string LowerExtension(const std::string& fileName) {
   std::string ext = std::filesystem::path(fileName).extension().string();
@@ -51,7 +62,7 @@ bool LoadStreamById(TVovidErIO& io, int32_t id, TStream& s, bool format) {
 void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
   if (!target_) return;
   if (fileName.empty()) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat("no file name was given");
     return;
   }
   const int32_t urlType = IEGetURLType(fileName);
@@ -95,7 +106,7 @@ void TVovidErIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
     return;
   }
   if (!entry) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NoFormatFor(ext));
     return;
   }
   const int32_t id = entry->FileType;
@@ -131,7 +142,7 @@ TIEReadStreamProc TVovidErIO::ReaderOrFail(const TIEFileFormatInfo& entry, int32
       params_->FileType = 0;
       params_->ResetInfo();
     }
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(HasNo(entry, "reader"));
   }
   return reader;
 }
@@ -141,7 +152,7 @@ void TVovidErIO::LoadThroughReader(const std::string& fileName, int32_t fileType
   params_->FileName.clear();
   params_->FileType = 0;
   params_->ResetInfo();
-  aborting_.store(true);
+  RaiseUntilStarted();
   try {
     if (CheckTarget()) {
       TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -154,7 +165,7 @@ void TVovidErIO::LoadThroughReader(const std::string& fileName, int32_t fileType
         reader(file, *target_, *params_, false, progress);
       } catch (...) {
         if (!absorbErrors) throw;
-        aborting_.store(true);
+        FailOnException();
         failed = true;
       }
       if (!absorbErrors || (!failed && !aborting_.load()))
@@ -163,10 +174,11 @@ void TVovidErIO::LoadThroughReader(const std::string& fileName, int32_t fileType
         UpdateTarget();
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(fileType));
 }
 
 void TVovidErIO::LoadFromFileAuto(const std::string& fileName) {
@@ -187,12 +199,13 @@ void TVovidErIO::LoadFromStream(TStream& stream) {
   // Bytes no format takes (or one loaded only by its id, WBMP) end as a
   // failed load, so a caller never takes the untouched bitmap for the picture.
   if (!entry || entry->IsBuiltIn) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(entry ? "the data's format " + entry->FormatName + " is not loaded from a stream by its content"
+                            : ReadFailure(t));
     return;
   }
   TIEReadStreamProc reader = entry->StreamReader;
   if (!reader) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(HasNo(*entry, "reader"));
     return;
   }
   if (Defer(iotkStream, [this, &stream] { LoadFromStream(stream); })) return;
@@ -208,7 +221,7 @@ void TVovidErIO::LoadFromStreamFormat(TStream& stream, int32_t fileType) {
   if (own && LoadStreamById(*this, fileType, stream, true)) return;
   TIEReadStreamProc reader = own ? IEGetBuiltinReader(fileType) : entry->StreamReader;
   if (!reader) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(HasNo(*entry, "reader"));
     return;
   }
   if (Defer(iotkStreamFormat, [this, &stream, fileType] { LoadFromStreamFormat(stream, fileType); })) return;
@@ -228,15 +241,16 @@ void TVovidErIO::LoadThroughReader(TStream& stream, int32_t fileType, const TIER
       AfterLoadDpi(true);
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(fileType));
 }
 
 void TVovidErIO::LoadFromBuffer(const void* buffer, int64_t size, int32_t fileType) {
   if (!buffer || size <= 0) {
-    aborting_.store(true);
+    FailWith("no data was given");
     return;
   }
   TIEMemStream stream(buffer, size);
@@ -257,7 +271,7 @@ void TVovidErIO::LoadFromBuffer(const void* buffer, int64_t size, int32_t fileTy
 
 void TVovidErIO::ParamsFromBuffer(const void* buffer, int64_t size, int32_t fileType) {
   if (!buffer || size <= 0) {
-    aborting_.store(true);
+    FailWith("no data was given");
     return;
   }
   TIEMemStream stream(buffer, size);
@@ -268,13 +282,6 @@ void TVovidErIO::ParamsFromBuffer(const void* buffer, int64_t size, int32_t file
 }
 
 namespace {
-
-// A parameters-only read reports no progress; only the abort flag is shared.
-TIEProgressRecord ParamsOnlyProgressRecord(std::atomic<bool>& aborting) {
-  TIEProgressRecord r;
-  r.Aborting = &aborting;
-  return r;
-}
 
 // Reads only the parameters of the given type from a buffered stream.
 void ReadParamsOnly(TStream& buffered, int32_t fileType, TIEBitmap* target, TIOParamsVals& params,
@@ -291,28 +298,35 @@ void ReadParamsOnly(TStream& buffered, int32_t fileType, TIEBitmap* target, TIOP
     reader(buffered, target ? *target : scratch, params, true, progress);
     return;
   }
-  // A built-in format without a reader in this build.
-  *progress.Aborting = true;
+  IEAbortWith(progress, entry ? HasNo(*entry, "reader") : "no format has the file type " + std::to_string(fileType));
 }
 
 }  // namespace
+
+// A parameters-only read reports no progress; the flag and its reason are shared.
+TIEProgressRecord TVovidErIO::ParamsOnlyProgressRecord() {
+  TIEProgressRecord r = MakeProgressRecord();
+  r.fOnProgress = nullptr;
+  return r;
+}
 
 void TVovidErIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileType) {
   params_->FileType = fileType;
   params_->ResetInfo();
   try {
-    aborting_.store(true);
+    RaiseUntilStarted();
     TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     TIEBufferedReadStream buffered(file, 8192, IEBufferedStreamRelative);
     SetAborting(false);
-    TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
+    TIEProgressRecord progress = ParamsOnlyProgressRecord();
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
+    FailOnException();
     params_->FileType = 0;
   }
   if (aborting_.load()) params_->FileType = 0;
   params_->FileName = fileName;
-  DoFinishWork();
+  FinishExplained(ReadFailure(fileType));
 }
 
 void TVovidErIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
@@ -321,13 +335,14 @@ void TVovidErIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
   try {
     TIEBufferedReadStream buffered(stream, 8192, IEBufferedStreamRelative);
     SetAborting(false);
-    TIEProgressRecord progress = ParamsOnlyProgressRecord(aborting_);
+    TIEProgressRecord progress = ParamsOnlyProgressRecord();
     ReadParamsOnly(buffered, fileType, target_, *params_, progress);
   } catch (...) {
+    FailOnException();
     params_->FileType = 0;
   }
   if (aborting_.load()) params_->FileType = 0;
-  DoFinishWork();
+  FinishExplained(ReadFailure(fileType));
 }
 
 void TVovidErIO::ParamsFromFile(const std::string& fileName) {
@@ -371,7 +386,7 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
   // Nothing to write to, or nothing that writes it: the caller still hears
   // that the save ended.
   if (fileName.empty()) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat("no file name was given");
     return;
   }
   const std::string ext = LowerExtension(fileName);
@@ -383,13 +398,13 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
   }
   const TIEFileFormatInfo* entry = fileType < 0 ? IEFileFormatFindByExt(ext) : IEFileFormatFindById(fileType);
   if (!entry || !entry->StreamWriter) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(entry ? HasNo(*entry, "writer") : NoFormatFor(ext));
     return;
   }
   const TIEWriteStreamProc writer = entry->StreamWriter;
   const int32_t id = entry->FileType;
   if (Defer(iotkFileNameInt, [this, fileName, fileType] { SaveToFile(fileName, fileType); })) return;
-  aborting_.store(true);
+  RaiseUntilStarted();
   try {
     if (CheckTarget()) {
       ConvertForRegistryWriter(*target_);
@@ -405,11 +420,11 @@ void TVovidErIO::SaveToFile(const std::string& fileName, int32_t fileType) {
       params_->FileType = id;
     }
   } catch (...) {
-    aborting_.store(true);
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(id));
 }
 
 void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
@@ -417,7 +432,7 @@ void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
   if (Defer(iotkStreamFormat, [this, &stream, fileType] { SaveToStream(stream, fileType); })) return;
   const TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);
   if (!entry || !entry->StreamWriter) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(entry ? HasNo(*entry, "writer") : WriteFailure(fileType));
     return;
   }
   const TIEWriteStreamProc writer = entry->StreamWriter;
@@ -430,8 +445,9 @@ void TVovidErIO::SaveToStream(TStream& stream, int32_t fileType) {
       writer(stream, *target_, *params_, progress);
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(entry->FileType));
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,14 @@ void PlaceLayerAlpha(TIEBitmap& target, const TIEPSDLayer& layer) {
     }
   }
   to->SetFullyOpaque(false);
+}
+
+constexpr const char* kNoStreamHeader = "the stream header is missing or announces more data than the stream holds";
+
+// A built-in format whose reader or writer this build lacks.
+std::string NotInThisBuild(int32_t fileType, const char* what) {
+  const TIEFormatRow* row = IEFindFormatRow(fileType);
+  return std::string("this build has no ") + what + " for " + (row && row->Name ? row->Name : "the format");
 }
 
 // The tag of the library header before the format's data in a stream (its row's).
@@ -112,19 +121,29 @@ bool TVovidErIO::DeferStreamOp(void (TVovidErIO::*op)(TStream&), TStream& stream
 
 // ---------------------------------------------------------------- loads
 
+std::unique_ptr<TIEWideFileStream> TVovidErIO::OpenToLoad(const std::string& fileName) {
+  try {
+    return std::make_unique<TIEWideFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+  } catch (...) {
+    SetAborting(false);  // the last operation's reason is not this one's
+    FailOnException();
+    throw;
+  }
+}
+
 int32_t TVovidErIO::LoadFileOp(const std::string& fileName, const TIELoadSteps& steps) {
   if (!IEGetBuiltinCodec(steps.FileType).Reader) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NotInThisBuild(steps.FileType, "reader"));
     return 0;
   }
   if (steps.Wrapper) {
     // A file that cannot be opened raises before the body: no finish.
-    TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    const int32_t pages = LoadStreamBody(file, steps, false);
+    const std::unique_ptr<TIEWideFileStream> file = OpenToLoad(fileName);
+    const int32_t pages = LoadStreamBody(*file, steps, false);
     params_->FileName = fileName;
     return pages;
   }
-  aborting_.store(true);
+  RaiseUntilStarted();
   try {
     if (CheckTarget()) {
       params_->ResetInfo();
@@ -137,16 +156,17 @@ int32_t TVovidErIO::LoadFileOp(const std::string& fileName, const TIELoadSteps& 
       params_->FileName = fileName;
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(steps.FileType));
   return 0;
 }
 
 int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, bool withHeader) {
   if (!IEGetBuiltinCodec(steps.FileType).Reader) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NotInThisBuild(steps.FileType, "reader"));
     return 0;
   }
   SetAborting(false);
@@ -160,7 +180,7 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
       bool sized = false;
       if (withHeader && steps.Body == ilbPCX) {
         headerAt = stream.Position();
-        if (!ReadPCXHeader(stream, dataLength, sized)) aborting_.store(true);
+        if (!ReadPCXHeader(stream, dataLength, sized)) FailWith(kNoStreamHeader);
       } else if (withHeader && steps.Body == ilbTIFF) {
         headerAt = stream.Position();
         int32_t length = 0;
@@ -170,7 +190,7 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
           sized = true;
           call.StreamHeader = true;
         } else {
-          aborting_.store(true);
+          FailWith(kNoStreamHeader);
         }
       } else if (steps.Body == ilbPCX) {
         dataLength = stream.Size() - stream.Position();
@@ -188,10 +208,11 @@ int32_t TVovidErIO::LoadStreamBody(TStream& stream, const TIELoadSteps& steps, b
       }
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(steps.FileType));
   return call.PageCount;
 }
 
@@ -208,7 +229,7 @@ void TVovidErIO::LoadSteps(TStream& stream, const TIELoadSteps& steps, TIECodecC
       RequireViewHook(IEIOViewHooks.RemoveAllLayers, "IEIOViewHooks.RemoveAllLayers")(this);
     call.PSDLoadLayers = p.PSDLoadLayers;
     if (!target_) {  // the view let go of the layer the component wrote to
-      aborting_.store(true);
+      FailWith("the view let go of the layer being loaded");
       return;
     }
   }
@@ -217,7 +238,8 @@ void TVovidErIO::LoadSteps(TStream& stream, const TIELoadSteps& steps, TIECodecC
       (call.PageCount <= 0 || p.TIFFImageIndex < 0 || p.TIFFImageIndex >= call.PageCount)) {
     // The reader counts pages quietly when the wanted one is not there; a
     // load must not report a picture it did not read.
-    aborting_.store(true);
+    FailWith("TIFF: page " + std::to_string(p.TIFFImageIndex) + " is not among the file's " +
+             std::to_string(call.PageCount) + " pages");
     return;
   }
   if (steps.Body == ilbPSD) {
@@ -246,18 +268,18 @@ void TVovidErIO::SaveFileOp(const std::string& fileName, const TIESaveSteps& ste
   // target leaves an existing file as it was and creates none.
   TMemoryStream data;
   if (steps.Shape != issFull) {
-    if (steps.Shape == issWrapperAbort) aborting_.store(true);
+    if (steps.Shape == issWrapperAbort) RaiseUntilStarted();
     bool wrote = false;
     try {
       wrote = SaveStreamBody(data, steps, false);
     } catch (...) {
-      aborting_.store(true);
+      FailOnException();
       throw;
     }
     try {
       if (wrote && !aborting_.load()) WriteFileAtomically(fileName, data.Memory(), size_t(data.Size()));
     } catch (...) {
-      aborting_.store(true);
+      FailOnException();
       throw;
     }
     params_->FileName = fileName;
@@ -265,10 +287,10 @@ void TVovidErIO::SaveFileOp(const std::string& fileName, const TIESaveSteps& ste
     return;
   }
   if (!IEGetBuiltinCodec(steps.FileType).Writer) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NotInThisBuild(steps.FileType, "writer"));
     return;
   }
-  aborting_.store(true);
+  RaiseUntilStarted();
   try {
     if (CheckTarget()) {
       SaveSteps(data, steps, true);
@@ -277,16 +299,16 @@ void TVovidErIO::SaveFileOp(const std::string& fileName, const TIESaveSteps& ste
       params_->FileType = steps.FileType;
     }
   } catch (...) {
-    aborting_.store(true);
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(steps.FileType));
 }
 
 bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool withHeader) {
   if (!IEGetBuiltinCodec(steps.FileType).Writer) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NotInThisBuild(steps.FileType, "writer"));
     return false;
   }
   SetAborting(false);
@@ -306,10 +328,11 @@ bool TVovidErIO::SaveStreamBody(TStream& stream, const TIESaveSteps& steps, bool
       wrote = true;
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(steps.FileType));
   return wrote;
 }
 
@@ -554,8 +577,8 @@ struct TGIFSavedArea {
 int32_t TVovidErIO::LoadFromFileGIF(const std::string& fileName) {
   if (Defer(iotkFileNameResult, [this, fileName] { LoadFromFileGIF(fileName); })) return -1;
   // A file that cannot be opened raises before the body: no finish.
-  TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  const int32_t frames = LoadFromStreamGIFFrames(file);
+  const std::unique_ptr<TIEWideFileStream> file = OpenToLoad(fileName);
+  const int32_t frames = LoadFromStreamGIFFrames(*file);
   params_->FileName = fileName;
   return frames;
 }
@@ -573,7 +596,7 @@ void TVovidErIO::SaveToStreamGIF(TStream& stream) {
 
 int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
   if (!IEGetBuiltinCodec(ioGIF).Reader) {
-    FailUnbuiltFormat();
+    FailUnbuiltFormat(NotInThisBuild(ioGIF, "reader"));
     return 0;
   }
   SetAborting(false);
@@ -581,10 +604,11 @@ int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
   try {
     if (CheckTarget()) frames = ComposeGIFFrames(stream);
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(ioGIF));
   return frames;
 }
 
@@ -596,6 +620,7 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
   // Frames after the first report per frame, not per read.
   TIEProgressRecord silent;
   silent.Aborting = progress.Aborting;
+  silent.fOnAbortReason = progress.fOnAbortReason;
   target_->RemoveAlphaChannel(false, kWhite);
   const int64_t start = stream.Position();
   const int64_t plausible = win::SaturatingProduct(stream.Size() - start, kGIFPixelsPerByte);
@@ -634,13 +659,13 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
       }
       const int32_t cw = std::max(w, canvas.GetWidth()), ch = std::max(h, canvas.GetHeight());
       if (!win::ImagePixelsAllowed(cw, ch, plausible)) {
-        // A logical screen the file's bytes could never paint.
-        aborting_.store(true);
+        FailWith("GIF: a logical screen of " + std::to_string(cw) + "x" + std::to_string(ch) +
+                 " pixels, more than the file's bytes could ever paint");
         break;
       }
       if (canvas.IsEmpty()) {
         if (!canvas.Allocate(w, h, ie24RGB)) {
-          aborting_.store(true);
+          FailWith("GIF: no memory for the logical screen");
           break;
         }
         canvas.Fill(background);

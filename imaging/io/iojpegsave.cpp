@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* kEmptyPicture = "JPEG: an empty picture cannot be written";
+
 constexpr int32_t kAPP1 = 0xE1;
 constexpr int32_t kAPP13 = 0xED;
 
@@ -107,7 +109,8 @@ void TVovidErIO::PrepareJpegMarkers() {
 
 void TVovidErIO::SaveToFileJpeg(const std::string& fileName) {
   if (Defer(iotkFileName, [this, fileName] { SaveToFileJpeg(fileName); })) return;
-  aborting_.store(true);
+  RaiseUntilStarted();
+  if (target_ && target_->IsEmpty()) NoteAbortReason(kEmptyPicture);
   try {
     if (CheckTarget() && !target_->IsEmpty()) {
       if (target_->GetPixelFormat() != ie24RGB && target_->GetPixelFormat() != ie1g) target_->SetPixelFormat(ie24RGB);
@@ -123,10 +126,11 @@ void TVovidErIO::SaveToFileJpeg(const std::string& fileName) {
       params_->FileType = ioJPEG;
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(ioJPEG));
 }
 
 void TVovidErIO::SaveToStreamJpeg(TStream& stream) {
@@ -134,7 +138,7 @@ void TVovidErIO::SaveToStreamJpeg(TStream& stream) {
   SetAborting(false);
   try {
     if (CheckTarget() && target_->IsEmpty()) {
-      aborting_.store(true);  // not even a stream header for a picture that cannot be written
+      FailWith(kEmptyPicture);  // not even a stream header for a picture that cannot be written
     } else if (CheckTarget()) {
       if (target_->GetPixelFormat() != ie24RGB && target_->GetPixelFormat() != ie1g) target_->SetPixelFormat(ie24RGB);
       PrepareJpegMarkers();
@@ -156,8 +160,9 @@ void TVovidErIO::SaveToStreamJpeg(TStream& stream) {
       }
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(WriteFailure(ioJPEG));
 }

@@ -2,6 +2,7 @@
 // picture of the wanted size, which becomes the target.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/core/iedibbitmap.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr TColor kKeyColor = 0x010203;  // red 3, green 2, blue 1 (red in the low byte)
+
+constexpr const char* kNoMetafile = "the data is empty, larger than a metafile may be, or not a metafile";
+constexpr const char* kNotDrawn = "the metafile could not be drawn at that size";
 
 // The rest of the stream, at most IEMaxMetafileBytes; reads in blocks, so a
 // stream that does not know its size works too.
@@ -106,7 +110,7 @@ void TVovidErIO::ImportMetafile(TMetafile& metafile, int32_t width, int32_t heig
   const int32_t mw = metafile.Width(), mh = metafile.Height();
   // A negative size is as empty as a zero one, and would divide by it.
   if (mw <= 0 || mh <= 0) {
-    aborting_.store(true);
+    FailWith("the metafile has no size");
     return;
   }
   if (width == 0 || height == 0 || !target_) return;
@@ -118,7 +122,7 @@ void TVovidErIO::ImportMetafile(TMetafile& metafile, int32_t width, int32_t heig
   {
     TIEDibbitmap dib;
     if (!DrawOn(dib, metafile, w, h, Background())) {
-      aborting_.store(true);
+      FailWith(kNotDrawn);
       return;
     }
     target_->CopyFromTDibBitmap(&dib);
@@ -127,7 +131,7 @@ void TVovidErIO::ImportMetafile(TMetafile& metafile, int32_t width, int32_t heig
   if (withAlpha) {
     TIEDibbitmap keyed;
     if (!DrawOn(keyed, metafile, w, h, kKeyColor)) {
-      aborting_.store(true);
+      FailWith(kNotDrawn);
       return;
     }
     TIEBitmap* alpha = target_->GetAlphaChannel();
@@ -153,6 +157,7 @@ void TVovidErIO::ImportMetafile(const std::string& fileName, int32_t width, int3
   try {
     TMetafile m;
     bool loaded = false;
+    std::string why = kNoMetafile;
     try {
       TIEWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
       std::vector<uint8_t> bytes;
@@ -161,26 +166,30 @@ void TVovidErIO::ImportMetafile(const std::string& fileName, int32_t width, int3
         m.LoadFromStream(s);
         loaded = true;
       }
-    } catch (const EInvalidGraphic&) {
-    } catch (const EStreamError&) {
+    } catch (const EInvalidGraphic& e) {
+      why = e.Message();
+    } catch (const EStreamError& e) {
+      why = e.Message();
     }
     if (loaded) {
       ImportMetafile(m, width, height, withAlpha);
       params_->FileName = fileName;
     } else {
-      aborting_.store(true);
+      FailWith(why);
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(kNoMetafile);
 }
 
 void TVovidErIO::ImportMetafile(TStream& stream, int32_t width, int32_t height, bool withAlpha) {
   try {
     TMetafile m;
     bool loaded = false;
+    std::string why = kNoMetafile;
     try {
       std::vector<uint8_t> bytes;
       if (ReadRest(stream, bytes)) {
@@ -188,17 +197,19 @@ void TVovidErIO::ImportMetafile(TStream& stream, int32_t width, int32_t height, 
         m.LoadFromStream(s);
         loaded = true;
       }
-    } catch (const EInvalidGraphic&) {
+    } catch (const EInvalidGraphic& e) {
+      why = e.Message();
     }
     if (loaded) {
       ImportMetafile(m, width, height, withAlpha);
       params_->FileName.clear();
     } else {
-      aborting_.store(true);
+      FailWith(why);
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(kNoMetafile);
 }

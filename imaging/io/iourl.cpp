@@ -15,7 +15,7 @@ void TVovidErIO::LoadFromURL(const std::string& url) {
   try {
     downloaded = IEDownloadURL(url, bytes, proxyAddress_, proxyUser_, proxyPassword_, progress, this, &aborting_);
   } catch (...) {
-    aborting_.store(true);
+    FailOnException();
     DoFinishWork();
     throw;
   }
@@ -25,6 +25,6 @@ void TVovidErIO::LoadFromURL(const std::string& url) {
     LoadFromStream(bytes);
     return;
   }
-  aborting_.store(true);
+  FailWith("nothing could be downloaded from the address");
   DoFinishWork();
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -378,8 +380,13 @@ struct TReadArgs {
   int64_t Soi = 0;  // where the data starts in Stream
 };
 
-void SetAborting(TIEProgressRecord& p) { p.Aborting->store(true); }
+void SetAborting(TIEProgressRecord& p, std::string_view why) { IEAbortWith(p, why); }
 bool IsAborting(TIEProgressRecord& p) { return p.Aborting->load(); }
+// libjpeg's own words for the error that stopped it, else otherwise.
+std::string JpegFailure(const TIEJpegErrorMgr& err, std::string_view otherwise) {
+  if (err.FailCode == 0) return std::string(otherwise);
+  return "JPEG: " + JpegMessageText(JpegMessageIndex(err.FailCode));
+}
 
 [[noreturn]] void RaiseJpeg(int libraryCode) { throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode))); }
 
@@ -937,7 +944,7 @@ public:
       auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored_));
       JDIMENSION got = 0;
       if (!row && !unknown_) {
-        SetAborting(a.Progress);
+        SetAborting(a.Progress, "JPEG: a row of the picture has no memory");
         return kRowsStopped;
       }
       const TRowStep step = reader_(c_, row, got);
@@ -1010,7 +1017,8 @@ int32_t DecodeRows(TReadArgs& a, TJpegDecoder& dec, TRowLoop& loop, bool plainRo
       return loop.Stored();
     }
   }
-  if (loop.Stored() < maxLines) SetAborting(a.Progress);
+  if (loop.Stored() < maxLines)
+    SetAborting(a.Progress, JpegFailure(dec.Err, "JPEG: the data ends before the last row"));
   return loop.Stored();
 }
 
@@ -1028,7 +1036,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
     return 0;
   }
   if (!PixelsPlausible(a, ci)) {
-    SetAborting(a.Progress);
+    SetAborting(a.Progress, "JPEG: the header claims more pixels than the file can hold");
     return 0;
   }
   if (!JpegTryStart(&ci, &dec.Err)) return 0;
@@ -1050,7 +1058,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
     }
   }
   if (format != ieNoFormat && !a.Bitmap.AllocateForOverwrite(outW, outH, format)) {
-    SetAborting(a.Progress);
+    SetAborting(a.Progress, "JPEG: no memory for the picture");
     return 0;
   }
   const TIEPixelFormat bitmapFormat = a.Bitmap.GetPixelFormat();
@@ -1147,7 +1155,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   P.JpegLastWarningCode = 0;
   const int64_t soi = JpegFindSOI(a.Stream, true);
   if (soi < 0) {
-    SetAborting(a.Progress);
+    SetAborting(a.Progress, "JPEG: no start of image in the data");
     return 0;
   }
   a.Stream.SetPosition(soi);
@@ -1159,7 +1167,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   JpegInitErrorMgr(dec.Err, a.Progress.Aborting);
   dec.Cinfo.err = &dec.Err.pub;
   if (!JpegTryCreate(&dec.Cinfo, &dec.Err)) {
-    SetAborting(a.Progress);
+    SetAborting(a.Progress, "JPEG: the decoder could not be made");
     return 0;
   }
   dec.Created = true;
@@ -1174,10 +1182,11 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   } catch (const std::bad_alloc&) {
     Complete(a, dec, iccPath, started, false);
     throw;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     // A failure of our own while decoding ends the read like a library error.
-    SetAborting(a.Progress);
+    SetAborting(a.Progress, e.Message());
   }
+  if (dec.Err.FailCode != 0) SetAborting(a.Progress, JpegFailure(dec.Err, ""));
   const bool allRowsRead = started && dec.Cinfo.output_scanline >= dec.Cinfo.output_height;
   Complete(a, dec, iccPath, started, allRowsRead);
   return a.Options.HeaderOnly ? 0 : stored;

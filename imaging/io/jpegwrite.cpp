@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct TIEJpegDest {
   TStream* Stream;
   std::atomic<bool>* Aborting;
   JOCTET* Buffer;
+  bool Short;  // the stream took fewer bytes than it was given
 };
 
 TIEJpegDest* DestOf(j_compress_ptr cinfo) { return reinterpret_cast<TIEJpegDest*>(cinfo->dest); }
@@ -40,7 +42,9 @@ void DestWrite(TIEJpegDest* d, int32_t count) {
   } catch (...) {
     written = -1;
   }
-  if (written != count && d->Aborting) d->Aborting->store(true);
+  if (written == count) return;
+  d->Short = true;
+  if (d->Aborting) d->Aborting->store(true);
 }
 
 void JpegInitDestination(j_compress_ptr cinfo) {
@@ -200,8 +204,12 @@ void JpegCheckMarkerPayload(int64_t length, std::atomic<bool>* Aborting) {
 void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress) {
   std::atomic<bool> localAborting{false};
   std::atomic<bool>* aborting = Progress.Aborting ? Progress.Aborting : &localAborting;
+  const auto explain = [&Progress](std::string_view why) {
+    if (Progress.fOnAbortReason) Progress.fOnAbortReason(why);
+  };
   if (Bitmap.GetWidth() == 0 || Bitmap.GetHeight() == 0) {
     aborting->store(true);
+    explain("JPEG: an empty picture cannot be written");
     return;
   }
   // Markers are checked before anything reaches the stream: one the library
@@ -294,4 +302,5 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
     if (aborting->load()) break;
   }
   if (!aborting->load() && !JpegGuardedCall(enc.Err, JpegFinish, &enc.Cinfo)) RaiseJpeg(enc.Err.FailCode);
+  if (DestOf(&enc.Cinfo)->Short) explain("JPEG: the stream took fewer bytes than were written");
 }

@@ -1,6 +1,8 @@
 #include "imaging/io/vovideriocomp.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "imaging/core/ieresample.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int32_t kDefaultDpi = 300;  // the view unit's print resolution
 constexpr TColor kWhite = 0xFFFFFF;
+constexpr const char* kStoppedByCaller = "stopped by the caller";
 
 }  // namespace
 
@@ -115,7 +118,10 @@ void TVovidErIO::WaitThreads(bool abort) {
     size_t count;
     {
       TLockGuard guard(lock_);
-      if (abort) aborting_.store(true);
+      if (abort) {
+        NoteAbortReason(kStoppedByCaller);
+        aborting_.store(true);
+      }
       count = pending_.size();
     }
     if (count == 0) return;
@@ -176,7 +182,9 @@ void TVovidErIO::DoFinishWork() {
 }
 
 void TVovidErIO::SetAborting(bool v) {
-  if (!v) {
+  if (v) {
+    NoteAbortReason(kStoppedByCaller);
+  } else {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_.clear();
   }
@@ -191,6 +199,48 @@ void TVovidErIO::FailWith(std::string why) {
   aborting_.store(true);
 }
 
+void TVovidErIO::NoteAbortReason(std::string_view why) {
+  if (why.empty()) return;
+  std::lock_guard<std::mutex> held(abortMessageLock_);
+  if (abortMessage_.empty()) abortMessage_ = why;
+}
+
+void TVovidErIO::FailOnException() {
+  aborting_.store(true);
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    NoteAbortReason(e.what());
+  } catch (...) {
+    NoteAbortReason("an error of unknown kind");
+  }
+}
+
+void TVovidErIO::ExplainAbort(std::string_view plain) {
+  if (aborting_.load()) NoteAbortReason(target_ ? plain : "no bitmap is attached to the component");
+}
+
+namespace {
+
+// The registry's name of the format; empty for an id it does not know.
+std::string FormatNameOf(int32_t fileType) {
+  const TIEFileFormatInfo* entry = IEFileFormatFindById(fileType);
+  return entry ? entry->FormatName : std::string();
+}
+
+}  // namespace
+
+std::string TVovidErIO::ReadFailure(int32_t fileType) {
+  const std::string name = FormatNameOf(fileType);
+  return name.empty() ? "the data is of no format that can be read" : "the data cannot be read as " + name;
+}
+
+std::string TVovidErIO::WriteFailure(int32_t fileType) {
+  const std::string name = FormatNameOf(fileType);
+  return name.empty() ? "no format has the file type " + std::to_string(fileType)
+                      : "the picture cannot be written as " + name;
+}
+
 std::string TVovidErIO::AbortMessage() const {
   std::lock_guard<std::mutex> held(abortMessageLock_);
   return abortMessage_;
@@ -201,11 +251,12 @@ TIEProgressRecord TVovidErIO::MakeProgressRecord() {
   r.fOnProgress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
   r.Sender = this;
   r.Aborting = &aborting_;
+  r.fOnAbortReason = [this](std::string_view why) { NoteAbortReason(why); };
   return r;
 }
 
-void TVovidErIO::FailUnbuiltFormat() {
-  aborting_.store(true);
+void TVovidErIO::FailUnbuiltFormat(std::string_view why) {
+  FailWith(std::string(why));
   DoFinishWork();
 }
 
@@ -273,7 +324,7 @@ void TVovidErIO::DoAcquireClose() {
 
 void TVovidErIO::LoadFromFileJpeg(const std::string& fileName) {
   if (Defer(iotkFileName, [this, fileName] { LoadFromFileJpeg(fileName); })) return;
-  aborting_.store(true);
+  RaiseUntilStarted();
   try {
     if (CheckTarget()) {
       params_->ResetInfo();
@@ -289,10 +340,11 @@ void TVovidErIO::LoadFromFileJpeg(const std::string& fileName) {
       AfterLoadDpi(true);
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(ioJPEG));
 }
 
 void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
@@ -306,7 +358,7 @@ void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
       TIEStreamHeaderState header = IECheckLibraryStreamHeader(stream, "JFIF", &length);
       if (header == ieshBadLength) {
         // The data it announces is not all there: nothing to decode safely.
-        aborting_.store(true);
+        FailWith("the stream header announces more data than the stream holds");
       } else {
         if (header == ieshValid) stream.SetPosition(start + 12);
         TIEProgressRecord progress = MakeProgressRecord();
@@ -321,10 +373,11 @@ void TVovidErIO::LoadFromStreamJpeg(TStream& stream) {
       }
     }
   } catch (...) {
+    FailOnException();
     DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  FinishExplained(ReadFailure(ioJPEG));
 }
 
 // ---------------------------------------------------------------- attachments

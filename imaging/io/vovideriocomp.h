@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/core/ieattachedimage.h"
@@ -40,6 +41,7 @@ struct TIEPSWriterState;
 struct TIEPDFDocument;
 
 class TStream;
+class TIEWideFileStream;
 struct TIECodecCall;
 class TImage;
 class TFont;
@@ -134,12 +136,15 @@ public:
   bool AsyncMode() const { return asyncMode_.load(); }
   void SetAsyncMode(bool v) { asyncMode_.store(v); }
   bool Aborting() const { return aborting_.load(); }
-  // Clearing the flag also forgets its reason.
+  // Clearing the flag also forgets its reason; raising it stops the work
+  // under way, and that is its reason unless the work had already failed.
   void SetAborting(bool v);
   std::atomic<bool>& AbortingFlag() { return aborting_; }
-  // Why the abort flag was raised, in a reader's technical words for logs and
-  // tests, when the operation that raised it said (a video file that does not
-  // open, a frame that does not decode); empty otherwise.
+  // Why the last load or save raised the abort flag, in technical words for
+  // logs and tests: the reader's or writer's own reason where it gave one
+  // (libpng's text, a TIFF directory outside the file, a video that does not
+  // open), the text of the error that ended it, or else a plain one naming
+  // the format. Empty while the flag is down.
   std::string AbortMessage() const;
   // Workers pending now; never waits.
   int32_t GetAsyncPendingCount();
@@ -386,13 +391,40 @@ protected:
   bool Defer(TIEIOThreadKind kind, std::function<void()> call);
   // Raises the abort flag with its reason (AbortMessage).
   void FailWith(std::string why);
+  // Keeps why the flag went up unless a reason is already kept: the first
+  // one found is the cause, what follows its consequence.
+  void NoteAbortReason(std::string_view why);
+  // Inside a catch block: raises the flag with the error's text as reason.
+  void FailOnException();
+  // A raised flag without a reason gets plain, which names the format (or
+  // says that no bitmap is attached).
+  void ExplainAbort(std::string_view plain);
+  // The file opened for a load whose body finishes by itself; a file that
+  // does not open raises, with the flag up and the error as its reason.
+  std::unique_ptr<TIEWideFileStream> OpenToLoad(const std::string& fileName);
+  // The end of a load or save: the flag explained, then its one finish.
+  void FinishExplained(std::string_view plain) {
+    ExplainAbort(plain);
+    DoFinishWork();
+  }
+  // The start of an operation that fails unless it gets going: the flag up,
+  // the last operation's reason forgotten.
+  void RaiseUntilStarted() {
+    SetAborting(false);
+    aborting_.store(true);
+  }
+  // The plain reasons of a failed read or write of that file type.
+  static std::string ReadFailure(int32_t fileType);
+  static std::string WriteFailure(int32_t fileType);
   // The same with the video file calls' reason for their last failure on
   // this thread (iovideo.cpp), or otherwise when they gave none.
   void FailWithVideoError(const std::string& otherwise);
   TIEProgressRecord MakeProgressRecord();
-  // A built-in format whose reader is not part of this build: the load fails
-  // cleanly with the abort flag and one finish call.
-  void FailUnbuiltFormat();
+  TIEProgressRecord ParamsOnlyProgressRecord();
+  // No reader or writer serves the call (a built-in format not part of this
+  // build, an unknown extension): it fails cleanly with the abort flag, why,
+  // and one finish call.
+  void FailUnbuiltFormat(std::string_view why);
   // The reader of a registry entry (the library's own for built-in formats it
   // dispatches by id); null after failing the load as an unbuilt format.
   TIEReadStreamProc ReaderOrFail(const TIEFileFormatInfo& entry, int32_t fileType, bool own);

@@ -217,8 +217,10 @@ const std::string kPriorName = "prior";
 Expected Expect(const OpRow& r, Case c, const std::string& path) {
   const bool load = r.form == fileLoad || r.form == streamLoad;
   if (r.form == fileLoad) {
+    // A file that does not open fails every load with the flag up; the
+    // wrapper shapes raise before their body, so without a finish.
     if (c == missingFile)
-      return r.shape == full ? Expected{true, 1, true, kPriorName, kPriorType} : Expected{false, 0, true, kPriorName, kPriorType};
+      return Expected{true, r.shape == full ? 1 : 0, true, kPriorName, kPriorType};
     if (c == noTarget)
       return r.shape == full ? Expected{true, 1, false, kPriorName, kPriorType} : Expected{false, 1, false, path, kPriorType};
     return {false, 1, false, path, r.id};
@@ -282,6 +284,7 @@ TEST_F(FormatOps, EveryOperationFollowsItsShape) {
       const Expected e = Expect(r, c, path);
       const std::string where = std::string(r.name) + " case " + std::to_string(int(c));
       EXPECT_EQ(io->Aborting(), e.aborting) << where;
+      EXPECT_EQ(io->AbortMessage().empty(), !e.aborting) << where << ": " << io->AbortMessage();
       EXPECT_EQ(finishes_, e.finishes) << where;
       EXPECT_EQ(raised, e.raises) << where;
       EXPECT_EQ(io->Params().FileName, e.fileName) << where;

@@ -172,6 +172,7 @@ TEST_F(VectLoadTest, StreamsLoadOnlyIntoAViewOfTheRightClass) {
   objects.SetPosition(0);
   io->LoadFromStreamFormat(objects, ioIEV);
   EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->AbortMessage(), "the data cannot be read as Vectorial objects");
   EXPECT_EQ(io->Params().FileType, ioIEV);
 
   auto view = NewView();
@@ -206,6 +207,7 @@ TEST_F(VectLoadTest, AFileThatIsNotThereAbortsTheLoad) {
   auto view = NewView();
   view->GetIO()->LoadFromFile((temp_ / "missing.iev").string());
   EXPECT_TRUE(view->GetIO()->Aborting());
+  EXPECT_NE(view->GetIO()->AbortMessage(), "");
   EXPECT_EQ(view->GetIO()->Params().FileType, ioIEV);
   EXPECT_FALSE(view->LoadObjectsFromFile(""));
 }
