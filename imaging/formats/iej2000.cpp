@@ -14,8 +14,10 @@
 //   before anything is decoded: OpenJPEG allocates every component whole.
 //   Before OpenJPEG sees the header, what it will set up for the tiles is
 //   weighed against the bytes after SIZ and against the picture
-//   (WeighTheHeader): OpenJPEG sets each tile up at once. SIZ must follow
-//   SOC, in a JP2's code stream box as in a bare code stream.
+//   (WeighTheHeader): OpenJPEG sets each tile up at once, and each tile's
+//   code-blocks, precincts and packets when its decoding starts, whether or
+//   not the stream holds data for them. SIZ must follow SOC, in a JP2's code
+//   stream box as in a bare code stream.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 components read as grey and 3 or 4
 //   as RGB. Any other colour space, or more than 4 components, aborts.
@@ -40,7 +42,10 @@
 //   reversible 5/3 wavelet and colour transform. Grey pixels come from the
 //   library's luminance weights, ie1g as one 1-bit component, alpha (unless
 //   marked fully opaque) as one more component marked as opacity, which
-//   OpenJPEG's JP2 writer records in a channel definition box.
+//   OpenJPEG's JP2 writer records in a channel definition box. OpenJPEG
+//   sizes its output buffer for compressible samples: a bilevel picture it
+//   cannot hold at one bit is encoded again at 8 bits, each encoding into
+//   memory first.
 #include "imaging/formats/iej2000.h"
 
 #include <openjpeg.h>
@@ -923,14 +928,16 @@ bool TJ2000Reader::WeighTheHeader() {
   for (const auto& tile : present.tiles) {
     const int64_t index = tile.first, p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
     TJ2000PacketLayout own;
-    if (!present.Layout(layout, p, q, own)) return Fail("tile " + std::to_string(index) + "'s coding style is unreadable");
+    if (!present.Layout(layout, p, q, own))
+      return Fail("tile " + std::to_string(index) + "'s coding style is unreadable");
     const TJ2000TileCost t = own.Tile(p, q);
     all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
     all.precincts = SaturatingSum(all.precincts, t.precincts);
     all.packets = SaturatingSum(all.packets, t.packets);
-    largestTile = std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
-                                                                    win::SaturatingProduct(t.precincts, kPrecinctBytes)),
-                                                      t.iteratorBytes));
+    largestTile =
+        std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
+                                                          win::SaturatingProduct(t.precincts, kPrecinctBytes)),
+                                            t.iteratorBytes));
   }
   if (all.packets > present.dataBytes + packedBytes + present.packedBytes)
     return Fail(std::to_string(all.packets) + " packets in " + std::to_string(present.dataBytes) +
@@ -942,12 +949,11 @@ bool TJ2000Reader::WeighTheHeader() {
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
   if (work > carried)
     return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks and " +
-                std::to_string(all.precincts) + " precincts from " + std::to_string(end) +
-                " bytes: the work of " + std::to_string(work) + " samples, at most " + std::to_string(carried));
+                std::to_string(all.precincts) + " precincts from " + std::to_string(end) + " bytes: the work of " +
+                std::to_string(work) + " samples, at most " + std::to_string(carried));
 
-  const int64_t setUp =
-      SaturatingSum(tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies + declared * kTilePartIndexBytes,
-                    largestTile);
+  const int64_t setUp = SaturatingSum(
+      tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies + declared * kTilePartIndexBytes, largestTile);
   const int64_t allowed = SaturatingSum(win::SaturatingProduct(picture, kSetUpPerPictureByte), kSetUpAllowance);
   if (setUp > allowed)
     return Fail(std::to_string(tiles) + " tiles take " + std::to_string(setUp) + " bytes to set up; a picture of " +
@@ -1004,8 +1010,7 @@ bool TJ2000Reader::SomethingDecoded() {
     }
   }
   if (layout.packedHeaders) return true;
-  if (!onlyEmpty)
-    return Fail("no code-block decoded from " + std::to_string(parts.dataBytes) + " bytes of tile data");
+  if (!onlyEmpty) return Fail("no code-block decoded from " + std::to_string(parts.dataBytes) + " bytes of tile data");
   const int64_t packets = Packets(layout, parts, headers);
   if (headers == packets) return true;
   if (headers < packets)

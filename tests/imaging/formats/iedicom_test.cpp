@@ -832,8 +832,8 @@ TEST(DICOMJpeg, Jpeg2000FramesAreWeighedAsFilesAre) {
     SCOPED_TRACE(c.file);
     const std::string stream = testsupport::ReadFileBytes(findings / c.file);
     ASSERT_FALSE(stream.empty());
-    auto r = ReadDICOM(Encapsulated("1.2.840.10008.1.2.4.90", ImageGroup(c.rows, c.columns, 8),
-                                    Bytes(stream.begin(), stream.end())));
+    auto r = ReadDICOM(
+        Encapsulated("1.2.840.10008.1.2.4.90", ImageGroup(c.rows, c.columns, 8), Bytes(stream.begin(), stream.end())));
     EXPECT_TRUE(r->outcome.aborted);
     EXPECT_FALSE(r->outcome.threw);
     EXPECT_NE(r->outcome.message.find(c.message), std::string::npos) << r->outcome.message;

@@ -622,6 +622,29 @@ struct CodeStream {
   Bytes tileHeader;       // segments in every tile-part header
   size_t size = 0;
 
+  CodeStream& Picture(uint32_t width, uint32_t height) {
+    w = width, h = height;
+    return *this;
+  }
+  CodeStream& Tiles(uint32_t width, uint32_t height) {
+    tw = width, th = height;
+    return *this;
+  }
+#define DX_FIELD(Name, field)           \
+  CodeStream& Name(decltype(field) v) { \
+    field = v;                          \
+    return *this;                       \
+  }
+  DX_FIELD(Comps, comps)
+  DX_FIELD(Layers, layers)
+  DX_FIELD(Levels, levels)
+  DX_FIELD(CodeBlock, codeBlock)
+  DX_FIELD(Precinct, precinct)
+  DX_FIELD(Data, data)
+  DX_FIELD(TileParts, tileParts)
+  DX_FIELD(TileHeader, tileHeader)
+#undef DX_FIELD
+
   Bytes Make() const {
     Bytes b = {0xFF, 0x4F};
     auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
@@ -664,8 +687,20 @@ struct CodeStream {
   // A COD segment of these fields.
   Bytes Coding() const { return Coding(layers, levels, codeBlock, precinct); }
   static Bytes Coding(uint16_t layers, uint8_t levels, uint8_t codeBlock, int32_t precinct) {
-    Bytes b = {0xFF, 0x52, 0, uint8_t(12 + (precinct >= 0 ? levels + 1 : 0)), uint8_t(precinct >= 0 ? 1 : 0), 0,
-               uint8_t(layers >> 8), uint8_t(layers), 0, levels, uint8_t(codeBlock - 2), uint8_t(codeBlock - 2), 0, 1};
+    Bytes b = {0xFF,
+               0x52,
+               0,
+               uint8_t(12 + (precinct >= 0 ? levels + 1 : 0)),
+               uint8_t(precinct >= 0 ? 1 : 0),
+               0,
+               uint8_t(layers >> 8),
+               uint8_t(layers),
+               0,
+               levels,
+               uint8_t(codeBlock - 2),
+               uint8_t(codeBlock - 2),
+               0,
+               1};
     if (precinct >= 0) b.resize(b.size() + levels + 1u, uint8_t(precinct * 0x11));
     return b;
   }
@@ -693,8 +728,8 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
     --c.size;
     return c;
   };
-  CodeStream blocks1{.w = 1024, .h = 2048, .codeBlock = 2};
-  CodeStream blocks4{.w = 512, .h = 1024, .comps = 4, .codeBlock = 2, .data = 4};
+  CodeStream blocks1 = CodeStream().Picture(1024, 2048).CodeBlock(2);
+  CodeStream blocks4 = CodeStream().Picture(512, 1024).Comps(4).CodeBlock(2).Data(4);
   // A tile's own COC: the last of four components decomposed five times.
   const Bytes coc = {0xFF, 0x53, 0, 9, 3, 0, 5, 4, 4, 0, 1};
   const struct {
@@ -702,24 +737,24 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
     CodeStream stream;
     const char* message;  // null: the picture loads
   } cases[] = {
-      {"100 layers in 100 bytes", {.layers = 100, .data = 100}, nullptr},
-      {"101 layers in 100 bytes", {.layers = 101, .data = 100}, "101 packets in 100 bytes of tile data and 0 of"},
-      {"25 layers of 4 components", {.comps = 4, .layers = 25, .data = 100}, nullptr},
-      {"26 layers of 4 components", {.comps = 4, .layers = 26, .data = 100}, "104 packets in 100 bytes"},
-      {"6 resolution levels in 6 bytes", {.w = 64, .h = 64, .levels = 5, .data = 6}, nullptr},
-      {"7 resolution levels in 6 bytes", {.w = 64, .h = 64, .levels = 6, .data = 6}, "7 packets in 6 bytes"},
-      {"7 levels of 4 components in 28 bytes", {.w = 64, .h = 64, .comps = 4, .levels = 6, .data = 28}, nullptr},
-      {"7 levels of 4 components in 27 bytes", {.w = 64, .h = 64, .comps = 4, .levels = 6, .data = 27},
+      {"100 layers in 100 bytes", CodeStream().Layers(100).Data(100), nullptr},
+      {"101 layers in 100 bytes", CodeStream().Layers(101).Data(100), "101 packets in 100 bytes of tile data and 0 of"},
+      {"25 layers of 4 components", CodeStream().Comps(4).Layers(25).Data(100), nullptr},
+      {"26 layers of 4 components", CodeStream().Comps(4).Layers(26).Data(100), "104 packets in 100 bytes"},
+      {"6 resolution levels in 6 bytes", CodeStream().Picture(64, 64).Levels(5).Data(6), nullptr},
+      {"7 resolution levels in 6 bytes", CodeStream().Picture(64, 64).Levels(6).Data(6), "7 packets in 6 bytes"},
+      {"7 levels of 4 components in 28 bytes", CodeStream().Picture(64, 64).Comps(4).Levels(6).Data(28), nullptr},
+      {"7 levels of 4 components in 27 bytes", CodeStream().Picture(64, 64).Comps(4).Levels(6).Data(27),
        "28 packets in 27 bytes"},
-      {"16 precincts in 16 bytes", {.w = 64, .h = 64, .precinct = 4, .data = 16}, nullptr},
-      {"64 precincts in 16 bytes", {.w = 64, .h = 64, .precinct = 3, .data = 16}, "64 packets in 16 bytes"},
-      {"4 x 16 precincts in 64 bytes", {.w = 64, .h = 64, .comps = 4, .precinct = 4, .data = 64}, nullptr},
-      {"4 x 16 precincts in 63 bytes", {.w = 64, .h = 64, .comps = 4, .precinct = 4, .data = 63},
+      {"16 precincts in 16 bytes", CodeStream().Picture(64, 64).Precinct(4).Data(16), nullptr},
+      {"64 precincts in 16 bytes", CodeStream().Picture(64, 64).Precinct(3).Data(16), "64 packets in 16 bytes"},
+      {"4 x 16 precincts in 64 bytes", CodeStream().Picture(64, 64).Comps(4).Precinct(4).Data(64), nullptr},
+      {"4 x 16 precincts in 63 bytes", CodeStream().Picture(64, 64).Comps(4).Precinct(4).Data(63),
        "64 packets in 63 bytes"},
-      {"a tile's own COD of 101 layers", {.data = 100, .tileHeader = CodeStream::Coding(101, 0, 6, -1)},
+      {"a tile's own COD of 101 layers", CodeStream().Data(100).TileHeader(CodeStream::Coding(101, 0, 6, -1)),
        "101 packets in 100 bytes"},
-      {"a tile's own COC", {.comps = 4, .data = 9, .tileHeader = coc}, nullptr},
-      {"a tile's own COC, a byte short", {.comps = 4, .data = 8, .tileHeader = coc}, "9 packets in 8 bytes"},
+      {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
+      {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
       {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
       {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)), "2097152 samples, 131072 code-blocks and 1 "},
       {"4 x 4 code-blocks of 4 components", carrying(blocks4), nullptr},
@@ -727,13 +762,12 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
        "2097152 samples, 131072 code-blocks and 4 precincts from "},
       // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
       // each in a tile of 4 Mpixels, which the bytes carry.
-      {"code-blocks of 2 x 2 past the memory",
-       {.w = 2048, .h = 2048, .levels = 1, .precinct = 2, .data = 327680},
+      {"code-blocks of 2 x 2 past the memory", CodeStream().Picture(2048, 2048).Levels(1).Precinct(2).Data(327680),
        "1 tiles take 506472256 bytes to set up; a picture of 4194304 pixels and 1 components allows 268435456"},
-      {"3 tile-parts in the bytes of 3", {.layers = 26, .data = 26, .tileParts = 3}, nullptr},
-      {"4 tile-parts in the bytes of 3", {.layers = 26, .data = 26, .tileParts = 4},
+      {"3 tile-parts in the bytes of 3", CodeStream().Layers(26).Data(26).TileParts(3), nullptr},
+      {"4 tile-parts in the bytes of 3", CodeStream().Layers(26).Data(26).TileParts(4),
        "4 tile-parts need at least 56 bytes; 42 follow the main header"},
-      {"1000 tiles of 255 tile-parts", {.w = 1000, .h = 1, .tw = 1, .th = 1, .tileParts = 255},
+      {"1000 tiles of 255 tile-parts", CodeStream().Picture(1000, 1).Tiles(1, 1).TileParts(255),
        "255000 tile-parts need at least 3570000 bytes"},
   };
   for (const auto& c : cases) {
@@ -844,8 +878,8 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   }
 }
 
-// Pictures of 2000 x 2000 in the code-block, precinct, resolution and layer
-// layouts opj_compress makes that cost OpenJPEG most to set up, of 1 to 4
+// Pictures of 2000 x 2000 in the code-block, precinct and layer layouts
+// opj_compress makes that cost OpenJPEG most to set up, of 1 to 4
 // components, load as opj_decompress reads them: the weighing of a tile's
 // decoding leaves real pictures alone.
 TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
@@ -863,16 +897,27 @@ TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
       {4, "code-blocks-4.jp2", "-b 4,4"},
       {3, "precincts-16.j2k", precincts},
       {1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
-      {1, "resolutions-1.j2k", "-n 1"},
-      {4, "resolutions-2.jp2", "-n 2"},
-      {3, "resolutions-3.j2k", "-n 3"},
-      {2, "resolutions-4.jp2", "-n 4"},
-      {1, "resolutions-5.jp2", "-n 5"},
-      {4, "resolutions-7.j2k", "-n 7"},
-      {3, "resolutions-8.jp2", "-n 8"},
-      {1, "resolutions-8-code-blocks-4.j2k", "-n 8 -b 4,4"},
       {1, "layers-20.jp2", rates},
       {4, "layers-20.j2k", rates},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+}
+
+// Pictures of 2000 x 2000 in 1 to 8 resolution levels, the most
+// opj_compress allows for them, of 1 to 4 components, load as opj_decompress
+// reads them.
+TEST(J2000Resolutions, PicturesLoadAsOpjDecompressReadsThem) {
+  REQUIRE_OPJ();
+  const struct {
+    int32_t comps;
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {1, "resolutions-1.j2k", "-n 1"}, {4, "resolutions-2.jp2", "-n 2"},
+      {3, "resolutions-3.j2k", "-n 3"}, {2, "resolutions-4.jp2", "-n 4"},
+      {1, "resolutions-5.jp2", "-n 5"}, {4, "resolutions-7.j2k", "-n 7"},
+      {3, "resolutions-8.jp2", "-n 8"}, {1, "resolutions-8-code-blocks-4.j2k", "-n 8 -b 4,4"},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
@@ -886,7 +931,8 @@ TEST(J2000Layouts, LargePictureLoads) {
   const size_t head = pgm.size();
   pgm.resize(head + size_t(w) * size_t(h));
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) pgm[head + size_t(y) * size_t(w) + size_t(x)] = char(x / 7 + y / 11 + ((x ^ y) & 15));
+    for (int32_t x = 0; x < w; ++x)
+      pgm[head + size_t(y) * size_t(w) + size_t(x)] = char(x / 7 + y / 11 + ((x ^ y) & 15));
   testsupport::TempDir dir;
   testsupport::WriteFileBytes(dir / "large.pgm", pgm);
   const Bytes bytes = Compress(dir, "large.pgm", "large.j2k", "");
@@ -1270,8 +1316,10 @@ TEST(J2000Write, BilevelOfAnyContentIsWritten) {
       auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
       for (int32_t x = 0; x < c.side; ++x) {
         const bool on = c.noise ? (random() & 1) != 0 : x % 32 == 0 || y % 16 == 0 || x == y;
-        if (on) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        else row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+        if (on)
+          row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        else
+          row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
       }
     }
     for (int32_t format : {0, 1}) {
@@ -1291,7 +1339,8 @@ TEST(J2000Write, BilevelOfAnyContentIsWritten) {
       for (int32_t y = 0; y < c.side; ++y) {
         const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
         for (int32_t x = 0; x < c.side; ++x)
-          wrong += comps[0].samples[size_t(y) * size_t(c.side) + size_t(x)] != ((row[x >> 3] >> (7 - (x & 7))) & 1 ? white : 0);
+          wrong += comps[0].samples[size_t(y) * size_t(c.side) + size_t(x)] !=
+                   ((row[x >> 3] >> (7 - (x & 7))) & 1 ? white : 0);
       }
       EXPECT_EQ(wrong, 0);
       TIEBitmap back;
