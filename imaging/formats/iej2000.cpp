@@ -576,12 +576,9 @@ struct TJ2000PacketLayout {
         }
         return cod = true;
       }
-      case 0x53: {  // COC: Ccoc has 16 bits from 257 components on
-        const size_t index = comps > 256 ? 2 : 1;
-        if (v.size() < index + 1 || !siz) return false;
-        const uint32_t k = index == 2 ? uint32_t(b[0]) << 8 | b[1] : b[0];
-        return k < comps && Coding(b + index + 1, v.size() - index - 1, b[index] & 1, comp[k]);
-      }
+      case 0x53:  // COC: Ccoc has 8 bits below 257 components
+        if (v.size() < 2 || !siz || b[0] >= comps) return false;
+        return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
       case 0x60: packedHeaders = true; return true;  // PPM
       default: return true;
     }
@@ -701,7 +698,8 @@ bool OpjKnowsMainMarker(uint8_t marker) {
 // Where OpenJPEG takes up the main header again after a marker it does not
 // know: it reads no length for that one, but looks from after its code, two
 // bytes at a time, for a marker it knows. False when a tile's start (SOT),
-// its data (SOD) or the stream's end comes first: the main header ends there.
+// its data (SOD) or the stream's end comes first: the main header ends there,
+// and at a SOT the tiles start (at is left on it).
 bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at) {
   std::vector<uint8_t> chunk(1 << 16);
   for (int64_t p = from;; p += int64_t(chunk.size())) {
@@ -710,6 +708,7 @@ bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_
     for (int64_t i = 0; i + 1 < n; i += 2) {
       if (chunk[size_t(i)] != 0xFF) continue;
       const uint8_t marker = chunk[size_t(i) + 1];
+      if (marker == 0x90) at = p + i;
       if (marker == 0x90 || marker == 0x93 || marker == 0xD9) return false;
       if (OpjKnowsMainMarker(marker)) {
         at = p + i;
@@ -922,23 +921,25 @@ bool TJ2000Reader::WeighTheHeader() {
   }
   picture = SaturatingSum(picture, win::SaturatingProduct(samples, 4));
 
-  // Each tile present as its own segments leave it.
+  // Each tile as its own segments leave it. The packets of the tiles present
+  // must be in the stream; every tile counts for the work and the memory,
+  // should OpenJPEG find tile-parts where this walk did not.
   TJ2000TileCost all;
   int64_t largestTile = 0;
-  for (const auto& tile : present.tiles) {
-    const int64_t index = tile.first, p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
-    TJ2000PacketLayout own;
-    if (!present.Layout(layout, p, q, own))
-      return Fail("tile " + std::to_string(index) + "'s coding style is unreadable");
-    const TJ2000TileCost t = own.Tile(p, q);
-    all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
-    all.precincts = SaturatingSum(all.precincts, t.precincts);
-    all.packets = SaturatingSum(all.packets, t.packets);
-    largestTile =
-        std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
-                                                          win::SaturatingProduct(t.precincts, kPrecinctBytes)),
-                                            t.iteratorBytes));
-  }
+  TJ2000PacketLayout own;
+  for (int64_t q = 0; q < layout.TilesDown(); ++q)
+    for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
+      if (!present.Layout(layout, p, q, own))
+        return Fail("tile " + std::to_string(q * layout.TilesAcross() + p) + "'s coding style is unreadable");
+      const TJ2000TileCost t = own.Tile(p, q);
+      all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
+      all.precincts = SaturatingSum(all.precincts, t.precincts);
+      if (present.tiles.count(q * layout.TilesAcross() + p)) all.packets = SaturatingSum(all.packets, t.packets);
+      largestTile =
+          std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
+                                                            win::SaturatingProduct(t.precincts, kPrecinctBytes)),
+                                              t.iteratorBytes));
+    }
   if (all.packets > present.dataBytes + packedBytes + present.packedBytes)
     return Fail(std::to_string(all.packets) + " packets in " + std::to_string(present.dataBytes) +
                 " bytes of tile data and " + std::to_string(packedBytes + present.packedBytes) +

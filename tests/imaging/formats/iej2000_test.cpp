@@ -620,6 +620,7 @@ struct CodeStream {
   uint32_t data = 1;
   uint8_t tileParts = 1;  // TNsot of every tile-part
   Bytes tileHeader;       // segments in every tile-part header
+  Bytes mainHeader;       // bytes at the end of the main header
   size_t size = 0;
 
   CodeStream& Picture(uint32_t width, uint32_t height) {
@@ -643,6 +644,7 @@ struct CodeStream {
   DX_FIELD(Data, data)
   DX_FIELD(TileParts, tileParts)
   DX_FIELD(TileHeader, tileHeader)
+  DX_FIELD(MainHeader, mainHeader)
 #undef DX_FIELD
 
   Bytes Make() const {
@@ -666,13 +668,15 @@ struct CodeStream {
     u16(3 + 3 * levels + 1);
     b.push_back(0x40);
     b.resize(b.size() + 3 * levels + 1, 0x48);
-    const size_t rest = ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
+    const size_t rest =
+        mainHeader.size() + ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
     if (size > b.size() + rest + 6) {
       u16(0xFF64);
       u16(uint32_t(size - rest - b.size()));
       u16(1);  // Latin text
       b.resize(size - rest, ' ');
     }
+    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
     for (uint32_t t = 0; t < (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH); ++t) {
       for (uint32_t v : {0xFF90u, 10u, t}) u16(v);
       u32(uint32_t(14 + tileHeader.size() + data));
@@ -753,6 +757,10 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
        "64 packets in 63 bytes"},
       {"a tile's own COD of 101 layers", CodeStream().Data(100).TileHeader(CodeStream::Coding(101, 0, 6, -1)),
        "101 packets in 100 bytes"},
+      // OpenJPEG looks for the next marker it knows after one it does not,
+      // and finds the first tile-part.
+      {"101 layers after a marker OpenJPEG does not know",
+       CodeStream().Layers(101).Data(100).MainHeader({0xFF, 0x30, 0x00, 0x04, 0x00, 0x00}), "101 packets in 100 bytes"},
       {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
       {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
       {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
@@ -873,8 +881,9 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.comps) + "-in-" + std::to_string(c.tile) + "." + c.ext;
-    const std::string tile = std::to_string(c.tile);
-    ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, name, "-n 5 -t " + tile + "," + tile + " " + c.mct);
+    std::string args = "-n 5 -t ";
+    args.append(std::to_string(c.tile)).append(",").append(std::to_string(c.tile)).append(" ").append(c.mct);
+    ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, name, args);
   }
 }
 
