@@ -823,9 +823,9 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
 //   segment and SOD marker) and in it a packet, of a byte at least, for every
 //   component that the tile covers; and a tile-part for every tile-part that a
 //   tile declares (TNsot), however its tiles code them.
-// - Every packet of the tiles present takes a byte at least, in the tile data
-//   or in packed headers (PPM, PPT): more packets than those hold are never
-//   all there.
+// - Every packet takes a byte at least: those of the tiles present in the
+//   tile data or in packed headers (PPM, PPT), those of all tiles in the
+//   bytes after SIZ. More packets than those hold are never all there.
 // - Samples, code-blocks and precincts are work with no byte behind them
 //   (a flat picture codes millions of code-blocks in a few packets): beyond
 //   kFreeWork, each coded byte must carry kPixelsPerCodedByte samples' worth.
@@ -922,10 +922,12 @@ bool TJ2000Reader::WeighTheHeader() {
   picture = SaturatingSum(picture, win::SaturatingProduct(samples, 4));
 
   // Each tile as its own segments leave it. The packets of the tiles present
-  // must be in the stream; every tile counts for the work and the memory,
-  // should OpenJPEG find tile-parts where this walk did not.
+  // must be in their tile data; every tile counts for the work, the memory
+  // and the packets the whole stream must hold, should OpenJPEG find
+  // tile-parts where this walk did not (it looks for the next marker it knows
+  // after a damaged one, and may take up at a tile-part far on).
   TJ2000TileCost all;
-  int64_t largestTile = 0;
+  int64_t largestTile = 0, everyPacket = 0;
   TJ2000PacketLayout own;
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
@@ -934,6 +936,7 @@ bool TJ2000Reader::WeighTheHeader() {
       const TJ2000TileCost t = own.Tile(p, q);
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
+      everyPacket = SaturatingSum(everyPacket, t.packets);
       if (present.tiles.count(q * layout.TilesAcross() + p)) all.packets = SaturatingSum(all.packets, t.packets);
       largestTile =
           std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
@@ -944,6 +947,9 @@ bool TJ2000Reader::WeighTheHeader() {
     return Fail(std::to_string(all.packets) + " packets in " + std::to_string(present.dataBytes) +
                 " bytes of tile data and " + std::to_string(packedBytes + present.packedBytes) +
                 " of packet headers; each packet takes one at least");
+  if (everyPacket > left)
+    return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
+                std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
   const int64_t work =
       SaturatingSum(samples, win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork));
   const int64_t end = r.Size() - base;

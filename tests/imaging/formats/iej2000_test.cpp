@@ -805,6 +805,10 @@ TEST(J2000Read, HeadersThatClaimWhatTheirBytesCannotCarryAreRefused) {
   } cases[] = {
       {"claims-16384x8192-small-codeblocks.j2k", "JPEG 2000: 6 packets in 1 bytes of tile data"},
       {"100-tiles-65535-layers.j2k", " packets in 400 bytes of tile data"},
+      // A damaged marker after QCD: OpenJPEG looks for one it knows and
+      // takes up at a tile-part far on.
+      {"layers-past-a-damaged-main-header-1.j2k", "46398780 packets in 136 bytes of tile data"},
+      {"layers-past-a-damaged-main-header-2.j2k", " packets in 100 tiles; "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
