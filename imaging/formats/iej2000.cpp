@@ -846,7 +846,7 @@ bool TJ2000Reader::WeighTheHeader() {
   const int64_t base = user_.Origin;
   int64_t start = 0;
   uint16_t length = 0;
-  uint8_t b[12];
+  uint8_t b[2];
   if (!CodeStreamStart(r, base, start)) return Fail("no code stream found");
   if (!r.ReadAt(base + start + 2, b, 2)) return Fail("the code stream ends after SOC");
   if (b[0] != 0xFF || b[1] != 0x51) {
@@ -1232,7 +1232,8 @@ TJ2000Written WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& para
     params.J2000ColorSpace = 0;
   }
   // No image is built for other colour spaces; nor for precisions OpenJPEG cannot hold.
-  if (params.J2000ColorSpace > 2) return {false, "colour space " + std::to_string(params.J2000ColorSpace)};
+  if (params.J2000ColorSpace > 2)
+    return {false, "colour space " + std::to_string(params.J2000ColorSpace) + " is not written"};
   if (params.BitsPerSample < 1 || params.BitsPerSample > 16)
     return {false, std::to_string(params.BitsPerSample) + " bits a sample; 1 to 16 are written"};
   if (!Loaded()) return {false, "OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded"};
