@@ -14,8 +14,10 @@
 //   before anything is decoded: OpenJPEG allocates every component whole.
 //   Before OpenJPEG sees the header, what it will set up for the tiles is
 //   weighed against the bytes after SIZ and against the picture
-//   (WeighTheHeader): OpenJPEG sets each tile up at once. SIZ must follow
-//   SOC, in a JP2's code stream box as in a bare code stream.
+//   (WeighTheHeader): OpenJPEG sets each tile up at once, and each tile's
+//   code-blocks, precincts and packets when its decoding starts, whether or
+//   not the stream holds data for them. SIZ must follow SOC, in a JP2's code
+//   stream box as in a bare code stream.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 components read as grey and 3 or 4
 //   as RGB. Any other colour space, or more than 4 components, aborts.
@@ -40,7 +42,10 @@
 //   reversible 5/3 wavelet and colour transform. Grey pixels come from the
 //   library's luminance weights, ie1g as one 1-bit component, alpha (unless
 //   marked fully opaque) as one more component marked as opacity, which
-//   OpenJPEG's JP2 writer records in a channel definition box.
+//   OpenJPEG's JP2 writer records in a channel definition box. OpenJPEG
+//   sizes its output buffer for compressible samples: a bilevel picture it
+//   cannot hold at one bit is encoded again at 8 bits, each encoding into
+//   memory first.
 #include "imaging/formats/iej2000.h"
 
 #include <openjpeg.h>
@@ -100,6 +105,18 @@ constexpr int64_t kTransformCopyBytes = int64_t(4) << 20;
 // most this many times that, plus a fixed allowance for small pictures.
 constexpr int64_t kSetUpPerPictureByte = 8;
 constexpr int64_t kSetUpAllowance = int64_t(32) << 20;
+// What OpenJPEG 2.5 was measured to hold when a tile's decoding starts (peak
+// address space over a run of crafted tiles): about 400 bytes for each
+// code-block and 170 for each precinct of a band; and, when a tile-part
+// declares its tile's count of tile-parts, an index entry for each.
+constexpr int64_t kCodeBlockBytes = 400;
+constexpr int64_t kPrecinctBytes = 192;
+constexpr int64_t kTilePartIndexBytes = 64;
+// Its time, in samples' worth: a code-block, or a precinct, takes about as
+// long as 64 samples of the picture (3 to 5 us against 50 ns a sample). So
+// much work needs no coded byte behind it.
+constexpr int64_t kCodeBlockWork = 64;
+constexpr int64_t kFreeWork = int64_t(1) << 23;
 
 TIEJ2000YCbCrTables gTables;
 
@@ -461,14 +478,25 @@ bool TJ2000Reader::Decode() {
   return SomethingDecoded();
 }
 
-// What the main header says of the packets (ISO/IEC 15444-1 A.5.1, A.6.1,
-// A.6.2): the grids of the image and the tiles, and per component the
-// resolution levels and their precinct sizes (2^15 where none are given).
+// What one tile makes OpenJPEG set up and work through when its decoding
+// starts: code-blocks and precincts of every band, packets of every layer,
+// and the packet iterator's record of which packets were read (2 bytes for
+// every layer + 1, resolution level, component and precinct of the largest
+// precinct grid).
+struct TJ2000TileCost {
+  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0;
+};
+
+// What the main header, and a tile's own COD and COC segments, say of the
+// packets and the code-blocks (ISO/IEC 15444-1 A.5.1, A.6.1, A.6.2, B.5 to
+// B.7): the grids of the image and the tiles, and per component the
+// resolution levels, the code-block size and the precinct sizes (2^15 where
+// none are given). A COD sets every component and a COC one, in the order
+// they come, as OpenJPEG takes them.
 struct TJ2000PacketLayout {
   struct TComp {
-    uint32_t dx = 1, dy = 1, levels = 0;
+    uint32_t dx = 1, dy = 1, levels = 0, xcb = 6, ycb = 6;
     uint8_t ppx[33], ppy[33];
-    bool fromCOC = false;
   };
   uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, tx0 = 0, ty0 = 0, tdx = 0, tdy = 0, layers = 1;
   uint32_t comps = 0;
@@ -479,6 +507,8 @@ struct TJ2000PacketLayout {
   static bool Coding(const uint8_t* b, size_t size, bool precincts, TComp& c) {
     if (size < 5 || b[0] > 32) return false;
     c.levels = uint32_t(b[0]) + 1;
+    c.xcb = std::min<uint32_t>(b[1], 8) + 2;
+    c.ycb = std::min<uint32_t>(b[2], 8) + 2;
     if (precincts && size < 5 + c.levels) return false;
     for (uint32_t r = 0; r < c.levels; ++r) {
       c.ppx[r] = precincts ? b[5 + r] & 0x0F : 15;
@@ -537,47 +567,68 @@ struct TJ2000PacketLayout {
         layers = uint32_t(b[2]) << 8 | b[3];
         TComp all;
         if (!Coding(b + 5, v.size() - 5, b[0] & 1, all)) return false;
-        for (TComp& c : comp)
-          if (!c.fromCOC) {
-            std::copy(all.ppx, all.ppx + all.levels, c.ppx);
-            std::copy(all.ppy, all.ppy + all.levels, c.ppy);
-            c.levels = all.levels;
-          }
+        for (TComp& c : comp) {
+          std::copy(all.ppx, all.ppx + all.levels, c.ppx);
+          std::copy(all.ppy, all.ppy + all.levels, c.ppy);
+          c.levels = all.levels;
+          c.xcb = all.xcb;
+          c.ycb = all.ycb;
+        }
         return cod = true;
       }
-      case 0x53:  // COC
+      case 0x53:  // COC: Ccoc has 8 bits below 257 components
         if (v.size() < 2 || !siz || b[0] >= comps) return false;
-        comp[b[0]].fromCOC = true;
         return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
       case 0x60: packedHeaders = true; return true;  // PPM
       default: return true;
     }
   }
-  // Layers x precincts of every tile, component and resolution level (B.5,
-  // B.6), stopping once past limit.
-  int64_t Packets(int64_t limit) const {
-    int64_t packets = 0;
-    const int64_t tw = TilesAcross(), th = TilesDown();
-    if (win::SaturatingProduct(tw, th) > kMaxTiles) return -1;
-    for (int64_t q = 0; q < th; ++q)
-      for (int64_t p = 0; p < tw; ++p) {
-        const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
-        const int64_t ay0 = std::max<int64_t>(ty0 + q * tdy, y0), ay1 = std::min<int64_t>(ty0 + (q + 1) * tdy, y1);
-        for (uint32_t k = 0; k < comps; ++k) {
-          const TComp& c = comp[k];
-          for (uint32_t r = 0; r < c.levels; ++r) {
-            const int64_t scale = int64_t(1) << (c.levels - 1 - r);
-            const int64_t rx0 = CeilDiv(CeilDiv(ax0, c.dx), scale), rx1 = CeilDiv(CeilDiv(ax1, c.dx), scale);
-            const int64_t ry0 = CeilDiv(CeilDiv(ay0, c.dy), scale), ry1 = CeilDiv(CeilDiv(ay1, c.dy), scale);
-            if (rx1 <= rx0 || ry1 <= ry0) continue;
-            const int64_t pw = CeilDiv(rx1, int64_t(1) << c.ppx[r]) - (rx0 >> c.ppx[r]);
-            const int64_t ph = CeilDiv(ry1, int64_t(1) << c.ppy[r]) - (ry0 >> c.ppy[r]);
-            packets += win::SaturatingProduct(pw * ph, layers);
-            if (packets > limit) return packets;
-          }
+  // What tile p, q of the grid holds, component by component, resolution
+  // level by level and band by band.
+  TJ2000TileCost Tile(int64_t p, int64_t q) const {
+    TJ2000TileCost t;
+    const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
+    const int64_t ay0 = std::max<int64_t>(ty0 + q * tdy, y0), ay1 = std::min<int64_t>(ty0 + (q + 1) * tdy, y1);
+    int64_t mostPrecincts = 0, mostLevels = 0;
+    for (uint32_t k = 0; k < comps; ++k) {
+      const TComp& c = comp[k];
+      const int64_t cx0 = CeilDiv(ax0, c.dx), cx1 = CeilDiv(ax1, c.dx);
+      const int64_t cy0 = CeilDiv(ay0, c.dy), cy1 = CeilDiv(ay1, c.dy);
+      t.samples = SaturatingSum(t.samples, win::SaturatingProduct(cx1 - cx0, cy1 - cy0));
+      mostLevels = std::max<int64_t>(mostLevels, c.levels);
+      for (uint32_t r = 0; r < c.levels; ++r) {
+        const int64_t scale = int64_t(1) << (c.levels - 1 - r);
+        const int64_t rx0 = CeilDiv(cx0, scale), rx1 = CeilDiv(cx1, scale);
+        const int64_t ry0 = CeilDiv(cy0, scale), ry1 = CeilDiv(cy1, scale);
+        if (rx1 <= rx0 || ry1 <= ry0) continue;
+        const int64_t pw = CeilDiv(rx1, int64_t(1) << c.ppx[r]) - (rx0 >> c.ppx[r]);
+        const int64_t ph = CeilDiv(ry1, int64_t(1) << c.ppy[r]) - (ry0 >> c.ppy[r]);
+        const int64_t precincts = win::SaturatingProduct(pw, ph);
+        mostPrecincts = std::max(mostPrecincts, precincts);
+        t.packets = SaturatingSum(t.packets, win::SaturatingProduct(precincts, layers));
+        // A code-block lies within a precinct, which is half as wide in a
+        // band past the lowest resolution level.
+        const uint32_t cbx = std::min<uint32_t>(c.xcb, r == 0 ? c.ppx[r] : std::max(c.ppx[r], uint8_t(1)) - 1u);
+        const uint32_t cby = std::min<uint32_t>(c.ycb, r == 0 ? c.ppy[r] : std::max(c.ppy[r], uint8_t(1)) - 1u);
+        // The bands: LL of the lowest level, else HL, LH and HH of the
+        // decomposition level below (B-15).
+        const uint32_t level = r == 0 ? c.levels - 1 : c.levels - r;
+        for (uint32_t band = r == 0 ? 0 : 1; band < (r == 0 ? 1u : 4u); ++band) {
+          auto side = [&](int64_t from, int64_t to, uint32_t odd, uint32_t size) {
+            const int64_t shift = level == 0 ? 0 : (int64_t(odd) << (level - 1));
+            const int64_t b0 = CeilDiv(std::max<int64_t>(from - shift, 0), int64_t(1) << level);
+            const int64_t b1 = CeilDiv(std::max<int64_t>(to - shift, 0), int64_t(1) << level);
+            return b1 > b0 ? CeilDiv(b1, int64_t(1) << size) - (b0 >> size) : 0;
+          };
+          t.codeBlocks = SaturatingSum(
+              t.codeBlocks, win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby)));
+          t.precincts = SaturatingSum(t.precincts, precincts);
         }
       }
-    return packets;
+    }
+    t.iteratorBytes =
+        win::SaturatingProduct(win::SaturatingProduct(int64_t(layers) + 1, mostLevels * comps * 2), mostPrecincts);
+    return t;
   }
 };
 
@@ -647,7 +698,8 @@ bool OpjKnowsMainMarker(uint8_t marker) {
 // Where OpenJPEG takes up the main header again after a marker it does not
 // know: it reads no length for that one, but looks from after its code, two
 // bytes at a time, for a marker it knows. False when a tile's start (SOT),
-// its data (SOD) or the stream's end comes first: the main header ends there.
+// its data (SOD) or the stream's end comes first: the main header ends there,
+// and at a SOT the tiles start (at is left on it).
 bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at) {
   std::vector<uint8_t> chunk(1 << 16);
   for (int64_t p = from;; p += int64_t(chunk.size())) {
@@ -656,6 +708,7 @@ bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_
     for (int64_t i = 0; i + 1 < n; i += 2) {
       if (chunk[size_t(i)] != 0xFF) continue;
       const uint8_t marker = chunk[size_t(i) + 1];
+      if (marker == 0x90) at = p + i;
       if (marker == 0x90 || marker == 0x93 || marker == 0xD9) return false;
       if (OpjKnowsMainMarker(marker)) {
         at = p + i;
@@ -684,22 +737,106 @@ struct TJ2000Transforms {
   }
 };
 
+// The tile-parts, as far as their lengths lead from the first SOT: where
+// each one's tile data lie, and per tile present its coding segments (COD,
+// COC) from the tile-part headers and the most tile-parts any of them
+// declares (TNsot, 1 for none).
+struct TJ2000TileParts {
+  struct TPart {
+    int64_t data, end;
+  };
+  struct TTile {
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> coding;
+    int64_t declared = 1;
+  };
+  std::vector<TPart> parts;
+  std::map<int64_t, TTile> tiles;
+  int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
+
+  // From at, to the end of the stream; tiles is the count the grid has.
+  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount) {
+    const int64_t size = r.Size() - base;
+    uint8_t b[12];
+    // Psot 0: the last tile-part, up to the EOC marker.
+    int64_t last = size;
+    if (r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) last -= 2;
+    while (r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
+      const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
+      const int64_t end = psot == 0 ? last : std::min(size, at + psot);
+      if (index >= tileCount || end < at + kTilePartBytes) break;
+      TTile& tile = tiles[index];
+      tile.declared = std::max<int64_t>(tile.declared, b[11]);
+      int64_t sod = at + 12;
+      for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
+           sod += 2 + length) {
+        if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
+        if (b[1] == 0x61) packedBytes += length - 2;  // PPT
+        if (b[1] != 0x52 && b[1] != 0x53) continue;
+        std::vector<uint8_t> segment(size_t(length - 2));
+        if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
+        tile.coding.emplace_back(b[1], std::move(segment));
+      }
+      if (sod + 2 > end) break;
+      parts.push_back({sod + 2, end});
+      dataBytes += end - sod - 2;
+      at = end;
+    }
+  }
+  // The layout of tile p, q: the main header's as the tile's own segments
+  // leave it. False when one is unreadable.
+  bool Layout(const TJ2000PacketLayout& main, int64_t p, int64_t q, TJ2000PacketLayout& own) const {
+    own = main;
+    const auto tile = tiles.find(q * main.TilesAcross() + p);
+    if (tile == tiles.end()) return true;
+    for (const auto& [marker, segment] : tile->second.coding)
+      if (!own.Segment(marker, segment)) return false;
+    return true;
+  }
+};
+
+// Layers x precincts of every tile, component and resolution level, each
+// tile as its own segments leave it, stopping once past limit; -1 for a
+// grid of too many tiles or a tile's segment unreadable.
+int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, int64_t limit) {
+  int64_t packets = 0;
+  const int64_t tw = layout.TilesAcross(), th = layout.TilesDown();
+  if (win::SaturatingProduct(tw, th) > kMaxTiles) return -1;
+  TJ2000PacketLayout own;
+  for (int64_t q = 0; q < th; ++q)
+    for (int64_t p = 0; p < tw; ++p) {
+      if (!parts.Layout(layout, p, q, own)) return -1;
+      packets = SaturatingSum(packets, own.Tile(p, q).packets);
+      if (packets > limit) return packets;
+    }
+  return packets;
+}
+
 // OpenJPEG sets up every tile the SIZ segment declares as soon as it reads it
 // (kTileBytes and more for each component), and gives each tile a copy of
 // the main header's transform records (MCT, MCC, MCO) once it reaches the
 // first tile: all before any tile data, so that a header of a few bytes could
-// cost seconds and gigabytes. That is weighed here, three ways:
+// cost seconds and gigabytes. Then, for each tile it decodes, it sets up every
+// code-block and precinct of every band at once and walks every packet of
+// every layer, whether or not the stream holds data for them. That is weighed
+// here, from the main header and each tile's own COD and COC segments:
 // - A true code stream holds, after SIZ, a tile-part for every tile (its SOT
 //   segment and SOD marker) and in it a packet, of a byte at least, for every
-//   component that the tile covers. No more is certain from the main header:
-//   a tile's own COD may take its resolution levels down to one and its
-//   layers and precincts to one each.
+//   component that the tile covers; and a tile-part for every tile-part that a
+//   tile declares (TNsot), however its tiles code them.
+// - Every packet takes a byte at least: those of the tiles present in the
+//   tile data or in packed headers (PPM, PPT), those of all tiles in the
+//   bytes after SIZ. More packets than those hold are never all there.
+// - Samples, code-blocks and precincts are work with no byte behind them
+//   (a flat picture codes millions of code-blocks in a few packets): beyond
+//   kFreeWork, each coded byte must carry kPixelsPerCodedByte samples' worth.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
 //   memory twice and ends the process; so, too, the memory for the whole
 //   set-up is made sure of before OpenJPEG starts.
-// - The whole set-up stays within a small multiple of what the picture needs,
-//   plus an allowance: a small picture cut into thousands of tiles is refused.
+// - The whole set-up, with the largest tile's code-blocks, precincts and
+//   packet record (OpenJPEG keeps one tile's at a time), stays within a small
+//   multiple of what the picture needs, plus an allowance: a small picture cut
+//   into thousands of tiles, or into code-blocks of a few pixels, is refused.
 // OpenJPEG passes over markers it does not know between SOC and SIZ (FF30,
 // for one) and reads the SIZ after them. SIZ must follow SOC (ISO/IEC
 // 15444-1 A.5.1), and a code stream where it does not is refused: the
@@ -716,10 +853,10 @@ bool TJ2000Reader::WeighTheHeader() {
     return Fail("the code stream's second marker is " + IntToHex(b[0] << 8 | b[1], 4) + ", not SIZ");
   }
   if (!r.ReadU16(base + start + 4, true, length) || length < 2) return Fail("the SIZ segment is cut short");
-  std::vector<uint8_t> siz(size_t(length - 2));
-  if (!r.ReadAt(base + start + 6, siz.data(), int64_t(siz.size()))) return Fail("the SIZ segment is cut short");
+  std::vector<uint8_t> body(size_t(length - 2));
+  if (!r.ReadAt(base + start + 6, body.data(), int64_t(body.size()))) return Fail("the SIZ segment is cut short");
   TJ2000PacketLayout layout;
-  const std::string fault = layout.Siz(siz);
+  const std::string fault = layout.Siz(body);
   if (!fault.empty()) return Fail(fault);
   const int64_t tiles = win::SaturatingProduct(layout.TilesAcross(), layout.TilesDown());
   if (tiles > kMaxTiles)
@@ -732,6 +869,8 @@ bool TJ2000Reader::WeighTheHeader() {
                 std::to_string(left) + " follow the SIZ segment");
 
   TJ2000Transforms transforms;
+  bool coding = true;
+  int64_t packedBytes = 0;
   for (int64_t unknown = at; unknown >= 0;) {
     unknown = -1;
     WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
@@ -744,28 +883,84 @@ bool TJ2000Reader::WeighTheHeader() {
       }
       if (marker == 0x75) transforms.mcc.set(index[0]);
       if (marker == 0x77) transforms.mco = true;
+      if (marker == 0x60) packedBytes += size - 2;
+      if (marker == 0x52 || marker == 0x53) {
+        body.resize(size_t(size - 2));
+        coding = coding && r.ReadAt(base + pos + 4, body.data(), int64_t(body.size())) && layout.Segment(marker, body);
+      }
       if (OpjKnowsMainMarker(marker)) return true;
       unknown = pos;
       return false;
     });
     if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at)) break;
   }
+  if (!coding || !layout.cod) return Fail("the main header's coding style (COD, COC) is missing or unreadable");
   const int64_t copies = tiles * transforms.PerTile(layout.comps);
   if (copies > kTransformCopyBytes)
     return Fail(std::to_string(tiles) + " tiles would each hold a copy of " +
                 std::to_string(transforms.PerTile(layout.comps)) + " bytes of the main header's transform records: " +
                 std::to_string(copies) + " bytes, at most " + std::to_string(kTransformCopyBytes));
 
+  TJ2000TileParts present;
+  present.Walk(r, base, at, tiles);
+  const int64_t tileBytes = std::max<int64_t>(0, r.Size() - base - at);
+  int64_t declared = 0;
+  for (const auto& [index, tile] : present.tiles) declared += tile.declared;
+  if (declared * kTilePartBytes > tileBytes)
+    return Fail(std::to_string(declared) + " tile-parts need at least " + std::to_string(declared * kTilePartBytes) +
+                " bytes; " + std::to_string(tileBytes) + " follow the main header");
+
   // The picture: OpenJPEG's samples of each component and the bitmap.
   auto span = [](uint32_t from, uint32_t to, uint32_t step) { return CeilDiv(to, step) - CeilDiv(from, step); };
   const int64_t area = win::SaturatingProduct(int64_t(layout.x1) - layout.x0, int64_t(layout.y1) - layout.y0);
-  int64_t picture = win::SaturatingProduct(area, 3);
+  int64_t picture = win::SaturatingProduct(area, 3), samples = 0;
   for (uint32_t k = 0; k < layout.comps; ++k) {
     const TJ2000PacketLayout::TComp& c = layout.comp[k];
-    const int64_t samples = win::SaturatingProduct(span(layout.x0, layout.x1, c.dx), span(layout.y0, layout.y1, c.dy));
-    picture = SaturatingSum(picture, win::SaturatingProduct(samples, 4));
+    samples = SaturatingSum(samples,
+                            win::SaturatingProduct(span(layout.x0, layout.x1, c.dx), span(layout.y0, layout.y1, c.dy)));
   }
-  const int64_t setUp = tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies;
+  picture = SaturatingSum(picture, win::SaturatingProduct(samples, 4));
+
+  // Each tile as its own segments leave it. The packets of the tiles present
+  // must be in their tile data; every tile counts for the work, the memory
+  // and the packets the whole stream must hold, should OpenJPEG find
+  // tile-parts where this walk did not (it looks for the next marker it knows
+  // after a damaged one, and may take up at a tile-part far on).
+  TJ2000TileCost all;
+  int64_t largestTile = 0, everyPacket = 0;
+  TJ2000PacketLayout own;
+  for (int64_t q = 0; q < layout.TilesDown(); ++q)
+    for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
+      if (!present.Layout(layout, p, q, own))
+        return Fail("tile " + std::to_string(q * layout.TilesAcross() + p) + "'s coding style is unreadable");
+      const TJ2000TileCost t = own.Tile(p, q);
+      all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
+      all.precincts = SaturatingSum(all.precincts, t.precincts);
+      everyPacket = SaturatingSum(everyPacket, t.packets);
+      if (present.tiles.count(q * layout.TilesAcross() + p)) all.packets = SaturatingSum(all.packets, t.packets);
+      largestTile =
+          std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
+                                                            win::SaturatingProduct(t.precincts, kPrecinctBytes)),
+                                              t.iteratorBytes));
+    }
+  if (all.packets > present.dataBytes + packedBytes + present.packedBytes)
+    return Fail(std::to_string(all.packets) + " packets in " + std::to_string(present.dataBytes) +
+                " bytes of tile data and " + std::to_string(packedBytes + present.packedBytes) +
+                " of packet headers; each packet takes one at least");
+  if (everyPacket > left)
+    return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
+                std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
+  const int64_t work =
+      SaturatingSum(samples, win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork));
+  const int64_t end = r.Size() - base;
+  const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
+  if (work > carried)
+    return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks and " +
+                std::to_string(all.precincts) + " precincts from " + std::to_string(end) + " bytes: the work of " +
+                std::to_string(work) + " samples, at most " + std::to_string(carried));
+
+  const int64_t setUp = SaturatingSum(
+      tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies + declared * kTilePartIndexBytes, largestTile);
   const int64_t allowed = SaturatingSum(win::SaturatingProduct(picture, kSetUpPerPictureByte), kSetUpAllowance);
   if (setUp > allowed)
     return Fail(std::to_string(tiles) + " tiles take " + std::to_string(setUp) + " bytes to set up; a picture of " +
@@ -794,7 +989,6 @@ bool TJ2000Reader::SomethingDecoded() {
   int64_t mainStart = 0;
   if (!CodeStreamStart(r, base, mainStart)) return Fail("nothing decoded; the code stream is not found");
   TJ2000PacketLayout layout;
-  uint8_t b[12];
   std::vector<uint8_t> data;
   int64_t mainEnd = mainStart + 2;
   const bool mainHeader = WalkMainHeader(r, base, mainEnd, [&](uint8_t marker, int64_t at, uint16_t length) {
@@ -803,26 +997,14 @@ bool TJ2000Reader::SomethingDecoded() {
   });
   if (!mainHeader) return Fail("nothing decoded; the main header is unreadable");
   if (!layout.siz || !layout.cod) return Fail("nothing decoded");
-  int64_t dataBytes = 0, headers = 0;
+  TJ2000TileParts parts;
+  parts.Walk(r, base, mainEnd, win::SaturatingProduct(layout.TilesAcross(), layout.TilesDown()));
+  if (parts.packedBytes > 0) layout.packedHeaders = true;
+  int64_t headers = 0;
   bool onlyEmpty = true;
-  for (int64_t at = mainEnd; onlyEmpty && r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90;) {
-    const int64_t psot = TIEBoundedReader::BE32(b + 6);
-    // Psot 0: the last tile-part, up to the EOC marker.
-    int64_t end = psot == 0 ? r.Size() - base : at + psot;
-    if (psot == 0 && r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) end -= 2;
-    if (end < at + 14 || !r.Holds(base + at, end - at)) break;
-    // Tile-part header segments up to SOD.
-    int64_t sod = at + 12;
-    while (r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93 && sod + 4 <= end) {
-      uint16_t length = 0;
-      if (b[1] == 0x61) layout.packedHeaders = true;  // PPT
-      if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
-      sod += 2 + length;
-    }
-    if (sod + 2 > end) break;
-    data.resize(size_t(end - sod - 2));
-    if (!r.ReadAt(base + sod + 2, data.data(), int64_t(data.size()))) break;
-    dataBytes += int64_t(data.size());
+  for (size_t k = 0; k < parts.parts.size() && onlyEmpty; ++k) {
+    data.resize(size_t(parts.parts[k].end - parts.parts[k].data));
+    if (!r.ReadAt(base + parts.parts[k].data, data.data(), int64_t(data.size()))) break;
     for (size_t i = 0; i < data.size() && onlyEmpty;) {
       if (data[i] == 0x00 || data[i] == 0x80) {
         ++headers;
@@ -833,11 +1015,10 @@ bool TJ2000Reader::SomethingDecoded() {
         onlyEmpty = false;
       }
     }
-    at = end;
   }
   if (layout.packedHeaders) return true;
-  if (!onlyEmpty) return Fail("no code-block decoded from " + std::to_string(dataBytes) + " bytes of tile data");
-  const int64_t packets = layout.Packets(headers);
+  if (!onlyEmpty) return Fail("no code-block decoded from " + std::to_string(parts.dataBytes) + " bytes of tile data");
+  const int64_t packets = Packets(layout, parts, headers);
   if (headers == packets) return true;
   if (headers < packets)
     return Fail("the tile data end after " + std::to_string(headers) + " packets, none with a code-block");
@@ -957,7 +1138,8 @@ TJ2000Options ParseOptions(const std::string& text) {
 }
 
 // Samples of the bitmap into the components, row by row; false when aborted.
-// The alpha channel, when written, goes into the last component.
+// The alpha channel, when written, goes into the last component. A bilevel
+// picture's pixels are 0 and the largest value of the first component.
 bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, bool withAlpha, TIECodecProgress& progress) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
   const bool bilevel = bitmap.GetPixelFormat() == ie1g;
@@ -969,12 +1151,13 @@ bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, bool withA
   };
   const auto scale = scaler(image.comps[0]);
   const auto scaleAlpha = scaler(opacity);
+  const OPJ_INT32 white = OPJ_INT32((uint32_t(1) << image.comps[0].prec) - 1);
   progress.Begin(h);
   for (int32_t y = 0; y < h; ++y) {
     const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
     const size_t at = size_t(y) * size_t(w);
     if (bilevel) {
-      for (int32_t x = 0; x < w; ++x) image.comps[0].data[at + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      for (int32_t x = 0; x < w; ++x) image.comps[0].data[at + x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? white : 0;
     } else if (grey) {
       for (int32_t x = 0; x < w; ++x, row += 3) image.comps[0].data[at + x] = scale(IEGrayOf(row[2], row[1], row[0]));
     } else {
@@ -990,41 +1173,79 @@ bool FillComponents(TIEBitmap& bitmap, opj_image_t& image, bool grey, bool withA
   return true;
 }
 
-bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32_t format,
-                TIECodecProgress& progress, TOpjMessages& messages) {
+// What a write comes to: written, stopped from the progress event, or failed
+// with the reason.
+struct TJ2000Written {
+  bool stopped = false;
+  std::string failure;
+};
+
+// The bitmap as OpenJPEG's image with samples of the given precision, filled;
+// null when the picture cannot be built, or stopped when the progress event
+// stopped the filling.
+TImagePtr BuildImage(TIEBitmap& bitmap, bool grey, bool alpha, int32_t bits, TIECodecProgress& progress,
+                     TJ2000Written& written) {
   const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
   const bool bilevel = bitmap.GetPixelFormat() == ie1g;
-  if (w <= 0 || h <= 0 || (!bilevel && bitmap.GetPixelFormat() != ie24RGB)) return false;
-  if (bilevel) {
-    params.BitsPerSample = 1;
-    params.J2000ColorSpace = 0;
-  }
-  // No image is built for other colour spaces; nor for precisions OpenJPEG cannot hold.
-  if (params.J2000ColorSpace > 2 || params.BitsPerSample < 1 || params.BitsPerSample > 16) return false;
-  if (!Loaded()) return false;
-  const bool grey = params.J2000ColorSpace == 0;
-  // Opacity is one more component: grey and alpha, or RGBA. A bilevel
-  // picture's alpha keeps 8 bits.
-  const bool alpha = bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
   const uint32_t n = (grey ? 1 : 3) + (alpha ? 1 : 0);
-  // A 24-bit picture's bytes lose their low bits below 8 bits a sample (two
-  // colours loaded from a one-bit palette would become black and white).
-  const int32_t bits = bilevel ? 1 : std::max(params.BitsPerSample, 8);
   opj_image_cmptparm_t parms[4];
   std::memset(parms, 0, sizeof parms);
   for (uint32_t c = 0; c < n; ++c) {
     parms[c].dx = parms[c].dy = 1;
     parms[c].w = uint32_t(w);
     parms[c].h = uint32_t(h);
+    // A bilevel picture's alpha keeps 8 bits.
     parms[c].prec = uint32_t(alpha && c == n - 1 && bilevel ? 8 : bits);
   }
   TImagePtr image(Opj().opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
-  if (!image) return false;
+  if (!image) {
+    written.failure = "OpenJPEG could not hold the picture";
+    return nullptr;
+  }
   image->x0 = image->y0 = 0;
   image->x1 = uint32_t(w);
   image->y1 = uint32_t(h);
   if (alpha) image->comps[n - 1].alpha = 1;
-  if (!FillComponents(bitmap, *image, grey, alpha, progress)) return true;
+  written.stopped = !FillComponents(bitmap, *image, grey, alpha, progress);
+  return image;
+}
+
+// One encoding of the image into the stream; false with OpenJPEG's errors in messages.
+bool Encode(opj_image_t& image, opj_cparameters_t& cp, int32_t format, TStream& stream, TOpjMessages& messages) {
+  TCodecPtr codec = Codec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), messages);
+  TOpjStreamUser user{&stream, stream.Position()};
+  TOpjStreamPtr out = OpenStream(user, false);
+  if (!codec || !out || !Opj().opj_setup_encoder(codec.get(), &cp, &image)) return false;
+  return Opj().opj_start_compress(codec.get(), &image, out.get()) && Opj().opj_encode(codec.get(), out.get()) &&
+         Opj().opj_end_compress(codec.get(), out.get());
+}
+
+TJ2000Written WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32_t format,
+                         TIECodecProgress& progress) {
+  TJ2000Written written;
+  const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  const bool bilevel = bitmap.GetPixelFormat() == ie1g;
+  if (w <= 0 || h <= 0) return {false, "the picture is empty"};
+  if (!bilevel && bitmap.GetPixelFormat() != ie24RGB) return {false, "only 24-bit and bilevel pictures are written"};
+  if (bilevel) {
+    params.BitsPerSample = 1;
+    params.J2000ColorSpace = 0;
+  }
+  // No image is built for other colour spaces; nor for precisions OpenJPEG cannot hold.
+  if (params.J2000ColorSpace > 2)
+    return {false, "colour space " + std::to_string(params.J2000ColorSpace) + " is not written"};
+  if (params.BitsPerSample < 1 || params.BitsPerSample > 16)
+    return {false, std::to_string(params.BitsPerSample) + " bits a sample; 1 to 16 are written"};
+  if (!Loaded()) return {false, "OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded"};
+  const bool grey = params.J2000ColorSpace == 0;
+  // Opacity is one more component: grey and alpha, or RGBA.
+  const bool alpha = bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->FullyOpaque();
+  const uint32_t n = (grey ? 1 : 3) + (alpha ? 1 : 0);
+  // A 24-bit picture's bytes lose their low bits below 8 bits a sample (two
+  // colours loaded from a one-bit palette would become black and white).
+  const int32_t bits = bilevel ? 1 : std::max(params.BitsPerSample, 8);
+  TImagePtr image = BuildImage(bitmap, grey, alpha, bits, progress, written);
+  if (!image || written.stopped) return written;
 
   const TJ2000Options options = ParseOptions(J2000OptionText(params.J2000Rate, params.J2000ProgressionOrder));
   opj_cparameters_t cp;
@@ -1039,12 +1260,27 @@ bool WriteJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int32
   // Each resolution level halves the picture; a small one has fewer levels.
   while (cp.numresolution > 1 && (std::min(w, h) >> (cp.numresolution - 1)) == 0) --cp.numresolution;
 
-  TCodecPtr codec = Codec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), messages);
-  TOpjStreamUser user{&stream, stream.Position()};
-  TOpjStreamPtr out = OpenStream(user, false);
-  if (!codec || !out || !Opj().opj_setup_encoder(codec.get(), &cp, image.get())) return false;
-  return Opj().opj_start_compress(codec.get(), image.get(), out.get()) && Opj().opj_encode(codec.get(), out.get()) &&
-         Opj().opj_end_compress(codec.get(), out.get());
+  TOpjMessages messages;
+  auto failed = [&]() {
+    written.failure = messages.Errors.empty() ? "OpenJPEG did not write the picture" : "OpenJPEG: " + messages.Errors;
+    return written;
+  };
+  if (!bilevel) return Encode(*image, cp, format, stream, messages) ? written : failed();
+  // OpenJPEG sizes its output buffer for compressible samples, and one bit a
+  // sample of noise overruns it; such a picture is written again at 8 bits,
+  // black and white, which it holds. Either goes to memory first, so that
+  // the stream takes one whole file.
+  TMemoryStream encoded;
+  if (!Encode(*image, cp, format, encoded, messages)) {
+    messages = {};
+    encoded.Clear();
+    image = BuildImage(bitmap, grey, alpha, 8, progress, written);
+    if (!image || written.stopped) return written;
+    if (!Encode(*image, cp, format, encoded, messages)) return failed();
+    params.BitsPerSample = 8;
+  }
+  stream.WriteBuffer(encoded.Memory(), encoded.Size());
+  return written;
 }
 
 }  // namespace
@@ -1076,10 +1312,8 @@ void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams
 
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress) {
-  TOpjMessages messages;
-  if (!WriteJ2000(Stream, Bitmap, IOParams, Format, Progress, messages))
-    Progress.Abort(messages.Errors.empty() ? "JPEG 2000: the picture was not written"
-                                           : "JPEG 2000: OpenJPEG: " + messages.Errors);
+  const TJ2000Written written = WriteJ2000(Stream, Bitmap, IOParams, Format, Progress);
+  if (!written.failure.empty()) Progress.Abort("JPEG 2000: " + written.failure);
 }
 
 std::string IEJ2000LibraryName() { return DUPLEXION_OPENJP2_SONAME; }

@@ -6,7 +6,10 @@
 // channel. A stream OpenJPEG reports an error for, or one from which nothing
 // reached the picture, aborts with the reason in the progress record's
 // Message. The writer takes ie24RGB or ie1g (the I/O component converts
-// other formats), with the alpha channel as one more component.
+// other formats), with the alpha channel as one more component; ie1g as one
+// bit a sample, or, where OpenJPEG cannot hold that (noise overruns its
+// output buffer), as 8 bits of black and white. A write that fails aborts
+// with the reason in the progress record's Message.
 #pragma once
 
 #include <cstdint>

@@ -815,6 +815,31 @@ TEST(DICOMJpeg, Jpeg2000Frames) {
   }
 }
 
+// JPEG 2000 pixel data pass the JPEG 2000 reader's weighing: headers that
+// claim what their bytes cannot carry are refused before OpenJPEG starts,
+// with the reader's reason.
+TEST(DICOMJpeg, Jpeg2000FramesAreWeighedAsFilesAre) {
+  const std::filesystem::path findings = testsupport::DataDir().parent_path().parent_path() / "fuzz/findings/j2000";
+  const struct {
+    const char* file;
+    uint16_t rows, columns;
+    const char* message;
+  } cases[] = {
+      {"claims-16384x8192-small-codeblocks.j2k", 8192, 16384, "JPEG 2000: 6 packets in 1 bytes of tile data"},
+      {"100-tiles-65535-layers.j2k", 160, 160, " packets in 400 bytes of tile data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stream = testsupport::ReadFileBytes(findings / c.file);
+    ASSERT_FALSE(stream.empty());
+    auto r = ReadDICOM(
+        Encapsulated("1.2.840.10008.1.2.4.90", ImageGroup(c.rows, c.columns, 8), Bytes(stream.begin(), stream.end())));
+    EXPECT_TRUE(r->outcome.aborted);
+    EXPECT_FALSE(r->outcome.threw);
+    EXPECT_NE(r->outcome.message.find(c.message), std::string::npos) << r->outcome.message;
+  }
+}
+
 TEST(DICOMJpeg, Img2dcmWrapsAJpeg) {
   REQUIRE_DCMTK();
   if (!testsupport::HaveTool("img2dcm") || !testsupport::HaveTool("cjpeg")) GTEST_SKIP() << "img2dcm and cjpeg needed";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <locale>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -526,10 +527,13 @@ Bytes AfterSOC(Bytes b, const Bytes& what) {
 // What the main header makes OpenJPEG set up before the first tile is
 // weighed, wherever the header's SIZ would be found, and refused beyond its
 // budgets; the limits are what OpenJPEG 2.5 was measured to take: 8896 bytes
-// a tile and 1088 more for each component, and the copies of the main
-// header's transform records (each segment and 64 bytes) in every tile. They
-// may take 4 MiB together; the whole set-up 8 times what the picture needs
-// (4 bytes a sample, 3 a pixel of the bitmap) and 32 MiB more.
+// a tile and 1088 more for each component, 64 for each tile-part a tile
+// declares, and the copies of the main header's transform records (each
+// segment and 64 bytes) in every tile; for the one tile decoded at a time,
+// 400 bytes a code-block, 192 a precinct, and 2 a packet of its record (of
+// layers + 1). The copies may take 4 MiB together; the whole set-up 8 times
+// what the picture needs (4 bytes a sample, 3 a pixel of the bitmap) and 32
+// MiB more.
 TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
@@ -542,12 +546,13 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
     return Bytes(b.begin(), b.end());
   };
   // The widest picture of one row in tiles of a pixel that the set-up allows,
-  // from tiles x (8896 + 1088 c) <= 8 x w x (3 + 4 c) + 32 MiB.
+  // from tiles x (8896 + 1088 c + 64) + c (400 + 192 + 2 x 2) <= 8 x w x (3 + 4 c) + 32 MiB.
   auto widest = [](uint32_t comps) {
-    return uint32_t((int64_t(32) << 20) / (8896 + 1088 * int64_t(comps) - 8 * (3 + 4 * int64_t(comps))));
+    const int64_t c = comps;
+    return uint32_t(((int64_t(32) << 20) - c * 596) / (8896 + 1088 * c + 64 - 8 * (3 + 4 * c)));
   };
   const uint32_t w1 = widest(1), w4 = widest(4);
-  const std::string past1 = std::to_string(w1 + 1) + " tiles take " + std::to_string((w1 + 1) * 9984) +
+  const std::string past1 = std::to_string(w1 + 1) + " tiles take " + std::to_string((w1 + 1) * 10048 + 596) +
                             " bytes to set up; a picture of " + std::to_string(w1 + 1) +
                             " pixels and 1 components allows " + std::to_string(8 * 7 * (w1 + 1) + (32 << 20));
   const struct {
@@ -581,7 +586,7 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
       {"the most tiles of four components", FlatCodeStream(w4, 1, 1, 1, 4), nullptr},
       {"a tile of four components more", FlatCodeStream(w4 + 1, 1, 1, 1, 4), " tiles take "},
       {"255 x 257 pixels in 65535 tiles", FlatCodeStream(255, 257, 1, 1, 4),
-       "65535 tiles take 868207680 bytes to set up; a picture of 65535 pixels and 4 components allows 43515752"},
+       "65535 tiles take 872404304 bytes to set up; a picture of 65535 pixels and 4 components allows 43515752"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -603,9 +608,272 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
 // Pictures of 2000 x 2000 in thousands of tiles, as opj_compress makes them,
 // of 1 to 4 components, with and without its colour transform, load as
 // opj_decompress reads them: the weighing leaves real pictures alone.
+// A code stream of 8-bit samples, reversible, whose tile-parts hold `data`
+// bytes of packet headers that include nothing: a flat picture when there is
+// one for each packet. A COM segment in the main header pads the stream to
+// `size` bytes when that is more.
+struct CodeStream {
+  uint32_t w = 16, h = 16, tw = 0, th = 0;  // no tile size: one tile
+  uint16_t comps = 1, layers = 1;
+  uint8_t levels = 0, codeBlock = 6;  // decomposition levels; the code-blocks' sides are 2^codeBlock
+  int32_t precinct = -1;              // every level's precincts 2^precinct wide and high; -1: none given
+  uint32_t data = 1;
+  uint8_t tileParts = 1;  // TNsot of every tile-part
+  Bytes tileHeader;       // segments in every tile-part header
+  Bytes mainHeader;       // bytes at the end of the main header
+  size_t size = 0;
+
+  CodeStream& Picture(uint32_t width, uint32_t height) {
+    w = width, h = height;
+    return *this;
+  }
+  CodeStream& Tiles(uint32_t width, uint32_t height) {
+    tw = width, th = height;
+    return *this;
+  }
+#define DX_FIELD(Name, field)           \
+  CodeStream& Name(decltype(field) v) { \
+    field = v;                          \
+    return *this;                       \
+  }
+  DX_FIELD(Comps, comps)
+  DX_FIELD(Layers, layers)
+  DX_FIELD(Levels, levels)
+  DX_FIELD(CodeBlock, codeBlock)
+  DX_FIELD(Precinct, precinct)
+  DX_FIELD(Data, data)
+  DX_FIELD(TileParts, tileParts)
+  DX_FIELD(TileHeader, tileHeader)
+  DX_FIELD(MainHeader, mainHeader)
+#undef DX_FIELD
+
+  Bytes Make() const {
+    Bytes b = {0xFF, 0x4F};
+    auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    auto u32 = [&](uint32_t v) {
+      u16(v >> 16);
+      u16(v & 0xFFFF);
+    };
+    const uint32_t tileW = tw ? tw : w, tileH = th ? th : h;
+    u16(0xFF51);
+    u16(38 + 3 * comps);
+    u16(0);
+    for (uint32_t v : {w, h, 0u, 0u, tileW, tileH, 0u, 0u}) u32(v);
+    u16(comps);
+    for (uint16_t c = 0; c < comps; ++c) b.insert(b.end(), {7, 1, 1});
+    const Bytes cod = Coding();
+    b.insert(b.end(), cod.begin(), cod.end());
+    // QCD: no quantisation, an exponent for each sub-band.
+    u16(0xFF5C);
+    u16(3 + 3 * levels + 1);
+    b.push_back(0x40);
+    b.resize(b.size() + 3 * levels + 1, 0x48);
+    const size_t rest =
+        mainHeader.size() + ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
+    if (size > b.size() + rest + 6) {
+      u16(0xFF64);
+      u16(uint32_t(size - rest - b.size()));
+      u16(1);  // Latin text
+      b.resize(size - rest, ' ');
+    }
+    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
+    for (uint32_t t = 0; t < (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH); ++t) {
+      for (uint32_t v : {0xFF90u, 10u, t}) u16(v);
+      u32(uint32_t(14 + tileHeader.size() + data));
+      b.insert(b.end(), {0, tileParts});
+      b.insert(b.end(), tileHeader.begin(), tileHeader.end());
+      u16(0xFF93);
+      b.resize(b.size() + data, 0);
+    }
+    u16(0xFFD9);
+    return b;
+  }
+  // A COD segment of these fields.
+  Bytes Coding() const { return Coding(layers, levels, codeBlock, precinct); }
+  static Bytes Coding(uint16_t layers, uint8_t levels, uint8_t codeBlock, int32_t precinct) {
+    Bytes b = {0xFF,
+               0x52,
+               0,
+               uint8_t(12 + (precinct >= 0 ? levels + 1 : 0)),
+               uint8_t(precinct >= 0 ? 1 : 0),
+               0,
+               uint8_t(layers >> 8),
+               uint8_t(layers),
+               0,
+               levels,
+               uint8_t(codeBlock - 2),
+               uint8_t(codeBlock - 2),
+               0,
+               1};
+    if (precinct >= 0) b.resize(b.size() + levels + 1u, uint8_t(precinct * 0x11));
+    return b;
+  }
+};
+
+// What OpenJPEG sets up and walks through when a tile's decoding starts is
+// weighed from the main header and the tile's own COD and COC before any of
+// it: each packet takes a byte at least, in the tile data or in packed
+// headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
+// marker); and the work of the samples, and of code-blocks and precincts at
+// 64 samples' worth each, past 2^23 samples' worth needs a byte of the
+// stream for every 4096. The rows sit at each limit and one step past it.
+TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
+  REQUIRE_OPJ();
+  // The smallest stream that carries the work of a 1-layer picture of the
+  // code-blocks, without levels or precincts: (samples + 64 (code-blocks + 1
+  // precinct a component) - 2^23) / 4096, rounded up.
+  auto carrying = [](CodeStream c) {
+    const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
+    const int64_t work = int64_t(c.comps) * c.w * c.h + 64 * (blocks + c.comps);
+    c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+    return c;
+  };
+  auto smaller = [](CodeStream c) {
+    --c.size;
+    return c;
+  };
+  CodeStream blocks1 = CodeStream().Picture(1024, 2048).CodeBlock(2);
+  CodeStream blocks4 = CodeStream().Picture(512, 1024).Comps(4).CodeBlock(2).Data(4);
+  // A tile's own COC: the last of four components decomposed five times.
+  const Bytes coc = {0xFF, 0x53, 0, 9, 3, 0, 5, 4, 4, 0, 1};
+  const struct {
+    const char* name;
+    CodeStream stream;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      {"100 layers in 100 bytes", CodeStream().Layers(100).Data(100), nullptr},
+      {"101 layers in 100 bytes", CodeStream().Layers(101).Data(100), "101 packets in 100 bytes of tile data and 0 of"},
+      {"25 layers of 4 components", CodeStream().Comps(4).Layers(25).Data(100), nullptr},
+      {"26 layers of 4 components", CodeStream().Comps(4).Layers(26).Data(100), "104 packets in 100 bytes"},
+      {"6 resolution levels in 6 bytes", CodeStream().Picture(64, 64).Levels(5).Data(6), nullptr},
+      {"7 resolution levels in 6 bytes", CodeStream().Picture(64, 64).Levels(6).Data(6), "7 packets in 6 bytes"},
+      {"7 levels of 4 components in 28 bytes", CodeStream().Picture(64, 64).Comps(4).Levels(6).Data(28), nullptr},
+      {"7 levels of 4 components in 27 bytes", CodeStream().Picture(64, 64).Comps(4).Levels(6).Data(27),
+       "28 packets in 27 bytes"},
+      {"16 precincts in 16 bytes", CodeStream().Picture(64, 64).Precinct(4).Data(16), nullptr},
+      {"64 precincts in 16 bytes", CodeStream().Picture(64, 64).Precinct(3).Data(16), "64 packets in 16 bytes"},
+      {"4 x 16 precincts in 64 bytes", CodeStream().Picture(64, 64).Comps(4).Precinct(4).Data(64), nullptr},
+      {"4 x 16 precincts in 63 bytes", CodeStream().Picture(64, 64).Comps(4).Precinct(4).Data(63),
+       "64 packets in 63 bytes"},
+      {"a tile's own COD of 101 layers", CodeStream().Data(100).TileHeader(CodeStream::Coding(101, 0, 6, -1)),
+       "101 packets in 100 bytes"},
+      // OpenJPEG looks for the next marker it knows after one it does not,
+      // and finds the first tile-part.
+      {"101 layers after a marker OpenJPEG does not know",
+       CodeStream().Layers(101).Data(100).MainHeader({0xFF, 0x30, 0x00, 0x04, 0x00, 0x00}), "101 packets in 100 bytes"},
+      {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
+      {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
+      {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
+      {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)), "2097152 samples, 131072 code-blocks and 1 "},
+      {"4 x 4 code-blocks of 4 components", carrying(blocks4), nullptr},
+      {"4 x 4 code-blocks of 4 components in a byte less", smaller(carrying(blocks4)),
+       "2097152 samples, 131072 code-blocks and 4 precincts from "},
+      // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
+      // each in a tile of 4 Mpixels, which the bytes carry.
+      {"code-blocks of 2 x 2 past the memory", CodeStream().Picture(2048, 2048).Levels(1).Precinct(2).Data(327680),
+       "1 tiles take 506472256 bytes to set up; a picture of 4194304 pixels and 1 components allows 268435456"},
+      {"3 tile-parts in the bytes of 3", CodeStream().Layers(26).Data(26).TileParts(3), nullptr},
+      {"4 tile-parts in the bytes of 3", CodeStream().Layers(26).Data(26).TileParts(4),
+       "4 tile-parts need at least 56 bytes; 42 follow the main header"},
+      {"1000 tiles of 255 tile-parts", CodeStream().Picture(1000, 1).Tiles(1, 1).TileParts(255),
+       "255000 tile-parts need at least 3570000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.stream.Make(), bitmap, params);
+    EXPECT_FALSE(r.threw);
+    if (!c.message) {
+      EXPECT_FALSE(r.aborted) << r.message;
+      EXPECT_EQ(bitmap.GetWidth(), int32_t(c.stream.w));
+      continue;
+    }
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+  }
+}
+
+// The finds of a review, kept as found: headers that claimed seconds and
+// gigabytes of OpenJPEG's set-up are refused before it starts.
+TEST(J2000Read, HeadersThatClaimWhatTheirBytesCannotCarryAreRefused) {
+  const fs::path findings = testsupport::DataDir().parent_path().parent_path() / "fuzz/findings/j2000";
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"claims-16384x8192-small-codeblocks.j2k", "JPEG 2000: 6 packets in 1 bytes of tile data"},
+      {"100-tiles-65535-layers.j2k", " packets in 400 bytes of tile data"},
+      // A damaged marker after QCD: OpenJPEG looks for one it knows and
+      // takes up at a tile-part far on.
+      {"layers-past-a-damaged-main-header-1.j2k", "46398780 packets in 136 bytes of tile data"},
+      {"layers-past-a-damaged-main-header-2.j2k", " packets in 100 tiles; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string b = testsupport::ReadFileBytes(findings / c.file);
+    ASSERT_FALSE(b.empty());
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(Bytes(b.begin(), b.end()), bitmap, params);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+  }
+}
+
+// A picture of smooth samples, so that the files stay small, made by
+// opj_compress with the arguments, loads as opj_decompress reads it: grey,
+// or RGB (stored blue, green, red), and the component past the colours as
+// opacity. The input is a PGM or PPM, or for 2 and 4 components a raw file
+// (a plane after the other).
+void ExpectLoadsAsOpjDecompressReadsIt(const testsupport::TempDir& dir, int32_t n, int32_t comps,
+                                       const std::string& name, const std::string& args) {
+  SCOPED_TRACE(name + " " + args);
+  const bool raw = comps % 2 == 0;
+  const std::string size = std::to_string(n) + " " + std::to_string(n);
+  std::string samples = raw ? "" : std::string(comps == 1 ? "P5" : "P6") + "\n" + size + "\n255\n";
+  const size_t head = samples.size();
+  samples.resize(head + size_t(n) * size_t(n) * size_t(comps));
+  for (int32_t k = 0; k < comps; ++k)
+    for (int32_t y = 0; y < n; ++y)
+      for (int32_t x = 0; x < n; ++x) {
+        const size_t i = size_t(y) * size_t(n) + size_t(x);
+        samples[head + (raw ? size_t(k) * size_t(n) * size_t(n) + i : i * size_t(comps) + size_t(k))] =
+            char(x / 3 + y / 5 + k * 60 + ((x * y) >> 12));
+      }
+  const std::string input = raw ? "in.raw" : comps == 1 ? "in.pgm" : "in.ppm";
+  const std::string format =
+      raw ? " -F " + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(comps) + ",8,u" : "";
+  testsupport::WriteFileBytes(dir / input, samples);
+  const Bytes bytes = Compress(dir, input, name, args + format);
+  const std::vector<Component> decoded = Decompress(dir, name);
+  ASSERT_EQ(int32_t(decoded.size()), comps);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(bytes, bitmap, params);
+  ASSERT_FALSE(r.aborted || r.threw) << r.message;
+  ASSERT_EQ(bitmap.GetWidth(), n);
+  ASSERT_EQ(bitmap.GetHeight(), n);
+  const int32_t colours = comps <= 2 ? 1 : 3;
+  const bool opacity = comps > colours;
+  ASSERT_EQ(bitmap.HasAlphaChannel(), opacity);
+  int64_t wrong = 0;
+  for (int32_t y = 0; y < n; ++y) {
+    const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+    const auto* a = opacity ? static_cast<const uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y)) : nullptr;
+    for (int32_t x = 0; x < n; ++x) {
+      const size_t i = size_t(y) * size_t(n) + size_t(x);
+      for (int32_t ch = 0; ch < 3; ++ch)
+        wrong += row[3 * x + 2 - ch] != decoded[size_t(colours == 1 ? 0 : ch)].samples[i];
+      if (a) wrong += a[x] != decoded[size_t(colours)].samples[i];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
-  const int32_t n = 2000;
   const struct {
     int32_t tile, comps;
     const char* ext;
@@ -617,50 +885,83 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.comps) + "-in-" + std::to_string(c.tile) + "." + c.ext;
-    SCOPED_TRACE(name + " " + c.mct);
-    // Smooth samples, so that the files stay small: a PGM or PPM, or for 2
-    // and 4 components a raw file (a plane after the other).
-    const bool raw = c.comps % 2 == 0;
-    std::string samples = raw ? "" : std::string(c.comps == 1 ? "P5" : "P6") + "\n2000 2000\n255\n";
-    const size_t head = samples.size();
-    samples.resize(head + size_t(n) * n * size_t(c.comps));
-    for (int32_t k = 0; k < c.comps; ++k)
-      for (int32_t y = 0; y < n; ++y)
-        for (int32_t x = 0; x < n; ++x) {
-          const size_t i = size_t(y) * n + size_t(x);
-          samples[head + (raw ? size_t(k) * n * n + i : i * size_t(c.comps) + size_t(k))] =
-              char(x / 3 + y / 5 + k * 60 + ((x * y) >> 12));
-        }
-    const std::string input = raw ? "in.raw" : c.comps == 1 ? "in.pgm" : "in.ppm";
-    const std::string format = raw ? " -F 2000,2000," + std::to_string(c.comps) + ",8,u" : "";
-    testsupport::WriteFileBytes(dir / input, samples);
-    const std::string args = "-n 5 -t " + std::to_string(c.tile) + "," + std::to_string(c.tile) + " " + c.mct + format;
-    const Bytes bytes = Compress(dir, input, name, args);
-    const std::vector<Component> comps = Decompress(dir, name);
-    ASSERT_EQ(int32_t(comps.size()), c.comps);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    const Outcome r = Load(bytes, bitmap, params);
-    ASSERT_FALSE(r.aborted || r.threw) << r.message;
-    ASSERT_EQ(bitmap.GetWidth(), n);
-    ASSERT_EQ(bitmap.GetHeight(), n);
-    // Grey, or RGB (stored blue, green, red); the component past the colours is opacity.
-    const int32_t colours = c.comps <= 2 ? 1 : 3;
-    const bool opacity = c.comps > colours;
-    ASSERT_EQ(bitmap.HasAlphaChannel(), opacity);
-    int64_t wrong = 0;
-    for (int32_t y = 0; y < n; ++y) {
-      const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
-      const auto* a = opacity ? static_cast<const uint8_t*>(bitmap.GetAlphaChannel()->GetScanline(y)) : nullptr;
-      for (int32_t x = 0; x < n; ++x) {
-        const size_t i = size_t(y) * n + size_t(x);
-        for (int32_t ch = 0; ch < 3; ++ch)
-          wrong += row[3 * x + 2 - ch] != comps[size_t(colours == 1 ? 0 : ch)].samples[i];
-        if (a) wrong += a[x] != comps[size_t(colours)].samples[i];
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    std::string args = "-n 5 -t ";
+    args.append(std::to_string(c.tile)).append(",").append(std::to_string(c.tile)).append(" ").append(c.mct);
+    ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, name, args);
   }
+}
+
+// Pictures of 2000 x 2000 in the code-block, precinct and layer layouts
+// opj_compress makes that cost OpenJPEG most to set up, of 1 to 4
+// components, load as opj_decompress reads them: the weighing of a tile's
+// decoding leaves real pictures alone.
+TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
+  REQUIRE_OPJ();
+  std::string rates = "-r ";
+  for (int32_t k = 0; k < 20; ++k) rates += std::to_string(400 - 20 * k) + (k < 19 ? "," : "");
+  std::string precincts = "-c ";
+  for (int32_t k = 0; k < 6; ++k) precincts += std::string(k ? "," : "") + "[16,16]";
+  const struct {
+    int32_t comps;
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {1, "code-blocks-4.j2k", "-b 4,4"},
+      {4, "code-blocks-4.jp2", "-b 4,4"},
+      {3, "precincts-16.j2k", precincts},
+      {1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
+      {1, "layers-20.jp2", rates},
+      {4, "layers-20.j2k", rates},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+}
+
+// Pictures of 2000 x 2000 in 1 to 8 resolution levels, the most
+// opj_compress allows for them, of 1 to 4 components, load as opj_decompress
+// reads them.
+TEST(J2000Resolutions, PicturesLoadAsOpjDecompressReadsThem) {
+  REQUIRE_OPJ();
+  const struct {
+    int32_t comps;
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {1, "resolutions-1.j2k", "-n 1"}, {4, "resolutions-2.jp2", "-n 2"},
+      {3, "resolutions-3.j2k", "-n 3"}, {2, "resolutions-4.jp2", "-n 4"},
+      {1, "resolutions-5.jp2", "-n 5"}, {4, "resolutions-7.j2k", "-n 7"},
+      {3, "resolutions-8.jp2", "-n 8"}, {1, "resolutions-8-code-blocks-4.j2k", "-n 8 -b 4,4"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+}
+
+// A picture of 8000 x 6000 coded without loss loads with every sample as it was.
+TEST(J2000Layouts, LargePictureLoads) {
+  REQUIRE_OPJ();
+  const int32_t w = 8000, h = 6000;
+  std::string pgm = "P5\n8000 6000\n255\n";
+  const size_t head = pgm.size();
+  pgm.resize(head + size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      pgm[head + size_t(y) * size_t(w) + size_t(x)] = char(x / 7 + y / 11 + ((x ^ y) & 15));
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "large.pgm", pgm);
+  const Bytes bytes = Compress(dir, "large.pgm", "large.j2k", "");
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(bytes, bitmap, params);
+  ASSERT_FALSE(r.aborted || r.threw) << r.message;
+  ASSERT_EQ(bitmap.GetWidth(), w);
+  ASSERT_EQ(bitmap.GetHeight(), h);
+  int64_t wrong = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+    const auto* in = reinterpret_cast<const uint8_t*>(pgm.data() + head + size_t(y) * size_t(w));
+    for (int32_t x = 0; x < w; ++x) wrong += row[3 * x] != in[x] || row[3 * x + 1] != in[x] || row[3 * x + 2] != in[x];
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // OpenJPEG's own complaints about a file, as opj_decompress prints them
@@ -1000,6 +1301,101 @@ TEST(J2000Write, BilevelIsOneBitComponentAndReadsBackAsBilevel) {
   ASSERT_FALSE(Load(bytes, back, readParams).aborted);
   ASSERT_EQ(back.GetPixelFormat(), ie1g);
   EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+}
+
+// One bit a sample of noise overruns the output buffer OpenJPEG sizes for
+// compressible samples; such a picture is written at 8 bits, black and
+// white. Line art keeps its one bit. Both read back as written, in
+// opj_decompress and here.
+TEST(J2000Write, BilevelOfAnyContentIsWritten) {
+  REQUIRE_OPJ();
+  const struct {
+    const char* name;
+    int32_t side;
+    bool noise;
+    int32_t bits;  // as written
+  } cases[] = {
+      {"256 x 256 of noise", 256, true, 8},
+      {"1024 x 1024 of noise", 1024, true, 8},
+      {"64 x 64 of noise", 64, true, 1},
+      {"256 x 256 of line art", 256, false, 1},
+  };
+  testsupport::TempDir dir;
+  std::mt19937 random(12345);
+  for (const auto& c : cases) {
+    TIEBitmap bitmap;
+    bitmap.Allocate(c.side, c.side, ie1g);
+    for (int32_t y = 0; y < c.side; ++y) {
+      auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+      for (int32_t x = 0; x < c.side; ++x) {
+        const bool on = c.noise ? (random() & 1) != 0 : x % 32 == 0 || y % 16 == 0 || x == y;
+        if (on)
+          row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        else
+          row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+      }
+    }
+    for (int32_t format : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (format == 0 ? " as JP2" : " as a code stream"));
+      TIOParamsVals params;
+      bool aborted = true;
+      const Bytes bytes = Write(bitmap, params, format, &aborted);
+      ASSERT_FALSE(aborted);
+      EXPECT_EQ(params.BitsPerSample, c.bits);
+      const std::string file = format == 0 ? "b.jp2" : "b.j2k";
+      testsupport::WriteFileBytes(dir / file, std::string(bytes.begin(), bytes.end()));
+      const std::vector<Component> comps = Decompress(dir, file);
+      ASSERT_EQ(comps.size(), 1u);
+      EXPECT_EQ(comps[0].prec, c.bits);
+      const int64_t white = (int64_t(1) << c.bits) - 1;
+      int64_t wrong = 0;
+      for (int32_t y = 0; y < c.side; ++y) {
+        const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+        for (int32_t x = 0; x < c.side; ++x)
+          wrong += comps[0].samples[size_t(y) * size_t(c.side) + size_t(x)] !=
+                   ((row[x >> 3] >> (7 - (x & 7))) & 1 ? white : 0);
+      }
+      EXPECT_EQ(wrong, 0);
+      TIEBitmap back;
+      TIOParamsVals readParams;
+      ASSERT_FALSE(Load(bytes, back, readParams).aborted);
+      EXPECT_EQ(back.GetPixelFormat(), c.bits == 1 ? ie1g : ie24RGB);
+      EXPECT_EQ(RGBOf(back), RGBOf(bitmap));
+    }
+  }
+}
+
+// A write that fails says why in the progress record's message.
+TEST(J2000Write, FailureSaysWhy) {
+  TIEBitmap grey;
+  grey.Allocate(4, 4, ie8g);
+  TIEBitmap empty;
+  TIEBitmap rgb;
+  Picture(rgb, 4, 4);
+  TIOParamsVals deep;
+  deep.BitsPerSample = 17;
+  TIOParamsVals plain;
+  const struct {
+    const char* name;
+    TIEBitmap& bitmap;
+    TIOParamsVals& params;
+    const char* message;
+  } cases[] = {
+      {"8-bit grey", grey, plain, "JPEG 2000: only 24-bit and bilevel pictures are written"},
+      {"no picture", empty, plain, "JPEG 2000: the picture is empty"},
+      {"17 bits", rgb, deep, "JPEG 2000: 17 bits a sample; 1 to 16 are written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream out;
+    bool aborting = false;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    WriteJ2000Stream(out, c.bitmap, c.params, 0, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(progress.AbortMessage(), c.message);
+    EXPECT_EQ(out.Size(), 0);
+  }
 }
 
 TEST(J2000Write, AlphaIsAFourthComponentAndReadsBackAsRGB) {
