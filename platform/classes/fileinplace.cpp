@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -98,7 +99,10 @@ bool FileGetVersion(const std::string& fileName, TFileVersion& version) {
 namespace {
 
 // Hidden, and with an extension no picture has, so that no folder listing
-// takes a file left behind by a crash for a picture.
+// takes a file left behind by a crash for a picture; its ending is ours
+// alone, so that clearing leftovers takes no other program's temporary file.
+constexpr std::string_view kTemporaryEnd = ".duplexion-tmp";
+
 std::string TemporaryName(const std::string& base, uint32_t attempt) {
   // A prefix of the name, cut before a UTF-8 sequence's start, keeps the
   // whole well under the file system's limit.
@@ -112,13 +116,13 @@ std::string TemporaryName(const std::string& base, uint32_t attempt) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string tag;
   for (int i = 0; i < 8; ++i, mix /= 36) tag += kDigits[mix % 36];
-  return "." + base.substr(0, cut) + "." + tag + ".tmp";
+  return "." + base.substr(0, cut) + "." + tag + std::string(kTemporaryEnd);
 }
 
-// A name TemporaryName gives: a dot, the prefix, a dot, the tag, ".tmp".
+// A name TemporaryName gives: a dot, the prefix, a dot, the tag, the ending.
 bool IsTemporaryName(const std::string& name) {
-  constexpr size_t kTag = 8, kEnd = 4;
-  if (name.size() < 1 + 1 + kTag + kEnd + 1 || name[0] != '.' || !name.ends_with(".tmp")) return false;
+  constexpr size_t kTag = 8, kEnd = kTemporaryEnd.size();
+  if (name.size() < 1 + 1 + kTag + kEnd + 1 || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return false;
   const size_t tag = name.size() - kEnd - kTag;
   if (name[tag - 1] != '.' || tag - 2 > 64) return false;
   return std::all_of(name.begin() + long(tag), name.end() - long(kEnd),

@@ -763,7 +763,10 @@ TEST(ReplaceFileContents, WhatAProcessKilledInTheLastStepLeavesTheNextOneTakesAw
   Age(file);
   const std::string kept = Kept(file);
   const bool root = ::geteuid() == 0;
-  const fs::path theirs = tmp / ".picture.jpg.0123abcd.tmp";
+  const fs::path theirs = tmp / ".picture.jpg.0123abcd.duplexion-tmp";
+  // Another program's temporary file of a like form is no leftover of ours.
+  const fs::path editors = tmp / ".picture.jpg.0123abcd.tmp";
+  WriteFileBytes(editors, "an editor's");
   if (root) {
     WriteFileBytes(theirs, "another user's");
     ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
@@ -777,7 +780,7 @@ TEST(ReplaceFileContents, WhatAProcessKilledInTheLastStepLeavesTheNextOneTakesAw
 
   ReplaceFileContents(other.string(), "turned", 6);
 
-  std::vector<std::string> left{"other.jpg", "picture.jpg"};
+  std::vector<std::string> left{editors.filename().string(), "other.jpg", "picture.jpg"};
   if (root) left.insert(left.begin(), theirs.filename().string());
   EXPECT_EQ(Entries(tmp.Path()), left);
   EXPECT_EQ(ReadFileBytes(other), "turned");
