@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/gdi/icon.h"
+#include "platform/rtl/text.h"
 #include "platform/win/surfaceaccess.h"
 
 namespace display {
@@ -35,6 +36,15 @@ namespace display {
 using namespace win;
 
 namespace {
+
+// A title as the window manager takes it: X refuses a title that is not
+// UTF-8 and leaves the old one, so bytes that are not become U+FFFD.
+std::string WindowTitleText(const std::string& title) {
+  if (IsValidUtf8(title)) return title;
+  std::string out;
+  for (size_t pos = 0; pos < title.size();) out += CodePointToUtf8(Utf8NextCodePoint(title, pos));
+  return out;
+}
 
 struct NativeWindow {
   SDL_Window* Window = nullptr;
@@ -365,7 +375,7 @@ struct SdlBackend::Impl {
   void Apply(NativeWindow& nw, const NativeWindowState& st, bool first) {
     SDL_Window* w = nw.Window;
     const NativeWindowState& old = nw.State;
-    if (first || st.Title != old.Title) SDL_SetWindowTitle(w, st.Title.c_str());
+    if (first || st.Title != old.Title) SDL_SetWindowTitle(w, WindowTitleText(st.Title).c_str());
     if (first || st.Decorated != old.Decorated) SDL_SetWindowBordered(w, st.Decorated ? SDL_TRUE : SDL_FALSE);
     if (first || st.Resizable != old.Resizable) SDL_SetWindowResizable(w, st.Resizable ? SDL_TRUE : SDL_FALSE);
     if (first || st.Topmost != old.Topmost) SDL_SetWindowAlwaysOnTop(w, st.Topmost ? SDL_TRUE : SDL_FALSE);
