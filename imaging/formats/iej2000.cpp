@@ -117,6 +117,10 @@ constexpr int64_t kTilePartIndexBytes = 64;
 // much work needs no coded byte behind it.
 constexpr int64_t kCodeBlockWork = 64;
 constexpr int64_t kFreeWork = int64_t(1) << 23;
+// Samples up to this many are free of it too: a flat picture of a camera's
+// size or a blank page (ours or another writer's) codes in a few hundred
+// bytes, and its samples cost what any picture of that size does.
+constexpr int64_t kFreeSamples = int64_t(1) << 26;
 
 TIEJ2000YCbCrTables gTables;
 
@@ -828,7 +832,8 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
 //   bytes after SIZ. More packets than those hold are never all there.
 // - Samples, code-blocks and precincts are work with no byte behind them
 //   (a flat picture codes millions of code-blocks in a few packets): beyond
-//   kFreeWork, each coded byte must carry kPixelsPerCodedByte samples' worth.
+//   kFreeWork, and samples beyond kFreeSamples, each coded byte must carry
+//   kPixelsPerCodedByte samples' worth.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
 //   memory twice and ends the process; so, too, the memory for the whole
@@ -950,8 +955,8 @@ bool TJ2000Reader::WeighTheHeader() {
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
-  const int64_t work =
-      SaturatingSum(samples, win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork));
+  const int64_t work = SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
+                                     win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork));
   const int64_t end = r.Size() - base;
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
   if (work > carried)

@@ -714,17 +714,17 @@ struct CodeStream {
 // weighed from the main header and the tile's own COD and COC before any of
 // it: each packet takes a byte at least, in the tile data or in packed
 // headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
-// marker); and the work of the samples, and of code-blocks and precincts at
-// 64 samples' worth each, past 2^23 samples' worth needs a byte of the
-// stream for every 4096. The rows sit at each limit and one step past it.
+// marker); and the work of the samples past 2^26, and of code-blocks and
+// precincts at 64 samples' worth each, past 2^23 samples' worth needs a byte
+// of the stream for every 4096. The rows sit at each limit and one step past it.
 TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   REQUIRE_OPJ();
   // The smallest stream that carries the work of a 1-layer picture of the
-  // code-blocks, without levels or precincts: (samples + 64 (code-blocks + 1
-  // precinct a component) - 2^23) / 4096, rounded up.
+  // code-blocks, without levels or precincts, of fewer than 2^26 samples:
+  // (64 (code-blocks + 1 precinct a component) - 2^23) / 4096, rounded up.
   auto carrying = [](CodeStream c) {
     const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
-    const int64_t work = int64_t(c.comps) * c.w * c.h + 64 * (blocks + c.comps);
+    const int64_t work = 64 * (blocks + c.comps);
     c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
     return c;
   };
@@ -732,8 +732,8 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
     --c.size;
     return c;
   };
-  CodeStream blocks1 = CodeStream().Picture(1024, 2048).CodeBlock(2);
-  CodeStream blocks4 = CodeStream().Picture(512, 1024).Comps(4).CodeBlock(2).Data(4);
+  CodeStream blocks1 = CodeStream().Picture(2048, 2048).CodeBlock(2);
+  CodeStream blocks4 = CodeStream().Picture(1024, 1024).Comps(4).CodeBlock(2).Data(4);
   // A tile's own COC: the last of four components decomposed five times.
   const Bytes coc = {0xFF, 0x53, 0, 9, 3, 0, 5, 4, 4, 0, 1};
   const struct {
@@ -764,10 +764,10 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
       {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
       {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
       {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
-      {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)), "2097152 samples, 131072 code-blocks and 1 "},
+      {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)), "4194304 samples, 262144 code-blocks and 1 "},
       {"4 x 4 code-blocks of 4 components", carrying(blocks4), nullptr},
       {"4 x 4 code-blocks of 4 components in a byte less", smaller(carrying(blocks4)),
-       "2097152 samples, 131072 code-blocks and 4 precincts from "},
+       "4194304 samples, 262144 code-blocks and 4 precincts from "},
       // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
       // each in a tile of 4 Mpixels, which the bytes carry.
       {"code-blocks of 2 x 2 past the memory", CodeStream().Picture(2048, 2048).Levels(1).Precinct(2).Data(327680),
@@ -934,6 +934,29 @@ TEST(J2000Resolutions, PicturesLoadAsOpjDecompressReadsThem) {
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+}
+
+// A blank page of A4 at 300 dpi codes in a few hundred bytes: its samples
+// are no work without bytes behind them, as a header's claims would be.
+TEST(J2000Layouts, BlankPageLoads) {
+  REQUIRE_OPJ();
+  const int32_t w = 2480, h = 3508;
+  std::string pgm = "P5\n2480 3508\n255\n";
+  pgm.append(size_t(w) * size_t(h), char(250));
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "page.pgm", pgm);
+  const Bytes bytes = Compress(dir, "page.pgm", "page.j2k", "");
+  ASSERT_LT(bytes.size(), size_t(1000));
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(bytes, bitmap, params);
+  ASSERT_FALSE(r.aborted || r.threw) << r.message;
+  ASSERT_EQ(bitmap.GetWidth(), w);
+  ASSERT_EQ(bitmap.GetHeight(), h);
+  for (int32_t y : {0, h / 2, h - 1}) {
+    const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t x : {0, w / 2, w - 1}) EXPECT_EQ(row[size_t(x) * 3], 250) << x << ", " << y;
+  }
 }
 
 // A picture of 8000 x 6000 coded without loss loads with every sample as it was.
