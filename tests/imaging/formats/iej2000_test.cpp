@@ -126,7 +126,8 @@ std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::st
 uint8_t Top8(int64_t v, int32_t prec) { return uint8_t((uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
 
 Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
-  return RunReader(bytes, [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
+  return RunReader(bytes,
+                   [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -158,8 +159,7 @@ TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
-    testsupport::WriteFileBytes(dir / in,
-                                Pnm(c.w, c.h, c.channels, c.maxval, Pattern(c.w * c.h * c.channels, c.maxval)));
+    testsupport::WriteFileBytes(dir / in, Pnm(c.w, c.h, c.channels, c.maxval, Pattern(c.w * c.h * c.channels, c.maxval)));
     const std::string file = std::string("in.") + c.ext;
     const Bytes bytes = Compress(dir, in, file, c.args);
     const std::vector<Component> comps = Decompress(dir, file);
@@ -234,10 +234,10 @@ TEST(J2000Read, GreyWithAlphaLoadsAsGrey) {
   REQUIRE_OPJ();
   if (!HavePillow()) GTEST_SKIP() << "python3-pil is not installed";
   testsupport::TempDir dir;
-  ASSERT_TRUE(
-      testsupport::RunSucceeds("/usr/bin/python3 -c \"from PIL import Image\nim=Image.new('LA',(8,6))\n"
-                               "im.putdata([((i*29)%256,(i*7)%256) for i in range(48)])\nim.save('" +
-                               (dir / "la.png").string() + "')\""));
+  ASSERT_TRUE(testsupport::RunSucceeds(
+      "/usr/bin/python3 -c \"from PIL import Image\nim=Image.new('LA',(8,6))\n"
+      "im.putdata([((i*29)%256,(i*7)%256) for i in range(48)])\nim.save('" +
+      (dir / "la.png").string() + "')\""));
   const Bytes bytes = Compress(dir, "la.png", "la.jp2", "-n 2");
   const std::vector<Component> comps = Decompress(dir, "la.jp2");
   ASSERT_EQ(comps.size(), 2u);
@@ -440,8 +440,7 @@ TEST(J2000Read, BadInputAborts) {
       {"width and height 2^31 - 1", patched(8, {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF})},
       {"step 0", patched(43, {0})},
       {"16 components", many},
-      {"random bytes after SIZ",
-       [&] {
+      {"random bytes after SIZ", [&] {
          Bytes b(j2k.begin(), j2k.begin() + 4);
          for (int i = 0; i < 300; ++i) b.push_back(uint8_t(i * 73 + 11));
          return b;
@@ -1327,8 +1326,7 @@ TEST(J2000Read, TileDataNoCodeBlockCameFromFails) {
     const auto [from, to] = data(cut);
     cut.erase(cut.begin() + long(from) + 1, cut.begin() + long(to));
     const uint8_t sotMarker[] = {0xFF, 0x90};
-    const size_t sot =
-        size_t(std::search(cut.begin(), cut.end(), std::begin(sotMarker), std::end(sotMarker)) - cut.begin());
+    const size_t sot = size_t(std::search(cut.begin(), cut.end(), std::begin(sotMarker), std::end(sotMarker)) - cut.begin());
     const uint32_t length = uint32_t(from + 1 - sot);
     for (int k = 0; k < 4; ++k) cut[sot + 6 + size_t(k)] = uint8_t(length >> (24 - 8 * k));
     cut[from] = 0;
@@ -1383,8 +1381,8 @@ TEST(J2000Read, TrulyFlatPicturesRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = c.channels == 1 ? "in.pgm" : "in.ppm";
-    testsupport::WriteFileBytes(
-        dir / in, Pnm(19, 13, c.channels, c.maxval, std::vector<int32_t>(size_t(19 * 13 * c.channels), c.value)));
+    testsupport::WriteFileBytes(dir / in, Pnm(19, 13, c.channels, c.maxval,
+                                              std::vector<int32_t>(size_t(19 * 13 * c.channels), c.value)));
     const std::string file = std::string("flat.") + c.ext;
     const Bytes bytes = Compress(dir, in, file, c.args);
     const std::vector<Component> comps = Decompress(dir, file);
@@ -1442,8 +1440,7 @@ TEST(J2000Read, OpacityComponentIsTheAlphaChannel) {
   ASSERT_TRUE(testsupport::RunSucceeds(
       "/usr/bin/python3 -c \"from PIL import Image\n"
       "im=Image.new('RGBA',(9,7))\nim.putdata([((i*29)%256,(i*7)%256,(i*13)%256,(i*41)%256) for i in range(63)])\n"
-      "im.save('" +
-      (dir / "rgba.png").string() + "')\nim.convert('LA').save('" + (dir / "la.png").string() + "')\""));
+      "im.save('" + (dir / "rgba.png").string() + "')\nim.convert('LA').save('" + (dir / "la.png").string() + "')\""));
   for (const char* name : {"rgba.jp2", "rgba.j2k", "la.jp2", "la.j2k"}) {
     SCOPED_TRACE(name);
     const std::string png = std::string(name).substr(0, std::string(name).find('.')) + ".png";
@@ -1689,9 +1686,8 @@ TEST(J2000Write, LosslessFilesDecodeExactlyWithTheChosenLayout) {
     uint8_t colorSpace, order;
     int32_t bits;
   } cases[] = {
-      {"JP2 RGB LRCP", 0, 1, 0, 8},     {"code stream RGB RLCP", 1, 1, 1, 8},
-      {"JP2 grey RLCP", 0, 0, 1, 8},    {"code stream grey LRCP", 1, 0, 0, 8},
-      {"JP2 YCbCr as RGB", 0, 2, 0, 8}, {"code stream RGB 12 bits", 1, 1, 0, 12},
+      {"JP2 RGB LRCP", 0, 1, 0, 8},  {"code stream RGB RLCP", 1, 1, 1, 8}, {"JP2 grey RLCP", 0, 0, 1, 8},
+      {"code stream grey LRCP", 1, 0, 0, 8}, {"JP2 YCbCr as RGB", 0, 2, 0, 8}, {"code stream RGB 12 bits", 1, 1, 0, 12},
   };
   testsupport::TempDir dir;
   TIEBitmap bitmap;
@@ -1712,7 +1708,7 @@ TEST(J2000Write, LosslessFilesDecodeExactlyWithTheChosenLayout) {
     EXPECT_EQ(dump["numcomps"], grey ? "1" : "3");
     EXPECT_EQ(dump["prec"], std::to_string(c.bits));
     EXPECT_EQ(std::stoi(dump["prg"], nullptr, 0), c.order);  // printed as 0 or 0x1
-    EXPECT_EQ(dump["qmfbid"], "1");                          // the reversible wavelet
+    EXPECT_EQ(dump["qmfbid"], "1");  // the reversible wavelet
     const std::vector<Component> comps = Decompress(dir, file);
     ASSERT_EQ(comps.size(), grey ? 1u : 3u);
     const double maxval = double((1 << c.bits) - 1);
@@ -1910,10 +1906,7 @@ TEST(J2000Write, AlphaReadsBackEverywhere) {
     const char* name;
     int32_t format;
     uint8_t colorSpace;
-  } cases[] = {{"JP2 RGBA", 0, 1},
-               {"code stream RGBA", 1, 1},
-               {"JP2 grey and alpha", 0, 0},
-               {"code stream grey and alpha", 1, 0}};
+  } cases[] = {{"JP2 RGBA", 0, 1}, {"code stream RGBA", 1, 1}, {"JP2 grey and alpha", 0, 0}, {"code stream grey and alpha", 1, 0}};
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
