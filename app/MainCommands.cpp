@@ -142,14 +142,14 @@ void TViewerMain::btnAboutClick(TObject* /*Sender*/) {
 
 int32_t TViewerMain::FolderCount() const { return folderList_ ? folderList_->Count() : 0; }
 
-void TViewerMain::GoToIndex(int64_t index) {
+void TViewerMain::GoToIndex(int64_t index, TStep step) {
   // An empty list keeps index 0 and shows nothing.
   currentIndex_ = int32_t(std::clamp<int64_t>(index, 0, std::max(FolderCount() - 1, 0)));
-  ShowCurrentImage();
+  ShowCurrentImage(step);
 }
 
 void TViewerMain::PreviousImage() {
-  if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1);
+  if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1, stepBack);
 }
 
 void TViewerMain::NextImage() {
