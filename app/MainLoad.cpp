@@ -33,6 +33,7 @@
 namespace {
 
 constexpr TViewerText kEmptyFile{"IDS_EmptyFile", "\"%s\" is empty: it holds no picture."};
+constexpr TViewerText kMoreInfoLine{"IDS_MoreInfoLine", "\u2026 and one more line"};
 constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more lines"};
 
 // A picture whose decoder gave up without an exception of its own: the
@@ -209,7 +210,7 @@ void TViewerMain::UpdateEXIFInfo(const TMPOInfo& info) {
   lines->BeginUpdate();
   try {
     if (const int32_t leftOut = MergeMakerNoteLines(info, lines))
-      lines->Add(Format(ViewerText(kMoreInfoLines), leftOut));
+      lines->Add(leftOut == 1 ? ViewerText(kMoreInfoLine) : Format(ViewerText(kMoreInfoLines), leftOut));
   } catch (...) {
     lines->EndUpdate();
     throw;
