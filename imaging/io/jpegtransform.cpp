@@ -94,6 +94,14 @@ bool Transposes(TIEJpegTransform t) {
   return t == jtTranspose || t == jtTransverse || t == jtRotate90 || t == jtRotate270;
 }
 
+// The output axes a code mirrors.
+bool MirrorsX(TIEJpegTransform t) {
+  return t == jtHorizFlip || t == jtRotate180 || t == jtRotate90 || t == jtTransverse;
+}
+bool MirrorsY(TIEJpegTransform t) {
+  return t == jtVertFlip || t == jtRotate180 || t == jtRotate270 || t == jtTransverse;
+}
+
 JDIMENSION DivUp(JDIMENSION a, JDIMENSION b) { return JDIMENSION((uint64_t(a) + b - 1) / b); }
 
 void ReadHeader(void* context) {
@@ -244,8 +252,7 @@ void TransformComponent(TJob& j, int comp) {
   const auto common = reinterpret_cast<j_common_ptr>(j.D);
   const TIEJpegTransform t = j.Transform;
   const bool swap = Transposes(t);
-  const bool mirrorX = t == jtHorizFlip || t == jtRotate180 || t == jtRotate90 || t == jtTransverse;
-  const bool mirrorY = t == jtVertFlip || t == jtRotate180 || t == jtRotate270 || t == jtTransverse;
+  const bool mirrorX = MirrorsX(t), mirrorY = MirrorsY(t);
   // Across a transposed source the output's columns run along its rows.
   const JDIMENSION spanX = swap ? m.FullRows : m.FullCols, spanY = swap ? m.FullCols : m.FullRows;
   for (JDIMENSION y = 0; y < m.DstRows; ++y) {
@@ -299,19 +306,14 @@ void DecodePixels(void* context) {
       ERREXIT(d, JERR_FILE_READ);
 }
 
-// Where output pixel (x, y) comes from in a source of w x h pixels.
+// Where output pixel (x, y) comes from in a source of w x h pixels: mirrored
+// along the output axes the code mirrors, then across the diagonal.
 void SourcePixel(TIEJpegTransform t, JDIMENSION x, JDIMENSION y, JDIMENSION w, JDIMENSION h, JDIMENSION& sx,
                  JDIMENSION& sy) {
-  switch (t) {
-    case jtHorizFlip: sx = w - 1 - x; sy = y; break;
-    case jtVertFlip: sx = x; sy = h - 1 - y; break;
-    case jtTranspose: sx = y; sy = x; break;
-    case jtTransverse: sx = w - 1 - y; sy = h - 1 - x; break;
-    case jtRotate90: sx = y; sy = h - 1 - x; break;
-    case jtRotate180: sx = w - 1 - x; sy = h - 1 - y; break;
-    case jtRotate270: sx = w - 1 - y; sy = x; break;
-    default: sx = x; sy = y; break;
-  }
+  const bool swap = Transposes(t);
+  const JDIMENSION ox = MirrorsX(t) ? (swap ? h : w) - 1 - x : x, oy = MirrorsY(t) ? (swap ? w : h) - 1 - y : y;
+  sx = swap ? oy : ox;
+  sy = swap ? ox : oy;
 }
 
 // Recoding, the second half: the pixels moved and coded with the source's
@@ -331,8 +333,7 @@ void EncodePixels(void* context) {
   jpeg_start_compress(c, TRUE);
   CopyMarkers(j);
   const size_t comps = size_t(d->output_components);
-  JSAMPARRAY row = c->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE,
-                                        j.OutW * JDIMENSION(comps), 1);
+  JSAMPARRAY row = c->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE, j.OutW * JDIMENSION(comps), 1);
   for (JDIMENSION y = 0; y < j.OutH; ++y) {
     for (JDIMENSION x = 0; x < j.OutW; ++x) {
       JDIMENSION sx = 0, sy = 0;

@@ -701,7 +701,7 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
       {"disparity, a dependent child", [&] { return Write("child.mpo", built(0x40020002)); }, true},
       {"the gain-map fixture",
        [&] {
-         const fs::path f = tmp / "gainmap.mpo";
+         fs::path f = tmp / "gainmap.mpo";
          fs::copy_file(testsupport::DataFile("gainmap.mpo"), f);
          return f;
        },

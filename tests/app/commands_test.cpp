@@ -401,16 +401,16 @@ TEST_F(CommandsTest, CtrlWithEachDigitKeyDoesTheSameInFullScreen) {
   };
   constexpr TShiftState ctrl{ssCtrl}, ctrlShift{ssCtrl, ssShift};
   const Row rows[] = {
-      {"fr", '1', ctrl, kMode, "1000000"},    // &
-      {"fr", '2', ctrl, kMode, "0100000"},    // é
-      {"fr", '3', ctrl, kMode, "0010000"},    // "
-      {"fr", '4', ctrl, kMode, "0001000"},    // '
-      {"fr", '5', ctrl, kMode, "0000100"},    // (
-      {"fr", '6', ctrl, kZoomOut},            // -
-      {"fr", '7', ctrl, kMode, "0000001"},    // è
-      {"fr", '8', ctrl, kNothing},            // _
-      {"fr", '9', ctrl, kNothing},            // ç
-      {"fr", '0', ctrl, kFit},                // à
+      {"fr", '1', ctrl, kMode, "1000000"},  // &
+      {"fr", '2', ctrl, kMode, "0100000"},  // é
+      {"fr", '3', ctrl, kMode, "0010000"},  // "
+      {"fr", '4', ctrl, kMode, "0001000"},  // '
+      {"fr", '5', ctrl, kMode, "0000100"},  // (
+      {"fr", '6', ctrl, kZoomOut},          // -
+      {"fr", '7', ctrl, kMode, "0000001"},  // è
+      {"fr", '8', ctrl, kNothing},          // _
+      {"fr", '9', ctrl, kNothing},          // ç
+      {"fr", '0', ctrl, kFit},              // à
       {"fr", '1', ctrlShift, kMode, "1000000"},
       {"fr", '7', ctrlShift, kMode, "0000001"},
       {"fr", '0', ctrlShift, kFit},
@@ -423,8 +423,8 @@ TEST_F(CommandsTest, CtrlWithEachDigitKeyDoesTheSameInFullScreen) {
   Start(Path("img2.mpo"));
   for (const bool fullScreen : {false, true}) {
     for (const Row& r : rows) {
-      SCOPED_TRACE(std::string(r.layout) + " " + (r.shift.Contains(ssShift) ? "Ctrl+Shift+" : "Ctrl+") +
-                   char(r.vk) + (fullScreen ? " in full screen" : " in the window"));
+      SCOPED_TRACE(std::string(r.layout) + " " + (r.shift.Contains(ssShift) ? "Ctrl+Shift+" : "Ctrl+") + char(r.vk) +
+                   (fullScreen ? " in full screen" : " in the window"));
       // From a view the key does not choose (Left Image, else 3D Color),
       // zoomed in twice from the fit.
       (r.modes && r.modes[5] == '1' ? form->btn3DColor : form->btnLeftImage)->PerformClick();

@@ -223,9 +223,9 @@ TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
     int shown;                 // of 1.jpg ... 5.jpg
     std::vector<int> removed;  // by another program, after the folder was read
     std::function<void(ViewerDriver&)> step;
-    int then;                  // the picture shown then, and its place in the folder
+    int then;  // the picture shown then, and its place in the folder
     int at;
-    bool before;               // the picture shown is before the (first) file that went
+    bool before;  // the picture shown is before the (first) file that went
   };
   const auto key = [](win::UINT vk) { return [vk](ViewerDriver& d) { d.Key(vk); }; };
   const auto goTo = [](const char* number) {
@@ -260,8 +260,8 @@ TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
     ASSERT_EQ(form->Caption(), Caption(folder / name(r.shown), r.shown, 5));
     for (const int n : r.removed) fs::remove(folder / name(n));
     const std::string said = Told([&] { r.step(*driver); });
-    EXPECT_EQ(said, Format(r.before ? t.goneBefore : t.goneAfter, (folder / name(r.removed[0])).string(),
-                           name(r.then)));
+    EXPECT_EQ(said,
+              Format(r.before ? t.goneBefore : t.goneAfter, (folder / name(r.removed[0])).string(), name(r.then)));
     EXPECT_EQ(form->Caption(), Caption(folder / name(r.then), r.at, 5 - int(r.removed.size())));
   }
 }

@@ -114,7 +114,8 @@ Raster Turned(const Raster& picture, int quarterTurns, bool mirrored) {
 
 double MeanDifference(const Raster& a, const Raster& b) {
   double sum = 0;
-  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+    sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
   return a.pixels.empty() ? 0 : sum / double(a.pixels.size());
 }
 
