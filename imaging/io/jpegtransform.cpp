@@ -424,7 +424,7 @@ bool StartJob(TCodecPair& pair, TJob& job, TStream& source, std::atomic<bool>& a
 }
 
 // Source (at its SOI) to Out, its coefficients moved or (recode) its
-// samples coded anew; false, with the reason in why, when anything failed.
+// pixels coded anew; false, with the reason in why, when anything failed.
 bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& aborting, TIEJpegTransform transform,
                            bool gray, uint8_t copyMarkers, const TRect& cut, bool recode, int32_t& width,
                            int32_t& height, std::string& why) {
@@ -513,10 +513,6 @@ bool CopyOut(const std::string& bytes, TStream& dest) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 void RunTransform(TStream& Source, TStream& Dest, std::atomic<bool>& aborting, TIEJpegTransform Transform,
                   bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif, bool recode,

@@ -76,13 +76,14 @@ struct TJpegTransformSizes {
 bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GrayScale, const TRect& CutRect,
                         TJpegTransformSizes& Sizes);
 
-// The same turn or flip (not jtCut) for a picture that the lossless
-// transform cannot move by whole units, such as one narrower or lower than a
-// unit: its samples are decoded as they are stored (no colour conversion,
-// no resampling of the chroma), moved, and coded anew with the source's own
-// quantisation tables and sampling. Nothing is cut off; the picture loses a
-// little quality, as from one more saving at its own quality. Markers and
-// the EXIF block as above; False, with Failure, as above.
+// The same turn or flip (not jtCut, not GrayScale) for a picture that the
+// lossless transform cannot move by whole units, such as one narrower or
+// lower than a unit: its pixels are decoded in its own colour space (no
+// colour conversion; the chroma repeated to full resolution), moved, and
+// coded anew with the source's own quantisation tables and sampling, which
+// averages the chroma back. Nothing is cut off; the picture loses a little
+// quality, less than one more saving at its own quality. Markers and the
+// EXIF block as above; False, with Failure, as above.
 bool JpegRecodedTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, uint8_t CopyMarkers,
                           bool UpdateEXIF, std::string* Failure = nullptr);
 

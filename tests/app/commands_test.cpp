@@ -450,7 +450,9 @@ TEST_F(CommandsTest, CtrlWithEachDigitKeyDoesTheSameInFullScreen) {
       EXPECT_EQ(after.index, before.index);
       EXPECT_EQ(after.fullScreen, fullScreen);
       // What nobody takes goes on to the framework in both.
-      if (r.effect == kNothing) EXPECT_EQ(HandledLast(r.vk), std::optional<bool>(false));
+      if (r.effect == kNothing) {
+        EXPECT_EQ(HandledLast(r.vk), std::optional<bool>(false));
+      }
     }
   }
   form->SetFullScreen(false);

@@ -1150,18 +1150,19 @@ TEST_F(RotateTest, PicturesSmallerThanABlockTurnWhole) {
     ASSERT_FALSE(want.Empty());
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
-    if (recoded)
+    if (recoded) {
       EXPECT_LE(testsupport::MeanDifference(got, want), 8.0) << "not the picture turned";
-    else
+    } else {
       EXPECT_TRUE(got.pixels == want.pixels) << "not jpegtran's turn";
+    }
     ExpectShown(file);
     if (r.orientation) orientations.push_back({{"-s", "-n", "-Orientation"}, file});
   }
   for (const std::string& tags : exiftool::RunEach(orientations)) EXPECT_EQ(exiftool::Fields(tags)["Orientation"], "1");
 }
 
-// The real picture of 8 x 8 pixels at 4:2:0 that a camera maker's sample
-// holds turns whole too.
+// A Fujifilm camera file's stub, whose picture is 8 x 8 pixels at 4:2:0,
+// turns whole too.
 TEST_F(RotateTest, ARealPictureSmallerThanABlockTurnsWhole) {
   REQUIRE_SHARED_TESTDATA();
   const std::string bytes = ReadFileBytes(testsupport::SharedDataDir() / "real" / "FujiFilm.jpg");

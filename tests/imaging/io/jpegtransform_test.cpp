@@ -474,8 +474,9 @@ TEST(JpegRecodedTransform, APictureSmallerThanAUnitTurnsWhole) {
       std::vector<std::string> args{"-trim"};
       for (const std::string& a : JpegtranArgs(t)) args.push_back(a);
       const Raster jpegtran = testsupport::DjpegBytes(Jpegtran(src.jpeg, args));
-      if (jpegtran.width == want.width && jpegtran.height == want.height)
+      if (jpegtran.width == want.width && jpegtran.height == want.height) {
         EXPECT_GT(testsupport::MeanDifference(jpegtran, want), kRecodeTolerance);
+      }
     }
   }
 }
