@@ -1078,8 +1078,112 @@ TEST_F(RotateTest, AskedBeforeCuttingPixelsOff) {
   }
 }
 
-// The question for both edges, in both languages, and the one for the further
-// pictures of an MP index when only they lose pixels.
+// Pictures smaller than a block unit, 12 x 10 and 8 x 8 at 4:2:0 and 4:4:4,
+// turned by Ctrl+K, Ctrl+L and Ctrl+I (orientations 6 and 8). At 4:4:4 the
+// unit is 8 pixels: the 12 x 10 picture loses its partial blocks, asked
+// first, and the 8 x 8 one turns whole without a question, both as jpegtran
+// -trim turns them. At 4:2:0 neither has a whole 16-pixel unit along the axis
+// a quarter turn mirrors: jpegtran -trim then cuts nothing but leaves that
+// axis unmirrored (a mirror image, not a turn), and a lossless turn has
+// nothing it can move. Such a picture is coded anew, whole, after a question
+// of its own: its pixels are the source's, turned, within one more coding.
+// No leaves the file as it was.
+TEST_F(RotateTest, PicturesSmallerThanABlockTurnWhole) {
+  REQUIRE_EXIFTOOL();
+  struct Row {
+    const char* sample;
+    int32_t width, height;
+    char key;
+    int32_t orientation;  // 0: no EXIF block
+    int quarterTurns;     // clockwise
+    const char* asked;    // in the question; null: none
+  };
+  const char* const recodes = "is too small to be turned without loss: turning it codes its picture anew";
+  const Row rows[] = {
+      {"2x2", 12, 10, 'K', 0, 1, recodes},
+      {"2x2", 12, 10, 'L', 0, 3, recodes},
+      {"2x2", 12, 10, 'I', 6, 1, recodes},
+      {"2x2", 8, 8, 'K', 0, 1, recodes},
+      {"2x2", 8, 8, 'L', 0, 3, recodes},
+      {"2x2", 8, 8, 'I', 8, 3, recodes},
+      {"1x1", 12, 10, 'K', 0, 1, "the bottom 2 pixel rows would be lost"},
+      {"1x1", 12, 10, 'L', 0, 3, "the right 4 pixel columns would be lost"},
+      {"1x1", 12, 10, 'I', 6, 1, "the bottom 2 pixel rows would be lost"},
+      {"1x1", 8, 8, 'K', 0, 1, nullptr},
+      {"1x1", 8, 8, 'L', 0, 3, nullptr},
+      {"1x1", 8, 8, 'I', 8, 3, nullptr},
+  };
+  std::vector<fs::path> files;
+  std::vector<exiftool::Job> tagging;
+  for (const Row& r : rows) {
+    const std::string name = std::string("small_") + r.sample + "_" + std::to_string(r.width) + "_" + r.key + ".jpg";
+    files.push_back(Add(name, Jpeg(r.width, r.height, r.width, r.sample)));
+    if (r.orientation)
+      tagging.push_back({{"-overwrite_original", "-n", "-Orientation=" + std::to_string(r.orientation)}, files.back()});
+  }
+  exiftool::RunEach(tagging);
+  Start(Add("start.jpg", Jpeg(32, 32)));
+  std::vector<exiftool::Job> orientations;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const fs::path& file = files[i];
+    SCOPED_TRACE(std::string(r.sample) + " " + std::to_string(r.width) + " x " + std::to_string(r.height) + " Ctrl+" +
+                 r.key);
+    const std::string before = ReadFileBytes(file);
+    const bool recoded = r.asked == recodes;
+    Open(file);
+    const size_t asked = questions.size();
+    if (r.asked) {
+      CtrlAnswered(r.key, false);
+      EXPECT_EQ(ReadFileBytes(file), before) << "No turned it";
+      CtrlAnswered(r.key, true);
+      ASSERT_EQ(questions.size(), asked + 2) << "not asked";
+      EXPECT_NE(questions.back().find(r.asked), std::string::npos) << questions.back();
+    } else {
+      Ctrl(r.key);
+      EXPECT_EQ(questions.size(), asked) << questions.back();
+    }
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    const Raster got = testsupport::DjpegFile(file);
+    const Raster want = recoded ? testsupport::Turned(testsupport::DjpegBytes(before), r.quarterTurns)
+                                : testsupport::DjpegBytes(JpegtranBytes(before, r.quarterTurns == 1 ? "90" : "270"));
+    ASSERT_FALSE(want.Empty());
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    if (recoded) {
+      EXPECT_LE(testsupport::MeanDifference(got, want), 8.0) << "not the picture turned";
+    } else {
+      EXPECT_TRUE(got.pixels == want.pixels) << "not jpegtran's turn";
+    }
+    ExpectShown(file);
+    if (r.orientation) orientations.push_back({{"-s", "-n", "-Orientation"}, file});
+  }
+  for (const std::string& tags : exiftool::RunEach(orientations)) EXPECT_EQ(exiftool::Fields(tags)["Orientation"], "1");
+}
+
+// A Fujifilm camera file's stub, whose picture is 8 x 8 pixels at 4:2:0,
+// turns whole too.
+TEST_F(RotateTest, ARealPictureSmallerThanABlockTurnsWhole) {
+  REQUIRE_SHARED_TESTDATA();
+  const std::string bytes = ReadFileBytes(testsupport::SharedDataDir() / "real" / "FujiFilm.jpg");
+  const fs::path file = Add("FujiFilm.jpg", bytes);
+  Start(file);
+  CtrlAnswered('K', true);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("is too small to be turned without loss"), std::string::npos) << questions[0];
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+  const Raster want = testsupport::Turned(testsupport::DjpegBytes(bytes), 1);
+  const Raster got = testsupport::DjpegFile(file);
+  ASSERT_FALSE(want.Empty());
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  EXPECT_LE(testsupport::MeanDifference(got, want), 8.0);
+  ExpectShown(file);
+}
+
+// The questions for one edge and for both, with one row or column or
+// several, in both languages; the one for a picture coded anew; and the one
+// for the further pictures of an MP index when only they lose pixels.
 TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
   mpob::MpoLayout layout;
   for (const auto& [w, h] : {std::pair{48, 32}, std::pair{40, 24}}) {
@@ -1099,8 +1203,31 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
        "can only be turned without loss if the partial blocks at its edges are cut off: the bottom 5 pixel rows and "
        "the right 5 pixel columns would be lost. Turn it anyway?"},
       {"de_DE.UTF-8", Jpeg(37, 21, 0, "1x1"), 180,
-       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Die unteren 5 "
-       "Pixelzeilen und die rechten 5 Pixelspalten gingen verloren. Trotzdem drehen?"},
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Das Bild würde "
+       "dabei die unteren 5 Pixelzeilen und die rechten 5 Pixelspalten verlieren. Trotzdem drehen?"},
+      // One row or one column is one.
+      {"en_US.UTF-8", Jpeg(16, 17, 0, "1x1"), 90,
+       "can only be turned without loss if the partial blocks at its edge are cut off: the bottom pixel row would be "
+       "lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(16, 17, 0, "1x1"), 90,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: Das Bild würde dabei "
+       "die unterste Pixelzeile verlieren. Trotzdem drehen?"},
+      {"en_US.UTF-8", Jpeg(17, 16, 0, "1x1"), -90,
+       "can only be turned without loss if the partial blocks at its edge are cut off: the rightmost pixel column "
+       "would be lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(17, 16, 0, "1x1"), -90,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: Das Bild würde dabei "
+       "die Pixelspalte am rechten Rand verlieren. Trotzdem drehen?"},
+      {"en_US.UTF-8", Jpeg(17, 12, 0, "1x1"), 180,
+       "can only be turned without loss if the partial blocks at its edges are cut off: the bottom 4 pixel rows and "
+       "the rightmost pixel column would be lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(9, 9, 0, "1x1"), 180,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Das Bild würde "
+       "dabei die unterste Pixelzeile und die Pixelspalte am rechten Rand verlieren. Trotzdem drehen?"},
+      // Too small for a whole block unit: coded anew.
+      {"de_DE.UTF-8", Jpeg(8, 8), 90,
+       "ist zu klein, um verlustfrei gedreht zu werden: Beim Drehen wird das Bild neu kodiert, was etwas Qualität "
+       "kostet (abgeschnitten wird nichts). Trotzdem drehen?"},
       {"en_US.UTF-8", mpob::BuildMpo(layout), 90,
        "holds further pictures that can only be turned without loss if the partial blocks at their edges are cut off"},
       {"de_DE.UTF-8", mpob::BuildMpo(layout), 90, "enthält weitere Bilder"},
