@@ -947,12 +947,10 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::FoundAsRead);
     if (RenameToFree(dirFd, temporary.c_str(), base.c_str(), true) != 0) {
       const int err = errno;
-      // Another program's file took the free name: it stays, and the old
-      // file, which it replaced, goes as it would have.
-      if (err == EEXIST) {
-        (void)::unlinkat(dirFd, aside.c_str(), 0);
-        fail(PlatformText(platformtext::SFileReplacedMeanwhile));
-      }
+      // Another program's file took the free name: it stays, and so does
+      // the old file beside it, which that program may not have meant to
+      // replace.
+      if (err == EEXIST) fail(PlatformText(platformtext::SFileReplacedMeanwhile));
       putBack();
       fail(Because(kNewFileNotNamed, err));
     }
