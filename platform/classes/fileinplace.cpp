@@ -313,7 +313,7 @@ struct TNote {
   bool NewKnown = false;
   uint64_t NewDevice = 0, NewInode = 0;
   uint64_t Device = 0, Inode = 0, Links = 0, Mode = 0, Owner = 0, Group = 0;
-  int64_t Size = 0, WrittenSeconds = 0, WrittenNanoseconds = 0;
+  int64_t Size = 0;
   bool HashKnown = false;
   uint64_t Hash = 0;
 };
@@ -331,7 +331,7 @@ std::string NoteText(const TNote& n) {
   num(n.NewDevice);
   num(n.NewInode);
   for (const uint64_t v : {n.Device, n.Inode, n.Links, n.Mode, n.Owner, n.Group}) num(v);
-  for (const int64_t v : {n.Size, n.WrittenSeconds, n.WrittenNanoseconds}) num(v);
+  num(n.Size);
   num(int(n.HashKnown));
   num(n.Hash);
   return out;
@@ -345,7 +345,7 @@ bool ParseNote(const std::string& text, TNote& n) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  if (f.size() != 18 || f[0] != kNoteMagic || f[1].empty() || f[2].empty()) return false;
+  if (f.size() != 16 || f[0] != kNoteMagic || f[1].empty() || f[2].empty()) return false;
   try {
     size_t i = 1;
     n.Name = f[i++];
@@ -355,7 +355,7 @@ bool ParseNote(const std::string& text, TNote& n) {
     n.NewDevice = std::stoull(f[i++]);
     n.NewInode = std::stoull(f[i++]);
     for (uint64_t* v : {&n.Device, &n.Inode, &n.Links, &n.Mode, &n.Owner, &n.Group}) *v = std::stoull(f[i++]);
-    for (int64_t* v : {&n.Size, &n.WrittenSeconds, &n.WrittenNanoseconds}) *v = std::stoll(f[i++]);
+    n.Size = std::stoll(f[i++]);
     n.HashKnown = std::stoull(f[i++]) != 0;
     n.Hash = std::stoull(f[i++]);
   } catch (const std::exception&) {
@@ -389,16 +389,16 @@ bool SameFile(const struct stat& st, uint64_t device, uint64_t inode) {
 }
 
 // The old file as the note has it, under name: the file itself, as many
-// links, owner, mode, size and write time, and (hashKnown) bytes.
+// links, owner, mode and size, and bytes (their hash, once known); its write
+// time aside, which a rename moves on some file systems.
 bool HoldsOldAsNoted(int dirFd, const std::string& name, const TNote& n) {
   const THandle f{OpenToRead(dirFd, name.c_str())};
   struct stat st {};
   std::string bytes;
   return n.HashKnown && f.fd >= 0 && ::fstat(f.fd, &st) == 0 && SameFile(st, n.Device, n.Inode) &&
          uint64_t(st.st_nlink) == n.Links && uint64_t(st.st_mode) == n.Mode && uint64_t(st.st_uid) == n.Owner &&
-         uint64_t(st.st_gid) == n.Group && int64_t(st.st_size) == n.Size &&
-         int64_t(st.st_mtim.tv_sec) == n.WrittenSeconds && int64_t(st.st_mtim.tv_nsec) == n.WrittenNanoseconds &&
-         ReadWhole(f.fd, bytes) && HashOf(bytes) == n.Hash;
+         uint64_t(st.st_gid) == n.Group && int64_t(st.st_size) == n.Size && ReadWhole(f.fd, bytes) &&
+         HashOf(bytes) == n.Hash;
 }
 
 // What a killed replacement left, settled by its note. The old file under
@@ -687,14 +687,16 @@ struct TAsRead {
 };
 
 // Why what the swap pushed out under name is not the file as it was read;
-// empty when it is. The swap moved its change time on.
-std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& was) {
+// empty when it is. The swap moved its change time on; a rename, on some
+// file systems (fusefat), its write time too, and then the bytes tell.
+std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& was, bool renamed) {
   struct stat now {};
   if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != was.version.Device ||
       now.st_ino != was.version.Inode)
     return PlatformText(platformtext::SFileReplacedMeanwhile);
   TFileVersion v = VersionOf(now);
   v.Change = was.version.Change;
+  if (renamed) v.Modification = was.version.Modification;
   std::string changed = PlatformText(platformtext::SFileChangedMeanwhile);
   if (!(v == was.version) || (now.st_mode & 07777) != (was.st.st_mode & 07777) || now.st_uid != was.st.st_uid ||
       now.st_gid != was.st.st_gid)
@@ -772,8 +774,6 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   note.Owner = uint64_t(old.st_uid);
   note.Group = uint64_t(old.st_gid);
   note.Size = int64_t(old.st_size);
-  note.WrittenSeconds = int64_t(old.st_mtim.tv_sec);
-  note.WrittenNanoseconds = int64_t(old.st_mtim.tv_nsec);
   const std::string noteName = key + "." + RandomTag() + std::string(kNoteEnd);
   bool noted = false;
   // Taken away on every way out: what it names is settled by then, or stays.
@@ -903,7 +903,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   // held at that very moment, and another program's file that took it since
   // the look above, or a change made to the file, gets it back.
   if (FileReplaceExchanger(dirFd, temporary.c_str(), base.c_str()) == 0) {
-    if (const std::string reason = PushedOutDiffers(dirFd, temporary, was); !reason.empty()) {
+    if (const std::string reason = PushedOutDiffers(dirFd, temporary, was, false); !reason.empty()) {
       const auto holdsNew = [&](const std::string& n) {
         struct stat mine {};
         struct stat there {};
@@ -940,7 +940,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     // Put back under its name, unless another program put a file there
     // meanwhile: that one keeps it, and this one stays beside it.
     const auto putBack = [&] { (void)RenameToFree(dirFd, aside.c_str(), base.c_str(), true); };
-    if (const std::string reason = PushedOutDiffers(dirFd, aside, was); !reason.empty()) {
+    if (const std::string reason = PushedOutDiffers(dirFd, aside, was, true); !reason.empty()) {
       putBack();
       fail(reason);
     }
@@ -954,6 +954,9 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
       putBack();
       fail(Because(kNewFileNotNamed, err));
     }
+    // The times once more, which the rename may have moved on.
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    (void)::futimens(fd, times);
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::RenamedIn);
     (void)::unlinkat(dirFd, aside.c_str(), 0);
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::AsideRemoved);

@@ -705,7 +705,10 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
       std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
       continue;
     }
-    const fs::path file = card.Path() / "DSC00001.JPG";
+    // In a folder, as a camera keeps it: fusefat gives a file renamed there
+    // the time of the rename.
+    fs::create_directory(card.Path() / "DCIM");
+    const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
     WriteFileBytes(file, bytes);
     AgeFile(file);
     const std::string facts = WrittenFacts(file);
@@ -714,7 +717,7 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
     EXPECT_EQ(Boxes(), 0u) << LastBox();
     EXPECT_EQ(WrittenFacts(file), facts);
     EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
-    EXPECT_EQ(Entries(card.Path()), std::vector<std::string>{"DSC00001.JPG"});
+    EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
     ExpectShown(file);
     driver->Close();
     driver.reset();
