@@ -11,8 +11,8 @@
 #include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/rtl/platformtexts.h"
-#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 
 namespace {

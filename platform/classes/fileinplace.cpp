@@ -122,24 +122,23 @@ namespace {
 
 // Reasons of a replacement refused, after the platform's own.
 constexpr TPlatformText kModeNotKept{"Its permissions cannot be kept: %s",
-                                            "Ihre Zugriffsrechte können nicht erhalten werden: %s"};
+                                     "Ihre Zugriffsrechte können nicht erhalten werden: %s"};
 constexpr TPlatformText kNewFileNotWritten{"The new file could not be written beside it: %s",
-                                                  "Die neue Datei konnte nicht neben ihr geschrieben werden: %s"};
-constexpr TPlatformText kNotReadAgain{"It could not be read again: %s",
-                                             "Sie konnte nicht erneut gelesen werden: %s"};
+                                           "Die neue Datei konnte nicht neben ihr geschrieben werden: %s"};
+constexpr TPlatformText kNotReadAgain{"It could not be read again: %s", "Sie konnte nicht erneut gelesen werden: %s"};
 constexpr TPlatformText kNotMovedAside{"It could not be moved aside for the new file: %s",
-                                              "Sie konnte für die neue Datei nicht beiseitegelegt werden: %s"};
+                                       "Sie konnte für die neue Datei nicht beiseitegelegt werden: %s"};
 constexpr TPlatformText kNewFileNotNamed{"The new file could not take its name: %s",
-                                                "Die neue Datei konnte ihren Namen nicht annehmen: %s"};
+                                         "Die neue Datei konnte ihren Namen nicht annehmen: %s"};
 constexpr TPlatformText kFolderBusy{"Another replacement in its folder held it up for over a second.",
-                                           "Ein anderer Ersetzungsvorgang in ihrem Ordner hielt sie über eine "
-                                           "Sekunde lang auf."};
+                                    "Ein anderer Ersetzungsvorgang in ihrem Ordner hielt sie über eine "
+                                    "Sekunde lang auf."};
 constexpr TPlatformText kNoOwnFolder{
     "There is no folder of the user's own to note the replacement in: neither XDG_RUNTIME_DIR nor HOME is set.",
     "Es gibt keinen eigenen Ordner des Benutzers, um den Vorgang zu vermerken: Weder XDG_RUNTIME_DIR noch HOME "
     "ist gesetzt."};
 constexpr TPlatformText kOwnFolderUnusable{"The replacement cannot be noted in \"%s\": %s",
-                                                  "Der Vorgang kann nicht in „%s“ vermerkt werden: %s"};
+                                           "Der Vorgang kann nicht in „%s“ vermerkt werden: %s"};
 constexpr TPlatformText kOwnFolderNotOwn{
     "The replacement cannot be noted in \"%s\": that folder is not the user's alone.",
     "Der Vorgang kann nicht in „%s“ vermerkt werden: Dieser Ordner gehört nicht dem Benutzer allein."};
@@ -181,9 +180,8 @@ std::string NameBeforeAside(const std::string& name) {
   constexpr size_t kEnd = kAsideEnd.size();
   if (name.size() < 1 + 1 + 1 + kTag + kEnd || name[0] != '.' || !name.ends_with(kAsideEnd)) return {};
   const size_t tag = name.size() - kEnd - kTag;
-  if (name[tag - 1] != '.' ||
-      !std::all_of(name.begin() + long(tag), name.end() - long(kEnd),
-                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+  if (name[tag - 1] != '.' || !std::all_of(name.begin() + long(tag), name.end() - long(kEnd),
+                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
     return {};
   std::string base = name.substr(1, tag - 2);
   return base == "." || base == ".." ? std::string() : base;
@@ -474,7 +472,8 @@ bool LockAndSettle(int lockFd, int privFd, int dirFd, const std::string& key, bo
       }
       ::closedir(dir);
       for (const auto& [aside, name] : back) {
-        struct stat st {}, there {};
+        struct stat st {};
+        struct stat there {};
         if (::fstatat(dirFd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == ::geteuid() && st.st_nlink == 1 &&
             ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
@@ -486,14 +485,16 @@ bool LockAndSettle(int lockFd, int privFd, int dirFd, const std::string& key, bo
     if (settleOnly) return true;
   }
   if (settleOnly) return false;
-  struct timespec start {}, now {};
+  struct timespec start {};
+  struct timespec now {};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     if (::flock(lockFd, LOCK_SH | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     if ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) >= 1000000000LL) return false;
-    const struct timespec pause {0, 10000000};
+    struct timespec pause {};
+    pause.tv_nsec = 10000000;
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -761,8 +762,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (::fstat(dirFd, &folderStat) != 0) Fail(shown, Because(kNewFileNotWritten, errno));
   const std::string key = FolderKey(folderStat);
   const THandle lock{OpenLock(priv.fd, key)};
-  if (lock.fd < 0)
-    Fail(shown, Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno)));
+  if (lock.fd < 0) Fail(shown, Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno)));
   if (!LockAndSettle(lock.fd, priv.fd, dirFd, key, false)) Fail(shown, PlatformText(kFolderBusy));
 
   TNote note;
@@ -799,17 +799,14 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     if (!temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
     Fail(shown, reason);
   };
-  const auto noteFailed = [&] {
-    fail(Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno)));
-  };
+  const auto noteFailed = [&] { fail(Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno))); };
   // The new file, whole, with the old one's owner, attributes, mode and
   // times, on the disk.
   const auto fill = [&] {
     // Known before a byte is written.
     if (const std::string reason = TakeOwner(fd, old); !reason.empty()) fail(reason);
     // A full disk is best met before the first byte is written.
-    if (size > 0 && ::fallocate(fd, 0, 0, off_t(size)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
-        errno != EINTR)
+    if (size > 0 && ::fallocate(fd, 0, 0, off_t(size)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
       fail(Because(kNewFileNotWritten, errno));
     if (const int err = WriteAllAt(fd, data, size)) fail(Because(kNewFileNotWritten, err));
     if (const std::string reason = CarryAttributes(fd, was.attributes); !reason.empty()) fail(reason);
@@ -929,8 +926,10 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     for (uint32_t attempt = 0; attempt <= 100 && aside.empty(); ++attempt) {
       note.Aside = TemporaryName(base, true);
       if (!writeNote()) noteFailed();
-      if (RenameToFree(dirFd, base.c_str(), note.Aside.c_str(), false) == 0) aside = note.Aside;
-      else if (errno != EEXIST) break;
+      if (RenameToFree(dirFd, base.c_str(), note.Aside.c_str(), false) == 0)
+        aside = note.Aside;
+      else if (errno != EEXIST)
+        break;
     }
     if (aside.empty()) {
       if (errno == ENOENT) fail(PlatformText(platformtext::SFileReplacedMeanwhile));

@@ -667,8 +667,8 @@ public:
         return;
       }
     }
-    const std::string mount = exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at
-                                    : "fusefat -o rw+ " + img + " " + at;
+    const std::string mount =
+        exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at;
     if (!testsupport::RunSucceeds(mount + " >/dev/null 2>&1")) {
       why_ = "the image could not be mounted";
       return;

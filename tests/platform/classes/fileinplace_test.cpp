@@ -2,19 +2,19 @@
 // and stat(1) as the independent view of the file.
 #include "platform/classes/fileinplace.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -757,8 +757,10 @@ const FileSystemKind kNfsLike{"NFS-like", EINVAL, EINVAL, EOPNOTSUPP, 0};
 class AsOn {
 public:
   explicit AsOn(const FileSystemKind& kind)
-      : exchange_(FileReplaceExchanger, &Exchange), rename_(FileReplaceRenamer, &Rename),
-        unnamed_(FileReplaceUnnamedOpener, &Unnamed), link_(FileReplaceLinker, &Link) {
+      : exchange_(FileReplaceExchanger, &Exchange),
+        rename_(FileReplaceRenamer, &Rename),
+        unnamed_(FileReplaceUnnamedOpener, &Unnamed),
+        link_(FileReplaceLinker, &Link) {
     now = kind;
   }
   static inline FileSystemKind now{};
@@ -990,16 +992,16 @@ TEST(ReplaceFileContents, ANotedLeftoverChangedSinceIsKept) {
   for (const auto& e : fs::directory_iterator(tmp.Path()))
     if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
   ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
-  ASSERT_TRUE(attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
-                              "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
-                              aside));
+  ASSERT_TRUE(
+      attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
+                      "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
+                      aside));
 
   ReplaceFileContents(other.string(), "turned", 6);
 
   EXPECT_TRUE(ReadFileBytes(file) == now);
   EXPECT_EQ(ReadFileBytes(aside).substr(100, 6), "theirs");
-  EXPECT_EQ(Entries(tmp.Path()),
-            (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
 }
 
 // A process that holds the folder itself locked (flock -x, which any user
@@ -1019,7 +1021,8 @@ TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
   const fs::path locks = fs::path(runtime) / "duplexion";
   for (const auto& e : fs::directory_iterator(locks))
     if (e.path().extension() == ".lock" && fs::exists(e.path())) {
-      struct stat lockStat {}, dirStat {};
+      struct stat lockStat {};
+      struct stat dirStat {};
       ASSERT_EQ(::stat(tmp.Path().c_str(), &dirStat), 0);
       ASSERT_EQ(::stat(e.path().c_str(), &lockStat), 0);
       char key[64];
