@@ -161,9 +161,11 @@ private:
 // file systems), the old file is renamed aside under a hidden name of its
 // own, compared there as above (and renamed back on any difference), and the
 // new one renamed into the free name, never over another program's file
-// where the file system can tell; the old one is then removed. A file that
-// another program puts under the name between those two renames, where it
-// cannot tell, is lost.
+// where the file system can tell (then that file keeps the name and the old
+// one stays beside it); the old one is then removed. A file that another
+// program puts under the name between those two renames, where it cannot
+// tell, is lost. Its write time, which a rename moves on some of them, is
+// set once more.
 //
 // Before it names anything, a replacement notes what it names and what it
 // read in a folder of the user's own ($XDG_RUNTIME_DIR, else the user's
