@@ -401,18 +401,20 @@ bool HoldsOldAsNoted(int dirFd, const std::string& name, const TNote& n) {
 
 // What a killed replacement left, settled by its note. The old file under
 // a hidden name goes back to its name while that is free; where the name
-// holds a file, it is removed only when it is still the file as read. The
-// new file is removed when it is the one noted (or, noted before it was
-// made, is still empty and the user's alone). Anything else stays.
+// holds the new file, it is removed only when it is still the file as read
+// (a file another program put under the name may not be the picture, and
+// the old one stays beside it). The new file is removed when it is the one
+// noted (or, noted before it was made, is still empty and the user's
+// alone). Anything else stays.
 void Settle(int dirFd, const TNote& n) {
   const auto at = [&](const std::string& name, struct stat& st) {
     return !name.empty() && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   };
   const auto settleOld = [&](const std::string& name) {
     struct stat there {};
-    if (!at(n.Name, there) && errno == ENOENT) {
-      (void)RenameToFree(dirFd, name.c_str(), n.Name.c_str(), true);
-    } else if (HoldsOldAsNoted(dirFd, name, n)) {
+    if (!at(n.Name, there)) {
+      if (errno == ENOENT) (void)RenameToFree(dirFd, name.c_str(), n.Name.c_str(), true);
+    } else if (n.NewKnown && SameFile(there, n.NewDevice, n.NewInode) && HoldsOldAsNoted(dirFd, name, n)) {
       (void)::unlinkat(dirFd, name.c_str(), 0);
     }
   };

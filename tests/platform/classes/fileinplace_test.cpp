@@ -1004,6 +1004,37 @@ TEST(ReplaceFileContents, ANotedLeftoverChangedSinceIsKept) {
   EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
 }
 
+// Killed once the new file took the name, the old one still beside it:
+// another program that since saved its own file under the name (by copy and
+// rename) may not have saved the picture, and the old one, though still as
+// read, stays beside it.
+TEST(ReplaceFileContents, ALeftoverIsKeptWhereTheNameHoldsAnotherProgramsFile) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg", theirs = tmp / "theirs.part";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  WriteFileBytes(file, old);
+  WriteFileBytes(other, "other");
+  const AsOn seams(kFuseLike);
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceStepDone = [](TFileReplaceStep s) {
+      if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+    };
+    ReplaceFileContents(file.string(), now.data(), now.size());
+  });
+  fs::path aside;
+  for (const auto& e : fs::directory_iterator(tmp.Path()))
+    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+  ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
+  WriteFileBytes(theirs, "their save");
+  fs::rename(theirs, file);
+
+  ReplaceFileContents(other.string(), "turned", 6);
+
+  EXPECT_EQ(ReadFileBytes(file), "their save");
+  EXPECT_TRUE(ReadFileBytes(aside) == old);
+  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+}
+
 // A process that holds the folder itself locked (flock -x, which any user
 // who may read it can take) does not hold a replacement up; one that holds
 // the user's own lock of the folder (a replacement stuck in another viewer)
