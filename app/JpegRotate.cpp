@@ -217,6 +217,15 @@ constexpr TPlatformText kFolderReadOnly{
 constexpr TPlatformText kDamaged{"the file is damaged, and parts of its picture cannot be read.",
                                  "Die Datei ist beschädigt, Teile des Bildes können nicht gelesen werden."};
 
+// Why the turned file could not take the file's place, in the words of
+// the replacement, and what became of the file.
+constexpr TPlatformText kNotReplaced{"\"%s\" was not turned. %s %s", "„%s“ wurde nicht gedreht. %s %s"};
+constexpr TPlatformText kLeftByTheOther{"It is left as the other program left it.",
+                                        "Sie bleibt, wie das andere Programm sie hinterlassen hat."};
+constexpr TPlatformText kNotReopened{"it could not be opened again to put the turned file in its place.",
+                                     "Sie konnte nicht erneut geöffnet werden, um die gedrehte Datei an ihre Stelle "
+                                     "zu setzen."};
+
 std::string NotTurned(const std::string& fileName, const TPlatformText& why, bool left = true) {
   return Format(PlatformText(kNotTurned), ReadableFileName(fileName),
                 PlatformText(why) + (left ? " " + PlatformText(kLeftAsItWas) : std::string()));
@@ -344,7 +353,16 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
   }
-  ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
+  try {
+    ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
+  } catch (const EFileNotReplaced& e) {
+    std::string reason = e.Reason();
+    if (!reason.ends_with('.')) reason += '.';
+    throw EWriteError(Format(PlatformText(kNotReplaced), ReadableFileName(fileName), reason,
+                             PlatformText(e.ByAnotherProgram() ? kLeftByTheOther : kLeftAsItWas)));
+  } catch (const EFOpenError& e) {
+    throw EFOpenError(NotTurned(fileName, kNotReopened) + "\n\n" + e.Message());
+  }
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include "tests/support/exiftool.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/statusbar/dxStatusBar.h"
@@ -140,6 +141,10 @@ protected:
       GTEST_SKIP() << "cjpeg, djpeg and jpegtran are needed for the fixtures and the truth";
     folder = tmp / "pictures";
     fs::create_directories(folder);
+    // The turns' locks and notes go to a runtime folder of the test's own.
+    fs::create_directories(tmp / "run");
+    fs::permissions(tmp / "run", fs::perms(0700), fs::perm_options::replace);
+    env.Set("XDG_RUNTIME_DIR", (tmp / "run").string());
   }
   void TearDown() override {
     if (Screen) Screen->OnActiveFormChange = nullptr;
@@ -204,6 +209,7 @@ protected:
   std::string LastBox() const { return Boxes() ? driver->MessageBoxes().back() : std::string(); }
 
   testsupport::TempDir tmp;
+  ScopedEnv env;
   fs::path folder;
   std::unique_ptr<ViewerDriver> driver;
   TViewerMain* form = nullptr;
@@ -535,7 +541,9 @@ TEST_F(RotateTest, AFailedWriteLeavesTheOriginal) {
     EXPECT_EQ(FullDisk::cursor, crHourGlass);
     EXPECT_EQ(Screen->Cursor(), crCross);
     ASSERT_EQ(Boxes(), boxes + 1);
-    EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". No space left on device.");
+    EXPECT_EQ(LastBox(), "\"" + file.string() +
+                             "\" was not turned. The new file could not be written beside it: No space left on "
+                             "device. It is left as it was.");
     EXPECT_EQ(Facts(file), facts);
     EXPECT_EQ(ReadFileBytes(file), bytes);
     EXPECT_EQ(Entries(folder), entries);
@@ -620,10 +628,100 @@ TEST_F(RotateTest, ARewriteThatKeepsTheTimesInTheLastStepIsLeftAlone) {
   });
   Ctrl('K');
   ASSERT_EQ(Boxes(), 1u);
-  EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". Another program changed it meanwhile.");
+  EXPECT_EQ(LastBox(), "\"" + file.string() +
+                           "\" was not turned. Another program changed it meanwhile. It is left as the other "
+                           "program left it.");
   EXPECT_EQ(WrittenFacts(file), facts);
   EXPECT_TRUE(ReadFileBytes(file) == theirs) << "the other program's picture was lost";
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
+}
+
+// A camera card's file system over FUSE, made in an image file and mounted
+// for as long as the object lives: exFAT through exfat-fuse (on a loop
+// device, which it asks for when run by root) or FAT through fusefat. Why
+// it cannot be had here, else empty.
+class FuseCard {
+public:
+  FuseCard(const fs::path& dir, bool exfat) : mount_(dir / "card") {
+    fs::create_directories(mount_);
+    const fs::path image = dir / "card.img";
+    const std::string img = ShellQuote(image.string()), at = ShellQuote(mount_.string());
+    const char* tools = exfat ? "mkfs.exfat mount.exfat-fuse losetup" : "mkfs.fat fusefat";
+    for (const std::string tool : {"fusermount", exfat ? "mount.exfat-fuse" : "fusefat"})
+      if (!testsupport::HaveTool(tool)) why_ = std::string(tools) + " are needed (scripts/setup installs them)";
+    if (!why_.empty()) return;
+    if (::geteuid() != 0 || !fs::exists("/dev/fuse")) {
+      why_ = "mounting a file system over FUSE needs /dev/fuse and root here";
+      return;
+    }
+    if (!testsupport::RunSucceeds("truncate -s 16M " + img + " && " + (exfat ? "mkfs.exfat " : "mkfs.fat ") + img +
+                                  " >/dev/null 2>&1")) {
+      why_ = "the image could not be made";
+      return;
+    }
+    if (exfat) {
+      loop_ = testsupport::RunCommand("losetup -f --show " + img + " 2>/dev/null");
+      if (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
+      if (loop_.empty()) {
+        why_ = "no loop device for exfat-fuse";
+        return;
+      }
+    }
+    const std::string mount =
+        exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at;
+    if (!testsupport::RunSucceeds(mount + " >/dev/null 2>&1")) {
+      why_ = "the image could not be mounted";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~FuseCard() {
+    if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
+    if (!loop_.empty()) (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
+  }
+  FuseCard(const FuseCard&) = delete;
+  FuseCard& operator=(const FuseCard&) = delete;
+  const std::string& Why() const { return why_; }
+  const fs::path& Path() const { return mount_; }
+
+private:
+  fs::path mount_;
+  std::string why_, loop_;
+  bool mounted_ = false;
+};
+
+// On a camera card, exFAT through exfat-fuse or FAT through fusefat, which
+// swap no names, make no unnamed files and no second names, keep no
+// attributes, and on FAT take no new mode, Ctrl+K turns the picture as
+// jpegtran does, keeps its write time as the card holds it, and leaves
+// nothing beside it; the window shows the turned picture, with no message.
+TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
+  const std::string bytes = Jpeg(48, 32);
+  for (const bool exfat : {true, false}) {
+    SCOPED_TRACE(exfat ? "exFAT through exfat-fuse" : "FAT through fusefat");
+    const testsupport::TempDir dir;
+    const FuseCard card(dir.Path(), exfat);
+    if (!card.Why().empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+      continue;
+    }
+    // In a folder, as a camera keeps it: fusefat gives a file renamed there
+    // the time of the rename.
+    fs::create_directory(card.Path() / "DCIM");
+    const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
+    WriteFileBytes(file, bytes);
+    AgeFile(file);
+    const std::string facts = WrittenFacts(file);
+    Start(file);
+    Ctrl('K');
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    EXPECT_EQ(WrittenFacts(file), facts);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+    EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
+    ExpectShown(file);
+    driver->Close();
+    driver.reset();
+  }
 }
 
 // A turn keeps what the user and the system hung on the file: a rating in a
@@ -678,14 +776,17 @@ struct WhileWriting {
 // shows that program's picture.
 TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
   const std::string bytes = Jpeg(37, 21), theirs = Jpeg(40, 24, 9);
-  const std::string replacedEn = "Cannot write file \"%s\". Another program replaced or removed it meanwhile.";
+  const std::string replacedEn =
+      "\"%s\" was not turned. Another program replaced or removed it meanwhile. It is left as the other program "
+      "left it.";
   const std::string replacedDe =
-      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie inzwischen ersetzt oder "
-      "entfernt.";
-  const std::string changedEn = "Cannot write file \"%s\". Another program changed it meanwhile.";
+      "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat sie inzwischen ersetzt oder entfernt. Sie "
+      "bleibt, wie das andere Programm sie hinterlassen hat.";
+  const std::string changedEn =
+      "\"%s\" was not turned. Another program changed it meanwhile. It is left as the other program left it.";
   const std::string changedDe =
-      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie "
-      "inzwischen ge\u00e4ndert.";
+      "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat sie inzwischen ge\u00e4ndert. Sie bleibt, wie "
+      "das andere Programm sie hinterlassen hat.";
   const fs::path file = folder / "shown.jpg";
   std::string left, leftFacts;  // what the other program left
   const auto save = [&] {
