@@ -315,15 +315,11 @@ private:
     TIEMemStream stream(frame.data(), frameLength);
     TIOParamsVals params(c_.Params->OwnerIO);
     if (syntax == dsBaseline) {
-      std::atomic<bool> aborting = false;
-      TIEProgressRecord progress;
-      progress.fOnProgress = p_.OnProgress;
-      progress.Sender = p_.Sender;
-      progress.Aborting = &aborting;
+      TIENestedJpeg jpeg(p_, true);
       TJpegReadOptions options;
       options.NativePixelFormat = true;
-      ReadJpegStream(stream, *c_.Bitmap, params, progress, options);
-      if (aborting) return (void)Fail();
+      ReadJpegStream(stream, *c_.Bitmap, params, jpeg.Record, options);
+      if (jpeg.Failed) return (void)Fail();
     } else {
       ReadJ2000Stream(stream, *c_.Bitmap, params, false, p_);
       if (p_.Aborted()) return;
@@ -352,7 +348,7 @@ private:
     TIEMemStream stream(frame.data(), frameLength);
     const bool ok = DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(),
                                        out8.empty() ? nullptr : out8.data(), samples, p_.Sender, p_.OnProgress,
-                                       frameLength);
+                                       frameLength, &p_.Flag());
     const size_t rowSamples = size_t(w_) * size_t(spp);
     // The decoder gives red, green, blue; the bitmap keeps blue first.
     const TIEChannelOrder toBitmap = IEParseChannelOrder("RGB");

@@ -44,7 +44,7 @@ std::vector<uint8_t> LZWRows(TTIFFLZWCompressProc encode, int32_t rows, size_t r
   Progress.Begin(rows);
   for (int32_t y = 0; y < rows; ++y) {
     encode(row(y), int32_t(rowBytes), coded, state);
-    Progress.Step();
+    if (Progress.Step()) break;
   }
   encode(nullptr, 0, coded, state);
   const auto* p = static_cast<const uint8_t*>(coded.Memory());
@@ -121,7 +121,7 @@ std::unique_ptr<TIEPDFStreamObject> ColourImage(TIEBitmap& Bitmap, TIOParamsVals
     Progress.Begin(h);
     for (int32_t y = 0; y < h; ++y) {
       IEDocRGBRow(Bitmap, y, rows.data() + rowBytes * size_t(y));
-      Progress.Step();
+      if (Progress.Step()) break;
     }
     image = StreamOf(rows);
   }

@@ -222,7 +222,7 @@ int32_t EncodePSImageData(TMemoryStream& Memory, TIEBitmap& Bitmap, TIOParamsVal
       for (size_t x = 0; x < size_t(w); ++x) plane[x] = rgb[3 * x + c];
       count += WriteRunLength85(Memory, plane.data(), plane.size());
     }
-    Progress.Step();
+    if (Progress.Step()) break;
     if (count > std::numeric_limits<int32_t>::max())
       throw EIEPositionLimitError("PostScript image data past 2 GB");
   }

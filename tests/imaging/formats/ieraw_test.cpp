@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -523,7 +524,7 @@ TEST(CameraRawRead, ProgressReportsTheStages) {
   std::vector<int32_t> events;
   const std::string dng = Dng(32, 24);
   TBytesStream s(Bytes(dng.begin(), dng.end()));
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&](TObject*, int32_t percent) { events.push_back(percent); };
