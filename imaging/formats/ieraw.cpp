@@ -569,8 +569,9 @@ bool TRawReader::Run() {
     }
     stream_.SetPosition(origin_);
   }
+  if (progress_.Aborted()) return false;
   ReadMetadata();
-  if (!SetUp()) return false;
+  if (progress_.Aborted() || !SetUp()) return false;
   if (preview_) return true;
   return Decode() && Output();
 }
