@@ -347,6 +347,54 @@ TEST_F(CallerStop, EveryWriterStopsWithinARowOfTheFlag) {
   }
 }
 
+// A wait with abort stops the loads waiting behind the one under way too:
+// each starts stopped, reports nothing past its first row and ends with its
+// own finish, instead of running whole after the wait was asked to stop them.
+TEST_F(CallerStop, AWaitWithAbortStopsTheLoadsWaitingBehind) {
+  const std::string png = Saved(ioPNG);
+  TMemoryStream first, second;
+  for (TMemoryStream* s : {&first, &second}) {
+    s->WriteBuffer(png.data(), int64_t(png.size()));
+    s->SetPosition(0);
+  }
+  TIEBitmap target;
+  auto io = TVovidErIO::CreateFromBitmap(&target);
+  std::mutex lock;
+  std::condition_variable reached;
+  std::vector<int32_t> events;
+  size_t atStop = 0;
+  bool held = false;
+  std::atomic<int> finishes{0};
+  io->OnProgress = [&](TObject*, int32_t per) {
+    std::unique_lock<std::mutex> guard(lock);
+    events.push_back(per);
+    if (held || per < 10 || per >= 100) return;
+    held = true;
+    atStop = events.size();
+    reached.notify_all();
+    guard.unlock();
+    while (!io->Aborting()) std::this_thread::sleep_for(1ms);
+  };
+  io->OnFinishWork = [&](TObject*) { ++finishes; };
+  io->SetAsyncMode(true);
+  io->LoadFromStreamPNG(first);
+  io->LoadFromStreamPNG(second);
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(reached.wait_for(guard, 120s, [&] { return held; })) << "the first load never reached 10 %";
+  }
+  io->WaitThreads(true);
+  EXPECT_EQ(io->GetAsyncPendingCount(), 0);
+  EXPECT_EQ(finishes.load(), 2);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->AbortMessage(), "stopped by the caller");
+  std::vector<int32_t> starts;
+  for (size_t i = atStop; i < events.size(); ++i)
+    if (events[i] != 100) starts.push_back(events[i]);
+  ASSERT_LE(starts.size(), 1u) << "the second load went on to " << starts.back() << " %";
+  if (!starts.empty()) EXPECT_LT(starts[0], 10);
+}
+
 // The HD Photo helper runs as a process of its own: a wait with abort ends
 // it while it holds, and the load or save stops with it.
 TEST_F(CallerStop, AWaitWithAbortEndsTheHDPhotoHelper) {
