@@ -672,7 +672,8 @@ void TGifWriter::Run() {
   }
   // The library's own encoder stops within a row; one put in its place is a single call.
   if (encode == &GIFEncodeLZW)
-    GIFEncodeLZWStoppable(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_, [this] { return progress_.Aborted(); });
+    GIFEncodeLZWStoppable(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_,
+                          [this] { return progress_.Aborted(); });
   else
     encode(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_);
   if (progress_.Aborted()) return;

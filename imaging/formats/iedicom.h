@@ -42,5 +42,4 @@ using TIELosslessProgress = std::function<void(TObject* sender, int32_t percent)
 // every failure, and when Stop (may be null) is raised at the end of a row;
 // what was decoded before stays.
 bool DecodeLosslessJPEG(TStream& Stream, uint16_t* Out16, uint8_t* Out8, int64_t OutSamples, TObject* Sender,
-                        const TIELosslessProgress& OnProgress, int64_t Length,
-                        const std::atomic<bool>* Stop = nullptr);
+                        const TIELosslessProgress& OnProgress, int64_t Length, const std::atomic<bool>* Stop = nullptr);

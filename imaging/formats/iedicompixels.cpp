@@ -346,9 +346,9 @@ private:
     std::vector<uint8_t> out8(format == ie16g ? 0 : size_t(samples));
     std::vector<uint16_t> out16(format == ie16g ? size_t(samples) : 0);
     TIEMemStream stream(frame.data(), frameLength);
-    const bool ok = DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(),
-                                       out8.empty() ? nullptr : out8.data(), samples, p_.Sender, p_.OnProgress,
-                                       frameLength, &p_.Flag());
+    const bool ok =
+        DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(), out8.empty() ? nullptr : out8.data(),
+                           samples, p_.Sender, p_.OnProgress, frameLength, &p_.Flag());
     const size_t rowSamples = size_t(w_) * size_t(spp);
     // The decoder gives red, green, blue; the bitmap keeps blue first.
     const TIEChannelOrder toBitmap = IEParseChannelOrder("RGB");

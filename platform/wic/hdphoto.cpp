@@ -191,8 +191,8 @@ bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t ma
   const size_t maxReply = size_t(std::min<uint64_t>(SaturatingAdd(maxRows, 4096), SIZE_MAX / 2));
   THelperResult run;
   THDPMessageView reply;
-  if (!Ask(request, SaturatingAdd(SaturatingMul(size, 3), SaturatingMul(maxRows, 2)), maxReply, hdpDecodeReply,
-           run, reply, why, stop))
+  if (!Ask(request, SaturatingAdd(SaturatingMul(size, 3), SaturatingMul(maxRows, 2)), maxReply, hdpDecodeReply, run,
+           reply, why, stop))
     return false;
   THDPFrameInfo info;
   const int64_t rowBytes = ReadFrameInfo(reply.Fields, reply.FieldsSize, info) ? HDPRowBytes(info.Format, info.Width) : -1;
@@ -207,9 +207,9 @@ bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t ma
   return true;
 }
 
-bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
-                   const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
-                   std::vector<uint8_t>& out, std::string* why, const std::atomic<bool>* stop) {
+bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY, const uint8_t* pixels,
+                   uint32_t stride, const THDPEncodeOptions& options, std::vector<uint8_t>& out, std::string* why,
+                   const std::atomic<bool>* stop) {
   out.clear();
   const int64_t rowBytes = HDPRowBytes(format, width);
   if (!pixels || rowBytes <= 0 || height <= 0 || stride < rowBytes) {

@@ -62,8 +62,8 @@ bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t ma
 // Encodes width x height pixels of `format` (rows `stride` bytes apart) into
 // a complete file; false when the helper is missing, refuses, fails or is
 // stopped.
-bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
-                   const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
-                   std::vector<uint8_t>& out, std::string* why = nullptr, const std::atomic<bool>* stop = nullptr);
+bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY, const uint8_t* pixels,
+                   uint32_t stride, const THDPEncodeOptions& options, std::vector<uint8_t>& out,
+                   std::string* why = nullptr, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace wic

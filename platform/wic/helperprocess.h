@@ -14,12 +14,12 @@
 namespace wic {
 
 enum class THelperOutcome : uint8_t {
-  Exited,      // ended by itself; ExitCode holds its status
-  Signalled,   // ended by a signal (a crash, or killed from outside)
-  TimedOut,    // still running at the deadline: killed
-  ReplyTooLong,// said more than the caller allows: killed
-  Stopped,     // the caller's stop flag was raised: killed
-  NotStarted,  // the program could not be started
+  Exited,        // ended by itself; ExitCode holds its status
+  Signalled,     // ended by a signal (a crash, or killed from outside)
+  TimedOut,      // still running at the deadline: killed
+  ReplyTooLong,  // said more than the caller allows: killed
+  Stopped,       // the caller's stop flag was raised: killed
+  NotStarted,    // the program could not be started
 };
 
 struct THelperResult {

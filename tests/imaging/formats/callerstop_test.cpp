@@ -133,8 +133,8 @@ std::string Dicom() {
 std::string DicomJpeg() {
   using namespace dicomtest;
   const std::string jpeg = Saved(ioJPEG);
-  const Bytes file = Encapsulated("1.2.840.10008.1.2.4.50", ImageGroup(kSide, kSide, 8, 3, "RGB"),
-                                  Bytes(jpeg.begin(), jpeg.end()));
+  const Bytes file =
+      Encapsulated("1.2.840.10008.1.2.4.50", ImageGroup(kSide, kSide, 8, 3, "RGB"), Bytes(jpeg.begin(), jpeg.end()));
   return std::string(file.begin(), file.end());
 }
 
@@ -189,8 +189,8 @@ std::vector<TReaderCase> Readers() {
        AtHalfRead},
   };
   if (wic::HDPhotoAvailable())
-    cases.push_back({"HD Photo", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamHDP(s); }, Saved(ioHDP),
-                     AtTenthRead});
+    cases.push_back(
+        {"HD Photo", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamHDP(s); }, Saved(ioHDP), AtTenthRead});
   return cases;
 }
 
@@ -316,22 +316,14 @@ void TenIcons(TIOParamsVals& p) {
 
 TEST_F(CallerStop, EveryWriterStopsWithinARowOfTheFlag) {
   std::vector<TWriterCase> cases = {
-      {"JPEG", ioJPEG, {}},
-      {"PNG", ioPNG, {}},
-      {"TIFF", ioTIFF, {}},
-      {"TIFF with JPEG", ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = 7; }},
-      {"BMP", ioBMP, {}},
-      {"ICO", ioICO, TenIcons},
-      {"Targa", ioTGA, {}},
-      {"PCX", ioPCX, {}},
-      {"DCX", ioDCX, {}},
-      {"PNM", ioPXM, {}},
-      {"WBMP", ioWBMP, {}},
-      {"GIF", ioGIF, {}},
-      {"PostScript", ioPS, {}},
-      {"PostScript with JPEG", ioPS, [](TIOParamsVals& p) { p.PSCompression = 3; }},
-      {"PDF", ioPDF, {}},
-      {"PDF with JPEG", ioPDF, [](TIOParamsVals& p) { p.PDFCompression = 4; }},
+      {"JPEG", ioJPEG, {}},     {"PNG", ioPNG, {}},
+      {"TIFF", ioTIFF, {}},     {"TIFF with JPEG", ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = 7; }},
+      {"BMP", ioBMP, {}},       {"ICO", ioICO, TenIcons},
+      {"Targa", ioTGA, {}},     {"PCX", ioPCX, {}},
+      {"DCX", ioDCX, {}},       {"PNM", ioPXM, {}},
+      {"WBMP", ioWBMP, {}},     {"GIF", ioGIF, {}},
+      {"PostScript", ioPS, {}}, {"PostScript with JPEG", ioPS, [](TIOParamsVals& p) { p.PSCompression = 3; }},
+      {"PDF", ioPDF, {}},       {"PDF with JPEG", ioPDF, [](TIOParamsVals& p) { p.PDFCompression = 4; }},
   };
   for (const TWriterCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,9 +395,8 @@ TEST_F(CallerStop, AWaitWithAbortEndsTheHDPhotoHelper) {
   testsupport::TempDir dir;
   const std::filesystem::path mark = dir / "helper-started";
   ScopedEnv env;
-  const std::filesystem::path fake =
-      std::filesystem::absolute(testsupport::DataDir().parent_path().parent_path() /
-                                "tests/imaging/formats/fake_hdphoto_helper.py");
+  const std::filesystem::path fake = std::filesystem::absolute(testsupport::DataDir().parent_path().parent_path() /
+                                                               "tests/imaging/formats/fake_hdphoto_helper.py");
   env.Set("DUPLEXION_HDPHOTO_HELPER", fake.string());
   env.Set("FAKE_HDPHOTO_MODE", "hold");
   env.Set("FAKE_HDPHOTO_MARK", mark.string());

@@ -22,7 +22,7 @@ inline uint16_t RawSample(int32_t x, int32_t y) {
 // A DNG: IFD 0 an 8-bit RGB thumbnail (when thumbWidth > 0), its sub-IFD
 // (or IFD 0 itself) the raw image, 16 bits, RGGB.
 inline std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dpi = 300, uint32_t unit = 2,
-                const std::string& make = "Duplexion", const std::string& model = "Test Sensor") {
+                       const std::string& make = "Duplexion", const std::string& model = "Test Sensor") {
   tiffbuild::Builder b(false);
   std::string raw;
   for (int32_t y = 0; y < h; ++y)
