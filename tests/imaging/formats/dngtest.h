@@ -30,14 +30,29 @@ inline std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dp
   const uint32_t rawAt = b.Append(raw);
   const auto one = std::pair<uint32_t, uint32_t>{1, 1};
   std::vector<tiffbuild::Entry> rawEntries = {
-      b.Long(254, {0}),     b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {16}),
-      b.Short(259, {1}),    b.Short(262, {32803}),      b.Long(273, {rawAt}),       b.Short(277, {1}),
-      b.Long(278, {uint32_t(h)}), b.Long(279, {uint32_t(raw.size())}), b.Short(284, {1}),
-      b.Short(33421, {2, 2}), b.Bytes(33422, 1, std::string("\0\1\1\2", 4)), b.Long(50717, {65535}),
+      b.Long(254, {0}),
+      b.Long(256, {uint32_t(w)}),
+      b.Long(257, {uint32_t(h)}),
+      b.Short(258, {16}),
+      b.Short(259, {1}),
+      b.Short(262, {32803}),
+      b.Long(273, {rawAt}),
+      b.Short(277, {1}),
+      b.Long(278, {uint32_t(h)}),
+      b.Long(279, {uint32_t(raw.size())}),
+      b.Short(284, {1}),
+      b.Short(33421, {2, 2}),
+      b.Bytes(33422, 1, std::string("\0\1\1\2", 4)),
+      b.Long(50717, {65535}),
   };
   std::vector<tiffbuild::Entry> common = {
-      b.Ascii(271, make), b.Ascii(272, model), b.Rational(282, {{dpi, 1}}), b.Rational(283, {{dpi, 1}}),
-      b.Short(296, {unit}),  b.Bytes(50706, 1, std::string("\1\4\0\0", 4)), b.Ascii(50708, make + " " + model),
+      b.Ascii(271, make),
+      b.Ascii(272, model),
+      b.Rational(282, {{dpi, 1}}),
+      b.Rational(283, {{dpi, 1}}),
+      b.Short(296, {unit}),
+      b.Bytes(50706, 1, std::string("\1\4\0\0", 4)),
+      b.Ascii(50708, make + " " + model),
       b.Rational(50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}, 10),
       b.Rational(50728, {one, one, one}),
   };
@@ -57,9 +72,18 @@ inline std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dp
   for (int32_t i = 0; i < thumbWidth * th; ++i) thumb += {char(120 + i * 7 % 100), char(i * 9), char(20 + i * 3 % 60)};
   const uint32_t thumbAt = b.Append(thumb);
   std::vector<tiffbuild::Entry> ifd0 = {
-      b.Long(254, {1}),     b.Long(256, {uint32_t(thumbWidth)}), b.Long(257, {uint32_t(th)}),
-      b.Short(258, {8, 8, 8}), b.Short(259, {1}), b.Short(262, {2}), b.Long(273, {thumbAt}), b.Short(277, {3}),
-      b.Long(278, {uint32_t(th)}), b.Long(279, {uint32_t(thumb.size())}), b.Short(284, {1}), b.Long(330, {sub}),
+      b.Long(254, {1}),
+      b.Long(256, {uint32_t(thumbWidth)}),
+      b.Long(257, {uint32_t(th)}),
+      b.Short(258, {8, 8, 8}),
+      b.Short(259, {1}),
+      b.Short(262, {2}),
+      b.Long(273, {thumbAt}),
+      b.Short(277, {3}),
+      b.Long(278, {uint32_t(th)}),
+      b.Long(279, {uint32_t(thumb.size())}),
+      b.Short(284, {1}),
+      b.Long(330, {sub}),
   };
   ifd0.insert(ifd0.end(), common.begin(), common.end());
   b.SetFirstIFD(b.AddIFD(sorted(ifd0)));
