@@ -159,39 +159,43 @@ void OneIconOf256(TIOParamsVals& p) {
   p.ICOBitCount[0] = 24;
 }
 
-std::vector<TReaderCase> Readers() {
-  std::vector<TReaderCase> cases = {
-      {"JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamJpeg(s); }, Saved(ioJPEG)},
-      {"PNG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPNG(s); }, Saved(ioPNG)},
-      {"TIFF", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTIFF(s); }, Saved(ioTIFF)},
-      // A JPEG-compressed page of one strip: the JPEG decoder within the TIFF reader sees the flag.
-      {"TIFF with JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTIFF(s); },
-       Saved(ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = 7; })},
-      {"BMP", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamBMP(s); }, Saved(ioBMP)},
-      {"ICO", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamICO(s); }, Saved(ioICO, OneIconOf256)},
-      {"CUR", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamCUR(s); }, Cursor(Saved(ioICO, OneIconOf256))},
-      {"Targa", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTGA(s); }, Saved(ioTGA)},
-      {"PCX", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPCX(s); }, Saved(ioPCX)},
-      {"DCX", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDCX(s); }, Saved(ioDCX)},
-      {"PNM", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPXM(s); }, Saved(ioPXM)},
-      {"WBMP", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamWBMP(s); }, Saved(ioWBMP)},
-      {"DICOM", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDICOM(s); }, Dicom()},
-      // The JPEG decoder within the DICOM reader sees the flag.
-      {"DICOM with JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDICOM(s); }, DicomJpeg()},
-      {"raw pixels", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamRawBitmap(s); }, RawPixels(), AtTenPercent,
-       kSlack, true},
-      // These report nothing while they decode.
-      {"GIF", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamGIF(s); }, Saved(ioGIF), AtTenthRead},
-      // Three channels' bands of packed rows come in before the rows are made.
-      {"PSD", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPSD(s); }, Saved(ioPSD), AtTenthRead,
-       3 * kWindow + 4 * kRowBytes},
-      {"camera raw", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamRAW(s); }, dngtest::Dng(kSide, kSide),
-       AtHalfRead},
-  };
-  if (wic::HDPhotoAvailable())
-    cases.push_back(
-        {"HD Photo", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamHDP(s); }, Saved(ioHDP), AtTenthRead});
-  return cases;
+// Made once: both reader tests take the same files.
+const std::vector<TReaderCase>& Readers() {
+  static const std::vector<TReaderCase> made = [] {
+    std::vector<TReaderCase> cases = {
+        {"JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamJpeg(s); }, Saved(ioJPEG)},
+        {"PNG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPNG(s); }, Saved(ioPNG)},
+        {"TIFF", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTIFF(s); }, Saved(ioTIFF)},
+        // A JPEG-compressed page of one strip: the JPEG decoder within the TIFF reader sees the flag.
+        {"TIFF with JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTIFF(s); },
+         Saved(ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = 7; })},
+        {"BMP", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamBMP(s); }, Saved(ioBMP)},
+        {"ICO", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamICO(s); }, Saved(ioICO, OneIconOf256)},
+        {"CUR", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamCUR(s); }, Cursor(Saved(ioICO, OneIconOf256))},
+        {"Targa", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamTGA(s); }, Saved(ioTGA)},
+        {"PCX", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPCX(s); }, Saved(ioPCX)},
+        {"DCX", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDCX(s); }, Saved(ioDCX)},
+        {"PNM", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPXM(s); }, Saved(ioPXM)},
+        {"WBMP", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamWBMP(s); }, Saved(ioWBMP)},
+        {"DICOM", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDICOM(s); }, Dicom()},
+        // The JPEG decoder within the DICOM reader sees the flag.
+        {"DICOM with JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDICOM(s); }, DicomJpeg()},
+        {"raw pixels", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamRawBitmap(s); }, RawPixels(), AtTenPercent,
+         kSlack, true},
+        // These report nothing while they decode.
+        {"GIF", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamGIF(s); }, Saved(ioGIF), AtTenthRead},
+        // Three channels' bands of packed rows come in before the rows are made.
+        {"PSD", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamPSD(s); }, Saved(ioPSD), AtTenthRead,
+         3 * kWindow + 4 * kRowBytes},
+        {"camera raw", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamRAW(s); }, dngtest::Dng(kSide, kSide),
+         AtHalfRead},
+    };
+    if (wic::HDPhotoAvailable())
+      cases.push_back(
+          {"HD Photo", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamHDP(s); }, Saved(ioHDP), AtTenthRead});
+    return cases;
+  }();
+  return made;
 }
 
 // What one stopped load or save left behind.
@@ -384,7 +388,9 @@ TEST_F(CallerStop, AWaitWithAbortStopsTheLoadsWaitingBehind) {
   for (size_t i = atStop; i < events.size(); ++i)
     if (events[i] != 100) starts.push_back(events[i]);
   ASSERT_LE(starts.size(), 1u) << "the second load went on to " << starts.back() << " %";
-  if (!starts.empty()) EXPECT_LT(starts[0], 10);
+  if (!starts.empty()) {
+    EXPECT_LT(starts[0], 10);
+  }
 }
 
 // The HD Photo helper runs as a process of its own: a wait with abort ends
