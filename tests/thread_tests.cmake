@@ -25,7 +25,8 @@ duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.c
 # the I/O component's workers and the JPEG decoder's second part
 duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp iothread_test.cpp jpegfilt_test.cpp
   FILTER "Workers*:WorkerDispatch*:Component.*Asynchronous*:Component.WorkerNotifies*:Component.InstalledReaderServes*:Component.OwnBitmapNeverDefers:IOAttachAsync.*:JpegSplitDecode.*")
-duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp FILTER "PSPDFComponent.Asynchronous*")
+duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp callerstop_test.cpp
+  FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*")
 # the text control's paste while another thread holds the clipboard
 duplexion_thread_tests(test_imaging_view FILES ietextc_test.cpp
   FILTER "TextControlTest.AClipboardThatCannotBeOpenedChangesNothing")

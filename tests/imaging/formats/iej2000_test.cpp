@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -283,7 +284,7 @@ TEST(J2000Read, AbortFromTheProgressEventStopsAfterTheRow) {
   TBytesStream stream(bytes);
   TIEBitmap bitmap;
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   std::vector<int32_t> events;
   TIECodecProgress progress;
   progress.Aborting = &aborting;
@@ -1219,7 +1220,7 @@ void Picture(TIEBitmap& b, int32_t w, int32_t h) {
 
 Bytes Write(TIEBitmap& bitmap, TIOParamsVals& params, int32_t format, bool* aborted = nullptr) {
   TMemoryStream out;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteJ2000Stream(out, bitmap, params, format, progress);
@@ -1411,7 +1412,7 @@ TEST(J2000Write, FailureSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMemoryStream out;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     WriteJ2000Stream(out, c.bitmap, c.params, 0, progress);
