@@ -259,37 +259,43 @@ uint64_t HashOf(const std::string& bytes) { return uint64_t(std::hash<std::strin
 // The folder of the user's own where replacements note what they name and
 // take their folders' locks: $XDG_RUNTIME_DIR/duplexion, else the user's
 // cache folder's duplexion/replacements. A handle, or -1 with why: it must
-// be a folder of this user that nobody else may write.
-int OpenPrivateFolder(std::string& path, std::string& why) {
+// be a folder of this user that nobody else may write. With create, what is
+// missing of it is made below the runtime folder or the home folder, never
+// those themselves; without, a missing one is none (ENOENT).
+int OpenPrivateFolder(std::string& path, std::string& why, bool create) {
   const auto absolute = [](const char* v) { return v && v[0] == '/' ? std::string(v) : std::string(); };
-  path = absolute(std::getenv("XDG_RUNTIME_DIR"));
-  if (!path.empty()) {
-    path += "/duplexion";
+  std::string base = absolute(std::getenv("XDG_RUNTIME_DIR"));
+  if (!base.empty()) {
+    path = base + "/duplexion";
   } else {
-    std::string cache = absolute(std::getenv("XDG_CACHE_HOME"));
-    if (cache.empty() && !absolute(std::getenv("HOME")).empty()) cache = absolute(std::getenv("HOME")) + "/.cache";
-    if (cache.empty()) {
+    const std::string cache = absolute(std::getenv("XDG_CACHE_HOME")), home = absolute(std::getenv("HOME"));
+    base = !cache.empty() ? cache.substr(0, std::max<size_t>(cache.rfind('/'), 1)) : home;
+    if (base.empty()) {
       why = PlatformText(kNoOwnFolder);
       return -1;
     }
-    path = cache + "/duplexion/replacements";
+    path = (!cache.empty() ? cache : home + "/.cache") + "/duplexion/replacements";
   }
-  // Made as far as it is missing; only the last step must be the user's alone.
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-    (void)::mkdir(path.substr(0, at).c_str(), 0700);
-  (void)::mkdir(path.c_str(), 0700);
+  if (create) {
+    for (size_t at = path.find('/', base.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
+      (void)::mkdir(path.substr(0, at).c_str(), 0700);
+    (void)::mkdir(path.c_str(), 0700);
+  }
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
-    why = Format(PlatformText(kOwnFolderUnusable), path, SysErrorMessage(errno));
+    const int err = errno;
+    why = Format(PlatformText(kOwnFolderUnusable), path, SysErrorMessage(err));
     if (fd >= 0) ::close(fd);
+    errno = err;
     return -1;
   }
   if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
     why = Format(PlatformText(kOwnFolderNotOwn), path);
     ::close(fd);
+    errno = EPERM;
     return -1;
   }
   return fd;
@@ -758,7 +764,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   // The folder's lock and the notes are the user's own: no other user can
   // hold a replacement up, nor make one take a file of theirs for a leftover.
   std::string privPath, why;
-  const THandle priv{OpenPrivateFolder(privPath, why)};
+  const THandle priv{OpenPrivateFolder(privPath, why, true)};
   if (priv.fd < 0) Fail(shown, why);
   struct stat folderStat {};
   if (::fstat(dirFd, &folderStat) != 0) Fail(shown, Because(kNewFileNotWritten, errno));
@@ -974,15 +980,13 @@ void ClearReplaceLeftovers(const std::string& folder) {
   do dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (dirFd < 0 && errno == EINTR);
   const THandle dir{dirFd};
-  std::string path, why;
-  const THandle priv{dir.fd >= 0 ? OpenPrivateFolder(path, why) : -1};
   struct stat st {};
-  if (priv.fd < 0 || ::fstat(dir.fd, &st) != 0) return;
+  if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0) return;
   const std::string key = FolderKey(st);
-  // A folder where no replacement took the lock since the private folder
-  // was made has no notes; it gets a lock only for an old file to put back.
-  int lockFd = ::openat(priv.fd, (key + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (lockFd < 0 && errno == ENOENT) {
+  // A look at a folder makes nothing of its own: where no replacement took
+  // the folder's lock (or made the private folder) since the machine
+  // started, there are no notes, and only an old file to put back needs them.
+  const auto holdsAside = [&] {
     bool aside = false;
     const int listed = ::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
@@ -992,8 +996,15 @@ void ClearReplaceLeftovers(const std::string& folder) {
     } else if (listed >= 0) {
       ::close(listed);
     }
-    if (aside) lockFd = OpenLock(priv.fd, key);
-  }
+    return aside;
+  };
+  std::string path, why;
+  int privFd = OpenPrivateFolder(path, why, false);
+  if (privFd < 0 && errno == ENOENT && holdsAside()) privFd = OpenPrivateFolder(path, why, true);
+  const THandle priv{privFd};
+  if (priv.fd < 0) return;
+  int lockFd = ::openat(priv.fd, (key + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (lockFd < 0 && errno == ENOENT && holdsAside()) lockFd = OpenLock(priv.fd, key);
   const THandle lock{lockFd};
   if (lock.fd >= 0) (void)LockAndSettle(lock.fd, priv.fd, dir.fd, key, true);
 }

@@ -182,5 +182,6 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
                          const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr);
 
 // What replacements killed in folder left there, settled as above. Never
-// waits: while a replacement there is under way, nothing is done.
+// waits: while a replacement there is under way, nothing is done. Makes no
+// folder or lock of its own unless an old file moved aside waits there.
 void ClearReplaceLeftovers(const std::string& folder);

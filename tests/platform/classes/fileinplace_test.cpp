@@ -972,6 +972,34 @@ TEST(ReplaceFileContents, WithoutItsNoteALeftoverIsPutBackOrKept) {
   EXPECT_EQ(ReadFileBytes(mine), "mine");
 }
 
+// A look at a folder (the viewer lists one at every start) makes no folder
+// of its own where no replacement ever ran: neither the runtime folder's nor,
+// without one, the cache folder of a home that is not there. Only an old
+// file moved aside, which needs the lock, makes the runtime folder's.
+TEST(ReplaceFileContents, ALookAtAFolderMakesNothingWhereNothingIsLeft) {
+  testsupport::TempDir tmp, runtime;
+  const fs::path photos = tmp / "photos", file = photos / "picture.jpg";
+  fs::create_directory(photos);
+  WriteFileBytes(file, "picture");
+  {
+    ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    env.Set("XDG_CACHE_HOME", std::nullopt);
+    env.Set("HOME", (tmp / "no-home").string());
+    ClearReplaceLeftovers(photos.string());
+    EXPECT_FALSE(fs::exists(tmp / "no-home"));
+  }
+  ScopedEnv env;
+  env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+  ClearReplaceLeftovers(photos.string());
+  EXPECT_EQ(Entries(runtime.Path()), std::vector<std::string>{});
+
+  fs::rename(file, photos / ".picture.jpg.abcdefgh.duplexion-old");
+  ClearReplaceLeftovers(photos.string());
+  EXPECT_EQ(ReadFileBytes(file), "picture");
+  EXPECT_EQ(Entries(photos), std::vector<std::string>{"picture.jpg"});
+}
+
 // Killed once the new file took the name, the old one still beside it: a
 // write another program made into that old one since, setting its times
 // back, makes it no longer the file as read, and it stays where it is.
