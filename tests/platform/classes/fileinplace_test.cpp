@@ -1000,67 +1000,57 @@ TEST(ReplaceFileContents, ALookAtAFolderMakesNothingWhereNothingIsLeft) {
   EXPECT_EQ(Entries(photos), std::vector<std::string>{"picture.jpg"});
 }
 
-// Killed once the new file took the name, the old one still beside it: a
-// write another program made into that old one since, setting its times
-// back, makes it no longer the file as read, and it stays where it is.
-TEST(ReplaceFileContents, ANotedLeftoverChangedSinceIsKept) {
-  testsupport::TempDir tmp;
-  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+// Killed once the new file took the name, the old one still beside it, and
+// then either of two things done by another program: a write into that old
+// one, setting its times back, makes it no longer the file as read; a save
+// of its own under the name (by copy and rename) may not be the picture.
+// Either way the old one stays beside the name.
+TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
   const std::string old(20000, 'o'), now(30000, 'n');
-  WriteFileBytes(file, old);
-  WriteFileBytes(other, "other");
-  const AsOn seams(kFuseLike);
-  testsupport::InChildThatEndsHalfway(42, [&] {
-    FileReplaceStepDone = [](TFileReplaceStep s) {
-      if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
-    };
-    ReplaceFileContents(file.string(), now.data(), now.size());
-  });
-  fs::path aside;
-  for (const auto& e : fs::directory_iterator(tmp.Path()))
-    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
-  ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
-  ASSERT_TRUE(
-      attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
-                      "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
-                      aside));
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, const fs::path& aside)> meanwhile;
+    std::string name, asideAt100;  // what the name holds, and 6 bytes of the old file at 100
+  } const cases[] = {
+      {"the old file written",
+       [](const fs::path&, const fs::path& aside) {
+         ASSERT_TRUE(attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
+                                     "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
+                                     aside));
+       },
+       now, "theirs"},
+      {"the name saved over",
+       [](const fs::path& file, const fs::path&) {
+         WriteFileBytes(file.parent_path() / "theirs.part", "their save");
+         fs::rename(file.parent_path() / "theirs.part", file);
+       },
+       "their save", old.substr(100, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+    WriteFileBytes(file, old);
+    WriteFileBytes(other, "other");
+    const AsOn seams(kFuseLike);
+    testsupport::InChildThatEndsHalfway(42, [&] {
+      FileReplaceStepDone = [](TFileReplaceStep s) {
+        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+      };
+      ReplaceFileContents(file.string(), now.data(), now.size());
+    });
+    fs::path aside;
+    for (const auto& e : fs::directory_iterator(tmp.Path()))
+      if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+    ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
+    c.meanwhile(file, aside);
 
-  ReplaceFileContents(other.string(), "turned", 6);
+    ReplaceFileContents(other.string(), "turned", 6);
 
-  EXPECT_TRUE(ReadFileBytes(file) == now);
-  EXPECT_EQ(ReadFileBytes(aside).substr(100, 6), "theirs");
-  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
-}
-
-// Killed once the new file took the name, the old one still beside it:
-// another program that since saved its own file under the name (by copy and
-// rename) may not have saved the picture, and the old one, though still as
-// read, stays beside it.
-TEST(ReplaceFileContents, ALeftoverIsKeptWhereTheNameHoldsAnotherProgramsFile) {
-  testsupport::TempDir tmp;
-  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg", theirs = tmp / "theirs.part";
-  const std::string old(20000, 'o'), now(30000, 'n');
-  WriteFileBytes(file, old);
-  WriteFileBytes(other, "other");
-  const AsOn seams(kFuseLike);
-  testsupport::InChildThatEndsHalfway(42, [&] {
-    FileReplaceStepDone = [](TFileReplaceStep s) {
-      if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
-    };
-    ReplaceFileContents(file.string(), now.data(), now.size());
-  });
-  fs::path aside;
-  for (const auto& e : fs::directory_iterator(tmp.Path()))
-    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
-  ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
-  WriteFileBytes(theirs, "their save");
-  fs::rename(theirs, file);
-
-  ReplaceFileContents(other.string(), "turned", 6);
-
-  EXPECT_EQ(ReadFileBytes(file), "their save");
-  EXPECT_TRUE(ReadFileBytes(aside) == old);
-  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+    EXPECT_TRUE(ReadFileBytes(file) == c.name);
+    EXPECT_EQ(ReadFileBytes(aside).substr(100, 6), c.asideAt100);
+    EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+  }
 }
 
 // A process that holds the folder itself locked (flock -x, which any user
