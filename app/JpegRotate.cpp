@@ -62,19 +62,24 @@ struct TMpTable {
   }
 };
 
-// The questions before a turn that cuts pixels off.
-constexpr TViewerText kTurnDropsRows{
-    "IDS_TurnDropsRows",
-    "\"%s\" can only be turned without loss if the partial blocks at its edge are cut off: the bottom %d pixel rows "
-    "would be lost. Turn it anyway?"};
-constexpr TViewerText kTurnDropsColumns{
-    "IDS_TurnDropsColumns",
-    "\"%s\" can only be turned without loss if the partial blocks at its edge are cut off: the right %d pixel "
-    "columns would be lost. Turn it anyway?"};
+// The questions before a turn that costs something: what its edges lose
+// (one edge or both, with what goes at each), or its coding anew.
+constexpr TViewerText kTurnDropsEdge{
+    "IDS_TurnDropsEdge",
+    "\"%s\" can only be turned without loss if the partial blocks at its edge are cut off: %s would be lost. Turn it "
+    "anyway?"};
 constexpr TViewerText kTurnDropsBoth{
     "IDS_TurnDropsBoth",
-    "\"%s\" can only be turned without loss if the partial blocks at its edges are cut off: the bottom %d pixel rows "
-    "and the right %d pixel columns would be lost. Turn it anyway?"};
+    "\"%s\" can only be turned without loss if the partial blocks at its edges are cut off: %s and %s would be lost. "
+    "Turn it anyway?"};
+constexpr TViewerText kTurnBottomRow{"IDS_TurnBottomRow", "the bottom pixel row"};
+constexpr TViewerText kTurnBottomRows{"IDS_TurnBottomRows", "the bottom %d pixel rows"};
+constexpr TViewerText kTurnRightColumn{"IDS_TurnRightColumn", "the rightmost pixel column"};
+constexpr TViewerText kTurnRightColumns{"IDS_TurnRightColumns", "the right %d pixel columns"};
+constexpr TViewerText kTurnRecodes{
+    "IDS_TurnRecodes",
+    "\"%s\" is too small to be turned without loss: turning it codes its picture anew, which costs a little of its "
+    "quality (nothing is cut off). Turn it anyway?"};
 constexpr TViewerText kTurnDropsFurther{
     "IDS_TurnDropsFurther",
     "\"%s\" holds further pictures that can only be turned without loss if the partial blocks at their edges are "
@@ -148,23 +153,37 @@ std::vector<TPlaced> FurtherPictures(const std::string& b, const TMpTable& table
   return out;
 }
 
-// The lossless transform of size bytes from offset of b, with its EXIF block
-// brought up to date; the codec's message on failure.
+// Whether a picture has no whole block unit to move along an axis the turn
+// mirrors (narrower or lower than 16 or 8 pixels): a lossless turn could
+// only leave that axis unturned, so it is coded anew, whole.
+bool NeedsRecoding(const std::string& b, size_t offset, size_t size, TIEJpegTransform code) {
+  TIEMemStream source(b.data() + offset, int64_t(size));
+  TJpegTransformSizes sizes;
+  return JpegTransformSizes(source, code, false, TRect{}, sizes) && sizes.Recode;
+}
+
+// The turn of size bytes from offset of b, with its EXIF block brought up
+// to date; the codec's message on failure.
 std::string TransformPicture(const std::string& b, size_t offset, size_t size, TIEJpegTransform code) {
   TIEMemStream source(b.data() + offset, int64_t(size));
   TMemoryStream dest;
   std::string failure;
-  if (!JpegLosslessTransform(source, dest, code, false, jcCopyAll, TRect{}, true, &failure))
-    throw EIEJpegException(failure);
+  const bool turned = NeedsRecoding(b, offset, size, code)
+                          ? JpegRecodedTransform(source, dest, code, jcCopyAll, true, &failure)
+                          : JpegLosslessTransform(source, dest, code, false, jcCopyAll, TRect{}, true, &failure);
+  if (!turned) throw EIEJpegException(failure);
   return std::string(static_cast<const char*>(dest.Memory()), size_t(dest.Size()));
 }
 
-// What the transform cuts off one picture: rows at its bottom, columns at its right.
+// What the turn costs one picture: rows cut off at its bottom, columns at
+// its right, or its coding anew.
 void PictureLoss(const std::string& b, size_t offset, size_t size, TIEJpegTransform code, int32_t& rows,
-                 int32_t& columns) {
+                 int32_t& columns, bool& recoded) {
   TIEMemStream source(b.data() + offset, int64_t(size));
   TJpegTransformSizes sizes;
   if (!JpegTransformSizes(source, code, false, TRect{}, sizes)) return;
+  recoded = sizes.Recode;
+  if (recoded) return;
   const bool transposes = code == jtRotate90 || code == jtRotate270;
   rows = sizes.Height - (transposes ? sizes.NewWidth : sizes.NewHeight);
   columns = sizes.Width - (transposes ? sizes.NewHeight : sizes.NewWidth);
@@ -198,6 +217,15 @@ constexpr TPlatformText kFolderReadOnly{
 constexpr TPlatformText kDamaged{"the file is damaged, and parts of its picture cannot be read.",
                                  "Die Datei ist beschädigt, Teile des Bildes können nicht gelesen werden."};
 
+// Why the turned file could not take the file's place, in the words of
+// the replacement, and what became of the file.
+constexpr TPlatformText kNotReplaced{"\"%s\" was not turned. %s %s", "„%s“ wurde nicht gedreht. %s %s"};
+constexpr TPlatformText kLeftByTheOther{"It is left as the other program left it.",
+                                        "Sie bleibt, wie das andere Programm sie hinterlassen hat."};
+constexpr TPlatformText kNotReopened{"it could not be opened again to put the turned file in its place.",
+                                     "Sie konnte nicht erneut geöffnet werden, um die gedrehte Datei an ihre Stelle "
+                                     "zu setzen."};
+
 std::string NotTurned(const std::string& fileName, const TPlatformText& why, bool left = true) {
   return Format(PlatformText(kNotTurned), ReadableFileName(fileName),
                 PlatformText(why) + (left ? " " + PlatformText(kLeftAsItWas) : std::string()));
@@ -227,12 +255,13 @@ void CheckWritable(const std::string& fileName) {
 
 TTurnLoss JpegTurnLoss(const std::string& original, TIEJpegTransform code) {
   TTurnLoss loss;
-  PictureLoss(original, 0, original.size(), code, loss.Rows, loss.Columns);
+  PictureLoss(original, 0, original.size(), code, loss.Rows, loss.Columns, loss.Recoded);
   if (const std::optional<TMpTable> table = FindMpTable(original)) {
     for (const TPlaced& p : FurtherPictures(original, *table)) {
       int32_t rows = 0, columns = 0;
-      PictureLoss(original, p.Start, p.Size, code, rows, columns);
-      loss.Further = loss.Further || rows > 0 || columns > 0;
+      bool recoded = false;
+      PictureLoss(original, p.Start, p.Size, code, rows, columns, recoded);
+      loss.Further = loss.Further || rows > 0 || columns > 0 || recoded;
     }
   }
   return loss;
@@ -324,7 +353,16 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     const TTurnLoss loss = JpegTurnLoss(original, code);
     if (loss.Any() && !confirm(loss)) return false;
   }
-  ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
+  try {
+    ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
+  } catch (const EFileNotReplaced& e) {
+    std::string reason = e.Reason();
+    if (!reason.ends_with('.')) reason += '.';
+    throw EWriteError(Format(PlatformText(kNotReplaced), ReadableFileName(fileName), reason,
+                             PlatformText(e.ByAnotherProgram() ? kLeftByTheOther : kLeftAsItWas)));
+  } catch (const EFOpenError& e) {
+    throw EFOpenError(NotTurned(fileName, kNotReopened) + "\n\n" + e.Message());
+  }
   return true;
 }
 
@@ -357,15 +395,21 @@ void TViewerMain::RotateCurrentJpeg(int32_t angle) {
   // with the cursor of before.
   const TConfirmTurnLoss confirm = [&](const TTurnLoss& loss) {
     const std::string name = ReadableFileName(fileName);
+    // What goes at an edge, counted: one row, or n rows.
+    const auto edge = [&](int32_t n, const TViewerText& one, const TViewerText& more) {
+      return n == 1 ? ViewerText(one) : Format(ViewerText(more), n);
+    };
+    const std::string rows = edge(loss.Rows, kTurnBottomRow, kTurnBottomRows),
+                      columns = edge(loss.Columns, kTurnRightColumn, kTurnRightColumns);
     std::string question;
-    if (loss.Rows > 0 && loss.Columns > 0)
-      question = Format(ViewerText(kTurnDropsBoth.Name, kTurnDropsBoth.English), name, loss.Rows, loss.Columns);
-    else if (loss.Rows > 0)
-      question = Format(ViewerText(kTurnDropsRows.Name, kTurnDropsRows.English), name, loss.Rows);
-    else if (loss.Columns > 0)
-      question = Format(ViewerText(kTurnDropsColumns.Name, kTurnDropsColumns.English), name, loss.Columns);
+    if (loss.Recoded)
+      question = Format(ViewerText(kTurnRecodes), name);
+    else if (loss.Rows > 0 && loss.Columns > 0)
+      question = Format(ViewerText(kTurnDropsBoth), name, rows, columns);
+    else if (loss.Rows > 0 || loss.Columns > 0)
+      question = Format(ViewerText(kTurnDropsEdge), name, loss.Rows > 0 ? rows : columns);
     else
-      question = Format(ViewerText(kTurnDropsFurther.Name, kTurnDropsFurther.English), name);
+      question = Format(ViewerText(kTurnDropsFurther), name);
     Screen->SetCursor(saved);
     const bool yes = MessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
     Screen->SetCursor(crHourGlass);

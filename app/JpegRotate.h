@@ -10,7 +10,10 @@
 // stays as it was, and a file without EXIF gets none. A picture whose width
 // or height is no multiple of the JPEG's block unit (8 or 16 pixels) loses
 // the partial blocks at its right or bottom edge: they cannot be turned
-// without decoding. The caller is asked before that happens.
+// without decoding. One that has no whole unit along an axis the turn
+// mirrors would lose everything that way: it is decoded and coded anew
+// instead, whole, at a small cost in quality. The caller is asked before
+// either happens.
 //
 // A .jpg may carry further pictures behind its first one, listed in the MP
 // index of its APP2 "MPF" segment (previews, gain maps). They are turned the
@@ -34,13 +37,16 @@ struct TFileVersion;
 // Whether a name is a JPEG file's: ".jpg" or ".jpeg", in any letter case.
 bool IsJpegFileName(const std::string& fileName);
 
-// What a turn would cut off, as the picture stands now: pixel rows at the
-// bottom and columns at the right of the first picture, and whether a
-// further picture of the MP index loses some too.
+// What a turn would cost, as the picture stands now: pixel rows cut off at
+// the bottom and columns at the right of the first picture, or its coding
+// anew (a picture narrower or lower than one block unit, which loses no
+// pixels but a little quality), and whether a further picture of the MP
+// index loses something too.
 struct TTurnLoss {
   int32_t Rows = 0, Columns = 0;
+  bool Recoded = false;
   bool Further = false;
-  bool Any() const { return Rows > 0 || Columns > 0 || Further; }
+  bool Any() const { return Rows > 0 || Columns > 0 || Recoded || Further; }
 };
 // Asked before a turn that loses pixels; false keeps the file as it is.
 using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;

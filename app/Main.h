@@ -93,8 +93,17 @@ public:
   void btnFastModeClick(TObject* Sender);
 
   // ---- loading (MainLoad.cpp)
-  // Shows the folder list's current entry; nothing unless the index lies in the list.
-  void ShowCurrentImage();
+  // Which way a step through the folder went: a file that another program
+  // removed meanwhile is passed over in that direction.
+  enum TStep : uint8_t {
+    stepOn,   // onto the entry after it (Right; also Home, End and go to: the nearest)
+    stepBack  // onto the entry before it (Left)
+  };
+  // Shows the folder list's current entry; nothing unless the index lies in
+  // the list. When its file has gone, the folder is read again and the
+  // picture next to it in the step's direction shows (none that way: the one
+  // on the other side), with a message naming both.
+  void ShowCurrentImage(TStep step = stepOn);
   // An MPO file whose second picture is a stereo view as a stereo pair in
   // layers 0 and 1 (shifted apart by the camera's parallax, black strips over
   // the uncovered edges), any other picture in layer 0; the status panels,
@@ -220,7 +229,7 @@ private:
 
   int32_t FolderCount() const;
   // Makes the index (clamped to the list) current and shows it.
-  void GoToIndex(int64_t index);
+  void GoToIndex(int64_t index, TStep step = stepOn);
   // A text of the window's translation data, or the English one when it has none.
   std::string ViewerText(const char* name, const char* english);
   std::string ViewerText(const TViewerText& text) { return ViewerText(text.Name, text.English); }

@@ -19,6 +19,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "ui/bars/manager/dxBarButtons.h"
+#include "ui/bars/manager/dxBarToolbars.h"
 
 // The go-to box speaks German in both languages: these two have no translation.
 DX_RESOURCESTRING(rsGoToImageCaption, 64400, "Gehe zu Bild");
@@ -74,6 +75,14 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
   // The view a digit chooses, -1 for none.
   const int view = typed >= U'1' && typed <= U'7' ? int(typed - U'1') : -1;
   Handled = true;
+  // In the window the toolbars take their buttons' shortcuts before the
+  // window sees them, by the key's place (French Ctrl with the & key is
+  // Ctrl+1, with à Ctrl+0). Full screen hides the toolbars; the keys stay theirs.
+  if (fullScreen_) {
+    const TShortCut asBars = ShortCut(win::WORD(key), shift);
+    for (TdxBar* bar : {dxBarManager1Bar1, dxBarManager1Bar2})
+      if (bar && bar->IsShortCut(asBars)) return;
+  }
   if (shift.Empty()) {
     switch (key) {
       case VK_BACK: case VK_PRIOR: case VK_LEFT: case VK_UP: PreviousImage(); return;
@@ -94,8 +103,6 @@ void TViewerMain::FormShortCut(TWMKey& Msg, bool& Handled) {
   } else if (withoutShift == TShiftState{ssCtrl}) {
     if (plus || minus) return ZoomStep(plus);
     if (typed == U'0') return btnFit->PerformClick();
-    // Ctrl+7 is the red/green button's own shortcut, which the toolbars serve
-    // only while they show: full screen hides them, and the window takes it.
     if (view >= 0) return modes[view]->PerformClick();
     if (shift == TShiftState{ssCtrl}) {
       if (key == 'G') return GoToImage();
@@ -135,14 +142,14 @@ void TViewerMain::btnAboutClick(TObject* /*Sender*/) {
 
 int32_t TViewerMain::FolderCount() const { return folderList_ ? folderList_->Count() : 0; }
 
-void TViewerMain::GoToIndex(int64_t index) {
+void TViewerMain::GoToIndex(int64_t index, TStep step) {
   // An empty list keeps index 0 and shows nothing.
   currentIndex_ = int32_t(std::clamp<int64_t>(index, 0, std::max(FolderCount() - 1, 0)));
-  ShowCurrentImage();
+  ShowCurrentImage(step);
 }
 
 void TViewerMain::PreviousImage() {
-  if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1);
+  if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1, stepBack);
 }
 
 void TViewerMain::NextImage() {

@@ -9,9 +9,10 @@
 #include "app/DUtil.h"
 #include "app/Main.h"
 #include "app/YKDirectories.h"
+#include "platform/classes/fileinplace.h"
 #include "platform/rtl/platformtexts.h"
-#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -33,6 +34,9 @@ constexpr TViewerText kCannotShow{"IDS_CannotShow",
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
 
 void ScanInto(TDirectoryScan& list, const std::string& folder) {
+  // An old picture that a turn killed halfway left beside its free name
+  // is back there before the folder is listed.
+  ClearReplaceLeftovers(folder);
   list.Clear();
   list.Scan(folder, kImageExtensions, 255, 0);
   list.Sort();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DImports.h"
 #include "app/DUtil.h"
 #include "app/EarlyOpen.h"
 #include "app/JpegRotate.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr TViewerText kEmptyFile{"IDS_EmptyFile", "\"%s\" is empty: it holds no picture."};
+constexpr TViewerText kMoreInfoLine{"IDS_MoreInfoLine", "\u2026 and one more line"};
 constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more lines"};
 
 // A picture whose decoder gave up without an exception of its own: the
@@ -48,10 +50,10 @@ constexpr TViewerText kCannotOpen{"IDS_CannotOpen", "\"%s\" cannot be opened."};
 constexpr TPlatformText kVanished{
     "\"%s\" is no longer there: another program removed or renamed it.",
     "„%s“ ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt."};
-constexpr TPlatformText kShowsNext{"The next picture is shown instead.",
-                                   "Stattdessen wird das nächste Bild angezeigt."};
-constexpr TPlatformText kShowsPrevious{"The picture before it is shown instead.",
-                                       "Stattdessen wird das Bild davor angezeigt."};
+constexpr TPlatformText kShowsAfter{"\"%s\", the picture after it, is shown instead.",
+                                    "Stattdessen wird „%s“ angezeigt, das Bild danach."};
+constexpr TPlatformText kShowsBefore{"\"%s\", the picture before it, is shown instead.",
+                                     "Stattdessen wird „%s“ angezeigt, das Bild davor."};
 constexpr TPlatformText kNoneLeft{"The folder holds no other pictures.", "Der Ordner enthält keine anderen Bilder."};
 // The decoder went past data it could not read (the file ends early, or
 // holds broken data): the picture shows, grey or smeared where that was.
@@ -161,13 +163,19 @@ void TViewerMain::ReportError(const std::string& text) {
   Application->MessageBox(text, Application->Title(), win::MB_OK | win::MB_ICONERROR);
 }
 
-void TViewerMain::ShowCurrentImage() {
-  // The first file found gone, and what the window then showed in its place.
+void TViewerMain::ShowCurrentImage(TStep step) {
+  // The first file found gone; the window then shows what is current.
   std::string gone;
-  const TPlatformText* instead = nullptr;
   const auto tellGone = [&] {
-    if (!gone.empty())
-      ReportError(Format(PlatformText(kVanished), ReadableFileName(gone)) + " " + PlatformText(*instead));
+    if (gone.empty()) return;
+    std::string instead = PlatformText(kNoneLeft);
+    if (FolderCount() > 0) {
+      const std::string shown = folderList_->GetItem(currentIndex_)->FileName;
+      // In the folder's order, which the step followed.
+      const bool before = CompareStrLogical(shown, gone) < 0;
+      instead = Format(PlatformText(before ? kShowsBefore : kShowsAfter), ReadableFileName(ExtractFileName(shown)));
+    }
+    ReportError(Format(PlatformText(kVanished), ReadableFileName(gone)) + " " + instead);
   };
   for (int32_t rescans = 0;; ++rescans) {
     if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return tellGone();
@@ -181,11 +189,14 @@ void TViewerMain::ShowCurrentImage() {
         throw;
       }
       if (gone.empty()) gone = fileName;
-      const int32_t at = currentIndex_;
       ScanFolder(ExtractFilePath(fileName));
-      // The entry after it moved into its place; the last one has none after it.
-      currentIndex_ = std::max(std::min(at, FolderCount() - 1), 0);
-      instead = FolderCount() == 0 ? &kNoneLeft : at < FolderCount() ? &kShowsNext : &kShowsPrevious;
+      // Where the file stood in the folder read again: the entries before
+      // it, in the folder's order. Files added or removed elsewhere meanwhile
+      // do not move the step.
+      int32_t after = 0;
+      while (after < FolderCount() && CompareStrLogical(folderList_->GetItem(after)->FileName, fileName) < 0) ++after;
+      // On: the entry after it, else the last. Back: the entry before it, else the first.
+      currentIndex_ = step == stepBack ? std::max(after - 1, 0) : std::max(std::min(after, FolderCount() - 1), 0);
       if (FolderCount() == 0) ShowNothing();
       continue;
     }
@@ -199,7 +210,7 @@ void TViewerMain::UpdateEXIFInfo(const TMPOInfo& info) {
   lines->BeginUpdate();
   try {
     if (const int32_t leftOut = MergeMakerNoteLines(info, lines))
-      lines->Add(Format(ViewerText(kMoreInfoLines), leftOut));
+      lines->Add(leftOut == 1 ? ViewerText(kMoreInfoLine) : Format(ViewerText(kMoreInfoLines), leftOut));
   } catch (...) {
     lines->EndUpdate();
     throw;

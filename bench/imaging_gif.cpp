@@ -9,6 +9,7 @@
 
 #include <gif_lib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,7 +100,7 @@ void BM_ReadGIFStream(benchmark::State& state) {
     TIOParamsVals params;
     params.NativePixelFormat = !bgr;
     params.GIFLZWDecompress = &GIFDecodeLZW;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

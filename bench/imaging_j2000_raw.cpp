@@ -12,6 +12,7 @@
 #include <libraw/libraw.h>
 #include <openjpeg.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -55,7 +56,7 @@ void CompareWithPlain(benchmark::State& state, const std::vector<uint8_t>& bytes
     const auto t0 = std::chrono::steady_clock::now();
     TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     read(stream, bitmap, params, progress);
@@ -100,7 +101,7 @@ const std::vector<uint8_t>& CodeStream() {
     TIOParamsVals params;
     params.J2000Rate = 0.1;
     TMemoryStream out;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     WriteJ2000Stream(out, scene, params, 1, progress);

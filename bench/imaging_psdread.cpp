@@ -20,6 +20,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ std::vector<uint8_t> MakeFile(TSize size) {
   }
   TMemoryStream out;
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WritePSDStream(out, params, progress, &picture, {});
@@ -76,7 +77,7 @@ TTimes OursMs(const std::vector<uint8_t>& file, TSize size) {
     TIEMemStream stream(file.data(), int64_t(file.size()));
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::vector<TIEPSDLayer> layers;

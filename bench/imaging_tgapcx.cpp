@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ std::vector<uint8_t> Encode(TKind kind, int32_t side) {
   params.SamplesPerPixel = 3;
   params.TGACompressed = kind == kTGARLE;
   params.PCXCompression = 1;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   if (kind == kPCX)
@@ -112,7 +113,7 @@ void BM_Read(benchmark::State& state) {
     TIEMemStream stream(file.data(), int64_t(file.size()));
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     if (kind == kPCX) {

@@ -20,6 +20,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,7 @@ TTimes OursMs(const std::vector<uint8_t>& file, TSize size) {
     TIEMemStream stream(file.data(), int64_t(file.size()));
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     int32_t pages = 0;

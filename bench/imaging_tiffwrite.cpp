@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -54,7 +55,7 @@ void BM_TIFFDeflatePage(benchmark::State& state) {
     TIOParamsVals params;
     params.TIFFCompression = itcZIP;  // TIFFZIPCompression 1: zlib's default level
     TMemoryStream out;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     auto t0 = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // last byte picks the native pixel formats, the alpha switch and a known block
 // size. The pixel limit is lowered so that both sides of the gate stay within
 // reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.NativePixelFormat = options & 1;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

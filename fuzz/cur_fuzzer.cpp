@@ -2,6 +2,7 @@
 // and for the pixels, with the resource layout and the image index
 // picked by the input's last byte. The pixel limit is lowered so that both
 // sides of the gate stay within reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParamsVals params;
     params.IconResourceData = (pick & 6) == 6;
     params.CURImageIndex = pick >> 4;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

@@ -1,6 +1,7 @@
 // DICOM files: the content test, then the reader for the parameters alone
 // and for the pixels of the first and the second frame. The pixel limit is
 // lowered so that both sides of the allocation gate stay within reach.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.SetImageIndex(pass == 2 ? 1 : 0);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     const bool preview = pass == 0;

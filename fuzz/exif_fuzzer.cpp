@@ -1,5 +1,6 @@
 // EXIF APP1 payloads and TIFF streams through the EXIF routines and the TIFF
 // directory reader: load, save the block again, reload; content tests.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEMetaParams p;
     p.SetImageIndex(page);
     p.TIFFSubIndex = page - 1;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     int32_t pages = 0;

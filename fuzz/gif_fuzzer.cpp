@@ -2,6 +2,7 @@
 // first frame and of frame 2, with and without the mask and the native pixel
 // formats (the input's last byte picks). The pixel limit is lowered so that
 // both sides of the gate stay within reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParamsVals params;
     params.NativePixelFormat = options & 1;
     params.GIFImageIndex = pass == 2 ? 2 : 0;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

@@ -5,6 +5,7 @@
 // process and the checks on its reply. jxrlib itself runs in the helper,
 // which may crash on these inputs: the reader must turn that into a clean
 // failure.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIEBitmap bitmap;
   TIOParamsVals params;
   params.NativePixelFormat = size > 0 && (data[size - 1] & 1);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   ReadWICStream(stream, bitmap, params, false, progress);

@@ -2,6 +2,7 @@
 // and for the pixels, with NativePixelFormat, the resource layout and the
 // image index picked by the input's last byte. The pixel limit is lowered so
 // that the PNG and BMP entries reach both sides of the gate.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.NativePixelFormat = pick & 1;
     params.IconResourceData = (pick & 6) == 6;
     params.ICOImageIndex = pick >> 4;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

@@ -1,6 +1,7 @@
 // JPEG 2000 streams: both signature tests, then the reader for the parameters
 // alone and for the pixels. The pixel limit is lowered so that both sides of
 // the gate stay within reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetPosition(0);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     ReadJ2000Stream(stream, bitmap, params, preview, progress);

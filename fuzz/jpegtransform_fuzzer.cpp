@@ -2,7 +2,8 @@
 // The last two bytes pick the code, grey, the marker option and a cut
 // rectangle (a JPEG fixture then loses only its end-of-image marker, which the
 // transform does without); the rest is the source. A refused or failed
-// transform writes nothing.
+// transform writes nothing. A picture that the sizes mark for recoding is
+// also turned by the recoded transform, as the viewer turns it.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream dest;
   const bool ok = JpegLosslessTransform(source, dest, code, gray, copy, cut, false);
   if (!ok && dest.Size() != 0) __builtin_trap();
+  source.SetPosition(0);
+  TJpegTransformSizes sizes;
+  if (JpegTransformSizes(source, code, false, TRect{}, sizes) && sizes.Recode) {
+    TMemoryStream recoded;
+    source.SetPosition(0);
+    if (!JpegRecodedTransform(source, recoded, code, copy, false) && recoded.Size() != 0) __builtin_trap();
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 // parameters alone and for the pixels; the input's last byte picks the DCX
 // page. The pixel limit is lowered so that both sides of the gate stay within
 // reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TIEBitmap bitmap;
       TIOParamsVals params;
       params.SetImageIndex(size > 0 ? data[size - 1] % 4 : 0);
-      bool aborting = false;
+      std::atomic<bool> aborting{false};
       TIECodecProgress progress;
       progress.Aborting = &aborting;
       if (dcx)

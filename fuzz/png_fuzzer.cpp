@@ -3,6 +3,7 @@
 // byte picks). The pixel limit is lowered so that both sides of the gate
 // (believed headers, data that must be able to fill the picture) stay within
 // reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.NativePixelFormat = size > 0 && (data[size - 1] & 1);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     ReadPNGStream(stream, bitmap, params, preview, progress);

@@ -3,6 +3,7 @@
 // the input's last byte picks the native pixel format and the thumbnail.
 // The pixel limit is lowered so that both sides of the gate stay within
 // reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParamsVals params;
     params.NativePixelFormat = (options & 1) != 0;
     params.SetLoadThumbnail((options & 2) != 0);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     if (run == 0)

@@ -2,6 +2,7 @@
 // titles taken from the input, written to memory and to a stream that
 // refuses bytes past a point the input picks. Neither may write outside a
 // buffer, leak on the refused write or break on any title byte.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.PSPaperHeight = params.PDFPaperHeight = paperH;
   params.PSTitle = params.PDFTitle = title;
   const auto write = [&](TStream& stream) {
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     if (flags & 16) WritePDFStream(stream, bitmap, params, progress);

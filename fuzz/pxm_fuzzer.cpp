@@ -2,6 +2,7 @@
 // for the pixels, with NativePixelFormat picked by the input's last byte. The
 // pixel limit is lowered so that both sides of the gate stay within reach of
 // small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.NativePixelFormat = size > 0 && (data[size - 1] & 1);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     ReadPXMStream(stream, bitmap, params, progress, preview);

@@ -2,6 +2,7 @@
 // and for the pixels, with or without the alpha mask (the input's last byte
 // picks). The pixel limit is lowered so that both sides of the gate stay
 // within reach of small inputs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetPosition(0);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TIEMask> mask;

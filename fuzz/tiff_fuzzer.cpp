@@ -4,6 +4,7 @@
 // AutoOrientation, 3 thumbnail mode, 4 page 1, 5 tile 0 alone), so that plain
 // TIFF files, which end in a zero byte, are read the ordinary way. Past 4
 // Mpixels a page must have data that can fill it, as under a tighter pixel limit.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.AutoOrientation = options & 4;
   if (options & 16) params.SetImageIndex(1);
   if (options & 32) params.TIFFTileIndex = 0;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int32_t pages = 0;

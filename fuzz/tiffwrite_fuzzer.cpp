@@ -2,6 +2,7 @@
 // inserted into the input (at the index and with the compression its last
 // byte picks), and the EXIF tags injected into it. Neither may leave the
 // stream, follow a chain for ever or write outside a buffer.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParamsVals params;
   params.TIFFCompression = kCompressions[(options & 7) % std::size(kCompressions)];
   params.SetImageIndex((options >> 3) & 7);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteTIFFStream(stream, true, page.get(), params, progress);

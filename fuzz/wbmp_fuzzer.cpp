@@ -1,5 +1,6 @@
 // WBMP streams: the reader for the parameters alone and for the pixels, and
 // the metafile content tests over the same bytes.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetPosition(0);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     ReadWBMPStream(stream, bitmap, params, progress, preview);

@@ -409,17 +409,13 @@ bool TBmpReader::ReadEmbedded(int64_t blockSize, bool preview, bool ignoreAlpha)
     ReadPNGStream(embedded, bitmap_, inner, preview, progress_);
     ok = !progress_.Aborted();
   } else {
-    std::atomic<bool> aborting{progress_.Aborted()};
-    TIEProgressRecord record;
-    record.Aborting = &aborting;
-    record.Sender = progress_.Sender;
-    record.fOnProgress = progress_.OnProgress;
+    TIENestedJpeg jpeg(progress_, true);
     TJpegReadOptions options;
     options.HeaderOnly = preview;
     options.LoadMetadata = false;
     try {
-      ReadJpegStream(embedded, bitmap_, inner, record, options);
-      ok = !aborting.load();
+      ReadJpegStream(embedded, bitmap_, inner, jpeg.Record, options);
+      ok = !jpeg.Failed.load();
     } catch (...) {
       ok = false;
     }

@@ -255,6 +255,7 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
       }
       StoreRow(y, indexes, width);
       reached[size_t(y)] = 1;
+      return !progress_.Aborted();
     });
   } else {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(bytes)]());
@@ -266,6 +267,8 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
     for (int32_t y = 0; y < height; ++y) StoreRow(y, block.get() + int64_t(y) * width, width);
     std::fill(reached.begin(), reached.end(), 1);
   }
+  // A stop leaves the rest of the frame as it was allocated: the load failed.
+  if (progress_.Aborted()) return false;
   std::vector<uint8_t> zeros;
   for (int32_t y = 0; y < height; ++y)
     if (!reached[size_t(y)]) {
@@ -455,7 +458,7 @@ bool TGifWriter::ShownColours(TIEBitmap& rgb, size_t limit, std::vector<TRGB>& c
   std::unordered_set<uint32_t> seen;
   colours.clear();
   const int32_t w = rgb.GetWidth();
-  for (int32_t y = 0; y < rgb.GetHeight(); ++y) {
+  for (int32_t y = 0; y < rgb.GetHeight() && !progress_.Aborted(); ++y) {
     const auto* row = static_cast<const TRGB*>(rgb.GetScanline(y));
     const auto* a = clear_ ? static_cast<const uint8_t*>(clear_->GetScanline(y)) : nullptr;
     for (int32_t x = 0; x < w; ++x) {
@@ -531,7 +534,7 @@ template <typename PixelIndex>
 void TGifWriter::MakeIndexes(TIEBitmap& source, PixelIndex index) {
   const int32_t w = source.GetWidth(), h = source.GetHeight();
   indexes_.assign(size_t(int64_t(w) * h + 9), 0);
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = 0; y < h && !progress_.Aborted(); ++y) {
     uint8_t* out = indexes_.data() + int64_t(y) * w;
     const auto* a = clear_ ? static_cast<const uint8_t*>(clear_->GetScanline(y)) : nullptr;
     const void* row = source.GetScanline(y);
@@ -560,6 +563,7 @@ void TGifWriter::IndexExact(TIEBitmap& rgb, const std::vector<TRGB>& colours) {
 }
 
 void TGifWriter::IndexQuantized(TIEBitmap& rgb) {
+  if (progress_.Aborted()) return;
   // Hidden pixels take a visible colour, so that they cost the palette nothing.
   TIEBitmap shown;
   TIEBitmap* source = &rgb;
@@ -666,7 +670,13 @@ void TGifWriter::Run() {
     progress_.Abort("no GIF LZW encoder is installed");
     return;
   }
-  encode(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_);
+  // The library's own encoder stops within a row; one put in its place is a single call.
+  if (encode == &GIFEncodeLZW)
+    GIFEncodeLZWStoppable(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_,
+                          [this] { return progress_.Aborted(); });
+  else
+    encode(stream_, h, w, p_.GIFInterlaced, indexes_.data(), bits_);
+  if (progress_.Aborted()) return;
   if (!gif87a) PutComments();
   PutByte(0x3B);
   if (!progress_.Aborted()) Report(progress_, 100);

@@ -137,6 +137,8 @@ public:
   void Finish() {
     if (!done_ && column_ > 0) sink_(y_, row_.get(), column_);
   }
+  // The sink asked to stop.
+  bool Stopped() const { return stopped_; }
 
 private:
   uint8_t PutSpanning(const uint16_t* prefix, const uint8_t* suffix, int32_t clear, int32_t code, int32_t length) {
@@ -158,7 +160,10 @@ private:
     return first;
   }
   void Emit() {
-    sink_(y_, row_.get(), width_);
+    if (!sink_(y_, row_.get(), width_)) {
+      stopped_ = done_ = true;
+      return;
+    }
     column_ = 0;
     if (!interlaced_) {
       done_ = ++y_ >= height_;
@@ -179,7 +184,7 @@ private:
   const TGIFRowSink& sink_;
   std::unique_ptr<uint8_t[]> row_;
   int32_t y_ = 0, column_ = 0, pass_ = 0;
-  bool done_ = false;
+  bool done_ = false, stopped_ = false;
 };
 
 // False on a code past the next free one: the data is not GIF LZW.
@@ -196,7 +201,7 @@ bool DecodeCodes(TSubBlocks& bytes, int32_t minSize, TRowOut& out) {
   int32_t width = minSize + 1, nextFree = end + 1, previous = -1;
   uint8_t first = 0;
   int32_t code = 0;
-  while (reader.Next(width, code) && code != end) {
+  while (!out.Stopped() && reader.Next(width, code) && code != end) {
     if (code == clear) {
       width = minSize + 1;
       nextFree = end + 1;
@@ -248,6 +253,10 @@ void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool inter
   if (height > 0 && width > 0) {
     TRowOut out(height, width, interlaced, sink);
     good = DecodeCodes(bytes, minSize, out);
+    if (out.Stopped()) {
+      stream.SetPosition(in.Position());
+      return;
+    }
     out.Finish();
   }
   if (!good) {
@@ -261,6 +270,7 @@ void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool inter
 void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, uint8_t* data) {
   GIFDecodeLZWRows(stream, height, width, interlaced, [data, width](int32_t y, const uint8_t* row, int32_t count) {
     std::memcpy(data + int64_t(y) * width, row, size_t(count));
+    return true;
   });
 }
 
@@ -278,7 +288,8 @@ public:
     keys_.fill(-1);
   }
 
-  void Encode(const uint8_t* data, int32_t height, int32_t width, bool interlaced) {
+  // False when stop answered true before a row.
+  bool Encode(const uint8_t* data, int32_t height, int32_t width, bool interlaced, const std::function<bool()>& stop) {
     Output(clear_);
     int32_t ent = -1;
     auto pixel = [&](int32_t c) {
@@ -310,15 +321,19 @@ public:
       ent = c;
     };
     auto row = [&](int32_t y) {
+      if (stop && stop()) return false;
       const uint8_t* p = data + int64_t(y) * width;
       for (int32_t x = 0; x < width; ++x) pixel(p[x] & (clear_ - 1));
+      return true;
     };
     if (interlaced) {
       static constexpr int32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
       for (int32_t pass = 0; pass < 4; ++pass)
-        for (int32_t y = kStart[pass]; y < height; y += kStep[pass]) row(y);
+        for (int32_t y = kStart[pass]; y < height; y += kStep[pass])
+          if (!row(y)) return false;
     } else {
-      for (int32_t y = 0; y < height; ++y) row(y);
+      for (int32_t y = 0; y < height; ++y)
+        if (!row(y)) return false;
     }
     if (ent >= 0) Output(ent);
     Output(end_);
@@ -330,6 +345,7 @@ public:
     Flush();
     const uint8_t terminator = 0;
     stream_.WriteBuffer(&terminator, 1);
+    return true;
   }
 
 private:
@@ -377,8 +393,13 @@ private:
 
 void GIFEncodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, const uint8_t* data,
                   int32_t bitsPerPixel) {
+  GIFEncodeLZWStoppable(stream, height, width, interlaced, data, bitsPerPixel, nullptr);
+}
+
+void GIFEncodeLZWStoppable(TStream& stream, int32_t height, int32_t width, bool interlaced, const uint8_t* data,
+                           int32_t bitsPerPixel, const std::function<bool()>& stop) {
   const int32_t bits = std::clamp(bitsPerPixel, 2, 8);
   const uint8_t minSize = uint8_t(bits);
   stream.WriteBuffer(&minSize, 1);
-  TLZWEncoder(stream, bits).Encode(data, std::max(height, 0), std::max(width, 0), interlaced);
+  TLZWEncoder(stream, bits).Encode(data, std::max(height, 0), std::max(width, 0), interlaced, stop);
 }

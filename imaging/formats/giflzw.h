@@ -23,8 +23,9 @@ void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlace
 // As GIFDecodeLZW, without the block: each row goes to the sink as soon as it
 // is whole (in the data's order, so interlaced rows come pass by pass), and
 // the row the data ends in with the count of indexes it has. Rows the data
-// does not reach are never handed on.
-using TGIFRowSink = std::function<void(int32_t y, const uint8_t* indexes, int32_t count)>;
+// does not reach are never handed on. A sink that answers false stops the
+// decode there (the stream is then left inside the data).
+using TGIFRowSink = std::function<bool(int32_t y, const uint8_t* indexes, int32_t count)>;
 void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink);
 
 // Writes width x height indexes of bitsPerPixel (at least 2 is written as the
@@ -33,3 +34,7 @@ void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool inter
 // passes. Stream errors propagate.
 void GIFEncodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, const uint8_t* data,
                   int32_t bitsPerPixel);
+// The same, asking stop before each row: once it answers true nothing more is
+// written, and the data is left unfinished.
+void GIFEncodeLZWStoppable(TStream& stream, int32_t height, int32_t width, bool interlaced, const uint8_t* data,
+                           int32_t bitsPerPixel, const std::function<bool()>& stop);

@@ -25,11 +25,24 @@ bool TIECodecProgress::Step() {
 }
 
 void TIECodecProgress::Abort(std::string_view why) {
-  if (Aborting)
-    *Aborting = true;
-  else
-    ownAbort_ = true;
-  if (abortMessage_.empty()) abortMessage_ = why;
+  if (Flag().exchange(true) && !raised_) return;
+  raised_ = true;
+  if (!abortMessage_.empty() || why.empty()) return;
+  abortMessage_ = why;
+  if (OnAbortReason) OnAbortReason(abortMessage_);
+}
+
+TIECodecProgress::TIECodecProgress(const TIEProgressRecord& component)
+    : OnProgress(component.fOnProgress),
+      Sender(component.Sender),
+      Aborting(component.Aborting),
+      OnAbortReason(component.fOnAbortReason) {}
+
+TIENestedJpeg::TIENestedJpeg(const TIECodecProgress& outer, bool withEvent) {
+  Record.Aborting = &Failed;
+  Record.Stopping = &outer.Flag();
+  Record.Sender = outer.Sender;
+  if (withEvent) Record.fOnProgress = outer.OnProgress;
 }
 
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {

@@ -7,6 +7,7 @@
 // raises nothing for that. Writers never change the bitmap they are given.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 class TStream;
 
 #include "imaging/core/ieboundedreader.h"
+#include "imaging/io/ieprogress.h"
 #include "platform/rtl/object.h"
 
 struct TIECodecProgress {
@@ -28,9 +30,20 @@ struct TIECodecProgress {
   // Percent per unit (rows, pages) and per coarser block (strips, tiles).
   double PerUnit = 0;
   double PerBlock = 0;
-  // The I/O component's abort flag; null means none (nothing can abort, and
-  // a codec's own abort is still seen through Aborted()).
-  bool* Aborting = nullptr;
+  // The I/O component's abort flag itself: the progress event, or another
+  // thread (a wait with abort), may raise it while the codec runs, and the
+  // codec sees that at its next unit. Null means none: the codec's own abort
+  // is then kept in the record and seen through Aborted().
+  std::atomic<bool>* Aborting = nullptr;
+  // Hears the reason of the codec's own abort as it is given; may be empty.
+  std::function<void(std::string_view why)> OnAbortReason;
+
+  TIECodecProgress() = default;
+  // Over the component's record: its event, sender, abort flag and the
+  // listener of abort reasons.
+  explicit TIECodecProgress(const TIEProgressRecord& component);
+  TIECodecProgress(const TIECodecProgress&) = delete;
+  TIECodecProgress& operator=(const TIECodecProgress&) = delete;
 
   // Before the first unit: Value 0, PerUnit 100 / units, nothing reported yet.
   void Begin(int32_t units);
@@ -38,21 +51,39 @@ struct TIECodecProgress {
   // when the caller must stop (the abort flag is set).
   bool Step();
   // Sets the abort flag. The first reason given is kept: what the reader
-  // found wrong, in technical terms, for logs and tests.
+  // found wrong, in technical terms, for logs and tests. A flag the caller
+  // raised first stays the caller's stop: a reason given after it is dropped.
   void Abort(std::string_view why = {});
   // The same for a step that fails: false, so that it can be returned.
   bool Refuse(std::string_view why) {
     Abort(why);
     return false;
   }
-  bool Aborted() const { return Aborting ? *Aborting : ownAbort_; }
+  bool Aborted() const { return Flag().load(); }
   const std::string& AbortMessage() const { return abortMessage_; }
+  // The flag this record raises and reads.
+  std::atomic<bool>& Flag() { return Aborting ? *Aborting : ownAbort_; }
+  const std::atomic<bool>& Flag() const { return Aborting ? *Aborting : ownAbort_; }
 
 private:
   int32_t units_ = 0;
   int32_t lastReported_ = -1;
-  bool ownAbort_ = false;
+  std::atomic<bool> ownAbort_{false};
+  bool raised_ = false;  // this record raised the flag
   std::string abortMessage_;
+};
+
+// The record of a JPEG stream that a codec decodes or encodes inside its own
+// work (a TIFF strip, an embedded preview, a PDF page): the JPEG codec's
+// failure raises Failed alone, which the codec weighs as it sees fit, while
+// the codec's flag stops the JPEG codec within a row.
+struct TIENestedJpeg {
+  std::atomic<bool> Failed{false};
+  TIEProgressRecord Record;
+  // withEvent: the JPEG codec reports the outer codec's percentages itself.
+  TIENestedJpeg(const TIECodecProgress& outer, bool withEvent);
+  TIENestedJpeg(const TIENestedJpeg&) = delete;
+  TIENestedJpeg& operator=(const TIENestedJpeg&) = delete;
 };
 
 // A content test's frame: runs the test from the stream's position and puts

@@ -7,6 +7,7 @@
 // windowed, rescaled and stretched to the full range of ie8g or ie16g.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -38,6 +39,7 @@ using TIELosslessProgress = std::function<void(TObject* sender, int32_t percent)
 // three components interleaved), other precisions into Out16 (one component).
 // OutSamples is the capacity of the buffer in samples; a frame larger than
 // it, or whose precision asks for the buffer that is null, fails. False on
-// every failure; what was decoded before it stays.
+// every failure, and when Stop (may be null) is raised at the end of a row;
+// what was decoded before stays.
 bool DecodeLosslessJPEG(TStream& Stream, uint16_t* Out16, uint8_t* Out8, int64_t OutSamples, TObject* Sender,
-                        const TIELosslessProgress& OnProgress, int64_t Length);
+                        const TIELosslessProgress& OnProgress, int64_t Length, const std::atomic<bool>* Stop = nullptr);

@@ -207,7 +207,7 @@ bool Markers(const std::vector<uint8_t>& d, TFrame& f) {
 }  // namespace
 
 bool DecodeLosslessJPEG(TStream& Stream, uint16_t* Out16, uint8_t* Out8, int64_t OutSamples, TObject* Sender,
-                        const TIELosslessProgress& OnProgress, int64_t Length) {
+                        const TIELosslessProgress& OnProgress, int64_t Length, const std::atomic<bool>* Stop) {
   if (Length < 32 || Length > INT32_MAX) return false;
   std::vector<uint8_t> d(size_t(Length), 0);
   if (Stream.Read(d.data(), int32_t(Length)) != int32_t(Length)) return false;
@@ -279,6 +279,7 @@ bool DecodeLosslessJPEG(TStream& Stream, uint16_t* Out16, uint8_t* Out8, int64_t
         }
       }
     }
+    if (Stop && Stop->load()) return false;
   }
   return true;
 }

@@ -315,15 +315,11 @@ private:
     TIEMemStream stream(frame.data(), frameLength);
     TIOParamsVals params(c_.Params->OwnerIO);
     if (syntax == dsBaseline) {
-      std::atomic<bool> aborting = false;
-      TIEProgressRecord progress;
-      progress.fOnProgress = p_.OnProgress;
-      progress.Sender = p_.Sender;
-      progress.Aborting = &aborting;
+      TIENestedJpeg jpeg(p_, true);
       TJpegReadOptions options;
       options.NativePixelFormat = true;
-      ReadJpegStream(stream, *c_.Bitmap, params, progress, options);
-      if (aborting) return (void)Fail();
+      ReadJpegStream(stream, *c_.Bitmap, params, jpeg.Record, options);
+      if (jpeg.Failed) return (void)Fail();
     } else {
       ReadJ2000Stream(stream, *c_.Bitmap, params, false, p_);
       if (p_.Aborted()) return;
@@ -350,9 +346,9 @@ private:
     std::vector<uint8_t> out8(format == ie16g ? 0 : size_t(samples));
     std::vector<uint16_t> out16(format == ie16g ? size_t(samples) : 0);
     TIEMemStream stream(frame.data(), frameLength);
-    const bool ok = DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(),
-                                       out8.empty() ? nullptr : out8.data(), samples, p_.Sender, p_.OnProgress,
-                                       frameLength);
+    const bool ok =
+        DecodeLosslessJPEG(stream, out16.empty() ? nullptr : out16.data(), out8.empty() ? nullptr : out8.data(),
+                           samples, p_.Sender, p_.OnProgress, frameLength, &p_.Flag());
     const size_t rowSamples = size_t(w_) * size_t(spp);
     // The decoder gives red, green, blue; the bitmap keeps blue first.
     const TIEChannelOrder toBitmap = IEParseChannelOrder("RGB");

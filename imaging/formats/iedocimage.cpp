@@ -31,7 +31,7 @@ std::vector<uint8_t> IEDocBilevelRows(TIEBitmap& Bitmap, TIECodecProgress& Progr
   Progress.Begin(height);
   for (int32_t y = 0; y < height; ++y) {
     std::memcpy(rows.data() + rowBytes * size_t(y), Bitmap.GetScanline(y), rowBytes);
-    Progress.Step();
+    if (Progress.Step()) break;
   }
   return rows;
 }
@@ -52,7 +52,7 @@ std::vector<uint8_t> IEDocCCITTRows(TIEBitmap& Bitmap, bool group4, TIECodecProg
   Progress.Begin(height);
   for (int32_t y = 0; y < height; ++y) {
     code(static_cast<const uint8_t*>(Bitmap.GetScanline(y)), width);
-    Progress.Step();
+    if (Progress.Step()) break;
   }
   code(nullptr, 0);
   std::vector<uint8_t> bytes = BytesOf(coded);
@@ -70,13 +70,9 @@ void IEDocRGBRow(TIEBitmap& Bitmap, int32_t y, uint8_t* rgb) {
 }
 
 std::vector<uint8_t> IEDocJpeg(TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
-  std::atomic<bool> aborting(Progress.Aborted());
-  TIEProgressRecord record;
-  record.fOnProgress = Progress.OnProgress;
-  record.Sender = Progress.Sender;
-  record.Aborting = &aborting;
+  TIENestedJpeg nested(Progress, true);
   TMemoryStream jpeg;
-  WriteJpegStream(jpeg, Bitmap, IOParams, record);
-  if (aborting) Progress.Abort("the page could not be encoded as JPEG");
+  WriteJpegStream(jpeg, Bitmap, IOParams, nested.Record);
+  if (nested.Failed) Progress.Abort("the page could not be encoded as JPEG");
   return BytesOf(jpeg);
 }

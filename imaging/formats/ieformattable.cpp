@@ -38,33 +38,14 @@ namespace {
 
 // ---------------------------------------------------------------- codec adapters
 
-// The codecs' progress record over the component's: its event and sender, and
-// a plain abort flag that starts as the component's and is handed back after.
-TIECodecProgress CodecProgressOf(const TIEProgressRecord& progress, bool& aborting) {
-  aborting = progress.Aborting && progress.Aborting->load();
-  TIECodecProgress codec;
-  codec.OnProgress = progress.fOnProgress;
-  codec.Sender = progress.Sender;
-  codec.Aborting = &aborting;
-  return codec;
-}
-
-// Hands a codec's abort and its reason back to the component's record.
-void HandBack(TIEProgressRecord& progress, const TIECodecProgress& codec, bool aborting) {
-  if (!aborting) return;
-  if (progress.Aborting) progress.Aborting->store(true);
-  if (progress.fOnAbortReason) progress.fOnAbortReason(codec.AbortMessage());
-}
-
-// Runs a codec with its progress record over the component's and hands its
-// abort back; true when it aborted.
+// Runs a codec with its progress record over the component's: the codec
+// reads and raises the component's own flag, and hands its reasons straight
+// on. True when the load or save was aborted.
 template <class Run>
 bool RunCodec(TIEProgressRecord& progress, Run&& run) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  TIECodecProgress codec(progress);
   run(codec);
-  HandBack(progress, codec, aborting);
-  return aborting;
+  return codec.Aborted();
 }
 
 // The TIFF row's reader: page TIFFImageIndex, handing back its transparency
@@ -87,18 +68,16 @@ void ReadTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
 // start at byte 0 is made in memory first and copied.
 void WriteTIFFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                       TIECodecCall& call) {
-  bool aborting = false;
-  TIECodecProgress codec = CodecProgressOf(progress, aborting);
+  TIECodecProgress codec(progress);
   if (call.StreamHeader || stream.Position() == 0) {
     WriteTIFFStream(stream, false, &bitmap, params, codec);
   } else {
     TMemoryStream tiff;
     WriteTIFFStream(tiff, false, &bitmap, params, codec);
     bool error = false;
-    if (!aborting) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
+    if (!codec.Aborted()) IEStreamWriteChecked(stream, error, tiff.Memory(), int32_t(tiff.Size()));
     if (error) codec.Abort("TIFF writer: the stream took fewer bytes than were written");
   }
-  HandBack(progress, codec, aborting);
 }
 
 // The PNG reader fills the alpha channel itself.

@@ -241,12 +241,11 @@ void TPSDReader::ReadResource(uint16_t id, const std::vector<uint8_t>& data) {
       jpeg.SetPosition(0);
       if (!p_.ExifThumbnail) p_.ExifThumbnail = std::make_unique<TIEBitmap>();
       TIOParamsVals fresh;
-      std::atomic<bool> ownAbort{false};
-      TIEProgressRecord own;
-      own.Aborting = &ownAbort;
-      ReadJpegStream(jpeg, *p_.ExifThumbnail, fresh, own);
+      // A thumbnail that does not decode is no failure of the file's.
+      TIENestedJpeg thumbnail(progress_, false);
+      ReadJpegStream(jpeg, *p_.ExifThumbnail, fresh, thumbnail.Record);
       // A thumbnail that did not decode is not handed out as the picture.
-      if (p_.LoadThumbnail() && dest_ && !ownAbort.load() && !p_.ExifThumbnail->IsEmpty()) {
+      if (p_.LoadThumbnail() && dest_ && !thumbnail.Failed.load() && !p_.ExifThumbnail->IsEmpty()) {
         loadLayers_ = false;
         dest_->Assign(p_.ExifThumbnail.get());
         thumbnailDelivered_ = true;
@@ -517,7 +516,7 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
   if (compression > 1) return false;
 
   std::vector<uint8_t> row(size_t(rows.RawLen));
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = 0; y < height && !progress_.Aborted(); ++y) {
     ReadRow(rows, compression, row);
     StoreRow(bitmap, target, width, y, row.data(), row.size(), depth);
   }

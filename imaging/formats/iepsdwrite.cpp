@@ -51,6 +51,12 @@ TIEPixelFormat LayerFormat(uint16_t mode, int32_t depth) {
 
 // Raised when a packed row does not fit its 16-bit count.
 struct TRowTooLong {};
+// The caller stopped the write: nothing reaches the stream.
+struct TStopped {};
+
+void StopWhenAborted(const TIECodecProgress& progress) {
+  if (progress.Aborted()) throw TStopped{};
+}
 
 class TPSDOut {
 public:
@@ -157,13 +163,14 @@ void AlphaRow(TIEBitmap& b, int32_t y, int32_t depth, std::vector<uint8_t>& row)
 // One channel of a layer: compression 1, the row-count table, the rows; its
 // whole length goes into the record's entry at lengthAt.
 template <class Rows>
-void WriteLayerChannel(TPSDOut& out, int32_t height, size_t lengthAt, Rows&& rowOf) {
+void WriteLayerChannel(TPSDOut& out, int32_t height, size_t lengthAt, const TIECodecProgress& progress, Rows&& rowOf) {
   const size_t start = out.Size();
   out.Put16(1);
   const size_t table = out.Size();
   for (int32_t y = 0; y < height; ++y) out.Put16(0);
   std::vector<uint8_t> row;
   for (int32_t y = 0; y < height; ++y) {
+    StopWhenAborted(progress);
     rowOf(y, row);
     out.PackRow(row, table + size_t(y) * 2);
   }
@@ -298,10 +305,8 @@ void TPSDWriter::WriteResources() {
   if (p_.ExifThumbnail && !p_.ExifThumbnail->IsEmpty()) {
     TMemoryStream jpeg;
     TIOParamsVals fresh;
-    std::atomic<bool> ownAbort{false};
-    TIEProgressRecord own;
-    own.Aborting = &ownAbort;
-    WriteJpegStream(jpeg, *p_.ExifThumbnail, fresh, own);
+    TIENestedJpeg thumbnail(progress_, false);
+    WriteJpegStream(jpeg, *p_.ExifThumbnail, fresh, thumbnail.Record);
     const uint32_t w = uint32_t(p_.ExifThumbnail->GetWidth()), h = uint32_t(p_.ExifThumbnail->GetHeight());
     TPSDOut block(0);
     for (uint32_t v : {1u, w, h, w * 3, w * h * 3, uint32_t(jpeg.Size())}) block.Put32(v);
@@ -352,16 +357,16 @@ void TPSDWriter::WriteLayerSection(const std::vector<TIEPSDLayer>& layers) {
     const int32_t height = b.GetHeight();
     size_t k = 0;
     if (b.HasAlphaChannel())
-      WriteLayerChannel(out_, height, lengths[i][k++],
+      WriteLayerChannel(out_, height, lengths[i][k++], progress_,
                         [&](int32_t y, std::vector<uint8_t>& row) { AlphaRow(b, y, depth_, row); });
     const int32_t channels = b.IsEmpty() ? 0 : b.GetChannelCount();
     for (int32_t t = 0; t < channels; ++t)
-      WriteLayerChannel(out_, height, lengths[i][k++],
+      WriteLayerChannel(out_, height, lengths[i][k++], progress_,
                         [&](int32_t y, std::vector<uint8_t>& row) { ExtractRow(b, t, y, depth_, row); });
     report();
     if (prepared[i].Mask) {
       TIEBitmap& m = *prepared[i].MaskBitmap;
-      WriteLayerChannel(out_, m.GetHeight(), lengths[i][k++],
+      WriteLayerChannel(out_, m.GetHeight(), lengths[i][k++], progress_,
                         [&](int32_t y, std::vector<uint8_t>& row) { ExtractRow(m, 0, y, 8, row); });
       report();
     }
@@ -424,6 +429,7 @@ void TPSDWriter::WriteMerged(bool report) {
   std::vector<uint8_t> row;
   for (int32_t t = 0; t < channels; ++t) {
     for (int32_t y = 0; y < height; ++y) {
+      StopWhenAborted(progress_);
       if (t < colours)
         ExtractRow(merged_, t, y, depth_, row);
       else
@@ -460,6 +466,8 @@ void WritePSDStream(TStream& Stream, TIOParamsVals& IOParams, TIECodecProgress& 
     bytes = TPSDWriter(IOParams, Progress, *merged, Stream.Position()).Write(Layers, mode, depth);
   } catch (const TRowTooLong&) {
     Progress.Abort("PSD: a row is too long for a PSD file");
+    return;
+  } catch (const TStopped&) {
     return;
   }
   Stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));

@@ -31,6 +31,7 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -77,8 +78,18 @@ public:
     }
   }
   int valid() override { return 1; }
+  // From here on a raised flag ends the data, and LibRaw stops where it next
+  // looks for a cancel.
+  void StopOn(const std::atomic<bool>* flag, LibRaw* raw) {
+    stop_ = flag;
+    raw_ = raw;
+  }
   int read(void* ptr, size_t size, size_t nmemb) override {
     if (size == 0 || nmemb == 0) return 0;
+    if (stop_ && stop_->load()) {
+      raw_->setCancelFlag();
+      return 0;
+    }
     const int64_t want = std::min<int64_t>(int64_t(std::min<size_t>(nmemb, size_t(1) << 40) * size),
                                            std::numeric_limits<int32_t>::max());
     int64_t got = 0;
@@ -145,6 +156,8 @@ private:
   TStream& stream_;
   int64_t origin_;
   int64_t size_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
+  LibRaw* raw_ = nullptr;
 };
 
 // The decoder, with the one internal value its public interface leaves out:
@@ -350,6 +363,11 @@ uint16_t BrightnessIndex(const uint16_t* p) {
   return uint16_t(std::min(65535.0, std::trunc(std::sqrt(r * r + g * g + b * b))));
 }
 
+// LibRaw's call between the stages of its work: a raised flag cancels it.
+int StopAtStage(void* progress, LibRaw_progress, int, int) {
+  return static_cast<const TIECodecProgress*>(progress)->Aborted() ? 1 : 0;
+}
+
 void Report(TIECodecProgress& progress, int32_t percent, int32_t& last) {
   if (progress.OnProgress && percent != last) {
     last = percent;
@@ -420,6 +438,8 @@ bool TRawReader::SetUp() {
   o.use_fuji_rotate = 0;
   o.output_bps = 16;
   data_ = std::make_unique<TRawDataStream>(stream_, origin_);
+  data_->StopOn(&progress_.Flag(), raw_.get());
+  raw_->set_progress_handler(StopAtStage, &progress_);
   if (raw_->open_datastream(data_.get()) != LIBRAW_SUCCESS) return false;
   // The extra multipliers scale the file's own daylight balance.
   if ((params_.RawRedScale != 1.0 || params_.RawBlueScale != 1.0) && !o.use_auto_wb && !o.use_camera_wb) {
@@ -471,8 +491,9 @@ bool TRawReader::Decode() {
     return false;
   if (raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
-  if (raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 85, lastReported_);
+  if (progress_.Aborted()) return false;
   params_.SetImageCount(1);
   return raw_->imgdata.image && raw_->imgdata.sizes.iwidth > 2 * trim_ && raw_->imgdata.sizes.iheight > 2 * trim_;
 }
@@ -501,6 +522,7 @@ bool TRawReader::Output() {
   const double limit = wide ? 65535 : 255;
   std::vector<uint8_t> rgb(size_t(w) * 3);
   for (int32_t y = 0; y < h; ++y) {
+    if (progress_.Aborted()) return false;
     const uint16_t(*src)[4] = image + size_t(y / ymag_ + trim_) * iw + trim_;
     void* out = bitmap_.GetScanline(y);
     auto* out16 = static_cast<uint16_t*>(out);
@@ -547,8 +569,9 @@ bool TRawReader::Run() {
     }
     stream_.SetPosition(origin_);
   }
+  if (progress_.Aborted()) return false;
   ReadMetadata();
-  if (!SetUp()) return false;
+  if (progress_.Aborted() || !SetUp()) return false;
   if (preview_) return true;
   return Decode() && Output();
 }

@@ -526,7 +526,7 @@ bool WriteTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProg
     } else {
       IEStreamWriteChecked(stream, error, out.data(), outBytes);
     }
-    progress.Step();
+    if (progress.Step()) return !error;
   }
 
   uint8_t ext[kExtensionSize] = {};

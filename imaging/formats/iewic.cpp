@@ -127,7 +127,7 @@ void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, T
   const int64_t plausible = win::SaturatingProduct(int64_t(bytes_.size()), kMaxPixelsPerByte);
   const uint64_t maxPixels = uint64_t(std::max(win::ImagePixelLimit(), plausible));
   wic::THDPDecoded decoded;
-  if (!wic::DecodeHDPhoto(bytes_.data(), bytes_.size(), uint32_t(index), maxPixels, decoded)) {
+  if (!wic::DecodeHDPhoto(bytes_.data(), bytes_.size(), uint32_t(index), maxPixels, decoded, nullptr, Stop)) {
     aborting = true;
     return;
   }
@@ -255,7 +255,8 @@ bool TIEWICWriter::WriteFrame(TIEBitmap& bitmap, TIOParamsVals* ioParams) {
   options.VerticalTileSlices = VerticalTileSlices;
   options.FrequencyOrder = FrequencyOrder;
   auto out = std::make_unique<std::vector<uint8_t>>();
-  if (!wic::EncodeHDPhoto(format, w, h, DpiX, DpiY, pixels.data(), uint32_t(rowBytes), options, *out)) return false;
+  if (!wic::EncodeHDPhoto(format, w, h, DpiX, DpiY, pixels.data(), uint32_t(rowBytes), options, *out, nullptr, Stop))
+    return false;
   encoded_ = std::move(out);
   return true;
 }
@@ -279,6 +280,7 @@ void ReadWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, 
   bool aborting = false;
   {
     TIEWICReader reader;
+    reader.Stop = &progress.Flag();
     if (!reader.Open(stream, ioHDP))
       aborting = true;
     else
@@ -298,6 +300,7 @@ void WriteWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams,
   bool ok = false;
   {
     TIEWICWriter writer;
+    writer.Stop = &progress.Flag();
     ok = writer.Open(stream, ioHDP) && writer.WriteFrame(bitmap, &ioParams);
     ok = writer.Close() && ok;
   }

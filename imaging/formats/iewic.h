@@ -2,6 +2,7 @@
 // (platform/wic: jxrlib in a helper process), over the library's own streams.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +32,8 @@ public:
 
   double DpiX = 0;
   double DpiY = 0;
+  // A raised flag ends the helper program's work (a failed read); may be null.
+  const std::atomic<bool>* Stop = nullptr;
 
 private:
   std::vector<uint8_t> bytes_;
@@ -57,6 +60,8 @@ public:
 
   double DpiX = 0;
   double DpiY = 0;
+  // A raised flag ends the helper program's work (a failed write); may be null.
+  const std::atomic<bool>* Stop = nullptr;
   double ImageQuality = -1;
   double CompressionQuality = -1;
   bool Lossless = false;

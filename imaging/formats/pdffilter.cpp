@@ -44,7 +44,7 @@ std::vector<uint8_t> LZWRows(TTIFFLZWCompressProc encode, int32_t rows, size_t r
   Progress.Begin(rows);
   for (int32_t y = 0; y < rows; ++y) {
     encode(row(y), int32_t(rowBytes), coded, state);
-    Progress.Step();
+    if (Progress.Step()) break;
   }
   encode(nullptr, 0, coded, state);
   const auto* p = static_cast<const uint8_t*>(coded.Memory());
@@ -121,7 +121,7 @@ std::unique_ptr<TIEPDFStreamObject> ColourImage(TIEBitmap& Bitmap, TIOParamsVals
     Progress.Begin(h);
     for (int32_t y = 0; y < h; ++y) {
       IEDocRGBRow(Bitmap, y, rows.data() + rowBytes * size_t(y));
-      Progress.Step();
+      if (Progress.Step()) break;
     }
     image = StreamOf(rows);
   }
@@ -178,6 +178,8 @@ void WritePDFPage(TIEPDFDocument& Document, TIEBitmap& Bitmap, TIOParamsVals& IO
     IOParams.SamplesPerPixel = 3;
     image = ColourImage(Bitmap, IOParams, Progress);
   }
+  // A page whose data was stopped or failed to encode is not added.
+  if (Progress.Aborted()) return;
   auto& entries = image->Dictionary.Entries;
   entries.emplace(entries.begin(), "Subtype", TIEPDFMember(Name("Image").release()));
   entries.emplace(entries.begin(), "Type", TIEPDFMember(Name("XObject").release()));
@@ -228,7 +230,7 @@ void WritePDFStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   try {
     std::unique_ptr<TIEPDFDocument> document = CreatePDFDocument();
     WritePDFPage(*document, Bitmap, IOParams, Progress);
-    ClosePDFFile(std::move(document), Stream, IOParams);
+    if (!Progress.Aborted()) ClosePDFFile(std::move(document), Stream, IOParams);
   } catch (const EStreamError& e) {
     // A stream that refused bytes, or a document past what 32-bit offsets hold.
     Progress.Abort("PDF: " + e.Message());

@@ -106,11 +106,14 @@ void WritePSPage(TIEPSWriterState& State, TStream& Stream, TIEBitmap& Bitmap, TI
   const int32_t got = Stream.Read(line, sizeof line);
   const std::string digits = got >= 14 ? Trim(std::string(line + 9, 5)) : std::string();
   const int32_t count = StrToIntDef(digits, 1);
+  Stream.SetPosition(State.EndPosition);
+  WritePSPageBody(Stream, Bitmap, IOParams, IOParams.PSPaperHeight, IOParams.PSPaperWidth, count + 1, Progress);
+  // A page whose data was not made whole is not written, nor counted.
+  if (Progress.Aborted()) return;
+  State.EndPosition = IEStreamOffset32(Stream);
   Stream.SetPosition(State.PageCountPosition);
   IEStreamWriteLine(Stream, "%%Pages: " + PadPSNumber(count + 1, 6));
   Stream.SetPosition(State.EndPosition);
-  WritePSPageBody(Stream, Bitmap, IOParams, IOParams.PSPaperHeight, IOParams.PSPaperWidth, count + 1, Progress);
-  State.EndPosition = IEStreamOffset32(Stream);
 }
 
 void ClosePSFile(std::unique_ptr<TIEPSWriterState> State, TStream& Stream) {
@@ -148,14 +151,20 @@ void WritePSPageBody(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams
   int32_t fw = 1, fh = 1;
   IEFitKeepingAspect(w, h, PageWidth, PageHeight, fw, fh);
   const std::string ws = to_string(w), hs = to_string(h);
-  IEStreamWriteLine(Stream, "%%Page: " + to_string(PageNumber) + ' ' + to_string(PageNumber));
-  IEStreamWriteLine(Stream, "0 " + to_string(PageHeight) + " translate");
-  IEStreamWriteLine(Stream, to_string(fw) + " -" + to_string(fh) + " scale");
-  IEStreamWriteLine(Stream, ws + ' ' + hs + ' ' + to_string(IOParams.BitsPerSample));
-  IEStreamWriteLine(Stream, "[ " + ws + " 0 0 " + hs + " 0 0 ]");
+  // The page's first lines wait for its data: a page whose data was stopped
+  // or failed writes nothing.
+  TMemoryStream head;
+  IEStreamWriteLine(head, "%%Page: " + to_string(PageNumber) + ' ' + to_string(PageNumber));
+  IEStreamWriteLine(head, "0 " + to_string(PageHeight) + " translate");
+  IEStreamWriteLine(head, to_string(fw) + " -" + to_string(fh) + " scale");
+  IEStreamWriteLine(head, ws + ' ' + hs + ' ' + to_string(IOParams.BitsPerSample));
+  IEStreamWriteLine(head, "[ " + ws + " 0 0 " + hs + " 0 0 ]");
 
   TMemoryStream encoded;
   const int32_t count = EncodePSImageData(encoded, Bitmap, IOParams, Progress);
+  if (Progress.Aborted()) return;
+  head.SetPosition(0);
+  IECopyStreamData(Stream, head, head.Size());
   const std::string beginData = "%%BeginData:      " + to_string(count) + " ASCII Bytes";
   if (IOParams.SamplesPerPixel == 3) {
     if (UsesJpeg(IOParams)) {
@@ -222,7 +231,7 @@ int32_t EncodePSImageData(TMemoryStream& Memory, TIEBitmap& Bitmap, TIOParamsVal
       for (size_t x = 0; x < size_t(w); ++x) plane[x] = rgb[3 * x + c];
       count += WriteRunLength85(Memory, plane.data(), plane.size());
     }
-    Progress.Step();
+    if (Progress.Step()) break;
     if (count > std::numeric_limits<int32_t>::max())
       throw EIEPositionLimitError("PostScript image data past 2 GB");
   }

@@ -32,7 +32,9 @@ void ClosePSFile(std::unique_ptr<TIEPSWriterState> State, TStream& Stream);
 // A one-page document; stream errors set the abort flag.
 void WritePSStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress);
 
-// One page at the stream's position: pageHeight x pageWidth points, page number pageNumber.
+// One page at the stream's position: pageHeight x pageWidth points, page
+// number pageNumber. Nothing is written when the abort flag is up once the
+// page's data is made (stopped, or failed to encode).
 void WritePSPageBody(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t PageHeight,
                      int32_t PageWidth, int32_t PageNumber, TIECodecProgress& Progress);
 // The pixels as ASCII85 sections into Memory; returns the ASCII85 characters

@@ -379,6 +379,6 @@ void WritePXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
         break;
     }
     Stream.WriteBuffer(out.data(), int32_t(rowBytes));
-    Progress.Step();
+    if (Progress.Step()) return;
   }
 }

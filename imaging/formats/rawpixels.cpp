@@ -98,6 +98,8 @@ public:
       for (int32_t y = 0; y < bitmap_.GetHeight(); ++y) {
         auto* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
         if (!Samples(row + k * size, width_, planes * size, sourceLen)) return false;
+        // Progress counts planes; the flag is seen within a row all the same.
+        if (progress.Aborted()) return true;
       }
       if (progress.Step()) return true;
     }

@@ -818,16 +818,6 @@ void InvertInks(TIEBitmap& picture) {
       for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
 }
 
-struct TJpegProgress {
-  std::atomic<bool> aborting;
-  TIEProgressRecord record;
-  TJpegProgress(TIECodecProgress& progress, bool withEvent) : aborting(progress.Aborted()) {
-    record.Aborting = &aborting;
-    record.Sender = progress.Sender;
-    if (withEvent) record.fOnProgress = progress.OnProgress;
-  }
-};
-
 // One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
 void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width,
                      int32_t rows, bool single) {
@@ -847,14 +837,14 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
   options.StoredRGB = tables && v.Photometric == 2;
   TIEBitmap picture;
-  TJpegProgress jp(p.progress, single);
+  TIENestedJpeg jp(p.progress, single);
   try {
-    ReadJpegStream(data, picture, params, jp.record, options);
+    ReadJpegStream(data, picture, params, jp.Record, options);
   } catch (const EIEJpegException&) {
     if (!tables) throw;
     return;
   }
-  if (jp.aborting.load()) {
+  if (jp.Failed.load()) {
     p.progress.Abort("TIFF: the JPEG data of the page does not decode");
     return;
   }
@@ -1210,11 +1200,11 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       TIEMemStream source(data.data(), int64_t(data.size()));
       TIOParamsVals params;
       TIEBitmap picture;
-      TJpegProgress jp(p.progress, strips == 1);
+      TIENestedJpeg jp(p.progress, strips == 1);
       options.MaxLines = rps;
-      const int32_t got = ReadJpegStream(source, picture, params, jp.record, options);
+      const int32_t got = ReadJpegStream(source, picture, params, jp.Record, options);
       // A strip that came out more than half whole is kept without complaint.
-      bool aborted = jp.aborting.load();
+      bool aborted = jp.Failed.load();
       if (aborted && got > rps / 2) aborted = false;
       if (aborted) {
         p.progress.Abort("TIFF: a JPEG strip of the page does not decode");
@@ -1252,22 +1242,22 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   const std::vector<uint8_t> data = ReadBlock(p.stream, start, length);
   TIEMemStream source(data.data(), int64_t(data.size()));
   TIOParamsVals params;
-  TJpegProgress jp(p.progress, true);
+  TIENestedJpeg jp(p.progress, true);
   if (isExifThumb) {
     // Without size tags the thumbnail's own header says how big it is, and the limit holds all the same.
     TJpegReadOptions headerOnly = options;
     headerOnly.HeaderOnly = true;
     TIOParamsVals header;
-    ReadJpegStream(source, p.bitmap, header, jp.record, headerOnly);
-    if (jp.aborting.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
+    ReadJpegStream(source, p.bitmap, header, jp.Record, headerOnly);
+    if (jp.Failed.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
       p.progress.Abort("TIFF: the JPEG thumbnail does not decode or is larger than a thumbnail may be");
       return;
     }
     source.Seek(0, soBeginning);
     p.bitmap.Fill(0);
   }
-  ReadJpegStream(source, p.bitmap, params, jp.record, options);
-  if (jp.aborting.load()) p.progress.Abort("TIFF: the old-style JPEG data does not decode");
+  ReadJpegStream(source, p.bitmap, params, jp.Record, options);
+  if (jp.Failed.load()) p.progress.Abort("TIFF: the old-style JPEG data does not decode");
 }
 
 // Why a page's samples have no converter, naming what the page stores.

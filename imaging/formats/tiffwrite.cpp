@@ -457,13 +457,9 @@ void AddPageTail(TIFDWriter& ifd, const TIEMetaParams& params) {
 // flag; false when the JPEG writer aborted.
 bool WriteJpegToMemory(TMemoryStream& jpeg, TIEBitmap& bitmap, TIOParamsVals& jpegParams,
                        TIECodecProgress& progress) {
-  std::atomic<bool> aborting{progress.Aborted()};
-  TIEProgressRecord record;
-  record.fOnProgress = progress.OnProgress;
-  record.Sender = progress.Sender;
-  record.Aborting = &aborting;
-  WriteJpegStream(jpeg, bitmap, jpegParams, record);
-  return !aborting.load();
+  TIENestedJpeg nested(progress, true);
+  WriteJpegStream(jpeg, bitmap, jpegParams, nested.Record);
+  return !nested.Failed.load();
 }
 
 // The page of an old-style JPEG image (compression 6, TIFF 6.0 section 22):
@@ -1135,21 +1131,17 @@ bool InjectTIFFExifTags(TStream* source, TStream* dest, const std::string& sourc
 
 void IEBindTIFFExifBridge() {
   IEExifTIFFBridge.Read = [](TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params, TIEExifTIFFRead mode) {
-    bool aborting = false;
     TIECodecProgress progress;
-    progress.Aborting = &aborting;
     int32_t pages = 0;
     // Alpha is ignored, so the reader never hands back a mask that would need freeing here.
     TIEMask* mask = nullptr;
     ReadTIFFStream(bitmap, stream, pages, params, progress, false, mask, true, true, mode == ieetrThumbnail,
                    mode == ieetrExifData);
-    return !aborting;
+    return !progress.Aborted();
   };
   IEExifTIFFBridge.Write = [](TStream& stream, TIEBitmap* bitmap, TIEMetaParams& params) {
-    bool aborting = false;
     TIECodecProgress progress;
-    progress.Aborting = &aborting;
     WriteTIFFStream(stream, bitmap != nullptr, bitmap, params, progress);
-    return !aborting;
+    return !progress.Aborted();
   };
 }

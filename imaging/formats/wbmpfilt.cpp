@@ -116,7 +116,7 @@ void WriteWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIECodecProgress& Progr
   Progress.Begin(h);
   for (int32_t y = 0; y < h; ++y) {
     Stream.WriteBuffer(b->GetScanline(y), rowBytes);
-    Progress.Step();
+    if (Progress.Step()) return;
   }
 }
 

@@ -39,6 +39,8 @@ public:
   TIEIOThreadKind Kind() const { return kind_; }
   // 0 until Execute starts, then the id of the thread that runs it.
   TThreadID WorkerThreadID() const { return workerID_.load(); }
+  // This worker's place among the owner's workers.
+  uint64_t Turn() const { return turn_; }
 
 protected:
   void Execute() override;

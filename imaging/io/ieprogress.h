@@ -20,6 +20,10 @@ struct TIEProgressRecord {
   // The component's Aborting flag; another thread may raise it while a
   // reader runs, so it is atomic. Readers require it to be set.
   std::atomic<bool>* Aborting = nullptr;
+  // The flag of a caller that runs this work inside its own (a JPEG stream
+  // inside a TIFF page): it stops the work as Aborting does, but the work's
+  // own failure raises only Aborting, which the caller may forgive. May be null.
+  const std::atomic<bool>* Stopping = nullptr;
   // Hears why a reader or writer raised the flag, in its own technical words;
   // the component keeps the first reason as its AbortMessage. May be empty.
   std::function<void(std::string_view why)> fOnAbortReason;
@@ -29,6 +33,11 @@ struct TIEProgressRecord {
 inline void IEAbortWith(TIEProgressRecord& progress, std::string_view why) {
   progress.Aborting->store(true);
   if (progress.fOnAbortReason) progress.fOnAbortReason(why);
+}
+
+// True when the work must stop: its own flag or its caller's is raised.
+inline bool IEStopped(const TIEProgressRecord& progress) {
+  return progress.Aborting->load() || (progress.Stopping && progress.Stopping->load());
 }
 
 // Reports Trunc(val * per1) through the record's event when it differs from

@@ -381,7 +381,7 @@ struct TReadArgs {
 };
 
 void SetAborting(TIEProgressRecord& p, std::string_view why) { IEAbortWith(p, why); }
-bool IsAborting(TIEProgressRecord& p) { return p.Aborting->load(); }
+bool IsAborting(TIEProgressRecord& p) { return IEStopped(p); }
 // libjpeg's own words for the error that stopped it, else otherwise.
 std::string JpegFailure(const TIEJpegErrorMgr& err, std::string_view otherwise) {
   if (err.FailCode == 0) return std::string(otherwise);
@@ -476,6 +476,7 @@ struct TSplitPart {
   J_DCT_METHOD Dct = JDCT_ISLOW;
   unsigned ScaleNum = 1, ScaleDenom = 1;
   std::atomic<bool>* CallerAborting = nullptr;
+  const std::atomic<bool>* CallerStopping = nullptr;
   std::atomic<bool> Stop{false};
   // Every row made and the whole data read without a warning: only then are
   // the rows those the first part's decompressor would make.
@@ -504,7 +505,8 @@ void DecodeSplitPart(TSplitPart& p) {
   if (int32_t(ci.output_width) != p.Width || int32_t(ci.output_height) != p.Height) return;
   if (!JpegTrySkip(&ci, &err, JDIMENSION(p.First)) || int32_t(ci.output_scanline) != p.First) return;
   for (uint8_t* row : p.Rows) {
-    if (p.Stop.load() || p.CallerAborting->load() || failed.load()) return;
+    if (p.Stop.load() || p.CallerAborting->load() || (p.CallerStopping && p.CallerStopping->load()) || failed.load())
+      return;
     JDIMENSION got = 0;
     if (!JpegTryReadScanline(&ci, &err, row, &got) || got != 1) return;
     if (p.SwapRB) SwapRedBlue(row, p.Width);
@@ -699,6 +701,7 @@ std::unique_ptr<TSplitPart> PlanSplit(TReadArgs& a, const jpeg_decompress_struct
   part->ScaleNum = ci.scale_num;
   part->ScaleDenom = ci.scale_denom;
   part->CallerAborting = a.Progress.Aborting;
+  part->CallerStopping = a.Progress.Stopping;
   for (int32_t y = part->First; y < h; ++y) {
     auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(y));
     if (!row) return nullptr;

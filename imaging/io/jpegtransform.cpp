@@ -81,10 +81,25 @@ struct TJob {
   TCompMap Map[MAX_COMPONENTS];
   jvirt_barray_ptr* Src;
   jvirt_barray_ptr Dst[MAX_COMPONENTS];
+  // Asked for the sizes alone: a picture that has no whole unit to move is
+  // marked for recoding (with its whole turned size) instead of refused.
+  bool SizesOnly;
+  bool Recode;
+  // Recoding: the source's pixels in its own colour space, all components
+  // at full resolution.
+  JSAMPARRAY Pixels;
 };
 
 bool Transposes(TIEJpegTransform t) {
   return t == jtTranspose || t == jtTransverse || t == jtRotate90 || t == jtRotate270;
+}
+
+// The output axes a code mirrors.
+bool MirrorsX(TIEJpegTransform t) {
+  return t == jtHorizFlip || t == jtRotate180 || t == jtRotate90 || t == jtTransverse;
+}
+bool MirrorsY(TIEJpegTransform t) {
+  return t == jtVertFlip || t == jtRotate180 || t == jtRotate270 || t == jtTransverse;
 }
 
 JDIMENSION DivUp(JDIMENSION a, JDIMENSION b) { return JDIMENSION((uint64_t(a) + b - 1) / b); }
@@ -143,9 +158,17 @@ void PlanGeometry(TJob& j) {
     case jtRotate180: j.OutW = trimW; j.OutH = trimH; break;
     case jtRotate270: j.OutW = h; j.OutH = trimW; break;
   }
-  // A picture narrower or lower than one unit has nothing that can move:
-  // rather than a result that is not what was asked, none.
-  if (j.OutW == 0 || j.OutH == 0) ERREXIT(d, JERR_EMPTY_IMAGE);
+  // A picture narrower or lower than one unit along an axis the transform
+  // mirrors has nothing there that can move whole: rather than a result
+  // that is not what was asked (jpegtran -trim then leaves that axis
+  // unmirrored), none. JpegRecodedTransform turns such a picture.
+  if (j.OutW == 0 || j.OutH == 0) {
+    if (!j.SizesOnly) ERREXIT(d, JERR_EMPTY_IMAGE);
+    j.Recode = true;
+    j.OutW = Transposes(j.Transform) ? h : w;
+    j.OutH = Transposes(j.Transform) ? w : h;
+    return;
+  }
 
   const bool swap = Transposes(j.Transform);
   const JDIMENSION outUnitW = swap ? j.UnitH : j.UnitW, outUnitH = swap ? j.UnitW : j.UnitH;
@@ -229,8 +252,7 @@ void TransformComponent(TJob& j, int comp) {
   const auto common = reinterpret_cast<j_common_ptr>(j.D);
   const TIEJpegTransform t = j.Transform;
   const bool swap = Transposes(t);
-  const bool mirrorX = t == jtHorizFlip || t == jtRotate180 || t == jtRotate90 || t == jtTransverse;
-  const bool mirrorY = t == jtVertFlip || t == jtRotate180 || t == jtRotate270 || t == jtTransverse;
+  const bool mirrorX = MirrorsX(t), mirrorY = MirrorsY(t);
   // Across a transposed source the output's columns run along its rows.
   const JDIMENSION spanX = swap ? m.FullRows : m.FullCols, spanY = swap ? m.FullCols : m.FullRows;
   for (JDIMENSION y = 0; y < m.DstRows; ++y) {
@@ -262,6 +284,66 @@ void WriteResult(void* context) {
     for (int c = 0; c < j.Comps; ++c) TransformComponent(j, c);
   jpeg_finish_compress(j.C);
   jpeg_finish_decompress(j.D);
+}
+
+// Recoding, the first half: the picture's pixels in its own colour space
+// (no conversion), the chroma repeated to full resolution, so that coding it
+// again averages the same samples back where nothing moved by an odd amount.
+void DecodePixels(void* context) {
+  TJob& j = *static_cast<TJob*>(context);
+  j_decompress_ptr d = j.D;
+  const bool swap = Transposes(j.Transform);
+  j.OutW = swap ? d->image_height : d->image_width;
+  j.OutH = swap ? d->image_width : d->image_height;
+  d->out_color_space = d->jpeg_color_space;
+  d->do_fancy_upsampling = FALSE;
+  d->dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(d);
+  j.Pixels = d->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                  d->output_width * JDIMENSION(d->output_components), d->output_height);
+  while (d->output_scanline < d->output_height)
+    if (jpeg_read_scanlines(d, j.Pixels + d->output_scanline, d->output_height - d->output_scanline) == 0)
+      ERREXIT(d, JERR_FILE_READ);
+}
+
+// Where output pixel (x, y) comes from in a source of w x h pixels: mirrored
+// along the output axes the code mirrors, then across the diagonal.
+void SourcePixel(TIEJpegTransform t, JDIMENSION x, JDIMENSION y, JDIMENSION w, JDIMENSION h, JDIMENSION& sx,
+                 JDIMENSION& sy) {
+  const bool swap = Transposes(t);
+  const JDIMENSION ox = MirrorsX(t) ? (swap ? h : w) - 1 - x : x, oy = MirrorsY(t) ? (swap ? w : h) - 1 - y : y;
+  sx = swap ? oy : ox;
+  sy = swap ? ox : oy;
+}
+
+// Recoding, the second half: the pixels moved and coded with the source's
+// tables and sampling (turned with the picture).
+void EncodePixels(void* context) {
+  TJob& j = *static_cast<TJob*>(context);
+  j_compress_ptr c = j.C;
+  j_decompress_ptr d = j.D;
+  jpeg_copy_critical_parameters(d, c);
+  c->write_JFIF_header = d->saw_JFIF_marker;
+  c->image_width = j.OutW;
+  c->image_height = j.OutH;
+  if (Transposes(j.Transform))
+    for (int k = 0; k < c->num_components; ++k) std::swap(c->comp_info[k].h_samp_factor, c->comp_info[k].v_samp_factor);
+  c->dct_method = JDCT_ISLOW;
+  c->optimize_coding = TRUE;
+  jpeg_start_compress(c, TRUE);
+  CopyMarkers(j);
+  const size_t comps = size_t(d->output_components);
+  JSAMPARRAY row = c->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE, j.OutW * JDIMENSION(comps), 1);
+  for (JDIMENSION y = 0; y < j.OutH; ++y) {
+    for (JDIMENSION x = 0; x < j.OutW; ++x) {
+      JDIMENSION sx = 0, sy = 0;
+      SourcePixel(j.Transform, x, y, d->output_width, d->output_height, sx, sy);
+      std::memcpy(row[0] + size_t(x) * comps, j.Pixels[sy] + size_t(sx) * comps, comps);
+    }
+    jpeg_write_scanlines(c, row, 1);
+  }
+  jpeg_finish_compress(c);
+  jpeg_finish_decompress(d);
 }
 
 void CreateBoth(void* context) {
@@ -341,11 +423,12 @@ bool StartJob(TCodecPair& pair, TJob& job, TStream& source, std::atomic<bool>& a
   return true;
 }
 
-// Source (at its SOI) to Out; false, with the reason in why, when anything failed.
+// Source (at its SOI) to Out, its coefficients moved or (recode) its
+// pixels coded anew; false, with the reason in why, when anything failed.
 bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& aborting, TIEJpegTransform transform,
-                           bool gray, uint8_t copyMarkers, const TRect& cut, int32_t& width, int32_t& height,
-                           std::string& why) {
-  if (transform > jtRotate270 || copyMarkers > jcCopyAll) {
+                           bool gray, uint8_t copyMarkers, const TRect& cut, bool recode, int32_t& width,
+                           int32_t& height, std::string& why) {
+  if (transform > jtRotate270 || copyMarkers > jcCopyAll || (recode && (transform == jtCut || gray))) {
     why = LibraryText(JERR_NOTIMPL);
     return false;
   }
@@ -364,9 +447,9 @@ bool TransformCoefficients(TStream& source, TStream& out, std::atomic<bool>& abo
     why = LibraryText(JWRN_JPEG_EOF);
     return false;
   }
-  if (!JpegGuardedCall(pair.Err.Base, ReadCoefficients, &job)) return failed(true);
+  if (!JpegGuardedCall(pair.Err.Base, recode ? DecodePixels : ReadCoefficients, &job)) return failed(true);
   if (aborting.load() || pair.Err.DataLost) return failed(false);
-  if (!JpegGuardedCall(pair.Err.Base, WriteResult, &job)) return failed(true);
+  if (!JpegGuardedCall(pair.Err.Base, recode ? EncodePixels : WriteResult, &job)) return failed(true);
   if (aborting.load() || pair.Err.DataLost) return failed(false);
   width = int32_t(job.OutW);
   height = int32_t(job.OutH);
@@ -431,13 +514,9 @@ bool CopyOut(const std::string& bytes, TStream& dest) {
   return true;
 }
 
-}  // namespace
-
-void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Progress, TIEJpegTransform Transform,
-                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif,
-                         std::string* Failure) {
-  std::atomic<bool> ownFlag{false};
-  std::atomic<bool>& aborting = Progress.Aborting ? *Progress.Aborting : ownFlag;
+void RunTransform(TStream& Source, TStream& Dest, std::atomic<bool>& aborting, TIEJpegTransform Transform,
+                  bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif, bool recode,
+                  std::string* Failure) {
   std::string why;
   auto fail = [&](std::string text) {
     aborting.store(true);
@@ -450,8 +529,8 @@ void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Prog
   TMemoryStream built;
   int32_t width = 0, height = 0;
   try {
-    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect, width, height,
-                               why))
+    if (!TransformCoefficients(Source, built, aborting, Transform, ForceGrayscale, CopyMarkers, CropRect, recode, width,
+                               height, why))
       return fail(why);
   } catch (const EStreamError& e) {
     return fail(e.Message());  // the source stream failed outside the library's reads
@@ -461,6 +540,23 @@ void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Prog
   std::string result(static_cast<const char*>(built.Memory()), size_t(built.Size()));
   if (UpdateExif && !RefreshExif(result, Transform, width, height, why)) return fail(why);
   if (!CopyOut(result, Dest)) fail(LibraryText(JERR_FILE_WRITE));
+}
+
+}  // namespace
+
+void JpegTransformStream(TStream& Source, TStream& Dest, TIEProgressRecord& Progress, TIEJpegTransform Transform,
+                         bool ForceGrayscale, uint8_t CopyMarkers, const TRect& CropRect, bool UpdateExif,
+                         std::string* Failure) {
+  std::atomic<bool> ownFlag{false};
+  RunTransform(Source, Dest, Progress.Aborting ? *Progress.Aborting : ownFlag, Transform, ForceGrayscale, CopyMarkers,
+               CropRect, UpdateExif, false, Failure);
+}
+
+bool JpegRecodedTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, uint8_t CopyMarkers,
+                          bool UpdateEXIF, std::string* Failure) {
+  std::atomic<bool> aborting{false};
+  RunTransform(Source, Dest, aborting, Transform, false, CopyMarkers, TRect{}, UpdateEXIF, true, Failure);
+  return !aborting.load();
 }
 
 bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GrayScale, const TRect& CutRect,
@@ -474,10 +570,12 @@ bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GraySc
   try {
     TCodecPair pair;
     TJob job{};
-    planned = StartJob(pair, job, Source, aborting, Transform, GrayScale, jcCopyNone, CutRect) &&
-              JpegGuardedCall(pair.Err.Base, ReadPlan, &job) && !aborting.load();
+    planned = StartJob(pair, job, Source, aborting, Transform, GrayScale, jcCopyNone, CutRect);
+    job.SizesOnly = true;
+    planned = planned && JpegGuardedCall(pair.Err.Base, ReadPlan, &job) && !aborting.load();
     if (planned)
-      Sizes = {int32_t(pair.D.image_width), int32_t(pair.D.image_height), int32_t(job.OutW), int32_t(job.OutH)};
+      Sizes = {int32_t(pair.D.image_width), int32_t(pair.D.image_height), int32_t(job.OutW), int32_t(job.OutH),
+               job.Recode};
   } catch (const EStreamError&) {
     planned = false;  // the source stream failed outside the library's reads
   }

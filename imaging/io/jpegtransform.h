@@ -65,13 +65,27 @@ bool JpegLosslessTransform(TStream& Source, TStream& Dest, TIEJpegTransform Tran
 
 // The JPEG at Source's position (as above) and what the transform would make
 // of it, read from its header alone; the position is restored. False when
-// there is no header or the request cannot be met, as the transform would fail.
+// there is no header or the request cannot be met, as the transform would
+// fail, except for a picture that trimming would leave empty: that one is
+// marked Recode, with its whole turned size.
 struct TJpegTransformSizes {
   int32_t Width = 0, Height = 0;        // the source's
   int32_t NewWidth = 0, NewHeight = 0;  // the result's
+  bool Recode = false;                  // only JpegRecodedTransform can turn it
 };
 bool JpegTransformSizes(TStream& Source, TIEJpegTransform Transform, bool GrayScale, const TRect& CutRect,
                         TJpegTransformSizes& Sizes);
+
+// The same turn or flip (not jtCut, not GrayScale) for a picture that the
+// lossless transform cannot move by whole units, such as one narrower or
+// lower than a unit: its pixels are decoded in its own colour space (no
+// colour conversion; the chroma repeated to full resolution), moved, and
+// coded anew with the source's own quantisation tables and sampling, which
+// averages the chroma back. Nothing is cut off; the picture loses a little
+// quality, less than one more saving at its own quality. Markers and the
+// EXIF block as above; False, with Failure, as above.
+bool JpegRecodedTransform(TStream& Source, TStream& Dest, TIEJpegTransform Transform, uint8_t CopyMarkers,
+                          bool UpdateEXIF, std::string* Failure = nullptr);
 
 // The same, reporting failure through *Progress.Aborting (the only field
 // used; a record without one aborts to a flag of its own).

@@ -299,6 +299,8 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
     written += int32_t(r.Written);
     Progress.val += int32_t(r.Written);
     IEReportProgress(Progress, lastReported);
+    // A caller's stop leaves the stream unfinished: that is this write's failure too.
+    if (Progress.Stopping && Progress.Stopping->load()) aborting->store(true);
     if (aborting->load()) break;
   }
   if (!aborting->load() && !JpegGuardedCall(enc.Err, JpegFinish, &enc.Cinfo)) RaiseJpeg(enc.Err.FailCode);

@@ -121,6 +121,7 @@ void TVovidErIO::WaitThreads(bool abort) {
       if (abort) {
         NoteAbortReason(kStoppedByCaller);
         aborting_.store(true);
+        stopBefore_ = nextTurn_;
       }
       count = pending_.size();
     }
@@ -185,10 +186,20 @@ void TVovidErIO::SetAborting(bool v) {
   if (v) {
     NoteAbortReason(kStoppedByCaller);
   } else {
+    // An operation starts by clearing the flag: one that a wait with abort
+    // stopped, before it started or while it did, must not run on.
+    if (StoppedByWait()) return;
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_.clear();
   }
   aborting_.store(v);
+}
+
+bool TVovidErIO::StoppedByWait() {
+  const TThreadID me = TThread::CurrentThreadID();
+  TLockGuard guard(lock_);
+  return std::any_of(pending_.begin(), pending_.end(),
+                     [&](TIEIOThread* t) { return t->WorkerThreadID() == me && t->Turn() < stopBefore_; });
 }
 
 void TVovidErIO::FailWith(std::string why) {

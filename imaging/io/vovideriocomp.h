@@ -138,6 +138,7 @@ public:
   bool Aborting() const { return aborting_.load(); }
   // Clearing the flag also forgets its reason; raising it stops the work
   // under way, and that is its reason unless the work had already failed.
+  // On a worker that a wait with abort has stopped the flag stays raised.
   void SetAborting(bool v);
   std::atomic<bool>& AbortingFlag() { return aborting_; }
   // Why the last load or save raised the abort flag, in technical words for
@@ -148,7 +149,8 @@ public:
   std::string AbortMessage() const;
   // Workers pending now; never waits.
   int32_t GetAsyncPendingCount();
-  // Waits until no worker is pending; with abort, raises the abort flag first.
+  // Waits until no worker is pending; with abort, raises the abort flag first
+  // and stops every worker pending then, also one that has yet to start.
   void WaitThreads(bool abort);
   // Waits at most ms milliseconds for the pending workers to end, waking as
   // soon as the last one does; true when none is pending any more.
@@ -449,6 +451,8 @@ protected:
 
 private:
   friend class TIEIOThread;
+  // True on a worker that a wait with abort stopped.
+  bool StoppedByWait();
   void NotifyOrPost(uint32_t msg, uintptr_t wParam, const std::function<void()>& direct);
   void AfterLoadDpi(bool updateTarget);
   // The savers' metadata step: IPTC, EXIF and XMP into JpegMarkers.
@@ -499,6 +503,7 @@ private:
   std::condition_variable turnChanged_;
   uint64_t nextTurn_ = 0;  // under lock_
   uint64_t turn_ = 0;      // under turnLock_
+  uint64_t stopBefore_ = 0;  // under lock_: the workers of earlier turns were stopped by a wait with abort
   // Every worker started, reaped once finished; joined by the destructor.
   std::vector<TThreadPtr<TIEIOThread>> workers_;
   // The open multi-page documents and their streams (KeepOpenPS, KeepOpenPDF).

@@ -3,13 +3,17 @@
 //
 // The new bytes go to a file of their own beside the old one, reach the disk,
 // and only then take the old one's name: at every moment the name holds the
-// whole old file or the whole new one. Names follow symbolic links: the target
-// is replaced where it lies, the link stays.
+// whole old file or the whole new one, or (where the file system cannot swap
+// two names) is free while the old one lies beside it. Names follow symbolic
+// links: the target is replaced where it lies, the link stays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "platform/rtl/exceptions.h"
 
 // A point in time as the file system keeps it: seconds since 1970-01-01 UTC
 // and the nanoseconds within that second.
@@ -82,11 +86,53 @@ using TFileExchangeProc = int (*)(int folder, const char* from, const char* to);
 int FileExchangeNames(int folder, const char* from, const char* to);
 extern TFileExchangeProc FileReplaceExchanger;
 
+// The calls below answer differently from one file system to another; tests
+// put in their place ones that refuse as a camera card's, a network's or a
+// FUSE file system does. Each answers as the system call does.
+// Renames from to to in a folder; with noReplace, only while to is free
+// (EEXIST else; EINVAL where the file system cannot tell).
+using TFileRenameProc = int (*)(int folder, const char* from, const char* to, bool noReplace);
+int FileRenameNames(int folder, const char* from, const char* to, bool noReplace);
+extern TFileRenameProc FileReplaceRenamer;
+// Opens a new file of a folder that has no name yet (O_TMPFILE): a handle,
+// or -1 with errno set.
+using TFileOpenUnnamedProc = int (*)(int folder);
+int FileOpenUnnamed(int folder);
+extern TFileOpenUnnamedProc FileReplaceUnnamedOpener;
+// Gives a file one more name (linkat).
+using TFileLinkProc = int (*)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+int FileLinkName(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+extern TFileLinkProc FileReplaceLinker;
+
 // Called once the file was last found unchanged, just before the new one
 // takes its name. Nil in the program; tests put one here that changes the
 // file meanwhile, as another program could, or ends the process.
 using TFileReplaceStepHook = void (*)();
 extern TFileReplaceStepHook FileReplaceStepHook;
+
+// The steps of a replacement where the file system cannot swap two names,
+// after each of which FileReplaceStepDone is called (nil in the program):
+// the old file moved aside under a name of its own, found as it was read,
+// the new one renamed into its place, the old one taken away.
+enum class TFileReplaceStep { MovedAside, FoundAsRead, RenamedIn, AsideRemoved };
+using TFileReplaceStepDoneHook = void (*)(TFileReplaceStep step);
+extern TFileReplaceStepDoneHook FileReplaceStepDone;
+
+// Raised by ReplaceFileContents for a file it left as it was, or as another
+// program left it (ByAnotherProgram): the message names the file, Reason()
+// is why, a sentence of its own.
+class EFileNotReplaced : public EWriteError {
+  DX_CLASS(EFileNotReplaced, EWriteError)
+public:
+  EFileNotReplaced(const std::string& message, std::string reason, bool byAnotherProgram)
+      : EWriteError(message), reason_(std::move(reason)), byAnotherProgram_(byAnotherProgram) {}
+  const std::string& Reason() const { return reason_; }
+  bool ByAnotherProgram() const { return byAnotherProgram_; }
+
+private:
+  std::string reason_;
+  bool byAnotherProgram_;
+};
 
 // Makes the file hold exactly data. The bytes are written to a new file in
 // the same folder (unnamed until it is whole, where the file system allows;
@@ -96,25 +142,46 @@ extern TFileReplaceStepHook FileReplaceStepHook;
 // synced. The file must exist and be a regular file that this process may
 // write: it is never created (one that is missing, no regular file, or one
 // that may not be written raises EFOpenError). Any other failure raises
-// EWriteError naming it, with the file as it was and the new one removed: a
-// file this process may not read (its bytes are compared, below), an owner
-// or group that this process may not give the new file (a file it may write
-// through its group or an access list would otherwise become its own, and
-// its owner could neither open it nor change its mode), an attribute that
-// the new file cannot be given (an access list above all: without it the
-// file would open to others), a file system that cannot swap two names (a
-// rename there could write over another program's file unseen), and a file
-// that another program removed, replaced or changed meanwhile, which stays
-// as that program left it. Meanwhile is from expected on, where
-// the caller took the version it read (and expectedBytes, the bytes it read
-// then), else from this call's start; a change up to the very swap is found
-// in what the swap pushed out: its bytes, permissions, owner, group and
-// extended attributes are compared with those read, and on any difference
-// the swap is undone. A process killed meanwhile leaves the old file or the
-// new one under the name, and at most a hidden file beside it (the new file
-// named just before the swap, or the old one just after), which the next
-// replacement in that folder by the same user takes away. The file is a new
-// one afterwards: other hard links to the old one keep the old bytes, and
-// its birth time is the time of the replacement.
+// EFileNotReplaced naming it, with the file as it was and the new one
+// removed: a file this process may not read (its bytes are compared,
+// below), an owner or group that this process may not give the new file (a
+// file it may write through its group or an access list would otherwise
+// become its own, and its owner could neither open it nor change its mode),
+// an attribute that the new file cannot be given (an access list above all:
+// without it the file would open to others), another replacement in the
+// folder that holds it up for over a second, and a file that another
+// program removed, replaced or changed meanwhile, which stays as that
+// program left it. Meanwhile is from expected on, where the caller took the
+// version it read (and expectedBytes, the bytes it read then), else from
+// this call's start; a change up to the very swap is found in what the swap
+// pushed out: its bytes, permissions, owner, group and extended attributes
+// are compared with those read, and on any difference the swap is undone.
+//
+// Where the file system cannot swap two names (FUSE, exFAT, NTFS, network
+// file systems), the old file is renamed aside under a hidden name of its
+// own, compared there as above (and renamed back on any difference), and the
+// new one renamed into the free name, never over another program's file
+// where the file system can tell (then that file keeps the name and the old
+// one stays beside it); the old one is then removed. A file that another
+// program puts under the name between those two renames, where it cannot
+// tell, is lost. Its write time, which a rename moves on some of them, is
+// set once more.
+//
+// Before it names anything, a replacement notes what it names and what it
+// read in a folder of the user's own ($XDG_RUNTIME_DIR, else the user's
+// cache folder), keyed by the folder's device and inode, where it also
+// takes the folder's lock: no other user can hold it up. A process killed
+// meanwhile leaves the old file or the new one under the name, or the old
+// one moved aside with the name free; the next replacement in that folder,
+// or ClearReplaceLeftovers, puts such an old file back under its free name
+// and removes a hidden file only where the note proves it the replacement's
+// own and the name holds a file: anything else stays. The file is a new one
+// afterwards: other hard links to the old one keep the old bytes, and its
+// birth time is the time of the replacement.
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
                          const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr);
+
+// What replacements killed in folder left there, settled as above. Never
+// waits: while a replacement there is under way, nothing is done. Makes no
+// folder or lock of its own unless an old file moved aside waits there.
+void ClearReplaceLeftovers(const std::string& folder);

@@ -164,8 +164,6 @@ inline constexpr TPlatformText SFileReplacedMeanwhile{"Another program replaced 
                                                       "entfernt."};
 inline constexpr TPlatformText SFileChangedMeanwhile{"Another program changed it meanwhile.",
                                                      "Ein anderes Programm hat sie inzwischen geändert."};
-inline constexpr TPlatformText SNoSafeReplace{"This file system cannot replace a file safely.",
-                                              "Dieses Dateisystem kann eine Datei nicht sicher ersetzen."};
 inline constexpr TPlatformText SOwnerNotKept{"Its owner cannot be kept: %s",
                                              "Ihr Besitzer kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SGroupNotKept{"Its group cannot be kept: %s",

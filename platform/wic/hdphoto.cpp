@@ -37,17 +37,18 @@ void Say(std::string* why, const std::string& text) {
 // Runs one request; the reply when the helper ended well with exactly one
 // sound message, which is then either `expected` or a failure.
 bool Ask(const std::vector<uint8_t>& request, uint64_t memoryNeed, size_t maxReply, uint8_t expected,
-         THelperResult& run, THDPMessageView& reply, std::string* why) {
+         THelperResult& run, THDPMessageView& reply, std::string* why, const std::atomic<bool>* stop = nullptr) {
   const std::string helper = HDPhotoHelperPath();
   if (helper.empty()) {
     Say(why, "the HD Photo helper is not installed");
     return false;
   }
-  run = RunHelper(helper, {MemoryArgument(memoryNeed)}, request, HDPhotoLimits().TimeoutMs, maxReply);
+  run = RunHelper(helper, {MemoryArgument(memoryNeed)}, request, HDPhotoLimits().TimeoutMs, maxReply, stop);
   switch (run.Outcome) {
     case THelperOutcome::NotStarted: Say(why, "the HD Photo helper did not start"); return false;
     case THelperOutcome::TimedOut: Say(why, "the HD Photo helper ran out of time"); return false;
     case THelperOutcome::ReplyTooLong: Say(why, "the HD Photo helper answered too much"); return false;
+    case THelperOutcome::Stopped: Say(why, "the HD Photo helper was stopped"); return false;
     case THelperOutcome::Signalled:
       Say(why, "the HD Photo helper crashed (signal " + std::to_string(run.Signal) + ")");
       return false;
@@ -175,7 +176,7 @@ bool HDPhotoContainerSound(const uint8_t* data, size_t size) {
 }
 
 bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t maxPixels, THDPDecoded& out,
-                   std::string* why) {
+                   std::string* why, const std::atomic<bool>* stop) {
   out = THDPDecoded{};
   if (!HDPhotoContainerSound(data, size)) {
     Say(why, "not a sound HD Photo container");
@@ -190,8 +191,8 @@ bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t ma
   const size_t maxReply = size_t(std::min<uint64_t>(SaturatingAdd(maxRows, 4096), SIZE_MAX / 2));
   THelperResult run;
   THDPMessageView reply;
-  if (!Ask(request, SaturatingAdd(SaturatingMul(size, 3), SaturatingMul(maxRows, 2)), maxReply, hdpDecodeReply,
-           run, reply, why))
+  if (!Ask(request, SaturatingAdd(SaturatingMul(size, 3), SaturatingMul(maxRows, 2)), maxReply, hdpDecodeReply, run,
+           reply, why, stop))
     return false;
   THDPFrameInfo info;
   const int64_t rowBytes = ReadFrameInfo(reply.Fields, reply.FieldsSize, info) ? HDPRowBytes(info.Format, info.Width) : -1;
@@ -206,9 +207,9 @@ bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t ma
   return true;
 }
 
-bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
-                   const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
-                   std::vector<uint8_t>& out, std::string* why) {
+bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY, const uint8_t* pixels,
+                   uint32_t stride, const THDPEncodeOptions& options, std::vector<uint8_t>& out, std::string* why,
+                   const std::atomic<bool>* stop) {
   out.clear();
   const int64_t rowBytes = HDPRowBytes(format, width);
   if (!pixels || rowBytes <= 0 || height <= 0 || stride < rowBytes) {
@@ -234,7 +235,7 @@ bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX
   const size_t maxReply = SaturatingAdd(SaturatingMul(total, 2), 1 << 20);
   THelperResult run;
   THDPMessageView reply;
-  if (!Ask(request, SaturatingMul(total, 4), maxReply, hdpEncodeReply, run, reply, why)) return false;
+  if (!Ask(request, SaturatingMul(total, 4), maxReply, hdpEncodeReply, run, reply, why, stop)) return false;
   if (!HDPhotoContainerSound(reply.Payload, reply.PayloadSize)) {
     Say(why, "the HD Photo helper wrote no sound file");
     return false;

@@ -12,6 +12,7 @@
 // its helper has none, rather than one found where the build once wrote it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,13 +55,15 @@ struct THDPDecoded {
 // Decodes frame `index`; false (with `why`) when the container is unsound,
 // the frame holds more than `maxPixels` pixels, or the helper fails in any
 // way: refuses, crashes, runs past the time limit or answers out of form.
+// A raised `stop` ends the helper at once (false too).
 bool DecodeHDPhoto(const uint8_t* data, size_t size, uint32_t index, uint64_t maxPixels, THDPDecoded& out,
-                   std::string* why = nullptr);
+                   std::string* why = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Encodes width x height pixels of `format` (rows `stride` bytes apart) into
-// a complete file; false when the helper is missing, refuses or fails.
-bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY,
-                   const uint8_t* pixels, uint32_t stride, const THDPEncodeOptions& options,
-                   std::vector<uint8_t>& out, std::string* why = nullptr);
+// a complete file; false when the helper is missing, refuses, fails or is
+// stopped.
+bool EncodeHDPhoto(THDPFormat format, int32_t width, int32_t height, double dpiX, double dpiY, const uint8_t* pixels,
+                   uint32_t stride, const THDPEncodeOptions& options, std::vector<uint8_t>& out,
+                   std::string* why = nullptr, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace wic

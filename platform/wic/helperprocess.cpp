@@ -57,8 +57,8 @@ public:
   TChild(const TChild&) = delete;
   TChild& operator=(const TChild&) = delete;
   pid_t Pid() const { return pid_; }
-  // Waits for the child's end until the deadline; false when it is still running.
-  bool Wait(TClock::time_point deadline, int& status) {
+  // Waits for the child's end until the deadline or the stop; false when it is still running.
+  bool Wait(TClock::time_point deadline, const std::atomic<bool>* stop, int& status) {
     for (std::chrono::microseconds nap(200);; nap = std::min(nap * 2, std::chrono::microseconds(20000))) {
       const pid_t got = ::waitpid(pid_, &status, WNOHANG);
       if (got == pid_) {
@@ -72,7 +72,7 @@ public:
         status = kUnknownEnd;
         return true;
       }
-      if (TClock::now() >= deadline) return false;
+      if (TClock::now() >= deadline || (stop && stop->load())) return false;
       std::this_thread::sleep_for(nap);
     }
   }
@@ -87,6 +87,9 @@ private:
   pid_t pid_;
 };
 
+// How often a running child's caller is asked whether to stop it.
+constexpr int kStopLookMs = 20;
+
 int RemainingMs(TClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
   return left <= 0 ? 0 : int(std::min<int64_t>(left, INT_MAX));
@@ -95,7 +98,8 @@ int RemainingMs(TClock::time_point deadline) {
 }  // namespace
 
 THelperResult RunHelper(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<uint8_t>& input, int64_t timeoutMs, size_t maxReply) {
+                        const std::vector<uint8_t>& input, int64_t timeoutMs, size_t maxReply,
+                        const std::atomic<bool>* stop) {
   THelperResult result;
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
 
@@ -150,15 +154,15 @@ THelperResult RunHelper(const std::string& program, const std::vector<std::strin
   bool reading = true;
   uint8_t chunk[65536];
   while (reading) {
-    const int wait = RemainingMs(deadline);
-    if (wait == 0) {
-      result.Outcome = THelperOutcome::TimedOut;
+    const int left = RemainingMs(deadline);
+    if (left == 0 || (stop && stop->load())) {
+      result.Outcome = left == 0 ? THelperOutcome::TimedOut : THelperOutcome::Stopped;
       int status;
       child.Kill(status);
       return result;
     }
     pollfd p{ours.Get(), short(POLLIN | (writing ? POLLOUT : 0)), 0};
-    const int ready = ::poll(&p, 1, wait);
+    const int ready = ::poll(&p, 1, stop ? std::min(left, kStopLookMs) : left);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     if (writing && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -188,8 +192,8 @@ THelperResult RunHelper(const std::string& program, const std::vector<std::strin
   ours.Close();
 
   int status = 0;
-  if (!child.Wait(deadline, status)) {
-    result.Outcome = THelperOutcome::TimedOut;
+  if (!child.Wait(deadline, stop, status)) {
+    result.Outcome = stop && stop->load() ? THelperOutcome::Stopped : THelperOutcome::TimedOut;
     child.Kill(status);
     return result;
   }

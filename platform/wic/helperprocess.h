@@ -5,6 +5,7 @@
 // call: it is killed at the deadline and always reaped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,11 +14,12 @@
 namespace wic {
 
 enum class THelperOutcome : uint8_t {
-  Exited,      // ended by itself; ExitCode holds its status
-  Signalled,   // ended by a signal (a crash, or killed from outside)
-  TimedOut,    // still running at the deadline: killed
-  ReplyTooLong,// said more than the caller allows: killed
-  NotStarted,  // the program could not be started
+  Exited,        // ended by itself; ExitCode holds its status
+  Signalled,     // ended by a signal (a crash, or killed from outside)
+  TimedOut,      // still running at the deadline: killed
+  ReplyTooLong,  // said more than the caller allows: killed
+  Stopped,       // the caller's stop flag was raised: killed
+  NotStarted,    // the program could not be started
 };
 
 struct THelperResult {
@@ -31,10 +33,12 @@ struct THelperResult {
 
 // Starts `program` with `args`, writes `input` to it and reads its output
 // until it closes it, for at most `timeoutMs` milliseconds in all; a reply
-// past `maxReply` bytes ends the child. The child's standard error goes to
-// /dev/null. Safe to call from several threads at once.
+// past `maxReply` bytes ends the child, and so does `stop` once raised (it is
+// looked at every few milliseconds; may be null). The child's standard error
+// goes to /dev/null. Safe to call from several threads at once.
 THelperResult RunHelper(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<uint8_t>& input, int64_t timeoutMs, size_t maxReply);
+                        const std::vector<uint8_t>& input, int64_t timeoutMs, size_t maxReply,
+                        const std::atomic<bool>* stop = nullptr);
 
 // The folder of the running program, without the trailing slash; empty when
 // it cannot be told.

@@ -600,6 +600,17 @@ TEST_F(MainLoadTest, TagsRepeatedThousandsOfTimesKeepTheInfoPanelBounded) {
   // The last case has more lines than the panel holds: the last line says how many are left out.
   ASSERT_FALSE(MemoLines().empty());
   EXPECT_EQ(MemoLines().back(), "\u2026 and " + std::to_string(4096 + 1 + 4095 - 1000) + " more lines");
+  // One line left out is one: 999 lines, the blank, and one of the second picture's.
+  mpob::MpoLayout s;
+  s.pictures.resize(2);
+  for (int i = 0; i < 2; ++i) {
+    s.pictures[i].app1 = mpob::ExifApp1({.makerNote = mpob::FujiMakerNote(with(distinct(i ? 1 : 998, uint32_t(i))))});
+    s.pictures[i].body = mpob::BodyOf(Jpeg(Scene(16, 8, i)));
+  }
+  s.pictures[1].individualNum = 2;
+  ASSERT_TRUE(driver->LoadImage(Write("one_more.mpo", mpob::BuildMpo(s))));
+  ASSERT_EQ(MemoLines().size(), 1001u);
+  EXPECT_EQ(MemoLines().back(), "\u2026 and one more line");
   EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 
@@ -690,7 +701,7 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
       {"disparity, a dependent child", [&] { return Write("child.mpo", built(0x40020002)); }, true},
       {"the gain-map fixture",
        [&] {
-         const fs::path f = tmp / "gainmap.mpo";
+         fs::path f = tmp / "gainmap.mpo";
          fs::copy_file(testsupport::DataFile("gainmap.mpo"), f);
          return f;
        },

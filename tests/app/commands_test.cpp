@@ -198,11 +198,9 @@ enum Effect { kNothing, kIndex, kInfo, kFullScreen, kMode, kZoomIn, kZoomOut, kF
 // manager serves before the window is asked.
 enum Taker { kWindow, kPassedOn, kButton };
 
-TEST_F(CommandsTest, KeyTable) {
-  MakeThree();
-  constexpr TShiftState none{}, ctrl{ssCtrl}, shift{ssShift}, alt{ssAlt}, ctrlAlt{ssCtrl, ssAlt},
-      ctrlShift{ssCtrl, ssShift}, ctrlAltShift{ssCtrl, ssAlt, ssShift};
-  const std::map<std::string, std::vector<win::LayoutKey>> layouts = {
+// The layouts' keys that type other characters than on a US keyboard.
+const std::map<std::string, std::vector<win::LayoutKey>>& Layouts() {
+  static const std::map<std::string, std::vector<win::LayoutKey>> layouts = {
       {"us", {}},
       // German: + alone and * with Shift on one key, = with Shift on 0.
       {"de", {{'0', U'0', U'='}, {win::VK_OEM_PLUS, U'+', U'*'}, {win::VK_OEM_6, U'\u00B4', U'`'}}},
@@ -220,6 +218,13 @@ TEST_F(CommandsTest, KeyTable) {
         {win::VK_OEM_MINUS, U')', U'\u00B0'},
         {win::VK_OEM_PLUS, U'=', U'+'}}},
   };
+  return layouts;
+}
+
+TEST_F(CommandsTest, KeyTable) {
+  MakeThree();
+  constexpr TShiftState none{}, ctrl{ssCtrl}, shift{ssShift}, alt{ssAlt}, ctrlAlt{ssCtrl, ssAlt},
+      ctrlShift{ssCtrl, ssShift}, ctrlAltShift{ssCtrl, ssAlt, ssShift};
   struct Row {
     const char* name;
     int32_t from;  // the entry shown before the key (1 is the stereo pair)
@@ -331,7 +336,7 @@ TEST_F(CommandsTest, KeyTable) {
     ASSERT_EQ(before.caption, Caption(names[size_t(r.from)], r.from + 1, 3));
     answers.clear();
 
-    driver->Display()->SetLayoutKeys(layouts.at(r.layout));
+    driver->Display()->SetLayoutKeys(Layouts().at(r.layout));
     driver->Key(r.vk, r.shift);
 
     const std::optional<bool> asked = HandledLast(r.vk);
@@ -376,6 +381,81 @@ TEST_F(CommandsTest, KeyTable) {
     EXPECT_EQ(after.fullScreen, expected.fullScreen);
     EXPECT_NEAR(after.zoom, expected.zoom, 1e-6);
   }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// A key does in full screen what it does in the window. There the toolbars
+// take their buttons' shortcuts first, by the key's place: French Ctrl with
+// the & key is Ctrl+1 and chooses 2D, Ctrl with à fits. Full screen hides the
+// toolbars, and the keys stay theirs. Where the window takes a key itself
+// (Ctrl with the 6 key, which types - on French, zooms out; Left Image is on
+// no toolbar), it does so in both.
+TEST_F(CommandsTest, CtrlWithEachDigitKeyDoesTheSameInFullScreen) {
+  MakeThree();
+  struct Row {
+    const char* layout;
+    UINT vk;
+    TShiftState shift;
+    Effect effect;
+    const char* modes = nullptr;  // with kMode
+  };
+  constexpr TShiftState ctrl{ssCtrl}, ctrlShift{ssCtrl, ssShift};
+  const Row rows[] = {
+      {"fr", '1', ctrl, kMode, "1000000"},  // &
+      {"fr", '2', ctrl, kMode, "0100000"},  // é
+      {"fr", '3', ctrl, kMode, "0010000"},  // "
+      {"fr", '4', ctrl, kMode, "0001000"},  // '
+      {"fr", '5', ctrl, kMode, "0000100"},  // (
+      {"fr", '6', ctrl, kZoomOut},          // -
+      {"fr", '7', ctrl, kMode, "0000001"},  // è
+      {"fr", '8', ctrl, kNothing},          // _
+      {"fr", '9', ctrl, kNothing},          // ç
+      {"fr", '0', ctrl, kFit},              // à
+      {"fr", '1', ctrlShift, kMode, "1000000"},
+      {"fr", '7', ctrlShift, kMode, "0000001"},
+      {"fr", '0', ctrlShift, kFit},
+      {"us", '1', ctrl, kMode, "1000000"},
+      {"us", '6', ctrl, kMode, "0000010"},
+      {"us", '7', ctrl, kMode, "0000001"},
+      {"us", '0', ctrl, kFit},
+      {"us", '1', ctrlShift, kNothing},  // !
+  };
+  Start(Path("img2.mpo"));
+  for (const bool fullScreen : {false, true}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.layout) + " " + (r.shift.Contains(ssShift) ? "Ctrl+Shift+" : "Ctrl+") + char(r.vk) +
+                   (fullScreen ? " in full screen" : " in the window"));
+      // From a view the key does not choose (Left Image, else 3D Color),
+      // zoomed in twice from the fit.
+      (r.modes && r.modes[5] == '1' ? form->btn3DColor : form->btnLeftImage)->PerformClick();
+      form->SetFullScreen(fullScreen);
+      form->btnFit->PerformClick();
+      const double fit = form->VovidErView1->ZoomPercentX();
+      form->ZoomStep(true);
+      form->ZoomStep(true);
+      const Shown before = Snapshot(form);
+      ASSERT_EQ(before.fullScreen, fullScreen);
+      answers.clear();
+      driver->Display()->SetLayoutKeys(Layouts().at(r.layout));
+      driver->Key(r.vk, r.shift);
+      driver->Display()->SetLayoutKeys({});
+
+      Shown expected = before;
+      if (r.effect == kMode) expected.modes = r.modes;
+      if (r.effect == kZoomOut) expected.zoom = ZoomedOut(before.zoom, fit);
+      if (r.effect == kFit) expected.zoom = fit;
+      const Shown after = Snapshot(form);
+      EXPECT_EQ(after.modes, expected.modes);
+      EXPECT_NEAR(after.zoom, expected.zoom, 1e-6);
+      EXPECT_EQ(after.index, before.index);
+      EXPECT_EQ(after.fullScreen, fullScreen);
+      // What nobody takes goes on to the framework in both.
+      if (r.effect == kNothing) {
+        EXPECT_EQ(HandledLast(r.vk), std::optional<bool>(false));
+      }
+    }
+  }
+  form->SetFullScreen(false);
   EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 

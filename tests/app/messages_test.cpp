@@ -53,7 +53,8 @@ struct Texts {
   const char* turnDamaged;
   const char* damagedStatus;
   const char* notANumber;  // of "abc" in a folder of three
-  const char* goneNext;
+  // Each with %s for the file that went and %s for the picture shown.
+  const char* goneAfter;
   const char* goneBefore;
   const char* goneNoneLeft;
   const char* turnReadOnlyVolume;
@@ -65,8 +66,10 @@ const Texts kTexts[] = {
      "\"%s\" was not turned: the file is damaged, and parts of its picture cannot be read. It is left as it was.",
      "The file is damaged: parts of the picture could not be read.",
      "\"abc\" is not a picture number: enter a number from 1 to 3.",
-     "\"%s\" is no longer there: another program removed or renamed it. The next picture is shown instead.",
-     "\"%s\" is no longer there: another program removed or renamed it. The picture before it is shown instead.",
+     "\"%s\" is no longer there: another program removed or renamed it. \"%s\", the picture after it, is shown "
+     "instead.",
+     "\"%s\" is no longer there: another program removed or renamed it. \"%s\", the picture before it, is shown "
+     "instead.",
      "\"%s\" is no longer there: another program removed or renamed it. The folder holds no other pictures.",
      "\"%s\" was not turned: the file system it lies on is read-only. It is left as it was.",
      "\"%s\" could not be moved to the Trash: the file system it lies on is read-only."},
@@ -76,9 +79,9 @@ const Texts kTexts[] = {
      "Die Datei ist besch\u00e4digt: Teile des Bildes konnten nicht gelesen werden.",
      "\u201eabc\u201c ist keine Bildnummer: Bitte eine Zahl von 1 bis 3 eingeben.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
-     "Stattdessen wird das n\u00e4chste Bild angezeigt.",
+     "Stattdessen wird \u201e%s\u201c angezeigt, das Bild danach.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
-     "Stattdessen wird das Bild davor angezeigt.",
+     "Stattdessen wird \u201e%s\u201c angezeigt, das Bild davor.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
      "Der Ordner enth\u00e4lt keine anderen Bilder.",
      "\u201e%s\u201c wurde nicht gedreht: Das Dateisystem, auf dem sie liegt, ist schreibgesch\u00fctzt. Sie bleibt, "
@@ -189,12 +192,12 @@ TEST_P(ViewerMessagesTest, AFileRemovedMeanwhileIsSaidAndPassedOver) {
   Start(folder / "a.jpg");
 
   fs::remove(folder / "b.jpg");
-  EXPECT_EQ(Told([&] { driver->Key(win::VK_RIGHT); }), Format(t.goneNext, (folder / "b.jpg").string()));
+  EXPECT_EQ(Told([&] { driver->Key(win::VK_RIGHT); }), Format(t.goneAfter, (folder / "b.jpg").string(), "c.jpg"));
   EXPECT_EQ(form->Caption(), Caption(folder / "c.jpg", 2, 2));
 
   driver->Key(win::VK_HOME);
   fs::remove(folder / "c.jpg");
-  EXPECT_EQ(Told([&] { driver->Key(win::VK_END); }), Format(t.goneBefore, (folder / "c.jpg").string()));
+  EXPECT_EQ(Told([&] { driver->Key(win::VK_END); }), Format(t.goneBefore, (folder / "c.jpg").string(), "a.jpg"));
   EXPECT_EQ(form->Caption(), Caption(folder / "a.jpg", 1, 1));
   EXPECT_FALSE(form->VovidErView1->IsEmpty());
 
@@ -206,6 +209,61 @@ TEST_P(ViewerMessagesTest, AFileRemovedMeanwhileIsSaidAndPassedOver) {
   EXPECT_EQ(Told([&] { driver->Key(win::VK_HOME); }), Format(t.goneNoneLeft, (folder / "a.jpg").string()));
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_TRUE(form->VovidErView1->IsEmpty());
+}
+
+// A step onto a file that another program removed goes on in its
+// direction: Left to the picture before it, Right to the one after it, Home,
+// End and go to the nearest there is (the one after it, where there is one);
+// where none is left that way, the one on the other side. The message names
+// the file that went and the picture shown.
+TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
+  const Texts& t = GetParam();
+  struct Row {
+    const char* name;
+    int shown;                 // of 1.jpg ... 5.jpg
+    std::vector<int> removed;  // by another program, after the folder was read
+    std::function<void(ViewerDriver&)> step;
+    int then;  // the picture shown then, and its place in the folder
+    int at;
+    bool before;  // the picture shown is before the (first) file that went
+  };
+  const auto key = [](win::UINT vk) { return [vk](ViewerDriver& d) { d.Key(vk); }; };
+  const auto goTo = [](const char* number) {
+    return [number](ViewerDriver& d) {
+      auto* display = d.Display();
+      display->KeyDown(win::VK_LCONTROL);
+      display->Key('G');
+      display->KeyUp(win::VK_LCONTROL);
+      display->Key(win::VK_BACK);
+      display->Type(number);
+      display->Key(win::VK_RETURN);
+    };
+  };
+  const Row rows[] = {
+      {"Left", 4, {3}, key(win::VK_LEFT), 2, 2, true},
+      {"Right", 2, {3}, key(win::VK_RIGHT), 4, 3, false},
+      {"Left over two", 5, {4, 3}, key(win::VK_LEFT), 2, 2, true},
+      {"Right over two", 1, {2, 3}, key(win::VK_RIGHT), 4, 2, false},
+      {"Left with none before", 2, {1}, key(win::VK_LEFT), 2, 1, false},
+      {"Right onto the last", 3, {4, 5}, key(win::VK_RIGHT), 3, 3, true},
+      {"Home", 3, {1}, key(win::VK_HOME), 2, 1, false},
+      {"End", 3, {5}, key(win::VK_END), 4, 4, true},
+      {"Go to", 1, {3}, goTo("3"), 4, 3, false},
+  };
+  const auto name = [](int n) { return std::to_string(n) + ".jpg"; };
+  Start(Add(name(1), Jpeg(16, 16, 1)));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (int n = 1; n <= 5; ++n) Add(name(n), Jpeg(16, 16, n));
+    Application->Guard(form, [&] { form->OpenFile((folder / name(r.shown)).string()); });
+    driver->Pump();
+    ASSERT_EQ(form->Caption(), Caption(folder / name(r.shown), r.shown, 5));
+    for (const int n : r.removed) fs::remove(folder / name(n));
+    const std::string said = Told([&] { r.step(*driver); });
+    EXPECT_EQ(said,
+              Format(r.before ? t.goneBefore : t.goneAfter, (folder / name(r.removed[0])).string(), name(r.then)));
+    EXPECT_EQ(form->Caption(), Caption(folder / name(r.then), r.at, 5 - int(r.removed.size())));
+  }
 }
 
 // A file on a file system mounted read-only is neither turned nor moved to

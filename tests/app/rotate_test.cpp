@@ -32,6 +32,7 @@
 #include "tests/support/exiftool.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 #include "ui/bars/statusbar/dxStatusBar.h"
@@ -140,6 +141,10 @@ protected:
       GTEST_SKIP() << "cjpeg, djpeg and jpegtran are needed for the fixtures and the truth";
     folder = tmp / "pictures";
     fs::create_directories(folder);
+    // The turns' locks and notes go to a runtime folder of the test's own.
+    fs::create_directories(tmp / "run");
+    fs::permissions(tmp / "run", fs::perms(0700), fs::perm_options::replace);
+    env.Set("XDG_RUNTIME_DIR", (tmp / "run").string());
   }
   void TearDown() override {
     if (Screen) Screen->OnActiveFormChange = nullptr;
@@ -204,6 +209,7 @@ protected:
   std::string LastBox() const { return Boxes() ? driver->MessageBoxes().back() : std::string(); }
 
   testsupport::TempDir tmp;
+  ScopedEnv env;
   fs::path folder;
   std::unique_ptr<ViewerDriver> driver;
   TViewerMain* form = nullptr;
@@ -535,7 +541,9 @@ TEST_F(RotateTest, AFailedWriteLeavesTheOriginal) {
     EXPECT_EQ(FullDisk::cursor, crHourGlass);
     EXPECT_EQ(Screen->Cursor(), crCross);
     ASSERT_EQ(Boxes(), boxes + 1);
-    EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". No space left on device.");
+    EXPECT_EQ(LastBox(), "\"" + file.string() +
+                             "\" was not turned. The new file could not be written beside it: No space left on "
+                             "device. It is left as it was.");
     EXPECT_EQ(Facts(file), facts);
     EXPECT_EQ(ReadFileBytes(file), bytes);
     EXPECT_EQ(Entries(folder), entries);
@@ -620,10 +628,100 @@ TEST_F(RotateTest, ARewriteThatKeepsTheTimesInTheLastStepIsLeftAlone) {
   });
   Ctrl('K');
   ASSERT_EQ(Boxes(), 1u);
-  EXPECT_EQ(LastBox(), "Cannot write file \"" + file.string() + "\". Another program changed it meanwhile.");
+  EXPECT_EQ(LastBox(), "\"" + file.string() +
+                           "\" was not turned. Another program changed it meanwhile. It is left as the other "
+                           "program left it.");
   EXPECT_EQ(WrittenFacts(file), facts);
   EXPECT_TRUE(ReadFileBytes(file) == theirs) << "the other program's picture was lost";
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"shown.jpg"});
+}
+
+// A camera card's file system over FUSE, made in an image file and mounted
+// for as long as the object lives: exFAT through exfat-fuse (on a loop
+// device, which it asks for when run by root) or FAT through fusefat. Why
+// it cannot be had here, else empty.
+class FuseCard {
+public:
+  FuseCard(const fs::path& dir, bool exfat) : mount_(dir / "card") {
+    fs::create_directories(mount_);
+    const fs::path image = dir / "card.img";
+    const std::string img = ShellQuote(image.string()), at = ShellQuote(mount_.string());
+    const char* tools = exfat ? "mkfs.exfat mount.exfat-fuse losetup" : "mkfs.fat fusefat";
+    for (const std::string tool : {"fusermount", exfat ? "mount.exfat-fuse" : "fusefat"})
+      if (!testsupport::HaveTool(tool)) why_ = std::string(tools) + " are needed (scripts/setup installs them)";
+    if (!why_.empty()) return;
+    if (::geteuid() != 0 || !fs::exists("/dev/fuse")) {
+      why_ = "mounting a file system over FUSE needs /dev/fuse and root here";
+      return;
+    }
+    if (!testsupport::RunSucceeds("truncate -s 16M " + img + " && " + (exfat ? "mkfs.exfat " : "mkfs.fat ") + img +
+                                  " >/dev/null 2>&1")) {
+      why_ = "the image could not be made";
+      return;
+    }
+    if (exfat) {
+      loop_ = testsupport::RunCommand("losetup -f --show " + img + " 2>/dev/null");
+      if (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
+      if (loop_.empty()) {
+        why_ = "no loop device for exfat-fuse";
+        return;
+      }
+    }
+    const std::string mount =
+        exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at;
+    if (!testsupport::RunSucceeds(mount + " >/dev/null 2>&1")) {
+      why_ = "the image could not be mounted";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~FuseCard() {
+    if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
+    if (!loop_.empty()) (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
+  }
+  FuseCard(const FuseCard&) = delete;
+  FuseCard& operator=(const FuseCard&) = delete;
+  const std::string& Why() const { return why_; }
+  const fs::path& Path() const { return mount_; }
+
+private:
+  fs::path mount_;
+  std::string why_, loop_;
+  bool mounted_ = false;
+};
+
+// On a camera card, exFAT through exfat-fuse or FAT through fusefat, which
+// swap no names, make no unnamed files and no second names, keep no
+// attributes, and on FAT take no new mode, Ctrl+K turns the picture as
+// jpegtran does, keeps its write time as the card holds it, and leaves
+// nothing beside it; the window shows the turned picture, with no message.
+TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
+  const std::string bytes = Jpeg(48, 32);
+  for (const bool exfat : {true, false}) {
+    SCOPED_TRACE(exfat ? "exFAT through exfat-fuse" : "FAT through fusefat");
+    const testsupport::TempDir dir;
+    const FuseCard card(dir.Path(), exfat);
+    if (!card.Why().empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+      continue;
+    }
+    // In a folder, as a camera keeps it: fusefat gives a file renamed there
+    // the time of the rename.
+    fs::create_directory(card.Path() / "DCIM");
+    const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
+    WriteFileBytes(file, bytes);
+    AgeFile(file);
+    const std::string facts = WrittenFacts(file);
+    Start(file);
+    Ctrl('K');
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    EXPECT_EQ(WrittenFacts(file), facts);
+    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+    EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
+    ExpectShown(file);
+    driver->Close();
+    driver.reset();
+  }
 }
 
 // A turn keeps what the user and the system hung on the file: a rating in a
@@ -678,14 +776,17 @@ struct WhileWriting {
 // shows that program's picture.
 TEST_F(RotateTest, ASaveOfAnotherProgramAfterTheReadIsLeftAlone) {
   const std::string bytes = Jpeg(37, 21), theirs = Jpeg(40, 24, 9);
-  const std::string replacedEn = "Cannot write file \"%s\". Another program replaced or removed it meanwhile.";
+  const std::string replacedEn =
+      "\"%s\" was not turned. Another program replaced or removed it meanwhile. It is left as the other program "
+      "left it.";
   const std::string replacedDe =
-      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie inzwischen ersetzt oder "
-      "entfernt.";
-  const std::string changedEn = "Cannot write file \"%s\". Another program changed it meanwhile.";
+      "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat sie inzwischen ersetzt oder entfernt. Sie "
+      "bleibt, wie das andere Programm sie hinterlassen hat.";
+  const std::string changedEn =
+      "\"%s\" was not turned. Another program changed it meanwhile. It is left as the other program left it.";
   const std::string changedDe =
-      "Datei \u201e%s\u201c kann nicht geschrieben werden. Ein anderes Programm hat sie "
-      "inzwischen ge\u00e4ndert.";
+      "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat sie inzwischen ge\u00e4ndert. Sie bleibt, wie "
+      "das andere Programm sie hinterlassen hat.";
   const fs::path file = folder / "shown.jpg";
   std::string left, leftFacts;  // what the other program left
   const auto save = [&] {
@@ -1078,8 +1179,112 @@ TEST_F(RotateTest, AskedBeforeCuttingPixelsOff) {
   }
 }
 
-// The question for both edges, in both languages, and the one for the further
-// pictures of an MP index when only they lose pixels.
+// Pictures smaller than a block unit, 12 x 10 and 8 x 8 at 4:2:0 and 4:4:4,
+// turned by Ctrl+K, Ctrl+L and Ctrl+I (orientations 6 and 8). At 4:4:4 the
+// unit is 8 pixels: the 12 x 10 picture loses its partial blocks, asked
+// first, and the 8 x 8 one turns whole without a question, both as jpegtran
+// -trim turns them. At 4:2:0 neither has a whole 16-pixel unit along the axis
+// a quarter turn mirrors: jpegtran -trim then cuts nothing but leaves that
+// axis unmirrored (a mirror image, not a turn), and a lossless turn has
+// nothing it can move. Such a picture is coded anew, whole, after a question
+// of its own: its pixels are the source's, turned, within one more coding.
+// No leaves the file as it was.
+TEST_F(RotateTest, PicturesSmallerThanABlockTurnWhole) {
+  REQUIRE_EXIFTOOL();
+  struct Row {
+    const char* sample;
+    int32_t width, height;
+    char key;
+    int32_t orientation;  // 0: no EXIF block
+    int quarterTurns;     // clockwise
+    const char* asked;    // in the question; null: none
+  };
+  const char* const recodes = "is too small to be turned without loss: turning it codes its picture anew";
+  const Row rows[] = {
+      {"2x2", 12, 10, 'K', 0, 1, recodes},
+      {"2x2", 12, 10, 'L', 0, 3, recodes},
+      {"2x2", 12, 10, 'I', 6, 1, recodes},
+      {"2x2", 8, 8, 'K', 0, 1, recodes},
+      {"2x2", 8, 8, 'L', 0, 3, recodes},
+      {"2x2", 8, 8, 'I', 8, 3, recodes},
+      {"1x1", 12, 10, 'K', 0, 1, "the bottom 2 pixel rows would be lost"},
+      {"1x1", 12, 10, 'L', 0, 3, "the right 4 pixel columns would be lost"},
+      {"1x1", 12, 10, 'I', 6, 1, "the bottom 2 pixel rows would be lost"},
+      {"1x1", 8, 8, 'K', 0, 1, nullptr},
+      {"1x1", 8, 8, 'L', 0, 3, nullptr},
+      {"1x1", 8, 8, 'I', 8, 3, nullptr},
+  };
+  std::vector<fs::path> files;
+  std::vector<exiftool::Job> tagging;
+  for (const Row& r : rows) {
+    const std::string name = std::string("small_") + r.sample + "_" + std::to_string(r.width) + "_" + r.key + ".jpg";
+    files.push_back(Add(name, Jpeg(r.width, r.height, r.width, r.sample)));
+    if (r.orientation)
+      tagging.push_back({{"-overwrite_original", "-n", "-Orientation=" + std::to_string(r.orientation)}, files.back()});
+  }
+  exiftool::RunEach(tagging);
+  Start(Add("start.jpg", Jpeg(32, 32)));
+  std::vector<exiftool::Job> orientations;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const fs::path& file = files[i];
+    SCOPED_TRACE(std::string(r.sample) + " " + std::to_string(r.width) + " x " + std::to_string(r.height) + " Ctrl+" +
+                 r.key);
+    const std::string before = ReadFileBytes(file);
+    const bool recoded = r.asked == recodes;
+    Open(file);
+    const size_t asked = questions.size();
+    if (r.asked) {
+      CtrlAnswered(r.key, false);
+      EXPECT_EQ(ReadFileBytes(file), before) << "No turned it";
+      CtrlAnswered(r.key, true);
+      ASSERT_EQ(questions.size(), asked + 2) << "not asked";
+      EXPECT_NE(questions.back().find(r.asked), std::string::npos) << questions.back();
+    } else {
+      Ctrl(r.key);
+      EXPECT_EQ(questions.size(), asked) << questions.back();
+    }
+    EXPECT_EQ(Boxes(), 0u) << LastBox();
+    const Raster got = testsupport::DjpegFile(file);
+    const Raster want = recoded ? testsupport::Turned(testsupport::DjpegBytes(before), r.quarterTurns)
+                                : testsupport::DjpegBytes(JpegtranBytes(before, r.quarterTurns == 1 ? "90" : "270"));
+    ASSERT_FALSE(want.Empty());
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    if (recoded) {
+      EXPECT_LE(testsupport::MeanDifference(got, want), 8.0) << "not the picture turned";
+    } else {
+      EXPECT_TRUE(got.pixels == want.pixels) << "not jpegtran's turn";
+    }
+    ExpectShown(file);
+    if (r.orientation) orientations.push_back({{"-s", "-n", "-Orientation"}, file});
+  }
+  for (const std::string& tags : exiftool::RunEach(orientations)) EXPECT_EQ(exiftool::Fields(tags)["Orientation"], "1");
+}
+
+// A Fujifilm camera file's stub, whose picture is 8 x 8 pixels at 4:2:0,
+// turns whole too.
+TEST_F(RotateTest, ARealPictureSmallerThanABlockTurnsWhole) {
+  REQUIRE_SHARED_TESTDATA();
+  const std::string bytes = ReadFileBytes(testsupport::SharedDataDir() / "real" / "FujiFilm.jpg");
+  const fs::path file = Add("FujiFilm.jpg", bytes);
+  Start(file);
+  CtrlAnswered('K', true);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("is too small to be turned without loss"), std::string::npos) << questions[0];
+  EXPECT_EQ(Boxes(), 0u) << LastBox();
+  const Raster want = testsupport::Turned(testsupport::DjpegBytes(bytes), 1);
+  const Raster got = testsupport::DjpegFile(file);
+  ASSERT_FALSE(want.Empty());
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  EXPECT_LE(testsupport::MeanDifference(got, want), 8.0);
+  ExpectShown(file);
+}
+
+// The questions for one edge and for both, with one row or column or
+// several, in both languages; the one for a picture coded anew; and the one
+// for the further pictures of an MP index when only they lose pixels.
 TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
   mpob::MpoLayout layout;
   for (const auto& [w, h] : {std::pair{48, 32}, std::pair{40, 24}}) {
@@ -1099,8 +1304,31 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
        "can only be turned without loss if the partial blocks at its edges are cut off: the bottom 5 pixel rows and "
        "the right 5 pixel columns would be lost. Turn it anyway?"},
       {"de_DE.UTF-8", Jpeg(37, 21, 0, "1x1"), 180,
-       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Die unteren 5 "
-       "Pixelzeilen und die rechten 5 Pixelspalten gingen verloren. Trotzdem drehen?"},
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Das Bild würde "
+       "dabei die unteren 5 Pixelzeilen und die rechten 5 Pixelspalten verlieren. Trotzdem drehen?"},
+      // One row or one column is one.
+      {"en_US.UTF-8", Jpeg(16, 17, 0, "1x1"), 90,
+       "can only be turned without loss if the partial blocks at its edge are cut off: the bottom pixel row would be "
+       "lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(16, 17, 0, "1x1"), 90,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: Das Bild würde dabei "
+       "die unterste Pixelzeile verlieren. Trotzdem drehen?"},
+      {"en_US.UTF-8", Jpeg(17, 16, 0, "1x1"), -90,
+       "can only be turned without loss if the partial blocks at its edge are cut off: the rightmost pixel column "
+       "would be lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(17, 16, 0, "1x1"), -90,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: Das Bild würde dabei "
+       "die Pixelspalte am rechten Rand verlieren. Trotzdem drehen?"},
+      {"en_US.UTF-8", Jpeg(17, 12, 0, "1x1"), 180,
+       "can only be turned without loss if the partial blocks at its edges are cut off: the bottom 4 pixel rows and "
+       "the rightmost pixel column would be lost. Turn it anyway?"},
+      {"de_DE.UTF-8", Jpeg(9, 9, 0, "1x1"), 180,
+       "lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: Das Bild würde "
+       "dabei die unterste Pixelzeile und die Pixelspalte am rechten Rand verlieren. Trotzdem drehen?"},
+      // Too small for a whole block unit: coded anew.
+      {"de_DE.UTF-8", Jpeg(8, 8), 90,
+       "ist zu klein, um verlustfrei gedreht zu werden: Beim Drehen wird das Bild neu kodiert, was etwas Qualität "
+       "kostet (abgeschnitten wird nichts). Trotzdem drehen?"},
       {"en_US.UTF-8", mpob::BuildMpo(layout), 90,
        "holds further pictures that can only be turned without loss if the partial blocks at their edges are cut off"},
       {"de_DE.UTF-8", mpob::BuildMpo(layout), 90, "enthält weitere Bilder"},

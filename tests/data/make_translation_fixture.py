@@ -86,22 +86,29 @@ STRINGS = [
          "Das Bild in „%s“ ist zu groß, um angezeigt zu werden."),
     line("IDS_CannotOpen", "\"%s\" cannot be opened.", "„%s“ kann nicht geöffnet werden."),
     line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
-    # The questions before a lossless turn that cuts pixels off.
-    line("IDS_TurnDropsRows",
+    line("IDS_MoreInfoLine", "… and one more line", "… und eine weitere Zeile"),
+    # The questions before a turn that costs something: one edge's or both edges' partial blocks cut off,
+    # with what goes at each, counted; a picture too small to be turned without coding it anew; further
+    # pictures that lose something.
+    line("IDS_TurnDropsEdge",
          '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
-         'the bottom %d pixel rows would be lost. Turn it anyway?',
+         '%s would be lost. Turn it anyway?',
          '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
-         'Die unteren %d Pixelzeilen gingen verloren. Trotzdem drehen?'),
-    line("IDS_TurnDropsColumns",
-         '"%s" can only be turned without loss if the partial blocks at its edge are cut off: '
-         'the right %d pixel columns would be lost. Turn it anyway?',
-         '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke am Rand wegfallen: '
-         'Die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+         'Das Bild würde dabei %s verlieren. Trotzdem drehen?'),
     line("IDS_TurnDropsBoth",
          '"%s" can only be turned without loss if the partial blocks at its edges are cut off: '
-         'the bottom %d pixel rows and the right %d pixel columns would be lost. Turn it anyway?',
+         '%s and %s would be lost. Turn it anyway?',
          '„%s“ lässt sich nur verlustfrei drehen, wenn die angeschnittenen Blöcke an den Rändern wegfallen: '
-         'Die unteren %d Pixelzeilen und die rechten %d Pixelspalten gingen verloren. Trotzdem drehen?'),
+         'Das Bild würde dabei %s und %s verlieren. Trotzdem drehen?'),
+    line("IDS_TurnBottomRow", "the bottom pixel row", "die unterste Pixelzeile"),
+    line("IDS_TurnBottomRows", "the bottom %d pixel rows", "die unteren %d Pixelzeilen"),
+    line("IDS_TurnRightColumn", "the rightmost pixel column", "die Pixelspalte am rechten Rand"),
+    line("IDS_TurnRightColumns", "the right %d pixel columns", "die rechten %d Pixelspalten"),
+    line("IDS_TurnRecodes",
+         '"%s" is too small to be turned without loss: turning it codes its picture anew, which costs a little '
+         'of its quality (nothing is cut off). Turn it anyway?',
+         '„%s“ ist zu klein, um verlustfrei gedreht zu werden: Beim Drehen wird das Bild neu kodiert, was etwas '
+         'Qualität kostet (abgeschnitten wird nichts). Trotzdem drehen?'),
     line("IDS_TurnDropsFurther",
          '"%s" holds further pictures that can only be turned without loss if the partial blocks at their '
          'edges are cut off. Turn it anyway?',

@@ -159,6 +159,48 @@ class KeyboardTest(dt.DesktopTest):
                         self.wait_state(p, key, fit_rows, view)
                 p.close()
 
+    # ---- French Ctrl with the digit keys, in the window and in full screen
+
+    def test_french_ctrl_with_the_digit_keys_in_the_window_and_in_full_screen(self):
+        """Ctrl with the French digit row's keys (& é " ' ( - è _ ç à) does in
+        full screen what it does in the window, where the toolbars take
+        Ctrl+1 ... Ctrl+7 and Ctrl+0 by the key's place: the views, and with
+        à the fit; with the 6 key, which types -, a step out."""
+        path = self.stereo_pair()
+        self.d.layout("fr")
+        for full in (False, True):
+            with self.subTest(full_screen=full):
+                p = self.start([path], settings=SETTINGS)
+                p.wait_main("flat.mpo (1/1)")
+                p.settled(p.main)
+                if full:
+                    self.d.key("Return")
+                    wait_for("full screen", lambda: self.full_screen(p))
+                    p.settled(p.main)
+                view = DESIGN_VIEW
+                fitted = self.picture(p)
+                self.assertIsNotNone(fitted, "no picture in the middle of the window")
+                fit_rows = fitted[0]
+                self.wait_state(p, "at start", fit_rows, view)
+                # One step in from the fit zoom.
+                fit = fit_rows / 4
+                step_in = 4 * (fit + 100 if fit >= 100 else next(z for z in ZOOM_STEPS if z > fit))
+                for key, view in (("ampersand", 0), ("eacute", 1), ("quotedbl", 2), ("apostrophe", 3),
+                                  ("parenleft", 4), ("egrave", 6)):
+                    self.d.key("ctrl+" + key)
+                    self.wait_state(p, "Ctrl+" + key, fit_rows, view)
+                # _ and ç choose nothing: the state after Ctrl+& is Ctrl+&'s.
+                self.d.key("ctrl+underscore", "ctrl+ccedilla", "ctrl+ampersand")
+                view = 0
+                self.wait_state(p, "Ctrl+_, Ctrl+ç, Ctrl+&", fit_rows, view)
+                for back in ("ctrl+minus", "ctrl+agrave"):
+                    self.d.key("plus")
+                    self.wait_state(p, "plus", step_in, view)
+                    self.d.key(back)
+                    self.wait_state(p, back, fit_rows, view)
+                self.assertEqual(self.full_screen(p), full)
+                p.close()
+
     # ---- a held key stops where it was let go
 
     def test_a_held_key_stops_at_most_one_picture_past_the_screen(self):

@@ -1,7 +1,10 @@
 #include "tests/support/jpeg_oracle.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "tests/support/testsupport.h"
 
@@ -93,6 +96,28 @@ std::string EncodePnm(const Raster& picture) {
                     std::to_string(picture.height) + "\n255\n";
   out.append(picture.pixels.begin(), picture.pixels.end());
   return out;
+}
+
+Raster Turned(const Raster& picture, int quarterTurns, bool mirrored) {
+  Raster r = picture;
+  if (mirrored)
+    for (int32_t y = 0; y < r.height; ++y)
+      for (int32_t x = 0; x < r.width; ++x) std::copy_n(picture.At(r.width - 1 - x, y), r.channels, r.At(x, y));
+  for (int turn = 0; turn < ((quarterTurns % 4) + 4) % 4; ++turn) {
+    Raster t{r.height, r.width, r.channels, std::vector<uint8_t>(r.pixels.size())};
+    // Clockwise: the left column, bottom first, becomes the top row.
+    for (int32_t y = 0; y < t.height; ++y)
+      for (int32_t x = 0; x < t.width; ++x) std::copy_n(r.At(y, r.height - 1 - x), r.channels, t.At(x, y));
+    r = std::move(t);
+  }
+  return r;
+}
+
+double MeanDifference(const Raster& a, const Raster& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+    sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+  return a.pixels.empty() ? 0 : sum / double(a.pixels.size());
 }
 
 bool HaveJpegTools() { return HaveTool("djpeg") && HaveTool("cjpeg"); }

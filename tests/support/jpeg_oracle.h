@@ -31,6 +31,12 @@ Raster ReadPnmFile(const std::filesystem::path& file);
 // The raster as P5 (one channel) or P6 (three).
 std::string EncodePnm(const Raster& picture);
 
+// The raster mirrored left to right (when mirrored), then turned clockwise
+// by quarter turns: what a lossless turn or flip must make of a picture.
+Raster Turned(const Raster& picture, int quarterTurns, bool mirrored = false);
+// The mean difference per sample of two rasters of one size and layout.
+double MeanDifference(const Raster& a, const Raster& b);
+
 // Both djpeg and cjpeg are on the path.
 bool HaveJpegTools();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -32,7 +33,7 @@ struct Read {
   std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
   std::unique_ptr<TIEMask> mask;
   TIOParamsVals params;
-  bool aborted = false;
+  std::atomic<bool> aborted{false};
 };
 
 std::unique_ptr<Read> ReadBytes(const std::string& bytes, bool native = false, bool ignoreAlpha = false,

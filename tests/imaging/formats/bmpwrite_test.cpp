@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -192,7 +193,7 @@ TEST(BmpWriter, FilesReadByPillowIdentifyAndOurReader) {
     TIEBitmap back;
     TIOParamsVals backParams;
     std::unique_ptr<TIEMask> mask;
-    bool aborted = false;
+    std::atomic<bool> aborted{false};
     TIECodecProgress readProgress;
     readProgress.Aborting = &aborted;
     TMemoryStream in;
@@ -238,7 +239,7 @@ TEST(BmpWriter, ShortWriteAbortsWithoutHeaderRewrite) {
   TIOParamsVals params;
   params.SamplesPerPixel = 3;
   writertest::TShortStream out(2000);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteBMPStream(out, b, params, progress, false);

@@ -96,6 +96,22 @@ inline Bytes ImageGroup(uint16_t rows, uint16_t columns, uint16_t bits, uint16_t
   return b;
 }
 
+// A file of one compressed frame: the image description, then the pixel
+// data encapsulated with an empty offset table.
+inline Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
+  Bytes file = Preamble(syntax);
+  Append(file, image);
+  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+  Append(file, Item(0xE000, 4));
+  Put32(file, 0);
+  Bytes even = frame;
+  if (even.size() % 2) even.push_back(0);
+  Append(file, Item(0xE000, uint32_t(even.size())));
+  Append(file, even);
+  Append(file, Item(0xE0DD, 0));
+  return file;
+}
+
 struct Read {
   TIEBitmap bitmap;
   TIOParamsVals params;

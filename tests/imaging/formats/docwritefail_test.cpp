@@ -4,6 +4,7 @@
 // flag and frees everything it made (the sanitizer run checks the latter).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,7 @@ bool Aborted(const Writer& writer, TStream& stream, TIEBitmap& b) {
   TIOParamsVals params;
   params.PSCompression = 0;
   params.PDFCompression = 0;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   writer.write(stream, b, params, progress);

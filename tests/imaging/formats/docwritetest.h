@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -215,7 +216,7 @@ struct Written {
 inline Written WriteToMemory(void (*write)(TStream&, TIEBitmap&, TIOParamsVals&, TIECodecProgress&), TIEBitmap& b,
                              TIOParamsVals& params) {
   TMemoryStream stream;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   write(stream, b, params, progress);

@@ -2,6 +2,7 @@
 // checked against exiftool reading the same bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -381,7 +382,7 @@ TEST_F(ExifTest, WriterWithoutExifWritesDescriptionAndResolution) {
   p.SetDpiX(150);
   p.SetDpiY(75);
   TMemoryStream out;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   EXPECT_EQ(WriteTIFFStream(out, false, nullptr, p, progress), 1);

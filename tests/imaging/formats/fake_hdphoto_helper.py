@@ -39,6 +39,13 @@ elif mode == "crash":
     os.kill(os.getpid(), signal.SIGSEGV)
 elif mode == "hang":
     time.sleep(120)
+elif mode == "hold":
+    # Says it has started by the file FAKE_HDPHOTO_MARK, then holds for as
+    # long as that file is there.
+    mark = os.environ["FAKE_HDPHOTO_MARK"]
+    open(mark, "w").close()
+    while os.path.exists(mark):
+        time.sleep(0.05)
 elif mode == "garbage":
     out.write(b"this is not a reply")
 elif mode == "silent":

@@ -2,6 +2,7 @@
 // Pillow, hand-made code streams for the edge cases, bad input as a table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -67,7 +68,7 @@ std::unique_ptr<ReadResult> Read(const Bytes& bytes, int index = 0, bool preview
   TMemoryStream s = StreamOf(bytes);
   r->params.GIFImageIndex = index;
   r->params.NativePixelFormat = nativeFormat;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&r](TObject*, int32_t percent) { r->progress.push_back(percent); };
@@ -392,7 +393,7 @@ TEST(GifReader, BadInput) {
 
 Bytes Write(TIEBitmap& bitmap, TIOParamsVals& params, bool* aborted = nullptr) {
   TMemoryStream s;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteGIFStream(s, bitmap, params, progress);
@@ -680,7 +681,7 @@ TEST(GifWriter, RefusesWhatGifCannotHold) {
     TIOParamsVals p;
     c.set(p);
     TMemoryStream s;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     WriteGIFStream(s, b, p, progress);

@@ -3,6 +3,7 @@
 // Pillow and ImageMagick at every size, and an abort before the last image.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,7 +43,7 @@ void Quadrants(TIEBitmap& b, bool alpha) {
 Bytes Write(TIEBitmap& b, const std::vector<TIOIconSize>& sizes, const std::vector<int32_t>& bits,
             TIOParamsVals& params, bool* aborted = nullptr, int32_t abortAfter = -1) {
   TMemoryStream s;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int32_t images = 0;

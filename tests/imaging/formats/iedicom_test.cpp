@@ -764,20 +764,6 @@ std::vector<int32_t> PGMValues(const std::string& pgm) {
   return v;
 }
 
-Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
-  Bytes file = Preamble(syntax);
-  Append(file, image);
-  Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
-  Append(file, Item(0xE000, 4));
-  Put32(file, 0);
-  Bytes even = frame;
-  if (even.size() % 2) even.push_back(0);
-  Append(file, Item(0xE000, uint32_t(even.size())));
-  Append(file, even);
-  Append(file, Item(0xE0DD, 0));
-  return file;
-}
-
 TEST(DICOMJpeg, JpegStartingInTheValueIsReadAfterTheParse) {
   if (!testsupport::HaveTool("cjpeg") || !testsupport::HaveTool("djpeg")) GTEST_SKIP() << "cjpeg and djpeg needed";
   TempDir dir;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -296,7 +297,7 @@ Stopped ReadStoppedAt(const Bytes& bytes, int32_t at, bool other = false) {
   TBytesStream stream(bytes);
   TIEBitmap bitmap;
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   Stopped r;
   std::mutex lock;
   std::condition_variable changed;
@@ -314,7 +315,7 @@ Stopped ReadStoppedAt(const Bytes& bytes, int32_t at, bool other = false) {
     std::unique_lock<std::mutex> held(lock);
     waiting = true;
     changed.notify_all();
-    changed.wait(held, [&] { return aborting; });
+    changed.wait(held, [&] { return aborting.load(); });
   };
   std::thread reader([&] { ReadJ2000Stream(stream, bitmap, params, false, progress); });
   if (other && at >= 0) {
@@ -1647,7 +1648,7 @@ void Picture(TIEBitmap& b, int32_t w, int32_t h) {
 
 Bytes Write(TIEBitmap& bitmap, TIOParamsVals& params, int32_t format, bool* aborted = nullptr) {
   TMemoryStream out;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteJ2000Stream(out, bitmap, params, format, progress);
@@ -1839,7 +1840,7 @@ TEST(J2000Write, FailureSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMemoryStream out;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     WriteJ2000Stream(out, c.bitmap, c.params, 0, progress);
@@ -1858,7 +1859,7 @@ TEST(J2000Write, TheCallersFlagStopsTheWriteBetweenRows) {
     SCOPED_TRACE(format);
     TMemoryStream out;
     TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     std::vector<int32_t> events;
     TIECodecProgress progress;
     progress.Aborting = &aborting;

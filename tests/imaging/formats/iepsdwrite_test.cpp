@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -60,7 +61,7 @@ Written Write(TIEBitmap* merged, const std::vector<TIEPSDLayer>& layers,
   TIOParamsVals params;
   if (setup) setup(params);
   TMemoryStream s;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WritePSDStream(s, params, progress, merged, layers);

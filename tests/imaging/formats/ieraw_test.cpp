@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/imaging/formats/dngtest.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/testsupport.h"
@@ -27,63 +29,10 @@
 namespace {
 
 using namespace pixeltest;
+using dngtest::Dng;
 using testsupport::ShellQuote;
 
 // ---- fixtures ----------------------------------------------------------------------
-
-// Raw sample of the filter array at (x, y): smooth, so that interpolation is
-// tame, and different per colour.
-uint16_t RawSample(int32_t x, int32_t y) {
-  const int32_t colour = (y % 2) * 2 + (x % 2);  // 0 R, 1 G, 2 G, 3 B
-  return uint16_t(4000 + 300 * x + 200 * y + 5000 * (colour == 0) + 2500 * (colour == 3));
-}
-
-// A DNG: IFD 0 an 8-bit RGB thumbnail (when thumbWidth > 0), its sub-IFD
-// (or IFD 0 itself) the raw image, 16 bits, RGGB.
-std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dpi = 300, uint32_t unit = 2,
-                const std::string& make = "Duplexion", const std::string& model = "Test Sensor") {
-  tiffbuild::Builder b(false);
-  std::string raw;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) raw += b.U16(RawSample(x, y));
-  const uint32_t rawAt = b.Append(raw);
-  const auto one = std::pair<uint32_t, uint32_t>{1, 1};
-  std::vector<tiffbuild::Entry> rawEntries = {
-      b.Long(254, {0}),     b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {16}),
-      b.Short(259, {1}),    b.Short(262, {32803}),      b.Long(273, {rawAt}),       b.Short(277, {1}),
-      b.Long(278, {uint32_t(h)}), b.Long(279, {uint32_t(raw.size())}), b.Short(284, {1}),
-      b.Short(33421, {2, 2}), b.Bytes(33422, 1, std::string("\0\1\1\2", 4)), b.Long(50717, {65535}),
-  };
-  std::vector<tiffbuild::Entry> common = {
-      b.Ascii(271, make), b.Ascii(272, model), b.Rational(282, {{dpi, 1}}), b.Rational(283, {{dpi, 1}}),
-      b.Short(296, {unit}),  b.Bytes(50706, 1, std::string("\1\4\0\0", 4)), b.Ascii(50708, make + " " + model),
-      b.Rational(50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}, 10),
-      b.Rational(50728, {one, one, one}),
-  };
-  auto sorted = [](std::vector<tiffbuild::Entry> e) {
-    std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
-    return e;
-  };
-  if (thumbWidth <= 0) {
-    std::vector<tiffbuild::Entry> all = rawEntries;
-    all.insert(all.end(), common.begin(), common.end());
-    b.SetFirstIFD(b.AddIFD(sorted(all)));
-    return b.Bytes();
-  }
-  const uint32_t sub = b.AddIFD(sorted(rawEntries));
-  const int32_t th = std::max(1, thumbWidth * h / w);
-  std::string thumb;
-  for (int32_t i = 0; i < thumbWidth * th; ++i) thumb += {char(120 + i * 7 % 100), char(i * 9), char(20 + i * 3 % 60)};
-  const uint32_t thumbAt = b.Append(thumb);
-  std::vector<tiffbuild::Entry> ifd0 = {
-      b.Long(254, {1}),     b.Long(256, {uint32_t(thumbWidth)}), b.Long(257, {uint32_t(th)}),
-      b.Short(258, {8, 8, 8}), b.Short(259, {1}), b.Short(262, {2}), b.Long(273, {thumbAt}), b.Short(277, {3}),
-      b.Long(278, {uint32_t(th)}), b.Long(279, {uint32_t(thumb.size())}), b.Short(284, {1}), b.Long(330, {sub}),
-  };
-  ifd0.insert(ifd0.end(), common.begin(), common.end());
-  b.SetFirstIFD(b.AddIFD(sorted(ifd0)));
-  return b.Bytes();
-}
 
 // A JPEG of a w x h gradient made by cjpeg.
 std::string Jpeg(const testsupport::TempDir& dir, int32_t w, int32_t h) {
@@ -523,7 +472,7 @@ TEST(CameraRawRead, ProgressReportsTheStages) {
   std::vector<int32_t> events;
   const std::string dng = Dng(32, 24);
   TBytesStream s(Bytes(dng.begin(), dng.end()));
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&](TObject*, int32_t percent) { events.push_back(percent); };

@@ -3,6 +3,7 @@
 // written here decoded by Pillow.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -299,7 +300,7 @@ TEST(TGARead, PixelDataCutShortFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TBytesStream stream(c.bytes);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     TIEBitmap bitmap;
@@ -392,7 +393,7 @@ void Paint(TIEBitmap& b, int32_t w, int32_t h, int colours) {
 
 Bytes Write(TIEBitmap& b, TIOParamsVals& params, TIEMask* mask, bool* aborted = nullptr) {
   TMemoryStream out;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteTGAStream(out, b, params, progress, mask);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,7 +90,7 @@ Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params) {
 
 Bytes Save(TIEBitmap& bitmap, TIOParamsVals& params, bool* aborted = nullptr) {
   TBytesStream stream;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WriteWICStream(stream, bitmap, params, progress);

@@ -4,6 +4,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,7 +277,7 @@ void Paint(TIEBitmap& b, int32_t w, int32_t h, int colours) {
 
 Bytes Write(TIEBitmap& b, TIOParamsVals& params, bool* aborted = nullptr) {
   TMemoryStream out;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WritePCXStream(out, b, params, progress);
@@ -478,7 +479,7 @@ TEST(DCXWrite, InsertsBeforeThePageOfTheSameIndex) {
     Paint(page, 4, 3, 0);
     TIOParamsVals params;
     params.SetImageIndex(c.index);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     WriteDCXStream(stream, page, params, progress);
@@ -501,7 +502,7 @@ TEST(DCXWrite, EmptyStreamGetsOnePageAndForeignDataIsLeftAlone) {
   TIEBitmap page;
   Paint(page, 4, 3, 0);
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   TMemoryStream empty;

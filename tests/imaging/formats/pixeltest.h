@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct Outcome {
 template <class Call>
 Outcome RunReader(const Bytes& bytes, Call&& call) {
   TBytesStream stream(bytes);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   Outcome r;

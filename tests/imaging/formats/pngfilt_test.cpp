@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <filesystem>
 #include <sstream>
@@ -199,7 +200,7 @@ struct ReadResult {
 ReadResult Read(const std::string& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
   TBytesStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   ReadResult r;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
@@ -514,7 +515,7 @@ TEST(PngReader, AbortFromTheProgressEventStopsAfterTheRow) {
   TBytesStream stream(std::vector<uint8_t>(file.begin(), file.end()));
   TIEBitmap bitmap;
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int events = 0;

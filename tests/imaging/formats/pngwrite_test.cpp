@@ -2,6 +2,7 @@
 // decoding of the pixels and the ancillary chunks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -344,7 +345,7 @@ TEST(PngWriter, ShortWriteAbortsWithoutEndChunk) {
   params.SamplesPerPixel = 3;
   params.PNGCompression = 0;
   writertest::TShortStream out(4000);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int events = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -41,7 +42,7 @@ std::unique_ptr<Read> ReadPXM(const Bytes& bytes, bool native = false, bool prev
 
 Bytes Write(TIEBitmap& b, TIOParamsVals& params, bool* aborted = nullptr) {
   TMemoryStream s;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   WritePXMStream(s, b, params, progress);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>
   TIOParamsVals params;
   params.NativePixelFormat = true;
   if (setup) setup(params);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int32_t pages = 0;

@@ -3,6 +3,7 @@
 // separately tested encoders, and the pixels are checked against the samples.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -161,7 +162,7 @@ Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>&
   auto s = StreamOf(bytes);
   TIOParamsVals params;
   if (setup) setup(params);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
@@ -1082,7 +1083,7 @@ TEST(TiffDecode, OldStyleJpegPages) {
                           b.Long(514, {uint32_t(jpeg.size())})}));
   auto s = StreamOf(b.Bytes());
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int32_t pages = 0;

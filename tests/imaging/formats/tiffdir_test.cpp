@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -33,7 +34,7 @@ struct ReadResult {
 
 ReadResult Read(TStream& s, TIEMetaParams& p, bool preview = true, bool translate = false, bool thumb = false,
                 bool exifData = false, TIEBitmap* bitmap = nullptr) {
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   ReadResult r;
@@ -435,7 +436,7 @@ TEST(TIFFReader, FullLoadFillsTheParametersAndDecodesThePage) {
 
 TEST(CodecProgress, ReportsEachPercentageOnceAndHonoursAbort) {
   std::vector<int32_t> seen;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress p;
   p.Aborting = &aborting;
   p.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };

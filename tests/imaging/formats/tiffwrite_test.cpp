@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -157,7 +158,7 @@ std::string Joined(const std::vector<uint32_t>& v) {
 }
 
 int32_t Write(TStream& out, TIEBitmap& bitmap, TIOParamsVals& p) {
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   const int32_t pages = WriteTIFFStream(out, false, &bitmap, p, progress);
@@ -192,7 +193,7 @@ std::vector<uint8_t> Rgba(TIEBitmap& b) {
 
 // Reads the page params.TIFFImageIndex of the TIFF at the stream's position with our reader; false when it aborted.
 bool ReadBack(TStream& s, TIEBitmap& bitmap, TIOParamsVals& params, bool translateBase = true) {
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   int32_t pages = 0;
@@ -450,7 +451,7 @@ TEST(TIFFWrite, WhatPassesFourGiBIsRefused) {
       ASSERT_LT(before, fourGiB - 40000);
       s.SetPosition(c.start);
     }
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     EXPECT_EQ(WriteTIFFStream(s, c.insert, large.get(), p, progress), 0);
@@ -587,7 +588,7 @@ void AppendPage(TMemoryStream& tiff, int32_t width, int32_t index, uint8_t compr
   TIOParamsVals p;
   p.TIFFCompression = compression;
   p.SetImageIndex(index);
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   tiff.SetPosition(0);
@@ -643,7 +644,7 @@ TEST(TIFFWrite, InsertionRefusesChainsThatLoopOrLeaveTheStream) {
     s.SetPosition(0);
     TIOParamsVals p;
     p.SetImageIndex(3);
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     EXPECT_EQ(WriteTIFFStream(s, true, page.get(), p, progress), 0);
@@ -762,7 +763,7 @@ TEST(TIFFWrite, ProgressBeforeEachRowAndAnAbortStopsAtThatRow) {
   auto source = Source(ie24RGB, 0);
   for (uint8_t compression : {itcNone, itcLZW, itcG4Fax}) {
     std::vector<int32_t> seen;
-    bool aborting = false;
+    std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
     progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };

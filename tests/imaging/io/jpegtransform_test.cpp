@@ -120,6 +120,14 @@ std::vector<Source> OracleSources() {
   return s;
 }
 
+// How far a recoded picture may stray from its source at quality 90, as a
+// mean per sample: one more coding at the source's quality, and the chroma
+// of a picture of odd size averaged across the pixels that moved by one.
+// Measured: at most 7.2 on the pictures below (their first coding cost 9.5
+// to 18.7); the mirror images that jpegtran -trim makes of them stray by 18
+// to 54.
+constexpr double kRecodeTolerance = 8;
+
 const TIEJpegTransform kAllButCut[] = {jtNone,       jtHorizFlip, jtVertFlip,  jtTranspose,
                                        jtTransverse, jtRotate90,  jtRotate180, jtRotate270};
 
@@ -392,6 +400,85 @@ TEST(JpegLosslessTransform, RefusedRequestsAndBrokenDataWriteNothing) {
   EXPECT_TRUE(Transform(cmyk, jtRotate90).ok);
   EXPECT_TRUE(Transform(tiny, jtTranspose).ok);
   EXPECT_TRUE(Transform(good, jtCut, false, jcCopyAll, {63, 47, 63, 47}).ok);
+}
+
+// ---------------------------------------------------------------- recoding
+
+// The picture as the transform must leave it, pixel for pixel: the truth a
+// recoded turn is measured against.
+Raster Turned(const Raster& r, TIEJpegTransform t) {
+  switch (t) {
+    case jtHorizFlip: return testsupport::Turned(r, 0, true);
+    case jtVertFlip: return testsupport::Turned(r, 2, true);
+    case jtTranspose: return testsupport::Turned(r, 3, true);
+    case jtTransverse: return testsupport::Turned(r, 1, true);
+    case jtRotate90: return testsupport::Turned(r, 1);
+    case jtRotate180: return testsupport::Turned(r, 2);
+    case jtRotate270: return testsupport::Turned(r, 3);
+    default: return r;
+  }
+}
+
+// A picture narrower or lower than one unit along an axis a transform
+// mirrors has no block there that can move whole: the lossless transform
+// refuses it (jpegtran -trim leaves that axis unmirrored, a picture that is
+// not the one asked for), the sizes say it must be recoded, and the recoded
+// transform turns it whole: its pixels are the source's, moved, within what
+// one more coding at the source's quality changes. Where the sizes do not
+// ask for recoding, the lossless transform serves.
+TEST(JpegRecodedTransform, APictureSmallerThanAUnitTurnsWhole) {
+  REQUIRE_JPEG_TOOLS();
+  const struct {
+    const char* what;
+    std::string jpeg;
+    int32_t unitW, unitH;
+  } sources[] = {
+      {"12 x 10, 4:2:0", MakeJpeg(Textured(12, 10)), 16, 16},
+      {"8 x 8, 4:2:0", MakeJpeg(Textured(8, 8)), 16, 16},
+      {"12 x 10, 4:4:4", MakeJpeg(Textured(12, 10), {"-sample", "1x1"}), 8, 8},
+      {"8 x 8, 4:4:4", MakeJpeg(Textured(8, 8), {"-sample", "1x1"}), 8, 8},
+      {"13 x 40, 4:2:0, progressive", MakeJpeg(Textured(13, 40), {"-progressive"}), 16, 16},
+      {"40 x 6, 4:2:2", MakeJpeg(Textured(40, 6), {"-sample", "2x1"}), 16, 8},
+      {"7 x 30, grayscale", MakeJpeg(Textured(7, 30), {"-grayscale"}), 8, 8},
+  };
+  for (const auto& src : sources) {
+    ASSERT_FALSE(src.jpeg.empty()) << src.what;
+    const Raster original = testsupport::DjpegBytes(src.jpeg);
+    ASSERT_FALSE(original.Empty());
+    for (TIEJpegTransform t : kAllButCut) {
+      SCOPED_TRACE(std::string(src.what) + ", code " + std::to_string(int(t)));
+      int32_t w = 0, h = 0;
+      TrimmedSize(t, original.width, original.height, src.unitW, src.unitH, w, h);
+      const bool recode = w == 0 || h == 0;
+      TIEMemStream header(src.jpeg.data(), int64_t(src.jpeg.size()));
+      TJpegTransformSizes sizes;
+      ASSERT_TRUE(JpegTransformSizes(header, t, false, TRect{}, sizes));
+      EXPECT_EQ(sizes.Recode, recode);
+      EXPECT_EQ(Transform(src.jpeg, t).ok, !recode);
+      if (!recode) continue;
+      const Raster want = Turned(original, t);
+      EXPECT_EQ(sizes.NewWidth, want.width);
+      EXPECT_EQ(sizes.NewHeight, want.height);
+      TIEMemStream source(src.jpeg.data(), int64_t(src.jpeg.size()));
+      TMemoryStream dest;
+      std::string why;
+      ASSERT_TRUE(JpegRecodedTransform(source, dest, t, jcCopyAll, false, &why)) << why;
+      const Raster got =
+          testsupport::DjpegBytes(std::string(static_cast<const char*>(dest.Memory()), size_t(dest.Size())));
+      ASSERT_EQ(got.width, want.width);
+      ASSERT_EQ(got.height, want.height);
+      EXPECT_EQ(got.channels, want.channels);
+      EXPECT_LE(testsupport::MeanDifference(got, want), kRecodeTolerance);
+      // The tolerance tells a turned picture from the mirror image that
+      // jpegtran -trim makes of it.
+      std::vector<std::string> args{"-trim"};
+      for (const std::string& a : JpegtranArgs(t)) args.push_back(a);
+      const Raster jpegtran = testsupport::DjpegBytes(Jpegtran(src.jpeg, args));
+      if (jpegtran.width == want.width && jpegtran.height == want.height) {
+        EXPECT_GT(testsupport::MeanDifference(jpegtran, want), kRecodeTolerance);
+      }
+    }
+  }
 }
 
 // An EXIF block that cannot be brought up to date fails the transform and

@@ -2,17 +2,23 @@
 // and stat(1) as the independent view of the file.
 #include "platform/classes/fileinplace.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/attributes.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +36,27 @@ using testsupport::ShellQuote;
 using testsupport::WriteFileBytes;
 
 namespace {
+
+// The replacements' locks and notes go to a runtime folder of these tests'
+// own, as a session's XDG_RUNTIME_DIR.
+class PrivateRuntime : public testing::Environment {
+public:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::TempDir>();
+    fs::permissions(folder_->Path(), fs::perms(0700), fs::perm_options::replace);
+    env_ = std::make_unique<ScopedEnv>();
+    env_->Set("XDG_RUNTIME_DIR", folder_->Path().string());
+  }
+  void TearDown() override {
+    env_.reset();
+    folder_.reset();
+  }
+
+private:
+  std::unique_ptr<testsupport::TempDir> folder_;
+  std::unique_ptr<ScopedEnv> env_;
+};
+[[maybe_unused]] testing::Environment* const kPrivateRuntime = testing::AddGlobalTestEnvironment(new PrivateRuntime);
 
 // What stat says of a file that a replacement keeps: its permissions, owner,
 // group, and access and write times to the nanosecond.
@@ -495,6 +523,11 @@ TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
   const fs::path shared = tmp / "shared";
   fs::create_directory(shared);
   ASSERT_EQ(::chown(shared.c_str(), kCollaborator, kCollaborator), 0);
+  // The collaborator's session's own runtime folder.
+  const fs::path runtime = tmp / "run";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms(0700), fs::perm_options::replace);
+  ASSERT_EQ(::chown(runtime.c_str(), kCollaborator, kCollaborator), 0);
   struct Row {
     const char* name;
     uid_t owner;
@@ -523,6 +556,7 @@ TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
     if (child == 0) {
       ::close(pipeFds[0]);
       if (::setgroups(0, nullptr) != 0 || ::setgid(kCollaborator) != 0 || ::setuid(kCollaborator) != 0) std::_Exit(3);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       std::string said;
       int result = 0;
       try {
@@ -702,51 +736,388 @@ TEST(ReplaceFileContents, AChangeInTheLastStepIsLeftToTheOtherProgram) {
   }
 }
 
-// A file system that cannot swap two names (the swap refused as such a
-// file system refuses it) refuses the replacement rather than rename over
-// the name: another program's save by copy and rename in the last step
-// keeps the name, and without one the file stays as it was; nothing is left
-// beside it either way.
-TEST(ReplaceFileContents, AFileSystemThatCannotSwapRefusesIt) {
-  testsupport::TempDir tmp;
-  const fs::path file = tmp / "picture.jpg";
-  const std::string old(20000, 'o'), now(30000, 'n'), theirs = "another program's save";
-  static fs::path saved, name;
-  saved = tmp / "save.part";
-  name = file;
-  static bool save = false;
-  TValueScope<TFileExchangeProc> exchange(FileReplaceExchanger, [](int, const char*, const char*) {
-    errno = EINVAL;
-    return -1;
-  });
-  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
-    if (!std::exchange(save, false)) return;
-    ASSERT_TRUE(testsupport::RunSucceeds("cp " + ShellQuote(name.string()) + " " + ShellQuote(saved.string()) +
-                                         " && printf %s " + ShellQuote("another program's save") + " > " +
-                                         ShellQuote(saved.string()) + " && mv " + ShellQuote(saved.string()) + " " +
-                                         ShellQuote(name.string())));
-  });
-  for (const bool another : {true, false}) {
-    SCOPED_TRACE(another ? "another program saves in the last step" : "alone");
-    fs::remove(file);
-    WriteFileBytes(file, old);
-    Age(file);
-    const std::string kept = Kept(file);
-    save = another;
-    try {
-      ReplaceFileContents(file.string(), now.data(), now.size());
-      ADD_FAILURE() << "reported nothing";
-    } catch (const EWriteError& e) {
-      EXPECT_EQ(e.Message(),
-                "Cannot write file \"" + file.string() + "\". This file system cannot replace a file safely.");
-    }
-    EXPECT_FALSE(save) << "the save never came";
-    if (!another) {
-      EXPECT_EQ(Kept(file), kept);
-    }
-    EXPECT_TRUE(ReadFileBytes(file) == (another ? theirs : old));
-    EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+// How a kind of file system answers the calls that differ between them, as
+// measured on each: the swap of two names, a rename only to a free name,
+// unnamed files and second names. Where a refusal is given, the seam
+// answers with it; else the real call runs.
+struct FileSystemKind {
+  const char* name;
+  int exchange, noReplace, unnamed, link;  // errno of a refusal; 0: made
+};
+// exfat-fuse and fusefat (and sshfs, ntfs-3g): the daemon has no rename with
+// flags, which the kernel turns into EINVAL, and no second names; the
+// kernel's exFAT and NTFS drivers rename only to a free name; NFS and SMB
+// can link but take no rename flags.
+const FileSystemKind kFuseLike{"FUSE-like", EINVAL, EINVAL, EOPNOTSUPP, EPERM};
+const FileSystemKind kFuseNoSys{"FUSE-like, unnamed files ENOSYS", EINVAL, EINVAL, ENOSYS, EPERM};
+const FileSystemKind kExfatLike{"exFAT-like", EINVAL, 0, EOPNOTSUPP, EPERM};
+const FileSystemKind kNfsLike{"NFS-like", EINVAL, EINVAL, EOPNOTSUPP, 0};
+
+// Puts the seams of a kind in place for as long as it lives.
+class AsOn {
+public:
+  explicit AsOn(const FileSystemKind& kind)
+      : exchange_(FileReplaceExchanger, &Exchange),
+        rename_(FileReplaceRenamer, &Rename),
+        unnamed_(FileReplaceUnnamedOpener, &Unnamed),
+        link_(FileReplaceLinker, &Link) {
+    now = kind;
   }
+  static inline FileSystemKind now{};
+
+private:
+  static int Refuse(int err) {
+    errno = err;
+    return -1;
+  }
+  static int Exchange(int folder, const char* from, const char* to) {
+    return now.exchange ? Refuse(now.exchange) : FileExchangeNames(folder, from, to);
+  }
+  static int Rename(int folder, const char* from, const char* to, bool noReplace) {
+    return noReplace && now.noReplace ? Refuse(now.noReplace) : FileRenameNames(folder, from, to, noReplace);
+  }
+  static int Unnamed(int folder) { return now.unnamed ? Refuse(now.unnamed) : FileOpenUnnamed(folder); }
+  static int Link(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    return now.link ? Refuse(now.link) : FileLinkName(fromFolder, from, toFolder, to, flags);
+  }
+  TValueScope<TFileExchangeProc> exchange_;
+  TValueScope<TFileRenameProc> rename_;
+  TValueScope<TFileOpenUnnamedProc> unnamed_;
+  TValueScope<TFileLinkProc> link_;
+};
+
+// On each kind of file system that cannot swap two names the file is
+// replaced all the same, keeping its mode, times and attributes, with
+// nothing left beside it; another program's save by copy and rename, or its
+// write in place that sets the times back, made in the last step before the
+// old file is moved aside, is found there and keeps the name, and the file
+// holds what that program left.
+TEST(ReplaceFileContents, AFileSystemThatCannotSwapReplacesItAndKeepsAnotherProgramsChange) {
+  testsupport::TempDir tmp;
+  const bool attributes = attributes::Missing(tmp.Path()).empty();
+  const fs::path file = tmp / "picture.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  static std::string act;
+  static fs::path target;
+  target = file;
+  TValueScope<TFileReplaceStepHook> step(FileReplaceStepHook, [] {
+    if (!act.empty()) ASSERT_TRUE(attributes::Set(std::exchange(act, ""), target));
+  });
+  struct Change {
+    const char* name;
+    const char* act;  // a shell line on the file F; empty: none
+    const char* left;
+  };
+  const Change changes[] = {
+      {"alone", "", nullptr},
+      {"a save by copy and rename", "cp \"$F\" \"$F.part\" && printf theirs > \"$F.part\" && mv \"$F.part\" \"$F\"",
+       "theirs"},
+      {"a write in place that sets the times back",
+       "touch -r \"$F\" \"$F.times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 conv=notrunc status=none && "
+       "touch -r \"$F.times\" \"$F\" && rm \"$F.times\"",
+       nullptr},
+  };
+  for (const FileSystemKind& kind : {kFuseLike, kFuseNoSys, kExfatLike, kNfsLike}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+      const AsOn seams(kind);
+      fs::remove(file);
+      WriteFileBytes(file, old);
+      if (attributes) {
+        ASSERT_TRUE(attributes::Set("setfattr -n user.rating -v 5 \"$F\"", file));
+      }
+      fs::permissions(file, fs::perms(0640), fs::perm_options::replace);
+      Age(file);
+      const std::string kept = Kept(file), dump = attributes ? attributes::Dump(file) : "";
+      act = c.act;
+      std::string theirs;
+      try {
+        ReplaceFileContents(file.string(), now.data(), now.size());
+        EXPECT_TRUE(act.empty() && *c.act == '\0') << "replaced over another program's change";
+      } catch (const EFileNotReplaced& e) {
+        EXPECT_NE(*c.act, '\0') << e.Message();
+        EXPECT_TRUE(e.ByAnotherProgram()) << e.Message();
+      }
+      ASSERT_TRUE(act.empty()) << "the change never came";
+      if (*c.act == '\0') {
+        EXPECT_EQ(Kept(file), kept);
+        EXPECT_TRUE(ReadFileBytes(file) == now);
+        if (attributes) {
+          EXPECT_EQ(attributes::Dump(file), dump);
+        }
+      } else if (c.left) {
+        EXPECT_EQ(ReadFileBytes(file), c.left);
+      } else {
+        const std::string bytes = ReadFileBytes(file);
+        EXPECT_EQ(bytes.size(), old.size());
+        EXPECT_EQ(bytes.substr(100, 6), "theirs");
+      }
+      EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+    }
+  }
+}
+
+// Where the file system cannot swap, a process killed after each step of the
+// replacement leaves the old file or the new one whole under the name, or
+// the old one moved aside with the name free; the next replacement in that
+// folder, or a look at it (ClearReplaceLeftovers, as the viewer's start),
+// puts the old one back and takes away everything the killed one made: the
+// name holds one whole file, nothing is beside it.
+TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeavesOneWholeFile) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  struct Row {
+    const char* name;
+    int step;  // -1: the last look before the old file is moved; else a TFileReplaceStep
+    bool turned;
+  };
+  const Row rows[] = {
+      {"before the old file is moved aside", -1, false},
+      {"the old file moved aside, the name free", int(TFileReplaceStep::MovedAside), false},
+      {"the old file found as it was read", int(TFileReplaceStep::FoundAsRead), false},
+      {"the new file renamed in", int(TFileReplaceStep::RenamedIn), true},
+      {"the old file removed", int(TFileReplaceStep::AsideRemoved), true},
+  };
+  static int killAt = 0;
+  for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
+    for (const Row& r : rows) {
+      for (const bool byTurn : {true, false}) {
+        SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (byTurn ? ", then a turn" : ", then a look"));
+        const AsOn seams(kind);
+        fs::remove(file);
+        WriteFileBytes(file, old);
+        WriteFileBytes(other, "other");
+        killAt = r.step;
+        testsupport::InChildThatEndsHalfway(42, [&] {
+          FileReplaceStepHook = [] {
+            if (killAt == -1) std::_Exit(42);
+          };
+          FileReplaceStepDone = [](TFileReplaceStep s) {
+            if (int(s) == killAt) std::_Exit(42);
+          };
+          ReplaceFileContents(file.string(), now.data(), now.size());
+        });
+        if (byTurn) {
+          ReplaceFileContents(other.string(), "turned", 6);
+          EXPECT_EQ(ReadFileBytes(other), "turned");
+        } else {
+          ClearReplaceLeftovers(tmp.Path().string());
+        }
+        EXPECT_TRUE(ReadFileBytes(file) == (r.turned ? now : old));
+        EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"other.jpg", "picture.jpg"}));
+      }
+    }
+  }
+}
+
+// A note lost (the runtime folder is emptied when the machine goes down)
+// leaves nothing provable: the old file moved aside, the user's own with
+// the whole name in its own, goes back to its free name, and the new file
+// beside it stays. A file of the user's under a like name whose name is
+// taken, a link to the picture another user made under such a name, and a
+// symbolic link under an old file's name pointing elsewhere are neither
+// removed nor followed.
+TEST(ReplaceFileContents, WithoutItsNoteALeftoverIsPutBackOrKept) {
+  testsupport::TempDir tmp;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr);
+  const fs::path file = tmp / "picture.jpg", elsewhere = tmp / "elsewhere.txt";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  WriteFileBytes(file, old);
+  WriteFileBytes(elsewhere, "elsewhere");
+  {
+    const AsOn seams(kFuseLike);
+    testsupport::InChildThatEndsHalfway(42, [&] {
+      FileReplaceStepDone = [](TFileReplaceStep s) {
+        if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+      };
+      ReplaceFileContents(file.string(), now.data(), now.size());
+    });
+  }
+  EXPECT_FALSE(fs::exists(file)) << "the old file was never moved aside";
+  for (const auto& e : fs::directory_iterator(fs::path(runtime) / "duplexion"))
+    if (e.path().extension() == ".note") fs::remove(e.path());
+  // The user's own file under a name a new file would have, whose name is taken.
+  const fs::path mine = tmp / ".elsewhere.txt.abcdefgh.duplexion-tmp";
+  WriteFileBytes(mine, "mine");
+  // A symbolic link under an old file's name, its name free.
+  const fs::path link = tmp / ".gone.jpg.abcdefgh.duplexion-old";
+  fs::create_symlink(elsewhere, link);
+  std::vector<std::string> kept{".elsewhere.txt.abcdefgh.duplexion-tmp", ".gone.jpg.abcdefgh.duplexion-old"};
+  // A link another user made to the picture, under an old file's name.
+  if (::geteuid() == 0) {
+    const fs::path theirs = tmp / ".kept.jpg.abcdefgh.duplexion-old";
+    WriteFileBytes(tmp / "kept.jpg", "kept");
+    ASSERT_EQ(::link((tmp / "kept.jpg").c_str(), theirs.c_str()), 0);
+    ASSERT_EQ(::lchown((tmp / "kept.jpg").c_str(), 4321, 4321), 0);
+    kept.push_back(".kept.jpg.abcdefgh.duplexion-old");
+    kept.push_back("kept.jpg");
+  }
+
+  ClearReplaceLeftovers(tmp.Path().string());
+
+  EXPECT_TRUE(ReadFileBytes(file) == old) << "the old file is not back";
+  std::vector<std::string> left;
+  for (const std::string& name : Entries(tmp.Path()))
+    if (name.ends_with(".duplexion-tmp") && name.starts_with(".picture.jpg.")) {
+      EXPECT_TRUE(ReadFileBytes(tmp / name) == now);
+    } else if (name != "picture.jpg" && name != "elsewhere.txt") {
+      left.push_back(name);
+    }
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(Entries(tmp.Path()).size(), kept.size() + 3) << "the new file beside it was taken away";
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(elsewhere), "elsewhere");
+  EXPECT_EQ(ReadFileBytes(mine), "mine");
+}
+
+// A look at a folder (the viewer lists one at every start) makes no folder
+// of its own where no replacement ever ran: neither the runtime folder's nor,
+// without one, the cache folder of a home that is not there. Only an old
+// file moved aside, which needs the lock, makes the runtime folder's.
+TEST(ReplaceFileContents, ALookAtAFolderMakesNothingWhereNothingIsLeft) {
+  testsupport::TempDir tmp, runtime;
+  const fs::path photos = tmp / "photos", file = photos / "picture.jpg";
+  fs::create_directory(photos);
+  WriteFileBytes(file, "picture");
+  {
+    ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    env.Set("XDG_CACHE_HOME", std::nullopt);
+    env.Set("HOME", (tmp / "no-home").string());
+    ClearReplaceLeftovers(photos.string());
+    EXPECT_FALSE(fs::exists(tmp / "no-home"));
+  }
+  ScopedEnv env;
+  env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+  ClearReplaceLeftovers(photos.string());
+  EXPECT_EQ(Entries(runtime.Path()), std::vector<std::string>{});
+
+  fs::rename(file, photos / ".picture.jpg.abcdefgh.duplexion-old");
+  ClearReplaceLeftovers(photos.string());
+  EXPECT_EQ(ReadFileBytes(file), "picture");
+  EXPECT_EQ(Entries(photos), std::vector<std::string>{"picture.jpg"});
+}
+
+// Killed once the new file took the name, the old one still beside it, and
+// then either of two things done by another program: a write into that old
+// one, setting its times back, makes it no longer the file as read; a save
+// of its own under the name (by copy and rename) may not be the picture.
+// Either way the old one stays beside the name.
+TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
+  const std::string old(20000, 'o'), now(30000, 'n');
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, const fs::path& aside)> meanwhile;
+    std::string name, asideAt100;  // what the name holds, and 6 bytes of the old file at 100
+  } const cases[] = {
+      {"the old file written",
+       [](const fs::path&, const fs::path& aside) {
+         ASSERT_TRUE(attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
+                                     "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
+                                     aside));
+       },
+       now, "theirs"},
+      {"the name saved over",
+       [](const fs::path& file, const fs::path&) {
+         WriteFileBytes(file.parent_path() / "theirs.part", "their save");
+         fs::rename(file.parent_path() / "theirs.part", file);
+       },
+       "their save", old.substr(100, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+    WriteFileBytes(file, old);
+    WriteFileBytes(other, "other");
+    const AsOn seams(kFuseLike);
+    testsupport::InChildThatEndsHalfway(42, [&] {
+      FileReplaceStepDone = [](TFileReplaceStep s) {
+        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+      };
+      ReplaceFileContents(file.string(), now.data(), now.size());
+    });
+    fs::path aside;
+    for (const auto& e : fs::directory_iterator(tmp.Path()))
+      if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+    ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
+    c.meanwhile(file, aside);
+
+    ReplaceFileContents(other.string(), "turned", 6);
+
+    EXPECT_TRUE(ReadFileBytes(file) == c.name);
+    EXPECT_EQ(ReadFileBytes(aside).substr(100, 6), c.asideAt100);
+    EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+  }
+}
+
+// A process that holds the folder itself locked (flock -x, which any user
+// who may read it can take) does not hold a replacement up; one that holds
+// the user's own lock of the folder (a replacement stuck in another viewer)
+// does so for a second at most: the replacement is refused, saying why,
+// while that lock is still held, and the file is as it was.
+TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
+  testsupport::TempDir tmp;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr);
+  const fs::path file = tmp / "picture.jpg";
+  WriteFileBytes(file, "old");
+  ReplaceFileContents(file.string(), "first", 5);
+  // The one lock made for this folder.
+  fs::path own;
+  const fs::path locks = fs::path(runtime) / "duplexion";
+  for (const auto& e : fs::directory_iterator(locks))
+    if (e.path().extension() == ".lock" && fs::exists(e.path())) {
+      struct stat lockStat {};
+      struct stat dirStat {};
+      ASSERT_EQ(::stat(tmp.Path().c_str(), &dirStat), 0);
+      ASSERT_EQ(::stat(e.path().c_str(), &lockStat), 0);
+      char key[64];
+      std::snprintf(key, sizeof key, "%llx-%llx.lock", (unsigned long long)dirStat.st_dev,
+                    (unsigned long long)dirStat.st_ino);
+      if (e.path().filename() == key) own = e.path();
+    }
+  ASSERT_FALSE(own.empty()) << "no lock of the folder's own";
+  static fs::path what;
+  for (const bool ours : {false, true}) {
+    SCOPED_TRACE(ours ? "the user's own lock of the folder" : "the folder itself");
+    what = ours ? own : tmp.Path();
+    // The holder takes the lock, says so, and lets go only once told to.
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = ::open(what.c_str(), O_RDONLY | O_CLOEXEC);
+      char c = 1;
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(held[1], &c, 1) != 1) std::_Exit(3);
+      std::_Exit(::read(release[0], &c, 1) == 1 ? 0 : 4);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    try {
+      ReplaceFileContents(file.string(), "second", 6);
+      EXPECT_FALSE(ours) << "not held up by the user's own lock";
+      EXPECT_EQ(ReadFileBytes(file), "second");
+    } catch (const EFileNotReplaced& e) {
+      EXPECT_TRUE(ours) << e.Message();
+      EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() +
+                                 "\". Another replacement in its folder held it up for over a second.");
+      EXPECT_EQ(ReadFileBytes(file), "first");
+    }
+    // Returned while the holder still holds it.
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+    WriteFileBytes(file, "first");
+  }
+  EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
 }
 
 // A process killed in the last step, its new file named beside the old one

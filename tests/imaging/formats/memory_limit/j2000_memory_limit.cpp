@@ -8,6 +8,7 @@
 // neither (no picture and no failure, a failure without a message, an
 // exception out of the reader); 2 when a file could not be read. A signal
 // (an abort in a library) ends it as it ends any program.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -40,7 +41,7 @@ int Load(const char* name) {
   TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
   TIEBitmap bitmap;
   TIOParamsVals params;
-  bool aborting = false;
+  std::atomic<bool> aborting{false};
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   try {
