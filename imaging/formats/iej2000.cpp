@@ -150,17 +150,15 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
 // ---- OpenJPEG, loaded by the first JPEG 2000 file read or written
 
 // Every OpenJPEG function called here.
-#define DX_OPJ_CALLS(X)                                                                                                \
-  X(opj_create_decompress)                                                                                             \
-  X(opj_set_default_decoder_parameters)                                                                                \
-  X(opj_setup_decoder)                                                                                                 \
-  X(opj_read_header) X(opj_read_tile_header) X(opj_decode_tile_data) X(opj_end_decompress) X(opj_create_compress)      \
-      X(opj_set_default_encoder_parameters) X(opj_setup_encoder) X(opj_start_compress) X(opj_encode)                   \
-          X(opj_end_compress) X(opj_destroy_codec) X(opj_set_info_handler) X(opj_set_warning_handler)                  \
-              X(opj_set_error_handler) X(opj_image_create) X(opj_image_destroy) X(opj_stream_create)                   \
-                  X(opj_stream_destroy) X(opj_stream_set_user_data) X(opj_stream_set_user_data_length)                 \
-                      X(opj_stream_set_read_function) X(opj_stream_set_write_function) X(opj_stream_set_skip_function) \
-                          X(opj_stream_set_seek_function)
+#define DX_OPJ_CALLS(X)                                                                                  \
+  X(opj_create_decompress) X(opj_set_default_decoder_parameters) X(opj_setup_decoder) X(opj_read_header) \
+  X(opj_read_tile_header) X(opj_decode_tile_data) X(opj_end_decompress) X(opj_create_compress)           \
+  X(opj_set_default_encoder_parameters)                                                                  \
+  X(opj_setup_encoder) X(opj_start_compress) X(opj_encode) X(opj_end_compress) X(opj_destroy_codec)      \
+  X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
+  X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
+  X(opj_stream_set_user_data_length) X(opj_stream_set_read_function) X(opj_stream_set_write_function)    \
+  X(opj_stream_set_skip_function) X(opj_stream_set_seek_function)
 
 struct TOpjCalls {
   DX_OPJ_CALLS(DX_DYNLIB_SLOT)
@@ -459,6 +457,14 @@ struct TJ2000PacketLayout {
   }
   int64_t TilesAcross() const { return CeilDiv(int64_t(x1) - tx0, tdx); }
   int64_t TilesDown() const { return CeilDiv(int64_t(y1) - ty0, tdy); }
+  // Tile p, q of the grid as far as it covers the image, on the reference grid.
+  struct TArea {
+    int64_t x0, y0, x1, y1;
+  };
+  TArea Area(int64_t p, int64_t q) const {
+    return {std::max<int64_t>(tx0 + p * tdx, x0), std::max<int64_t>(ty0 + q * tdy, y0),
+            std::min<int64_t>(tx0 + (p + 1) * tdx, x1), std::min<int64_t>(ty0 + (q + 1) * tdy, y1)};
+  }
   // Tile-components that hold at least one sample: every such pair has a
   // packet of its own in each tile, however its tile codes it. Rows and
   // columns of tiles count apart, so a grid of 65535 tiles takes no longer
@@ -512,8 +518,8 @@ struct TJ2000PacketLayout {
   // level by level and band by band.
   TJ2000TileCost Tile(int64_t p, int64_t q) const {
     TJ2000TileCost t;
-    const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
-    const int64_t ay0 = std::max<int64_t>(ty0 + q * tdy, y0), ay1 = std::min<int64_t>(ty0 + (q + 1) * tdy, y1);
+    const TArea a = Area(p, q);
+    const int64_t ax0 = a.x0, ay0 = a.y0, ax1 = a.x1, ay1 = a.y1;
     int64_t mostPrecincts = 0, mostLevels = 0;
     // Precinct grids of each component and level, and the smallest precinct
     // steps on the reference grid, of each component and of all.
@@ -1120,11 +1126,8 @@ bool TJ2000Reader::Decode() {
       for (size_t i = 0; i < channels_.size(); ++i) planeData_[i] = whole_.data() + at[channels_[i].comp];
     }
     ++tiles;
-    const int64_t p = index % grid_.TilesAcross(), q = index / grid_.TilesAcross();
-    covered += double(std::min<int64_t>(grid_.tx0 + (p + 1) * int64_t(grid_.tdx), grid_.x1) -
-                      std::max<int64_t>(grid_.tx0 + p * int64_t(grid_.tdx), grid_.x0)) *
-               double(std::min<int64_t>(grid_.ty0 + (q + 1) * int64_t(grid_.tdy), grid_.y1) -
-                      std::max<int64_t>(grid_.ty0 + q * int64_t(grid_.tdy), grid_.y0));
+    const auto [ax0, ay0, ax1, ay1] = grid_.Area(index % grid_.TilesAcross(), index / grid_.TilesAcross());
+    covered += double(ax1 - ax0) * double(ay1 - ay0);
     for (const int64_t due = std::min(decoding, int64_t(double(decoding) * covered / area)); stepped < due; ++stepped)
       if (progress_.Step()) return stopped_ = true;
   }
@@ -1144,11 +1147,7 @@ bool TJ2000Reader::DecodeTile(uint32_t index, const std::vector<uint8_t>& data) 
   const opj_image_t& im = *image_;
   if (int64_t(index) >= win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()))
     return Fail("OpenJPEG decoded tile " + std::to_string(index) + ", which the grid does not have");
-  const int64_t p = index % grid_.TilesAcross(), q = index / grid_.TilesAcross();
-  const int64_t ax0 = std::max<int64_t>(grid_.tx0 + p * int64_t(grid_.tdx), grid_.x0);
-  const int64_t ax1 = std::min<int64_t>(grid_.tx0 + (p + 1) * int64_t(grid_.tdx), grid_.x1);
-  const int64_t ay0 = std::max<int64_t>(grid_.ty0 + q * int64_t(grid_.tdy), grid_.y0);
-  const int64_t ay1 = std::min<int64_t>(grid_.ty0 + (q + 1) * int64_t(grid_.tdy), grid_.y1);
+  const auto [ax0, ay0, ax1, ay1] = grid_.Area(index % grid_.TilesAcross(), index / grid_.TilesAcross());
   size_t at = 0;
   std::vector<TPlaneTarget> targets;
   for (uint32_t k = 0; k < im.numcomps; ++k) {
