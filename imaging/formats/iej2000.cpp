@@ -1120,7 +1120,7 @@ bool TJ2000Reader::Decode() {
       return OpjFailed("to decode a tile");
     if (!DecodeTile(index, data)) return false;
     if (whole) {
-      whole_ = std::move(data);
+      whole_.swap(data);
       std::vector<size_t> at(im.numcomps + 1, 0);
       for (uint32_t i = 0; i < im.numcomps; ++i) at[i + 1] = at[i] + size_t(im.comps[i].w) * im.comps[i].h;
       for (size_t i = 0; i < channels_.size(); ++i) planeData_[i] = whole_.data() + at[channels_[i].comp];

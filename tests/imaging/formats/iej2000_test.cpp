@@ -979,8 +979,10 @@ TEST(J2000Read, PositionWalksOfFewBytesAreRefused) {
   high.back() = 0x1F;
   auto stream = [&](uint8_t order, uint16_t comps, size_t changes) {
     Bytes header;
-    for (uint8_t k = 0; k < comps; ++k) {
-      const Bytes coc = k % 2 == 0 ? ComponentCoding(k, levels, 2, 10, wide) : ComponentCoding(k, levels, 10, 2, high);
+    for (uint16_t k = 0; k < comps; ++k) {
+      const uint8_t comp = uint8_t(k);
+      const Bytes coc =
+          k % 2 == 0 ? ComponentCoding(comp, levels, 2, 10, wide) : ComponentCoding(comp, levels, 10, 2, high);
       header.insert(header.end(), coc.begin(), coc.end());
     }
     if (changes > 0) {
