@@ -152,8 +152,8 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
 // Every OpenJPEG function called here.
 #define DX_OPJ_CALLS(X)                                                                                  \
   X(opj_create_decompress) X(opj_set_default_decoder_parameters) X(opj_setup_decoder) X(opj_read_header) \
-  X(opj_read_tile_header) X(opj_decode_tile_data) X(opj_end_decompress) X(opj_create_compress)           \
-  X(opj_set_default_encoder_parameters)                                                                  \
+  X(opj_decode) X(opj_read_tile_header) X(opj_decode_tile_data) X(opj_end_decompress)                   \
+  X(opj_create_compress) X(opj_set_default_encoder_parameters)                                           \
   X(opj_setup_encoder) X(opj_start_compress) X(opj_encode) X(opj_end_compress) X(opj_destroy_codec)      \
   X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
   X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
@@ -344,17 +344,24 @@ enum TJ2000Colour { jcGrey, jcRGB, jcYCbCr };
 // shr 24 on 32 bits.
 uint8_t Top8(int64_t v, uint32_t prec) { return uint8_t(uint32_t(uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
 
-// A channel's 8-bit plane, on its component's grid, as the row loop reads
-// it: the sample index of every image column (-1 where the component does
-// not cover it).
+// A channel's samples, on its component's grid: an 8-bit plane of our own,
+// or OpenJPEG's component as decoded, of the channel's precision.
+struct TChannelSamples {
+  const uint8_t* bytes = nullptr;
+  const OPJ_INT32* words = nullptr;
+  uint32_t prec = 8;
+};
+
+// A channel as the row loop reads it: the sample index of every image column
+// (-1 where the component does not cover it).
 struct TPlaneReader {
-  const uint8_t* samples = nullptr;
+  TChannelSamples samples;
   std::vector<int32_t> column;
   int64_t w = 0, h = 0;
   int32_t dy = 1, top = 0;
 
-  void Prepare(const opj_image_t& image, const opj_image_comp_t& c, const uint8_t* plane, int32_t width) {
-    samples = plane;
+  void Prepare(const opj_image_t& image, const opj_image_comp_t& c, const TChannelSamples& s, int32_t width) {
+    samples = s;
     w = c.w;
     h = c.h;
     dy = int32_t(c.dy);
@@ -368,15 +375,15 @@ struct TPlaneReader {
       column[size_t(x)] = i < w ? int32_t(i) : -1;
     }
   }
-  // The row's samples, or null where the component does not cover the row.
-  const uint8_t* Row(int32_t y) const {
+  // Where the row's samples start, or -1 where the component does not cover the row.
+  int64_t Row(int32_t y) const {
     const int64_t d = int64_t(y) - top;
-    if (d < 0 || d / dy >= h) return nullptr;
-    return samples + size_t(d / dy) * size_t(w);
+    return d < 0 || d / dy >= h ? -1 : d / dy * w;
   }
-  uint8_t Sample(const uint8_t* row, int32_t x) const {
+  uint8_t Sample(int64_t row, int32_t x) const {
     const int32_t i = column[size_t(x)];
-    return row && i >= 0 ? row[i] : 0;
+    if (row < 0 || i < 0) return 0;
+    return samples.bytes ? samples.bytes[row + i] : Top8(samples.words[row + i], samples.prec);
   }
 };
 
@@ -940,6 +947,7 @@ private:
   bool Channels();
   bool ChooseComponents();
   bool Decode();
+  bool DecodeWhole();
   bool DecodeTile(uint32_t index, const std::vector<uint8_t>& data);
   bool SomethingDecoded();
   bool WritePixels();
@@ -961,11 +969,10 @@ private:
   std::vector<TJ2000Channel> channels_;
   std::vector<uint32_t> chosen_;
   int32_t alpha_ = -1;  // the opacity channel, -1 for none
-  // Of each channel read, its component's samples as 8 bits: in a plane of
-  // its own, or in whole_, a picture of one tile as OpenJPEG gave it.
+  // Of each channel read, its samples: the planes decoded tile by tile into
+  // 8 bits, or OpenJPEG's components of a picture decoded whole.
   std::vector<std::vector<uint8_t>> planes_;
-  std::vector<const uint8_t*> planeData_;
-  std::vector<uint8_t> whole_;
+  std::vector<TChannelSamples> samples_;
   TJP2Colour jp2_;
   bool offLevel_ = false;  // a decoded sample differs from its component's zero level
   bool stopped_ = false;   // the caller's flag stopped the decoding
@@ -1067,8 +1074,9 @@ bool TJ2000Reader::ChooseComponents() {
 // and the progress covers it: the tiles take nine parts of ten by their share
 // of the picture, the rows the last. Each tile's samples go at once into
 // 8-bit planes of the channels read; OpenJPEG holds one tile at a time, and
-// is gone before the rows are made. A picture of one tile of 8-bit samples
-// (most photographs) is kept as OpenJPEG gives it, which is those planes.
+// is gone before the rows are made. A picture of one tile (most photographs)
+// has nothing to stop between; without a palette it is decoded whole, which
+// OpenJPEG does faster than its one tile.
 bool TJ2000Reader::Decode() {
   const opj_image_t& im = *image_;
   // OpenJPEG holds a tile, the whole picture at most, as 32-bit samples.
@@ -1087,20 +1095,26 @@ bool TJ2000Reader::Decode() {
   if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
     return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
                 " bytes");
+  const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
+  progress_.Begin(int32_t(decoding + height_));
   bool whole = grid_.TilesAcross() == 1 && grid_.TilesDown() == 1;
-  for (uint32_t i = 0; i < im.numcomps; ++i) whole = whole && im.comps[i].prec == 8 && !im.comps[i].sgnd;
   for (const TJ2000Channel& c : channels_) whole = whole && c.column < 0;
+  if (whole) {
+    if (progress_.Aborted()) return stopped_ = true;
+    if (!DecodeWhole()) return false;
+    for (int64_t stepped = 0; stepped < decoding; ++stepped)
+      if (progress_.Step()) return stopped_ = true;
+    return SomethingDecoded();
+  }
   planes_.assign(channels_.size(), {});
-  planeData_.assign(channels_.size(), nullptr);
-  for (size_t k = 0; k <= chosen_.size() && !whole; ++k) {
+  samples_.assign(channels_.size(), {});
+  for (size_t k = 0; k <= chosen_.size(); ++k) {
     if (k == chosen_.size() && alpha_ < 0) break;
     const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
     planes_[i].assign(size_t(im.comps[channels_[i].comp].w) * im.comps[channels_[i].comp].h, 0);
-    planeData_[i] = planes_[i].data();
+    samples_[i].bytes = planes_[i].data();
   }
 
-  const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
-  progress_.Begin(int32_t(decoding + height_));
   const double area = double(int64_t(grid_.x1) - grid_.x0) * double(int64_t(grid_.y1) - grid_.y0);
   double covered = 0;
   int64_t stepped = 0, tiles = 0;
@@ -1119,12 +1133,6 @@ bool TJ2000Reader::Decode() {
         messages_.ErrorCount > 0)
       return OpjFailed("to decode a tile");
     if (!DecodeTile(index, data)) return false;
-    if (whole) {
-      whole_.swap(data);
-      std::vector<size_t> at(im.numcomps + 1, 0);
-      for (uint32_t i = 0; i < im.numcomps; ++i) at[i + 1] = at[i] + size_t(im.comps[i].w) * im.comps[i].h;
-      for (size_t i = 0; i < channels_.size(); ++i) planeData_[i] = whole_.data() + at[channels_[i].comp];
-    }
     ++tiles;
     const auto [ax0, ay0, ax1, ay1] = grid_.Area(index % grid_.TilesAcross(), index / grid_.TilesAcross());
     covered += double(ax1 - ax0) * double(ay1 - ay0);
@@ -1139,6 +1147,31 @@ bool TJ2000Reader::Decode() {
   for (; stepped < decoding; ++stepped)
     if (progress_.Step()) return stopped_ = true;
   return SomethingDecoded();
+}
+
+// A picture of one tile, decoded by OpenJPEG into its components, which the
+// rows then read.
+bool TJ2000Reader::DecodeWhole() {
+  const opj_image_t& im = *image_;
+  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("to decode");
+  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("at the end of the stream");
+  codec_.reset();
+  opjStream_.reset();
+  samples_.assign(channels_.size(), {});
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    const opj_image_comp_t& c = im.comps[channels_[i].comp];
+    if (!c.data) return Fail("OpenJPEG decoded no sample of component " + std::to_string(channels_[i].comp));
+    samples_[i] = {nullptr, c.data, c.prec};
+  }
+  for (uint32_t i = 0; i < im.numcomps && !offLevel_; ++i) {
+    const opj_image_comp_t& c = im.comps[i];
+    const OPJ_INT32 level = c.sgnd || c.prec > 31 ? 0 : OPJ_INT32(uint32_t(1) << (c.prec - 1));
+    offLevel_ = c.data && std::find_if(c.data, c.data + size_t(c.w) * c.h, [&](OPJ_INT32 v) { return v != level; }) !=
+                              c.data + size_t(c.w) * c.h;
+  }
+  return true;
 }
 
 // One tile as OpenJPEG decoded it: each component's samples in turn, over
@@ -1435,7 +1468,7 @@ bool TJ2000Reader::WritePixels() {
   bitmap_.RemoveAlphaChannel(false, 0);
   if (!bitmap_.Allocate(width_, height_, bilevel ? ie1g : ie24RGB)) return Fail("no memory for the picture");
   auto prepare = [&](TPlaneReader& reader, uint32_t channel) {
-    reader.Prepare(*image_, image_->comps[channels_[channel].comp], planeData_[channel], width_);
+    reader.Prepare(*image_, image_->comps[channels_[channel].comp], samples_[channel], width_);
   };
   std::vector<TPlaneReader> comps(chosen_.size());
   for (size_t k = 0; k < chosen_.size(); ++k) prepare(comps[k], chosen_[k]);
@@ -1449,7 +1482,7 @@ bool TJ2000Reader::WritePixels() {
   const TIEJ2000YCbCrTables& t = gTables;
   for (int32_t y = 0; y < height_; ++y) {
     auto* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
-    const uint8_t* r0 = comps[0].Row(y);
+    const int64_t r0 = comps[0].Row(y);
     if (comps.size() == 1) {
       if (bilevel) {
         std::memset(out, 0, size_t((width_ + 7) / 8));
@@ -1459,8 +1492,8 @@ bool TJ2000Reader::WritePixels() {
         for (int32_t x = 0; x < width_; ++x, out += 3) out[0] = out[1] = out[2] = comps[0].Sample(r0, x);
       }
     } else {
-      const uint8_t* r1 = comps[1].Row(y);
-      const uint8_t* r2 = comps[2].Row(y);
+      const int64_t r1 = comps[1].Row(y);
+      const int64_t r2 = comps[2].Row(y);
       for (int32_t x = 0; x < width_; ++x, out += 3) {
         const uint8_t a = comps[0].Sample(r0, x), b = comps[1].Sample(r1, x), c = comps[2].Sample(r2, x);
         if (colour_ == jcYCbCr) {
@@ -1476,7 +1509,7 @@ bool TJ2000Reader::WritePixels() {
     }
     if (alpha) {
       auto* a = static_cast<uint8_t*>(alpha->GetScanline(y));
-      const uint8_t* ra = opacity.Row(y);
+      const int64_t ra = opacity.Row(y);
       for (int32_t x = 0; x < width_; ++x) a[x] = opacity.Sample(ra, x);
     }
     if (progress_.Step()) break;
@@ -1497,6 +1530,8 @@ bool TJ2000Reader::Run() {
   if (!codec_ || !opjStream_) return Fail("OpenJPEG could not start a decoder");
   opj_dparameters_t dp;
   Opj().opj_set_default_decoder_parameters(&dp);
+  // The colour boxes are applied here, tile by tile as to a whole picture.
+  dp.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!Opj().opj_setup_decoder(codec_.get(), &dp)) return OpjFailed("to set up");
   opj_image_t* raw = nullptr;
   const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
