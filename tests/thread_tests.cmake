@@ -25,8 +25,10 @@ duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.c
 # the I/O component's workers and the JPEG decoder's second part
 duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp iothread_test.cpp jpegfilt_test.cpp
   FILTER "Workers*:WorkerDispatch*:Component.*Asynchronous*:Component.WorkerNotifies*:Component.InstalledReaderServes*:Component.OwnBitmapNeverDefers:IOAttachAsync.*:JpegSplitDecode.*")
-duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp callerstop_test.cpp
-  FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*")
+# the PDF component working in the background, the readers and writers stopped
+# by a wait with abort, the JPEG 2000 reader stopped from another thread
+duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp callerstop_test.cpp iej2000_test.cpp
+  FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*:J2000Read.TheCallersFlag*")
 # the text control's paste while another thread holds the clipboard
 duplexion_thread_tests(test_imaging_view FILES ietextc_test.cpp
   FILTER "TextControlTest.AClipboardThatCannotBeOpenedChangesNothing")

@@ -11,19 +11,26 @@
 //   seek); no temporary file is made. Offsets count from the position where
 //   the call started. Callbacks never let an exception reach the library.
 // - The header's size passes the allocation gate (platform/gdi/imagegate.h)
-//   before anything is decoded: OpenJPEG allocates every component whole.
+//   before anything is decoded: a tile can be the whole picture.
 //   Before OpenJPEG sees the header, what it will set up for the tiles is
 //   weighed against the bytes after SIZ and against the picture
 //   (WeighTheHeader): OpenJPEG sets each tile up at once, and each tile's
 //   code-blocks, precincts and packets when its decoding starts, whether or
-//   not the stream holds data for them. SIZ must follow SOC, in a JP2's code
-//   stream box as in a bare code stream.
+//   not the stream holds data for them, and walks the precinct positions.
+//   SIZ must follow SOC, in a JP2's code stream box as in a bare code stream.
+// - The tiles are decoded one at a time (opj_read_tile_header,
+//   opj_decode_tile_data), so that the caller's flag stops the decoding
+//   between tiles; each tile's samples go at once into 8-bit planes of the
+//   channels read. OpenJPEG applies no JP2 box to a tile: the colour boxes
+//   are read here, before the decoding.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
-//   code stream carries none, so 1 or 2 components read as grey and 3 or 4
-//   as RGB. Any other colour space, or more than 4 components, aborts.
-// - Components are taken by colour type: the first non-alpha ones in order.
-//   Opacity (a JP2 channel definition, or without one the component past
-//   the colours: grey and alpha, RGBA) becomes the alpha channel.
+//   code stream carries none, so 1 or 2 channels read as grey and 3 or 4 as
+//   RGB. CMYK, e-sYCC, or more than 4 channels abort. A JP2 palette mapped
+//   to a component (pclr, cmap) gives its columns as the channels.
+// - Channels are taken by their channel definitions (cdef): each colour by
+//   its association, opacity by its type; the others in order. Opacity, or
+//   without a definition the channel past the colours (grey and alpha,
+//   RGBA), becomes the alpha channel.
 // - Each component keeps its own precision, steps and offset. An image
 //   sample that its component does not cover reads 0, as OpenJPEG's own
 //   upsampling gives it; nothing outside a component's buffer is ever read.
@@ -35,7 +42,8 @@
 //   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
 //   IEJ2000Finalize has nothing of OpenJPEG to release and empties them.
-// - Progress and the abort flag per output row.
+// - Progress over the tiles and then the output rows; the abort flag after
+//   each tile and each row.
 // - The writer builds the option text first ("rate=0.5 prg=rlcp") and reads
 //   OpenJPEG's parameters from it. The rate is the fraction of the
 //   uncompressed size (compression ratio 1 / rate); 1 or more is lossless, the
@@ -117,6 +125,13 @@ constexpr int64_t kTilePartIndexBytes = 64;
 // much work needs no coded byte behind it.
 constexpr int64_t kCodeBlockWork = 64;
 constexpr int64_t kFreeWork = int64_t(1) << 23;
+// The packet iterator's walk in the position-led orders steps over the
+// tile's positions at the smallest precinct step; a step was measured at 4
+// to 6 ns (OpenJPEG 2.5), so eight count as one sample.
+constexpr int64_t kWalkStepsPerSample = 8;
+// OpenJPEG refuses a tile with more progression order changes than this,
+// counting the main header's and the tile's own.
+constexpr size_t kMaxProgressionChanges = 31;
 // Samples up to this many are free of it too: a flat picture of a camera's
 // size or a blank page (ours or another writer's) codes in a few hundred
 // bytes, and its samples cost what any picture of that size does.
@@ -137,7 +152,8 @@ bool PeekWords(TStream& stream, uint8_t* bytes, int32_t count) {
 // Every OpenJPEG function called here.
 #define DX_OPJ_CALLS(X)                                                                                  \
   X(opj_create_decompress) X(opj_set_default_decoder_parameters) X(opj_setup_decoder) X(opj_read_header) \
-  X(opj_decode) X(opj_end_decompress) X(opj_create_compress) X(opj_set_default_encoder_parameters)       \
+  X(opj_decode) X(opj_read_tile_header) X(opj_decode_tile_data) X(opj_end_decompress)                   \
+  X(opj_create_compress) X(opj_set_default_encoder_parameters)                                           \
   X(opj_setup_encoder) X(opj_start_compress) X(opj_encode) X(opj_end_compress) X(opj_destroy_codec)      \
   X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_set_error_handler) X(opj_image_create)        \
   X(opj_image_destroy) X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_user_data)            \
@@ -324,16 +340,30 @@ TOpjStreamPtr OpenStream(TOpjStreamUser& user, bool input) {
 
 enum TJ2000Colour { jcGrey, jcRGB, jcYCbCr };
 
-// One component as the row loop reads it: the sample index of every image
-// column (-1 where the component does not cover it) and the shift to 8 bits.
-struct TComponentReader {
-  const opj_image_comp_t* comp = nullptr;
-  std::vector<int32_t> column;
-  int32_t dy = 1, top = 0, shift = 0;
+// A sample of precision p (1 to 32) as its top 8 bits: (value shl (32 - p))
+// shr 24 on 32 bits.
+uint8_t Top8(int64_t v, uint32_t prec) { return uint8_t(uint32_t(uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
 
-  void Prepare(const opj_image_t& image, const opj_image_comp_t& c, int32_t width) {
-    comp = &c;
-    shift = 32 - int32_t(c.prec);
+// A channel's samples, on its component's grid: an 8-bit plane of our own,
+// or OpenJPEG's component as decoded, of the channel's precision.
+struct TChannelSamples {
+  const uint8_t* bytes = nullptr;
+  const OPJ_INT32* words = nullptr;
+  uint32_t prec = 8;
+};
+
+// A channel as the row loop reads it: the sample index of every image column
+// (-1 where the component does not cover it).
+struct TPlaneReader {
+  TChannelSamples samples;
+  std::vector<int32_t> column;
+  int64_t w = 0, h = 0;
+  int32_t dy = 1, top = 0;
+
+  void Prepare(const opj_image_t& image, const opj_image_comp_t& c, const TChannelSamples& s, int32_t width) {
+    samples = s;
+    w = c.w;
+    h = c.h;
     dy = int32_t(c.dy);
     // The component's first sample, in image rows and columns.
     top = int32_t(int64_t(c.y0) * c.dy - image.y0);
@@ -342,19 +372,18 @@ struct TComponentReader {
     for (int32_t x = 0; x < width; ++x) {
       const int64_t d = x - left;
       const int64_t i = d < 0 ? -1 : d / c.dx;
-      column[size_t(x)] = i < int64_t(c.w) ? int32_t(i) : -1;
+      column[size_t(x)] = i < w ? int32_t(i) : -1;
     }
   }
-  // The row's samples, or null where the component does not cover the row.
-  const OPJ_INT32* Row(int32_t y) const {
+  // Where the row's samples start, or -1 where the component does not cover the row.
+  int64_t Row(int32_t y) const {
     const int64_t d = int64_t(y) - top;
-    if (d < 0 || d / dy >= int64_t(comp->h)) return nullptr;
-    return comp->data + size_t(d / dy) * comp->w;
+    return d < 0 || d / dy >= h ? -1 : d / dy * w;
   }
-  uint8_t Sample(const OPJ_INT32* row, int32_t x) const {
+  uint8_t Sample(int64_t row, int32_t x) const {
     const int32_t i = column[size_t(x)];
-    if (!row || i < 0) return 0;
-    return uint8_t(uint32_t(uint64_t(uint32_t(row[i])) << shift) >> 24);  // the top 8 of 32 bits
+    if (row < 0 || i < 0) return 0;
+    return samples.bytes ? samples.bytes[row + i] : Top8(samples.words[row + i], samples.prec);
   }
 };
 
@@ -364,147 +393,39 @@ int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 // Of two counts that are not negative.
 int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
 
-class TJ2000Reader {
-public:
-  TJ2000Reader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
-  bool Run();
-  const std::string& Message() const { return message_; }
-
-private:
-  bool Fail(std::string why) {
-    if (message_.empty()) message_ = "JPEG 2000: " + std::move(why);
-    return false;
-  }
-  // A call OpenJPEG refused, or one after which it reported an error: its own words.
-  bool OpjFailed(const char* step) {
-    return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step
-                                         : "OpenJPEG: " + messages_.Errors);
-  }
-  bool WeighTheHeader();
-  bool ChooseComponents();
-  bool Decode();
-  bool SomethingDecoded();
-  bool WritePixels();
-
-  TStream& stream_;
-  TIEBitmap& bitmap_;
-  TIOParamsVals& params_;
-  bool preview_;
-  TIECodecProgress& progress_;
-  std::string message_;
-  TOpjMessages messages_;
-  TOpjStreamUser user_;
-  TCodecPtr codec_;
-  TOpjStreamPtr opjStream_;
-  TImagePtr image_;
-  TJ2000Colour colour_ = jcGrey;
-  bool decoded_ = false;
-  std::vector<uint32_t> chosen_;
-  int32_t alpha_ = -1;  // the opacity component, -1 for none
-  int32_t width_ = 0, height_ = 0;
-};
-
-// OpenJPEG tells a JP2's colour space and channel definitions only once the
-// image is decoded; the header step goes by the component count, which gives
-// the same samples per pixel for grey, sRGB and sYCC.
-bool TJ2000Reader::ChooseComponents() {
-  const opj_image_t& im = *image_;
-  const uint32_t n = im.numcomps;
-  if (n == 0 || n > 4) return Fail(std::to_string(n) + " components; 1 to 4 are read");
-  switch (im.color_space) {
-    case OPJ_CLRSPC_GRAY: colour_ = jcGrey; break;
-    case OPJ_CLRSPC_SRGB: colour_ = jcRGB; break;
-    case OPJ_CLRSPC_SYCC: colour_ = jcYCbCr; break;
-    case OPJ_CLRSPC_UNSPECIFIED:
-    case OPJ_CLRSPC_UNKNOWN: colour_ = n <= 2 ? jcGrey : jcRGB; break;
-    default: return Fail("colour space " + std::to_string(int(im.color_space)) + " is not read");
-  }
-  const uint32_t wanted = colour_ == jcGrey ? 1 : 3;
-  chosen_.clear();
-  alpha_ = -1;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!im.comps[i].alpha && chosen_.size() < wanted)
-      chosen_.push_back(i);
-    else if (im.comps[i].alpha && alpha_ < 0)
-      alpha_ = int32_t(i);
-  }
-  // Channel definitions that leave too few colour components: the first ones.
-  for (uint32_t i = 0; chosen_.size() < wanted && i < n; ++i)
-    if (std::find(chosen_.begin(), chosen_.end(), i) == chosen_.end() && int32_t(i) != alpha_) chosen_.push_back(i);
-  if (chosen_.size() < wanted) return Fail("too few colour components");
-  // Without channel definitions (a code stream, or a JP2 without them) the
-  // one component past the colours is opacity: grey and alpha, RGBA.
-  if (alpha_ < 0 && n == wanted + 1) {
-    bool marked = false;
-    for (uint32_t i = 0; i < n; ++i) marked = marked || im.comps[i].alpha;
-    if (!marked) alpha_ = int32_t(n - 1);
-  }
-  for (uint32_t k = 0; k <= chosen_.size(); ++k) {
-    if (k == chosen_.size() && alpha_ < 0) break;
-    const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
-    const opj_image_comp_t& c = im.comps[i];
-    if (!c.data && decoded_) return Fail("OpenJPEG decoded no sample of component " + std::to_string(i));
-    if (c.prec < 1 || c.prec > 32) return Fail("component precision " + std::to_string(c.prec));
-    if (c.dx == 0 || c.dy == 0) return Fail("component step 0");
-  }
-  return true;
-}
-
-bool TJ2000Reader::Decode() {
-  const opj_image_t& im = *image_;
-  // OpenJPEG holds every component as 32-bit samples at once.
-  int64_t bytes = 0;
-  for (uint32_t i = 0; i < im.numcomps; ++i)
-    if (!win::ImageBufferBytes(int64_t(im.comps[i].w) * 4, int64_t(im.comps[i].h), 1, bytes))
-      return Fail("components too large to decode");
-  if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
-    return Fail("picture too large to decode");
-  int64_t coded = 0;
-  try {
-    coded = stream_.Size() - user_.Origin;
-  } catch (...) {
-    return Fail("the stream's size is unknown");
-  }
-  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
-    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
-                " bytes");
-  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get()) || messages_.ErrorCount > 0)
-    return OpjFailed("to decode");
-  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get()) || messages_.ErrorCount > 0)
-    return OpjFailed("at the end of the stream");
-  // Again with the colour space and channel definitions the decode found, and
-  // the components as decoded.
-  decoded_ = true;
-  const int32_t samples = colour_ == jcGrey ? 1 : 3;
-  if (!ChooseComponents()) return false;
-  if ((colour_ == jcGrey ? 1 : 3) != samples) return Fail("the colour space changed in the decode");
-  return SomethingDecoded();
-}
-
 // What one tile makes OpenJPEG set up and work through when its decoding
 // starts: code-blocks and precincts of every band, packets of every layer,
-// and the packet iterator's record of which packets were read (2 bytes for
+// the packet iterator's record of which packets were read (2 bytes for
 // every layer + 1, resolution level, component and precinct of the largest
-// precinct grid).
+// precinct grid), and the steps of its walk.
 struct TJ2000TileCost {
-  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0;
+  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0;
 };
 
-// What the main header, and a tile's own COD and COC segments, say of the
+// What the main header, and a tile's own COD, COC and POC segments, say of the
 // packets and the code-blocks (ISO/IEC 15444-1 A.5.1, A.6.1, A.6.2, B.5 to
 // B.7): the grids of the image and the tiles, and per component the
 // resolution levels, the code-block size and the precinct sizes (2^15 where
-// none are given). A COD sets every component and a COC one, in the order
-// they come, as OpenJPEG takes them.
+// none are given); the progression order, and its changes (POC), which
+// each tile adds to the main header's. A COD sets every component and a COC
+// one, in the order they come, as OpenJPEG takes them.
 struct TJ2000PacketLayout {
   struct TComp {
     uint32_t dx = 1, dy = 1, levels = 0, xcb = 6, ycb = 6;
     uint8_t ppx[33], ppy[33];
   };
+  // One pass of the packet iterator: resolution levels rs to re - 1,
+  // components cs to ce - 1 and layers below lye, in the order.
+  struct TPass {
+    uint32_t rs = 0, cs = 0, lye = 0, re = 0, ce = 0;
+    uint8_t order = 0;
+  };
+  enum : uint8_t { kLRCP, kRLCP, kRPCL, kPCRL, kCPRL };
   uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, tx0 = 0, ty0 = 0, tdx = 0, tdy = 0, layers = 1;
   uint32_t comps = 0;
+  uint8_t order = kLRCP;
   TComp comp[4];
+  std::vector<TPass> changes;
   bool siz = false, cod = false, packedHeaders = false;
 
   // The SPcod or SPcoc fields at b: levels, code-block sizes, style, transform, precincts.
@@ -543,6 +464,14 @@ struct TJ2000PacketLayout {
   }
   int64_t TilesAcross() const { return CeilDiv(int64_t(x1) - tx0, tdx); }
   int64_t TilesDown() const { return CeilDiv(int64_t(y1) - ty0, tdy); }
+  // Tile p, q of the grid as far as it covers the image, on the reference grid.
+  struct TArea {
+    int64_t x0, y0, x1, y1;
+  };
+  TArea Area(int64_t p, int64_t q) const {
+    return {std::max<int64_t>(tx0 + p * tdx, x0), std::max<int64_t>(ty0 + q * tdy, y0),
+            std::min<int64_t>(tx0 + (p + 1) * tdx, x1), std::min<int64_t>(ty0 + (q + 1) * tdy, y1)};
+  }
   // Tile-components that hold at least one sample: every such pair has a
   // packet of its own in each tile, however its tile codes it. Rows and
   // columns of tiles count apart, so a grid of 65535 tiles takes no longer
@@ -568,6 +497,7 @@ struct TJ2000PacketLayout {
       case 0x51: return Siz(v).empty();
       case 0x52: {  // COD
         if (v.size() < 5) return false;
+        order = b[1];
         layers = uint32_t(b[2]) << 8 | b[3];
         TComp all;
         if (!Coding(b + 5, v.size() - 5, b[0] & 1, all)) return false;
@@ -583,6 +513,10 @@ struct TJ2000PacketLayout {
       case 0x53:  // COC: Ccoc has 8 bits below 257 components
         if (v.size() < 2 || !siz || b[0] >= comps) return false;
         return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
+      case 0x5F:  // POC: 7 bytes an entry below 257 components
+        for (size_t i = 0; i + 7 <= v.size(); i += 7)
+          changes.push_back({b[i], b[i + 1], uint32_t(b[i + 2]) << 8 | b[i + 3], b[i + 4], b[i + 5], b[i + 6]});
+        return true;
       case 0x60: packedHeaders = true; return true;  // PPM
       default: return true;
     }
@@ -591,16 +525,24 @@ struct TJ2000PacketLayout {
   // level by level and band by band.
   TJ2000TileCost Tile(int64_t p, int64_t q) const {
     TJ2000TileCost t;
-    const int64_t ax0 = std::max<int64_t>(tx0 + p * tdx, x0), ax1 = std::min<int64_t>(tx0 + (p + 1) * tdx, x1);
-    const int64_t ay0 = std::max<int64_t>(ty0 + q * tdy, y0), ay1 = std::min<int64_t>(ty0 + (q + 1) * tdy, y1);
+    const TArea a = Area(p, q);
+    const int64_t ax0 = a.x0, ay0 = a.y0, ax1 = a.x1, ay1 = a.y1;
     int64_t mostPrecincts = 0, mostLevels = 0;
+    // Precinct grids of each component and level, and the smallest precinct
+    // steps on the reference grid, of each component and of all.
+    int64_t grids[4][33] = {};
+    int64_t stepX[4], stepY[4], allX = INT64_MAX, allY = INT64_MAX;
     for (uint32_t k = 0; k < comps; ++k) {
       const TComp& c = comp[k];
       const int64_t cx0 = CeilDiv(ax0, c.dx), cx1 = CeilDiv(ax1, c.dx);
       const int64_t cy0 = CeilDiv(ay0, c.dy), cy1 = CeilDiv(ay1, c.dy);
       t.samples = SaturatingSum(t.samples, win::SaturatingProduct(cx1 - cx0, cy1 - cy0));
       mostLevels = std::max<int64_t>(mostLevels, c.levels);
+      stepX[k] = stepY[k] = INT64_MAX;
       for (uint32_t r = 0; r < c.levels; ++r) {
+        // An empty level's step counts too; at most 255 << 47.
+        stepX[k] = std::min(stepX[k], int64_t(c.dx) << (c.ppx[r] + c.levels - 1 - r));
+        stepY[k] = std::min(stepY[k], int64_t(c.dy) << (c.ppy[r] + c.levels - 1 - r));
         const int64_t scale = int64_t(1) << (c.levels - 1 - r);
         const int64_t rx0 = CeilDiv(cx0, scale), rx1 = CeilDiv(cx1, scale);
         const int64_t ry0 = CeilDiv(cy0, scale), ry1 = CeilDiv(cy1, scale);
@@ -608,6 +550,7 @@ struct TJ2000PacketLayout {
         const int64_t pw = CeilDiv(rx1, int64_t(1) << c.ppx[r]) - (rx0 >> c.ppx[r]);
         const int64_t ph = CeilDiv(ry1, int64_t(1) << c.ppy[r]) - (ry0 >> c.ppy[r]);
         const int64_t precincts = win::SaturatingProduct(pw, ph);
+        grids[k][r] = precincts;
         mostPrecincts = std::max(mostPrecincts, precincts);
         t.packets = SaturatingSum(t.packets, win::SaturatingProduct(precincts, layers));
         // A code-block lies within a precinct, which is half as wide in a
@@ -629,51 +572,173 @@ struct TJ2000PacketLayout {
           t.precincts = SaturatingSum(t.precincts, precincts);
         }
       }
+      allX = std::min(allX, stepX[k]);
+      allY = std::min(allY, stepY[k]);
     }
     t.iteratorBytes =
         win::SaturatingProduct(win::SaturatingProduct(int64_t(layers) + 1, mostLevels * comps * 2), mostPrecincts);
+    // The positions a walk visits: from the tile's first, each next multiple of the step.
+    auto positions = [&](int64_t sx, int64_t sy) {
+      return win::SaturatingProduct((ax1 - 1) / sx - ax0 / sx + 1, (ay1 - 1) / sy - ay0 / sy + 1);
+    };
+    const std::vector<TPass> whole = {{0, 0, layers, uint32_t(mostLevels), comps, order}};
+    // A pass for each change, or for the stream's order without one, walks
+    // as OpenJPEG 2.5 was measured to: in RPCL and PCRL the positions at the
+    // smallest step of all components, in CPRL at each component's own, for
+    // every level up to REpoc (past a component's last, and past the
+    // stream's) and every component up to CEpoc (0 read as all); in LRCP and
+    // RLCP the packets.
+    for (const TPass& pass : changes.empty() ? whole : changes) {
+      const int64_t ce = pass.ce == 0 ? comps : std::min(pass.ce, comps);
+      const int64_t levels = std::max<int64_t>(int64_t(pass.re) - pass.rs, 0);
+      int64_t steps = 0;
+      for (int64_t k = pass.cs; k < ce; ++k) {
+        if (pass.order == kLRCP || pass.order == kRLCP) {
+          for (uint32_t r = pass.rs; r < std::min(pass.re, comp[k].levels); ++r)
+            steps = SaturatingSum(steps, win::SaturatingProduct(grids[k][r], std::min(pass.lye, layers)));
+        } else {
+          const bool own = pass.order == kCPRL;
+          steps = SaturatingSum(
+              steps, win::SaturatingProduct(positions(own ? stepX[k] : allX, own ? stepY[k] : allY), levels));
+        }
+      }
+      t.walk = SaturatingSum(t.walk, steps);
+    }
     return t;
   }
 };
 
-// A damaged packet header reads as a packet that holds nothing, and packets
-// past the data as absent, without a word from OpenJPEG: every code-block
-// then stays empty and the picture comes out flat at the zero level of the
-// wavelet (128 for 8 bits). Such a picture shows nothing the file coded,
-// unless the file coded exactly that: a flat picture, whose tile data are
-// one header byte per packet saying that nothing is included (0x00, or 0x80
-// from encoders that mark the packet present), with SOP segments and EPH
-// markers where the coding style has them. More data than that were never
-// reached; fewer, packets are missing. Headers kept in PPM or PPT segments
-// leave the data nothing to tell: such a picture is taken as it is.
-// Where the code stream's SOC marker stands, from the origin: there for a
-// bare code stream, in the contiguous code stream box ("jp2c") of a JP2 file.
-bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start) {
-  static constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+// A box of a JP2 file: its type, and where its contents start and end (at
+// the limit when its length reaches past it), from the origin.
+struct TJP2Box {
+  uint32_t type = 0;
+  int64_t at = 0, end = 0;
+};
+
+// The box at `at`, within the limit; a length of 0 reaches to it. False when
+// its header cannot be read.
+bool ReadBox(TIEBoundedReader& r, int64_t base, int64_t at, int64_t limit, TJP2Box& box) {
   uint8_t b[16];
+  if (at + 8 > limit || !r.ReadAt(base + at, b, 8)) return false;
+  uint64_t length = BE32(b), header = 8;
+  if (length == 1) {
+    if (at + 16 > limit || !r.ReadAt(base + at + 8, b + 8, 8)) return false;
+    length = uint64_t(BE32(b + 8)) << 32 | BE32(b + 12);
+    header = 16;
+  }
+  if (length == 0) length = uint64_t(limit - at);
+  if (length < header) return false;
+  box = {BE32(b + 4), at + int64_t(header), length > uint64_t(limit - at) ? limit : at + int64_t(length)};
+  return true;
+}
+
+constexpr uint32_t BoxType(const char (&t)[5]) {
+  return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
+}
+
+// Where the code stream's SOC marker stands, from the origin: there for a
+// bare code stream, in the contiguous code stream box ("jp2c") of a JP2 file;
+// and the JP2 header box before it, when there is one.
+bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start, TJP2Box* header = nullptr) {
+  static constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  uint8_t b[12];
   if (!r.ReadAt(base, b, 12)) return false;
   int64_t at = 0;
   if (std::memcmp(b, kJP2Signature, 12) == 0) {
-    for (;;) {
-      if (!r.ReadAt(base + at, b, 8)) return false;
-      int64_t length = TIEBoundedReader::BE32(b), header = 8;
-      if (length == 1) {
-        if (!r.ReadAt(base + at + 8, b + 8, 8)) return false;
-        length = int64_t((uint64_t(TIEBoundedReader::BE32(b + 8)) << 32) | TIEBoundedReader::BE32(b + 12));
-        header = 16;
-      }
-      if (std::memcmp(b + 4, "jp2c", 4) == 0) {
-        at += header;
+    for (TJP2Box box;; at = box.end) {
+      if (!ReadBox(r, base, at, r.Size() - base, box)) return false;
+      if (box.type == BoxType("jp2c")) {
+        at = box.at;
         break;
       }
-      if (length < header) return false;  // 0 (to the end) is the code stream's box only
-      at += length;
+      if (header && box.type == BoxType("jp2h") && header->type == 0) *header = box;
     }
   }
   if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF || b[1] != 0x4F) return false;
   start = at;
   return true;
 }
+
+// What a JP2 header box says of the colours (ISO/IEC 15444-1 I.5.3): the
+// enumerated colour space of the first colour specification, a palette with
+// the component mapping that applies it, and the channel definitions.
+struct TJP2Colour {
+  struct TMapping {
+    uint16_t comp;
+    uint8_t type, column;
+  };
+  struct TDefinition {
+    uint16_t channel, type, association;
+  };
+  int64_t space = -1;             // EnumCS; -1 for none, or for a profile
+  std::vector<uint8_t> bits;      // Bi of each palette column
+  std::vector<uint32_t> entries;  // the palette's rows, a value for each column
+  std::vector<TMapping> mapping;  // CMP, MTYP, PCOL of each channel
+  std::vector<TDefinition> definitions;
+
+  // False with the fault when a box the colours come from is unreadable.
+  bool Read(TIEBoundedReader& r, int64_t base, const TJP2Box& header, std::string& fault) {
+    bool specified = false;
+    std::vector<uint8_t> b;
+    for (TJP2Box box{0, 0, header.at}; box.end < header.end;) {
+      if (!ReadBox(r, base, box.end, header.end, box)) return Unreadable("the JP2 header box", fault);
+      const uint32_t type = box.type;
+      if (type != BoxType("colr") && type != BoxType("pclr") && type != BoxType("cmap") && type != BoxType("cdef"))
+        continue;
+      if (type == BoxType("colr") && specified) continue;  // only the first counts
+      b.resize(size_t(std::min<int64_t>(box.end - box.at, 1 << 24)));
+      if (!r.ReadAt(base + box.at, b.data(), int64_t(b.size()))) return Unreadable("a colour box", fault);
+      if (type == BoxType("colr")) {
+        specified = true;
+        if (b.size() >= 7 && b[0] == 1) space = BE32(b.data() + 3);
+      } else if (type == BoxType("pclr") ? !Palette(b) : type == BoxType("cmap") ? !Mapping(b) : !Definitions(b)) {
+        return Unreadable(type == BoxType("pclr")   ? "the palette box"
+                          : type == BoxType("cmap") ? "the component mapping box"
+                                                    : "the channel definition box",
+                          fault);
+      }
+    }
+    return true;
+  }
+
+private:
+  static bool Unreadable(const char* what, std::string& fault) {
+    fault = std::string(what) + " is unreadable";
+    return false;
+  }
+  // NE, NPC and each column's Bi, then the rows, each value in whole bytes.
+  bool Palette(const std::vector<uint8_t>& b) {
+    if (b.size() < 3) return false;
+    const size_t rows = size_t(b[0]) << 8 | b[1], columns = b[2];
+    if (rows == 0 || columns == 0 || b.size() < 3 + columns) return false;
+    bits.assign(b.begin() + 3, b.begin() + 3 + long(columns));
+    size_t at = 3 + columns;
+    entries.resize(rows * columns);
+    for (size_t i = 0; i < rows * columns; ++i) {
+      const size_t width = ((bits[i % columns] & 0x7F) + 8) / 8;
+      if (width > 4 || at + width > b.size()) return false;
+      uint32_t v = 0;
+      for (size_t k = 0; k < width; ++k) v = v << 8 | b[at + k];
+      entries[i] = v;
+      at += width;
+    }
+    return true;
+  }
+  bool Mapping(const std::vector<uint8_t>& b) {
+    mapping.clear();
+    for (size_t i = 0; i + 4 <= b.size(); i += 4)
+      mapping.push_back({uint16_t(b[i] << 8 | b[i + 1]), b[i + 2], b[i + 3]});
+    return !mapping.empty();
+  }
+  bool Definitions(const std::vector<uint8_t>& b) {
+    if (b.size() < 2 || b.size() < 2 + 6 * size_t(b[0] << 8 | b[1])) return false;
+    definitions.clear();
+    for (size_t i = 2; i + 6 <= 2 + 6 * size_t(b[0] << 8 | b[1]); i += 6)
+      definitions.push_back(
+          {uint16_t(b[i] << 8 | b[i + 1]), uint16_t(b[i + 2] << 8 | b[i + 3]), uint16_t(b[i + 4] << 8 | b[i + 5])});
+    return true;
+  }
+};
 
 // The main header's marker segments after SOC, each handed to take(marker,
 // its position, its length) before its body is read, up to the first SOT, on
@@ -743,7 +808,7 @@ struct TJ2000Transforms {
 
 // The tile-parts, as far as their lengths lead from the first SOT: where
 // each one's tile data lie, and per tile present its coding segments (COD,
-// COC) from the tile-part headers and the most tile-parts any of them
+// COC, POC) from the tile-part headers and the most tile-parts any of them
 // declares (TNsot, 1 for none).
 struct TJ2000TileParts {
   struct TPart {
@@ -775,7 +840,7 @@ struct TJ2000TileParts {
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
         if (b[1] == 0x61) packedBytes += length - 2;  // PPT
-        if (b[1] != 0x52 && b[1] != 0x53) continue;
+        if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
         if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
         tile.coding.emplace_back(b[1], std::move(segment));
@@ -815,14 +880,363 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
   return packets;
 }
 
+// One channel of the picture: a component of the code stream, or a palette
+// column applied to one, of the column's precision; and its channel
+// definition, when the JP2 gives one (type 0 colour, 1 and 2 opacity;
+// association 1 to 3 the colour it is).
+struct TJ2000Channel {
+  uint32_t comp = 0;
+  int32_t column = -1;
+  uint32_t prec = 0;
+  bool defined = false;
+  uint16_t type = 0, association = 0;
+};
+
+// Where one tile-component's samples go: a channel's 8-bit plane at the
+// tile's place, through the palette column when the channel has one.
+struct TPlaneTarget {
+  uint8_t* origin;
+  int64_t stride;
+  uint32_t prec;
+  const uint32_t* palette;
+  int64_t rows, columns, column;
+};
+
+// One tile-component's samples as OpenJPEG hands them (w x h, of type T,
+// wherever they start) into the planes of the channels taken from it; off is
+// set once a sample differs from level.
+template <class T>
+void CopyTileComponent(const uint8_t* bytes, int64_t w, int64_t h, const std::vector<TPlaneTarget>& targets,
+                       int64_t level, bool& off) {
+  for (int64_t y = 0; y < h; ++y, bytes += w * int64_t(sizeof(T))) {
+    auto sample = [bytes](int64_t x) {
+      T v;
+      std::memcpy(&v, bytes + x * int64_t(sizeof(T)), sizeof(T));
+      return int64_t(v);
+    };
+    for (int64_t x = 0; x < w && !off; ++x) off = sample(x) != level;
+    for (const TPlaneTarget& t : targets) {
+      uint8_t* out = t.origin + y * t.stride;
+      if (!t.palette) {
+        for (int64_t x = 0; x < w; ++x) out[x] = Top8(sample(x), t.prec);
+      } else {
+        for (int64_t x = 0; x < w; ++x)
+          out[x] = Top8(t.palette[std::clamp<int64_t>(sample(x), 0, t.rows - 1) * t.columns + t.column], t.prec);
+      }
+    }
+  }
+}
+
+class TJ2000Reader {
+public:
+  TJ2000Reader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
+      : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
+  bool Run();
+  const std::string& Message() const { return message_; }
+
+private:
+  bool Fail(std::string why) {
+    if (message_.empty()) message_ = "JPEG 2000: " + std::move(why);
+    return false;
+  }
+  // A call OpenJPEG refused, or one after which it reported an error: its own words.
+  bool OpjFailed(const char* step) {
+    return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step : "OpenJPEG: " + messages_.Errors);
+  }
+  bool WeighTheHeader();
+  bool Channels();
+  bool ChooseComponents();
+  bool Decode();
+  bool DecodeWhole();
+  bool DecodeTile(uint32_t index, const std::vector<uint8_t>& data);
+  bool SomethingDecoded();
+  bool WritePixels();
+
+  TStream& stream_;
+  TIEBitmap& bitmap_;
+  TIOParamsVals& params_;
+  bool preview_;
+  TIECodecProgress& progress_;
+  std::string message_;
+  TOpjMessages messages_;
+  TOpjStreamUser user_;
+  TCodecPtr codec_;
+  TOpjStreamPtr opjStream_;
+  TImagePtr image_;
+  TJ2000PacketLayout grid_;  // the main header's: the image and its tiles
+  std::string jp2Fault_;     // what is wrong with the JP2 header's colour boxes
+  TJ2000Colour colour_ = jcGrey;
+  std::vector<TJ2000Channel> channels_;
+  std::vector<uint32_t> chosen_;
+  int32_t alpha_ = -1;  // the opacity channel, -1 for none
+  // Of each channel read, its samples: the planes decoded tile by tile into
+  // 8 bits, or OpenJPEG's components of a picture decoded whole.
+  std::vector<std::vector<uint8_t>> planes_;
+  std::vector<TChannelSamples> samples_;
+  TJP2Colour jp2_;
+  bool offLevel_ = false;  // a decoded sample differs from its component's zero level
+  bool stopped_ = false;   // the caller's flag stopped the decoding
+  int32_t width_ = 0, height_ = 0;
+};
+
+// The picture's channels: the code stream's components, or, where a JP2's
+// palette is mapped to them (pclr and cmap), its columns applied to the
+// components the mapping names; then the channel definitions (cdef). A
+// palette with no mapping applies to nothing, as OpenJPEG takes it.
+bool TJ2000Reader::Channels() {
+  const opj_image_t& im = *image_;
+  for (uint32_t i = 0; i < im.numcomps; ++i) {
+    if (im.comps[i].prec < 1 || im.comps[i].prec > 32)
+      return Fail("component precision " + std::to_string(im.comps[i].prec));
+    if (im.comps[i].dx == 0 || im.comps[i].dy == 0) return Fail("component step 0");
+  }
+  if (!jp2Fault_.empty()) return Fail(jp2Fault_);
+  channels_.clear();
+  if (jp2_.bits.empty() || jp2_.mapping.empty()) {
+    for (uint32_t i = 0; i < im.numcomps; ++i) channels_.push_back({i, -1, im.comps[i].prec});
+  } else {
+    const size_t columns = jp2_.bits.size();
+    if (jp2_.mapping.size() != columns)
+      return Fail("a component mapping of " + std::to_string(jp2_.mapping.size()) + " channels for a palette of " +
+                  std::to_string(columns) + " columns");
+    std::vector<bool> mapped(columns);
+    for (const TJP2Colour::TMapping& m : jp2_.mapping) {
+      if (m.comp >= im.numcomps)
+        return Fail("the component mapping names component " + std::to_string(m.comp) + " of " +
+                    std::to_string(im.numcomps));
+      // OpenJPEG's reading of a component taken as it is beside palette
+      // columns is not the mapping's.
+      if (m.type != 1) return Fail("a component mapping that takes a component as it is is not read");
+      if (m.column >= columns || mapped[m.column])
+        return Fail("the component mapping names palette column " + std::to_string(m.column) + " twice or of " +
+                    std::to_string(columns));
+      mapped[m.column] = true;
+      channels_.push_back({m.comp, m.column, uint32_t(jp2_.bits[m.column] & 0x7F) + 1u});
+    }
+  }
+  for (const TJP2Colour::TDefinition& d : jp2_.definitions) {
+    if (d.channel >= channels_.size())
+      return Fail("a channel definition for channel " + std::to_string(d.channel) + " of " +
+                  std::to_string(channels_.size()));
+    TJ2000Channel& c = channels_[d.channel];
+    c.defined = true;
+    c.type = d.type;
+    c.association = d.association;
+  }
+  return true;
+}
+
+// The colour space: a JP2's grey, sRGB and sYCC as such, none (or a
+// profile) by the channel count. The channels by their definitions: each
+// colour by its association, opacity by its type; colours left open take
+// the first channels left, in order.
+bool TJ2000Reader::ChooseComponents() {
+  const size_t n = channels_.size();
+  if (n == 0 || n > 4) return Fail(std::to_string(n) + " components; 1 to 4 are read");
+  colour_ = n <= 2 ? jcGrey : jcRGB;
+  switch (jp2_.space) {
+    case 16: colour_ = jcRGB; break;
+    case 17: colour_ = jcGrey; break;
+    case 18: colour_ = jcYCbCr; break;
+    case 12: return Fail("the CMYK colour space is not read");
+    case 24: return Fail("the e-sYCC colour space is not read");
+    default: break;
+  }
+  const size_t wanted = colour_ == jcGrey ? 1 : 3;
+  std::vector<int32_t> slot(wanted, -1);
+  alpha_ = -1;
+  bool opacity = false;
+  for (size_t i = 0; i < n; ++i) {
+    const TJ2000Channel& c = channels_[i];
+    if (c.defined && (c.type == 1 || c.type == 2)) {
+      opacity = true;
+      if (alpha_ < 0) alpha_ = int32_t(i);
+    } else if (c.defined && c.type == 0 && c.association >= 1 && c.association <= wanted &&
+               slot[c.association - 1u] < 0) {
+      slot[c.association - 1u] = int32_t(i);
+    }
+  }
+  auto taken = [&](size_t i) { return std::find(slot.begin(), slot.end(), int32_t(i)) != slot.end(); };
+  for (int32_t& s : slot)
+    for (size_t i = 0; s < 0 && i < n; ++i)
+      if (!taken(i) && int32_t(i) != alpha_) s = int32_t(i);
+  if (std::find(slot.begin(), slot.end(), -1) != slot.end()) return Fail("too few colour components");
+  // Without opacity defined, the one channel past the colours is opacity:
+  // grey and alpha, RGBA.
+  if (alpha_ < 0 && !opacity && n == wanted + 1)
+    for (size_t i = 0; i < n; ++i)
+      if (!taken(i)) alpha_ = int32_t(i);
+  chosen_.assign(slot.begin(), slot.end());
+  return true;
+}
+
+// Tile by tile, so that the caller's flag stops the decoding between tiles
+// and the progress covers it: the tiles take nine parts of ten by their share
+// of the picture, the rows the last. Each tile's samples go at once into
+// 8-bit planes of the channels read; OpenJPEG holds one tile at a time, and
+// is gone before the rows are made. A picture of one tile (most photographs)
+// has nothing to stop between; without a palette it is decoded whole, which
+// OpenJPEG does faster than its one tile.
+bool TJ2000Reader::Decode() {
+  const opj_image_t& im = *image_;
+  // OpenJPEG holds a tile, the whole picture at most, as 32-bit samples.
+  int64_t bytes = 0;
+  for (uint32_t i = 0; i < im.numcomps; ++i)
+    if (!win::ImageBufferBytes(int64_t(im.comps[i].w) * 4, int64_t(im.comps[i].h), 1, bytes))
+      return Fail("components too large to decode");
+  if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
+    return Fail("picture too large to decode");
+  int64_t coded = 0;
+  try {
+    coded = stream_.Size() - user_.Origin;
+  } catch (...) {
+    return Fail("the stream's size is unknown");
+  }
+  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
+    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
+                " bytes");
+  const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
+  progress_.Begin(int32_t(decoding + height_));
+  bool whole = grid_.TilesAcross() == 1 && grid_.TilesDown() == 1;
+  for (const TJ2000Channel& c : channels_) whole = whole && c.column < 0;
+  if (whole) {
+    if (progress_.Aborted()) return stopped_ = true;
+    if (!DecodeWhole()) return false;
+    for (int64_t stepped = 0; stepped < decoding; ++stepped)
+      if (progress_.Step()) return stopped_ = true;
+    return SomethingDecoded();
+  }
+  planes_.assign(channels_.size(), {});
+  samples_.assign(channels_.size(), {});
+  for (size_t k = 0; k <= chosen_.size(); ++k) {
+    if (k == chosen_.size() && alpha_ < 0) break;
+    const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
+    planes_[i].assign(size_t(im.comps[channels_[i].comp].w) * im.comps[channels_[i].comp].h, 0);
+    samples_[i].bytes = planes_[i].data();
+  }
+
+  const double area = double(int64_t(grid_.x1) - grid_.x0) * double(int64_t(grid_.y1) - grid_.y0);
+  double covered = 0;
+  int64_t stepped = 0, tiles = 0;
+  std::vector<uint8_t> data;
+  for (;;) {
+    if (progress_.Aborted()) return stopped_ = true;
+    OPJ_UINT32 index = 0, size = 0, comps = 0;
+    OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    OPJ_BOOL more = OPJ_FALSE;
+    if (!Opj().opj_read_tile_header(codec_.get(), opjStream_.get(), &index, &size, &x0, &y0, &x1, &y1, &comps, &more) ||
+        messages_.ErrorCount > 0)
+      return OpjFailed("to read a tile's header");
+    if (!more) break;
+    data.resize(size);
+    if (!Opj().opj_decode_tile_data(codec_.get(), index, data.data(), size, opjStream_.get()) ||
+        messages_.ErrorCount > 0)
+      return OpjFailed("to decode a tile");
+    if (!DecodeTile(index, data)) return false;
+    ++tiles;
+    const auto [ax0, ay0, ax1, ay1] = grid_.Area(index % grid_.TilesAcross(), index / grid_.TilesAcross());
+    covered += double(ax1 - ax0) * double(ay1 - ay0);
+    for (const int64_t due = std::min(decoding, int64_t(double(decoding) * covered / area)); stepped < due; ++stepped)
+      if (progress_.Step()) return stopped_ = true;
+  }
+  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("at the end of the stream");
+  codec_.reset();
+  opjStream_.reset();
+  if (tiles == 0) return Fail("no tile was decoded");
+  for (; stepped < decoding; ++stepped)
+    if (progress_.Step()) return stopped_ = true;
+  return SomethingDecoded();
+}
+
+// A picture of one tile, decoded by OpenJPEG into its components, which the
+// rows then read.
+bool TJ2000Reader::DecodeWhole() {
+  const opj_image_t& im = *image_;
+  if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("to decode");
+  if (!Opj().opj_end_decompress(codec_.get(), opjStream_.get()) || messages_.ErrorCount > 0)
+    return OpjFailed("at the end of the stream");
+  codec_.reset();
+  opjStream_.reset();
+  samples_.assign(channels_.size(), {});
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    const opj_image_comp_t& c = im.comps[channels_[i].comp];
+    if (!c.data) return Fail("OpenJPEG decoded no sample of component " + std::to_string(channels_[i].comp));
+    samples_[i] = {nullptr, c.data, c.prec};
+  }
+  for (uint32_t i = 0; i < im.numcomps && !offLevel_; ++i) {
+    const opj_image_comp_t& c = im.comps[i];
+    const OPJ_INT32 level = c.sgnd || c.prec > 31 ? 0 : OPJ_INT32(uint32_t(1) << (c.prec - 1));
+    offLevel_ = c.data && std::find_if(c.data, c.data + size_t(c.w) * c.h, [&](OPJ_INT32 v) { return v != level; }) !=
+                              c.data + size_t(c.w) * c.h;
+  }
+  return true;
+}
+
+// One tile as OpenJPEG decoded it: each component's samples in turn, over
+// the tile's part of the component, of 1, 2 or 4 bytes by its precision.
+bool TJ2000Reader::DecodeTile(uint32_t index, const std::vector<uint8_t>& data) {
+  const opj_image_t& im = *image_;
+  if (int64_t(index) >= win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()))
+    return Fail("OpenJPEG decoded tile " + std::to_string(index) + ", which the grid does not have");
+  const auto [ax0, ay0, ax1, ay1] = grid_.Area(index % grid_.TilesAcross(), index / grid_.TilesAcross());
+  size_t at = 0;
+  std::vector<TPlaneTarget> targets;
+  for (uint32_t k = 0; k < im.numcomps; ++k) {
+    const opj_image_comp_t& c = im.comps[k];
+    const int64_t cx0 = CeilDiv(ax0, c.dx), cy0 = CeilDiv(ay0, c.dy);
+    const int64_t w = CeilDiv(ax1, c.dx) - cx0, h = CeilDiv(ay1, c.dy) - cy0;
+    const size_t width = c.prec <= 8 ? 1 : c.prec <= 16 ? 2 : 4;
+    const size_t bytes = size_t(w) * size_t(h) * width;
+    const int64_t ox = cx0 - c.x0, oy = cy0 - c.y0;
+    if (bytes > data.size() - at || ox < 0 || oy < 0 || ox + w > int64_t(c.w) || oy + h > int64_t(c.h))
+      return Fail("tile " + std::to_string(index) + " as OpenJPEG decoded it does not fit component " +
+                  std::to_string(k));
+    targets.clear();
+    for (size_t i = 0; i < channels_.size(); ++i) {
+      const TJ2000Channel& ch = channels_[i];
+      if (ch.comp != k || planes_[i].empty()) continue;
+      TPlaneTarget t{planes_[i].data() + oy * int64_t(c.w) + ox, int64_t(c.w), ch.prec, nullptr, 0, 0, 0};
+      if (ch.column >= 0) {
+        t.palette = jp2_.entries.data();
+        t.columns = int64_t(jp2_.bits.size());
+        t.rows = int64_t(jp2_.entries.size()) / t.columns;
+        t.column = ch.column;
+      }
+      targets.push_back(t);
+    }
+    const int64_t level = c.sgnd || c.prec > 31 ? 0 : int64_t(1) << (c.prec - 1);
+    const uint8_t* src = data.data() + at;
+    if (width == 1 && c.sgnd)
+      CopyTileComponent<int8_t>(src, w, h, targets, level, offLevel_);
+    else if (width == 1)
+      CopyTileComponent<uint8_t>(src, w, h, targets, level, offLevel_);
+    else if (width == 2 && c.sgnd)
+      CopyTileComponent<int16_t>(src, w, h, targets, level, offLevel_);
+    else if (width == 2)
+      CopyTileComponent<uint16_t>(src, w, h, targets, level, offLevel_);
+    else
+      CopyTileComponent<int32_t>(src, w, h, targets, level, offLevel_);
+    at += bytes;
+  }
+  if (at != data.size())
+    return Fail("tile " + std::to_string(index) + " as OpenJPEG decoded it holds " + std::to_string(data.size()) +
+                " bytes, not " + std::to_string(at));
+  return true;
+}
+
 // OpenJPEG sets up every tile the SIZ segment declares as soon as it reads it
 // (kTileBytes and more for each component), and gives each tile a copy of
 // the main header's transform records (MCT, MCC, MCO) once it reaches the
 // first tile: all before any tile data, so that a header of a few bytes could
 // cost seconds and gigabytes. Then, for each tile it decodes, it sets up every
 // code-block and precinct of every band at once and walks every packet of
-// every layer, whether or not the stream holds data for them. That is weighed
-// here, from the main header and each tile's own COD and COC segments:
+// every layer, whether or not the stream holds data for them; in the
+// position-led orders its iterator walks the tile's positions at the
+// smallest precinct step instead, for every resolution level and component,
+// and all of it again for each progression order change. That is weighed
+// here, from the main header and each tile's own COD, COC and POC segments:
 // - A true code stream holds, after SIZ, a tile-part for every tile (its SOT
 //   segment and SOD marker) and in it a packet, of a byte at least, for every
 //   component that the tile covers; and a tile-part for every tile-part that a
@@ -830,10 +1244,12 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
 // - Every packet takes a byte at least: those of the tiles present in the
 //   tile data or in packed headers (PPM, PPT), those of all tiles in the
 //   bytes after SIZ. More packets than those hold are never all there.
-// - Samples, code-blocks and precincts are work with no byte behind them
-//   (a flat picture codes millions of code-blocks in a few packets): beyond
-//   kFreeWork, and samples beyond kFreeSamples, each coded byte must carry
-//   kPixelsPerCodedByte samples' worth.
+// - Samples, code-blocks, precincts and the walk are work with no byte
+//   behind them (a flat picture codes millions of code-blocks in a few
+//   packets, and precincts a sample wide in one component and high in another
+//   make millions of positions): beyond kFreeWork, and samples beyond
+//   kFreeSamples, each coded byte must carry kPixelsPerCodedByte samples'
+//   worth.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
 //   memory twice and ends the process; so, too, the memory for the whole
@@ -852,7 +1268,10 @@ bool TJ2000Reader::WeighTheHeader() {
   int64_t start = 0;
   uint16_t length = 0;
   uint8_t b[2];
-  if (!CodeStreamStart(r, base, start)) return Fail("no code stream found");
+  TJP2Box header;
+  if (!CodeStreamStart(r, base, start, &header)) return Fail("no code stream found");
+  // Read now, while the stream is ours; a fault counts once OpenJPEG has read the header.
+  if (header.type != 0) jp2_.Read(r, base, header, jp2Fault_);
   if (!r.ReadAt(base + start + 2, b, 2)) return Fail("the code stream ends after SOC");
   if (b[0] != 0xFF || b[1] != 0x51) {
     return Fail("the code stream's second marker is " + IntToHex(b[0] << 8 | b[1], 4) + ", not SIZ");
@@ -863,6 +1282,7 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000PacketLayout layout;
   const std::string fault = layout.Siz(body);
   if (!fault.empty()) return Fail(fault);
+  grid_ = layout;
   const int64_t tiles = win::SaturatingProduct(layout.TilesAcross(), layout.TilesDown());
   if (tiles > kMaxTiles)
     return Fail(std::to_string(tiles) + " tiles; a code stream numbers at most " + std::to_string(kMaxTiles));
@@ -889,7 +1309,7 @@ bool TJ2000Reader::WeighTheHeader() {
       if (marker == 0x75) transforms.mcc.set(index[0]);
       if (marker == 0x77) transforms.mco = true;
       if (marker == 0x60) packedBytes += size - 2;
-      if (marker == 0x52 || marker == 0x53) {
+      if (marker == 0x52 || marker == 0x53 || marker == 0x5F) {
         body.resize(size_t(size - 2));
         coding = coding && r.ReadAt(base + pos + 4, body.data(), int64_t(body.size())) && layout.Segment(marker, body);
       }
@@ -900,6 +1320,9 @@ bool TJ2000Reader::WeighTheHeader() {
     if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at)) break;
   }
   if (!coding || !layout.cod) return Fail("the main header's coding style (COD, COC) is missing or unreadable");
+  if (layout.changes.size() > kMaxProgressionChanges)
+    return Fail(std::to_string(layout.changes.size()) + " progression order changes in the main header; at most " +
+                std::to_string(kMaxProgressionChanges) + " are read");
   const int64_t copies = tiles * transforms.PerTile(layout.comps);
   if (copies > kTransformCopyBytes)
     return Fail(std::to_string(tiles) + " tiles would each hold a copy of " +
@@ -936,11 +1359,15 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000PacketLayout own;
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
-      if (!present.Layout(layout, p, q, own))
-        return Fail("tile " + std::to_string(q * layout.TilesAcross() + p) + "'s coding style is unreadable");
+      const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
+      if (!present.Layout(layout, p, q, own)) return Fail(tile + "'s coding style is unreadable");
+      if (own.changes.size() > kMaxProgressionChanges)
+        return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
+                    std::to_string(kMaxProgressionChanges) + " are read");
       const TJ2000TileCost t = own.Tile(p, q);
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
+      all.walk = SaturatingSum(all.walk, t.walk);
       everyPacket = SaturatingSum(everyPacket, t.packets);
       if (present.tiles.count(q * layout.TilesAcross() + p)) all.packets = SaturatingSum(all.packets, t.packets);
       largestTile =
@@ -955,13 +1382,16 @@ bool TJ2000Reader::WeighTheHeader() {
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
-  const int64_t work = SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
-                                     win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork));
+  const int64_t work =
+      SaturatingSum(SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
+                                  win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork)),
+                    all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
   const int64_t end = r.Size() - base;
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
   if (work > carried)
-    return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks and " +
-                std::to_string(all.precincts) + " precincts from " + std::to_string(end) + " bytes: the work of " +
+    return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks, " +
+                std::to_string(all.precincts) + " precincts and " + std::to_string(all.walk) +
+                " steps of the packet walk from " + std::to_string(end) + " bytes: the work of " +
                 std::to_string(work) + " samples, at most " + std::to_string(carried));
 
   const int64_t setUp = SaturatingSum(
@@ -977,16 +1407,18 @@ bool TJ2000Reader::WeighTheHeader() {
   return true;
 }
 
+// A damaged packet header reads as a packet that holds nothing, and packets
+// past the data as absent, without a word from OpenJPEG: every code-block
+// then stays empty and the picture comes out flat at the zero level of the
+// wavelet (128 for 8 bits). Such a picture shows nothing the file coded,
+// unless the file coded exactly that: a flat picture, whose tile data are
+// one header byte per packet saying that nothing is included (0x00, or 0x80
+// from encoders that mark the packet present), with SOP segments and EPH
+// markers where the coding style has them. More data than that were never
+// reached; fewer, packets are missing. Headers kept in PPM or PPT segments
+// leave the data nothing to tell: such a picture is taken as it is.
 bool TJ2000Reader::SomethingDecoded() {
-  const opj_image_t& im = *image_;
-  for (uint32_t i = 0; i < im.numcomps; ++i) {
-    const opj_image_comp_t& c = im.comps[i];
-    if (!c.data) continue;
-    const OPJ_INT32 level = c.sgnd || c.prec < 1 || c.prec > 31 ? 0 : OPJ_INT32(uint32_t(1) << (c.prec - 1));
-    const size_t count = size_t(c.w) * size_t(c.h);
-    for (size_t k = 0; k < count; ++k)
-      if (c.data[k] != level) return true;
-  }
+  if (offLevel_) return true;
   TIEBoundedReader r(stream_);
   const int64_t base = user_.Origin;
   // The code stream is found here, not through OpenJPEG's index of it, whose
@@ -1035,20 +1467,22 @@ bool TJ2000Reader::WritePixels() {
   // A picture without opacity must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
   if (!bitmap_.Allocate(width_, height_, bilevel ? ie1g : ie24RGB)) return Fail("no memory for the picture");
-  std::vector<TComponentReader> comps(chosen_.size());
-  for (size_t k = 0; k < chosen_.size(); ++k) comps[k].Prepare(*image_, image_->comps[chosen_[k]], width_);
-  TComponentReader opacity;
+  auto prepare = [&](TPlaneReader& reader, uint32_t channel) {
+    reader.Prepare(*image_, image_->comps[channels_[channel].comp], samples_[channel], width_);
+  };
+  std::vector<TPlaneReader> comps(chosen_.size());
+  for (size_t k = 0; k < chosen_.size(); ++k) prepare(comps[k], chosen_[k]);
+  TPlaneReader opacity;
   TIEBitmap* alpha = nullptr;
   if (alpha_ >= 0) {
-    opacity.Prepare(*image_, image_->comps[alpha_], width_);
+    prepare(opacity, uint32_t(alpha_));
     alpha = bitmap_.GetAlphaChannel();
     alpha->SetFullyOpaque(false);
   }
   const TIEJ2000YCbCrTables& t = gTables;
-  progress_.Begin(height_);
   for (int32_t y = 0; y < height_; ++y) {
     auto* out = static_cast<uint8_t*>(bitmap_.GetScanline(y));
-    const OPJ_INT32* r0 = comps[0].Row(y);
+    const int64_t r0 = comps[0].Row(y);
     if (comps.size() == 1) {
       if (bilevel) {
         std::memset(out, 0, size_t((width_ + 7) / 8));
@@ -1058,8 +1492,8 @@ bool TJ2000Reader::WritePixels() {
         for (int32_t x = 0; x < width_; ++x, out += 3) out[0] = out[1] = out[2] = comps[0].Sample(r0, x);
       }
     } else {
-      const OPJ_INT32* r1 = comps[1].Row(y);
-      const OPJ_INT32* r2 = comps[2].Row(y);
+      const int64_t r1 = comps[1].Row(y);
+      const int64_t r2 = comps[2].Row(y);
       for (int32_t x = 0; x < width_; ++x, out += 3) {
         const uint8_t a = comps[0].Sample(r0, x), b = comps[1].Sample(r1, x), c = comps[2].Sample(r2, x);
         if (colour_ == jcYCbCr) {
@@ -1075,7 +1509,7 @@ bool TJ2000Reader::WritePixels() {
     }
     if (alpha) {
       auto* a = static_cast<uint8_t*>(alpha->GetScanline(y));
-      const OPJ_INT32* ra = opacity.Row(y);
+      const int64_t ra = opacity.Row(y);
       for (int32_t x = 0; x < width_; ++x) a[x] = opacity.Sample(ra, x);
     }
     if (progress_.Step()) break;
@@ -1096,6 +1530,8 @@ bool TJ2000Reader::Run() {
   if (!codec_ || !opjStream_) return Fail("OpenJPEG could not start a decoder");
   opj_dparameters_t dp;
   Opj().opj_set_default_decoder_parameters(&dp);
+  // The colour boxes are applied here, tile by tile as to a whole picture.
+  dp.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!Opj().opj_setup_decoder(codec_.get(), &dp)) return OpjFailed("to set up");
   opj_image_t* raw = nullptr;
   const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
@@ -1107,19 +1543,25 @@ bool TJ2000Reader::Run() {
     return Fail("no image area");
   width_ = int32_t(im.x1 - im.x0);
   height_ = int32_t(im.y1 - im.y0);
-  if (!ChooseComponents()) return false;
+  // The tiles are placed by the grid the weighing read.
+  bool same =
+      im.x0 == grid_.x0 && im.y0 == grid_.y0 && im.x1 == grid_.x1 && im.y1 == grid_.y1 && im.numcomps == grid_.comps;
+  for (uint32_t i = 0; same && i < im.numcomps; ++i)
+    same = im.comps[i].dx == grid_.comp[i].dx && im.comps[i].dy == grid_.comp[i].dy;
+  if (!same) return Fail("OpenJPEG read another image header than the one weighed");
+  if (!Channels() || !ChooseComponents()) return false;
 
   params_.SetImageCount(1);
   params_.Width = params_.FullWidth = width_;
   params_.Height = params_.FullHeight = height_;
-  params_.BitsPerSample = int32_t(im.comps[chosen_[0]].prec);
+  params_.BitsPerSample = int32_t(channels_[chosen_[0]].prec);
   params_.SamplesPerPixel = colour_ == jcGrey ? 1 : 3;
   params_.SetDpiX(IEDefaultDpiX);
   params_.SetDpiY(IEDefaultDpiY);
   params_.FreeColorMap();
   if (preview_) return true;
   if (!Decode()) return false;
-  return WritePixels();
+  return stopped_ || WritePixels();
 }
 
 // ---- writing

@@ -2,10 +2,11 @@
 // written through OpenJPEG (libopenjp2) over the library's own streams.
 //
 // The reader gives ie1g for a 1-bit grey image and ie24RGB otherwise, each
-// sample reduced to its top 8 bits, and an opacity component as the alpha
-// channel. A stream OpenJPEG reports an error for, or one from which nothing
-// reached the picture, aborts with the reason in the progress record's
-// Message. The writer takes ie24RGB or ie1g (the I/O component converts
+// sample reduced to its top 8 bits (a JP2's palette applied first), and an
+// opacity component as the alpha channel. A stream OpenJPEG reports an error
+// for, or one from which nothing reached the picture, aborts with the reason
+// in the progress record's Message; the caller's flag stops it between tiles
+// and between rows. The writer takes ie24RGB or ie1g (the I/O component converts
 // other formats), with the alpha channel as one more component; ie1g as one
 // bit a sample, or, where OpenJPEG cannot hold that (noise overruns its
 // output buffer), as 8 bits of black and white. A write that fails aborts

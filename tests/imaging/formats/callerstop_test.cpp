@@ -182,6 +182,9 @@ const std::vector<TReaderCase>& Readers() {
         {"DICOM with JPEG", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamDICOM(s); }, DicomJpeg()},
         {"raw pixels", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamRawBitmap(s); }, RawPixels(), AtTenPercent,
          kSlack, true},
+        // The picture is one tile: the flag goes up once it is decoded, before a row is made.
+        {"JP2", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamJP2(s); }, Saved(ioJP2)},
+        {"JPEG 2000 code stream", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamJ2K(s); }, Saved(ioJ2K)},
         // These report nothing while they decode.
         {"GIF", [](TVovidErIO& io, TStream& s) { io.LoadFromStreamGIF(s); }, Saved(ioGIF), AtTenthRead},
         // Three channels' bands of packed rows come in before the rows are made.
@@ -328,6 +331,7 @@ TEST_F(CallerStop, EveryWriterStopsWithinARowOfTheFlag) {
       {"WBMP", ioWBMP, {}},     {"GIF", ioGIF, {}},
       {"PostScript", ioPS, {}}, {"PostScript with JPEG", ioPS, [](TIOParamsVals& p) { p.PSCompression = 3; }},
       {"PDF", ioPDF, {}},       {"PDF with JPEG", ioPDF, [](TIOParamsVals& p) { p.PDFCompression = 4; }},
+      {"JP2", ioJP2, {}},       {"JPEG 2000 code stream", ioJ2K, {}},
   };
   for (const TWriterCase& c : cases) {
     SCOPED_TRACE(c.name);

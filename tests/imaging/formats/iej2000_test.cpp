@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <locale>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -277,24 +282,99 @@ TEST(J2000Read, YCbCrConvertsThroughTheTables) {
   EXPECT_EQ(RGBOf(bitmap), expected);
 }
 
-TEST(J2000Read, AbortFromTheProgressEventStopsAfterTheRow) {
-  REQUIRE_OPJ();
-  testsupport::TempDir dir;
-  const Bytes bytes = GreyFile(dir, 8, 40, 255, "in.j2k");
+// What a read reports and how it ends when the caller's flag is raised: at
+// the first event at or past `at` percent from the progress event, or, with
+// `other` set, from another thread while the event waits for it (as
+// WaitThreads with abort does). Without `at`, the flag stays down.
+struct Stopped {
+  std::vector<int32_t> events;
+  int32_t raisedAt = -1;  // the event that raised it
+  bool aborted = false, pictureMade = false;
+  std::string message;
+};
+
+Stopped ReadStoppedAt(const Bytes& bytes, int32_t at, bool other = false) {
   TBytesStream stream(bytes);
   TIEBitmap bitmap;
   TIOParamsVals params;
   std::atomic<bool> aborting{false};
-  std::vector<int32_t> events;
+  Stopped r;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false;
   TIECodecProgress progress;
   progress.Aborting = &aborting;
   progress.OnProgress = [&](TObject*, int32_t percent) {
-    events.push_back(percent);
-    aborting = true;
+    r.events.push_back(percent);
+    if (at < 0 || percent < at || r.raisedAt >= 0) return;
+    r.raisedAt = percent;
+    if (!other) {
+      aborting = true;
+      return;
+    }
+    std::unique_lock<std::mutex> held(lock);
+    waiting = true;
+    changed.notify_all();
+    changed.wait(held, [&] { return aborting.load(); });
   };
-  ReadJ2000Stream(stream, bitmap, params, false, progress);
-  EXPECT_EQ(events, std::vector<int32_t>{2});
-  EXPECT_TRUE(aborting);
+  std::thread reader([&] { ReadJ2000Stream(stream, bitmap, params, false, progress); });
+  if (other && at >= 0) {
+    std::unique_lock<std::mutex> held(lock);
+    // The read may end before it reaches the event.
+    changed.wait_for(held, std::chrono::seconds(60), [&] { return waiting; });
+    aborting = true;
+    changed.notify_all();
+  }
+  reader.join();
+  r.aborted = aborting;
+  r.pictureMade = !bitmap.IsEmpty();
+  r.message = progress.AbortMessage();
+  return r;
+}
+
+// The caller's flag stops a read between two tiles, or between two rows of
+// the picture made after them: no tile is decoded after the one that raised
+// it (each tile reports progress: the tiles take nine tenths of it by their
+// share of the picture, the rows the last tenth). The stop is the caller's:
+// the read gives no reason of its own.
+TEST(J2000Read, TheCallersFlagStopsTheReadBetweenTilesAndRows) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.ppm", Pnm(256, 200, 3, 255, Pattern(256 * 200 * 3, 255)));
+  const Bytes tiles = Compress(dir, "in.ppm", "tiles.j2k", "-n 2 -t 32,40");  // 8 x 5 tiles
+  const Bytes one = Compress(dir, "in.ppm", "one.jp2", "-n 2");
+
+  const Stopped whole = ReadStoppedAt(tiles, -1);
+  EXPECT_FALSE(whole.aborted);
+  EXPECT_TRUE(whole.pictureMade);
+  ASSERT_FALSE(whole.events.empty());
+  EXPECT_EQ(whole.events.back(), 100);
+  // Forty tiles of 2.25 % each, then 200 rows of 0.05 %.
+  EXPECT_GE(std::count_if(whole.events.begin(), whole.events.end(), [](int32_t p) { return p <= 90; }), 40);
+  EXPECT_TRUE(std::is_sorted(whole.events.begin(), whole.events.end()));
+
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    int32_t at;
+    bool other, rowsStarted;
+  } cases[] = {
+      {"at 10 %, among the tiles", tiles, 10, false, false},
+      {"at 10 %, from another thread", tiles, 10, true, false},
+      {"at the first tile", tiles, 0, false, false},
+      {"among the rows", tiles, 95, false, true},
+      {"among the rows, from another thread", tiles, 95, true, true},
+      {"after a picture's one tile", one, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Stopped r = ReadStoppedAt(c.bytes, c.at, c.other);
+    ASSERT_GE(r.raisedAt, 0);
+    EXPECT_EQ(r.events.back(), r.raisedAt);  // nothing decoded or made after it
+    EXPECT_EQ(r.pictureMade, c.rowsStarted);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.message, "");
+  }
 }
 
 // Signatures as a table: the JP2 and the code stream of the same picture,
@@ -618,6 +698,8 @@ struct CodeStream {
   uint16_t comps = 1, layers = 1;
   uint8_t levels = 0, codeBlock = 6;  // decomposition levels; the code-blocks' sides are 2^codeBlock
   int32_t precinct = -1;              // every level's precincts 2^precinct wide and high; -1: none given
+  Bytes levelPrecincts;               // else PPx | PPy << 4 of each resolution level, the lowest first
+  uint8_t order = 0;                  // progression order: LRCP 0, RLCP, RPCL, PCRL, CPRL 4
   uint32_t data = 1;
   uint8_t tileParts = 1;  // TNsot of every tile-part
   Bytes tileHeader;       // segments in every tile-part header
@@ -642,6 +724,8 @@ struct CodeStream {
   DX_FIELD(Levels, levels)
   DX_FIELD(CodeBlock, codeBlock)
   DX_FIELD(Precinct, precinct)
+  DX_FIELD(LevelPrecincts, levelPrecincts)
+  DX_FIELD(Order, order)
   DX_FIELD(Data, data)
   DX_FIELD(TileParts, tileParts)
   DX_FIELD(TileHeader, tileHeader)
@@ -671,11 +755,14 @@ struct CodeStream {
     b.resize(b.size() + 3 * levels + 1, 0x48);
     const size_t rest =
         mainHeader.size() + ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
-    if (size > b.size() + rest + 6) {
+    // COM segments of 6 to 65537 bytes each.
+    for (size_t pad = size > b.size() + rest + 6 ? size - rest - b.size() : 0; pad > 0;) {
+      const size_t segment = pad > 65537 ? std::min<size_t>(65537, pad - 6) : pad;
       u16(0xFF64);
-      u16(uint32_t(size - rest - b.size()));
+      u16(uint32_t(segment - 2));
       u16(1);  // Latin text
-      b.resize(size - rest, ' ');
+      b.resize(b.size() + segment - 6, ' ');
+      pad -= segment;
     }
     b.insert(b.end(), mainHeader.begin(), mainHeader.end());
     for (uint32_t t = 0; t < (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH); ++t) {
@@ -690,7 +777,16 @@ struct CodeStream {
     return b;
   }
   // A COD segment of these fields.
-  Bytes Coding() const { return Coding(layers, levels, codeBlock, precinct); }
+  Bytes Coding() const {
+    Bytes b = Coding(layers, levels, codeBlock, levelPrecincts.empty() ? precinct : -1);
+    b[5] = order;
+    if (!levelPrecincts.empty()) {
+      b[3] = uint8_t(12 + levelPrecincts.size());
+      b[4] |= 1;
+      b.insert(b.end(), levelPrecincts.begin(), levelPrecincts.end());
+    }
+    return b;
+  }
   static Bytes Coding(uint16_t layers, uint8_t levels, uint8_t codeBlock, int32_t precinct) {
     Bytes b = {0xFF,
                0x52,
@@ -716,16 +812,18 @@ struct CodeStream {
 // it: each packet takes a byte at least, in the tile data or in packed
 // headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
 // marker); and the work of the samples past 2^26, and of code-blocks and
-// precincts at 64 samples' worth each, past 2^23 samples' worth needs a byte
-// of the stream for every 4096. The rows sit at each limit and one step past it.
+// precincts at 64 samples' worth each, and of the packet iterator's walk at
+// an eighth of a sample a step, past 2^23 samples' worth needs a byte of the
+// stream for every 4096. The rows sit at each limit and one step past it.
 TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   REQUIRE_OPJ();
   // The smallest stream that carries the work of a 1-layer picture of the
   // code-blocks, without levels or precincts, of fewer than 2^26 samples:
-  // (64 (code-blocks + 1 precinct a component) - 2^23) / 4096, rounded up.
+  // (64 (code-blocks + 1 precinct a component) + (a walk of a step a packet)
+  // / 8 - 2^23) / 4096, rounded up.
   auto carrying = [](CodeStream c) {
     const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
-    const int64_t work = 64 * (blocks + c.comps);
+    const int64_t work = 64 * (blocks + c.comps) + (c.comps + 7) / 8;
     c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
     return c;
   };
@@ -765,10 +863,11 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
       {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
       {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
       {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
-      {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)), "4194304 samples, 262144 code-blocks and 1 "},
+      {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)),
+       "4194304 samples, 262144 code-blocks, 1 precincts and "},
       {"4 x 4 code-blocks of 4 components", carrying(blocks4), nullptr},
       {"4 x 4 code-blocks of 4 components in a byte less", smaller(carrying(blocks4)),
-       "4194304 samples, 262144 code-blocks and 4 precincts from "},
+       "4194304 samples, 262144 code-blocks, 4 precincts and 4 steps of the packet walk from "},
       // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
       // each in a tile of 4 Mpixels, which the bytes carry.
       {"code-blocks of 2 x 2 past the memory", CodeStream().Picture(2048, 2048).Levels(1).Precinct(2).Data(327680),
@@ -793,6 +892,133 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
     EXPECT_EQ(params.Width, 0);
+  }
+}
+
+// A POC segment of `count` progression order changes, each over resolution
+// levels 0 to levels - 1, components 0 to comps - 1 and the first layer, in
+// the order.
+Bytes ProgressionChanges(size_t count, uint8_t levels, uint8_t comps, uint8_t order) {
+  Bytes b = {0xFF, 0x5F, uint8_t((2 + 7 * count) >> 8), uint8_t(2 + 7 * count)};
+  for (size_t i = 0; i < count; ++i) b.insert(b.end(), {0, 0, 0, 1, levels, comps, order});
+  return b;
+}
+
+// A COC segment: component comp decomposed levels times, in code-blocks of
+// 2^xcb x 2^ycb, with the precincts of each resolution level.
+Bytes ComponentCoding(uint8_t comp, uint8_t levels, uint8_t xcb, uint8_t ycb, const Bytes& precincts) {
+  Bytes b = {0xFF, 0x53, 0, uint8_t(9 + precincts.size()), comp, 1, levels, uint8_t(xcb - 2), uint8_t(ycb - 2), 0, 1};
+  b.insert(b.end(), precincts.begin(), precincts.end());
+  return b;
+}
+
+const char* const kOrders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
+
+// OpenJPEG's packet iterator walks, for each progression order change (POC)
+// or else once: in the position-led orders (RPCL, PCRL, CPRL) over the
+// tile's positions at the smallest precinct step, for every resolution level
+// and component; in the others over the packets. The walk is weighed with
+// the rest of the work before OpenJPEG starts, eight steps as a sample. The
+// pictures: 8192 x 8192 in two resolution levels, whose precincts are 1
+// sample high in the lower level (2 on the reference grid) and 2 wide in the
+// upper, 2^15 the other way, with code-blocks of 64 x 64 cut by them; so per
+// component N^2 / 64 code-blocks (N / 2 x N / 2 bands in blocks of 64 x 1
+// below, 1 x 64 above), 2N precincts counted in each band (N / 2 below, N / 2
+// in each band above), N packets of a byte each, and a walk of (N / 2)^2
+// positions at both levels, or of the N packets. The work (samples past
+// 2^26, 64 each code-block and precinct, the walk / 8) past 2^23 needs a byte
+// for every 4096: each stream is padded to those bytes, and is read at them
+// (its header: the decoding is not what is weighed) and refused a byte short.
+TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
+  const int64_t n = 8192;
+  for (uint8_t order = 0; order < 5; ++order)
+    for (uint16_t comps : {1, 4})
+      for (size_t changes : {0, 31}) {
+        SCOPED_TRACE(std::string(kOrders[order]) + ", " + std::to_string(comps) + " components, " +
+                     std::to_string(changes) + " changes");
+        CodeStream c = CodeStream()
+                           .Picture(uint32_t(n), uint32_t(n))
+                           .Comps(comps)
+                           .Levels(1)
+                           .LevelPrecincts({0x0F, 0xF1})
+                           .Order(order)
+                           .Data(uint32_t(n * comps));
+        if (changes > 0) c.MainHeader(ProgressionChanges(changes, 2, uint8_t(comps), order));
+        const int64_t walk = int64_t(std::max<size_t>(changes, 1)) * comps * (order >= 2 ? (n / 2) * (n / 2) * 2 : n);
+        const int64_t work = std::max<int64_t>(comps * n * n - (int64_t(1) << 26), 0) +
+                             64 * comps * (n * n / 64 + 2 * n) + (walk + 7) / 8;
+        c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+        const Bytes fits = c.Make();
+        ASSERT_EQ(fits.size(), c.size);
+        --c.size;
+        TIEBitmap bitmap;
+        TIOParamsVals params;
+        const Outcome read = Load(fits, bitmap, params, true);
+        EXPECT_FALSE(read.aborted) << read.message;
+        EXPECT_EQ(params.Width, n);
+        const Outcome refused = Load(c.Make(), bitmap, params, true);
+        EXPECT_TRUE(refused.aborted);
+        EXPECT_NE(refused.message.find(std::to_string(walk) + " steps of the packet walk from " +
+                                       std::to_string(c.size) + " bytes"),
+                  std::string::npos)
+            << refused.message;
+      }
+}
+
+// A review's streams: 4096 x 4096 in 33 resolution levels, the top ones'
+// precincts 2 samples wide in one component and 2 high in another, and a
+// byte for every packet; with 31 progression order changes OpenJPEG walked
+// for 33 s (64 s for 4 components). The walk is refused before it starts,
+// named with its steps: (2048 x 2048 positions) x 33 levels x components, for
+// each change. Led by layers, the same streams walk over their few packets
+// only, and are read.
+TEST(J2000Read, PositionWalksOfFewBytesAreRefused) {
+  const uint8_t levels = 32;
+  Bytes wide(levels + 1, 0xFF), high(levels + 1, 0xFF);
+  wide.back() = 0xF1;  // PPx 1, PPy 15
+  high.back() = 0x1F;
+  auto stream = [&](uint8_t order, uint16_t comps, size_t changes) {
+    Bytes header;
+    for (uint16_t k = 0; k < comps; ++k) {
+      const uint8_t comp = uint8_t(k);
+      const Bytes coc =
+          k % 2 == 0 ? ComponentCoding(comp, levels, 2, 10, wide) : ComponentCoding(comp, levels, 10, 2, high);
+      header.insert(header.end(), coc.begin(), coc.end());
+    }
+    if (changes > 0) {
+      const Bytes poc = ProgressionChanges(changes, levels + 1, uint8_t(comps), order);
+      header.insert(header.end(), poc.begin(), poc.end());
+    }
+    // Each component: 2048 precincts at the top level and one at each of the 32 others.
+    return CodeStream()
+        .Picture(4096, 4096)
+        .Comps(comps)
+        .Levels(levels)
+        .Precinct(15)
+        .Order(order)
+        .MainHeader(header)
+        .Data(uint32_t(2080 * comps))
+        .Make();
+  };
+  const struct {
+    uint8_t order;
+    uint16_t comps;
+    size_t changes;
+  } cases[] = {{2, 2, 31}, {3, 2, 31}, {2, 4, 31}, {2, 2, 0}, {3, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(kOrders[c.order]) + ", " + std::to_string(c.comps) + " components, " +
+                 std::to_string(c.changes) + " changes");
+    const Bytes bytes = stream(c.order, c.comps, c.changes);
+    EXPECT_LT(bytes.size(), 10000u);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    EXPECT_TRUE(r.aborted);
+    const int64_t walk = int64_t(std::max<size_t>(c.changes, 1)) * 2048 * 2048 * 33 * c.comps;
+    EXPECT_NE(r.message.find(std::to_string(walk) + " steps of the packet walk"), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+    const Outcome layers = Load(stream(0, c.comps, c.changes), bitmap, params, true);
+    EXPECT_FALSE(layers.aborted) << layers.message;
   }
 }
 
@@ -935,6 +1161,29 @@ TEST(J2000Resolutions, PicturesLoadAsOpjDecompressReadsThem) {
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+}
+
+// Pictures in the position-led progression orders, with precincts of a few
+// samples and with progression order changes, as opj_compress makes them,
+// load as opj_decompress reads them: the weighing of the packet walk leaves
+// them alone.
+TEST(J2000Layouts, ProgressionOrdersLoadAsOpjDecompressReadsThem) {
+  REQUIRE_OPJ();
+  std::string precincts = "-c ";
+  for (int32_t k = 0; k < 6; ++k) precincts += std::string(k ? "," : "") + "[16,16]";
+  const struct {
+    int32_t comps;
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {1, "rpcl.j2k", "-p RPCL " + precincts},
+      {3, "pcrl.jp2", "-p PCRL " + precincts},
+      {4, "cprl.j2k", "-p CPRL " + precincts},
+      {3, "changes.jp2", "-p RPCL " + precincts + " -POC T1=0,0,1,3,3,RPCL/T1=0,0,1,6,3,PCRL/T1=0,0,1,6,3,CPRL"},
+      {4, "changes.j2k", "-p LRCP -POC T1=0,0,1,6,2,RLCP/T1=0,0,1,6,4,CPRL"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 600, c.comps, c.name, c.args);
 }
 
 // A blank page of A4 at 300 dpi codes in a few hundred bytes: its samples
@@ -1207,6 +1456,187 @@ TEST(J2000Read, OpacityComponentIsTheAlphaChannel) {
   }
 }
 
+// ---- colour-mapped JP2 -------------------------------------------------------------
+
+void PutBigEndian(Bytes& b, uint64_t v, int bytes) {
+  for (int k = bytes - 1; k >= 0; --k) b.push_back(uint8_t(v >> (8 * k)));
+}
+
+Bytes Box(const char* type, const Bytes& contents) {
+  Bytes b;
+  PutBigEndian(b, 8 + contents.size(), 4);
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), contents.begin(), contents.end());
+  return b;
+}
+
+// A JP2 file around a code stream of w x h in comps 8-bit components: the
+// signature and file type boxes, a header box of the image header, a colour
+// specification of the enumerated space and the further boxes, and the code
+// stream's box.
+Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes) {
+  Bytes ihdr, colr = {1, 0, 0};
+  PutBigEndian(ihdr, h, 4);
+  PutBigEndian(ihdr, w, 4);
+  PutBigEndian(ihdr, comps, 2);
+  ihdr.insert(ihdr.end(), {7, 7, 0, 0});
+  PutBigEndian(colr, space, 4);
+  Bytes header = Box("ihdr", ihdr);
+  for (const Bytes& more : {Box("colr", colr), boxes}) header.insert(header.end(), more.begin(), more.end());
+  Bytes b = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+  for (const Bytes& more : {Box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}), Box("jp2h", header),
+                            Box("jp2c", codeStream)})
+    b.insert(b.end(), more.begin(), more.end());
+  return b;
+}
+
+// A palette box (pclr) of the rows, each column of the given Bi (its bits
+// less one) in whole bytes; a component mapping box (cmap) that takes
+// palette column k through component 0 for channel k; and channel
+// definitions (cdef) of channel, type and association.
+Bytes PaletteBoxes(const Bytes& bits, const std::vector<std::vector<uint32_t>>& rows, const Bytes& columns) {
+  Bytes pclr, cmap;
+  PutBigEndian(pclr, rows.size(), 2);
+  pclr.push_back(uint8_t(bits.size()));
+  pclr.insert(pclr.end(), bits.begin(), bits.end());
+  for (const std::vector<uint32_t>& row : rows)
+    for (size_t k = 0; k < bits.size(); ++k) PutBigEndian(pclr, row[k], ((bits[k] & 0x7F) + 8) / 8);
+  for (uint8_t column : columns) cmap.insert(cmap.end(), {0, 0, 1, column});
+  Bytes b = Box("pclr", pclr);
+  const Bytes mapping = Box("cmap", cmap);
+  b.insert(b.end(), mapping.begin(), mapping.end());
+  return b;
+}
+
+Bytes ChannelDefinitions(const std::vector<std::array<uint16_t, 3>>& channels) {
+  Bytes b;
+  PutBigEndian(b, channels.size(), 2);
+  for (const auto& c : channels)
+    for (uint16_t v : c) PutBigEndian(b, v, 2);
+  return Box("cdef", b);
+}
+
+// A one-component code stream of palette indexes (a JP2 whose palette box
+// and component mapping say which colour each stands for) reads as the
+// palette's colours, as opj_decompress applies it: RGB, grey for a grey
+// palette, opacity where the channel definitions give it. Indexes past the
+// palette's end take its last row. What is not read says why: a palette into
+// CMYK or e-sYCC, more than four columns, and mappings that name what is not
+// there or that OpenJPEG reads otherwise than they say.
+TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const int32_t w = 37, h = 23;
+  std::vector<int32_t> indexes;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) indexes.push_back((x / 3 + y / 2) % 20);
+  testsupport::WriteFileBytes(dir / "index.pgm", Pnm(w, h, 1, 255, indexes));
+  const Bytes single = Compress(dir, "index.pgm", "index.j2k", "-n 2");
+  const Bytes tiled = Compress(dir, "index.pgm", "tiled.j2k", "-n 2 -t 16,16");
+  std::vector<std::vector<uint32_t>> rows, wide;
+  for (uint32_t i = 0; i < 20; ++i) {
+    rows.push_back({i * 13, 255 - i * 11, i * i % 256, 255 - i * 7});
+    wide.push_back({i * 3000 + 17, 65535 - i * 2500, i * 99, 0});
+  }
+  const std::vector<std::vector<uint32_t>> shorter(rows.begin(), rows.begin() + 8);
+  const Bytes rgb = {7, 7, 7}, columns = {0, 1, 2};
+  const struct {
+    const char* name;
+    const Bytes& codeStream;
+    uint32_t space;
+    Bytes boxes;
+    int32_t samples;
+    bool alpha;
+  } cases[] = {
+      {"an RGB palette", single, 16, PaletteBoxes(rgb, rows, columns), 3, false},
+      {"an RGB palette, in tiles", tiled, 16, PaletteBoxes(rgb, rows, columns), 3, false},
+      {"a grey palette", single, 17, PaletteBoxes({7}, rows, {0}), 1, false},
+      {"a palette of 16 bits", single, 16, PaletteBoxes({15, 15, 15}, wide, columns), 3, false},
+      {"a palette shorter than its indexes", tiled, 16, PaletteBoxes(rgb, shorter, columns), 3, false},
+      {"an RGBA palette", tiled, 16,
+       [&] {
+         Bytes b = PaletteBoxes({7, 7, 7, 7}, rows, {0, 1, 2, 3});
+         const Bytes cdef = ChannelDefinitions({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
+         b.insert(b.end(), cdef.begin(), cdef.end());
+         return b;
+       }(),
+       3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = JP2Around(c.codeStream, w, h, 1, c.space, c.boxes);
+    testsupport::WriteFileBytes(dir / "mapped.jp2", std::string(bytes.begin(), bytes.end()));
+    const std::vector<Component> comps = Decompress(dir, "mapped.jp2");
+    ASSERT_EQ(comps.size(), c.boxes == PaletteBoxes({7}, rows, {0}) ? 1u : c.alpha ? 4u : 3u);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome header = Load(bytes, bitmap, params, true);
+    ASSERT_FALSE(header.aborted) << header.message;
+    EXPECT_EQ(params.SamplesPerPixel, c.samples);
+    EXPECT_EQ(params.BitsPerSample, comps[0].prec);
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted) << r.message;
+    std::string expected, alpha;
+    for (size_t i = 0; i < size_t(w * h); ++i) {
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        const Component& comp = comps[size_t(c.samples == 1 ? 0 : ch)];
+        expected += char(Top8(comp.samples[i], comp.prec));
+      }
+      if (c.alpha) alpha += char(Top8(comps[3].samples[i], comps[3].prec));
+    }
+    EXPECT_EQ(RGBOf(bitmap), expected);
+    EXPECT_EQ(AlphaOf(bitmap), alpha);
+  }
+
+  // Channels that map the palette's columns in another order, which
+  // OpenJPEG does not apply, read as the mapping says: here as the palette
+  // in order.
+  std::vector<std::vector<uint32_t>> turned;
+  for (const auto& row : rows) turned.push_back({row[1], row[2], row[0]});
+  TIEBitmap inOrder, mapped;
+  TIOParamsVals params;
+  ASSERT_FALSE(Load(JP2Around(single, w, h, 1, 16, PaletteBoxes(rgb, rows, columns)), inOrder, params).aborted);
+  const Outcome r = Load(JP2Around(single, w, h, 1, 16, PaletteBoxes(rgb, turned, {2, 0, 1})), mapped, params);
+  ASSERT_FALSE(r.aborted) << r.message;
+  EXPECT_EQ(RGBOf(mapped), RGBOf(inOrder));
+
+  const struct {
+    const char* name;
+    uint32_t space;
+    Bytes boxes;
+    const char* message;
+  } refused[] = {
+      {"a palette into CMYK", 12, PaletteBoxes({7, 7, 7, 7}, rows, {0, 1, 2, 3}), "the CMYK colour space is not read"},
+      {"a palette into e-sYCC", 24, PaletteBoxes(rgb, rows, columns), "the e-sYCC colour space is not read"},
+      {"five columns", 16,
+       PaletteBoxes({7, 7, 7, 7, 7}, std::vector<std::vector<uint32_t>>(4, {1, 2, 3, 4, 5}), {0, 1, 2, 3, 4}),
+       "5 components; 1 to 4 are read"},
+      {"a mapping through a component the stream lacks", 16,
+       [&] {
+         Bytes b = PaletteBoxes(rgb, rows, columns);
+         b[b.size() - 11] = 1;  // the first channel's CMP
+         return b;
+       }(),
+       "the component mapping names component 1 of 1"},
+      {"a channel that takes the component as it is", 16,
+       [&] {
+         Bytes b = PaletteBoxes(rgb, rows, columns);
+         b[b.size() - 2] = 0;  // the last channel's MTYP
+         return b;
+       }(),
+       "a component mapping that takes a component as it is is not read"},
+      {"a column mapped twice", 16, PaletteBoxes(rgb, rows, {0, 1, 1}), "names palette column 1 twice"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(JP2Around(single, w, h, 1, c.space, c.boxes), bitmap, params, true);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+  }
+}
+
 // ---- writing ------------------------------------------------------------------------
 
 // A picture whose pixels all differ, in ie24RGB.
@@ -1418,6 +1848,31 @@ TEST(J2000Write, FailureSaysWhy) {
     WriteJ2000Stream(out, c.bitmap, c.params, 0, progress);
     EXPECT_TRUE(aborting);
     EXPECT_EQ(progress.AbortMessage(), c.message);
+    EXPECT_EQ(out.Size(), 0);
+  }
+}
+
+// The caller's flag stops a write between two rows of the picture handed to
+// OpenJPEG, which then writes nothing.
+TEST(J2000Write, TheCallersFlagStopsTheWriteBetweenRows) {
+  TIEBitmap bitmap;
+  Picture(bitmap, 64, 200);
+  for (int32_t format : {0, 1}) {
+    SCOPED_TRACE(format);
+    TMemoryStream out;
+    TIOParamsVals params;
+    std::atomic<bool> aborting{false};
+    std::vector<int32_t> events;
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    progress.OnProgress = [&](TObject*, int32_t percent) {
+      events.push_back(percent);
+      if (percent >= 10) aborting = true;
+    };
+    WriteJ2000Stream(out, bitmap, params, format, progress);
+    EXPECT_EQ(events.back(), 10);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(progress.AbortMessage(), "");
     EXPECT_EQ(out.Size(), 0);
   }
 }
