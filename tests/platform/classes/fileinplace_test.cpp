@@ -1014,9 +1014,10 @@ TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
   } const cases[] = {
       {"the old file written",
        [](const fs::path&, const fs::path& aside) {
-         ASSERT_TRUE(attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
-                                     "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
-                                     aside));
+         ASSERT_TRUE(
+             attributes::Set("touch -r \"$F\" \"$D/times\" && printf theirs | dd of=\"$F\" bs=1 seek=100 "
+                             "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
+                             aside));
        },
        now, "theirs"},
       {"the name saved over",
