@@ -323,6 +323,11 @@ void EncodePixels(void* context) {
   j_compress_ptr c = j.C;
   j_decompress_ptr d = j.D;
   jpeg_copy_critical_parameters(d, c);
+  // A zero step, which a decoder takes as leaving its coefficient out, is no
+  // step an encoder can divide by: the finest step codes the pixels there.
+  for (JQUANT_TBL* table : c->quant_tbl_ptrs)
+    if (table)
+      for (UINT16& step : table->quantval) step = std::max<UINT16>(step, 1);
   c->write_JFIF_header = d->saw_JFIF_marker;
   c->image_width = j.OutW;
   c->image_height = j.OutH;

@@ -426,6 +426,15 @@ Raster Turned(const Raster& r, TIEJpegTransform t) {
 // transform turns it whole: its pixels are the source's, moved, within what
 // one more coding at the source's quality changes. Where the sizes do not
 // ask for recoding, the lossless transform serves.
+// The picture with the last step of its first quantisation table 0, which
+// decoders read (that coefficient counts as 0) and encoders cannot divide by.
+std::string WithZeroStep(std::string jpeg) {
+  const size_t dqt = jpeg.find("\xFF\xDB");
+  if (dqt == std::string::npos || dqt + 5 + 64 > jpeg.size() || (uint8_t(jpeg[dqt + 4]) >> 4) != 0) return {};
+  jpeg[dqt + 5 + 63] = 0;
+  return jpeg;
+}
+
 TEST(JpegRecodedTransform, APictureSmallerThanAUnitTurnsWhole) {
   REQUIRE_JPEG_TOOLS();
   const struct {
@@ -440,6 +449,7 @@ TEST(JpegRecodedTransform, APictureSmallerThanAUnitTurnsWhole) {
       {"13 x 40, 4:2:0, progressive", MakeJpeg(Textured(13, 40), {"-progressive"}), 16, 16},
       {"40 x 6, 4:2:2", MakeJpeg(Textured(40, 6), {"-sample", "2x1"}), 16, 8},
       {"7 x 30, grayscale", MakeJpeg(Textured(7, 30), {"-grayscale"}), 8, 8},
+      {"8 x 8, 4:2:0, a zero step in its table", WithZeroStep(MakeJpeg(Textured(8, 8))), 16, 16},
   };
   for (const auto& src : sources) {
     ASSERT_FALSE(src.jpeg.empty()) << src.what;
