@@ -29,6 +29,9 @@ duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp ioth
 # by a wait with abort, the JPEG 2000 reader stopped from another thread
 duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp callerstop_test.cpp iej2000_test.cpp
   FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*:J2000Read.TheCallersFlag*")
+# a layers or objects load stopped from another thread
+duplexion_thread_tests(test_imaging_vector FILES vectorstop_test.cpp
+  FILTER "VectorStop.TheCallersStopReachesThePicturesAnotherComponentLoads")
 # the text control's paste while another thread holds the clipboard
 duplexion_thread_tests(test_imaging_view FILES ietextc_test.cpp
   FILTER "TextControlTest.AClipboardThatCannotBeOpenedChangesNothing")

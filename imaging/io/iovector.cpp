@@ -7,16 +7,23 @@ TIEIOVectorLoads IEIOVectorLoads;
 
 void TVovidErIO::LoadFromFileVector(const std::string& fileName, int32_t fileType) {
   if (!IEIOVectorLoads.LoadFile) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadFile");
-  // The vector unit raises the flag through SetAborting, which reads as a
-  // stop by the caller; what it says is that the data was refused.
-  SetAborting(false);
-  IEIOVectorLoads.LoadFile(*this, fileName, fileType);
-  if (Aborting()) FailWith(ReadFailure(fileType));
+  TIEVectorLoad load;
+  {
+    // Each picture of the stream is a step of this load: the caller's stop reaches it.
+    TOneOperation operation(*this);
+    load = IEIOVectorLoads.LoadFile(*this, fileName, fileType);
+  }
+  // A load the caller stopped says so; any other failure names the format.
+  if (!load.Loaded && !StoppedByCaller()) FailWith(ReadFailure(fileType));
+  if (load.Temporary) DoFinishWork();
 }
 
 void TVovidErIO::LoadFromStreamVector(TStream& stream, int32_t fileType) {
   if (!IEIOVectorLoads.LoadStream) IERaiseSlotNotInstalled("IEIOVectorLoads.LoadStream");
-  SetAborting(false);
-  IEIOVectorLoads.LoadStream(*this, stream, fileType);
-  if (Aborting()) FailWith(ReadFailure(fileType));
+  bool loaded = false;
+  {
+    TOneOperation operation(*this);
+    loaded = IEIOVectorLoads.LoadStream(*this, stream, fileType);
+  }
+  if (!loaded && !StoppedByCaller()) FailWith(ReadFailure(fileType));
 }

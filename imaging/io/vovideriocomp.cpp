@@ -22,6 +22,9 @@ constexpr int32_t kDefaultDpi = 300;  // the view unit's print resolution
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr const char* kStoppedByCaller = "stopped by the caller";
 
+// The component whose TOneOperation is innermost on this thread.
+thread_local TVovidErIO* tOperation = nullptr;
+
 }  // namespace
 
 TVovidErIO::TVovidErIO(TComponent* owner) : TComponent(owner), TIEAttachedImage(*this, bvEmptyTarget) {
@@ -39,6 +42,9 @@ std::unique_ptr<TVovidErIO> TVovidErIO::CreateFromBitmap(TIEBitmap* bitmap) {
 }
 
 TVovidErIO::~TVovidErIO() {
+  // First: a thread raising the operation's flag may be reaching this step.
+  if (TVovidErIO* operation = operation_.load()) operation->DropStep(this);
+  ReleaseSteps();
   WaitThreads(false);
   workers_.clear();  // joins: each has left the pending list and touches nothing more
   CloseOpenDocuments();
@@ -125,6 +131,7 @@ void TVovidErIO::WaitThreads(bool abort) {
       }
       count = pending_.size();
     }
+    if (abort) StopSteps();
     if (count == 0) return;
     allDone_.WaitFor(INFINITE);
   }
@@ -185,14 +192,69 @@ void TVovidErIO::DoFinishWork() {
 void TVovidErIO::SetAborting(bool v) {
   if (v) {
     NoteAbortReason(kStoppedByCaller);
-  } else {
-    // An operation starts by clearing the flag: one that a wait with abort
-    // stopped, before it started or while it did, must not run on.
-    if (StoppedByWait()) return;
+    aborting_.store(true);
+    StopSteps();
+    return;
+  }
+  // An operation starts by clearing the flag: one that a wait with abort
+  // stopped, before it started or while it did, must not run on.
+  if (StoppedByWait()) return;
+  JoinOperation();
+  // A step of this component's own operation after a stop or a failure.
+  if (tOperation == this && aborting_.load()) return;
+  {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_.clear();
   }
-  aborting_.store(v);
+  aborting_.store(false);
+  // The operation stopped before this step started, or while it cleared the flag.
+  if (TVovidErIO* operation = operation_.load(); operation && operation->aborting_.load()) {
+    NoteAbortReason(kStoppedByCaller);
+    aborting_.store(true);
+  }
+}
+
+TVovidErIO::TOneOperation::TOneOperation(TVovidErIO& io) : io_(io), before_(tOperation) {
+  if (io.operationDepth_++ == 0) io.SetAborting(false);
+  tOperation = &io;
+}
+
+TVovidErIO::TOneOperation::~TOneOperation() {
+  tOperation = before_;
+  if (--io_.operationDepth_ == 0) io_.ReleaseSteps();
+}
+
+bool TVovidErIO::OperationStopped() { return tOperation && tOperation->aborting_.load(); }
+
+bool TVovidErIO::StoppedByCaller() const { return aborting_.load() && AbortMessage() == kStoppedByCaller; }
+
+void TVovidErIO::JoinOperation() {
+  TVovidErIO* outer = tOperation;
+  TVovidErIO* current = operation_.load();
+  if (!outer || outer == current) return;
+  // An operation is never a step of its own steps.
+  for (TVovidErIO* o = outer; o; o = o->operation_.load())
+    if (o == this) return;
+  if (current) current->DropStep(this);
+  operation_.store(outer);
+  std::lock_guard<std::mutex> held(outer->stepsLock_);
+  outer->steps_.push_back(this);
+}
+
+void TVovidErIO::StopSteps() {
+  std::lock_guard<std::mutex> held(stepsLock_);
+  for (TVovidErIO* step : steps_) step->SetAborting(true);
+}
+
+void TVovidErIO::DropStep(TVovidErIO* step) {
+  std::lock_guard<std::mutex> held(stepsLock_);
+  std::erase(steps_, step);
+}
+
+void TVovidErIO::ReleaseSteps() {
+  std::lock_guard<std::mutex> held(stepsLock_);
+  for (TVovidErIO* step : steps_) step->operation_.store(nullptr);
+  steps_.clear();
 }
 
 bool TVovidErIO::StoppedByWait() {

@@ -161,6 +161,32 @@ public:
   // True on one of this component's pending workers.
   bool IsWorkerThread();
 
+  // ---- operations made of other loads and saves ----
+  // A layers or objects stream is loaded or saved picture by picture through
+  // components of its own, or through this one. While a TOneOperation lives,
+  // the loads and saves that start on its thread are steps of this
+  // component's one operation: raising this flag (from an event, another
+  // thread or a wait with abort) raises theirs, a step that starts after it
+  // starts stopped, and no step clears it. The first scope of a component
+  // starts its operation: it clears the flag as any load does.
+  class TOneOperation {
+  public:
+    explicit TOneOperation(TVovidErIO& io);
+    ~TOneOperation();
+    TOneOperation(const TOneOperation&) = delete;
+    TOneOperation& operator=(const TOneOperation&) = delete;
+
+  private:
+    TVovidErIO& io_;
+    TVovidErIO* before_;
+  };
+  // True inside a TOneOperation on this thread whose flag is raised: work
+  // between its steps stops there.
+  static bool OperationStopped();
+  // The flag was raised by the caller (SetAborting, a wait with abort), not
+  // by a failure.
+  bool StoppedByCaller() const;
+
   // ---- notifications ----
   TIEProgressEvent OnProgress;
   TIENotifyEvent OnFinishWork;
@@ -453,6 +479,14 @@ private:
   friend class TIEIOThread;
   // True on a worker that a wait with abort stopped.
   bool StoppedByWait();
+  // Under another component's operation on this thread, this component's
+  // work becomes one of its steps (TOneOperation).
+  void JoinOperation();
+  // Raises the flag of every step.
+  void StopSteps();
+  void DropStep(TVovidErIO* step);
+  // The operation has ended: its steps are on their own again.
+  void ReleaseSteps();
   void NotifyOrPost(uint32_t msg, uintptr_t wParam, const std::function<void()>& direct);
   void AfterLoadDpi(bool updateTarget);
   // The savers' metadata step: IPTC, EXIF and XMP into JpegMarkers.
@@ -490,6 +524,13 @@ private:
 
   std::atomic<bool> asyncMode_{false};
   std::atomic<bool> aborting_{false};
+  // The operation this component's work is a step of, and the steps of its
+  // own; both set and cleared on the operation's thread, the steps read by a
+  // thread that raises the flag, the operation by a worker of this one's.
+  std::atomic<TVovidErIO*> operation_{nullptr};
+  int32_t operationDepth_ = 0;
+  std::mutex stepsLock_;
+  std::vector<TVovidErIO*> steps_;
   // The abort flag's reason; a worker writes it while the caller may read.
   mutable std::mutex abortMessageLock_;
   std::string abortMessage_;

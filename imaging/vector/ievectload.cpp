@@ -34,7 +34,7 @@ bool LoadIntoVectorView(TVovidErVect& view, const std::string& fileName, int32_t
   }
 }
 
-void LoadFile(TVovidErIO& io, const std::string& fileName, int32_t fileType) {
+TIEVectorLoad LoadFile(TVovidErIO& io, const std::string& fileName, int32_t fileType) {
   TIEView* attached = io.AttachedVovidEr();
   auto* vect = dynamic_cast<TVovidErVect*>(attached);
   auto* layered = dynamic_cast<TVovidErView*>(attached);
@@ -66,11 +66,10 @@ void LoadFile(TVovidErIO& io, const std::string& fileName, int32_t fileType) {
     ok = false;
   }
   io.Params().FileType = fileType;
-  io.SetAborting(!ok);
-  if (temporary) io.DoFinishWork();
+  return {.Loaded = ok, .Temporary = temporary};
 }
 
-void LoadStream(TVovidErIO& io, TStream& stream, int32_t fileType) {
+bool LoadStream(TVovidErIO& io, TStream& stream, int32_t fileType) {
   TIEView* attached = io.AttachedVovidEr();
   auto* vect = dynamic_cast<TVovidErVect*>(attached);
   auto* layered = dynamic_cast<TVovidErView*>(attached);
@@ -86,7 +85,7 @@ void LoadStream(TVovidErIO& io, TStream& stream, int32_t fileType) {
     ok = false;
   }
   io.Params().FileType = fileType;
-  io.SetAborting(!ok);
+  return ok;
 }
 
 }  // namespace

@@ -615,7 +615,10 @@ bool TVovidErVect::LoadObjectsFromStream(TStream& stream) {
         const int32_t m = int32_t(mr.ReadU32LE());
         if (m < 0 || m > mr.Remaining() / kMinRecordBytes) TIEBoundedReader::ThrowShort();
         TVectObjectReader reader(*this, records, version);
-        for (int32_t i = 0; i < m; ++i) reader.Record(0);
+        for (int32_t i = 0; i < m && ok; ++i) {
+          reader.Record(0);
+          ok = !TVovidErIO::OperationStopped();
+        }
       }
     }
   } catch (const EIEVectError&) {
@@ -644,6 +647,8 @@ void TVovidErVect::SaveAllToStream(TStream& stream, int32_t codec) {
   out.I32(0);
   out.Flush(stream);
   SaveLayersToStream(stream, codec);
+  // Layers whose pictures were stopped or failed are not followed by objects.
+  if (codec > 0 && GetIO()->Aborting()) return;
   const int64_t p = stream.Position();
   if (p > INT32_MAX) throw EIEVectError("Layers too large for a layers-and-objects stream");
   stream.SetPosition(0);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ void TVovidErView::SaveLayersToStream(TStream& stream, int32_t codec) {
   if (currentLayer_ >= 0) layers_[size_t(currentLayer_)]->Bitmap = bitmap_;
 
   const int32_t count = GetLayerCount();
+  const bool rawCodec = codec == kCodecDeflatedRaw || codec == kCodecRaw;
+  // The pictures are one save: a stop or a failure of one ends it.
+  std::optional<TVovidErIO::TOneOperation> operation;
+  if (!rawCodec) operation.emplace(*GetIO());
   TIERecordWriter w;
   w.Bytes(kLayersMagic, 13);
   w.I32(kLayersVersion);
@@ -230,7 +235,7 @@ void TVovidErView::SaveLayersToStream(TStream& stream, int32_t codec) {
     w.Flush(stream);
     stream.SetPosition(at);
     SetCurrentLayer(i);
-    if (codec == kCodecDeflatedRaw || codec == kCodecRaw) {
+    if (rawCodec) {
       WriteRawImage(stream, *bitmap_, codec);
     } else {
       TVovidErIO* io = GetIO();
@@ -254,6 +259,7 @@ void TVovidErView::SaveLayersToStream(TStream& stream, int32_t codec) {
       io->SaveToStream(stream, codec);
     }
     stream.Seek(0, soEnd);
+    if (!rawCodec && GetIO()->Aborting()) break;
   }
 }
 
@@ -275,11 +281,19 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
   const bool knownCodec = rawCodec || (codec > 0 && codec != ioLYR && IEFileFormatFindById(codec) != nullptr);
   if (version > 0 && knownCodec && count >= 1 && count <= Remaining(stream, end) / kMinLayerRecord) {
     TLayerStateScope state(*this, false);
+    // The pictures are one load: the caller's stop of it reaches each.
+    std::optional<TVovidErIO::TOneOperation> operation;
+    if (!rawCodec) operation.emplace(*GetIO());
     for (int32_t i = GetLayerCount() - 1; i >= 1; --i) RemoveLayer(i);
     SetCurrentLayer(0);
     result = true;
     try {
       for (int32_t i = 0; i < count && result; ++i) {
+        // A raw picture is read whole: a stop is seen between them.
+        if (TVovidErIO::OperationStopped()) {
+          result = false;
+          break;
+        }
         if (i > 0) AddLayer();
         SetCurrentLayer(i);
         TIELayer& layer = *layers_[size_t(i)];

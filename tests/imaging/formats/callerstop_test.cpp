@@ -28,6 +28,7 @@
 #include "platform/wic/hdphoto.h"
 #include "tests/imaging/formats/dicomtest.h"
 #include "tests/imaging/formats/dngtest.h"
+#include "tests/imaging/formats/stoptest.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -42,49 +43,9 @@ constexpr int64_t kWindow = 65536;
 constexpr int64_t kRowBytes = int64_t(kSide) * 3;
 constexpr int64_t kSlack = kWindow + 4 * kRowBytes;
 
-// Noise in 256 colours, so that every format keeps it as it is (GIF without
-// a quantizer) and no compressor makes it small.
-void Noise(TIEBitmap& b) {
-  b.Allocate(kSide, kSide, ie24RGB);
-  TRGB palette[256];
-  uint32_t seed = 12345;
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return uint8_t(seed >> 24);
-  };
-  for (TRGB& c : palette) c = TRGB{next(), next(), next()};
-  for (int32_t y = 0; y < kSide; ++y) {
-    auto* row = static_cast<TRGB*>(b.GetScanline(y));
-    for (int32_t x = 0; x < kSide; ++x) row[x] = palette[next()];
-  }
-}
+void Noise(TIEBitmap& b) { stoptest::Noise(b, kSide); }
 
-// A memory stream that counts what is read or written once the flag is up,
-// and raises it (through Raise) once a read has brought in data past Mark.
-class TWatchedStream : public TMemoryStream {
-public:
-  std::atomic<bool>* Flag = nullptr;
-  int64_t Mark = -1;
-  std::function<void()> Raise;
-  int64_t After = 0;
-
-  int32_t Read(void* buffer, int32_t count) override {
-    const bool stopped = Flag && Flag->load();
-    const int32_t n = TMemoryStream::Read(buffer, count);
-    if (stopped) After += n;
-    if (!stopped && Mark >= 0 && n > 0 && Position() > Mark) {
-      Mark = -1;
-      Raise();
-    }
-    return n;
-  }
-  int32_t Write(const void* buffer, int32_t count) override {
-    const bool stopped = Flag && Flag->load();
-    const int32_t n = TMemoryStream::Write(buffer, count);
-    if (stopped) After += n;
-    return n;
-  }
-};
+using stoptest::TWatchedStream;
 
 enum TTrigger : uint8_t {
   AtTenPercent,  // from the progress event, at the first report of 10 % or more
