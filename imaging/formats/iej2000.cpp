@@ -660,7 +660,7 @@ bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start, TJP2Box*
 }
 
 // What a JP2 header box says of the colours (ISO/IEC 15444-1 I.5.3): the
-// enumerated colour space of the first colour specification, a palette with
+// enumerated colour space of the first colr box, a palette with
 // the component mapping that applies it, and the channel definitions.
 struct TJP2Colour {
   struct TMapping {

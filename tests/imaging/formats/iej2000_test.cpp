@@ -1471,9 +1471,9 @@ Bytes Box(const char* type, const Bytes& contents) {
 }
 
 // A JP2 file around a code stream of w x h in comps 8-bit components: the
-// signature and file type boxes, a header box of the image header, a colour
-// specification of the enumerated space and the further boxes, and the code
-// stream's box.
+// signature and file type boxes, a header box of the image header, a colr
+// box of the enumerated space and the further boxes, and the code stream's
+// box.
 Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes) {
   Bytes ihdr, colr = {1, 0, 0};
   PutBigEndian(ihdr, h, 4);
@@ -1600,6 +1600,12 @@ TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
   ASSERT_FALSE(r.aborted) << r.message;
   EXPECT_EQ(RGBOf(mapped), RGBOf(inOrder));
 
+  // The palette boxes with one byte of the component mapping changed.
+  const auto mappingWith = [&](size_t fromEnd, uint8_t value) {
+    Bytes b = PaletteBoxes(rgb, rows, columns);
+    b[b.size() - fromEnd] = value;
+    return b;
+  };
   const struct {
     const char* name;
     uint32_t space;
@@ -1611,19 +1617,9 @@ TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
       {"five columns", 16,
        PaletteBoxes({7, 7, 7, 7, 7}, std::vector<std::vector<uint32_t>>(4, {1, 2, 3, 4, 5}), {0, 1, 2, 3, 4}),
        "5 components; 1 to 4 are read"},
-      {"a mapping through a component the stream lacks", 16,
-       [&] {
-         Bytes b = PaletteBoxes(rgb, rows, columns);
-         b[b.size() - 11] = 1;  // the first channel's CMP
-         return b;
-       }(),
+      {"a mapping through a component the stream lacks", 16, mappingWith(11, 1),  // the first channel's CMP
        "the component mapping names component 1 of 1"},
-      {"a channel that takes the component as it is", 16,
-       [&] {
-         Bytes b = PaletteBoxes(rgb, rows, columns);
-         b[b.size() - 2] = 0;  // the last channel's MTYP
-         return b;
-       }(),
+      {"a channel that takes the component as it is", 16, mappingWith(2, 0),  // the last channel's MTYP
        "a component mapping that takes a component as it is is not read"},
       {"a column mapped twice", 16, PaletteBoxes(rgb, rows, {0, 1, 1}), "names palette column 1 twice"},
   };
