@@ -33,10 +33,15 @@ constexpr TViewerText kCannotShow{"IDS_CannotShow",
                                   "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
 
-void ScanInto(TDirectoryScan& list, const std::string& folder) {
-  // An old picture that a turn killed halfway left beside its free name
-  // is back there before the folder is listed.
-  ClearReplaceLeftovers(folder);
+// settled: the folder last looked at for what a killed turn left. An old
+// picture that a turn killed halfway left beside its free name is back there
+// before the folder is first listed; read again, the folder needs no second
+// look, as the next turn there settles whatever is left itself.
+void ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled) {
+  if (folder != settled) {
+    ClearReplaceLeftovers(folder);
+    settled = folder;
+  }
   list.Clear();
   list.Scan(folder, kImageExtensions, 255, 0);
   list.Sort();
@@ -58,7 +63,7 @@ int32_t FindEntry(TDirectoryScan& list, const std::string& name) {
 }  // namespace
 
 void TViewerMain::ScanFolder(const std::string& folder) {
-  ScanInto(*folderList_, folder);
+  ScanInto(*folderList_, folder, settledFolder_);
   currentIndex_ = 0;
 }
 
@@ -69,7 +74,7 @@ void TViewerMain::OpenFile(const std::string& fileName) {
   auto scanned = std::make_unique<TDirectoryScan>();
   int32_t found = -1;
   if (HasImageExtension(name)) {
-    ScanInto(*scanned, ExtractFilePath(name));
+    ScanInto(*scanned, ExtractFilePath(name), settledFolder_);
     found = FindEntry(*scanned, name);
   }
   if (found < 0) {

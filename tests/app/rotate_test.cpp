@@ -605,6 +605,20 @@ TEST_F(RotateTest, ATurnKilledInItsLastStepLeavesTheOriginalAndTheNextTurnNothin
   EXPECT_TRUE(testsupport::DjpegFile(next).pixels == testsupport::DjpegBytes(JpegtranBytes(other, "90")).pixels);
 }
 
+// Where two names cannot be swapped, a turn killed after it moved the old
+// picture aside leaves it under a hidden name of the turn's own: the viewer
+// started in that folder lists it under its name again, as it was.
+TEST_F(RotateTest, AnOldPictureAKilledTurnMovedAsideIsBackWhenTheViewerStarts) {
+  const std::string bytes = Jpeg(48, 32), other = Jpeg(32, 48, 5);
+  const fs::path next = Add("next.jpg", other);
+  WriteFileBytes(folder / ".moved.jpg.k3x9q0ab.duplexion-old", bytes);
+  Start(next);
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"moved.jpg", "next.jpg"}));
+  EXPECT_TRUE(ReadFileBytes(folder / "moved.jpg") == bytes);
+  driver->Key(win::VK_HOME);
+  ExpectShown(folder / "moved.jpg");
+}
+
 // Another program writes another picture of the same length into the shown
 // file in the turn's very last step and sets its times back, as tools that
 // keep times do: nothing about its size or write time tells. The turn is
