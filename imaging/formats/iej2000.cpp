@@ -521,6 +521,18 @@ struct TJ2000PacketLayout {
       default: return true;
     }
   }
+  // Whether the passes reach every resolution level of every component. Of
+  // a tile whose progression order changes leave a level out, OpenJPEG's
+  // tile call gives the samples of the highest level it read only, packed.
+  bool EveryResolution() const {
+    for (uint32_t k = 0; k < comps && !changes.empty(); ++k)
+      for (uint32_t r = 0; r < comp[k].levels; ++r)
+        if (std::none_of(changes.begin(), changes.end(), [&](const TPass& p) {
+              return p.rs <= r && r < p.re && p.cs <= k && k < (p.ce == 0 ? comps : p.ce) && p.lye > 0;
+            }))
+          return false;
+    return true;
+  }
   // What tile p, q of the grid holds, component by component, resolution
   // level by level and band by band.
   TJ2000TileCost Tile(int64_t p, int64_t q) const {
@@ -816,11 +828,12 @@ struct TJ2000TileParts {
   };
   struct TTile {
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> coding;
-    int64_t declared = 1;
+    int64_t declared = 1, seen = 0;
   };
   std::vector<TPart> parts;
   std::map<int64_t, TTile> tiles;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
+  bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
 
   // From at, to the end of the stream; tiles is the count the grid has.
   void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount) {
@@ -832,9 +845,10 @@ struct TJ2000TileParts {
     while (r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
       const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
       const int64_t end = psot == 0 ? last : std::min(size, at + psot);
-      if (index >= tileCount || end < at + kTilePartBytes) break;
+      if (index >= tileCount || end < at + kTilePartBytes || (psot != 0 && at + psot > last)) break;
       TTile& tile = tiles[index];
       tile.declared = std::max<int64_t>(tile.declared, b[11]);
+      ++tile.seen;
       int64_t sod = at + 12;
       for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
            sod += 2 + length) {
@@ -850,6 +864,12 @@ struct TJ2000TileParts {
       dataBytes += end - sod - 2;
       at = end;
     }
+    cut = at != last;
+  }
+  // Every tile of the grid with all its tile-parts, whole.
+  bool Complete(int64_t tileCount) const {
+    return !cut && int64_t(tiles.size()) == tileCount &&
+           std::all_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.second.seen >= t.second.declared; });
   }
   // The layout of tile p, q: the main header's as the tile's own segments
   // leave it. False when one is unreadable.
@@ -974,6 +994,9 @@ private:
   std::vector<std::vector<uint8_t>> planes_;
   std::vector<TChannelSamples> samples_;
   TJP2Colour jp2_;
+  // Every tile holds every resolution level of every component, whole: only
+  // then do OpenJPEG's tile calls give each tile at its full size.
+  bool tilesWhole_ = false;
   bool offLevel_ = false;  // a decoded sample differs from its component's zero level
   bool stopped_ = false;   // the caller's flag stopped the decoding
   int32_t width_ = 0, height_ = 0;
@@ -1097,9 +1120,13 @@ bool TJ2000Reader::Decode() {
                 " bytes");
   const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
   progress_.Begin(int32_t(decoding + height_));
-  bool whole = grid_.TilesAcross() == 1 && grid_.TilesDown() == 1;
-  for (const TJ2000Channel& c : channels_) whole = whole && c.column < 0;
-  if (whole) {
+  // A tile left at a lower resolution, or cut short, is placed by OpenJPEG
+  // itself, decoding the picture whole.
+  const bool palette =
+      std::any_of(channels_.begin(), channels_.end(), [](const TJ2000Channel& c) { return c.column >= 0; });
+  if (palette && !tilesWhole_)
+    return Fail("a colour-mapped picture whose tiles leave resolution levels out, or are cut short, is not read");
+  if (!palette && (!tilesWhole_ || (grid_.TilesAcross() == 1 && grid_.TilesDown() == 1))) {
     if (progress_.Aborted()) return stopped_ = true;
     if (!DecodeWhole()) return false;
     for (int64_t stepped = 0; stepped < decoding; ++stepped)
@@ -1357,6 +1384,7 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000TileCost all;
   int64_t largestTile = 0, everyPacket = 0;
   TJ2000PacketLayout own;
+  tilesWhole_ = present.Complete(tiles);
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
       const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
@@ -1364,6 +1392,7 @@ bool TJ2000Reader::WeighTheHeader() {
       if (own.changes.size() > kMaxProgressionChanges)
         return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
                     std::to_string(kMaxProgressionChanges) + " are read");
+      tilesWhole_ = tilesWhole_ && own.EveryResolution();
       const TJ2000TileCost t = own.Tile(p, q);
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
       all.precincts = SaturatingSum(all.precincts, t.precincts);

@@ -1166,7 +1166,8 @@ TEST(J2000Resolutions, PicturesLoadAsOpjDecompressReadsThem) {
 // Pictures in the position-led progression orders, with precincts of a few
 // samples and with progression order changes, as opj_compress makes them,
 // load as opj_decompress reads them: the weighing of the packet walk leaves
-// them alone.
+// them alone, and a tile that the changes leave at a lower resolution is
+// placed as OpenJPEG places it.
 TEST(J2000Layouts, ProgressionOrdersLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
   std::string precincts = "-c ";
@@ -1181,6 +1182,8 @@ TEST(J2000Layouts, ProgressionOrdersLoadAsOpjDecompressReadsThem) {
       {4, "cprl.j2k", "-p CPRL " + precincts},
       {3, "changes.jp2", "-p RPCL " + precincts + " -POC T1=0,0,1,3,3,RPCL/T1=0,0,1,6,3,PCRL/T1=0,0,1,6,3,CPRL"},
       {4, "changes.j2k", "-p LRCP -POC T1=0,0,1,6,2,RLCP/T1=0,0,1,6,4,CPRL"},
+      // One tile's changes leave its upper levels out: OpenJPEG decodes it at its lowest.
+      {3, "tile-without-its-upper-levels.j2k", "-t 80,80 -n 4 -POC T5=0,0,1,1,3,CPRL"},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 600, c.comps, c.name, c.args);
