@@ -87,8 +87,12 @@ TPXMHeader ReadHeader(TStream& s, TStringList* comments) {
   return h;
 }
 
-// Trunc(v / m x scale) exactly, the sample held to the maximum first.
-uint32_t Scaled(int64_t v, int64_t m, uint32_t scale) { return uint32_t(std::clamp<int64_t>(v, 0, m) * scale / m); }
+// v / m x scale to the nearest, halves to even (Pillow's result), the sample
+// held to the maximum first.
+uint32_t Scaled(int64_t v, int64_t m, uint32_t scale) {
+  const int64_t n = std::clamp<int64_t>(v, 0, m) * scale, q = n / m, r2 = 2 * (n % m);
+  return uint32_t(q + (r2 > m || (r2 == m && (q & 1) != 0) ? 1 : 0));
+}
 
 class TPXMReader {
 public:
@@ -131,6 +135,13 @@ public:
     }
   }
 
+  // Sample i of a binary row (2 bytes, big-endian, when wide) from 0..maximum
+  // to 0..scale.
+  uint32_t BinarySample(const uint8_t* d, int64_t i, bool wide, uint32_t scale) const {
+    const int64_t v = wide ? int64_t(d[2 * i]) << 8 | d[2 * i + 1] : d[i];
+    return m_ == scale ? uint32_t(v) : Scaled(v, m_, scale);
+  }
+
   // Binary rows of rowBytes each through put(row, data); false when short.
   template <class Put>
   void BinaryRows(int64_t rowBytes, Put put) {
@@ -154,41 +165,20 @@ public:
       InvertBitmapBits(bitmap_);
       return;
     }
-    if (magic == "P5" && !wide) {
-      BinaryRows(w, [&](void* row, const uint8_t* d) {
-        for (int64_t x = 0; x < w; ++x) {
-          const auto v = uint8_t(m_ < 255 ? Scaled(d[x], m_, 255) : d[x]);
-          static_cast<TRGB*>(row)[x] = TRGB{v, v, v};
+    // P5 and P6: grey or colour samples, each scaled alike.
+    const int64_t samples = magic == "P6" ? 3 : 1;
+    BinaryRows(samples * (wide ? 2 : 1) * w, [&](void* row, const uint8_t* d) {
+      for (int64_t x = 0; x < w; ++x) {
+        if (native) {
+          for (int64_t k = 0; k < samples; ++k)
+            static_cast<uint16_t*>(row)[samples * x + k] = uint16_t(BinarySample(d, samples * x + k, true, 65535));
+          continue;
         }
-      });
-    } else if (magic == "P5") {
-      BinaryRows(2 * w, [&](void* row, const uint8_t* d) {
-        for (int64_t x = 0; x < w; ++x) {
-          const int64_t v = d[2 * x] << 8 | d[2 * x + 1];
-          if (native) {
-            static_cast<uint16_t*>(row)[x] = uint16_t(Scaled(v, m_, 65535));
-          } else {
-            const auto g = uint8_t(Scaled(v, m_, 255));
-            static_cast<TRGB*>(row)[x] = TRGB{g, g, g};
-          }
-        }
-      });
-    } else if (magic == "P6" && !wide) {
-      BinaryRows(3 * w, [&](void* row, const uint8_t* d) {
-        for (int64_t x = 0; x < w; ++x) static_cast<TRGB*>(row)[x] = TRGB{d[3 * x + 2], d[3 * x + 1], d[3 * x]};
-      });
-    } else {
-      BinaryRows(6 * w, [&](void* row, const uint8_t* d) {
-        for (int64_t x = 0; x < w; ++x)
-          for (int64_t k = 0; k < 3; ++k) {
-            const uint8_t* v = d + 6 * x + 2 * k;
-            if (native)
-              static_cast<uint16_t*>(row)[3 * x + k] = uint16_t(v[0] << 8 | v[1]);
-            else
-              static_cast<uint8_t*>(row)[3 * x + 2 - k] = v[0];
-          }
-      });
-    }
+        uint8_t v[3];
+        for (int64_t k = 0; k < samples; ++k) v[k] = uint8_t(BinarySample(d, samples * x + k, wide, 255));
+        static_cast<TRGB*>(row)[x] = samples == 1 ? TRGB{v[0], v[0], v[0]} : TRGB{v[2], v[1], v[0]};
+      }
+    });
   }
 
 private:

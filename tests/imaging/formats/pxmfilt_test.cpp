@@ -52,6 +52,12 @@ Bytes Write(TIEBitmap& b, TIOParamsVals& params, bool* aborted = nullptr) {
 
 uint8_t Grey(const std::unique_ptr<Read>& r, int32_t x, int32_t y) { return r->bitmap.GetPixel24(x, y).g; }
 
+// Pillow's scaling of a sample: v / m x scale to the nearest, halves to even
+// (the quotient of two exact doubles, so a half is met exactly).
+int64_t PillowScaled(int64_t v, int64_t m, int64_t scale) {
+  return int64_t(std::nearbyint(double(std::min(v, m)) * double(scale) / double(m)));
+}
+
 bool HaveNetpbm() { return testsupport::HaveTool("pnmtopng") && testsupport::HaveTool("pgmramp"); }
 
 // Netpbm's output of a shell pipeline, as bytes.
@@ -69,14 +75,19 @@ TEST(PXMRead, TextAndBinarySamplesScaleByTheMaximum) {
     std::string file;
     int64_t maximum;
     std::vector<int64_t> samples;  // as stored
-    bool scaled;                   // Trunc(v / m x 255), or as stored
+    bool scaled;                   // as Pillow scales to 255, or as stored
   } const cases[] = {
       {"P2 max 2", "P2 3 1 2\n0 1 2\n", 2, {0, 1, 2}, true},
       {"P2 max 65535", "P2 3 1 65535\n0 32768 65535\n", 65535, {0, 32768, 65535}, true},
       {"P3 max 7", "P3 1 1 7\n1 3 7\n", 7, {1, 3, 7}, true},
       {"P5 max 100", std::string("P5 3 1 100\n") + char(0) + char(50) + char(100), 100, {0, 50, 100}, true},
       {"P5 max 255", std::string("P5 2 1 255\n") + char(7) + char(200), 255, {7, 200}, false},
-      {"P6 max 100 is not scaled", std::string("P6 1 1 100\n") + char(10) + char(50) + char(90), 100, {10, 50, 90}, false},
+      {"P5 max 10, halves to even",
+       std::string("P5 4 1 10\n") + char(1) + char(3) + char(5) + char(7),
+       10,
+       {1, 3, 5, 7},
+       true},
+      {"P6 max 100", std::string("P6 1 1 100\n") + char(10) + char(50) + char(90), 100, {10, 50, 90}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +95,7 @@ TEST(PXMRead, TextAndBinarySamplesScaleByTheMaximum) {
     ASSERT_FALSE(r->outcome.aborted);
     const bool colour = c.file[1] == '3' || c.file[1] == '6';
     for (size_t i = 0; i < c.samples.size(); ++i) {
-      const auto want = uint8_t(c.scaled ? std::trunc(double(c.samples[i]) / double(c.maximum) * 255) : c.samples[i]);
+      const auto want = uint8_t(c.scaled ? PillowScaled(c.samples[i], c.maximum, 255) : c.samples[i]);
       const TRGB px = colour ? r->bitmap.GetPixel24(0, 0) : r->bitmap.GetPixel24(int32_t(i), 0);
       EXPECT_EQ(colour ? (i == 0 ? px.r : i == 1 ? px.g : px.b) : px.g, want) << i;
     }
@@ -97,17 +108,19 @@ TEST(PXMRead, SixteenBitSamplesNativeOrReduced) {
   const std::string p6 = std::string("P6 1 1 1000\n") + char(0x03) + char(0xE8) + char(0x01) + char(0xF4) + '\0' + char(1);
   auto reduced = ReadPXM(Text(p5));
   EXPECT_EQ(reduced->params.BitsPerSample, 16);
-  EXPECT_EQ(Grey(reduced, 1, 0), uint8_t(std::trunc(512.0 / 1023 * 255)));
+  EXPECT_EQ(Grey(reduced, 1, 0), uint8_t(PillowScaled(512, 1023, 255)));
   auto native = ReadPXM(Text(p5), true);
   ASSERT_EQ(native->bitmap.GetPixelFormat(), ie16g);
-  EXPECT_EQ(native->bitmap.GetPixelWord(1, 0), uint16_t(std::trunc(512.0 / 1023 * 65535)));
+  EXPECT_EQ(native->bitmap.GetPixelWord(1, 0), uint16_t(PillowScaled(512, 1023, 65535)));
   EXPECT_EQ(native->bitmap.GetPixelWord(2, 0), 65535);
 
   auto colour = ReadPXM(Text(p6));
-  EXPECT_EQ(colour->bitmap.GetPixel24(0, 0), (TRGB{0, 1, 3}));  // high bytes, red 0x03
+  EXPECT_EQ(colour->bitmap.GetPixel24(0, 0),
+            (TRGB{uint8_t(PillowScaled(1, 1000, 255)), uint8_t(PillowScaled(500, 1000, 255)), 255}));
   auto colour48 = ReadPXM(Text(p6), true);
   ASSERT_EQ(colour48->bitmap.GetPixelFormat(), ieRGB48);
-  EXPECT_EQ(colour48->bitmap.GetPixel48(0, 0), (TRGB48{1000, 500, 1}));
+  EXPECT_EQ(colour48->bitmap.GetPixel48(0, 0),
+            (TRGB48{65535, uint16_t(PillowScaled(500, 1000, 65535)), uint16_t(PillowScaled(1, 1000, 65535))}));
 }
 
 TEST(PXMRead, BitmapsTextAndBinary) {
@@ -213,11 +226,78 @@ TEST(PXMRead, PreviewAndContentTest) {
   }
 }
 
+// Binary grey and colour of every size of sample against Pillow's reading of
+// the same bytes: 8-bit results as Pillow's L and RGB, native 16-bit grey as
+// its I. Pillow has no 16-bit colour: native colour follows its rule.
+TEST(PXMRead, BinarySamplesScaleAsPillowReadsThem) {
+  if (!pixeltest::HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  struct Case {
+    std::string file;
+    int64_t maximum;
+    bool colour;
+    std::vector<int64_t> samples;
+  };
+  std::vector<Case> cases;
+  for (const int64_t m : {1, 10, 100, 255, 300, 1000, 65535})
+    for (const bool colour : {false, true}) {
+      std::vector<int64_t> samples = {0, 1, m / 3, m / 2, (m + 1) / 2, m - 1, m};
+      for (int64_t k = 0; k < 12; ++k) samples.push_back(k * m / 11);
+      if (colour) samples.resize(samples.size() / 3 * 3);
+      const int64_t pixels = int64_t(samples.size()) / (colour ? 3 : 1);
+      std::string file =
+          std::string(colour ? "P6" : "P5") + " " + std::to_string(pixels) + " 1 " + std::to_string(m) + "\n";
+      for (const int64_t v : samples) {
+        if (m >= 256) file += char(v >> 8);
+        file += char(v);
+      }
+      cases.push_back({file, m, colour, samples});
+    }
+  std::vector<imgtest::PythonJob> jobs;
+  for (const Case& c : cases) jobs.push_back({c.file, ""});
+  const auto pil = imgtest::RunPythonEach(R"PY(
+import io
+from PIL import Image
+def run(data, arg):
+    im = Image.open(io.BytesIO(data))
+    return " ".join(str(v) for p in im.getdata() for v in (p if isinstance(p, tuple) else (p,)))
+)PY",
+                                          jobs, "/usr/bin/python3");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.file.substr(0, c.file.find('\n')));
+    std::istringstream theirs(pil[i]);
+    const bool wide = c.maximum >= 256;
+    auto narrow = ReadPXM(Text(c.file));
+    auto native = ReadPXM(Text(c.file), true);
+    ASSERT_FALSE(narrow->outcome.aborted);
+    ASSERT_FALSE(native->outcome.aborted);
+    for (size_t s = 0; s < c.samples.size(); ++s) {
+      const int32_t x = int32_t(c.colour ? s / 3 : s);
+      const TRGB px = narrow->bitmap.GetPixel24(x, 0);
+      const int64_t ours = c.colour ? (s % 3 == 0 ? px.r : s % 3 == 1 ? px.g : px.b) : px.g;
+      int64_t word = -1;
+      if (wide) {
+        const TRGB48 p48 = c.colour ? native->bitmap.GetPixel48(x, 0) : TRGB48{};
+        word = c.colour ? (s % 3 == 0 ? p48.r : s % 3 == 1 ? p48.g : p48.b) : native->bitmap.GetPixelWord(x, 0);
+      }
+      const int64_t v = c.samples[s];
+      int64_t pillow = -1;
+      theirs >> pillow;
+      if (wide && !c.colour) {
+        EXPECT_EQ(word, pillow) << "sample " << v;
+        EXPECT_EQ(ours, PillowScaled(v, c.maximum, 255)) << "sample " << v;
+      } else {
+        EXPECT_EQ(ours, pillow) << "sample " << v;
+        if (wide) EXPECT_EQ(word, PillowScaled(v, c.maximum, 65535)) << "sample " << v;
+      }
+    }
+  }
+}
+
 // ---- against netpbm ----
 
-// netpbm's own plain-text dump of each file gives the samples; the scaling
-// rule is applied here: text and binary grey scaled to 255 (binary grey of
-// maximum 255 as stored), binary colour as stored or its high byte.
+// netpbm's own plain-text dump of each file gives the samples; Pillow's
+// scaling to 255 is applied here.
 TEST(PXMRead, NetpbmFilesMatchNetpbmsPlainDump) {
   if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   const char* const commands[] = {
@@ -252,9 +332,7 @@ TEST(PXMRead, NetpbmFilesMatchNetpbmsPlainDump) {
     const auto expect = [&](int64_t v) -> int64_t {
       switch (kind) {
         case '1': case '4': return v ? 0 : 255;
-        case '5': return m == 255 ? v : v * 255 / m;
-        case '6': return m < 256 ? v : v >> 8;
-        default: return v * 255 / m;
+        default: return PillowScaled(v, m, 255);
       }
     };
     const int32_t samples = magic == "P3" ? 3 : 1;
