@@ -14,6 +14,8 @@
 // becomes the abort flag at the one exit, with the pixels read so far kept.
 #include "imaging/formats/iepsd.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -130,6 +132,38 @@ void UnpackRow(const uint8_t* packed, size_t count, uint8_t* row, size_t rowLen)
   }
 }
 
+// Deflated rows (codes 2 and 3) into out, which must come out exactly full.
+bool InflateRows(const std::vector<uint8_t>& packed, std::vector<uint8_t>& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<uint8_t*>(packed.data());
+  z.avail_in = uInt(packed.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return z.avail_out == 0 && (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR);
+}
+
+// Code 3 stores each sample after a row's first as its difference from the
+// one before, modulo the sample size (16-bit samples big-endian).
+bool UndoPrediction(std::vector<uint8_t>& data, size_t rowLen, uint16_t depth) {
+  if (depth != 8 && depth != 16) return false;
+  for (size_t at = 0; at + rowLen <= data.size(); at += rowLen) {
+    uint8_t* row = data.data() + at;
+    if (depth == 8) {
+      for (size_t x = 1; x < rowLen; ++x) row[x] = uint8_t(row[x] + row[x - 1]);
+    } else {
+      for (size_t x = 2; x + 1 < rowLen; x += 2) {
+        const uint16_t v = uint16_t(TIEBoundedReader::BE16(row + x) + TIEBoundedReader::BE16(row + x - 2));
+        row[x] = uint8_t(v >> 8);
+        row[x + 1] = uint8_t(v);
+      }
+    }
+  }
+  return true;
+}
+
 class TPSDReader {
 public:
   TPSDReader(TStream& stream, TIEBitmap* dest, TIOParamsVals& params, TIECodecProgress& progress, bool loadLayers,
@@ -149,8 +183,12 @@ private:
   // (rows channels deep for the merged image) of width pixels.
   uint16_t ReadRowTable(TRowTable& rows, int32_t width, int32_t height, int32_t channels, uint16_t depth);
   // True when channel c's rows were read; otherwise nothing was read.
+  // zipBytes: the deflated data's length, for codes 2 and 3.
   bool DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows, uint16_t compression,
-                     uint16_t mode, uint16_t depth);
+                     uint16_t mode, uint16_t depth, int64_t zipBytes);
+  // The channel's deflated rows, inflated (and unpredicted for code 3) into out.
+  bool ReadZipRows(int64_t zipBytes, int32_t height, int64_t rowLen, uint16_t compression, uint16_t depth,
+                   std::vector<uint8_t>& out);
   void ReadRow(TRowTable& rows, uint16_t compression, std::vector<uint8_t>& row);
   // Where channel c's samples land in bitmap; false when it has none.
   bool ChannelTarget(TIEBitmap& bitmap, int32_t c, TIEPixelFormat format, TChannelTarget& target);
@@ -362,6 +400,7 @@ void TPSDReader::ReadLayerSection() {
       const int64_t channelStart = in_.Position();
       TRowTable rows;
       bool consumed = false;
+      const int64_t zipBytes = int64_t(length) - 2;  // after the compression code
       if (id == -2) {
         if (!hasMask) {
           TIEPSDLayer mask;
@@ -375,11 +414,12 @@ void TPSDReader::ReadLayerSection() {
         }
         const int32_t width = Extent(r.MaskLeft, r.MaskRight), height = Extent(r.MaskTop, r.MaskBottom);
         const uint16_t compression = ReadRowTable(rows, width, height, 1, 8);
-        consumed = DecodeChannel(*(*layers_)[w + 1].Bitmap, width, height, 0, rows, compression, pmGray, 8);
+        consumed = DecodeChannel(*(*layers_)[w + 1].Bitmap, width, height, 0, rows, compression, pmGray, 8, zipBytes);
       } else {
         const int32_t width = Extent(r.Left, r.Right), height = Extent(r.Top, r.Bottom);
         const uint16_t compression = ReadRowTable(rows, width, height, 1, h_.Depth);
-        consumed = DecodeChannel(*(*layers_)[w].Bitmap, width, height, id, rows, compression, h_.Mode, h_.Depth);
+        consumed =
+            DecodeChannel(*(*layers_)[w].Bitmap, width, height, id, rows, compression, h_.Mode, h_.Depth, zipBytes);
       }
       // The channels that follow stay in place whatever this one held.
       if (!consumed) in_.Seek(channelStart + length);
@@ -507,16 +547,24 @@ void SettleIndexedAlpha(TIEBitmap& bitmap) {
 }
 
 bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height, int32_t c, TRowTable& rows,
-                               uint16_t compression, uint16_t mode, uint16_t depth) {
+                               uint16_t compression, uint16_t mode, uint16_t depth, int64_t zipBytes) {
   const TIEPixelFormat format = FormatOf(mode, depth);
   if (format == ieNoFormat || width <= 0 || height <= 0) return false;
+  // A channel that does not decode makes nothing: an alpha channel made for
+  // it would cover the merged picture's own.
+  std::vector<uint8_t> inflated;
+  const bool zip = compression == 2 || compression == 3;
+  if (zip ? !ReadZipRows(zipBytes, height, rows.RawLen, compression, depth, inflated) : compression > 1) return false;
   Allocate(bitmap, width, height, format, depth);
   TChannelTarget target;
   if (!ChannelTarget(bitmap, c, format, target)) return false;
-  if (compression > 1) return false;
 
-  std::vector<uint8_t> row(size_t(rows.RawLen));
+  std::vector<uint8_t> row(zip ? 0 : size_t(rows.RawLen));
   for (int32_t y = 0; y < height && !progress_.Aborted(); ++y) {
+    if (zip) {
+      StoreRow(bitmap, target, width, y, inflated.data() + size_t(y) * size_t(rows.RawLen), size_t(rows.RawLen), depth);
+      continue;
+    }
     ReadRow(rows, compression, row);
     StoreRow(bitmap, target, width, y, row.data(), row.size(), depth);
   }
@@ -525,6 +573,18 @@ bool TPSDReader::DecodeChannel(TIEBitmap& bitmap, int32_t width, int32_t height,
   else if (target.Alpha)
     bitmap.GetAlphaChannel()->SetFullyOpaque(false);
   return true;
+}
+
+bool TPSDReader::ReadZipRows(int64_t zipBytes, int32_t height, int64_t rowLen, uint16_t compression, uint16_t depth,
+                             std::vector<uint8_t>& out) {
+  // Deflate expands at most about 1032 times: more rows than that are not there.
+  const int64_t size = int64_t(height) * rowLen;
+  if (zipBytes <= 0 || !in_.Holds(in_.Position(), zipBytes) || size > zipBytes * 1032 || size > int64_t(UINT32_MAX))
+    return false;
+  std::vector<uint8_t> packed(static_cast<size_t>(zipBytes));
+  in_.ReadBytes(packed.data(), zipBytes);
+  out.resize(size_t(size));
+  return InflateRows(packed, out) && (compression == 2 || UndoPrediction(out, size_t(rowLen), depth));
 }
 
 // The merged image row by row across its channels: every row of the picture

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iepsd.h"
 #include "imaging/io/ioparams.h"
@@ -33,6 +35,7 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at, uint16_t(v >> 16));
   Put16(b, at + 2, uint16_t(v));
 }
+constexpr size_t kChannelEntryBytes = 6;  // a layer channel's id and length
 uint32_t Get32(const Bytes& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -260,6 +263,147 @@ TEST(PSDReader, UnreadChannelsAreSteppedOverByTheirLength) {
   EXPECT_EQ(r.layers[0].Bitmap->GetPixel24(2, 1).b, 33);
   EXPECT_EQ(r.layers[1].Name, "plain");
   EXPECT_EQ(r.layers[1].Bitmap->GetPixel24(2, 1), (TRGB{43, 42, 41}));
+}
+
+// The compression code of the first layer's first channel.
+uint16_t FirstLayerChannelCode(const Bytes& b) {
+  const Sections s = Walk(b);
+  const size_t channels = size_t(b[s.firstRecord + 16]) << 8 | b[s.firstRecord + 17];
+  const size_t extra = s.firstRecord + 18 + kChannelEntryBytes * channels + 12;
+  const size_t data = extra + 4 + Get32(b, extra);
+  return uint16_t(b[data] << 8 | b[data + 1]);
+}
+
+TEST(PSDReader, ImageMagicksZipLayersKeepTheirAlpha) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  std::string rgba, alpha;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      rgba += {char(x * 4), char(y * 8), char(100), char(x * 4 + y)};
+      alpha += char(x * 4 + y);
+    }
+  testsupport::TempDir dir;
+  const std::string source = dir.Write("source.rgba", rgba).string();
+  for (const int depth : {8, 16}) {
+    SCOPED_TRACE(depth);
+    const std::string psd = (dir / ("zip" + std::to_string(depth) + ".psd")).string();
+    testsupport::RunCommand("/usr/bin/convert -size 64x32 -depth 8 rgba:" + testsupport::ShellQuote(source) +
+                            " -depth " + std::to_string(depth) + " -compress Zip " + testsupport::ShellQuote(psd));
+    const std::string text = testsupport::ReadFileBytes(psd);
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_GT(bytes.size(), 26u);
+    ASSERT_EQ(FirstLayerChannelCode(bytes), 2);
+    // As a load reads it: the single layer beside the merged image, whose
+    // alpha replaces the merged image's.
+    PsdRead r = ReadPSD(bytes, false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    ASSERT_FALSE(r.aborted) << r.reason;
+    ASSERT_EQ(r.layers.size(), 1u);
+    TIEBitmap& layer = *r.layers[0].Bitmap;
+    EXPECT_EQ(MaxDiff(AlphaSamples(layer), alpha), 0);
+    EXPECT_EQ(MaxDiff(AlphaSamples(*r.merged), alpha), 0);
+    EXPECT_EQ(MaxDiff(Samples(layer), Magick(psd, 1, "rgb", depth)), 0);
+  }
+}
+
+// A one-layer RGB document with alpha whose layer channels are deflated
+// (code 2), or deflated after each row's samples became differences from the
+// one before (code 3); the merged image holds the same samples raw.
+// sample(c, x, y) is channel c's value (3: alpha) in depth bits.
+Bytes DeflatedLayerDocument(int32_t w, int32_t h, int depth, uint16_t code, bool cutAlpha,
+                            const std::function<uint32_t(int, int32_t, int32_t)>& sample) {
+  const size_t bytesPer = size_t(depth / 8);
+  const auto plane = [&](int c, bool predicted) {
+    Bytes out;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t v = sample(c, x, y);
+        if (predicted && x > 0) v = (v - sample(c, x - 1, y)) & ((1u << depth) - 1);
+        if (bytesPer == 2) out.push_back(uint8_t(v >> 8));
+        out.push_back(uint8_t(v));
+      }
+    return out;
+  };
+  const auto append16 = [](Bytes& b, uint32_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); };
+  const auto append32 = [&](Bytes& b, uint32_t v) { append16(b, v >> 16), append16(b, v); };
+  std::vector<Bytes> data;
+  for (int c = 0; c < 4; ++c) {
+    const Bytes rows = plane(c, code == 3);
+    uLongf size = compressBound(uLong(rows.size()));
+    Bytes packed(size);
+    EXPECT_EQ(compress(packed.data(), &size, rows.data(), uLong(rows.size())), Z_OK);
+    packed.resize(c == 3 && cutAlpha ? size / 2 : size);
+    Bytes channel;
+    append16(channel, code);
+    channel.insert(channel.end(), packed.begin(), packed.end());
+    data.push_back(std::move(channel));
+  }
+  Bytes record;
+  for (uint32_t v : {0u, 0u, uint32_t(h), uint32_t(w)}) append32(record, v);
+  append16(record, 4);
+  for (int c = 0; c < 4; ++c)
+    append16(record, c == 3 ? 0xFFFF : uint32_t(c)), append32(record, uint32_t(data[size_t(c)].size()));
+  for (char ch : std::string("8BIMnorm")) record.push_back(uint8_t(ch));
+  for (uint8_t v : {255, 0, 0, 0}) record.push_back(v);
+  append32(record, 12);  // the extra data: no mask, no blending ranges, an empty name
+  append32(record, 0), append32(record, 0), append32(record, 0);
+  Bytes info;
+  append16(info, 1);
+  info.insert(info.end(), record.begin(), record.end());
+  for (const Bytes& d : data) info.insert(info.end(), d.begin(), d.end());
+  Bytes b;
+  for (char ch : std::string("8BPS")) b.push_back(uint8_t(ch));
+  append16(b, 1), append32(b, 0), append16(b, 0), append16(b, 4), append32(b, uint32_t(h)), append32(b, uint32_t(w));
+  append16(b, uint32_t(depth)), append16(b, 3), append32(b, 0), append32(b, 0);
+  append32(b, uint32_t(4 + info.size() + 4)), append32(b, uint32_t(info.size()));
+  b.insert(b.end(), info.begin(), info.end());
+  append32(b, 0);
+  append16(b, 0);
+  for (int c = 0; c < 4; ++c) {
+    const Bytes rows = plane(c, false);
+    b.insert(b.end(), rows.begin(), rows.end());
+  }
+  return b;
+}
+
+TEST(PSDReader, DeflatedLayerChannelsTable) {
+  constexpr int32_t w = 37, h = 5;
+  struct Row {
+    int depth;
+    uint16_t code;
+    bool cutAlpha;  // the alpha channel's data ends halfway
+  } const rows[] = {{8, 2, false}, {8, 3, false}, {16, 2, false}, {16, 3, false}, {8, 2, true}, {16, 3, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.depth) + " bits, code " + std::to_string(row.code) +
+                 (row.cutAlpha ? ", alpha cut" : ""));
+    // Differences that wrap both ways, and an alpha that varies.
+    const uint32_t top = (1u << row.depth) - 1;
+    const auto sample = [&](int c, int32_t x, int32_t y) -> uint32_t {
+      return (uint32_t(c) * 40503u + uint32_t(x * x) * 2654435761u + uint32_t(y) * 97u) % (top + 1);
+    };
+    const Bytes doc = DeflatedLayerDocument(w, h, row.depth, row.code, row.cutAlpha, sample);
+    PsdRead r = ReadPSD(doc, false, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
+    ASSERT_FALSE(r.aborted) << r.reason;
+    ASSERT_EQ(r.layers.size(), 1u);
+    TIEBitmap& layer = *r.layers[0].Bitmap;
+    std::string colour, alpha;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          if (row.depth == 16) colour += char(sample(c, x, y) >> 8);
+          colour += char(sample(c, x, y));
+        }
+        alpha += char(sample(3, x, y) >> (row.depth - 8));
+      }
+    EXPECT_EQ(MaxDiff(Samples(layer), colour), 0);
+    EXPECT_EQ(MaxDiff(Samples(*r.merged), colour), 0);
+    EXPECT_EQ(MaxDiff(AlphaSamples(*r.merged), alpha), 0);
+    // Alpha that does not inflate adds no alpha channel, which would cover
+    // the merged image's when the layer is placed.
+    if (row.cutAlpha)
+      EXPECT_FALSE(layer.HasAlphaChannel());
+    else
+      EXPECT_EQ(MaxDiff(AlphaSamples(layer), alpha), 0);
+  }
 }
 
 TEST(PSDReader, IndexedTransparencyIsZeroExactlyAtTheIndex) {
