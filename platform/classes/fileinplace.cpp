@@ -130,6 +130,10 @@ constexpr TPlatformText kNotMovedAside{"It could not be moved aside for the new 
                                        "Sie konnte für die neue Datei nicht beiseitegelegt werden: %s"};
 constexpr TPlatformText kNewFileNotNamed{"The new file could not take its name: %s",
                                          "Die neue Datei konnte ihren Namen nicht annehmen: %s"};
+constexpr TPlatformText kKeptAside{
+    "Another program put a file under its name meanwhile; the file as it was is kept beside it, as \"%s\".",
+    "Ein anderes Programm hat unterdessen eine Datei unter ihrem Namen abgelegt; die Datei, wie sie war, liegt "
+    "daneben, als „%s“."};
 constexpr TPlatformText kFolderBusy{"Another replacement in its folder held it up for over a second.",
                                     "Ein anderer Ersetzungsvorgang in ihrem Ordner hielt sie über eine "
                                     "Sekunde lang auf."};
@@ -664,8 +668,8 @@ int SyncNoIntr(int fd) {
   throw EFOpenError(Format(PlatformText(platformtext::SFOpenError), shown, why));
 }
 
-[[noreturn]] void Fail(const std::string& shown, const std::string& why) {
-  const bool another = why == PlatformText(platformtext::SFileReplacedMeanwhile) ||
+[[noreturn]] void Fail(const std::string& shown, const std::string& why, bool byAnother = false) {
+  const bool another = byAnother || why == PlatformText(platformtext::SFileReplacedMeanwhile) ||
                        why == PlatformText(platformtext::SFileChangedMeanwhile);
   throw EFileNotReplaced(Format(PlatformText(platformtext::SFWriteError), shown, why), why, another);
 }
@@ -802,10 +806,10 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   int fd = -1;
   std::string temporary;
   // Every failure from here on leaves the file as it was and takes the new one away.
-  auto fail = [&](const std::string& reason) -> void {
+  auto fail = [&](const std::string& reason, bool byAnother = false) -> void {
     if (fd >= 0) ::close(fd);
     if (!temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
-    Fail(shown, reason);
+    Fail(shown, reason, byAnother);
   };
   const auto noteFailed = [&] { fail(Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno))); };
   // The new file, whole, with the old one's owner, attributes, mode and
@@ -944,22 +948,21 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
       fail(Because(kNotMovedAside, errno));
     }
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::MovedAside);
-    // Put back under its name, unless another program put a file there
-    // meanwhile: that one keeps it, and this one stays beside it.
-    const auto putBack = [&] { (void)RenameToFree(dirFd, aside.c_str(), base.c_str(), true); };
-    if (const std::string reason = PushedOutDiffers(dirFd, aside, was, true); !reason.empty()) {
-      putBack();
+    // Another program's file took the free name: it stays, and so does the
+    // old file beside it, which that program may not have meant to replace;
+    // the reason says where it is.
+    const auto keptAside = [&] { fail(Format(PlatformText(kKeptAside), aside), true); };
+    // Put back under its name, unless another program put a file there meanwhile.
+    const auto putBack = [&](const std::string& reason) {
+      if (RenameToFree(dirFd, aside.c_str(), base.c_str(), true) != 0 && errno == EEXIST) keptAside();
       fail(reason);
-    }
+    };
+    if (const std::string reason = PushedOutDiffers(dirFd, aside, was, true); !reason.empty()) putBack(reason);
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::FoundAsRead);
     if (RenameToFree(dirFd, temporary.c_str(), base.c_str(), true) != 0) {
       const int err = errno;
-      // Another program's file took the free name: it stays, and so does
-      // the old file beside it, which that program may not have meant to
-      // replace.
-      if (err == EEXIST) fail(PlatformText(platformtext::SFileReplacedMeanwhile));
-      putBack();
-      fail(Because(kNewFileNotNamed, err));
+      if (err == EEXIST) keptAside();
+      putBack(Because(kNewFileNotNamed, err));
     }
     // The times once more, which the rename may have moved on.
     const struct timespec times[2] = {old.st_atim, old.st_mtim};

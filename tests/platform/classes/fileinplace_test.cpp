@@ -857,6 +857,41 @@ TEST(ReplaceFileContents, AFileSystemThatCannotSwapReplacesItAndKeepsAnotherProg
   }
 }
 
+// Where the file system cannot swap, another program that puts a file under
+// the free name after the old one was moved aside keeps it; the old one stays
+// beside it as it was, and the refusal names where.
+TEST(ReplaceFileContents, AFileThatTakesTheFreeNameKeepsItAndTheOldOneIsNamed) {
+  testsupport::TempDir tmp;
+  const fs::path file = tmp / "picture.jpg";
+  const std::string old(20000, 'o'), now(30000, 'n');
+  static fs::path target;
+  target = file;
+  TValueScope<TFileReplaceStepDoneHook> done(FileReplaceStepDone, [](TFileReplaceStep s) {
+    if (s == TFileReplaceStep::FoundAsRead) WriteFileBytes(target, "theirs");
+  });
+  for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
+    SCOPED_TRACE(kind.name);
+    const AsOn seams(kind);
+    for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
+    WriteFileBytes(file, old);
+    std::string reason;
+    try {
+      ReplaceFileContents(file.string(), now.data(), now.size());
+      ADD_FAILURE() << "replaced over another program's file";
+    } catch (const EFileNotReplaced& e) {
+      EXPECT_TRUE(e.ByAnotherProgram()) << e.Message();
+      reason = e.Reason();
+    }
+    EXPECT_EQ(ReadFileBytes(file), "theirs");
+    const std::vector<std::string> entries = Entries(tmp.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string& aside = entries[0];
+    EXPECT_TRUE(aside.starts_with(".picture.jpg.") && aside.ends_with(".duplexion-old")) << aside;
+    EXPECT_TRUE(ReadFileBytes(tmp / aside) == old);
+    EXPECT_NE(reason.find(aside), std::string::npos) << reason;
+  }
+}
+
 // Where the file system cannot swap, a process killed after each step of the
 // replacement leaves the old file or the new one whole under the name, or
 // the old one moved aside with the name free; the next replacement in that
