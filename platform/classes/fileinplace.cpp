@@ -259,10 +259,8 @@ int OpenToRead(int dirFd, const char* name) {
 // of 64-bit multiply-rotate rounds, then the tail a byte at a time.
 uint64_t HashOf(const void* data, size_t size) {
   constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull;
-  const auto round = [](uint64_t acc, uint64_t word) {
-    acc += word * kP2;
-    return ((acc << 31) | (acc >> 33)) * kP1;
-  };
+  const auto rotl = [](uint64_t v, int by) { return (v << by) | (v >> (64 - by)); };
+  const auto round = [&](uint64_t acc, uint64_t word) { return rotl(acc + word * kP2, 31) * kP1; };
   const auto* p = static_cast<const unsigned char*>(data);
   uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
   size_t at = 0;
@@ -274,7 +272,7 @@ uint64_t HashOf(const void* data, size_t size) {
     }
   uint64_t h = uint64_t(size) * kP3;
   for (const uint64_t l : lane) h = (h ^ round(0, l)) * kP1 + kP3;
-  for (; at < size; ++at) h = ((h ^ p[at]) * kP1 << 11 | (h ^ p[at]) * kP1 >> 53) * kP2;
+  for (; at < size; ++at) h = rotl((h ^ p[at]) * kP1, 11) * kP2;
   h ^= h >> 33;
   h *= kP2;
   h ^= h >> 29;
