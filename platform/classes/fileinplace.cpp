@@ -6,8 +6,8 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -305,7 +305,9 @@ int OpenNotesFolder(std::string& path, std::string& why, bool create) {
   // one above it while it is missing.
   struct stat st {};
   const bool missing = !state.empty() && ::lstat(state.c_str(), &st) != 0 && errno == ENOENT;
-  std::string base = OwnFolder(state) ? state : missing && OwnFolder(ExtractFileDir(state)) ? ExtractFileDir(state) : "";
+  std::string base = OwnFolder(state)                              ? state
+                     : missing && OwnFolder(ExtractFileDir(state)) ? ExtractFileDir(state)
+                                                                   : "";
   if (!base.empty()) {
     path = state + "/duplexion/replacements";
   } else {
@@ -510,7 +512,7 @@ bool HoldsNew(const TLook& look, const TNote& n, nlink_t links, bool ownName) {
 std::string KeepVisible(int dirFd, const std::string& hidden, const std::string& name, const TKeptNameProc& kept) {
   if (!kept) return {};
   for (int32_t number = 1; number <= 100; ++number) {
-    const std::string visible = kept(name, number);
+    std::string visible = kept(name, number);
     if (visible.empty() || visible.find('/') != std::string::npos) return {};
     if (RenameToFree(dirFd, hidden.c_str(), visible.c_str(), true) == 0) return visible;
     if (errno != EEXIST) return {};
@@ -539,7 +541,8 @@ void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
     const bool same = HoldsOld(old, n);
     if (!same && !ChangedOld(old, n)) return;
     if (!name.there && mayPutBack) {
-      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) != 0) (void)KeepVisible(dirFd, hidden, n.Name, kept);
+      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) != 0)
+        (void)KeepVisible(dirFd, hidden, n.Name, kept);
     } else if (same && (nameHoldsNew || !name.there)) {
       (void)::unlinkat(dirFd, hidden.c_str(), 0);
     } else {

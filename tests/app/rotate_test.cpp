@@ -834,8 +834,7 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
         Ctrl('K');
         EXPECT_EQ(Boxes(), 0u) << LastBox();
         EXPECT_EQ(WrittenFacts(file), facts);
-        EXPECT_TRUE(testsupport::DjpegFile(file).pixels ==
-                    testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+        EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
       }
       EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
       ExpectShown(file);

@@ -1105,17 +1105,23 @@ TEST(ReplaceFileContents, AKilledTurnsOldFileIsKeptVisibleOrGoesAsTheUserLeftThe
                              "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
                              aside));
        },
-       {"picture.jpg", "picture.jpg (kept)"}, now, old.substr(0, 100) + "theirs" + old.substr(106)},
+       {"picture.jpg", "picture.jpg (kept)"},
+       now,
+       old.substr(0, 100) + "theirs" + old.substr(106)},
       {"the name saved over",
        [](const fs::path& file, const fs::path&) {
          WriteFileBytes(file.parent_path() / "theirs.part", "their save");
          fs::rename(file.parent_path() / "theirs.part", file);
        },
-       {"picture.jpg", "picture.jpg (kept)"}, "their save", old},
+       {"picture.jpg", "picture.jpg (kept)"},
+       "their save",
+       old},
       {"the picture removed", [](const fs::path& file, const fs::path&) { fs::remove(file); }, {}, "", ""},
       {"the picture renamed",
        [](const fs::path& file, const fs::path&) { fs::rename(file, file.parent_path() / "renamed.jpg"); },
-       {"renamed.jpg"}, "", ""},
+       {"renamed.jpg"},
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1228,8 +1234,8 @@ TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
       EXPECT_EQ(ReadFileBytes(file), "second");
     } catch (const EFileNotReplaced& e) {
       EXPECT_TRUE(ours) << e.Message();
-      EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() +
-                                 "\". Another replacement held it up for over a second.");
+      EXPECT_EQ(e.Message(),
+                "Cannot write file \"" + file.string() + "\". Another replacement held it up for over a second.");
       EXPECT_EQ(ReadFileBytes(file), "first");
     }
     // Returned while the holder still holds it.
