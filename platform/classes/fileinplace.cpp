@@ -365,8 +365,9 @@ int OpenNotedFolder(const std::string& path) {
 // it replaces, the hidden names it gives the new file and (where it cannot
 // swap) the old one, the new file by its size and bytes and, once it
 // exists, as the file it is, whether it took the name, and the old one as
-// it was read, down to a hash of its bytes once they are known. A card mounted again numbers its files
-// anew: its hidden files are known by their random names, sizes and bytes.
+// it was read, down to a hash of its bytes once they are known. A card
+// mounted again numbers its files anew: its hidden files are known by their
+// random names, sizes and bytes.
 struct TNote {
   std::string Folder, Name, New, Aside;
   bool NewKnown = false, RenamedIn = false;

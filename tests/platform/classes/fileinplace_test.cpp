@@ -963,7 +963,7 @@ TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeave
           SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (renumbered ? ", files made anew" : "") +
                        (byTurn ? ", then a turn elsewhere" : ", then a look"));
           const AsOn seams(kind);
-          fs::remove(file);
+          for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
           WriteFileBytes(file, old);
           WriteFileBytes(other, "other");
           killAt = r.step;
