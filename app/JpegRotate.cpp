@@ -226,6 +226,10 @@ constexpr TPlatformText kNotReopened{"it could not be opened again to put the tu
                                      "Sie konnte nicht erneut geöffnet werden, um die gedrehte Datei an ihre Stelle "
                                      "zu setzen."};
 
+// The picture as it was, kept beside another program's file under its name.
+constexpr TPlatformText kBeforeTurning{"%s (before turning)%s", "%s (vor dem Drehen)%s"};
+constexpr TPlatformText kBeforeTurningNumbered{"%s (before turning) %d%s", "%s (vor dem Drehen) %d%s"};
+
 std::string NotTurned(const std::string& fileName, const TPlatformText& why, bool left = true) {
   return Format(PlatformText(kNotTurned), ReadableFileName(fileName),
                 PlatformText(why) + (left ? " " + PlatformText(kLeftAsItWas) : std::string()));
@@ -306,6 +310,12 @@ TIEJpegTransform GetExifAutoRotation(const std::string& fileName) {
   }
 }
 
+std::string KeptBeforeTurningName(const std::string& name, int32_t number) {
+  const std::string ext = ExtractFileExt(name), stem = name.substr(0, name.size() - ext.size());
+  return number <= 1 ? Format(PlatformText(kBeforeTurning), stem, ext)
+                     : Format(PlatformText(kBeforeTurningNumbered), stem, number, ext);
+}
+
 bool IsJpegFileName(const std::string& fileName) {
   const std::string ext = ExtractFileExt(fileName);
   return AnsiSameText(ext, ".jpg") || AnsiSameText(ext, ".jpeg");
@@ -354,7 +364,7 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     if (loss.Any() && !confirm(loss)) return false;
   }
   try {
-    ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original);
+    ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original, KeptBeforeTurningName);
   } catch (const EFileNotReplaced& e) {
     std::string reason = e.Reason();
     if (!reason.ends_with('.')) reason += '.';

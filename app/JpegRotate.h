@@ -67,9 +67,16 @@ using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
 // EWriteError for a failed write, for an owner or attribute the turned file
 // cannot be given, and for a file that another program (or another turn)
 // replaced or changed after it was read, which stays as that program left
-// it; the file is unchanged after every one.
+// it (the picture as it was kept beside it under KeptBeforeTurningName
+// where another file took its name); the file is unchanged after every one.
 bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm = {},
                             const TFileVersion* shown = nullptr);
+
+// The visible name beside a picture under which a turn keeps the picture
+// as it was, where another program's file took its name: number 1 gives
+// "IMG_0001 (before turning).jpg", 2 on "IMG_0001 (before turning) 2.jpg",
+// in the user's language.
+std::string KeptBeforeTurningName(const std::string& name, int32_t number);
 
 // What turning the whole file by code would cut off, from the pictures'
 // headers; nothing for a picture whose header cannot be read (the turn

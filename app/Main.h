@@ -216,7 +216,7 @@ private:
   bool clearBackground_ = false;
   win::TComPtr<win::ITaskbarList2> taskbarList_;
   std::unique_ptr<TDirectoryScan> folderList_;  // made by FormCreate, freed by FormDestroy
-  std::string settledFolder_;  // the folder last cleared of what a killed turn left
+  std::string settledFolder_;  // the folder last opened, when killed turns' leftovers were last settled
   int32_t currentIndex_ = 0;
   std::string currentFileName_;
   // The shown file's version from before its picture was read: what a turn

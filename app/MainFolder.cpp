@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DUtil.h"
+#include "app/JpegRotate.h"
 #include "app/Main.h"
 #include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
@@ -33,13 +34,14 @@ constexpr TViewerText kCannotShow{"IDS_CannotShow",
                                   "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
 
-// settled: the folder last looked at for what a killed turn left. An old
-// picture that a turn killed halfway left beside its free name is back there
-// before the folder is first listed; read again, the folder needs no second
-// look, as the next turn there settles whatever is left itself.
+// settled: the folder last opened. Whatever turns killed halfway left, in
+// any folder, is settled before a folder is first listed, the viewer's
+// start's first among them, so that an old picture a turn left beside its
+// free name is back there; read again, the folder needs no second look, as
+// every turn settles whatever is left itself.
 void ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled) {
   if (folder != settled) {
-    ClearReplaceLeftovers(folder);
+    ClearReplaceLeftovers(KeptBeforeTurningName);
     settled = folder;
   }
   list.Clear();

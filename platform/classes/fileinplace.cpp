@@ -2,8 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -134,33 +138,40 @@ constexpr TPlatformText kKeptAside{
     "Another program put a file under its name meanwhile; the file as it was is kept beside it, as \"%s\".",
     "Ein anderes Programm hat unterdessen eine Datei unter ihrem Namen abgelegt; die Datei, wie sie war, liegt "
     "daneben, als „%s“."};
-constexpr TPlatformText kFolderBusy{"Another replacement in its folder held it up for over a second.",
-                                    "Ein anderer Ersetzungsvorgang in ihrem Ordner hielt sie über eine "
-                                    "Sekunde lang auf."};
+constexpr TPlatformText kFolderBusy{"Another replacement held it up for over a second.",
+                                    "Ein anderer Ersetzungsvorgang hielt sie über eine Sekunde lang auf."};
 constexpr TPlatformText kNoOwnFolder{
-    "There is no folder of the user's own to note the replacement in: neither XDG_RUNTIME_DIR nor HOME is set.",
-    "Es gibt keinen eigenen Ordner des Benutzers, um den Vorgang zu vermerken: Weder XDG_RUNTIME_DIR noch HOME "
-    "ist gesetzt."};
+    "There is no folder of the user's own to note the replacement in: neither XDG_STATE_HOME nor HOME names one "
+    "that belongs to the user.",
+    "Es gibt keinen eigenen Ordner des Benutzers, um den Vorgang zu vermerken: Weder XDG_STATE_HOME noch HOME nennt "
+    "einen, der dem Benutzer gehört."};
 constexpr TPlatformText kOwnFolderUnusable{"The replacement cannot be noted in \"%s\": %s",
                                            "Der Vorgang kann nicht in „%s“ vermerkt werden: %s"};
 constexpr TPlatformText kOwnFolderNotOwn{
-    "The replacement cannot be noted in \"%s\": that folder is not the user's alone.",
-    "Der Vorgang kann nicht in „%s“ vermerkt werden: Dieser Ordner gehört nicht dem Benutzer allein."};
+    "The replacement cannot be noted in \"%s\": that folder is not the user's alone (a program run as another "
+    "user, such as root, with this user's settings may have made it). It may be removed.",
+    "Der Vorgang kann nicht in „%s“ vermerkt werden: Dieser Ordner gehört nicht dem Benutzer allein (ein Programm, "
+    "das als anderer Benutzer, etwa root, mit den Einstellungen dieses Benutzers lief, kann ihn angelegt haben). Er "
+    "darf entfernt werden."};
 
 // Hidden, and with an extension no picture has, so that no folder listing
-// takes a file left behind by a crash for a picture. The new file's ending,
-// and the ending of the old file moved aside, whose name holds the whole of
-// the file's own, so that it finds its way back without a note.
+// takes a file left behind by a crash for a picture: the new file's ending,
+// and the ending of the old file moved aside.
 constexpr std::string_view kNewEnd = ".duplexion-tmp", kAsideEnd = ".duplexion-old";
-constexpr size_t kTag = 8, kNameMax = 255;
+constexpr size_t kTag = 8;
 
+// Random, so that no other user can foresee a hidden name of a replacement's
+// and put a file of theirs there for the note to name.
 std::string RandomTag() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  static std::atomic<uint32_t> counter{0};
-  uint64_t mix = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(::getpid()) << 40) ^
-                 (uint64_t(counter.fetch_add(1)) << 20);
-  mix *= 0x9E3779B97F4A7C15ull;
+  uint64_t mix = 0;
+  if (::getrandom(&mix, sizeof mix, 0) != ssize_t(sizeof mix)) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    static std::atomic<uint32_t> counter{0};
+    mix = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(::getpid()) << 40) ^
+          (uint64_t(counter.fetch_add(1)) << 20);
+    mix *= 0x9E3779B97F4A7C15ull;
+  }
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string tag;
   for (size_t i = 0; i < kTag; ++i, mix /= 36) tag += kDigits[mix % 36];
@@ -168,27 +179,12 @@ std::string RandomTag() {
 }
 
 // A hidden name beside base: the new file's, or the old one's moved aside.
-// The old one's holds base whole where it fits; a prefix of it, cut before
-// a UTF-8 sequence's start, keeps any other under the file system's limit,
-// with the new file's ending: without its note it stays where it is.
+// A prefix of base, cut before a UTF-8 sequence's start, keeps it under the
+// file system's limit; only the note tells where it belongs.
 std::string TemporaryName(const std::string& base, bool aside) {
-  const size_t whole = 1 + base.size() + 1 + kTag + kAsideEnd.size();
-  if (aside && whole <= kNameMax) return "." + base + "." + RandomTag() + std::string(kAsideEnd);
   size_t cut = std::min<size_t>(base.size(), 64);
   while (cut > 0 && cut < base.size() && (uint8_t(base[cut]) & 0xC0) == 0x80) --cut;
-  return "." + base.substr(0, cut) + "." + RandomTag() + std::string(kNewEnd);
-}
-
-// The name an old file moved aside had; empty for any other name.
-std::string NameBeforeAside(const std::string& name) {
-  constexpr size_t kEnd = kAsideEnd.size();
-  if (name.size() < 1 + 1 + 1 + kTag + kEnd || name[0] != '.' || !name.ends_with(kAsideEnd)) return {};
-  const size_t tag = name.size() - kEnd - kTag;
-  if (name[tag - 1] != '.' || !std::all_of(name.begin() + long(tag), name.end() - long(kEnd),
-                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
-    return {};
-  std::string base = name.substr(1, tag - 2);
-  return base == "." || base == ".." ? std::string() : base;
+  return "." + base.substr(0, cut) + "." + RandomTag() + std::string(aside ? kAsideEnd : kNewEnd);
 }
 
 // How a file system answers a call it cannot make.
@@ -258,27 +254,75 @@ int OpenToRead(int dirFd, const char* name) {
   return fd;
 }
 
-uint64_t HashOf(const std::string& bytes) { return uint64_t(std::hash<std::string_view>{}(bytes)); }
+// A fast hash of a file's whole bytes, the same in every build: a note that
+// outlasts the program's update still knows the files it names. Four lanes
+// of 64-bit multiply-rotate rounds, then the tail a byte at a time.
+uint64_t HashOf(const void* data, size_t size) {
+  constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull;
+  const auto rotl = [](uint64_t v, int by) { return (v << by) | (v >> (64 - by)); };
+  const auto round = [&](uint64_t acc, uint64_t word) { return rotl(acc + word * kP2, 31) * kP1; };
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32)
+    for (size_t i = 0; i < 4; ++i) {
+      uint64_t word;
+      std::memcpy(&word, p + at + 8 * i, 8);
+      lane[i] = round(lane[i], word);
+    }
+  uint64_t h = uint64_t(size) * kP3;
+  for (const uint64_t l : lane) h = (h ^ round(0, l)) * kP1 + kP3;
+  for (; at < size; ++at) h = rotl((h ^ p[at]) * kP1, 11) * kP2;
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  return h ^ (h >> 32);
+}
 
-// The folder of the user's own where replacements note what they name and
-// take their folders' locks: $XDG_RUNTIME_DIR/duplexion, else the user's
-// cache folder's duplexion/replacements. A handle, or -1 with why: it must
-// be a folder of this user that nobody else may write. With create, what is
-// missing of it is made below the runtime folder or the home folder, never
-// those themselves; without, a missing one is none (ENOENT).
-int OpenPrivateFolder(std::string& path, std::string& why, bool create) {
+uint64_t HashOf(const std::string& bytes) { return HashOf(bytes.data(), bytes.size()); }
+
+// A folder that belongs to this process's user: a look through links, as
+// the user's own settings name it.
+bool OwnFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The folder where replacements note what they name and take the user's one
+// lock: $XDG_STATE_HOME/duplexion/replacements, else the home folder's
+// .local/state/..., so that a note outlasts a restart of the machine. Only
+// a state or home folder of this process's user is taken: one run as
+// another user (root with the user's environment) takes its own user's home
+// and makes nothing the user could not remove. A handle, or -1 with why: it
+// must be a folder of this user that nobody else may write. With create,
+// what is missing of it is made below the state or home folder; without, a
+// missing one is none (ENOENT).
+int OpenNotesFolder(std::string& path, std::string& why, bool create) {
   const auto absolute = [](const char* v) { return v && v[0] == '/' ? std::string(v) : std::string(); };
-  std::string base = absolute(std::getenv("XDG_RUNTIME_DIR"));
+  const std::string state = absolute(std::getenv("XDG_STATE_HOME"));
+  // Where the making of missing folders starts: the state folder, or the
+  // one above it while it is missing.
+  struct stat st {};
+  const bool missing = !state.empty() && ::lstat(state.c_str(), &st) != 0 && errno == ENOENT;
+  std::string base = OwnFolder(state)                              ? state
+                     : missing && OwnFolder(ExtractFileDir(state)) ? ExtractFileDir(state)
+                                                                   : "";
   if (!base.empty()) {
-    path = base + "/duplexion";
+    path = state + "/duplexion/replacements";
   } else {
-    const std::string cache = absolute(std::getenv("XDG_CACHE_HOME")), home = absolute(std::getenv("HOME"));
-    base = !cache.empty() ? cache.substr(0, std::max<size_t>(cache.rfind('/'), 1)) : home;
-    if (base.empty()) {
+    std::string home = absolute(std::getenv("HOME"));
+    if (!OwnFolder(home)) {
+      const struct passwd* user = ::getpwuid(::geteuid());
+      home = user ? absolute(user->pw_dir) : std::string();
+    }
+    if (!OwnFolder(home)) {
       why = PlatformText(kNoOwnFolder);
+      errno = ENOENT;
       return -1;
     }
-    path = (!cache.empty() ? cache : home + "/.cache") + "/duplexion/replacements";
+    base = home;
+    path = home + "/.local/state/duplexion/replacements";
   }
   if (create) {
     for (size_t at = path.find('/', base.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -288,7 +332,6 @@ int OpenPrivateFolder(std::string& path, std::string& why, bool create) {
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     const int err = errno;
     why = Format(PlatformText(kOwnFolderUnusable), path, SysErrorMessage(err));
@@ -305,39 +348,52 @@ int OpenPrivateFolder(std::string& path, std::string& why, bool create) {
   return fd;
 }
 
-// A folder's key among the notes: its device and inode.
-std::string FolderKey(const struct stat& folder) {
-  char key[40];
-  std::snprintf(key, sizeof key, "%llx-%llx", (unsigned long long)folder.st_dev, (unsigned long long)folder.st_ino);
-  return key;
+// A folder by the whole path a note gives it, no link followed on the way:
+// a link put in its place since leads nowhere.
+int OpenNotedFolder(const std::string& path) {
+  struct open_how how {};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd;
+  do fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOSYS) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return int(fd);
 }
 
-// What a replacement notes before it names anything: which name it
-// replaces, the hidden names it gives the new file and (where it cannot
-// swap) the old one, the new file once it exists, and the old one as it was
-// read, down to a hash of its bytes once they are known.
+// What a replacement notes before it names anything: its folder, which name
+// it replaces, the hidden names it gives the new file and (where it cannot
+// swap) the old one, the new file by its size and bytes and, once it
+// exists, as the file it is, whether it took the name, and the old one as
+// it was read, down to a hash of its bytes once they are known. A card
+// mounted again numbers its files anew: its hidden files are known by their
+// random names, sizes and bytes.
 struct TNote {
-  std::string Name, New, Aside;
-  bool NewKnown = false;
+  std::string Folder, Name, New, Aside;
+  bool NewKnown = false, RenamedIn = false;
   uint64_t NewDevice = 0, NewInode = 0;
+  int64_t NewSize = 0;
+  uint64_t NewHash = 0;
   uint64_t Device = 0, Inode = 0, Links = 0, Mode = 0, Owner = 0, Group = 0;
   int64_t Size = 0;
   bool HashKnown = false;
   uint64_t Hash = 0;
 };
 
-constexpr std::string_view kNoteMagic = "duplexion-replacement-1";
+constexpr std::string_view kNoteMagic = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
   const auto add = [&](const std::string& field) { out += '\0' + field; };
   const auto num = [&](auto v) { add(std::to_string(v)); };
-  add(n.Name);
-  add(n.New);
-  add(n.Aside);
+  for (const std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) add(*name);
   num(int(n.NewKnown));
+  num(int(n.RenamedIn));
   num(n.NewDevice);
   num(n.NewInode);
+  num(n.NewSize);
+  num(n.NewHash);
   for (const uint64_t v : {n.Device, n.Inode, n.Links, n.Mode, n.Owner, n.Group}) num(v);
   num(n.Size);
   num(int(n.HashKnown));
@@ -353,15 +409,16 @@ bool ParseNote(const std::string& text, TNote& n) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  if (f.size() != 16 || f[0] != kNoteMagic || f[1].empty() || f[2].empty()) return false;
+  if (f.size() != kNoteFields || f[0] != kNoteMagic) return false;
   try {
     size_t i = 1;
-    n.Name = f[i++];
-    n.New = f[i++];
-    n.Aside = f[i++];
+    for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
     n.NewKnown = std::stoull(f[i++]) != 0;
+    n.RenamedIn = std::stoull(f[i++]) != 0;
     n.NewDevice = std::stoull(f[i++]);
     n.NewInode = std::stoull(f[i++]);
+    n.NewSize = std::stoll(f[i++]);
+    n.NewHash = std::stoull(f[i++]);
     for (uint64_t* v : {&n.Device, &n.Inode, &n.Links, &n.Mode, &n.Owner, &n.Group}) *v = std::stoull(f[i++]);
     n.Size = std::stoll(f[i++]);
     n.HashKnown = std::stoull(f[i++]) != 0;
@@ -369,13 +426,19 @@ bool ParseNote(const std::string& text, TNote& n) {
   } catch (const std::exception&) {
     return false;
   }
-  // Names of this folder only: a note never leads elsewhere.
+  // A whole folder, and names of that folder only: a note never leads elsewhere.
+  if (!n.Folder.starts_with('/') || n.Name.empty() || n.New.empty()) return false;
   for (const std::string* name : {&n.Name, &n.New, &n.Aside})
     if (name->find('/') != std::string::npos || *name == "." || *name == "..") return false;
   return true;
 }
 
 constexpr std::string_view kNoteEnd = ".note", kPartEnd = ".part";
+// The user's one lock of all replacements, beside the notes.
+constexpr char kLockName[] = "lock";
+// A note whose folder cannot be reached (a card taken out) waits this long
+// for it to come back.
+constexpr int64_t kNoteKeptSeconds = 90 * 24 * 3600;
 
 // Written whole under a name of its own, then renamed over the note: a
 // process killed meanwhile leaves the note before, never half of one.
@@ -392,108 +455,150 @@ bool WriteNote(int privFd, const std::string& noteName, const TNote& note) {
   return ::renameat(privFd, part.c_str(), privFd, noteName.c_str()) == 0;
 }
 
-bool SameFile(const struct stat& st, uint64_t device, uint64_t inode) {
-  return S_ISREG(st.st_mode) && uint64_t(st.st_dev) == device && uint64_t(st.st_ino) == inode;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The old file as the note has it, under name: the file itself, as many
-// links, owner, mode and size, and bytes (their hash, once known); its write
-// time aside, which a rename moves on some file systems.
-bool HoldsOldAsNoted(int dirFd, const std::string& name, const TNote& n) {
-  const THandle f{OpenToRead(dirFd, name.c_str())};
+// What a name of the folder holds, no link followed: a regular file opened
+// to read (no FIFO waited for), or nothing.
+struct TLook {
+  THandle file{-1};
   struct stat st {};
-  std::string bytes;
-  return n.HashKnown && f.fd >= 0 && ::fstat(f.fd, &st) == 0 && SameFile(st, n.Device, n.Inode) &&
-         uint64_t(st.st_nlink) == n.Links && uint64_t(st.st_mode) == n.Mode && uint64_t(st.st_uid) == n.Owner &&
-         uint64_t(st.st_gid) == n.Group && int64_t(st.st_size) == n.Size && ReadWhole(f.fd, bytes) &&
-         HashOf(bytes) == n.Hash;
-}
+  bool there = false;  // the name holds anything at all
+};
 
-// What a killed replacement left, settled by its note. The old file under
-// a hidden name goes back to its name while that is free; where the name
-// holds the new file, it is removed only when it is still the file as read
-// (a file another program put under the name may not be the picture, and
-// the old one stays beside it). The new file is removed when it is the one
-// noted (or, noted before it was made, is still empty and the user's
-// alone). Anything else stays.
-void Settle(int dirFd, const TNote& n) {
-  const auto at = [&](const std::string& name, struct stat& st) {
-    return !name.empty() && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  };
-  const auto settleOld = [&](const std::string& name) {
-    struct stat there {};
-    if (!at(n.Name, there)) {
-      if (errno == ENOENT) (void)RenameToFree(dirFd, name.c_str(), n.Name.c_str(), true);
-    } else if (n.NewKnown && SameFile(there, n.NewDevice, n.NewInode) && HoldsOldAsNoted(dirFd, name, n)) {
-      (void)::unlinkat(dirFd, name.c_str(), 0);
-    }
-  };
-  struct stat st {};
-  if (at(n.New, st)) {
-    struct stat named {};
-    // Renamed in through a second name, the name may hold it too.
-    const bool alsoNamed = at(n.Name, named) && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
-    const bool alone = st.st_nlink == (alsoNamed ? 2u : 1u);
-    if (n.NewKnown && SameFile(st, n.NewDevice, n.NewInode) && alone)
-      (void)::unlinkat(dirFd, n.New.c_str(), 0);
-    else if (!n.NewKnown && S_ISREG(st.st_mode) && st.st_size == 0 && alone && st.st_uid == ::geteuid())
-      (void)::unlinkat(dirFd, n.New.c_str(), 0);
-    else if (SameFile(st, n.Device, n.Inode))
-      settleOld(n.New);  // swapped out by the exchange
+void Look(int dirFd, const std::string& name, TLook& look) {
+  look.there = !name.empty() && ::fstatat(dirFd, name.c_str(), &look.st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!look.there || !S_ISREG(look.st.st_mode)) return;
+  look.file.fd = OpenToRead(dirFd, name.c_str());
+  if (look.file.fd >= 0 && (::fstat(look.file.fd, &look.st) != 0 || !S_ISREG(look.st.st_mode))) {
+    ::close(look.file.fd);
+    look.file.fd = -1;
   }
-  if (at(n.Aside, st) && SameFile(st, n.Device, n.Inode)) settleOld(n.Aside);
 }
 
-// Takes the folder's lock of the user's own: exclusively, once and without
-// waiting, to settle what killed replacements left; else, or after that,
-// shared, tried for a second at most. False when it cannot be had.
-bool LockAndSettle(int lockFd, int privFd, int dirFd, const std::string& key, bool settleOnly) {
+bool HoldsHash(const TLook& look, int64_t size, uint64_t hash) {
+  std::string bytes;
+  return look.file.fd >= 0 && int64_t(look.st.st_size) == size && ReadWhole(look.file.fd, bytes) &&
+         HashOf(bytes) == hash;
+}
+
+// The old file as the note has it: as many links, owner and size, and
+// bytes; neither its device and inode, which a card mounted again numbers
+// anew, nor its write time, which a rename moves on some file systems.
+bool HoldsOld(const TLook& look, const TNote& n) {
+  return n.HashKnown && look.file.fd >= 0 && uint64_t(look.st.st_nlink) == n.Links &&
+         uint64_t(look.st.st_uid) == n.Owner && HoldsHash(look, n.Size, n.Hash);
+}
+
+// The old file changed since by a program of its owner: no longer the file
+// as read, still the picture.
+bool ChangedOld(const TLook& look, const TNote& n) {
+  return look.file.fd >= 0 && uint64_t(look.st.st_nlink) == n.Links && uint64_t(look.st.st_uid) == n.Owner;
+}
+
+// The new file: whole (its size and bytes), or the very file noted, or,
+// under its own name and noted before it was made, still empty and the
+// user's. links: its names, one more where the name holds it too.
+bool HoldsNew(const TLook& look, const TNote& n, nlink_t links, bool ownName) {
+  if (look.file.fd < 0 || look.st.st_nlink != links) return false;
+  const uid_t owner = look.st.st_uid;
+  if (owner != ::geteuid() && uint64_t(owner) != n.Owner) return false;
+  if (n.NewKnown && uint64_t(look.st.st_dev) == n.NewDevice && uint64_t(look.st.st_ino) == n.NewInode) return true;
+  if (ownName && !n.NewKnown && look.st.st_size == 0 && owner == ::geteuid()) return true;
+  return HoldsHash(look, n.NewSize, n.NewHash);
+}
+
+// Moves a hidden file of a folder to a free visible name beside name, as
+// kept makes it (numbered from 1 while taken); the name given, or empty
+// where there is none (no kept, or none free).
+std::string KeepVisible(int dirFd, const std::string& hidden, const std::string& name, const TKeptNameProc& kept) {
+  if (!kept) return {};
+  for (int32_t number = 1; number <= 100; ++number) {
+    std::string visible = kept(name, number);
+    if (visible.empty() || visible.find('/') != std::string::npos) return {};
+    if (RenameToFree(dirFd, hidden.c_str(), visible.c_str(), true) == 0) return visible;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+// What a killed replacement left, settled by its note; only names the note
+// gives are touched. The old file moved aside goes back under its free name
+// unless the new one had taken it; it goes where the name holds the new
+// file, or is free since the new one took it (the user removed or renamed
+// the picture, which does not come back); so does the old file the
+// exchange swapped out. Changed since by a program of its owner, or where
+// another file holds the name, it is kept under a visible name beside it
+// (kept), never removed. The new file goes wherever it is the one noted.
+// Anything else stays.
+void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
+  TLook name, made;
+  Look(dirFd, n.Name, name);
+  Look(dirFd, n.New, made);
+  // Renamed in through a second name, the name holds the new file too.
+  const bool nameIsMade = name.there && made.there && SameFile(name.st, made.st);
+  const bool newThere = HoldsNew(made, n, nameIsMade ? 2 : 1, true);
+  const bool nameHoldsNew = nameIsMade ? newThere : name.there && HoldsNew(name, n, 1, false);
+  const auto settleOld = [&](const std::string& hidden, const TLook& old, bool mayPutBack) {
+    const bool same = HoldsOld(old, n);
+    if (!same && !ChangedOld(old, n)) return;
+    if (!name.there && mayPutBack) {
+      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) != 0)
+        (void)KeepVisible(dirFd, hidden, n.Name, kept);
+    } else if (same && (nameHoldsNew || !name.there)) {
+      (void)::unlinkat(dirFd, hidden.c_str(), 0);
+    } else {
+      (void)KeepVisible(dirFd, hidden, n.Name, kept);
+    }
+  };
+  if (!newThere && made.file.fd >= 0 &&
+      ((uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n))) {
+    settleOld(n.New, made, false);  // swapped out by the exchange
+    return;
+  }
+  TLook aside;
+  Look(dirFd, n.Aside, aside);
+  if (aside.there) settleOld(n.Aside, aside, !n.RenamedIn);
+  if (newThere) (void)::unlinkat(dirFd, n.New.c_str(), 0);
+}
+
+// Every note of the user's, each settled in its folder and then taken away,
+// with the halves of notes; a note whose folder cannot be reached stays
+// until it can be (a card taken out), for a while.
+void SettleAll(int privFd, const TKeptNameProc& kept) {
+  std::vector<std::string> notes, parts;
+  const int listed = ::openat(privFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    while (const struct dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.ends_with(kNoteEnd)) notes.push_back(name);
+      if (name.ends_with(kPartEnd)) parts.push_back(name);
+    }
+    ::closedir(dir);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  for (const std::string& name : notes) {
+    const THandle f{::openat(privFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st {};
+    std::string text;
+    TNote note;
+    if (f.fd >= 0 && ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ReadWhole(f.fd, text) && ParseNote(text, note)) {
+      const THandle folder{OpenNotedFolder(note.Folder)};
+      if (folder.fd < 0 && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
+      if (folder.fd >= 0) Settle(folder.fd, note, kept);
+    }
+    (void)::unlinkat(privFd, name.c_str(), 0);
+  }
+  for (const std::string& name : parts) (void)::unlinkat(privFd, name.c_str(), 0);
+}
+
+// Takes the user's lock of all replacements: exclusively, once and without
+// waiting, to settle what killed ones left; else, or after that, shared,
+// tried for a second at most. False when it cannot be had.
+bool LockAndSettle(int lockFd, int privFd, const TKeptNameProc& kept, bool settleOnly) {
   if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-    // Notes of this folder, and halves of notes.
-    const std::string prefix = key + ".";
-    std::vector<std::string> notes, parts;
-    const int listed = ::openat(privFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
-      while (const struct dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (!name.starts_with(prefix)) continue;
-        if (name.ends_with(kNoteEnd)) notes.push_back(name);
-        if (name.ends_with(kPartEnd)) parts.push_back(name);
-      }
-      ::closedir(dir);
-    } else if (listed >= 0) {
-      ::close(listed);
-    }
-    for (const std::string& name : notes) {
-      const THandle f{::openat(privFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-      std::string text;
-      TNote note;
-      if (f.fd >= 0 && ReadWhole(f.fd, text) && ParseNote(text, note)) Settle(dirFd, note);
-      (void)::unlinkat(privFd, name.c_str(), 0);
-    }
-    for (const std::string& name : parts) (void)::unlinkat(privFd, name.c_str(), 0);
-    // Without a note (lost with the runtime folder when the machine went
-    // down), an old file of the user's own moved aside still goes back to its
-    // free name; nothing is removed.
-    const int again = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* dir = again >= 0 ? ::fdopendir(again) : nullptr) {
-      std::vector<std::pair<std::string, std::string>> back;
-      while (const struct dirent* e = ::readdir(dir)) {
-        std::string name = NameBeforeAside(e->d_name);
-        if (!name.empty()) back.emplace_back(e->d_name, std::move(name));
-      }
-      ::closedir(dir);
-      for (const auto& [aside, name] : back) {
-        struct stat st {};
-        struct stat there {};
-        if (::fstatat(dirFd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-            ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-          (void)RenameToFree(dirFd, aside.c_str(), name.c_str(), true);
-      }
-    } else if (again >= 0) {
-      ::close(again);
-    }
+    SettleAll(privFd, kept);
     if (settleOnly) return true;
   }
   if (settleOnly) return false;
@@ -511,10 +616,10 @@ bool LockAndSettle(int lockFd, int privFd, int dirFd, const std::string& key, bo
   }
 }
 
-// The lock of a folder, in the private folder; -1 with errno.
-int OpenLock(int privFd, const std::string& key) {
+// The user's lock, in the notes' folder; -1 with errno.
+int OpenLock(int privFd) {
   int fd;
-  do fd = ::openat(privFd, (key + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  do fd = ::openat(privFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -726,7 +831,7 @@ std::string PushedOutDiffers(int dirFd, const std::string& name, const TAsRead& 
 }  // namespace
 
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size, const TFileVersion* expected,
-                         const std::string* expectedBytes) {
+                         const std::string* expectedBytes, const TKeptNameProc& kept) {
   const std::string shown = ExpandFileName(fileName);
   // The target of every link: it is replaced in its own folder.
   std::unique_ptr<char, void (*)(void*)> real(::realpath(fileName.c_str(), nullptr), &std::free);
@@ -765,19 +870,19 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (const std::string why = meanwhile(); !why.empty()) Fail(shown, why);
   if (const std::string why = ReadAttributes(target, was.attributes); !why.empty()) Fail(shown, why);
 
-  // The folder's lock and the notes are the user's own: no other user can
-  // hold a replacement up, nor make one take a file of theirs for a leftover.
+  // The lock and the notes are the user's own: no other user can hold a
+  // replacement up, nor make one take a file of theirs for a leftover.
   std::string privPath, why;
-  const THandle priv{OpenPrivateFolder(privPath, why, true)};
+  const THandle priv{OpenNotesFolder(privPath, why, true)};
   if (priv.fd < 0) Fail(shown, why);
-  struct stat folderStat {};
-  if (::fstat(dirFd, &folderStat) != 0) Fail(shown, Because(kNewFileNotWritten, errno));
-  const std::string key = FolderKey(folderStat);
-  const THandle lock{OpenLock(priv.fd, key)};
+  const THandle lock{OpenLock(priv.fd)};
   if (lock.fd < 0) Fail(shown, Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno)));
-  if (!LockAndSettle(lock.fd, priv.fd, dirFd, key, false)) Fail(shown, PlatformText(kFolderBusy));
+  if (!LockAndSettle(lock.fd, priv.fd, kept, false)) Fail(shown, PlatformText(kFolderBusy));
 
   TNote note;
+  note.Folder = folder;
+  note.NewSize = int64_t(size);
+  note.NewHash = HashOf(data, size);
   note.Name = base;
   note.Device = uint64_t(old.st_dev);
   note.Inode = uint64_t(old.st_ino);
@@ -786,7 +891,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   note.Owner = uint64_t(old.st_uid);
   note.Group = uint64_t(old.st_gid);
   note.Size = int64_t(old.st_size);
-  const std::string noteName = key + "." + RandomTag() + std::string(kNoteEnd);
+  const std::string noteName = RandomTag() + RandomTag() + std::string(kNoteEnd);
   bool noted = false;
   // Taken away on every way out: what it names is settled by then, or stays.
   struct TNoteRemover {
@@ -949,25 +1054,53 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     }
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::MovedAside);
     // Another program's file took the free name: it stays, and so does the
-    // old file beside it, which that program may not have meant to replace;
-    // the reason says where it is.
-    const auto keptAside = [&] { fail(Format(PlatformText(kKeptAside), aside), true); };
+    // old file beside it, which that program may not have meant to replace,
+    // under a name the user sees where the caller gives one; the reason
+    // says where it is.
+    const auto keptAside = [&] {
+      const std::string visible = KeepVisible(dirFd, aside, base, kept);
+      fail(Format(PlatformText(kKeptAside), visible.empty() ? aside : visible), true);
+    };
     // Put back under its name, unless another program put a file there meanwhile.
     const auto putBack = [&](const std::string& reason) {
       if (RenameToFree(dirFd, aside.c_str(), base.c_str(), true) != 0 && errno == EEXIST) keptAside();
       fail(reason);
     };
-    if (const std::string reason = PushedOutDiffers(dirFd, aside, was, true); !reason.empty()) putBack(reason);
-    if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::FoundAsRead);
+    // The name stays free for as short as can be: the new file is renamed
+    // in right away, once the file moved is known to be the one read, and
+    // the old one compared only then, the turn undone on a difference.
+    struct stat moved {};
+    if (::fstatat(dirFd, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != was.version.Device ||
+        moved.st_ino != was.version.Inode)
+      putBack(PlatformText(platformtext::SFileReplacedMeanwhile));
     if (RenameToFree(dirFd, temporary.c_str(), base.c_str(), true) != 0) {
       const int err = errno;
       if (err == EEXIST) keptAside();
       putBack(Because(kNewFileNotNamed, err));
     }
+    // Named now: no failure below takes its name away but the undo's own.
+    const std::string renamed = std::exchange(temporary, std::string());
+    note.RenamedIn = true;
+    (void)WriteNote(priv.fd, noteName, note);
+    if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::RenamedIn);
+    if (const std::string reason = PushedOutDiffers(dirFd, aside, was, true); !reason.empty()) {
+      // Taken back out while the name holds the new file: one that yet
+      // another program put there since keeps it, and the old one is named.
+      struct stat mine {};
+      struct stat there {};
+      if (::fstat(fd, &mine) != 0 || ::fstatat(dirFd, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !SameFile(mine, there))
+        keptAside();
+      note.RenamedIn = false;
+      if (!WriteNote(priv.fd, noteName, note) || RenameToFree(dirFd, base.c_str(), renamed.c_str(), false) != 0)
+        keptAside();
+      temporary = renamed;
+      putBack(reason);
+    }
+    if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::FoundAsRead);
     // The times once more, which the rename may have moved on.
     const struct timespec times[2] = {old.st_atim, old.st_mtim};
     (void)::futimens(fd, times);
-    if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::RenamedIn);
     (void)::unlinkat(dirFd, aside.c_str(), 0);
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::AsideRemoved);
   }
@@ -978,36 +1111,12 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   (void)SyncNoIntr(dirFd);
 }
 
-void ClearReplaceLeftovers(const std::string& folder) {
-  int dirFd;
-  do dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (dirFd < 0 && errno == EINTR);
-  const THandle dir{dirFd};
-  struct stat st {};
-  if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0) return;
-  const std::string key = FolderKey(st);
-  // A look at a folder makes nothing of its own: where no replacement took
-  // the folder's lock (or made the private folder) since the machine
-  // started, there are no notes, and only an old file to put back needs them.
-  const auto holdsAside = [&] {
-    bool aside = false;
-    const int listed = ::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
-      while (const struct dirent* e = ::readdir(d))
-        if (!NameBeforeAside(e->d_name).empty()) aside = true;
-      ::closedir(d);
-    } else if (listed >= 0) {
-      ::close(listed);
-    }
-    return aside;
-  };
+void ClearReplaceLeftovers(const TKeptNameProc& kept) {
+  // A look makes nothing of its own: where no replacement ever ran there is
+  // no notes' folder, and nothing to settle.
   std::string path, why;
-  int privFd = OpenPrivateFolder(path, why, false);
-  if (privFd < 0 && errno == ENOENT && holdsAside()) privFd = OpenPrivateFolder(path, why, true);
-  const THandle priv{privFd};
+  const THandle priv{OpenNotesFolder(path, why, false)};
   if (priv.fd < 0) return;
-  int lockFd = ::openat(priv.fd, (key + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (lockFd < 0 && errno == ENOENT && holdsAside()) lockFd = OpenLock(priv.fd, key);
-  const THandle lock{lockFd};
-  if (lock.fd >= 0) (void)LockAndSettle(lock.fd, priv.fd, dir.fd, key, true);
+  const THandle lock{OpenLock(priv.fd)};
+  if (lock.fd >= 0) (void)LockAndSettle(lock.fd, priv.fd, kept, true);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -112,9 +113,9 @@ extern TFileReplaceStepHook FileReplaceStepHook;
 
 // The steps of a replacement where the file system cannot swap two names,
 // after each of which FileReplaceStepDone is called (nil in the program):
-// the old file moved aside under a name of its own, found as it was read,
-// the new one renamed into its place, the old one taken away.
-enum class TFileReplaceStep { MovedAside, FoundAsRead, RenamedIn, AsideRemoved };
+// the old file moved aside under a name of its own, the new one renamed
+// into its place, the old one found as it was read, and taken away.
+enum class TFileReplaceStep { MovedAside, RenamedIn, FoundAsRead, AsideRemoved };
 using TFileReplaceStepDoneHook = void (*)(TFileReplaceStep step);
 extern TFileReplaceStepDoneHook FileReplaceStepDone;
 
@@ -134,6 +135,12 @@ private:
   bool byAnotherProgram_;
 };
 
+// A visible name beside name for a file kept there: number 1, 2, ... for
+// as long as the one before is taken ("IMG_0001 (before turning).jpg",
+// "IMG_0001 (before turning) 2.jpg"). The platform has no words of its own
+// for what the caller did.
+using TKeptNameProc = std::function<std::string(const std::string& name, int32_t number)>;
+
 // Makes the file hold exactly data. The bytes are written to a new file in
 // the same folder (unnamed until it is whole, where the file system allows;
 // else a hidden one), which gets the file's owner and group, extended
@@ -148,40 +155,56 @@ private:
 // file it may write through its group or an access list would otherwise
 // become its own, and its owner could neither open it nor change its mode),
 // an attribute that the new file cannot be given (an access list above all:
-// without it the file would open to others), another replacement in the
-// folder that holds it up for over a second, and a file that another
-// program removed, replaced or changed meanwhile, which stays as that
-// program left it. Meanwhile is from expected on, where the caller took the
-// version it read (and expectedBytes, the bytes it read then), else from
-// this call's start; a change up to the very swap is found in what the swap
-// pushed out: its bytes, permissions, owner, group and extended attributes
-// are compared with those read, and on any difference the swap is undone.
+// without it the file would open to others), another replacement that holds
+// it up for over a second, and a file that another program removed,
+// replaced or changed meanwhile, which stays as that program left it.
+// Meanwhile is from expected on, where the caller took the version it read
+// (and expectedBytes, the bytes it read then), else from this call's start;
+// a change up to the very swap is found in what the swap pushed out: its
+// bytes, permissions, owner, group and extended attributes are compared
+// with those read, and on any difference the swap is undone.
 //
 // Where the file system cannot swap two names (FUSE, exFAT, NTFS, network
-// file systems), the old file is renamed aside under a hidden name of its
-// own, compared there as above (and renamed back on any difference), and the
-// new one renamed into the free name, never over another program's file
-// where the file system can tell (then that file keeps the name and the old
-// one stays beside it); the old one is then removed. A file that another
-// program puts under the name between those two renames, where it cannot
-// tell, is lost. Its write time, which a rename moves on some of them, is
-// set once more.
+// file systems), the old file is renamed aside under a hidden name, the new
+// one renamed into the free name right after, never over another program's
+// file where the file system can tell, and the old one compared then, as
+// above; on a difference the new one is taken out again and the old one
+// renamed back. The name is free only between those two renames. A file
+// that another program puts under the name in between, where the file
+// system cannot tell, is lost; one it can tell keeps the name, and the old
+// file is kept beside it under the name kept gives (else its hidden one),
+// which the reason names. Its write time, which a rename moves on some of
+// them, is set once more.
 //
-// Before it names anything, a replacement notes what it names and what it
-// read in a folder of the user's own ($XDG_RUNTIME_DIR, else the user's
-// cache folder), keyed by the folder's device and inode, where it also
-// takes the folder's lock: no other user can hold it up. A process killed
-// meanwhile leaves the old file or the new one under the name, or the old
-// one moved aside with the name free; the next replacement in that folder,
-// or ClearReplaceLeftovers, puts such an old file back under its free name
-// and removes a hidden file only where the note proves it the replacement's
-// own and the name holds a file: anything else stays. The file is a new one
-// afterwards: other hard links to the old one keep the old bytes, and its
-// birth time is the time of the replacement.
+// Before it names anything, a replacement notes what it names, its folder's
+// path and what it read (sizes and hashes of the old and the new bytes) in
+// a folder of the user's own that outlasts a restart
+// ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
+// or home folder of another user, as root run with a user's environment
+// has, is not taken: its own user's home is), and takes the user's one lock
+// there: no other user can hold it up. A process killed meanwhile leaves
+// the old file or the new one under the name, or the old one moved aside
+// with the name free; the next replacement in any folder, or
+// ClearReplaceLeftovers, settles every note of the user's: only a hidden
+// file that a note names and that is still the file noted (by its bytes, as
+// a card mounted again numbers its files anew) is put back or removed; see
+// ClearReplaceLeftovers. The file is a new one afterwards: other hard links
+// to the old one keep the old bytes, and its birth time is the time of the
+// replacement.
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
-                         const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr);
+                         const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr,
+                         const TKeptNameProc& kept = nullptr);
 
-// What replacements killed in folder left there, settled as above. Never
-// waits: while a replacement there is under way, nothing is done. Makes no
-// folder or lock of its own unless an old file moved aside waits there.
-void ClearReplaceLeftovers(const std::string& folder);
+// What replacements of the user's that were killed left, in every folder
+// their notes name, settled: an old file moved aside goes back under its
+// name while that is free and the new file never took it; it is removed
+// where the name holds the new file, or where the new file took the name
+// and the user has since removed or renamed it (a picture removed does not
+// come back); an old file changed since, or whose name another file holds,
+// is kept under the visible name kept gives, never removed; the new file
+// is removed. A name no note names is never touched, nor one that holds
+// another file than the note's, a link or no regular file. A note whose
+// folder cannot be reached (a card taken out) waits for it. Never waits:
+// while a replacement is under way, nothing is done. Makes nothing where no
+// replacement ever ran.
+void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr);

@@ -141,10 +141,10 @@ protected:
       GTEST_SKIP() << "cjpeg, djpeg and jpegtran are needed for the fixtures and the truth";
     folder = tmp / "pictures";
     fs::create_directories(folder);
-    // The turns' locks and notes go to a runtime folder of the test's own.
-    fs::create_directories(tmp / "run");
-    fs::permissions(tmp / "run", fs::perms(0700), fs::perm_options::replace);
-    env.Set("XDG_RUNTIME_DIR", (tmp / "run").string());
+    // The turns' lock and notes go to a state folder of the test's own.
+    fs::create_directories(tmp / "state");
+    fs::permissions(tmp / "state", fs::perms(0700), fs::perm_options::replace);
+    env.Set("XDG_STATE_HOME", (tmp / "state").string());
   }
   void TearDown() override {
     if (Screen) Screen->OnActiveFormChange = nullptr;
@@ -605,18 +605,98 @@ TEST_F(RotateTest, ATurnKilledInItsLastStepLeavesTheOriginalAndTheNextTurnNothin
   EXPECT_TRUE(testsupport::DjpegFile(next).pixels == testsupport::DjpegBytes(JpegtranBytes(other, "90")).pixels);
 }
 
+// The calls of a camera card's file system over FUSE, in place for as long
+// as it lives: no swap of two names, no rename only to a free name, no
+// unnamed files and no second names.
+class AsOnFuse {
+public:
+  AsOnFuse()
+      : exchange_(FileReplaceExchanger, [](int, const char*, const char*) { return Refuse(EINVAL); }),
+        rename_(FileReplaceRenamer,
+                [](int folder, const char* from, const char* to, bool noReplace) {
+                  return noReplace ? Refuse(EINVAL) : FileRenameNames(folder, from, to, false);
+                }),
+        unnamed_(FileReplaceUnnamedOpener, [](int) { return Refuse(EOPNOTSUPP); }),
+        link_(FileReplaceLinker, [](int, const char*, int, const char*, int) { return Refuse(EPERM); }) {}
+
+private:
+  static int Refuse(int err) {
+    errno = err;
+    return -1;
+  }
+  TValueScope<TFileExchangeProc> exchange_;
+  TValueScope<TFileRenameProc> rename_;
+  TValueScope<TFileOpenUnnamedProc> unnamed_;
+  TValueScope<TFileLinkProc> link_;
+};
+
+// Turns file in a child process on such a file system, which ends right
+// after the old picture was moved aside, the name free.
+void KillAfterMovedAside(const fs::path& file) {
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    const AsOnFuse seams;
+    FileReplaceStepDone = [](TFileReplaceStep s) {
+      if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+    };
+    RotateJpegFileLossless(file.string(), 90);
+  });
+}
+
 // Where two names cannot be swapped, a turn killed after it moved the old
-// picture aside leaves it under a hidden name of the turn's own: the viewer
-// started in that folder lists it under its name again, as it was.
-TEST_F(RotateTest, AnOldPictureAKilledTurnMovedAsideIsBackWhenTheViewerStarts) {
+// picture aside leaves the name free: the viewer's next start, in that
+// folder or another, or a turn in another folder, puts it back under its
+// name as it was, with nothing beside it.
+TEST_F(RotateTest, AnOldPictureAKilledTurnMovedAsideIsBackAtTheNextStartOrTurn) {
   const std::string bytes = Jpeg(48, 32), other = Jpeg(32, 48, 5);
-  const fs::path next = Add("next.jpg", other);
-  WriteFileBytes(folder / ".moved.jpg.k3x9q0ab.duplexion-old", bytes);
-  Start(next);
-  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"moved.jpg", "next.jpg"}));
-  EXPECT_TRUE(ReadFileBytes(folder / "moved.jpg") == bytes);
-  driver->Key(win::VK_HOME);
-  ExpectShown(folder / "moved.jpg");
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  enum class Then { StartHere, StartElsewhere, TurnElsewhere };
+  for (const Then then : {Then::StartHere, Then::StartElsewhere, Then::TurnElsewhere}) {
+    SCOPED_TRACE(int(then));
+    const fs::path moved = Add("moved.jpg", bytes), next = Add("next.jpg", other);
+    WriteFileBytes(elsewhere / "there.jpg", other);
+    KillAfterMovedAside(moved);
+    ASSERT_FALSE(fs::exists(moved));
+    if (then == Then::TurnElsewhere) {
+      ASSERT_TRUE(RotateJpegFileLossless((elsewhere / "there.jpg").string(), 90));
+    } else {
+      Start(then == Then::StartHere ? next : elsewhere / "there.jpg");
+    }
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"moved.jpg", "next.jpg"}));
+    EXPECT_TRUE(ReadFileBytes(moved) == bytes);
+    if (then == Then::StartHere) {
+      driver->Key(win::VK_HOME);
+      ExpectShown(moved);
+    }
+    if (driver) driver->Close();
+    driver.reset();
+    fs::remove(moved);
+  }
+}
+
+// The visible name a turn keeps the picture as it was under, beside another
+// program's file under its name, in the user's language.
+TEST_F(RotateTest, TheKeptPictureIsNamedInTheUsersLanguage) {
+  const struct {
+    const char* lang;
+    const char* name;
+    int32_t number;
+    const char* kept;
+  } rows[] = {
+      {"en_US.UTF-8", "IMG_0001.jpg", 1, "IMG_0001 (before turning).jpg"},
+      {"en_US.UTF-8", "IMG_0001.jpg", 2, "IMG_0001 (before turning) 2.jpg"},
+      {"de_DE.UTF-8", "IMG_0001.jpg", 1, "IMG_0001 (vor dem Drehen).jpg"},
+      {"de_DE.UTF-8", "IMG_0001.JPEG", 3, "IMG_0001 (vor dem Drehen) 3.JPEG"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.lang) + " " + r.name);
+    ScopedEnv lang;
+    lang.Set("LANG", r.lang);
+    lang.Set("LC_ALL", std::nullopt);
+    lang.Set("LC_MESSAGES", std::nullopt);
+    lang.Set("LANGUAGE", std::nullopt);
+    EXPECT_EQ(KeptBeforeTurningName(r.name, r.number), r.kept);
+  }
 }
 
 // Another program writes another picture of the same length into the shown
@@ -681,13 +761,19 @@ public:
         return;
       }
     }
-    const std::string mount =
-        exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at;
-    if (!testsupport::RunSucceeds(mount + " >/dev/null 2>&1")) {
+    mount_command_ = (exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at) +
+                     " >/dev/null 2>&1";
+    if (!testsupport::RunSucceeds(mount_command_)) {
       why_ = "the image could not be mounted";
       return;
     }
     mounted_ = true;
+  }
+  // Taken out and put back: the card's files are numbered anew.
+  bool Remount() {
+    if (!testsupport::RunSucceeds("fusermount -u " + ShellQuote(mount_.string()))) return false;
+    mounted_ = testsupport::RunSucceeds(mount_command_);
+    return mounted_;
   }
   ~FuseCard() {
     if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
@@ -700,7 +786,7 @@ public:
 
 private:
   fs::path mount_;
-  std::string why_, loop_;
+  std::string why_, loop_, mount_command_;
   bool mounted_ = false;
 };
 
@@ -709,32 +795,52 @@ private:
 // attributes, and on FAT take no new mode, Ctrl+K turns the picture as
 // jpegtran does, keeps its write time as the card holds it, and leaves
 // nothing beside it; the window shows the turned picture, with no message.
+// A turn killed there with the old picture aside, the card then taken out
+// and put back, is settled when the viewer starts: the picture is back
+// under its name as it was, nothing beside it.
 TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
   const std::string bytes = Jpeg(48, 32);
   for (const bool exfat : {true, false}) {
-    SCOPED_TRACE(exfat ? "exFAT through exfat-fuse" : "FAT through fusefat");
-    const testsupport::TempDir dir;
-    const FuseCard card(dir.Path(), exfat);
-    if (!card.Why().empty()) {
-      std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
-      continue;
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::string(exfat ? "exFAT through exfat-fuse" : "FAT through fusefat") +
+                   (killed ? ", a turn killed and the card mounted again" : ""));
+      const testsupport::TempDir dir;
+      FuseCard card(dir.Path(), exfat);
+      if (!card.Why().empty()) {
+        std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+        continue;
+      }
+      // In a folder, as a camera keeps it: fusefat gives a file renamed there
+      // the time of the rename.
+      fs::create_directory(card.Path() / "DCIM");
+      const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
+      WriteFileBytes(file, bytes);
+      AgeFile(file);
+      const std::string facts = WrittenFacts(file);
+      if (killed) {
+        testsupport::InChildThatEndsHalfway(42, [&] {
+          FileReplaceStepDone = [](TFileReplaceStep s) {
+            if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+          };
+          RotateJpegFileLossless(file.string(), 90);
+        });
+        ASSERT_FALSE(fs::exists(file));
+        ASSERT_TRUE(card.Remount());
+        Start(file);
+        EXPECT_EQ(Boxes(), 0u) << LastBox();
+        EXPECT_TRUE(ReadFileBytes(file) == bytes);
+      } else {
+        Start(file);
+        Ctrl('K');
+        EXPECT_EQ(Boxes(), 0u) << LastBox();
+        EXPECT_EQ(WrittenFacts(file), facts);
+        EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
+      }
+      EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
+      ExpectShown(file);
+      driver->Close();
+      driver.reset();
     }
-    // In a folder, as a camera keeps it: fusefat gives a file renamed there
-    // the time of the rename.
-    fs::create_directory(card.Path() / "DCIM");
-    const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
-    WriteFileBytes(file, bytes);
-    AgeFile(file);
-    const std::string facts = WrittenFacts(file);
-    Start(file);
-    Ctrl('K');
-    EXPECT_EQ(Boxes(), 0u) << LastBox();
-    EXPECT_EQ(WrittenFacts(file), facts);
-    EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
-    EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
-    ExpectShown(file);
-    driver->Close();
-    driver.reset();
   }
 }
 
@@ -1370,24 +1476,52 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
 // A file the turn may not write is refused in the user's language.
 TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
   const std::string bytes = Jpeg(48, 32, 48);
+  static fs::path taken;
+  // Another program's file under the name once the old picture is aside.
+  TValueScope<TFileReplaceStepDoneHook> done(FileReplaceStepDone, [](TFileReplaceStep s) {
+    if (s == TFileReplaceStep::MovedAside && !taken.empty()) WriteFileBytes(taken, "theirs");
+  });
   const struct {
     const char* lang;
+    bool readOnly;  // else another program's file takes the name
     const char* said;
+    const char* kept;  // the picture as it was, beside it
   } rows[] = {
-      {"en_US.UTF-8", "\"%s\" was not turned: the file is read-only. It is left as it was."},
-      {"de_DE.UTF-8",
-       "\u201e%s\u201c wurde nicht gedreht: Die Datei ist schreibgesch\u00fctzt. Sie bleibt, wie sie war."},
+      {"en_US.UTF-8", true, "\"%s\" was not turned: the file is read-only. It is left as it was.", nullptr},
+      {"de_DE.UTF-8", true,
+       "\u201e%s\u201c wurde nicht gedreht: Die Datei ist schreibgesch\u00fctzt. Sie bleibt, wie sie war.", nullptr},
+      {"en_US.UTF-8", false,
+       "\"%s\" was not turned. Another program put a file under its name meanwhile; the file as it was is kept beside "
+       "it, as \"locked (before turning).jpg\". It is left as the other program left it.",
+       "locked (before turning).jpg"},
+      {"de_DE.UTF-8", false,
+       "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat unterdessen eine Datei unter ihrem Namen "
+       "abgelegt; die Datei, wie sie war, liegt daneben, als \u201elocked (vor dem Drehen).jpg\u201c. Sie bleibt, wie "
+       "das andere Programm sie hinterlassen hat.",
+       "locked (vor dem Drehen).jpg"},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.lang);
+    SCOPED_TRACE(std::string(r.lang) + (r.readOnly ? ", read-only" : ", the name taken"));
     const fs::path file = Add("locked.jpg", bytes);
-    fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
+    std::optional<AsOnFuse> seams;
+    if (r.readOnly)
+      fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
+    else
+      seams.emplace();
+    taken = r.readOnly ? fs::path() : file;
     TScopeExit writable([&] { fs::permissions(file, fs::perms(0644), fs::perm_options::replace); });
     Start(file, r.lang);
     Ctrl('K');
     ASSERT_EQ(Boxes(), 1u);
     EXPECT_EQ(LastBox(), Format(r.said, file.string()));
-    EXPECT_EQ(ReadFileBytes(file), bytes);
+    if (r.kept) {
+      EXPECT_EQ(ReadFileBytes(file), "theirs");
+      EXPECT_TRUE(ReadFileBytes(folder / r.kept) == bytes);
+      EXPECT_EQ(Entries(folder), (std::vector<std::string>{r.kept, "locked.jpg"}));
+      fs::remove(folder / r.kept);
+    } else {
+      EXPECT_EQ(ReadFileBytes(file), bytes);
+    }
     driver->Close();
     driver.reset();
   }

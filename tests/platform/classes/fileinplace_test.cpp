@@ -37,15 +37,15 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-// The replacements' locks and notes go to a runtime folder of these tests'
-// own, as a session's XDG_RUNTIME_DIR.
+// The replacements' lock and notes go to a state folder of these tests'
+// own, as the user's XDG_STATE_HOME.
 class PrivateRuntime : public testing::Environment {
 public:
   void SetUp() override {
     folder_ = std::make_unique<testsupport::TempDir>();
     fs::permissions(folder_->Path(), fs::perms(0700), fs::perm_options::replace);
     env_ = std::make_unique<ScopedEnv>();
-    env_->Set("XDG_RUNTIME_DIR", folder_->Path().string());
+    env_->Set("XDG_STATE_HOME", folder_->Path().string());
   }
   void TearDown() override {
     env_.reset();
@@ -57,6 +57,12 @@ private:
   std::unique_ptr<ScopedEnv> env_;
 };
 [[maybe_unused]] testing::Environment* const kPrivateRuntime = testing::AddGlobalTestEnvironment(new PrivateRuntime);
+
+// Where the replacements note what they name.
+fs::path Notes() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  return fs::path(state ? state : "/nonexistent") / "duplexion" / "replacements";
+}
 
 // What stat says of a file that a replacement keeps: its permissions, owner,
 // group, and access and write times to the nanosecond.
@@ -523,7 +529,7 @@ TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
   const fs::path shared = tmp / "shared";
   fs::create_directory(shared);
   ASSERT_EQ(::chown(shared.c_str(), kCollaborator, kCollaborator), 0);
-  // The collaborator's session's own runtime folder.
+  // The collaborator's own state folder.
   const fs::path runtime = tmp / "run";
   fs::create_directory(runtime);
   fs::permissions(runtime, fs::perms(0700), fs::perm_options::replace);
@@ -556,7 +562,7 @@ TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
     if (child == 0) {
       ::close(pipeFds[0]);
       if (::setgroups(0, nullptr) != 0 || ::setgid(kCollaborator) != 0 || ::setuid(kCollaborator) != 0) std::_Exit(3);
-      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      ::setenv("XDG_STATE_HOME", runtime.c_str(), 1);
       std::string said;
       int result = 0;
       try {
@@ -857,9 +863,15 @@ TEST(ReplaceFileContents, AFileSystemThatCannotSwapReplacesItAndKeepsAnotherProg
   }
 }
 
+// A visible name for an old file kept beside its name, as a caller gives it.
+std::string KeptName(const std::string& name, int32_t number) {
+  return name + " (kept" + (number > 1 ? " " + std::to_string(number) : std::string()) + ")";
+}
+
 // Where the file system cannot swap, another program that puts a file under
 // the free name after the old one was moved aside keeps it; the old one stays
-// beside it as it was, and the refusal names where.
+// beside it as it was, under the caller's visible name (numbered past one
+// that is taken) or, without one, its hidden name, and the refusal names it.
 TEST(ReplaceFileContents, AFileThatTakesTheFreeNameKeepsItAndTheOldOneIsNamed) {
   testsupport::TempDir tmp;
   const fs::path file = tmp / "picture.jpg";
@@ -867,40 +879,69 @@ TEST(ReplaceFileContents, AFileThatTakesTheFreeNameKeepsItAndTheOldOneIsNamed) {
   static fs::path target;
   target = file;
   TValueScope<TFileReplaceStepDoneHook> done(FileReplaceStepDone, [](TFileReplaceStep s) {
-    if (s == TFileReplaceStep::FoundAsRead) WriteFileBytes(target, "theirs");
+    if (s == TFileReplaceStep::MovedAside) WriteFileBytes(target, "theirs");
   });
+  struct Row {
+    const char* name;
+    bool kept;
+    std::vector<std::string> taken;  // visible names already there
+    std::string as;                  // the old one's name; empty: a hidden one
+  } const rows[] = {
+      {"without a visible name", false, {}, ""},
+      {"under a visible name", true, {}, "picture.jpg (kept)"},
+      {"under the next visible name", true, {"picture.jpg (kept)"}, "picture.jpg (kept 2)"},
+  };
   for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
-    SCOPED_TRACE(kind.name);
-    const AsOn seams(kind);
-    for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
-    WriteFileBytes(file, old);
-    std::string reason;
-    try {
-      ReplaceFileContents(file.string(), now.data(), now.size());
-      ADD_FAILURE() << "replaced over another program's file";
-    } catch (const EFileNotReplaced& e) {
-      EXPECT_TRUE(e.ByAnotherProgram()) << e.Message();
-      reason = e.Reason();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + r.name);
+      const AsOn seams(kind);
+      for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
+      WriteFileBytes(file, old);
+      for (const std::string& name : r.taken) WriteFileBytes(tmp / name, "taken");
+      std::string reason;
+      try {
+        ReplaceFileContents(file.string(), now.data(), now.size(), nullptr, nullptr,
+                            r.kept ? TKeptNameProc(KeptName) : TKeptNameProc());
+        ADD_FAILURE() << "replaced over another program's file";
+      } catch (const EFileNotReplaced& e) {
+        EXPECT_TRUE(e.ByAnotherProgram()) << e.Message();
+        reason = e.Reason();
+      }
+      EXPECT_EQ(ReadFileBytes(file), "theirs");
+      for (const std::string& name : r.taken) EXPECT_EQ(ReadFileBytes(tmp / name), "taken");
+      std::string as = r.as;
+      for (const std::string& name : Entries(tmp.Path()))
+        if (r.as.empty() && name.starts_with(".picture.jpg.") && name.ends_with(".duplexion-old")) as = name;
+      ASSERT_FALSE(as.empty()) << "the old file is not beside it";
+      EXPECT_EQ(Entries(tmp.Path()).size(), 2 + r.taken.size());
+      EXPECT_TRUE(ReadFileBytes(tmp / as) == old);
+      EXPECT_NE(reason.find("\"" + as + "\""), std::string::npos) << reason;
     }
-    EXPECT_EQ(ReadFileBytes(file), "theirs");
-    const std::vector<std::string> entries = Entries(tmp.Path());
-    ASSERT_EQ(entries.size(), 2u);
-    const std::string& aside = entries[0];
-    EXPECT_TRUE(aside.starts_with(".picture.jpg.") && aside.ends_with(".duplexion-old")) << aside;
-    EXPECT_TRUE(ReadFileBytes(tmp / aside) == old);
-    EXPECT_NE(reason.find(aside), std::string::npos) << reason;
+  }
+}
+
+// Each entry of a folder made anew with the same bytes and mode under the
+// same name, as a card mounted again numbers its files.
+void Renumber(const fs::path& dir) {
+  for (const std::string& name : Entries(dir)) {
+    const fs::path was = dir / name, copy = dir / (name + ".copy");
+    const fs::perms mode = fs::status(was).permissions();
+    WriteFileBytes(copy, ReadFileBytes(was));
+    fs::permissions(copy, mode, fs::perm_options::replace);
+    fs::rename(copy, was);
   }
 }
 
 // Where the file system cannot swap, a process killed after each step of the
 // replacement leaves the old file or the new one whole under the name, or
-// the old one moved aside with the name free; the next replacement in that
-// folder, or a look at it (ClearReplaceLeftovers, as the viewer's start),
-// puts the old one back and takes away everything the killed one made: the
-// name holds one whole file, nothing is beside it.
+// the old one moved aside with the name free. The next replacement in any
+// other folder, or a look (ClearReplaceLeftovers, as the viewer's start), puts
+// the old one back and takes away everything the killed one made, also once
+// every file of the folder is a new one (a card mounted again): the name
+// holds one whole file, nothing is beside it, and no note is left.
 TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeavesOneWholeFile) {
-  testsupport::TempDir tmp;
-  const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+  testsupport::TempDir tmp, elsewhere;
+  const fs::path file = tmp / "picture.jpg", other = elsewhere / "other.jpg";
   const std::string old(20000, 'o'), now(30000, 'n');
   struct Row {
     const char* name;
@@ -910,142 +951,152 @@ TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeave
   const Row rows[] = {
       {"before the old file is moved aside", -1, false},
       {"the old file moved aside, the name free", int(TFileReplaceStep::MovedAside), false},
-      {"the old file found as it was read", int(TFileReplaceStep::FoundAsRead), false},
       {"the new file renamed in", int(TFileReplaceStep::RenamedIn), true},
+      {"the old file found as it was read", int(TFileReplaceStep::FoundAsRead), true},
       {"the old file removed", int(TFileReplaceStep::AsideRemoved), true},
   };
   static int killAt = 0;
   for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
     for (const Row& r : rows) {
-      for (const bool byTurn : {true, false}) {
-        SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (byTurn ? ", then a turn" : ", then a look"));
-        const AsOn seams(kind);
-        fs::remove(file);
-        WriteFileBytes(file, old);
-        WriteFileBytes(other, "other");
-        killAt = r.step;
-        testsupport::InChildThatEndsHalfway(42, [&] {
-          FileReplaceStepHook = [] {
-            if (killAt == -1) std::_Exit(42);
-          };
-          FileReplaceStepDone = [](TFileReplaceStep s) {
-            if (int(s) == killAt) std::_Exit(42);
-          };
-          ReplaceFileContents(file.string(), now.data(), now.size());
-        });
-        if (byTurn) {
-          ReplaceFileContents(other.string(), "turned", 6);
-          EXPECT_EQ(ReadFileBytes(other), "turned");
-        } else {
-          ClearReplaceLeftovers(tmp.Path().string());
+      for (const bool renumbered : {false, true}) {
+        for (const bool byTurn : {true, false}) {
+          SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (renumbered ? ", files made anew" : "") +
+                       (byTurn ? ", then a turn elsewhere" : ", then a look"));
+          const AsOn seams(kind);
+          for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
+          WriteFileBytes(file, old);
+          WriteFileBytes(other, "other");
+          killAt = r.step;
+          testsupport::InChildThatEndsHalfway(42, [&] {
+            FileReplaceStepHook = [] {
+              if (killAt == -1) std::_Exit(42);
+            };
+            FileReplaceStepDone = [](TFileReplaceStep s) {
+              if (int(s) == killAt) std::_Exit(42);
+            };
+            ReplaceFileContents(file.string(), now.data(), now.size());
+          });
+          if (renumbered) Renumber(tmp.Path());
+          if (byTurn) {
+            ReplaceFileContents(other.string(), "turned", 6);
+            EXPECT_EQ(ReadFileBytes(other), "turned");
+          } else {
+            ClearReplaceLeftovers();
+          }
+          EXPECT_TRUE(ReadFileBytes(file) == (r.turned ? now : old));
+          EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
+          EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
         }
-        EXPECT_TRUE(ReadFileBytes(file) == (r.turned ? now : old));
-        EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"other.jpg", "picture.jpg"}));
       }
     }
   }
 }
 
-// A note lost (the runtime folder is emptied when the machine goes down)
-// leaves nothing provable: the old file moved aside, the user's own with
-// the whole name in its own, goes back to its free name, and the new file
-// beside it stays. A file of the user's under a like name whose name is
-// taken, a link to the picture another user made under such a name, and a
-// symbolic link under an old file's name pointing elsewhere are neither
-// removed nor followed.
-TEST(ReplaceFileContents, WithoutItsNoteALeftoverIsPutBackOrKept) {
-  testsupport::TempDir tmp;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  ASSERT_NE(runtime, nullptr);
-  const fs::path file = tmp / "picture.jpg", elsewhere = tmp / "elsewhere.txt";
-  const std::string old(20000, 'o'), now(30000, 'n');
-  WriteFileBytes(file, old);
-  WriteFileBytes(elsewhere, "elsewhere");
-  {
-    const AsOn seams(kFuseLike);
-    testsupport::InChildThatEndsHalfway(42, [&] {
-      FileReplaceStepDone = [](TFileReplaceStep s) {
-        if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
-      };
-      ReplaceFileContents(file.string(), now.data(), now.size());
-    });
-  }
-  EXPECT_FALSE(fs::exists(file)) << "the old file was never moved aside";
-  for (const auto& e : fs::directory_iterator(fs::path(runtime) / "duplexion"))
-    if (e.path().extension() == ".note") fs::remove(e.path());
-  // The user's own file under a name a new file would have, whose name is taken.
-  const fs::path mine = tmp / ".elsewhere.txt.abcdefgh.duplexion-tmp";
-  WriteFileBytes(mine, "mine");
-  // A symbolic link under an old file's name, its name free.
-  const fs::path link = tmp / ".gone.jpg.abcdefgh.duplexion-old";
-  fs::create_symlink(elsewhere, link);
-  std::vector<std::string> kept{".elsewhere.txt.abcdefgh.duplexion-tmp", ".gone.jpg.abcdefgh.duplexion-old"};
-  // A link another user made to the picture, under an old file's name.
-  if (::geteuid() == 0) {
-    const fs::path theirs = tmp / ".kept.jpg.abcdefgh.duplexion-old";
-    WriteFileBytes(tmp / "kept.jpg", "kept");
-    ASSERT_EQ(::link((tmp / "kept.jpg").c_str(), theirs.c_str()), 0);
-    ASSERT_EQ(::lchown((tmp / "kept.jpg").c_str(), 4321, 4321), 0);
-    kept.push_back(".kept.jpg.abcdefgh.duplexion-old");
-    kept.push_back("kept.jpg");
-  }
-
-  ClearReplaceLeftovers(tmp.Path().string());
-
-  EXPECT_TRUE(ReadFileBytes(file) == old) << "the old file is not back";
-  std::vector<std::string> left;
-  for (const std::string& name : Entries(tmp.Path()))
-    if (name.ends_with(".duplexion-tmp") && name.starts_with(".picture.jpg.")) {
-      EXPECT_TRUE(ReadFileBytes(tmp / name) == now);
-    } else if (name != "picture.jpg" && name != "elsewhere.txt") {
-      left.push_back(name);
+// Killed with the old file moved aside and the name free: what no note of
+// the user's own names stays as it is, neither renamed nor removed nor
+// followed. The note gone, written by another user, or in a notes' folder of
+// another user's, the old file stays hidden (a turn then is refused, naming
+// that folder); a symbolic link, a FIFO and another user's link to a picture
+// under names like an old file's stay too, their names free.
+TEST(ReplaceFileContents, WhatNoNoteOfTheUsersNamesIsLeftAlone) {
+  const bool root = ::geteuid() == 0;
+  struct Row {
+    const char* name;
+    bool needsRoot;
+    std::function<void()> act;
+  } const rows[] = {
+      {"the note removed", false,
+       [] {
+         for (const std::string& name : Entries(Notes()))
+           if (name.ends_with(".note")) fs::remove(Notes() / name);
+       }},
+      {"the note another user's", true,
+       [] {
+         for (const std::string& name : Entries(Notes()))
+           if (name.ends_with(".note")) ASSERT_EQ(::chown((Notes() / name).c_str(), 65534, 65534), 0);
+       }},
+      {"the notes' folder another user's", true, [] { ASSERT_EQ(::chown(Notes().c_str(), 65534, 65534), 0); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && !root) continue;
+    testsupport::TempDir tmp;
+    fs::remove_all(Notes());
+    const fs::path file = tmp / "picture.jpg";
+    const std::string old(20000, 'o'), now(30000, 'n');
+    WriteFileBytes(file, old);
+    WriteFileBytes(tmp / "elsewhere.txt", "elsewhere");
+    {
+      const AsOn seams(kFuseLike);
+      testsupport::InChildThatEndsHalfway(42, [&] {
+        FileReplaceStepDone = [](TFileReplaceStep s) {
+          if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+        };
+        ReplaceFileContents(file.string(), now.data(), now.size());
+      });
     }
-  EXPECT_EQ(left, kept);
-  EXPECT_EQ(Entries(tmp.Path()).size(), kept.size() + 3) << "the new file beside it was taken away";
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFileBytes(elsewhere), "elsewhere");
-  EXPECT_EQ(ReadFileBytes(mine), "mine");
+    ASSERT_FALSE(fs::exists(file)) << "the old file was never moved aside";
+    fs::create_symlink(tmp / "elsewhere.txt", tmp / ".gone.jpg.abcdefgh.duplexion-old");
+    ASSERT_EQ(::mkfifo((tmp / ".fifo.jpg.abcdefgh.duplexion-old").c_str(), 0600), 0);
+    if (root) {
+      WriteFileBytes(tmp / "kept.jpg", "kept");
+      ASSERT_EQ(::link((tmp / "kept.jpg").c_str(), (tmp / ".kept.jpg.abcdefgh.duplexion-old").c_str()), 0);
+      ASSERT_EQ(::lchown((tmp / "kept.jpg").c_str(), 4321, 4321), 0);
+      fs::remove(tmp / "kept.jpg");
+    }
+    const std::vector<std::string> before = Entries(tmp.Path());
+    r.act();
+
+    ClearReplaceLeftovers(KeptName);
+    WriteFileBytes(tmp / "next.jpg", "next");
+    try {
+      ReplaceFileContents((tmp / "next.jpg").string(), "turned", 6);
+      EXPECT_NE(std::string(r.name), "the notes' folder another user's");
+    } catch (const EFileNotReplaced& e) {
+      EXPECT_EQ(e.Reason(), "The replacement cannot be noted in \"" + Notes().string() +
+                                "\": that folder is not the user's alone (a program run as another user, such as "
+                                "root, with this user's settings may have made it). It may be removed.");
+    }
+    fs::remove(tmp / "next.jpg");
+
+    EXPECT_EQ(Entries(tmp.Path()), before);
+    EXPECT_TRUE(fs::is_symlink(tmp / ".gone.jpg.abcdefgh.duplexion-old"));
+    EXPECT_EQ(ReadFileBytes(tmp / "elsewhere.txt"), "elsewhere");
+    fs::remove_all(Notes());
+  }
 }
 
-// A look at a folder (the viewer lists one at every start) makes no folder
-// of its own where no replacement ever ran: neither the runtime folder's nor,
-// without one, the cache folder of a home that is not there. Only an old
-// file moved aside, which needs the lock, makes the runtime folder's.
+// A look at a folder (the viewer lists one at every start) makes nothing
+// of its own where no replacement ever ran: neither the state folder's
+// notes nor, without one, a home that is not there.
 TEST(ReplaceFileContents, ALookAtAFolderMakesNothingWhereNothingIsLeft) {
-  testsupport::TempDir tmp, runtime;
-  const fs::path photos = tmp / "photos", file = photos / "picture.jpg";
-  fs::create_directory(photos);
-  WriteFileBytes(file, "picture");
+  testsupport::TempDir tmp, state;
   {
     ScopedEnv env;
-    env.Set("XDG_RUNTIME_DIR", std::nullopt);
-    env.Set("XDG_CACHE_HOME", std::nullopt);
+    env.Set("XDG_STATE_HOME", std::nullopt);
     env.Set("HOME", (tmp / "no-home").string());
-    ClearReplaceLeftovers(photos.string());
+    ClearReplaceLeftovers();
     EXPECT_FALSE(fs::exists(tmp / "no-home"));
   }
   ScopedEnv env;
-  env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
-  ClearReplaceLeftovers(photos.string());
-  EXPECT_EQ(Entries(runtime.Path()), std::vector<std::string>{});
-
-  fs::rename(file, photos / ".picture.jpg.abcdefgh.duplexion-old");
-  ClearReplaceLeftovers(photos.string());
-  EXPECT_EQ(ReadFileBytes(file), "picture");
-  EXPECT_EQ(Entries(photos), std::vector<std::string>{"picture.jpg"});
+  env.Set("XDG_STATE_HOME", state.Path().string());
+  ClearReplaceLeftovers();
+  EXPECT_EQ(Entries(state.Path()), std::vector<std::string>{});
 }
 
 // Killed once the new file took the name, the old one still beside it, and
-// then either of two things done by another program: a write into that old
-// one, setting its times back, makes it no longer the file as read; a save
-// of its own under the name (by copy and rename) may not be the picture.
-// Either way the old one stays beside the name.
-TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
+// then one of these done by the user or another program: a write into that
+// old one, setting its times back, makes it no longer the file as read, and
+// a save under the name may not be the picture: either way the old one is
+// kept beside the name, visible. The picture removed or renamed does not
+// come back, and the old one goes.
+TEST(ReplaceFileContents, AKilledTurnsOldFileIsKeptVisibleOrGoesAsTheUserLeftTheName) {
   const std::string old(20000, 'o'), now(30000, 'n');
   struct Case {
     const char* what;
     std::function<void(const fs::path& file, const fs::path& aside)> meanwhile;
-    std::string name, asideAt100;  // what the name holds, and 6 bytes of the old file at 100
+    std::vector<std::string> left;  // the folder's entries but other.jpg
+    std::string name, kept;         // what the name and the kept name hold
   } const cases[] = {
       {"the old file written",
        [](const fs::path&, const fs::path& aside) {
@@ -1054,18 +1105,28 @@ TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
                              "conv=notrunc status=none && touch -r \"$D/times\" \"$F\" && rm \"$D/times\"",
                              aside));
        },
-       now, "theirs"},
+       {"picture.jpg", "picture.jpg (kept)"},
+       now,
+       old.substr(0, 100) + "theirs" + old.substr(106)},
       {"the name saved over",
        [](const fs::path& file, const fs::path&) {
          WriteFileBytes(file.parent_path() / "theirs.part", "their save");
          fs::rename(file.parent_path() / "theirs.part", file);
        },
-       "their save", old.substr(100, 6)},
+       {"picture.jpg", "picture.jpg (kept)"},
+       "their save",
+       old},
+      {"the picture removed", [](const fs::path& file, const fs::path&) { fs::remove(file); }, {}, "", ""},
+      {"the picture renamed",
+       [](const fs::path& file, const fs::path&) { fs::rename(file, file.parent_path() / "renamed.jpg"); },
+       {"renamed.jpg"},
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir tmp;
-    const fs::path file = tmp / "picture.jpg", other = tmp / "other.jpg";
+    testsupport::TempDir tmp, elsewhere;
+    const fs::path file = tmp / "picture.jpg", other = elsewhere / "other.jpg";
     WriteFileBytes(file, old);
     WriteFileBytes(other, "other");
     const AsOn seams(kFuseLike);
@@ -1081,44 +1142,77 @@ TEST(ReplaceFileContents, ANotedLeftoverStaysWhereItOrTheNameChangedSince) {
     ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
     c.meanwhile(file, aside);
 
-    ReplaceFileContents(other.string(), "turned", 6);
+    ReplaceFileContents(other.string(), "turned", 6, nullptr, nullptr, KeptName);
 
-    EXPECT_TRUE(ReadFileBytes(file) == c.name);
-    EXPECT_EQ(ReadFileBytes(aside).substr(100, 6), c.asideAt100);
-    EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{aside.filename().string(), "other.jpg", "picture.jpg"}));
+    EXPECT_EQ(Entries(tmp.Path()), c.left);
+    if (!c.name.empty()) EXPECT_TRUE(ReadFileBytes(file) == c.name);
+    if (!c.kept.empty()) EXPECT_TRUE(ReadFileBytes(tmp / "picture.jpg (kept)") == c.kept);
   }
+}
+
+// Root run with a user's environment (su without -, sudo -E) makes nothing
+// in that user's folders: with a state folder that is not its own, the
+// notes go to its home; with neither its own, nothing is made and the
+// replacement is refused, saying so. A child switched to another user
+// stands in for root here, the test's folders for the user's.
+TEST(ReplaceFileContents, NotesAreMadeOnlyInTheUsersOwnFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user in a child process";
+  testsupport::TempDir tmp;
+  fs::permissions(tmp.Path(), fs::perms(0755), fs::perm_options::replace);
+  const fs::path theirs = tmp / "theirs", home = tmp / "home", pictures = tmp / "pictures";
+  for (const fs::path& p : {theirs, home, pictures}) fs::create_directory(p);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  fs::permissions(pictures, fs::perms(0777), fs::perm_options::replace);
+  const fs::path file = pictures / "picture.jpg";
+  {
+    SCOPED_TRACE("a state folder of another user's, a home of its own");
+    ScopedEnv env;
+    env.Set("XDG_STATE_HOME", theirs.string());
+    env.Set("HOME", home.string());
+    WriteFileBytes(file, "old");
+    ReplaceFileContents(file.string(), "new", 3);
+    EXPECT_EQ(ReadFileBytes(file), "new");
+    EXPECT_EQ(Entries(theirs), std::vector<std::string>{});
+    EXPECT_EQ(Entries(home / ".local/state/duplexion/replacements"), std::vector<std::string>{"lock"});
+  }
+  SCOPED_TRACE("neither its own");
+  WriteFileBytes(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+    try {
+      ReplaceFileContents(file.string(), "new", 3);
+    } catch (const EFileNotReplaced& e) {
+      if (e.Reason() ==
+          "There is no folder of the user's own to note the replacement in: neither XDG_STATE_HOME nor HOME names "
+          "one that belongs to the user.")
+        std::_Exit(42);
+      std::fprintf(stderr, "%s\n", e.Message().c_str());
+    }
+  });
+  EXPECT_EQ(ReadFileBytes(file), "old");
+  EXPECT_EQ(Entries(pictures), std::vector<std::string>{"picture.jpg"});
+  EXPECT_EQ(Entries(home), std::vector<std::string>{".local"});
 }
 
 // A process that holds the folder itself locked (flock -x, which any user
 // who may read it can take) does not hold a replacement up; one that holds
-// the user's own lock of the folder (a replacement stuck in another viewer)
+// the user's own lock of all replacements (a replacement stuck in another viewer)
 // does so for a second at most: the replacement is refused, saying why,
 // while that lock is still held, and the file is as it was.
 TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
   testsupport::TempDir tmp;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  ASSERT_NE(runtime, nullptr);
   const fs::path file = tmp / "picture.jpg";
   WriteFileBytes(file, "old");
   ReplaceFileContents(file.string(), "first", 5);
-  // The one lock made for this folder.
-  fs::path own;
-  const fs::path locks = fs::path(runtime) / "duplexion";
-  for (const auto& e : fs::directory_iterator(locks))
-    if (e.path().extension() == ".lock" && fs::exists(e.path())) {
-      struct stat lockStat {};
-      struct stat dirStat {};
-      ASSERT_EQ(::stat(tmp.Path().c_str(), &dirStat), 0);
-      ASSERT_EQ(::stat(e.path().c_str(), &lockStat), 0);
-      char key[64];
-      std::snprintf(key, sizeof key, "%llx-%llx.lock", (unsigned long long)dirStat.st_dev,
-                    (unsigned long long)dirStat.st_ino);
-      if (e.path().filename() == key) own = e.path();
-    }
-  ASSERT_FALSE(own.empty()) << "no lock of the folder's own";
+  // The user's one lock.
+  const fs::path own = Notes() / "lock";
+  ASSERT_TRUE(fs::exists(own)) << "no lock of the user's own";
   static fs::path what;
   for (const bool ours : {false, true}) {
-    SCOPED_TRACE(ours ? "the user's own lock of the folder" : "the folder itself");
+    SCOPED_TRACE(ours ? "the user's own lock" : "the folder itself");
     what = ours ? own : tmp.Path();
     // The holder takes the lock, says so, and lets go only once told to.
     int held[2], release[2];
@@ -1140,8 +1234,8 @@ TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
       EXPECT_EQ(ReadFileBytes(file), "second");
     } catch (const EFileNotReplaced& e) {
       EXPECT_TRUE(ours) << e.Message();
-      EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() +
-                                 "\". Another replacement in its folder held it up for over a second.");
+      EXPECT_EQ(e.Message(),
+                "Cannot write file \"" + file.string() + "\". Another replacement held it up for over a second.");
       EXPECT_EQ(ReadFileBytes(file), "first");
     }
     // Returned while the holder still holds it.
