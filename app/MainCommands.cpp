@@ -44,9 +44,12 @@ constexpr TTrashText kTrashRefused{"IDS_TrashRefused", platformtext::STrashRefus
 constexpr TPlatformText kReadOnlyVolume{"the file system it lies on is read-only",
                                         "Das Dateisystem, auf dem sie liegt, ist schreibgeschützt"};
 
-// The go-to box's answer to a text that is no number.
+// The go-to box's answer to a text that is no number: the numbers there are,
+// or, where there is only one, that there is no other.
 constexpr TPlatformText kNotAPictureNumber{"\"%s\" is not a picture number: enter a number from 1 to %d.",
                                            "„%s“ ist keine Bildnummer: Bitte eine Zahl von 1 bis %d eingeben."};
+constexpr TPlatformText kNotTheOnlyNumber{"\"%s\" is not a picture number: the folder holds only one picture.",
+                                          "„%s“ ist keine Bildnummer: Der Ordner enthält nur ein Bild."};
 
 }  // namespace
 
@@ -172,6 +175,7 @@ void TViewerMain::GoToImage() {
       number = IsNumber(text) ? StrToInt(text) : StrToInt(FoldDigits(text));
     } catch (const EConvertError&) {
       if (FolderCount() == 0) return;
+      if (FolderCount() == 1) throw EConvertError(Format(PlatformText(kNotTheOnlyNumber), ReadableFileName(text)));
       throw EConvertError(Format(PlatformText(kNotAPictureNumber), ReadableFileName(text), FolderCount()));
     }
   }

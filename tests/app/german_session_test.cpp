@@ -161,7 +161,7 @@ TEST_F(GermanSessionTest, EveryBoxAndDialogSpeaksGerman) {
   EXPECT_TRUE(Shows(dialogs[0], "Abbrechen"));
   EXPECT_EQ(English(dialogs[0]), std::vector<std::string>{});
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, quoted("abc") + " ist keine Bildnummer: Bitte eine Zahl von 1 bis 1 eingeben.");
+  EXPECT_EQ(boxes[0].Text, quoted("abc") + " ist keine Bildnummer: Der Ordner enth\u00e4lt nur ein Bild.");
 
   // The toolbar's reset question, from its mark's drop-down.
   boxes.clear();

@@ -52,7 +52,8 @@ struct Texts {
   // Each with %s for the file's name.
   const char* turnDamaged;
   const char* damagedStatus;
-  const char* notANumber;  // of "abc" in a folder of three
+  const char* notANumber;        // of "abc" in a folder of three
+  const char* notTheOnlyNumber;  // of "abc" in a folder of one
   // Each with %s for the file that went and %s for the picture shown.
   const char* goneAfter;
   const char* goneBefore;
@@ -66,6 +67,7 @@ const Texts kTexts[] = {
      "\"%s\" was not turned: the file is damaged, and parts of its picture cannot be read. It is left as it was.",
      "The file is damaged: parts of the picture could not be read.",
      "\"abc\" is not a picture number: enter a number from 1 to 3.",
+     "\"abc\" is not a picture number: the folder holds only one picture.",
      "\"%s\" is no longer there: another program removed or renamed it. \"%s\", the picture after it, is shown "
      "instead.",
      "\"%s\" is no longer there: another program removed or renamed it. \"%s\", the picture before it, is shown "
@@ -78,6 +80,7 @@ const Texts kTexts[] = {
      "werden. Sie bleibt, wie sie war.",
      "Die Datei ist besch\u00e4digt: Teile des Bildes konnten nicht gelesen werden.",
      "\u201eabc\u201c ist keine Bildnummer: Bitte eine Zahl von 1 bis 3 eingeben.",
+     "\u201eabc\u201c ist keine Bildnummer: Der Ordner enth\u00e4lt nur ein Bild.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
      "Stattdessen wird \u201e%s\u201c angezeigt, das Bild danach.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
@@ -168,20 +171,27 @@ TEST_P(ViewerMessagesTest, ADamagedPictureSaysSoAndIsNotTurned) {
 }
 
 // The go-to box refuses a text that is no number, saying which numbers
-// there are; the picture shown stays.
+// there are, or that there is only one picture; the picture shown stays.
 TEST_P(ViewerMessagesTest, GoToSaysWhichNumbersThereAre) {
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Add(name, Jpeg(16, 16, name[0]));
-  Start(folder / "b.jpg");
-  const std::string said = Told([&] {
-    auto* d = driver->Display();
-    d->KeyDown(win::VK_LCONTROL);
-    d->Key('G');
-    d->KeyUp(win::VK_LCONTROL);
-    d->Type("abc");
-    d->Key(win::VK_RETURN);
-  });
-  EXPECT_EQ(said, GetParam().notANumber);
-  EXPECT_EQ(form->Caption(), Caption(folder / "b.jpg", 2, 3));
+  Add("b.jpg", Jpeg(16, 16, 'b'));
+  for (const bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "one picture" : "three pictures");
+    if (!alone)
+      for (const char* name : {"a.jpg", "c.jpg"}) Add(name, Jpeg(16, 16, name[0]));
+    Start(folder / "b.jpg");
+    const std::string said = Told([&] {
+      auto* d = driver->Display();
+      d->KeyDown(win::VK_LCONTROL);
+      d->Key('G');
+      d->KeyUp(win::VK_LCONTROL);
+      d->Type("abc");
+      d->Key(win::VK_RETURN);
+    });
+    EXPECT_EQ(said, alone ? GetParam().notTheOnlyNumber : GetParam().notANumber);
+    EXPECT_EQ(form->Caption(), alone ? Caption(folder / "b.jpg", 1, 1) : Caption(folder / "b.jpg", 2, 3));
+    driver->Close();
+    driver.reset();
+  }
 }
 
 // A file that another program removed after the folder was read: stepping

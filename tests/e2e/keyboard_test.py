@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The viewer's keys on the virtual desktop of desktop_test.py (Xvfb, openbox,
 xdotool), on the US, German and French layouts; a held key; the window's
-place after full screen.
+place after full screen; keys while a message box is up.
 
     keyboard_test.py PROGRAM [--testdata DIR] [unittest arguments]
 
@@ -9,11 +9,14 @@ The zoom and the view that a key leaves are read from the window's pixels: a
 stereo pair of two flat colours, 1600 x 400, whose height on the screen is
 four times the zoom in percent and whose colour in each view follows from the
 layer operations' formulas. DIR holds real/sugarshack.mpo, which the held-key
-case shows 300 times. Exits 77 (skipped) when a tool is missing.
+case shows 300 times, and the real JPEG files that the message boxes are
+about. Exits 77 (skipped) when a tool is missing.
 """
 
+import fcntl
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -263,6 +266,90 @@ class KeyboardTest(dt.DesktopTest):
         wait_for(lambda: "the window back at %s (it is at %s)" % (normal, self.d.geometry(p.main)),
                  lambda: self.d.geometry(p.main) == normal)
 
+    # ---- keys go to the message box that is up
+
+    def real(self, name, as_name):
+        """A real sample file, copied into the folder under another name."""
+        source = os.path.join(os.path.dirname(dt.SAMPLE_MPO or ""), name)
+        if not dt.SAMPLE_MPO or not os.path.exists(source):
+            self.skipTest("the real sample %s is absent (--testdata)" % name)
+        path = os.path.join(self.folder, as_name)
+        shutil.copyfile(source, path)
+        return path
+
+    def hold_turn_lock(self, p):
+        """Holds the lock that a turn in the folder takes, as another
+        program's turn stuck in its folder would; returns its descriptor."""
+        own = os.path.join(p.runtime, "duplexion")
+        os.makedirs(own, 0o700, exist_ok=True)
+        st = os.stat(self.folder)
+        fd = os.open(os.path.join(own, "%x-%x.lock" % (st.st_dev, st.st_ino)), os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        return fd
+
+    def test_keys_go_to_the_message_box_that_is_up(self):
+        """While a message box is up, Right, Left, +, Ctrl+K and Ctrl+O do
+        nothing to the window behind it: the same picture at the same zoom,
+        the file as it was, no other window. Answered, the box goes and Right
+        steps. On a German keyboard, in German."""
+        self.real("sugarshack.mpo", "a.mpo")
+        with open(self.real("testorig.jpg", "e.jpg"), "rb") as f:  # 227 x 149: its partial blocks cut off, asked first
+            whole = f.read()
+        with open(os.path.join(self.folder, "b.jpg"), "wb") as f:
+            f.write(whole[:len(whole) * 3 // 5])  # cut short: damaged
+        # Whole blocks: turned without a question, where nothing holds it up.
+        cropped = subprocess.run(["jpegtran", "-crop", "224x144+0+0", "-copy", "all"], input=whole, check=True,
+                                 capture_output=True).stdout
+        with open(os.path.join(self.folder, "c.jpg"), "wb") as f:
+            f.write(cropped)
+        self.real("FujiFilm.jpg", "d.jpg")  # 8 x 8 at 4:2:0: coded anew, asked first
+        self.real("sugarshack.mpo", "f.mpo")
+        names = sorted(os.listdir(self.folder))
+        # (the box, the file it is about, the keys that open it, the box's
+        # title: the program's name on a refusal, "Confirm" on a question, the answer)
+        rows = (("the refusal to turn a damaged file", "b.jpg", "ctrl+k", "Tallowmere Duplexion", "Return"),
+                ("the refusal while another turn holds the folder", "c.jpg", "ctrl+k", "Tallowmere Duplexion",
+                 "Return"),
+                ("the Delete question", "c.jpg", "Delete", "Bestätigen", "Escape"),
+                ("the question before coding anew", "d.jpg", "ctrl+k", "Bestätigen", "Escape"),
+                ("the question before cutting edges off", "e.jpg", "ctrl+k", "Bestätigen", "Escape"))
+        self.d.layout("de")
+        p = self.start([os.path.join(self.folder, "a.mpo")], lang="de_DE.UTF-8")
+        p.wait_main("a.mpo (1/6)")
+        title = lambda name: re.escape("%s (%d/%d)" % (name, names.index(name) + 1, len(names)))
+        for what, name, opener, box_title, answer in rows:
+            with self.subTest(what):
+                self.d.key("ctrl+g")
+                p.wait_other_window()
+                self.d.key(str(names.index(name) + 1), "Return")
+                p.wait_title(title(name) + "$")
+                p.settled(p.main)
+                shown, caption = self.view_pixels(p), self.d.title(p.main)
+                with open(os.path.join(self.folder, name), "rb") as f:
+                    data = f.read()
+                lock = self.hold_turn_lock(p) if "holds" in what else None
+                try:
+                    self.d.key(opener)
+                    box = p.wait_other_window()
+                    self.assertEqual(self.d.title(box), box_title)
+                    # The steps come to one forward, so that none makes up
+                    # for another; Ctrl+O would open a dialog.
+                    self.d.key("Right", "Left", "Right", "plus", "ctrl+k", "ctrl+o")
+                    self.d.key(answer)
+                    wait_for("the box to close after %s" % answer, lambda: box not in self.d.stacking())
+                finally:
+                    if lock is not None:
+                        os.close(lock)
+                p.settled(p.main)
+                self.assertEqual(p.windows(), [p.main], "a key opened another window")
+                self.assertEqual(self.d.title(p.main), caption, "a key stepped the window behind the box")
+                self.assertEqual(self.view_pixels(p), shown, "a key zoomed or turned the picture behind the box")
+                with open(os.path.join(self.folder, name), "rb") as f:
+                    self.assertEqual(f.read(), data, "a key turned the file")
+                self.d.key("Right")
+                after = names[names.index(name) + 1]
+                p.wait_title(title(after) + "$")
+
 
 def load_tests(loader, tests, pattern):
     """Only this file's cases: those it inherits run from desktop_test.py."""
@@ -279,7 +366,7 @@ def main():
     if args[:1] == ["--testdata"] and len(args) > 1:
         dt.SAMPLE_MPO = os.path.join(args[1], "real", "sugarshack.mpo")
         args = args[2:]
-    missing = [t for t in dt.TOOLS + ["cjpeg"] if dt.shutil.which(t) is None]
+    missing = [t for t in dt.TOOLS + ["cjpeg", "jpegtran"] if dt.shutil.which(t) is None]
     if missing:
         print("SKIPPED: %s missing; scripts/setup installs them" % ", ".join(missing))
         return dt.SKIP

@@ -234,6 +234,25 @@ TEST_F(HooksTest, APopupMenuLinkedToTheFocusedControlTakesItsShortCutFirst) {
   }
 }
 
+// A message box over the form holds the keyboard until it is answered: the
+// form stays the active form behind it, but its bars act on none of their
+// shortcuts meanwhile, also on keys typed ahead of the box.
+TEST_F(HooksTest, AMessageBoxOverTheFormTakesTheBarsShortCuts) {
+  AddItem("Next", ShortCut(win::WORD(win::VK_RIGHT), {}));
+  AddItem("Open", ShortCut('O', TShiftState{ssCtrl}));
+  win::SetMessageBoxHook(nullptr);
+  backend_->Key(win::VK_RIGHT);
+  backend_->KeyDown(win::VK_LCONTROL);
+  backend_->Key('O');
+  backend_->KeyUp(win::VK_LCONTROL);
+  backend_->Key(win::VK_ESCAPE);
+  EXPECT_EQ(win::MessageBox(form_->Handle(), "Up", "Box", win::MB_OK), win::IDOK);
+  EXPECT_EQ(log_, TLog{});
+  EXPECT_EQ(seen_, TLog{});
+  Press(win::VK_RIGHT);
+  EXPECT_EQ(log_, TLog{"click Next"});
+}
+
 TEST_F(HooksTest, KeysWithoutShortCutReachTheFocusedControl) {
   AddItem("Open", ShortCut('O', TShiftState{ssCtrl}));
   Press('P', false, true, false);

@@ -463,7 +463,10 @@ TdxBarManager* FindActiveBarManager(bool AMenuKey, IdxBarAccessibilityHelper*& A
   AAccessible = nullptr;
   TdxBarManager* m = nullptr;
   if (win::HWND focus = win::GetFocus()) m = ManagerUpFrom(focus, AMenuKey, AAccessible);
-  if (!m && Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated())
+  // The active form stays the one behind a message box that is no form of
+  // its own; that box disables it, and a disabled form takes no keys.
+  if (!m && Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated() &&
+      win::IsWindowEnabled(Screen->ActiveForm()->Handle()))
     m = ManagerUpFrom(Screen->ActiveForm()->Handle(), AMenuKey, AAccessible);
   if (!m && Application && Application->MainForm() && Application->MainForm()->HandleAllocated() &&
       win::IsWindowEnabled(Application->MainForm()->Handle())) {
