@@ -368,29 +368,39 @@ TEST(TiffDecode, BigEndianSixteenBitSamples) {
   }
 }
 
+// The second page's 300,000 bytes of rows are more than a band of the
+// Deflate reader's.
 TEST(TiffDecode, SixteenBitPredictorOnGrey) {
-  const int w = 4, h = 2;
-  std::vector<uint16_t> values;
-  for (int i = 0; i < w * h; ++i) values.push_back(uint16_t(i * 9000 + 77));
-  std::string diff;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint16_t d = uint16_t(values[size_t(y * w + x)] - (x ? values[size_t(y * w + x - 1)] : 0));
-      diff += char(d & 0xFF);
-      diff += char(d >> 8);
-    }
-  Page p;
-  p.w = w;
-  p.h = h;
-  p.bps = 16;
-  p.compression = 5;
-  p.strips = {Lzw(diff)};
-  p.extra = {Builder(false).Short(317, {2})};
-  Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
-  ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      EXPECT_EQ(static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x], values[size_t(y * w + x)]);
+  const struct {
+    int compression, w, h;
+  } cases[] = {{5, 4, 2}, {8, 300, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compression);
+    auto value = [&](int x, int y) { return uint16_t((y * c.w + x) * 9000 + 77); };
+    std::string diff;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint16_t d = uint16_t(value(x, y) - (x ? value(x - 1, y) : 0));
+        diff += char(d & 0xFF);
+        diff += char(d >> 8);
+      }
+    Page p;
+    p.w = c.w;
+    p.h = c.h;
+    p.bps = 16;
+    p.compression = c.compression;
+    p.strips = {c.compression == 5 ? Lzw(diff) : Deflate(diff)};
+    p.extra = {Builder(false).Short(317, {2})};
+    Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+    EXPECT_FALSE(r.aborted);
+    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint16_t got = static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x];
+        if (got != value(x, y) && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << got << " for " << value(x, y);
+      }
+  }
 }
 
 // ---- bilevel ------------------------------------------------------------------------------------
@@ -772,9 +782,9 @@ std::string ZlibGives(const std::string& data, size_t total) {
 // A Deflate strip or tile of more than a few hundred kilobytes of rows is
 // inflated a band of rows at a time: the rows come back whole across the
 // bands' seams, with the predictor and without, in a tile wider than the page
-// and in 16 bits; data that end before the rows leave the rest zero, and a
-// cut stream gives what zlib's inflate makes of it. Progress counts each row
-// once.
+// (16 bits in SixteenBitPredictorOnGrey); data that end before the rows leave
+// the rest zero, and a cut stream gives what zlib's inflate makes of it.
+// Progress counts each row once.
 TEST(TiffDecode, DeflateBlocksOfManyBands) {
   const int w = 300, h = 400;  // 360,000 bytes of rows
   const std::string raw = Samples8(w, h, 3);
@@ -822,33 +832,6 @@ TEST(TiffDecode, DeflateBlocksOfManyBands) {
     EXPECT_EQ(r.percents.back(), 100);
     for (size_t i = 1; i < r.percents.size(); ++i) EXPECT_GT(r.percents[i], r.percents[i - 1]);
   }
-
-  // 16-bit grey, little-endian, with the predictor: 300,000 bytes of rows.
-  const int gw = 300, gh = 500;
-  auto value = [](int x, int y) { return uint16_t(x * 1237 + y * 4099 + 11); };
-  std::string diff;
-  for (int y = 0; y < gh; ++y)
-    for (int x = 0; x < gw; ++x) {
-      const uint16_t d = uint16_t(value(x, y) - (x ? value(x - 1, y) : 0));
-      diff += char(d & 0xFF);
-      diff += char(d >> 8);
-    }
-  Page p;
-  p.w = gw;
-  p.h = gh;
-  p.bps = 16;
-  p.compression = 8;
-  p.strips = {Deflate(diff)};
-  p.extra = {predictor};
-  Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
-  EXPECT_FALSE(r.aborted);
-  ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
-  int wrong = 0;
-  for (int y = 0; y < gh; ++y)
-    for (int x = 0; x < gw; ++x) {
-      const uint16_t got = static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x];
-      if (got != value(x, y) && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << got << " for " << value(x, y);
-    }
 }
 
 TEST(TiffDecode, BilevelTilesLandOnTheirBits) {
