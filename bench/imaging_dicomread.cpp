@@ -7,7 +7,8 @@
 // (the least any reader does with it). Counters, medians of the iterations:
 // "ms" and "cpu ms" (ours, elapsed and the thread's processor time, page
 // faults included), "copy ms" and "ratio" (ours / the copy, elapsed), "cpu
-// ratio" (the same in processor time).
+// ratio" (the same in processor time). BM_DICOMStop: how long a load goes on
+// after another thread has raised its stop flag.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchtime.h"
@@ -170,7 +172,35 @@ void BM_DICOMRead(benchmark::State& state, bool rgb) {
   state.counters["cpu ratio"] = Median(oursCpu) / Median(copyCpu);
 }
 
+// A stop that another thread raises 10 ms into a load: "stop ms" is how long
+// the load goes on after it (median of the iterations).
+void BM_DICOMStop(benchmark::State& state, bool rgb) {
+  const TFile file = MakeFile(rgb);
+  std::vector<double> after;
+  for (auto _ : state) {
+    TIEMemStream stream(file.bytes.data(), int64_t(file.bytes.size()));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    std::chrono::steady_clock::time_point raised;
+    std::thread raiser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      raised = std::chrono::steady_clock::now();
+      aborting = true;
+    });
+    ReadDICOMStream(stream, params, &bitmap, progress, false);
+    const auto end = std::chrono::steady_clock::now();
+    raiser.join();
+    after.push_back(std::max(0.0, Ms(end - raised)));
+  }
+  state.counters["stop ms"] = Median(after);
+}
+
 BENCHMARK_CAPTURE(BM_DICOMRead, Grey16, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_DICOMRead, RGB8, true)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_DICOMStop, Grey16, false)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_DICOMStop, RGB8, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
