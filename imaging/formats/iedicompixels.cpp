@@ -449,7 +449,7 @@ private:
   }
 
   void Monochrome1(bool sixteen) {
-    if (!mono1_) return;
+    if (!mono1_ || p_.Aborted()) return;
     for (int32_t y = 0; y < h_; ++y) {
       uint8_t* row = Row(y);
       const int32_t bytes = w_ * (sixteen ? 2 : std::max(c_.SamplesPerPixel, 1));
