@@ -371,9 +371,7 @@ TEST(TiffDecode, BigEndianSixteenBitSamples) {
 // The second page's 300,000 bytes of rows are more than a band of the
 // Deflate reader's.
 TEST(TiffDecode, SixteenBitPredictorOnGrey) {
-  const struct {
-    int compression, w, h;
-  } cases[] = {{5, 4, 2}, {8, 300, 500}};
+  const struct { int compression, w, h; } cases[] = {{5, 4, 2}, {8, 300, 500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.compression);
     auto value = [&](int x, int y) { return uint16_t((y * c.w + x) * 9000 + 77); };
