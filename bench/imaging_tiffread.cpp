@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchtime.h"
@@ -249,6 +250,37 @@ void BM_TIFFRead(benchmark::State& state, TKind kind, bool oneStrip) {
   state.counters["file 16MP KB"] = double(files[1].size()) / 1024;
 }
 
+// A stop that another thread raises 10 ms into the load of the larger page
+// in one Deflate strip: "stop ms" is how long the load goes on after it
+// (median of the iterations).
+void BM_TIFFStop(benchmark::State& state) {
+  StartLibrary();
+  const std::vector<uint8_t> file = MakeFile(kDeflate, kSizes[1], true);
+  std::vector<double> after;
+  for (auto _ : state) {
+    TIEMemStream stream(file.data(), int64_t(file.size()));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    int32_t pages = 0;
+    TIEMask* mask = nullptr;
+    std::chrono::steady_clock::time_point raised;
+    std::thread raiser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      raised = std::chrono::steady_clock::now();
+      aborting = true;
+    });
+    ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
+    const auto end = std::chrono::steady_clock::now();
+    raiser.join();
+    delete mask;
+    after.push_back(std::max(0.0, Ms(end - raised)));
+  }
+  state.counters["stop ms"] = Median(after);
+}
+
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictor, kDeflate, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
@@ -256,5 +288,6 @@ BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
     ->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictor, kLZW, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictorOneStrip, kLZW, true)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TIFFStop)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

@@ -144,17 +144,6 @@ private:
     return true;
   }
 
-  // Reads count 8-bit samples. OW holds them two to a 16-bit word, the first in
-  // the word's low byte, so that big-endian files store each pair swapped
-  // (PS3.5 section 8.1.1); OB holds them in order in either byte order.
-  bool ReadBytes8(int64_t count, std::vector<uint8_t>& data) {
-    if (!big_ || c_.PixelDataVR != "OW") return ReadData(count, data);
-    if (!ReadData(count + (count & 1), data)) return false;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
-    data.resize(size_t(count));
-    return true;
-  }
-
   uint8_t Lookup(int32_t k, uint32_t index) const {
     const auto& lut = c_.LUT[k];
     return index < lut.size() ? uint8_t(lut[index] / 257) : 0;
@@ -166,32 +155,85 @@ private:
 
   uint8_t* Row(int32_t y) { return static_cast<uint8_t*>(c_.Bitmap->GetScanline(y)); }
 
+  // Native pixel data come in bands of whole rows of about this size, so that
+  // the caller's flag is seen between rows while the frame is still being read.
+  static constexpr int64_t kBandBytes = 65536;
+
+  // Whether the stream holds count bytes of samples from its position (with
+  // the pad byte of swapped OW data of odd length).
+  bool HoldsSamples(int64_t count) {
+    if (swapPairs_) count += count & 1;
+    if (count < 0 || !r_.Holds(r_.Position(), count)) return Fail();
+    return true;
+  }
+
+  // The next count bytes of the samples, in their order; null when the stream
+  // runs short. OW holds 8-bit samples two to a 16-bit word, the first in the
+  // word's low byte, so that big-endian files store each pair swapped (PS3.5
+  // section 8.1.1); a band that ends inside a pair keeps the pair's other byte.
+  const uint8_t* NextSamples(int64_t count) {
+    band_.resize(size_t(count) + 1);
+    if (!swapPairs_) return r_.TryReadBytes(band_.data(), count) ? band_.data() : nullptr;
+    size_t have = 0;
+    if (carried_) band_[have++] = carry_;
+    carried_ = false;
+    const size_t pairs = (size_t(count) - have + 1) / 2;
+    uint8_t* at = band_.data() + have;
+    if (!r_.TryReadBytes(at, int64_t(2 * pairs))) return nullptr;
+    for (size_t i = 0; i < pairs; ++i) std::swap(at[2 * i], at[2 * i + 1]);
+    if (have + 2 * pairs > size_t(count)) {
+      carry_ = band_[size_t(count)];
+      carried_ = true;
+    }
+    return band_.data();
+  }
+
+  // Reads planes runs of the frame's rows of rowBits bits each, in bands that
+  // start on a byte, and hands every row to put(band, plane, y, i), i being the
+  // row's place in its band; a progress step follows each row. False when the
+  // data run short or the work is stopped.
+  template <class Put>
+  bool Bands(int64_t rowBits, int32_t planes, const Put& put) {
+    int64_t rows = std::clamp<int64_t>(kBandBytes * 8 / std::max<int64_t>(rowBits, 1), 1, h_);
+    if (rows * rowBits % 8 != 0) rows += rows & 1;  // 12-bit rows of odd width come in pairs
+    p_.Begin(h_ * planes);
+    for (int32_t k = 0; k < planes; ++k)
+      for (int32_t y = 0; y < h_; y += int32_t(rows)) {
+        const int32_t n = int32_t(std::min<int64_t>(rows, h_ - y));
+        const uint8_t* band = NextSamples((n * rowBits + 7) / 8);
+        if (!band) return Fail();
+        for (int32_t i = 0; i < n; ++i) {
+          put(band, k, y + i, i);
+          if (p_.Step()) return false;
+        }
+      }
+    return true;
+  }
+
   void Uncompressed() {
     const int32_t spp = c_.SamplesPerPixel, stored = c_.BitsStored;
     const int64_t pixels = int64_t(w_) * h_;
-    std::vector<uint8_t> d;
     if (spp == 1 && stored > 8 && stored <= 16) {
       if (stored == 12 && c_.BitsAllocated == 12 && !palette_) {
-        if (!ReadData((pixels * 3 + 1) / 2, d) || !Allocate(ie16g, pixels)) return;
-        // Two 12-bit samples in three bytes, running on across rows.
-        p_.Begin(h_);
-        int64_t i = 0;
-        for (int32_t y = 0; y < h_; ++y) {
+        if (!HoldsSamples((pixels * 3 + 1) / 2) || !Allocate(ie16g, pixels)) return;
+        // Two 12-bit samples in three bytes, running on across rows; a band
+        // starts with the first of a pair, and a pair's second sample is
+        // always followed by its third byte.
+        const bool ok = Bands(int64_t(w_) * 12, 1, [&](const uint8_t* band, int32_t, int32_t y, int32_t i) {
           auto* row = reinterpret_cast<uint16_t*>(Row(y));
-          for (int32_t x = 0; x < w_; ++x, ++i) {
-            const uint8_t* b = d.data() + i / 2 * 3;
-            row[x] = (i & 1) == 0 ? uint16_t((b[1] << 8 & 0xFFF) | b[0])
-                                  : uint16_t((i / 2 * 3 + 2 < int64_t(d.size()) ? b[2] << 4 & 0xFFF : 0) | b[1] >> 4);
+          int64_t at = int64_t(i) * w_;
+          for (int32_t x = 0; x < w_; ++x, ++at) {
+            const uint8_t* b = band + at / 2 * 3;
+            row[x] = (at & 1) == 0 ? uint16_t((b[1] << 8 & 0xFFF) | b[0]) : uint16_t((b[2] << 4 & 0xFFF) | b[1] >> 4);
           }
-          if (p_.Step()) return;
-        }
-        return Grey16();
+        });
+        if (ok) Grey16();
+        return;
       }
-      if (!ReadData(pixels * 2, d) || !Allocate(palette_ ? ieRGB48 : ie16g, pixels)) return;
-      p_.Begin(h_);
-      const uint8_t* s = d.data();
-      for (int32_t y = 0; y < h_; ++y) {
+      if (!HoldsSamples(pixels * 2) || !Allocate(palette_ ? ieRGB48 : ie16g, pixels)) return;
+      const bool ok = Bands(int64_t(w_) * 16, 1, [&](const uint8_t* band, int32_t, int32_t y, int32_t i) {
         auto* row = reinterpret_cast<uint16_t*>(Row(y));
+        const uint8_t* s = band + int64_t(i) * w_ * 2;
         for (int32_t x = 0; x < w_; ++x, s += 2) {
           const uint16_t v = TIEBoundedReader::Get16(s, big_);
           if (palette_) {
@@ -200,20 +242,18 @@ private:
             row[x] = v;
           }
         }
-        if (p_.Step()) return;
-      }
-      if (!palette_) Grey16();
+      });
+      if (ok && !palette_) Grey16();
     } else if (spp == 1 && stored >= 1 && stored <= 8) {
       const int64_t step = c_.BitsAllocated == 16 ? 2 : 1;
-      const bool ok = step == 2 ? ReadData(pixels * 2, d) : ReadBytes8(pixels, d);
-      if (!ok || !Allocate(palette_ ? ie24RGB : ie8g, pixels)) return;
+      // A 16-bit word keeps the sample in its low byte, whichever byte order stores it.
+      swapPairs_ = step == 1 && big_ && c_.PixelDataVR == "OW";
+      if (!HoldsSamples(pixels * step) || !Allocate(palette_ ? ie24RGB : ie8g, pixels)) return;
       const int32_t shift = 8 - stored;
-      p_.Begin(h_);
-      const uint8_t* s = d.data();
-      for (int32_t y = 0; y < h_; ++y) {
+      const bool ok = Bands(int64_t(w_) * 8 * step, 1, [&](const uint8_t* band, int32_t, int32_t y, int32_t i) {
         uint8_t* row = Row(y);
+        const uint8_t* s = band + int64_t(i) * w_ * step;
         for (int32_t x = 0; x < w_; ++x, s += step) {
-          // A 16-bit word keeps the sample in its low byte, whichever byte order stores it.
           const uint8_t v = uint8_t((step == 2 ? TIEBoundedReader::Get16(s, big_) : *s) << shift);
           if (palette_) {
             row[3 * x] = Lookup(2, v);
@@ -223,31 +263,25 @@ private:
             row[x] = v;
           }
         }
-        if (p_.Step()) return;
-      }
-      if (!palette_) Monochrome1(false);
+      });
+      if (ok && !palette_) Monochrome1(false);
     } else if (spp == 3 && stored >= 1 && stored <= 8) {
-      if (!ReadBytes8(pixels * 3, d) || !Allocate(ie24RGB, pixels)) return;
+      swapPairs_ = big_ && c_.PixelDataVR == "OW";
+      if (!HoldsSamples(pixels * 3) || !Allocate(ie24RGB, pixels)) return;
       const int32_t shift = 8 - stored;
       if (c_.PlanarConfiguration == 1) {
-        p_.Begin(h_ * 3);
-        for (int32_t k = 0; k < 3; ++k) {
-          const uint8_t* s = d.data() + k * pixels;
-          for (int32_t y = 0; y < h_; ++y) {
-            uint8_t* row = Row(y);
-            for (int32_t x = 0; x < w_; ++x) row[3 * x + 2 - k] = uint8_t(*s++ << shift);
-            if (p_.Step()) return;
-          }
-        }
-      } else {
-        p_.Begin(h_);
-        const uint8_t* s = d.data();
-        for (int32_t y = 0; y < h_; ++y) {
+        Bands(int64_t(w_) * 8, 3, [&](const uint8_t* band, int32_t k, int32_t y, int32_t i) {
           uint8_t* row = Row(y);
+          const uint8_t* s = band + int64_t(i) * w_;
+          for (int32_t x = 0; x < w_; ++x) row[3 * x + 2 - k] = uint8_t(s[x] << shift);
+        });
+      } else {
+        Bands(int64_t(w_) * 24, 1, [&](const uint8_t* band, int32_t, int32_t y, int32_t i) {
+          uint8_t* row = Row(y);
+          const uint8_t* s = band + int64_t(i) * w_ * 3;
           for (int32_t x = 0; x < w_; ++x, s += 3)
             for (int32_t k = 0; k < 3; ++k) row[3 * x + 2 - k] = uint8_t(s[k] << shift);
-          if (p_.Step()) return;
-        }
+        });
       }
     }
   }
@@ -379,7 +413,10 @@ private:
     double offset = 0;
     int32_t lowest = std::numeric_limits<int32_t>::max(), highest = std::numeric_limits<int32_t>::min();
     size_t i = 0;
+    // The rendering comes after the last row's report; the caller's flag
+    // still stops it between rows.
     for (int32_t y = 0; y < h_; ++y) {
+      if (p_.Aborted()) return;
       const T* row = reinterpret_cast<const T*>(Row(y));
       for (int32_t x = 0; x < rowSamples; ++x, ++i) {
         const double v = isSigned ? double(std::make_signed_t<T>(row[x])) : double(row[x]);
@@ -404,6 +441,7 @@ private:
     const double range = double(highest) - double(lowest);
     i = 0;
     for (int32_t y = 0; y < h_; ++y) {
+      if (p_.Aborted()) return;
       T* row = reinterpret_cast<T*>(Row(y));
       for (int32_t x = 0; x < rowSamples; ++x, ++i)
         row[x] = range > 0 ? T(std::trunc((double(stored[i]) - lowest) / range * maximum)) : T(0);
@@ -411,7 +449,7 @@ private:
   }
 
   void Monochrome1(bool sixteen) {
-    if (!mono1_) return;
+    if (!mono1_ || p_.Aborted()) return;
     for (int32_t y = 0; y < h_; ++y) {
       uint8_t* row = Row(y);
       const int32_t bytes = w_ * (sixteen ? 2 : std::max(c_.SamplesPerPixel, 1));
@@ -435,6 +473,12 @@ private:
   bool big_;
   bool palette_ = false;
   bool mono1_ = false;
+  // The band of native pixel data in hand, and the byte of a swapped pair
+  // that the band before it did not take.
+  std::vector<uint8_t> band_;
+  bool swapPairs_ = false;
+  bool carried_ = false;
+  uint8_t carry_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // guarantees that every block lies inside the stream and that the page's
 // size is one its data can fill.
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -129,6 +130,9 @@ constexpr int32_t kMaxPlanes = 10;
 constexpr int64_t kMinTileBytesAllowance = int64_t(1) << 26;
 // One decoded row is held at a time; no real page has rows near this size.
 constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
+// A deflate block of more rows than this is inflated a band of about this
+// many bytes at a time, and the caller's flag is seen between its rows.
+constexpr int64_t kInflateBandBytes = int64_t(1) << 18;
 
 // The most bytes a row of width pixels takes in any of its decoding steps
 // (sub-byte samples are unpacked to one byte each).
@@ -209,10 +213,12 @@ struct TPage {
   // rowsWritten are the only ones never written, and only they are cleared.
   bool trackRows = false;
   int32_t rowsWritten = 0;
-  // Whole deflate blocks are inflated by libdeflate, which is several times
-  // quicker than zlib's streaming inflate; made on the first block.
+  // Deflate blocks are inflated by libdeflate (whole) or ISA-L (a band of rows
+  // at a time), either several times quicker than zlib's streaming inflate;
+  // made on the first block that needs them.
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> deflater{nullptr,
                                                                                        libdeflate_free_decompressor};
+  std::unique_ptr<inflate_state> isal{};
 };
 
 // The bytes of a block: where they lie when the stream is in memory,
@@ -890,31 +896,73 @@ void SumRgbIntoBGR(const uint8_t* s, uint8_t* target, int32_t width) {
   }
 }
 
-// A deflate block inflated whole by libdeflate: into the bitmap's own rows
-// when they hold the stored rows as they are (8-bit RGB, rows without
-// padding, one block of memory), else into a scratch buffer kept by the
-// thread. False, with nothing written, when the block is neither, or when
-// libdeflate cannot take it (damaged, or more data than the rows): the
-// streaming inflate then keeps what comes before the damage.
-bool InflateWholeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible, int32_t x0,
-                       const uint8_t* data, int64_t size, bool summedRgb) {
-  constexpr int64_t kScratchLimit = int64_t(4) << 20;
+// A deflate block of 8-bit or little-endian 16-bit samples, which need no
+// byte swap or unpacking after the inflate. Up to a band of rows
+// (kInflateBandBytes) it is inflated whole by libdeflate: into the bitmap's
+// own rows when they hold the stored rows as they are (8-bit RGB, rows
+// without padding, one block of memory), else into a scratch buffer kept by
+// the thread. A larger block is inflated a band of rows at a time by ISA-L's
+// streaming inflate, as quick as libdeflate's whole-buffer call, so that the
+// caller's flag is seen between rows rather than after the whole block. The
+// rows are converted and their progress reported; reported tells how many.
+// False when the block is none of these, or when neither inflater can take it
+// (damaged, cut, or more data than the rows for libdeflate): zlib's streaming
+// inflate then decodes it again and keeps what comes before the damage.
+bool InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible, int32_t x0,
+                  const uint8_t* data, int64_t size, bool summedRgb, int32_t& reported) {
   const TTIFFVars& v = p.v;
   rows = std::min(rows, p.height - firstRow);
   if (rows <= 0 || !data || size <= 0 || size > UINT32_MAX) return false;
-  // Samples that need no byte swap or unpacking after the inflate; the others
-  // take the row decoder's way.
   if (v.BitsPerSample != 8 && !(v.BitsPerSample == 16 && v.LittleEndian)) return false;
   const int64_t rowBytes = SourceRowBytes(p, width, false);
   const int64_t total = rowBytes * rows;
+  auto convert = [&](uint8_t* stored, int32_t y, bool inOrder) {
+    auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
+    if (inOrder) NoteRowWritten(p, y, target);
+    if (summedRgb && target) {
+      SumRgbIntoBGR(stored, target, width);
+    } else {
+      TIFFUndoPredictor(v, stored, width, false);
+      ConvertRow(p, stored, y, x0, visible);
+    }
+  };
+  thread_local std::vector<uint8_t> scratch;
+  if (total > kInflateBandBytes) {
+    const int64_t bandRows = std::clamp<int64_t>(kInflateBandBytes / rowBytes, 1, rows);
+    if (scratch.size() < size_t(bandRows * rowBytes)) scratch.resize(size_t(bandRows * rowBytes));
+    if (!p.isal) p.isal = std::make_unique<inflate_state>();
+    inflate_state& z = *p.isal;
+    isal_inflate_init(&z);
+    z.crc_flag = ISAL_ZLIB;
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = uint32_t(size);
+    bool ended = false;
+    for (int32_t r = 0; r < rows;) {
+      const int32_t n = int32_t(std::min<int64_t>(bandRows, rows - r));
+      z.next_out = scratch.data();
+      z.avail_out = uint32_t(n * rowBytes);
+      while (!ended && z.avail_out > 0) {
+        const uint32_t in = z.avail_in, out = z.avail_out;
+        const int result = isal_inflate(&z);
+        ended = z.block_state == ISAL_BLOCK_FINISH;
+        // Damage, or data that end before the stream does: zlib's account of it is kept.
+        if (result != ISAL_DECOMP_OK || (!ended && z.avail_in == in && z.avail_out == out)) return false;
+      }
+      std::memset(z.next_out, 0, z.avail_out);
+      for (int32_t i = 0; i < n; ++i, ++r) {
+        convert(scratch.data() + int64_t(i) * rowBytes, firstRow + r, true);
+        ++reported;
+        if (p.progress.Step()) return true;
+      }
+    }
+    return true;
+  }
   const bool rgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
                    visible == width && width == p.width;
   auto* top = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow));
   auto* bottom = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow + rows - 1));
   // The bitmap keeps its rows bottom up: the block's rows land in reverse order.
   const bool inPlace = rgb && top && bottom && p.bitmap.GetRowLen() == rowBytes && top - bottom == total - rowBytes;
-  if (!inPlace && total > kScratchLimit) return false;
-  thread_local std::vector<uint8_t> scratch;
   uint8_t* out = bottom;
   if (!inPlace) {
     if (scratch.size() < size_t(total)) scratch.resize(size_t(total));
@@ -930,16 +978,6 @@ bool InflateWholeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
   std::memset(out + got, 0, size_t(total) - got);
   // In place the rows are written out of order, whole and without padding.
   const bool nextRows = p.trackRows && p.rowsWritten == firstRow;
-  auto convert = [&](uint8_t* stored, int32_t y) {
-    auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
-    if (!inPlace) NoteRowWritten(p, y, target);
-    if (summedRgb && target) {
-      SumRgbIntoBGR(stored, target, width);
-    } else {
-      TIFFUndoPredictor(v, stored, width, false);
-      ConvertRow(p, stored, y, x0, visible);
-    }
-  };
   if (inPlace) {
     // Row r of the block sits where row rows - 1 - r belongs: each pair is
     // swapped through one row of scratch as it is converted.
@@ -949,16 +987,16 @@ bool InflateWholeBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
       uint8_t* b = out + int64_t(rows - 1 - r) * rowBytes;  // holds row rows - 1 - r, belongs to row r
       std::memcpy(held.data(), b, size_t(rowBytes));
       std::memcpy(b, a, size_t(rowBytes));
-      convert(b, firstRow + r);  // in place: each pixel is read before it is written
+      convert(b, firstRow + r, false);  // in place: each pixel is read before it is written
       std::memcpy(a, held.data(), size_t(rowBytes));
-      convert(a, firstRow + rows - 1 - r);
+      convert(a, firstRow + rows - 1 - r, false);
     }
-    if (rows % 2) convert(out + int64_t(rows / 2) * rowBytes, firstRow + rows / 2);
+    if (rows % 2) convert(out + int64_t(rows / 2) * rowBytes, firstRow + rows / 2, false);
     if (nextRows) p.rowsWritten = firstRow + rows;
   } else {
-    for (int32_t r = 0; r < rows; ++r) convert(out + int64_t(r) * rowBytes, firstRow + r);
+    for (int32_t r = 0; r < rows; ++r) convert(out + int64_t(r) * rowBytes, firstRow + r, true);
   }
-  for (int32_t r = 0; r < rows; ++r)
+  for (int32_t r = 0; r < rows; ++r, ++reported)
     if (p.progress.Step()) return true;
   return true;
 }
@@ -979,7 +1017,9 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
   // BGR in one pass over the row.
   const bool summedRgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
                          visible == width && v.Predictor == 2 && (v.Compression == 5 || IsDeflate(v.Compression));
-  if (IsDeflate(v.Compression) && InflateWholeBlock(p, firstRow, rows, width, visible, x0, data, size, summedRgb))
+  // Rows a failed inflate converted and reported are decoded again, but not reported twice.
+  int32_t reported = 0;
+  if (IsDeflate(v.Compression) && InflateBlock(p, firstRow, rows, width, visible, x0, data, size, summedRgb, reported))
     return;
   for (int32_t r = 0; r < rows; ++r) {
     const int32_t y = firstRow + r;
@@ -998,7 +1038,7 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
       if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
       ConvertRow(p, st.row.data(), y, x0, visible);
     }
-    if (p.progress.Step()) return;
+    if (r < reported ? p.progress.Aborted() : p.progress.Step()) return;
   }
 }
 

@@ -7,6 +7,7 @@
 // an asynchronous load returns with the load stopped the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,8 +20,11 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/formats/iedicom.h"
 #include "imaging/formats/iepsd.h"
+#include "imaging/formats/tiffilt.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
@@ -87,6 +91,22 @@ std::string Dicom() {
     pixels.insert(pixels.end(), row, row + kRowBytes);
   }
   Append(file, Element(0x7FE0, 0x0010, "OB", pixels));
+  return std::string(file.begin(), file.end());
+}
+
+// 16-bit grey samples of noise, native.
+std::string DicomGrey16() {
+  using namespace dicomtest;
+  Bytes file = Preamble("1.2.840.10008.1.2.1");
+  Append(file, ImageGroup(kSide, kSide, 16));
+  TIEBitmap picture;
+  Noise(picture);
+  Bytes pixels;
+  for (int32_t y = 0; y < kSide; ++y) {
+    const auto* row = static_cast<const uint8_t*>(picture.GetScanline(y));
+    pixels.insert(pixels.end(), row, row + 2 * kSide);
+  }
+  Append(file, Element(0x7FE0, 0x0010, "OW", pixels));
   return std::string(file.begin(), file.end());
 }
 
@@ -266,6 +286,83 @@ TEST_F(CallerStop, EveryReaderStopsWithinARowOfTheFlag) {
 
 TEST_F(CallerStop, AWaitWithAbortReturnsWithTheLoadStopped) {
   for (const TReaderCase& c : Readers()) Load(c, ByWaitWithAbort);
+}
+
+// A frame of native DICOM pixel data and a page of one Deflate strip are
+// decoded a band at a time: a flag that another thread raises while the
+// reader's thread is at its report of 10 % leaves every row past it
+// undecoded, and the reader has read little more of the stream than the rows
+// it reported.
+TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
+  using TRead = std::function<void(TStream&, TIEBitmap&, TIECodecProgress&)>;
+  const TRead dicom = [](TStream& s, TIEBitmap& b, TIECodecProgress& p) {
+    TIOParamsVals params;
+    ReadDICOMStream(s, params, &b, p, false);
+  };
+  const TRead tiff = [](TStream& s, TIEBitmap& b, TIECodecProgress& p) {
+    TIOParamsVals params;
+    int32_t pages = 0;
+    TIEMask* mask = nullptr;
+    ReadTIFFStream(&b, s, pages, params, p, false, mask, false, false, false, false);
+    delete mask;
+  };
+  TIEBitmap noise;
+  Noise(noise);
+  // The row each file holds, as the reader gives it: the noise's bytes taken
+  // as red, green, blue (so turned around), as 16-bit samples, or as they are.
+  using TRow = std::function<bool(const uint8_t* got, const uint8_t* noiseRow)>;
+  const TRow turned = [](const uint8_t* got, const uint8_t* row) {
+    for (int32_t x = 0; x < kSide; ++x)
+      if (got[3 * x] != row[3 * x + 2] || got[3 * x + 1] != row[3 * x + 1] || got[3 * x + 2] != row[3 * x])
+        return false;
+    return true;
+  };
+  const TRow samples16 = [](const uint8_t* got, const uint8_t* row) { return std::equal(got, got + 2 * kSide, row); };
+  const TRow same = [](const uint8_t* got, const uint8_t* row) { return std::equal(got, got + kRowBytes, row); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    TRead read;
+    TRow decoded;
+  } cases[] = {
+      {"DICOM of 8-bit RGB", Dicom(), dicom, turned},
+      {"DICOM of 16-bit grey", DicomGrey16(), dicom, samples16},
+      {"TIFF of one Deflate strip", Saved(ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = itcDeflate; }), tiff,
+       same},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWatchedStream stream;
+    stream.WriteBuffer(c.bytes.data(), int64_t(c.bytes.size()));
+    stream.SetPosition(0);
+    std::atomic<bool> flag{false};
+    stream.Flag = &flag;
+    TIECodecProgress progress;
+    progress.Aborting = &flag;
+    int32_t rowsAtFlag = -1;
+    std::vector<int32_t> after;
+    std::thread raiser;
+    progress.OnProgress = [&](TObject*, int32_t per) {
+      if (flag) after.push_back(per);
+      if (per < 10 || rowsAtFlag >= 0) return;
+      rowsAtFlag = progress.Value;
+      raiser = std::thread([&flag] { flag = true; });
+      while (!flag) std::this_thread::sleep_for(1ms);
+    };
+    TIEBitmap picture;
+    c.read(stream, picture, progress);
+    if (raiser.joinable()) raiser.join();
+    ASSERT_GE(rowsAtFlag, 0) << "no report of 10 %";
+    EXPECT_TRUE(after.empty()) << "progress went on to " << after.back() << " %";
+    ASSERT_EQ(picture.GetHeight(), kSide);
+    int32_t decoded = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+      decoded += c.decoded(static_cast<const uint8_t*>(picture.GetScanline(y)),
+                           static_cast<const uint8_t*>(noise.GetScanline(y)));
+    EXPECT_GE(decoded, rowsAtFlag);
+    EXPECT_LE(decoded, rowsAtFlag + 1) << "rows decoded past the flag";
+    EXPECT_LE(stream.Taken, stream.Size() / 10 + kSlack) << "bytes read, of " << stream.Size();
+  }
 }
 
 struct TWriterCase {

@@ -381,6 +381,26 @@ TEST(DICOMParser, Packed12BitSamples) {
   ASSERT_FALSE(r->outcome.aborted);
   const std::vector<int32_t> values = {0xABC, 0x123, 0x456, 0x789};
   EXPECT_EQ(SamplesOf(r->bitmap), Render(values, {}, 65535));
+
+  // Rows of an odd width, so that pairs run across rows, over many bands of
+  // the data; an odd count of samples leaves the last byte half used.
+  const int32_t w = 301, h = 437;
+  std::vector<int32_t> many;
+  Bytes packed;
+  for (int32_t i = 0; i < w * h; ++i) many.push_back((i * 2731 + 5) & 0xFFF);
+  for (size_t i = 0; i < many.size(); i += 2) {
+    const uint32_t a = uint32_t(many[i]), b = i + 1 < many.size() ? uint32_t(many[i + 1]) : 0;
+    packed.push_back(uint8_t(a));
+    packed.push_back(uint8_t(a >> 8 | (b & 0xF) << 4));
+    if (i + 1 < many.size()) packed.push_back(uint8_t(b >> 4));
+  }
+  if (packed.size() % 2) packed.push_back(0);
+  Bytes big = Preamble("1.2.840.10008.1.2.1");
+  Append(big, ImageGroup(uint16_t(h), uint16_t(w), 12));
+  Append(big, Element(0x7FE0, 0x0010, "OW", packed));
+  auto m = ReadDICOM(big);
+  ASSERT_FALSE(m->outcome.aborted);
+  EXPECT_EQ(SamplesOf(m->bitmap), Render(many, {}, 65535));
 }
 
 TEST(DICOMParser, IsDICOMStreamPutsThePositionBack) {
@@ -875,20 +895,25 @@ std::vector<int32_t> PNMSamples(const std::string& pnm) {
 TEST(DICOMBigEndian, EightBitSamplesReadAsDcmtkReadsThem) {
   REQUIRE_DCMTK();
   if (!testsupport::HaveTool("dcm2pnm") || !testsupport::HaveTool("dcmconv")) GTEST_SKIP() << "dcm2pnm and dcmconv needed";
+  // Of 9999 rows the data run over several bands of the reader's, in pairs
+  // cut between bands and planes.
   const struct {
     const char* name;
-    int32_t samples, planar, allocated, stored;
+    int32_t samples, planar, allocated, stored, rows;
   } cases[] = {
-      {"grey, 8 bits allocated", 1, 0, 8, 8},
-      {"grey, 6 bits stored of 8", 1, 0, 8, 6},
-      {"grey, 8 bits stored of 16", 1, 0, 16, 8},
-      {"RGB interleaved", 3, 0, 8, 8},
-      {"RGB planar", 3, 1, 8, 8},
+      {"grey, 8 bits allocated", 1, 0, 8, 8, 5},
+      {"grey, 6 bits stored of 8", 1, 0, 8, 6, 5},
+      {"grey, 8 bits stored of 16", 1, 0, 16, 8, 5},
+      {"RGB interleaved", 3, 0, 8, 8, 5},
+      {"RGB planar", 3, 1, 8, 8, 5},
+      {"grey of 9999 rows", 1, 0, 8, 8, 9999},
+      {"RGB interleaved of 9999 rows", 3, 0, 8, 8, 9999},
+      {"RGB planar of 9999 rows", 3, 1, 8, 8, 9999},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t count = 35 * c.samples;
+    const int32_t count = 7 * c.rows * c.samples;
     Bytes pixels;
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t v = uint32_t(i * 7 + 3) % (1u << c.stored);
@@ -903,8 +928,8 @@ TEST(DICOMBigEndian, EightBitSamplesReadAsDcmtkReadsThem) {
             "(0008,0018) UI [1.2.3]\n(0028,0002) US "
          << c.samples << "\n(0028,0004) CS [" << (c.samples == 3 ? "RGB" : "MONOCHROME2") << "]\n";
     if (c.samples == 3) dump << "(0028,0006) US " << c.planar << "\n";
-    dump << "(0028,0010) US 5\n(0028,0011) US 7\n(0028,0100) US " << c.allocated << "\n(0028,0101) US " << c.stored
-         << "\n(0028,0102) US " << c.stored - 1 << "\n(0028,0103) US 0\n";
+    dump << "(0028,0010) US " << c.rows << "\n(0028,0011) US 7\n(0028,0100) US " << c.allocated << "\n(0028,0101) US "
+         << c.stored << "\n(0028,0102) US " << c.stored - 1 << "\n(0028,0103) US 0\n";
     const auto little = FromDump(dir, "little", dump.str(), pixels);
     const auto big = dir / "big.dcm";
     RunTool("dcmconv +tb " + Q(little) + " " + Q(big));

@@ -2,6 +2,7 @@
 // a memory stream that counts what moves once the abort flag is up.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,19 +30,21 @@ inline void Noise(TIEBitmap& b, int32_t side) {
 }
 
 // A memory stream that counts what is read or written once it has seen the
-// flag up (also when something clears it again), and raises it (through
-// Raise) once a read has brought in data past Mark.
+// flag up (also when something clears it again), and everything read; and
+// raises the flag (through Raise) once a read has brought in data past Mark.
 class TWatchedStream : public TMemoryStream {
 public:
   std::atomic<bool>* Flag = nullptr;
   int64_t Mark = -1;
   std::function<void()> Raise;
   int64_t After = 0;
+  int64_t Taken = 0;
 
   int32_t Read(void* buffer, int32_t count) override {
     const bool stopped = Stopped();
     const int32_t n = TMemoryStream::Read(buffer, count);
     if (stopped) After += n;
+    Taken += std::max(n, 0);
     if (!stopped && Mark >= 0 && n > 0 && Position() > Mark) {
       Mark = -1;
       Raise();

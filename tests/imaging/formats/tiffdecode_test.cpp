@@ -2,6 +2,7 @@
 // byte (tiffbuilder.h) from known samples, compressed by independent or
 // separately tested encoders, and the pixels are checked against the samples.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -367,29 +368,37 @@ TEST(TiffDecode, BigEndianSixteenBitSamples) {
   }
 }
 
+// The second page's 300,000 bytes of rows are more than a band of the
+// Deflate reader's.
 TEST(TiffDecode, SixteenBitPredictorOnGrey) {
-  const int w = 4, h = 2;
-  std::vector<uint16_t> values;
-  for (int i = 0; i < w * h; ++i) values.push_back(uint16_t(i * 9000 + 77));
-  std::string diff;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint16_t d = uint16_t(values[size_t(y * w + x)] - (x ? values[size_t(y * w + x - 1)] : 0));
-      diff += char(d & 0xFF);
-      diff += char(d >> 8);
-    }
-  Page p;
-  p.w = w;
-  p.h = h;
-  p.bps = 16;
-  p.compression = 5;
-  p.strips = {Lzw(diff)};
-  p.extra = {Builder(false).Short(317, {2})};
-  Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
-  ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      EXPECT_EQ(static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x], values[size_t(y * w + x)]);
+  const struct { int compression, w, h; } cases[] = {{5, 4, 2}, {8, 300, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compression);
+    auto value = [&](int x, int y) { return uint16_t((y * c.w + x) * 9000 + 77); };
+    std::string diff;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint16_t d = uint16_t(value(x, y) - (x ? value(x - 1, y) : 0));
+        diff += char(d & 0xFF);
+        diff += char(d >> 8);
+      }
+    Page p;
+    p.w = c.w;
+    p.h = c.h;
+    p.bps = 16;
+    p.compression = c.compression;
+    p.strips = {c.compression == 5 ? Lzw(diff) : Deflate(diff)};
+    p.extra = {Builder(false).Short(317, {2})};
+    Loaded r = Load(Build(p), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
+    EXPECT_FALSE(r.aborted);
+    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie16g);
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint16_t got = static_cast<const uint16_t*>(r.bitmap->GetScanline(y))[x];
+        if (got != value(x, y) && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << got << " for " << value(x, y);
+      }
+  }
 }
 
 // ---- bilevel ------------------------------------------------------------------------------------
@@ -749,6 +758,77 @@ TEST(TiffDecode, TilesWithEdgeTilesAndASingleTile) {
     ExpectPixels(*one.bitmap, tw, tl, [&](int x, int y) {
       return Rgb(SampleAt(tw + x, tl + y, 0), SampleAt(tw + x, tl + y, 1), SampleAt(tw + x, tl + y, 2));
     });
+  }
+}
+
+// What zlib's streaming inflate makes of data: what it gives before the data
+// end or turn bad, then zeros, total bytes in all.
+std::string ZlibGives(const std::string& data, size_t total) {
+  std::string out(total, '\0');
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(total);
+  while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+// A Deflate strip or tile of more than a few hundred kilobytes of rows is
+// inflated a band of rows at a time: the rows come back whole across the
+// bands' seams, with the predictor and without, in a tile wider than the page
+// (16 bits in SixteenBitPredictorOnGrey); data that end before the rows leave
+// the rest zero, and a cut stream gives what zlib's inflate makes of it.
+// Progress counts each row once.
+TEST(TiffDecode, DeflateBlocksOfManyBands) {
+  const int w = 300, h = 400;  // 360,000 bytes of rows
+  const std::string raw = Samples8(w, h, 3);
+  const std::string deflated = Deflate(raw);
+  const std::string shortRows = raw.substr(0, raw.size() * 3 / 4 + 7);
+  const std::string shortTruth = shortRows + std::string(raw.size() - shortRows.size(), '\0');
+  const std::string cut = deflated.substr(0, deflated.size() * 9 / 10);
+  const int tw = 320, tl = 416;  // one tile over the page
+  const std::string tile = TileData(0, 0, tw, tl, 3);
+  const Entry predictor = Builder(false).Short(317, {2});
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<Entry> extra;
+    std::string truth;
+    bool tiled;
+  } cases[] = {
+      {"RGB", deflated, {}, raw, false},
+      {"RGB with the predictor", Deflate(Differenced(raw, w * 3, 3)), {predictor}, raw, false},
+      {"RGB tile with the predictor", Deflate(Differenced(tile, tw * 3, 3)), {predictor}, raw, true},
+      {"rows short of the page", Deflate(shortRows), {}, shortTruth, false},
+      {"a cut stream", cut, {}, ZlibGives(cut, raw.size()), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = w;
+    p.h = h;
+    p.spp = 3;
+    p.photometric = 2;
+    p.compression = 8;
+    p.strips = {c.data};
+    p.extra = c.extra;
+    if (c.tiled) {
+      p.tileW = tw;
+      p.tileL = tl;
+    }
+    Loaded r = Load(Build(p));
+    EXPECT_FALSE(r.aborted);
+    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+      const size_t i = size_t((y * w + x) * 3);
+      return Rgb(uint8_t(c.truth[i]), uint8_t(c.truth[i + 1]), uint8_t(c.truth[i + 2]));
+    });
+    ASSERT_FALSE(r.percents.empty());
+    EXPECT_EQ(r.percents.back(), 100);
+    for (size_t i = 1; i < r.percents.size(); ++i) EXPECT_GT(r.percents[i], r.percents[i - 1]);
   }
 }
 
