@@ -354,14 +354,24 @@ private:
       options.NativePixelFormat = true;
       ReadJpegStream(stream, *c_.Bitmap, params, jpeg.Record, options);
       if (jpeg.Failed) return (void)Fail();
+    } else if (c_.SamplesPerPixel == 1) {
+      // The values as stored, signed ones too, for the rescale and window.
+      ReadJ2000Samples(stream, *c_.Bitmap, params, p_);
+      if (p_.Aborted()) return;
     } else {
       ReadJ2000Stream(stream, *c_.Bitmap, params, false, p_);
       if (p_.Aborted()) return;
     }
     if (c_.SamplesPerPixel != 1 || c_.Bitmap->IsEmpty()) return;
-    // The JPEG 2000 reader gives grey as equal triples; the windowing works on grey bytes.
+    // The windowing goes over the rows and columns the data set gives.
+    if (c_.Bitmap->GetWidth() != w_ || c_.Bitmap->GetHeight() != h_)
+      return p_.Abort("DICOM: the frame holds a picture of " + std::to_string(c_.Bitmap->GetWidth()) + " x " +
+                      std::to_string(c_.Bitmap->GetHeight()) + " pixels, the data set says " + std::to_string(w_) +
+                      " x " + std::to_string(h_));
+    // A colour picture's equal triples or its grey; the windowing works on grey samples.
     if (c_.Bitmap->GetPixelFormat() == ie24RGB) c_.Bitmap->SetPixelFormat(ie8g);
     if (c_.Bitmap->GetPixelFormat() == ie8g) Grey8();
+    if (c_.Bitmap->GetPixelFormat() == ie16g) Grey16();
   }
 
   // ---- lossless JPEG: decoded into memory, rows top to bottom, then copied.

@@ -26,7 +26,9 @@
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 channels read as grey and 3 or 4 as
 //   RGB. CMYK, e-sYCC, or more than 4 channels abort. A JP2 palette mapped
-//   to a component (pclr, cmap) gives its columns as the channels.
+//   to a component (pclr, cmap) gives its columns as the channels. A colour
+//   box that follows the JP2 header box, before the code stream, counts as
+//   one in it, as OpenJPEG reads it.
 // - Channels are taken by their channel definitions (cdef): each colour by
 //   its association, opacity by its type; the others in order. Opacity, or
 //   without a definition the channel past the colours (grey and alpha,
@@ -35,9 +37,13 @@
 //   sample that its component does not cover reads 0, as OpenJPEG's own
 //   upsampling gives it; nothing outside a component's buffer is ever read.
 //   A sample of precision p keeps its top 8 bits: (value shl (32 - p)) shr
-//   24 on 32 bits. Precisions outside 1..32 abort.
+//   24 on 32 bits; a signed one is first lifted by 2^(p - 1), as OpenJPEG's
+//   tools write it (its lowest value black). Precisions outside 1..32 abort.
+//   ReadJ2000Samples gives a grey picture's samples themselves instead.
 // - OpenJPEG's errors are kept (warnings only counted): any error fails the
-//   read with OpenJPEG's text. So does a decode from which no code-block
+//   read with OpenJPEG's text. The one it reports and decodes past, a
+//   multiple component transform set for fewer than three components, is
+//   not shown to it: it reads that flag as 0 (ComponentTransformFlags). So does a decode from which no code-block
 //   reached the picture (see SomethingDecoded); absent tiles of a stream
 //   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
@@ -180,13 +186,19 @@ const TOpjCalls& Opj() { return *Loaded(); }
 struct TOpjStreamUser {
   TStream* Stream = nullptr;
   int64_t Origin = 0;
+  // Bytes, from the origin and in order, that OpenJPEG reads as 0 whatever
+  // the stream holds.
+  std::vector<int64_t> Cleared;
 };
 
 OPJ_SIZE_T ReadFn(void* buffer, OPJ_SIZE_T count, void* user) {
   auto* u = static_cast<TOpjStreamUser*>(user);
   try {
     const int32_t want = int32_t(std::min<OPJ_SIZE_T>(count, std::numeric_limits<int32_t>::max()));
+    const int64_t at = u->Cleared.empty() ? 0 : u->Stream->Position() - u->Origin;
     const int32_t got = u->Stream->Read(buffer, want);
+    auto p = std::lower_bound(u->Cleared.begin(), u->Cleared.end(), at);
+    for (; p != u->Cleared.end() && *p < at + got; ++p) static_cast<uint8_t*>(buffer)[*p - at] = 0;
     return got > 0 ? OPJ_SIZE_T(got) : OPJ_SIZE_T(-1);
   } catch (...) {
     return OPJ_SIZE_T(-1);
@@ -343,13 +355,21 @@ enum TJ2000Colour { jcGrey, jcRGB, jcYCbCr };
 // A sample of precision p (1 to 32) as its top 8 bits: (value shl (32 - p))
 // shr 24 on 32 bits.
 uint8_t Top8(int64_t v, uint32_t prec) { return uint8_t(uint32_t(uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
+// A sample as a 16-bit value: itself up to 16 bits (a signed one in two's
+// complement), its top 16 bits past that.
+uint16_t Wide16(int64_t v, uint32_t prec) {
+  return prec <= 16 ? uint16_t(v) : uint16_t(uint32_t(uint64_t(uint32_t(v)) << (32 - prec)) >> 16);
+}
 
-// A channel's samples, on its component's grid: an 8-bit plane of our own,
-// or OpenJPEG's component as decoded, of the channel's precision.
+// A channel's samples, on its component's grid: a plane of our own (8 bits,
+// or 16 for the samples as coded), or OpenJPEG's component as decoded, of
+// the channel's precision, with what is added to each before it is scaled.
 struct TChannelSamples {
   const uint8_t* bytes = nullptr;
+  const uint16_t* wide = nullptr;
   const OPJ_INT32* words = nullptr;
   uint32_t prec = 8;
+  int64_t offset = 0;
 };
 
 // A channel as the row loop reads it: the sample index of every image column
@@ -383,11 +403,19 @@ struct TPlaneReader {
   uint8_t Sample(int64_t row, int32_t x) const {
     const int32_t i = column[size_t(x)];
     if (row < 0 || i < 0) return 0;
-    return samples.bytes ? samples.bytes[row + i] : Top8(samples.words[row + i], samples.prec);
+    return samples.bytes ? samples.bytes[row + i] : Top8(samples.words[row + i] + samples.offset, samples.prec);
+  }
+  uint16_t Wide(int64_t row, int32_t x) const {
+    const int32_t i = column[size_t(x)];
+    if (row < 0 || i < 0) return 0;
+    return samples.wide ? samples.wide[row + i] : Wide16(samples.words[row + i], samples.prec);
   }
 };
 
 uint8_t Clamp255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// What a signed sample of the precision (1 to 32) is lifted by: 2^(prec - 1).
+int64_t HalfRange(bool isSigned, uint32_t prec) { return isSigned ? int64_t(1) << (prec - 1) : 0; }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 // Of two counts that are not negative.
@@ -648,10 +676,19 @@ constexpr uint32_t BoxType(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
+// The boxes of a JP2 file that OpenJPEG reads the colours from: the JP2
+// header box, and the boxes after it up to the code stream, where it takes
+// a box that belongs in the header as if it stood there (before the header
+// it passes over one).
+struct TJP2Header {
+  TJP2Box box;
+  std::vector<TJP2Box> after;
+};
+
 // Where the code stream's SOC marker stands, from the origin: there for a
 // bare code stream, in the contiguous code stream box ("jp2c") of a JP2 file;
-// and the JP2 header box before it, when there is one.
-bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start, TJP2Box* header = nullptr) {
+// and the JP2 header before it, when there is one.
+bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start, TJP2Header* header = nullptr) {
   static constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
   uint8_t b[12];
   if (!r.ReadAt(base, b, 12)) return false;
@@ -663,7 +700,11 @@ bool CodeStreamStart(TIEBoundedReader& r, int64_t base, int64_t& start, TJP2Box*
         at = box.at;
         break;
       }
-      if (header && box.type == BoxType("jp2h") && header->type == 0) *header = box;
+      if (!header) continue;
+      if (header->box.type != 0)
+        header->after.push_back(box);
+      else if (box.type == BoxType("jp2h"))
+        header->box = box;
     }
   }
   if (!r.ReadAt(base + at, b, 2) || b[0] != 0xFF || b[1] != 0x4F) return false;
@@ -689,11 +730,16 @@ struct TJP2Colour {
   std::vector<TDefinition> definitions;
 
   // False with the fault when a box the colours come from is unreadable.
-  bool Read(TIEBoundedReader& r, int64_t base, const TJP2Box& header, std::string& fault) {
+  bool Read(TIEBoundedReader& r, int64_t base, const TJP2Header& header, std::string& fault) {
+    std::vector<TJP2Box> boxes;
+    for (TJP2Box box{0, 0, header.box.at}; box.end < header.box.end;) {
+      if (!ReadBox(r, base, box.end, header.box.end, box)) return Unreadable("the JP2 header box", fault);
+      boxes.push_back(box);
+    }
+    boxes.insert(boxes.end(), header.after.begin(), header.after.end());
     bool specified = false;
     std::vector<uint8_t> b;
-    for (TJP2Box box{0, 0, header.at}; box.end < header.end;) {
-      if (!ReadBox(r, base, box.end, header.end, box)) return Unreadable("the JP2 header box", fault);
+    for (const TJP2Box& box : boxes) {
       const uint32_t type = box.type;
       if (type != BoxType("colr") && type != BoxType("pclr") && type != BoxType("cmap") && type != BoxType("cdef"))
         continue;
@@ -832,6 +878,8 @@ struct TJ2000TileParts {
   };
   std::vector<TPart> parts;
   std::map<int64_t, TTile> tiles;
+  // Where each tile-part header's COD segment stands.
+  std::vector<int64_t> cods;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
   bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
 
@@ -854,6 +902,7 @@ struct TJ2000TileParts {
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
         if (b[1] == 0x61) packedBytes += length - 2;  // PPT
+        if (b[1] == 0x52) cods.push_back(sod);
         if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
         if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
@@ -883,6 +932,32 @@ struct TJ2000TileParts {
   }
 };
 
+// Where the COD segments of the main header and the tile-part headers set
+// the multiple component transform (SGcod's last byte 1), from the origin.
+// Of fewer than three components OpenJPEG reports that as an error and
+// decodes without it; told of no transform, it decodes the same.
+std::vector<int64_t> ComponentTransformFlags(TIEBoundedReader& r, int64_t base, int64_t tileCount) {
+  std::vector<int64_t> flags;
+  int64_t at = 0;
+  if (!CodeStreamStart(r, base, at)) return flags;
+  at += 2;
+  auto take = [&](int64_t cod) {
+    uint8_t b[2];
+    // Marker, Lcod, Scod, the progression order and the layers (16 bits), then the flag.
+    if (r.ReadAt(base + cod + 2, b, 2) && (b[0] << 8 | b[1]) >= 7 && r.ReadAt(base + cod + 8, b, 1) && b[0] == 1)
+      flags.push_back(cod + 8);
+  };
+  if (!WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t) {
+        if (marker == 0x52) take(pos);
+        return true;
+      }))
+    return flags;
+  TJ2000TileParts parts;
+  parts.Walk(r, base, at, tileCount);
+  for (const int64_t cod : parts.cods) take(cod);
+  return flags;
+}
+
 // Layers x precincts of every tile, component and resolution level, each
 // tile as its own segments leave it, stopping once past limit; -1 for a
 // grid of too many tiles or a tile's segment unreadable.
@@ -901,30 +976,37 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
 }
 
 // One channel of the picture: a component of the code stream, or a palette
-// column applied to one, of the column's precision; and its channel
-// definition, when the JP2 gives one (type 0 colour, 1 and 2 opacity;
-// association 1 to 3 the colour it is).
+// column applied to one, of the column's precision; what its samples take
+// on before they are scaled; and its channel definition, when the JP2 gives
+// one (type 0 colour, 1 and 2 opacity; association 1 to 3 the colour it is).
 struct TJ2000Channel {
   uint32_t comp = 0;
   int32_t column = -1;
   uint32_t prec = 0;
+  // Signed samples are shown as OpenJPEG's tools write them, lifted by half
+  // their range: 2^(prec - 1), so that the lowest reads black.
+  int64_t offset = 0;
   bool defined = false;
   uint16_t type = 0, association = 0;
 };
 
-// Where one tile-component's samples go: a channel's 8-bit plane at the
-// tile's place, through the palette column when the channel has one.
+// Where one tile-component's samples go: a channel's plane at the tile's
+// place (8 bits, or 16 of the samples as coded), through the palette column
+// when the channel has one.
 struct TPlaneTarget {
   uint8_t* origin;
+  uint16_t* wide;
   int64_t stride;
   uint32_t prec;
+  int64_t offset;
   const uint32_t* palette;
   int64_t rows, columns, column;
 };
 
 // One tile-component's samples as OpenJPEG hands them (w x h, of type T,
 // wherever they start) into the planes of the channels taken from it; off is
-// set once a sample differs from level.
+// set once a sample differs from level. A palette index is the sample as it
+// is, however signed, as OpenJPEG takes it.
 template <class T>
 void CopyTileComponent(const uint8_t* bytes, int64_t w, int64_t h, const std::vector<TPlaneTarget>& targets,
                        int64_t level, bool& off) {
@@ -936,12 +1018,18 @@ void CopyTileComponent(const uint8_t* bytes, int64_t w, int64_t h, const std::ve
     };
     for (int64_t x = 0; x < w && !off; ++x) off = sample(x) != level;
     for (const TPlaneTarget& t : targets) {
+      if (t.wide) {
+        uint16_t* out = t.wide + y * t.stride;
+        for (int64_t x = 0; x < w; ++x) out[x] = Wide16(sample(x), t.prec);
+        continue;
+      }
       uint8_t* out = t.origin + y * t.stride;
       if (!t.palette) {
-        for (int64_t x = 0; x < w; ++x) out[x] = Top8(sample(x), t.prec);
+        for (int64_t x = 0; x < w; ++x) out[x] = Top8(sample(x) + t.offset, t.prec);
       } else {
         for (int64_t x = 0; x < w; ++x)
-          out[x] = Top8(t.palette[std::clamp<int64_t>(sample(x), 0, t.rows - 1) * t.columns + t.column], t.prec);
+          out[x] =
+              Top8(t.palette[std::clamp<int64_t>(sample(x), 0, t.rows - 1) * t.columns + t.column] + t.offset, t.prec);
       }
     }
   }
@@ -949,8 +1037,10 @@ void CopyTileComponent(const uint8_t* bytes, int64_t w, int64_t h, const std::ve
 
 class TJ2000Reader {
 public:
-  TJ2000Reader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
+  // asCoded: a grey picture's samples as they are coded (ReadJ2000Samples).
+  TJ2000Reader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress,
+               bool asCoded = false)
+      : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress), asCoded_(asCoded) {}
   bool Run();
   const std::string& Message() const { return message_; }
 
@@ -969,6 +1059,8 @@ private:
   bool Decode();
   bool DecodeWhole();
   bool DecodeTile(uint32_t index, const std::vector<uint8_t>& data);
+  void MakePlanes(bool paletteOnly);
+  TPlaneTarget PlaneTarget(size_t channel, int64_t at);
   bool SomethingDecoded();
   bool WritePixels();
 
@@ -977,6 +1069,10 @@ private:
   TIOParamsVals& params_;
   bool preview_;
   TIECodecProgress& progress_;
+  bool asCoded_;
+  // The samples as coded go to an ie8g or ie16g bitmap: a grey picture's one
+  // component, read without alpha and without the offset of signed samples.
+  bool coded_ = false;
   std::string message_;
   TOpjMessages messages_;
   TOpjStreamUser user_;
@@ -990,8 +1086,10 @@ private:
   std::vector<uint32_t> chosen_;
   int32_t alpha_ = -1;  // the opacity channel, -1 for none
   // Of each channel read, its samples: the planes decoded tile by tile into
-  // 8 bits, or OpenJPEG's components of a picture decoded whole.
+  // 8 bits (16 for the samples as coded past 8 bits), the palette's columns
+  // applied to a picture decoded whole, or else OpenJPEG's components of it.
   std::vector<std::vector<uint8_t>> planes_;
+  std::vector<std::vector<uint16_t>> widePlanes_;
   std::vector<TChannelSamples> samples_;
   TJP2Colour jp2_;
   // Every tile holds every resolution level of every component, whole: only
@@ -1016,7 +1114,8 @@ bool TJ2000Reader::Channels() {
   if (!jp2Fault_.empty()) return Fail(jp2Fault_);
   channels_.clear();
   if (jp2_.bits.empty() || jp2_.mapping.empty()) {
-    for (uint32_t i = 0; i < im.numcomps; ++i) channels_.push_back({i, -1, im.comps[i].prec});
+    for (uint32_t i = 0; i < im.numcomps; ++i)
+      channels_.push_back({i, -1, im.comps[i].prec, HalfRange(im.comps[i].sgnd != 0, im.comps[i].prec)});
   } else {
     const size_t columns = jp2_.bits.size();
     if (jp2_.mapping.size() != columns)
@@ -1034,7 +1133,9 @@ bool TJ2000Reader::Channels() {
         return Fail("the component mapping names palette column " + std::to_string(m.column) + " twice or of " +
                     std::to_string(columns));
       mapped[m.column] = true;
-      channels_.push_back({m.comp, m.column, uint32_t(jp2_.bits[m.column] & 0x7F) + 1u});
+      // Bi's high bit: the column's values are signed.
+      const uint32_t prec = uint32_t(jp2_.bits[m.column] & 0x7F) + 1u;
+      channels_.push_back({m.comp, m.column, prec, HalfRange((jp2_.bits[m.column] & 0x80) != 0, prec)});
     }
   }
   for (const TJP2Colour::TDefinition& d : jp2_.definitions) {
@@ -1121,26 +1222,18 @@ bool TJ2000Reader::Decode() {
   const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
   progress_.Begin(int32_t(decoding + height_));
   // A tile left at a lower resolution, or cut short, is placed by OpenJPEG
-  // itself, decoding the picture whole.
+  // itself, decoding the picture whole; a palette is applied after.
   const bool palette =
       std::any_of(channels_.begin(), channels_.end(), [](const TJ2000Channel& c) { return c.column >= 0; });
-  if (palette && !tilesWhole_)
-    return Fail("a colour-mapped picture whose tiles leave resolution levels out, or are cut short, is not read");
-  if (!palette && (!tilesWhole_ || (grid_.TilesAcross() == 1 && grid_.TilesDown() == 1))) {
+  if (!tilesWhole_ || (!palette && grid_.TilesAcross() == 1 && grid_.TilesDown() == 1)) {
     if (progress_.Aborted()) return stopped_ = true;
     if (!DecodeWhole()) return false;
     for (int64_t stepped = 0; stepped < decoding; ++stepped)
       if (progress_.Step()) return stopped_ = true;
     return SomethingDecoded();
   }
-  planes_.assign(channels_.size(), {});
   samples_.assign(channels_.size(), {});
-  for (size_t k = 0; k <= chosen_.size(); ++k) {
-    if (k == chosen_.size() && alpha_ < 0) break;
-    const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
-    planes_[i].assign(size_t(im.comps[channels_[i].comp].w) * im.comps[channels_[i].comp].h, 0);
-    samples_[i].bytes = planes_[i].data();
-  }
+  MakePlanes(false);
 
   const double area = double(int64_t(grid_.x1) - grid_.x0) * double(int64_t(grid_.y1) - grid_.y0);
   double covered = 0;
@@ -1176,8 +1269,47 @@ bool TJ2000Reader::Decode() {
   return SomethingDecoded();
 }
 
-// A picture of one tile, decoded by OpenJPEG into its components, which the
-// rows then read.
+// A plane of our own for each channel read (or only for those a palette
+// column gives), on its component's grid: 8-bit, or 16-bit for the samples
+// as coded past 8 bits.
+void TJ2000Reader::MakePlanes(bool paletteOnly) {
+  const opj_image_t& im = *image_;
+  planes_.assign(channels_.size(), {});
+  widePlanes_.assign(channels_.size(), {});
+  for (size_t k = 0; k <= chosen_.size(); ++k) {
+    if (k == chosen_.size() && alpha_ < 0) break;
+    const uint32_t i = k < chosen_.size() ? chosen_[k] : uint32_t(alpha_);
+    const TJ2000Channel& ch = channels_[i];
+    if (paletteOnly && ch.column < 0) continue;
+    const size_t size = size_t(im.comps[ch.comp].w) * im.comps[ch.comp].h;
+    samples_[i] = {nullptr, nullptr, nullptr, ch.prec, 0};
+    if (coded_ && ch.prec > 8) {
+      widePlanes_[i].assign(size, 0);
+      samples_[i].wide = widePlanes_[i].data();
+    } else {
+      planes_[i].assign(size, 0);
+      samples_[i].bytes = planes_[i].data();
+    }
+  }
+}
+
+// Where a channel's samples of its component go from sample `at` of its plane on.
+TPlaneTarget TJ2000Reader::PlaneTarget(size_t channel, int64_t at) {
+  const TJ2000Channel& ch = channels_[channel];
+  TPlaneTarget t{nullptr, nullptr, int64_t(image_->comps[ch.comp].w), ch.prec, ch.offset, nullptr, 0, 0, 0};
+  if (!widePlanes_[channel].empty()) t.wide = widePlanes_[channel].data() + at;
+  if (!planes_[channel].empty()) t.origin = planes_[channel].data() + at;
+  if (ch.column >= 0) {
+    t.palette = jp2_.entries.data();
+    t.columns = int64_t(jp2_.bits.size());
+    t.rows = int64_t(jp2_.entries.size()) / t.columns;
+    t.column = ch.column;
+  }
+  return t;
+}
+
+// The picture decoded by OpenJPEG into its components, which the rows then
+// read; a palette's columns are applied to them here.
 bool TJ2000Reader::DecodeWhole() {
   const opj_image_t& im = *image_;
   if (!Opj().opj_decode(codec_.get(), opjStream_.get(), image_.get()) || messages_.ErrorCount > 0)
@@ -1187,10 +1319,18 @@ bool TJ2000Reader::DecodeWhole() {
   codec_.reset();
   opjStream_.reset();
   samples_.assign(channels_.size(), {});
+  MakePlanes(true);
   for (size_t i = 0; i < channels_.size(); ++i) {
-    const opj_image_comp_t& c = im.comps[channels_[i].comp];
-    if (!c.data) return Fail("OpenJPEG decoded no sample of component " + std::to_string(channels_[i].comp));
-    samples_[i] = {nullptr, c.data, c.prec};
+    const TJ2000Channel& ch = channels_[i];
+    const opj_image_comp_t& c = im.comps[ch.comp];
+    if (!c.data) return Fail("OpenJPEG decoded no sample of component " + std::to_string(ch.comp));
+    if (ch.column < 0) {
+      samples_[i] = {nullptr, nullptr, c.data, ch.prec, ch.offset};
+      continue;
+    }
+    if (planes_[i].empty()) continue;  // a column not read
+    bool unused = false;
+    CopyTileComponent<OPJ_INT32>(reinterpret_cast<const uint8_t*>(c.data), c.w, c.h, {PlaneTarget(i, 0)}, 0, unused);
   }
   for (uint32_t i = 0; i < im.numcomps && !offLevel_; ++i) {
     const opj_image_comp_t& c = im.comps[i];
@@ -1221,18 +1361,9 @@ bool TJ2000Reader::DecodeTile(uint32_t index, const std::vector<uint8_t>& data) 
       return Fail("tile " + std::to_string(index) + " as OpenJPEG decoded it does not fit component " +
                   std::to_string(k));
     targets.clear();
-    for (size_t i = 0; i < channels_.size(); ++i) {
-      const TJ2000Channel& ch = channels_[i];
-      if (ch.comp != k || planes_[i].empty()) continue;
-      TPlaneTarget t{planes_[i].data() + oy * int64_t(c.w) + ox, int64_t(c.w), ch.prec, nullptr, 0, 0, 0};
-      if (ch.column >= 0) {
-        t.palette = jp2_.entries.data();
-        t.columns = int64_t(jp2_.bits.size());
-        t.rows = int64_t(jp2_.entries.size()) / t.columns;
-        t.column = ch.column;
-      }
-      targets.push_back(t);
-    }
+    for (size_t i = 0; i < channels_.size(); ++i)
+      if (channels_[i].comp == k && (!planes_[i].empty() || !widePlanes_[i].empty()))
+        targets.push_back(PlaneTarget(i, oy * int64_t(c.w) + ox));
     const int64_t level = c.sgnd || c.prec > 31 ? 0 : int64_t(1) << (c.prec - 1);
     const uint8_t* src = data.data() + at;
     if (width == 1 && c.sgnd)
@@ -1295,10 +1426,10 @@ bool TJ2000Reader::WeighTheHeader() {
   int64_t start = 0;
   uint16_t length = 0;
   uint8_t b[2];
-  TJP2Box header;
+  TJP2Header header;
   if (!CodeStreamStart(r, base, start, &header)) return Fail("no code stream found");
   // Read now, while the stream is ours; a fault counts once OpenJPEG has read the header.
-  if (header.type != 0) jp2_.Read(r, base, header, jp2Fault_);
+  if (header.box.type != 0) jp2_.Read(r, base, header, jp2Fault_);
   if (!r.ReadAt(base + start + 2, b, 2)) return Fail("the code stream ends after SOC");
   if (b[0] != 0xFF || b[1] != 0x51) {
     return Fail("the code stream's second marker is " + IntToHex(b[0] << 8 | b[1], 4) + ", not SIZ");
@@ -1492,15 +1623,31 @@ bool TJ2000Reader::SomethingDecoded() {
 }
 
 bool TJ2000Reader::WritePixels() {
-  const bool bilevel = params_.BitsPerSample == 1 && params_.SamplesPerPixel == 1;
+  const bool bilevel = params_.BitsPerSample == 1 && params_.SamplesPerPixel == 1 && !coded_;
+  const bool wide = coded_ && channels_[chosen_[0]].prec > 8;
   // A picture without opacity must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
-  if (!bitmap_.Allocate(width_, height_, bilevel ? ie1g : ie24RGB)) return Fail("no memory for the picture");
+  const TIEPixelFormat format = bilevel ? ie1g : wide ? ie16g : coded_ ? ie8g : ie24RGB;
+  if (!bitmap_.Allocate(width_, height_, format)) return Fail("no memory for the picture");
   auto prepare = [&](TPlaneReader& reader, uint32_t channel) {
     reader.Prepare(*image_, image_->comps[channels_[channel].comp], samples_[channel], width_);
   };
   std::vector<TPlaneReader> comps(chosen_.size());
   for (size_t k = 0; k < chosen_.size(); ++k) prepare(comps[k], chosen_[k]);
+  if (coded_) {
+    for (int32_t y = 0; y < height_; ++y) {
+      const int64_t r0 = comps[0].Row(y);
+      void* out = bitmap_.GetScanline(y);
+      for (int32_t x = 0; x < width_; ++x) {
+        if (wide)
+          static_cast<uint16_t*>(out)[x] = comps[0].Wide(r0, x);
+        else
+          static_cast<uint8_t*>(out)[x] = comps[0].Sample(r0, x);
+      }
+      if (progress_.Step()) break;
+    }
+    return true;
+  }
   TPlaneReader opacity;
   TIEBitmap* alpha = nullptr;
   if (alpha_ >= 0) {
@@ -1553,6 +1700,11 @@ bool TJ2000Reader::Run() {
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
   if (!WeighTheHeader()) return false;
+  if (grid_.comps < 3) {
+    TIEBoundedReader r(stream_);
+    user_.Cleared =
+        ComponentTransformFlags(r, user_.Origin, win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()));
+  }
   stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);
@@ -1579,6 +1731,11 @@ bool TJ2000Reader::Run() {
     same = im.comps[i].dx == grid_.comp[i].dx && im.comps[i].dy == grid_.comp[i].dy;
   if (!same) return Fail("OpenJPEG read another image header than the one weighed");
   if (!Channels() || !ChooseComponents()) return false;
+  coded_ = asCoded_ && colour_ == jcGrey && channels_[chosen_[0]].column < 0;
+  if (coded_) {
+    channels_[chosen_[0]].offset = 0;
+    alpha_ = -1;
+  }
 
   params_.SetImageCount(1);
   params_.Width = params_.FullWidth = width_;
@@ -1689,7 +1846,7 @@ TImagePtr BuildImage(TIEBitmap& bitmap, bool grey, bool alpha, int32_t bits, TIE
 // One encoding of the image into the stream; false with OpenJPEG's errors in messages.
 bool Encode(opj_image_t& image, opj_cparameters_t& cp, int32_t format, TStream& stream, TOpjMessages& messages) {
   TCodecPtr codec = Codec(Opj().opj_create_compress(format == 1 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), messages);
-  TOpjStreamUser user{&stream, stream.Position()};
+  TOpjStreamUser user{&stream, stream.Position(), {}};
   TOpjStreamPtr out = OpenStream(user, false);
   if (!codec || !out || !Opj().opj_setup_encoder(codec.get(), &cp, &image)) return false;
   return Opj().opj_start_compress(codec.get(), &image, out.get()) && Opj().opj_encode(codec.get(), out.get()) &&
@@ -1772,18 +1929,31 @@ bool IsJ2KStream(TStream& Stream) {
   return PeekWords(Stream, b, 4) && BE32(b) == kSOCandSIZ;
 }
 
-void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
-                     TIECodecProgress& Progress) {
+namespace {
+
+void ReadJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress,
+               bool asCoded) {
   bool outOfMemory = false;
   try {
-    TJ2000Reader reader(Stream, Bitmap, IOParams, Preview, Progress);
-    if (!reader.Run()) Progress.Abort(reader.Message());
+    TJ2000Reader reader(stream, bitmap, params, preview, progress, asCoded);
+    if (!reader.Run()) progress.Abort(reader.Message());
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   // Only once the reader has given back what it and OpenJPEG held: the
   // message takes memory too.
-  if (outOfMemory) Progress.Abort("JPEG 2000: out of memory");
+  if (outOfMemory) progress.Abort("JPEG 2000: out of memory");
+}
+
+}  // namespace
+
+void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
+                     TIECodecProgress& Progress) {
+  ReadJ2000(Stream, Bitmap, IOParams, Preview, Progress, false);
+}
+
+void ReadJ2000Samples(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress) {
+  ReadJ2000(Stream, Bitmap, IOParams, false, Progress, true);
 }
 
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,

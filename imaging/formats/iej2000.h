@@ -2,7 +2,8 @@
 // written through OpenJPEG (libopenjp2) over the library's own streams.
 //
 // The reader gives ie1g for a 1-bit grey image and ie24RGB otherwise, each
-// sample reduced to its top 8 bits (a JP2's palette applied first), and an
+// sample reduced to its top 8 bits (a JP2's palette applied first; a signed
+// one lifted by half its range first, as OpenJPEG's tools write it), and an
 // opacity component as the alpha channel. A stream OpenJPEG reports an error
 // for, or one from which nothing reached the picture, aborts with the reason
 // in the progress record's Message; the caller's flag stops it between tiles
@@ -29,6 +30,13 @@ bool IsJ2KStream(TStream& Stream);
 
 void ReadJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                      TIECodecProgress& Progress);
+// For a caller that rescales and windows the values itself (DICOM): a grey
+// picture's samples as they are coded, without alpha, as ie8g of each
+// sample's top 8 bits up to 8 bits a sample, else as ie16g of the sample
+// itself (its top 16 bits past 16); signed samples stay signed, in two's
+// complement, where ReadJ2000Stream lifts them by half their range. A colour
+// or colour-mapped picture reads as ReadJ2000Stream reads it.
+void ReadJ2000Samples(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, TIECodecProgress& Progress);
 // Format 0 writes a JP2 file, 1 a bare code stream.
 void WriteJ2000Stream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, int32_t Format,
                       TIECodecProgress& Progress);

@@ -175,7 +175,7 @@ inline std::filesystem::path FromDump(const testsupport::TempDir& dir, const std
   testsupport::WriteFileBytes(raw, std::string(pixels.begin(), pixels.end()));
   const auto text = dir / (name + ".dump");
   testsupport::WriteFileBytes(text, dump + "(7fe0,0010) OW =" + raw.string() + "\n");
-  const auto out = dir / (name + ".dcm");
+  auto out = dir / (name + ".dcm");
   RunTool("dump2dcm " + options + " " + Q(text) + " " + Q(out));
   return out;
 }

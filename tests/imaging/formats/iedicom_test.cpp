@@ -821,6 +821,92 @@ TEST(DICOMJpeg, Jpeg2000Frames) {
   }
 }
 
+// Signed JPEG 2000 pixel data, a CT slice's values with the padding of the
+// lowest value round them, look as the same values do stored uncompressed:
+// the reader gets the values themselves, signed, for the rescale and the
+// window; whole and tile by tile, 16 bits stored and 12 of 16. Of 8 bits,
+// which are shown windowed where uncompressed ones are not, the rendering
+// of the signed values.
+TEST(DICOMJpeg, SignedJpeg2000FramesLookAsTheirUncompressedTwin) {
+  if (!testsupport::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress (libopenjp2-tools) needed";
+  const Rendering ct = {.centre = 500, .width = 3000, .slope = 1, .intercept = -1024};
+  const struct {
+    const char* name;
+    uint16_t bits;
+    const char* args;
+    Rendering rendering;
+  } cases[] = {
+      {"16 bits", 16, "-n 3", ct},
+      {"16 bits, in tiles", 16, "-n 2 -t 16,16", ct},
+      {"12 bits stored in 16", 12, "-n 3", ct},
+      {"8 bits, in tiles", 8, "-n 2 -t 16,16", {.centre = 10, .width = 200}},
+  };
+  const int32_t w = 40, h = 30;
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t lowest = -(1 << (c.bits - 1)), range = c.bits > 8 ? 3000 : 200;
+    std::vector<int32_t> values;
+    Bytes stored;
+    std::string raw;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const bool inside = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < 14 * 14;
+        values.push_back(inside ? (x * 37 + y * 53) % range - range / 2 : lowest);
+        Put16(stored, uint16_t(int16_t(values.back())));
+        if (c.bits > 8) raw += char(uint16_t(values.back()) >> 8);
+        raw += char(values.back());
+      }
+    testsupport::WriteFileBytes(dir / "ct.raw", raw);
+    const std::string format =
+        " -F " + std::to_string(w) + "," + std::to_string(h) + ",1," + std::to_string(c.bits) + ",s";
+    RunTool("opj_compress -i " + Q(dir / "ct.raw") + " -o " + Q(dir / "ct.j2k") + " " + c.args + format);
+    Bytes image = ImageGroup(h, w, 16, 1, "MONOCHROME2", 1);
+    Append(image, Element(0x0028, 0x0101, "US", US(c.bits)));  // bits stored, after the 16 allocated
+    const auto number = [](double v) { return Text(std::to_string(int32_t(v))); };
+    Append(image, Element(0x0028, 0x1050, "DS", number(c.rendering.centre)));
+    Append(image, Element(0x0028, 0x1051, "DS", number(c.rendering.width)));
+    Append(image, Element(0x0028, 0x1052, "DS", number(c.rendering.intercept)));
+    Append(image, Element(0x0028, 0x1053, "DS", number(c.rendering.slope)));
+    auto r = ReadDICOM(Encapsulated("1.2.840.10008.1.2.4.90", image, FileBytes(dir / "ct.j2k")));
+    ASSERT_FALSE(r->outcome.aborted) << r->outcome.message;
+    ASSERT_EQ(r->bitmap.GetPixelFormat(), c.bits > 8 ? ie16g : ie8g);
+    EXPECT_EQ(SamplesOf(r->bitmap), Render(values, c.rendering, c.bits > 8 ? 65535 : 255));
+    if (c.bits <= 8) continue;
+    Bytes plain = Preamble("1.2.840.10008.1.2.1");
+    Append(plain, image);
+    Append(plain, Element(0x7FE0, 0x0010, "OW", stored));
+    auto twin = ReadDICOM(plain);
+    ASSERT_FALSE(twin->outcome.aborted);
+    EXPECT_EQ(SamplesOf(r->bitmap), SamplesOf(twin->bitmap));
+  }
+}
+
+// A frame whose picture is not of the data set's rows and columns aborts
+// with both sizes: the windowing goes over the rows the data set gives, and
+// read past a smaller picture's end.
+TEST(DICOMJpeg, FrameOfAnotherSizeThanTheDataSetSaysAborts) {
+  if (!testsupport::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress (libopenjp2-tools) needed";
+  TempDir dir;
+  WritePGM(dir / "in.pgm");
+  RunTool("opj_compress -n 2 -i " + Q(dir / "in.pgm") + " -o " + Q(dir / "in.j2k"));
+  const struct {
+    uint16_t rows, columns, bits;
+    const char* message;
+  } cases[] = {
+      {60, 90, 8, "a picture of 9 x 6 pixels, the data set says 90 x 60"},
+      {6, 90, 16, "a picture of 9 x 6 pixels, the data set says 90 x 6"},
+      {3, 4, 8, "a picture of 9 x 6 pixels, the data set says 4 x 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = ReadDICOM(
+        Encapsulated("1.2.840.10008.1.2.4.90", ImageGroup(c.rows, c.columns, c.bits), FileBytes(dir / "in.j2k")));
+    EXPECT_TRUE(r->outcome.aborted);
+    EXPECT_NE(r->outcome.message.find(c.message), std::string::npos) << r->outcome.message;
+  }
+}
+
 // JPEG 2000 pixel data pass the JPEG 2000 reader's weighing: headers that
 // claim what their bytes cannot carry are refused before OpenJPEG starts,
 // with the reader's reason.

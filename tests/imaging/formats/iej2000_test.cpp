@@ -81,6 +81,7 @@ Bytes GreyFile(const testsupport::TempDir& dir, int32_t w, int32_t h, int32_t ma
 
 struct Component {
   int32_t w = 0, h = 0, prec = 0;
+  bool isSigned = false;
   std::vector<int64_t> samples;
 };
 
@@ -107,6 +108,7 @@ std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::st
       again >> pg >> order >> sign >> c.w >> c.h;
       c.prec = std::stoi(sign.substr(1));
     }
+    c.isSigned = sign[0] == '-';
     const int32_t bytes = c.prec > 16 ? 4 : c.prec > 8 ? 2 : 1;
     const bool big = order == "ML";
     for (int64_t k = 0; k < int64_t(c.w) * c.h; ++k) {
@@ -125,6 +127,37 @@ std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::st
 
 // A sample's top 8 bits, as the reader must reduce it.
 uint8_t Top8(int64_t v, int32_t prec) { return uint8_t((uint64_t(uint32_t(v)) << (32 - prec)) >> 24); }
+// Sample i of a component as opj_decompress writes it to a PNM file, reduced
+// to 8 bits: a signed one lifted by half its range.
+uint8_t Shown(const Component& c, size_t i) {
+  return Top8(c.samples[i] + (c.isSigned ? int64_t(1) << (c.prec - 1) : 0), c.prec);
+}
+
+// The samples of a PGM file (8 or 16 bits, comments allowed in its header).
+Component ReadPgm(const fs::path& path) {
+  const std::string s = testsupport::ReadFileBytes(path);
+  size_t at = 0;
+  std::vector<int64_t> fields;
+  while (fields.size() < 4 && at < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[at]))) {
+      ++at;
+    } else if (s[at] == '#') {
+      at = s.find('\n', at);
+    } else {
+      const size_t end = s.find_first_of(" \t\r\n", at);
+      fields.push_back(fields.empty() ? 0 : std::stoll(s.substr(at, end - at)));
+      at = end;
+    }
+  }
+  Component c;
+  EXPECT_EQ(s.substr(0, 2), "P5") << path;
+  c.w = int32_t(fields[1]);
+  c.h = int32_t(fields[2]);
+  const int32_t bytes = fields[3] > 255 ? 2 : 1;
+  for (size_t k = at + 1; k + size_t(bytes) <= s.size(); k += size_t(bytes))
+    c.samples.push_back(bytes == 2 ? uint8_t(s[k]) << 8 | uint8_t(s[k + 1]) : uint8_t(s[k]));
+  return c;
+}
 
 Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
   return RunReader(bytes,
@@ -186,6 +219,69 @@ TEST(J2000Read, PixelsMatchOpjDecompressReducedToEightBits) {
           const Component& comp = comps[size_t(c.channels == 1 ? 0 : ch)];
           expected += char(Top8(comp.samples[size_t((y / dy) * comp.w + x / dx)], comp.prec));
         }
+    EXPECT_EQ(RGBOf(bitmap), expected);
+  }
+}
+
+// Signed components, coded by opj_compress from raw samples written here
+// that span their whole range, load as opj_decompress writes them to PNM
+// files (one PGM a component): each sample lifted by half its range, 2^(prec
+// - 1), then reduced to 8 bits; through the whole picture and tile by tile,
+// in 1 and 2 bytes a sample as OpenJPEG hands tiles over.
+TEST(J2000Read, SignedComponentsLoadAsOpjDecompressWritesThem) {
+  REQUIRE_OPJ();
+  const struct {
+    const char* name;
+    int32_t comps, prec;
+    const char* file;
+    const char* args;
+  } cases[] = {
+      {"grey, 4 bits", 1, 4, "s4.j2k", "-n 2"},
+      {"grey, 4 bits, in tiles", 1, 4, "s4t.jp2", "-n 2 -t 8,8"},
+      {"grey, 12 bits, in tiles", 1, 12, "s12t.j2k", "-n 2 -t 8,8"},
+      {"grey, 16 bits", 1, 16, "s16.jp2", "-n 3"},
+      {"grey, 16 bits, in tiles", 1, 16, "s16t.j2k", "-n 2 -t 16,8"},
+      {"RGB, 8 bits, in tiles", 3, 8, "c8t.jp2", "-n 2 -t 8,8"},
+      {"RGB, 12 bits", 3, 12, "c12.j2k", "-n 2"},
+  };
+  const int32_t w = 21, h = 13;
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // From the lowest value to the highest in steps that meet every bit.
+    const int64_t half = int64_t(1) << (c.prec - 1);
+    const int32_t bytes = c.prec > 8 ? 2 : 1;
+    std::string raw;
+    for (int32_t k = 0; k < c.comps; ++k)
+      for (int64_t i = 0; i < w * h; ++i) {
+        const int64_t v = i == 0 ? -half : i == 1 ? half - 1 : (i * 2654435761 + k * 977) % (2 * half) - half;
+        for (int32_t b = bytes - 1; b >= 0; --b) raw += char(uint64_t(v) >> (8 * b));
+      }
+    testsupport::WriteFileBytes(dir / "in.raw", raw);
+    const std::string format = " -F " + std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(c.comps) +
+                               "," + std::to_string(c.prec) + ",s";
+    const Bytes file = Compress(dir, "in.raw", c.file, c.args + format);
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+      if (e.path().extension() == ".pgm") fs::remove(e.path());
+    ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / c.file).string()) + " -o " +
+                                         ShellQuote((dir / (c.comps == 1 ? "out.pgm" : "out.ppm")).string()) +
+                                         " -split-pnm >/dev/null 2>&1"));
+    std::string expected(size_t(w * h * 3), '\0');
+    for (int32_t k = 0; k < c.comps; ++k) {
+      const Component pgm = ReadPgm(dir / (c.comps == 1 ? "out.pgm" : "out_" + std::to_string(k) + ".pgm"));
+      ASSERT_EQ(pgm.samples.size(), size_t(w * h));
+      // The lowest value writes 0, the highest the largest.
+      EXPECT_EQ(pgm.samples[0], 0);
+      EXPECT_EQ(pgm.samples[1], 2 * half - 1);
+      for (size_t i = 0; i < pgm.samples.size(); ++i)
+        for (int32_t ch = 0; ch < 3; ++ch)
+          if (c.comps == 1 || ch == k) expected[i * 3 + size_t(ch)] = char(Top8(pgm.samples[i], c.prec));
+    }
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(file, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    EXPECT_EQ(params.BitsPerSample, c.prec);
     EXPECT_EQ(RGBOf(bitmap), expected);
   }
 }
@@ -1475,9 +1571,10 @@ Bytes Box(const char* type, const Bytes& contents) {
 
 // A JP2 file around a code stream of w x h in comps 8-bit components: the
 // signature and file type boxes, a header box of the image header, a colr
-// box of the enumerated space and the further boxes, and the code stream's
-// box.
-Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes) {
+// box of the enumerated space and the further boxes, the boxes after the
+// header box, and the code stream's box.
+Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
+                const Bytes& after = {}) {
   Bytes ihdr, colr = {1, 0, 0};
   PutBigEndian(ihdr, h, 4);
   PutBigEndian(ihdr, w, 4);
@@ -1488,7 +1585,7 @@ Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps,
   for (const Bytes& more : {Box("colr", colr), boxes}) header.insert(header.end(), more.begin(), more.end());
   Bytes b = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
   for (const Bytes& more : {Box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}), Box("jp2h", header),
-                            Box("jp2c", codeStream)})
+                            after, Box("jp2c", codeStream)})
     b.insert(b.end(), more.begin(), more.end());
   return b;
 }
@@ -1523,7 +1620,11 @@ Bytes ChannelDefinitions(const std::vector<std::array<uint16_t, 3>>& channels) {
 // and component mapping say which colour each stands for) reads as the
 // palette's colours, as opj_decompress applies it: RGB, grey for a grey
 // palette, opacity where the channel definitions give it. Indexes past the
-// palette's end take its last row. What is not read says why: a palette into
+// palette's end take its last row, signed ones below 0 its first; a column
+// of signed values is lifted by half its range, as any signed sample. Boxes
+// that belong in the header box but follow it are read as OpenJPEG reads
+// them, as if they stood in it; tiles that leave resolution levels out are
+// decoded whole and mapped after. What is not read says why: a palette into
 // CMYK or e-sYCC, more than four columns, and mappings that name what is not
 // there or that OpenJPEG reads otherwise than they say.
 TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
@@ -1531,43 +1632,58 @@ TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
   testsupport::TempDir dir;
   const int32_t w = 37, h = 23;
   std::vector<int32_t> indexes;
+  std::string signedIndexes;
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) indexes.push_back((x / 3 + y / 2) % 20);
+    for (int32_t x = 0; x < w; ++x) {
+      indexes.push_back((x / 3 + y / 2) % 20);
+      signedIndexes += char((x / 3 + y / 2) % 20 - 5);
+    }
   testsupport::WriteFileBytes(dir / "index.pgm", Pnm(w, h, 1, 255, indexes));
+  testsupport::WriteFileBytes(dir / "index.raw", signedIndexes);
   const Bytes single = Compress(dir, "index.pgm", "index.j2k", "-n 2");
   const Bytes tiled = Compress(dir, "index.pgm", "tiled.j2k", "-n 2 -t 16,16");
-  std::vector<std::vector<uint32_t>> rows, wide;
+  const Bytes signedSingle = Compress(dir, "index.raw", "signed.j2k", "-n 2 -F 37,23,1,8,s");
+  // Its second tile's packets stop at the lowest resolution level.
+  const Bytes levelsOut = Compress(dir, "index.pgm", "levels.j2k", "-n 2 -t 16,16 -POC T1=0,0,1,1,1,CPRL");
+  std::vector<std::vector<uint32_t>> rows, wide, halves;
   for (uint32_t i = 0; i < 20; ++i) {
     rows.push_back({i * 13, 255 - i * 11, i * i % 256, 255 - i * 7});
     wide.push_back({i * 3000 + 17, 65535 - i * 2500, i * 99, 0});
+    halves.push_back({i * 6, 255 - i * 11, 127 - i * 5});
   }
   const std::vector<std::vector<uint32_t>> shorter(rows.begin(), rows.begin() + 8);
   const Bytes rgb = {7, 7, 7}, columns = {0, 1, 2};
+  // The palette box alone, and the component mapping box after it (8 + 4 bytes a channel).
+  const Bytes both = PaletteBoxes(rgb, rows, columns);
+  const Bytes pclr(both.begin(), both.end() - 20), cmap(both.end() - 20, both.end());
+  Bytes rgba = PaletteBoxes({7, 7, 7, 7}, rows, {0, 1, 2, 3});
+  const Bytes opacity = ChannelDefinitions({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
+  rgba.insert(rgba.end(), opacity.begin(), opacity.end());
   const struct {
     const char* name;
     const Bytes& codeStream;
     uint32_t space;
-    Bytes boxes;
+    Bytes boxes, after;
     int32_t samples;
     bool alpha;
   } cases[] = {
-      {"an RGB palette", single, 16, PaletteBoxes(rgb, rows, columns), 3, false},
-      {"an RGB palette, in tiles", tiled, 16, PaletteBoxes(rgb, rows, columns), 3, false},
-      {"a grey palette", single, 17, PaletteBoxes({7}, rows, {0}), 1, false},
-      {"a palette of 16 bits", single, 16, PaletteBoxes({15, 15, 15}, wide, columns), 3, false},
-      {"a palette shorter than its indexes", tiled, 16, PaletteBoxes(rgb, shorter, columns), 3, false},
-      {"an RGBA palette", tiled, 16,
-       [&] {
-         Bytes b = PaletteBoxes({7, 7, 7, 7}, rows, {0, 1, 2, 3});
-         const Bytes cdef = ChannelDefinitions({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
-         b.insert(b.end(), cdef.begin(), cdef.end());
-         return b;
-       }(),
-       3, true},
+      {"an RGB palette", single, 16, PaletteBoxes(rgb, rows, columns), {}, 3, false},
+      {"an RGB palette, in tiles", tiled, 16, PaletteBoxes(rgb, rows, columns), {}, 3, false},
+      {"a grey palette", single, 17, PaletteBoxes({7}, rows, {0}), {}, 1, false},
+      {"a palette of 16 bits", single, 16, PaletteBoxes({15, 15, 15}, wide, columns), {}, 3, false},
+      {"a palette shorter than its indexes", tiled, 16, PaletteBoxes(rgb, shorter, columns), {}, 3, false},
+      {"an RGBA palette", tiled, 16, rgba, {}, 3, true},
+      {"signed indexes", signedSingle, 16, PaletteBoxes(rgb, rows, columns), {}, 3, false},
+      {"columns of signed values", tiled, 16, PaletteBoxes({0x87, 7, 0x87}, halves, columns), {}, 3, false},
+      {"the mapping after the header box", single, 16, pclr, cmap, 3, false},
+      {"palette and mapping after the header box", tiled, 16, {}, both, 3, false},
+      {"channel definitions after the header box", single, 16, both,
+       ChannelDefinitions({{0, 0, 3}, {1, 0, 1}, {2, 0, 2}}), 3, false},
+      {"tiles that leave levels out", levelsOut, 16, both, {}, 3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = JP2Around(c.codeStream, w, h, 1, c.space, c.boxes);
+    const Bytes bytes = JP2Around(c.codeStream, w, h, 1, c.space, c.boxes, c.after);
     testsupport::WriteFileBytes(dir / "mapped.jp2", std::string(bytes.begin(), bytes.end()));
     const std::vector<Component> comps = Decompress(dir, "mapped.jp2");
     ASSERT_EQ(comps.size(), c.boxes == PaletteBoxes({7}, rows, {0}) ? 1u : c.alpha ? 4u : 3u);
@@ -1582,10 +1698,9 @@ TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
     std::string expected, alpha;
     for (size_t i = 0; i < size_t(w * h); ++i) {
       for (int32_t ch = 0; ch < 3; ++ch) {
-        const Component& comp = comps[size_t(c.samples == 1 ? 0 : ch)];
-        expected += char(Top8(comp.samples[i], comp.prec));
+        expected += char(Shown(comps[size_t(c.samples == 1 ? 0 : ch)], i));
       }
-      if (c.alpha) alpha += char(Top8(comps[3].samples[i], comps[3].prec));
+      if (c.alpha) alpha += char(Shown(comps[3], i));
     }
     EXPECT_EQ(RGBOf(bitmap), expected);
     EXPECT_EQ(AlphaOf(bitmap), alpha);
@@ -1633,6 +1748,72 @@ TEST(J2000Read, ColourMappedJP2ReadsAsOpjDecompressReadsIt) {
     const Outcome r = Load(JP2Around(single, w, h, 1, c.space, c.boxes), bitmap, params, true);
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+  }
+}
+
+// A stream of fewer than three components whose coding style (COD) sets the
+// multiple component transform, in the main header or in a tile-part's,
+// loads as opj_decompress shows it: OpenJPEG says it leaves out the
+// transform, which needs three, and decodes the rest.
+TEST(J2000Read, ComponentTransformOfFewerThanThreeComponentsIsLeftOut) {
+  REQUIRE_OPJ();
+  const int32_t w = 21, h = 13;
+  const struct {
+    const char* name;
+    int32_t comps;
+    const char* file;
+    const char* args;
+    bool inTilePart;  // the COD, flag set, is copied into the first tile-part's header
+  } cases[] = {
+      {"grey", 1, "mct.j2k", "-n 2", false},
+      {"grey and alpha", 2, "mct.jp2", "-n 2", false},
+      {"grey, the flag in a tile-part header", 1, "mct-tile.j2k", "-n 2 -t 8,8", true},
+  };
+  testsupport::TempDir dir;
+  std::string raw;
+  for (int32_t i = 0; i < w * h * 2; ++i) raw += char(i * 37 % 251);
+  testsupport::WriteFileBytes(dir / "in.raw", raw);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string format =
+        " -F " + std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(c.comps) + ",8,u";
+    Bytes bytes = Compress(dir, "in.raw", c.file, c.args + format);
+    TIEBitmap plain;
+    TIOParamsVals params;
+    ASSERT_FALSE(Load(bytes, plain, params).aborted);
+    // SOC, SIZ, then the main header's COD: marker, Lcod, Scod, order, layers, the flag.
+    const uint8_t start[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const size_t soc = size_t(std::search(bytes.begin(), bytes.end(), start, start + 4) - bytes.begin());
+    const size_t cod = soc + 4 + size_t(bytes[soc + 4] << 8 | bytes[soc + 5]);
+    ASSERT_EQ(bytes[cod + 1], 0x52);
+    const size_t length = 2 + size_t(bytes[cod + 2] << 8 | bytes[cod + 3]);
+    if (c.inTilePart) {
+      Bytes segment(bytes.begin() + long(cod), bytes.begin() + long(cod + length));
+      segment[8] = 1;
+      const uint8_t sot[] = {0xFF, 0x90};
+      const size_t part = size_t(std::search(bytes.begin() + long(cod), bytes.end(), sot, sot + 2) - bytes.begin());
+      bytes.insert(bytes.begin() + long(part + 12), segment.begin(), segment.end());
+      const uint32_t psot =
+          uint32_t(bytes[part + 6]) << 24 | bytes[part + 7] << 16 | bytes[part + 8] << 8 | bytes[part + 9];
+      for (int32_t b = 0; b < 4; ++b) bytes[part + 6 + size_t(b)] = uint8_t((psot + length) >> (24 - 8 * b));
+    } else {
+      bytes[cod + 8] = 1;
+    }
+    testsupport::WriteFileBytes(dir / c.file, std::string(bytes.begin(), bytes.end()));
+    ASSERT_FALSE(OpjErrors(dir, c.file).empty());
+    const std::vector<Component> comps = Decompress(dir, c.file);
+    ASSERT_EQ(int32_t(comps.size()), c.comps);
+    std::string expected, alpha;
+    for (size_t i = 0; i < size_t(w * h); ++i) {
+      expected.append(3, char(Shown(comps[0], i)));
+      if (c.comps == 2) alpha += char(Shown(comps[1], i));
+    }
+    TIEBitmap bitmap;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    EXPECT_EQ(RGBOf(bitmap), expected);
+    EXPECT_EQ(AlphaOf(bitmap), alpha);
+    EXPECT_EQ(RGBOf(bitmap), RGBOf(plain));
   }
 }
 
