@@ -302,11 +302,14 @@ class Program:
     def __init__(self, desktop, args, lang="en_US.UTF-8", language=None, settings=""):
         self.d = desktop
         self.home = tempfile.mkdtemp(prefix="home-", dir=desktop.workdir)
-        # The runtime folder, where a turn locks the picture's folder, is its own too.
+        # The runtime folder, and the state folder where a turn keeps its notes
+        # and takes its lock, are its own too.
         self.runtime = os.path.join(self.home, "run")
         os.mkdir(self.runtime, 0o700)
+        self.state = os.path.join(self.home, ".local", "state")
         env = dict(desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"), XDG_RUNTIME_DIR=self.runtime, LANG=lang,
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"), XDG_STATE_HOME=self.state,
+                   XDG_RUNTIME_DIR=self.runtime, LANG=lang,
                    SDL_VIDEODRIVER="x11")
         for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             env.pop(name, None)

@@ -278,12 +278,11 @@ class KeyboardTest(dt.DesktopTest):
         return path
 
     def hold_turn_lock(self, p):
-        """Holds the lock that a turn in the folder takes, as another
+        """Holds the user's lock that every turn takes, as another
         program's turn stuck in its folder would; returns its descriptor."""
-        own = os.path.join(p.runtime, "duplexion")
+        own = os.path.join(p.state, "duplexion", "replacements")
         os.makedirs(own, 0o700, exist_ok=True)
-        st = os.stat(self.folder)
-        fd = os.open(os.path.join(own, "%x-%x.lock" % (st.st_dev, st.st_ino)), os.O_RDWR | os.O_CREAT, 0o600)
+        fd = os.open(os.path.join(own, "lock"), os.O_RDWR | os.O_CREAT, 0o600)
         fcntl.flock(fd, fcntl.LOCK_EX)
         return fd
 
