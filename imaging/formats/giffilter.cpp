@@ -28,10 +28,11 @@ namespace {
 // frame right at the end of a file is a damaged one.
 constexpr int32_t kLargeSide = 65000;
 constexpr int64_t kLargeFrameTail = 2000;
-// At most this many pixels per byte of LZW data. A code w bits wide is read
-// while the table holds fewer than 2^w entries, and no string is longer than
-// the entries made since the last clear, so it stands for under 2^w pixels:
-// 2^w / w bits is largest at 12 bits, 4096 pixels for 12 bits.
+// At most this many pixels per byte of LZW data. A string is at most one
+// index longer than the longest before it, so the k-th code since a clear
+// stands for at most k pixels, and it is read as wide as the next free code
+// (clear + k) needs, up to 12 bits: under 2^w pixels for w bits, the most per
+// bit at 12.
 constexpr int64_t kPixelsPerDataByte = 4096 * 8 / 12 + 1;
 // Frames up to this many pixels (2048 x 2048, 12 MB as RGB) are made on the
 // header's word, and one cut short shows the rows it holds; a bigger one must
