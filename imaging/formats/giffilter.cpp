@@ -286,7 +286,7 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
     // The library's own decoder hands over rows: they go straight into the bitmap.
     GIFDecodeLZWRows(stream_, height, width, interlaced, [&](int32_t y, const uint8_t* indexes, int32_t count) {
       if (count == width) return put(y, indexes) && !progress_.Aborted();
-      last.reset(new uint8_t[size_t(width)]());
+      last = std::make_unique<uint8_t[]>(size_t(width));
       std::memcpy(last.get(), indexes, size_t(count));
       lastY = y;
       return true;

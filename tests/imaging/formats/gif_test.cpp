@@ -451,10 +451,11 @@ TEST(GifReader, AClaimedSizeCostsNothingUntilTheDataDecode) {
     const Bytes jpegBytes(jpeg.begin(), jpeg.end());
     // Enough to pay for the claim, were it LZW.
     ASSERT_GT(jpegBytes.size(), size_t(10551) * 12332 / 2731);
-    cases.push_back({"JPEG bytes right after the descriptor, claiming 10551 x 12332",
-                     claiming(10551, 12332, jpegBytes), win::kDefaultImagePixelLimit, ""});
-    cases.push_back({"JPEG bytes in sub-blocks, claiming 10551 x 12332", claiming(10551, 12332, ImageData(8, jpegBytes)),
-                     win::kDefaultImagePixelLimit, "the GIF frame's LZW data cannot be decoded"});
+    cases.push_back({"JPEG bytes right after the descriptor, claiming 10551 x 12332", claiming(10551, 12332, jpegBytes),
+                     win::kDefaultImagePixelLimit, ""});
+    cases.push_back({"JPEG bytes in sub-blocks, claiming 10551 x 12332",
+                     claiming(10551, 12332, ImageData(8, jpegBytes)), win::kDefaultImagePixelLimit,
+                     "the GIF frame's LZW data cannot be decoded"});
   }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
