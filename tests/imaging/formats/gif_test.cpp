@@ -409,16 +409,15 @@ TEST(GifReader, AClaimedSizeCostsNothingUntilTheDataDecode) {
     frames.insert(frames.end(), more.begin(), more.end());
     return Gif(w, h, rgb, frames);
   };
-  // A hundred literal codes: real LZW, a few hundred pixels' worth.
+  // A hundred literal codes: real LZW, a hundred pixels.
   const Bytes few = ImageData(2, LiteralCodes(2, std::vector<int>(100, 1)));
-  // 300 x 200 indexes other than 0 that LZW packs to about a byte for two
-  // pixels, cut in the middle of their data.
+  // 300 x 200 noisy indexes other than 0, cut in the middle of their data.
   Bytes indexes(300 * 200);
   for (uint8_t& i : indexes) i = uint8_t(1 + random() % 3);
-  TMemoryStream coded;
-  GIFEncodeLZW(coded, 200, 300, false, indexes.data(), 2);
-  const auto* c = static_cast<const uint8_t*>(coded.Memory());
-  const Bytes halfCoded(c, c + coded.Size() / 2);
+  TMemoryStream encoded;
+  GIFEncodeLZW(encoded, 200, 300, false, indexes.data(), 2);
+  const auto* e = static_cast<const uint8_t*>(encoded.Memory());
+  const Bytes halfCoded(e, e + encoded.Size() / 2);
 
   struct Case {
     const char* name;
@@ -464,7 +463,9 @@ TEST(GifReader, AClaimedSizeCostsNothingUntilTheDataDecode) {
     if (k.refusal) {
       EXPECT_TRUE(r->aborted);
       EXPECT_NE(r->reason, "");
-      if (*k.refusal) EXPECT_EQ(r->reason, k.refusal);
+      if (*k.refusal) {
+        EXPECT_EQ(r->reason, k.refusal);
+      }
       EXPECT_TRUE(r->bitmap.IsEmpty()) << r->bitmap.GetWidth() << " x " << r->bitmap.GetHeight() << " was made";
       EXPECT_EQ(r->mask, nullptr);
       continue;
