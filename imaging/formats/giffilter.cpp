@@ -28,9 +28,16 @@ namespace {
 // frame right at the end of a file is a damaged one.
 constexpr int32_t kLargeSide = 65000;
 constexpr int64_t kLargeFrameTail = 2000;
-// At most this many pixels per byte of LZW data: a code of at least 3 bits
-// stands for at most 4096 pixels.
-constexpr int64_t kPixelsPerDataByte = 4096 * 8 / 3 + 1;
+// At most this many pixels per byte of LZW data. A string is at most one
+// index longer than the longest before it, so the k-th code since a clear
+// stands for at most k pixels, and it is read as wide as the next free code
+// (clear + k) needs, up to 12 bits: under 2^w pixels for w bits, the most per
+// bit at 12.
+constexpr int64_t kPixelsPerDataByte = 4096 * 8 / 12 + 1;
+// Frames up to this many pixels (2048 x 2048, 12 MB as RGB) are made on the
+// header's word, and one cut short shows the rows it holds; a bigger one must
+// have data of its own that could fill it.
+constexpr int64_t kPixelsOnHeaderWord = int64_t(1) << 22;
 
 void Report(TIECodecProgress& progress, int32_t percent) {
   if (progress.OnProgress) progress.OnProgress(progress.Sender, percent);
@@ -50,11 +57,17 @@ bool ReadColorTable(TStream& stream, int32_t sizeBits, std::vector<TRGB>& table)
   return true;
 }
 
-// Skips data sub-blocks up to the terminator or the stream's end.
-void SkipSubBlocks(TStream& stream, int64_t streamSize) {
+// Skips data sub-blocks up to the terminator or the stream's end, or until
+// at least `enough` bytes of data are behind; returns the bytes of data that
+// were there.
+int64_t SkipSubBlocks(TStream& stream, int64_t streamSize, int64_t enough = INT64_MAX) {
+  int64_t skipped = 0;
   uint8_t length = 0;
-  while (stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0)
+  while (skipped < enough && stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0) {
+    skipped += std::min<int64_t>(length, streamSize - stream.Position());
     stream.Seek(length, soCurrent);
+  }
+  return skipped;
 }
 
 void ReadComment(TStream& stream, int64_t streamSize, TStringList& comments) {
@@ -230,9 +243,18 @@ bool TGifReader::ReadImage(int32_t count) {
 
 bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   const int64_t dataStart = stream_.Position();
-  const int64_t plausible = win::SaturatingProduct(streamSize_ - dataStart, kPixelsPerDataByte);
+  const int64_t pixels = int64_t(width) * height;
+  int64_t plausible = pixels;
+  if (pixels > std::min(win::ImagePixelLimit(), kPixelsOnHeaderWord)) {
+    // Only the frame's own sub-blocks pay for it: what follows its terminator
+    // (other frames, another file) describes none of its pixels.
+    stream_.Seek(1, soCurrent);
+    const int64_t data = SkipSubBlocks(stream_, streamSize_, (pixels + kPixelsPerDataByte - 1) / kPixelsPerDataByte);
+    stream_.SetPosition(dataStart);
+    plausible = win::SaturatingProduct(data, kPixelsPerDataByte);
+  }
   int64_t bytes = 0;
-  if (!win::ImagePixelsAllowed(width, height, plausible) || !win::ImageBufferBytes(width, height, 1, bytes)) {
+  if (plausible < pixels || !win::ImageBufferBytes(width, height, 1, bytes)) {
     progress_.Abort("the GIF frame is larger than its data could describe");
     return false;
   }
@@ -241,45 +263,61 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
     progress_.Abort("no GIF LZW decoder is installed");
     return false;
   }
-  if (!StartPixels(width, height)) return false;
-  // Rows the data does not reach show index 0, as a block of zeros would.
+  // The bitmap and the mask are made with the first row stored: data that is
+  // not LZW fails within a few codes, before a whole row, and costs no more
+  // than its header.
   std::vector<uint8_t> reached(size_t(height), 0);
+  bool started = false;
+  auto put = [&](int32_t y, const uint8_t* indexes) {
+    if (!started) {
+      started = StartPixels(width, height);
+      if (!started) return false;
+    }
+    StoreRow(y, indexes, width);
+    reached[size_t(y)] = 1;
+    return true;
+  };
+  std::unique_ptr<uint8_t[]> block;  // a replacement decoder's indexes
+  // The row the data ends in comes last, also when they fail there: it waits
+  // for the outcome, padded with index 0.
+  std::unique_ptr<uint8_t[]> last;
+  int32_t lastY = -1;
   if (decode == &GIFDecodeLZW) {
     // The library's own decoder hands over rows: they go straight into the bitmap.
-    std::unique_ptr<uint8_t[]> padded(new uint8_t[size_t(width)]);
     GIFDecodeLZWRows(stream_, height, width, interlaced, [&](int32_t y, const uint8_t* indexes, int32_t count) {
-      if (count < width) {
-        std::memcpy(padded.get(), indexes, size_t(count));
-        std::memset(padded.get() + count, 0, size_t(width - count));
-        indexes = padded.get();
-      }
-      StoreRow(y, indexes, width);
-      reached[size_t(y)] = 1;
-      return !progress_.Aborted();
+      if (count == width) return put(y, indexes) && !progress_.Aborted();
+      last = std::make_unique<uint8_t[]>(size_t(width));
+      std::memcpy(last.get(), indexes, size_t(count));
+      lastY = y;
+      return true;
     });
   } else {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(bytes)]());
+    block.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
     if (!block) {
       progress_.Abort("no memory for the GIF frame");
       return false;
     }
     decode(stream_, height, width, interlaced, block.get());
-    for (int32_t y = 0; y < height; ++y) StoreRow(y, block.get() + int64_t(y) * width, width);
-    std::fill(reached.begin(), reached.end(), 1);
   }
   // A stop leaves the rest of the frame as it was allocated: the load failed.
   if (progress_.Aborted()) return false;
-  std::vector<uint8_t> zeros;
-  for (int32_t y = 0; y < height; ++y)
-    if (!reached[size_t(y)]) {
-      zeros.resize(size_t(width), 0);
-      StoreRow(y, zeros.data(), width);
-    }
-  if (transparent_ && !anyTransparent_) mask_.reset();
   if (stream_.Position() == dataStart) {
     progress_.Abort("the GIF frame's LZW data cannot be decoded");
     return false;
   }
+  if (lastY >= 0 && !put(lastY, last.get())) return false;
+  // Data whose first code is its end makes no row, and still a frame.
+  if (!started && !StartPixels(width, height)) return false;
+  // Rows the data does not reach show index 0, as a block of zeros would.
+  std::vector<uint8_t> zeros;
+  for (int32_t y = 0; y < height; ++y)
+    if (block) {
+      StoreRow(y, block.get() + int64_t(y) * width, width);
+    } else if (!reached[size_t(y)]) {
+      zeros.resize(size_t(width), 0);
+      StoreRow(y, zeros.data(), width);
+    }
+  if (transparent_ && !anyTransparent_) mask_.reset();
   Report(progress_, 70);
   if (progress_.Aborted()) return false;
   if (!bilevel_ && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {

@@ -20,8 +20,10 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/gifbytes.h"
+#include "tests/support/jpeg_oracle.h"
 #include "tests/support/streamtestutil.h"
 #include "tests/support/testsupport.h"
 
@@ -387,6 +389,108 @@ TEST(GifReader, BadInput) {
   auto r = Read(cut(good.size() - 4));
   EXPECT_FALSE(r->aborted);
   EXPECT_EQ(PixelRGB(r->bitmap, 0, 0), (TRGB{225, 22, 41}));
+}
+
+// A frame's claimed size buys nothing until its data show that they decode
+// and could fill it. Bytes that are not LZW fail within a few codes, before
+// the bitmap or the mask is made; past 2048 x 2048 pixels (or a lowered pixel
+// limit) the frame's own sub-blocks must hold a byte per 2731 pixels, however
+// much follows them. Within that the header is believed, and a frame cut short
+// shows the rows it holds, the rest in entry 0.
+TEST(GifReader, AClaimedSizeCostsNothingUntilTheDataDecode) {
+  const std::vector<uint8_t> rgb = Ramp(4);
+  const TRGB entry0{rgb[2], rgb[1], rgb[0]};
+  std::mt19937 random(11);
+  Bytes noise(64 << 10);
+  for (uint8_t& b : noise) b = uint8_t(random());
+  // A frame of the given size over the given data; the trailer follows.
+  auto claiming = [&](int w, int h, const Bytes& data, const std::vector<Frame>& more = {}) {
+    std::vector<Frame> frames{Frame{.w = w, .h = h, .gce = Gce(1, 0, 3), .data = data}};
+    frames.insert(frames.end(), more.begin(), more.end());
+    return Gif(w, h, rgb, frames);
+  };
+  // A hundred literal codes: real LZW, a hundred pixels.
+  const Bytes few = ImageData(2, LiteralCodes(2, std::vector<int>(100, 1)));
+  // 300 x 200 noisy indexes other than 0, cut in the middle of their data.
+  Bytes indexes(300 * 200);
+  for (uint8_t& i : indexes) i = uint8_t(1 + random() % 3);
+  TMemoryStream encoded;
+  GIFEncodeLZW(encoded, 200, 300, false, indexes.data(), 2);
+  const auto* e = static_cast<const uint8_t*>(encoded.Memory());
+  const Bytes halfCoded(e, e + encoded.Size() / 2);
+
+  struct Case {
+    const char* name;
+    Bytes gif;
+    int64_t limit;
+    const char* refusal;  // null: read; empty: refused for either reason
+    // A read: the index of each pixel as coded, and whether the data end in
+    // the middle half of the frame rather than after it.
+    std::function<size_t(int64_t)> coded = nullptr;
+    bool cut = false;
+  };
+  std::vector<Case> cases = {
+      {"64 KB of noise in sub-blocks claiming 10551 x 12332", claiming(10551, 12332, ImageData(8, noise)),
+       win::kDefaultImagePixelLimit, "the GIF frame's LZW data cannot be decoded"},
+      {"a hundred codes claiming 2049 x 2048", claiming(2049, 2048, few), win::kDefaultImagePixelLimit,
+       "the GIF frame is larger than its data could describe"},
+      {"a hundred codes claiming 10551 x 12332, 64 KB of another frame after them",
+       claiming(10551, 12332, few, {Frame{.data = ImageData(8, noise)}}), win::kDefaultImagePixelLimit,
+       "the GIF frame is larger than its data could describe"},
+      {"a hundred codes claiming 2048 x 2048", claiming(2048, 2048, few), win::kDefaultImagePixelLimit, nullptr,
+       [](int64_t i) { return size_t(i < 100 ? 1 : 0); }},
+      {"300 x 200 cut in half past a lowered limit",
+       Gif(300, 200, rgb, {Frame{.w = 300, .h = 200, .data = halfCoded}}, false), 1000, nullptr,
+       [&](int64_t i) { return size_t(indexes[size_t(i)]); }, true},
+  };
+  if (testsupport::HaveJpegTools()) {
+    testsupport::Raster picture{256, 256, 3, {}};
+    for (int i = 0; i < 256 * 256 * 3; ++i) picture.pixels.push_back(uint8_t(random()));
+    const std::string jpeg = testsupport::Cjpeg(picture, {"-quality", "95"});
+    const Bytes jpegBytes(jpeg.begin(), jpeg.end());
+    // Enough to pay for the claim, were it LZW.
+    ASSERT_GT(jpegBytes.size(), size_t(10551) * 12332 / 2731);
+    cases.push_back({"JPEG bytes right after the descriptor, claiming 10551 x 12332", claiming(10551, 12332, jpegBytes),
+                     win::kDefaultImagePixelLimit, ""});
+    cases.push_back({"JPEG bytes in sub-blocks, claiming 10551 x 12332",
+                     claiming(10551, 12332, ImageData(8, jpegBytes)), win::kDefaultImagePixelLimit,
+                     "the GIF frame's LZW data cannot be decoded"});
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const win::ScopedImagePixelLimit limit(k.limit);
+    auto r = Read(k.gif);
+    if (k.refusal) {
+      EXPECT_TRUE(r->aborted);
+      EXPECT_NE(r->reason, "");
+      if (*k.refusal) {
+        EXPECT_EQ(r->reason, k.refusal);
+      }
+      EXPECT_TRUE(r->bitmap.IsEmpty()) << r->bitmap.GetWidth() << " x " << r->bitmap.GetHeight() << " was made";
+      EXPECT_EQ(r->mask, nullptr);
+      continue;
+    }
+    ASSERT_FALSE(r->aborted) << r->reason;
+    const int w = r->params.Width, h = r->params.Height;
+    ASSERT_EQ(r->bitmap.GetWidth(), w);
+    ASSERT_EQ(r->bitmap.GetHeight(), h);
+    // The pixels as coded up to where the data end, then entry 0.
+    auto pixel = [&](int64_t i) { return PixelRGB(r->bitmap, int(i % w), int(i / w)); };
+    auto coded = [&](int64_t i) {
+      const size_t entry = k.coded(i);
+      return TRGB{rgb[entry * 3 + 2], rgb[entry * 3 + 1], rgb[entry * 3]};
+    };
+    const int64_t area = int64_t(w) * h;
+    int64_t end = 0;
+    while (end < area && pixel(end) == coded(end)) ++end;
+    for (int64_t i = end; i < area; ++i) ASSERT_EQ(pixel(i), entry0) << "pixel " << i << " of " << area;
+    if (k.cut) {
+      EXPECT_GT(end, area / 4);
+      EXPECT_LT(end, area * 3 / 4);
+    } else {
+      EXPECT_EQ(end, area);
+    }
+  }
 }
 
 // ---- the writer -----------------------------------------------------------------
