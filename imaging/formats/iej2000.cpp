@@ -121,9 +121,13 @@ constexpr int64_t kCodeBlockBytes = 400;
 constexpr int64_t kPrecinctBytes = 192;
 constexpr int64_t kTilePartIndexBytes = 64;
 // Its time, in samples' worth: a code-block, or a precinct, takes about as
-// long as 64 samples of the picture (3 to 5 us against 50 ns a sample). So
-// much work needs no coded byte behind it.
+// long as 64 samples of the picture (3 to 5 us against 50 ns a sample); one
+// smaller than 16 x 16 half as long again. A flat picture of 4096 x 4096
+// (OpenJPEG 2.5) took 1.06 times what 64 a code-block makes of it in
+// code-blocks of 16 x 16, 1.17 in 8 x 8 and 1.38 in 4 x 4; 96 covers the
+// last two. So much work needs no coded byte behind it.
 constexpr int64_t kCodeBlockWork = 64;
+constexpr int64_t kSmallCodeBlockWork = 96;
 constexpr int64_t kFreeWork = int64_t(1) << 23;
 // The packet iterator's walk in the position-led orders steps over the
 // tile's positions at the smallest precinct step; a step was measured at 4
@@ -397,9 +401,10 @@ int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_M
 // starts: code-blocks and precincts of every band, packets of every layer,
 // the packet iterator's record of which packets were read (2 bytes for
 // every layer + 1, resolution level, component and precinct of the largest
-// precinct grid), and the steps of its walk.
+// precinct grid), and the steps of its walk; blockWork is the code-blocks'
+// work in samples' worth, by their size.
 struct TJ2000TileCost {
-  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0;
+  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0, blockWork = 0;
 };
 
 // What the main header, and a tile's own COD, COC and POC segments, say of the
@@ -579,8 +584,11 @@ struct TJ2000PacketLayout {
             const int64_t b1 = CeilDiv(std::max<int64_t>(to - shift, 0), int64_t(1) << level);
             return b1 > b0 ? CeilDiv(b1, int64_t(1) << size) - (b0 >> size) : 0;
           };
-          t.codeBlocks = SaturatingSum(
-              t.codeBlocks, win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby)));
+          const int64_t blocks =
+              win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby));
+          t.codeBlocks = SaturatingSum(t.codeBlocks, blocks);
+          t.blockWork = SaturatingSum(
+              t.blockWork, win::SaturatingProduct(blocks, cbx + cby < 8 ? kSmallCodeBlockWork : kCodeBlockWork));
           t.precincts = SaturatingSum(t.precincts, precincts);
         }
       }
@@ -833,6 +841,9 @@ struct TJ2000TileParts {
   std::vector<TPart> parts;
   std::map<int64_t, TTile> tiles;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
+  // The data of a last tile-part that runs past the stream's end, as far as
+  // it goes: OpenJPEG decodes what there is of it.
+  int64_t cutDataBytes = 0;
   bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
 
   // From at, to the end of the stream; tiles is the count the grid has.
@@ -845,21 +856,28 @@ struct TJ2000TileParts {
     while (r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
       const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
       const int64_t end = psot == 0 ? last : std::min(size, at + psot);
-      if (index >= tileCount || end < at + kTilePartBytes || (psot != 0 && at + psot > last)) break;
-      TTile& tile = tiles[index];
+      if (index >= tileCount || end < at + kTilePartBytes) break;
+      const bool past = psot != 0 && at + psot > last;
+      TTile scratch;
+      TTile& tile = past ? scratch : tiles[index];
       tile.declared = std::max<int64_t>(tile.declared, b[11]);
       ++tile.seen;
-      int64_t sod = at + 12;
+      int64_t sod = at + 12, packed = 0;
       for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
-        if (b[1] == 0x61) packedBytes += length - 2;  // PPT
+        if (b[1] == 0x61) packed += length - 2;  // PPT
         if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
         if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
         tile.coding.emplace_back(b[1], std::move(segment));
       }
       if (sod + 2 > end) break;
+      if (past) {
+        cutDataBytes = end - sod - 2;
+        break;
+      }
+      packedBytes += packed;
       parts.push_back({sod + 2, end});
       dataBytes += end - sod - 2;
       at = end;
@@ -999,6 +1017,8 @@ private:
   bool tilesWhole_ = false;
   bool offLevel_ = false;  // a decoded sample differs from its component's zero level
   bool stopped_ = false;   // the caller's flag stopped the decoding
+  // The bytes that can code samples: tile data and packed packet headers.
+  int64_t codingBytes_ = 0;
   int32_t width_ = 0, height_ = 0;
 };
 
@@ -1109,15 +1129,9 @@ bool TJ2000Reader::Decode() {
       return Fail("components too large to decode");
   if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
     return Fail("picture too large to decode");
-  int64_t coded = 0;
-  try {
-    coded = stream_.Size() - user_.Origin;
-  } catch (...) {
-    return Fail("the stream's size is unknown");
-  }
-  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
-    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
-                " bytes");
+  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte)))
+    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " +
+                std::to_string(codingBytes_) + " bytes of tile data and packet headers");
   const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
   progress_.Begin(int32_t(decoding + height_));
   // A tile left at a lower resolution, or cut short, is placed by OpenJPEG
@@ -1275,8 +1289,10 @@ bool TJ2000Reader::DecodeTile(uint32_t index, const std::vector<uint8_t>& data) 
 //   behind them (a flat picture codes millions of code-blocks in a few
 //   packets, and precincts a sample wide in one component and high in another
 //   make millions of positions): beyond kFreeWork, and samples beyond
-//   kFreeSamples, each coded byte must carry kPixelsPerCodedByte samples'
-//   worth.
+//   kFreeSamples, each byte of tile data or of packed packet headers must
+//   carry kPixelsPerCodedByte samples' worth. Only those bytes can code
+//   samples: comments, segments OpenJPEG passes over and bytes after the
+//   tile-parts carry nothing, however many there are.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
 //   memory twice and ends the process; so, too, the memory for the whole
@@ -1395,6 +1411,7 @@ bool TJ2000Reader::WeighTheHeader() {
       tilesWhole_ = tilesWhole_ && own.EveryResolution();
       const TJ2000TileCost t = own.Tile(p, q);
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
+      all.blockWork = SaturatingSum(all.blockWork, t.blockWork);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
       all.walk = SaturatingSum(all.walk, t.walk);
       everyPacket = SaturatingSum(everyPacket, t.packets);
@@ -1411,17 +1428,18 @@ bool TJ2000Reader::WeighTheHeader() {
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
-  const int64_t work =
-      SaturatingSum(SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
-                                  win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork)),
-                    all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
-  const int64_t end = r.Size() - base;
-  const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
+  const int64_t work = SaturatingSum(
+      SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
+                    SaturatingSum(all.blockWork, win::SaturatingProduct(all.precincts, kCodeBlockWork))),
+      all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
+  codingBytes_ = present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes;
+  const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte));
   if (work > carried)
     return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks, " +
                 std::to_string(all.precincts) + " precincts and " + std::to_string(all.walk) +
-                " steps of the packet walk from " + std::to_string(end) + " bytes: the work of " +
-                std::to_string(work) + " samples, at most " + std::to_string(carried));
+                " steps of the packet walk from " + std::to_string(codingBytes_) +
+                " bytes of tile data and packet headers: the work of " + std::to_string(work) + " samples, at most " +
+                std::to_string(carried));
 
   const int64_t setUp = SaturatingSum(
       tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies + declared * kTilePartIndexBytes, largestTile);

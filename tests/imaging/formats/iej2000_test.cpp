@@ -691,8 +691,9 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
 // opj_decompress reads them: the weighing leaves real pictures alone.
 // A code stream of 8-bit samples, reversible, whose tile-parts hold `data`
 // bytes of packet headers that include nothing: a flat picture when there is
-// one for each packet. A COM segment in the main header pads the stream to
-// `size` bytes when that is more.
+// one for each packet. Packed packet headers (PPT segments of the first
+// tile-part, which OpenJPEG then reads the headers from) make the bytes that
+// can code samples, tile data and packed headers, `coding` when that is more.
 struct CodeStream {
   uint32_t w = 16, h = 16, tw = 0, th = 0;  // no tile size: one tile
   uint16_t comps = 1, layers = 1;
@@ -704,7 +705,7 @@ struct CodeStream {
   uint8_t tileParts = 1;  // TNsot of every tile-part
   Bytes tileHeader;       // segments in every tile-part header
   Bytes mainHeader;       // bytes at the end of the main header
-  size_t size = 0;
+  size_t coding = 0;
 
   CodeStream& Picture(uint32_t width, uint32_t height) {
     w = width, h = height;
@@ -753,23 +754,24 @@ struct CodeStream {
     u16(3 + 3 * levels + 1);
     b.push_back(0x40);
     b.resize(b.size() + 3 * levels + 1, 0x48);
-    const size_t rest =
-        mainHeader.size() + ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
-    // COM segments of 6 to 65537 bytes each.
-    for (size_t pad = size > b.size() + rest + 6 ? size - rest - b.size() : 0; pad > 0;) {
-      const size_t segment = pad > 65537 ? std::min<size_t>(65537, pad - 6) : pad;
-      u16(0xFF64);
-      u16(uint32_t(segment - 2));
-      u16(1);  // Latin text
-      b.resize(b.size() + segment - 6, ' ');
+    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
+    const uint32_t tiles = (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH);
+    // PPT segments of 1 to 65533 bytes each past Lppt, Zppt counting them.
+    Bytes packed;
+    for (size_t pad = coding > size_t(tiles) * data ? coding - size_t(tiles) * data : 0; pad > 0;) {
+      const size_t segment = std::min<size_t>(pad, 65533);
+      packed.insert(packed.end(), {0xFF, 0x61, uint8_t((segment + 2) >> 8), uint8_t(segment + 2),
+                                   uint8_t(packed.size() / 65537)});
+      packed.resize(packed.size() + segment - 1, 0);
       pad -= segment;
     }
-    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
-    for (uint32_t t = 0; t < (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH); ++t) {
+    for (uint32_t t = 0; t < tiles; ++t) {
+      const size_t own = t == 0 ? packed.size() : 0;
       for (uint32_t v : {0xFF90u, 10u, t}) u16(v);
-      u32(uint32_t(14 + tileHeader.size() + data));
+      u32(uint32_t(14 + tileHeader.size() + own + data));
       b.insert(b.end(), {0, tileParts});
       b.insert(b.end(), tileHeader.begin(), tileHeader.end());
+      b.insert(b.end(), packed.begin(), packed.begin() + long(own));
       u16(0xFF93);
       b.resize(b.size() + data, 0);
     }
@@ -811,24 +813,25 @@ struct CodeStream {
 // weighed from the main header and the tile's own COD and COC before any of
 // it: each packet takes a byte at least, in the tile data or in packed
 // headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
-// marker); and the work of the samples past 2^26, and of code-blocks and
-// precincts at 64 samples' worth each, and of the packet iterator's walk at
-// an eighth of a sample a step, past 2^23 samples' worth needs a byte of the
-// stream for every 4096. The rows sit at each limit and one step past it.
+// marker); and the work of the samples past 2^26, of precincts and
+// code-blocks at 64 samples' worth each (96 below 16 x 16), and of the
+// packet iterator's walk at an eighth of a sample a step, past 2^23 samples'
+// worth needs a byte of tile data or packed packet headers for every 4096.
+// The rows sit at each limit and one step past it.
 TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   REQUIRE_OPJ();
-  // The smallest stream that carries the work of a 1-layer picture of the
+  // The fewest bytes that carry the work of a 1-layer picture of 4 x 4
   // code-blocks, without levels or precincts, of fewer than 2^26 samples:
-  // (64 (code-blocks + 1 precinct a component) + (a walk of a step a packet)
-  // / 8 - 2^23) / 4096, rounded up.
+  // (96 code-blocks + 64 precincts (one a component) + (a walk of a step a
+  // packet) / 8 - 2^23) / 4096, rounded up.
   auto carrying = [](CodeStream c) {
     const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
-    const int64_t work = 64 * (blocks + c.comps) + (c.comps + 7) / 8;
-    c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+    const int64_t work = 96 * blocks + 64 * c.comps + (c.comps + 7) / 8;
+    c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
     return c;
   };
   auto smaller = [](CodeStream c) {
-    --c.size;
+    --c.coding;
     return c;
   };
   CodeStream blocks1 = CodeStream().Picture(2048, 2048).CodeBlock(2);
@@ -926,9 +929,11 @@ const char* const kOrders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
 // below, 1 x 64 above), 2N precincts counted in each band (N / 2 below, N / 2
 // in each band above), N packets of a byte each, and a walk of (N / 2)^2
 // positions at both levels, or of the N packets. The work (samples past
-// 2^26, 64 each code-block and precinct, the walk / 8) past 2^23 needs a byte
-// for every 4096: each stream is padded to those bytes, and is read at them
-// (its header: the decoding is not what is weighed) and refused a byte short.
+// 2^26, 96 each code-block (of 64 samples: smaller than 16 x 16), 64 each
+// precinct, the walk / 8) past 2^23 needs a byte
+// of tile data or packed headers for every 4096: each stream is padded to
+// those bytes by packed headers, and is read at them (its header: the
+// decoding is not what is weighed) and refused a byte short.
 TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
   const int64_t n = 8192;
   for (uint8_t order = 0; order < 5; ++order)
@@ -946,11 +951,10 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         if (changes > 0) c.MainHeader(ProgressionChanges(changes, 2, uint8_t(comps), order));
         const int64_t walk = int64_t(std::max<size_t>(changes, 1)) * comps * (order >= 2 ? (n / 2) * (n / 2) * 2 : n);
         const int64_t work = std::max<int64_t>(comps * n * n - (int64_t(1) << 26), 0) +
-                             64 * comps * (n * n / 64 + 2 * n) + (walk + 7) / 8;
-        c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+                             comps * (96 * n * n / 64 + 64 * 2 * n) + (walk + 7) / 8;
+        c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
         const Bytes fits = c.Make();
-        ASSERT_EQ(fits.size(), c.size);
-        --c.size;
+        --c.coding;
         TIEBitmap bitmap;
         TIOParamsVals params;
         const Outcome read = Load(fits, bitmap, params, true);
@@ -959,7 +963,7 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         const Outcome refused = Load(c.Make(), bitmap, params, true);
         EXPECT_TRUE(refused.aborted);
         EXPECT_NE(refused.message.find(std::to_string(walk) + " steps of the packet walk from " +
-                                       std::to_string(c.size) + " bytes"),
+                                       std::to_string(c.coding) + " bytes of tile data and packet headers"),
                   std::string::npos)
             << refused.message;
       }
