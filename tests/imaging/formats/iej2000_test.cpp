@@ -898,6 +898,76 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   }
 }
 
+Bytes Box(const char* type, const Bytes& contents);
+Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes);
+
+// A marker segment of the length its body gives.
+Bytes Segment(uint16_t marker, const Bytes& body) {
+  Bytes b = {uint8_t(marker >> 8), uint8_t(marker), uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// Only tile data and packed packet headers can code samples, and only they
+// pay for work: 2048 x 2048 in code-blocks of 4 x 4 needs 4,097 of them
+// ((96 x 262,144 code-blocks + 64 + 1 - 2^23) / 4096 rounded up). 60 to 70 KB of
+// comments, of a segment OpenJPEG passes over, of bytes after the code
+// stream or of a JP2 box buy none of it; a review's stream of 8192 x 8192
+// with a 70,000-byte comment cost 10 to 22 s and 1.9 GB.
+TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
+  const CodeStream blocks = CodeStream().Picture(2048, 2048).CodeBlock(2);
+  const Bytes comment = Segment(0xFF64, Bytes(60000, ' '));
+  auto packed = [&](size_t coding) {
+    CodeStream c = blocks;
+    c.coding = coding;
+    return c.Make();
+  };
+  auto withTail = [](Bytes b, const Bytes& tail) {
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      {"a byte of tile data", blocks.Make(), " from 1 bytes of tile data and packet headers"},
+      {"carried by packed headers", packed(4097), nullptr},
+      {"a byte short", packed(4096), " from 4096 bytes of tile data and packet headers"},
+      {"comments in the main header",
+       CodeStream(blocks).MainHeader(withTail(comment, Segment(0xFF64, Bytes(10000, ' ')))).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"a segment OpenJPEG passes over", CodeStream(blocks).MainHeader(Segment(0xFF6F, Bytes(65000, 0))).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"a comment in the tile-part header", CodeStream(blocks).TileHeader(comment).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"bytes after the code stream", withTail(blocks.Make(), Bytes(70000, 0)),
+       " from 1 bytes of tile data and packet headers"},
+      {"a JP2 with a box after the code stream",
+       withTail(JP2Around(blocks.Make(), 2048, 2048, 1, 17, {}), Box("xml ", Bytes(70000, ' '))),
+       " from 1 bytes of tile data and packet headers"},
+      {"the review's stream in a JP2",
+       JP2Around(CodeStream().Picture(8192, 8192).Levels(5).CodeBlock(2).Data(6).MainHeader(withTail(comment, comment)).Make(),
+                 8192, 8192, 1, 17, {}),
+       "4194304 code-blocks, 16 precincts and 6 steps of the packet walk from 6 bytes of tile data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    if (!c.message) {
+      EXPECT_FALSE(r.aborted) << r.message;
+      EXPECT_EQ(bitmap.GetWidth(), 2048);
+      continue;
+    }
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+  }
+}
+
 // A POC segment of `count` progression order changes, each over resolution
 // levels 0 to levels - 1, components 0 to comps - 1 and the first layer, in
 // the order.
