@@ -42,8 +42,10 @@
 //   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
 //   IEJ2000Finalize has nothing of OpenJPEG to release and empties them.
-// - Progress over the tiles and then the output rows; the abort flag after
-//   each tile and each row.
+// - Progress over the tiles and then the output rows; the abort flag while
+//   the header is weighed, on each side of OpenJPEG's reading of it, and
+//   after each tile and each row. A picture of one tile is decoded in one
+//   call: OpenJPEG's decoding of bands of it took 1.4 to 2.9 times as long.
 // - The writer builds the option text first ("rate=0.5 prg=rlcp") and reads
 //   OpenJPEG's parameters from it. The rate is the fraction of the
 //   uncompressed size (compression ratio 1 / rate); 1 or more is lossless, the
@@ -59,6 +61,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <charconv>
 #include <cmath>
@@ -845,15 +848,18 @@ struct TJ2000TileParts {
   // it goes: OpenJPEG decodes what there is of it.
   int64_t cutDataBytes = 0;
   bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
+  bool stopped = false;  // the flag stopped the walk
 
-  // From at, to the end of the stream; tiles is the count the grid has.
-  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount) {
+  // From at, to the end of the stream; tiles is the count the grid has. The
+  // flag, when given, is looked at before each tile-part.
+  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount,
+            const std::atomic<bool>* flag = nullptr) {
     const int64_t size = r.Size() - base;
     uint8_t b[12];
     // Psot 0: the last tile-part, up to the EOC marker.
     int64_t last = size;
     if (r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) last -= 2;
-    while (r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
+    while (!(stopped = flag && flag->load()) && r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
       const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
       const int64_t end = psot == 0 ? last : std::min(size, at + psot);
       if (index >= tileCount || end < at + kTilePartBytes) break;
@@ -975,6 +981,11 @@ public:
 private:
   bool Fail(std::string why) {
     if (message_.empty()) message_ = "JPEG 2000: " + std::move(why);
+    return false;
+  }
+  // The caller's flag, seen before the picture was made: no reason of our own.
+  bool Stopped() {
+    stopped_ = true;
     return false;
   }
   // A call OpenJPEG refused, or one after which it reported an error: its own words.
@@ -1373,7 +1384,8 @@ bool TJ2000Reader::WeighTheHeader() {
                 std::to_string(copies) + " bytes, at most " + std::to_string(kTransformCopyBytes));
 
   TJ2000TileParts present;
-  present.Walk(r, base, at, tiles);
+  present.Walk(r, base, at, tiles, &progress_.Flag());
+  if (present.stopped) return Stopped();
   const int64_t tileBytes = std::max<int64_t>(0, r.Size() - base - at);
   int64_t declared = 0;
   for (const auto& [index, tile] : present.tiles) declared += tile.declared;
@@ -1403,6 +1415,7 @@ bool TJ2000Reader::WeighTheHeader() {
   tilesWhole_ = present.Complete(tiles);
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
+      if (progress_.Aborted()) return Stopped();
       const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
       if (!present.Layout(layout, p, q, own)) return Fail(tile + "'s coding style is unreadable");
       if (own.changes.size() > kMaxProgressionChanges)
@@ -1570,7 +1583,10 @@ bool TJ2000Reader::Run() {
   if (!Loaded()) return Fail("OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded");
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
-  if (!WeighTheHeader()) return false;
+  // OpenJPEG sets every tile up within its one call that reads the header,
+  // out of the flag's reach: the flag is looked at on each side of it.
+  if (!WeighTheHeader()) return stopped_;
+  if (progress_.Aborted()) return true;
   stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);
@@ -1584,6 +1600,7 @@ bool TJ2000Reader::Run() {
   const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
   image_.reset(raw);
   if (!header || !image_ || messages_.ErrorCount > 0) return OpjFailed("to read the header");
+  if (progress_.Aborted()) return true;
   const opj_image_t& im = *image_;
   if (im.x1 <= im.x0 || im.y1 <= im.y0 || im.x1 - im.x0 > uint32_t(std::numeric_limits<int32_t>::max()) ||
       im.y1 - im.y0 > uint32_t(std::numeric_limits<int32_t>::max()))

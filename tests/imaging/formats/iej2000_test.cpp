@@ -30,6 +30,7 @@
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/imaging/formats/stoptest.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
@@ -965,6 +966,38 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
     EXPECT_EQ(params.Width, 0);
+  }
+}
+
+// A picture of 255 x 257 tiles: OpenJPEG sets every tile up in the one call
+// that reads the header, out of the flag's reach, after the weighing has
+// walked their tile-parts and weighed each tile. The flag, raised from
+// another thread while the walk reads the tile-parts (a tenth or nine
+// tenths of the way), stops the read within a tile-part: OpenJPEG never
+// starts, and the read gives no reason of its own.
+TEST(J2000Read, TheCallersFlagStopsTheSetUpOfManyTiles) {
+  const Bytes bytes = CodeStream().Picture(8160, 8224).Tiles(32, 32).Make();
+  for (const int64_t tenths : {1, 9}) {
+    SCOPED_TRACE(tenths);
+    stoptest::TWatchedStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    std::atomic<bool> aborting{false};
+    stream.Flag = &aborting;
+    stream.Mark = int64_t(bytes.size()) * tenths / 10;
+    stream.Raise = [&] { std::thread([&] { aborting = true; }).join(); };
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ReadJ2000Stream(stream, bitmap, params, false, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(stream.Mark, -1);  // raised
+    EXPECT_EQ(progress.AbortMessage(), "");
+    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_EQ(params.Width, 0);
+    // The rest of the tile-part's header at most: a tile-part is 15 bytes.
+    EXPECT_LE(stream.After, 15);
   }
 }
 
