@@ -1225,10 +1225,11 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   }
 }
 
-// Pictures of 2000 x 2000 in the code-block, precinct and layer layouts
-// opj_compress makes that cost OpenJPEG most to set up, of 1 to 4
-// components, load as opj_decompress reads them: the weighing of a tile's
-// decoding leaves real pictures alone.
+// Pictures of 2000 x 2000 in code-blocks of every size opj_compress makes
+// from 4 x 4 to 32 x 32 (64 x 64 is its own), coded without loss and with
+// it, and in the precinct and layer layouts that cost OpenJPEG most to set
+// up, of 1 to 4 components, load as opj_decompress reads them: the weighing
+// of a tile's decoding leaves real pictures alone.
 TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
   std::string rates = "-r ";
@@ -1242,6 +1243,12 @@ TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   } cases[] = {
       {1, "code-blocks-4.j2k", "-b 4,4"},
       {4, "code-blocks-4.jp2", "-b 4,4"},
+      {3, "code-blocks-4-lossy.jp2", "-b 4,4 -r 100"},
+      {3, "code-blocks-8.j2k", "-b 8,8"},
+      {1, "code-blocks-8-lossy.j2k", "-b 8,8 -r 200"},
+      {2, "code-blocks-4x64.jp2", "-b 4,64"},
+      {3, "code-blocks-16.jp2", "-b 16,16 -r 50"},
+      {1, "code-blocks-32.j2k", "-b 32,32"},
       {3, "precincts-16.j2k", precincts},
       {1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
       {1, "layers-20.jp2", rates},
