@@ -587,8 +587,7 @@ struct TJ2000PacketLayout {
             const int64_t b1 = CeilDiv(std::max<int64_t>(to - shift, 0), int64_t(1) << level);
             return b1 > b0 ? CeilDiv(b1, int64_t(1) << size) - (b0 >> size) : 0;
           };
-          const int64_t blocks =
-              win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby));
+          const int64_t blocks = win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby));
           t.codeBlocks = SaturatingSum(t.codeBlocks, blocks);
           t.blockWork = SaturatingSum(
               t.blockWork, win::SaturatingProduct(blocks, cbx + cby < 8 ? kSmallCodeBlockWork : kCodeBlockWork));
@@ -852,8 +851,7 @@ struct TJ2000TileParts {
 
   // From at, to the end of the stream; tiles is the count the grid has. The
   // flag, when given, is looked at before each tile-part.
-  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount,
-            const std::atomic<bool>* flag = nullptr) {
+  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount, const std::atomic<bool>* flag = nullptr) {
     const int64_t size = r.Size() - base;
     uint8_t b[12];
     // Psot 0: the last tile-part, up to the EOC marker.
@@ -1441,10 +1439,10 @@ bool TJ2000Reader::WeighTheHeader() {
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
-  const int64_t work = SaturatingSum(
-      SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
-                    SaturatingSum(all.blockWork, win::SaturatingProduct(all.precincts, kCodeBlockWork))),
-      all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
+  const int64_t work =
+      SaturatingSum(SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
+                                  SaturatingSum(all.blockWork, win::SaturatingProduct(all.precincts, kCodeBlockWork))),
+                    all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
   codingBytes_ = present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes;
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte));
   if (work > carried)

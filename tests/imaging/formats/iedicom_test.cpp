@@ -815,8 +815,7 @@ TEST(DICOMJpeg, Jpeg2000FramesAreWeighedAsFilesAre) {
        "JPEG 2000: 6 packets in 1 bytes of tile data"},
       {"fuzz/findings/j2000/100-tiles-65535-layers.j2k", 160, 160, " packets in 400 bytes of tile data"},
       // Its comments buy no work.
-      {"tests/data/j2000/comment-70000-code-blocks-4.j2k", 8192, 8192,
-       " from 6 bytes of tile data and packet headers"},
+      {"tests/data/j2000/comment-70000-code-blocks-4.j2k", 8192, 8192, " from 6 bytes of tile data and packet headers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

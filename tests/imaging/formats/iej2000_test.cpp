@@ -761,8 +761,8 @@ struct CodeStream {
     Bytes packed;
     for (size_t pad = coding > size_t(tiles) * data ? coding - size_t(tiles) * data : 0; pad > 0;) {
       const size_t segment = std::min<size_t>(pad, 65533);
-      packed.insert(packed.end(), {0xFF, 0x61, uint8_t((segment + 2) >> 8), uint8_t(segment + 2),
-                                   uint8_t(packed.size() / 65537)});
+      packed.insert(packed.end(),
+                    {0xFF, 0x61, uint8_t((segment + 2) >> 8), uint8_t(segment + 2), uint8_t(packed.size() / 65537)});
       packed.resize(packed.size() + segment - 1, 0);
       pad -= segment;
     }
@@ -948,7 +948,13 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
        withTail(JP2Around(blocks.Make(), 2048, 2048, 1, 17, {}), Box("xml ", Bytes(70000, ' '))),
        " from 1 bytes of tile data and packet headers"},
       {"the review's stream in a JP2",
-       JP2Around(CodeStream().Picture(8192, 8192).Levels(5).CodeBlock(2).Data(6).MainHeader(withTail(comment, comment)).Make(),
+       JP2Around(CodeStream()
+                     .Picture(8192, 8192)
+                     .Levels(5)
+                     .CodeBlock(2)
+                     .Data(6)
+                     .MainHeader(withTail(comment, comment))
+                     .Make(),
                  8192, 8192, 1, 17, {}),
        "4194304 code-blocks, 16 precincts and 6 steps of the packet walk from 6 bytes of tile data"},
   };
