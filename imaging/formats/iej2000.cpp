@@ -48,8 +48,10 @@
 //   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
 //   IEJ2000Finalize has nothing of OpenJPEG to release and empties them.
-// - Progress over the tiles and then the output rows; the abort flag after
-//   each tile and each row.
+// - Progress over the tiles and then the output rows; the abort flag while
+//   the header is weighed, on each side of OpenJPEG's reading of it, and
+//   after each tile and each row. A picture of one tile is decoded in one
+//   call: OpenJPEG's decoding of bands of it took 1.4 to 2.9 times as long.
 // - The writer builds the option text first ("rate=0.5 prg=rlcp") and reads
 //   OpenJPEG's parameters from it. The rate is the fraction of the
 //   uncompressed size (compression ratio 1 / rate); 1 or more is lossless, the
@@ -65,6 +67,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <charconv>
 #include <cmath>
@@ -127,9 +130,13 @@ constexpr int64_t kCodeBlockBytes = 400;
 constexpr int64_t kPrecinctBytes = 192;
 constexpr int64_t kTilePartIndexBytes = 64;
 // Its time, in samples' worth: a code-block, or a precinct, takes about as
-// long as 64 samples of the picture (3 to 5 us against 50 ns a sample). So
-// much work needs no coded byte behind it.
+// long as 64 samples of the picture (3 to 5 us against 50 ns a sample); one
+// smaller than 16 x 16 half as long again. A flat picture of 4096 x 4096
+// (OpenJPEG 2.5) took 1.06 times what 64 a code-block makes of it in
+// code-blocks of 16 x 16, 1.17 in 8 x 8 and 1.38 in 4 x 4; 96 covers the
+// last two. So much work needs no coded byte behind it.
 constexpr int64_t kCodeBlockWork = 64;
+constexpr int64_t kSmallCodeBlockWork = 96;
 constexpr int64_t kFreeWork = int64_t(1) << 23;
 // The packet iterator's walk in the position-led orders steps over the
 // tile's positions at the smallest precinct step; a step was measured at 4
@@ -425,9 +432,10 @@ int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_M
 // starts: code-blocks and precincts of every band, packets of every layer,
 // the packet iterator's record of which packets were read (2 bytes for
 // every layer + 1, resolution level, component and precinct of the largest
-// precinct grid), and the steps of its walk.
+// precinct grid), and the steps of its walk; blockWork is the code-blocks'
+// work in samples' worth, by their size.
 struct TJ2000TileCost {
-  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0;
+  int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0, blockWork = 0;
 };
 
 // What the main header, and a tile's own COD, COC and POC segments, say of the
@@ -607,8 +615,10 @@ struct TJ2000PacketLayout {
             const int64_t b1 = CeilDiv(std::max<int64_t>(to - shift, 0), int64_t(1) << level);
             return b1 > b0 ? CeilDiv(b1, int64_t(1) << size) - (b0 >> size) : 0;
           };
-          t.codeBlocks = SaturatingSum(
-              t.codeBlocks, win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby)));
+          const int64_t blocks = win::SaturatingProduct(side(cx0, cx1, band & 1, cbx), side(cy0, cy1, band >> 1, cby));
+          t.codeBlocks = SaturatingSum(t.codeBlocks, blocks);
+          t.blockWork = SaturatingSum(
+              t.blockWork, win::SaturatingProduct(blocks, cbx + cby < 8 ? kSmallCodeBlockWork : kCodeBlockWork));
           t.precincts = SaturatingSum(t.precincts, precincts);
         }
       }
@@ -881,27 +891,34 @@ struct TJ2000TileParts {
   // Where each tile-part header's COD segment stands.
   std::vector<int64_t> cods;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
+  // The data of a last tile-part that runs past the stream's end, as far as
+  // it goes: OpenJPEG decodes what there is of it.
+  int64_t cutDataBytes = 0;
   bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
+  bool stopped = false;  // the flag stopped the walk
 
-  // From at, to the end of the stream; tiles is the count the grid has.
-  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount) {
+  // From at, to the end of the stream; tiles is the count the grid has. The
+  // flag, when given, is looked at before each tile-part.
+  void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount, const std::atomic<bool>* flag = nullptr) {
     const int64_t size = r.Size() - base;
     uint8_t b[12];
     // Psot 0: the last tile-part, up to the EOC marker.
     int64_t last = size;
     if (r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) last -= 2;
-    while (r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
+    while (!(stopped = flag && flag->load()) && r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
       const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
       const int64_t end = psot == 0 ? last : std::min(size, at + psot);
-      if (index >= tileCount || end < at + kTilePartBytes || (psot != 0 && at + psot > last)) break;
-      TTile& tile = tiles[index];
+      if (index >= tileCount || end < at + kTilePartBytes) break;
+      const bool past = psot != 0 && at + psot > last;
+      TTile scratch;
+      TTile& tile = past ? scratch : tiles[index];
       tile.declared = std::max<int64_t>(tile.declared, b[11]);
       ++tile.seen;
-      int64_t sod = at + 12;
+      int64_t sod = at + 12, packed = 0;
       for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
-        if (b[1] == 0x61) packedBytes += length - 2;  // PPT
+        if (b[1] == 0x61) packed += length - 2;  // PPT
         if (b[1] == 0x52) cods.push_back(sod);
         if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
@@ -909,6 +926,11 @@ struct TJ2000TileParts {
         tile.coding.emplace_back(b[1], std::move(segment));
       }
       if (sod + 2 > end) break;
+      if (past) {
+        cutDataBytes = end - sod - 2;
+        break;
+      }
+      packedBytes += packed;
       parts.push_back({sod + 2, end});
       dataBytes += end - sod - 2;
       at = end;
@@ -936,7 +958,8 @@ struct TJ2000TileParts {
 // the multiple component transform (SGcod's last byte 1), from the origin.
 // Of fewer than three components OpenJPEG reports that as an error and
 // decodes without it; told of no transform, it decodes the same.
-std::vector<int64_t> ComponentTransformFlags(TIEBoundedReader& r, int64_t base, int64_t tileCount) {
+std::vector<int64_t> ComponentTransformFlags(TIEBoundedReader& r, int64_t base, int64_t tileCount,
+                                             const std::atomic<bool>* flag) {
   std::vector<int64_t> flags;
   int64_t at = 0;
   if (!CodeStreamStart(r, base, at)) return flags;
@@ -953,7 +976,7 @@ std::vector<int64_t> ComponentTransformFlags(TIEBoundedReader& r, int64_t base, 
       }))
     return flags;
   TJ2000TileParts parts;
-  parts.Walk(r, base, at, tileCount);
+  parts.Walk(r, base, at, tileCount, flag);
   for (const int64_t cod : parts.cods) take(cod);
   return flags;
 }
@@ -1049,6 +1072,11 @@ private:
     if (message_.empty()) message_ = "JPEG 2000: " + std::move(why);
     return false;
   }
+  // The caller's flag, seen before the picture was made: no reason of our own.
+  bool Stopped() {
+    stopped_ = true;
+    return false;
+  }
   // A call OpenJPEG refused, or one after which it reported an error: its own words.
   bool OpjFailed(const char* step) {
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step : "OpenJPEG: " + messages_.Errors);
@@ -1097,6 +1125,8 @@ private:
   bool tilesWhole_ = false;
   bool offLevel_ = false;  // a decoded sample differs from its component's zero level
   bool stopped_ = false;   // the caller's flag stopped the decoding
+  // The bytes that can code samples: tile data and packed packet headers.
+  int64_t codingBytes_ = 0;
   int32_t width_ = 0, height_ = 0;
 };
 
@@ -1210,15 +1240,9 @@ bool TJ2000Reader::Decode() {
       return Fail("components too large to decode");
   if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
     return Fail("picture too large to decode");
-  int64_t coded = 0;
-  try {
-    coded = stream_.Size() - user_.Origin;
-  } catch (...) {
-    return Fail("the stream's size is unknown");
-  }
-  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(coded, kPixelsPerCodedByte)))
-    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " + std::to_string(coded) +
-                " bytes");
+  if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte)))
+    return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " +
+                std::to_string(codingBytes_) + " bytes of tile data and packet headers");
   const int64_t decoding = std::min<int64_t>(9 * int64_t(height_), std::numeric_limits<int32_t>::max() - height_);
   progress_.Begin(int32_t(decoding + height_));
   // A tile left at a lower resolution, or cut short, is placed by OpenJPEG
@@ -1406,8 +1430,10 @@ bool TJ2000Reader::DecodeTile(uint32_t index, const std::vector<uint8_t>& data) 
 //   behind them (a flat picture codes millions of code-blocks in a few
 //   packets, and precincts a sample wide in one component and high in another
 //   make millions of positions): beyond kFreeWork, and samples beyond
-//   kFreeSamples, each coded byte must carry kPixelsPerCodedByte samples'
-//   worth.
+//   kFreeSamples, each byte of tile data or of packed packet headers must
+//   carry kPixelsPerCodedByte samples' worth. Only those bytes can code
+//   samples: comments, segments OpenJPEG passes over and bytes after the
+//   tile-parts carry nothing, however many there are.
 // - The copies of the transform records stay within kTransformCopyBytes.
 //   When an allocation fails while OpenJPEG makes them, its clean-up frees
 //   memory twice and ends the process; so, too, the memory for the whole
@@ -1488,7 +1514,8 @@ bool TJ2000Reader::WeighTheHeader() {
                 std::to_string(copies) + " bytes, at most " + std::to_string(kTransformCopyBytes));
 
   TJ2000TileParts present;
-  present.Walk(r, base, at, tiles);
+  present.Walk(r, base, at, tiles, &progress_.Flag());
+  if (present.stopped) return Stopped();
   const int64_t tileBytes = std::max<int64_t>(0, r.Size() - base - at);
   int64_t declared = 0;
   for (const auto& [index, tile] : present.tiles) declared += tile.declared;
@@ -1518,6 +1545,7 @@ bool TJ2000Reader::WeighTheHeader() {
   tilesWhole_ = present.Complete(tiles);
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
+      if (progress_.Aborted()) return Stopped();
       const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
       if (!present.Layout(layout, p, q, own)) return Fail(tile + "'s coding style is unreadable");
       if (own.changes.size() > kMaxProgressionChanges)
@@ -1526,6 +1554,7 @@ bool TJ2000Reader::WeighTheHeader() {
       tilesWhole_ = tilesWhole_ && own.EveryResolution();
       const TJ2000TileCost t = own.Tile(p, q);
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
+      all.blockWork = SaturatingSum(all.blockWork, t.blockWork);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
       all.walk = SaturatingSum(all.walk, t.walk);
       everyPacket = SaturatingSum(everyPacket, t.packets);
@@ -1544,15 +1573,16 @@ bool TJ2000Reader::WeighTheHeader() {
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
   const int64_t work =
       SaturatingSum(SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
-                                  win::SaturatingProduct(SaturatingSum(all.codeBlocks, all.precincts), kCodeBlockWork)),
+                                  SaturatingSum(all.blockWork, win::SaturatingProduct(all.precincts, kCodeBlockWork))),
                     all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
-  const int64_t end = r.Size() - base;
-  const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(end, kPixelsPerCodedByte));
+  codingBytes_ = present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes;
+  const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte));
   if (work > carried)
     return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks, " +
                 std::to_string(all.precincts) + " precincts and " + std::to_string(all.walk) +
-                " steps of the packet walk from " + std::to_string(end) + " bytes: the work of " +
-                std::to_string(work) + " samples, at most " + std::to_string(carried));
+                " steps of the packet walk from " + std::to_string(codingBytes_) +
+                " bytes of tile data and packet headers: the work of " + std::to_string(work) + " samples, at most " +
+                std::to_string(carried));
 
   const int64_t setUp = SaturatingSum(
       tiles * (kTileBytes + kTileComponentBytes * layout.comps) + copies + declared * kTilePartIndexBytes, largestTile);
@@ -1699,11 +1729,15 @@ bool TJ2000Reader::Run() {
   if (!Loaded()) return Fail("OpenJPEG (" + IEJ2000LibraryName() + ") could not be loaded");
   user_.Stream = &stream_;
   user_.Origin = stream_.Position();
-  if (!WeighTheHeader()) return false;
+  // OpenJPEG sets every tile up within its one call that reads the header,
+  // out of the flag's reach: the flag is looked at on each side of it.
+  if (!WeighTheHeader()) return stopped_;
+  if (progress_.Aborted()) return true;
   if (grid_.comps < 3) {
     TIEBoundedReader r(stream_);
-    user_.Cleared =
-        ComponentTransformFlags(r, user_.Origin, win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()));
+    user_.Cleared = ComponentTransformFlags(
+        r, user_.Origin, win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()), &progress_.Flag());
+    if (progress_.Aborted()) return true;
   }
   stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
@@ -1718,6 +1752,7 @@ bool TJ2000Reader::Run() {
   const bool header = Opj().opj_read_header(opjStream_.get(), codec_.get(), &raw);
   image_.reset(raw);
   if (!header || !image_ || messages_.ErrorCount > 0) return OpjFailed("to read the header");
+  if (progress_.Aborted()) return true;
   const opj_image_t& im = *image_;
   if (im.x1 <= im.x0 || im.y1 <= im.y0 || im.x1 - im.x0 > uint32_t(std::numeric_limits<int32_t>::max()) ||
       im.y1 - im.y0 > uint32_t(std::numeric_limits<int32_t>::max()))

@@ -911,18 +911,21 @@ TEST(DICOMJpeg, FrameOfAnotherSizeThanTheDataSetSaysAborts) {
 // claim what their bytes cannot carry are refused before OpenJPEG starts,
 // with the reader's reason.
 TEST(DICOMJpeg, Jpeg2000FramesAreWeighedAsFilesAre) {
-  const std::filesystem::path findings = testsupport::DataDir().parent_path().parent_path() / "fuzz/findings/j2000";
+  const std::filesystem::path root = testsupport::DataDir().parent_path().parent_path();
   const struct {
     const char* file;
     uint16_t rows, columns;
     const char* message;
   } cases[] = {
-      {"claims-16384x8192-small-codeblocks.j2k", 8192, 16384, "JPEG 2000: 6 packets in 1 bytes of tile data"},
-      {"100-tiles-65535-layers.j2k", 160, 160, " packets in 400 bytes of tile data"},
+      {"fuzz/findings/j2000/claims-16384x8192-small-codeblocks.j2k", 8192, 16384,
+       "JPEG 2000: 6 packets in 1 bytes of tile data"},
+      {"fuzz/findings/j2000/100-tiles-65535-layers.j2k", 160, 160, " packets in 400 bytes of tile data"},
+      // Its comments buy no work.
+      {"tests/data/j2000/comment-70000-code-blocks-4.j2k", 8192, 8192, " from 6 bytes of tile data and packet headers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string stream = testsupport::ReadFileBytes(findings / c.file);
+    const std::string stream = testsupport::ReadFileBytes(root / c.file);
     ASSERT_FALSE(stream.empty());
     auto r = ReadDICOM(
         Encapsulated("1.2.840.10008.1.2.4.90", ImageGroup(c.rows, c.columns, 8), Bytes(stream.begin(), stream.end())));

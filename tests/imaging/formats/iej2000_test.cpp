@@ -30,6 +30,7 @@
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/imaging/formats/stoptest.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
 
@@ -787,8 +788,9 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
 // opj_decompress reads them: the weighing leaves real pictures alone.
 // A code stream of 8-bit samples, reversible, whose tile-parts hold `data`
 // bytes of packet headers that include nothing: a flat picture when there is
-// one for each packet. A COM segment in the main header pads the stream to
-// `size` bytes when that is more.
+// one for each packet. Packed packet headers (PPT segments of the first
+// tile-part, which OpenJPEG then reads the headers from) make the bytes that
+// can code samples, tile data and packed headers, `coding` when that is more.
 struct CodeStream {
   uint32_t w = 16, h = 16, tw = 0, th = 0;  // no tile size: one tile
   uint16_t comps = 1, layers = 1;
@@ -800,7 +802,7 @@ struct CodeStream {
   uint8_t tileParts = 1;  // TNsot of every tile-part
   Bytes tileHeader;       // segments in every tile-part header
   Bytes mainHeader;       // bytes at the end of the main header
-  size_t size = 0;
+  size_t coding = 0;
 
   CodeStream& Picture(uint32_t width, uint32_t height) {
     w = width, h = height;
@@ -849,23 +851,24 @@ struct CodeStream {
     u16(3 + 3 * levels + 1);
     b.push_back(0x40);
     b.resize(b.size() + 3 * levels + 1, 0x48);
-    const size_t rest =
-        mainHeader.size() + ((w + tileW - 1) / tileW) * ((h + tileH - 1) / tileH) * (14 + tileHeader.size() + data) + 2;
-    // COM segments of 6 to 65537 bytes each.
-    for (size_t pad = size > b.size() + rest + 6 ? size - rest - b.size() : 0; pad > 0;) {
-      const size_t segment = pad > 65537 ? std::min<size_t>(65537, pad - 6) : pad;
-      u16(0xFF64);
-      u16(uint32_t(segment - 2));
-      u16(1);  // Latin text
-      b.resize(b.size() + segment - 6, ' ');
+    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
+    const uint32_t tiles = (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH);
+    // PPT segments of 1 to 65533 bytes each past Lppt, Zppt counting them.
+    Bytes packed;
+    for (size_t pad = coding > size_t(tiles) * data ? coding - size_t(tiles) * data : 0; pad > 0;) {
+      const size_t segment = std::min<size_t>(pad, 65533);
+      packed.insert(packed.end(),
+                    {0xFF, 0x61, uint8_t((segment + 2) >> 8), uint8_t(segment + 2), uint8_t(packed.size() / 65537)});
+      packed.resize(packed.size() + segment - 1, 0);
       pad -= segment;
     }
-    b.insert(b.end(), mainHeader.begin(), mainHeader.end());
-    for (uint32_t t = 0; t < (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH); ++t) {
+    for (uint32_t t = 0; t < tiles; ++t) {
+      const size_t own = t == 0 ? packed.size() : 0;
       for (uint32_t v : {0xFF90u, 10u, t}) u16(v);
-      u32(uint32_t(14 + tileHeader.size() + data));
+      u32(uint32_t(14 + tileHeader.size() + own + data));
       b.insert(b.end(), {0, tileParts});
       b.insert(b.end(), tileHeader.begin(), tileHeader.end());
+      b.insert(b.end(), packed.begin(), packed.begin() + long(own));
       u16(0xFF93);
       b.resize(b.size() + data, 0);
     }
@@ -907,24 +910,25 @@ struct CodeStream {
 // weighed from the main header and the tile's own COD and COC before any of
 // it: each packet takes a byte at least, in the tile data or in packed
 // headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
-// marker); and the work of the samples past 2^26, and of code-blocks and
-// precincts at 64 samples' worth each, and of the packet iterator's walk at
-// an eighth of a sample a step, past 2^23 samples' worth needs a byte of the
-// stream for every 4096. The rows sit at each limit and one step past it.
+// marker); and the work of the samples past 2^26, of precincts and
+// code-blocks at 64 samples' worth each (96 below 16 x 16), and of the
+// packet iterator's walk at an eighth of a sample a step, past 2^23 samples'
+// worth needs a byte of tile data or packed packet headers for every 4096.
+// The rows sit at each limit and one step past it.
 TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   REQUIRE_OPJ();
-  // The smallest stream that carries the work of a 1-layer picture of the
+  // The fewest bytes that carry the work of a 1-layer picture of 4 x 4
   // code-blocks, without levels or precincts, of fewer than 2^26 samples:
-  // (64 (code-blocks + 1 precinct a component) + (a walk of a step a packet)
-  // / 8 - 2^23) / 4096, rounded up.
+  // (96 code-blocks + 64 precincts (one a component) + (a walk of a step a
+  // packet) / 8 - 2^23) / 4096, rounded up.
   auto carrying = [](CodeStream c) {
     const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
-    const int64_t work = 64 * (blocks + c.comps) + (c.comps + 7) / 8;
-    c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+    const int64_t work = 96 * blocks + 64 * c.comps + (c.comps + 7) / 8;
+    c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
     return c;
   };
   auto smaller = [](CodeStream c) {
-    --c.size;
+    --c.coding;
     return c;
   };
   CodeStream blocks1 = CodeStream().Picture(2048, 2048).CodeBlock(2);
@@ -991,6 +995,114 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   }
 }
 
+Bytes Box(const char* type, const Bytes& contents);
+Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes);
+
+// A marker segment of the length its body gives.
+Bytes Segment(uint16_t marker, const Bytes& body) {
+  Bytes b = {uint8_t(marker >> 8), uint8_t(marker), uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// Only tile data and packed packet headers can code samples, and only they
+// pay for work: 2048 x 2048 in code-blocks of 4 x 4 needs 4,097 of them
+// ((96 x 262,144 code-blocks + 64 + 1 - 2^23) / 4096 rounded up). 60 to 70 KB of
+// comments, of a segment OpenJPEG passes over, of bytes after the code
+// stream or of a JP2 box buy none of it; a review's stream of 8192 x 8192
+// with a 70,000-byte comment cost 10 to 22 s and 1.9 GB.
+TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
+  const CodeStream blocks = CodeStream().Picture(2048, 2048).CodeBlock(2);
+  const Bytes comment = Segment(0xFF64, Bytes(60000, ' '));
+  auto packed = [&](size_t coding) {
+    CodeStream c = blocks;
+    c.coding = coding;
+    return c.Make();
+  };
+  auto withTail = [](Bytes b, const Bytes& tail) {
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      {"a byte of tile data", blocks.Make(), " from 1 bytes of tile data and packet headers"},
+      {"carried by packed headers", packed(4097), nullptr},
+      {"a byte short", packed(4096), " from 4096 bytes of tile data and packet headers"},
+      {"comments in the main header",
+       CodeStream(blocks).MainHeader(withTail(comment, Segment(0xFF64, Bytes(10000, ' ')))).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"a segment OpenJPEG passes over", CodeStream(blocks).MainHeader(Segment(0xFF6F, Bytes(65000, 0))).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"a comment in the tile-part header", CodeStream(blocks).TileHeader(comment).Make(),
+       " from 1 bytes of tile data and packet headers"},
+      {"bytes after the code stream", withTail(blocks.Make(), Bytes(70000, 0)),
+       " from 1 bytes of tile data and packet headers"},
+      {"a JP2 with a box after the code stream",
+       withTail(JP2Around(blocks.Make(), 2048, 2048, 1, 17, {}), Box("xml ", Bytes(70000, ' '))),
+       " from 1 bytes of tile data and packet headers"},
+      {"the review's stream in a JP2",
+       JP2Around(CodeStream()
+                     .Picture(8192, 8192)
+                     .Levels(5)
+                     .CodeBlock(2)
+                     .Data(6)
+                     .MainHeader(withTail(comment, comment))
+                     .Make(),
+                 8192, 8192, 1, 17, {}),
+       "4194304 code-blocks, 16 precincts and 6 steps of the packet walk from 6 bytes of tile data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(c.bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    if (!c.message) {
+      EXPECT_FALSE(r.aborted) << r.message;
+      EXPECT_EQ(bitmap.GetWidth(), 2048);
+      continue;
+    }
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_EQ(params.Width, 0);
+  }
+}
+
+// A picture of 255 x 257 tiles: OpenJPEG sets every tile up in the one call
+// that reads the header, out of the flag's reach, after the weighing has
+// walked their tile-parts and weighed each tile. The flag, raised from
+// another thread while the walk reads the tile-parts (a tenth or nine
+// tenths of the way), stops the read within a tile-part: OpenJPEG never
+// starts, and the read gives no reason of its own.
+TEST(J2000Read, TheCallersFlagStopsTheSetUpOfManyTiles) {
+  const Bytes bytes = CodeStream().Picture(8160, 8224).Tiles(32, 32).Make();
+  for (const int64_t tenths : {1, 9}) {
+    SCOPED_TRACE(tenths);
+    stoptest::TWatchedStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    std::atomic<bool> aborting{false};
+    stream.Flag = &aborting;
+    stream.Mark = int64_t(bytes.size()) * tenths / 10;
+    stream.Raise = [&] { std::thread([&] { aborting = true; }).join(); };
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ReadJ2000Stream(stream, bitmap, params, false, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(stream.Mark, -1);  // raised
+    EXPECT_EQ(progress.AbortMessage(), "");
+    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_EQ(params.Width, 0);
+    // The rest of the tile-part's header at most: a tile-part is 15 bytes.
+    EXPECT_LE(stream.After, 15);
+  }
+}
+
 // A POC segment of `count` progression order changes, each over resolution
 // levels 0 to levels - 1, components 0 to comps - 1 and the first layer, in
 // the order.
@@ -1022,9 +1134,11 @@ const char* const kOrders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
 // below, 1 x 64 above), 2N precincts counted in each band (N / 2 below, N / 2
 // in each band above), N packets of a byte each, and a walk of (N / 2)^2
 // positions at both levels, or of the N packets. The work (samples past
-// 2^26, 64 each code-block and precinct, the walk / 8) past 2^23 needs a byte
-// for every 4096: each stream is padded to those bytes, and is read at them
-// (its header: the decoding is not what is weighed) and refused a byte short.
+// 2^26, 96 each code-block (of 64 samples: smaller than 16 x 16), 64 each
+// precinct, the walk / 8) past 2^23 needs a byte
+// of tile data or packed headers for every 4096: each stream is padded to
+// those bytes by packed headers, and is read at them (its header: the
+// decoding is not what is weighed) and refused a byte short.
 TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
   const int64_t n = 8192;
   for (uint8_t order = 0; order < 5; ++order)
@@ -1042,11 +1156,10 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         if (changes > 0) c.MainHeader(ProgressionChanges(changes, 2, uint8_t(comps), order));
         const int64_t walk = int64_t(std::max<size_t>(changes, 1)) * comps * (order >= 2 ? (n / 2) * (n / 2) * 2 : n);
         const int64_t work = std::max<int64_t>(comps * n * n - (int64_t(1) << 26), 0) +
-                             64 * comps * (n * n / 64 + 2 * n) + (walk + 7) / 8;
-        c.size = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
+                             comps * (96 * n * n / 64 + 64 * 2 * n) + (walk + 7) / 8;
+        c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
         const Bytes fits = c.Make();
-        ASSERT_EQ(fits.size(), c.size);
-        --c.size;
+        --c.coding;
         TIEBitmap bitmap;
         TIOParamsVals params;
         const Outcome read = Load(fits, bitmap, params, true);
@@ -1055,7 +1168,7 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         const Outcome refused = Load(c.Make(), bitmap, params, true);
         EXPECT_TRUE(refused.aborted);
         EXPECT_NE(refused.message.find(std::to_string(walk) + " steps of the packet walk from " +
-                                       std::to_string(c.size) + " bytes"),
+                                       std::to_string(c.coding) + " bytes of tile data and packet headers"),
                   std::string::npos)
             << refused.message;
       }
@@ -1214,10 +1327,11 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   }
 }
 
-// Pictures of 2000 x 2000 in the code-block, precinct and layer layouts
-// opj_compress makes that cost OpenJPEG most to set up, of 1 to 4
-// components, load as opj_decompress reads them: the weighing of a tile's
-// decoding leaves real pictures alone.
+// Pictures of 2000 x 2000 in code-blocks of every size opj_compress makes
+// from 4 x 4 to 32 x 32 (64 x 64 is its own), coded without loss and with
+// it, and in the precinct and layer layouts that cost OpenJPEG most to set
+// up, of 1 to 4 components, load as opj_decompress reads them: the weighing
+// of a tile's decoding leaves real pictures alone.
 TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
   std::string rates = "-r ";
@@ -1231,6 +1345,12 @@ TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   } cases[] = {
       {1, "code-blocks-4.j2k", "-b 4,4"},
       {4, "code-blocks-4.jp2", "-b 4,4"},
+      {3, "code-blocks-4-lossy.jp2", "-b 4,4 -r 100"},
+      {3, "code-blocks-8.j2k", "-b 8,8"},
+      {1, "code-blocks-8-lossy.j2k", "-b 8,8 -r 200"},
+      {2, "code-blocks-4x64.jp2", "-b 4,64"},
+      {3, "code-blocks-16.jp2", "-b 16,16 -r 50"},
+      {1, "code-blocks-32.j2k", "-b 32,32"},
       {3, "precincts-16.j2k", precincts},
       {1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
       {1, "layers-20.jp2", rates},
