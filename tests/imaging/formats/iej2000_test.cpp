@@ -996,7 +996,8 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
 }
 
 Bytes Box(const char* type, const Bytes& contents);
-Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes);
+Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
+                const Bytes& after = {});
 
 // A marker segment of the length its body gives.
 Bytes Segment(uint16_t marker, const Bytes& body) {
@@ -1694,7 +1695,7 @@ Bytes Box(const char* type, const Bytes& contents) {
 // box of the enumerated space and the further boxes, the boxes after the
 // header box, and the code stream's box.
 Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
-                const Bytes& after = {}) {
+                const Bytes& after) {
   Bytes ihdr, colr = {1, 0, 0};
   PutBigEndian(ihdr, h, 4);
   PutBigEndian(ihdr, w, 4);
