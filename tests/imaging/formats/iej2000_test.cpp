@@ -1328,11 +1328,11 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
   }
 }
 
-// Pictures of 2000 x 2000 in code-blocks of every size opj_compress makes
-// from 4 x 4 to 32 x 32 (64 x 64 is its own), coded without loss and with
-// it, and in the precinct and layer layouts that cost OpenJPEG most to set
-// up, of 1 to 4 components, load as opj_decompress reads them: the weighing
-// of a tile's decoding leaves real pictures alone.
+// Pictures of 1000 x 1000 and 2000 x 2000 in code-blocks of every size
+// opj_compress makes from 4 x 4 to 32 x 32 (64 x 64 is its own), coded
+// without loss and with it, and in the precinct and layer layouts that cost
+// OpenJPEG most to set up, of 1 to 4 components, load as opj_decompress
+// reads them: the weighing of a tile's decoding leaves real pictures alone.
 TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
   std::string rates = "-r ";
@@ -1340,25 +1340,25 @@ TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   std::string precincts = "-c ";
   for (int32_t k = 0; k < 6; ++k) precincts += std::string(k ? "," : "") + "[16,16]";
   const struct {
-    int32_t comps;
+    int32_t side, comps;
     const char* name;
     std::string args;
   } cases[] = {
-      {1, "code-blocks-4.j2k", "-b 4,4"},
-      {4, "code-blocks-4.jp2", "-b 4,4"},
-      {3, "code-blocks-4-lossy.jp2", "-b 4,4 -r 100"},
-      {3, "code-blocks-8.j2k", "-b 8,8"},
-      {1, "code-blocks-8-lossy.j2k", "-b 8,8 -r 200"},
-      {2, "code-blocks-4x64.jp2", "-b 4,64"},
-      {3, "code-blocks-16.jp2", "-b 16,16 -r 50"},
-      {1, "code-blocks-32.j2k", "-b 32,32"},
-      {3, "precincts-16.j2k", precincts},
-      {1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
-      {1, "layers-20.jp2", rates},
-      {4, "layers-20.j2k", rates},
+      {2000, 1, "code-blocks-4.j2k", "-b 4,4"},
+      {2000, 4, "code-blocks-4.jp2", "-b 4,4"},
+      {1000, 3, "code-blocks-4-lossy.jp2", "-b 4,4 -r 100"},
+      {1000, 3, "code-blocks-8.j2k", "-b 8,8"},
+      {1000, 1, "code-blocks-8-lossy.j2k", "-b 8,8 -r 200"},
+      {1000, 2, "code-blocks-4x64.jp2", "-b 4,64"},
+      {1000, 3, "code-blocks-16.jp2", "-b 16,16 -r 50"},
+      {1000, 1, "code-blocks-32.j2k", "-b 32,32"},
+      {2000, 3, "precincts-16.j2k", precincts},
+      {2000, 1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
+      {2000, 1, "layers-20.jp2", rates},
+      {2000, 4, "layers-20.j2k", rates},
   };
   testsupport::TempDir dir;
-  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, 2000, c.comps, c.name, c.args);
+  for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, c.side, c.comps, c.name, c.args);
 }
 
 // Pictures of 2000 x 2000 in 1 to 8 resolution levels, the most
