@@ -702,6 +702,27 @@ Bytes AfterSOC(Bytes b, const Bytes& what) {
   return b;
 }
 
+// Loads bytes: with no message the picture loads (width wide, where given);
+// else it is refused, its reason holding message, and nothing is read.
+void ExpectLoadsOrRefuses(const char* name, const Bytes& bytes, const char* message, int32_t width = 0) {
+  SCOPED_TRACE(name);
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const Outcome r = Load(bytes, bitmap, params);
+  EXPECT_FALSE(r.threw);
+  if (!message) {
+    EXPECT_FALSE(r.aborted) << r.message;
+    if (width)
+      EXPECT_EQ(bitmap.GetWidth(), width);
+    else
+      EXPECT_GT(bitmap.GetWidth(), 0);
+    return;
+  }
+  EXPECT_TRUE(r.aborted);
+  EXPECT_NE(r.message.find(message), std::string::npos) << r.message;
+  EXPECT_EQ(params.Width, 0);
+}
+
 // What the main header makes OpenJPEG set up before the first tile is
 // weighed, wherever the header's SIZ would be found, and refused beyond its
 // budgets; the limits are what OpenJPEG 2.5 was measured to take: 8896 bytes
@@ -766,21 +787,7 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
       {"255 x 257 pixels in 65535 tiles", FlatCodeStream(255, 257, 1, 1, 4),
        "65535 tiles take 872404304 bytes to set up; a picture of 65535 pixels and 4 components allows 43515752"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    const Outcome r = Load(c.bytes, bitmap, params);
-    EXPECT_FALSE(r.threw);
-    if (!c.message) {
-      EXPECT_FALSE(r.aborted) << r.message;
-      EXPECT_GT(bitmap.GetWidth(), 0);
-      continue;
-    }
-    EXPECT_TRUE(r.aborted);
-    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
-    EXPECT_EQ(params.Width, 0);
-  }
+  for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message);
 }
 
 // Pictures of 2000 x 2000 in thousands of tiles, as opj_compress makes them,
@@ -1055,21 +1062,7 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
                  8192, 8192, 1, 17, {}),
        "4194304 code-blocks, 16 precincts and 6 steps of the packet walk from 6 bytes of tile data"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    const Outcome r = Load(c.bytes, bitmap, params);
-    EXPECT_FALSE(r.threw);
-    if (!c.message) {
-      EXPECT_FALSE(r.aborted) << r.message;
-      EXPECT_EQ(bitmap.GetWidth(), 2048);
-      continue;
-    }
-    EXPECT_TRUE(r.aborted);
-    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
-    EXPECT_EQ(params.Width, 0);
-  }
+  for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message, 2048);
 }
 
 // A picture of 255 x 257 tiles: OpenJPEG sets every tile up in the one call
