@@ -43,7 +43,7 @@
 // - OpenJPEG's errors are kept (warnings only counted): any error fails the
 //   read with OpenJPEG's text. The one it reports and decodes past, a
 //   multiple component transform set for fewer than three components, is
-//   not shown to it: it reads that flag as 0 (ComponentTransformFlags). So does a decode from which no code-block
+//   not shown to it: it reads that flag as 0 (TakeTransformFlag). So does a decode from which no code-block
 //   reached the picture (see SomethingDecoded); absent tiles of a stream
 //   OpenJPEG reads without error stay as it leaves them.
 // - sYCC goes through single-precision tables that IEJ2000Initialize builds;
@@ -954,31 +954,15 @@ struct TJ2000TileParts {
   }
 };
 
-// Where the COD segments of the main header and the tile-part headers set
-// the multiple component transform (SGcod's last byte 1), from the origin.
-// Of fewer than three components OpenJPEG reports that as an error and
-// decodes without it; told of no transform, it decodes the same.
-std::vector<int64_t> ComponentTransformFlags(TIEBoundedReader& r, int64_t base, int64_t tileCount,
-                                             const std::atomic<bool>* flag) {
-  std::vector<int64_t> flags;
-  int64_t at = 0;
-  if (!CodeStreamStart(r, base, at)) return flags;
-  at += 2;
-  auto take = [&](int64_t cod) {
-    uint8_t b[2];
-    // Marker, Lcod, Scod, the progression order and the layers (16 bits), then the flag.
-    if (r.ReadAt(base + cod + 2, b, 2) && (b[0] << 8 | b[1]) >= 7 && r.ReadAt(base + cod + 8, b, 1) && b[0] == 1)
-      flags.push_back(cod + 8);
-  };
-  if (!WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t) {
-        if (marker == 0x52) take(pos);
-        return true;
-      }))
-    return flags;
-  TJ2000TileParts parts;
-  parts.Walk(r, base, at, tileCount, flag);
-  for (const int64_t cod : parts.cods) take(cod);
-  return flags;
+// Where a COD segment sets the multiple component transform (SGcod's last
+// byte 1), from the origin; its marker at cod. Of fewer than three
+// components OpenJPEG reports that as an error and decodes without it; told
+// of no transform, it decodes the same.
+void TakeTransformFlag(TIEBoundedReader& r, int64_t base, int64_t cod, std::vector<int64_t>& flags) {
+  uint8_t b[2];
+  // Marker, Lcod, Scod, the progression order and the layers (16 bits), then the flag.
+  if (r.ReadAt(base + cod + 2, b, 2) && (b[0] << 8 | b[1]) >= 7 && r.ReadAt(base + cod + 8, b, 1) && b[0] == 1)
+    flags.push_back(cod + 8);
 }
 
 // Layers x precincts of every tile, component and resolution level, each
@@ -1480,6 +1464,7 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000Transforms transforms;
   bool coding = true;
   int64_t packedBytes = 0;
+  std::vector<int64_t> cods;  // the main header's COD segments
   for (int64_t unknown = at; unknown >= 0;) {
     unknown = -1;
     WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
@@ -1493,6 +1478,7 @@ bool TJ2000Reader::WeighTheHeader() {
       if (marker == 0x75) transforms.mcc.set(index[0]);
       if (marker == 0x77) transforms.mco = true;
       if (marker == 0x60) packedBytes += size - 2;
+      if (marker == 0x52) cods.push_back(pos);
       if (marker == 0x52 || marker == 0x53 || marker == 0x5F) {
         body.resize(size_t(size - 2));
         coding = coding && r.ReadAt(base + pos + 4, body.data(), int64_t(body.size())) && layout.Segment(marker, body);
@@ -1516,6 +1502,11 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000TileParts present;
   present.Walk(r, base, at, tiles, &progress_.Flag());
   if (present.stopped) return Stopped();
+  user_.Cleared.clear();
+  if (layout.comps < 3) {
+    cods.insert(cods.end(), present.cods.begin(), present.cods.end());
+    for (const int64_t cod : cods) TakeTransformFlag(r, base, cod, user_.Cleared);
+  }
   const int64_t tileBytes = std::max<int64_t>(0, r.Size() - base - at);
   int64_t declared = 0;
   for (const auto& [index, tile] : present.tiles) declared += tile.declared;
@@ -1733,12 +1724,6 @@ bool TJ2000Reader::Run() {
   // out of the flag's reach: the flag is looked at on each side of it.
   if (!WeighTheHeader()) return stopped_;
   if (progress_.Aborted()) return true;
-  if (grid_.comps < 3) {
-    TIEBoundedReader r(stream_);
-    user_.Cleared = ComponentTransformFlags(
-        r, user_.Origin, win::SaturatingProduct(grid_.TilesAcross(), grid_.TilesDown()), &progress_.Flag());
-    if (progress_.Aborted()) return true;
-  }
   stream_.SetPosition(user_.Origin);
   codec_ = Codec(Opj().opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K), messages_);
   opjStream_ = OpenStream(user_, true);
