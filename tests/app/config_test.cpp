@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -169,13 +177,13 @@ private:
 // Where the settings go for each state of $XDG_CONFIG_HOME and the home
 // folder. Whatever happens, nothing lands in the working folder, and nothing
 // is made outside the one settings file's folders.
-TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingFolder) {
+TEST(ConfigFolder, FallsBackToTheHomeConfigAndNeverWritesTheWorkingFolder) {
   enum Xdg { xdgFolder, xdgNewFolder, xdgPlainFile, xdgRelative, xdgUnset };
   struct Case {
     const char* name;
     Xdg xdg;
     bool homeExists;
-    const char* written;  // the settings file, relative to the scratch root; empty: none
+    const char* written;  // the settings file, relative to the scratch root
   };
   const Case cases[] = {
       {"XDG folder", xdgFolder, true, "xdg/Tallowmere Duplexion/DuplexionConfig.ini"},
@@ -184,8 +192,6 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
       {"XDG relative", xdgRelative, true, "home/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"XDG unset", xdgUnset, true, "home/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"XDG folder, no home", xdgFolder, false, "xdg/Tallowmere Duplexion/DuplexionConfig.ini"},
-      {"XDG plain file, no home", xdgPlainFile, false, ""},
-      {"XDG unset, no home", xdgUnset, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +221,7 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
         TConfig* config = GetConfig();
         config->SetViewMode(41);
         EXPECT_EQ(GetConfig()->ViewMode(), 41);  // held in memory whatever the folder
-        EXPECT_EQ(config->FileName(), *c.written ? (root / c.written).string() : std::string());
+        EXPECT_EQ(config->FileName(), (root / c.written).string());
         UConfigFinalize();
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
@@ -235,22 +241,100 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
         EXPECT_EQ(written.compare(0, p.size(), p), 0) << "made outside the settings file's folders: " << p;
       }
     }
-    if (!written.empty()) {
-      EXPECT_TRUE(fs::is_regular_file(root / written));
-      if (fs::is_regular_file(root / written)) {
-        EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
-      }
-      EXPECT_EQ(err, "");
-    } else {
-      EXPECT_EQ(after, before) << "nothing may be written";
-      EXPECT_FALSE(fs::exists(home)) << "a missing home is not made";
-      // One line, naming the folder that could not be used.
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
-      EXPECT_NE(err.find((home / ".config").string()), std::string::npos) << err;
-      if (c.xdg == xdgPlainFile) {
-        EXPECT_NE(err.find((root / "xdg-file").string()), std::string::npos) << err;
-      }
+    EXPECT_TRUE(fs::is_regular_file(root / written));
+    if (fs::is_regular_file(root / written)) {
+      EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
     }
+    EXPECT_EQ(err, "");
+  }
+}
+
+// Root run with another user's HOME or XDG_CONFIG_HOME, as sudo -E leaves
+// them, keeps its own settings, in the password database's home of the
+// effective user, and makes nothing in the other user's folders; with no
+// home of its own at all the settings live in memory. Each case runs in a
+// process of its own, with a scratch folder mounted over that home.
+TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "folders of another owner are made with chown, which needs root";
+  const struct passwd* user = ::getpwuid(::geteuid());
+  ASSERT_TRUE(user && user->pw_dir && user->pw_dir[0] == '/');
+  const std::string realHome = user->pw_dir;
+  enum Where { theirs, mine, missing };
+  const struct {
+    const char* name;
+    Where home;
+    std::optional<std::string> config;  // below the scratch root
+    bool ownPasswordHome;
+    const char* written;  // below the scratch root; empty: kept in memory
+  } cases[] = {
+      {"home of another owner", theirs, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"home and config folder of another owner", theirs, "theirs/.config", true,
+       "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"config folder of another owner", mine, "theirs/.config", true,
+       "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"config folder missing below another owner's", mine, "theirs/new/config", true,
+       "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"home missing", missing, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"no own home at all", theirs, "theirs/.config", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    for (const char* dir : {"pw", "mine", "theirs/.config"}) fs::create_directories(root / dir);
+    for (const char* dir : {"theirs/.config", "theirs"}) ASSERT_EQ(::chown((root / dir).c_str(), 65534, 65534), 0);
+    if (!c.ownPasswordHome) ASSERT_EQ(::chown((root / "pw").c_str(), 65534, 65534), 0);
+    const std::set<std::string> before = Tree(root.Path());
+    const std::string home = (root / (c.home == theirs ? "theirs" : c.home == mine ? "mine" : "gone")).string();
+    const std::optional<std::string> config = c.config ? std::optional((root / *c.config).string()) : std::nullopt;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount((root / "pw").c_str(), realHome.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        std::_Exit(77);
+      if (!std::freopen((root / "stderr").c_str(), "w", stderr)) std::_Exit(1);
+      ::setenv("HOME", home.c_str(), 1);
+      if (config)
+        ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
+      else
+        ::unsetenv("XDG_CONFIG_HOME");
+      try {
+        TConfig* settings = GetConfig();
+        settings->SetViewMode(41);
+        testsupport::WriteFileBytes(root / "named", settings->FileName());
+        UConfigFinalize();
+      } catch (...) {
+        std::_Exit(1);
+      }
+      std::fflush(stderr);
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace can be made here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string named = testsupport::ReadFileBytes(root / "named"),
+                      err = testsupport::ReadFileBytes(root / "stderr");
+    fs::remove(root / "named");
+    fs::remove(root / "stderr");
+    const std::string written = c.written;
+    if (written.empty()) {
+      EXPECT_EQ(named, "");
+      EXPECT_EQ(Tree(root.Path()), before) << "nothing may be written";
+      // One line, naming the folders that could not be used.
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(home + "/.config"), std::string::npos) << err;
+      EXPECT_NE(err.find(*config), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    // Named as the effective user's home is called, written where it lies.
+    const std::string inHome = written.rfind("pw/", 0) == 0 ? realHome + written.substr(2) : (root / written).string();
+    EXPECT_EQ(named, inHome);
+    EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
+    for (const std::string& p : Tree(root.Path()))
+      if (!before.count(p))
+        EXPECT_EQ(written.compare(0, p.size(), p), 0) << "made outside the settings' folders: " << p;
   }
 }
