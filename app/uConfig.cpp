@@ -55,7 +55,7 @@ std::unique_ptr<TConfig> gConfig;
 // `refused` then names what was tried. Only an absolute path is ever
 // returned, so the settings never land in the working folder.
 std::string SettingsBase(std::string& refused) {
-  const std::string config = XdgConfigHome();
+  std::string config = XdgConfigHome();
   if (IsOwnFolder(config) || (!config.empty() && !FileExists(config) && !DirectoryExists(config) &&
                               ForceDirectories(config) && IsOwnFolder(config)))
     return config;
