@@ -1,13 +1,9 @@
 #include "app/uConfig.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/classes/inifiles.h"
 #include "platform/rtl/platformtexts.h"
@@ -135,10 +131,7 @@ std::string UConfigFinalizeTold() {
     return {};
   } catch (const Exception& e) {
     const std::string there = NearestThere(folder);
-    struct stat st {};
-    const bool others = (::stat(there.c_str(), &st) == 0 && st.st_uid != ::geteuid()) ||
-                        (::stat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid());
-    if (others) return Format(PlatformText(kNotYours), folder);
+    if (OwnedByAnotherUser(there) || OwnedByAnotherUser(file)) return Format(PlatformText(kNotYours), folder);
     if (VolumeIsReadOnly(there)) return Format(PlatformText(kReadOnlyFolder), folder);
     return Format(PlatformText(kNotWritten), folder, e.Message());
   }

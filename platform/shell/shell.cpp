@@ -72,6 +72,11 @@ bool IsOwnFolder(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+bool OwnedByAnotherUser(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid();
+}
+
 std::string OwnHomeDir() {
   const auto absolute = [](std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

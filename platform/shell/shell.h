@@ -20,6 +20,9 @@ std::string UserHomeDir();
 // Whether path names (through links) a folder that belongs to the process's
 // effective user.
 bool IsOwnFolder(const std::string& path);
+// Whether path is there (through links) and belongs to a user other than the
+// process's effective one: what root made there, or another user's folder.
+bool OwnedByAnotherUser(const std::string& path);
 // The effective user's own home, for what the program makes there: $HOME
 // when it is a folder of that user, else the password database's home of
 // the effective uid when that is one; empty when neither is. Root run with

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -16,6 +10,7 @@
 #include <sstream>
 
 #include "platform/rtl/sysutils.h"
+#include "platform/shell/shell.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -249,16 +244,30 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigAndNeverWritesTheWorkingFolder) {
   }
 }
 
+namespace {
+
+// The variable that makes ConfigFolder.ACaseRunInItsOwnMountNamespace run:
+// the file it names the settings file in.
+constexpr const char* kCaseOut = "DUPLEXION_CONFIG_CASE_OUT";
+// How the script around that test tells why it ended (0: the test ran).
+constexpr int kBodyFailed = 3, kMountRefused = 77;
+
+}  // namespace
+
 // Root run with another user's HOME or XDG_CONFIG_HOME, as sudo -E leaves
 // them, keeps its own settings, in the password database's home of the
 // effective user, and makes nothing in the other user's folders; with no
-// home of its own at all the settings live in memory. Each case runs in a
-// process of its own, with a scratch folder mounted over that home.
+// home of its own at all the settings live in memory. Each case runs this
+// program again, in a mount namespace of its own with a scratch folder
+// mounted over that home.
 TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
   if (::geteuid() != 0) GTEST_SKIP() << "folders of another owner are made with chown, which needs root";
-  const struct passwd* user = ::getpwuid(::geteuid());
-  ASSERT_TRUE(user && user->pw_dir && user->pw_dir[0] == '/');
-  const std::string realHome = user->pw_dir;
+  std::string realHome = testsupport::RunCommand("getent passwd \"$(id -u)\" | cut -d: -f6");
+  while (!realHome.empty() && (realHome.back() == '\n' || (realHome.size() > 1 && realHome.back() == '/')))
+    realHome.pop_back();
+  ASSERT_TRUE(!realHome.empty() && realHome[0] == '/') << realHome;
+  const std::string self = ExecutablePath();
+  ASSERT_FALSE(self.empty());
   enum Where { theirs, mine, missing };
   const struct {
     const char* name;
@@ -277,43 +286,43 @@ TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
       {"home missing", missing, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"no own home at all", theirs, "theirs/.config", false, ""},
   };
+  const auto q = testsupport::ShellQuote;
+  const auto giveAway = [&](const fs::path& p) {
+    return testsupport::RunSucceeds("chown 65534:65534 " + q(p.string()));
+  };
+  // The child's standard error alone goes to the file: unshare's and
+  // mount's complaints, and the test program's own report, which it writes
+  // to standard output, come back in the command's output.
+  const std::string mount = "mount --bind \"$PW\" \"$REALHOME\" || exit " + std::to_string(kMountRefused),
+                    run = "\"$SELF\" --gtest_filter=ConfigFolder.ACaseRunInItsOwnMountNamespace 2>\"$ERR\" || exit " +
+                          std::to_string(kBodyFailed),
+                    script = mount + "\n" + run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir root;
     for (const char* dir : {"pw", "mine", "theirs/.config"}) fs::create_directories(root / dir);
-    for (const char* dir : {"theirs/.config", "theirs"}) ASSERT_EQ(::chown((root / dir).c_str(), 65534, 65534), 0);
-    if (!c.ownPasswordHome) ASSERT_EQ(::chown((root / "pw").c_str(), 65534, 65534), 0);
+    for (const char* dir : {"theirs/.config", "theirs"}) ASSERT_TRUE(giveAway(root / dir));
+    if (!c.ownPasswordHome) ASSERT_TRUE(giveAway(root / "pw"));
     const std::set<std::string> before = Tree(root.Path());
     const std::string home = (root / (c.home == theirs ? "theirs" : c.home == mine ? "mine" : "gone")).string();
     const std::optional<std::string> config = c.config ? std::optional((root / *c.config).string()) : std::nullopt;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount((root / "pw").c_str(), realHome.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        std::_Exit(77);
-      if (!std::freopen((root / "stderr").c_str(), "w", stderr)) std::_Exit(1);
-      ::setenv("HOME", home.c_str(), 1);
-      if (config)
-        ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
-      else
-        ::unsetenv("XDG_CONFIG_HOME");
-      try {
-        TConfig* settings = GetConfig();
-        settings->SetViewMode(41);
-        testsupport::WriteFileBytes(root / "named", settings->FileName());
-        UConfigFinalize();
-      } catch (...) {
-        std::_Exit(1);
-      }
-      std::fflush(stderr);
-      std::_Exit(0);
-    }
+    // The child must run its one test and write its report where this one
+    // reads none of it, whatever gtest's variables this run was given.
+    std::string command =
+        "env -u XDG_CONFIG_HOME -u GTEST_OUTPUT -u GTEST_FILTER -u GTEST_TOTAL_SHARDS "
+        "-u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE";
+    if (config) command += " XDG_CONFIG_HOME=" + q(*config);
+    command += " HOME=" + q(home) + " " + kCaseOut + "=" + q((root / "named").string()) +
+               " PW=" + q((root / "pw").string()) + " REALHOME=" + q(realHome) + " SELF=" + q(self) +
+               " ERR=" + q((root / "stderr").string()) + " unshare -m --propagation private sh -c " + q(script) +
+               " 2>&1";
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace can be made here";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string output = testsupport::RunCommand(command, &status);
+    const int code = ExitCodeOfStatus(status);
+    if (code == kMountRefused) GTEST_SKIP() << "a folder cannot be mounted here: " << output;
+    ASSERT_NE(code, kBodyFailed) << "the case failed in the child:\n" << output;
+    if (code != 0) GTEST_SKIP() << "no mount namespace can be made here (" << code << "): " << output;
+    ASSERT_TRUE(fs::exists(root / "named")) << "the child did not run the case:\n" << output;
     const std::string named = testsupport::ReadFileBytes(root / "named"),
                       err = testsupport::ReadFileBytes(root / "stderr");
     fs::remove(root / "named");
@@ -337,4 +346,16 @@ TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
       if (!before.count(p))
         EXPECT_EQ(written.compare(0, p.size(), p), 0) << "made outside the settings' folders: " << p;
   }
+}
+
+// One case of the test above, in the process it starts with the case's
+// environment and the scratch home mounted: the settings' file name, and
+// their save at the end.
+TEST(ConfigFolder, ACaseRunInItsOwnMountNamespace) {
+  const char* out = std::getenv(kCaseOut);
+  if (!out) GTEST_SKIP() << "run by ConfigFolder.AHomeOrConfigFolderOfAnotherOwnerIsNotUsed for each of its cases";
+  TConfig* settings = GetConfig();
+  settings->SetViewMode(41);
+  testsupport::WriteFileBytes(out, settings->FileName());
+  UConfigFinalize();
 }

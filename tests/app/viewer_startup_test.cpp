@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include "app/Main.h"
 #include "app/ViewerStartup.h"
 #include "imaging/view/voviderview.h"
@@ -248,7 +246,9 @@ TEST(ViewerShutdown, ASettingsSaveThatFailsIsSaidAndTheWindowGoesAllTheSame) {
           fs::remove_all(folder);
           testsupport::WriteFileBytes(folder, "in the way");
           break;
-        case ofAnotherOwner: ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); break;
+        case ofAnotherOwner:
+          ASSERT_TRUE(testsupport::RunSucceeds("chown 65534:65534 " + testsupport::ShellQuote(folder.string())));
+          break;
         case readOnly: ASSERT_TRUE(testsupport::RunSucceeds("mount -o remount,ro " + at)); break;
         case diskFull: {
           // As much as the file system takes.

@@ -87,6 +87,41 @@ TEST(XdgFolders, TheConfigHomeIsTheEffectiveUsersOwn) {
   EXPECT_FALSE(fs::exists(mine / "new"));
 }
 
+// What the settings' save tells about a folder or file it could not write:
+// another user's only when it is there and not the effective user's, links
+// followed to what they name.
+TEST(Ownership, AnotherUsersPathIsToldFromAnOwnOrMissingOne) {
+  testsupport::TempDir tmp;
+  const fs::path mine = tmp / "mine", myFile = tmp / "my-file", theirs = tmp / "theirs", theirFile = tmp / "their-file";
+  fs::create_directories(mine);
+  fs::create_directories(theirs);
+  testsupport::WriteFileBytes(myFile, "mine");
+  testsupport::WriteFileBytes(theirFile, "theirs");
+  fs::create_symlink(theirs, tmp / "link-to-theirs");
+  fs::create_symlink(tmp / "gone", tmp / "dangling");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(theirFile.c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* name;
+    std::string path;
+    bool another;  // when chown could give theirs away
+  } rows[] = {
+      {"own folder", mine.string(), false},
+      {"own file", myFile.string(), false},
+      {"missing", (tmp / "gone").string(), false},
+      {"missing below an own folder", (mine / "new" / "cfg").string(), false},
+      {"dangling link", (tmp / "dangling").string(), false},
+      {"empty", "", false},
+      {"folder of another owner", theirs.string(), root},
+      {"file of another owner", theirFile.string(), root},
+      {"own link to a folder of another owner", (tmp / "link-to-theirs").string(), root},
+  };
+  for (const auto& r : rows) EXPECT_EQ(OwnedByAnotherUser(r.path), r.another) << r.name;
+}
+
 TEST(NaturalCompare, DigitsByValueLettersIgnoringCase) {
   const struct {
     const char *A, *B;
