@@ -6,10 +6,11 @@
 #include "app/YKDirectories.h"
 #include "app/uConfig.h"
 #include "i18n/siComp.h"
-#include "imaging/view/ielayers.h"
 #include "imaging/view/ieinputparams.h"
+#include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/rtl/scopeexit.h"
+#include "platform/vcl/forms.h"
 #include "ui/bars/manager/dxBarButtons.h"
 #include "ui/bars/statusbar/dxStatusBar.h"
 
@@ -66,6 +67,15 @@ void TViewerMain::FormShow(TObject* /*Sender*/) {
   shown_ = true;
   // Handled before the first paint: the message handler paints the bars itself.
   if (openOnShow_) win::PostMessage(Handle(), kOpenOnShow, 0, 0);
+}
+
+void TViewerMain::DoClose(TCloseAction& Action) {
+  TForm::DoClose(Action);
+  // The settings go to disk while the window is still there, so that a
+  // save that fails is said over it before it goes; it goes all the same.
+  if (Action == caNone || Application->MainForm() != this) return;
+  const std::string told = UConfigFinalizeTold();
+  if (!told.empty()) ReportError(told);
 }
 
 void TViewerMain::WndProc(TMessage& message) {

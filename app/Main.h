@@ -102,7 +102,8 @@ public:
   // Shows the folder list's current entry; nothing unless the index lies in
   // the list. When its file has gone, the folder is read again and the
   // picture next to it in the step's direction shows (none that way: the one
-  // on the other side), with a message naming both.
+  // on the other side), with a message naming both; when none is left, the
+  // message names the picture that was on screen, when it went too.
   void ShowCurrentImage(TStep step = stepOn);
   // An MPO file whose second picture is a stereo view as a stereo pair in
   // layers 0 and 1 (shifted apart by the camera's parallax, black strips over
@@ -127,7 +128,8 @@ public:
   void ScanFolder(const std::string& folder);
   // Rescans the current entry's folder and shows that entry again, when there
   // is one. When its file has gone, the entry that took its place shows; when
-  // none is left, the window shows nothing and a message says so.
+  // none is left, the window shows nothing and a message names the file and
+  // says the folder holds no pictures any more.
   void ReloadFolder();
 
   // ---- commands bound by the description; their behaviour comes with the
@@ -160,9 +162,10 @@ public:
   bool FullScreen() const { return fullScreen_; }
 
   // ---- folder navigation and delete (MainCommands.cpp)
-  // Back one entry; nothing at the first.
+  // Back one entry; at the first, nothing unless its file went meanwhile.
   void PreviousImage();
-  // On one entry; at the last the folder is read again first.
+  // On one entry; at the last the folder is read again first (its file gone
+  // meanwhile: as a step onto a removed file).
   void NextImage();
   // Asks for an entry's number and shows it, clamped to the list.
   void GoToImage();
@@ -189,6 +192,9 @@ protected:
   // WM_WINDOWPOSCHANGED: the framework's handling, then the interlace parity once shown.
   void WMWindowPosChanged(TMessage& message) override;
   void WndProc(TMessage& message) override;
+  // Closing the main window saves the settings (UConfigFinalizeTold) and
+  // says so in a message box when that fails; the window closes all the same.
+  void DoClose(TCloseAction& Action) override;
 
 private:
   // FormCreate's step that opens the command line's argument: a file with an
@@ -205,6 +211,18 @@ private:
   void ClearPicture();
   // No current file: the view is emptied and the caption is the program's name.
   void ShowNothing();
+  // ShowCurrentImage, once gone (when not empty), a file of the folder that
+  // another program removed, was passed over; shown is the file on screen
+  // before the step, which the message names when it went with all the others.
+  void ShowAfterGone(TStep step, std::string gone, std::string shown);
+  // The folder read again without gone: its neighbour in the step's
+  // direction becomes current (none that way: the one on the other side);
+  // with no entry left the window shows nothing.
+  void StandInPlaceOf(const std::string& gone, TStep step);
+  // At the first or last entry, where a step has nowhere to go: when the
+  // file on screen went, the folder is read again and its neighbour in the
+  // step's direction shows, with the message. False when it is still there.
+  bool PassOverShownIfGone(TStep step);
   // An error the user must see, in a message box of the program's own.
   void ReportError(const std::string& text);
   // What the load failure being handled tells the user: the file and what

@@ -151,12 +151,25 @@ void TViewerMain::GoToIndex(int64_t index, TStep step) {
   ShowCurrentImage(step);
 }
 
+bool TViewerMain::PassOverShownIfGone(TStep step) {
+  if (FolderCount() == 0 || currentFileName_.empty() || FileExists(currentFileName_) || FileIsDevice(currentFileName_))
+    return false;
+  const std::string gone = currentFileName_;
+  ScanFolder(ExtractFilePath(gone));
+  StandInPlaceOf(gone, step);
+  ShowAfterGone(step, gone, gone);
+  return true;
+}
+
 void TViewerMain::PreviousImage() {
   if (currentIndex_ > 0) GoToIndex(int64_t(currentIndex_) - 1, stepBack);
+  else
+    PassOverShownIfGone(stepBack);
 }
 
 void TViewerMain::NextImage() {
   if (currentIndex_ + 1 == FolderCount()) {
+    if (PassOverShownIfGone(stepOn)) return;
     // At the last entry the folder is read again: a file added meanwhile comes next.
     ReloadFolder();
     if (currentIndex_ + 1 == FolderCount()) return;
@@ -234,6 +247,9 @@ void TViewerMain::DeleteCurrentFile() {
     return;
   }
   delete folderList_->FindByName(fileName);
+  // Gone by the user's own hand: not the file a message about pictures that
+  // another program removed may name.
+  currentFileName_.clear();
   // The only picture went: nothing is left to name or to act on.
   if (FolderCount() == 0) return ShowNothing();
   // When the last entry went, the one before it becomes current.

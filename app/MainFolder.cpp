@@ -98,22 +98,25 @@ void TViewerMain::OpenFile(const std::string& fileName) {
 void TViewerMain::ReloadFolder() {
   if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return;
   const std::string name = folderList_->GetItem(currentIndex_)->FileName;
-  const std::string folder = ExtractFilePath(name);
   const int32_t previous = currentIndex_;
-  ScanFolder(folder);
+  ScanFolder(ExtractFilePath(name));
   const int32_t found = FindEntry(*folderList_, name);
   if (found >= 0) {
     currentIndex_ = found;
-  } else if (FolderCount() > 0) {
+    ShowCurrentImage();
+    return;
+  }
+  if (FolderCount() > 0) {
     // The file went meanwhile: the entry that took its place is shown, so
     // that the caption never names a file that is not there.
     currentIndex_ = std::min(previous, FolderCount() - 1);
-  } else {
-    ShowNothing();
-    ReportError(Format(ViewerText(kNoPictures), ReadableFileName(ExcludeTrailingPathDelimiter(folder))));
+    ShowCurrentImage();
     return;
   }
-  ShowCurrentImage();
+  // None is left: the window shows nothing, and the message names the file.
+  const std::string shown = currentFileName_;
+  ShowNothing();
+  ShowAfterGone(stepOn, name, shown);
 }
 
 void TViewerMain::OpenCommandLineArgument() {

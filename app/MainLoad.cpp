@@ -54,7 +54,7 @@ constexpr TPlatformText kShowsAfter{"\"%s\", the picture after it, is shown inst
                                     "Stattdessen wird „%s“ angezeigt, das Bild danach."};
 constexpr TPlatformText kShowsBefore{"\"%s\", the picture before it, is shown instead.",
                                      "Stattdessen wird „%s“ angezeigt, das Bild davor."};
-constexpr TPlatformText kNoneLeft{"The folder holds no other pictures.", "Der Ordner enthält keine anderen Bilder."};
+constexpr TPlatformText kNoneLeft{"The folder holds no pictures any more.", "Der Ordner enthält keine Bilder mehr."};
 // The decoder went past data it could not read (the file ends early, or
 // holds broken data): the picture shows, grey or smeared where that was.
 constexpr TPlatformText kDamaged{"The file is damaged: parts of the picture could not be read.",
@@ -163,19 +163,35 @@ void TViewerMain::ReportError(const std::string& text) {
   Application->MessageBox(text, Application->Title(), win::MB_OK | win::MB_ICONERROR);
 }
 
-void TViewerMain::ShowCurrentImage(TStep step) {
-  // The first file found gone; the window then shows what is current.
-  std::string gone;
+void TViewerMain::ShowCurrentImage(TStep step) { ShowAfterGone(step, {}, currentFileName_); }
+
+void TViewerMain::StandInPlaceOf(const std::string& gone, TStep step) {
+  // Where the file stood in the folder read again: the entries before it, in
+  // the folder's order. Files added or removed elsewhere meanwhile do not
+  // move the step.
+  int32_t after = 0;
+  while (after < FolderCount() && CompareStrLogical(folderList_->GetItem(after)->FileName, gone) < 0) ++after;
+  // On: the entry after it, else the last. Back: the entry before it, else the first.
+  currentIndex_ = step == stepBack ? std::max(after - 1, 0) : std::max(std::min(after, FolderCount() - 1), 0);
+  if (FolderCount() == 0) ShowNothing();
+}
+
+void TViewerMain::ShowAfterGone(TStep step, std::string gone, std::string shown) {
   const auto tellGone = [&] {
     if (gone.empty()) return;
-    std::string instead = PlatformText(kNoneLeft);
-    if (FolderCount() > 0) {
-      const std::string shown = folderList_->GetItem(currentIndex_)->FileName;
-      // In the folder's order, which the step followed.
-      const bool before = CompareStrLogical(shown, gone) < 0;
-      instead = Format(PlatformText(before ? kShowsBefore : kShowsAfter), ReadableFileName(ExtractFileName(shown)));
+    if (FolderCount() == 0) {
+      // The picture on screen went with the others: it is the one the user
+      // knows, rather than the one the step was going to.
+      const bool shownWent = !shown.empty() && ExtractFilePath(shown) == ExtractFilePath(gone) && !FileExists(shown);
+      ReportError(Format(PlatformText(kVanished), ReadableFileName(shownWent ? shown : gone)) + " " +
+                  PlatformText(kNoneLeft));
+      return;
     }
-    ReportError(Format(PlatformText(kVanished), ReadableFileName(gone)) + " " + instead);
+    const std::string now = folderList_->GetItem(currentIndex_)->FileName;
+    // In the folder's order, which the step followed.
+    const bool before = CompareStrLogical(now, gone) < 0;
+    ReportError(Format(PlatformText(kVanished), ReadableFileName(gone)) + " " +
+                Format(PlatformText(before ? kShowsBefore : kShowsAfter), ReadableFileName(ExtractFileName(now))));
   };
   for (int32_t rescans = 0;; ++rescans) {
     if (!folderList_ || currentIndex_ < 0 || currentIndex_ >= folderList_->Count()) return tellGone();
@@ -190,14 +206,7 @@ void TViewerMain::ShowCurrentImage(TStep step) {
       }
       if (gone.empty()) gone = fileName;
       ScanFolder(ExtractFilePath(fileName));
-      // Where the file stood in the folder read again: the entries before
-      // it, in the folder's order. Files added or removed elsewhere meanwhile
-      // do not move the step.
-      int32_t after = 0;
-      while (after < FolderCount() && CompareStrLogical(folderList_->GetItem(after)->FileName, fileName) < 0) ++after;
-      // On: the entry after it, else the last. Back: the entry before it, else the first.
-      currentIndex_ = step == stepBack ? std::max(after - 1, 0) : std::max(std::min(after, FolderCount() - 1), 0);
-      if (FolderCount() == 0) ShowNothing();
+      StandInPlaceOf(fileName, step);
       continue;
     }
     return tellGone();

@@ -86,9 +86,10 @@ void ViewerUnitsFinalize() {
   // A start-up that ended before the main window's load leaves the early
   // decode running; it must end before the libraries under it stop.
   DropEarlyOpen();
-  // The main window unit has nothing to do. The settings go to disk before the
-  // window goes; a failure to write them must not keep the program from
-  // ending, and the user learns of it.
+  // The main window unit has nothing to do. The window's close saved the
+  // settings and said so when that failed; what is left here is a loop that
+  // ended otherwise. A failure to write them must not keep the program from
+  // ending.
   try {
     UConfigFinalize();
   } catch (const std::exception& e) {

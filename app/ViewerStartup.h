@@ -28,7 +28,8 @@ void ViewerProgramStart();
 void ProgramMainBlock();
 
 // The finalizations after the message loop, in the reverse order: the
-// settings are saved (a failure is told on stderr and the exit goes on), the
+// settings are saved unless the main window's close saved them already (a
+// failure is told on stderr and the exit goes on), the
 // main window is destroyed, the libraries stop and DImports frees what it
 // loaded.
 void ViewerUnitsFinalize();

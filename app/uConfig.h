@@ -14,7 +14,8 @@ class TConfig : public TPersistent {
 public:
   // Computes the folder and file name and creates the folder (a failure shows
   // only when saving). The folder goes in $XDG_CONFIG_HOME, else in
-  // $HOME/.config; when neither can be used the settings live in memory only:
+  // $HOME/.config, each only when it is the effective user's own (else the
+  // password database's home of the effective uid); when none can be used the settings live in memory only:
   // folder and file name stay empty, Load and Save do nothing, and one line on
   // stderr says so.
   TConfig();
@@ -25,7 +26,8 @@ public:
   void Load();
   // Creates the folder again when missing and writes the four keys, keeping
   // whatever else the file holds; the file is replaced atomically. Raises the
-  // framework's file errors when it cannot be written. Writes nothing after a
+  // framework's file errors when it cannot be written, and for a folder of
+  // another user, which even root does not write in. Writes nothing after a
   // failed Load, so that a file the program could not read is never replaced
   // by the defaults.
   void Save();
@@ -64,3 +66,7 @@ TConfig* GetConfig();
 // The unit's shut-down: when the instance exists, saves it (errors propagate),
 // frees it and forgets it. The program's end calls it.
 void UConfigFinalize();
+// UConfigFinalize as the window's close runs it, before the window goes: when
+// saving fails, what the user is told (the folder, why, and what to do);
+// empty when the settings were saved or there was nothing to save.
+std::string UConfigFinalizeTold();

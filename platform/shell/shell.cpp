@@ -2,6 +2,7 @@
 #include "platform/shell/shell.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -66,16 +67,60 @@ std::string UserHomeDir() {
   return home;
 }
 
-// XDG ignores relative values: they would depend on the current folder.
-static std::string XdgDir(const char* var, const char* fallback) {
-  std::string dir = Env(var);
-  if (dir.empty() || dir[0] != '/') return UserHomeDir() + fallback;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
+bool IsOwnFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-std::string XdgConfigHome() { return XdgDir("XDG_CONFIG_HOME", "/.config"); }
-std::string XdgDataHome() { return XdgDir("XDG_DATA_HOME", "/.local/share"); }
+bool OwnedByAnotherUser(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid();
+}
+
+std::string OwnHomeDir() {
+  const auto absolute = [](std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return !dir.empty() && dir.front() == '/' ? dir : std::string();
+  };
+  std::string home = absolute(Env("HOME"));
+  if (IsOwnFolder(home)) return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir) return {};
+  home = absolute(found->pw_dir);
+  return IsOwnFolder(home) ? home : std::string();
+}
+
+namespace {
+
+// A folder the user may make things in: one of the user's own, or a missing
+// one whose nearest folder that is there is the user's own, so that what is
+// made below it is the user's too.
+bool OwnOrBelowOwn(std::string dir) {
+  struct stat st {};
+  while (::stat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT || dir.size() <= 1) return false;
+    const size_t slash = dir.rfind('/');
+    dir.resize(slash == 0 ? 1 : slash);
+  }
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// XDG ignores relative values: they would depend on the current folder.
+std::string XdgDir(const char* var, const char* fallback, bool own) {
+  std::string dir = Env(var);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (!dir.empty() && dir[0] == '/' && (!own || OwnOrBelowOwn(dir))) return dir;
+  if (!own) return UserHomeDir() + fallback;
+  const std::string home = OwnHomeDir();
+  return home.empty() ? std::string() : home + fallback;
+}
+
+}  // namespace
+
+std::string XdgConfigHome() { return XdgDir("XDG_CONFIG_HOME", "/.config", true); }
+std::string XdgDataHome() { return XdgDir("XDG_DATA_HOME", "/.local/share", false); }
 
 namespace {
 

@@ -17,7 +17,21 @@ int32_t NaturalCompare(std::string_view a, std::string_view b);
 
 // The home folder ($HOME, else the password database), without a trailing delimiter.
 std::string UserHomeDir();
-// $XDG_CONFIG_HOME (when absolute), else ~/.config.
+// Whether path names (through links) a folder that belongs to the process's
+// effective user.
+bool IsOwnFolder(const std::string& path);
+// Whether path is there (through links) and belongs to a user other than the
+// process's effective one: what root made there, or another user's folder.
+bool OwnedByAnotherUser(const std::string& path);
+// The effective user's own home, for what the program makes there: $HOME
+// when it is a folder of that user, else the password database's home of
+// the effective uid when that is one; empty when neither is. Root run with
+// another user's environment (sudo -E) so keeps to root's own home and
+// makes nothing the user could not remove.
+std::string OwnHomeDir();
+// $XDG_CONFIG_HOME when it is absolute and a folder of the effective user,
+// or missing below one (the nearest folder that is there belongs to the
+// user); else OwnHomeDir()'s .config; empty when there is no own home.
 std::string XdgConfigHome();
 // $XDG_DATA_HOME (when absolute), else ~/.local/share.
 std::string XdgDataHome();

@@ -514,11 +514,14 @@ TEST_F(ViewerFolderTest, ReloadFolderFollowsTheShownFile) {
   fs::remove(dir / "c.png");
   form->ReloadFolder();
   ExpectShown("a.jpg", 0, 1);
-  // Nothing is left: nothing is shown, and the window says why.
+  // Nothing is left: nothing is shown, and the window says why, naming the
+  // picture that was shown.
   fs::remove(dir / "a.jpg");
   form->ReloadFolder();
   EXPECT_EQ(form->FolderList()->Count(), 0);
-  ExpectNothingShown({Said(kNoPictures, dir.Path())});
+  ExpectNothingShown({"\"" + (dir / "a.jpg").string() +
+                      "\" is no longer there: another program removed or renamed it. The folder holds no pictures "
+                      "any more."});
 }
 
 TEST_F(ViewerFolderTest, ReloadFolderWithAnEmptyListDoesNothing) {

@@ -541,15 +541,19 @@ TEST_F(CommandsTest, AFolderEmptiedMeanwhile) {
   driver->Key(win::VK_RIGHT);
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(form->CurrentIndex(), 0);
-  // Nothing is left to show or to name, and the window says why, once.
+  // Nothing is left to show or to name, and the window says why, once,
+  // naming the picture that was shown.
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_TRUE(form->VovidErView1->IsEmpty());
-  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
+  const std::vector<std::string> said{"\"" + Path("img10.jpg") +
+                                      "\" is no longer there: another program removed or renamed it. The folder "
+                                      "holds no pictures any more."};
+  EXPECT_EQ(driver->MessageBoxes(), said);
   for (UINT vk : {win::VK_END, win::VK_RIGHT, win::VK_LEFT, win::VK_F5, win::VK_DELETE, win::VK_HOME}) {
     driver->Key(vk);
     EXPECT_EQ(form->CurrentIndex(), 0) << vk;
   }
-  EXPECT_EQ(driver->MessageBoxes(), NoPictures());
+  EXPECT_EQ(driver->MessageBoxes(), said);
   // With no entry left there is nothing to rescan from: a picture that
   // arrives now waits for the next open.
   AddJpeg("img5.jpg", 70);

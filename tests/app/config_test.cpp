@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/rtl/sysutils.h"
+#include "platform/shell/shell.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -169,13 +172,13 @@ private:
 // Where the settings go for each state of $XDG_CONFIG_HOME and the home
 // folder. Whatever happens, nothing lands in the working folder, and nothing
 // is made outside the one settings file's folders.
-TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingFolder) {
+TEST(ConfigFolder, FallsBackToTheHomeConfigAndNeverWritesTheWorkingFolder) {
   enum Xdg { xdgFolder, xdgNewFolder, xdgPlainFile, xdgRelative, xdgUnset };
   struct Case {
     const char* name;
     Xdg xdg;
     bool homeExists;
-    const char* written;  // the settings file, relative to the scratch root; empty: none
+    const char* written;  // the settings file, relative to the scratch root
   };
   const Case cases[] = {
       {"XDG folder", xdgFolder, true, "xdg/Tallowmere Duplexion/DuplexionConfig.ini"},
@@ -184,8 +187,6 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
       {"XDG relative", xdgRelative, true, "home/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"XDG unset", xdgUnset, true, "home/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"XDG folder, no home", xdgFolder, false, "xdg/Tallowmere Duplexion/DuplexionConfig.ini"},
-      {"XDG plain file, no home", xdgPlainFile, false, ""},
-      {"XDG unset, no home", xdgUnset, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +216,7 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
         TConfig* config = GetConfig();
         config->SetViewMode(41);
         EXPECT_EQ(GetConfig()->ViewMode(), 41);  // held in memory whatever the folder
-        EXPECT_EQ(config->FileName(), *c.written ? (root / c.written).string() : std::string());
+        EXPECT_EQ(config->FileName(), (root / c.written).string());
         UConfigFinalize();
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
@@ -235,22 +236,126 @@ TEST(ConfigFolder, FallsBackToTheHomeConfigThenToMemoryAndNeverWritesTheWorkingF
         EXPECT_EQ(written.compare(0, p.size(), p), 0) << "made outside the settings file's folders: " << p;
       }
     }
-    if (!written.empty()) {
-      EXPECT_TRUE(fs::is_regular_file(root / written));
-      if (fs::is_regular_file(root / written)) {
-        EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
-      }
-      EXPECT_EQ(err, "");
-    } else {
-      EXPECT_EQ(after, before) << "nothing may be written";
-      EXPECT_FALSE(fs::exists(home)) << "a missing home is not made";
-      // One line, naming the folder that could not be used.
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
-      EXPECT_NE(err.find((home / ".config").string()), std::string::npos) << err;
-      if (c.xdg == xdgPlainFile) {
-        EXPECT_NE(err.find((root / "xdg-file").string()), std::string::npos) << err;
-      }
+    EXPECT_TRUE(fs::is_regular_file(root / written));
+    if (fs::is_regular_file(root / written)) {
+      EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
     }
+    EXPECT_EQ(err, "");
   }
+}
+
+namespace {
+
+// The variable that makes ConfigFolder.ACaseRunInItsOwnMountNamespace run:
+// the file it names the settings file in.
+constexpr const char* kCaseOut = "DUPLEXION_CONFIG_CASE_OUT";
+// How the script around that test tells why it ended (0: the test ran).
+constexpr int kBodyFailed = 3, kMountRefused = 77;
+
+}  // namespace
+
+// Root run with another user's HOME or XDG_CONFIG_HOME, as sudo -E leaves
+// them, keeps its own settings, in the password database's home of the
+// effective user, and makes nothing in the other user's folders; with no
+// home of its own at all the settings live in memory. Each case runs this
+// program again, in a mount namespace of its own with a scratch folder
+// mounted over that home.
+TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "folders of another owner are made with chown, which needs root";
+  std::string realHome = testsupport::RunCommand("getent passwd \"$(id -u)\" | cut -d: -f6");
+  while (!realHome.empty() && (realHome.back() == '\n' || (realHome.size() > 1 && realHome.back() == '/')))
+    realHome.pop_back();
+  ASSERT_TRUE(!realHome.empty() && realHome[0] == '/') << realHome;
+  const std::string self = ExecutablePath();
+  ASSERT_FALSE(self.empty());
+  enum Where { theirs, mine, missing };
+  const struct {
+    const char* name;
+    Where home;
+    std::optional<std::string> config;  // below the scratch root
+    bool ownPasswordHome;
+    const char* written;  // below the scratch root; empty: kept in memory
+  } cases[] = {
+      {"home of another owner", theirs, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"home and config folder of another owner", theirs, "theirs/.config", true,
+       "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"config folder of another owner", mine, "theirs/.config", true,
+       "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"config folder missing below another owner's", mine, "theirs/new/config", true,
+       "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"home missing", missing, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"no own home at all", theirs, "theirs/.config", false, ""},
+  };
+  const auto q = testsupport::ShellQuote;
+  const auto giveAway = [&](const fs::path& p) {
+    return testsupport::RunSucceeds("chown 65534:65534 " + q(p.string()));
+  };
+  // The child's standard error alone goes to the file: unshare's and
+  // mount's complaints, and the test program's own report, which it writes
+  // to standard output, come back in the command's output.
+  const std::string mount = "mount --bind \"$PW\" \"$REALHOME\" || exit " + std::to_string(kMountRefused),
+                    run = "\"$SELF\" --gtest_filter=ConfigFolder.ACaseRunInItsOwnMountNamespace 2>\"$ERR\" || exit " +
+                          std::to_string(kBodyFailed),
+                    script = mount + "\n" + run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    for (const char* dir : {"pw", "mine", "theirs/.config"}) fs::create_directories(root / dir);
+    for (const char* dir : {"theirs/.config", "theirs"}) ASSERT_TRUE(giveAway(root / dir));
+    if (!c.ownPasswordHome) ASSERT_TRUE(giveAway(root / "pw"));
+    const std::set<std::string> before = Tree(root.Path());
+    const std::string home = (root / (c.home == theirs ? "theirs" : c.home == mine ? "mine" : "gone")).string();
+    const std::optional<std::string> config = c.config ? std::optional((root / *c.config).string()) : std::nullopt;
+    // The child must run its one test and write its report where this one
+    // reads none of it, whatever gtest's variables this run was given.
+    std::string command =
+        "env -u XDG_CONFIG_HOME -u GTEST_OUTPUT -u GTEST_FILTER -u GTEST_TOTAL_SHARDS "
+        "-u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE";
+    if (config) command += " XDG_CONFIG_HOME=" + q(*config);
+    command += " HOME=" + q(home) + " " + kCaseOut + "=" + q((root / "named").string()) +
+               " PW=" + q((root / "pw").string()) + " REALHOME=" + q(realHome) + " SELF=" + q(self) +
+               " ERR=" + q((root / "stderr").string()) + " unshare -m --propagation private sh -c " + q(script) +
+               " 2>&1";
+    int status = 0;
+    const std::string output = testsupport::RunCommand(command, &status);
+    const int code = ExitCodeOfStatus(status);
+    if (code == kMountRefused) GTEST_SKIP() << "a folder cannot be mounted here: " << output;
+    ASSERT_NE(code, kBodyFailed) << "the case failed in the child:\n" << output;
+    if (code != 0) GTEST_SKIP() << "no mount namespace can be made here (" << code << "): " << output;
+    ASSERT_TRUE(fs::exists(root / "named")) << "the child did not run the case:\n" << output;
+    const std::string named = testsupport::ReadFileBytes(root / "named"),
+                      err = testsupport::ReadFileBytes(root / "stderr");
+    fs::remove(root / "named");
+    fs::remove(root / "stderr");
+    const std::string written = c.written;
+    if (written.empty()) {
+      EXPECT_EQ(named, "");
+      EXPECT_EQ(Tree(root.Path()), before) << "nothing may be written";
+      // One line, naming the folders that could not be used.
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(home + "/.config"), std::string::npos) << err;
+      EXPECT_NE(err.find(*config), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    // Named as the effective user's home is called, written where it lies.
+    const std::string inHome = written.rfind("pw/", 0) == 0 ? realHome + written.substr(2) : (root / written).string();
+    EXPECT_EQ(named, inHome);
+    EXPECT_EQ(Section(root / written, "Default")["ViewMode"], "41");
+    for (const std::string& p : Tree(root.Path()))
+      if (!before.count(p))
+        EXPECT_EQ(written.compare(0, p.size(), p), 0) << "made outside the settings' folders: " << p;
+  }
+}
+
+// One case of the test above, in the process it starts with the case's
+// environment and the scratch home mounted: the settings' file name, and
+// their save at the end.
+TEST(ConfigFolder, ACaseRunInItsOwnMountNamespace) {
+  const char* out = std::getenv(kCaseOut);
+  if (!out) GTEST_SKIP() << "run by ConfigFolder.AHomeOrConfigFolderOfAnotherOwnerIsNotUsed for each of its cases";
+  TConfig* settings = GetConfig();
+  settings->SetViewMode(41);
+  testsupport::WriteFileBytes(out, settings->FileName());
+  UConfigFinalize();
 }

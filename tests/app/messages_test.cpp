@@ -57,7 +57,7 @@ struct Texts {
   // Each with %s for the file that went and %s for the picture shown.
   const char* goneAfter;
   const char* goneBefore;
-  const char* goneNoneLeft;
+  const char* goneNoneLeft;  // with %s for the picture that was shown
   const char* turnReadOnlyVolume;
   const char* deleteReadOnlyVolume;
 };
@@ -72,7 +72,7 @@ const Texts kTexts[] = {
      "instead.",
      "\"%s\" is no longer there: another program removed or renamed it. \"%s\", the picture before it, is shown "
      "instead.",
-     "\"%s\" is no longer there: another program removed or renamed it. The folder holds no other pictures.",
+     "\"%s\" is no longer there: another program removed or renamed it. The folder holds no pictures any more.",
      "\"%s\" was not turned: the file system it lies on is read-only. It is left as it was.",
      "\"%s\" could not be moved to the Trash: the file system it lies on is read-only."},
     {"de_DE.UTF-8",
@@ -86,7 +86,7 @@ const Texts kTexts[] = {
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
      "Stattdessen wird \u201e%s\u201c angezeigt, das Bild davor.",
      "\u201e%s\u201c ist nicht mehr vorhanden: Ein anderes Programm hat die Datei entfernt oder umbenannt. "
-     "Der Ordner enth\u00e4lt keine anderen Bilder.",
+     "Der Ordner enth\u00e4lt keine Bilder mehr.",
      "\u201e%s\u201c wurde nicht gedreht: Das Dateisystem, auf dem sie liegt, ist schreibgesch\u00fctzt. Sie bleibt, "
      "wie sie war.",
      "\u201e%s\u201c konnte nicht in den Papierkorb verschoben werden: Das Dateisystem, auf dem sie liegt, ist "
@@ -216,7 +216,8 @@ TEST_P(ViewerMessagesTest, AFileRemovedMeanwhileIsSaidAndPassedOver) {
   EXPECT_EQ(form->Caption(), Caption(folder / "d.jpg", 2, 2));
   fs::remove(folder / "a.jpg");
   fs::remove(folder / "d.jpg");
-  EXPECT_EQ(Told([&] { driver->Key(win::VK_HOME); }), Format(t.goneNoneLeft, (folder / "a.jpg").string()));
+  // Home went for a.jpg; the picture the user saw is d.jpg.
+  EXPECT_EQ(Told([&] { driver->Key(win::VK_HOME); }), Format(t.goneNoneLeft, (folder / "d.jpg").string()));
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_TRUE(form->VovidErView1->IsEmpty());
 }
@@ -225,7 +226,10 @@ TEST_P(ViewerMessagesTest, AFileRemovedMeanwhileIsSaidAndPassedOver) {
 // direction: Left to the picture before it, Right to the one after it, Home,
 // End and go to the nearest there is (the one after it, where there is one);
 // where none is left that way, the one on the other side. The message names
-// the file that went and the picture shown.
+// the file that went and the picture shown. Left at the first picture and
+// Right at the last, gone themselves, say so too. When every picture went,
+// the message names the one that was on screen, says the folder holds none
+// any more, and the caption names none.
 TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
   const Texts& t = GetParam();
   struct Row {
@@ -233,10 +237,11 @@ TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
     int shown;                 // of 1.jpg ... 5.jpg
     std::vector<int> removed;  // by another program, after the folder was read
     std::function<void(ViewerDriver&)> step;
-    int then;  // the picture shown then, and its place in the folder
+    int then;  // the picture shown then, and its place in the folder; 0: none is left
     int at;
     bool before;  // the picture shown is before the (first) file that went
   };
+  const std::vector<int> all{1, 2, 3, 4, 5};
   const auto key = [](win::UINT vk) { return [vk](ViewerDriver& d) { d.Key(vk); }; };
   const auto goTo = [](const char* number) {
     return [number](ViewerDriver& d) {
@@ -259,6 +264,16 @@ TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
       {"Home", 3, {1}, key(win::VK_HOME), 2, 1, false},
       {"End", 3, {5}, key(win::VK_END), 4, 4, true},
       {"Go to", 1, {3}, goTo("3"), 4, 3, false},
+      {"Left at the first, gone", 1, {1}, key(win::VK_LEFT), 2, 1, false},
+      {"Right at the last, gone", 5, {5}, key(win::VK_RIGHT), 4, 4, true},
+      {"Home at the first, gone", 1, {1}, key(win::VK_HOME), 2, 1, false},
+      {"End at the last, gone", 5, {5}, key(win::VK_END), 4, 4, true},
+      {"Left, all gone", 3, all, key(win::VK_LEFT), 0, 0, false},
+      {"Right, all gone", 3, all, key(win::VK_RIGHT), 0, 0, false},
+      {"Home, all gone", 3, all, key(win::VK_HOME), 0, 0, false},
+      {"End, all gone", 3, all, key(win::VK_END), 0, 0, false},
+      {"Left at the first, all gone", 1, all, key(win::VK_LEFT), 0, 0, false},
+      {"Right at the last, all gone", 5, all, key(win::VK_RIGHT), 0, 0, false},
   };
   const auto name = [](int n) { return std::to_string(n) + ".jpg"; };
   Start(Add(name(1), Jpeg(16, 16, 1)));
@@ -270,6 +285,12 @@ TEST_P(ViewerMessagesTest, AStepOntoARemovedFileGoesOnInItsDirection) {
     ASSERT_EQ(form->Caption(), Caption(folder / name(r.shown), r.shown, 5));
     for (const int n : r.removed) fs::remove(folder / name(n));
     const std::string said = Told([&] { r.step(*driver); });
+    if (r.then == 0) {
+      EXPECT_EQ(said, Format(t.goneNoneLeft, (folder / name(r.shown)).string()));
+      EXPECT_EQ(form->Caption(), "Duplexion");
+      EXPECT_TRUE(form->VovidErView1->IsEmpty());
+      continue;
+    }
     EXPECT_EQ(said,
               Format(r.before ? t.goneBefore : t.goneAfter, (folder / name(r.removed[0])).string(), name(r.then)));
     EXPECT_EQ(form->Caption(), Caption(folder / name(r.then), r.at, 5 - int(r.removed.size())));

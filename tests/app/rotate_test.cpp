@@ -455,8 +455,9 @@ TEST_F(RotateTest, AVanishedFileIsReportedAndNotMadeAgain) {
   fs::remove(file);
   Ctrl('K');
   ASSERT_EQ(Boxes(), 2u);
-  EXPECT_NE(driver->MessageBoxes()[0].find("holds no MPO, JPEG, TIFF or PNG pictures"), std::string::npos)
-      << driver->MessageBoxes()[0];
+  EXPECT_EQ(driver->MessageBoxes()[0], "\"" + file.string() +
+                                           "\" is no longer there: another program removed or renamed it. The "
+                                           "folder holds no pictures any more.");
   EXPECT_EQ(LastBox(), "\"" + file.string() + "\" was not turned: it no longer exists.");
   EXPECT_EQ(form->Caption(), "Duplexion");
   EXPECT_FALSE(fs::exists(fs::symlink_status(file)));

@@ -14,7 +14,9 @@
 #include "platform/classes/component.h"
 #include "platform/com/com.h"
 #include "platform/display/display.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/system.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/winuser.h"
@@ -153,7 +155,7 @@ private:
 
 }  // namespace
 
-TEST(ViewerShutdown, SettingsAreWrittenOnceAfterTheLoopAndBeforeTheWindowGoes) {
+TEST(ViewerShutdown, SettingsAreWrittenOnceAtTheCloseAndBeforeTheWindowGoes) {
   ViewerDriver viewer;
   TViewerMain* m = viewer.Main();
   ASSERT_NE(m, nullptr);
@@ -172,22 +174,118 @@ TEST(ViewerShutdown, SettingsAreWrittenOnceAfterTheLoopAndBeforeTheWindowGoes) {
   EXPECT_EQ(ViewerMain, nullptr);
 }
 
-TEST(ViewerShutdown, ASettingsFolderThatCannotBeWrittenIsReportedAndTheExitGoesOn) {
-  ViewerDriver viewer;
-  ASSERT_NE(viewer.Main(), nullptr);
-  DestructionWitness witness(viewer.Main(), viewer.SettingsFile());
-  // The folder's name is taken by a file once the program runs, so neither
-  // the folder nor the file in it can be made at the end.
-  const fs::path folder = viewer.SettingsFile().parent_path();
-  fs::remove_all(folder);
-  testsupport::WriteFileBytes(folder, "in the way");
-
-  ::testing::internal::CaptureStderr();
-  viewer.Close();
-  const std::string told = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(told.find("settings could not be saved"), std::string::npos) << told;
-  EXPECT_EQ(witness.Destructions, 1) << "the window is destroyed all the same";
-  EXPECT_EQ(testsupport::ReadFileBytes(folder), "in the way");
+// A save at the close that fails is said in a message box while the window
+// is still there, in the user's language, naming the folder and what to do;
+// the window then goes all the same and nothing is written.
+TEST(ViewerShutdown, ASettingsSaveThatFailsIsSaidAndTheWindowGoesAllTheSame) {
+  enum Kind { takenByAFile, ofAnotherOwner, readOnly, diskFull };
+  struct Texts {
+    const char* lang;
+    const char* notYours;    // %s: the folder
+    const char* readOnly;    // %s: the folder
+    const char* notWritten;  // %s: the folder, %s: the system's reason
+  };
+  const Texts languages[] = {
+      {"en_US.UTF-8",
+       "The settings could not be saved: the folder \"%s\" belongs to another user (a viewer run as root with this "
+       "user's home may have made it). Make the folder yours again, or remove it: the viewer then makes it anew. "
+       "The view mode and the other settings of this session are lost.",
+       "The settings could not be saved in the folder \"%s\": the file system it lies on is read-only. Mount it "
+       "writable to keep the settings. The view mode and the other settings of this session are lost.",
+       "The settings could not be saved in the folder \"%s\": %s\nMake room on its disk or make the folder writable "
+       "again, or remove it: the viewer then makes it anew. The view mode and the other settings of this session "
+       "are lost."},
+      {"de_DE.UTF-8",
+       "Die Einstellungen konnten nicht gespeichert werden: Der Ordner \u201e%s\u201c geh\u00f6rt einem anderen "
+       "Benutzer (ein als root mit dem Pers\u00f6nlichen Ordner dieses Benutzers gestarteter Viewer kann ihn "
+       "angelegt haben). Machen Sie den Ordner wieder zu Ihrem eigenen, oder entfernen Sie ihn: Der Viewer legt ihn "
+       "dann neu an. Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren.",
+       "Die Einstellungen konnten nicht im Ordner \u201e%s\u201c gespeichert werden: Das Dateisystem, auf dem er "
+       "liegt, ist schreibgesch\u00fctzt. Binden Sie es beschreibbar ein, damit die Einstellungen erhalten bleiben. "
+       "Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren.",
+       "Die Einstellungen konnten nicht im Ordner \u201e%s\u201c gespeichert werden: %s\nSchaffen Sie Platz auf "
+       "seinem Datentr\u00e4ger oder machen Sie den Ordner wieder beschreibbar, oder entfernen Sie ihn: Der Viewer "
+       "legt ihn dann neu an. Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren."},
+  };
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"taken by a file", takenByAFile},
+               {"of another owner", ofAnotherOwner},
+               {"read-only", readOnly},
+               {"disk full", diskFull}};
+  for (const Texts& t : languages) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(t.lang) + ", " + c.name);
+      testsupport::TempDir tmp;
+      const fs::path mount = tmp / "mounted";
+      const std::string at = testsupport::ShellQuote(mount.string());
+      bool mounted = false;
+      TScopeExit unmount([&] {
+        if (mounted) testsupport::RunSucceeds("umount -l " + at);
+      });
+      ViewerDriverOptions options;
+      options.env = {{"LANG", t.lang}};
+      if (c.kind == ofAnotherOwner && ::geteuid() != 0) continue;  // chown needs root
+      if (c.kind == readOnly || c.kind == diskFull) {
+        fs::create_directories(mount);
+        mounted = testsupport::RunSucceeds("mount -t tmpfs -o size=64k duplexion-test " + at + " 2>/dev/null");
+        if (!mounted) continue;  // mounting needs root
+        options.env.emplace_back("XDG_CONFIG_HOME", mount.string());
+      }
+      ViewerDriver viewer(options);
+      TViewerMain* m = viewer.Main();
+      ASSERT_NE(m, nullptr);
+      const fs::path folder = c.kind == readOnly || c.kind == diskFull ? mount / "Tallowmere Duplexion"
+                                                                       : viewer.SettingsFile().parent_path();
+      ASSERT_TRUE(fs::is_directory(folder));
+      DestructionWitness witness(m, folder / "DuplexionConfig.ini");
+      m->SetViewMode(43);
+      switch (c.kind) {
+        case takenByAFile:
+          fs::remove_all(folder);
+          testsupport::WriteFileBytes(folder, "in the way");
+          break;
+        case ofAnotherOwner:
+          ASSERT_TRUE(testsupport::RunSucceeds("chown 65534:65534 " + testsupport::ShellQuote(folder.string())));
+          break;
+        case readOnly: ASSERT_TRUE(testsupport::RunSucceeds("mount -o remount,ro " + at)); break;
+        case diskFull: {
+          // As much as the file system takes.
+          std::FILE* f = std::fopen((mount / "filler").c_str(), "wb");
+          ASSERT_NE(f, nullptr);
+          const std::string block(4096, 'x');
+          while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+          }
+          std::fclose(f);
+          break;
+        }
+      }
+      viewer.Close();
+      ASSERT_EQ(viewer.MessageBoxes().size(), 1u);
+      const std::string& said = viewer.MessageBoxes()[0];
+      const std::string name = folder.string();
+      switch (c.kind) {
+        case ofAnotherOwner: EXPECT_EQ(said, Format(t.notYours, name)); break;
+        case readOnly: EXPECT_EQ(said, Format(t.readOnly, name)); break;
+        case takenByAFile:
+        case diskFull: {
+          // The system's reason, in its own words, between the folder and what to do.
+          const std::string format = t.notWritten;
+          const size_t first = format.find("%s"), second = format.find("%s", first + 2);
+          const std::string head = Format(format.substr(0, second), name), tail = format.substr(second + 2);
+          EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+          EXPECT_TRUE(said.size() > head.size() + tail.size() &&
+                      said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
+              << said;
+          break;
+        }
+      }
+      EXPECT_EQ(witness.Destructions, 1) << "the window goes all the same";
+      EXPECT_FALSE(fs::exists(folder / "DuplexionConfig.ini"));
+      if (c.kind == ofAnotherOwner) EXPECT_TRUE(fs::is_empty(folder)) << "nothing is made in another user's folder";
+    }
+  }
 }
 
 TEST(ViewerStartup, TheTaskbarAnswersNotImplementedAndTheWindowIsCreatedAllTheSame) {
