@@ -691,12 +691,18 @@ TEST_F(RotateTest, WhatAKilledTurnLeftIsSettledWhereverItsFolderTurnsUp) {
         WriteFileBytes(elsewhere / "there.jpg", other);
         if (movedAway) fs::rename(folder, moved);
         const fs::path dir = movedAway ? moved : folder, file = dir / "killed.jpg";
-        switch (then) {
-          case Then::StartHere: Start(dir / "next.jpg"); break;
-          case Then::StartElsewhere: Start(elsewhere / "there.jpg"); break;
-          case Then::TurnHere: ASSERT_TRUE(RotateJpegFileLossless((dir / "next.jpg").string(), 90)); break;
-          case Then::TurnElsewhere: ASSERT_TRUE(RotateJpegFileLossless((elsewhere / "there.jpg").string(), 90)); break;
-          case Then::TurnItself: ASSERT_TRUE(RotateJpegFileLossless(file.string(), 90)); break;
+        try {
+          switch (then) {
+            case Then::StartHere: Start(dir / "next.jpg"); break;
+            case Then::StartElsewhere: Start(elsewhere / "there.jpg"); break;
+            case Then::TurnHere: EXPECT_TRUE(RotateJpegFileLossless((dir / "next.jpg").string(), 90)); break;
+            case Then::TurnElsewhere:
+              EXPECT_TRUE(RotateJpegFileLossless((elsewhere / "there.jpg").string(), 90));
+              break;
+            case Then::TurnItself: EXPECT_TRUE(RotateJpegFileLossless(file.string(), 90)); break;
+          }
+        } catch (const Exception& e) {
+          ADD_FAILURE() << e.Message();
         }
         EXPECT_EQ(Entries(dir), (std::vector<std::string>{"killed.jpg", "next.jpg"}));
         const int turns = (at == KillAt::RenamedIn ? 1 : 0) + (then == Then::TurnItself ? 1 : 0);

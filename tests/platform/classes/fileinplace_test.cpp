@@ -973,6 +973,7 @@ TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeave
             SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (renumbered ? ", files made anew" : "") +
                          (elsewhereNow ? ", the folder at another path" : "") + ", then " + kThen[int(then)]);
             const AsOn seams(kind);
+            fs::remove_all(Notes());
             fs::remove_all(home);
             fs::remove_all(moved);
             fs::create_directory(home);
