@@ -222,11 +222,11 @@ constexpr TPlatformText kDamaged{"the file is damaged, and parts of its picture 
 constexpr TPlatformText kNotReplaced{"\"%s\" was not turned. %s %s", "„%s“ wurde nicht gedreht. %s %s"};
 constexpr TPlatformText kLeftByTheOther{"It is left as the other program left it.",
                                         "Sie bleibt, wie das andere Programm sie hinterlassen hat."};
-// The user's turns wait for one another; one that waited a second gives up.
+// The user's turns, in every window of the viewer, wait for one another
+// (another user's never hold one up); one that waited a second gives up.
 constexpr TPlatformText kHeldUp{
-    "another turn of yours, in this window or another Duplexion window, was not done after a second.",
-    "Eine andere Drehung von Ihnen, in diesem oder einem anderen Duplexion-Fenster, war nach einer Sekunde nicht "
-    "fertig."};
+    "another turn in this window or in another Duplexion window was not done after a second.",
+    "Eine andere Drehung in diesem oder einem anderen Duplexion-Fenster war nach einer Sekunde nicht fertig."};
 constexpr TPlatformText kNotReopened{"it could not be opened again to put the turned file in its place.",
                                      "Sie konnte nicht erneut geöffnet werden, um die gedrehte Datei an ihre Stelle "
                                      "zu setzen."};

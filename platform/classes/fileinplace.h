@@ -180,10 +180,10 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // which the reason names. Its write time, which a rename moves on some of
 // them, is set once more.
 //
-// Before it names anything, a replacement notes what it names, its folder's
-// path and what it read (sizes and hashes of the old and the new bytes) in
-// a folder of the user's own that outlasts a restart
-// ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
+// Before it names anything, a replacement notes what it names, its folder
+// (its path, device and inode) and what it read (sizes and hashes of the
+// old and the new bytes) in a folder of the user's own that outlasts a
+// restart ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
 // or home folder of another user, as root run with a user's environment
 // has, is not taken: its own user's home is), and takes the user's one lock
 // there: no other user can hold it up. A process killed meanwhile leaves

@@ -1554,12 +1554,12 @@ TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
       {"de_DE.UTF-8", Why::ReadOnly,
        "\u201e%s\u201c wurde nicht gedreht: Die Datei ist schreibgesch\u00fctzt. Sie bleibt, wie sie war.", nullptr},
       {"en_US.UTF-8", Why::HeldUp,
-       "\"%s\" was not turned: another turn of yours, in this window or another Duplexion window, was not done "
-       "after a second. It is left as it was.",
+       "\"%s\" was not turned: another turn in this window or in another Duplexion window was not done after a "
+       "second. It is left as it was.",
        nullptr},
       {"de_DE.UTF-8", Why::HeldUp,
-       "\u201e%s\u201c wurde nicht gedreht: Eine andere Drehung von Ihnen, in diesem oder einem anderen "
-       "Duplexion-Fenster, war nach einer Sekunde nicht fertig. Sie bleibt, wie sie war.",
+       "\u201e%s\u201c wurde nicht gedreht: Eine andere Drehung in diesem oder einem anderen Duplexion-Fenster war "
+       "nach einer Sekunde nicht fertig. Sie bleibt, wie sie war.",
        nullptr},
       {"en_US.UTF-8", Why::NameTaken,
        "\"%s\" was not turned. Another program put a file under its name meanwhile; the file as it was is kept beside "
