@@ -1119,9 +1119,10 @@ void WriteNote(const fs::path& at, const std::vector<std::string>& fields) {
 // note's random tags: the new file itself renamed to a visible name (by its
 // device and inode the very file noted), an empty visible file, the old
 // file under a visible name, hidden names of another ending, tag or stem,
-// ".." for the name. A look at the folder moves, removes and follows
-// nothing, and the note goes. Where the old file's hidden name holds a
-// link, a FIFO or another user's file instead, only the new file goes.
+// ".." for the name; or it is cut short. A look at the folder moves,
+// removes and follows nothing, and the note goes. Where the old file's
+// hidden name holds a link, a FIFO or another user's file instead, only the
+// new file goes.
 TEST(ReplaceFileContents, ANoteNamingAnythingButItsOwnHiddenFilesIsRemovedUnheeded) {
   enum { kName = 2, kNew = 3, kAside = 4, kNewKnown = 5 };
   using TForge = std::function<void(const fs::path& dir, std::vector<std::string>& note)>;
@@ -1155,6 +1156,8 @@ TEST(ReplaceFileContents, ANoteNamingAnythingButItsOwnHiddenFilesIsRemovedUnheed
       {"a shorter tag", false, false, renameAside(".picture.jpg.abc.duplexion-old")},
       {"a tag of other letters", false, false, renameAside(".picture.jpg.ABCDEFGH.duplexion-old")},
       {"another file's stem", false, false, renameAside(".photo.jpg.TAG.duplexion-old")},
+      {"the note cut short", false, false,
+       [](const fs::path&, std::vector<std::string>& note) { note.resize(note.size() - 1); }},
       {"the folder above as the name", false, false,
        [](const fs::path&, std::vector<std::string>& note) { note[kName] = ".."; }},
       {"a link in the old file's place", false, true,
