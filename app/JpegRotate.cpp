@@ -222,6 +222,11 @@ constexpr TPlatformText kDamaged{"the file is damaged, and parts of its picture 
 constexpr TPlatformText kNotReplaced{"\"%s\" was not turned. %s %s", "„%s“ wurde nicht gedreht. %s %s"};
 constexpr TPlatformText kLeftByTheOther{"It is left as the other program left it.",
                                         "Sie bleibt, wie das andere Programm sie hinterlassen hat."};
+// The user's turns, in every window of the viewer, wait for one another
+// (another user's never hold one up); one that waited a second gives up.
+constexpr TPlatformText kHeldUp{
+    "another turn in this window or in another Duplexion window was not done after a second.",
+    "Eine andere Drehung in diesem oder einem anderen Duplexion-Fenster war nach einer Sekunde nicht fertig."};
 constexpr TPlatformText kNotReopened{"it could not be opened again to put the turned file in its place.",
                                      "Sie konnte nicht erneut geöffnet werden, um die gedrehte Datei an ihre Stelle "
                                      "zu setzen."};
@@ -324,6 +329,9 @@ bool IsJpegFileName(const std::string& fileName) {
 bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TConfirmTurnLoss& confirm,
                             const TFileVersion* shown) {
   if (!IsJpegFileName(fileName)) return false;
+  // A turn killed between its two renames left the name free, the picture
+  // hidden beside it: it is put back before the name is opened.
+  ClearReplaceLeftovers(KeptBeforeTurningName, ExtractFilePath(ExpandFileName(fileName)));
   std::string original;
   // The file as it is read: a save of another program's, or another turn,
   // after this moment is not written over. It is the one shown, and stays
@@ -366,6 +374,7 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
   try {
     ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original, KeptBeforeTurningName);
   } catch (const EFileNotReplaced& e) {
+    if (e.HeldUp()) throw EWriteError(NotTurned(fileName, kHeldUp));
     std::string reason = e.Reason();
     if (!reason.ends_with('.')) reason += '.';
     throw EWriteError(Format(PlatformText(kNotReplaced), ReadableFileName(fileName), reason,

@@ -57,14 +57,17 @@ using TConfirmTurnLoss = std::function<bool(const TTurnLoss&)>;
 // file that is still that version is turned, so that confirm and the turn
 // both see what the user was shown. When the turn would cut pixels off,
 // confirm is asked first (without one the turn goes on). The file is
-// replaced only once the whole new file stands in memory. True when the file
-// was turned.
+// replaced only once the whole new file stands in memory. What turns killed
+// halfway left is settled first (ClearReplaceLeftovers), in the file's
+// folder too: a name a killed turn left free has its picture back, and that
+// is turned. True when the file was turned.
 // Raises EInvalidArgument for any other angle, EFOpenError for a file that
 // cannot be read and for a read-only file or folder, ENotAsShown for
 // a file that is not the version shown (or changed while it was read),
 // EIEJpegException with the codec's message for a damaged picture,
 // EMPOFormatException for an MP index whose pictures cannot be kept, and
-// EWriteError for a failed write, for an owner or attribute the turned file
+// EWriteError for a failed write, for another turn of the user's that was
+// not done after a second, for an owner or attribute the turned file
 // cannot be given, and for a file that another program (or another turn)
 // replaced or changed after it was read, which stays as that program left
 // it (the picture as it was kept beside it under KeptBeforeTurningName

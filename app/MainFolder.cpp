@@ -35,13 +35,14 @@ constexpr TViewerText kCannotShow{"IDS_CannotShow",
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
 
 // settled: the folder last opened. Whatever turns killed halfway left, in
-// any folder, is settled before a folder is first listed, the viewer's
+// the folders their notes name and in this one (a card mounted at another
+// path since), is settled before a folder is first listed, the viewer's
 // start's first among them, so that an old picture a turn left beside its
 // free name is back there; read again, the folder needs no second look, as
 // every turn settles whatever is left itself.
 void ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled) {
   if (folder != settled) {
-    ClearReplaceLeftovers(KeptBeforeTurningName);
+    ClearReplaceLeftovers(KeptBeforeTurningName, folder);
     settled = folder;
   }
   list.Clear();

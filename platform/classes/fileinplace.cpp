@@ -138,8 +138,13 @@ constexpr TPlatformText kKeptAside{
     "Another program put a file under its name meanwhile; the file as it was is kept beside it, as \"%s\".",
     "Ein anderes Programm hat unterdessen eine Datei unter ihrem Namen abgelegt; die Datei, wie sie war, liegt "
     "daneben, als „%s“."};
-constexpr TPlatformText kFolderBusy{"Another replacement held it up for over a second.",
-                                    "Ein anderer Ersetzungsvorgang hielt sie über eine Sekunde lang auf."};
+// The user's one lock is held by a replacement of theirs that is not done:
+// in this program, or in another window or run of it.
+constexpr TPlatformText kFolderBusy{
+    "Another replacement of this user's files, by this program or another window of it, was not done after a "
+    "second.",
+    "Eine andere Ersetzung von Dateien dieses Benutzers, durch dieses Programm oder ein anderes Fenster davon, war "
+    "nach einer Sekunde nicht fertig."};
 constexpr TPlatformText kNoOwnFolder{
     "There is no folder of the user's own to note the replacement in: neither XDG_STATE_HOME nor HOME names one "
     "that belongs to the user.",
@@ -178,13 +183,30 @@ std::string RandomTag() {
   return tag;
 }
 
-// A hidden name beside base: the new file's, or the old one's moved aside.
-// A prefix of base, cut before a UTF-8 sequence's start, keeps it under the
-// file system's limit; only the note tells where it belongs.
-std::string TemporaryName(const std::string& base, bool aside) {
+// What a hidden name beside base starts with: a prefix of base, cut before
+// a UTF-8 sequence's start, keeps it under the file system's limit; only the
+// note tells where it belongs.
+std::string HiddenStem(const std::string& base) {
   size_t cut = std::min<size_t>(base.size(), 64);
   while (cut > 0 && cut < base.size() && (uint8_t(base[cut]) & 0xC0) == 0x80) --cut;
-  return "." + base.substr(0, cut) + "." + RandomTag() + std::string(aside ? kAsideEnd : kNewEnd);
+  return "." + base.substr(0, cut) + ".";
+}
+
+// A hidden name beside base: the new file's, or the old one's moved aside.
+std::string TemporaryName(const std::string& base, bool aside) {
+  return HiddenStem(base) + RandomTag() + std::string(aside ? kAsideEnd : kNewEnd);
+}
+
+// Whether hidden is a name TemporaryName gives beside base: its stem, a
+// random tag and the ending. A note names nothing else, so that no note
+// leads to a visible file or to another program's.
+bool IsTemporaryName(const std::string& hidden, const std::string& base, bool aside) {
+  const std::string stem = HiddenStem(base);
+  const std::string_view end = aside ? kAsideEnd : kNewEnd;
+  if (hidden.size() != stem.size() + kTag + end.size() || !hidden.starts_with(stem) || !hidden.ends_with(end))
+    return false;
+  return std::all_of(hidden.begin() + std::ptrdiff_t(stem.size()), hidden.end() - std::ptrdiff_t(end.size()),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 // How a file system answers a call it cannot make.
@@ -367,9 +389,13 @@ int OpenNotedFolder(const std::string& path) {
 // exists, as the file it is, whether it took the name, and the old one as
 // it was read, down to a hash of its bytes once they are known. A card
 // mounted again numbers its files anew: its hidden files are known by their
-// random names, sizes and bytes.
+// random names, sizes and bytes, wherever they turn up. The folder itself,
+// by device and inode, tells whether its path still leads to it, where
+// nothing the note names is left.
 struct TNote {
   std::string Folder, Name, New, Aside;
+  bool FolderKnown = false;
+  uint64_t FolderDevice = 0, FolderInode = 0;
   bool NewKnown = false, RenamedIn = false;
   uint64_t NewDevice = 0, NewInode = 0;
   int64_t NewSize = 0;
@@ -380,8 +406,9 @@ struct TNote {
   uint64_t Hash = 0;
 };
 
-constexpr std::string_view kNoteMagic = "duplexion-replacement-2";
-constexpr size_t kNoteFields = 20;
+// The notes of the version before lack the folder's device and inode.
+constexpr std::string_view kNoteMagic = "duplexion-replacement-3", kNoteMagicBefore = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 22, kNoteFieldsBefore = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
@@ -398,6 +425,8 @@ std::string NoteText(const TNote& n) {
   num(n.Size);
   num(int(n.HashKnown));
   num(n.Hash);
+  num(n.FolderDevice);
+  num(n.FolderInode);
   return out;
 }
 
@@ -409,7 +438,8 @@ bool ParseNote(const std::string& text, TNote& n) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  if (f.size() != kNoteFields || f[0] != kNoteMagic) return false;
+  const bool before = f.size() == kNoteFieldsBefore && f[0] == kNoteMagicBefore;
+  if (!before && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
   try {
     size_t i = 1;
     for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
@@ -423,14 +453,21 @@ bool ParseNote(const std::string& text, TNote& n) {
     n.Size = std::stoll(f[i++]);
     n.HashKnown = std::stoull(f[i++]) != 0;
     n.Hash = std::stoull(f[i++]);
+    n.FolderKnown = !before;
+    if (!before) {
+      n.FolderDevice = std::stoull(f[i++]);
+      n.FolderInode = std::stoull(f[i++]);
+    }
   } catch (const std::exception&) {
     return false;
   }
-  // A whole folder, and names of that folder only: a note never leads elsewhere.
-  if (!n.Folder.starts_with('/') || n.Name.empty() || n.New.empty()) return false;
-  for (const std::string* name : {&n.Name, &n.New, &n.Aside})
-    if (name->find('/') != std::string::npos || *name == "." || *name == "..") return false;
-  return true;
+  // A whole folder, a name of that folder, and hidden names of the form a
+  // replacement gives beside it only: a note never leads elsewhere, nor to
+  // a visible file or another program's.
+  if (!n.Folder.starts_with('/') || n.Name.empty() || n.Name == "." || n.Name == ".." ||
+      n.Name.find('/') != std::string::npos)
+    return false;
+  return IsTemporaryName(n.New, n.Name, false) && (n.Aside.empty() || IsTemporaryName(n.Aside, n.Name, true));
 }
 
 constexpr std::string_view kNoteEnd = ".note", kPartEnd = ".part";
@@ -507,6 +544,16 @@ bool HoldsNew(const TLook& look, const TNote& n, nlink_t links, bool ownName) {
   return HoldsHash(look, n.NewSize, n.NewHash);
 }
 
+// What a process killed while writing the new file left under its hidden
+// name, numbered anew or not: a regular file of the user's (or of the old
+// file's owner, whom it was given to) with one link and no more bytes than
+// the new file has. Never the user's picture: that has another name.
+bool HoldsPartOfNew(const TLook& look, const TNote& n) {
+  const uid_t owner = look.st.st_uid;
+  return look.file.fd >= 0 && look.st.st_nlink == 1 && (owner == ::geteuid() || uint64_t(owner) == n.Owner) &&
+         int64_t(look.st.st_size) <= n.NewSize;
+}
+
 // Moves a hidden file of a folder to a free visible name beside name, as
 // kept makes it (numbered from 1 while taken); the name given, or empty
 // where there is none (no kept, or none free).
@@ -528,8 +575,12 @@ std::string KeepVisible(int dirFd, const std::string& hidden, const std::string&
 // the picture, which does not come back); so does the old file the
 // exchange swapped out. Changed since by a program of its owner, or where
 // another file holds the name, it is kept under a visible name beside it
-// (kept), never removed. The new file goes wherever it is the one noted.
-// Anything else stays.
+// (kept), never removed. The new file goes wherever it is the one noted,
+// and so does what a process killed while writing it left: a file of the
+// user's under its hidden name with one link and at most its size, once
+// it is known not to be the old one. Anything else stays. The folder is
+// any the hidden names stand in: a card mounted at another path is settled
+// there as at its own.
 void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
   TLook name, made;
   Look(dirFd, n.Name, name);
@@ -550,21 +601,39 @@ void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
       (void)KeepVisible(dirFd, hidden, n.Name, kept);
     }
   };
-  if (!newThere && made.file.fd >= 0 &&
+  // Only once the old bytes were read and noted can the exchange have
+  // swapped the old file out under the new one's name.
+  if (!newThere && made.file.fd >= 0 && n.HashKnown &&
       ((uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n))) {
-    settleOld(n.New, made, false);  // swapped out by the exchange
+    settleOld(n.New, made, false);
     return;
   }
   TLook aside;
   Look(dirFd, n.Aside, aside);
   if (aside.there) settleOld(n.Aside, aside, !n.RenamedIn);
-  if (newThere) (void)::unlinkat(dirFd, n.New.c_str(), 0);
+  if (newThere || (!nameIsMade && HoldsPartOfNew(made, n))) (void)::unlinkat(dirFd, n.New.c_str(), 0);
 }
 
-// Every note of the user's, each settled in its folder and then taken away,
-// with the halves of notes; a note whose folder cannot be reached stays
-// until it can be (a card taken out), for a while.
-void SettleAll(int privFd, const TKeptNameProc& kept) {
+// Whether a hidden name the note gives holds a file in the folder that may
+// be the replacement's own and left to settle: a regular file of the user's
+// or of the old file's owner. A link, a FIFO or another user's file there
+// is none of the replacement's, and stays as it is.
+bool Stands(int dirFd, const TNote& n) {
+  struct stat st {};
+  for (const std::string* name : {&n.New, &n.Aside})
+    if (!name->empty() && ::fstatat(dirFd, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_uid == ::geteuid() || uint64_t(st.st_uid) == n.Owner))
+      return true;
+  return false;
+}
+
+// Every note of the user's, each settled in its folder and in here (a
+// folder opened or turned in, -1 for none) where its hidden names stand
+// there, and taken away once nothing it names is left: where its names
+// stood, or in its very folder (its device and inode as noted). A card
+// taken out, or mounted at another path, keeps it until its names turn up,
+// for a while. The halves of notes go.
+void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
   std::vector<std::string> notes, parts;
   const int listed = ::openat(privFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
@@ -585,8 +654,28 @@ void SettleAll(int privFd, const TKeptNameProc& kept) {
     if (f.fd >= 0 && ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         ReadWhole(f.fd, text) && ParseNote(text, note)) {
       const THandle folder{OpenNotedFolder(note.Folder)};
-      if (folder.fd < 0 && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
-      if (folder.fd >= 0) Settle(folder.fd, note, kept);
+      struct stat at {};
+      struct stat hereAt {};
+      const bool reached = folder.fd >= 0 && ::fstat(folder.fd, &at) == 0;
+      const bool hereToo = here >= 0 && ::fstat(here, &hereAt) == 0 && !(reached && SameFile(at, hereAt));
+      // Its very folder, under its path or moved, where nothing left means
+      // nothing is left; a note of the version before knows it by its path
+      // alone.
+      const auto isItself = [&](const struct stat& f) {
+        return uint64_t(f.st_dev) == note.FolderDevice && uint64_t(f.st_ino) == note.FolderInode;
+      };
+      const bool itself = note.FolderKnown ? (reached && isItself(at)) || (hereToo && isItself(hereAt)) : reached;
+      bool found = false, left = false;
+      const auto settleIn = [&](int dirFd) {
+        if (!Stands(dirFd, note)) return;
+        found = true;
+        Settle(dirFd, note, kept);
+        left = left || Stands(dirFd, note);
+      };
+      if (reached) settleIn(folder.fd);
+      if (hereToo) settleIn(here);
+      const bool done = !left && (found || itself);
+      if (!done && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
     }
     (void)::unlinkat(privFd, name.c_str(), 0);
   }
@@ -596,9 +685,9 @@ void SettleAll(int privFd, const TKeptNameProc& kept) {
 // Takes the user's lock of all replacements: exclusively, once and without
 // waiting, to settle what killed ones left; else, or after that, shared,
 // tried for a second at most. False when it cannot be had.
-bool LockAndSettle(int lockFd, int privFd, const TKeptNameProc& kept, bool settleOnly) {
+bool LockAndSettle(int lockFd, int privFd, const TKeptNameProc& kept, bool settleOnly, int here) {
   if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-    SettleAll(privFd, kept);
+    SettleAll(privFd, kept, here);
     if (settleOnly) return true;
   }
   if (settleOnly) return false;
@@ -773,10 +862,10 @@ int SyncNoIntr(int fd) {
   throw EFOpenError(Format(PlatformText(platformtext::SFOpenError), shown, why));
 }
 
-[[noreturn]] void Fail(const std::string& shown, const std::string& why, bool byAnother = false) {
+[[noreturn]] void Fail(const std::string& shown, const std::string& why, bool byAnother = false, bool heldUp = false) {
   const bool another = byAnother || why == PlatformText(platformtext::SFileReplacedMeanwhile) ||
                        why == PlatformText(platformtext::SFileChangedMeanwhile);
-  throw EFileNotReplaced(Format(PlatformText(platformtext::SFWriteError), shown, why), why, another);
+  throw EFileNotReplaced(Format(PlatformText(platformtext::SFWriteError), shown, why), why, another, heldUp);
 }
 
 // Why a step failed, in words, and the system's own after them.
@@ -877,10 +966,16 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   if (priv.fd < 0) Fail(shown, why);
   const THandle lock{OpenLock(priv.fd)};
   if (lock.fd < 0) Fail(shown, Format(PlatformText(kOwnFolderUnusable), privPath, SysErrorMessage(errno)));
-  if (!LockAndSettle(lock.fd, priv.fd, kept, false)) Fail(shown, PlatformText(kFolderBusy));
+  if (!LockAndSettle(lock.fd, priv.fd, kept, false, dirFd)) Fail(shown, PlatformText(kFolderBusy), false, true);
 
   TNote note;
   note.Folder = folder;
+  struct stat folderAt {};
+  if (::fstat(dirFd, &folderAt) == 0) {
+    note.FolderKnown = true;
+    note.FolderDevice = uint64_t(folderAt.st_dev);
+    note.FolderInode = uint64_t(folderAt.st_ino);
+  }
   note.NewSize = int64_t(size);
   note.NewHash = HashOf(data, size);
   note.Name = base;
@@ -1111,12 +1206,19 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   (void)SyncNoIntr(dirFd);
 }
 
-void ClearReplaceLeftovers(const TKeptNameProc& kept) {
+void ClearReplaceLeftovers(const TKeptNameProc& kept, const std::string& folder) {
   // A look makes nothing of its own: where no replacement ever ran there is
   // no notes' folder, and nothing to settle.
   std::string path, why;
   const THandle priv{OpenNotesFolder(path, why, false)};
   if (priv.fd < 0) return;
   const THandle lock{OpenLock(priv.fd)};
-  if (lock.fd >= 0) (void)LockAndSettle(lock.fd, priv.fd, kept, true);
+  if (lock.fd < 0) return;
+  int here = -1;
+  if (!folder.empty()) {
+    do here = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (here < 0 && errno == EINTR);
+  }
+  const THandle hereCloser{here};
+  (void)LockAndSettle(lock.fd, priv.fd, kept, true, here);
 }

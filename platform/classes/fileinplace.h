@@ -121,18 +121,21 @@ extern TFileReplaceStepDoneHook FileReplaceStepDone;
 
 // Raised by ReplaceFileContents for a file it left as it was, or as another
 // program left it (ByAnotherProgram): the message names the file, Reason()
-// is why, a sentence of its own.
+// is why, a sentence of its own. HeldUp: another replacement of the user's
+// was not done after a second, which a caller may say in its own words.
 class EFileNotReplaced : public EWriteError {
   DX_CLASS(EFileNotReplaced, EWriteError)
 public:
-  EFileNotReplaced(const std::string& message, std::string reason, bool byAnotherProgram)
-      : EWriteError(message), reason_(std::move(reason)), byAnotherProgram_(byAnotherProgram) {}
+  EFileNotReplaced(const std::string& message, std::string reason, bool byAnotherProgram, bool heldUp = false)
+      : EWriteError(message), reason_(std::move(reason)), byAnotherProgram_(byAnotherProgram), heldUp_(heldUp) {}
   const std::string& Reason() const { return reason_; }
   bool ByAnotherProgram() const { return byAnotherProgram_; }
+  bool HeldUp() const { return heldUp_; }
 
 private:
   std::string reason_;
   bool byAnotherProgram_;
+  bool heldUp_;
 };
 
 // A visible name beside name for a file kept there: number 1, 2, ... for
@@ -155,8 +158,9 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // file it may write through its group or an access list would otherwise
 // become its own, and its owner could neither open it nor change its mode),
 // an attribute that the new file cannot be given (an access list above all:
-// without it the file would open to others), another replacement that holds
-// it up for over a second, and a file that another program removed,
+// without it the file would open to others), another replacement of the
+// user's that is not done after a second (HeldUp), and a file that another
+// program removed,
 // replaced or changed meanwhile, which stays as that program left it.
 // Meanwhile is from expected on, where the caller took the version it read
 // (and expectedBytes, the bytes it read then), else from this call's start;
@@ -176,35 +180,45 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // which the reason names. Its write time, which a rename moves on some of
 // them, is set once more.
 //
-// Before it names anything, a replacement notes what it names, its folder's
-// path and what it read (sizes and hashes of the old and the new bytes) in
-// a folder of the user's own that outlasts a restart
-// ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
+// Before it names anything, a replacement notes what it names, its folder
+// (its path, device and inode) and what it read (sizes and hashes of the
+// old and the new bytes) in a folder of the user's own that outlasts a
+// restart ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
 // or home folder of another user, as root run with a user's environment
 // has, is not taken: its own user's home is), and takes the user's one lock
 // there: no other user can hold it up. A process killed meanwhile leaves
 // the old file or the new one under the name, or the old one moved aside
 // with the name free; the next replacement in any folder, or
-// ClearReplaceLeftovers, settles every note of the user's: only a hidden
-// file that a note names and that is still the file noted (by its bytes, as
-// a card mounted again numbers its files anew) is put back or removed; see
-// ClearReplaceLeftovers. The file is a new one afterwards: other hard links
+// ClearReplaceLeftovers, settles every note of the user's, in the note's
+// folder and in the folder replaced in, wherever the note's hidden names
+// stand: only a hidden file that a note names and that is still the file
+// noted (by its bytes, as a card mounted again numbers its files anew) is
+// put back or removed; see ClearReplaceLeftovers. The file is a new one
+// afterwards: other hard links
 // to the old one keep the old bytes, and its birth time is the time of the
 // replacement.
 void ReplaceFileContents(const std::string& fileName, const void* data, size_t size,
                          const TFileVersion* expected = nullptr, const std::string* expectedBytes = nullptr,
                          const TKeptNameProc& kept = nullptr);
 
-// What replacements of the user's that were killed left, in every folder
-// their notes name, settled: an old file moved aside goes back under its
-// name while that is free and the new file never took it; it is removed
-// where the name holds the new file, or where the new file took the name
-// and the user has since removed or renamed it (a picture removed does not
-// come back); an old file changed since, or whose name another file holds,
-// is kept under the visible name kept gives, never removed; the new file
-// is removed. A name no note names is never touched, nor one that holds
-// another file than the note's, a link or no regular file. A note whose
-// folder cannot be reached (a card taken out) waits for it. Never waits:
+// What replacements of the user's that were killed left, settled in every
+// folder their notes name and in folder (one opened; empty for none) where
+// a note's hidden names stand there, as at the note's own: a card mounted
+// at another path since is settled where it is now. An old file moved
+// aside goes back under its name while that is free and the new file never
+// took it; it is removed where the name holds the new file, or where the
+// new file took the name and the user has since removed or renamed it (a
+// picture removed does not come back); an old file changed since, or whose
+// name another file holds, is kept under the visible name kept gives, never
+// removed; the new file is removed, whole or as much of it as was written
+// (a file of the user's with one link and no more than its bytes). Only the
+// hidden names of the form a replacement gives, with the random tags its
+// note has, are touched; a note naming anything else is removed unheeded.
+// A name no note names is never touched, nor one that holds another file
+// than the note's, a link or no regular file. A note goes once nothing it
+// names is left, where its names stood or in its very folder; else (a card
+// taken out, or mounted at another path) it waits for them, for 90 days.
+// The noted names are looked up by name: no folder is listed. Never waits:
 // while a replacement is under way, nothing is done. Makes nothing where no
 // replacement ever ran.
-void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr);
+void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr, const std::string& folder = {});

@@ -2,7 +2,10 @@
 // Ctrl+L on copies in a scratch folder. jpegtran and djpeg (the turn and its
 // pixels), exiftool (the metadata and the MP index) and stat (times, mode,
 // owner) are the independent truth.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -631,47 +634,89 @@ private:
   TValueScope<TFileLinkProc> link_;
 };
 
-// Turns file in a child process on such a file system, which ends right
-// after the old picture was moved aside, the name free.
-void KillAfterMovedAside(const fs::path& file) {
+// Where a turn is killed: while writing the turned file beside the
+// picture, after it moved the picture aside (the name free), or after it
+// renamed the turned file in (the picture still hidden beside it).
+enum class KillAt { Writing, MovedAside, RenamedIn };
+const char* const kKillAt[] = {"while writing", "after the move aside", "after the rename in"};
+
+// Turns file by 90° in a child process on such a file system, which ends
+// at that point.
+void KillTurn(const fs::path& file, KillAt at) {
+  static KillAt killAt;
+  killAt = at;
   testsupport::InChildThatEndsHalfway(42, [&] {
     const AsOnFuse seams;
+    FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+      if (killAt == KillAt::Writing && offset > 0) std::_Exit(42);
+      return FileWritePositioned(handle, data, std::min<size_t>(count, 256), offset);
+    };
     FileReplaceStepDone = [](TFileReplaceStep s) {
-      if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+      if ((s == TFileReplaceStep::MovedAside && killAt == KillAt::MovedAside) ||
+          (s == TFileReplaceStep::RenamedIn && killAt == KillAt::RenamedIn))
+        std::_Exit(42);
     };
     RotateJpegFileLossless(file.string(), 90);
   });
 }
 
-// Where two names cannot be swapped, a turn killed after it moved the old
-// picture aside leaves the name free: the viewer's next start, in that
-// folder or another, or a turn in another folder, puts it back under its
-// name as it was, with nothing beside it.
-TEST_F(RotateTest, AnOldPictureAKilledTurnMovedAsideIsBackAtTheNextStartOrTurn) {
+// Where two names cannot be swapped, a turn killed at each point leaves
+// hidden files beside the picture's name. Its folder then stays where it
+// was or turns up at another path (a card mounted elsewhere). The viewer's
+// next start there, or (where it stayed) in another folder, a turn of
+// another picture there or (where it stayed) in another folder, and a turn
+// of the picture itself, also of the name the killed turn left free, each
+// leave the picture under its name, whole, as it was or as the killed turn
+// made it, and nothing beside it; the turn of the picture turns it once
+// more.
+TEST_F(RotateTest, WhatAKilledTurnLeftIsSettledWhereverItsFolderTurnsUp) {
   const std::string bytes = Jpeg(48, 32), other = Jpeg(32, 48, 5);
-  const fs::path elsewhere = tmp / "elsewhere";
+  const fs::path elsewhere = tmp / "elsewhere", moved = tmp / "moved";
   fs::create_directories(elsewhere);
-  enum class Then { StartHere, StartElsewhere, TurnElsewhere };
-  for (const Then then : {Then::StartHere, Then::StartElsewhere, Then::TurnElsewhere}) {
-    SCOPED_TRACE(int(then));
-    const fs::path moved = Add("moved.jpg", bytes), next = Add("next.jpg", other);
-    WriteFileBytes(elsewhere / "there.jpg", other);
-    KillAfterMovedAside(moved);
-    ASSERT_FALSE(fs::exists(moved));
-    if (then == Then::TurnElsewhere) {
-      ASSERT_TRUE(RotateJpegFileLossless((elsewhere / "there.jpg").string(), 90));
-    } else {
-      Start(then == Then::StartHere ? next : elsewhere / "there.jpg");
+  enum class Then { StartHere, StartElsewhere, TurnHere, TurnElsewhere, TurnItself };
+  const char* const kThen[] = {"the viewer started there", "the viewer started elsewhere",
+                               "another picture there turned", "a picture elsewhere turned",
+                               "the picture turned by its name"};
+  for (const KillAt at : {KillAt::Writing, KillAt::MovedAside, KillAt::RenamedIn}) {
+    for (const bool movedAway : {false, true}) {
+      for (const Then then :
+           {Then::StartHere, Then::StartElsewhere, Then::TurnHere, Then::TurnElsewhere, Then::TurnItself}) {
+        if (movedAway && (then == Then::StartElsewhere || then == Then::TurnElsewhere)) continue;
+        SCOPED_TRACE(std::string("killed ") + kKillAt[int(at)] + (movedAway ? ", the folder at another path" : "") +
+                     ", then " + kThen[int(then)]);
+        fs::remove_all(folder);
+        fs::remove_all(moved);
+        fs::create_directories(folder);
+        KillTurn(Add("killed.jpg", bytes), at);
+        Add("next.jpg", other);
+        WriteFileBytes(elsewhere / "there.jpg", other);
+        if (movedAway) fs::rename(folder, moved);
+        const fs::path dir = movedAway ? moved : folder, file = dir / "killed.jpg";
+        try {
+          switch (then) {
+            case Then::StartHere: Start(dir / "next.jpg"); break;
+            case Then::StartElsewhere: Start(elsewhere / "there.jpg"); break;
+            case Then::TurnHere: EXPECT_TRUE(RotateJpegFileLossless((dir / "next.jpg").string(), 90)); break;
+            case Then::TurnElsewhere:
+              EXPECT_TRUE(RotateJpegFileLossless((elsewhere / "there.jpg").string(), 90));
+              break;
+            case Then::TurnItself: EXPECT_TRUE(RotateJpegFileLossless(file.string(), 90)); break;
+          }
+        } catch (const Exception& e) {
+          ADD_FAILURE() << e.Message();
+        }
+        EXPECT_EQ(Entries(dir), (std::vector<std::string>{"killed.jpg", "next.jpg"}));
+        const int turns = (at == KillAt::RenamedIn ? 1 : 0) + (then == Then::TurnItself ? 1 : 0);
+        const std::string want = turns == 0 ? bytes : JpegtranBytes(bytes, turns == 1 ? "90" : "180");
+        EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(want).pixels);
+        if (then == Then::StartHere) {
+          driver->Key(win::VK_HOME);
+          ExpectShown(file);
+        }
+        if (driver) driver->Close();
+        driver.reset();
+      }
     }
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"moved.jpg", "next.jpg"}));
-    EXPECT_TRUE(ReadFileBytes(moved) == bytes);
-    if (then == Then::StartHere) {
-      driver->Key(win::VK_HOME);
-      ExpectShown(moved);
-    }
-    if (driver) driver->Close();
-    driver.reset();
-    fs::remove(moved);
   }
 }
 
@@ -740,7 +785,7 @@ public:
   FuseCard(const fs::path& dir, bool exfat) : mount_(dir / "card") {
     fs::create_directories(mount_);
     const fs::path image = dir / "card.img";
-    const std::string img = ShellQuote(image.string()), at = ShellQuote(mount_.string());
+    const std::string img = ShellQuote(image.string());
     const char* tools = exfat ? "mkfs.exfat mount.exfat-fuse losetup" : "mkfs.fat fusefat";
     for (const std::string tool : {"fusermount", exfat ? "mount.exfat-fuse" : "fusefat"})
       if (!testsupport::HaveTool(tool)) why_ = std::string(tools) + " are needed (scripts/setup installs them)";
@@ -762,19 +807,23 @@ public:
         return;
       }
     }
-    mount_command_ = (exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " + at : "fusefat -o rw+ " + img + " " + at) +
-                     " >/dev/null 2>&1";
-    if (!testsupport::RunSucceeds(mount_command_)) {
+    mount_command_ = exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " : "fusefat -o rw+ " + img + " ";
+    if (!Mount()) {
       why_ = "the image could not be mounted";
       return;
     }
-    mounted_ = true;
   }
-  // Taken out and put back: the card's files are numbered anew.
-  bool Remount() {
+  // Taken out and put back, at the same mount point or at another one (a
+  // second card of the same label in the first one's place): the card's
+  // files are numbered anew.
+  bool Remount(const fs::path& at = {}) {
     if (!testsupport::RunSucceeds("fusermount -u " + ShellQuote(mount_.string()))) return false;
-    mounted_ = testsupport::RunSucceeds(mount_command_);
-    return mounted_;
+    mounted_ = false;
+    if (!at.empty()) {
+      fs::create_directories(at);
+      mount_ = at;
+    }
+    return Mount();
   }
   ~FuseCard() {
     if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
@@ -786,6 +835,10 @@ public:
   const fs::path& Path() const { return mount_; }
 
 private:
+  bool Mount() {
+    mounted_ = testsupport::RunSucceeds(mount_command_ + ShellQuote(mount_.string()) + " >/dev/null 2>&1");
+    return mounted_;
+  }
   fs::path mount_;
   std::string why_, loop_, mount_command_;
   bool mounted_ = false;
@@ -796,15 +849,26 @@ private:
 // attributes, and on FAT take no new mode, Ctrl+K turns the picture as
 // jpegtran does, keeps its write time as the card holds it, and leaves
 // nothing beside it; the window shows the turned picture, with no message.
-// A turn killed there with the old picture aside, the card then taken out
-// and put back, is settled when the viewer starts: the picture is back
-// under its name as it was, nothing beside it.
+// A turn killed there at each point, the card then taken out and put back
+// at the same mount point or at another one, is settled when the viewer
+// starts there: the picture is under its name, as it was or turned, and
+// nothing is beside it.
 TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
   const std::string bytes = Jpeg(48, 32);
+  struct Row {
+    bool killed;
+    KillAt at;
+    bool elsewhere;  // mounted again at another mount point
+  };
+  std::vector<Row> rows{{false, KillAt::Writing, false}};
+  for (const KillAt at : {KillAt::Writing, KillAt::MovedAside, KillAt::RenamedIn})
+    for (const bool elsewhere : {false, true}) rows.push_back({true, at, elsewhere});
   for (const bool exfat : {true, false}) {
-    for (const bool killed : {false, true}) {
+    for (const Row& r : rows) {
       SCOPED_TRACE(std::string(exfat ? "exFAT through exfat-fuse" : "FAT through fusefat") +
-                   (killed ? ", a turn killed and the card mounted again" : ""));
+                   (r.killed ? std::string(", a turn killed ") + kKillAt[int(r.at)] + ", the card mounted again" +
+                                   (r.elsewhere ? " at another mount point" : "")
+                             : std::string()));
       const testsupport::TempDir dir;
       FuseCard card(dir.Path(), exfat);
       if (!card.Why().empty()) {
@@ -814,22 +878,18 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
       // In a folder, as a camera keeps it: fusefat gives a file renamed there
       // the time of the rename.
       fs::create_directory(card.Path() / "DCIM");
-      const fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
+      fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
       WriteFileBytes(file, bytes);
       AgeFile(file);
       const std::string facts = WrittenFacts(file);
-      if (killed) {
-        testsupport::InChildThatEndsHalfway(42, [&] {
-          FileReplaceStepDone = [](TFileReplaceStep s) {
-            if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
-          };
-          RotateJpegFileLossless(file.string(), 90);
-        });
-        ASSERT_FALSE(fs::exists(file));
-        ASSERT_TRUE(card.Remount());
+      if (r.killed) {
+        KillTurn(file, r.at);
+        ASSERT_TRUE(card.Remount(r.elsewhere ? dir.Path() / "card1" : fs::path()));
+        file = card.Path() / "DCIM" / "DSC00001.JPG";
         Start(file);
         EXPECT_EQ(Boxes(), 0u) << LastBox();
-        EXPECT_TRUE(ReadFileBytes(file) == bytes);
+        const std::string want = r.at == KillAt::RenamedIn ? JpegtranBytes(bytes, "90") : bytes;
+        EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(want).pixels);
       } else {
         Start(file);
         Ctrl('K');
@@ -1482,36 +1542,59 @@ TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
   TValueScope<TFileReplaceStepDoneHook> done(FileReplaceStepDone, [](TFileReplaceStep s) {
     if (s == TFileReplaceStep::MovedAside && !taken.empty()) WriteFileBytes(taken, "theirs");
   });
+  // Why: the file is read-only, another program's file takes the name, or
+  // another turn of the user's holds the user's lock of all turns.
+  enum class Why { ReadOnly, NameTaken, HeldUp };
   const struct {
     const char* lang;
-    bool readOnly;  // else another program's file takes the name
+    Why why;
     const char* said;
     const char* kept;  // the picture as it was, beside it
   } rows[] = {
-      {"en_US.UTF-8", true, "\"%s\" was not turned: the file is read-only. It is left as it was.", nullptr},
-      {"de_DE.UTF-8", true,
+      {"en_US.UTF-8", Why::ReadOnly, "\"%s\" was not turned: the file is read-only. It is left as it was.", nullptr},
+      {"de_DE.UTF-8", Why::ReadOnly,
        "\u201e%s\u201c wurde nicht gedreht: Die Datei ist schreibgesch\u00fctzt. Sie bleibt, wie sie war.", nullptr},
-      {"en_US.UTF-8", false,
+      {"en_US.UTF-8", Why::HeldUp,
+       "\"%s\" was not turned: another turn in this window or in another Duplexion window was not done after a "
+       "second. It is left as it was.",
+       nullptr},
+      {"de_DE.UTF-8", Why::HeldUp,
+       "\u201e%s\u201c wurde nicht gedreht: Eine andere Drehung in diesem oder einem anderen Duplexion-Fenster war "
+       "nach einer Sekunde nicht fertig. Sie bleibt, wie sie war.",
+       nullptr},
+      {"en_US.UTF-8", Why::NameTaken,
        "\"%s\" was not turned. Another program put a file under its name meanwhile; the file as it was is kept beside "
        "it, as \"locked (before turning).jpg\". It is left as the other program left it.",
        "locked (before turning).jpg"},
-      {"de_DE.UTF-8", false,
+      {"de_DE.UTF-8", Why::NameTaken,
        "\u201e%s\u201c wurde nicht gedreht. Ein anderes Programm hat unterdessen eine Datei unter ihrem Namen "
        "abgelegt; die Datei, wie sie war, liegt daneben, als \u201elocked (vor dem Drehen).jpg\u201c. Sie bleibt, wie "
        "das andere Programm sie hinterlassen hat.",
        "locked (vor dem Drehen).jpg"},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(std::string(r.lang) + (r.readOnly ? ", read-only" : ", the name taken"));
+    static const char* const kWhy[] = {", read-only", ", the name taken", ", held up"};
+    SCOPED_TRACE(std::string(r.lang) + kWhy[int(r.why)]);
     const fs::path file = Add("locked.jpg", bytes);
     std::optional<AsOnFuse> seams;
-    if (r.readOnly)
-      fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
-    else
-      seams.emplace();
-    taken = r.readOnly ? fs::path() : file;
+    if (r.why == Why::ReadOnly) fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
+    if (r.why == Why::NameTaken) seams.emplace();
+    taken = r.why == Why::NameTaken ? file : fs::path();
     TScopeExit writable([&] { fs::permissions(file, fs::perms(0644), fs::perm_options::replace); });
     Start(file, r.lang);
+    // Another turn of the user's under way holds the lock, as another
+    // window's would (a lock of its own open file).
+    const fs::path lockFile = tmp / "state" / "duplexion" / "replacements" / "lock";
+    int lock = -1;
+    if (r.why == Why::HeldUp) {
+      fs::create_directories(lockFile.parent_path());
+      lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    }
+    TScopeExit unlock([&] {
+      if (lock >= 0) ::close(lock);
+    });
     Ctrl('K');
     ASSERT_EQ(Boxes(), 1u);
     EXPECT_EQ(LastBox(), Format(r.said, file.string()));

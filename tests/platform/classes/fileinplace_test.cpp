@@ -932,60 +932,86 @@ void Renumber(const fs::path& dir) {
   }
 }
 
-// Where the file system cannot swap, a process killed after each step of the
-// replacement leaves the old file or the new one whole under the name, or
-// the old one moved aside with the name free. The next replacement in any
-// other folder, or a look (ClearReplaceLeftovers, as the viewer's start), puts
-// the old one back and takes away everything the killed one made, also once
-// every file of the folder is a new one (a card mounted again): the name
-// holds one whole file, nothing is beside it, and no note is left.
+// Where the file system cannot swap, a process killed while writing the new
+// file or after each step of the replacement leaves the old file or the new
+// one whole under the name, or the old one moved aside with the name free.
+// The folder then stays where it was or turns up at another path (a card
+// mounted elsewhere), its files made anew or not (mounted again). A look at
+// that folder (the viewer opening it) or a turn in it, and where it stayed
+// also the next replacement in another folder or a look (the viewer's start
+// elsewhere), puts the old one back and takes away everything the killed
+// one made, the half-written new file too: the name holds one whole file,
+// nothing is beside it, and no note is left. Moved, the folder is settled
+// only there: what the viewer does elsewhere first keeps the note.
 TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeavesOneWholeFile) {
   testsupport::TempDir tmp, elsewhere;
-  const fs::path file = tmp / "picture.jpg", other = elsewhere / "other.jpg";
+  const fs::path home = tmp / "card", moved = tmp / "card mounted elsewhere", other = elsewhere / "other.jpg";
   const std::string old(20000, 'o'), now(30000, 'n');
   struct Row {
     const char* name;
-    int step;  // -1: the last look before the old file is moved; else a TFileReplaceStep
+    int step;  // -2: while writing the new file; -1: the last look before the old file is moved; else a step
     bool turned;
   };
   const Row rows[] = {
+      {"while writing the new file", -2, false},
       {"before the old file is moved aside", -1, false},
       {"the old file moved aside, the name free", int(TFileReplaceStep::MovedAside), false},
       {"the new file renamed in", int(TFileReplaceStep::RenamedIn), true},
       {"the old file found as it was read", int(TFileReplaceStep::FoundAsRead), true},
       {"the old file removed", int(TFileReplaceStep::AsideRemoved), true},
   };
+  enum class Then { LookHere, TurnHere, TurnElsewhere, LookElsewhere };
   static int killAt = 0;
   for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
     for (const Row& r : rows) {
       for (const bool renumbered : {false, true}) {
-        for (const bool byTurn : {true, false}) {
-          SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (renumbered ? ", files made anew" : "") +
-                       (byTurn ? ", then a turn elsewhere" : ", then a look"));
-          const AsOn seams(kind);
-          for (const std::string& name : Entries(tmp.Path())) fs::remove(tmp / name);
-          WriteFileBytes(file, old);
-          WriteFileBytes(other, "other");
-          killAt = r.step;
-          testsupport::InChildThatEndsHalfway(42, [&] {
-            FileReplaceStepHook = [] {
-              if (killAt == -1) std::_Exit(42);
-            };
-            FileReplaceStepDone = [](TFileReplaceStep s) {
-              if (int(s) == killAt) std::_Exit(42);
-            };
-            ReplaceFileContents(file.string(), now.data(), now.size());
-          });
-          if (renumbered) Renumber(tmp.Path());
-          if (byTurn) {
-            ReplaceFileContents(other.string(), "turned", 6);
-            EXPECT_EQ(ReadFileBytes(other), "turned");
-          } else {
-            ClearReplaceLeftovers();
+        for (const bool elsewhereNow : {false, true}) {
+          for (const Then then : {Then::LookHere, Then::TurnHere, Then::TurnElsewhere, Then::LookElsewhere}) {
+            if (elsewhereNow && (then == Then::TurnElsewhere || then == Then::LookElsewhere)) continue;
+            static const char* const kThen[] = {"a look at the folder", "a turn in it", "a turn elsewhere",
+                                                "a look elsewhere"};
+            SCOPED_TRACE(std::string(kind.name) + ", killed " + r.name + (renumbered ? ", files made anew" : "") +
+                         (elsewhereNow ? ", the folder at another path" : "") + ", then " + kThen[int(then)]);
+            const AsOn seams(kind);
+            fs::remove_all(Notes());
+            fs::remove_all(home);
+            fs::remove_all(moved);
+            fs::create_directory(home);
+            WriteFileBytes(home / "picture.jpg", old);
+            WriteFileBytes(home / "next.jpg", "next");
+            WriteFileBytes(other, "other");
+            killAt = r.step;
+            testsupport::InChildThatEndsHalfway(42, [&] {
+              FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+                if (killAt == -2 && offset >= 4096) std::_Exit(42);
+                return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
+              };
+              FileReplaceStepHook = [] {
+                if (killAt == -1) std::_Exit(42);
+              };
+              FileReplaceStepDone = [](TFileReplaceStep s) {
+                if (int(s) == killAt) std::_Exit(42);
+              };
+              ReplaceFileContents((home / "picture.jpg").string(), now.data(), now.size());
+            });
+            const fs::path dir = elsewhereNow ? moved : home, file = dir / "picture.jpg";
+            if (elsewhereNow) {
+              fs::rename(home, moved);
+              ClearReplaceLeftovers(nullptr, elsewhere.Path().string());
+              ReplaceFileContents(other.string(), "first", 5);
+            }
+            if (renumbered) Renumber(dir);
+            switch (then) {
+              case Then::LookHere: ClearReplaceLeftovers(nullptr, dir.string()); break;
+              case Then::TurnHere: ReplaceFileContents((dir / "next.jpg").string(), "turned", 6); break;
+              case Then::TurnElsewhere: ReplaceFileContents(other.string(), "turned", 6); break;
+              case Then::LookElsewhere: ClearReplaceLeftovers(); break;
+            }
+            EXPECT_TRUE(ReadFileBytes(file) == (r.turned ? now : old));
+            EXPECT_EQ(ReadFileBytes(dir / "next.jpg"), then == Then::TurnHere ? "turned" : "next");
+            EXPECT_EQ(Entries(dir), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
+            EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
           }
-          EXPECT_TRUE(ReadFileBytes(file) == (r.turned ? now : old));
-          EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"picture.jpg"});
-          EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
         }
       }
     }
@@ -1064,6 +1090,131 @@ TEST(ReplaceFileContents, WhatNoNoteOfTheUsersNamesIsLeftAlone) {
     EXPECT_EQ(ReadFileBytes(tmp / "elsewhere.txt"), "elsewhere");
     fs::remove_all(Notes());
   }
+}
+
+// The one note of the user's: its fields, read and written as a killed
+// replacement left it.
+std::vector<std::string> ReadNote(fs::path& at) {
+  for (const std::string& name : Entries(Notes()))
+    if (name.ends_with(".note")) at = Notes() / name;
+  std::vector<std::string> fields;
+  std::string text = at.empty() ? std::string() : ReadFileBytes(at);
+  for (size_t from = 0;;) {
+    const size_t end = text.find('\0', from);
+    fields.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return fields;
+}
+
+void WriteNote(const fs::path& at, const std::vector<std::string>& fields) {
+  std::string text = fields.front();
+  for (size_t i = 1; i < fields.size(); ++i) text += '\0' + fields[i];
+  WriteFileBytes(at, text);
+}
+
+// Killed with the old file moved aside and the name free, its note then
+// names something other than the hidden files a replacement makes with the
+// note's random tags: the new file itself renamed to a visible name (by its
+// device and inode the very file noted), an empty visible file, the old
+// file under a visible name, hidden names of another ending, tag or stem,
+// ".." for the name; or it is cut short. A look at the folder moves,
+// removes and follows nothing, and the note goes. Where the old file's
+// hidden name holds a link, a FIFO or another user's file instead, only the
+// new file goes.
+TEST(ReplaceFileContents, ANoteNamingAnythingButItsOwnHiddenFilesIsRemovedUnheeded) {
+  enum { kName = 2, kNew = 3, kAside = 4, kNewKnown = 5 };
+  using TForge = std::function<void(const fs::path& dir, std::vector<std::string>& note)>;
+  const auto renameAside = [](const std::string& to) -> TForge {
+    return [to](const fs::path& dir, std::vector<std::string>& note) {
+      const std::string tag = note[kAside].substr(std::string(".picture.jpg.").size(), 8);
+      std::string name = to;
+      if (const size_t at = name.find("TAG"); at != std::string::npos) name.replace(at, 3, tag);
+      fs::rename(dir / note[kAside], dir / name);
+      note[kAside] = name;
+    };
+  };
+  struct Row {
+    const char* name;
+    bool needsRoot, newGoes;
+    TForge forge;
+  } const rows[] = {
+      {"the new file as a visible picture", false, false,
+       [](const fs::path& dir, std::vector<std::string>& note) {
+         fs::rename(dir / note[kNew], dir / "photo.jpg");
+         note[kNew] = "photo.jpg";
+       }},
+      {"an empty visible file as the new one, not yet made", false, false,
+       [](const fs::path& dir, std::vector<std::string>& note) {
+         WriteFileBytes(dir / "empty.txt", "");
+         note[kNew] = "empty.txt";
+         note[kNewKnown] = "0";
+       }},
+      {"the old file under a visible name", false, false, renameAside("photo.jpg")},
+      {"another ending", false, false, renameAside(".picture.jpg.TAG.old")},
+      {"a shorter tag", false, false, renameAside(".picture.jpg.abc.duplexion-old")},
+      {"a tag of other letters", false, false, renameAside(".picture.jpg.ABCDEFGH.duplexion-old")},
+      {"another file's stem", false, false, renameAside(".photo.jpg.TAG.duplexion-old")},
+      {"the note cut short", false, false,
+       [](const fs::path&, std::vector<std::string>& note) { note.resize(note.size() - 1); }},
+      {"the folder above as the name", false, false,
+       [](const fs::path&, std::vector<std::string>& note) { note[kName] = ".."; }},
+      {"a link in the old file's place", false, true,
+       [](const fs::path& dir, std::vector<std::string>& note) {
+         fs::rename(dir / note[kAside], dir / "photo.jpg");
+         fs::create_symlink("photo.jpg", dir / note[kAside]);
+       }},
+      {"a FIFO in the old file's place", false, true,
+       [](const fs::path& dir, std::vector<std::string>& note) {
+         fs::rename(dir / note[kAside], dir / "photo.jpg");
+         ASSERT_EQ(::mkfifo((dir / note[kAside]).c_str(), 0600), 0);
+       }},
+      {"another user's file in the old file's place", true, true,
+       [](const fs::path& dir, std::vector<std::string>& note) {
+         ASSERT_EQ(::chown((dir / note[kAside]).c_str(), 4321, 4321), 0);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needsRoot && ::geteuid() != 0) continue;
+    testsupport::TempDir tmp;
+    fs::remove_all(Notes());
+    const fs::path file = tmp / "picture.jpg";
+    const std::string old(20000, 'o'), now(30000, 'n');
+    WriteFileBytes(file, old);
+    {
+      const AsOn seams(kFuseLike);
+      testsupport::InChildThatEndsHalfway(42, [&] {
+        FileReplaceStepDone = [](TFileReplaceStep s) {
+          if (s == TFileReplaceStep::MovedAside) std::_Exit(42);
+        };
+        ReplaceFileContents(file.string(), now.data(), now.size());
+      });
+    }
+    fs::path at;
+    std::vector<std::string> note = ReadNote(at);
+    ASSERT_FALSE(at.empty()) << "no note of the killed replacement";
+    ASSERT_GT(note.size(), size_t(kNewKnown));
+    const std::string made = note[kNew];
+    r.forge(tmp.Path(), note);
+    WriteNote(at, note);
+    std::vector<std::string> left = Entries(tmp.Path());
+    if (r.newGoes) left.erase(std::find(left.begin(), left.end(), made));
+    std::vector<std::string> bytes;
+    for (const std::string& name : left)
+      if (fs::is_regular_file(fs::symlink_status(tmp / name))) bytes.push_back(ReadFileBytes(tmp / name));
+
+    ClearReplaceLeftovers(KeptName, tmp.Path().string());
+
+    EXPECT_EQ(Entries(tmp.Path()), left);
+    std::vector<std::string> bytesNow;
+    for (const std::string& name : left)
+      if (fs::is_regular_file(fs::symlink_status(tmp / name))) bytesNow.push_back(ReadFileBytes(tmp / name));
+    EXPECT_TRUE(bytesNow == bytes) << "a file's bytes changed";
+    EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+  }
+  fs::remove_all(Notes());
 }
 
 // A look at a folder (the viewer lists one at every start) makes nothing
@@ -1234,8 +1385,10 @@ TEST(ReplaceFileContents, ALockHeldByAnotherProcessHoldsNoReplacementUp) {
       EXPECT_EQ(ReadFileBytes(file), "second");
     } catch (const EFileNotReplaced& e) {
       EXPECT_TRUE(ours) << e.Message();
-      EXPECT_EQ(e.Message(),
-                "Cannot write file \"" + file.string() + "\". Another replacement held it up for over a second.");
+      EXPECT_TRUE(e.HeldUp());
+      EXPECT_EQ(e.Message(), "Cannot write file \"" + file.string() +
+                                 "\". Another replacement of this user's files, by this program or another window of "
+                                 "it, was not done after a second.");
       EXPECT_EQ(ReadFileBytes(file), "first");
     }
     // Returned while the holder still holds it.
