@@ -1,7 +1,8 @@
 // GIF streams: the reader for the parameters alone and for the pixels of the
 // first frame and of frame 2, with and without the mask and the native pixel
-// formats (the input's last byte picks). The pixel limit is lowered so that
-// both sides of the gate stay within reach of small inputs.
+// formats (the input's last byte picks); then the component's load of frame 2,
+// which composes frames 0 to 2 on the logical screen. The pixel limit is
+// lowered so that both sides of the gate stay within reach of small inputs.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "imaging/formats/giffilter.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/vovideriocomp.h"
 #include "platform/gdi/imagegate.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,5 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t frames = 0;
     ReadGIFStream(stream, bitmap, frames, params, progress, pass == 0, mask, (options & 2) != 0);
   }
+  stream.SetPosition(0);
+  TIEBitmap composed;
+  std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&composed);
+  io->Params().SetImageIndex(2);
+  io->Params().NativePixelFormat = options & 1;
+  io->LoadFromStreamGIF(stream);
   return 0;
 }

@@ -97,6 +97,8 @@ public:
 
   // Frames counted; the abort flag tells failure.
   int32_t Run();
+  // The most pixels a canvas for the frames may have (after Run).
+  int64_t ScreenPixels();
 
 private:
   bool ReadHeader();
@@ -116,6 +118,10 @@ private:
   bool noMask_;
   int64_t streamSize_ = 0;
   int32_t target_ = 0;
+  int32_t count_ = 0;
+  // LZW data bytes of the frames skipped; the decoded frame's start, -1 before.
+  int64_t skippedData_ = 0;
+  int64_t targetData_ = -1;
   int32_t globalSizeBits_ = 0;
   std::vector<TRGB> globalTable_;
   std::vector<TRGB> table_;  // the target frame's table in use
@@ -185,6 +191,7 @@ int32_t TGifReader::Run() {
       break;
     }
   }
+  count_ = count;
   p_.SetImageCount(count);
   // A load that found no frame to decode has failed; a parameters-only read still counts the frames.
   if (!preview_ && count <= target_)
@@ -204,7 +211,7 @@ bool TGifReader::ReadImage(int32_t count) {
   }
   if (!isTarget) {
     stream_.Seek(1, soCurrent);
-    SkipSubBlocks(stream_, streamSize_);
+    skippedData_ += SkipSubBlocks(stream_, streamSize_);
     return true;
   }
   Report(progress_, 30);
@@ -235,7 +242,7 @@ bool TGifReader::ReadImage(int32_t count) {
   p_.ColorMap = table_;
   if (preview_) {
     stream_.Seek(1, soCurrent);
-    SkipSubBlocks(stream_, streamSize_);
+    skippedData_ += SkipSubBlocks(stream_, streamSize_);
     return true;
   }
   return DecodeTarget(width, height, interlaced);
@@ -243,6 +250,7 @@ bool TGifReader::ReadImage(int32_t count) {
 
 bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   const int64_t dataStart = stream_.Position();
+  targetData_ = dataStart;
   const int64_t pixels = int64_t(width) * height;
   int64_t plausible = pixels;
   if (pixels > std::min(win::ImagePixelLimit(), kPixelsOnHeaderWord)) {
@@ -327,6 +335,20 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   return true;
 }
 
+int64_t TGifReader::ScreenPixels() {
+  const int64_t free = std::min(win::ImagePixelLimit(), kPixelsOnHeaderWord);
+  int64_t data = skippedData_;
+  // A still picture is shown without a canvas: its frame's data were
+  // decoded, and need no second walk.
+  if (count_ >= 2 && targetData_ >= 0) {
+    const int64_t end = stream_.Position();
+    stream_.SetPosition(targetData_ + 1);
+    data += SkipSubBlocks(stream_, streamSize_);
+    stream_.SetPosition(end);
+  }
+  return std::max(free, win::SaturatingProduct(data, kPixelsPerDataByte));
+}
+
 bool TGifReader::StartPixels(int32_t width, int32_t height) {
   const int32_t count = int32_t(table_.size());
   bilevel_ = count == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
@@ -391,8 +413,11 @@ void TGifReader::StoreRow(int32_t y, const uint8_t* src, int32_t width) {
 }  // namespace
 
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
-                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask) {
-  frameCount = TGifReader(stream, bitmap, params, progress, preview, mask, noMask).Run();
+                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask,
+                   int64_t* screenPixels) {
+  TGifReader reader(stream, bitmap, params, progress, preview, mask, noMask);
+  frameCount = reader.Run();
+  if (screenPixels) *screenPixels = reader.ScreenPixels();
 }
 
 namespace {

@@ -21,8 +21,13 @@ struct TIECodecProgress;
 // noMask; a frame without transparent pixels leaves mask null. Bad data sets
 // the abort flag and the progress record's reason; raises nothing for it. A
 // load that decodes nothing (no such frame, a frame 0 pixels wide or high) fails.
+// screenPixels, when given, receives the most pixels a canvas for the file's
+// frames may have: 2048 x 2048 (or the pixel limit, when lower) on the
+// header's word, more only as far as the LZW data of all its frames could
+// paint them, at the rate that bounds a frame by its own data.
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
-                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask);
+                   TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask,
+                   int64_t* screenPixels = nullptr);
 
 // Writes the bitmap as a one-frame GIF at BitsPerSample bits per pixel, with a
 // global table, a graphic control extension and a comment extension: GIF89a,

@@ -161,7 +161,7 @@ void ReadGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
                     TIEProgressRecord& progress, TIECodecCall& call) {
   std::unique_ptr<TIEMask> mask;
   const bool aborted = RunCodec(progress, [&](TIECodecProgress& c) {
-    ReadGIFStream(stream, bitmap, call.PageCount, params, c, preview, mask, preview);
+    ReadGIFStream(stream, bitmap, call.PageCount, params, c, preview, mask, preview, &call.GIFScreenPixels);
   });
   if (!preview && !aborted) call.MaskOut = std::move(mask);
 }

@@ -69,6 +69,8 @@ struct TIECodecCall {
   // ---- out (reader) ----
   std::unique_ptr<TIEMask> MaskOut;  // a transparency mask for the alpha channel
   int32_t PageCount = 0;             // TIFF: pages of the file
+  // GIF: the most pixels the canvas its frames are composed on may have.
+  int64_t GIFScreenPixels = 0;
 };
 
 // preview: only the parameters (the parameters-only reads use it).

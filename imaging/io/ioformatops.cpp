@@ -17,7 +17,6 @@
 #include "imaging/io/ieioset.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
-#include "platform/gdi/imagegate.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -504,10 +503,6 @@ void TVovidErIO::LoadFromStreamRawBitmap(TStream& stream) {
 
 namespace {
 
-// A frame's pixels come from its LZW data, at most this many per byte; the
-// canvas is held to what the file's bytes could paint, like every frame.
-constexpr int64_t kGIFPixelsPerByte = 4096 * 8 / 3 + 1;
-
 // The part of a frame's rectangle that lies on the canvas; false when none does.
 bool ClipToCanvas(TIEBitmap& canvas, int32_t x, int32_t y, int32_t w, int32_t h, TRect& r) {
   r = TRect{std::max(x, 0), std::max(y, 0), std::min(x + w, canvas.GetWidth()), std::min(y + h, canvas.GetHeight())};
@@ -623,7 +618,6 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
   silent.fOnAbortReason = progress.fOnAbortReason;
   target_->RemoveAlphaChannel(false, kWhite);
   const int64_t start = stream.Position();
-  const int64_t plausible = win::SaturatingProduct(stream.Size() - start, kGIFPixelsPerByte);
   TIEBitmap canvas;
   canvas.SetLocation(ieMemory);
   int32_t previousDisposal = 0, prevX = 0, prevY = 0, prevW = 0, prevH = 0;
@@ -658,9 +652,12 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
         underPrevious.Restore(canvas);
       }
       const int32_t cw = std::max(w, canvas.GetWidth()), ch = std::max(h, canvas.GetHeight());
-      if (!win::ImagePixelsAllowed(cw, ch, plausible)) {
-        FailWith("GIF: a logical screen of " + std::to_string(cw) + "x" + std::to_string(ch) +
-                 " pixels, more than the file's bytes could ever paint");
+      // The reader weighs the canvas by the data of all the frames as it weighs
+      // a frame by its own: a huge screen over a few tiny frames is refused
+      // before it costs anything.
+      if (int64_t(cw) * ch > call.GIFScreenPixels) {
+        FailWith("the GIF animation's screen of " + std::to_string(cw) + " x " + std::to_string(ch) +
+                 " pixels is larger than its frames' data could describe");
         break;
       }
       if (canvas.IsEmpty()) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iestreams.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/support/gifbytes.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
@@ -292,6 +294,103 @@ TEST_F(GifOps, HugeLogicalScreenIsRefused) {
   io->LoadFromFileGIF((dir_ / "huge.gif").string());
   EXPECT_TRUE(io->Aborting());
   EXPECT_EQ(finishes_, 1);
+}
+
+// A canvas past 2048 x 2048 pixels, the logical screen with every frame placed
+// on it, is paid by the LZW data of all the frames at 2731 pixels a byte, the
+// most a byte of LZW codes can describe. A screen the frames cannot pay for is
+// refused before anything of its size is made; a still picture needs no
+// canvas, and one that is paid is composed as any other.
+TEST_F(GifOps, ALogicalScreenIsPaidByItsFramesData) {
+  using giftest::Frame;
+  const std::vector<uint8_t> palette{200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5};
+  std::vector<int> noise(64 * 64);
+  uint32_t seed = 7;
+  for (int& i : noise) i = int((seed = seed * 1103515245u + 12345u) >> 16) % 4;
+  auto tiny = [](int x, int y) { return Frame{.x = x, .y = y, .pixels = {1}}; };
+  auto noisyAt = [&](int x, int y) {
+    return Frame{.x = x, .y = y, .w = 64, .h = 64, .data = giftest::Uncompressed(2, noise)};
+  };
+  auto line = [](int w, int h) { return Frame{.w = w, .h = h, .pixels = std::vector<int>(size_t(w) * h, 2)}; };
+  // The pixels the frames' data pay for: the bytes inside their sub-blocks,
+  // without the length bytes, at 2731 a byte.
+  auto paidBy = [](const std::vector<Frame>& frames) {
+    int64_t bytes = 0;
+    for (const Frame& f : frames) {
+      const giftest::Bytes data = f.data.empty() ? giftest::Uncompressed(2, f.pixels) : f.data;
+      for (size_t at = 1; data[at] != 0; at += data[at] + 1u) bytes += data[at];
+    }
+    return bytes * 2731;
+  };
+  // A noisy frame and a tiny one in the far corner of a screen 4096 wide, as
+  // high as their data pay for, and one row higher.
+  const int paidHeight = int(paidBy({noisyAt(0, 0), tiny(0, 0)}) / 4096);
+  ASSERT_GT(int64_t(4096) * paidHeight, int64_t(2048) * 2048);
+  auto paying = [&](int h) { return std::vector<Frame>{noisyAt(0, 0), tiny(4095, h - 1)}; };
+  struct Case {
+    const char* name;
+    int w, h;  // the screen
+    std::vector<Frame> frames;
+    std::string refused;  // the canvas refused, or empty
+  };
+  const std::vector<Case> cases = {
+      {"one 1 x 1 frame on an 11585 x 11585 screen", 11585, 11585, {tiny(0, 0)}, ""},
+      {"two 1 x 1 frames on an 11585 x 11585 screen", 11585, 11585, {tiny(0, 0), tiny(0, 0)}, "11585 x 11585"},
+      {"three 1 x 1 frames on a 2049 x 2048 screen", 2049, 2048, {tiny(0, 0), tiny(5, 5), tiny(9, 9)}, "2049 x 2048"},
+      {"two 1 x 1 frames on a 2048 x 2048 screen", 2048, 2048, {tiny(0, 0), tiny(2047, 2047)}, ""},
+      {"a 4000 x 1 and a 1 x 4000 frame on a 1 x 1 screen", 1, 1, {line(4000, 1), line(1, 4000)}, "4000 x 4000"},
+      {"a noisy frame and a tiny one on the screen their data pay for", 4096, paidHeight, paying(paidHeight), ""},
+      {"the same frames on a screen one row higher", 4096, paidHeight + 1, paying(paidHeight + 1),
+       "4096 x " + std::to_string(paidHeight + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const giftest::Bytes bytes = giftest::Gif(c.w, c.h, palette, c.frames);
+    auto io = MakeIO();
+    io->Params().SetImageIndex(int32_t(c.frames.size()) - 1);
+    TIEMemStream s(bytes.data(), int64_t(bytes.size()));
+    finishes_ = 0;
+    ASSERT_TRUE(ResetPeakResidentMemory());
+    const uint64_t before = PeakResidentMemory();
+    EXPECT_EQ(io->LoadFromStreamGIF(s), int(c.frames.size()));
+    const uint64_t grown = PeakResidentMemory() - before;
+    EXPECT_EQ(finishes_, 1);
+    if (!c.refused.empty()) {
+      ASSERT_TRUE(io->Aborting());
+      EXPECT_EQ(io->AbortMessage(), "the GIF animation's screen of " + c.refused +
+                                        " pixels is larger than its frames' data could describe");
+      EXPECT_LT(grown, uint64_t(32) << 20) << "a canvas was made";
+      continue;
+    }
+    ASSERT_FALSE(io->Aborting()) << io->AbortMessage();
+    if (c.frames.size() == 1) {
+      // A still picture is its frame at its own size.
+      EXPECT_EQ(target_.GetWidth(), 1);
+      EXPECT_EQ(target_.GetHeight(), 1);
+      EXPECT_LT(grown, uint64_t(32) << 20) << "a canvas was made";
+      continue;
+    }
+    ASSERT_EQ(target_.GetWidth(), c.w);
+    ASSERT_EQ(target_.GetHeight(), c.h);
+    // Each frame's pixels where it was placed, the screen elsewhere transparent.
+    std::vector<int8_t> drawn(size_t(c.w) * c.h, -1);
+    for (const Frame& f : c.frames) {
+      const std::vector<int>& pixels = f.data.empty() ? f.pixels : noise;
+      for (int y = 0; y < f.h; ++y)
+        for (int x = 0; x < f.w; ++x) drawn[size_t(f.y + y) * c.w + f.x + x] = int8_t(pixels[size_t(y * f.w + x)]);
+    }
+    for (int y = 0; y < c.h; ++y) {
+      const auto* alpha = static_cast<const uint8_t*>(target_.GetAlphaChannel()->GetScanline(y));
+      const auto* rgb = static_cast<const TRGB*>(target_.GetScanline(y));
+      for (int x = 0; x < c.w; ++x) {
+        const int index = drawn[size_t(y) * c.w + x];
+        if (alpha[x] != (index < 0 ? 0 : 255)) FAIL() << "alpha " << int(alpha[x]) << " at " << x << "," << y;
+        if (index < 0) continue;
+        const uint8_t* e = &palette[size_t(index) * 3];
+        if (rgb[x].r != e[0] || rgb[x].g != e[1] || rgb[x].b != e[2]) FAIL() << "colour at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(GifOps, SavedFileLoadsBack) {
