@@ -1048,8 +1048,10 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
     z.next_in = nullptr;
     z.avail_in = 0;
     bool ended = false, drained = false;
-    // Inflates into z's output until it is full or the data end; the damage, or empty when none.
-    auto inflate = [&]() -> std::string {
+    // Inflates into z's output until it is full or the data end: 0, ISA-L's
+    // refusal, or kCut when the data end before the stream does.
+    constexpr int kCut = 1;
+    auto inflate = [&]() -> int {
       while (z.avail_out > 0 && !ended) {
         if (z.avail_in == 0 && !drained) {
           const uint8_t* at = nullptr;
@@ -1060,24 +1062,22 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
         }
         const uint32_t in = z.avail_in, out = z.avail_out;
         const int result = isal_inflate(&z);
-        if (result < 0) return IsalRefusal(result);
+        if (result < 0) return result;
         ended = z.block_state == ISAL_BLOCK_FINISH;
-        // No step with all the data given: they end before the stream does.
-        if (!ended && z.avail_in == in && z.avail_out == out) return "cut";
+        // No step with all the data given.
+        if (!ended && z.avail_in == in && z.avail_out == out) return kCut;
       }
-      return {};
+      return 0;
     };
     for (int32_t r = 0; r < rows;) {
       const int32_t n = int32_t(std::min<int64_t>(bandRows, rows - r));
       z.next_out = scratch.data();
       z.avail_out = uint32_t(n * rowBytes);
-      const std::string damage = inflate();
-      if (damage == "cut" || (damage.empty() && z.avail_out > 0)) {
-        BlockDamaged(p, damage == "cut" ? "the Deflate data are cut short" : "the Deflate data end before the rows do");
-        return TInflated::Done;
-      }
-      if (!damage.empty()) {
-        BlockDamaged(p, damage);
+      const int result = inflate();
+      if (result != 0 || z.avail_out > 0) {
+        BlockDamaged(p, result == kCut ? "the Deflate data are cut short"
+                        : result < 0   ? IsalRefusal(result)
+                                       : "the Deflate data end before the rows do");
         return TInflated::Done;
       }
       for (int32_t i = 0; i < n; ++i, ++r) {
@@ -1092,11 +1092,11 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
     uint8_t spare = 0;
     z.next_out = &spare;
     z.avail_out = 1;
-    const std::string damage = inflate();
-    if (damage == "cut")
+    const int result = inflate();
+    if (result == kCut)
       BlockDamaged(p, "the Deflate data are cut short after the rows (no end or data check)");
-    else if (!damage.empty())
-      BlockDamaged(p, damage);
+    else if (result < 0)
+      BlockDamaged(p, IsalRefusal(result));
     return TInflated::Done;
   }
   if (source.stream) return TInflated::NotTaken;
