@@ -5,9 +5,9 @@
 // a stream that is not in memory, as a file is), so that plain TIFF files,
 // which end in a zero byte, are read the ordinary way. Past 4 Mpixels a page
 // must have data that can fill it, as under a tighter pixel limit.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
