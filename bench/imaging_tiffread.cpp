@@ -14,6 +14,10 @@
 // the thread's processor time (page faults included), which other work on a
 // shared machine sways far less: "cpu 4MP ms", "cpu 16MP ms", "cpu ratio
 // 4MP", "cpu ratio 16MP" and "cpu 16/4".
+//
+// TIFFFile loads a 6000 x 4000 RGB page of noise in one Deflate strip (about
+// 70 MB, written once to the temporary folder and kept there) from the file:
+// "load ms" and "first row ms" (to the first progress report), medians.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -42,6 +46,7 @@
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
 
 namespace {
 
@@ -281,6 +286,68 @@ void BM_TIFFStop(benchmark::State& state) {
   state.counters["stop ms"] = Median(after);
 }
 
+// The page of TIFFFile, made on first use and kept for later runs.
+std::string NoisePageFile() {
+  constexpr uint32_t w = 6000, h = 4000;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "duplexion-bench-6000x4000-deflate.tif";
+  if (std::filesystem::exists(path)) return path.string();
+  const std::filesystem::path part = path.string() + ".part";
+  TIFF* tif = TIFFOpen(part.c_str(), "w");
+  if (!tif) std::abort();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  uint32_t seed = 1;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint8_t& b : row) {
+      seed = seed * 1664525u + 1013904223u;
+      b = uint8_t(seed >> 24);
+    }
+    if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) std::abort();
+  }
+  TIFFClose(tif);
+  std::filesystem::rename(part, path);
+  return path.string();
+}
+
+void BM_TIFFFile(benchmark::State& state) {
+  StartLibrary();
+  const std::string path = NoisePageFile();
+  std::vector<double> load, first;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    double firstMs = -1;
+    {
+      TFileStream stream(path, fmOpenRead);
+      TIEBitmap bitmap;
+      TIOParamsVals params;
+      std::atomic<bool> aborting{false};
+      TIECodecProgress progress;
+      progress.Aborting = &aborting;
+      progress.OnProgress = [&](TObject*, int32_t) {
+        if (firstMs < 0) firstMs = Ms(std::chrono::steady_clock::now() - t0);
+      };
+      int32_t pages = 0;
+      TIEMask* mask = nullptr;
+      ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
+      delete mask;
+      if (aborting || bitmap.GetWidth() != 6000 || bitmap.GetHeight() != 4000) std::abort();
+      benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    }
+    load.push_back(Ms(std::chrono::steady_clock::now() - t0));
+    first.push_back(firstMs);
+  }
+  state.counters["load ms"] = Median(load);
+  state.counters["first row ms"] = Median(first);
+}
+
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictor, kDeflate, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
@@ -289,5 +356,6 @@ BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictor, kLZW, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictorOneStrip, kLZW, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TIFFStop)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_TIFFFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

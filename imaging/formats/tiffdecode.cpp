@@ -1,11 +1,13 @@
 // Strip and tile decoding of a TIFF page (TIFF 6.0, sections 3-9 and 15-22),
 // and the sample layouts that turn decoded rows into pixels.
 //
-// Every block (strip or tile) is read into memory and decoded row by row;
-// nothing reads outside the block, and a block that runs short leaves its
-// remaining rows zero. The gate in front of the page (TIFFCheckPageData)
-// guarantees that every block lies inside the stream and that the page's
-// size is one its data can fill.
+// Every block (strip or tile) is read into memory and decoded row by row,
+// except a large Deflate strip of a stream not in memory, which is read in
+// pieces as it is inflated. Nothing reads outside the block. A block whose
+// data do not decode whole (damaged, failing their data check, ending before
+// its rows) fails the load with its reason, as libtiff refuses it. The gate
+// in front of the page (TIFFCheckPageData) guarantees that every block lies
+// inside the stream and that the page's size is one its data can fill.
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
@@ -27,6 +29,7 @@
 #include "imaging/core/iezlib.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/iemarkers.h"
@@ -133,6 +136,8 @@ constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
 // A deflate block of more rows than this is inflated a band of about this
 // many bytes at a time, and the caller's flag is seen between its rows.
 constexpr int64_t kInflateBandBytes = int64_t(1) << 18;
+// Such a block of a stream not in memory is read in pieces of this size.
+constexpr int64_t kReadPieceBytes = int64_t(1) << 16;
 
 // The most bytes a row of width pixels takes in any of its decoding steps
 // (sub-byte samples are unpacked to one byte each).
@@ -219,7 +224,24 @@ struct TPage {
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> deflater{nullptr,
                                                                                        libdeflate_free_decompressor};
   std::unique_ptr<inflate_state> isal{};
+  // The block being decoded, as a failure names it ("strip 3 of 10").
+  std::string blockName{};
+  // The piece of a block read from the stream as it is inflated.
+  std::unique_ptr<uint8_t[]> piece{};
 };
+
+// A block that does not decode whole fails the page, naming the block.
+void BlockDamaged(TPage& p, const std::string& why) { p.progress.Abort("TIFF: " + p.blockName + ": " + why); }
+
+std::string BlockName(const char* kind, int64_t index, int64_t count) {
+  return std::string(kind) + " " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+const uint8_t* MemoryOf(TStream& stream) {
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&stream); memory && memory->Memory())
+    return static_cast<const uint8_t*>(memory->Memory());
+  return nullptr;
+}
 
 // The bytes of a block: where they lie when the stream is in memory,
 // otherwise read into the page's buffer. Null when the block lies outside.
@@ -230,12 +252,45 @@ const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
     return nullptr;
   }
   count = std::min(count, size - pos);
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&p.stream); memory && memory->Memory())
-    return static_cast<const uint8_t*>(memory->Memory()) + pos;
+  if (const uint8_t* memory = MemoryOf(p.stream)) return memory + pos;
   if (p.block.size() < size_t(count)) p.block.resize(size_t(count));
   count = ReadAt(p.stream, pos, p.block.data(), count);
   return p.block.data();
 }
+
+// A block's bytes handed out piece by piece: the whole block at once when it
+// is in memory, else read from the stream a piece at a time as they are
+// asked for, so that a large block needs neither a copy of its size nor a
+// wait for all of it before its first row.
+struct TBlockSource {
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  TStream* stream = nullptr;  // set: read from pos, size bytes, into piece
+  int64_t pos = 0;
+  uint8_t* piece = nullptr;
+
+  // The next piece; false once the block has none left.
+  bool Next(const uint8_t*& at, uint32_t& n) {
+    if (size <= 0) return false;
+    if (!stream) {
+      at = data;
+      n = uint32_t(std::min<int64_t>(size, UINT32_MAX));
+      data += n;
+      size -= n;
+      return true;
+    }
+    const int64_t got = ReadAt(*stream, pos, piece, std::min(size, kReadPieceBytes));
+    if (got <= 0) {
+      size = 0;
+      return false;
+    }
+    pos += got;
+    size -= got;
+    at = piece;
+    n = uint32_t(got);
+    return true;
+  }
+};
 
 // Bytes of one stored row of width pixels (one plane's with planar data).
 int64_t SourceRowBytes(const TPage& p, int64_t width, bool plane) {
@@ -547,9 +602,10 @@ struct TRowState {
   bool inflateEnded = false;
   std::vector<uint8_t> row;
   // Rows past what the block's bytes can give at their compression's best
-  // ratio are blank without being decoded; blank: row holds such a row.
+  // ratio fail without being decoded.
   int64_t reachableRows = INT64_MAX;
-  bool blank = false;
+  // Why the block does not decode whole, once a row has failed.
+  std::string damage;
 
   TRowState() = default;
   TRowState(const TRowState&) = delete;
@@ -573,7 +629,7 @@ void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowByt
   st.pos = 0;
   st.bitPos = 0;
   st.inflateEnded = false;
-  st.blank = false;
+  st.damage.clear();
   const int64_t rate = RateOf(compression).bytesPerByte;
   st.reachableRows = rate && rowBytes > 0 ? win::SaturatingProduct(size, rate) / rowBytes + 1 : INT64_MAX;
   st.reference.Clear();
@@ -584,55 +640,84 @@ void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowByt
   if (st.row.size() != room) st.row.assign(room, 0);
 }
 
-// Inflates the block's next row into row; what a broken or short stream
-// cannot give is zero, and so is every row after it.
-void InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
-  int64_t have = 0;
-  z_stream& z = st.z;
-  if (!st.inflating && !st.inflateEnded) {
-    st.zReady = st.zReady ? inflateReset(&z) == Z_OK : inflateInit(&z) == Z_OK;
-    st.inflating = st.zReady && st.data && st.size > 0;
-    st.inflateEnded = !st.inflating;
-    z.next_in = const_cast<Bytef*>(st.data);
-    z.avail_in = uInt(std::min<int64_t>(std::max<int64_t>(st.size, 0), UINT32_MAX));
-  }
-  if (!st.inflateEnded) {
-    z.next_out = row;
-    z.avail_out = uInt(rowBytes);
-    // Anything but progress (the end, damage, no more input) ends the block's data.
-    while (z.avail_out > 0)
-      if (inflate(&z, Z_NO_FLUSH) != Z_OK) {
-        st.inflateEnded = true;
-        break;
-      }
-    have = rowBytes - int64_t(z.avail_out);
-  }
-  std::memset(row + have, 0, size_t(rowBytes - have));
+bool Damage(TRowState& st, std::string why) {
+  st.damage = std::move(why);
+  return false;
 }
+
+// zlib's word for data it refuses.
+std::string InflateRefusal(const z_stream& z, int result) {
+  if (result == Z_NEED_DICT) return "the Deflate data need a preset dictionary";
+  return std::string("the Deflate data do not inflate (") + (z.msg ? z.msg : "zlib error " + std::to_string(result)) +
+         ")";
+}
+
+// Inflates the block's next row into row; false, with the damage said, when
+// the data are refused or end before the row does.
+bool InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
+  z_stream& z = st.z;
+  if (!st.inflating) {
+    st.zReady = st.zReady ? inflateReset(&z) == Z_OK : inflateInit(&z) == Z_OK;
+    if (!st.zReady) return Damage(st, "no memory to inflate the Deflate data");
+    st.inflating = true;
+    st.inflateEnded = false;
+    z.next_in = const_cast<Bytef*>(st.data);
+    z.avail_in = uInt(std::min<int64_t>(st.data ? std::max<int64_t>(st.size, 0) : 0, UINT32_MAX));
+  }
+  z.next_out = row;
+  z.avail_out = uInt(rowBytes);
+  while (z.avail_out > 0) {
+    if (st.inflateEnded) return Damage(st, "the Deflate data end before the rows do");
+    const int result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      st.inflateEnded = true;
+    } else if (result == Z_BUF_ERROR) {
+      return Damage(st, "the Deflate data are cut short");
+    } else if (result != Z_OK) {
+      return Damage(st, InflateRefusal(z, result));
+    }
+  }
+  return true;
+}
+
+// After the block's last row: data that reach their end there must end
+// whole, with their data check; data that go on past the rows are not looked
+// at further. libtiff judges a block the same way.
+bool EndInflate(TRowState& st) {
+  if (!st.inflating || st.inflateEnded) return true;
+  z_stream& z = st.z;
+  uint8_t spare = 0;
+  z.next_out = &spare;
+  z.avail_out = 1;
+  for (;;) {
+    const int result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_STREAM_END || (result == Z_OK && z.avail_out == 0)) return true;
+    if (result == Z_BUF_ERROR) return Damage(st, "the Deflate data are cut short after the rows (no end or data check)");
+    if (result != Z_OK) return Damage(st, InflateRefusal(z, result));
+  }
+}
+
+// What a block still owes once its rows are decoded.
+bool EndBlock(TRowState& st, const TTIFFVars& v) { return !IsDeflate(v.Compression) || EndInflate(st); }
 
 // Undoes the compression of one row of rowBytes bytes (width pixels) into
 // st.row, then fixes byte order, unpacks sub-byte samples and scales grey.
-// False only when the LZW decoder fails. Given decoded, an 8-bit LZW row is
-// left where the decoder holds it, *decoded (read only, valid until the next
-// row), rather than copied into st.row.
+// False, with st.damage said, when the block's data cannot give the row
+// whole (the fax codes excepted, which do not tell). Given decoded, an 8-bit
+// LZW row is left where the decoder holds it, *decoded (read only, valid
+// until the next row), rather than copied into st.row.
 bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t width, int64_t rowBytes,
                    int64_t samples, const uint8_t** decoded = nullptr) {
   uint8_t* row = st.row.data();
-  if (rowIndex >= st.reachableRows) {
-    // Every step below turns a row of zeros into zeros.
-    if (!st.blank) std::fill(st.row.begin(), st.row.end(), uint8_t(0));
-    st.blank = true;
-    return true;
-  }
+  if (rowIndex >= st.reachableRows) return Damage(st, "the data are too short for the rows");
   const int64_t left = std::max<int64_t>(0, st.size - st.pos);
   switch (v.Compression) {
     case 1: {
-      // Rows are bounded by the bytes read; what the block lacks is zero.
-      const int64_t n = std::min(rowBytes, left);
-      if (n > 0) std::memcpy(row, st.data + st.pos, size_t(n));
-      std::memset(row + n, 0, size_t(rowBytes - n));
+      // The gate keeps byte counts inside the file, but not the rows a strip too short is read for.
+      if (left < rowBytes) return Damage(st, "the rows run past the end of the file");
+      std::memcpy(row, st.data + st.pos, size_t(rowBytes));
       if (v.FillOrder == 2 && v.BitsPerSample <= 8)
-        for (int64_t i = 0; i < n; ++i) IEReverseBitsInByte(row[i]);
+        for (int64_t i = 0; i < rowBytes; ++i) IEReverseBitsInByte(row[i]);
       st.pos += rowBytes;
       break;
     }
@@ -655,11 +740,14 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       break;
     }
     case 5: {
-      if (!v.LZWDecoder) return false;
+      if (!v.LZWDecoder) return Damage(st, "no LZW decoder is installed");
       st.lzwDecoder = v.LZWDecoder;
       const uint8_t* out = v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes),
                                         st.lzw, v.FillOrder);
-      if (!out) return false;
+      if (!out) {
+        const char* why = st.lzwDecoder == &TIFFLZWDecode ? TIFFLZWFailure(st.lzw) : nullptr;
+        return Damage(st, std::string("the LZW data do not decode") + (why ? std::string(": ") + why : ""));
+      }
       if (decoded && v.BitsPerSample == 8) {
         // Nothing below changes 8-bit samples.
         *decoded = out;
@@ -670,8 +758,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     }
     case 8:
     case 32946: {
-      // A block that inflates shorter than its rows gives zero rows for the rest.
-      InflateRow(st, row, rowBytes);
+      if (!InflateRow(st, row, rowBytes)) return false;
       break;
     }
     case 32773: {
@@ -694,7 +781,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
           for (int32_t k = 0; k < 1 - n && filled < rowBytes; ++k) row[filled++] = b;
         }
       }
-      std::memset(row + filled, 0, size_t(rowBytes - filled));
+      if (filled < rowBytes) return Damage(st, "the PackBits data end before the rows do");
       break;
     }
     default:
@@ -896,26 +983,48 @@ void SumRgbIntoBGR(const uint8_t* s, uint8_t* target, int32_t width) {
   }
 }
 
+// ISA-L's word for data it refuses.
+std::string IsalRefusal(int result) {
+  switch (result) {
+    case ISAL_INCORRECT_CHECKSUM: return "the Deflate data fail their data check (Adler-32)";
+    case ISAL_NEED_DICT: return "the Deflate data need a preset dictionary";
+    case ISAL_INVALID_WRAPPER:
+    case ISAL_UNSUPPORTED_METHOD: return "the Deflate data have no valid zlib header";
+    default: return "the Deflate data do not inflate (invalid block, code or distance)";
+  }
+}
+
+// A deflate block is inflated a band of rows at a time when it is larger
+// than a band and needs no byte swap or unpacking after the inflate.
+bool Banded(const TPage& p, int32_t rows, int64_t rowBytes) {
+  const TTIFFVars& v = p.v;
+  return IsDeflate(v.Compression) && (v.BitsPerSample == 8 || (v.BitsPerSample == 16 && v.LittleEndian)) &&
+         rowBytes * rows > kInflateBandBytes;
+}
+
+enum class TInflated : uint8_t { NotTaken, Done };
+
 // A deflate block of 8-bit or little-endian 16-bit samples, which need no
 // byte swap or unpacking after the inflate. Up to a band of rows
 // (kInflateBandBytes) it is inflated whole by libdeflate: into the bitmap's
 // own rows when they hold the stored rows as they are (8-bit RGB, rows
 // without padding, one block of memory), else into a scratch buffer kept by
 // the thread. A larger block is inflated a band of rows at a time by ISA-L's
-// streaming inflate, as quick as libdeflate's whole-buffer call, so that the
-// caller's flag is seen between rows rather than after the whole block. The
-// rows are converted and their progress reported; reported tells how many.
-// False when the block is none of these, or when neither inflater can take it
-// (damaged, cut, or more data than the rows for libdeflate): zlib's streaming
-// inflate then decodes it again and keeps what comes before the damage.
-bool InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible, int32_t x0,
-                  const uint8_t* data, int64_t size, bool summedRgb, int32_t& reported) {
+// streaming inflate, as quick as libdeflate's whole-buffer call, its bytes
+// taken from source piece by piece, so that the caller's flag is seen
+// between rows rather than after the whole block; damage there fails the
+// page at once. The rows are converted and their progress reported;
+// reported tells how many. NotTaken when the block is none of these, or when
+// libdeflate does not give exactly its rows (damaged, cut, short, or more
+// data than the rows): zlib's streaming inflate then decodes it again and
+// judges it.
+TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32_t visible, int32_t x0,
+                       TBlockSource& source, bool summedRgb, int32_t& reported) {
   const TTIFFVars& v = p.v;
-  rows = std::min(rows, p.height - firstRow);
-  if (rows <= 0 || !data || size <= 0 || size > UINT32_MAX) return false;
-  if (v.BitsPerSample != 8 && !(v.BitsPerSample == 16 && v.LittleEndian)) return false;
+  const int32_t shown = std::min(rows, p.height - firstRow);
+  if (shown <= 0 || source.size <= 0 || source.size > UINT32_MAX) return TInflated::NotTaken;
+  if (v.BitsPerSample != 8 && !(v.BitsPerSample == 16 && v.LittleEndian)) return TInflated::NotTaken;
   const int64_t rowBytes = SourceRowBytes(p, width, false);
-  const int64_t total = rowBytes * rows;
   auto convert = [&](uint8_t* stored, int32_t y, bool inOrder) {
     auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
     if (inOrder) NoteRowWritten(p, y, target);
@@ -927,36 +1036,74 @@ bool InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32
     }
   };
   thread_local std::vector<uint8_t> scratch;
-  if (total > kInflateBandBytes) {
+  if (Banded(p, rows, rowBytes)) {
+    // Every row of the block is inflated, also those below the page (a
+    // tile's), so that the whole block is judged.
     const int64_t bandRows = std::clamp<int64_t>(kInflateBandBytes / rowBytes, 1, rows);
     if (scratch.size() < size_t(bandRows * rowBytes)) scratch.resize(size_t(bandRows * rowBytes));
     if (!p.isal) p.isal = std::make_unique<inflate_state>();
     inflate_state& z = *p.isal;
     isal_inflate_init(&z);
     z.crc_flag = ISAL_ZLIB;
-    z.next_in = const_cast<uint8_t*>(data);
-    z.avail_in = uint32_t(size);
-    bool ended = false;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    bool ended = false, drained = false;
+    // Inflates into z's output until it is full or the data end: 0, ISA-L's
+    // refusal, or kCut when the data end before the stream does.
+    constexpr int kCut = 1;
+    auto inflate = [&]() -> int {
+      while (z.avail_out > 0 && !ended) {
+        if (z.avail_in == 0 && !drained) {
+          const uint8_t* at = nullptr;
+          uint32_t n = 0;
+          drained = !source.Next(at, n);
+          z.next_in = const_cast<uint8_t*>(at);
+          z.avail_in = n;
+        }
+        const uint32_t in = z.avail_in, out = z.avail_out;
+        const int result = isal_inflate(&z);
+        if (result < 0) return result;
+        ended = z.block_state == ISAL_BLOCK_FINISH;
+        // No step with all the data given.
+        if (!ended && z.avail_in == in && z.avail_out == out) return kCut;
+      }
+      return 0;
+    };
     for (int32_t r = 0; r < rows;) {
       const int32_t n = int32_t(std::min<int64_t>(bandRows, rows - r));
       z.next_out = scratch.data();
       z.avail_out = uint32_t(n * rowBytes);
-      while (!ended && z.avail_out > 0) {
-        const uint32_t in = z.avail_in, out = z.avail_out;
-        const int result = isal_inflate(&z);
-        ended = z.block_state == ISAL_BLOCK_FINISH;
-        // Damage, or data that end before the stream does: zlib's account of it is kept.
-        if (result != ISAL_DECOMP_OK || (!ended && z.avail_in == in && z.avail_out == out)) return false;
+      const int result = inflate();
+      if (result != 0 || z.avail_out > 0) {
+        BlockDamaged(p, result == kCut ? "the Deflate data are cut short"
+                        : result < 0   ? IsalRefusal(result)
+                                       : "the Deflate data end before the rows do");
+        return TInflated::Done;
       }
-      std::memset(z.next_out, 0, z.avail_out);
       for (int32_t i = 0; i < n; ++i, ++r) {
+        if (r >= shown) continue;
         convert(scratch.data() + int64_t(i) * rowBytes, firstRow + r, true);
         ++reported;
-        if (p.progress.Step()) return true;
+        if (p.progress.Step()) return TInflated::Done;
       }
     }
-    return true;
+    // Data that reach their end after the rows must end whole, with their
+    // check; data that go on past the rows are not looked at further.
+    uint8_t spare = 0;
+    z.next_out = &spare;
+    z.avail_out = 1;
+    const int result = inflate();
+    if (result == kCut)
+      BlockDamaged(p, "the Deflate data are cut short after the rows (no end or data check)");
+    else if (result < 0)
+      BlockDamaged(p, IsalRefusal(result));
+    return TInflated::Done;
   }
+  if (source.stream) return TInflated::NotTaken;
+  rows = shown;
+  const int64_t total = rowBytes * rows;
+  const uint8_t* data = source.data;
+  const int64_t size = source.size;
   const bool rgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
                    visible == width && width == p.width;
   auto* top = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow));
@@ -969,13 +1116,12 @@ bool InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32
     out = scratch.data();
   }
   if (!p.deflater) p.deflater.reset(libdeflate_alloc_decompressor());
-  if (!p.deflater) return false;
+  if (!p.deflater) return TInflated::NotTaken;
   size_t got = 0;
   const libdeflate_result result =
       libdeflate_zlib_decompress(p.deflater.get(), data, size_t(size), out, size_t(total), &got);
-  if (result != LIBDEFLATE_SUCCESS) return false;
-  // A stream that ends before its rows leaves the rest zero.
-  std::memset(out + got, 0, size_t(total) - got);
+  // Whole data, checked, of exactly the rows; anything else zlib judges.
+  if (result != LIBDEFLATE_SUCCESS || got != size_t(total)) return TInflated::NotTaken;
   // In place the rows are written out of order, whole and without padding.
   const bool nextRows = p.trackRows && p.rowsWritten == firstRow;
   if (inPlace) {
@@ -997,14 +1143,17 @@ bool InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, int32
     for (int32_t r = 0; r < rows; ++r) convert(out + int64_t(r) * rowBytes, firstRow + r, true);
   }
   for (int32_t r = 0; r < rows; ++r, ++reported)
-    if (p.progress.Step()) return true;
-  return true;
+    if (p.progress.Step()) return TInflated::Done;
+  return TInflated::Done;
 }
 
-// Decodes one strip or tile held in memory into rows firstRow.. of the
-// bitmap from column x0: rows of width pixels, of which visible are shown.
+// Decodes one strip or tile into rows firstRow.. of the bitmap from column
+// x0: rows of width pixels, of which visible are shown. Its bytes are data
+// (size of them) in memory, or, for a block that Banded takes, read from
+// streamed as it is inflated.
 void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, int32_t width, int32_t visible,
-                     const uint8_t* data, int64_t size, int32_t x0, bool singleBlock, TBlockProgress& blocks) {
+                     const uint8_t* data, int64_t size, int32_t x0, bool singleBlock, TBlockProgress& blocks,
+                     TBlockSource* streamed = nullptr) {
   const TTIFFVars& v = p.v;
   if (v.Compression == 7) {
     DecodeJpegBlock(p, data, size, x0, firstRow, visible, rows, singleBlock);
@@ -1012,34 +1161,44 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
     return;
   }
   const int64_t rowBytes = SourceRowBytes(p, width, false);
-  StartBlock(st, data, size, rowBytes, width, v.SamplesPerPixel, v.Compression);
   // Differenced 8-bit RGB, the common photograph, is summed and turned into
   // BGR in one pass over the row.
   const bool summedRgb = p.layout == TLayout::Rgb8 && v.SamplesPerPixel == 3 && p.format == ie24RGB && x0 == 0 &&
                          visible == width && v.Predictor == 2 && (v.Compression == 5 || IsDeflate(v.Compression));
-  // Rows a failed inflate converted and reported are decoded again, but not reported twice.
+  // Rows a declined inflate converted and reported are decoded again, but not reported twice.
   int32_t reported = 0;
-  if (IsDeflate(v.Compression) && InflateBlock(p, firstRow, rows, width, visible, x0, data, size, summedRgb, reported))
-    return;
+  if (IsDeflate(v.Compression)) {
+    TBlockSource whole{data, size};
+    if (InflateBlock(p, firstRow, rows, width, visible, x0, streamed ? *streamed : whole, summedRgb, reported) ==
+        TInflated::Done)
+      return;
+    if (streamed) {
+      BlockDamaged(p, "the block cannot be inflated as it is read");
+      return;
+    }
+  }
+  StartBlock(st, data, size, rowBytes, width, v.SamplesPerPixel, v.Compression);
   for (int32_t r = 0; r < rows; ++r) {
     const int32_t y = firstRow + r;
-    if (y >= p.height) break;
     // The summed row is only read, so LZW's rows need no copy.
     const uint8_t* decoded = nullptr;
     if (!TIFFDecodeRow(r, st, v, width, rowBytes, v.SamplesPerPixel, summedRgb ? &decoded : nullptr)) {
-      p.progress.Abort("TIFF: a row of the page does not decode");
+      BlockDamaged(p, st.damage);
       return;
     }
+    // Rows below the page (a tile's) are decoded only to judge the block.
+    if (y >= p.height) continue;
     auto* target = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
     NoteRowWritten(p, y, target);
     if (summedRgb && target) {
       SumRgbIntoBGR(decoded ? decoded : st.row.data(), target, width);
     } else {
-      if (!st.blank) TIFFUndoPredictor(v, st.row.data(), width, false);
+      TIFFUndoPredictor(v, st.row.data(), width, false);
       ConvertRow(p, st.row.data(), y, x0, visible);
     }
     if (r < reported ? p.progress.Aborted() : p.progress.Step()) return;
   }
+  if (!EndBlock(st, v)) BlockDamaged(p, st.damage);
 }
 
 // Planar data: one block per plane, each with its own row state.
@@ -1062,11 +1221,11 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
   for (int32_t r = 0; r < rows && firstRow + r < p.height; ++r) {
     for (size_t d = 0; d < n; ++d) {
       if (!TIFFDecodeRow(r, *states[d], v, width, rowBytes, 1)) {
-        p.progress.Abort("TIFF: a row of a separate plane does not decode");
+        BlockDamaged(p, "plane " + std::to_string(d + 1) + ": " + states[d]->damage);
         return;
       }
       // Per plane, which is what the predictor over the interleaved row amounts to.
-      if (!states[d]->blank) TIFFUndoPredictor(v, states[d]->row.data(), width, true);
+      TIFFUndoPredictor(v, states[d]->row.data(), width, true);
     }
     auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(firstRow + r));
     if (row && rgb) {
@@ -1087,6 +1246,11 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
     }
     if (p.progress.Step()) return;
   }
+  for (size_t d = 0; d < n; ++d)
+    if (!EndBlock(*states[d], v)) {
+      BlockDamaged(p, "plane " + std::to_string(d + 1) + ": " + states[d]->damage);
+      return;
+    }
 }
 
 void TIFFReadStrips(TPage& p) {
@@ -1102,14 +1266,24 @@ void TIFFReadStrips(TPage& p) {
   if (v.PlanarConfig == 1) {
     TRowState st;
     const int64_t rowBytes = SourceRowBytes(p, p.width, false);
+    const bool inMemory = MemoryOf(p.stream) != nullptr;
     for (int32_t i = 0; i < count; ++i) {
       const int64_t y = int64_t(i) * rps;
       if (y >= p.height) break;
+      p.blockName = BlockName("strip", i, count);
       const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
       const int64_t offset = p.base + v.StripOffsets[size_t(i)];
       int64_t bytes = byteCount(size_t(i));
       if (v.Compression == 1) bytes = std::max(bytes, rps * rowBytes);
       if (bytes <= 0) bytes = streamSize - offset;
+      if (!inMemory && Banded(p, rows, rowBytes) && offset >= 0 && offset < streamSize) {
+        // Read as it is inflated: neither a copy of the strip nor a wait for all of it.
+        if (!p.piece) p.piece = std::make_unique_for_overwrite<uint8_t[]>(size_t(kReadPieceBytes));
+        TBlockSource streamed{nullptr, std::min(bytes, streamSize - offset), &p.stream, offset, p.piece.get()};
+        TIFFDecodeBlock(p, st, int32_t(y), rows, p.width, p.width, nullptr, 0, 0, count == 1, blocks, &streamed);
+        if (p.progress.Aborted()) return;
+        continue;
+      }
       if (v.Compression == 1 && rps == p.height && v.BitsPerSample >= 8 && !p.ycbcr21) {
         // One strip of the whole image: a row at a time, no buffer of the image's size.
         for (int32_t r = 0; r < rows; ++r) {
@@ -1134,6 +1308,7 @@ void TIFFReadStrips(TPage& p) {
     for (int32_t k = 0; k < perPlane; ++k) {
       const int64_t y = int64_t(k) * rps;
       if (y >= p.height) break;
+      p.blockName = BlockName("strip", k, perPlane);
       std::vector<std::vector<uint8_t>> planeData(static_cast<size_t>(planes));
       for (int32_t d = 0; d < planes; ++d) {
         const size_t index = size_t(d) * size_t(perPlane) + size_t(k);
@@ -1183,6 +1358,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
       y = (t / across) * tl;
       if (y >= p.height) break;
     }
+    p.blockName = BlockName("tile", t, count);
     const int64_t offset = p.base + offsets[size_t(t)];
     int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
     if (bytes <= 0) bytes = streamSize - offset;

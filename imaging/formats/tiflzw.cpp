@@ -61,7 +61,7 @@ struct TLZWDecoder {
   int32_t previous = -1;
   int64_t previousAt = 0;  // where the string of previous was written
   bool ended = false;      // EndOfInformation, or the strip's bytes are used up
-  bool failed = false;
+  const char* failure = nullptr;  // why the strip cannot give its rows
 
   TLZWDecoder() {
     for (int32_t c = 0; c < 256; ++c) {
@@ -88,7 +88,7 @@ struct TLZWDecoder {
     rowBytes = 0;
     Reset();
     ended = false;
-    failed = false;
+    failure = nullptr;
   }
 
   // Makes room for the row of bytes at rowStart and the longest string past
@@ -180,7 +180,8 @@ struct TLZWDecoder {
     return true;
   }
 
-  // Decodes until the row is full; false on a broken strip.
+  // Decodes until the row is full; false, with the failure said, on a broken
+  // strip or one that ends before the row.
   bool DecodeRow() {
     const int64_t rowEnd = rowStart + rowBytes;
     while (end < rowEnd && !ended) {
@@ -196,31 +197,38 @@ struct TLZWDecoder {
           ended = true;
           break;
         }
-        if (c >= nextCode) return false;
+        if (c >= nextCode) return Fail("a code after Clear that is not in the table");
         Copy(c);
       } else if (c < 0 || c == kEndOfInformation) {
         ended = true;
         break;
       } else if (previous < 0) {
         // A strip that does not begin with Clear: its first code has no entry to extend.
-        if (!Known(c)) break;
+        if (!Known(c)) return Fail("a first code that is not in the table");
         Copy(c);
       } else if (Known(c)) {
         Copy(c);
-        if (!Add(first[size_t(c)], from)) return false;
+        if (!Add(first[size_t(c)], from)) return Fail("more codes than the table holds");
       } else if (c == nextCode) {
         // The new entry is previous + its own first byte: previous, then that byte.
-        if (!Add(first[size_t(previous)], from)) return false;
+        if (!Add(first[size_t(previous)], from)) return Fail("more codes than the table holds");
         Copy(previous);
         out[size_t(end - base)] = first[size_t(previous)];
         ++end;
       } else {
-        break;  // a code beyond the table ends this row as it stands
+        return Fail("a code that is not in the table");
       }
       previous = c;
       previousAt = from;
     }
+    // The strip's codes ended (EndOfInformation, or its bytes) before the row did.
+    if (end < rowEnd) return Fail("the data end before the rows do");
     return true;
+  }
+
+  bool Fail(const char* why) {
+    failure = why;
+    return false;
   }
 };
 
@@ -345,23 +353,18 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, 
     state = fresh.release();
   }
   TLZWDecoder& d = *static_cast<TLZWDecoder*>(state);
-  if (d.failed) return nullptr;
+  if (d.failure) return nullptr;
 
   // The previous row's surplus is where this row begins.
   d.rowStart += d.rowBytes;
   d.rowBytes = rowBytes;
   d.Reserve(rowBytes);
-  if (!d.DecodeRow()) {
-    d.failed = true;
-    return nullptr;
-  }
-  // A row the strip did not fill is zero beyond what was decoded.
-  const int64_t rowEnd = d.rowStart + rowBytes;
-  if (d.end < rowEnd) {
-    std::memset(d.out.get() + (d.end - d.base), 0, size_t(rowEnd - d.end));
-    d.end = rowEnd;
-  }
+  if (!d.DecodeRow()) return nullptr;
   return d.out.get() + (d.rowStart - d.base);
+}
+
+const char* TIFFLZWFailure(const void* state) {
+  return state ? static_cast<const TLZWDecoder*>(state)->failure : nullptr;
 }
 
 void TIFFLZWEncode(const uint8_t* data, int32_t count, TStream& dest, void*& state) {

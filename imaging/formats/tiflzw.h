@@ -13,13 +13,17 @@
 class TStream;
 
 // Decodes the next rowBytes bytes of the strip of dataSize bytes at data and
-// returns them (valid until the next call), or null when the strip is broken
-// (a bad code after Clear, a full string table). A null state starts the
-// strip at data; null data releases the state and returns null. FillOrder 2
-// reads every byte least significant bit first. No code is read beyond the
-// strip's bytes: when they, or an EndOfInformation, end the strip, the rest of
-// the row and every later row are zero.
+// returns them (valid until the next call), or null when the strip cannot
+// give them whole: a code that is not in the table, a full string table, or
+// codes that end (an EndOfInformation, or the strip's bytes) before the row
+// does; that call and every later one of the strip fail. A null state starts
+// the strip at data; null data releases the state and returns null.
+// FillOrder 2 reads every byte least significant bit first. No code is read
+// beyond the strip's bytes.
 uint8_t* TIFFLZWDecode(const uint8_t* data, int32_t dataSize, int32_t rowBytes, void*& state, int32_t fillOrder);
+
+// Why the strip held by a state of TIFFLZWDecode failed, or null.
+const char* TIFFLZWFailure(const void* state);
 
 // Appends count bytes of the strip to its code stream on dest; the strip's
 // bytes form one input string, rows are not separated. A null state starts

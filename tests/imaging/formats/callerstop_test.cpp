@@ -288,11 +288,24 @@ TEST_F(CallerStop, AWaitWithAbortReturnsWithTheLoadStopped) {
   for (const TReaderCase& c : Readers()) Load(c, ByWaitWithAbort);
 }
 
+// A file whose reads are counted, as TWatchedStream counts a memory stream's.
+class TWatchedFile : public TFileStream {
+public:
+  using TFileStream::TFileStream;
+  int64_t Taken = 0;
+  int32_t Read(void* buffer, int32_t count) override {
+    const int32_t n = TFileStream::Read(buffer, count);
+    Taken += std::max(n, 0);
+    return n;
+  }
+};
+
 // A frame of native DICOM pixel data and a page of one Deflate strip are
 // decoded a band at a time: a flag that another thread raises while the
 // reader's thread is at its report of 10 % leaves every row past it
 // undecoded, and the reader has read little more of the stream than the rows
-// it reported.
+// it reported. A Deflate strip read from a file is read as it is inflated:
+// stopped at its first rows, the reader has read less than half of it.
 TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
   using TRead = std::function<void(TStream&, TIEBitmap&, TIECodecProgress&)>;
   const TRead dicom = [](TStream& s, TIEBitmap& b, TIECodecProgress& p) {
@@ -319,24 +332,35 @@ TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
   };
   const TRow samples16 = [](const uint8_t* got, const uint8_t* row) { return std::equal(got, got + 2 * kSide, row); };
   const TRow same = [](const uint8_t* got, const uint8_t* row) { return std::equal(got, got + kRowBytes, row); };
+  const std::string deflate = Saved(ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = itcDeflate; });
   const struct {
     const char* name;
     std::string bytes;
     TRead read;
     TRow decoded;
+    int32_t atPercent = 10;
+    bool fromFile = false;
   } cases[] = {
       {"DICOM of 8-bit RGB", Dicom(), dicom, turned},
       {"DICOM of 16-bit grey", DicomGrey16(), dicom, samples16},
-      {"TIFF of one Deflate strip", Saved(ioTIFF, [](TIOParamsVals& p) { p.TIFFCompression = itcDeflate; }), tiff,
-       same},
+      {"TIFF of one Deflate strip", deflate, tiff, same},
+      {"TIFF of one Deflate strip, from a file", deflate, tiff, same, 1, true},
   };
+  testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TWatchedStream stream;
-    stream.WriteBuffer(c.bytes.data(), int64_t(c.bytes.size()));
-    stream.SetPosition(0);
+    TWatchedStream memory;
+    std::unique_ptr<TWatchedFile> file;
     std::atomic<bool> flag{false};
-    stream.Flag = &flag;
+    if (c.fromFile) {
+      testsupport::WriteFileBytes(dir / "page.tif", c.bytes);
+      file = std::make_unique<TWatchedFile>((dir / "page.tif").string(), fmOpenRead);
+    } else {
+      memory.WriteBuffer(c.bytes.data(), int64_t(c.bytes.size()));
+      memory.SetPosition(0);
+      memory.Flag = &flag;
+    }
+    TStream& stream = file ? static_cast<TStream&>(*file) : memory;
     TIECodecProgress progress;
     progress.Aborting = &flag;
     int32_t rowsAtFlag = -1;
@@ -344,7 +368,7 @@ TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
     std::thread raiser;
     progress.OnProgress = [&](TObject*, int32_t per) {
       if (flag) after.push_back(per);
-      if (per < 10 || rowsAtFlag >= 0) return;
+      if (per < c.atPercent || rowsAtFlag >= 0) return;
       rowsAtFlag = progress.Value;
       raiser = std::thread([&flag] { flag = true; });
       while (!flag) std::this_thread::sleep_for(1ms);
@@ -352,7 +376,7 @@ TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
     TIEBitmap picture;
     c.read(stream, picture, progress);
     if (raiser.joinable()) raiser.join();
-    ASSERT_GE(rowsAtFlag, 0) << "no report of 10 %";
+    ASSERT_GE(rowsAtFlag, 0) << "no report of " << c.atPercent << " %";
     EXPECT_TRUE(after.empty()) << "progress went on to " << after.back() << " %";
     ASSERT_EQ(picture.GetHeight(), kSide);
     int32_t decoded = 0;
@@ -361,7 +385,10 @@ TEST_F(CallerStop, AFlagFromAnotherThreadStopsAFrameOrAStripWithinRows) {
                            static_cast<const uint8_t*>(noise.GetScanline(y)));
     EXPECT_GE(decoded, rowsAtFlag);
     EXPECT_LE(decoded, rowsAtFlag + 1) << "rows decoded past the flag";
-    EXPECT_LE(stream.Taken, stream.Size() / 10 + kSlack) << "bytes read, of " << stream.Size();
+    if (c.fromFile)
+      EXPECT_LT(file->Taken, file->Size() / 2) << "bytes read, of " << file->Size();
+    else
+      EXPECT_LE(memory.Taken, memory.Size() / 10 + kSlack) << "bytes read, of " << memory.Size();
   }
 }
 

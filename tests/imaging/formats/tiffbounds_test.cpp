@@ -167,22 +167,16 @@ struct CountLzwRows {
 };
 
 TEST(TiffBounds, RowsPastWhatTheDataCanGiveAreNotDecoded) {
-  // 20,000-byte rows from about 25 bytes of LZW: at 4,096 bytes a byte they
-  // reach into row 5 at most; the other rows are blank without asking the decoder.
+  // 20,000-byte rows from about 25 bytes of LZW, which cannot fill even the
+  // first: the page is refused there, without asking the decoder for more.
   const std::string firstRow = "0123456789abcdefghij";
   const std::string page = OneStrip(20000, 200, 5, Lzw(firstRow), {8, 1}, 1);
   {
     CountLzwRows count;
     const Outcome r = Read(page);
-    EXPECT_FALSE(r.aborted);
-    EXPECT_EQ(r.height, 200);
-    EXPECT_GE(gLzwRows, 1);
-    EXPECT_LE(gLzwRows, 6);
-    ASSERT_EQ(r.bitmap->GetPixelFormat(), ie8g);
-    const auto* row0 = static_cast<const uint8_t*>(r.bitmap->GetScanline(0));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row0), firstRow.size()), firstRow);
-    EXPECT_EQ(row0[firstRow.size()], 0);
-    for (int32_t y : {1, 6, 199}) EXPECT_EQ(static_cast<const uint8_t*>(r.bitmap->GetScanline(y))[0], 0) << y;
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.message.find("strip 1 of 1: the LZW data do not decode"), std::string::npos) << r.message;
+    EXPECT_EQ(gLzwRows, 0) << "rows asked after the first";
   }
   // Samples that no converter shows are not decoded at all.
   CountLzwRows count;

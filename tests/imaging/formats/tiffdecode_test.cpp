@@ -21,6 +21,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieexif.h"
 #include "platform/classes/streams.h"
+#include "tests/imaging/formats/codectest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
@@ -154,13 +155,21 @@ struct Loaded {
   std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
   std::unique_ptr<TIEMask> mask;
   bool aborted = false;
+  std::string message;
   std::vector<int> percents;
 };
 
+// Loads from memory, or from the file the bytes are written to when path is given.
 Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
-            bool ignoreAlpha = false) {
+            bool ignoreAlpha = false, const std::filesystem::path& path = {}) {
   Loaded r;
-  auto s = StreamOf(bytes);
+  std::unique_ptr<TStream> s;
+  if (path.empty()) {
+    s = StreamOf(bytes);
+  } else {
+    testsupport::WriteFileBytes(path, bytes);
+    s = std::make_unique<TFileStream>(path.string(), fmOpenRead);
+  }
   TIOParamsVals params;
   if (setup) setup(params);
   std::atomic<bool> aborting{false};
@@ -172,6 +181,7 @@ Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>&
   ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
   r.mask.reset(mask);
   r.aborted = aborting;
+  r.message = progress.AbortMessage();
   return r;
 }
 
@@ -761,35 +771,15 @@ TEST(TiffDecode, TilesWithEdgeTilesAndASingleTile) {
   }
 }
 
-// What zlib's streaming inflate makes of data: what it gives before the data
-// end or turn bad, then zeros, total bytes in all.
-std::string ZlibGives(const std::string& data, size_t total) {
-  std::string out(total, '\0');
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(total);
-  while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {
-  }
-  inflateEnd(&z);
-  return out;
-}
-
 // A Deflate strip or tile of more than a few hundred kilobytes of rows is
 // inflated a band of rows at a time: the rows come back whole across the
 // bands' seams, with the predictor and without, in a tile wider than the page
-// (16 bits in SixteenBitPredictorOnGrey); data that end before the rows leave
-// the rest zero, and a cut stream gives what zlib's inflate makes of it.
+// (16 bits in SixteenBitPredictorOnGrey), read from memory and from a file.
 // Progress counts each row once.
 TEST(TiffDecode, DeflateBlocksOfManyBands) {
   const int w = 300, h = 400;  // 360,000 bytes of rows
   const std::string raw = Samples8(w, h, 3);
   const std::string deflated = Deflate(raw);
-  const std::string shortRows = raw.substr(0, raw.size() * 3 / 4 + 7);
-  const std::string shortTruth = shortRows + std::string(raw.size() - shortRows.size(), '\0');
-  const std::string cut = deflated.substr(0, deflated.size() * 9 / 10);
   const int tw = 320, tl = 416;  // one tile over the page
   const std::string tile = TileData(0, 0, tw, tl, 3);
   const Entry predictor = Builder(false).Short(317, {2});
@@ -803,11 +793,11 @@ TEST(TiffDecode, DeflateBlocksOfManyBands) {
       {"RGB", deflated, {}, raw, false},
       {"RGB with the predictor", Deflate(Differenced(raw, w * 3, 3)), {predictor}, raw, false},
       {"RGB tile with the predictor", Deflate(Differenced(tile, tw * 3, 3)), {predictor}, raw, true},
-      {"rows short of the page", Deflate(shortRows), {}, shortTruth, false},
-      {"a cut stream", cut, {}, ZlibGives(cut, raw.size()), false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  testsupport::TempDir dir;
+  for (const auto& c : cases)
+    for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from a file" : ""));
     Page p;
     p.w = w;
     p.h = h;
@@ -820,8 +810,8 @@ TEST(TiffDecode, DeflateBlocksOfManyBands) {
       p.tileW = tw;
       p.tileL = tl;
     }
-    Loaded r = Load(Build(p));
-    EXPECT_FALSE(r.aborted);
+    Loaded r = Load(Build(p), {}, false, fromFile ? dir / "page.tif" : std::filesystem::path());
+    EXPECT_FALSE(r.aborted) << r.message;
     ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
       const size_t i = size_t((y * w + x) * 3);
       return Rgb(uint8_t(c.truth[i]), uint8_t(c.truth[i + 1]), uint8_t(c.truth[i + 2]));
@@ -902,43 +892,139 @@ TEST(TiffDecode, PlanarStrips) {
 
 // ---- decided and sound behaviours ----------------------------------------------------------------
 
-TEST(TiffDecode, ShortDataGivesZeroRowsAndNothingBeyond) {
-  const int w = 4, h = 4;
+// Strips and tiles whose data do not decode whole, and near misses that do,
+// each judged as libtiff judges the same bytes (tiffinfo -D reads every
+// strip): what libtiff refuses fails the load with a reason naming the block,
+// from memory and from a file alike; what it reads gives the samples.
+TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
+  if (!testsupport::HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo missing (scripts/setup installs libtiff-tools)";
+  const int w = 16, h = 32;  // small: inflated whole
   const std::string raw = Samples8(w, h, 1);
+  const int bw = 300, bh = 400;  // 360,000 bytes of rows: inflated a band at a time
+  const std::string bigRaw = Samples8(bw, bh, 3);
+  const std::string z = Deflate(raw), bigZ = Deflate(bigRaw);
+  auto flipLast = [](std::string d) {
+    d.back() = char(d.back() ^ 1);
+    return d;
+  };
+  auto flipMiddle = [](std::string d) {
+    for (size_t i = d.size() / 2; i < d.size() / 2 + 4; ++i) d[i] = char(d[i] ^ 0x5A);
+    return d;
+  };
+  auto cut = [](const std::string& d, size_t keep) { return d.substr(0, keep); };
+  auto strips = [&](const std::string& from, int rows, const std::function<std::string(const std::string&)>& code) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < from.size(); at += size_t(w * rows)) out.push_back(code(from.substr(at, size_t(w * rows))));
+    return out;
+  };
+  const auto deflate16 = strips(raw, 16, Deflate), lzw16 = strips(raw, 16, Lzw);
+  const auto packBits8 = strips(raw, 8, [&](const std::string& r) { return PackBits(r, size_t(w)); });
+  // LZW: Clear, a byte, then a code the table does not hold yet.
+  const std::vector<uint8_t> codes =
+      codectest::Bits(codectest::Code(256, 9) + codectest::Code('A', 9) + codectest::Code(300, 9) + codectest::Code(257, 9));
+  const std::string notInTable(codes.begin(), codes.end());
+  auto with = [](std::vector<std::string> v, size_t i, std::string s) {
+    v[i] = std::move(s);
+    return v;
+  };
   const struct {
     const char* name;
     int compression;
-    std::string data;
-    int goodRows;
+    std::vector<std::string> strips;
+    int rowsPerStrip;  // 0: one strip
+    bool big;          // the 300 x 400 RGB page
+    bool damaged;      // what libtiff says; checked against it
+    const char* why;   // in our reason, after the block's name
   } cases[] = {
-      // Deflate data of two rows for a strip of four.
-      {"deflate short of its rows", 8, Deflate(raw.substr(0, 8)), 2},
-      // Uncompressed rows are bounded by the bytes there are; the rest is zero.
-      {"uncompressed strip cut in row 2", 1, raw.substr(0, 10), 2},
-      {"deflate stream cut short", 8, Deflate(raw).substr(0, 6), 0},
+      {"Deflate, sound", 8, {z}, 0, false, false, ""},
+      {"Deflate, bytes after the stream's end", 8, {z + "trailing"}, 0, false, false, ""},
+      {"Deflate, more data than the rows", 8, {Deflate(raw + std::string(500, 'x'))}, 0, false, false, ""},
+      {"Deflate, failed data check", 8, {flipLast(z)}, 0, false, true, "strip 1 of 1: the Deflate data"},
+      {"Deflate, no data check", 8, {cut(z, z.size() - 4)}, 0, false, true, "strip 1 of 1: the Deflate data are cut"},
+      {"Deflate, fewer bytes than the rows", 8, {Deflate(raw.substr(0, raw.size() - 40))}, 0, false, true,
+       "strip 1 of 1: the Deflate data end before the rows"},
+      {"Deflate, cut short", 8, {cut(z, z.size() / 2)}, 0, false, true, "strip 1 of 1: the Deflate data"},
+      {"Deflate, 16-row strips, the second broken", 8, with(deflate16, 1, flipMiddle(deflate16[1])), 16, false, true,
+       "strip 2 of 2: the Deflate data"},
+      {"Deflate, 16-row strips, the first cut", 8, with(deflate16, 0, cut(deflate16[0], 20)), 16, false, true,
+       "strip 1 of 2: the Deflate data"},
+      {"Deflate banded, sound", 8, {bigZ}, 0, true, false, ""},
+      {"Deflate banded, failed data check", 8, {flipLast(bigZ)}, 0, true, true,
+       "strip 1 of 1: the Deflate data fail their data check"},
+      {"Deflate banded, no data check", 8, {cut(bigZ, bigZ.size() - 4)}, 0, true, true,
+       "strip 1 of 1: the Deflate data are cut short after the rows"},
+      {"Deflate banded, fewer bytes than the rows", 8, {Deflate(bigRaw.substr(0, bigRaw.size() * 3 / 4))}, 0, true,
+       true, "strip 1 of 1: the Deflate data end before the rows"},
+      {"Deflate banded, cut short", 8, {cut(bigZ, bigZ.size() * 9 / 10)}, 0, true, true,
+       "strip 1 of 1: the Deflate data are cut short"},
+      {"Deflate banded, broken", 8, {flipMiddle(bigZ)}, 0, true, true, "strip 1 of 1: the Deflate data"},
+      {"LZW, 16-row strips, sound", 5, lzw16, 16, false, false, ""},
+      {"LZW, 16-row strips, a code not in the table", 5, with(lzw16, 1, notInTable), 16, false, true,
+       "strip 2 of 2: the LZW data do not decode: a code that is not in the table"},
+      {"LZW, one strip cut short", 5, {cut(Lzw(raw), Lzw(raw).size() / 2)}, 0, false, true,
+       "strip 1 of 1: the LZW data do not decode: the data end before the rows do"},
+      {"LZW, fewer rows", 5, {Lzw(raw.substr(0, raw.size() - 40))}, 0, false, true,
+       "strip 1 of 1: the LZW data do not decode: the data end before the rows do"},
+      {"PackBits, 8-row strips, sound", 32773, packBits8, 8, false, false, ""},
+      {"PackBits, 8-row strips, the third cut short", 32773, with(packBits8, 2, cut(packBits8[2], 30)), 8, false,
+       true, "strip 3 of 4: the PackBits data end before the rows do"},
+      {"PackBits, one strip cut inside a run", 32773, {cut(PackBits(raw, size_t(w)), size_t(w) * 5 + 9)}, 0, false,
+       true, "strip 1 of 1: the PackBits data end before the rows do"},
   };
+  testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Page p;
-    p.w = w;
-    p.h = h;
+    p.w = c.big ? bw : w;
+    p.h = c.big ? bh : h;
+    p.spp = c.big ? 3 : 1;
+    p.photometric = c.big ? 2 : 1;
     p.compression = c.compression;
-    p.strips = {c.data};
-    p.stripLast = true;
-    Loaded r = Load(Build(p));
-    ASSERT_EQ(r.bitmap->GetWidth(), w);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (y < c.goodRows) EXPECT_EQ(Pixel(*r.bitmap, x, y), Grey(SampleAt(x, y, 0))) << x << "," << y;
-    // The uncompressed strip's tenth byte and nothing after it.
-    if (c.compression == 1) {
-      EXPECT_EQ(Pixel(*r.bitmap, 1, 2), Grey(SampleAt(1, 2, 0)));
-      EXPECT_EQ(Pixel(*r.bitmap, 2, 2), Grey(0));
-      EXPECT_EQ(Pixel(*r.bitmap, 0, 3), Grey(0));
-    } else {
-      for (int x = 0; x < w; ++x) EXPECT_EQ(Pixel(*r.bitmap, x, 3), Grey(0));
+    p.rowsPerStrip = c.rowsPerStrip;
+    p.strips = c.strips;
+    const std::string bytes = Build(p);
+    const std::filesystem::path file = dir / "page.tif";
+    testsupport::WriteFileBytes(file, bytes);
+    const bool libtiffRefuses = !testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote(file.string()) +
+                                                          " >/dev/null 2>&1");
+    EXPECT_EQ(libtiffRefuses, c.damaged) << "libtiff's verdict";
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+      Loaded r = Load(bytes, {}, false, fromFile ? dir / "again.tif" : std::filesystem::path());
+      EXPECT_EQ(r.aborted, libtiffRefuses) << r.message;
+      if (r.aborted) {
+        EXPECT_NE(r.message.find(std::string("TIFF: ") + c.why), std::string::npos) << r.message;
+        continue;
+      }
+      const std::string& truth = c.big ? bigRaw : raw;
+      ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
+        const size_t i = size_t((y * p.w + x) * p.spp);
+        return c.big ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
+      });
     }
   }
+}
+
+// An uncompressed strip whose rows run past the end of the file is refused,
+// as libtiff refuses it; one whose byte count is too small while the file
+// holds its rows is read whole (UncompressedStripsWithOddByteCounts).
+TEST(TiffDecode, UncompressedRowsPastTheFileAreRefused) {
+  const int w = 4, h = 4;
+  Page p;
+  p.w = w;
+  p.h = h;
+  p.strips = {Samples8(w, h, 1).substr(0, 10)};
+  p.stripLast = true;
+  const std::string bytes = Build(p);
+  if (testsupport::HaveTool("tiffinfo")) {
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir / "cut.tif", bytes);
+    EXPECT_FALSE(testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote((dir / "cut.tif").string()) +
+                                          " >/dev/null 2>&1"));
+  }
+  Loaded r = Load(bytes);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.message, "TIFF: strip 1 of 1: the rows run past the end of the file");
 }
 
 TEST(TiffDecode, UncompressedStripsWithOddByteCounts) {
@@ -981,11 +1067,11 @@ TEST(TiffDecode, BadInputEndsInTheAbortFlagOrPartialRows) {
     std::function<std::string(Page&)> make;
     bool mustAbort;
   } cases[] = {
-      {"truncated LZW strip", [](Page& p) { p.compression = 5; p.strips = {Lzw(Samples8(8, 8, 3)).substr(0, 20)}; return Build(p); }, false},
-      {"truncated PackBits strip", [](Page& p) { p.compression = 32773; p.strips = {"\x7F\x01\x02"}; return Build(p); }, false},
+      {"truncated LZW strip", [](Page& p) { p.compression = 5; p.strips = {Lzw(Samples8(8, 8, 3)).substr(0, 20)}; return Build(p); }, true},
+      {"truncated PackBits strip", [](Page& p) { p.compression = 32773; p.strips = {"\x7F\x01\x02"}; return Build(p); }, true},
       {"truncated G4 strip", [](Page& p) { p.bps = 1; p.spp = 1; p.compression = 4; p.strips = {FaxStrip(4, 0, 8, 8).substr(0, 2)}; return Build(p); }, false},
       {"truncated JPEG strip", [](Page& p) { p.compression = 7; p.strips = {"\xFF\xD8\xFF\xDB\x00\x43"}; return Build(p); }, true},
-      {"truncated tile", [](Page& p) { p.tileW = 16; p.tileL = 16; p.compression = 8; p.strips = {Deflate(std::string(768, 'x')).substr(0, 9)}; return Build(p); }, false},
+      {"truncated tile", [](Page& p) { p.tileW = 16; p.tileL = 16; p.compression = 8; p.strips = {Deflate(std::string(768, 'x')).substr(0, 9)}; return Build(p); }, true},
       {"offset past the end", [&](Page&) { return stripAt(100000, 192); }, true},
       {"byte count past the end", [&](Page&) { return stripAt(0, 100000); }, true},
       {"fewer byte counts than offsets", [](Page& p) {

@@ -65,18 +65,17 @@ TEST(TIFFLZW, HandMadeStreams) {
   const std::string abababa = kClear + kA + kB + Code(258, 9) + Code(260, 9) + kEnd;
   const Case cases[] = {
       {"code equal to the next code", abababa, 1, 7, {"ABABABA"}},
-      {"surplus carried to the next row", abababa, 1, 3, {"ABA", "BAB", "A" + z + z}},
-      {"code beyond the next code ends the row", kClear + kA + Code(300, 9) + kB + kEnd, 1, 3,
-       {"A" + z + z, "B" + z + z}},
-      // 258 is A + B, though zeros, not B, follow the A that was written.
-      {"entry made across a row ended early", kClear + kA + Code(300, 9) + kB + Code(258, 9) + kEnd, 1, 3,
-       {"A" + z + z, "BAB"}},
+      {"surplus carried to the next row", abababa, 1, 2, {"AB", "AB", "AB"}},
+      // A strip that cannot give its rows whole fails from the row it cannot fill on.
+      {"code beyond the next code", kClear + kA + kB + Code(300, 9) + kB + kEnd, 1, 2, {"AB", "FAIL", "FAIL"}},
       {"code after Clear beyond the table", kClear + Code(258, 9), 1, 2, {"FAIL", "FAIL"}},
+      {"first code beyond the table, without Clear", Code(300, 9) + kA + kEnd, 1, 1, {"FAIL"}},
       {"strip without Clear", kA + kB + kEnd, 1, 2, {"AB"}},
       {"Clear twice", kClear + kClear + kA + kEnd, 1, 1, {"A"}},
-      {"strip cut inside a code", kClear + kA + "00100", 1, 2, {"A" + z, z + z}},
-      {"nothing after EndOfInformation", kClear + kA + kEnd + kB + kB, 1, 2, {"A" + z, z + z}},
-      {"strip shorter than one code", "0000000", 1, 2, {z + z}},
+      {"strip cut inside a code", kClear + kA + kB + "00100", 1, 1, {"A", "B", "FAIL"}},
+      {"EndOfInformation before the rows end", kClear + kA + kEnd + kB + kB, 1, 2, {"FAIL", "FAIL"}},
+      {"what follows the rows is not read", kClear + kA + kEnd + Code(300, 9), 1, 1, {"A"}},
+      {"strip shorter than one code", "0000000", 1, 2, {"FAIL"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,17 +143,18 @@ TEST(TIFFLZW, RoundTrips) {
     for (size_t rowBytes : {size_t(1), size_t(97), size_t(5000)}) {
       SCOPED_TRACE(rowBytes);
       const std::vector<uint8_t> strip = Encode(*data, rowBytes);
-      const int32_t rows = int32_t((data->size() + rowBytes - 1) / rowBytes);
+      // The whole rows; a last row the data do not fill fails.
+      const int32_t rows = int32_t(data->size() / rowBytes);
       std::string all;
       for (const std::string& r : DecodeRows(strip, int32_t(rowBytes), rows)) all += r;
-      all.resize(data->size());
+      ASSERT_EQ(all.size(), size_t(rows) * rowBytes);
       EXPECT_TRUE(std::equal(all.begin(), all.end(), data->begin(), [](char a, uint8_t b) { return uint8_t(a) == b; }));
     }
   }
 }
 
-// Cut anywhere, a strip decodes to a prefix of its data and zeros after it,
-// never reading past the cut (ASan) and never failing.
+// Cut anywhere, a strip gives the whole rows its bytes hold, then fails on
+// every row after, never reading past the cut (ASan).
 TEST(TIFFLZW, StripCutAnywhere) {
   std::mt19937 rng(9);
   std::vector<uint8_t> data(700);
@@ -165,15 +165,17 @@ TEST(TIFFLZW, StripCutAnywhere) {
     const std::vector<uint8_t> cut(strip.begin(), strip.begin() + ptrdiff_t(n));
     const uint8_t none = 0;
     DecoderState s;
-    std::vector<uint8_t> out;
+    int whole = 0;
     for (int r = 0; r < 10; ++r) {
       const uint8_t* row = TIFFLZWDecode(cut.empty() ? &none : cut.data(), int32_t(n), 70, s.state, 1);
-      ASSERT_NE(row, nullptr);
-      out.insert(out.end(), row, row + 70);
+      if (!row) continue;
+      EXPECT_EQ(whole, r) << "a row after a failed one";
+      EXPECT_TRUE(std::equal(row, row + 70, data.begin() + r * 70)) << "row " << r;
+      ++whole;
     }
-    size_t k = 0;
-    while (k < out.size() && out[k] == data[k]) ++k;
-    EXPECT_TRUE(std::all_of(out.begin() + ptrdiff_t(k), out.end(), [](uint8_t b) { return b == 0; }));
+    // The last three bytes hold EndOfInformation, the padding and part of the last data code.
+    if (n == strip.size()) EXPECT_EQ(whole, 10);
+    if (n + 2 < strip.size()) EXPECT_LT(whole, 10);
   }
 }
 
