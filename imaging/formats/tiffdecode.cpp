@@ -933,12 +933,13 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   TIENestedJpeg jp(p.progress, single);
   try {
     ReadJpegStream(data, picture, params, jp.Record, options);
-  } catch (const EIEJpegException&) {
-    if (!tables) throw;
+  } catch (const EIEJpegException& e) {
+    // A strip left blank would pass for part of a sound picture.
+    BlockDamaged(p, "the JPEG data do not decode (" + e.Message() + ")");
     return;
   }
   if (jp.Failed.load()) {
-    p.progress.Abort("TIFF: the JPEG data of the page does not decode");
+    BlockDamaged(p, "the JPEG data do not decode");
     return;
   }
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);

@@ -1005,6 +1005,46 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
   }
 }
 
+// A JPEG strip of a page with shared tables whose data the JPEG reader
+// refuses fails the page, as libtiff refuses it, rather than leaving the
+// strip blank in a picture that looks sound.
+TEST(TiffDecode, AJpegStripThatDoesNotDecodeFailsThePage) {
+  for (const char* tool : {"tiffcp", "tiffdump", "tiffinfo"})
+    if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs libtiff-tools)";
+  Page p;
+  p.w = 64;
+  p.h = 32;
+  p.spp = 3;
+  p.photometric = 2;
+  p.strips = {Samples8(p.w, p.h, 3)};
+  testsupport::TempDir dir;
+  const std::string plain = testsupport::ShellQuote(dir.Write("plain.tif", Build(p)).string());
+  const std::string jpeg = testsupport::ShellQuote((dir / "jpeg.tif").string());
+  ASSERT_TRUE(testsupport::RunSucceeds("tiffcp -c jpeg -r 16 " + plain + " " + jpeg));
+  std::string bytes = testsupport::ReadFileBytes(dir / "jpeg.tif");
+  const std::string dump = testsupport::RunCommand("tiffdump " + jpeg);
+  ASSERT_NE(dump.find("JPEGTables (347)"), std::string::npos) << dump;
+  // "StripOffsets (273) LONG (4) 2<8 140>"
+  const size_t tag = dump.find("StripOffsets (273)");
+  ASSERT_NE(tag, std::string::npos) << dump;
+  const size_t second = dump.find(' ', dump.find('<', tag));
+  ASSERT_NE(second, std::string::npos) << dump;
+  const size_t at = std::stoul(dump.substr(second + 1));
+  ASSERT_LT(at + 1, bytes.size());
+  Loaded sound = Load(bytes);
+  ASSERT_FALSE(sound.aborted) << sound.message;
+  EXPECT_EQ(sound.bitmap->GetHeight(), p.h);
+  // The second strip no longer starts as JPEG data do.
+  bytes[at] = bytes[at + 1] = 0;
+  testsupport::WriteFileBytes(dir / "broken.tif", bytes);
+  EXPECT_FALSE(testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote((dir / "broken.tif").string()) +
+                                        " >/dev/null 2>&1"))
+      << "libtiff's verdict";
+  Loaded r = Load(bytes);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.message.rfind("TIFF: strip 2 of 2: the JPEG data do not decode", 0), 0u) << r.message;
+}
+
 // An uncompressed strip whose rows run past the end of the file is refused,
 // as libtiff refuses it; one whose byte count is too small while the file
 // holds its rows is read whole (UncompressedStripsWithOddByteCounts).
