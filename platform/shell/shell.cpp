@@ -84,6 +84,10 @@ std::string OwnHomeDir() {
   };
   std::string home = absolute(Env("HOME"));
   if (IsOwnFolder(home)) return home;
+  // A home that is not there is not stood in for: the program makes no
+  // account folder, and keeps what it would have put there in memory.
+  struct stat st {};
+  if (!home.empty() && ::lstat(home.c_str(), &st) != 0 && errno == ENOENT) return {};
   std::vector<char> buf(16384);
   passwd pw{};
   passwd* found = nullptr;

@@ -25,7 +25,8 @@ bool IsOwnFolder(const std::string& path);
 bool OwnedByAnotherUser(const std::string& path);
 // The effective user's own home, for what the program makes there: $HOME
 // when it is a folder of that user, else the password database's home of
-// the effective uid when that is one; empty when neither is. Root run with
+// the effective uid when that is one; empty when neither is, or when $HOME
+// names nothing that is there. Root run with
 // another user's environment (sudo -E) so keeps to root's own home and
 // makes nothing the user could not remove.
 std::string OwnHomeDir();

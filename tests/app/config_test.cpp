@@ -283,7 +283,7 @@ TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
        "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
       {"config folder missing below another owner's", mine, "theirs/new/config", true,
        "mine/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
-      {"home missing", missing, {}, true, "pw/.config/Tallowmere Duplexion/DuplexionConfig.ini"},
+      {"home missing", missing, {}, true, ""},
       {"no own home at all", theirs, "theirs/.config", false, ""},
   };
   const auto q = testsupport::ShellQuote;
@@ -334,7 +334,7 @@ TEST(ConfigFolder, AHomeOrConfigFolderOfAnotherOwnerIsNotUsed) {
       // One line, naming the folders that could not be used.
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
       EXPECT_NE(err.find(home + "/.config"), std::string::npos) << err;
-      EXPECT_NE(err.find(*config), std::string::npos) << err;
+      if (config) EXPECT_NE(err.find(*config), std::string::npos) << err;
       continue;
     }
     EXPECT_EQ(err, "");

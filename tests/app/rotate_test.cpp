@@ -2,13 +2,11 @@
 // Ctrl+L on copies in a scratch folder. jpegtran and djpeg (the turn and its
 // pixels), exiftool (the metadata and the MP index) and stat (times, mode,
 // owner) are the independent truth.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/JpegRotate.h"
@@ -1585,16 +1584,22 @@ TEST_F(RotateTest, ARefusalSpeaksTheUsersLanguage) {
     // Another turn of the user's under way holds the lock, as another
     // window's would (a lock of its own open file).
     const fs::path lockFile = tmp / "state" / "duplexion" / "replacements" / "lock";
-    int lock = -1;
+    const fs::path holder = tmp / "lock-holder";
+    TScopeExit unlock([&] {
+      if (fs::exists(holder)) testsupport::RunSucceeds("kill $(cat " + testsupport::ShellQuote(holder.string()) + ")");
+      fs::remove(holder);
+    });
     if (r.why == Why::HeldUp) {
       fs::create_directories(lockFile.parent_path());
-      lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      ASSERT_GE(lock, 0);
-      ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+      // flock(1) holds it for as long as its child runs; the child names itself once it does.
+      testsupport::RunSucceeds("(umask 077; flock -x " + testsupport::ShellQuote(lockFile.string()) + " sh -c 'echo $$ > " +
+                               testsupport::ShellQuote(holder.string()) + ".new && mv " +
+                               testsupport::ShellQuote(holder.string()) + ".new " +
+                               testsupport::ShellQuote(holder.string()) +
+                               "; exec sleep 600') >/dev/null 2>&1 </dev/null &");
+      for (int i = 0; i < 1000 && !fs::exists(holder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(fs::exists(holder)) << "flock(1) did not take the lock";
     }
-    TScopeExit unlock([&] {
-      if (lock >= 0) ::close(lock);
-    });
     Ctrl('K');
     ASSERT_EQ(Boxes(), 1u);
     EXPECT_EQ(LastBox(), Format(r.said, file.string()));

@@ -72,7 +72,7 @@ TEST(XdgFolders, TheConfigHomeIsTheEffectiveUsersOwn) {
       {"config a file", mine.string(), file.string(), mine.string(), (mine / ".config").string()},
       {"home of another owner", theirs.string(), {}, own, ownConfig},
       {"both of another owner", theirs.string(), (theirs / ".config").string(), own, ownConfig},
-      {"home missing", (mine / "gone").string(), {}, own, ownConfig},
+      {"home missing", (mine / "gone").string(), {}, "", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
