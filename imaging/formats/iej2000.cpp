@@ -1125,6 +1125,10 @@ private:
 // the tile's data hold them. Packets that include nothing buy nothing.
 class TJ2000PacketHeaders {
 public:
+  // Past this many zero bit-planes (a component of 38 bits at most, and its
+  // guard bits) the headers are not a decoder's.
+  static constexpr uint32_t kMostZeroBitPlanes = 80;
+
   int64_t passSamples = 0, codingBytes = 0;
 
   TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
@@ -1217,10 +1221,10 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
             if (!band.inclusion.Decode(bits, ix, iy, packet.l + 1)) continue;
             if (band.blocks.empty()) band.blocks.resize(size_t(band.nx * band.ny));
             block = &band.blocks[size_t(iy * band.nx + ix)];
-            // The zero bit-planes, read for the inclusion's sake.
-            uint32_t planes = 0;
-            while (!band.zero.Decode(bits, ix, iy, planes))
-              if (++planes > 80 || bits.past) return false;
+            // The zero bit-planes, read for the inclusion's sake: a node's
+            // bits come whole, the root's first, as a decoder that raises the
+            // threshold one by one reads them.
+            if (!band.zero.Decode(bits, ix, iy, kMostZeroBitPlanes)) return false;
             block->included = true;
           } else if (!bits.Bit()) {
             continue;
