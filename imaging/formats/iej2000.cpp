@@ -17,6 +17,10 @@
 //   (WeighTheHeader): OpenJPEG sets each tile up at once, and each tile's
 //   code-blocks, precincts and packets when its decoding starts, whether or
 //   not the stream holds data for them, and walks the precinct positions.
+//   Then the packet headers are read as a decoder reads them
+//   (WeighThePackets): OpenJPEG runs every coding pass they declare over
+//   every sample of its code-block, and only packets that include a
+//   code-block pay for any of that work.
 //   SIZ must follow SOC, in a JP2's code stream box as in a bare code stream.
 // - The tiles are decoded one at a time (opj_read_tile_header,
 //   opj_decode_tile_data), so that the caller's flag stops the decoding
@@ -67,7 +71,9 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <bitset>
 #include <charconv>
 #include <cmath>
@@ -142,6 +148,12 @@ constexpr int64_t kFreeWork = int64_t(1) << 23;
 // tile's positions at the smallest precinct step; a step was measured at 4
 // to 6 ns (OpenJPEG 2.5), so eight count as one sample.
 constexpr int64_t kWalkStepsPerSample = 8;
+// OpenJPEG's t1 runs every coding pass a packet header declares over every
+// sample of its code-block, whatever the code-block's bytes: crafted
+// code-blocks of 64 x 64 (OpenJPEG 2.5, Release, one core) took 3.5 to 7 ns
+// a pass and sample by the passes declared (1 to 88 of 30 bit-planes), against
+// about 50 ns for a sample of the picture; six count as one sample.
+constexpr int64_t kPassSamplesPerSample = 6;
 // OpenJPEG refuses a tile with more progression order changes than this,
 // counting the main header's and the tile's own.
 constexpr size_t kMaxProgressionChanges = 31;
@@ -448,6 +460,7 @@ struct TJ2000TileCost {
 struct TJ2000PacketLayout {
   struct TComp {
     uint32_t dx = 1, dy = 1, levels = 0, xcb = 6, ycb = 6;
+    uint8_t style = 0;  // the code-block style (SPcod's fourth byte)
     uint8_t ppx[33], ppy[33];
   };
   // One pass of the packet iterator: resolution levels rs to re - 1,
@@ -463,6 +476,7 @@ struct TJ2000PacketLayout {
   TComp comp[4];
   std::vector<TPass> changes;
   bool siz = false, cod = false, packedHeaders = false;
+  bool sop = false, eph = false;  // packets start with SOP segments, headers end with EPH markers
 
   // The SPcod or SPcoc fields at b: levels, code-block sizes, style, transform, precincts.
   static bool Coding(const uint8_t* b, size_t size, bool precincts, TComp& c) {
@@ -470,6 +484,7 @@ struct TJ2000PacketLayout {
     c.levels = uint32_t(b[0]) + 1;
     c.xcb = std::min<uint32_t>(b[1], 8) + 2;
     c.ycb = std::min<uint32_t>(b[2], 8) + 2;
+    c.style = b[3];
     if (precincts && size < 5 + c.levels) return false;
     for (uint32_t r = 0; r < c.levels; ++r) {
       c.ppx[r] = precincts ? b[5 + r] & 0x0F : 15;
@@ -535,6 +550,8 @@ struct TJ2000PacketLayout {
         if (v.size() < 5) return false;
         order = b[1];
         layers = uint32_t(b[2]) << 8 | b[3];
+        sop = (b[0] & 2) != 0;
+        eph = (b[0] & 4) != 0;
         TComp all;
         if (!Coding(b + 5, v.size() - 5, b[0] & 1, all)) return false;
         for (TComp& c : comp) {
@@ -543,6 +560,7 @@ struct TJ2000PacketLayout {
           c.levels = all.levels;
           c.xcb = all.xcb;
           c.ycb = all.ycb;
+          c.style = all.style;
         }
         return cod = true;
       }
@@ -880,7 +898,8 @@ struct TJ2000Transforms {
 // declares (TNsot, 1 for none).
 struct TJ2000TileParts {
   struct TPart {
-    int64_t data, end;
+    int64_t tile, data, end;
+    std::vector<std::pair<int64_t, int64_t>> packed;  // the PPT segments' headers: from, to
   };
   struct TTile {
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> coding;
@@ -892,9 +911,10 @@ struct TJ2000TileParts {
   std::vector<int64_t> cods;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
   // The data of a last tile-part that runs past the stream's end, as far as
-  // it goes: OpenJPEG decodes what there is of it.
+  // it goes: OpenJPEG decodes what there is of it. Its tile is -1 for none.
   int64_t cutDataBytes = 0;
-  bool cut = true;  // the tile-parts stop short of the stream's end, or run past it
+  TPart cutPart{-1, 0, 0, {}};
+  bool cut = true;       // the tile-parts stop short of the stream's end, or run past it
   bool stopped = false;  // the flag stopped the walk
 
   // From at, to the end of the stream; tiles is the count the grid has. The
@@ -915,10 +935,13 @@ struct TJ2000TileParts {
       tile.declared = std::max<int64_t>(tile.declared, b[11]);
       ++tile.seen;
       int64_t sod = at + 12, packed = 0;
+      std::vector<std::pair<int64_t, int64_t>> ppt;
       for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
         if (b[1] == 0x61) packed += length - 2;  // PPT
+        // A PPT's packet headers follow its Zppt.
+        if (b[1] == 0x61 && length > 3) ppt.emplace_back(sod + 5, sod + 2 + length);
         if (b[1] == 0x52) cods.push_back(sod);
         if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
@@ -928,10 +951,11 @@ struct TJ2000TileParts {
       if (sod + 2 > end) break;
       if (past) {
         cutDataBytes = end - sod - 2;
+        cutPart = {index, sod + 2, end, std::move(ppt)};
         break;
       }
       packedBytes += packed;
-      parts.push_back({sod + 2, end});
+      parts.push_back({index, sod + 2, end, std::move(ppt)});
       dataBytes += end - sod - 2;
       at = end;
     }
@@ -953,6 +977,390 @@ struct TJ2000TileParts {
     return true;
   }
 };
+
+// ---- the packet headers, read as a decoder reads them (ISO/IEC 15444-1 B.10)
+
+// A tile's bytes spread over ranges of the stream (its tile-parts' data, or
+// its packed packet headers), read through a small window: headers are read
+// a few bytes at a time, and the code-block data between them are passed over.
+class TJ2000Bytes {
+public:
+  TJ2000Bytes(TIEBoundedReader& r, int64_t base) : r_(r), base_(base) {}
+  void Add(int64_t from, int64_t to) {
+    if (to <= from) return;
+    ranges_.push_back({from, to, size_});
+    size_ += to - from;
+  }
+  // The stream's ranges under bytes from to to of these.
+  void Slice(int64_t from, int64_t to, TJ2000Bytes& into) const {
+    for (const TRange& g : ranges_) {
+      const int64_t a = std::max(from, g.at), b = std::min(to, g.at + g.to - g.from);
+      if (a < b) into.Add(g.from + a - g.at, g.from + b - g.at);
+    }
+  }
+  int64_t Size() const { return size_; }
+  // The byte at pos; -1 past the end, or where the stream cannot be read.
+  int32_t At(int64_t pos) {
+    if (pos < 0 || pos >= size_) return -1;
+    if ((pos < at_ || pos >= at_ + int64_t(window_.size())) && !Fill(pos)) return -1;
+    return window_[size_t(pos - at_)];
+  }
+
+private:
+  struct TRange {
+    int64_t from, to, at;  // in the stream, and where it starts in these bytes
+  };
+  bool Fill(int64_t pos) {
+    const auto g = std::upper_bound(ranges_.begin(), ranges_.end(), pos,
+                                    [](int64_t p, const TRange& range) { return p < range.at; }) -
+                   1;
+    const int64_t n = std::min<int64_t>(4096, g->to - g->from - (pos - g->at));
+    window_.resize(size_t(n));
+    at_ = pos;
+    if (r_.ReadAt(base_ + g->from + (pos - g->at), window_.data(), n)) return true;
+    window_.clear();
+    return false;
+  }
+  TIEBoundedReader& r_;
+  int64_t base_, size_ = 0, at_ = 0;
+  std::vector<TRange> ranges_;
+  std::vector<uint8_t> window_;
+};
+
+// The bits of a packet header: after a byte of 0xFF only seven bits of the
+// next count (B.10.1). Past the end it reads 0s, as OpenJPEG does, and says so.
+struct TJ2000HeaderBits {
+  TJ2000Bytes& bytes;
+  int64_t pos;
+  uint32_t buf = 0;
+  int32_t ct = 0;
+  bool past = false;
+
+  void ByteIn() {
+    buf = (buf << 8) & 0xFFFF;
+    ct = buf == 0xFF00 ? 7 : 8;
+    const int32_t v = bytes.At(pos);
+    past = past || v < 0;
+    if (v >= 0) buf |= uint32_t(v);
+    ++pos;
+  }
+  uint32_t Bit() {
+    if (ct == 0) ByteIn();
+    return buf >> --ct & 1;
+  }
+  uint32_t Bits(int32_t n) {
+    uint32_t v = 0;
+    while (n-- > 0) v = v << 1 | Bit();
+    return v;
+  }
+  // The header's end: a byte of 0xFF takes the next one with it.
+  void Align() {
+    if ((buf & 0xFF) == 0xFF) ByteIn();
+    ct = 0;
+  }
+};
+
+// A tag tree (B.10.2) over the code-blocks of a band of a precinct. Only its
+// root is kept until the root's value falls below a threshold: a packet that
+// includes nothing of a band costs nothing whatever its size.
+class TJ2000TagTree {
+public:
+  static constexpr uint16_t kUnknown = 0xFFFF;
+  TJ2000TagTree(int64_t w, int64_t h) : w_(w), h_(h) {
+    for (int64_t lw = w, lh = h;; lw = (lw + 1) / 2, lh = (lh + 1) / 2) {
+      ++levels_;
+      if (lw == 1 && lh == 1) break;
+    }
+  }
+  // Whether the leaf's value is below threshold, reading bits until that is known.
+  bool Decode(TJ2000HeaderBits& bits, int64_t x, int64_t y, uint32_t threshold) {
+    uint32_t low = 0;
+    for (int32_t k = levels_ - 1; k >= 0; --k) {
+      if (k < levels_ - 1 && nodes_.empty()) Make();
+      TNode& n = k == levels_ - 1 ? root_ : nodes_[Index(k, x >> k, y >> k)];
+      if (low > n.low)
+        n.low = uint16_t(low);
+      else
+        low = n.low;
+      while (low < threshold && low < n.value) {
+        if (bits.Bit())
+          n.value = uint16_t(low);
+        else
+          ++low;
+      }
+      n.low = uint16_t(std::min<uint32_t>(low, kUnknown - 1));
+      if (k == levels_ - 1 && n.value >= threshold) return false;
+    }
+    return (levels_ == 1 ? root_ : nodes_[Index(0, x, y)]).value < threshold;
+  }
+
+private:
+  struct TNode {
+    uint16_t value = kUnknown, low = 0;
+  };
+  void Make() {
+    int64_t total = 0;
+    for (int32_t k = 0; k < levels_ - 1; ++k) {
+      offsets_.push_back(total);
+      widths_.push_back(CeilDiv(w_, int64_t(1) << k));
+      total += widths_.back() * CeilDiv(h_, int64_t(1) << k);
+    }
+    nodes_.resize(size_t(total));
+  }
+  size_t Index(int32_t k, int64_t x, int64_t y) const {
+    return size_t(offsets_[size_t(k)] + y * widths_[size_t(k)] + x);
+  }
+  int64_t w_, h_;
+  int32_t levels_ = 0;
+  TNode root_;
+  std::vector<TNode> nodes_;
+  std::vector<int64_t> offsets_, widths_;
+};
+
+// What a tile's packet headers declare, read in the order OpenJPEG reads the
+// packets: for every code-block included, its coding passes times its area
+// (OpenJPEG's t1 runs each pass over every sample of the code-block, however
+// few bytes it has), and the bytes of the packets that include any
+// code-block: their headers and the code-block data they declare, as far as
+// the tile's data hold them. Packets that include nothing buy nothing.
+class TJ2000PacketHeaders {
+public:
+  // Past this many zero bit-planes (a component of 38 bits at most, and its
+  // guard bits) the headers are not a decoder's.
+  static constexpr uint32_t kMostZeroBitPlanes = 80;
+
+  int64_t passSamples = 0, codingBytes = 0;
+
+  TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
+      : layout_(layout), data_(data), headers_(headers ? *headers : data), packed_(headers != nullptr) {}
+  // False where the headers cannot be read as a decoder reads them (what
+  // was read until then is counted).
+  bool Read(int64_t p, int64_t q);
+
+private:
+  struct TBlock {
+    uint8_t lblock = 3, segmentMost = 0, segmentPasses = 0;
+    bool included = false;
+  };
+  struct TBand {
+    int64_t x0, y0, x1, y1;  // the band's part of the precinct, in the band's samples
+    uint32_t cbx, cby;
+    int64_t nx, ny;
+    TJ2000TagTree inclusion, zero;
+    std::vector<TBlock> blocks;  // made when the band first includes one
+  };
+  struct TResolution {
+    int64_t x0, y0, x1, y1, px0, py0, pw, ph;
+    uint32_t levno;
+  };
+  struct TPacket {
+    std::array<int64_t, 5> key;
+    uint32_t c, r, l;
+    int64_t k;
+  };
+  bool Packet(const TPacket& packet);
+  std::vector<TBand> Bands(uint32_t c, uint32_t r, int64_t k) const;
+
+  const TJ2000PacketLayout& layout_;
+  TJ2000Bytes& data_;
+  TJ2000Bytes& headers_;
+  bool packed_;
+  int64_t dataAt_ = 0, headerAt_ = 0;
+  std::array<int64_t, 4> cx0_{}, cy0_{}, cx1_{}, cy1_{};
+  std::array<std::vector<TResolution>, 4> resolutions_;
+  std::map<std::array<int64_t, 3>, std::vector<TBand>> precincts_;
+  bool end_ = false;  // the tile's data or headers are used up
+};
+
+std::vector<TJ2000PacketHeaders::TBand> TJ2000PacketHeaders::Bands(uint32_t c, uint32_t r, int64_t k) const {
+  const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+  const TResolution& res = resolutions_[c][r];
+  const int64_t kx = res.px0 + k % res.pw, ky = res.py0 + k / res.pw;
+  const uint32_t n = comp.levels - 1;
+  const uint32_t bpx = r == 0 ? comp.ppx[r] : std::max<uint32_t>(comp.ppx[r], 1) - 1;
+  const uint32_t bpy = r == 0 ? comp.ppy[r] : std::max<uint32_t>(comp.ppy[r], 1) - 1;
+  std::vector<TBand> bands;
+  for (uint32_t band = r == 0 ? 0 : 1; band < (r == 0 ? 1u : 4u); ++band) {
+    const uint32_t nb = r == 0 ? n : n - r + 1;
+    auto edge = [&](int64_t v, uint32_t odd) {
+      const int64_t shift = nb == 0 ? 0 : int64_t(odd) << (nb - 1);
+      return CeilDiv(std::max<int64_t>(v - shift, 0), int64_t(1) << nb);
+    };
+    const int64_t x0 = std::max(edge(cx0_[c], band & 1), kx << bpx);
+    const int64_t x1 = std::min(edge(cx1_[c], band & 1), (kx + 1) << bpx);
+    const int64_t y0 = std::max(edge(cy0_[c], band >> 1), ky << bpy);
+    const int64_t y1 = std::min(edge(cy1_[c], band >> 1), (ky + 1) << bpy);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const uint32_t cbx = std::min(comp.xcb, bpx), cby = std::min(comp.ycb, bpy);
+    const int64_t nx = CeilDiv(x1, int64_t(1) << cbx) - (x0 >> cbx);
+    const int64_t ny = CeilDiv(y1, int64_t(1) << cby) - (y0 >> cby);
+    bands.push_back({x0, y0, x1, y1, cbx, cby, nx, ny, TJ2000TagTree(nx, ny), TJ2000TagTree(nx, ny), {}});
+  }
+  return bands;
+}
+
+bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
+  const TJ2000PacketLayout::TComp& comp = layout_.comp[packet.c];
+  // SOP before the packet, in the tile data; OpenJPEG passes over it where it stands.
+  if (layout_.sop && data_.At(dataAt_) == 0xFF && data_.At(dataAt_ + 1) == 0x91) dataAt_ += 6;
+  if (!packed_) headerAt_ = dataAt_;
+  if (headerAt_ >= headers_.Size()) {
+    end_ = true;
+    return true;
+  }
+  TJ2000HeaderBits bits{headers_, headerAt_};
+  int64_t work = 0, length = 0;
+  if (bits.Bit()) {
+    std::vector<TBand>& bands = precincts_[{packet.c, packet.r, packet.k}];
+    if (bands.empty()) bands = Bands(packet.c, packet.r, packet.k);
+    for (TBand& band : bands) {
+      for (int64_t iy = 0; iy < band.ny; ++iy)
+        for (int64_t ix = 0; ix < band.nx; ++ix) {
+          TBlock* block = band.blocks.empty() ? nullptr : &band.blocks[size_t(iy * band.nx + ix)];
+          if (!block || !block->included) {
+            if (!band.inclusion.Decode(bits, ix, iy, packet.l + 1)) continue;
+            if (band.blocks.empty()) band.blocks.resize(size_t(band.nx * band.ny));
+            block = &band.blocks[size_t(iy * band.nx + ix)];
+            // The zero bit-planes, read for the inclusion's sake: a node's
+            // bits come whole, the root's first, as a decoder that raises the
+            // threshold one by one reads them.
+            if (!band.zero.Decode(bits, ix, iy, kMostZeroBitPlanes)) return false;
+            block->included = true;
+          } else if (!bits.Bit()) {
+            continue;
+          }
+          // Number of coding passes (B.10.6) and Lblock's increment (B.10.7.1).
+          uint32_t passes = 1;
+          if (bits.Bit()) {
+            passes = 2;
+            if (bits.Bit()) {
+              passes = 3 + bits.Bits(2);
+              if (passes == 6) {
+                passes = 6 + bits.Bits(5);
+                if (passes == 37) passes = 37 + bits.Bits(7);
+              }
+            }
+          }
+          while (bits.Bit())
+            if (++block->lblock > 32 || bits.past) return false;
+          // A codeword segment ends after every pass (termination on each),
+          // after the first ten and then by turns after two raw passes and
+          // one coded pass (bypass), or after 109, as OpenJPEG counts them.
+          for (uint32_t left = passes; left > 0;) {
+            if (block->segmentPasses == block->segmentMost) {
+              const uint8_t before = block->segmentMost;
+              block->segmentMost = comp.style & 4   ? 1
+                                   : comp.style & 1 ? (before == 0                   ? 10
+                                                       : before == 1 || before == 10 ? 2
+                                                                                     : 1)
+                                                    : 109;
+              block->segmentPasses = 0;
+            }
+            const uint32_t take = std::min<uint32_t>(left, uint32_t(block->segmentMost - block->segmentPasses));
+            const int32_t size = block->lblock + int32_t(std::bit_width(take)) - 1;
+            if (size > 32) return false;
+            length += bits.Bits(size);
+            block->segmentPasses = uint8_t(block->segmentPasses + take);
+            left -= take;
+          }
+          const int64_t w = std::min(band.x1, (band.x0 >> band.cbx << band.cbx) + ((ix + 1) << band.cbx)) -
+                            std::max(band.x0, (band.x0 >> band.cbx << band.cbx) + (ix << band.cbx));
+          const int64_t h = std::min(band.y1, (band.y0 >> band.cby << band.cby) + ((iy + 1) << band.cby)) -
+                            std::max(band.y0, (band.y0 >> band.cby << band.cby) + (iy << band.cby));
+          work = SaturatingSum(work, int64_t(passes) * w * h);
+        }
+    }
+  }
+  bits.Align();
+  int64_t headerEnd = bits.pos;
+  if (layout_.eph && headers_.At(headerEnd) == 0xFF && headers_.At(headerEnd + 1) == 0x92) headerEnd += 2;
+  // Passes read from a header cut short count: OpenJPEG may run them.
+  passSamples = SaturatingSum(passSamples, work);
+  if (bits.past) {
+    end_ = true;
+    return true;
+  }
+  const int64_t header = headerEnd - headerAt_;
+  headerAt_ = headerEnd;
+  if (!packed_) dataAt_ = headerEnd;
+  const int64_t held = std::clamp<int64_t>(data_.Size() - dataAt_, 0, length);
+  if (work > 0) codingBytes = SaturatingSum(codingBytes, header + held);
+  dataAt_ += held;
+  end_ = held < length;
+  return true;
+}
+
+bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
+  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
+  const uint32_t comps = layout_.comps;
+  uint32_t mostLevels = 0;
+  std::array<std::vector<std::vector<bool>>, 4> read;  // of each component and level: layer x precinct
+  for (uint32_t c = 0; c < comps; ++c) {
+    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+    // Code-blocks of the high-throughput kind code their passes otherwise.
+    if (comp.style & 0x40) return false;
+    cx0_[c] = CeilDiv(a.x0, comp.dx), cx1_[c] = CeilDiv(a.x1, comp.dx);
+    cy0_[c] = CeilDiv(a.y0, comp.dy), cy1_[c] = CeilDiv(a.y1, comp.dy);
+    mostLevels = std::max(mostLevels, comp.levels);
+    for (uint32_t r = 0; r < comp.levels; ++r) {
+      const uint32_t levno = comp.levels - 1 - r;
+      TResolution res{CeilDiv(cx0_[c], int64_t(1) << levno),
+                      CeilDiv(cy0_[c], int64_t(1) << levno),
+                      CeilDiv(cx1_[c], int64_t(1) << levno),
+                      CeilDiv(cy1_[c], int64_t(1) << levno),
+                      0,
+                      0,
+                      0,
+                      0,
+                      levno};
+      if (res.x1 > res.x0 && res.y1 > res.y0) {
+        res.px0 = res.x0 >> comp.ppx[r], res.py0 = res.y0 >> comp.ppy[r];
+        res.pw = CeilDiv(res.x1, int64_t(1) << comp.ppx[r]) - res.px0;
+        res.ph = CeilDiv(res.y1, int64_t(1) << comp.ppy[r]) - res.py0;
+      }
+      resolutions_[c].push_back(res);
+      read[c].emplace_back(size_t(res.pw * res.ph) * layout_.layers);
+    }
+  }
+  using TPass = TJ2000PacketLayout::TPass;
+  const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels, comps, layout_.order}};
+  std::vector<TPacket> packets;
+  for (const TPass& pass : layout_.changes.empty() ? whole : layout_.changes) {
+    packets.clear();
+    const uint32_t ce = pass.ce == 0 ? comps : std::min(pass.ce, comps);
+    const uint32_t lye = std::min(pass.lye, layout_.layers);
+    for (uint32_t c = pass.cs; c < ce; ++c)
+      for (uint32_t r = pass.rs; r < std::min(pass.re, layout_.comp[c].levels); ++r) {
+        const TResolution& res = resolutions_[c][r];
+        const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+        for (int64_t k = 0; k < res.pw * res.ph; ++k) {
+          // Where the position-led orders reach the precinct: its corner on
+          // the reference grid, or the tile's edge for the first row or column.
+          const int64_t x = std::max(a.x0, ((res.px0 + k % res.pw) << (comp.ppx[r] + res.levno)) * comp.dx);
+          const int64_t y = std::max(a.y0, ((res.py0 + k / res.pw) << (comp.ppy[r] + res.levno)) * comp.dy);
+          for (uint32_t l = 0; l < lye; ++l) {
+            if (read[c][r][size_t(l * res.pw * res.ph + k)]) continue;
+            read[c][r][size_t(l * res.pw * res.ph + k)] = true;
+            std::array<int64_t, 5> key;
+            switch (pass.order) {
+              case TJ2000PacketLayout::kLRCP: key = {l, r, c, k, 0}; break;
+              case TJ2000PacketLayout::kRLCP: key = {r, l, c, k, 0}; break;
+              case TJ2000PacketLayout::kRPCL: key = {r, y, x, c, l}; break;
+              case TJ2000PacketLayout::kPCRL: key = {y, x, c, r, l}; break;
+              default: key = {c, y, x, r, l}; break;
+            }
+            packets.push_back({key, c, r, l, k});
+          }
+        }
+      }
+    std::sort(packets.begin(), packets.end(), [](const TPacket& x, const TPacket& y) { return x.key < y.key; });
+    for (const TPacket& packet : packets) {
+      if (!Packet(packet)) return false;
+      if (end_) return true;
+    }
+  }
+  return true;
+}
 
 // Where a COD segment sets the multiple component transform (SGcod's last
 // byte 1), from the origin; its marker at cod. Of fewer than three
@@ -1066,6 +1474,8 @@ private:
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step : "OpenJPEG: " + messages_.Errors);
   }
   bool WeighTheHeader();
+  bool WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
+                       const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work);
   bool Channels();
   bool ChooseComponents();
   bool Decode();
@@ -1464,6 +1874,7 @@ bool TJ2000Reader::WeighTheHeader() {
   TJ2000Transforms transforms;
   bool coding = true;
   int64_t packedBytes = 0;
+  TJ2000Bytes ppm(r, base);   // the main header's packed packet headers
   std::vector<int64_t> cods;  // the main header's COD segments
   for (int64_t unknown = at; unknown >= 0;) {
     unknown = -1;
@@ -1478,6 +1889,7 @@ bool TJ2000Reader::WeighTheHeader() {
       if (marker == 0x75) transforms.mcc.set(index[0]);
       if (marker == 0x77) transforms.mco = true;
       if (marker == 0x60) packedBytes += size - 2;
+      if (marker == 0x60 && size > 3) ppm.Add(pos + 5, pos + 2 + size);  // after Zppm
       if (marker == 0x52) cods.push_back(pos);
       if (marker == 0x52 || marker == 0x53 || marker == 0x5F) {
         body.resize(size_t(size - 2));
@@ -1585,6 +1997,73 @@ bool TJ2000Reader::WeighTheHeader() {
   // The set-up's blocks and what the allocator adds to them, with room to spare.
   if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
     return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
+  return WeighThePackets(r, base, layout, present, ppm, work);
+}
+
+// The work weighed so far is paid again, with the coding passes the packet
+// headers declare (kPassSamplesPerSample), by the bytes of the packets that
+// include a code-block alone: their headers and the code-block data they
+// declare. Packets that include nothing, and bytes after the last packet,
+// pay for nothing, so a tile of millions of small code-blocks whose data are
+// zeros (empty packets) is refused before OpenJPEG sets its code-blocks up. A
+// tile whose headers cannot be read as a decoder reads them (a damaged
+// stream OpenJPEG may still decode) pays by all its bytes, as all bytes of
+// tile data and packed headers paid before the headers were read.
+bool TJ2000Reader::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
+                                   const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work) {
+  struct TTileBytes {
+    TJ2000Bytes data, headers;
+    bool packed = false, unreadable = false;
+    TTileBytes(TIEBoundedReader& reader, int64_t at) : data(reader, at), headers(reader, at) {}
+  };
+  std::map<int64_t, TTileBytes> tiles;
+  std::vector<const TJ2000TileParts::TPart*> parts;
+  for (const TJ2000TileParts::TPart& part : present.parts) parts.push_back(&part);
+  if (present.cutPart.tile >= 0) parts.push_back(&present.cutPart);
+  int64_t ppmAt = 0;
+  for (const TJ2000TileParts::TPart* part : parts) {
+    TTileBytes& tile = tiles.try_emplace(part->tile, r, base).first->second;
+    tile.data.Add(part->data, part->end);
+    if (ppm.Size() > 0) {
+      // Nppm, then the tile-part's packet headers.
+      int64_t n = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int32_t v = ppm.At(ppmAt + k);
+        tile.unreadable = tile.unreadable || v < 0;
+        n = n << 8 | std::max(v, 0);
+      }
+      ppm.Slice(ppmAt + 4, ppmAt + 4 + n, tile.headers);
+      tile.unreadable = tile.unreadable || ppmAt + 4 + n > ppm.Size();
+      ppmAt += 4 + n;
+      tile.packed = true;
+    }
+    for (const auto& [from, to] : part->packed) {
+      tile.headers.Add(from, to);
+      tile.packed = true;
+    }
+  }
+  int64_t passSamples = 0, coded = 0;
+  TJ2000PacketLayout own;
+  for (auto& [index, tile] : tiles) {
+    if (progress_.Aborted()) return Stopped();
+    const int64_t p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
+    bool read = !tile.unreadable && present.Layout(layout, p, q, own);
+    if (read) {
+      TJ2000PacketHeaders headers(own, tile.data, tile.packed ? &tile.headers : nullptr);
+      read = headers.Read(p, q);
+      passSamples = SaturatingSum(passSamples, headers.passSamples);
+      if (read) coded = SaturatingSum(coded, headers.codingBytes);
+    }
+    if (!read) coded = SaturatingSum(coded, tile.data.Size() + tile.headers.Size());
+  }
+  const int64_t passes = CeilDiv(passSamples, kPassSamplesPerSample);
+  const int64_t due = SaturatingSum(work, passes);
+  const int64_t paid = SaturatingSum(kFreeWork, win::SaturatingProduct(coded, kPixelsPerCodedByte));
+  if (due > paid)
+    return Fail("the work of " + std::to_string(due) + " samples, " + std::to_string(passSamples) +
+                " samples in the coding passes the packet headers declare and " + std::to_string(work) +
+                " in the rest, from " + std::to_string(coded) +
+                " bytes of packets that include a code-block; at most " + std::to_string(paid));
   return true;
 }
 

@@ -922,6 +922,12 @@ TEST(DICOMJpeg, Jpeg2000FramesAreWeighedAsFilesAre) {
       {"fuzz/findings/j2000/100-tiles-65535-layers.j2k", 160, 160, " packets in 400 bytes of tile data"},
       // Its comments buy no work.
       {"tests/data/j2000/comment-70000-code-blocks-4.j2k", 8192, 8192, " from 6 bytes of tile data and packet headers"},
+      // Coding passes of code-blocks of 64 x 64, 88 of them over a byte each.
+      {"tests/data/j2000/passes-88-over-a-byte.j2k", 2048, 2048,
+       " samples in the coding passes the packet headers declare"},
+      // Zeros are empty packets, which pay for none of the code-blocks of 4 x 4.
+      {"tests/data/j2000/zero-tile-data-code-blocks-4.j2k", 2048, 2048,
+       " from 0 bytes of packets that include a code-block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

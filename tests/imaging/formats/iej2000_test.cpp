@@ -810,6 +810,8 @@ struct CodeStream {
   Bytes tileHeader;       // segments in every tile-part header
   Bytes mainHeader;       // bytes at the end of the main header
   size_t coding = 0;
+  bool ppm = false;  // the packed headers in PPM segments of the main header instead, for one tile
+  uint8_t fill = 0;  // every byte of the tile data and the packed headers
 
   CodeStream& Picture(uint32_t width, uint32_t height) {
     w = width, h = height;
@@ -835,6 +837,8 @@ struct CodeStream {
   DX_FIELD(TileParts, tileParts)
   DX_FIELD(TileHeader, tileHeader)
   DX_FIELD(MainHeader, mainHeader)
+  DX_FIELD(Ppm, ppm)
+  DX_FIELD(Fill, fill)
 #undef DX_FIELD
 
   Bytes Make() const {
@@ -860,13 +864,21 @@ struct CodeStream {
     b.resize(b.size() + 3 * levels + 1, 0x48);
     b.insert(b.end(), mainHeader.begin(), mainHeader.end());
     const uint32_t tiles = (w + tileW - 1) / tileW * ((h + tileH - 1) / tileH);
-    // PPT segments of 1 to 65533 bytes each past Lppt, Zppt counting them.
+    // PPT segments of 1 to 65533 bytes each past Lppt, Zppt counting them;
+    // or one PPM segment of the tile-part's Nppm and its headers.
     Bytes packed;
     for (size_t pad = coding > size_t(tiles) * data ? coding - size_t(tiles) * data : 0; pad > 0;) {
+      if (ppm) {
+        const uint32_t n = uint32_t(pad - 5);
+        b.insert(b.end(), {0xFF, 0x60, uint8_t((pad + 2) >> 8), uint8_t(pad + 2), 0, uint8_t(n >> 24), uint8_t(n >> 16),
+                           uint8_t(n >> 8), uint8_t(n)});
+        b.resize(b.size() + n, fill);
+        break;
+      }
       const size_t segment = std::min<size_t>(pad, 65533);
       packed.insert(packed.end(),
                     {0xFF, 0x61, uint8_t((segment + 2) >> 8), uint8_t(segment + 2), uint8_t(packed.size() / 65537)});
-      packed.resize(packed.size() + segment - 1, 0);
+      packed.resize(packed.size() + segment - 1, fill);
       pad -= segment;
     }
     for (uint32_t t = 0; t < tiles; ++t) {
@@ -877,7 +889,7 @@ struct CodeStream {
       b.insert(b.end(), tileHeader.begin(), tileHeader.end());
       b.insert(b.end(), packed.begin(), packed.begin() + long(own));
       u16(0xFF93);
-      b.resize(b.size() + data, 0);
+      b.resize(b.size() + data, fill);
     }
     u16(0xFFD9);
     return b;
@@ -969,10 +981,13 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
        CodeStream().Layers(101).Data(100).MainHeader({0xFF, 0x30, 0x00, 0x04, 0x00, 0x00}), "101 packets in 100 bytes"},
       {"a tile's own COC", CodeStream().Comps(4).Data(9).TileHeader(coc), nullptr},
       {"a tile's own COC, a byte short", CodeStream().Comps(4).Data(8).TileHeader(coc), "9 packets in 8 bytes"},
-      {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1), nullptr},
+      // Those bytes pass this weighing; being empty packets, they pay for
+      // nothing once the packet headers are read.
+      {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1),
+       " from 0 bytes of packets that include a code-block"},
       {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)),
        "4194304 samples, 262144 code-blocks, 1 precincts and "},
-      {"4 x 4 code-blocks of 4 components", carrying(blocks4), nullptr},
+      {"4 x 4 code-blocks of 4 components", carrying(blocks4), " from 0 bytes of packets that include a code-block"},
       {"4 x 4 code-blocks of 4 components in a byte less", smaller(carrying(blocks4)),
        "4194304 samples, 262144 code-blocks, 4 precincts and 4 steps of the packet walk from "},
       // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
@@ -1037,7 +1052,8 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
     const char* message;  // null: the picture loads
   } cases[] = {
       {"a byte of tile data", blocks.Make(), " from 1 bytes of tile data and packet headers"},
-      {"carried by packed headers", packed(4097), nullptr},
+      {"carried by packed headers, were they not empty packets", packed(4097),
+       " from 0 bytes of packets that include a code-block"},
       {"a byte short", packed(4096), " from 4096 bytes of tile data and packet headers"},
       {"comments in the main header",
        CodeStream(blocks).MainHeader(withTail(comment, Segment(0xFF64, Bytes(10000, ' ')))).Make(),
@@ -1063,6 +1079,171 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
        "4194304 code-blocks, 16 precincts and 6 steps of the packet walk from 6 bytes of tile data"},
   };
   for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message, 2048);
+}
+
+// Packet header bits as a decoder reads them: after a byte of 0xFF only seven.
+struct HeaderBits {
+  Bytes out;
+  uint32_t buf = 0;
+  int32_t free = 8;
+  void Bit(uint32_t bit) {
+    if (free == 0) {
+      out.push_back(uint8_t(buf));
+      free = buf == 0xFF ? 7 : 8;
+      buf = 0;
+    }
+    buf |= (bit & 1) << --free;
+  }
+  void Bits(uint32_t v, int32_t n) {
+    while (n-- > 0) Bit(v >> n);
+  }
+  Bytes Done() {
+    out.push_back(uint8_t(buf));
+    if (buf == 0xFF) out.push_back(0);
+    return out;
+  }
+};
+
+// A code stream of one tile and one packet (no decomposition levels, one
+// layer) in which every code-block of its component is included with
+// `passes` coding passes over `bytes` bytes, all of them in one codeword
+// segment; the quantisation gives 2 guard bits and exponent 29, 30
+// bit-planes. Its packet header goes in the tile data, or in a PPM or PPT
+// segment.
+Bytes PassesStream(uint32_t w, uint32_t h, uint8_t codeBlock, uint32_t passes, uint32_t bytes,
+                   const char* headers = "tile data") {
+  const uint32_t nx = (w + (1u << codeBlock) - 1) >> codeBlock, ny = (h + (1u << codeBlock) - 1) >> codeBlock;
+  HeaderBits bits;
+  bits.Bit(1);
+  // Both tag trees give every leaf 0: each node says so (a 1) the first
+  // time a path reaches it.
+  uint32_t levels = 1;
+  for (uint32_t lw = nx, lh = ny; lw > 1 || lh > 1; lw = (lw + 1) / 2, lh = (lh + 1) / 2) ++levels;
+  std::vector<std::vector<bool>> seen(levels);
+  const int32_t lengthBits = std::max<int32_t>(32 - __builtin_clz(bytes), 3 + int32_t(31 - __builtin_clz(passes)));
+  for (uint32_t y = 0; y < ny; ++y)
+    for (uint32_t x = 0; x < nx; ++x) {
+      for (int tree = 0; tree < 2; ++tree)
+        for (uint32_t k = levels; k-- > 0;) {
+          const uint32_t width = ((nx - 1) >> k) + 1, at = (y >> k) * width + (x >> k);
+          std::vector<bool>& s = seen[k];
+          if (s.size() < 2 * width * (((ny - 1) >> k) + 1)) s.resize(2 * width * (((ny - 1) >> k) + 1));
+          if (!s[tree * s.size() / 2 + at]) bits.Bit(1);
+          s[tree * s.size() / 2 + at] = true;
+        }
+      if (passes == 1)
+        bits.Bit(0);
+      else if (passes == 2)
+        bits.Bits(2, 2);
+      else if (passes <= 5)
+        bits.Bits(0xC | (passes - 3), 4);
+      else if (passes <= 36)
+        bits.Bits(0x1E0 | (passes - 6), 9);
+      else
+        bits.Bits(0xFF80 | (passes - 37), 16);
+      const int32_t more = lengthBits - 3 - int32_t(31 - __builtin_clz(passes));
+      for (int32_t i = 0; i < more; ++i) bits.Bit(1);
+      bits.Bit(0);
+      bits.Bits(bytes, lengthBits);
+    }
+  const Bytes header = bits.Done();
+  Bytes data(size_t(nx) * ny * bytes, 0x55);
+  Bytes main = {0xFF, 0x4F}, tilePart;
+  auto add = [](Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); };
+  auto be = [](uint64_t v, int n) {
+    Bytes b;
+    while (n-- > 0) b.push_back(uint8_t(v >> (8 * n)));
+    return b;
+  };
+  Bytes siz = be(0, 2);
+  for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) add(siz, be(v, 4));
+  add(siz, {0, 1, 7, 1, 1});
+  add(main, Segment(0xFF51, siz));
+  add(main, Segment(0xFF52, {0, 0, 0, 1, 0, 0, uint8_t(codeBlock - 2), uint8_t(codeBlock - 2), 0, 0}));
+  add(main, Segment(0xFF5C, {2 << 5, 29 << 3}));
+  const std::string where = headers;
+  if (where == "PPM") {
+    Bytes body = {0};
+    add(body, be(header.size(), 4));
+    add(body, header);
+    add(main, Segment(0xFF60, body));
+  } else if (where == "PPT") {
+    Bytes body = {0};
+    add(body, header);
+    add(tilePart, Segment(0xFF61, body));
+  } else {
+    data.insert(data.begin(), header.begin(), header.end());
+  }
+  add(tilePart, {0xFF, 0x93});
+  add(tilePart, data);
+  // SOT: tile 0, Psot, tile-part 0 of 1.
+  Bytes sot = be(0, 2);
+  add(sot, be(12 + tilePart.size(), 4));
+  add(sot, {0, 1});
+  add(main, Segment(0xFF90, sot));
+  add(main, tilePart);
+  add(main, {0xFF, 0xD9});
+  return main;
+}
+
+// OpenJPEG runs every coding pass a packet header declares over every
+// sample of its code-block, however few bytes the code-block holds: 88
+// passes of code-blocks of 64 x 64 over a byte each took a review's 8192 x
+// 8192 stream 20 to 25 s. The passes declared are read from the packet
+// headers, wherever they are kept, and weighed at a sixth of a sample each
+// with the rest of the tile's work; only bytes of packets that include a
+// code-block pay for it, 4096 samples' worth each past 2^23.
+TEST(J2000Read, CodingPassesArePaidByTheBytesThatCarryThem) {
+  REQUIRE_OPJ();
+  const char* const refused = " samples in the coding passes the packet headers declare and ";
+  auto jp2 = [](const Bytes& b) { return JP2Around(b, 2048, 2048, 1, 17, {}); };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      {"88 passes over a byte", PassesStream(2048, 2048, 6, 88, 1), refused},
+      {"88 passes over a byte, headers in a PPM", PassesStream(2048, 2048, 6, 88, 1, "PPM"), refused},
+      {"88 passes over a byte, headers in a PPT", PassesStream(2048, 2048, 6, 88, 1, "PPT"), refused},
+      {"88 passes over a byte in a JP2", jp2(PassesStream(2048, 2048, 6, 88, 1)), refused},
+      {"a pass over a byte", PassesStream(2048, 2048, 6, 1, 1), nullptr},
+      {"a pass over a byte, headers in a PPM", PassesStream(2048, 2048, 6, 1, 1, "PPM"), nullptr},
+      {"88 passes over a byte of a smaller picture", PassesStream(1024, 1024, 6, 88, 1), refused},
+      {"88 passes over 8 bytes", PassesStream(1024, 1024, 6, 88, 8), nullptr},
+  };
+  for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message);
+}
+
+// Tile data and packed packet headers whose packets include no code-block
+// code nothing, and pay for nothing: OpenJPEG sets every code-block up
+// (about 400 bytes each) whatever comes, and 100 KB of zeros paid for an
+// 8192 x 8192 tile of code-blocks of 4 x 4 (14 to 22 s, 1.87 GB). Zeros are
+// empty packets, and so are bytes of 0x80, a packet marked present that
+// includes nothing; either way only the first packet is there, and the
+// bytes after it are no packet's.
+TEST(J2000Read, PacketsThatIncludeNothingPayForNothing) {
+  const char* const refused = " from 0 bytes of packets that include a code-block";
+  auto with = [](CodeStream c, size_t coding) {
+    c.coding = coding;
+    return c;
+  };
+  const CodeStream blocks4 = CodeStream().Picture(2048, 2048).CodeBlock(2);
+  const CodeStream blocks8 = CodeStream().Picture(4096, 4096).CodeBlock(3);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"100 KB of zero tile data, 4 x 4", CodeStream(blocks4).Data(100000).Make()},
+      {"100 KB of 0x80, 4 x 4", CodeStream(blocks4).Data(100000).Fill(0x80).Make()},
+      {"60 KB of zero PPT, 4 x 4", with(blocks4, 60000).Make()},
+      {"60 KB of zero PPM, 4 x 4", with(blocks4, 60000).Ppm(true).Make()},
+      {"60 KB of 0x80 PPM, 4 x 4", with(blocks4, 60000).Ppm(true).Fill(0x80).Make()},
+      {"30 KB of zero tile data, 8 x 8", CodeStream(blocks8).Data(30000).Make()},
+      {"30 KB of zero PPT, 8 x 8", with(blocks8, 30000).Make()},
+      {"100 KB of zero tile data, 4 x 4, in a JP2",
+       JP2Around(CodeStream(blocks4).Data(100000).Make(), 2048, 2048, 1, 17, {})},
+  };
+  for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, refused);
 }
 
 // A picture of 255 x 257 tiles: OpenJPEG sets every tile up in the one call
@@ -1156,9 +1337,12 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         --c.coding;
         TIEBitmap bitmap;
         TIOParamsVals params;
+        // The bytes carry the walk; being empty packets, they then pay for
+        // nothing of what the walk's tile sets up.
         const Outcome read = Load(fits, bitmap, params, true);
-        EXPECT_FALSE(read.aborted) << read.message;
-        EXPECT_EQ(params.Width, n);
+        EXPECT_EQ(read.message.find(" steps of the packet walk"), std::string::npos) << read.message;
+        EXPECT_NE(read.message.find(" from 0 bytes of packets that include a code-block"), std::string::npos)
+            << read.message;
         const Outcome refused = Load(c.Make(), bitmap, params, true);
         EXPECT_TRUE(refused.aborted);
         EXPECT_NE(refused.message.find(std::to_string(walk) + " steps of the packet walk from " +
@@ -1325,7 +1509,8 @@ TEST(J2000ManyTiles, PicturesLoadAsOpjDecompressReadsThem) {
 // opj_compress makes from 4 x 4 to 32 x 32 (64 x 64 is its own), coded
 // without loss and with it, and in the precinct and layer layouts that cost
 // OpenJPEG most to set up, of 1 to 4 components, load as opj_decompress
-// reads them: the weighing of a tile's decoding leaves real pictures alone.
+// reads them: the weighing of a tile's decoding, and of the coding passes
+// its packet headers declare, leaves real pictures alone.
 TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
   REQUIRE_OPJ();
   std::string rates = "-r ";
@@ -1349,6 +1534,20 @@ TEST(J2000Layouts, PicturesLoadAsOpjDecompressReadsThem) {
       {2000, 1, "precincts-8-code-blocks-4.jp2", "-b 4,4 -c [8,8],[8,8],[8,8],[8,8],[8,8],[8,8]"},
       {2000, 1, "layers-20.jp2", rates},
       {2000, 4, "layers-20.j2k", rates},
+      // Rates from 2 to 1000, layers, and the code-block styles whose
+      // codeword segments end after every pass or by turns (bypass), which
+      // the packet headers' lengths follow.
+      {1000, 1, "code-blocks-4-rate-1000.j2k", "-b 4,4 -r 1000"},
+      {1000, 3, "code-blocks-64x4-rate-2.j2k", "-b 64,4 -r 2"},
+      {1000, 3, "rate-1000.jp2", "-r 1000"},
+      {1000, 1, "code-blocks-8-layers.j2k", "-b 8,8 -r 100,20,5"},
+      {1000, 3, "layers-precincts.jp2", "-r 100,20,5 -c [64,64],[64,64],[32,32]"},
+      {1000, 4, "bypass-terminated.j2k", "-M 5 -r 10"},
+      {1000, 2, "every-style-code-blocks-8.jp2", "-M 63 -b 8,8"},
+      {1000, 1, "bypass-layers.j2k", "-M 1 -r 50,10,2"},
+      {1000, 3, "sop-eph-rpcl.j2k", "-SOP -EPH -p RPCL -c [32,32],[32,32] -r 50,10"},
+      {1000, 1, "progression-changes.j2k", "-POC T0=0,0,1,3,1,CPRL/T0=0,0,1,6,1,CPRL -r 20,5"},
+      {1000, 3, "tiles-layers.j2k", "-t 256,256 -r 200,50 -p PCRL"},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) ExpectLoadsAsOpjDecompressReadsIt(dir, c.side, c.comps, c.name, c.args);
