@@ -136,6 +136,9 @@ constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
 // A deflate block of more rows than this is inflated a band of about this
 // many bytes at a time, and the caller's flag is seen between its rows.
 constexpr int64_t kInflateBandBytes = int64_t(1) << 18;
+// What a Deflate block's data may inflate to past its rows and still be
+// checked to their end.
+constexpr int64_t kInflatePastRowsBytes = int64_t(1) << 20;
 // Such a block of a stream not in memory is read in pieces of this size.
 constexpr int64_t kReadPieceBytes = int64_t(1) << 16;
 
@@ -680,21 +683,26 @@ bool InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
   return true;
 }
 
-// After the block's last row: data that reach their end there must end
-// whole, with their data check; data that go on past the rows are not looked
-// at further. libtiff judges a block the same way.
+// After the block's last row: the data must end whole, with their data
+// check, also where they go on past the rows, as data damaged inside a
+// Deflate block often do. Only data that go on for more than
+// kInflatePastRowsBytes (rows a last strip holds below the page) are taken
+// as they are, unchecked, as libtiff takes all data past the rows.
 bool EndInflate(TRowState& st) {
   if (!st.inflating || st.inflateEnded) return true;
   z_stream& z = st.z;
-  uint8_t spare = 0;
-  z.next_out = &spare;
-  z.avail_out = 1;
-  for (;;) {
+  thread_local std::vector<uint8_t> past(size_t(1) << 16);
+  for (int64_t left = kInflatePastRowsBytes; left > 0;) {
+    z.next_out = past.data();
+    z.avail_out = uInt(std::min<int64_t>(left, int64_t(past.size())));
+    const uInt room = z.avail_out;
     const int result = inflate(&z, Z_NO_FLUSH);
-    if (result == Z_STREAM_END || (result == Z_OK && z.avail_out == 0)) return true;
+    if (result == Z_STREAM_END) return true;
     if (result == Z_BUF_ERROR) return Damage(st, "the Deflate data are cut short after the rows (no end or data check)");
     if (result != Z_OK) return Damage(st, InflateRefusal(z, result));
+    left -= room - z.avail_out;
   }
+  return true;
 }
 
 // What a block still owes once its rows are decoded.
@@ -1088,12 +1096,15 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
         if (p.progress.Step()) return TInflated::Done;
       }
     }
-    // Data that reach their end after the rows must end whole, with their
-    // check; data that go on past the rows are not looked at further.
-    uint8_t spare = 0;
-    z.next_out = &spare;
-    z.avail_out = 1;
-    const int result = inflate();
+    // The data must end whole, with their check, as EndInflate judges them.
+    int result = 0;
+    for (int64_t left = kInflatePastRowsBytes; left > 0 && !ended && result == 0;) {
+      z.next_out = scratch.data();
+      z.avail_out = uint32_t(std::min<int64_t>(left, int64_t(scratch.size())));
+      const uint32_t room = z.avail_out;
+      result = inflate();
+      left -= room - z.avail_out;
+    }
     if (result == kCut)
       BlockDamaged(p, "the Deflate data are cut short after the rows (no end or data check)");
     else if (result < 0)

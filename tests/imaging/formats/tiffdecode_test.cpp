@@ -1005,6 +1005,60 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
   }
 }
 
+// Deflate data that go on past a strip's rows are still inflated to their
+// end and checked there: damage inside a Deflate block often makes it
+// inflate to more bytes than it held, which libtiff, stopping at the rows,
+// does not see. Only data going on for more than a megabyte past the rows
+// are taken unchecked, as libtiff takes them.
+TEST(TiffDecode, DeflateDataPastTheRowsAreCheckedToTheirEnd) {
+  const int w = 16, h = 32, bw = 300, bh = 400;
+  const std::string raw = Samples8(w, h, 1), bigRaw = Samples8(bw, bh, 3);
+  auto flipCheck = [](std::string d) {
+    d.back() = char(d.back() ^ 1);
+    return d;
+  };
+  const std::string more(500, 'x'), farMore(size_t(3) << 20, 'x');
+  const struct {
+    const char* name;
+    bool big;
+    std::string strip;
+    bool refused;
+  } cases[] = {
+      {"past the rows, sound", false, Deflate(raw + more), false},
+      {"past the rows, failed data check", false, flipCheck(Deflate(raw + more)), true},
+      {"far past the rows, failed data check", false, flipCheck(Deflate(raw + farMore)), false},
+      {"banded, past the rows, sound", true, Deflate(bigRaw + more), false},
+      {"banded, past the rows, failed data check", true, flipCheck(Deflate(bigRaw + more)), true},
+      {"banded, far past the rows, failed data check", true, flipCheck(Deflate(bigRaw + farMore)), false},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.w = c.big ? bw : w;
+    p.h = c.big ? bh : h;
+    p.spp = c.big ? 3 : 1;
+    p.photometric = c.big ? 2 : 1;
+    p.compression = 8;
+    p.strips = {c.strip};
+    const std::string bytes = Build(p);
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+      Loaded r = Load(bytes, {}, false, fromFile ? dir / "page.tif" : std::filesystem::path());
+      EXPECT_EQ(r.aborted, c.refused) << r.message;
+      if (r.aborted) {
+        EXPECT_EQ(r.message.rfind("TIFF: strip 1 of 1: the Deflate data", 0), 0u) << r.message;
+        continue;
+      }
+      const std::string& truth = c.big ? bigRaw : raw;
+      ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
+        const size_t i = size_t((y * p.w + x) * p.spp);
+        return c.big ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
+      });
+    }
+  }
+}
+
 // A JPEG strip of a page with shared tables whose data the JPEG reader
 // refuses fails the page, as libtiff refuses it, rather than leaving the
 // strip blank in a picture that looks sound.
