@@ -355,12 +355,18 @@ TEST(ViewerStartupDeathTest, TheProgramsMenusGetTheLayeredShadowOfItsDisplay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // The start makes the settings folder: in a scratch one, not the
+        // home of the user running the tests. _Exit skips its removal.
+        const testsupport::TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         display::ShutdownDisplay();
         display::UseHeadlessDisplay();
         ViewerUnitsInitialize();
         const int32_t size = TdxBarShadow::GetShadowSize();
         const bool layered = TdxBarShadow::IsTransparent();
         std::fprintf(stderr, "shadow %d layered %d\n", int(size), int(layered));
+        std::error_code ignored;
+        std::filesystem::remove_all(config.Path(), ignored);
         std::_Exit(0);
       },
       testing::ExitedWithCode(0), "shadow 4 layered 1");
