@@ -9,7 +9,6 @@
 // in front of the page (TIFFCheckPageData) guarantees that every block lies
 // inside the stream and that the page's size is one its data can fill.
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "imaging/core/iezlib.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
@@ -127,20 +127,17 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
 
 namespace {
 
+using tiffinflate::kInflateBandBytes;
+using tiffinflate::kReadPieceBytes;
+using tiffinflate::ReadAt;
+using tiffinflate::TBlockSource;
+
 constexpr int32_t kMaxPlanes = 10;
 // A tile may be larger than the image it belongs to (a small picture in one
 // 256 x 256 tile), but not without bound: its rows are decoded whole.
 constexpr int64_t kMinTileBytesAllowance = int64_t(1) << 26;
 // One decoded row is held at a time; no real page has rows near this size.
 constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
-// A deflate block of more rows than this is inflated a band of about this
-// many bytes at a time, and the caller's flag is seen between its rows.
-constexpr int64_t kInflateBandBytes = int64_t(1) << 18;
-// What a Deflate block's data may inflate to past its rows and still be
-// checked to their end.
-constexpr int64_t kInflatePastRowsBytes = int64_t(1) << 20;
-// Such a block of a stream not in memory is read in pieces of this size.
-constexpr int64_t kReadPieceBytes = int64_t(1) << 16;
 
 // The most bytes a row of width pixels takes in any of its decoding steps
 // (sub-byte samples are unpacked to one byte each).
@@ -151,22 +148,6 @@ int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
 bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
 bool IsDeflate(uint16_t compression) { return compression == 8 || compression == 32946; }
 bool IsGrey(uint16_t photometric) { return photometric == 0 || photometric == 1; }
-
-// Reads up to count bytes at pos; the bytes actually read.
-int64_t ReadAt(TStream& stream, int64_t pos, uint8_t* buffer, int64_t count) {
-  const int64_t size = stream.Size();
-  if (pos < 0 || pos >= size || count <= 0) return 0;
-  count = std::min(count, size - pos);
-  stream.Seek(pos, soBeginning);
-  int64_t done = 0;
-  while (done < count) {
-    const int32_t chunk = int32_t(std::min<int64_t>(count - done, 1 << 30));
-    const int32_t got = stream.Read(buffer + done, chunk);
-    if (got <= 0) break;
-    done += got;
-  }
-  return done;
-}
 
 std::vector<uint8_t> ReadBlock(TStream& stream, int64_t pos, int64_t count) {
   const int64_t size = stream.Size();
@@ -260,40 +241,6 @@ const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
   count = ReadAt(p.stream, pos, p.block.data(), count);
   return p.block.data();
 }
-
-// A block's bytes handed out piece by piece: the whole block at once when it
-// is in memory, else read from the stream a piece at a time as they are
-// asked for, so that a large block needs neither a copy of its size nor a
-// wait for all of it before its first row.
-struct TBlockSource {
-  const uint8_t* data = nullptr;
-  int64_t size = 0;
-  TStream* stream = nullptr;  // set: read from pos, size bytes, into piece
-  int64_t pos = 0;
-  uint8_t* piece = nullptr;
-
-  // The next piece; false once the block has none left.
-  bool Next(const uint8_t*& at, uint32_t& n) {
-    if (size <= 0) return false;
-    if (!stream) {
-      at = data;
-      n = uint32_t(std::min<int64_t>(size, UINT32_MAX));
-      data += n;
-      size -= n;
-      return true;
-    }
-    const int64_t got = ReadAt(*stream, pos, piece, std::min(size, kReadPieceBytes));
-    if (got <= 0) {
-      size = 0;
-      return false;
-    }
-    pos += got;
-    size -= got;
-    at = piece;
-    n = uint32_t(got);
-    return true;
-  }
-};
 
 // Bytes of one stored row of width pixels (one plane's with planar data).
 int64_t SourceRowBytes(const TPage& p, int64_t width, bool plane) {
@@ -597,12 +544,8 @@ struct TRowState {
   TCCITTReference reference;  // Group 3 two-dimensional and Group 4
   void* lzw = nullptr;
   TTIFFLZWDecodeProc lzwDecoder = nullptr;  // the one that holds lzw
-  // Deflate: the block's rows are inflated one at a time by z, which is
-  // kept from block to block and reset for each.
-  z_stream z{};
-  bool zReady = false;
-  bool inflating = false;
-  bool inflateEnded = false;
+  // Deflate: the block's rows are inflated one at a time.
+  tiffinflate::TZlibRows zlib;
   std::vector<uint8_t> row;
   // Rows past what the block's bytes can give at their compression's best
   // ratio fail without being decoded.
@@ -613,14 +556,11 @@ struct TRowState {
   TRowState() = default;
   TRowState(const TRowState&) = delete;
   TRowState& operator=(const TRowState&) = delete;
-  ~TRowState() {
-    Release();
-    if (zReady) inflateEnd(&z);
-  }
+  ~TRowState() { Release(); }
   void Release() {
     if (lzw && lzwDecoder) lzwDecoder(nullptr, 0, 0, lzw, 1);
     lzw = nullptr;
-    inflating = false;
+    zlib.inflating = false;
   }
 };
 
@@ -631,7 +571,7 @@ void StartBlock(TRowState& st, const uint8_t* data, int64_t size, int64_t rowByt
   st.size = size;
   st.pos = 0;
   st.bitPos = 0;
-  st.inflateEnded = false;
+  st.zlib.ended = false;
   st.damage.clear();
   const int64_t rate = RateOf(compression).bytesPerByte;
   st.reachableRows = rate && rowBytes > 0 ? win::SaturatingProduct(size, rate) / rowBytes + 1 : INT64_MAX;
@@ -648,65 +588,10 @@ bool Damage(TRowState& st, std::string why) {
   return false;
 }
 
-// zlib's word for data it refuses.
-std::string InflateRefusal(const z_stream& z, int result) {
-  if (result == Z_NEED_DICT) return "the Deflate data need a preset dictionary";
-  return std::string("the Deflate data do not inflate (") + (z.msg ? z.msg : "zlib error " + std::to_string(result)) +
-         ")";
-}
-
-// Inflates the block's next row into row; false, with the damage said, when
-// the data are refused or end before the row does.
-bool InflateRow(TRowState& st, uint8_t* row, int64_t rowBytes) {
-  z_stream& z = st.z;
-  if (!st.inflating) {
-    st.zReady = st.zReady ? inflateReset(&z) == Z_OK : inflateInit(&z) == Z_OK;
-    if (!st.zReady) return Damage(st, "no memory to inflate the Deflate data");
-    st.inflating = true;
-    st.inflateEnded = false;
-    z.next_in = const_cast<Bytef*>(st.data);
-    z.avail_in = uInt(std::min<int64_t>(st.data ? std::max<int64_t>(st.size, 0) : 0, UINT32_MAX));
-  }
-  z.next_out = row;
-  z.avail_out = uInt(rowBytes);
-  while (z.avail_out > 0) {
-    if (st.inflateEnded) return Damage(st, "the Deflate data end before the rows do");
-    const int result = inflate(&z, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) {
-      st.inflateEnded = true;
-    } else if (result == Z_BUF_ERROR) {
-      return Damage(st, "the Deflate data are cut short");
-    } else if (result != Z_OK) {
-      return Damage(st, InflateRefusal(z, result));
-    }
-  }
-  return true;
-}
-
-// After the block's last row: the data must end whole, with their data
-// check, also where they go on past the rows, as data damaged inside a
-// Deflate block often do. Only data that go on for more than
-// kInflatePastRowsBytes (rows a last strip holds below the page) are taken
-// as they are, unchecked, as libtiff takes all data past the rows.
-bool EndInflate(TRowState& st) {
-  if (!st.inflating || st.inflateEnded) return true;
-  z_stream& z = st.z;
-  thread_local std::vector<uint8_t> past(size_t(1) << 16);
-  for (int64_t left = kInflatePastRowsBytes; left > 0;) {
-    z.next_out = past.data();
-    z.avail_out = uInt(std::min<int64_t>(left, int64_t(past.size())));
-    const uInt room = z.avail_out;
-    const int result = inflate(&z, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) return true;
-    if (result == Z_BUF_ERROR) return Damage(st, "the Deflate data are cut short after the rows (no end or data check)");
-    if (result != Z_OK) return Damage(st, InflateRefusal(z, result));
-    left -= room - z.avail_out;
-  }
-  return true;
-}
-
 // What a block still owes once its rows are decoded.
-bool EndBlock(TRowState& st, const TTIFFVars& v) { return !IsDeflate(v.Compression) || EndInflate(st); }
+bool EndBlock(TRowState& st, const TTIFFVars& v) {
+  return !IsDeflate(v.Compression) || tiffinflate::EndInflate(st.zlib, st.damage);
+}
 
 // Undoes the compression of one row of rowBytes bytes (width pixels) into
 // st.row, then fixes byte order, unpacks sub-byte samples and scales grey.
@@ -766,7 +651,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     }
     case 8:
     case 32946: {
-      if (!InflateRow(st, row, rowBytes)) return false;
+      if (!tiffinflate::InflateRow(st.zlib, st.data, st.size, row, rowBytes, st.damage)) return false;
       break;
     }
     case 32773: {
@@ -992,17 +877,6 @@ void SumRgbIntoBGR(const uint8_t* s, uint8_t* target, int32_t width) {
   }
 }
 
-// ISA-L's word for data it refuses.
-std::string IsalRefusal(int result) {
-  switch (result) {
-    case ISAL_INCORRECT_CHECKSUM: return "the Deflate data fail their data check (Adler-32)";
-    case ISAL_NEED_DICT: return "the Deflate data need a preset dictionary";
-    case ISAL_INVALID_WRAPPER:
-    case ISAL_UNSUPPORTED_METHOD: return "the Deflate data have no valid zlib header";
-    default: return "the Deflate data do not inflate (invalid block, code or distance)";
-  }
-}
-
 // A deflate block is inflated a band of rows at a time when it is larger
 // than a band and needs no byte swap or unpacking after the inflate.
 bool Banded(const TPage& p, int32_t rows, int64_t rowBytes) {
@@ -1046,69 +920,15 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
   };
   thread_local std::vector<uint8_t> scratch;
   if (Banded(p, rows, rowBytes)) {
-    // Every row of the block is inflated, also those below the page (a
-    // tile's), so that the whole block is judged.
-    const int64_t bandRows = std::clamp<int64_t>(kInflateBandBytes / rowBytes, 1, rows);
-    if (scratch.size() < size_t(bandRows * rowBytes)) scratch.resize(size_t(bandRows * rowBytes));
     if (!p.isal) p.isal = std::make_unique<inflate_state>();
-    inflate_state& z = *p.isal;
-    isal_inflate_init(&z);
-    z.crc_flag = ISAL_ZLIB;
-    z.next_in = nullptr;
-    z.avail_in = 0;
-    bool ended = false, drained = false;
-    // Inflates into z's output until it is full or the data end: 0, ISA-L's
-    // refusal, or kCut when the data end before the stream does.
-    constexpr int kCut = 1;
-    auto inflate = [&]() -> int {
-      while (z.avail_out > 0 && !ended) {
-        if (z.avail_in == 0 && !drained) {
-          const uint8_t* at = nullptr;
-          uint32_t n = 0;
-          drained = !source.Next(at, n);
-          z.next_in = const_cast<uint8_t*>(at);
-          z.avail_in = n;
-        }
-        const uint32_t in = z.avail_in, out = z.avail_out;
-        const int result = isal_inflate(&z);
-        if (result < 0) return result;
-        ended = z.block_state == ISAL_BLOCK_FINISH;
-        // No step with all the data given.
-        if (!ended && z.avail_in == in && z.avail_out == out) return kCut;
-      }
-      return 0;
-    };
-    for (int32_t r = 0; r < rows;) {
-      const int32_t n = int32_t(std::min<int64_t>(bandRows, rows - r));
-      z.next_out = scratch.data();
-      z.avail_out = uint32_t(n * rowBytes);
-      const int result = inflate();
-      if (result != 0 || z.avail_out > 0) {
-        BlockDamaged(p, result == kCut ? "the Deflate data are cut short"
-                        : result < 0   ? IsalRefusal(result)
-                                       : "the Deflate data end before the rows do");
-        return TInflated::Done;
-      }
-      for (int32_t i = 0; i < n; ++i, ++r) {
-        if (r >= shown) continue;
-        convert(scratch.data() + int64_t(i) * rowBytes, firstRow + r, true);
-        ++reported;
-        if (p.progress.Step()) return TInflated::Done;
-      }
-    }
-    // The data must end whole, with their check, as EndInflate judges them.
-    int result = 0;
-    for (int64_t left = kInflatePastRowsBytes; left > 0 && !ended && result == 0;) {
-      z.next_out = scratch.data();
-      z.avail_out = uint32_t(std::min<int64_t>(left, int64_t(scratch.size())));
-      const uint32_t room = z.avail_out;
-      result = inflate();
-      left -= room - z.avail_out;
-    }
-    if (result == kCut)
-      BlockDamaged(p, "the Deflate data are cut short after the rows (no end or data check)");
-    else if (result < 0)
-      BlockDamaged(p, IsalRefusal(result));
+    const std::string why =
+        tiffinflate::InflateBands(*p.isal, source, rows, rowBytes, scratch, [&](uint8_t* stored, int32_t r) {
+          if (r >= shown) return false;
+          convert(stored, firstRow + r, true);
+          ++reported;
+          return p.progress.Step();
+        });
+    if (!why.empty()) BlockDamaged(p, why);
     return TInflated::Done;
   }
   if (source.stream) return TInflated::NotTaken;

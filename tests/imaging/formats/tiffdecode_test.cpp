@@ -892,6 +892,37 @@ TEST(TiffDecode, PlanarStrips) {
 
 // ---- decided and sound behaviours ----------------------------------------------------------------
 
+// A page of one 8-bit grey sample, or of 8-bit RGB (big), strips to be set.
+Page GreyOrRgbPage(bool big, int w, int h) {
+  Page p;
+  p.w = w;
+  p.h = h;
+  p.spp = big ? 3 : 1;
+  p.photometric = big ? 2 : 1;
+  return p;
+}
+
+// Loads the page's bytes from memory and from file: refused or not as said,
+// a refusal's message as refusal checks it, else the pixels those of truth
+// (the page's samples, RGB when it has 3 samples).
+void ExpectLoadsFromMemoryAndFile(const Page& p, const std::string& bytes, const std::string& truth, bool refused,
+                                  const std::filesystem::path& file,
+                                  const std::function<void(const std::string& message)>& refusal) {
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+    Loaded r = Load(bytes, {}, false, fromFile ? file : std::filesystem::path());
+    EXPECT_EQ(r.aborted, refused) << r.message;
+    if (r.aborted) {
+      refusal(r.message);
+      continue;
+    }
+    ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
+      const size_t i = size_t((y * p.w + x) * p.spp);
+      return p.spp == 3 ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
+    });
+  }
+}
+
 // Strips and tiles whose data do not decode whole, and near misses that do,
 // each judged as libtiff judges the same bytes (tiffinfo -D reads every
 // strip): what libtiff refuses fails the load with a reason naming the block,
@@ -974,11 +1005,7 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Page p;
-    p.w = c.big ? bw : w;
-    p.h = c.big ? bh : h;
-    p.spp = c.big ? 3 : 1;
-    p.photometric = c.big ? 2 : 1;
+    Page p = GreyOrRgbPage(c.big, c.big ? bw : w, c.big ? bh : h);
     p.compression = c.compression;
     p.rowsPerStrip = c.rowsPerStrip;
     p.strips = c.strips;
@@ -988,20 +1015,10 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
     const bool libtiffRefuses = !testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote(file.string()) +
                                                           " >/dev/null 2>&1");
     EXPECT_EQ(libtiffRefuses, c.damaged) << "libtiff's verdict";
-    for (bool fromFile : {false, true}) {
-      SCOPED_TRACE(fromFile ? "from a file" : "from memory");
-      Loaded r = Load(bytes, {}, false, fromFile ? dir / "again.tif" : std::filesystem::path());
-      EXPECT_EQ(r.aborted, libtiffRefuses) << r.message;
-      if (r.aborted) {
-        EXPECT_NE(r.message.find(std::string("TIFF: ") + c.why), std::string::npos) << r.message;
-        continue;
-      }
-      const std::string& truth = c.big ? bigRaw : raw;
-      ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
-        const size_t i = size_t((y * p.w + x) * p.spp);
-        return c.big ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
-      });
-    }
+    ExpectLoadsFromMemoryAndFile(p, bytes, c.big ? bigRaw : raw, libtiffRefuses, dir / "again.tif",
+                                 [&](const std::string& message) {
+                                   EXPECT_NE(message.find(std::string("TIFF: ") + c.why), std::string::npos) << message;
+                                 });
   }
 }
 
@@ -1034,28 +1051,14 @@ TEST(TiffDecode, DeflateDataPastTheRowsAreCheckedToTheirEnd) {
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Page p;
-    p.w = c.big ? bw : w;
-    p.h = c.big ? bh : h;
-    p.spp = c.big ? 3 : 1;
-    p.photometric = c.big ? 2 : 1;
+    Page p = GreyOrRgbPage(c.big, c.big ? bw : w, c.big ? bh : h);
     p.compression = 8;
     p.strips = {c.strip};
     const std::string bytes = Build(p);
-    for (bool fromFile : {false, true}) {
-      SCOPED_TRACE(fromFile ? "from a file" : "from memory");
-      Loaded r = Load(bytes, {}, false, fromFile ? dir / "page.tif" : std::filesystem::path());
-      EXPECT_EQ(r.aborted, c.refused) << r.message;
-      if (r.aborted) {
-        EXPECT_EQ(r.message.rfind("TIFF: strip 1 of 1: the Deflate data", 0), 0u) << r.message;
-        continue;
-      }
-      const std::string& truth = c.big ? bigRaw : raw;
-      ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
-        const size_t i = size_t((y * p.w + x) * p.spp);
-        return c.big ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
-      });
-    }
+    ExpectLoadsFromMemoryAndFile(p, bytes, c.big ? bigRaw : raw, c.refused, dir / "page.tif",
+                                 [](const std::string& message) {
+                                   EXPECT_EQ(message.rfind("TIFF: strip 1 of 1: the Deflate data", 0), 0u) << message;
+                                 });
   }
 }
 
