@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/JpegRotate.h"
+#include "app/YKDirectories.h"
 #include "platform/classes/fileinplace.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/app/rotate_fixture.h"
