@@ -393,7 +393,7 @@ struct Heard {
   bool operator==(const Heard&) const = default;
 };
 struct CallbackLog {
-  std::vector<Heard> Heard;
+  std::vector<Heard> Calls;
   HRESULT StandardAnswer = S_FALSE;
   IShellFolder* Folder = nullptr;
   bool HadData = false;
@@ -403,7 +403,7 @@ struct CallbackLog {
 HRESULT RecordingCallback(void* context, IShellFolder* folder, HWND, IDataObject* data, UINT msg, WPARAM wParam,
                           LPARAM lParam) {
   auto* log = static_cast<CallbackLog*>(context);
-  log->Heard.push_back({msg, intptr_t(wParam)});
+  log->Calls.push_back({msg, intptr_t(wParam)});
   log->Folder = folder;
   log->HadData = log->HadData || data;
   if (msg == DFM_MERGECONTEXTMENU && log->AddsItem) {
@@ -461,23 +461,23 @@ TEST_F(Ordinal701, TheCallbackHearsTheMergesInOrderAndTheRelease) {
     const std::vector<Heard> merges = {{DFM_MERGECONTEXTMENU, CMF_NORMAL},
                                        {DFM_MERGECONTEXTMENU_TOP, CMF_NORMAL},
                                        {DFM_MERGECONTEXTMENU_BOTTOM, CMF_NORMAL}};
-    EXPECT_EQ(log.Heard, merges);
+    EXPECT_EQ(log.Calls, merges);
     EXPECT_EQ(log.Folder, folder.get()) << "the caller's folder";
     EXPECT_TRUE(log.HadData) << "with the items' data object";
     EXPECT_EQ(GetMenuItemID(h, GetMenuItemCount(h) - 1), kFirst + 6) << "merged after the verbs";
     // Its item is the callback's to carry out; WM_INITMENUPOPUP tells it the menu shows.
-    log.Heard.clear();
+    log.Calls.clear();
     CMINVOKECOMMANDINFO ici;
     ici.lpVerb = MAKEINTRESOURCE(6);
     m->InvokeCommand(&ici);
     TComPtr<IContextMenu2> m2;
     ASSERT_EQ(m->QueryInterface(IID_IContextMenu2, m2.put_void()), S_OK);
     EXPECT_EQ(m2->HandleMenuMsg(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0), S_OK);
-    EXPECT_EQ(log.Heard, (std::vector<Heard>{{DFM_INVOKECOMMANDEX, 6}, {DFM_INITMENUPOPUP, intptr_t(uintptr_t(h))}}));
+    EXPECT_EQ(log.Calls, (std::vector<Heard>{{DFM_INVOKECOMMANDEX, 6}, {DFM_INITMENUPOPUP, intptr_t(uintptr_t(h))}}));
     DestroyMenu(h);
-    log.Heard.clear();
+    log.Calls.clear();
   }
-  EXPECT_EQ(log.Heard, (std::vector<Heard>{{DFM_RELEASE, 0}})) << "the menu's release is the hide";
+  EXPECT_EQ(log.Calls, (std::vector<Heard>{{DFM_RELEASE, 0}})) << "the menu's release is the hide";
 }
 
 TEST_F(Ordinal701, AStandardCommandAsksTheCallbackFirst) {
@@ -492,11 +492,11 @@ TEST_F(Ordinal701, AStandardCommandAsksTheCallbackFirst) {
     CallbackLog log;
     log.StandardAnswer = row.Answer;
     TComPtr<IContextMenu> m = Make(log, {a.get()});
-    log.Heard.clear();
+    log.Calls.clear();
     EXPECT_EQ(Invoke(m.get(), "copy"), S_OK);
-    const auto invoke = std::find_if(log.Heard.begin(), log.Heard.end(),
+    const auto invoke = std::find_if(log.Calls.begin(), log.Calls.end(),
                                      [](const Heard& h) { return h.Msg == DFM_INVOKECOMMAND; });
-    ASSERT_NE(invoke, log.Heard.end());
+    ASSERT_NE(invoke, log.Calls.end());
     EXPECT_EQ(invoke->WParam, DFM_CMD_COPY);
     TComPtr<IDataObject> clip;
     EXPECT_EQ(SUCCEEDED(OleGetClipboard(clip.put())), row.Copied);
