@@ -180,6 +180,13 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // Strips without byte counts count as their rows when uncompressed.
 bool TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize);
 
+// Why the page's offset or byte-count list holds fewer strips or tiles than
+// its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or
+// ceil(ImageLength / RowsPerStrip) strips, times SamplesPerPixel in separate
+// planes), as the load's failure says it; empty when both hold enough. An
+// absent byte-count list is not short: each block then runs to the stream's end.
+std::string TIFFBlockListShortfall(const TTIFFVars& vars);
+
 // Decodes the page's strips or tiles into the bitmap (the strip and tile decoder).
 void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
                     bool isExifThumb);
