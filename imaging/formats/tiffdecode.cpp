@@ -5,9 +5,10 @@
 // except a large Deflate strip of a stream not in memory, which is read in
 // pieces as it is inflated. Nothing reads outside the block. A block whose
 // data do not decode whole (damaged, failing their data check, ending before
-// its rows) fails the load with its reason, as libtiff refuses it. The gate
-// in front of the page (TIFFCheckPageData) guarantees that every block lies
-// inside the stream and that the page's size is one its data can fill.
+// its rows, JPEG data decoded only with warnings) fails the load with its
+// reason, as does a page whose lists hold fewer blocks than its grid. The
+// gate in front of the page (TIFFCheckPageData) guarantees that every block
+// lies inside the stream and that the page's size is one its data can fill.
 
 #include <libdeflate.h>
 
@@ -31,6 +32,7 @@
 #include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/iemarkers.h"
 #include "platform/gdi/imagegate.h"
@@ -882,6 +884,13 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   }
   if (jp.Failed.load()) {
     BlockDamaged(p, "the JPEG data do not decode");
+    return;
+  }
+  // The JPEG reader decodes on past damage with a warning, making up what it
+  // could not read: grey or green blocks that would pass for the picture.
+  if (params.JpegWarningCount > 0) {
+    BlockDamaged(p, "the JPEG data decode only with warnings, the first: " +
+                        JpegMessageText(params.JpegFirstWarningCode));
     return;
   }
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);

@@ -11,14 +11,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iemask.h"
 #include "imaging/formats/tiffilt.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
+#include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
@@ -227,6 +233,216 @@ TEST(TiffBlocks, ListsShorterThanTheGridAreRefusedAndLongerOnesRead) {
   const Loaded past = Load(bytes, 6);
   EXPECT_TRUE(past.aborted);
   EXPECT_EQ(past.message, "TIFF: tile 6 was asked for; the page lists 6 tiles");
+}
+
+// ---- JPEG blocks ---------------------------------------------------------------------------------
+
+// djpeg's verdict on a JPEG stream: its exit status (0 sound, 2 warnings, 1
+// refused) and its first line on standard error, with the numbers of the
+// message put as the JPEG reader's message texts put them ("?").
+struct DjpegVerdict {
+  int status = -1;
+  std::string first;
+};
+
+DjpegVerdict Djpeg(const testsupport::TempDir& dir, const std::string& jpeg) {
+  const fs::path file = dir.Write("block.jpg", jpeg);
+  int status = 0;
+  const std::string said =
+      testsupport::RunCommand("djpeg -outfile /dev/null " + testsupport::ShellQuote(file.string()) + " 2>&1", &status);
+  DjpegVerdict v;
+  v.status = ExitCodeOfStatus(status);
+  v.first = said.substr(0, said.find('\n'));
+  v.first = std::regex_replace(v.first, std::regex("0x[0-9a-fA-F]+"), "?");
+  v.first = std::regex_replace(v.first, std::regex("\\b[0-9]+\\b"), "?");
+  return v;
+}
+
+// Pillow makes the pages from the photograph (plain, its own JPEG page, and
+// one strip holding a whole JPEG stream) and, asked about a page, prints its
+// block offsets, their byte counts and its JPEGTables in hex, a line each.
+constexpr const char* kPillowScript = R"(import io, struct, sys
+from PIL import Image
+if sys.argv[1] == "blocks":
+    tags = Image.open(sys.argv[2]).tag_v2
+    print(*(tags.get(324) or tags.get(273)))
+    print(*(tags.get(325) or tags.get(279)))
+    print(bytes(tags.get(347, b"")).hex())
+    sys.exit(0)
+src, out = sys.argv[2], sys.argv[3]
+im = Image.open(src).convert("RGB")
+im.save(out + "/plain.tif")
+im.save(out + "/pillow.tif", compression="jpeg", quality=90)
+buf = io.BytesIO()
+im.save(buf, "JPEG", quality=90)
+jpeg = buf.getvalue()
+w, h = im.size
+pad = len(jpeg) % 2
+ifd_at = 8 + len(jpeg) + pad
+bits_at = ifd_at + 2 + 9 * 12 + 4
+entries = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 3, bits_at), (259, 3, 1, 7), (262, 3, 1, 6),
+           (273, 4, 1, 8), (277, 3, 1, 3), (278, 4, 1, h), (279, 4, 1, len(jpeg))]
+ifd = struct.pack("<H", len(entries))
+for tag, kind, count, value in entries:
+    field = struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+    ifd += struct.pack("<HHI", tag, kind, count) + field
+ifd += struct.pack("<I", 0)
+with open(out + "/whole.tif", "wb") as f:
+    f.write(b"II*\0" + struct.pack("<I", ifd_at) + jpeg + b"\0" * pad + ifd + struct.pack("<HHH", 8, 8, 8))
+)";
+
+// The JPEG reader's first warning on a whole JPEG stream; empty when it warns of nothing.
+std::string FirstJpegWarning(const std::string& jpeg) {
+  TIEMemStream source(jpeg.data(), int64_t(jpeg.size()));
+  TIEBitmap picture;
+  TIOParamsVals params;
+  std::atomic<bool> failed{false};
+  TIEProgressRecord progress;
+  progress.Aborting = &failed;
+  ReadJpegStream(source, picture, params, progress, {.LoadMetadata = false});
+  return params.JpegWarningCount > 0 ? JpegMessageText(params.JpegFirstWarningCode) : std::string();
+}
+
+struct JpegBlocks {
+  std::vector<size_t> offsets, counts;
+  std::string tables;
+};
+
+JpegBlocks BlocksOf(const fs::path& script, const fs::path& file) {
+  JpegBlocks b;
+  const std::string out = testsupport::RunCommand("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) +
+                                                  " blocks " + testsupport::ShellQuote(file.string()));
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < out.size();) {
+    const size_t eol = std::min(out.find('\n', pos), out.size());
+    lines.push_back(out.substr(pos, eol - pos));
+    pos = eol + 1;
+  }
+  if (lines.size() < 2) return b;
+  for (auto [line, list] : {std::pair{0, &b.offsets}, std::pair{1, &b.counts}}) {
+    size_t pos = 0;
+    const std::string& text = lines[size_t(line)];
+    while (pos < text.size()) {
+      size_t used = 0;
+      list->push_back(std::stoul(text.substr(pos), &used));
+      pos += used;
+    }
+  }
+  const std::string hex = lines.size() > 2 ? lines[2] : "";
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.tables += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+// A real photograph stored as tiffcp and Pillow store JPEG strips and tiles
+// (YCbCr and RGB, with shared JPEGTables), and as one strip holding a whole
+// JPEG stream with its own tables: each loads as Pillow decodes it, within
+// the rounding of two JPEG decoders, without a warning taken for damage. Then
+// one block of each is damaged where the JPEG reader decodes on with
+// warnings (its second half zeroed; 8 bytes of it inverted where djpeg warns
+// of that): the page fails naming the block and the JPEG reader's first
+// warning on the block, rather than showing the rows it made up. djpeg warns
+// first of the same damage, except at the end of the data: its file reader
+// warns that the file ends, which a block in memory does not.
+TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  for (const char* tool : {"tiffcp", "djpeg"})
+    if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs it)";
+  testsupport::TempDir dir;
+  const fs::path script = dir.Write("pages.py", kPillowScript);
+  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
+  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
+                                       testsupport::ShellQuote(photo) + " " +
+                                       testsupport::ShellQuote(dir.Path().string())));
+  const struct {
+    const char* file;
+    const char* tiffcp;  // the tiffcp options that make it from the plain page, or null
+    const char* block;   // what the load's failure calls a block
+    bool tables;         // shared JPEGTables
+  } pages[] = {
+      {"ycbcr_strips.tif", "-c jpeg -r 16", "strip", true},
+      {"rgb_strips.tif", "-c jpeg:r -r 16", "strip", true},
+      {"ycbcr_tiles.tif", "-c jpeg -t -w 64 -l 64", "tile", true},
+      {"pillow.tif", nullptr, "strip", true},
+      {"whole.tif", nullptr, "strip", false},
+  };
+  std::vector<fs::path> files;
+  for (const auto& page : pages) {
+    if (page.tiffcp)
+      ASSERT_TRUE(testsupport::RunSucceeds("tiffcp " + std::string(page.tiffcp) + " " +
+                                           testsupport::ShellQuote((dir / "plain.tif").string()) + " " +
+                                           testsupport::ShellQuote((dir / page.file).string())));
+    files.push_back(dir / page.file);
+  }
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), files.size());
+
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const auto& page = pages[i];
+    SCOPED_TRACE(page.file);
+    const std::string bytes = testsupport::ReadFileBytes(files[i]);
+    const JpegBlocks blocks = BlocksOf(script, files[i]);
+    ASSERT_FALSE(blocks.offsets.empty());
+    ASSERT_EQ(blocks.offsets.size(), blocks.counts.size());
+    ASSERT_EQ(!blocks.tables.empty(), page.tables);
+
+    // Sound: as Pillow has it, give or take the two decoders' rounding.
+    ASSERT_TRUE(pil[i].ok) << pil[i].error;
+    Loaded sound = Load(bytes);
+    ASSERT_FALSE(sound.aborted) << sound.message;
+    ASSERT_EQ(sound.bitmap->GetPixelFormat(), ie24RGB);
+    ASSERT_EQ(sound.bitmap->GetWidth(), pil[i].width);
+    ASSERT_EQ(sound.bitmap->GetHeight(), pil[i].height);
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < pil[i].height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(sound.bitmap->GetScanline(y));
+      for (int x = 0; x < pil[i].width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(int(row[3 * x + 2 - c]) - int(pil[i].Rgba(x, y)[c]));
+          worst = std::max(worst, d);
+          total += d;
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(total / (3.0 * pil[i].width * pil[i].height), 0.5);
+
+    // A block in the middle of the page, and what djpeg reads of it: the
+    // shared tables (without their end), then the block (without its start).
+    const size_t k = blocks.offsets.size() / 2;
+    const std::string block = bytes.substr(blocks.offsets[k], blocks.counts[k]);
+    auto standalone = [&](const std::string& b) {
+      return page.tables ? blocks.tables.substr(0, blocks.tables.size() - 2) + b.substr(2) : b;
+    };
+    ASSERT_EQ(Djpeg(dir, standalone(block)).status, 0) << "the block is sound as it is";
+    const std::string name = std::string(page.block) + " " + std::to_string(k + 1) + " of " +
+                             std::to_string(blocks.offsets.size());
+    auto zeroed = [](std::string b) {
+      std::fill(b.begin() + std::ptrdiff_t(b.size() / 2), b.end(), '\0');
+      return b;
+    };
+    // 8 inverted bytes from the middle on, moved along until djpeg warns of them.
+    std::string inverted;
+    for (size_t at = block.size() / 2; inverted.empty() && at + 8 < block.size() - 2; at += 7) {
+      std::string b = block;
+      for (size_t j = at; j < at + 8; ++j) b[j] = char(~b[j]);
+      if (Djpeg(dir, standalone(b)).status == 2) inverted = b;
+    }
+    ASSERT_FALSE(inverted.empty()) << "no 8 inverted bytes that djpeg warns of";
+    for (const auto& [how, damaged] : {std::pair{"second half zeroed", zeroed(block)}, std::pair{"8 bytes inverted", inverted}}) {
+      SCOPED_TRACE(how);
+      const DjpegVerdict djpeg = Djpeg(dir, standalone(damaged));
+      ASSERT_EQ(djpeg.status, 2) << "djpeg decodes it, with warnings: " << djpeg.first;
+      const std::string first = FirstJpegWarning(standalone(damaged));
+      ASSERT_FALSE(first.empty()) << "the JPEG reader warns of it too";
+      if (djpeg.first != "Premature end of JPEG file") EXPECT_EQ(first, djpeg.first);
+      std::string file = bytes;
+      file.replace(blocks.offsets[k], damaged.size(), damaged);
+      Loaded r = Load(file);
+      EXPECT_TRUE(r.aborted);
+      EXPECT_EQ(r.message, "TIFF: " + name + ": the JPEG data decode only with warnings, the first: " + first);
+    }
+  }
 }
 
 }  // namespace
