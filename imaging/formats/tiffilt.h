@@ -173,8 +173,9 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
 constexpr int32_t kTIFFThumbnailLimit = 400;
 
 // The gate before a page's buffer is made: the compression is one the reader
-// decodes, every strip or tile (offset from base, byte count) lies inside the
-// stream's streamSize bytes, the page's size is not absurd, and past the
+// decodes, the lists hold every strip or tile of the page's grid (or the one
+// tile asked for), each of which (offset from base, byte count) lies inside
+// the stream's streamSize bytes, the page's size is not absurd, and past the
 // process-wide pixel limit (platform/gdi/imagegate.h) its data can plausibly
 // fill it by its compression's best ratio, in pixels and in decoded samples.
 // Strips without byte counts count as their rows when uncompressed.
