@@ -5,9 +5,10 @@
 // except a large Deflate strip of a stream not in memory, which is read in
 // pieces as it is inflated. Nothing reads outside the block. A block whose
 // data do not decode whole (damaged, failing their data check, ending before
-// its rows) fails the load with its reason, as libtiff refuses it. The gate
-// in front of the page (TIFFCheckPageData) guarantees that every block lies
-// inside the stream and that the page's size is one its data can fill.
+// its rows, JPEG data decoded only with warnings) fails the load with its
+// reason, as does a page whose lists hold fewer blocks than its grid. The
+// gate in front of the page (TIFFCheckPageData) guarantees that every block
+// lies inside the stream and that the page's size is one its data can fill.
 
 #include <libdeflate.h>
 
@@ -31,6 +32,7 @@
 #include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/iemarkers.h"
 #include "platform/gdi/imagegate.h"
@@ -77,7 +79,48 @@ Rate RateOf(uint16_t compression) {
 // on its header's word; past that its data must be able to give them.
 constexpr int64_t kSampleBytesPerLimitPixel = 8;
 
+// The blocks a page's grid is made of (TIFF 6.0): TilesAcross x TilesDown
+// tiles, or ceil(ImageLength / RowsPerStrip) strips, each times
+// SamplesPerPixel in separate planes. 0 for a grid without a size.
+int64_t GridBlocks(const TTIFFVars& v, bool tiled) {
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0) return 0;
+  const int64_t planes = v.PlanarConfig == 2 ? std::max(v.SamplesPerPixel, 1) : 1;
+  if (tiled) {
+    if (v.TileWidth <= 0 || v.TileLength <= 0) return 0;
+    const int64_t across = (int64_t(v.ImageWidth) + v.TileWidth - 1) / v.TileWidth;
+    const int64_t down = (int64_t(v.ImageLength) + v.TileLength - 1) / v.TileLength;
+    return win::SaturatingProduct(across * down, planes);
+  }
+  const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
+  return (v.ImageLength + rows - 1) / rows * planes;
+}
+
 }  // namespace
+
+std::string TIFFBlockListShortfall(const TTIFFVars& v) {
+  const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+  const int64_t needed = GridBlocks(v, tiled);
+  if (needed <= 0) return {};
+  // A tiled page without tile lists keeps its tiles in the strip lists.
+  const bool stripLists = !tiled || v.TileOffsets.empty();
+  const struct {
+    const char* tag;
+    const std::vector<int32_t>& list;
+  } lists[] = {{stripLists ? "StripOffsets" : "TileOffsets", stripLists ? v.StripOffsets : v.TileOffsets},
+               {stripLists ? "StripByteCounts" : "TileByteCounts", stripLists ? v.StripByteCounts : v.TileByteCounts}};
+  for (const auto& l : lists) {
+    // Byte counts may be absent (each block then runs to the end of the
+    // stream); offsets never are, and are refused elsewhere when they are.
+    if (l.list.empty() || int64_t(l.list.size()) >= needed) continue;
+    const std::string blocks = tiled ? " tiles" : " strips";
+    const std::string needs = v.PlanarConfig == 2 && v.SamplesPerPixel > 1
+                                  ? "the page's " + std::to_string(v.SamplesPerPixel) + " planes need "
+                                  : "the page needs ";
+    return "TIFF: the page's " + std::string(l.tag) + " holds " + std::to_string(l.list.size()) + blocks + "; " +
+           needs + std::to_string(needed);
+  }
+  return {};
+}
 
 bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
   const Rate rate = RateOf(v.Compression);
@@ -87,7 +130,15 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
   const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
   const std::vector<int32_t>& offsets = tiled ? v.TileOffsets : v.StripOffsets;
   const std::vector<int32_t>& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
-  if (offsets.empty() || (!counts.empty() && counts.size() < offsets.size())) return false;
+  // Only the grid's blocks are read, or the one tile asked for: entries past
+  // them are neither checked nor counted.
+  int64_t first = 0, blocks = GridBlocks(v, v.TileWidth > 0 && v.TileLength > 0);
+  if (v.IOParams && v.IOParams->TIFFTileIndex >= 0 && (v.TileWidth > 0 || v.TileLength > 0)) {
+    first = v.IOParams->TIFFTileIndex;
+    blocks = 1;
+  }
+  const int64_t end = first + blocks;
+  if (blocks <= 0 || int64_t(offsets.size()) < end || (!counts.empty() && int64_t(counts.size()) < end)) return false;
 
   const bool planar = v.PlanarConfig == 2;
   const int64_t planes = planar ? v.SamplesPerPixel : 1;
@@ -100,7 +151,7 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
   // is as long as its rows.
   const int64_t stripRows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
   int64_t dataBytes = 0;
-  for (size_t i = 0; i < offsets.size(); ++i) {
+  for (size_t i = size_t(first); i < size_t(end); ++i) {
     if (offsets[i] < 0) return false;
     int64_t count = 0;
     if (!counts.empty()) count = counts[i];
@@ -835,6 +886,13 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     BlockDamaged(p, "the JPEG data do not decode");
     return;
   }
+  // The JPEG reader decodes on past damage with a warning, making up what it
+  // could not read: grey or green blocks that would pass for the picture.
+  if (params.JpegWarningCount > 0) {
+    BlockDamaged(p, "the JPEG data decode only with warnings, the first: " +
+                        JpegMessageText(params.JpegFirstWarningCode));
+    return;
+  }
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
 }
@@ -1088,7 +1146,9 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
 void TIFFReadStrips(TPage& p) {
   TTIFFVars& v = p.v;
   const int64_t streamSize = p.stream.Size();
-  const int32_t count = int32_t(v.StripOffsets.size());
+  // The lists may go on past the grid (TIFFBlockListShortfall saw to the
+  // rest); the entries past it are not the page's.
+  const int32_t count = int32_t(GridBlocks(v, false));
   const int32_t rps = v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height;
   p.progress.Begin(p.height);
   p.progress.PerBlock = 100.0 / count;
@@ -1136,6 +1196,7 @@ void TIFFReadStrips(TPage& p) {
       p.progress.Abort("TIFF: the page has more separate planes than this reader takes");
       return;
     }
+    // Each plane's strips start where the grid, not the list's length, says.
     const int32_t perPlane = count / planes;
     for (int32_t k = 0; k < perPlane; ++k) {
       const int64_t y = int64_t(k) * rps;
@@ -1176,7 +1237,8 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   const std::vector<int32_t>& offsets = useStrips ? v.StripOffsets : v.TileOffsets;
   const std::vector<int32_t>& counts = useStrips ? v.StripByteCounts : v.TileByteCounts;
   const int64_t streamSize = p.stream.Size();
-  const int32_t count = int32_t(offsets.size());
+  // A single tile may be any listed one; the whole page reads its grid's.
+  const int32_t count = int32_t(singleTile >= 0 ? offsets.size() : GridBlocks(v, true));
   p.progress.Begin(p.height);
   p.progress.PerBlock = count > 0 ? 100.0 / count : 0;
   TBlockProgress blocks;
@@ -1345,6 +1407,19 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       TIFFDecodeOldJPEG(p, isExifThumb);
     } else {
       if (isExifThumb) bitmap.FreeImage(true);
+      // Lists short of the page's grid would leave part of it without data.
+      if (const std::string shortfall = TIFFBlockListShortfall(v); !shortfall.empty()) {
+        progress.Abort(shortfall);
+        return;
+      }
+      const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+      const int32_t single = tiled && v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
+      if (const size_t listed = (v.TileOffsets.empty() ? v.StripOffsets : v.TileOffsets).size();
+          single >= 0 && size_t(single) >= listed) {
+        progress.Abort("TIFF: tile " + std::to_string(single) + " was asked for; the page lists " +
+                       std::to_string(listed) + " tiles");
+        return;
+      }
       // Depths past 32 bits and planar pages of more planes than are held are
       // refused before anything is read.
       if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
@@ -1381,7 +1456,6 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       // Rows a block does not reach read as nothing rather than stale memory.
       // Chunky strips clear only those, after the decode, so that no page of
       // a fresh bitmap is touched twice; other pages are cleared first.
-      const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
       p.trackRows = !tiled && v.PlanarConfig == 1 && v.Compression != 7;
       if (!(p.trackRows ? bitmap.AllocateForOverwrite(p.width, p.height, p.format)
                         : bitmap.Allocate(p.width, p.height, p.format))) {
@@ -1400,7 +1474,6 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         p.noAlpha = v.IgnoreAlpha;
       }
       if (tiled) {
-        const int32_t single = v.IOParams && v.IOParams->TIFFTileIndex >= 0 ? v.IOParams->TIFFTileIndex : -1;
         TIFFReadTiles(p, single);
       } else if (v.StripOffsets.empty()) {
         progress.Abort("TIFF: the page says nowhere where its strips are");

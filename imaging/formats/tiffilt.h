@@ -173,12 +173,20 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
 constexpr int32_t kTIFFThumbnailLimit = 400;
 
 // The gate before a page's buffer is made: the compression is one the reader
-// decodes, every strip or tile (offset from base, byte count) lies inside the
-// stream's streamSize bytes, the page's size is not absurd, and past the
+// decodes, the lists hold every strip or tile of the page's grid (or the one
+// tile asked for), each of which (offset from base, byte count) lies inside
+// the stream's streamSize bytes, the page's size is not absurd, and past the
 // process-wide pixel limit (platform/gdi/imagegate.h) its data can plausibly
 // fill it by its compression's best ratio, in pixels and in decoded samples.
 // Strips without byte counts count as their rows when uncompressed.
 bool TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize);
+
+// Why the page's offset or byte-count list holds fewer strips or tiles than
+// its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or
+// ceil(ImageLength / RowsPerStrip) strips, times SamplesPerPixel in separate
+// planes), as the load's failure says it; empty when both hold enough. An
+// absent byte-count list is not short: each block then runs to the stream's end.
+std::string TIFFBlockListShortfall(const TTIFFVars& vars);
 
 // Decodes the page's strips or tiles into the bitmap (the strip and tile decoder).
 void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,

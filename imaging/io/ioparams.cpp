@@ -63,9 +63,11 @@ TIOParamsVals::~TIOParamsVals() = default;
 void TIOParamsVals::SetDefaultParams() {
   // The plain fields in one step; the warnings of the last decode and the
   // media frame delay are not settings and stay as they are.
-  const int32_t warnings = JpegWarningCount, lastWarning = JpegLastWarningCode, mediaDelay = MediaFrameDelay;
+  const int32_t warnings = JpegWarningCount, firstWarning = JpegFirstWarningCode, lastWarning = JpegLastWarningCode,
+                mediaDelay = MediaFrameDelay;
   Fields() = TIOParamsFields{};
   JpegWarningCount = warnings;
+  JpegFirstWarningCode = firstWarning;
   JpegLastWarningCode = lastWarning;
   MediaFrameDelay = mediaDelay;
 

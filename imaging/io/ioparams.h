@@ -126,7 +126,8 @@ struct TIOParamsFields {
   bool JpegProgressive = false;
   uint8_t JpegScale = 1;  // 0 automatic from Width and Height, 1 full, 2 half, 3 quarter, 4 eighth
   int32_t JpegScaleDenominator = 1;
-  int32_t JpegWarningCount = 0;  // these two and MediaFrameDelay survive SetDefaultParams
+  int32_t JpegWarningCount = 0;  // these three and MediaFrameDelay survive SetDefaultParams
+  int32_t JpegFirstWarningCode = 0;
   int32_t JpegLastWarningCode = 0;
   bool JpegApplyExifOrientation = false;
   bool JpegLoadExifThumbnail = false;

@@ -172,6 +172,7 @@ void JpegInitErrorMgr(TIEJpegErrorMgr& mgr, std::atomic<bool>* aborting) {
   mgr.Aborting = aborting;
   mgr.JumpArmed = false;
   mgr.FailCode = 0;
+  mgr.FirstWarningCode = 0;
   mgr.LastWarningCode = 0;
 }
 
@@ -200,12 +201,14 @@ bool JpegGuardedCall(TIEJpegErrorMgr& mgr, void (*fn)(void* context), void* cont
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level != -1) return;
   auto* mgr = reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err);
-  ++mgr->pub.num_warnings;
+  // The first warning says where the data went wrong; later ones often follow from it.
+  if (mgr->pub.num_warnings++ == 0) mgr->FirstWarningCode = mgr->pub.msg_code;
   mgr->LastWarningCode = mgr->pub.msg_code;
 }
 
 void JpegResetErrorMgr(j_common_ptr cinfo) {
   cinfo->err->num_warnings = 0;
   cinfo->err->msg_code = 0;
+  reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err)->FirstWarningCode = 0;
   reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err)->LastWarningCode = 0;
 }

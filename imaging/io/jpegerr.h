@@ -23,7 +23,8 @@ struct TIEJpegErrorMgr {
   std::jmp_buf Jump;
   bool JumpArmed;
   int FailCode;         // library code of the error that left through Jump
-  int LastWarningCode;  // library code of the last warning counted
+  int FirstWarningCode;  // library code of the first warning counted, 0 for none
+  int LastWarningCode;   // library code of the last warning counted
 };
 
 // Fills the record: our routines, trace level 0, no message tables, the abort pointer.

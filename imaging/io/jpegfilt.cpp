@@ -1141,12 +1141,16 @@ void Complete(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool started, bool 
     JpegTryFinish(&dec.Cinfo, &dec.Err);
   }
   const long warnings = dec.Created ? dec.Err.pub.num_warnings : 0;
-  const int lastWarning = dec.Err.LastWarningCode;
+  const int firstWarning = dec.Err.FirstWarningCode, lastWarning = dec.Err.LastWarningCode;
   dec.Destroy();
   if (warnings > 0) {
     P.JpegWarningCount = int32_t(warnings);
-    const int32_t index = JpegMessageIndex(lastWarning);
-    P.JpegLastWarningCode = index >= 0 ? index : 1000 + lastWarning;
+    auto ourCode = [](int libraryCode) {
+      const int32_t index = JpegMessageIndex(libraryCode);
+      return index >= 0 ? index : 1000 + libraryCode;
+    };
+    P.JpegFirstWarningCode = ourCode(firstWarning);
+    P.JpegLastWarningCode = ourCode(lastWarning);
   }
   JpegFreeStreamSource(&dec.Cinfo);
   if (a.Options.LoadMetadata) LoadMetadataFromMarkers(a);
@@ -1155,6 +1159,7 @@ void Complete(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool started, bool 
 int32_t ReadJpegStreamImpl(TReadArgs& a) {
   TIOParamsVals& P = a.Params;
   P.JpegWarningCount = 0;
+  P.JpegFirstWarningCode = 0;
   P.JpegLastWarningCode = 0;
   const int64_t soi = JpegFindSOI(a.Stream, true);
   if (soi < 0) {

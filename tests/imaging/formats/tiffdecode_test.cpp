@@ -1188,7 +1188,7 @@ TEST(TiffDecode, BadInputEndsInTheAbortFlagOrPartialRows) {
       {"samples per pixel 100", [](Page& p) { p.spp = 100; return Build(p); }, false},
       {"samples per pixel 100, planar", [](Page& p) { p.spp = 100; p.planar = 2; return Build(p); }, true},
       {"eleven planes", [](Page& p) { p.spp = 11; p.planar = 2; p.strips = std::vector<std::string>(11, std::string(64, 'x')); return Build(p); }, true},
-      {"planar page with fewer strips than planes", [](Page& p) { p.planar = 2; p.strips = {std::string(64, 'x'), std::string(64, 'y')}; return Build(p); }, false},
+      {"planar page with fewer strips than planes", [](Page& p) { p.planar = 2; p.strips = {std::string(64, 'x'), std::string(64, 'y')}; return Build(p); }, true},
       {"a page larger than memory allows", [](Page& p) { p.w = 1 << 20; p.h = 1 << 20; p.compression = 8; p.strips = {Deflate(std::string(4096, 'x'))}; return Build(p); }, true},
       {"rows too long to hold", [](Page& p) { p.w = 1 << 30; p.h = 1; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
       {"YCbCr subsampling 0", [](Page& p) { p.photometric = 6; p.extra = {Builder(false).Short(530, {0, 0})}; return Build(p); }, false},

@@ -40,10 +40,18 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
       {"no strips", [](TTIFFVars& v) { v.StripOffsets.clear(); }, 0, 15100, false},
       {"fewer byte counts than strips",
        [](TTIFFVars& v) {
+         v.RowsPerStrip = 25;
          v.StripOffsets = {100, 7600};
          v.StripByteCounts = {7500};
        },
        0, 15100, false},
+      // Entries past the page's one strip are not its own: neither checked nor read.
+      {"more strips listed than the rows need, one past the end",
+       [](TTIFFVars& v) {
+         v.StripOffsets = {100, 20000};
+         v.StripByteCounts = {15000};
+       },
+       0, 15100, true},
       {"no byte counts: uncompressed rows measured", [](TTIFFVars& v) { v.StripByteCounts.clear(); }, 0, 15099,
        false},
       {"no byte counts: the rows fit", [](TTIFFVars& v) { v.StripByteCounts.clear(); }, 0, 15100, true},

@@ -352,14 +352,18 @@ TEST_F(GifOps, ALogicalScreenIsPaidByItsFramesData) {
     finishes_ = 0;
     ASSERT_TRUE(ResetPeakResidentMemory());
     const uint64_t before = PeakResidentMemory();
+    ASSERT_GT(before, 0u) << "the peak resident memory cannot be read";
     EXPECT_EQ(io->LoadFromStreamGIF(s), int(c.frames.size()));
-    const uint64_t grown = PeakResidentMemory() - before;
+    // The peak is kept only as far as the kernel's approximate resident
+    // counts go: memory released during the load can bring the reading after
+    // below the one before. A fall is no growth, not a wrapped difference.
+    const int64_t grown = int64_t(PeakResidentMemory()) - int64_t(before);
     EXPECT_EQ(finishes_, 1);
     if (!c.refused.empty()) {
       ASSERT_TRUE(io->Aborting());
       EXPECT_EQ(io->AbortMessage(), "the GIF animation's screen of " + c.refused +
                                         " pixels is larger than its frames' data could describe");
-      EXPECT_LT(grown, uint64_t(32) << 20) << "a canvas was made";
+      EXPECT_LT(grown, int64_t(32) << 20) << "a canvas was made";
       continue;
     }
     ASSERT_FALSE(io->Aborting()) << io->AbortMessage();
@@ -367,7 +371,7 @@ TEST_F(GifOps, ALogicalScreenIsPaidByItsFramesData) {
       // A still picture is its frame at its own size.
       EXPECT_EQ(target_.GetWidth(), 1);
       EXPECT_EQ(target_.GetHeight(), 1);
-      EXPECT_LT(grown, uint64_t(32) << 20) << "a canvas was made";
+      EXPECT_LT(grown, int64_t(32) << 20) << "a canvas was made";
       continue;
     }
     ASSERT_EQ(target_.GetWidth(), c.w);

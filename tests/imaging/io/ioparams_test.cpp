@@ -240,6 +240,7 @@ void ChangePlainFields(TIOParamsVals& p) {
   p.JpegQuality = 12;
   p.JpegScale = 0;
   p.JpegWarningCount = 2;
+  p.JpegFirstWarningCode = 1003;
   p.JpegLastWarningCode = 1007;
   p.SetLoadThumbnail(true);
   p.J2000Rate = 0.25;
@@ -269,6 +270,7 @@ TEST_F(IOParams, SetDefaultParamsGivesAFreshRecordsFieldsButKeepsTheLastDecodesW
   p.SetDefaultParams();
   // Not settings: the warnings of the last decode and the media frame delay.
   EXPECT_EQ(p.JpegWarningCount, 2);
+  EXPECT_EQ(p.JpegFirstWarningCode, 1003);
   EXPECT_EQ(p.JpegLastWarningCode, 1007);
   EXPECT_EQ(p.MediaFrameDelay, 40);
   EXPECT_NEAR(p.TGADateTime, Date(), 1.0);
@@ -277,6 +279,7 @@ TEST_F(IOParams, SetDefaultParamsGivesAFreshRecordsFieldsButKeepsTheLastDecodesW
   EXPECT_FALSE(p.RawUseEmbeddedPreview());
   TIOParamsVals fresh;
   fresh.JpegWarningCount = 2;
+  fresh.JpegFirstWarningCode = 1003;
   fresh.JpegLastWarningCode = 1007;
   fresh.MediaFrameDelay = 40;
   fresh.TGADateTime = p.TGADateTime;

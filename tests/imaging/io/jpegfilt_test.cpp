@@ -405,6 +405,7 @@ TEST_F(JpegSplitDecode, DamageOrAnAbortEndsAsWithoutTheSplit) {
     EXPECT_EQ(split.Rows, whole.Rows);
     EXPECT_EQ(split.Aborting.load(), whole.Aborting.load());
     EXPECT_EQ(split.Params->JpegWarningCount, whole.Params->JpegWarningCount);
+    EXPECT_EQ(split.Params->JpegFirstWarningCode, whole.Params->JpegFirstWarningCode);
     EXPECT_EQ(split.Params->JpegLastWarningCode, whole.Params->JpegLastWarningCode);
     ASSERT_EQ(split.Bitmap->GetWidth(), whole.Bitmap->GetWidth());
     ASSERT_EQ(split.Bitmap->GetHeight(), whole.Bitmap->GetHeight());

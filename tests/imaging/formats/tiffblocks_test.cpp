@@ -1,0 +1,448 @@
+// TIFF pages judged block by block as libtiff judges them: a directory that
+// lists fewer strips or tiles than the page's grid needs, and JPEG blocks
+// that decode only with the JPEG reader's warnings, fail the load naming
+// what is wrong; lists longer than the grid are read as libtiff reads them.
+// The block-count pages are built byte by byte (tiffbuilder.h); the JPEG pages
+// are a real photograph compressed by tiffcp and Pillow, then damaged here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/io/ieprogress.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
+#include "imaging/io/jpegfilt.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/pil_oracle.h"
+#include "tests/support/testsupport.h"
+
+using tiffbuild::Builder;
+using tiffbuild::StreamOf;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Loaded {
+  std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
+  bool aborted = false;
+  std::string message;
+};
+
+Loaded Load(const std::string& bytes, int32_t tileIndex = -1) {
+  Loaded r;
+  auto s = StreamOf(bytes);
+  TIOParamsVals params;
+  params.TIFFTileIndex = tileIndex;
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, false, false, false);
+  const std::unique_ptr<TIEMask> owned(mask);
+  r.aborted = aborting;
+  r.message = progress.AbortMessage();
+  return r;
+}
+
+// Whether libtiff reads every strip and tile of the file (tiffinfo -D) without
+// setting aside one of its block lists: a list it finds the wrong length for
+// it ignores, reading the missing entries as 0 (the file's first bytes, or
+// nothing).
+bool LibtiffReadsAsListed(const fs::path& file) {
+  int status = 0;
+  const std::string said =
+      testsupport::RunCommand("tiffinfo -D " + testsupport::ShellQuote(file.string()) + " 2>&1 >/dev/null", &status);
+  return status == 0 && said.find("Incorrect count for") == std::string::npos;
+}
+
+uint8_t SampleAt(int x, int y, int c) { return uint8_t(x * 37 + y * 71 + c * 101 + 5); }
+
+// An uncompressed 8-bit page (grey, or RGB with 3 samples), in strips of
+// rowsPerStrip rows or in tiles, chunky or in separate planes.
+struct Grid {
+  int w = 0, h = 0, spp = 1, planar = 1;
+  int rowsPerStrip = 0;
+  int tileW = 0, tileL = 0;
+  bool tiled() const { return tileW > 0; }
+};
+
+// The grid's blocks in TIFF's order (plane by plane, then top down, left to right).
+std::vector<std::string> Blocks(const Grid& g) {
+  std::vector<std::string> out;
+  // -1: every sample of a pixel together.
+  for (int d = g.planar == 2 ? 0 : -1; d < (g.planar == 2 ? g.spp : 0); ++d) {
+    auto samples = [&](std::string& s, int x, int y) {
+      for (int c = d < 0 ? 0 : d; c < (d < 0 ? g.spp : d + 1); ++c) s += char(SampleAt(x, y, c));
+    };
+    if (g.tiled()) {
+      for (int ty = 0; ty < (g.h + g.tileL - 1) / g.tileL; ++ty)
+        for (int tx = 0; tx < (g.w + g.tileW - 1) / g.tileW; ++tx) {
+          std::string s;
+          for (int y = 0; y < g.tileL; ++y)
+            for (int x = 0; x < g.tileW; ++x) samples(s, tx * g.tileW + x, ty * g.tileL + y);
+          out.push_back(s);
+        }
+    } else {
+      for (int y0 = 0; y0 < g.h; y0 += g.rowsPerStrip) {
+        std::string s;
+        for (int y = y0; y < std::min(g.h, y0 + g.rowsPerStrip); ++y)
+          for (int x = 0; x < g.w; ++x) samples(s, x, y);
+        out.push_back(s);
+      }
+    }
+  }
+  return out;
+}
+
+// The page with `offsets` entries in its offsets tag and `counts` in its byte
+// counts tag: the grid's blocks first, then blocks of junk where the lists
+// are longer than the grid. asStrips: a tiled page whose blocks are listed in
+// the strip tags alone, which then serve as its tile lists.
+std::string PageOf(const Grid& g, size_t offsets, size_t counts, bool asStrips = false) {
+  std::vector<std::string> blocks = Blocks(g);
+  blocks.resize(std::max({blocks.size(), offsets, counts}), std::string(blocks[0].size(), 'j'));
+  Builder b(false);
+  std::vector<uint32_t> at, size;
+  for (const std::string& s : blocks) {
+    at.push_back(b.Append(s));
+    size.push_back(uint32_t(s.size()));
+  }
+  at.resize(offsets);
+  size.resize(counts);
+  std::vector<tiffbuild::Entry> e = {b.Long(256, {uint32_t(g.w)}),
+                                     b.Long(257, {uint32_t(g.h)}),
+                                     b.Short(258, std::vector<uint32_t>(size_t(g.spp), 8)),
+                                     b.Short(259, {1}),
+                                     b.Short(262, {g.spp == 3 ? 2u : 1u})};
+  const bool stripTags = !g.tiled() || asStrips;
+  if (stripTags) e.push_back(b.Long(273, at));
+  e.push_back(b.Short(277, {uint32_t(g.spp)}));
+  if (!g.tiled()) e.push_back(b.Long(278, {uint32_t(g.rowsPerStrip)}));
+  if (stripTags) e.push_back(b.Long(279, size));
+  e.push_back(b.Short(284, {uint32_t(g.planar)}));
+  if (g.tiled()) {
+    e.push_back(b.Long(322, {uint32_t(g.tileW)}));
+    e.push_back(b.Long(323, {uint32_t(g.tileL)}));
+    if (!asStrips) {
+      e.push_back(b.Long(324, at));
+      e.push_back(b.Long(325, size));
+    }
+  }
+  b.SetFirstIFD(b.AddIFD(e));
+  return b.Bytes();
+}
+
+// Every pixel of the bitmap against the grid's samples; the first few misses reported.
+void ExpectSamples(TIEBitmap& bitmap, const Grid& g) {
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+  ASSERT_EQ(bitmap.GetWidth(), g.w);
+  ASSERT_EQ(bitmap.GetHeight(), g.h);
+  int wrong = 0;
+  for (int y = 0; y < g.h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+    for (int x = 0; x < g.w; ++x) {
+      const uint8_t* px = row + 3 * x;  // B G R
+      const uint8_t r = SampleAt(x, y, 0), gr = g.spp == 3 ? SampleAt(x, y, 1) : r, b = g.spp == 3 ? SampleAt(x, y, 2) : r;
+      if ((px[2] != r || px[1] != gr || px[0] != b) && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(px[2]) << " " << int(px[1]) << " " << int(px[0])
+                      << " expected " << int(r) << " " << int(gr) << " " << int(b);
+    }
+  }
+}
+
+// The grid's blocks listed short, exactly or long, in either list or both,
+// chunky and in separate planes: a list shorter than the grid fails the load
+// naming its tag and both counts, where libtiff refuses the page or reads
+// the missing blocks from offset 0; longer lists are read as libtiff reads
+// them, the blocks past the grid ignored.
+TEST(TiffBlocks, ListsShorterThanTheGridAreRefusedAndLongerOnesRead) {
+  if (!testsupport::HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo missing (scripts/setup installs libtiff-tools)";
+  const Grid tiles{.w = 40, .h = 20, .spp = 3, .tileW = 16, .tileL = 16};  // 3 x 2 tiles
+  const Grid strips{.w = 8, .h = 12, .rowsPerStrip = 4};                    // 3 strips
+  const Grid planes{.w = 8, .h = 12, .spp = 3, .planar = 2, .rowsPerStrip = 4};  // 3 strips a plane
+  const Grid planeTiles{.w = 40, .h = 20, .spp = 3, .planar = 2, .tileW = 16, .tileL = 16};
+  const Grid tall{.w = 40, .h = 40, .spp = 3, .tileW = 16, .tileL = 16};  // 3 x 3 tiles
+  const struct {
+    const char* name;
+    Grid grid;
+    size_t offsets, counts;
+    bool asStrips;
+    const char* refusal;  // the whole message, or null when the page loads
+  } cases[] = {
+      {"tiles, both lists exact", tiles, 6, 6, false, nullptr},
+      {"tiles, both lists short", tiles, 4, 4, false, "TIFF: the page's TileOffsets holds 4 tiles; the page needs 6"},
+      {"tiles, TileByteCounts short", tiles, 6, 5, false,
+       "TIFF: the page's TileByteCounts holds 5 tiles; the page needs 6"},
+      {"tiles, TileOffsets short", tiles, 5, 6, false, "TIFF: the page's TileOffsets holds 5 tiles; the page needs 6"},
+      {"tiles, both lists long", tiles, 8, 8, false, nullptr},
+      {"tiles, TileOffsets long", tiles, 8, 6, false, nullptr},
+      {"tiles, a page taller than its tiles reach", tall, 6, 6, false,
+       "TIFF: the page's TileOffsets holds 6 tiles; the page needs 9"},
+      {"tiles listed in the strip tags, short", tiles, 5, 5, true,
+       "TIFF: the page's StripOffsets holds 5 tiles; the page needs 6"},
+      {"tiles listed in the strip tags, exact", tiles, 6, 6, true, nullptr},
+      {"tiles in planes, short", planeTiles, 12, 12, false,
+       "TIFF: the page's TileOffsets holds 12 tiles; the page's 3 planes need 18"},
+      {"strips, both lists exact", strips, 3, 3, false, nullptr},
+      {"strips, both lists short", strips, 2, 2, false, "TIFF: the page's StripOffsets holds 2 strips; the page needs 3"},
+      {"strips, StripByteCounts short", strips, 3, 2, false,
+       "TIFF: the page's StripByteCounts holds 2 strips; the page needs 3"},
+      {"strips, StripOffsets short", strips, 2, 3, false, "TIFF: the page's StripOffsets holds 2 strips; the page needs 3"},
+      {"strips, both lists long", strips, 5, 5, false, nullptr},
+      {"planes, both lists exact", planes, 9, 9, false, nullptr},
+      {"planes, both lists short", planes, 6, 6, false,
+       "TIFF: the page's StripOffsets holds 6 strips; the page's 3 planes need 9"},
+      {"planes, StripByteCounts short", planes, 9, 8, false,
+       "TIFF: the page's StripByteCounts holds 8 strips; the page's 3 planes need 9"},
+      // Each plane's strips are found by the grid, not by the list's length.
+      {"planes, both lists long", planes, 12, 12, false, nullptr},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = PageOf(c.grid, c.offsets, c.counts, c.asStrips);
+    const fs::path file = dir.Write("page.tif", bytes);
+    // Tiles of separate planes are not read here at all; libtiff reads them.
+    if (!(c.grid.planar == 2 && c.grid.tiled())) EXPECT_EQ(LibtiffReadsAsListed(file), c.refusal == nullptr) << "libtiff's verdict";
+    Loaded r = Load(bytes);
+    EXPECT_EQ(r.aborted, c.refusal != nullptr) << r.message;
+    if (c.refusal) {
+      EXPECT_EQ(r.message, c.refusal);
+      EXPECT_EQ(r.bitmap->GetWidth(), 0) << "a refused page makes no picture";
+    } else {
+      ExpectSamples(*r.bitmap, c.grid);
+    }
+  }
+  // One tile asked for: any listed one, but not one past the list.
+  const std::string bytes = PageOf(tiles, 6, 6);
+  EXPECT_FALSE(Load(bytes, 5).aborted);
+  const Loaded past = Load(bytes, 6);
+  EXPECT_TRUE(past.aborted);
+  EXPECT_EQ(past.message, "TIFF: tile 6 was asked for; the page lists 6 tiles");
+}
+
+// ---- JPEG blocks ---------------------------------------------------------------------------------
+
+// djpeg's verdict on a JPEG stream: its exit status (0 sound, 2 warnings, 1
+// refused) and its first line on standard error, with the numbers of the
+// message put as the JPEG reader's message texts put them ("?").
+struct DjpegVerdict {
+  int status = -1;
+  std::string first;
+};
+
+DjpegVerdict Djpeg(const testsupport::TempDir& dir, const std::string& jpeg) {
+  const fs::path file = dir.Write("block.jpg", jpeg);
+  int status = 0;
+  const std::string said =
+      testsupport::RunCommand("djpeg -outfile /dev/null " + testsupport::ShellQuote(file.string()) + " 2>&1", &status);
+  DjpegVerdict v;
+  v.status = ExitCodeOfStatus(status);
+  v.first = said.substr(0, said.find('\n'));
+  v.first = std::regex_replace(v.first, std::regex("0x[0-9a-fA-F]+"), "?");
+  v.first = std::regex_replace(v.first, std::regex("\\b[0-9]+\\b"), "?");
+  return v;
+}
+
+// Pillow makes the pages from the photograph (plain, its own JPEG page, and
+// one strip holding a whole JPEG stream) and, asked about a page, prints its
+// block offsets, their byte counts and its JPEGTables in hex, a line each.
+constexpr const char* kPillowScript = R"(import io, struct, sys
+from PIL import Image
+if sys.argv[1] == "blocks":
+    tags = Image.open(sys.argv[2]).tag_v2
+    print(*(tags.get(324) or tags.get(273)))
+    print(*(tags.get(325) or tags.get(279)))
+    print(bytes(tags.get(347, b"")).hex())
+    sys.exit(0)
+src, out = sys.argv[2], sys.argv[3]
+im = Image.open(src).convert("RGB")
+im.save(out + "/plain.tif")
+im.save(out + "/pillow.tif", compression="jpeg", quality=90)
+buf = io.BytesIO()
+im.save(buf, "JPEG", quality=90)
+jpeg = buf.getvalue()
+w, h = im.size
+pad = len(jpeg) % 2
+ifd_at = 8 + len(jpeg) + pad
+bits_at = ifd_at + 2 + 9 * 12 + 4
+entries = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 3, bits_at), (259, 3, 1, 7), (262, 3, 1, 6),
+           (273, 4, 1, 8), (277, 3, 1, 3), (278, 4, 1, h), (279, 4, 1, len(jpeg))]
+ifd = struct.pack("<H", len(entries))
+for tag, kind, count, value in entries:
+    field = struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+    ifd += struct.pack("<HHI", tag, kind, count) + field
+ifd += struct.pack("<I", 0)
+with open(out + "/whole.tif", "wb") as f:
+    f.write(b"II*\0" + struct.pack("<I", ifd_at) + jpeg + b"\0" * pad + ifd + struct.pack("<HHH", 8, 8, 8))
+)";
+
+// The JPEG reader's first warning on a whole JPEG stream; empty when it warns of nothing.
+std::string FirstJpegWarning(const std::string& jpeg) {
+  TIEMemStream source(jpeg.data(), int64_t(jpeg.size()));
+  TIEBitmap picture;
+  TIOParamsVals params;
+  std::atomic<bool> failed{false};
+  TIEProgressRecord progress;
+  progress.Aborting = &failed;
+  ReadJpegStream(source, picture, params, progress, {.LoadMetadata = false});
+  return params.JpegWarningCount > 0 ? JpegMessageText(params.JpegFirstWarningCode) : std::string();
+}
+
+struct JpegBlocks {
+  std::vector<size_t> offsets, counts;
+  std::string tables;
+};
+
+JpegBlocks BlocksOf(const fs::path& script, const fs::path& file) {
+  JpegBlocks b;
+  const std::string out = testsupport::RunCommand("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) +
+                                                  " blocks " + testsupport::ShellQuote(file.string()));
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < out.size();) {
+    const size_t eol = std::min(out.find('\n', pos), out.size());
+    lines.push_back(out.substr(pos, eol - pos));
+    pos = eol + 1;
+  }
+  if (lines.size() < 2) return b;
+  for (auto [line, list] : {std::pair{0, &b.offsets}, std::pair{1, &b.counts}}) {
+    size_t pos = 0;
+    const std::string& text = lines[size_t(line)];
+    while (pos < text.size()) {
+      size_t used = 0;
+      list->push_back(std::stoul(text.substr(pos), &used));
+      pos += used;
+    }
+  }
+  const std::string hex = lines.size() > 2 ? lines[2] : "";
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.tables += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+// A real photograph stored as tiffcp and Pillow store JPEG strips and tiles
+// (YCbCr and RGB, with shared JPEGTables), and as one strip holding a whole
+// JPEG stream with its own tables: each loads as Pillow decodes it, within
+// the rounding of two JPEG decoders, without a warning taken for damage. Then
+// one block of each is damaged where the JPEG reader decodes on with
+// warnings (its second half zeroed; 8 bytes of it inverted where djpeg warns
+// of that): the page fails naming the block and the JPEG reader's first
+// warning on the block, rather than showing the rows it made up. djpeg warns
+// first of the same damage, except at the end of the data: its file reader
+// warns that the file ends, which a block in memory does not.
+TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  for (const char* tool : {"tiffcp", "djpeg"})
+    if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs it)";
+  testsupport::TempDir dir;
+  const fs::path script = dir.Write("pages.py", kPillowScript);
+  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
+  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
+                                       testsupport::ShellQuote(photo) + " " +
+                                       testsupport::ShellQuote(dir.Path().string())));
+  const struct {
+    const char* file;
+    const char* tiffcp;  // the tiffcp options that make it from the plain page, or null
+    const char* block;   // what the load's failure calls a block
+    bool tables;         // shared JPEGTables
+  } pages[] = {
+      {"ycbcr_strips.tif", "-c jpeg -r 16", "strip", true},
+      {"rgb_strips.tif", "-c jpeg:r -r 16", "strip", true},
+      {"ycbcr_tiles.tif", "-c jpeg -t -w 64 -l 64", "tile", true},
+      {"pillow.tif", nullptr, "strip", true},
+      {"whole.tif", nullptr, "strip", false},
+  };
+  std::vector<fs::path> files;
+  for (const auto& page : pages) {
+    if (page.tiffcp)
+      ASSERT_TRUE(testsupport::RunSucceeds("tiffcp " + std::string(page.tiffcp) + " " +
+                                           testsupport::ShellQuote((dir / "plain.tif").string()) + " " +
+                                           testsupport::ShellQuote((dir / page.file).string())));
+    files.push_back(dir / page.file);
+  }
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), files.size());
+
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const auto& page = pages[i];
+    SCOPED_TRACE(page.file);
+    const std::string bytes = testsupport::ReadFileBytes(files[i]);
+    const JpegBlocks blocks = BlocksOf(script, files[i]);
+    ASSERT_FALSE(blocks.offsets.empty());
+    ASSERT_EQ(blocks.offsets.size(), blocks.counts.size());
+    ASSERT_EQ(!blocks.tables.empty(), page.tables);
+
+    // Sound: as Pillow has it, give or take the two decoders' rounding.
+    ASSERT_TRUE(pil[i].ok) << pil[i].error;
+    Loaded sound = Load(bytes);
+    ASSERT_FALSE(sound.aborted) << sound.message;
+    ASSERT_EQ(sound.bitmap->GetPixelFormat(), ie24RGB);
+    ASSERT_EQ(sound.bitmap->GetWidth(), pil[i].width);
+    ASSERT_EQ(sound.bitmap->GetHeight(), pil[i].height);
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < pil[i].height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(sound.bitmap->GetScanline(y));
+      for (int x = 0; x < pil[i].width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(int(row[3 * x + 2 - c]) - int(pil[i].Rgba(x, y)[c]));
+          worst = std::max(worst, d);
+          total += d;
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(total / (3.0 * pil[i].width * pil[i].height), 0.5);
+
+    // A block in the middle of the page, and what djpeg reads of it: the
+    // shared tables (without their end), then the block (without its start).
+    const size_t k = blocks.offsets.size() / 2;
+    const std::string block = bytes.substr(blocks.offsets[k], blocks.counts[k]);
+    auto standalone = [&](const std::string& b) {
+      return page.tables ? blocks.tables.substr(0, blocks.tables.size() - 2) + b.substr(2) : b;
+    };
+    ASSERT_EQ(Djpeg(dir, standalone(block)).status, 0) << "the block is sound as it is";
+    const std::string name = std::string(page.block) + " " + std::to_string(k + 1) + " of " +
+                             std::to_string(blocks.offsets.size());
+    auto zeroed = [](std::string b) {
+      std::fill(b.begin() + std::ptrdiff_t(b.size() / 2), b.end(), '\0');
+      return b;
+    };
+    // 8 inverted bytes from the middle on, moved along until djpeg warns of them.
+    std::string inverted;
+    for (size_t at = block.size() / 2; inverted.empty() && at + 8 < block.size() - 2; at += 7) {
+      std::string b = block;
+      for (size_t j = at; j < at + 8; ++j) b[j] = char(~b[j]);
+      if (Djpeg(dir, standalone(b)).status == 2) inverted = b;
+    }
+    ASSERT_FALSE(inverted.empty()) << "no 8 inverted bytes that djpeg warns of";
+    for (const auto& [how, damaged] : {std::pair{"second half zeroed", zeroed(block)}, std::pair{"8 bytes inverted", inverted}}) {
+      SCOPED_TRACE(how);
+      const DjpegVerdict djpeg = Djpeg(dir, standalone(damaged));
+      ASSERT_EQ(djpeg.status, 2) << "djpeg decodes it, with warnings: " << djpeg.first;
+      const std::string first = FirstJpegWarning(standalone(damaged));
+      ASSERT_FALSE(first.empty()) << "the JPEG reader warns of it too";
+      if (djpeg.first != "Premature end of JPEG file") EXPECT_EQ(first, djpeg.first);
+      std::string file = bytes;
+      file.replace(blocks.offsets[k], damaged.size(), damaged);
+      Loaded r = Load(file);
+      EXPECT_TRUE(r.aborted);
+      EXPECT_EQ(r.message, "TIFF: " + name + ": the JPEG data decode only with warnings, the first: " + first);
+    }
+  }
+}
+
+}  // namespace
