@@ -48,9 +48,11 @@ int32_t FileGetAttr(const std::string& fileName);
 // name as it is when it leads nowhere.
 std::string FileResolveLinks(const std::string& fileName);
 
-// The writer below: writes up to count bytes at offset of an open file and
-// answers how many it wrote, or -1 with errno set. Tests put one in its
-// place that fails as a full disk does, or ends the process halfway.
+// The writer of a new file that takes an old one's place, below and in
+// WriteFileAtomically (a settings file): writes up to count bytes at offset
+// of an open file and answers how many it wrote, or -1 with errno set.
+// Tests put one in its place that fails as a full disk or a quota does, or
+// ends the process halfway.
 using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, int64_t offset);
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
 extern TFileWriteProc FileReplaceWriter;
