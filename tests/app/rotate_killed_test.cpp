@@ -417,12 +417,15 @@ TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurn
             }
             EXPECT_EQ(Entries(back), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
             EXPECT_TRUE(ReadFileBytes(back / "DSC00001.JPG") == settled);
-            if (then == Then::Turn)
+            if (then == Then::Turn) {
               EXPECT_TRUE(testsupport::DjpegFile(back / "DSC00002.JPG").pixels ==
                           testsupport::DjpegBytes(JpegtranBytes(second, "90")).pixels);
-            else
+            } else {
               EXPECT_TRUE(ReadFileBytes(back / "DSC00002.JPG") == second);
-            if (samePath) EXPECT_EQ(Notes(tmp / "state"), 0u) << "the card's own folder settled keeps the note";
+            }
+            if (samePath) {
+              EXPECT_EQ(Notes(tmp / "state"), 0u) << "the card's own folder settled keeps the note";
+            }
           }
         }
       }

@@ -283,9 +283,10 @@ TEST(ViewerShutdown, ASettingsSaveThatFailsIsSaidAndTheWindowGoesAllTheSame) {
           // A sentence of its own, in the user's language.
           const std::string reason = said.substr(head.size(), said.size() - head.size() - tail.size());
           EXPECT_TRUE(!reason.empty() && reason.back() == '.') << reason;
-          if (std::string(t.lang).starts_with("de"))
+          if (std::string(t.lang).starts_with("de")) {
             EXPECT_NE(reason.find(c.kind == diskFull ? "kein Platz mehr frei" : "kein Ordner"), std::string::npos)
                 << reason;
+          }
           break;
         }
       }
