@@ -716,9 +716,9 @@ void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
       bool ownSettled = false, ownLeft = false;
       const auto settleIn = [&](int dirFd, const struct stat& dir, bool atPath) {
         // A note of the version before knows its folder by its path alone.
-        const bool itself = note.FolderKnown ? uint64_t(dir.st_dev) == note.FolderDevice &&
-                                                   uint64_t(dir.st_ino) == note.FolderInode
-                                             : atPath;
+        const bool itself = note.FolderKnown
+                                ? uint64_t(dir.st_dev) == note.FolderDevice && uint64_t(dir.st_ino) == note.FolderInode
+                                : atPath;
         // Numbers alone count on the very mount noted: a card mounted again
         // may number another folder as the noted one was.
         const bool sameMount = note.FolderMount != 0 && MountOf(dirFd) == note.FolderMount;

@@ -184,8 +184,8 @@ inline constexpr TPlatformText SErrorQuota{"Disk quota exceeded",
 inline constexpr TPlatformText SErrorNotFound{"No such file or directory",
                                               "Die Datei oder der Ordner ist nicht vorhanden"};
 inline constexpr TPlatformText SErrorNotAFolder{"Not a directory", "Ein Teil des Pfades ist kein Ordner"};
-inline constexpr TPlatformText SErrorInputOutput{"Input/output error", "Fehler beim Lesen oder Schreiben des "
-                                                                       "Datenträgers"};
+inline constexpr TPlatformText SErrorInputOutput{"Input/output error",
+                                                 "Fehler beim Lesen oder Schreiben des Datenträgers"};
 inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
 inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
 inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",

@@ -510,10 +510,10 @@ struct TErrorWords {
   TPlatformText Words;
 };
 constexpr TErrorWords kErrorWords[] = {
-    {EACCES, platformtext::SErrorAccessDenied},  {EPERM, platformtext::SErrorNotPermitted},
-    {EROFS, platformtext::SErrorReadOnly},       {ENOSPC, platformtext::SErrorDiskFull},
-    {EDQUOT, platformtext::SErrorQuota},         {ENOENT, platformtext::SErrorNotFound},
-    {ENOTDIR, platformtext::SErrorNotAFolder},   {EIO, platformtext::SErrorInputOutput},
+    {EACCES, platformtext::SErrorAccessDenied}, {EPERM, platformtext::SErrorNotPermitted},
+    {EROFS, platformtext::SErrorReadOnly},      {ENOSPC, platformtext::SErrorDiskFull},
+    {EDQUOT, platformtext::SErrorQuota},        {ENOENT, platformtext::SErrorNotFound},
+    {ENOTDIR, platformtext::SErrorNotAFolder},  {EIO, platformtext::SErrorInputOutput},
 };
 
 // The C library's own words for the code in the user's language, where the
@@ -529,7 +529,7 @@ std::string TranslatedByTheSystem(int errorCode, const std::string& english) {
       ::freelocale(messages);
       continue;
     }
-    const std::string text = ::strerror_l(errorCode, locale);
+    std::string text = ::strerror_l(errorCode, locale);
     ::freelocale(locale);
     if (!text.empty() && text != english) return text;
   }

@@ -371,8 +371,7 @@ TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurn
             ASSERT_EQ(Notes(tmp / "state"), 1u);
             // What the picture's name is to hold once the turn is settled:
             // the picture as it was, or as the killed turn made it.
-            const std::string settled =
-                at == KillAt::RenamedIn ? ReadFileBytes(dcim / "DSC00001.JPG") : bytes;
+            const std::string settled = at == KillAt::RenamedIn ? ReadFileBytes(dcim / "DSC00001.JPG") : bytes;
             ASSERT_FALSE(settled.empty());
 
             // Taken with its hidden files, then the card taken out.

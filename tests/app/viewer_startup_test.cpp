@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/Main.h"
 #include "app/ViewerStartup.h"
@@ -350,8 +350,7 @@ TEST(ViewerShutdown, TheSystemsReasonIsSaidInTheUsersLanguageAndEndsItsSentence)
         viewer.Close();
       }
       ASSERT_EQ(viewer.MessageBoxes().size(), 1u);
-      const std::string why =
-          Format(languages[language].why, file.string(), language == 0 ? r.english : r.german);
+      const std::string why = Format(languages[language].why, file.string(), language == 0 ? r.english : r.german);
       EXPECT_EQ(viewer.MessageBoxes()[0], Format(languages[language].box, file.parent_path().string(), why));
       EXPECT_FALSE(fs::exists(file));
     }

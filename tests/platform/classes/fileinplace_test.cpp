@@ -1516,18 +1516,17 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
     const char* name;
     int step;  // -2: killed while writing the new file; else the step after which it was
     TChange change;
-    bool settled;   // the copy holds the picture alone, as it was
-    bool newGoes;   // else only the whole new file goes, the rest as it was
+    bool settled;  // the copy holds the picture alone, as it was
+    bool newGoes;  // else only the whole new file goes, the rest as it was
   } const rows[] = {
       {"a copy, killed while writing", -2, asCopied, false, false},
       {"a copy, the old file moved aside", int(TFileReplaceStep::MovedAside), asCopied, true, true},
       {"a copy, the new file renamed in", int(TFileReplaceStep::RenamedIn), asCopied, true, true},
       {"other bytes in both", int(TFileReplaceStep::MovedAside), otherBytes, false, false},
       {"other bytes in the old file", int(TFileReplaceStep::MovedAside), asideOtherBytes, false, true},
-      {"other bytes in the old file, the new one renamed in", int(TFileReplaceStep::RenamedIn), asideOtherBytes,
-       false, false},
-      {"other bytes in the new file beside the old one", int(TFileReplaceStep::MovedAside), newOtherBytes, true,
-       true},
+      {"other bytes in the old file, the new one renamed in", int(TFileReplaceStep::RenamedIn), asideOtherBytes, false,
+       false},
+      {"other bytes in the new file beside the old one", int(TFileReplaceStep::MovedAside), newOtherBytes, true, true},
       {"a link and a FIFO", int(TFileReplaceStep::MovedAside), links, false, false},
   };
   static int killAt = 0;
@@ -1560,8 +1559,8 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
     fs::rename(home, away);
     std::vector<std::pair<std::string, std::string>> before;
     for (const std::string& name : Entries(copy))
-      before.emplace_back(name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name)
-                                                                                      : std::string());
+      before.emplace_back(
+          name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name) : std::string());
 
     ClearReplaceLeftovers(KeptName, copy.string());
 
@@ -1569,12 +1568,11 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
       EXPECT_EQ(Entries(copy), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
       EXPECT_TRUE(ReadFileBytes(copy / "picture.jpg") == renamedIn);
     } else {
-      if (r.newGoes)
-        std::erase_if(before, [](const auto& entry) { return entry.first.ends_with(".duplexion-tmp"); });
+      if (r.newGoes) std::erase_if(before, [](const auto& entry) { return entry.first.ends_with(".duplexion-tmp"); });
       std::vector<std::pair<std::string, std::string>> after;
       for (const std::string& name : Entries(copy))
-        after.emplace_back(name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name)
-                                                                                       : std::string());
+        after.emplace_back(
+            name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name) : std::string());
       EXPECT_TRUE(after == before) << "a file no byte proves the replacement's was touched";
     }
     EXPECT_EQ(Entries(Notes()).size(), 2u) << "a folder elsewhere ended the note";
