@@ -38,6 +38,14 @@ constexpr TPlatformText kNotWritten{
     "Datenträger oder machen Sie den Ordner wieder beschreibbar, oder entfernen Sie ihn: Der Viewer legt ihn dann "
     "neu an. Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren."};
 
+// The reason ends as a sentence does: the system's words (strerror's) come
+// without a full stop, and the advice after them starts a sentence of its own.
+std::string AsSentence(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
 // The folder, or the nearest one above it that is there.
 std::string NearestThere(std::string path) {
   while (path.size() > 1 && !DirectoryExists(path) && !FileExists(path)) path = ExtractFileDir(path);
@@ -133,7 +141,7 @@ std::string UConfigFinalizeTold() {
     const std::string there = NearestThere(folder);
     if (OwnedByAnotherUser(there) || OwnedByAnotherUser(file)) return Format(PlatformText(kNotYours), folder);
     if (VolumeIsReadOnly(there)) return Format(PlatformText(kReadOnlyFolder), folder);
-    return Format(PlatformText(kNotWritten), folder, e.Message());
+    return Format(PlatformText(kNotWritten), folder, AsSentence(e.Message()));
   }
 }
 

@@ -385,6 +385,14 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
     progress.Abort("TIFF: the data does not start with II or MM");
     return;
   }
+  // BigTIFF (version 43) has 8-byte offsets and counts throughout: read as
+  // a classic file it would show a page of nonsense tags.
+  uint16_t version = 0;
+  in.ReadU16(start + 2, !little, version);
+  if (version == 43) {
+    progress.Abort("TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read");
+    return;
+  }
   uint32_t first = 0;
   in.ReadU32(start + 4, !little, first);
   if (first == 0) return;

@@ -370,6 +370,22 @@ int OpenNotesFolder(std::string& path, std::string& why, bool create) {
   return fd;
 }
 
+// The kernel's flag for the mount number no other mount ever had; headers
+// older than the kernel may lack it.
+#ifdef STATX_MNT_ID_UNIQUE
+constexpr unsigned kMountIdUnique = STATX_MNT_ID_UNIQUE;
+#else
+constexpr unsigned kMountIdUnique = 0x4000U;
+#endif
+
+// The mount an open folder is on, by the number the kernel never gives two
+// mounts (Linux 6.8 on); 0 where it cannot tell.
+uint64_t MountOf(int fd) {
+  struct statx stx {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kMountIdUnique, &stx) != 0) return 0;
+  return (stx.stx_mask & kMountIdUnique) != 0 ? uint64_t(stx.stx_mnt_id) : 0;
+}
+
 // A folder by the whole path a note gives it, no link followed on the way:
 // a link put in its place since leads nowhere.
 int OpenNotedFolder(const std::string& path) {
@@ -390,12 +406,14 @@ int OpenNotedFolder(const std::string& path) {
 // it was read, down to a hash of its bytes once they are known. A card
 // mounted again numbers its files anew: its hidden files are known by their
 // random names, sizes and bytes, wherever they turn up. The folder itself,
-// by device and inode, tells whether its path still leads to it, where
-// nothing the note names is left.
+// by device and inode and the mount it was on, tells whether its path
+// still leads to it, or a folder elsewhere is it, moved.
 struct TNote {
   std::string Folder, Name, New, Aside;
   bool FolderKnown = false;
   uint64_t FolderDevice = 0, FolderInode = 0;
+  // The mount the folder was on, never the same for two mounts; 0 unknown.
+  uint64_t FolderMount = 0;
   bool NewKnown = false, RenamedIn = false;
   uint64_t NewDevice = 0, NewInode = 0;
   int64_t NewSize = 0;
@@ -406,9 +424,11 @@ struct TNote {
   uint64_t Hash = 0;
 };
 
-// The notes of the version before lack the folder's device and inode.
-constexpr std::string_view kNoteMagic = "duplexion-replacement-3", kNoteMagicBefore = "duplexion-replacement-2";
-constexpr size_t kNoteFields = 22, kNoteFieldsBefore = 20;
+// Notes of the versions before lack the folder's mount, and the oldest its
+// device and inode too.
+constexpr std::string_view kNoteMagic = "duplexion-replacement-4", kNoteMagic3 = "duplexion-replacement-3",
+                           kNoteMagic2 = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 23, kNoteFields3 = 22, kNoteFields2 = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
@@ -427,6 +447,7 @@ std::string NoteText(const TNote& n) {
   num(n.Hash);
   num(n.FolderDevice);
   num(n.FolderInode);
+  num(n.FolderMount);
   return out;
 }
 
@@ -438,8 +459,8 @@ bool ParseNote(const std::string& text, TNote& n) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  const bool before = f.size() == kNoteFieldsBefore && f[0] == kNoteMagicBefore;
-  if (!before && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
+  const bool v2 = f.size() == kNoteFields2 && f[0] == kNoteMagic2, v3 = f.size() == kNoteFields3 && f[0] == kNoteMagic3;
+  if (!v2 && !v3 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
   try {
     size_t i = 1;
     for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
@@ -453,11 +474,12 @@ bool ParseNote(const std::string& text, TNote& n) {
     n.Size = std::stoll(f[i++]);
     n.HashKnown = std::stoull(f[i++]) != 0;
     n.Hash = std::stoull(f[i++]);
-    n.FolderKnown = !before;
-    if (!before) {
+    n.FolderKnown = !v2;
+    if (!v2) {
       n.FolderDevice = std::stoull(f[i++]);
       n.FolderInode = std::stoull(f[i++]);
     }
+    if (!v2 && !v3) n.FolderMount = std::stoull(f[i++]);
   } catch (const std::exception&) {
     return false;
   }
@@ -544,6 +566,15 @@ bool HoldsNew(const TLook& look, const TNote& n, nlink_t links, bool ownName) {
   return HoldsHash(look, n.NewSize, n.NewHash);
 }
 
+// The new file whole, by its bytes alone, with links names: a file of the
+// user's or of the old file's owner, whose number is no proof where the
+// folder may be a copy or a card mounted again.
+bool HoldsWholeNew(const TLook& look, const TNote& n, nlink_t links) {
+  if (look.file.fd < 0 || look.st.st_nlink != links) return false;
+  const uid_t owner = look.st.st_uid;
+  return (owner == ::geteuid() || uint64_t(owner) == n.Owner) && HoldsHash(look, n.NewSize, n.NewHash);
+}
+
 // What a process killed while writing the new file left under its hidden
 // name, numbered anew or not: a regular file of the user's (or of the old
 // file's owner, whom it was given to) with one link and no more bytes than
@@ -573,25 +604,31 @@ std::string KeepVisible(int dirFd, const std::string& hidden, const std::string&
 // unless the new one had taken it; it goes where the name holds the new
 // file, or is free since the new one took it (the user removed or renamed
 // the picture, which does not come back); so does the old file the
-// exchange swapped out. Changed since by a program of its owner, or where
-// another file holds the name, it is kept under a visible name beside it
-// (kept), never removed. The new file goes wherever it is the one noted,
-// and so does what a process killed while writing it left: a file of the
-// user's under its hidden name with one link and at most its size, once
-// it is known not to be the old one. Anything else stays. The folder is
-// any the hidden names stand in: a card mounted at another path is settled
-// there as at its own.
-void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
+// exchange swapped out. The new file goes wherever it is the one noted.
+//
+// In the replacement's own folder (own) a file is known as the note's by
+// more than its bytes: an old file changed since by a program of its owner
+// is kept under a visible name beside it (kept), never removed, and what a
+// process killed while writing the new file left (a file of the user's
+// under its hidden name with one link and at most its size) goes. Anywhere
+// else, a copy of the folder or another one that happens to hold names of
+// the same form, bytes alone prove a file the replacement's: the old file
+// by its size and hash, the new one by its hash, and a part of the new one
+// only beside the old one so proved. Anything else stays as it is.
+void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
   TLook name, made;
   Look(dirFd, n.Name, name);
   Look(dirFd, n.New, made);
   // Renamed in through a second name, the name holds the new file too.
   const bool nameIsMade = name.there && made.there && SameFile(name.st, made.st);
-  const bool newThere = HoldsNew(made, n, nameIsMade ? 2 : 1, true);
-  const bool nameHoldsNew = nameIsMade ? newThere : name.there && HoldsNew(name, n, 1, false);
+  const auto holdsNew = [&](const TLook& look, nlink_t links, bool ownName) {
+    return own ? HoldsNew(look, n, links, ownName) : HoldsWholeNew(look, n, links);
+  };
+  const bool newThere = holdsNew(made, nameIsMade ? 2 : 1, true);
+  const bool nameHoldsNew = nameIsMade ? newThere : name.there && holdsNew(name, 1, false);
   const auto settleOld = [&](const std::string& hidden, const TLook& old, bool mayPutBack) {
     const bool same = HoldsOld(old, n);
-    if (!same && !ChangedOld(old, n)) return;
+    if (!same && (!own || !ChangedOld(old, n))) return;
     if (!name.there && mayPutBack) {
       if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) != 0)
         (void)KeepVisible(dirFd, hidden, n.Name, kept);
@@ -602,16 +639,30 @@ void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept) {
     }
   };
   // Only once the old bytes were read and noted can the exchange have
-  // swapped the old file out under the new one's name.
+  // swapped the old file out under the new one's name; the very file noted
+  // counts only in its own folder, where its number means it.
   if (!newThere && made.file.fd >= 0 && n.HashKnown &&
-      ((uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n))) {
+      ((own && uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n))) {
     settleOld(n.New, made, false);
     return;
   }
   TLook aside;
   Look(dirFd, n.Aside, aside);
+  const bool asideProved = HoldsOld(aside, n);
   if (aside.there) settleOld(n.Aside, aside, !n.RenamedIn);
-  if (newThere || (!nameIsMade && HoldsPartOfNew(made, n))) (void)::unlinkat(dirFd, n.New.c_str(), 0);
+  const bool partOfNew = !nameIsMade && HoldsPartOfNew(made, n) && (own || asideProved);
+  if (newThere || partOfNew) (void)::unlinkat(dirFd, n.New.c_str(), 0);
+}
+
+// Whether a hidden name the note gives holds, by its bytes, a file of the
+// replacement's: the old file, or the new one whole. What proves a folder
+// that is not the one noted to be it, a card mounted again.
+bool Proves(int dirFd, const TNote& n) {
+  TLook made, aside;
+  Look(dirFd, n.New, made);
+  if (HoldsWholeNew(made, n, made.st.st_nlink) || HoldsOld(made, n)) return true;
+  Look(dirFd, n.Aside, aside);
+  return HoldsOld(aside, n);
 }
 
 // Whether a hidden name the note gives holds a file in the folder that may
@@ -629,10 +680,14 @@ bool Stands(int dirFd, const TNote& n) {
 
 // Every note of the user's, each settled in its folder and in here (a
 // folder opened or turned in, -1 for none) where its hidden names stand
-// there, and taken away once nothing it names is left: where its names
-// stood, or in its very folder (its device and inode as noted). A card
-// taken out, or mounted at another path, keeps it until its names turn up,
-// for a while. The halves of notes go.
+// there. A note goes once its own folder is settled and nothing it names is
+// left there: the folder as noted (its device and inode) at its path or, on
+// the same mount, moved; or a folder that proves to be it by the bytes of
+// a hidden file the note names, where its device and inode or its path are
+// the noted ones (a card mounted again, numbered anew). A copy elsewhere,
+// or another folder that holds names of the same form, is settled by what
+// the bytes prove and never ends the note: the card itself may still come
+// back, for a while. The halves of notes go.
 void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
   std::vector<std::string> notes, parts;
   const int listed = ::openat(privFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -658,24 +713,25 @@ void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
       struct stat hereAt {};
       const bool reached = folder.fd >= 0 && ::fstat(folder.fd, &at) == 0;
       const bool hereToo = here >= 0 && ::fstat(here, &hereAt) == 0 && !(reached && SameFile(at, hereAt));
-      // Its very folder, under its path or moved, where nothing left means
-      // nothing is left; a note of the version before knows it by its path
-      // alone.
-      const auto isItself = [&](const struct stat& f) {
-        return uint64_t(f.st_dev) == note.FolderDevice && uint64_t(f.st_ino) == note.FolderInode;
+      bool ownSettled = false, ownLeft = false;
+      const auto settleIn = [&](int dirFd, const struct stat& dir, bool atPath) {
+        // A note of the version before knows its folder by its path alone.
+        const bool itself = note.FolderKnown
+                                ? uint64_t(dir.st_dev) == note.FolderDevice && uint64_t(dir.st_ino) == note.FolderInode
+                                : atPath;
+        // Numbers alone count on the very mount noted: a card mounted again
+        // may number another folder as the noted one was.
+        const bool sameMount = note.FolderMount != 0 && MountOf(dirFd) == note.FolderMount;
+        const bool stands = Stands(dirFd, note);
+        const bool own = (itself && (atPath || sameMount)) || (stands && (itself || atPath) && Proves(dirFd, note));
+        if (stands) Settle(dirFd, note, kept, own);
+        if (!own) return;
+        ownSettled = true;
+        ownLeft = ownLeft || (stands && Stands(dirFd, note));
       };
-      const bool itself = note.FolderKnown ? (reached && isItself(at)) || (hereToo && isItself(hereAt)) : reached;
-      bool found = false, left = false;
-      const auto settleIn = [&](int dirFd) {
-        if (!Stands(dirFd, note)) return;
-        found = true;
-        Settle(dirFd, note, kept);
-        left = left || Stands(dirFd, note);
-      };
-      if (reached) settleIn(folder.fd);
-      if (hereToo) settleIn(here);
-      const bool done = !left && (found || itself);
-      if (!done && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
+      if (reached) settleIn(folder.fd, at, true);
+      if (hereToo) settleIn(here, hereAt, false);
+      if (!(ownSettled && !ownLeft) && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
     }
     (void)::unlinkat(privFd, name.c_str(), 0);
   }
@@ -976,6 +1032,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     note.FolderDevice = uint64_t(folderAt.st_dev);
     note.FolderInode = uint64_t(folderAt.st_ino);
   }
+  note.FolderMount = MountOf(dirFd);
   note.NewSize = int64_t(size);
   note.NewHash = HashOf(data, size);
   note.Name = base;

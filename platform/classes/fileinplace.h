@@ -48,9 +48,11 @@ int32_t FileGetAttr(const std::string& fileName);
 // name as it is when it leads nowhere.
 std::string FileResolveLinks(const std::string& fileName);
 
-// The writer below: writes up to count bytes at offset of an open file and
-// answers how many it wrote, or -1 with errno set. Tests put one in its
-// place that fails as a full disk does, or ends the process halfway.
+// The writer of a new file that takes an old one's place, below and in
+// WriteFileAtomically (a settings file): writes up to count bytes at offset
+// of an open file and answers how many it wrote, or -1 with errno set.
+// Tests put one in its place that fails as a full disk or a quota does, or
+// ends the process halfway.
 using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, int64_t offset);
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
 extern TFileWriteProc FileReplaceWriter;
@@ -203,22 +205,31 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
 
 // What replacements of the user's that were killed left, settled in every
 // folder their notes name and in folder (one opened; empty for none) where
-// a note's hidden names stand there, as at the note's own: a card mounted
-// at another path since is settled where it is now. An old file moved
-// aside goes back under its name while that is free and the new file never
-// took it; it is removed where the name holds the new file, or where the
-// new file took the name and the user has since removed or renamed it (a
-// picture removed does not come back); an old file changed since, or whose
-// name another file holds, is kept under the visible name kept gives, never
-// removed; the new file is removed, whole or as much of it as was written
-// (a file of the user's with one link and no more than its bytes). Only the
+// a note's hidden names stand there. An old file moved aside goes back
+// under its name while that is free and the new file never took it; it is
+// removed where the name holds the new file, or where the new file took the
+// name and the user has since removed or renamed it (a picture removed does
+// not come back); the new file is removed where it is whole. Only the
 // hidden names of the form a replacement gives, with the random tags its
 // note has, are touched; a note naming anything else is removed unheeded.
-// A name no note names is never touched, nor one that holds another file
-// than the note's, a link or no regular file. A note goes once nothing it
-// names is left, where its names stood or in its very folder; else (a card
-// taken out, or mounted at another path) it waits for them, for 90 days.
-// The noted names are looked up by name: no folder is listed. Never waits:
-// while a replacement is under way, nothing is done. Makes nothing where no
+// A name no note names is never touched, nor a link or no regular file.
+//
+// In the replacement's own folder (as noted: at its path, or moved on the
+// same mount) an old file changed since, or whose name another file holds,
+// is kept under the visible name kept gives, never removed, and a new file
+// written only in part is removed (a file of the user's with one link and
+// no more than its bytes). Elsewhere (a card mounted again, a copy of the
+// folder, another folder with names of the same form) only bytes prove a
+// hidden file the replacement's: the old file by its size and hash, the new
+// one whole by its hash, a part of the new one only beside the old one so
+// proved; any other file stays as it is.
+//
+// A note goes once its own folder is settled with nothing it names left
+// there: the folder as noted, or one at the noted path or of the noted
+// device and inode that a hidden file's bytes prove to be it (a card
+// mounted again). Settling a copy or another folder never ends it: it
+// waits for its own folder (a card taken out), for 90 days. The noted names
+// are looked up by name: no folder is listed. Never waits: while a
+// replacement is under way, nothing is done. Makes nothing where no
 // replacement ever ran.
 void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr, const std::string& folder = {});

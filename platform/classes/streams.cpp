@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/classes/fileinplace.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
@@ -26,12 +27,8 @@ constexpr int64_t kMaxChunk = int64_t(1) << 30;
 // Bounded buffer for CopyFrom, so copying a huge stream never allocates its size.
 constexpr int32_t kCopyBufferSize = 0x10000;
 
-std::string ErrorText(int err) {
-  char buf[256];
-  // GNU strerror_r may return a static string instead of filling buf.
-  const char* s = strerror_r(err, buf, sizeof buf);
-  return s ? std::string(s) : std::string("Unknown error ") + std::to_string(err);
-}
+// In the user's language, as the platform's texts around it.
+std::string ErrorText(int err) { return SysErrorMessage(err); }
 
 [[noreturn]] void RaiseFileError(bool create, const std::string& fileName, int err) {
   const std::string msg = Format(PlatformText(create ? platformtext::SFCreateError : platformtext::SFOpenError),
@@ -434,8 +431,8 @@ void WriteFileAtomically(const std::string& fileName, const void* data, size_t s
 
   const auto* p = static_cast<const uint8_t*>(data);
   if (uint64_t(size) > uint64_t(INT64_MAX)) RaiseWriteFailure(fileName, EFBIG);
-  const int64_t written =
-      TransferAll([&](int64_t off, size_t n) { return ::write(tmp.fd, p + off, n); }, int64_t(size));
+  const int64_t written = TransferAll(
+      [&](int64_t off, size_t n) { return ssize_t(FileReplaceWriter(tmp.fd, p + off, n, off)); }, int64_t(size));
   if (written != int64_t(size)) RaiseWriteFailure(fileName, errno ? errno : ENOSPC);
 
   const mode_t perms = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());

@@ -172,6 +172,20 @@ inline constexpr TPlatformText SAccessListNotKept{"Its access list cannot be kep
                                                   "Ihre Zugriffsliste kann nicht erhalten werden: %s"};
 inline constexpr TPlatformText SAttributeNotKept{"Its extended attribute \"%s\" cannot be kept: %s",
                                                  "Ihr erweitertes Attribut „%s“ kann nicht erhalten werden: %s"};
+// The system's reasons a user meets most (SysErrorMessage): the English as
+// the C library words them, the German in the program's own words.
+inline constexpr TPlatformText SErrorAccessDenied{"Permission denied", "Zugriff verweigert"};
+inline constexpr TPlatformText SErrorNotPermitted{"Operation not permitted", "Der Vorgang ist nicht erlaubt"};
+inline constexpr TPlatformText SErrorReadOnly{"Read-only file system", "Das Dateisystem ist schreibgeschützt"};
+inline constexpr TPlatformText SErrorDiskFull{"No space left on device",
+                                              "Auf dem Datenträger ist kein Platz mehr frei"};
+inline constexpr TPlatformText SErrorQuota{"Disk quota exceeded",
+                                           "Der dem Benutzer zugeteilte Speicherplatz ist aufgebraucht"};
+inline constexpr TPlatformText SErrorNotFound{"No such file or directory",
+                                              "Die Datei oder der Ordner ist nicht vorhanden"};
+inline constexpr TPlatformText SErrorNotAFolder{"Not a directory", "Ein Teil des Pfades ist kein Ordner"};
+inline constexpr TPlatformText SErrorInputOutput{"Input/output error",
+                                                 "Fehler beim Lesen oder Schreiben des Datenträgers"};
 inline constexpr TPlatformText SReadError{"Stream read error", "Stream-Lesefehler"};
 inline constexpr TPlatformText SWriteError{"Stream write error", "Stream-Schreibfehler"};
 inline constexpr TPlatformText SMemoryStreamError{"Out of memory while expanding memory stream",

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/locale.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/text.h"
 
@@ -500,10 +502,51 @@ namespace {
 [[maybe_unused]] const char* ErrorText(int result, const char* buf) { return result == 0 ? buf : nullptr; }
 }  // namespace
 
+namespace {
+// The reasons a user meets most when a file cannot be written, in the
+// program's own words: the English ones as the C library words them.
+struct TErrorWords {
+  int Code;
+  TPlatformText Words;
+};
+constexpr TErrorWords kErrorWords[] = {
+    {EACCES, platformtext::SErrorAccessDenied}, {EPERM, platformtext::SErrorNotPermitted},
+    {EROFS, platformtext::SErrorReadOnly},      {ENOSPC, platformtext::SErrorDiskFull},
+    {EDQUOT, platformtext::SErrorQuota},        {ENOENT, platformtext::SErrorNotFound},
+    {ENOTDIR, platformtext::SErrorNotAFolder},  {EIO, platformtext::SErrorInputOutput},
+};
+
+// The C library's own words for the code in the user's language, where the
+// system has them (its translations and the locale installed); empty else.
+// Its messages come in the locale's character set: UTF-8 is asked for, as
+// every text here is.
+std::string TranslatedByTheSystem(int errorCode, const std::string& english) {
+  for (const char* name : {"", "de_DE.UTF-8"}) {
+    const locale_t messages = ::newlocale(LC_MESSAGES_MASK, name, locale_t(nullptr));
+    if (!messages) continue;
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", messages);
+    if (!locale) {
+      ::freelocale(messages);
+      continue;
+    }
+    std::string text = ::strerror_l(errorCode, locale);
+    ::freelocale(locale);
+    if (!text.empty() && text != english) return text;
+  }
+  return {};
+}
+}  // namespace
+
 std::string SysErrorMessage(int errorCode) {
+  const bool german = PlatformSpeaksGerman();
+  for (const TErrorWords& w : kErrorWords)
+    if (w.Code == errorCode) return german ? w.Words.German : w.Words.English;
   char buf[256] = {};
   const char* text = ErrorText(strerror_r(errorCode, buf, sizeof buf), buf);
-  return text ? std::string(text) : "Unknown error " + std::to_string(errorCode);
+  std::string english = text ? std::string(text) : "Unknown error " + std::to_string(errorCode);
+  if (german)
+    if (std::string translated = TranslatedByTheSystem(errorCode, english); !translated.empty()) return translated;
+  return english;
 }
 
 int GetLastError() { return errno; }

@@ -212,9 +212,13 @@ public:
   // Taken out and put back, at the same mount point or at another one (a
   // second card of the same label in the first one's place): the card's
   // files are numbered anew.
-  bool Remount(const fs::path& at = {}) {
+  bool Remount(const fs::path& at = {}) { return TakeOut() && PutBack(at); }
+  bool TakeOut() {
     if (!testsupport::RunSucceeds("fusermount -u " + ShellQuote(mount_.string()))) return false;
     mounted_ = false;
+    return true;
+  }
+  bool PutBack(const fs::path& at = {}) {
     if (!at.empty()) {
       fs::create_directories(at);
       mount_ = at;
@@ -248,7 +252,9 @@ private:
 // A turn killed there at each point, the card then taken out and put back
 // at the same mount point or at another one, is settled when the viewer
 // starts there: the picture is under its name, as it was or turned, and
-// nothing is beside it.
+// nothing is beside it. Only a turned copy written in part, which no byte
+// proves the turn's at another mount point, waits there for the card to be
+// back at its own.
 TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
   const std::string bytes = Jpeg(48, 32);
   struct Row {
@@ -284,6 +290,21 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
         file = card.Path() / "DCIM" / "DSC00001.JPG";
         Start(file);
         EXPECT_EQ(Boxes(), 0u) << LastBox();
+        if (r.elsewhere && r.at == KillAt::Writing) {
+          // At another mount point no byte proves the part of the turned
+          // copy the turn's: it stays hidden beside the picture until the
+          // card is back where it was turned, and is settled there.
+          const std::vector<std::string> there = Entries(file.parent_path());
+          ASSERT_EQ(there.size(), 2u);
+          EXPECT_TRUE(there[0].starts_with(".DSC00001.JPG.") && there[0].ends_with(".duplexion-tmp")) << there[0];
+          EXPECT_TRUE(ReadFileBytes(file) == bytes);
+          driver->Close();
+          driver.reset();
+          ASSERT_TRUE(card.Remount(dir.Path() / "card"));
+          file = card.Path() / "DCIM" / "DSC00001.JPG";
+          Start(file);
+          EXPECT_EQ(Boxes(), 0u) << LastBox();
+        }
         const std::string want = r.at == KillAt::RenamedIn ? JpegtranBytes(bytes, "90") : bytes;
         EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(want).pixels);
       } else {
@@ -297,6 +318,116 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
       ExpectShown(file);
       driver->Close();
       driver.reset();
+    }
+  }
+}
+
+// The notes of the killed turns that wait to be settled.
+size_t Notes(const fs::path& state) {
+  size_t count = 0;
+  const fs::path notes = state / "duplexion" / "replacements";
+  if (fs::is_directory(notes))
+    for (const auto& e : fs::directory_iterator(notes)) count += e.path().extension() == ".note";
+  return count;
+}
+
+// A turn on a camera card killed between its two renames (the picture
+// hidden beside its free name, the turned copy whole beside it) or after
+// them (the picture turned, the old one hidden). Before the card is opened
+// again, a folder elsewhere is opened first that holds the card folder's
+// hidden names: a copy of it taken with its hidden files (as a backup
+// does), or one whose hidden files hold other bytes since (a second card
+// prepared from the first, a copy edited). The copy is settled as the card
+// would be; the other folder is left as it was, nothing renamed visible or
+// removed. Neither ends the turn's note: the card, put back at its own
+// mount point or at another one and opened, or a picture in it turned, is
+// settled after them, the picture under its name with its bytes and
+// nothing hidden beside it; at its own mount point that ends the note.
+TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurnsUp) {
+  const std::string bytes = Jpeg(48, 32), second = Jpeg(32, 48, 7);
+  enum class First { Copy, OtherBytes };
+  enum class Then { Open, Turn };
+  for (const bool exfat : {true, false}) {
+    for (const KillAt at : {KillAt::MovedAside, KillAt::RenamedIn}) {
+      for (const First first : {First::Copy, First::OtherBytes}) {
+        for (const bool samePath : {true, false}) {
+          for (const Then then : {Then::Open, Then::Turn}) {
+            SCOPED_TRACE(std::string(exfat ? "exFAT" : "FAT") + ", killed " + kKillAt[int(at)] + ", " +
+                         (first == First::Copy ? "a copy of the card's folder" : "a folder with other bytes") +
+                         " opened first, the card back at " + (samePath ? "its own" : "another") +
+                         " mount point, then " + (then == Then::Open ? "opened" : "a picture in it turned"));
+            const testsupport::TempDir dir;
+            FuseCard card(dir.Path(), exfat);
+            if (!card.Why().empty()) {
+              std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+              continue;
+            }
+            fs::remove_all(tmp / "state" / "duplexion");
+            const fs::path dcim = card.Path() / "DCIM";
+            fs::create_directory(dcim);
+            WriteFileBytes(dcim / "DSC00001.JPG", bytes);
+            WriteFileBytes(dcim / "DSC00002.JPG", second);
+            KillTurn(dcim / "DSC00001.JPG", at);
+            ASSERT_EQ(Notes(tmp / "state"), 1u);
+            // What the picture's name is to hold once the turn is settled:
+            // the picture as it was, or as the killed turn made it.
+            const std::string settled = at == KillAt::RenamedIn ? ReadFileBytes(dcim / "DSC00001.JPG") : bytes;
+            ASSERT_FALSE(settled.empty());
+
+            // Taken with its hidden files, then the card taken out.
+            const fs::path copy = dir.Path() / "Pictures" / "DCIM";
+            fs::create_directories(copy.parent_path());
+            ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(dcim.string()) + " " +
+                                                 ShellQuote(copy.parent_path().string())));
+            if (first == First::OtherBytes)
+              for (const std::string& name : Entries(copy))
+                if (name.starts_with(".")) {
+                  std::string other = ReadFileBytes(copy / name);
+                  other[other.size() / 2] ^= 0x5A;
+                  WriteFileBytes(copy / name, other);
+                }
+            ASSERT_TRUE(card.TakeOut());
+            std::vector<std::pair<std::string, std::string>> before;
+            for (const std::string& name : Entries(copy)) before.emplace_back(name, ReadFileBytes(copy / name));
+
+            Start(copy / "DSC00002.JPG");
+            EXPECT_EQ(Boxes(), 0u) << LastBox();
+            if (first == First::Copy) {
+              EXPECT_EQ(Entries(copy), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+              EXPECT_TRUE(ReadFileBytes(copy / "DSC00001.JPG") == settled);
+            } else {
+              std::vector<std::pair<std::string, std::string>> after;
+              for (const std::string& name : Entries(copy)) after.emplace_back(name, ReadFileBytes(copy / name));
+              EXPECT_TRUE(after == before) << "a folder whose hidden files the turn's bytes do not prove was changed";
+            }
+            EXPECT_EQ(Notes(tmp / "state"), 1u) << "a folder elsewhere ended the turn's note";
+            driver->Close();
+            driver.reset();
+
+            ASSERT_TRUE(card.PutBack(samePath ? fs::path() : dir.Path() / "card1"));
+            const fs::path back = card.Path() / "DCIM";
+            if (then == Then::Open) {
+              Start(back / "DSC00002.JPG");
+              EXPECT_EQ(Boxes(), 0u) << LastBox();
+              driver->Close();
+              driver.reset();
+            } else {
+              EXPECT_TRUE(RotateJpegFileLossless((back / "DSC00002.JPG").string(), 90));
+            }
+            EXPECT_EQ(Entries(back), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+            EXPECT_TRUE(ReadFileBytes(back / "DSC00001.JPG") == settled);
+            if (then == Then::Turn) {
+              EXPECT_TRUE(testsupport::DjpegFile(back / "DSC00002.JPG").pixels ==
+                          testsupport::DjpegBytes(JpegtranBytes(second, "90")).pixels);
+            } else {
+              EXPECT_TRUE(ReadFileBytes(back / "DSC00002.JPG") == second);
+            }
+            if (samePath) {
+              EXPECT_EQ(Notes(tmp / "state"), 0u) << "the card's own folder settled keeps the note";
+            }
+          }
+        }
+      }
     }
   }
 }

@@ -1,17 +1,19 @@
 // The viewer's start-up and shut-down, driven as the program runs them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/Main.h"
 #include "app/ViewerStartup.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/component.h"
+#include "platform/classes/fileinplace.h"
 #include "platform/com/com.h"
 #include "platform/display/display.h"
 #include "platform/rtl/scopeexit.h"
@@ -278,12 +280,79 @@ TEST(ViewerShutdown, ASettingsSaveThatFailsIsSaidAndTheWindowGoesAllTheSame) {
           EXPECT_TRUE(said.size() > head.size() + tail.size() &&
                       said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
               << said;
+          // A sentence of its own, in the user's language.
+          const std::string reason = said.substr(head.size(), said.size() - head.size() - tail.size());
+          EXPECT_TRUE(!reason.empty() && reason.back() == '.') << reason;
+          if (std::string(t.lang).starts_with("de")) {
+            EXPECT_NE(reason.find(c.kind == diskFull ? "kein Platz mehr frei" : "kein Ordner"), std::string::npos)
+                << reason;
+          }
           break;
         }
       }
       EXPECT_EQ(witness.Destructions, 1) << "the window goes all the same";
       EXPECT_FALSE(fs::exists(folder / "DuplexionConfig.ini"));
       if (c.kind == ofAnotherOwner) EXPECT_TRUE(fs::is_empty(folder)) << "nothing is made in another user's folder";
+    }
+  }
+}
+
+// The system's reason for a save that fails is said in the user's language
+// too, for the reasons met most in the program's own words, and ends its
+// sentence before the advice starts the next: the whole box is one
+// language, every sentence with its full stop. A writer that fails as the
+// file system does stands in for each.
+TEST(ViewerShutdown, TheSystemsReasonIsSaidInTheUsersLanguageAndEndsItsSentence) {
+  static int failure = 0;
+  const struct {
+    const char* lang;
+    const char* box;  // %s: the folder, %s: why
+    const char* why;  // %s: the file, %s: the reason
+  } languages[] = {
+      {"en_US.UTF-8",
+       "The settings could not be saved in the folder \"%s\": %s\nMake room on its disk or make the folder writable "
+       "again, or remove it: the viewer then makes it anew. The view mode and the other settings of this session "
+       "are lost.",
+       "Cannot write file \"%s\". %s."},
+      {"de_DE.UTF-8",
+       "Die Einstellungen konnten nicht im Ordner \u201e%s\u201c gespeichert werden: %s\nSchaffen Sie Platz auf "
+       "seinem Datentr\u00e4ger oder machen Sie den Ordner wieder beschreibbar, oder entfernen Sie ihn: Der Viewer "
+       "legt ihn dann neu an. Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren.",
+       "Datei \u201e%s\u201c kann nicht geschrieben werden. %s."},
+  };
+  const struct {
+    const char* name;
+    int code;
+    const char* english;
+    const char* german;
+  } reasons[] = {
+      {"no permission", EACCES, "Permission denied", "Zugriff verweigert"},
+      {"read-only file system", EROFS, "Read-only file system", "Das Dateisystem ist schreibgesch\u00fctzt"},
+      {"disk full", ENOSPC, "No space left on device", "Auf dem Datentr\u00e4ger ist kein Platz mehr frei"},
+      {"quota", EDQUOT, "Disk quota exceeded", "Der dem Benutzer zugeteilte Speicherplatz ist aufgebraucht"},
+      {"not found", ENOENT, "No such file or directory", "Die Datei oder der Ordner ist nicht vorhanden"},
+  };
+  for (size_t language = 0; language < 2; ++language) {
+    for (const auto& r : reasons) {
+      SCOPED_TRACE(std::string(languages[language].lang) + ", " + r.name);
+      ViewerDriverOptions options;
+      options.env = {{"LANG", languages[language].lang}};
+      ViewerDriver viewer(options);
+      ASSERT_NE(viewer.Main(), nullptr);
+      viewer.Main()->SetViewMode(43);
+      const fs::path file = viewer.SettingsFile();
+      failure = r.code;
+      {
+        const TValueScope<TFileWriteProc> writer(FileReplaceWriter, [](int, const void*, size_t, int64_t) -> int64_t {
+          errno = failure;
+          return -1;
+        });
+        viewer.Close();
+      }
+      ASSERT_EQ(viewer.MessageBoxes().size(), 1u);
+      const std::string why = Format(languages[language].why, file.string(), language == 0 ? r.english : r.german);
+      EXPECT_EQ(viewer.MessageBoxes()[0], Format(languages[language].box, file.parent_path().string(), why));
+      EXPECT_FALSE(fs::exists(file));
     }
   }
 }

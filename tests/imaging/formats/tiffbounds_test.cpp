@@ -270,6 +270,38 @@ TEST(TiffBounds, PagesThatNothingDecodesIntoFailAndSayWhy) {
   }
 }
 
+// What libtiff writes and this reader does not read fails saying what it
+// is: a BigTIFF file (tiffcp -8), and a page of separate planes in tiles
+// (tiffcp -p separate -t), of a picture that loads as libtiff first wrote it.
+TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
+  if (!testsupport::HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools missing";
+  std::string rgb;
+  for (int i = 0; i < 16 * 8 * 3; ++i) rgb += char(i * 7);
+  testsupport::TempDir dir;
+  const fs::path classic = dir / "classic.tif";
+  testsupport::WriteFileBytes(classic, OneStrip(16, 8, 1, rgb, {8, 3}, 2));
+  ASSERT_FALSE(Read(testsupport::ReadFileBytes(classic)).aborted);
+  const struct {
+    const char* options;
+    const char* says;
+  } cases[] = {
+      {"-8", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read"},
+      {"-8 -t", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read"},
+      {"-p separate -t", "TIFF page of separate planes in tiles: not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path made = dir / "made.tif";
+    ASSERT_TRUE(testsupport::RunSucceeds(std::string("tiffcp ") + c.options + " " +
+                                         testsupport::ShellQuote(classic.string()) + " " +
+                                         testsupport::ShellQuote(made.string())));
+    const Outcome r = Read(testsupport::ReadFileBytes(made));
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.message, c.says);
+    EXPECT_EQ(r.width, 0);
+  }
+}
+
 // One sample a pixel stored as separate planes is the same bytes as stored
 // chunky: such pages show what libtiff shows (tiff2rgba's RGB copy, as
 // Pillow decodes it; Pillow itself takes planar 4-bit samples for bytes).

@@ -1481,3 +1481,107 @@ TEST(ReplaceFileContents, AReplacementInItsLastStepIsNotTakenForALeftover) {
 }
 
 }  // namespace
+
+// Killed where the file system cannot swap, its folder then taken away (a
+// card taken out), a folder elsewhere that holds the hidden names is looked
+// at first: a copy taken with them (as a backup does), or one whose hidden
+// files hold other bytes, or links and FIFOs. There only bytes prove a file
+// the replacement's: the old file goes back under its name, the whole new
+// one goes, a part of the new one only beside the old one so proved; any
+// other file stays as it was, nothing renamed visible. No such look ends
+// the note: the folder itself, back, is settled and that ends it.
+TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOnlyItsOwnFolderEndsTheNote) {
+  const std::string old(20000, 'o'), now(30000, 'n');
+  using TChange = std::function<void(const fs::path& hidden, bool aside)>;
+  const TChange asCopied = [](const fs::path&, bool) {};
+  const TChange otherBytes = [](const fs::path& hidden, bool) {
+    std::string bytes = ReadFileBytes(hidden);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    WriteFileBytes(hidden, bytes);
+  };
+  const TChange newOtherBytes = [&](const fs::path& hidden, bool aside) {
+    if (!aside) otherBytes(hidden, aside);
+  };
+  const TChange asideOtherBytes = [&](const fs::path& hidden, bool aside) {
+    if (aside) otherBytes(hidden, aside);
+  };
+  const TChange links = [](const fs::path& hidden, bool aside) {
+    fs::remove(hidden);
+    if (aside)
+      fs::create_symlink(hidden.parent_path() / "next.jpg", hidden);
+    else
+      ASSERT_EQ(::mkfifo(hidden.c_str(), 0600), 0);
+  };
+  struct Row {
+    const char* name;
+    int step;  // -2: killed while writing the new file; else the step after which it was
+    TChange change;
+    bool settled;  // the copy holds the picture alone, as it was
+    bool newGoes;  // else only the whole new file goes, the rest as it was
+  } const rows[] = {
+      {"a copy, killed while writing", -2, asCopied, false, false},
+      {"a copy, the old file moved aside", int(TFileReplaceStep::MovedAside), asCopied, true, true},
+      {"a copy, the new file renamed in", int(TFileReplaceStep::RenamedIn), asCopied, true, true},
+      {"other bytes in both", int(TFileReplaceStep::MovedAside), otherBytes, false, false},
+      {"other bytes in the old file", int(TFileReplaceStep::MovedAside), asideOtherBytes, false, true},
+      {"other bytes in the old file, the new one renamed in", int(TFileReplaceStep::RenamedIn), asideOtherBytes, false,
+       false},
+      {"other bytes in the new file beside the old one", int(TFileReplaceStep::MovedAside), newOtherBytes, true, true},
+      {"a link and a FIFO", int(TFileReplaceStep::MovedAside), links, false, false},
+  };
+  static int killAt = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testsupport::TempDir tmp;
+    const fs::path home = tmp / "card", away = tmp / "taken out", copy = tmp / "copy";
+    fs::remove_all(Notes());
+    fs::create_directory(home);
+    WriteFileBytes(home / "picture.jpg", old);
+    WriteFileBytes(home / "next.jpg", "next");
+    const std::string renamedIn = r.step == int(TFileReplaceStep::RenamedIn) ? now : old;
+    {
+      const AsOn seams(kFuseLike);
+      killAt = r.step;
+      testsupport::InChildThatEndsHalfway(42, [&] {
+        FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+          if (killAt == -2 && offset >= 4096) std::_Exit(42);
+          return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
+        };
+        FileReplaceStepDone = [](TFileReplaceStep s) {
+          if (int(s) == killAt) std::_Exit(42);
+        };
+        ReplaceFileContents((home / "picture.jpg").string(), now.data(), now.size());
+      });
+    }
+    ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(home.string()) + " " + ShellQuote(copy.string())));
+    for (const std::string& name : Entries(copy))
+      if (name.starts_with(".")) r.change(copy / name, name.ends_with(".duplexion-old"));
+    fs::rename(home, away);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : Entries(copy))
+      before.emplace_back(
+          name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name) : std::string());
+
+    ClearReplaceLeftovers(KeptName, copy.string());
+
+    if (r.settled) {
+      EXPECT_EQ(Entries(copy), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
+      EXPECT_TRUE(ReadFileBytes(copy / "picture.jpg") == renamedIn);
+    } else {
+      if (r.newGoes) std::erase_if(before, [](const auto& entry) { return entry.first.ends_with(".duplexion-tmp"); });
+      std::vector<std::pair<std::string, std::string>> after;
+      for (const std::string& name : Entries(copy))
+        after.emplace_back(
+            name, fs::is_regular_file(fs::symlink_status(copy / name)) ? ReadFileBytes(copy / name) : std::string());
+      EXPECT_TRUE(after == before) << "a file no byte proves the replacement's was touched";
+    }
+    EXPECT_EQ(Entries(Notes()).size(), 2u) << "a folder elsewhere ended the note";
+
+    // The folder back where it was: settled, and the note ends.
+    fs::rename(away, home);
+    ClearReplaceLeftovers(KeptName);
+    EXPECT_EQ(Entries(home), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
+    EXPECT_TRUE(ReadFileBytes(home / "picture.jpg") == renamedIn);
+    EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+  }
+}

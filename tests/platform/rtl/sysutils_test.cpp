@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/rtl/sysutils.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -227,6 +228,28 @@ TEST(FileSystemTest, QueriesAndChanges) {
   const int err = GetLastError();
   EXPECT_FALSE(deletedTwice);
   EXPECT_EQ(err, ENOENT);
+}
+
+// Under German the reasons met most are the program's own words; any other
+// is the C library's own German where the system has it, as rmdir (an
+// independent program) says it for the same code, else its English.
+TEST(SysErrorTest, UnderGermanTheReasonIsGerman) {
+  ScopedEnv env;
+  env.SetGermanLocale();
+  EXPECT_EQ(SysErrorMessage(EACCES), "Zugriff verweigert");
+  EXPECT_EQ(SysErrorMessage(EROFS), "Das Dateisystem ist schreibgesch\u00fctzt");
+  EXPECT_EQ(SysErrorMessage(ENOSPC), "Auf dem Datentr\u00e4ger ist kein Platz mehr frei");
+  EXPECT_EQ(SysErrorMessage(EDQUOT), "Der dem Benutzer zugeteilte Speicherplatz ist aufgebraucht");
+  EXPECT_EQ(SysErrorMessage(ENOENT), "Die Datei oder der Ordner ist nicht vorhanden");
+  // EBUSY: the root folder cannot be removed.
+  std::string said = testsupport::RunCommand("LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 rmdir / 2>&1");
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  const std::string system = said.substr(said.rfind(": ") + 2);
+  ASSERT_FALSE(system.empty()) << said;
+  EXPECT_EQ(SysErrorMessage(EBUSY), system);
+  env.Set("LANG", "en_US.UTF-8");
+  EXPECT_EQ(SysErrorMessage(EACCES), std::strerror(EACCES));
+  EXPECT_EQ(SysErrorMessage(EBUSY), std::strerror(EBUSY));
 }
 
 TEST(SysErrorTest, MessagesComeFromTheSystem) {
