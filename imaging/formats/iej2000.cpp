@@ -462,7 +462,35 @@ struct TJ2000PacketLayout {
     uint32_t dx = 1, dy = 1, levels = 0, xcb = 6, ycb = 6;
     uint8_t style = 0;  // the code-block style (SPcod's fourth byte)
     uint8_t ppx[33], ppy[33];
+    // The bit-planes Mb of each band (LL, then HL, LH, HH of each level up):
+    // the most any quantisation segment that reached the component gave it,
+    // so that no reading of their order counts fewer; 0 where none did.
+    uint8_t bitPlanes[97] = {};
+    bool quantised = false;
+    // Mb of band b of resolution level r: 37 (7 guard bits and exponent 31)
+    // where no quantisation said otherwise.
+    uint32_t BitPlanes(uint32_t r, uint32_t b) const {
+      const uint32_t i = r == 0 ? 0 : 3 * (r - 1) + b;
+      return quantised && i < 97 ? bitPlanes[i] : kMostBitPlanes;
+    }
+    // Sqcd or Sqcc and what follows (A.6.4, A.6.5, E.1): Mb = G + exponent - 1;
+    // a band past the segment's exponents takes the largest.
+    void Quantisation(const uint8_t* b, size_t size) {
+      if (size < 1) return;
+      const uint32_t guard = b[0] >> 5, style = b[0] & 0x1F;
+      for (uint32_t i = 0; i < 97; ++i) {
+        const uint32_t r = i == 0 ? 0 : (i + 2) / 3;
+        int32_t e = 31;
+        if (style == 0 && 1 + i < size) e = b[1 + i] >> 3;
+        if (style == 1 && size >= 3) e = std::max<int32_t>(b[1] >> 3, 0) - (r == 0 ? 0 : int32_t(r) - 1);
+        if (style == 2 && 2 + 2 * i < size) e = b[1 + 2 * i] >> 3;
+        const int32_t mb = std::clamp<int32_t>(int32_t(guard) + e - 1, 0, 255);
+        bitPlanes[i] = uint8_t(std::max<int32_t>(quantised ? bitPlanes[i] : 0, mb));
+      }
+      quantised = true;
+    }
   };
+  static constexpr uint32_t kMostBitPlanes = 37;
   // One pass of the packet iterator: resolution levels rs to re - 1,
   // components cs to ce - 1 and layers below lye, in the order.
   struct TPass {
@@ -477,6 +505,8 @@ struct TJ2000PacketLayout {
   std::vector<TPass> changes;
   bool siz = false, cod = false, packedHeaders = false;
   bool sop = false, eph = false;  // packets start with SOP segments, headers end with EPH markers
+  // A region of interest lifts code-blocks' bit-planes past the band's.
+  bool roi = false;
 
   // The SPcod or SPcoc fields at b: levels, code-block sizes, style, transform, precincts.
   static bool Coding(const uint8_t* b, size_t size, bool precincts, TComp& c) {
@@ -542,6 +572,9 @@ struct TJ2000PacketLayout {
     }
     return covered;
   }
+  // The segments that say how packets and code-blocks are coded: COD, COC,
+  // QCD, QCC, RGN, POC.
+  static bool CodingMarker(uint8_t marker) { return marker == 0x52 || marker == 0x53 || (marker >= 0x5C && marker <= 0x5F); }
   bool Segment(uint8_t marker, const std::vector<uint8_t>& v) {
     const uint8_t* b = v.data();
     switch (marker) {
@@ -567,6 +600,14 @@ struct TJ2000PacketLayout {
       case 0x53:  // COC: Ccoc has 8 bits below 257 components
         if (v.size() < 2 || !siz || b[0] >= comps) return false;
         return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
+      case 0x5C:  // QCD
+        for (TComp& c : comp) c.Quantisation(b, v.size());
+        return true;
+      case 0x5D:  // QCC: Cqcc has 8 bits below 257 components
+        // One for a component the image lacks quantises nothing.
+        if (v.size() >= 2 && siz && b[0] < comps) comp[b[0]].Quantisation(b + 1, v.size() - 1);
+        return true;
+      case 0x5E: roi = true; return true;  // RGN
       case 0x5F:  // POC: 7 bytes an entry below 257 components
         for (size_t i = 0; i + 7 <= v.size(); i += 7)
           changes.push_back({b[i], b[i + 1], uint32_t(b[i + 2]) << 8 | b[i + 3], b[i + 4], b[i + 5], b[i + 6]});
@@ -943,7 +984,7 @@ struct TJ2000TileParts {
         // A PPT's packet headers follow its Zppt.
         if (b[1] == 0x61 && length > 3) ppt.emplace_back(sod + 5, sod + 2 + length);
         if (b[1] == 0x52) cods.push_back(sod);
-        if (b[1] != 0x52 && b[1] != 0x53 && b[1] != 0x5F) continue;
+        if (!TJ2000PacketLayout::CodingMarker(b[1])) continue;
         std::vector<uint8_t> segment(size_t(length - 2));
         if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
         tile.coding.emplace_back(b[1], std::move(segment));
@@ -1065,7 +1106,7 @@ struct TJ2000HeaderBits {
 // includes nothing of a band costs nothing whatever its size.
 class TJ2000TagTree {
 public:
-  static constexpr uint16_t kUnknown = 0xFFFF;
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
   TJ2000TagTree(int64_t w, int64_t h) : w_(w), h_(h) {
     for (int64_t lw = w, lh = h;; lw = (lw + 1) / 2, lh = (lh + 1) / 2) {
       ++levels_;
@@ -1079,24 +1120,26 @@ public:
       if (k < levels_ - 1 && nodes_.empty()) Make();
       TNode& n = k == levels_ - 1 ? root_ : nodes_[Index(k, x >> k, y >> k)];
       if (low > n.low)
-        n.low = uint16_t(low);
+        n.low = low;
       else
         low = n.low;
       while (low < threshold && low < n.value) {
         if (bits.Bit())
-          n.value = uint16_t(low);
+          n.value = low;
         else
           ++low;
       }
-      n.low = uint16_t(std::min<uint32_t>(low, kUnknown - 1));
+      n.low = low;
       if (k == levels_ - 1 && n.value >= threshold) return false;
     }
-    return (levels_ == 1 ? root_ : nodes_[Index(0, x, y)]).value < threshold;
+    return Value(x, y) < threshold;
   }
+  // The leaf's value, once Decode has found it below a threshold.
+  uint32_t Value(int64_t x, int64_t y) const { return (levels_ == 1 ? root_ : nodes_[Index(0, x, y)]).value; }
 
 private:
   struct TNode {
-    uint16_t value = kUnknown, low = 0;
+    uint32_t value = kUnknown, low = 0;
   };
   void Make() {
     int64_t total = 0;
@@ -1118,34 +1161,48 @@ private:
 };
 
 // What a tile's packet headers declare, read in the order OpenJPEG reads the
-// packets: for every code-block included, its coding passes times its area
-// (OpenJPEG's t1 runs each pass over every sample of the code-block, however
-// few bytes it has), and the bytes of the packets that include any
-// code-block: their headers and the code-block data they declare, as far as
-// the tile's data hold them. Packets that include nothing buy nothing.
+// packets: for every code-block included, the coding passes OpenJPEG runs
+// of those declared times its area (OpenJPEG's t1 runs each pass over every
+// sample of the code-block, however few bytes it has), and the bytes of the
+// packets that include any code-block: their headers and the code-block
+// data they declare, as far as the tile's data hold them. Packets that
+// include nothing buy nothing.
 class TJ2000PacketHeaders {
 public:
-  // Past this many zero bit-planes (a component of 38 bits at most, and its
-  // guard bits) the headers are not a decoder's.
-  static constexpr uint32_t kMostZeroBitPlanes = 80;
+  // Zero bit-planes up to this many OpenJPEG 2.5 was seen to read as the
+  // tag tree codes them; past it, it read the header's bits otherwise.
+  static constexpr uint32_t kMostZeroBitPlanes = 999;
+  // OpenJPEG's decoder of high-throughput code-blocks runs a cleanup pass
+  // and at most one refinement of each kind; a code-block that declares
+  // more is refused by it after the headers are read.
+  static constexpr uint32_t kMostHighThroughputPasses = 3;
 
   int64_t passSamples = 0, codingBytes = 0;
 
   TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
       : layout_(layout), data_(data), headers_(headers ? *headers : data), packed_(headers != nullptr) {}
+  // The tile's geometry: needed by Read and MostPassSamples.
+  void Prepare(int64_t p, int64_t q);
   // False where the headers cannot be read as a decoder reads them (what
   // was read until then is counted).
   bool Read(int64_t p, int64_t q);
+  // The passes' samples that the tile's headers could declare at most:
+  // every code-block at the most passes its band's bit-planes allow (3 Mb -
+  // 2), or a high-throughput one at kMostHighThroughputPasses, times its area.
+  int64_t MostPassSamples() const;
 
 private:
   struct TBlock {
     uint8_t lblock = 3, segmentMost = 0, segmentPasses = 0;
+    uint8_t planes = 0;    // its bit-planes: the band's less its zero bit-planes
+    uint16_t passes = 0;   // declared so far
     bool included = false;
   };
   struct TBand {
     int64_t x0, y0, x1, y1;  // the band's part of the precinct, in the band's samples
     uint32_t cbx, cby;
     int64_t nx, ny;
+    uint32_t band;  // 0 LL, 1 HL, 2 LH, 3 HH
     TJ2000TagTree inclusion, zero;
     std::vector<TBlock> blocks;  // made when the band first includes one
   };
@@ -1160,6 +1217,8 @@ private:
   };
   bool Packet(const TPacket& packet);
   std::vector<TBand> Bands(uint32_t c, uint32_t r, int64_t k) const;
+  // The passes of those declared that OpenJPEG runs for the code-block.
+  uint32_t PassesRun(const TJ2000PacketLayout::TComp& comp, const TBlock& block, uint32_t passes) const;
 
   const TJ2000PacketLayout& layout_;
   TJ2000Bytes& data_;
@@ -1169,6 +1228,7 @@ private:
   std::array<int64_t, 4> cx0_{}, cy0_{}, cx1_{}, cy1_{};
   std::array<std::vector<TResolution>, 4> resolutions_;
   std::map<std::array<int64_t, 3>, std::vector<TBand>> precincts_;
+  uint32_t mostLevels_ = 0;
   bool end_ = false;  // the tile's data or headers are used up
 };
 
@@ -1194,13 +1254,23 @@ std::vector<TJ2000PacketHeaders::TBand> TJ2000PacketHeaders::Bands(uint32_t c, u
     const uint32_t cbx = std::min(comp.xcb, bpx), cby = std::min(comp.ycb, bpy);
     const int64_t nx = CeilDiv(x1, int64_t(1) << cbx) - (x0 >> cbx);
     const int64_t ny = CeilDiv(y1, int64_t(1) << cby) - (y0 >> cby);
-    bands.push_back({x0, y0, x1, y1, cbx, cby, nx, ny, TJ2000TagTree(nx, ny), TJ2000TagTree(nx, ny), {}});
+    bands.push_back({x0, y0, x1, y1, cbx, cby, nx, ny, band, TJ2000TagTree(nx, ny), TJ2000TagTree(nx, ny), {}});
   }
   return bands;
 }
 
+uint32_t TJ2000PacketHeaders::PassesRun(const TJ2000PacketLayout::TComp& comp, const TBlock& block,
+                                        uint32_t passes) const {
+  if (comp.style & 0x40 || layout_.roi) return passes;
+  // A code-block of b bit-planes has 3 b - 2 passes; OpenJPEG runs none
+  // past them, nor any where its zero bit-planes reach the band's.
+  const uint32_t most = block.planes == 0 ? 0 : 3u * block.planes - 2;
+  return block.passes >= most ? 0 : std::min(passes, most - block.passes);
+}
+
 bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
   const TJ2000PacketLayout::TComp& comp = layout_.comp[packet.c];
+  const bool ht = (comp.style & 0x40) != 0;
   // SOP before the packet, in the tile data; OpenJPEG passes over it where it stands.
   if (layout_.sop && data_.At(dataAt_) == 0xFF && data_.At(dataAt_ + 1) == 0x91) dataAt_ += 6;
   if (!packed_) headerAt_ = dataAt_;
@@ -1210,21 +1280,26 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
   }
   TJ2000HeaderBits bits{headers_, headerAt_};
   int64_t work = 0, length = 0;
+  bool readable = true;
   if (bits.Bit()) {
     std::vector<TBand>& bands = precincts_[{packet.c, packet.r, packet.k}];
     if (bands.empty()) bands = Bands(packet.c, packet.r, packet.k);
     for (TBand& band : bands) {
-      for (int64_t iy = 0; iy < band.ny; ++iy)
-        for (int64_t ix = 0; ix < band.nx; ++ix) {
+      for (int64_t iy = 0; iy < band.ny && readable && !bits.past; ++iy)
+        for (int64_t ix = 0; ix < band.nx && readable && !bits.past; ++ix) {
           TBlock* block = band.blocks.empty() ? nullptr : &band.blocks[size_t(iy * band.nx + ix)];
           if (!block || !block->included) {
             if (!band.inclusion.Decode(bits, ix, iy, packet.l + 1)) continue;
             if (band.blocks.empty()) band.blocks.resize(size_t(band.nx * band.ny));
             block = &band.blocks[size_t(iy * band.nx + ix)];
-            // The zero bit-planes, read for the inclusion's sake: a node's
-            // bits come whole, the root's first, as a decoder that raises the
-            // threshold one by one reads them.
-            if (!band.zero.Decode(bits, ix, iy, kMostZeroBitPlanes)) return false;
+            // The zero bit-planes: a node's bits come whole, the root's
+            // first, as a decoder that raises the threshold one by one reads them.
+            if (!band.zero.Decode(bits, ix, iy, kMostZeroBitPlanes)) {
+              readable = bits.past;
+              continue;
+            }
+            const uint32_t zero = band.zero.Value(ix, iy), planes = comp.BitPlanes(packet.r, band.band);
+            block->planes = uint8_t(zero < planes ? planes - zero : 0);
             block->included = true;
           } else if (!bits.Bit()) {
             continue;
@@ -1241,15 +1316,20 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
               }
             }
           }
-          while (bits.Bit())
-            if (++block->lblock > 32 || bits.past) return false;
+          while (readable && bits.Bit()) readable = ++block->lblock <= 32;
+          // How OpenJPEG reads the lengths of a high-throughput code-block
+          // of more passes than it decodes is not known.
+          if (ht && block->passes + passes > kMostHighThroughputPasses) readable = false;
           // A codeword segment ends after every pass (termination on each),
           // after the first ten and then by turns after two raw passes and
-          // one coded pass (bypass), or after 109, as OpenJPEG counts them.
-          for (uint32_t left = passes; left > 0;) {
+          // one coded pass (bypass), or after 109, as OpenJPEG counts them;
+          // of a high-throughput code-block, after the cleanup pass and then
+          // after two refinement passes.
+          for (uint32_t left = passes; left > 0 && readable;) {
             if (block->segmentPasses == block->segmentMost) {
               const uint8_t before = block->segmentMost;
-              block->segmentMost = comp.style & 4   ? 1
+              block->segmentMost = ht              ? (before == 0 ? 1 : 2)
+                                   : comp.style & 4 ? 1
                                    : comp.style & 1 ? (before == 0                   ? 10
                                                        : before == 1 || before == 10 ? 2
                                                                                      : 1)
@@ -1258,8 +1338,8 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
             }
             const uint32_t take = std::min<uint32_t>(left, uint32_t(block->segmentMost - block->segmentPasses));
             const int32_t size = block->lblock + int32_t(std::bit_width(take)) - 1;
-            if (size > 32) return false;
-            length += bits.Bits(size);
+            readable = size <= 32;
+            if (readable) length += bits.Bits(size);
             block->segmentPasses = uint8_t(block->segmentPasses + take);
             left -= take;
           }
@@ -1267,15 +1347,17 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
                             std::max(band.x0, (band.x0 >> band.cbx << band.cbx) + (ix << band.cbx));
           const int64_t h = std::min(band.y1, (band.y0 >> band.cby << band.cby) + ((iy + 1) << band.cby)) -
                             std::max(band.y0, (band.y0 >> band.cby << band.cby) + (iy << band.cby));
-          work = SaturatingSum(work, int64_t(passes) * w * h);
+          work = SaturatingSum(work, int64_t(PassesRun(comp, *block, passes)) * w * h);
+          block->passes = uint16_t(std::min<uint32_t>(block->passes + passes, 0xFFFF));
         }
     }
   }
+  // Passes read from a header cut short, or up to where it cannot be read, count.
+  passSamples = SaturatingSum(passSamples, work);
+  if (!readable) return false;
   bits.Align();
   int64_t headerEnd = bits.pos;
   if (layout_.eph && headers_.At(headerEnd) == 0xFF && headers_.At(headerEnd + 1) == 0x92) headerEnd += 2;
-  // Passes read from a header cut short count: OpenJPEG may run them.
-  passSamples = SaturatingSum(passSamples, work);
   if (bits.past) {
     end_ = true;
     return true;
@@ -1290,18 +1372,37 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
   return true;
 }
 
-bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
-  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
-  const uint32_t comps = layout_.comps;
-  uint32_t mostLevels = 0;
-  std::array<std::vector<std::vector<bool>>, 4> read;  // of each component and level: layer x precinct
-  for (uint32_t c = 0; c < comps; ++c) {
+int64_t TJ2000PacketHeaders::MostPassSamples() const {
+  int64_t most = 0;
+  for (uint32_t c = 0; c < layout_.comps; ++c) {
     const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
-    // Code-blocks of the high-throughput kind code their passes otherwise.
-    if (comp.style & 0x40) return false;
+    const uint32_t n = comp.levels - 1;
+    for (uint32_t r = 0; r < comp.levels; ++r)
+      for (uint32_t band = r == 0 ? 0 : 1; band < (r == 0 ? 1u : 4u); ++band) {
+        const uint32_t nb = r == 0 ? n : n - r + 1;
+        auto edge = [&](int64_t v, uint32_t odd) {
+          const int64_t shift = nb == 0 ? 0 : int64_t(odd) << (nb - 1);
+          return CeilDiv(std::max<int64_t>(v - shift, 0), int64_t(1) << nb);
+        };
+        const int64_t w = edge(cx1_[c], band & 1) - edge(cx0_[c], band & 1);
+        const int64_t h = edge(cy1_[c], band >> 1) - edge(cy0_[c], band >> 1);
+        if (w <= 0 || h <= 0) continue;
+        const uint32_t planes = comp.BitPlanes(r, band);
+        const int64_t passes = comp.style & 0x40 ? kMostHighThroughputPasses : planes == 0 ? 0 : 3 * planes - 2;
+        most = SaturatingSum(most, win::SaturatingProduct(passes, win::SaturatingProduct(w, h)));
+      }
+  }
+  return most;
+}
+
+void TJ2000PacketHeaders::Prepare(int64_t p, int64_t q) {
+  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
+  for (uint32_t c = 0; c < layout_.comps; ++c) {
+    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
     cx0_[c] = CeilDiv(a.x0, comp.dx), cx1_[c] = CeilDiv(a.x1, comp.dx);
     cy0_[c] = CeilDiv(a.y0, comp.dy), cy1_[c] = CeilDiv(a.y1, comp.dy);
-    mostLevels = std::max(mostLevels, comp.levels);
+    mostLevels_ = std::max(mostLevels_, comp.levels);
+    resolutions_[c].clear();
     for (uint32_t r = 0; r < comp.levels; ++r) {
       const uint32_t levno = comp.levels - 1 - r;
       TResolution res{CeilDiv(cx0_[c], int64_t(1) << levno),
@@ -1319,9 +1420,18 @@ bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
         res.ph = CeilDiv(res.y1, int64_t(1) << comp.ppy[r]) - res.py0;
       }
       resolutions_[c].push_back(res);
-      read[c].emplace_back(size_t(res.pw * res.ph) * layout_.layers);
     }
   }
+}
+
+bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
+  Prepare(p, q);
+  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
+  const uint32_t comps = layout_.comps;
+  const uint32_t mostLevels = mostLevels_;
+  std::array<std::vector<std::vector<bool>>, 4> read;  // of each component and level: layer x precinct
+  for (uint32_t c = 0; c < comps; ++c)
+    for (const TResolution& res : resolutions_[c]) read[c].emplace_back(size_t(res.pw * res.ph) * layout_.layers);
   using TPass = TJ2000PacketLayout::TPass;
   const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels, comps, layout_.order}};
   std::vector<TPacket> packets;
@@ -1891,7 +2001,7 @@ bool TJ2000Reader::WeighTheHeader() {
       if (marker == 0x60) packedBytes += size - 2;
       if (marker == 0x60 && size > 3) ppm.Add(pos + 5, pos + 2 + size);  // after Zppm
       if (marker == 0x52) cods.push_back(pos);
-      if (marker == 0x52 || marker == 0x53 || marker == 0x5F) {
+      if (TJ2000PacketLayout::CodingMarker(marker)) {
         body.resize(size_t(size - 2));
         coding = coding && r.ReadAt(base + pos + 4, body.data(), int64_t(body.size())) && layout.Segment(marker, body);
       }
@@ -2001,14 +2111,15 @@ bool TJ2000Reader::WeighTheHeader() {
 }
 
 // The work weighed so far is paid again, with the coding passes the packet
-// headers declare (kPassSamplesPerSample), by the bytes of the packets that
-// include a code-block alone: their headers and the code-block data they
-// declare. Packets that include nothing, and bytes after the last packet,
-// pay for nothing, so a tile of millions of small code-blocks whose data are
-// zeros (empty packets) is refused before OpenJPEG sets its code-blocks up. A
-// tile whose headers cannot be read as a decoder reads them (a damaged
-// stream OpenJPEG may still decode) pays by all its bytes, as all bytes of
-// tile data and packed headers paid before the headers were read.
+// headers declare and OpenJPEG runs (kPassSamplesPerSample), by the bytes of
+// the packets that include a code-block alone: their headers and the
+// code-block data they declare. Packets that include nothing, and bytes
+// after the last packet, pay for nothing, so a tile of millions of small
+// code-blocks whose data are zeros (empty packets) is refused before
+// OpenJPEG sets its code-blocks up. The weighing fails closed: a tile whose
+// headers cannot be read as a decoder reads them (a damaged stream OpenJPEG
+// may still decode) declares the most they could, every code-block at the
+// most passes its quantisation allows, and is paid by all its bytes.
 bool TJ2000Reader::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
                                    const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work) {
   struct TTileBytes {
@@ -2047,14 +2158,18 @@ bool TJ2000Reader::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ20
   for (auto& [index, tile] : tiles) {
     if (progress_.Aborted()) return Stopped();
     const int64_t p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
-    bool read = !tile.unreadable && present.Layout(layout, p, q, own);
-    if (read) {
-      TJ2000PacketHeaders headers(own, tile.data, tile.packed ? &tile.headers : nullptr);
-      read = headers.Read(p, q);
+    if (!present.Layout(layout, p, q, own)) own = layout;  // refused before, were it so
+    TJ2000PacketHeaders headers(own, tile.data, tile.packed ? &tile.headers : nullptr);
+    if (!tile.unreadable && headers.Read(p, q)) {
       passSamples = SaturatingSum(passSamples, headers.passSamples);
-      if (read) coded = SaturatingSum(coded, headers.codingBytes);
+      coded = SaturatingSum(coded, headers.codingBytes);
+      continue;
     }
-    if (!read) coded = SaturatingSum(coded, tile.data.Size() + tile.headers.Size());
+    // Headers a decoder may read otherwise declare the most they could,
+    // and all the tile's bytes may carry it.
+    headers.Prepare(p, q);
+    passSamples = SaturatingSum(passSamples, std::max(headers.passSamples, headers.MostPassSamples()));
+    coded = SaturatingSum(coded, tile.data.Size() + tile.headers.Size());
   }
   const int64_t passes = CeilDiv(passSamples, kPassSamplesPerSample);
   const int64_t due = SaturatingSum(work, passes);

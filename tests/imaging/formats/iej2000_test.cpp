@@ -29,6 +29,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iestreamload.h"
 #include "platform/classes/streams.h"
+#include "tests/imaging/formats/j2ktest.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/imaging/formats/stoptest.h"
 #include "tests/support/pil_oracle.h"
@@ -37,6 +38,7 @@
 namespace {
 
 using namespace pixeltest;
+using namespace j2ktest;
 using testsupport::ShellQuote;
 namespace fs = std::filesystem;
 
@@ -158,11 +160,6 @@ Component ReadPgm(const fs::path& path) {
   for (size_t k = at + 1; k + size_t(bytes) <= s.size(); k += size_t(bytes))
     c.samples.push_back(bytes == 2 ? uint8_t(s[k]) << 8 | uint8_t(s[k + 1]) : uint8_t(s[k]));
   return c;
-}
-
-Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
-  return RunReader(bytes,
-                   [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -702,27 +699,6 @@ Bytes AfterSOC(Bytes b, const Bytes& what) {
   return b;
 }
 
-// Loads bytes: with no message the picture loads (width wide, where given);
-// else it is refused, its reason holding message, and nothing is read.
-void ExpectLoadsOrRefuses(const char* name, const Bytes& bytes, const char* message, int32_t width = 0) {
-  SCOPED_TRACE(name);
-  TIEBitmap bitmap;
-  TIOParamsVals params;
-  const Outcome r = Load(bytes, bitmap, params);
-  EXPECT_FALSE(r.threw);
-  if (!message) {
-    EXPECT_FALSE(r.aborted) << r.message;
-    if (width)
-      EXPECT_EQ(bitmap.GetWidth(), width);
-    else
-      EXPECT_GT(bitmap.GetWidth(), 0);
-    return;
-  }
-  EXPECT_TRUE(r.aborted);
-  EXPECT_NE(r.message.find(message), std::string::npos) << r.message;
-  EXPECT_EQ(params.Width, 0);
-}
-
 // What the main header makes OpenJPEG set up before the first tile is
 // weighed, wherever the header's SIZ would be found, and refused beyond its
 // budgets; the limits are what OpenJPEG 2.5 was measured to take: 8896 bytes
@@ -1017,17 +993,6 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   }
 }
 
-Bytes Box(const char* type, const Bytes& contents);
-Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
-                const Bytes& after = {});
-
-// A marker segment of the length its body gives.
-Bytes Segment(uint16_t marker, const Bytes& body) {
-  Bytes b = {uint8_t(marker >> 8), uint8_t(marker), uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
 // Only tile data and packed packet headers can code samples, and only they
 // pay for work: 2048 x 2048 in code-blocks of 4 x 4 needs 4,097 of them
 // ((96 x 262,144 code-blocks + 64 + 1 - 2^23) / 4096 rounded up). 60 to 70 KB of
@@ -1080,29 +1045,6 @@ TEST(J2000Read, BytesThatCodeNothingBuyNoWork) {
   };
   for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message, 2048);
 }
-
-// Packet header bits as a decoder reads them: after a byte of 0xFF only seven.
-struct HeaderBits {
-  Bytes out;
-  uint32_t buf = 0;
-  int32_t free = 8;
-  void Bit(uint32_t bit) {
-    if (free == 0) {
-      out.push_back(uint8_t(buf));
-      free = buf == 0xFF ? 7 : 8;
-      buf = 0;
-    }
-    buf |= (bit & 1) << --free;
-  }
-  void Bits(uint32_t v, int32_t n) {
-    while (n-- > 0) Bit(v >> n);
-  }
-  Bytes Done() {
-    out.push_back(uint8_t(buf));
-    if (buf == 0xFF) out.push_back(0);
-    return out;
-  }
-};
 
 // A code stream of one tile and one packet (no decomposition levels, one
 // layer) in which every code-block of its component is included with
@@ -1869,39 +1811,6 @@ TEST(J2000Read, OpacityComponentIsTheAlphaChannel) {
 }
 
 // ---- colour-mapped JP2 -------------------------------------------------------------
-
-void PutBigEndian(Bytes& b, uint64_t v, int bytes) {
-  for (int k = bytes - 1; k >= 0; --k) b.push_back(uint8_t(v >> (8 * k)));
-}
-
-Bytes Box(const char* type, const Bytes& contents) {
-  Bytes b;
-  PutBigEndian(b, 8 + contents.size(), 4);
-  b.insert(b.end(), type, type + 4);
-  b.insert(b.end(), contents.begin(), contents.end());
-  return b;
-}
-
-// A JP2 file around a code stream of w x h in comps 8-bit components: the
-// signature and file type boxes, a header box of the image header, a colr
-// box of the enumerated space and the further boxes, the boxes after the
-// header box, and the code stream's box.
-Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
-                const Bytes& after) {
-  Bytes ihdr, colr = {1, 0, 0};
-  PutBigEndian(ihdr, h, 4);
-  PutBigEndian(ihdr, w, 4);
-  PutBigEndian(ihdr, comps, 2);
-  ihdr.insert(ihdr.end(), {7, 7, 0, 0});
-  PutBigEndian(colr, space, 4);
-  Bytes header = Box("ihdr", ihdr);
-  for (const Bytes& more : {Box("colr", colr), boxes}) header.insert(header.end(), more.begin(), more.end());
-  Bytes b = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-  for (const Bytes& more : {Box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}), Box("jp2h", header),
-                            after, Box("jp2c", codeStream)})
-    b.insert(b.end(), more.begin(), more.end());
-  return b;
-}
 
 // A palette box (pclr) of the rows, each column of the given Bi (its bits
 // less one) in whole bytes; a component mapping box (cmap) that takes
