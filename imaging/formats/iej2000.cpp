@@ -78,6 +78,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -1177,14 +1178,25 @@ public:
   // more is refused by it after the headers are read.
   static constexpr uint32_t kMostHighThroughputPasses = 3;
 
+  // The reading looks at the checkpoint every so many packets it reaches,
+  // read or not, and stops (stopped set) when it answers false.
+  static constexpr int64_t kCheckEvery = 4096;
+  std::function<bool(const TJ2000PacketHeaders&)> checkpoint;
+  bool stopped = false;
+
   int64_t passSamples = 0, codingBytes = 0;
+
+  // The tile's bytes that the reading has not passed yet.
+  int64_t Unread() const {
+    return std::max<int64_t>(data_.Size() - dataAt_, 0) + (packed_ ? std::max<int64_t>(headers_.Size() - headerAt_, 0) : 0);
+  }
 
   TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
       : layout_(layout), data_(data), headers_(headers ? *headers : data), packed_(headers != nullptr) {}
   // The tile's geometry: needed by Read and MostPassSamples.
   void Prepare(int64_t p, int64_t q);
   // False where the headers cannot be read as a decoder reads them (what
-  // was read until then is counted).
+  // was read until then is counted), or where the checkpoint stopped it.
   bool Read(int64_t p, int64_t q);
   // The passes' samples that the tile's headers could declare at most:
   // every code-block at the most passes its band's bit-planes allow (3 Mb -
@@ -1211,7 +1223,6 @@ private:
     uint32_t levno;
   };
   struct TPacket {
-    std::array<int64_t, 5> key;
     uint32_t c, r, l;
     int64_t k;
   };
@@ -1424,50 +1435,105 @@ void TJ2000PacketHeaders::Prepare(int64_t p, int64_t q) {
   }
 }
 
+// The packets of a pass in the order OpenJPEG's iterator reads them
+// (B.12): led by layers or resolution levels, the precincts of each in
+// turn; led by positions, the precincts of the pass's components and levels
+// merged by where the walk over the tile's positions reaches them (their
+// corner on the reference grid, or the tile's edge for the first row or
+// column), without walking the positions. Each packet once: the record of
+// those read carries over the passes of the progression order changes.
 bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
   Prepare(p, q);
   const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
   const uint32_t comps = layout_.comps;
-  const uint32_t mostLevels = mostLevels_;
   std::array<std::vector<std::vector<bool>>, 4> read;  // of each component and level: layer x precinct
   for (uint32_t c = 0; c < comps; ++c)
     for (const TResolution& res : resolutions_[c]) read[c].emplace_back(size_t(res.pw * res.ph) * layout_.layers);
+  int64_t steps = 0;
+  // False when the reading is to stop: a header that cannot be read, or the checkpoint.
+  auto visit = [&](uint32_t c, uint32_t r, uint32_t l, int64_t k) {
+    if (++steps % kCheckEvery == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
+    const TResolution& res = resolutions_[c][r];
+    const size_t at = size_t(l * res.pw * res.ph + k);
+    if (read[c][r][at]) return true;
+    read[c][r][at] = true;
+    return Packet({c, r, l, k}) && !end_;
+  };
   using TPass = TJ2000PacketLayout::TPass;
-  const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels, comps, layout_.order}};
-  std::vector<TPacket> packets;
+  const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels_, comps, layout_.order}};
   for (const TPass& pass : layout_.changes.empty() ? whole : layout_.changes) {
-    packets.clear();
     const uint32_t ce = pass.ce == 0 ? comps : std::min(pass.ce, comps);
     const uint32_t lye = std::min(pass.lye, layout_.layers);
-    for (uint32_t c = pass.cs; c < ce; ++c)
-      for (uint32_t r = pass.rs; r < std::min(pass.re, layout_.comp[c].levels); ++r) {
-        const TResolution& res = resolutions_[c][r];
-        const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
-        for (int64_t k = 0; k < res.pw * res.ph; ++k) {
-          // Where the position-led orders reach the precinct: its corner on
-          // the reference grid, or the tile's edge for the first row or column.
-          const int64_t x = std::max(a.x0, ((res.px0 + k % res.pw) << (comp.ppx[r] + res.levno)) * comp.dx);
-          const int64_t y = std::max(a.y0, ((res.py0 + k / res.pw) << (comp.ppy[r] + res.levno)) * comp.dy);
-          for (uint32_t l = 0; l < lye; ++l) {
-            if (read[c][r][size_t(l * res.pw * res.ph + k)]) continue;
-            read[c][r][size_t(l * res.pw * res.ph + k)] = true;
-            std::array<int64_t, 5> key;
-            switch (pass.order) {
-              case TJ2000PacketLayout::kLRCP: key = {l, r, c, k, 0}; break;
-              case TJ2000PacketLayout::kRLCP: key = {r, l, c, k, 0}; break;
-              case TJ2000PacketLayout::kRPCL: key = {r, y, x, c, l}; break;
-              case TJ2000PacketLayout::kPCRL: key = {y, x, c, r, l}; break;
-              default: key = {c, y, x, r, l}; break;
+    const uint32_t re = std::min(pass.re, mostLevels_);
+    auto levels = [&](uint32_t c) { return std::min(pass.re, layout_.comp[c].levels); };
+    auto precincts = [&](uint32_t c, uint32_t r) { return resolutions_[c][r].pw * resolutions_[c][r].ph; };
+    bool on = true;
+    switch (pass.order) {
+      case TJ2000PacketLayout::kLRCP:
+        for (uint32_t l = 0; l < lye && on; ++l)
+          for (uint32_t r = pass.rs; r < re && on; ++r)
+            for (uint32_t c = pass.cs; c < ce && on; ++c)
+              for (int64_t k = 0; r < levels(c) && k < precincts(c, r) && on; ++k) on = visit(c, r, l, k);
+        break;
+      case TJ2000PacketLayout::kRLCP:
+        for (uint32_t r = pass.rs; r < re && on; ++r)
+          for (uint32_t l = 0; l < lye && on; ++l)
+            for (uint32_t c = pass.cs; c < ce && on; ++c)
+              for (int64_t k = 0; r < levels(c) && k < precincts(c, r) && on; ++k) on = visit(c, r, l, k);
+        break;
+      default: {
+        // A cursor over the precincts of a component's level in raster
+        // order, which is the order of their corners (y, then x).
+        struct TCursor {
+          int64_t y, x;
+          uint32_t c, r;
+          int64_t k;
+        };
+        auto corner = [&](TCursor& t) {
+          const TResolution& res = resolutions_[t.c][t.r];
+          const TJ2000PacketLayout::TComp& comp = layout_.comp[t.c];
+          t.x = std::max(a.x0, ((res.px0 + t.k % res.pw) << (comp.ppx[t.r] + res.levno)) * comp.dx);
+          t.y = std::max(a.y0, ((res.py0 + t.k / res.pw) << (comp.ppy[t.r] + res.levno)) * comp.dy);
+        };
+        // RPCL merges the components of each level by (y, x, c); PCRL all
+        // levels of all components by (y, x, c, r); CPRL the levels of each
+        // component by (y, x, r).
+        const uint8_t order = pass.order;
+        auto later = [order](const TCursor& u, const TCursor& v) {
+          if (u.y != v.y) return u.y > v.y;
+          if (u.x != v.x) return u.x > v.x;
+          return order == TJ2000PacketLayout::kCPRL ? u.r > v.r : u.c != v.c ? u.c > v.c : u.r > v.r;
+        };
+        auto merge = [&](uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1) {
+          std::vector<TCursor> heap;
+          for (uint32_t c = c0; c < c1; ++c)
+            for (uint32_t r = r0; r < std::min(r1, levels(c)); ++r)
+              if (precincts(c, r) > 0) {
+                heap.push_back({0, 0, c, r, 0});
+                corner(heap.back());
+              }
+          std::make_heap(heap.begin(), heap.end(), later);
+          while (!heap.empty() && on) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            TCursor& t = heap.back();
+            for (uint32_t l = 0; l < lye && on; ++l) on = visit(t.c, t.r, l, t.k);
+            if (++t.k < precincts(t.c, t.r)) {
+              corner(t);
+              std::push_heap(heap.begin(), heap.end(), later);
+            } else {
+              heap.pop_back();
             }
-            packets.push_back({key, c, r, l, k});
           }
-        }
+        };
+        if (order == TJ2000PacketLayout::kRPCL)
+          for (uint32_t r = pass.rs; r < re && on; ++r) merge(pass.cs, ce, r, r + 1);
+        else if (order == TJ2000PacketLayout::kPCRL)
+          merge(pass.cs, ce, pass.rs, re);
+        else
+          for (uint32_t c = pass.cs; c < ce && on; ++c) merge(c, c + 1, pass.rs, re);
       }
-    std::sort(packets.begin(), packets.end(), [](const TPacket& x, const TPacket& y) { return x.key < y.key; });
-    for (const TPacket& packet : packets) {
-      if (!Packet(packet)) return false;
-      if (end_) return true;
     }
+    if (!on) return end_ && !stopped;
   }
   return true;
 }
@@ -2153,32 +2219,60 @@ bool TJ2000Reader::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ20
       tile.packed = true;
     }
   }
-  int64_t passSamples = 0, coded = 0;
+  int64_t passSamples = 0, coded = 0, left = 0;
+  for (const auto& [index, tile] : tiles) left = SaturatingSum(left, tile.data.Size() + tile.headers.Size());
+  auto refuse = [&](int64_t declared, int64_t paying, int64_t most) {
+    return Fail("the work of " + std::to_string(SaturatingSum(work, CeilDiv(declared, kPassSamplesPerSample))) +
+                " samples, " + std::to_string(declared) + " samples in the coding passes the packet headers declare and " +
+                std::to_string(work) + " in the rest, from " + std::to_string(paying) +
+                " bytes of packets that include a code-block; at most " + std::to_string(most));
+  };
+  bool unpayable = false;
   TJ2000PacketLayout own;
   for (auto& [index, tile] : tiles) {
     if (progress_.Aborted()) return Stopped();
     const int64_t p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
     if (!present.Layout(layout, p, q, own)) own = layout;  // refused before, were it so
+    const int64_t bytes = tile.data.Size() + tile.headers.Size();
+    left -= bytes;
     TJ2000PacketHeaders headers(own, tile.data, tile.packed ? &tile.headers : nullptr);
+    headers.Prepare(p, q);
+    const int64_t most = headers.MostPassSamples();
+    // Now and then the reading looks at the caller's flag, and at whether
+    // the work due can still be paid by the bytes left: read on, this
+    // tile's bytes yet to come; found unreadable, all of them, with the most
+    // its headers could declare.
+    headers.checkpoint = [&](const TJ2000PacketHeaders& h) {
+      if (progress_.Aborted()) return false;
+      auto due = [&](int64_t declared) {
+        return SaturatingSum(work, CeilDiv(SaturatingSum(passSamples, declared), kPassSamplesPerSample));
+      };
+      auto paid = [&](int64_t from) {
+        return SaturatingSum(kFreeWork, win::SaturatingProduct(SaturatingSum(SaturatingSum(coded, from), left),
+                                                               kPixelsPerCodedByte));
+      };
+      unpayable = due(h.passSamples) > paid(h.codingBytes + h.Unread()) &&
+                  due(std::max(h.passSamples, most)) > paid(bytes);
+      return !unpayable;
+    };
     if (!tile.unreadable && headers.Read(p, q)) {
       passSamples = SaturatingSum(passSamples, headers.passSamples);
       coded = SaturatingSum(coded, headers.codingBytes);
       continue;
     }
+    if (unpayable)
+      return refuse(SaturatingSum(passSamples, headers.passSamples), SaturatingSum(coded, headers.codingBytes),
+                    SaturatingSum(kFreeWork, win::SaturatingProduct(SaturatingSum(coded, headers.codingBytes + headers.Unread()) + left,
+                                                                    kPixelsPerCodedByte)));
+    if (headers.stopped) return Stopped();
     // Headers a decoder may read otherwise declare the most they could,
     // and all the tile's bytes may carry it.
-    headers.Prepare(p, q);
-    passSamples = SaturatingSum(passSamples, std::max(headers.passSamples, headers.MostPassSamples()));
-    coded = SaturatingSum(coded, tile.data.Size() + tile.headers.Size());
+    passSamples = SaturatingSum(passSamples, std::max(headers.passSamples, most));
+    coded = SaturatingSum(coded, bytes);
   }
-  const int64_t passes = CeilDiv(passSamples, kPassSamplesPerSample);
-  const int64_t due = SaturatingSum(work, passes);
+  const int64_t due = SaturatingSum(work, CeilDiv(passSamples, kPassSamplesPerSample));
   const int64_t paid = SaturatingSum(kFreeWork, win::SaturatingProduct(coded, kPixelsPerCodedByte));
-  if (due > paid)
-    return Fail("the work of " + std::to_string(due) + " samples, " + std::to_string(passSamples) +
-                " samples in the coding passes the packet headers declare and " + std::to_string(work) +
-                " in the rest, from " + std::to_string(coded) +
-                " bytes of packets that include a code-block; at most " + std::to_string(paid));
+  if (due > paid) return refuse(passSamples, coded, paid);
   return true;
 }
 

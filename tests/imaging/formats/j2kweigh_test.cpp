@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "tests/imaging/formats/dicomtest.h"
 #include "tests/imaging/formats/j2ktest.h"
 #include "tests/imaging/formats/pixeltest.h"
+#include "tests/imaging/formats/stoptest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -156,6 +159,7 @@ struct OneTile {
   uint16_t layers = 1;
   std::vector<std::pair<uint8_t, uint8_t>> steps = {{1, 1}};
   std::vector<uint8_t> styles = {0};
+  int32_t precinct = -1;  // the precincts' sides are 2^precinct; -1: none given (2^15)
 
   Bytes Make(const Bytes& data) const {
     Bytes siz = {0, 0}, main = {0xFF, 0x4F};
@@ -165,7 +169,9 @@ struct OneTile {
     auto add = [&](const Bytes& b) { main.insert(main.end(), b.begin(), b.end()); };
     add(Segment(0xFF51, siz));
     const uint8_t cb = uint8_t(codeBlock - 2);
-    add(Segment(0xFF52, {0, 0, uint8_t(layers >> 8), uint8_t(layers), 0, 0, cb, cb, styles[0], 1}));
+    Bytes cod = {uint8_t(precinct >= 0), 0, uint8_t(layers >> 8), uint8_t(layers), 0, 0, cb, cb, styles[0], 1};
+    if (precinct >= 0) cod.push_back(uint8_t(precinct * 0x11));
+    add(Segment(0xFF52, cod));
     for (size_t c = 1; c < styles.size(); ++c)
       if (styles[c] != styles[0]) add(Segment(0xFF53, {uint8_t(c), 0, 0, cb, cb, styles[c], 1}));
     add(Segment(0xFF5C, {2 << 5, 29 << 3}));
@@ -373,6 +379,42 @@ TEST(J2000Weigh, HighThroughputCodeBlocksAreWeighedByTheirPasses) {
     EXPECT_EQ(r.message.find("the work of"), std::string::npos) << r.message;
     if (c.message) EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
   }
+}
+
+// The packet headers are read in the order of the progression without a
+// list of the packets: 2048 x 2048 in precincts of 4 x 4 and 4 layers, a
+// million empty packets, are read to their end and refused (8192 x 8192,
+// 16.8 MB of them, took 14 s and 1.07 GB as a list). The caller's flag,
+// raised from another thread when the reading has come half way through
+// them, stops it within a few thousand packets; the read gives no reason of
+// its own.
+TEST(J2000Weigh, TheCallersFlagStopsTheReadingOfThePackets) {
+  OneTile tile;
+  tile.w = tile.h = 2048;
+  tile.codeBlock = 2;
+  tile.layers = 4;
+  tile.precinct = 2;
+  const Bytes bytes = tile.Make(Bytes(size_t(512) * 512 * 4, 0));
+  ExpectLoadsOrRefuses("to the end", bytes, " from 0 bytes of packets that include a code-block");
+  stoptest::TWatchedStream stream;
+  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  stream.SetPosition(0);
+  std::atomic<bool> aborting{false};
+  stream.Flag = &aborting;
+  stream.Mark = int64_t(bytes.size()) / 2;
+  stream.Raise = [&] { std::thread([&] { aborting = true; }).join(); };
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  ReadJ2000Stream(stream, bitmap, params, false, progress);
+  EXPECT_EQ(stream.Mark, -1);  // raised
+  EXPECT_TRUE(aborting);
+  EXPECT_EQ(progress.AbortMessage(), "");
+  EXPECT_TRUE(bitmap.IsEmpty());
+  EXPECT_EQ(params.Width, 0);
+  // A packet a byte: the checkpoint's 4096 and the window read ahead at most.
+  EXPECT_LE(stream.After, 3 * 4096);
 }
 
 }  // namespace
