@@ -454,7 +454,8 @@ int64_t TJ2000PacketHeaders::MostPassSamples() const {
         const int64_t w = edge(cx1_[c], band & 1) - edge(cx0_[c], band & 1);
         const int64_t h = edge(cy1_[c], band >> 1) - edge(cy0_[c], band >> 1);
         if (w <= 0 || h <= 0) continue;
-        const uint32_t planes = comp.BitPlanes(r, band);
+        // Under a region of interest, whose shift lifts them, the most a band can have.
+        const uint32_t planes = layout_.roi ? TJ2000PacketLayout::kMostBitPlanes : comp.BitPlanes(r, band);
         const int64_t passes = comp.style & 0x40 ? kMostHighThroughputPasses : planes == 0 ? 0 : 3 * planes - 2;
         most = SaturatingSum(most, win::SaturatingProduct(passes, win::SaturatingProduct(w, h)));
       }
