@@ -372,7 +372,6 @@ uint8_t Clamp255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 // What a signed sample of the precision (1 to 32) is lifted by: 2^(prec - 1).
 int64_t HalfRange(bool isSigned, uint32_t prec) { return isSigned ? int64_t(1) << (prec - 1) : 0; }
 
-
 // One channel of the picture: a component of the code stream, or a palette
 // column applied to one, of the column's precision; what its samples take
 // on before they are scaled; and its channel definition, when the JP2 gives

@@ -177,7 +177,9 @@ struct TJ2000PacketLayout {
   }
   // The segments that say how packets and code-blocks are coded: COD, COC,
   // QCD, QCC, RGN, POC.
-  static bool CodingMarker(uint8_t marker) { return marker == 0x52 || marker == 0x53 || (marker >= 0x5C && marker <= 0x5F); }
+  static bool CodingMarker(uint8_t marker) {
+    return marker == 0x52 || marker == 0x53 || (marker >= 0x5C && marker <= 0x5F);
+  }
   bool Segment(uint8_t marker, const std::vector<uint8_t>& v) {
     const uint8_t* b = v.data();
     switch (marker) {
@@ -211,7 +213,7 @@ struct TJ2000PacketLayout {
         if (v.size() >= 2 && siz && b[0] < comps) comp[b[0]].Quantisation(b + 1, v.size() - 1);
         return true;
       case 0x5E: roi = true; return true;  // RGN
-      case 0x5F:  // POC: 7 bytes an entry below 257 components
+      case 0x5F:                           // POC: 7 bytes an entry below 257 components
         for (size_t i = 0; i + 7 <= v.size(); i += 7)
           changes.push_back({b[i], b[i + 1], uint32_t(b[i + 2]) << 8 | b[i + 3], b[i + 4], b[i + 5], b[i + 6]});
         return true;

@@ -244,7 +244,8 @@ public:
 
   // The tile's bytes that the reading has not passed yet.
   int64_t Unread() const {
-    return std::max<int64_t>(data_.Size() - dataAt_, 0) + (packed_ ? std::max<int64_t>(headers_.Size() - headerAt_, 0) : 0);
+    return std::max<int64_t>(data_.Size() - dataAt_, 0) +
+           (packed_ ? std::max<int64_t>(headers_.Size() - headerAt_, 0) : 0);
   }
 
   TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
@@ -262,8 +263,8 @@ public:
 private:
   struct TBlock {
     uint8_t lblock = 3, segmentMost = 0, segmentPasses = 0;
-    uint8_t planes = 0;    // its bit-planes: the band's less its zero bit-planes
-    uint16_t passes = 0;   // declared so far
+    uint8_t planes = 0;   // its bit-planes: the band's less its zero bit-planes
+    uint16_t passes = 0;  // declared so far
     bool included = false;
   };
   struct TBand {
@@ -395,7 +396,7 @@ bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
           for (uint32_t left = passes; left > 0 && readable;) {
             if (block->segmentPasses == block->segmentMost) {
               const uint8_t before = block->segmentMost;
-              block->segmentMost = ht              ? (before == 0 ? 1 : 2)
+              block->segmentMost = ht               ? (before == 0 ? 1 : 2)
                                    : comp.style & 4 ? 1
                                    : comp.style & 1 ? (before == 0                   ? 10
                                                        : before == 1 || before == 10 ? 2
@@ -831,7 +832,7 @@ bool TJ2000Weigher::WeighTheHeader() {
 // may still decode) declares the most they could, every code-block at the
 // most passes its quantisation allows, and is paid by all its bytes.
 bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
-                                   const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work) {
+                                    const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work) {
   struct TTileBytes {
     TJ2000Bytes data, headers;
     bool packed = false, unreadable = false;
@@ -867,8 +868,9 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
   for (const auto& [index, tile] : tiles) left = SaturatingSum(left, tile.data.Size() + tile.headers.Size());
   auto refuse = [&](int64_t declared, int64_t paying, int64_t most) {
     return Fail("the work of " + std::to_string(SaturatingSum(work, CeilDiv(declared, kPassSamplesPerSample))) +
-                " samples, " + std::to_string(declared) + " samples in the coding passes the packet headers declare and " +
-                std::to_string(work) + " in the rest, from " + std::to_string(paying) +
+                " samples, " + std::to_string(declared) +
+                " samples in the coding passes the packet headers declare and " + std::to_string(work) +
+                " in the rest, from " + std::to_string(paying) +
                 " bytes of packets that include a code-block; at most " + std::to_string(most));
   };
   bool unpayable = false;
@@ -892,11 +894,11 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
         return SaturatingSum(work, CeilDiv(SaturatingSum(passSamples, declared), kPassSamplesPerSample));
       };
       auto paid = [&](int64_t from) {
-        return SaturatingSum(kFreeWork, win::SaturatingProduct(SaturatingSum(SaturatingSum(coded, from), left),
-                                                               kPixelsPerCodedByte));
+        return SaturatingSum(
+            kFreeWork, win::SaturatingProduct(SaturatingSum(SaturatingSum(coded, from), left), kPixelsPerCodedByte));
       };
-      unpayable = due(h.passSamples) > paid(h.codingBytes + h.Unread()) &&
-                  due(std::max(h.passSamples, most)) > paid(bytes);
+      unpayable =
+          due(h.passSamples) > paid(h.codingBytes + h.Unread()) && due(std::max(h.passSamples, most)) > paid(bytes);
       return !unpayable;
     };
     if (!tile.unreadable && headers.Read(p, q)) {
@@ -906,8 +908,9 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
     }
     if (unpayable)
       return refuse(SaturatingSum(passSamples, headers.passSamples), SaturatingSum(coded, headers.codingBytes),
-                    SaturatingSum(kFreeWork, win::SaturatingProduct(SaturatingSum(coded, headers.codingBytes + headers.Unread()) + left,
-                                                                    kPixelsPerCodedByte)));
+                    SaturatingSum(kFreeWork, win::SaturatingProduct(
+                                                 SaturatingSum(coded, headers.codingBytes + headers.Unread()) + left,
+                                                 kPixelsPerCodedByte)));
     if (headers.stopped) return Stopped();
     // Headers a decoder may read otherwise declare the most they could,
     // and all the tile's bytes may carry it.

@@ -26,7 +26,7 @@ using pixeltest::Outcome;
 
 inline Outcome Load(const Bytes& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool preview = false) {
   return pixeltest::RunReader(bytes,
-                   [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
+                              [&](TStream& s, TIECodecProgress& p) { ReadJ2000Stream(s, bitmap, params, preview, p); });
 }
 
 // Loads bytes: with no message the picture loads (width wide, where given);
@@ -96,8 +96,8 @@ inline Bytes Box(const char* type, const Bytes& contents) {
 // signature and file type boxes, a header box of the image header, a colr
 // box of the enumerated space and the further boxes, the boxes after the
 // header box, and the code stream's box.
-inline Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space, const Bytes& boxes,
-                       const Bytes& after = {}) {
+inline Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space,
+                       const Bytes& boxes, const Bytes& after = {}) {
   Bytes ihdr, colr = {1, 0, 0};
   PutBigEndian(ihdr, h, 4);
   PutBigEndian(ihdr, w, 4);
@@ -139,7 +139,7 @@ inline std::vector<int32_t> Pattern(int32_t count, int32_t maxval) {
 }
 
 inline Bytes Compress(const testsupport::TempDir& dir, const std::string& input, const std::string& output,
-               const std::string& args) {
+                      const std::string& args) {
   const std::string cmd = "opj_compress -i " + testsupport::ShellQuote((dir / input).string()) + " -o " +
                           testsupport::ShellQuote((dir / output).string()) + " " + args + " >/dev/null 2>&1";
   EXPECT_TRUE(testsupport::RunSucceeds(cmd)) << cmd;

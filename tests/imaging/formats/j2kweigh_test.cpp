@@ -42,7 +42,8 @@ public:
       const uint32_t nw = (lw + 1) / 2, nh = (lh + 1) / 2;
       std::vector<uint32_t> up(size_t(nw) * nh, UINT32_MAX);
       for (uint32_t y = 0; y < lh; ++y)
-        for (uint32_t x = 0; x < lw; ++x) up[(y / 2) * nw + x / 2] = std::min(up[(y / 2) * nw + x / 2], values[y * lw + x]);
+        for (uint32_t x = 0; x < lw; ++x)
+          up[(y / 2) * nw + x / 2] = std::min(up[(y / 2) * nw + x / 2], values[y * lw + x]);
       lw = nw, lh = nh;
       values = std::move(up);
     }
@@ -93,8 +94,14 @@ class PrecinctWriter {
 public:
   PrecinctWriter(uint32_t nx, uint32_t ny, const std::vector<uint32_t>& first, const std::vector<uint32_t>& zero,
                  bool ht = false)
-      : nx_(nx), ny_(ny), ht_(ht), first_(first), inclusion_(nx, ny, first), zero_(nx, ny, zero),
-        lblock_(size_t(nx) * ny, 3), seen_(size_t(nx) * ny) {}
+      : nx_(nx),
+        ny_(ny),
+        ht_(ht),
+        first_(first),
+        inclusion_(nx, ny, first),
+        zero_(nx, ny, zero),
+        lblock_(size_t(nx) * ny, 3),
+        seen_(size_t(nx) * ny) {}
 
   Bytes Packet(uint32_t layer, const std::map<uint32_t, Contribution>& contributions, uint8_t fill = 0x55) {
     HeaderBits bits;
@@ -380,7 +387,9 @@ TEST(J2000Weigh, HighThroughputCodeBlocksAreWeighedByTheirPasses) {
     const pixeltest::Outcome r = Load(c.bytes, bitmap, params);
     EXPECT_FALSE(r.threw);
     EXPECT_EQ(r.message.find("the work of"), std::string::npos) << r.message;
-    if (c.message) EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    if (c.message) {
+      EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    }
   }
 }
 

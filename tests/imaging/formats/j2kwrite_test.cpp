@@ -80,8 +80,9 @@ TEST(J2000Write, LosslessFilesDecodeExactlyWithTheChosenLayout) {
     uint8_t colorSpace, order;
     int32_t bits;
   } cases[] = {
-      {"JP2 RGB LRCP", 0, 1, 0, 8},  {"code stream RGB RLCP", 1, 1, 1, 8}, {"JP2 grey RLCP", 0, 0, 1, 8},
-      {"code stream grey LRCP", 1, 0, 0, 8}, {"JP2 YCbCr as RGB", 0, 2, 0, 8}, {"code stream RGB 12 bits", 1, 1, 0, 12},
+      {"JP2 RGB LRCP", 0, 1, 0, 8},     {"code stream RGB RLCP", 1, 1, 1, 8},
+      {"JP2 grey RLCP", 0, 0, 1, 8},    {"code stream grey LRCP", 1, 0, 0, 8},
+      {"JP2 YCbCr as RGB", 0, 2, 0, 8}, {"code stream RGB 12 bits", 1, 1, 0, 12},
   };
   testsupport::TempDir dir;
   TIEBitmap bitmap;
@@ -102,7 +103,7 @@ TEST(J2000Write, LosslessFilesDecodeExactlyWithTheChosenLayout) {
     EXPECT_EQ(dump["numcomps"], grey ? "1" : "3");
     EXPECT_EQ(dump["prec"], std::to_string(c.bits));
     EXPECT_EQ(std::stoi(dump["prg"], nullptr, 0), c.order);  // printed as 0 or 0x1
-    EXPECT_EQ(dump["qmfbid"], "1");  // the reversible wavelet
+    EXPECT_EQ(dump["qmfbid"], "1");                          // the reversible wavelet
     const std::vector<Component> comps = Decompress(dir, file);
     ASSERT_EQ(comps.size(), grey ? 1u : 3u);
     const double maxval = double((1 << c.bits) - 1);
@@ -300,7 +301,10 @@ TEST(J2000Write, AlphaReadsBackEverywhere) {
     const char* name;
     int32_t format;
     uint8_t colorSpace;
-  } cases[] = {{"JP2 RGBA", 0, 1}, {"code stream RGBA", 1, 1}, {"JP2 grey and alpha", 0, 0}, {"code stream grey and alpha", 1, 0}};
+  } cases[] = {{"JP2 RGBA", 0, 1},
+               {"code stream RGBA", 1, 1},
+               {"JP2 grey and alpha", 0, 0},
+               {"code stream grey and alpha", 1, 0}};
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
