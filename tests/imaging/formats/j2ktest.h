@@ -73,6 +73,19 @@ struct HeaderBits {
   void Bits(uint32_t v, int32_t n) {
     while (n-- > 0) Bit(n < 32 ? v >> n : 0);
   }
+  // A code-block's number of coding passes (1 to 164), in its codewords.
+  void Passes(uint32_t passes) {
+    if (passes == 1)
+      Bit(0);
+    else if (passes == 2)
+      Bits(2, 2);
+    else if (passes <= 5)
+      Bits(0xC | (passes - 3), 4);
+    else if (passes <= 36)
+      Bits(0x1E0 | (passes - 6), 9);
+    else
+      Bits(0xFF80 | (passes - 37), 16);
+  }
   Bytes Done() {
     out.push_back(uint8_t(buf));
     if (buf == 0xFF) out.push_back(0);

@@ -121,17 +121,7 @@ public:
           bits.Bit(c != contributions.end());
           if (c == contributions.end()) continue;
         }
-        const uint32_t passes = c->second.passes;
-        if (passes == 1)
-          bits.Bit(0);
-        else if (passes == 2)
-          bits.Bits(2, 2);
-        else if (passes <= 5)
-          bits.Bits(0xC | (passes - 3), 4);
-        else if (passes <= 36)
-          bits.Bits(0x1E0 | (passes - 6), 9);
-        else
-          bits.Bits(0xFF80 | (passes - 37), 16);
+        bits.Passes(c->second.passes);
         int32_t need = 0;
         for (const auto& [n, length] : c->second.segments)
           need = std::max(need, int32_t(std::bit_width(length)) - int32_t(std::bit_width(n)) + 1);
@@ -953,16 +943,7 @@ Bytes PassesStream(uint32_t w, uint32_t h, uint8_t codeBlock, uint32_t passes, u
           if (!s[tree * s.size() / 2 + at]) bits.Bit(1);
           s[tree * s.size() / 2 + at] = true;
         }
-      if (passes == 1)
-        bits.Bit(0);
-      else if (passes == 2)
-        bits.Bits(2, 2);
-      else if (passes <= 5)
-        bits.Bits(0xC | (passes - 3), 4);
-      else if (passes <= 36)
-        bits.Bits(0x1E0 | (passes - 6), 9);
-      else
-        bits.Bits(0xFF80 | (passes - 37), 16);
+      bits.Passes(passes);
       const int32_t more = lengthBits - 3 - int32_t(31 - __builtin_clz(passes));
       for (int32_t i = 0; i < more; ++i) bits.Bit(1);
       bits.Bit(0);
