@@ -644,7 +644,7 @@ TEST_F(ToolbarsPopupTest, CustomizeIsDisabledWhileADialogIsOpenAndAbsentWhenItCa
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     manager->SetCanCustomize(r.canCustomize);
-    dxBarManagerSlots().SwitchCustomizationForm = r.slot ? [](TdxBarManager*, bool) {} : nullptr;
+    dxBarManagerSlots().SwitchCustomizationForm = r.slot ? +[](TdxBarManager*, bool) {} : nullptr;
     std::unique_ptr<TFakeCustomizing> dialog;
     if (r.dialogOpen) dialog = std::make_unique<TFakeCustomizing>(form->Handle(), manager, log);
     TdxBarItemLinks links(manager, nullptr);
