@@ -32,6 +32,25 @@ using namespace j2ktest;
 using pixeltest::RGBOf;
 namespace fs = std::filesystem;
 
+// A read of the bytes whose caller raises the flag from another thread once
+// the read has passed mark bytes; what the read left is kept.
+struct StoppedRead {
+  stoptest::TWatchedStream stream;
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  StoppedRead(const Bytes& bytes, int64_t mark) {
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    stream.Flag = &aborting;
+    stream.Mark = mark;
+    stream.Raise = [this] { std::thread([this] { aborting = true; }).join(); };
+    progress.Aborting = &aborting;
+    ReadJ2000Stream(stream, bitmap, params, false, progress);
+  }
+};
+
 // A tag tree's encoder (B.10.2): the bits a decoder reads for a leaf against a threshold.
 class TagTreeWriter {
 public:
@@ -398,25 +417,14 @@ TEST(J2000Weigh, TheCallersFlagStopsTheReadingOfThePackets) {
   tile.precinct = 2;
   const Bytes bytes = tile.Make(Bytes(size_t(512) * 512 * 4, 0));
   ExpectLoadsOrRefuses("to the end", bytes, " from 0 bytes of packets that include a code-block");
-  stoptest::TWatchedStream stream;
-  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-  stream.SetPosition(0);
-  std::atomic<bool> aborting{false};
-  stream.Flag = &aborting;
-  stream.Mark = int64_t(bytes.size()) / 2;
-  stream.Raise = [&] { std::thread([&] { aborting = true; }).join(); };
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  TIEBitmap bitmap;
-  TIOParamsVals params;
-  ReadJ2000Stream(stream, bitmap, params, false, progress);
-  EXPECT_EQ(stream.Mark, -1);  // raised
-  EXPECT_TRUE(aborting);
-  EXPECT_EQ(progress.AbortMessage(), "");
-  EXPECT_TRUE(bitmap.IsEmpty());
-  EXPECT_EQ(params.Width, 0);
+  StoppedRead read(bytes, int64_t(bytes.size()) / 2);
+  EXPECT_EQ(read.stream.Mark, -1);  // raised
+  EXPECT_TRUE(read.aborting);
+  EXPECT_EQ(read.progress.AbortMessage(), "");
+  EXPECT_TRUE(read.bitmap.IsEmpty());
+  EXPECT_EQ(read.params.Width, 0);
   // A packet a byte: the checkpoint's 4096 and the window read ahead at most.
-  EXPECT_LE(stream.After, 3 * 4096);
+  EXPECT_LE(read.stream.After, 3 * 4096);
 }
 
 // ---- what the main header and the tile headers declare ------------------------------
@@ -1059,25 +1067,14 @@ TEST(J2000Read, TheCallersFlagStopsTheSetUpOfManyTiles) {
   const Bytes bytes = CodeStream().Picture(8160, 8224).Tiles(32, 32).Make();
   for (const int64_t tenths : {1, 9}) {
     SCOPED_TRACE(tenths);
-    stoptest::TWatchedStream stream;
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-    std::atomic<bool> aborting{false};
-    stream.Flag = &aborting;
-    stream.Mark = int64_t(bytes.size()) * tenths / 10;
-    stream.Raise = [&] { std::thread([&] { aborting = true; }).join(); };
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    ReadJ2000Stream(stream, bitmap, params, false, progress);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(stream.Mark, -1);  // raised
-    EXPECT_EQ(progress.AbortMessage(), "");
-    EXPECT_TRUE(bitmap.IsEmpty());
-    EXPECT_EQ(params.Width, 0);
+    StoppedRead read(bytes, int64_t(bytes.size()) * tenths / 10);
+    EXPECT_TRUE(read.aborting);
+    EXPECT_EQ(read.stream.Mark, -1);  // raised
+    EXPECT_EQ(read.progress.AbortMessage(), "");
+    EXPECT_TRUE(read.bitmap.IsEmpty());
+    EXPECT_EQ(read.params.Width, 0);
     // The rest of the tile-part's header at most: a tile-part is 15 bytes.
-    EXPECT_LE(stream.After, 15);
+    EXPECT_LE(read.stream.After, 15);
   }
 }
 
