@@ -818,6 +818,7 @@ bool TJ2000Weigher::WeighTheHeader() {
   // The set-up's blocks and what the allocator adds to them, with room to spare.
   if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
     return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
+  w_.memory = SaturatingSum(picture, setUp);
   return WeighThePackets(r, base, layout, present, ppm, work);
 }
 
@@ -920,6 +921,7 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
   const int64_t due = SaturatingSum(work, CeilDiv(passSamples, kPassSamplesPerSample));
   const int64_t paid = SaturatingSum(kFreeWork, win::SaturatingProduct(coded, kPixelsPerCodedByte));
   if (due > paid) return refuse(passSamples, coded, paid);
+  w_.work = due;
   return true;
 }
 

@@ -56,6 +56,10 @@ struct TJ2000Weighed {
   std::vector<int64_t> cleared;
   bool tilesWhole = false;
   int64_t codingBytes = 0;
+  // What a stream let through was weighed at: OpenJPEG's work in samples'
+  // worth, and the bytes it is expected to hold at most (the picture's
+  // samples and bitmap, the tiles' set-up and the largest tile's).
+  int64_t work = 0, memory = 0;
 };
 
 // The stream from origin on, weighed; the flag is looked at on the way.
