@@ -406,8 +406,9 @@ int OpenNotedFolder(const std::string& path) {
 // it was read, down to a hash of its bytes once they are known. A card
 // mounted again numbers its files anew: its hidden files are known by their
 // random names, sizes and bytes, wherever they turn up. The folder itself,
-// by device and inode and the mount it was on, tells whether its path
-// still leads to it, or a folder elsewhere is it, moved.
+// by device and inode and the mount it was on, tells whether a folder at
+// its path or elsewhere is it, moved; on that very mount only, as another
+// card in the same reader can have the same path and numbers.
 struct TNote {
   std::string Folder, Name, New, Aside;
   bool FolderKnown = false;
