@@ -3,14 +3,14 @@
 // jpegtran and djpeg (the turn and its pixels) and stat (times, mode,
 // owner) are the independent truth.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -246,7 +246,7 @@ public:
         (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
         attached = testsupport::RunSucceeds("losetup " + ShellQuote(loop_) + " " + ShellQuote((dir_ / image).string()) +
                                             " 2>/dev/null");
-        if (!attached) ::usleep(10000);
+        if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       if (!attached) {
         loop_.clear();
@@ -263,7 +263,7 @@ public:
       if (testsupport::RunCommand("losetup -n -O BACK-FILE " + ShellQuote(loop_) + " 2>/dev/null")
               .find(dir_.string()) == std::string::npos)
         break;
-      ::usleep(10000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   FuseCard(const FuseCard&) = delete;
@@ -500,18 +500,18 @@ TEST_F(RotateTest, ASecondCardInTheSameReaderIsLeftAsItIsAndTheFirstIsSettledWhe
         ASSERT_FALSE(settled.empty());
         const auto left = Contents(dcim);
         ASSERT_EQ(left.size(), 3u) << "the killed turn left nothing hidden";
-        struct stat first {};
-        ASSERT_EQ(::stat(dcim.c_str(), &first), 0);
+        TFileVersion first;
+        ASSERT_TRUE(FileGetVersion(dcim.string(), first));
 
         ASSERT_TRUE(card.Make("second.img"));
         ASSERT_TRUE(card.Insert("second.img"));
         fs::create_directory(dcim);
-        struct stat other {};
-        ASSERT_EQ(::stat(dcim.c_str(), &other), 0);
-        if (first.st_dev != other.st_dev || first.st_ino != other.st_ino)
+        TFileVersion other;
+        ASSERT_TRUE(FileGetVersion(dcim.string(), other));
+        if (first.Device != other.Device || first.Inode != other.Inode)
           std::printf("[   NOTE   ] the second card's DCIM is numbered %llu/%llu, the first's %llu/%llu\n",
-                      (unsigned long long)other.st_dev, (unsigned long long)other.st_ino,
-                      (unsigned long long)first.st_dev, (unsigned long long)first.st_ino);
+                      (unsigned long long)other.Device, (unsigned long long)other.Inode,
+                      (unsigned long long)first.Device, (unsigned long long)first.Inode);
         for (const auto& [name, was] : left) {
           std::string there = was;
           if (!copy && name == "DSC00001.JPG") there = theirs;
