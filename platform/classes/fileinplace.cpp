@@ -386,6 +386,22 @@ uint64_t MountOf(int fd) {
   return (stx.stx_mask & kMountIdUnique) != 0 ? uint64_t(stx.stx_mnt_id) : 0;
 }
 
+// The boot the mount numbers count in: they start anew at each, so a card
+// mounted after a restart may get the number another mount had before it.
+// Empty where the kernel does not say.
+const std::string& ThisBoot() {
+  static const std::string boot = [] {
+    std::string id;
+    const THandle f{::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC)};
+    char b[64];
+    const ssize_t n = f.fd >= 0 ? ::read(f.fd, b, sizeof b) : -1;
+    if (n > 0) id.assign(b, size_t(n));
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }();
+  return boot;
+}
+
 // A folder by the whole path a note gives it, no link followed on the way:
 // a link put in its place since leads nowhere.
 int OpenNotedFolder(const std::string& path) {
@@ -413,8 +429,10 @@ struct TNote {
   std::string Folder, Name, New, Aside;
   bool FolderKnown = false;
   uint64_t FolderDevice = 0, FolderInode = 0;
-  // The mount the folder was on, never the same for two mounts; 0 unknown.
+  // The mount the folder was on, never the same for two mounts of one boot,
+  // and that boot; 0 and empty unknown.
   uint64_t FolderMount = 0;
+  std::string FolderBoot;
   bool NewKnown = false, RenamedIn = false;
   uint64_t NewDevice = 0, NewInode = 0;
   int64_t NewSize = 0;
@@ -425,11 +443,11 @@ struct TNote {
   uint64_t Hash = 0;
 };
 
-// Notes of the versions before lack the folder's mount, and the oldest its
-// device and inode too.
-constexpr std::string_view kNoteMagic = "duplexion-replacement-4", kNoteMagic3 = "duplexion-replacement-3",
-                           kNoteMagic2 = "duplexion-replacement-2";
-constexpr size_t kNoteFields = 23, kNoteFields3 = 22, kNoteFields2 = 20;
+// Notes of the versions before lack the boot the mount was numbered in, older
+// ones the folder's mount, and the oldest its device and inode too.
+constexpr std::string_view kNoteMagic = "duplexion-replacement-5", kNoteMagic4 = "duplexion-replacement-4",
+                           kNoteMagic3 = "duplexion-replacement-3", kNoteMagic2 = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 24, kNoteFields4 = 23, kNoteFields3 = 22, kNoteFields2 = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
@@ -449,6 +467,7 @@ std::string NoteText(const TNote& n) {
   num(n.FolderDevice);
   num(n.FolderInode);
   num(n.FolderMount);
+  add(n.FolderBoot);
   return out;
 }
 
@@ -461,7 +480,8 @@ bool ParseNote(const std::string& text, TNote& n) {
     at = end + 1;
   }
   const bool v2 = f.size() == kNoteFields2 && f[0] == kNoteMagic2, v3 = f.size() == kNoteFields3 && f[0] == kNoteMagic3;
-  if (!v2 && !v3 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
+  const bool v4 = f.size() == kNoteFields4 && f[0] == kNoteMagic4;
+  if (!v2 && !v3 && !v4 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
   try {
     size_t i = 1;
     for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
@@ -481,6 +501,7 @@ bool ParseNote(const std::string& text, TNote& n) {
       n.FolderInode = std::stoull(f[i++]);
     }
     if (!v2 && !v3) n.FolderMount = std::stoull(f[i++]);
+    if (!v2 && !v3 && !v4) n.FolderBoot = f[i++];
   } catch (const std::exception&) {
     return false;
   }
@@ -678,7 +699,8 @@ bool Stands(int dirFd, const TNote& n) {
 // folder opened or turned in, -1 for none) where its hidden names stand
 // there. Beyond what bytes prove, a note acts only in its own folder on the
 // mount it was made on: the folder as noted (its device and inode) at its
-// path or moved there. That mount's number is never given to another, so a
+// path or moved there. That mount's number is never given to another in
+// the same boot, and the note says which boot it was, so a
 // card mounted again, another card in its place with a folder of the same
 // path, device and inode, and a copy elsewhere are settled only by what the
 // bytes prove, and never end the note: the card itself may still come back
@@ -719,6 +741,7 @@ void SettleAll(int privFd, const TKeptNameProc& kept, int here, std::vector<std:
         // one noted: numbers alone prove nothing.
         const uint64_t mount = isHere ? hereMount : MountOf(dirFd);
         const bool own = note.FolderKnown && note.FolderMount != 0 && mount == note.FolderMount &&
+                         !note.FolderBoot.empty() && note.FolderBoot == ThisBoot() &&
                          uint64_t(dir.st_dev) == note.FolderDevice && uint64_t(dir.st_ino) == note.FolderInode;
         const bool stands = Stands(dirFd, note);
         const bool waits = stands && Settle(dirFd, note, kept, own);
@@ -1034,6 +1057,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     note.FolderInode = uint64_t(folderAt.st_ino);
   }
   note.FolderMount = MountOf(dirFd);
+  note.FolderBoot = ThisBoot();
   note.NewSize = int64_t(size);
   note.NewHash = HashOf(data, size);
   note.Name = base;

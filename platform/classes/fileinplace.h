@@ -216,8 +216,8 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
 // A name no note names is never touched, nor a link or no regular file.
 //
 // In the replacement's own folder on the mount it was made on (the mount's
-// number, which the kernel never gives two mounts; where it gives none, no
-// mount is that one), at its path or moved there, an old file changed
+// number, which the kernel never gives two mounts in one boot, and that
+// boot; where it gives none, no mount is that one), at its path or moved there, an old file changed
 // since, or whose name another file holds, is kept under the visible name
 // kept gives, never removed, and a new file written only in part is removed
 // (a file of the user's with one link and no more than its bytes).

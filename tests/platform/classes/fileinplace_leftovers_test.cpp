@@ -423,6 +423,53 @@ TEST(ReplaceFileContents, AKilledTurnsOldFileIsKeptVisibleOrGoesAsTheUserLeftThe
   }
 }
 
+// Mount numbers start anew at each boot: a note of another boot is no proof
+// that the folder is on its mount, even where the number is the same. Its
+// old file, changed since, then stays hidden (only its own folder keeps such
+// a file visible) and the note stays; told the boot it was made in, the same
+// look keeps the file visible and ends the note.
+TEST(ReplaceFileContents, ANoteOfAnotherBootActsOnlyByWhatBytesProve) {
+  const std::string old(20000, 'o'), now(30000, 'n');
+  testsupport::TempDir tmp;
+  fs::remove_all(Notes());
+  const fs::path file = tmp / "picture.jpg";
+  WriteFileBytes(file, old);
+  {
+    const AsOn seams(kFuseLike);
+    testsupport::InChildThatEndsHalfway(42, [&] {
+      FileReplaceStepDone = [](TFileReplaceStep s) {
+        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+      };
+      ReplaceFileContents(file.string(), now.data(), now.size());
+    });
+  }
+  fs::path aside;
+  for (const auto& e : fs::directory_iterator(tmp.Path()))
+    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+  ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
+  ASSERT_TRUE(attributes::Set("printf theirs | dd of=\"$F\" bs=1 seek=100 conv=notrunc status=none", aside));
+  fs::path at;
+  std::vector<std::string> note = ReadNote(at);
+  ASSERT_FALSE(at.empty()) << "no note of the killed turn";
+  const std::string boot = note.back();
+  ASSERT_EQ(boot.size(), 36u) << "the note holds no boot";
+  note.back() = boot == "00000000-0000-0000-0000-000000000000" ? "11111111-1111-1111-1111-111111111111"
+                                                               : "00000000-0000-0000-0000-000000000000";
+  WriteNote(at, note);
+
+  ClearReplaceLeftovers(KeptName, tmp.Path().string());
+  EXPECT_TRUE(fs::exists(aside)) << "another boot's note kept a changed old file visible";
+  EXPECT_FALSE(fs::exists(tmp / "picture.jpg (kept)"));
+  EXPECT_EQ(ReadFileBytes(file), now);
+  EXPECT_EQ(Entries(Notes()).size(), 2u) << "another boot's note ended";
+
+  note.back() = boot;
+  WriteNote(at, note);
+  ClearReplaceLeftovers(KeptName, tmp.Path().string());
+  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"picture.jpg", "picture.jpg (kept)"}));
+  EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+}
+
 // Root run with a user's environment (su without -, sudo -E) makes nothing
 // in that user's folders: with a state folder that is not its own, the
 // notes go to its home; with neither its own, nothing is made and the
