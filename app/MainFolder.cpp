@@ -2,6 +2,7 @@
 // command line), scanning the folder and reloading the current entry. What
 // cannot be opened is reported and changes nothing.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,20 +35,49 @@ constexpr TViewerText kCannotShow{"IDS_CannotShow",
                                   "\"%s\" cannot be shown: the viewer shows MPO, JPEG, TIFF and PNG files."};
 constexpr TViewerText kNoPictures{"IDS_NoPictures", "The folder \"%s\" holds no MPO, JPEG, TIFF or PNG pictures."};
 
+constexpr TViewerText kTurnWaits{"IDS_TurnWaits",
+                                 "The picture \"%s\" in \"%s\" waits under a hidden name from a turn that was "
+                                 "interrupted; it comes back once the card can be written."};
+constexpr TViewerText kTurnsWait{"IDS_TurnsWait",
+                                 "The pictures %s in \"%s\" wait under hidden names from turns that were "
+                                 "interrupted; they come back once the card can be written."};
+constexpr TViewerText kTurnWaitsName{"IDS_TurnWaitsName", "\"%s\""};
+
+using TTextProc = std::function<std::string(const TViewerText&)>;
+
 // settled: the folder last opened. Whatever turns killed halfway left, in
 // the folders their notes name and in this one (a card mounted at another
 // path since), is settled before a folder is first listed, the viewer's
 // start's first among them, so that an old picture a turn left beside its
 // free name is back there; read again, the folder needs no second look, as
-// every turn settles whatever is left itself.
-void ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled) {
+// every turn settles whatever is left itself. A folder that cannot be
+// written keeps such pictures hidden: one box names them, so that nobody
+// takes the card for empty. True when it did.
+bool ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled, const TTextProc& text) {
+  bool told = false;
   if (folder != settled) {
-    ClearReplaceLeftovers(KeptBeforeTurningName, folder);
+    std::vector<std::string> waiting;
+    ClearReplaceLeftovers(KeptBeforeTurningName, folder, &waiting);
     settled = folder;
+    if (!waiting.empty() && (FileGetAttr(folder) & faReadOnly) != 0) {
+      const std::string where = ReadableFileName(ExcludeTrailingPathDelimiter(folder));
+      std::string message;
+      if (waiting.size() == 1) {
+        message = Format(text(kTurnWaits), ReadableFileName(waiting.front()), where);
+      } else {
+        std::string names;
+        for (const std::string& name : waiting)
+          names += (names.empty() ? "" : ", ") + Format(text(kTurnWaitsName), ReadableFileName(name));
+        message = Format(text(kTurnsWait), names, where);
+      }
+      Application->MessageBox(message, Application->Title(), win::MB_OK | win::MB_ICONWARNING);
+      told = true;
+    }
   }
   list.Clear();
   list.Scan(folder, kImageExtensions, 255, 0);
   list.Sort();
+  return told;
 }
 
 // Two names that differ only in letter case are two files here: the exact
@@ -66,7 +96,7 @@ int32_t FindEntry(TDirectoryScan& list, const std::string& name) {
 }  // namespace
 
 void TViewerMain::ScanFolder(const std::string& folder) {
-  ScanInto(*folderList_, folder, settledFolder_);
+  (void)ScanInto(*folderList_, folder, settledFolder_, [this](const TViewerText& t) { return ViewerText(t); });
   currentIndex_ = 0;
 }
 
@@ -77,7 +107,8 @@ void TViewerMain::OpenFile(const std::string& fileName) {
   auto scanned = std::make_unique<TDirectoryScan>();
   int32_t found = -1;
   if (HasImageExtension(name)) {
-    ScanInto(*scanned, ExtractFilePath(name), settledFolder_);
+    (void)ScanInto(*scanned, ExtractFilePath(name), settledFolder_,
+                   [this](const TViewerText& t) { return ViewerText(t); });
     found = FindEntry(*scanned, name);
   }
   if (found < 0) {
@@ -140,7 +171,12 @@ void TViewerMain::OpenCommandLineArgument() {
       OpenFile(path);
       return;
     }
-    ScanFolder(path);
+    // A folder whose only pictures wait hidden is not called empty: the box
+    // that names them said so.
+    const bool told =
+        ScanInto(*folderList_, path, settledFolder_, [this](const TViewerText& t) { return ViewerText(t); });
+    currentIndex_ = 0;
+    if (told && FolderCount() == 0) return;
     if (FolderCount() == 0)
       ReportError(Format(ViewerText(kNoPictures), ReadableFileName(ExcludeTrailingPathDelimiter(path))));
     else

@@ -386,6 +386,22 @@ uint64_t MountOf(int fd) {
   return (stx.stx_mask & kMountIdUnique) != 0 ? uint64_t(stx.stx_mnt_id) : 0;
 }
 
+// The boot the mount numbers count in: they start anew at each, so a card
+// mounted after a restart may get the number another mount had before it.
+// Empty where the kernel does not say.
+const std::string& ThisBoot() {
+  static const std::string boot = [] {
+    std::string id;
+    const THandle f{::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC)};
+    char b[64];
+    const ssize_t n = f.fd >= 0 ? ::read(f.fd, b, sizeof b) : -1;
+    if (n > 0) id.assign(b, size_t(n));
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }();
+  return boot;
+}
+
 // A folder by the whole path a note gives it, no link followed on the way:
 // a link put in its place since leads nowhere.
 int OpenNotedFolder(const std::string& path) {
@@ -406,14 +422,17 @@ int OpenNotedFolder(const std::string& path) {
 // it was read, down to a hash of its bytes once they are known. A card
 // mounted again numbers its files anew: its hidden files are known by their
 // random names, sizes and bytes, wherever they turn up. The folder itself,
-// by device and inode and the mount it was on, tells whether its path
-// still leads to it, or a folder elsewhere is it, moved.
+// by device and inode and the mount it was on, tells whether a folder at
+// its path or elsewhere is it, moved; on that very mount only, as another
+// card in the same reader can have the same path and numbers.
 struct TNote {
   std::string Folder, Name, New, Aside;
   bool FolderKnown = false;
   uint64_t FolderDevice = 0, FolderInode = 0;
-  // The mount the folder was on, never the same for two mounts; 0 unknown.
+  // The mount the folder was on, never the same for two mounts of one boot,
+  // and that boot; 0 and empty unknown.
   uint64_t FolderMount = 0;
+  std::string FolderBoot;
   bool NewKnown = false, RenamedIn = false;
   uint64_t NewDevice = 0, NewInode = 0;
   int64_t NewSize = 0;
@@ -424,11 +443,11 @@ struct TNote {
   uint64_t Hash = 0;
 };
 
-// Notes of the versions before lack the folder's mount, and the oldest its
-// device and inode too.
-constexpr std::string_view kNoteMagic = "duplexion-replacement-4", kNoteMagic3 = "duplexion-replacement-3",
-                           kNoteMagic2 = "duplexion-replacement-2";
-constexpr size_t kNoteFields = 23, kNoteFields3 = 22, kNoteFields2 = 20;
+// Notes of the versions before lack the boot the mount was numbered in, older
+// ones the folder's mount, and the oldest its device and inode too.
+constexpr std::string_view kNoteMagic = "duplexion-replacement-5", kNoteMagic4 = "duplexion-replacement-4",
+                           kNoteMagic3 = "duplexion-replacement-3", kNoteMagic2 = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 24, kNoteFields4 = 23, kNoteFields3 = 22, kNoteFields2 = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
@@ -448,6 +467,7 @@ std::string NoteText(const TNote& n) {
   num(n.FolderDevice);
   num(n.FolderInode);
   num(n.FolderMount);
+  add(n.FolderBoot);
   return out;
 }
 
@@ -460,7 +480,8 @@ bool ParseNote(const std::string& text, TNote& n) {
     at = end + 1;
   }
   const bool v2 = f.size() == kNoteFields2 && f[0] == kNoteMagic2, v3 = f.size() == kNoteFields3 && f[0] == kNoteMagic3;
-  if (!v2 && !v3 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
+  const bool v4 = f.size() == kNoteFields4 && f[0] == kNoteMagic4;
+  if (!v2 && !v3 && !v4 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
   try {
     size_t i = 1;
     for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
@@ -480,6 +501,7 @@ bool ParseNote(const std::string& text, TNote& n) {
       n.FolderInode = std::stoull(f[i++]);
     }
     if (!v2 && !v3) n.FolderMount = std::stoull(f[i++]);
+    if (!v2 && !v3 && !v4) n.FolderBoot = f[i++];
   } catch (const std::exception&) {
     return false;
   }
@@ -606,16 +628,19 @@ std::string KeepVisible(int dirFd, const std::string& hidden, const std::string&
 // the picture, which does not come back); so does the old file the
 // exchange swapped out. The new file goes wherever it is the one noted.
 //
-// In the replacement's own folder (own) a file is known as the note's by
-// more than its bytes: an old file changed since by a program of its owner
-// is kept under a visible name beside it (kept), never removed, and what a
-// process killed while writing the new file left (a file of the user's
-// under its hidden name with one link and at most its size) goes. Anywhere
-// else, a copy of the folder or another one that happens to hold names of
-// the same form, bytes alone prove a file the replacement's: the old file
-// by its size and hash, the new one by its hash, and a part of the new one
-// only beside the old one so proved. Anything else stays as it is.
-void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
+// On the mount the replacement was made on, in its own folder (own), a file
+// is known as the note's by more than its bytes: an old file changed since
+// by a program of its owner is kept under a visible name beside it (kept),
+// never removed, and what a process killed while writing the new file left
+// (a file of the user's under its hidden name with one link and at most its
+// size) goes. Anywhere else (the card mounted again, a copy of the folder,
+// another card whose folder has the same path, device and inode, or holds
+// names of the same form) bytes alone prove a file the replacement's: the
+// old file by its size and hash, the new one by its hash, and a part of the
+// new one only beside the old one so proved, hidden or under its name.
+// Anything else stays as it is. True while the old file, so proved, is
+// still hidden there: the folder could not be written.
+bool Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
   TLook name, made;
   Look(dirFd, n.Name, name);
   Look(dirFd, n.New, made);
@@ -626,43 +651,35 @@ void Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
   };
   const bool newThere = holdsNew(made, nameIsMade ? 2 : 1, true);
   const bool nameHoldsNew = nameIsMade ? newThere : name.there && holdsNew(name, 1, false);
+  // Whether the old file stays hidden.
   const auto settleOld = [&](const std::string& hidden, const TLook& old, bool mayPutBack) {
     const bool same = HoldsOld(old, n);
-    if (!same && (!own || !ChangedOld(old, n))) return;
+    if (!same && (!own || !ChangedOld(old, n))) return false;
     if (!name.there && mayPutBack) {
-      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) != 0)
-        (void)KeepVisible(dirFd, hidden, n.Name, kept);
-    } else if (same && (nameHoldsNew || !name.there)) {
-      (void)::unlinkat(dirFd, hidden.c_str(), 0);
-    } else {
-      (void)KeepVisible(dirFd, hidden, n.Name, kept);
+      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) == 0) return false;
+      return KeepVisible(dirFd, hidden, n.Name, kept).empty();
     }
+    if (same && (nameHoldsNew || !name.there)) {
+      (void)::unlinkat(dirFd, hidden.c_str(), 0);
+      return false;
+    }
+    return KeepVisible(dirFd, hidden, n.Name, kept).empty();
   };
   // Only once the old bytes were read and noted can the exchange have
   // swapped the old file out under the new one's name; the very file noted
   // counts only in its own folder, where its number means it.
   if (!newThere && made.file.fd >= 0 && n.HashKnown &&
-      ((own && uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n))) {
-    settleOld(n.New, made, false);
-    return;
-  }
+      ((own && uint64_t(made.st.st_dev) == n.Device && uint64_t(made.st.st_ino) == n.Inode) || HoldsOld(made, n)))
+    return settleOld(n.New, made, false);
   TLook aside;
   Look(dirFd, n.Aside, aside);
-  const bool asideProved = HoldsOld(aside, n);
-  if (aside.there) settleOld(n.Aside, aside, !n.RenamedIn);
-  const bool partOfNew = !nameIsMade && HoldsPartOfNew(made, n) && (own || asideProved);
+  // The picture under its name as it was read: the turn was killed before
+  // it moved the picture, and what its hidden name holds is what it wrote.
+  const bool oldProved = HoldsOld(aside, n) || (name.there && !nameIsMade && HoldsOld(name, n));
+  const bool waits = aside.there && settleOld(n.Aside, aside, !n.RenamedIn);
+  const bool partOfNew = !nameIsMade && HoldsPartOfNew(made, n) && (own || oldProved);
   if (newThere || partOfNew) (void)::unlinkat(dirFd, n.New.c_str(), 0);
-}
-
-// Whether a hidden name the note gives holds, by its bytes, a file of the
-// replacement's: the old file, or the new one whole. What proves a folder
-// that is not the one noted to be it, a card mounted again.
-bool Proves(int dirFd, const TNote& n) {
-  TLook made, aside;
-  Look(dirFd, n.New, made);
-  if (HoldsWholeNew(made, n, made.st.st_nlink) || HoldsOld(made, n)) return true;
-  Look(dirFd, n.Aside, aside);
-  return HoldsOld(aside, n);
+  return waits;
 }
 
 // Whether a hidden name the note gives holds a file in the folder that may
@@ -680,15 +697,18 @@ bool Stands(int dirFd, const TNote& n) {
 
 // Every note of the user's, each settled in its folder and in here (a
 // folder opened or turned in, -1 for none) where its hidden names stand
-// there. A note goes once its own folder is settled and nothing it names is
-// left there: the folder as noted (its device and inode) at its path or, on
-// the same mount, moved; or a folder that proves to be it by the bytes of
-// a hidden file the note names, where its device and inode or its path are
-// the noted ones (a card mounted again, numbered anew). A copy elsewhere,
-// or another folder that holds names of the same form, is settled by what
-// the bytes prove and never ends the note: the card itself may still come
-// back, for a while. The halves of notes go.
-void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
+// there. Beyond what bytes prove, a note acts only in its own folder on the
+// mount it was made on: the folder as noted (its device and inode) at its
+// path or moved there. That mount's number is never given to another in
+// the same boot, and the note says which boot it was, so a
+// card mounted again, another card in its place with a folder of the same
+// path, device and inode, and a copy elsewhere are settled only by what the
+// bytes prove, and never end the note: the card itself may still come back
+// to be settled, for a while. A note goes once its own folder is settled
+// and nothing it names is left there. The names of the pictures whose old
+// files stay hidden in here (it cannot be written) go to waiting. The
+// halves of notes go.
+void SettleAll(int privFd, const TKeptNameProc& kept, int here, std::vector<std::string>* waiting) {
   std::vector<std::string> notes, parts;
   const int listed = ::openat(privFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
@@ -701,6 +721,9 @@ void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
   } else if (listed >= 0) {
     ::close(listed);
   }
+  struct stat hereAt {};
+  const bool hereKnown = here >= 0 && ::fstat(here, &hereAt) == 0;
+  const uint64_t hereMount = hereKnown && !notes.empty() ? MountOf(here) : 0;
   for (const std::string& name : notes) {
     const THandle f{::openat(privFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat st {};
@@ -710,40 +733,41 @@ void SettleAll(int privFd, const TKeptNameProc& kept, int here) {
         ReadWhole(f.fd, text) && ParseNote(text, note)) {
       const THandle folder{OpenNotedFolder(note.Folder)};
       struct stat at {};
-      struct stat hereAt {};
       const bool reached = folder.fd >= 0 && ::fstat(folder.fd, &at) == 0;
-      const bool hereToo = here >= 0 && ::fstat(here, &hereAt) == 0 && !(reached && SameFile(at, hereAt));
+      const bool atHere = reached && hereKnown && SameFile(at, hereAt);
       bool ownSettled = false, ownLeft = false;
-      const auto settleIn = [&](int dirFd, const struct stat& dir, bool atPath) {
-        // A note of the version before knows its folder by its path alone.
-        const bool itself = note.FolderKnown
-                                ? uint64_t(dir.st_dev) == note.FolderDevice && uint64_t(dir.st_ino) == note.FolderInode
-                                : atPath;
-        // Numbers alone count on the very mount noted: a card mounted again
-        // may number another folder as the noted one was.
-        const bool sameMount = note.FolderMount != 0 && MountOf(dirFd) == note.FolderMount;
+      const auto settleIn = [&](int dirFd, const struct stat& dir, bool isHere) {
+        // Where the kernel gives no mount's number, no folder counts as the
+        // one noted: numbers alone prove nothing.
+        const uint64_t mount = isHere ? hereMount : MountOf(dirFd);
+        const bool own = note.FolderKnown && note.FolderMount != 0 && mount == note.FolderMount &&
+                         !note.FolderBoot.empty() && note.FolderBoot == ThisBoot() &&
+                         uint64_t(dir.st_dev) == note.FolderDevice && uint64_t(dir.st_ino) == note.FolderInode;
         const bool stands = Stands(dirFd, note);
-        const bool own = (itself && (atPath || sameMount)) || (stands && (itself || atPath) && Proves(dirFd, note));
-        if (stands) Settle(dirFd, note, kept, own);
+        const bool waits = stands && Settle(dirFd, note, kept, own);
+        if (waits && isHere && waiting && std::find(waiting->begin(), waiting->end(), note.Name) == waiting->end())
+          waiting->push_back(note.Name);
         if (!own) return;
         ownSettled = true;
         ownLeft = ownLeft || (stands && Stands(dirFd, note));
       };
-      if (reached) settleIn(folder.fd, at, true);
-      if (hereToo) settleIn(here, hereAt, false);
+      if (reached) settleIn(folder.fd, at, atHere);
+      if (hereKnown && !atHere) settleIn(here, hereAt, true);
       if (!(ownSettled && !ownLeft) && ::time(nullptr) - st.st_mtim.tv_sec < kNoteKeptSeconds) continue;
     }
     (void)::unlinkat(privFd, name.c_str(), 0);
   }
   for (const std::string& name : parts) (void)::unlinkat(privFd, name.c_str(), 0);
+  if (waiting) std::sort(waiting->begin(), waiting->end());
 }
 
 // Takes the user's lock of all replacements: exclusively, once and without
 // waiting, to settle what killed ones left; else, or after that, shared,
 // tried for a second at most. False when it cannot be had.
-bool LockAndSettle(int lockFd, int privFd, const TKeptNameProc& kept, bool settleOnly, int here) {
+bool LockAndSettle(int lockFd, int privFd, const TKeptNameProc& kept, bool settleOnly, int here,
+                   std::vector<std::string>* waiting = nullptr) {
   if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-    SettleAll(privFd, kept, here);
+    SettleAll(privFd, kept, here, waiting);
     if (settleOnly) return true;
   }
   if (settleOnly) return false;
@@ -1033,6 +1057,7 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     note.FolderInode = uint64_t(folderAt.st_ino);
   }
   note.FolderMount = MountOf(dirFd);
+  note.FolderBoot = ThisBoot();
   note.NewSize = int64_t(size);
   note.NewHash = HashOf(data, size);
   note.Name = base;
@@ -1083,8 +1108,8 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     if (const int err = SyncNoIntr(fd)) fail(Because(kNewFileNotWritten, err));
   };
   // The file's bytes, unless the caller has them: one more read of a small
-  // file, as late as can be, for a read by another than its owner takes a
-  // new access time.
+  // file (a read by another than its owner takes a new access time, which
+  // the new file does not take: it gets the times stated before).
   std::string readBytes;
   const auto readOld = [&] {
     was.bytes = expectedBytes;
@@ -1143,7 +1168,10 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     }
   }
   if (fd < 0) {
-    // Noted before it exists, and as what it is once it does.
+    // Noted before it exists, and as what it is once it does; the old bytes'
+    // hash first, so that a part of the new file left beside the picture is
+    // known as the turn's by the picture's bytes on any mount.
+    readOld();
     for (uint32_t attempt = 0; attempt <= 100 && fd < 0; ++attempt) {
       note.New = TemporaryName(base, false);
       note.NewKnown = false;
@@ -1157,8 +1185,6 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     knowNew();
     if (!writeNote()) noteFailed();
     fill();
-    readOld();
-    if (!writeNote()) noteFailed();
   }
 
   // Another program's file that took the name meanwhile, or a change made
@@ -1263,7 +1289,8 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   (void)SyncNoIntr(dirFd);
 }
 
-void ClearReplaceLeftovers(const TKeptNameProc& kept, const std::string& folder) {
+void ClearReplaceLeftovers(const TKeptNameProc& kept, const std::string& folder, std::vector<std::string>* waiting) {
+  if (waiting) waiting->clear();
   // A look makes nothing of its own: where no replacement ever ran there is
   // no notes' folder, and nothing to settle.
   std::string path, why;
@@ -1277,5 +1304,5 @@ void ClearReplaceLeftovers(const TKeptNameProc& kept, const std::string& folder)
     while (here < 0 && errno == EINTR);
   }
   const THandle hereCloser{here};
-  (void)LockAndSettle(lock.fd, priv.fd, kept, true, here);
+  (void)LockAndSettle(lock.fd, priv.fd, kept, true, here, waiting);
 }

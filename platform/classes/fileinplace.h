@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 
@@ -183,7 +184,7 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // them, is set once more.
 //
 // Before it names anything, a replacement notes what it names, its folder
-// (its path, device and inode) and what it read (sizes and hashes of the
+// (its path, device and inode, and the mount it is on) and what it read (sizes and hashes of the
 // old and the new bytes) in a folder of the user's own that outlasts a
 // restart ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
 // or home folder of another user, as root run with a user's environment
@@ -214,22 +215,27 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
 // note has, are touched; a note naming anything else is removed unheeded.
 // A name no note names is never touched, nor a link or no regular file.
 //
-// In the replacement's own folder (as noted: at its path, or moved on the
-// same mount) an old file changed since, or whose name another file holds,
-// is kept under the visible name kept gives, never removed, and a new file
-// written only in part is removed (a file of the user's with one link and
-// no more than its bytes). Elsewhere (a card mounted again, a copy of the
-// folder, another folder with names of the same form) only bytes prove a
-// hidden file the replacement's: the old file by its size and hash, the new
-// one whole by its hash, a part of the new one only beside the old one so
-// proved; any other file stays as it is.
+// In the replacement's own folder on the mount it was made on (the mount's
+// number, which the kernel never gives two mounts in one boot, and that
+// boot; where it gives none, no mount is that one), at its path or moved there, an old file changed
+// since, or whose name another file holds, is kept under the visible name
+// kept gives, never removed, and a new file written only in part is removed
+// (a file of the user's with one link and no more than its bytes).
+// Anywhere else (the card mounted again, a second card in its place whose
+// folder has the same path, device and inode, a copy of the folder,
+// another folder with names of the same form) only bytes prove a hidden
+// file the replacement's: the old file by its size and hash, the new one
+// whole by its hash, a part of the new one only beside the old one so
+// proved, hidden or under its name; any other file stays as it is, nothing
+// else made visible.
 //
-// A note goes once its own folder is settled with nothing it names left
-// there: the folder as noted, or one at the noted path or of the noted
-// device and inode that a hidden file's bytes prove to be it (a card
-// mounted again). Settling a copy or another folder never ends it: it
-// waits for its own folder (a card taken out), for 90 days. The noted names
-// are looked up by name: no folder is listed. Never waits: while a
-// replacement is under way, nothing is done. Makes nothing where no
-// replacement ever ran.
-void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr, const std::string& folder = {});
+// A note goes once its own folder on its own mount is settled with nothing
+// it names left there. Anywhere else it settles what bytes prove and
+// stays, for 90 days: a copy or another card opened first never leaves the
+// card itself unsettled. The noted names are looked up by name: no folder
+// is listed. Never waits: while a replacement is under way, nothing is
+// done. Makes nothing where no replacement ever ran. waiting, where given,
+// gets the names of the pictures in folder whose old files, proved as
+// above, are still hidden there (the folder cannot be written), sorted.
+void ClearReplaceLeftovers(const TKeptNameProc& kept = nullptr, const std::string& folder = {},
+                           std::vector<std::string>* waiting = nullptr);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/JpegRotate.h"
@@ -17,6 +20,7 @@
 #include "platform/rtl/exceptions.h"
 #include "tests/app/rotate_fixture.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 
@@ -174,14 +178,15 @@ TEST_F(RotateTest, WhatAKilledTurnLeftIsSettledWhereverItsFolderTurnsUp) {
 
 // A camera card's file system over FUSE, made in an image file and mounted
 // for as long as the object lives: exFAT through exfat-fuse (on a loop
-// device, which it asks for when run by root) or FAT through fusefat. Why
-// it cannot be had here, else empty.
+// device, which it asks for when run by root) or FAT through fusefat. More
+// cards go into the same reader: the same loop device for exFAT, the same
+// mount point for both. Why it cannot be had here, else empty. Unmounted
+// and its loop device let go when the object goes, also where an assertion
+// failed; a child killed meanwhile owns neither.
 class FuseCard {
 public:
-  FuseCard(const fs::path& dir, bool exfat) : mount_(dir / "card") {
+  FuseCard(const fs::path& dir, bool exfat) : dir_(dir), mount_(dir / "card"), exfat_(exfat) {
     fs::create_directories(mount_);
-    const fs::path image = dir / "card.img";
-    const std::string img = ShellQuote(image.string());
     const char* tools = exfat ? "mkfs.exfat mount.exfat-fuse losetup" : "mkfs.fat fusefat";
     for (const std::string tool : {"fusermount", exfat ? "mount.exfat-fuse" : "fusefat"})
       if (!testsupport::HaveTool(tool)) why_ = std::string(tools) + " are needed (scripts/setup installs them)";
@@ -190,44 +195,76 @@ public:
       why_ = "mounting a file system over FUSE needs /dev/fuse and root here";
       return;
     }
-    if (!testsupport::RunSucceeds("truncate -s 16M " + img + " && " + (exfat ? "mkfs.exfat " : "mkfs.fat ") + img +
-                                  " >/dev/null 2>&1")) {
+    if (!Make("card.img")) {
       why_ = "the image could not be made";
       return;
     }
     if (exfat) {
-      loop_ = testsupport::RunCommand("losetup -f --show " + img + " 2>/dev/null");
+      loop_ = testsupport::RunCommand("losetup -f --show " + ShellQuote((dir_ / image_).string()) + " 2>/dev/null");
       if (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
       if (loop_.empty()) {
         why_ = "no loop device for exfat-fuse";
         return;
       }
     }
-    mount_command_ = exfat ? "mount.exfat-fuse " + ShellQuote(loop_) + " " : "fusefat -o rw+ " + img + " ";
     if (!Mount()) {
       why_ = "the image could not be mounted";
       return;
     }
   }
-  // Taken out and put back, at the same mount point or at another one (a
-  // second card of the same label in the first one's place): the card's
-  // files are numbered anew.
+  // A card of its own beside the first, empty; the one in the reader stays.
+  bool Make(const std::string& image) {
+    const std::string img = ShellQuote((dir_ / image).string());
+    return testsupport::RunSucceeds("truncate -s 16M " + img + " && " + (exfat_ ? "mkfs.exfat " : "mkfs.fat ") + img +
+                                    " >/dev/null 2>&1");
+  }
+  // Taken out and put back, at the same mount point or at another one: the
+  // card's files are numbered anew.
   bool Remount(const fs::path& at = {}) { return TakeOut() && PutBack(at); }
   bool TakeOut() {
+    if (!mounted_) return true;
     if (!testsupport::RunSucceeds("fusermount -u " + ShellQuote(mount_.string()))) return false;
     mounted_ = false;
     return true;
   }
-  bool PutBack(const fs::path& at = {}) {
+  bool PutBack(const fs::path& at = {}, bool readOnly = false) {
     if (!at.empty()) {
       fs::create_directories(at);
       mount_ = at;
     }
-    return Mount();
+    return Mount(readOnly);
+  }
+  // The card in the reader taken out and the image named put in its place,
+  // through the same loop device and at the same mount point, mounted to be
+  // written or read-only.
+  bool Insert(const std::string& image, bool readOnly = false) {
+    if (!TakeOut()) return false;
+    if (image != image_ && exfat_) {
+      // exfat-fuse lets go of the device a moment after it is unmounted.
+      bool attached = false;
+      for (int i = 0; i < 200 && !attached; ++i) {
+        (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
+        attached = testsupport::RunSucceeds("losetup " + ShellQuote(loop_) + " " + ShellQuote((dir_ / image).string()) +
+                                            " 2>/dev/null");
+        if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!attached) {
+        loop_.clear();
+        return false;
+      }
+    }
+    image_ = image;
+    return Mount(readOnly);
   }
   ~FuseCard() {
     if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
-    if (!loop_.empty()) (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
+    for (int i = 0; i < 100 && !loop_.empty(); ++i) {
+      (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
+      if (testsupport::RunCommand("losetup -n -O BACK-FILE " + ShellQuote(loop_) + " 2>/dev/null")
+              .find(dir_.string()) == std::string::npos)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   FuseCard(const FuseCard&) = delete;
   FuseCard& operator=(const FuseCard&) = delete;
@@ -235,12 +272,17 @@ public:
   const fs::path& Path() const { return mount_; }
 
 private:
-  bool Mount() {
-    mounted_ = testsupport::RunSucceeds(mount_command_ + ShellQuote(mount_.string()) + " >/dev/null 2>&1");
+  bool Mount(bool readOnly = false) {
+    const std::string ro = readOnly ? "-o ro " : "";
+    const std::string command =
+        exfat_ ? "mount.exfat-fuse " + ro + ShellQuote(loop_) + " "
+               : "fusefat " + (readOnly ? ro : "-o rw+ ") + ShellQuote((dir_ / image_).string()) + " ";
+    mounted_ = testsupport::RunSucceeds(command + ShellQuote(mount_.string()) + " >/dev/null 2>&1");
     return mounted_;
   }
-  fs::path mount_;
-  std::string why_, loop_, mount_command_;
+  fs::path dir_, mount_;
+  bool exfat_;
+  std::string why_, loop_, image_ = "card.img";
   bool mounted_ = false;
 };
 
@@ -252,9 +294,8 @@ private:
 // A turn killed there at each point, the card then taken out and put back
 // at the same mount point or at another one, is settled when the viewer
 // starts there: the picture is under its name, as it was or turned, and
-// nothing is beside it. Only a turned copy written in part, which no byte
-// proves the turn's at another mount point, waits there for the card to be
-// back at its own.
+// nothing is beside it; a turned copy written in part goes too, beside the
+// picture its bytes prove the one the turn read.
 TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
   const std::string bytes = Jpeg(48, 32);
   struct Row {
@@ -290,21 +331,6 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
         file = card.Path() / "DCIM" / "DSC00001.JPG";
         Start(file);
         EXPECT_EQ(Boxes(), 0u) << LastBox();
-        if (r.elsewhere && r.at == KillAt::Writing) {
-          // At another mount point no byte proves the part of the turned
-          // copy the turn's: it stays hidden beside the picture until the
-          // card is back where it was turned, and is settled there.
-          const std::vector<std::string> there = Entries(file.parent_path());
-          ASSERT_EQ(there.size(), 2u);
-          EXPECT_TRUE(there[0].starts_with(".DSC00001.JPG.") && there[0].ends_with(".duplexion-tmp")) << there[0];
-          EXPECT_TRUE(ReadFileBytes(file) == bytes);
-          driver->Close();
-          driver.reset();
-          ASSERT_TRUE(card.Remount(dir.Path() / "card"));
-          file = card.Path() / "DCIM" / "DSC00001.JPG";
-          Start(file);
-          EXPECT_EQ(Boxes(), 0u) << LastBox();
-        }
         const std::string want = r.at == KillAt::RenamedIn ? JpegtranBytes(bytes, "90") : bytes;
         EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(want).pixels);
       } else {
@@ -342,7 +368,8 @@ size_t Notes(const fs::path& state) {
 // removed. Neither ends the turn's note: the card, put back at its own
 // mount point or at another one and opened, or a picture in it turned, is
 // settled after them, the picture under its name with its bytes and
-// nothing hidden beside it; at its own mount point that ends the note.
+// nothing hidden beside it. None of this ends the note, as none is the
+// mount the turn ran on.
 TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurnsUp) {
   const std::string bytes = Jpeg(48, 32), second = Jpeg(32, 48, 7);
   enum class First { Copy, OtherBytes };
@@ -422,11 +449,178 @@ TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurn
             } else {
               EXPECT_TRUE(ReadFileBytes(back / "DSC00002.JPG") == second);
             }
-            if (samePath) {
-              EXPECT_EQ(Notes(tmp / "state"), 0u) << "the card's own folder settled keeps the note";
-            }
+            // Mounted again, the card is no longer on the mount the turn ran
+            // on, which alone ends the note: it waits out its days.
+            EXPECT_EQ(Notes(tmp / "state"), 1u) << "a mount other than the turn's own ended the note";
           }
         }
+      }
+    }
+  }
+}
+
+// A folder's entries with their bytes.
+std::vector<std::pair<std::string, std::string>> Contents(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& name : Entries(dir)) out.emplace_back(name, ReadFileBytes(dir / name));
+  return out;
+}
+
+// A turn on a camera card killed while it wrote the turned copy, between its
+// two renames, or after them. The card is taken out, and a second card of
+// the same camera goes into the same reader at the same mount point: its
+// DCIM folder has the first one's device and inode numbers. It holds the
+// first card's hidden names with other bytes (and another picture under
+// the name), or a copy of the first card's folder. Opened first, the second
+// card is left byte for byte, or the copy settled as its bytes prove, and
+// the turn's note stays. The first card, back in the reader and opened, is
+// settled: the picture under its name, as it was or as the turn made it,
+// shown, and nothing beside it.
+TEST_F(RotateTest, ASecondCardInTheSameReaderIsLeftAsItIsAndTheFirstIsSettledWhenItIsBack) {
+  const std::string bytes = Jpeg(48, 32), second = Jpeg(32, 48, 7), theirs = Jpeg(48, 32, 9);
+  for (const bool exfat : {true, false}) {
+    for (const KillAt at : {KillAt::Writing, KillAt::MovedAside, KillAt::RenamedIn}) {
+      for (const bool copy : {false, true}) {
+        SCOPED_TRACE(std::string(exfat ? "exFAT" : "FAT") + ", killed " + kKillAt[int(at)] + ", the second card " +
+                     (copy ? "with a copy of the first card's folder" : "with other bytes under the hidden names"));
+        const testsupport::TempDir dir;
+        FuseCard card(dir.Path(), exfat);
+        if (!card.Why().empty()) {
+          std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+          continue;
+        }
+        fs::remove_all(tmp / "state" / "duplexion");
+        const fs::path dcim = card.Path() / "DCIM", file = dcim / "DSC00001.JPG";
+        fs::create_directory(dcim);
+        WriteFileBytes(file, bytes);
+        WriteFileBytes(dcim / "DSC00002.JPG", second);
+        KillTurn(file, at);
+        ASSERT_EQ(Notes(tmp / "state"), 1u);
+        const std::string settled = at == KillAt::RenamedIn ? ReadFileBytes(file) : bytes;
+        ASSERT_FALSE(settled.empty());
+        const auto left = Contents(dcim);
+        ASSERT_EQ(left.size(), 3u) << "the killed turn left nothing hidden";
+        TFileVersion first;
+        ASSERT_TRUE(FileGetVersion(dcim.string(), first));
+
+        ASSERT_TRUE(card.Make("second.img"));
+        ASSERT_TRUE(card.Insert("second.img"));
+        fs::create_directory(dcim);
+        TFileVersion other;
+        ASSERT_TRUE(FileGetVersion(dcim.string(), other));
+        if (first.Device != other.Device || first.Inode != other.Inode)
+          std::printf("[   NOTE   ] the second card's DCIM is numbered %llu/%llu, the first's %llu/%llu\n",
+                      (unsigned long long)other.Device, (unsigned long long)other.Inode,
+                      (unsigned long long)first.Device, (unsigned long long)first.Inode);
+        for (const auto& [name, was] : left) {
+          std::string there = was;
+          if (!copy && name == "DSC00001.JPG") there = theirs;
+          if (!copy && name.starts_with(".")) there[there.size() / 2] ^= 0x5A;
+          WriteFileBytes(dcim / name, there);
+        }
+        const auto before = Contents(dcim);
+        Start(dcim / "DSC00002.JPG");
+        EXPECT_EQ(Boxes(), 0u) << LastBox();
+        if (copy) {
+          EXPECT_EQ(Entries(dcim), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+          EXPECT_TRUE(ReadFileBytes(file) == settled);
+        } else {
+          EXPECT_TRUE(Contents(dcim) == before) << "the second card was changed";
+        }
+        EXPECT_EQ(Notes(tmp / "state"), 1u) << "the second card ended the turn's note";
+        driver->Close();
+        driver.reset();
+
+        ASSERT_TRUE(card.Insert("card.img"));
+        Start(dcim / "DSC00002.JPG");
+        EXPECT_EQ(Boxes(), 0u) << LastBox();
+        EXPECT_EQ(Entries(dcim), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+        EXPECT_TRUE(ReadFileBytes(file) == settled);
+        EXPECT_TRUE(ReadFileBytes(dcim / "DSC00002.JPG") == second);
+        driver->Key(win::VK_HOME);
+        ExpectShown(file);
+        driver->Close();
+        driver.reset();
+      }
+    }
+  }
+}
+
+// Turns on a camera card killed between their two renames, one picture's
+// or both pictures', the card then mounted read-only. Opened, by the
+// picture beside it or as the folder where every picture waits, it says in
+// one box, in the user's language, which pictures wait hidden and that they
+// come back once the card can be written; nothing on the card changes, and
+// a folder whose pictures all wait is not called empty. Mounted to be
+// written again and opened, it is settled, with no box.
+TEST_F(RotateTest, ACardMountedReadOnlyNamesThePicturesThatWait) {
+  const std::string bytes = Jpeg(48, 32), second = Jpeg(32, 48, 7);
+  for (const bool exfat : {true, false}) {
+    for (const bool german : {false, true}) {
+      for (const bool both : {false, true}) {
+        SCOPED_TRACE(std::string(exfat ? "exFAT" : "FAT") + (german ? ", German" : ", English") +
+                     (both ? ", both pictures wait" : ", one picture waits"));
+        const testsupport::TempDir dir;
+        FuseCard card(dir.Path(), exfat);
+        if (!card.Why().empty()) {
+          std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
+          continue;
+        }
+        fs::remove_all(tmp / "state" / "duplexion");
+        fs::remove_all(tmp / "state2");
+        const fs::path dcim = card.Path() / "DCIM";
+        fs::create_directory(dcim);
+        WriteFileBytes(dcim / "DSC00001.JPG", bytes);
+        WriteFileBytes(dcim / "DSC00002.JPG", second);
+        KillTurn(dcim / "DSC00001.JPG", KillAt::MovedAside);
+        if (both) {
+          // Killed with the first turn's note out of its sight, which would
+          // settle it first; the note then joins the first one.
+          {
+            ScopedEnv state;
+            fs::create_directories(tmp / "state2");
+            fs::permissions(tmp / "state2", fs::perms(0700), fs::perm_options::replace);
+            state.Set("XDG_STATE_HOME", (tmp / "state2").string());
+            KillTurn(dcim / "DSC00002.JPG", KillAt::MovedAside);
+          }
+          for (const auto& e : fs::directory_iterator(tmp / "state2" / "duplexion" / "replacements"))
+            if (e.path().extension() == ".note")
+              fs::rename(e.path(), tmp / "state" / "duplexion" / "replacements" / e.path().filename());
+        }
+        ASSERT_EQ(Notes(tmp / "state"), both ? 2u : 1u);
+        ASSERT_TRUE(card.Insert("card.img", true));
+        const auto before = Contents(dcim);
+        ASSERT_EQ(before.size(), both ? 4u : 3u) << "the killed turns left nothing hidden";
+
+        Start(both ? dcim : dcim / "DSC00002.JPG", german ? "de_DE.UTF-8" : nullptr);
+        const std::string where = dcim.string();
+        const std::string want =
+            german ? (both ? "Die Bilder „DSC00001.JPG“, „DSC00002.JPG“ in „" + where +
+                                 "“ warten nach unterbrochenen Drehungen unter verborgenen Namen; sie kommen "
+                                 "zurück, sobald die Karte beschrieben werden kann."
+                           : "Das Bild „DSC00001.JPG“ in „" + where +
+                                 "“ wartet nach einer unterbrochenen Drehung unter einem verborgenen Namen; es "
+                                 "kommt zurück, sobald die Karte beschrieben werden kann.")
+                   : (both ? "The pictures \"DSC00001.JPG\", \"DSC00002.JPG\" in \"" + where +
+                                 "\" wait under hidden names from turns that were interrupted; they come back once "
+                                 "the card can be written."
+                           : "The picture \"DSC00001.JPG\" in \"" + where +
+                                 "\" waits under a hidden name from a turn that was interrupted; it comes back once "
+                                 "the card can be written.");
+        EXPECT_EQ(driver->MessageBoxes(), std::vector<std::string>{want});
+        EXPECT_TRUE(Contents(dcim) == before) << "the card mounted read-only was changed";
+        if (!both) ExpectShown(dcim / "DSC00002.JPG");
+        driver->Close();
+        driver.reset();
+
+        ASSERT_TRUE(card.Insert("card.img"));
+        Start(dcim);
+        EXPECT_EQ(Boxes(), 0u) << LastBox();
+        EXPECT_EQ(Entries(dcim), (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+        EXPECT_TRUE(ReadFileBytes(dcim / "DSC00001.JPG") == bytes);
+        EXPECT_TRUE(ReadFileBytes(dcim / "DSC00002.JPG") == second);
+        driver->Close();
+        driver.reset();
       }
     }
   }

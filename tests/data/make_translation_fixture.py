@@ -87,6 +87,19 @@ STRINGS = [
     line("IDS_CannotOpen", "\"%s\" cannot be opened.", "„%s“ kann nicht geöffnet werden."),
     line("IDS_MoreInfoLines", "… and %d more lines", "… und %d weitere Zeilen"),
     line("IDS_MoreInfoLine", "… and one more line", "… und eine weitere Zeile"),
+    # A folder that cannot be written where interrupted turns left pictures hidden: one picture, several, and
+    # how each name of several is quoted.
+    line("IDS_TurnWaits",
+         'The picture "%s" in "%s" waits under a hidden name from a turn that was interrupted; it comes back once '
+         'the card can be written.',
+         'Das Bild „%s“ in „%s“ wartet nach einer unterbrochenen Drehung unter einem verborgenen Namen; es kommt '
+         'zurück, sobald die Karte beschrieben werden kann.'),
+    line("IDS_TurnsWait",
+         'The pictures %s in "%s" wait under hidden names from turns that were interrupted; they come back once '
+         'the card can be written.',
+         'Die Bilder %s in „%s“ warten nach unterbrochenen Drehungen unter verborgenen Namen; sie kommen zurück, '
+         'sobald die Karte beschrieben werden kann.'),
+    line("IDS_TurnWaitsName", '"%s"', '„%s“'),
     # The questions before a turn that costs something: one edge's or both edges' partial blocks cut off,
     # with what goes at each, counted; a picture too small to be turned without coding it anew; further
     # pictures that lose something.

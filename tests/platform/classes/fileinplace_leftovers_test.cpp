@@ -423,6 +423,53 @@ TEST(ReplaceFileContents, AKilledTurnsOldFileIsKeptVisibleOrGoesAsTheUserLeftThe
   }
 }
 
+// Mount numbers start anew at each boot: a note of another boot is no proof
+// that the folder is on its mount, even where the number is the same. Its
+// old file, changed since, then stays hidden (only its own folder keeps such
+// a file visible) and the note stays; told the boot it was made in, the same
+// look keeps the file visible and ends the note.
+TEST(ReplaceFileContents, ANoteOfAnotherBootActsOnlyByWhatBytesProve) {
+  const std::string old(20000, 'o'), now(30000, 'n');
+  testsupport::TempDir tmp;
+  fs::remove_all(Notes());
+  const fs::path file = tmp / "picture.jpg";
+  WriteFileBytes(file, old);
+  {
+    const AsOn seams(kFuseLike);
+    testsupport::InChildThatEndsHalfway(42, [&] {
+      FileReplaceStepDone = [](TFileReplaceStep s) {
+        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+      };
+      ReplaceFileContents(file.string(), now.data(), now.size());
+    });
+  }
+  fs::path aside;
+  for (const auto& e : fs::directory_iterator(tmp.Path()))
+    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+  ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
+  ASSERT_TRUE(attributes::Set("printf theirs | dd of=\"$F\" bs=1 seek=100 conv=notrunc status=none", aside));
+  fs::path at;
+  std::vector<std::string> note = ReadNote(at);
+  ASSERT_FALSE(at.empty()) << "no note of the killed turn";
+  const std::string boot = note.back();
+  ASSERT_EQ(boot.size(), 36u) << "the note holds no boot";
+  note.back() = boot == "00000000-0000-0000-0000-000000000000" ? "11111111-1111-1111-1111-111111111111"
+                                                               : "00000000-0000-0000-0000-000000000000";
+  WriteNote(at, note);
+
+  ClearReplaceLeftovers(KeptName, tmp.Path().string());
+  EXPECT_TRUE(fs::exists(aside)) << "another boot's note kept a changed old file visible";
+  EXPECT_FALSE(fs::exists(tmp / "picture.jpg (kept)"));
+  EXPECT_EQ(ReadFileBytes(file), now);
+  EXPECT_EQ(Entries(Notes()).size(), 2u) << "another boot's note ended";
+
+  note.back() = boot;
+  WriteNote(at, note);
+  ClearReplaceLeftovers(KeptName, tmp.Path().string());
+  EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"picture.jpg", "picture.jpg (kept)"}));
+  EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+}
+
 // Root run with a user's environment (su without -, sudo -E) makes nothing
 // in that user's folders: with a state folder that is not its own, the
 // notes go to its home; with neither its own, nothing is made and the
@@ -641,7 +688,7 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
     bool settled;  // the copy holds the picture alone, as it was
     bool newGoes;  // else only the whole new file goes, the rest as it was
   } const rows[] = {
-      {"a copy, killed while writing", -2, asCopied, false, false},
+      {"a copy, killed while writing", -2, asCopied, true, true},
       {"a copy, the old file moved aside", int(TFileReplaceStep::MovedAside), asCopied, true, true},
       {"a copy, the new file renamed in", int(TFileReplaceStep::RenamedIn), asCopied, true, true},
       {"other bytes in both", int(TFileReplaceStep::MovedAside), otherBytes, false, false},
@@ -705,5 +752,180 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
     EXPECT_EQ(Entries(home), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
     EXPECT_TRUE(ReadFileBytes(home / "picture.jpg") == renamedIn);
     EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+  }
+}
+
+namespace {
+
+// Card images of ext4, each made in a file and mounted in turn at one mount
+// point through one loop device, as cards go into one reader: a folder made
+// first on each has the same device and inode numbers on both. Unmounted,
+// and the loop device let go (it is mounted to be cleared with its last
+// mount), when the object goes, also where an assertion failed.
+class CardReader {
+public:
+  explicit CardReader(const fs::path& dir) : dir_(dir), at_(dir / "reader") {
+    if (::geteuid() != 0) {
+      why_ = "mounting card images needs root";
+      return;
+    }
+    for (const char* tool : {"mkfs.ext4", "losetup", "findmnt"})
+      if (!testsupport::HaveTool(tool)) why_ = std::string(tool) + " is needed to make and mount card images";
+    fs::create_directories(at_);
+  }
+  ~CardReader() { (void)TakeOut(); }
+  CardReader(const CardReader&) = delete;
+  CardReader& operator=(const CardReader&) = delete;
+  const std::string& Why() const { return why_; }
+  const fs::path& At() const { return at_; }
+
+  // A card of its own, empty but for a folder "DCIM"; false when it cannot be made.
+  bool Make(const std::string& card) {
+    const std::string img = ShellQuote((dir_ / card).string());
+    return testsupport::RunSucceeds("truncate -s 8M " + img + " && mkfs.ext4 -q -F " + img + " >/dev/null 2>&1") &&
+           Insert(card) && (fs::create_directory(at_ / "DCIM"), TakeOut());
+  }
+  // Mounted at the reader's mount point, through the same loop device as the cards before.
+  bool Insert(const std::string& card, bool readOnly = false) {
+    const std::string loop = loop_.empty() ? std::string("loop") : "loop=" + loop_;
+    if (!testsupport::RunSucceeds("mount -t ext4 -o " + loop + (readOnly ? ",ro " : " ") +
+                                  ShellQuote((dir_ / card).string()) + " " + ShellQuote(at_.string())))
+      return false;
+    mounted_ = true;
+    if (loop_.empty()) {
+      loop_ = testsupport::RunCommand("findmnt -n -o SOURCE " + ShellQuote(at_.string()));
+      while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
+    }
+    return true;
+  }
+  bool TakeOut() {
+    if (!mounted_) return true;
+    mounted_ = !testsupport::RunSucceeds("umount " + ShellQuote(at_.string()));
+    if (mounted_) mounted_ = !testsupport::RunSucceeds("umount -l " + ShellQuote(at_.string()));
+    // The loop device goes with its last mount; it is freed before the next card takes it.
+    for (int i = 0; i < 100 && !loop_.empty() && testsupport::RunSucceeds("losetup " + loop_ + " >/dev/null 2>&1"); ++i)
+      ::usleep(10000);
+    return !mounted_;
+  }
+
+private:
+  fs::path dir_, at_;
+  std::string why_, loop_;
+  bool mounted_ = false;
+};
+
+// A folder's entries with their bytes ("" for no regular file).
+std::vector<std::pair<std::string, std::string>> Contents(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& name : Entries(dir))
+    out.emplace_back(name,
+                     fs::is_regular_file(fs::symlink_status(dir / name)) ? ReadFileBytes(dir / name) : std::string());
+  return out;
+}
+
+}  // namespace
+
+// A replacement killed on a card (ext4 here, with the calls of a file system
+// that cannot swap) while it wrote the new file, with the old one moved
+// aside, or once the new one took the name. The card is taken out and a
+// second card goes into the same reader: its folder has the same path,
+// device and inode. It holds the hidden names with other bytes, or a copy
+// of the first card's folder. Opened first, the second card is left byte
+// for byte, or, as a copy, settled by what its bytes prove; the note stays.
+// The first card back, mounted read-only, is left as it is and names the
+// picture that waits hidden; mounted to be written, it is settled: the
+// picture under its name, as it was or as the killed replacement made it,
+// nothing beside it. Only the mount the replacement ran on would end the
+// note: the note stays, for its 90 days.
+TEST(ReplaceFileContents, ASecondCardInTheSameReaderIsNoProofAndTheFirstIsSettledBack) {
+  const std::string old(20000, 'o'), now(30000, 'n'), theirs(24000, 't');
+  struct Row {
+    const char* name;
+    int step;   // -2: while writing the new file; else the step after which it was killed
+    bool copy;  // the second card holds a copy of the first one's folder; else other bytes
+  };
+  std::vector<Row> rows;
+  for (const bool copy : {false, true})
+    for (const int step : {-2, int(TFileReplaceStep::MovedAside), int(TFileReplaceStep::RenamedIn)})
+      rows.push_back({copy ? "a copy on the second card" : "other bytes on the second card", step, copy});
+  static int killAt = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + ", killed " +
+                 (r.step == -2                                  ? "while writing the new file"
+                  : r.step == int(TFileReplaceStep::MovedAside) ? "with the old file moved aside"
+                                                                : "once the new file took the name"));
+    testsupport::TempDir tmp;
+    CardReader reader(tmp.Path());
+    if (!reader.Why().empty()) GTEST_SKIP() << reader.Why();
+    ASSERT_TRUE(reader.Make("first.img"));
+    ASSERT_TRUE(reader.Make("second.img"));
+    fs::remove_all(Notes());
+    const fs::path dcim = reader.At() / "DCIM", file = dcim / "picture.jpg";
+    ASSERT_TRUE(reader.Insert("first.img"));
+    struct stat first {};
+    ASSERT_EQ(::stat(dcim.c_str(), &first), 0);
+    WriteFileBytes(file, old);
+    WriteFileBytes(dcim / "next.jpg", "next");
+    {
+      const AsOn seams(kFuseLike);
+      killAt = r.step;
+      testsupport::InChildThatEndsHalfway(42, [&] {
+        FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+          if (killAt == -2 && offset >= 4096) std::_Exit(42);
+          return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
+        };
+        FileReplaceStepDone = [](TFileReplaceStep s) {
+          if (int(s) == killAt) std::_Exit(42);
+        };
+        ReplaceFileContents(file.string(), now.data(), now.size());
+      });
+    }
+    const std::string settled = r.step == int(TFileReplaceStep::RenamedIn) ? now : old;
+    const auto left = Contents(dcim);
+    ASSERT_EQ(left.size(), 3u) << "the killed replacement left no hidden file";
+    ASSERT_TRUE(reader.TakeOut());
+
+    ASSERT_TRUE(reader.Insert("second.img"));
+    struct stat second {};
+    ASSERT_EQ(::stat(dcim.c_str(), &second), 0);
+    EXPECT_TRUE(first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+        << "the second card's folder is not numbered as the first one's";
+    for (const auto& [name, bytes] : left) {
+      std::string there = bytes;
+      if (!r.copy) {
+        // Another picture under the name, and each hidden name holding bytes
+        // of the same size as the first card's, but others.
+        there = name == "picture.jpg" ? theirs : bytes;
+        if (name.starts_with(".")) there[there.size() / 2] ^= 0x5A;
+      }
+      WriteFileBytes(dcim / name, there);
+    }
+    const auto before = Contents(dcim);
+    ClearReplaceLeftovers(KeptName, dcim.string());
+    if (r.copy) {
+      EXPECT_EQ(Entries(dcim), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
+      EXPECT_TRUE(ReadFileBytes(file) == settled);
+    } else {
+      EXPECT_TRUE(Contents(dcim) == before) << "the second card was changed";
+    }
+    EXPECT_EQ(Entries(Notes()).size(), 2u) << "the second card ended the note";
+    ASSERT_TRUE(reader.TakeOut());
+
+    ASSERT_TRUE(reader.Insert("first.img", true));
+    std::vector<std::string> waiting{"stale"};
+    ClearReplaceLeftovers(KeptName, dcim.string(), &waiting);
+    EXPECT_TRUE(Contents(dcim) == left) << "the card mounted read-only was changed";
+    EXPECT_EQ(waiting, r.step == int(TFileReplaceStep::MovedAside) ? std::vector<std::string>{"picture.jpg"}
+                                                                   : std::vector<std::string>{});
+    ASSERT_TRUE(reader.TakeOut());
+
+    ASSERT_TRUE(reader.Insert("first.img"));
+    ClearReplaceLeftovers(KeptName, dcim.string(), &waiting);
+    EXPECT_EQ(waiting, std::vector<std::string>{});
+    EXPECT_TRUE(ReadFileBytes(file) == settled);
+    EXPECT_EQ(Entries(dcim), (std::vector<std::string>{"next.jpg", "picture.jpg"}));
+    EXPECT_EQ(Entries(Notes()).size(), 2u) << "a mount other than the replacement's own ended the note";
+    ASSERT_TRUE(reader.TakeOut());
+    fs::remove_all(Notes());
   }
 }
