@@ -457,8 +457,10 @@ struct SdlBackend::Impl {
 
   void HandleKey(const SDL_KeyboardEvent& k) {
     SDL_Window* const w = SDL_GetWindowFromID(k.windowID);
+    // On X11 a number-pad key comes as its digit's scan code and key code
+    // whatever NumLock says; the lock is in the key's modifiers.
     const NativeKey key{uint32_t(k.keysym.scancode), LayoutCharOf(k.keysym, w), k.type == SDL_KEYDOWN,
-                        IsAltGr(k.keysym, w)};
+                        IsAltGr(k.keysym, w), (k.keysym.mod & KMOD_NUM) != 0};
     // The text a key typed is the event straight after it; one further on
     // belongs to a later key of the same batch.
     SDL_Event next;
