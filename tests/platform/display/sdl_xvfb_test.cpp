@@ -295,9 +295,10 @@ LRESULT KeyLogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 // The number pad's keys pressed by their key codes, as a hand presses them,
 // with NumLock off and on: SDL gives the same scan code and key code either
-// way, and NumLock in the key's modifiers; off, the keys are Home, End, the
-// arrows, Page Down and Delete, on, the digits and the decimal point. A new
-// X server starts with NumLock off.
+// way; off, the keys are Home, End, the arrows, Page Down and Delete, on, the
+// digits and the decimal point. A new X server starts with NumLock off. A
+// tool that types the pad's digit keysyms holds NumLock down for them, which
+// SDL's own NumLock state takes for a turn: the X server's state decides.
 TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
   RUN_UNDER_XVFB("TheNumberPadFollowsNumLockOnTheXServer");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
@@ -327,25 +328,37 @@ TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
   // X key codes (evdev + 8) of the pad's 7, 1, 4, 3, . and of NumLock.
   const char* const pad = "79 87 83 89 91";
   struct Row {
-    const char* xdotool;
+    std::string xdotool;
     std::vector<UINT> keys;
   } rows[] = {
-      {"off", {VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
-      {"on", {VK_NUMLOCK, VK_NUMPAD7, VK_NUMPAD1, VK_NUMPAD4, VK_NUMPAD3, VK_DECIMAL}},
-      {"off again", {VK_NUMLOCK, VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
+      {pad, {VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
+      {std::string("77 ") + pad, {VK_NUMLOCK, VK_NUMPAD7, VK_NUMPAD1, VK_NUMPAD4, VK_NUMPAD3, VK_DECIMAL}},
+      {std::string("77 ") + pad, {VK_NUMLOCK, VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
+      // With NumLock off xdotool presses the keys as they are for these...
+      {"KP_Home KP_Left KP_Next KP_Delete", {VK_HOME, VK_LEFT, VK_NEXT, VK_DELETE}},
+      // ... and holds NumLock down for the digits, which leaves it on or off.
+      {"KP_7 KP_6 KP_5 KP_1 KP_Decimal", {VK_NUMPAD7, VK_NUMPAD6, VK_NUMPAD5, VK_NUMPAD1, VK_DECIMAL}},
+      {"KP_7 KP_6 KP_5 KP_1 KP_Decimal", {VK_NUMPAD7, VK_NUMPAD6, VK_NUMPAD5, VK_NUMPAD1, VK_DECIMAL}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.xdotool);
     g_keysDown.clear();
     int status = 0;
-    RunCommand(std::string("xdotool key --delay 20 ") + (r.keys[0] == VK_NUMLOCK ? "77 " : "") + pad, &status);
+    RunCommand("xdotool key --delay 20 " + r.xdotool, &status);
     ASSERT_EQ(status, 0);
-    for (int attempt = 0; attempt < 250 && g_keysDown.size() < r.keys.size(); ++attempt) {
+    // The NumLock key that xdotool holds for a keysym is no key of the row's.
+    std::vector<UINT> want = r.keys, got;
+    std::erase(want, UINT(VK_NUMLOCK));
+    for (int attempt = 0; attempt < 250 && got.size() < want.size(); ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       pump();
+      got = g_keysDown;
+      std::erase(got, UINT(VK_NUMLOCK));
     }
     pump();
-    EXPECT_EQ(g_keysDown, r.keys);
+    got = g_keysDown;
+    std::erase(got, UINT(VK_NUMLOCK));
+    EXPECT_EQ(got, want);
   }
   DestroyWindow(top);
   FlushDisplay();
