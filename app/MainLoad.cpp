@@ -36,9 +36,34 @@ constexpr TViewerText kEmptyFile{"IDS_EmptyFile", "\"%s\" is empty: it holds no 
 constexpr TViewerText kMoreInfoLine{"IDS_MoreInfoLine", "\u2026 and one more line"};
 constexpr TViewerText kMoreInfoLines{"IDS_MoreInfoLines", "\u2026 and %d more lines"};
 
-// A picture whose decoder gave up without an exception of its own: the
-// layer holds nothing worth showing, so the load fails like any other.
+// A picture whose decoder gave up for a reason of unknown kind: the layer
+// holds nothing worth showing, so the load fails like any other.
 constexpr TViewerText kUnreadable{"IDS_Unreadable", "The picture in \"%s\" could not be read."};
+// A refused picture says why: a good file of a kind the viewer does not read
+// is no broken one. The reader's own reason follows as a detail line.
+constexpr TViewerText kUnreadableDamaged{"IDS_UnreadableDamaged",
+                                         "The picture in \"%s\" could not be read: the file is damaged."};
+constexpr TViewerText kUnreadableBigTIFF{
+    "IDS_UnreadableBigTIFF",
+    "The picture in \"%s\" could not be read: it is a BigTIFF file, which the viewer does not read."};
+constexpr TViewerText kUnreadablePlanesInTiles{"IDS_UnreadablePlanesInTiles",
+                                               "The picture in \"%s\" could not be read: it is a TIFF page of separate "
+                                               "planes in tiles, which the viewer does not read."};
+constexpr TViewerText kUnreadablePlanesInJpeg{"IDS_UnreadablePlanesInJpeg",
+                                              "The picture in \"%s\" could not be read: it is a TIFF page of separate "
+                                              "planes in JPEG-compressed strips, which the viewer does not read."};
+// The second %s names the scheme (LZMA, WebP, ...) or gives its number.
+constexpr TViewerText kUnreadableCompression{
+    "IDS_UnreadableCompression",
+    "The picture in \"%s\" could not be read: its compression (%s) is one the viewer does not read."};
+// The second %s is the samples' bits.
+constexpr TViewerText kUnreadableSampleDepth{
+    "IDS_UnreadableSampleDepth",
+    "The picture in \"%s\" could not be read: its samples have %s bits, more than the viewer reads."};
+constexpr TViewerText kUnreadableSampleLayout{"IDS_UnreadableSampleLayout",
+                                              "The picture in \"%s\" could not be read: its samples are laid out in a "
+                                              "way the viewer does not read."};
+constexpr TViewerText kReadDetail{"IDS_ReadDetail", "Details: %s"};
 // The file ends before a picture that its index names does: copied or
 // downloaded only in part.
 constexpr TViewerText kCutShort{"IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon."};
@@ -107,6 +132,35 @@ void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
   }
 }
 
+using TTextOf = std::function<std::string(const TViewerText&)>;
+
+// A refused picture's message: the first line in the user's words, naming
+// the file and the kind of failure; then, after a blank line, the reader's
+// own technical reason, where it gave one.
+std::string RefusalText(const TTextOf& text, const std::string& fileName, const TIEFailure& failure,
+                        const std::string& why) {
+  const std::string name = ReadableFileName(fileName);
+  std::string first;
+  switch (failure.Kind) {
+    case iefBigTIFF: first = Format(text(kUnreadableBigTIFF), name); break;
+    case iefPlanesInTiles: first = Format(text(kUnreadablePlanesInTiles), name); break;
+    case iefPlanesInJpeg: first = Format(text(kUnreadablePlanesInJpeg), name); break;
+    case iefCompression: first = Format(text(kUnreadableCompression), name, failure.Subject); break;
+    case iefSampleDepth: first = Format(text(kUnreadableSampleDepth), name, failure.Subject); break;
+    case iefSampleLayout: first = Format(text(kUnreadableSampleLayout), name); break;
+    case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
+  }
+  return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), why);
+}
+
+// A component's refusal, from what its reader recorded.
+std::string RefusalText(const TTextOf& text, const std::string& fileName, const TVovidErIO& io) {
+  return RefusalText(text, fileName, io.AbortFailure(), io.AbortMessage());
+}
+
+// The status bar has room for the message's first line only.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 std::string FileCaption(const std::string& fileName, int32_t index, int32_t count) {
   return Format("Duplexion - %s (%d/%d)", ReadableFileName(fileName), index + 1, count);
 }
@@ -153,8 +207,10 @@ std::string TViewerMain::LoadFailureText(const std::string& fileName) {
   } catch (const EReadError&) {
     // A read past the end of the file: a stream's "read error".
     return Format(ViewerText(kCutShort), name);
+  } catch (const std::exception& e) {
+    // A decoder's or the index's technical reason: data it could not take.
+    return RefusalText([this](const TViewerText& t) { return ViewerText(t); }, fileName, {}, e.what());
   } catch (...) {
-    // A decoder's or the index's technical reason.
     return Format(ViewerText(kUnreadable), name);
   }
 }
@@ -275,7 +331,7 @@ void TViewerMain::LoadImage(const std::string& fileName) {
     // goes past it. Nothing of it, or of the file before, stays in view.
     const std::string why = LoadFailureText(fileName);
     ClearPicture();
-    SetStatusText(1, why);
+    SetStatusText(1, FirstLine(why));
     SetCaption(FileCaption(fileName, currentIndex_, count));
     view->UnlockPaint();
     Screen->SetCursor(crDefault);
@@ -333,6 +389,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // The left picture's parameters: its size, EXIF and ISO.
   TVovidErIO* const leftIO = early ? early->leftIO.get() : io1.get();
 
+  const TTextOf textOf = [this](const TViewerText& t) { return ViewerText(t); };
   // Waits for the left picture, raises what ended it badly, and hands it to layer 0.
   auto finishLeft = [&] {
     if (early) {
@@ -342,7 +399,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
-    if (io1->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
+    if (io1->Aborting()) throw ELoadFailed(RefusalText(textOf, fileName, *io1));
     view->GetLayer(0)->Bitmap->TakeImageFrom(left);
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
@@ -394,7 +451,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     window.Seek(0, soBeginning);
     io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
     io2->LoadFromStreamJpeg(window);
-    if (io2->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
+    if (io2->Aborting()) throw ELoadFailed(RefusalText(textOf, fileName, *io2));
   }
   finishLeft();
 
@@ -448,7 +505,8 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting()) throw ELoadFailed(Format(ViewerText(kUnreadable), ReadableFileName(fileName)));
+  if (io->Aborting())
+    throw ELoadFailed(RefusalText([this](const TViewerText& t) { return ViewerText(t); }, fileName, *io));
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));

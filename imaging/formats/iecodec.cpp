@@ -24,12 +24,13 @@ bool TIECodecProgress::Step() {
   return Aborted();
 }
 
-void TIECodecProgress::Abort(std::string_view why) {
+void TIECodecProgress::Abort(const TIEFailure& kind, std::string_view why) {
   if (Flag().exchange(true) && !raised_) return;
   raised_ = true;
   if (!abortMessage_.empty() || why.empty()) return;
   abortMessage_ = why;
-  if (OnAbortReason) OnAbortReason(abortMessage_);
+  failure_ = kind;
+  if (OnAbortReason) OnAbortReason(abortMessage_, failure_);
 }
 
 TIECodecProgress::TIECodecProgress(const TIEProgressRecord& component)

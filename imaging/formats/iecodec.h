@@ -35,8 +35,9 @@ struct TIECodecProgress {
   // codec sees that at its next unit. Null means none: the codec's own abort
   // is then kept in the record and seen through Aborted().
   std::atomic<bool>* Aborting = nullptr;
-  // Hears the reason of the codec's own abort as it is given; may be empty.
-  std::function<void(std::string_view why)> OnAbortReason;
+  // Hears the reason of the codec's own abort as it is given, with its
+  // kind; may be empty.
+  std::function<void(std::string_view why, const TIEFailure& kind)> OnAbortReason;
 
   TIECodecProgress() = default;
   // Over the component's record: its event, sender, abort flag and the
@@ -53,7 +54,10 @@ struct TIECodecProgress {
   // Sets the abort flag. The first reason given is kept: what the reader
   // found wrong, in technical terms, for logs and tests. A flag the caller
   // raised first stays the caller's stop: a reason given after it is dropped.
-  void Abort(std::string_view why = {});
+  void Abort(std::string_view why = {}) { Abort(TIEFailure{}, why); }
+  // The same for a file of a kind the codec does not read, saying which
+  // (kept with the first reason only).
+  void Abort(const TIEFailure& kind, std::string_view why);
   // The same for a step that fails: false, so that it can be returned.
   bool Refuse(std::string_view why) {
     Abort(why);
@@ -61,6 +65,7 @@ struct TIECodecProgress {
   }
   bool Aborted() const { return Flag().load(); }
   const std::string& AbortMessage() const { return abortMessage_; }
+  const TIEFailure& Failure() const { return failure_; }
   // The flag this record raises and reads.
   std::atomic<bool>& Flag() { return Aborting ? *Aborting : ownAbort_; }
   const std::atomic<bool>& Flag() const { return Aborting ? *Aborting : ownAbort_; }
@@ -71,6 +76,7 @@ private:
   std::atomic<bool> ownAbort_{false};
   bool raised_ = false;  // this record raised the flag
   std::string abortMessage_;
+  TIEFailure failure_;
 };
 
 // The record of a JPEG stream that a codec decodes or encodes inside its own

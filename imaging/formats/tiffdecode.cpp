@@ -74,6 +74,30 @@ Rate RateOf(uint16_t compression) {
   }
 }
 
+// What a refusal calls a compression scheme this reader does not decode:
+// the name of one that TIFF files are known to use, else its number.
+std::string UnreadCompressionName(uint16_t compression) {
+  switch (compression) {
+    case 9:
+    case 10:
+    case 34661: return "JBIG";
+    case 32766: return "NeXT";
+    case 32809: return "ThunderScan";
+    case 32908:
+    case 32909: return "Pixar";
+    case 34676:
+    case 34677: return "SGILog";
+    case 34712: return "JPEG 2000";
+    case 34887: return "LERC";
+    case 34925: return "LZMA";
+    case 50000: return "Zstandard";
+    case 50001: return "WebP";
+    case 50002:
+    case 52546: return "JPEG XL";
+    default: return std::to_string(compression);
+  }
+}
+
 // Decoded samples cost work as pixels cost memory: a page may decode this
 // many bytes per pixel of the pixel limit (the richest layout, 16-bit CMYK)
 // on its header's word; past that its data must be able to give them.
@@ -1193,7 +1217,7 @@ void TIFFReadStrips(TPage& p) {
   } else if (v.PlanarConfig == 2) {
     const int32_t planes = v.SamplesPerPixel;
     if (planes > kMaxPlanes) {
-      p.progress.Abort("TIFF: the page has more separate planes than this reader takes");
+      p.progress.Abort({iefSampleLayout, {}}, "TIFF: the page has more separate planes than this reader takes");
       return;
     }
     // Each plane's strips start where the grid, not the list's length, says.
@@ -1220,7 +1244,7 @@ void TIFFReadStrips(TPage& p) {
 void TIFFReadTiles(TPage& p, int32_t singleTile) {
   TTIFFVars& v = p.v;
   if (v.PlanarConfig == 2) {
-    p.progress.Abort("TIFF: tiles of separate planes are not read");
+    p.progress.Abort({iefPlanesInTiles, {}}, "TIFF: tiles of separate planes are not read");
     return;
   }
   if (v.PlanarConfig != 1) return;
@@ -1420,8 +1444,26 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
                        std::to_string(listed) + " tiles");
         return;
       }
-      // Depths past 32 bits and planar pages of more planes than are held are
-      // refused before anything is read.
+      // Good pages of a kind this reader does not read say which kind, apart
+      // from a directory it cannot trust: a scheme it does not decode,
+      // samples past 32 bits, more separate planes than it holds.
+      if (const Rate rate = RateOf(v.Compression); !rate.bytesPerByte && !rate.pixelsPerByte && !rate.fax) {
+        const std::string name = UnreadCompressionName(v.Compression);
+        const std::string number = std::to_string(v.Compression);
+        progress.Abort({iefCompression, name},
+                       "TIFF: compression " + number + (name != number ? " (" + name + ")" : "") + " is not read");
+        return;
+      }
+      if (v.BitsPerSample > 32) {
+        progress.Abort({iefSampleDepth, std::to_string(v.BitsPerSample)},
+                       "TIFF: samples of " + std::to_string(v.BitsPerSample) + " bits are not read");
+        return;
+      }
+      if (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) {
+        progress.Abort({iefSampleLayout, {}}, "TIFF: the page has more separate planes than this reader takes");
+        return;
+      }
+      // The rest of what the directory must hold is checked before anything is read.
       if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
           !TIFFCheckPageData(v, base, stream.Size()) ||
           DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
@@ -1440,7 +1482,10 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       // A page that nothing would be decoded into is no picture: a blank one
       // would pass for it.
       if (p.layout == TLayout::None && v.Compression != 7) {
-        progress.Abort(UnsupportedLayout(v));
+        // No layout takes samples of more than 16 bits.
+        const bool deep = v.BitsPerSample > 16;
+        progress.Abort({deep ? iefSampleDepth : iefSampleLayout, deep ? std::to_string(v.BitsPerSample) : ""},
+                       UnsupportedLayout(v));
         return;
       }
       if (v.PlanarConfig != 1 && v.PlanarConfig != 2) {
@@ -1449,8 +1494,10 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         return;
       }
       if (v.PlanarConfig == 2 && (v.Compression == 7 || v.TileWidth > 0 || v.TileLength > 0)) {
-        progress.Abort(std::string("TIFF page of separate planes in ") +
-                       (v.Compression == 7 ? "JPEG strips or tiles" : "tiles") + ": not supported");
+        progress.Abort(
+            {v.Compression == 7 && v.TileWidth <= 0 && v.TileLength <= 0 ? iefPlanesInJpeg : iefPlanesInTiles, {}},
+            std::string("TIFF page of separate planes in ") + (v.Compression == 7 ? "JPEG strips or tiles" : "tiles") +
+                ": not supported");
         return;
       }
       // Rows a block does not reach read as nothing rather than stale memory.

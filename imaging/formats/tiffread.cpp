@@ -390,7 +390,7 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   uint16_t version = 0;
   in.ReadU16(start + 2, !little, version);
   if (version == 43) {
-    progress.Abort("TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read");
+    progress.Abort({iefBigTIFF, {}}, "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read");
     return;
   }
   uint32_t first = 0;
@@ -472,7 +472,7 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
     return;
   }
   if (v.Compression == 5 && !v.LZWDecoder) {
-    progress.Abort("TIFF: the page is LZW-compressed and this build has no LZW decoder");
+    progress.Abort({iefCompression, "LZW"}, "TIFF: the page is LZW-compressed and this build has no LZW decoder");
     return;
   }
   if (preview) return;

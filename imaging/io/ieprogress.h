@@ -5,9 +5,28 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 class TObject;
+
+// What a refusal was, where the reader can tell: a good file of a kind it
+// does not read, as against data it found broken (damaged, cut short,
+// claiming more than it holds), which is every refusal that states no kind.
+enum TIEFailureKind : uint8_t {
+  iefDamaged,        // broken data, or no kind stated
+  iefBigTIFF,        // a TIFF file with 64-bit offsets
+  iefPlanesInTiles,  // a TIFF page of separate planes in tiles
+  iefPlanesInJpeg,   // a TIFF page of separate planes in JPEG-compressed strips
+  iefCompression,    // a compression scheme the reader does not decode: Subject names it
+  iefSampleDepth,    // samples deeper than the reader takes: Subject gives their bits
+  iefSampleLayout,   // samples, bits and colour space in a combination it does not take
+};
+
+struct TIEFailure {
+  TIEFailureKind Kind = iefDamaged;
+  std::string Subject;  // a name or number, the same in every language; may be empty
+};
 
 // The component's progress event: Sender and a whole percentage.
 using TIEProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
@@ -24,15 +43,16 @@ struct TIEProgressRecord {
   // inside a TIFF page): it stops the work as Aborting does, but the work's
   // own failure raises only Aborting, which the caller may forgive. May be null.
   const std::atomic<bool>* Stopping = nullptr;
-  // Hears why a reader or writer raised the flag, in its own technical words;
-  // the component keeps the first reason as its AbortMessage. May be empty.
-  std::function<void(std::string_view why)> fOnAbortReason;
+  // Hears why a reader or writer raised the flag, in its own technical words,
+  // and the kind of failure it was; the component keeps the first reason
+  // with its kind as its AbortMessage and AbortFailure. May be empty.
+  std::function<void(std::string_view why, const TIEFailure& kind)> fOnAbortReason;
 };
 
 // Raises the record's abort flag and hands on why.
-inline void IEAbortWith(TIEProgressRecord& progress, std::string_view why) {
+inline void IEAbortWith(TIEProgressRecord& progress, std::string_view why, const TIEFailure& kind = {}) {
   progress.Aborting->store(true);
-  if (progress.fOnAbortReason) progress.fOnAbortReason(why);
+  if (progress.fOnAbortReason) progress.fOnAbortReason(why, kind);
 }
 
 // True when the work must stop: its own flag or its caller's is raised.

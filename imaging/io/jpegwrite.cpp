@@ -205,7 +205,7 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
   std::atomic<bool> localAborting{false};
   std::atomic<bool>* aborting = Progress.Aborting ? Progress.Aborting : &localAborting;
   const auto explain = [&Progress](std::string_view why) {
-    if (Progress.fOnAbortReason) Progress.fOnAbortReason(why);
+    if (Progress.fOnAbortReason) Progress.fOnAbortReason(why, {});
   };
   if (Bitmap.GetWidth() == 0 || Bitmap.GetHeight() == 0) {
     aborting->store(true);

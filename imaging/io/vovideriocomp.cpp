@@ -205,6 +205,7 @@ void TVovidErIO::SetAborting(bool v) {
   {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_.clear();
+    abortFailure_ = {};
   }
   aborting_.store(false);
   // The operation stopped before this step started, or while it cleared the flag.
@@ -268,14 +269,17 @@ void TVovidErIO::FailWith(std::string why) {
   {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_ = std::move(why);
+    abortFailure_ = {};
   }
   aborting_.store(true);
 }
 
-void TVovidErIO::NoteAbortReason(std::string_view why) {
+void TVovidErIO::NoteAbortReason(std::string_view why, const TIEFailure& kind) {
   if (why.empty()) return;
   std::lock_guard<std::mutex> held(abortMessageLock_);
-  if (abortMessage_.empty()) abortMessage_ = why;
+  if (!abortMessage_.empty()) return;
+  abortMessage_ = why;
+  abortFailure_ = kind;
 }
 
 void TVovidErIO::FailOnException() {
@@ -319,12 +323,17 @@ std::string TVovidErIO::AbortMessage() const {
   return abortMessage_;
 }
 
+TIEFailure TVovidErIO::AbortFailure() const {
+  std::lock_guard<std::mutex> held(abortMessageLock_);
+  return abortFailure_;
+}
+
 TIEProgressRecord TVovidErIO::MakeProgressRecord() {
   TIEProgressRecord r;
   r.fOnProgress = [this](TObject* sender, int32_t per) { DoProgress(sender, per); };
   r.Sender = this;
   r.Aborting = &aborting_;
-  r.fOnAbortReason = [this](std::string_view why) { NoteAbortReason(why); };
+  r.fOnAbortReason = [this](std::string_view why, const TIEFailure& kind) { NoteAbortReason(why, kind); };
   return r;
 }
 

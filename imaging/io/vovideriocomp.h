@@ -147,6 +147,10 @@ public:
   // open), the text of the error that ended it, or else a plain one naming
   // the format. Empty while the flag is down.
   std::string AbortMessage() const;
+  // What kind of failure the reader said that reason stands for: a file of a
+  // kind it does not read (BigTIFF, a compression it does not decode, ...),
+  // or damaged data, which every other reason counts as.
+  TIEFailure AbortFailure() const;
   // Workers pending now; never waits.
   int32_t GetAsyncPendingCount();
   // Waits until no worker is pending; with abort, raises the abort flag first
@@ -421,7 +425,7 @@ protected:
   void FailWith(std::string why);
   // Keeps why the flag went up unless a reason is already kept: the first
   // one found is the cause, what follows its consequence.
-  void NoteAbortReason(std::string_view why);
+  void NoteAbortReason(std::string_view why, const TIEFailure& kind = {});
   // Inside a catch block: raises the flag with the error's text as reason.
   void FailOnException();
   // A raised flag without a reason gets plain, which names the format (or
@@ -534,6 +538,7 @@ private:
   // The abort flag's reason; a worker writes it while the caller may read.
   mutable std::mutex abortMessageLock_;
   std::string abortMessage_;
+  TIEFailure abortFailure_;
   TCriticalSection lock_;
   TEvent allDone_{false, false};
   std::vector<TIEIOThread*> pending_;

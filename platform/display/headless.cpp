@@ -173,7 +173,10 @@ void HeadlessBackend::NativeKeys(const std::vector<NativeKeyEvent>& batch) {
       continue;
     }
     const bool textNext = i + 1 < batch.size() && batch[i + 1].What == NativeKeyEvent::Text;
-    if (InputNativeKey({e.Usage, e.LayoutChar, e.What == NativeKeyEvent::Press, e.AltGr},
+    // The lock turns as the key goes down, before the key itself is seen.
+    constexpr uint32_t kNumLockUsage = 0x53;
+    if (e.Usage == kNumLockUsage && e.What == NativeKeyEvent::Press) numLock_ = !numLock_;
+    if (InputNativeKey({e.Usage, e.LayoutChar, e.What == NativeKeyEvent::Press, e.AltGr, numLock_},
                        textNext ? &batch[i + 1].Chars : nullptr))
       ++i;
   }

@@ -67,6 +67,10 @@ public:
     bool AltGr = false;  // the right Alt key is the layout's AltGr
   };
   void NativeKeys(const std::vector<NativeKeyEvent>& batch);
+  // The keyboard's NumLock, which the native keys carry: on at the start,
+  // set here or flipped by a press of the NumLock key (usage 0x53) in a batch.
+  void SetNumLock(bool on) { numLock_ = on; }
+  bool NumLock() const { return numLock_; }
   // The active layout's digit and punctuation keys; none (the start) leaves
   // the window system to assume the US layout.
   void SetLayoutKeys(std::vector<win::LayoutKey> keys);
@@ -122,6 +126,7 @@ private:
   int cursorId_ = 0;
   bool cursorVisible_ = true;
   bool inputDesktopActive_ = true;
+  std::atomic<bool> numLock_{true};
   std::atomic<bool> failNextGetMessage_{false};
   win::HWND activated_ = nullptr;
   std::optional<std::string> clipboard_;

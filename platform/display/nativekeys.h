@@ -21,6 +21,9 @@ struct NativeKey {
   // acting as Alt: it goes on as Ctrl and Alt together, as AltGr does on
   // the platform, so that what it types is text and no menu command.
   bool AltGr = false;
+  // The keyboard's NumLock was on: the number pad types digits. Off, its
+  // keys are Home, End, the arrows, Page Up and Down, Insert and Delete.
+  bool NumLock = true;
 };
 
 // Hands one key of the native queue to the window system; next is the text
@@ -28,7 +31,8 @@ struct NativeKey {
 // another kind). True when the key took that text as what it typed: the
 // caller drops it. Modifiers and releases never take text; a typing key
 // without text leaves its character to the text events, so that one press
-// types one character.
+// types one character. A number-pad key lets go of the virtual key it went
+// down as, whatever NumLock did meanwhile.
 bool InputNativeKey(const NativeKey& key, const std::string* next);
 
 }  // namespace display

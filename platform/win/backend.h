@@ -196,6 +196,12 @@ struct KeyMapping {
 // and VK_OEM_PLUS the key that types '=' on a US layout and '+' on a German
 // one. Digits, the keypad and the other keys stay where they are.
 bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out);
+// The number pad's digit and decimal keys (usages 0x59 to 0x63) as they are
+// while NumLock is off: End, Down, Page Down, Left, Clear (5), Right, Home,
+// Up, Page Up, Insert (0) and Delete (.), with the pad's own scan codes, not
+// extended (which tells them from the keys of the cursor block). False for
+// every other key, which NumLock does not change.
+bool KeypadKeyWithoutNumLock(uint32_t usage, KeyMapping& out);
 // The table's entry for a virtual key (the first, for keys on the table twice).
 bool KeyFromVirtualKey(UINT vk, KeyMapping& out);
 

@@ -61,6 +61,16 @@ constexpr KeyRow kKeys[] = {
     {0xE6, VK_RMENU, 0x38, true}, {0xE7, VK_RWIN, 0x5C, true},
 };
 
+// The number pad with NumLock off, by usage; the table above has it with
+// NumLock on. The pad's own scan codes, not extended, tell these keys from
+// the cursor block's.
+constexpr KeyRow kPadWithoutNumLock[] = {
+    {0x59, VK_END, 0x4F, false},    {0x5A, VK_DOWN, 0x50, false},   {0x5B, VK_NEXT, 0x51, false},
+    {0x5C, VK_LEFT, 0x4B, false},   {0x5D, VK_CLEAR, 0x4C, false},  {0x5E, VK_RIGHT, 0x4D, false},
+    {0x5F, VK_HOME, 0x47, false},   {0x60, VK_UP, 0x48, false},     {0x61, VK_PRIOR, 0x49, false},
+    {0x62, VK_INSERT, 0x52, false}, {0x63, VK_DELETE, 0x53, false},
+};
+
 const KeyRow* ByVk(UINT vk) {
   if (vk == VK_SHIFT) vk = VK_LSHIFT;
   if (vk == VK_CONTROL) vk = VK_LCONTROL;
@@ -146,6 +156,17 @@ bool KeyFromHidUsage(uint32_t usage, char32_t layoutChar, KeyMapping& out) {
         out.Vk = o.Vk;
         break;
       }
+    return true;
+  }
+  return false;
+}
+
+bool KeypadKeyWithoutNumLock(uint32_t usage, KeyMapping& out) {
+  for (const KeyRow& k : kPadWithoutNumLock) {
+    if (k.Usage != usage) continue;
+    out.Vk = k.Vk;
+    out.Scan = k.Scan;
+    out.Extended = k.Extended;
     return true;
   }
   return false;

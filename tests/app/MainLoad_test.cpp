@@ -105,11 +105,13 @@ protected:
     if (driver) driver->Close();
   }
 
-  TViewerMain* Start(const std::string& settings = "FastMode=0\r\nAntialias=0\r\n", win::SIZE screen = {1280, 1024}) {
+  TViewerMain* Start(const std::string& settings = "FastMode=0\r\nAntialias=0\r\n", win::SIZE screen = {1280, 1024},
+                     std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
     if (driver) driver->Close();
     ViewerDriverOptions o;
     o.settings = "[Default]\r\n" + settings;
     o.screen = screen;
+    o.env = std::move(env);
     driver = std::make_unique<ViewerDriver>(std::move(o));
     form = driver->Main();
     return form;
@@ -751,8 +753,11 @@ struct BadCase {
   const char* name;
   const char* file;
   std::function<std::string()> bytes;  // nullptr: the file does not exist
-  // The message box's text, with the file's path for %s.
+  // The message box's first line, with the file's path for %s.
   std::string message;
+  // How the reader's own reason, the box's detail line, begins; none for a
+  // box of one line.
+  const char* detail = nullptr;
 };
 
 // A file that fails becomes the current one: the caption names it, status
@@ -778,8 +783,9 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
   std::vector<fs::path> dirs = {tmp.Path()};
   if (!ram.Path().empty() && GetDriveTypeOfPath(ram.Path().string()) != DRIVE_FIXED) dirs.push_back(ram.Path());
 
-  // Every message names the file and says what went wrong in the user's words.
-  const std::string unreadable = "The picture in \"%s\" could not be read.",
+  // Every message names the file and says what went wrong in the user's words;
+  // a reader's refusal adds its own reason.
+  const std::string damaged = "The picture in \"%s\" could not be read: the file is damaged.",
                     cutShort = "The picture in \"%s\" could not be read: the file ends too soon.",
                     empty = "\"%s\" is empty: it holds no picture.", missing = "\"%s\" cannot be found.";
   const BadCase cases[] = {
@@ -792,7 +798,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
            s.pictures[0].body[sof + 4] = 7;  // data precision 7
          });
        },
-       unreadable},
+       damaged, "JPEG: Unsupported JPEG data precision"},
       {"damaged lone picture", "lone.mpo",
        [&] {
          return withLayout([&](mpob::MpoLayout& s) {
@@ -800,13 +806,16 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
            s.pictures[0].body[sof + 4] = 7;
          });
        },
-       unreadable},
-      {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, unreadable},
-      {"text file named .mpo", "text.mpo", [] { return std::string("just some words\n"); }, unreadable},
+       damaged, "JPEG: Unsupported JPEG data precision"},
+      {"text file named .jpg", "text.jpg", [] { return std::string("just some words\n"); }, damaged,
+       "JPEG: no start of image in the data"},
+      {"text file named .mpo", "text.mpo", [] { return std::string("just some words\n"); }, damaged,
+       "JPEG: no start of image in the data"},
       {"empty .mpo", "empty.mpo", [] { return std::string(); }, empty},
       {"empty .jpg", "empty.jpg", [] { return std::string(); }, empty},
       {"TIFF whose first IFD lies past its end", "past.tif",
-       [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, unreadable},
+       [] { return std::string("II*\0\xA0\x86\x01\0", 8) + std::string(64, '\0'); }, damaged,
+       "TIFF: the first directory lies outside the file or is empty"},
       // Without its own refusal the reader would make half a gigabyte of it.
       {"JPEG of a few hundred bytes claiming 16384 x 8192, zeros after its end", "claims.jpg",
        [&] {
@@ -815,7 +824,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
          if (frame != std::string::npos) claims.replace(frame + 5, 4, "\x20\x00\x40\x00", 4);
          return claims + std::string(size_t(300) << 10, '\0');
        },
-       unreadable},
+       damaged, "JPEG: "},
   };
   // One window for every case: each begins by showing a good pair, which
   // leaves no trace of the case before.
@@ -836,13 +845,18 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       const size_t boxes = driver->MessageBoxes().size();
       EXPECT_FALSE(driver->LoadImage(file));
       ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
-      EXPECT_EQ(driver->MessageBoxes().back(), want);
+      const std::string& box = driver->MessageBoxes().back();
+      if (c.detail)
+        EXPECT_EQ(box.rfind(want + "\n\nDetails: " + c.detail, 0), 0u) << box;
+      else
+        EXPECT_EQ(box, want);
       EXPECT_EQ(View()->PaintLockCount(), 0);
       EXPECT_EQ(Screen->Cursor(), crDefault);
       EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
-      // The panel says what the box said (the box may add a full stop).
+      // The panel says what the box's first line said (the box may add a full stop).
       EXPECT_FALSE(Panel(1).empty());
       EXPECT_EQ(want.rfind(Panel(1), 0), 0u) << Panel(1);
+      EXPECT_EQ(Panel(1).find('\n'), std::string::npos) << Panel(1);
       EXPECT_EQ(Panel(0), "");
       EXPECT_TRUE(MemoLines().empty());
       ASSERT_EQ(View()->GetLayerCount(), 1);
@@ -853,6 +867,80 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
       ASSERT_TRUE(driver->LoadImage(goodFile));
       EXPECT_EQ(View()->GetLayerCount(), 4);
       EXPECT_EQ(form->Caption(), "Duplexion - " + goodFile.string() + " (1/0)");
+    }
+  }
+}
+
+// A TIFF the viewer does not show says why in its box, in the user's
+// language: which kind of file it is that the viewer does not read, or that
+// the file is damaged, with the reader's own reason as a detail line. libtiff
+// makes each from one picture that shows.
+TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
+  if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("convert"))
+    GTEST_SKIP() << "libtiff-tools or ImageMagick's convert is not installed";
+  const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(Scene(48, 32, 14))), good = tmp / "good.tif";
+  ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " -compress none " +
+                                       testsupport::ShellQuote(good.string())));
+  const auto tiffcp = [&](const std::string& options, const std::string& name) {
+    const fs::path made = tmp / name;
+    EXPECT_TRUE(testsupport::RunSucceeds("tiffcp " + options + " " + testsupport::ShellQuote(good.string()) + " " +
+                                         testsupport::ShellQuote(made.string())));
+    return made;
+  };
+  // libtiff writes a strip before the directory, at byte 8: its LZW codes
+  // from there on are made nonsense.
+  const fs::path damaged = tiffcp("-c lzw", "damaged.tif");
+  std::string bytes = testsupport::ReadFileBytes(damaged);
+  ASSERT_GT(bytes.size(), 64u);
+  for (size_t i = 12; i < 40; ++i) bytes[i] = char(0xFF);
+  testsupport::WriteFileBytes(damaged, bytes);
+
+  struct Row {
+    const char* name;
+    fs::path file;
+    const char* english;  // the first line, %s for the file's path
+    const char* german;
+    const char* detail;  // how the reader's reason begins
+  } rows[] = {
+      {"BigTIFF", tiffcp("-8", "big.tif"),
+       "The picture in \"%s\" could not be read: it is a BigTIFF file, which the viewer does not read.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Es ist eine BigTIFF-Datei, und solche Dateien liest das "
+       "Programm nicht.",
+       "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read."},
+      {"tiles of separate planes", tiffcp("-t -p separate", "planes.tif"),
+       "The picture in \"%s\" could not be read: it is a TIFF page of separate planes in tiles, which the viewer "
+       "does not read.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Es ist eine TIFF-Seite aus getrennten Farbebenen in Kacheln, "
+       "und solche Seiten liest das Programm nicht.",
+       "TIFF page of separate planes in tiles: not supported."},
+      {"LZMA", tiffcp("-c lzma", "lzma.tif"),
+       "The picture in \"%s\" could not be read: its compression (LZMA) is one the viewer does not read.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Seine Komprimierung (LZMA) liest das Programm nicht.",
+       "TIFF: compression 34925 (LZMA) is not read."},
+      {"damaged strip", damaged, "The picture in \"%s\" could not be read: the file is damaged.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt.", "TIFF: strip 1 of 1: "},
+  };
+  const struct {
+    const char* lang;
+    bool german;
+    const char* details;
+  } languages[] = {{"en_US.UTF-8", false, "Details: "}, {"de_DE.UTF-8", true, "Einzelheiten: "}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.lang);
+    Start("FastMode=0\r\nAntialias=0\r\n", {1280, 1024}, {{"LANG", l.lang}});
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      ASSERT_TRUE(driver->LoadImage(good)) << driver->MessageBoxes().back();
+      const size_t boxes = driver->MessageBoxes().size();
+      EXPECT_FALSE(driver->LoadImage(r.file));
+      ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
+      const std::string first = Format(l.german ? r.german : r.english, r.file.string());
+      const std::string& box = driver->MessageBoxes().back();
+      EXPECT_EQ(box.rfind(first + "\n\n" + l.details + r.detail, 0), 0u) << box;
+      // The reason is the library's, in its own words, on one line.
+      EXPECT_EQ(box.find('\n', first.size() + 2), std::string::npos) << box;
+      EXPECT_EQ(Panel(1), first);
+      EXPECT_TRUE(View()->IsEmpty());
     }
   }
 }

@@ -384,6 +384,135 @@ TEST_F(CommandsTest, KeyTable) {
   EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 
+// The number pad follows NumLock as the desktop reports it with each key.
+// Off, its keys are Home, End, the arrows, Page Up and Down, Insert and
+// Delete and do what those do; on, they are digits and choose view modes. Its
+// +, - and Enter do the same either way. Each key comes as a desktop sends it:
+// the press, the text it types (a digit with NumLock, + and - always), the
+// release.
+TEST_F(CommandsTest, TheNumberPadFollowsNumLock) {
+  MakeThree();
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  struct Row {
+    const char* name;
+    uint32_t usage;
+    bool numLock;
+    int32_t from;
+    Effect effect;
+    int32_t index = -1;           // with kIndex
+    const char* modes = nullptr;  // with kMode
+    int32_t operation = -1;       // with kMode
+  };
+  const Row rows[] = {
+      {"7 is Home", 0x5F, false, 2, kIndex, 0},
+      {"1 is End", 0x59, false, 0, kIndex, 2},
+      {"4 is Left", 0x5C, false, 2, kIndex, 1},
+      {"6 is Right", 0x5E, false, 0, kIndex, 1},
+      {"8 is Up", 0x60, false, 1, kIndex, 0},
+      {"2 is Down", 0x5A, false, 1, kIndex, 2},
+      {"9 is Page Up", 0x61, false, 2, kIndex, 1},
+      {"3 is Page Down", 0x5B, false, 0, kIndex, 1},
+      {"5 is Clear", 0x5D, false, 1, kNothing},
+      {"0 is Insert", 0x62, false, 1, kNothing},
+      {"7 with NumLock", 0x5F, true, 1, kMode, -1, "0000001", 43},
+      {"1 with NumLock", 0x59, true, 1, kMode, -1, "1000000", 0},
+      {"2 with NumLock", 0x5A, true, 1, kMode, -1, "0100000", 38},
+      {"4 with NumLock", 0x5C, true, 1, kMode, -1, "0001000", 40},
+      {"6 with NumLock", 0x5E, true, 1, kMode, -1, "0000010", 2},
+      {"8 with NumLock", 0x60, true, 1, kNothing},
+      {"0 with NumLock", 0x62, true, 1, kNothing},
+      {". with NumLock", 0x63, true, 1, kNothing},
+      {"+", 0x57, false, 0, kZoomIn},
+      {"+ with NumLock", 0x57, true, 0, kZoomIn},
+      {"-", 0x56, false, 0, kZoomOut},
+      {"- with NumLock", 0x56, true, 0, kZoomOut},
+      {"Enter", 0x58, false, 0, kFullScreen},
+      {"Enter with NumLock", 0x58, true, 0, kFullScreen},
+  };
+  // What each key types with NumLock on; + and - type with it off too.
+  const std::map<uint32_t, const char*> typed = {{0x59, "1"}, {0x5A, "2"}, {0x5B, "3"}, {0x5C, "4"}, {0x5D, "5"},
+                                                 {0x5E, "6"}, {0x5F, "7"}, {0x60, "8"}, {0x61, "9"}, {0x62, "0"},
+                                                 {0x63, "."}, {0x57, "+"}, {0x56, "-"}};
+  Start(Path("img1.jpg"));
+  const std::vector<std::string> names = {"img1.jpg", "img2.mpo", "img10.jpg"};
+  display::HeadlessBackend* screen = driver->Display();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    form->btn3DColor->PerformClick();
+    form->SetFullScreen(false);
+    form->btnFit->PerformClick();
+    screen->SetNumLock(true);
+    driver->Key(win::VK_HOME);
+    for (int i = 0; i < r.from; ++i) driver->Key(win::VK_RIGHT);
+    const double fit = form->VovidErView1->ZoomPercentX();
+    if (r.effect == kZoomOut) form->ZoomStep(true);
+    const Shown before = Snapshot(form);
+    ASSERT_EQ(before.index, r.from);
+
+    screen->SetNumLock(r.numLock);
+    std::vector<E> batch = {E{E::Press, r.usage, 0, {}}};
+    if (const auto t = typed.find(r.usage); t != typed.end() && (r.numLock || r.usage == 0x57 || r.usage == 0x56))
+      batch.push_back(E{E::Text, 0, 0, t->second});
+    batch.push_back(E{E::Release, r.usage, 0, {}});
+    screen->NativeKeys(batch);
+    driver->Pump();
+
+    Shown expected = before;
+    switch (r.effect) {
+      case kIndex:
+        expected.index = r.index;
+        expected.caption = Caption(names[size_t(r.index)], r.index + 1, 3);
+        expected.operation = r.index == 1 ? 39 : -1;
+        break;
+      case kMode:
+        expected.modes = r.modes;
+        expected.operation = r.operation;
+        break;
+      case kFullScreen:
+        expected.fullScreen = true;
+        expected.zoom = form->VovidErView1->GetFitZoomOfControl();
+        break;
+      case kZoomIn: expected.zoom = ZoomedIn(before.zoom); break;
+      case kZoomOut: expected.zoom = ZoomedOut(before.zoom, fit); break;
+      default: break;
+    }
+    const Shown after = Snapshot(form);
+    EXPECT_EQ(after.index, expected.index);
+    EXPECT_EQ(after.caption, expected.caption);
+    EXPECT_EQ(after.modes, expected.modes);
+    EXPECT_EQ(after.operation, expected.operation);
+    EXPECT_EQ(after.fullScreen, expected.fullScreen);
+    EXPECT_NEAR(after.zoom, expected.zoom, 1e-6);
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The number pad's Delete (its . key without NumLock) asks to move the file
+// to the Trash as Delete does; with NumLock it is the decimal point and asks
+// nothing.
+TEST_F(CommandsTest, TheNumberPadsDeleteFollowsNumLock) {
+  MakeThree();
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  constexpr uint32_t kPadPoint = 0x63;
+  Start(Path("img2.mpo"));
+  display::HeadlessBackend* screen = driver->Display();
+  WatchDialogs();
+  screen->SetNumLock(true);
+  screen->NativeKeys({E{E::Press, kPadPoint, 0, {}}, E{E::Text, 0, 0, "."}, E{E::Release, kPadPoint, 0, {}}});
+  driver->Pump();
+  EXPECT_EQ(dialogCaption, "");
+  screen->SetNumLock(false);
+  screen->NativeKeys({E{E::Press, kPadPoint, 0, {}}, E{E::Release, kPadPoint, 0, {}}});
+  Queue(win::VK_ESCAPE);  // No
+  driver->Pump();
+  EXPECT_EQ(dialogCaption, "Confirm");
+  EXPECT_NE(dialogText.find(Path("img2.mpo")), std::string::npos) << dialogText;
+  EXPECT_TRUE(fs::exists(folder / "img2.mpo"));
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(form->CurrentIndex(), 1);
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
 // A key does in full screen what it does in the window. There the toolbars
 // take their buttons' shortcuts first, by the key's place: French Ctrl with
 // the & key is Ctrl+1 and chooses 2D, Ctrl with à fits. Full screen hides the

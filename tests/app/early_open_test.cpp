@@ -302,7 +302,9 @@ TEST_F(EarlyOpenTest, WhatDiffersByTheLoadFallsBackToTheLoadsOwnDecode) {
        "other.mpo"},
       {"an MPO file without a second picture", lone, false, nullptr, TEarlyOpenState::Dropped, "", nullptr},
       {"a damaged left picture", damaged, false, nullptr, TEarlyOpenState::Dropped,
-       "The picture in \"%s\" could not be read.", nullptr},
+       "The picture in \"%s\" could not be read: the file is damaged.\n\nDetails: JPEG: Unsupported JPEG data "
+       "precision",
+       nullptr},
       {"the right picture cut short", good.substr(0, good.size() - 40), false, nullptr, TEarlyOpenState::Dropped,
        "The picture in \"%s\" could not be read: the file ends too soon.", nullptr},
       {"cut short after the start", good, false,
@@ -332,7 +334,12 @@ TEST_F(EarlyOpenTest, WhatDiffersByTheLoadFallsBackToTheLoadsOwnDecode) {
       EXPECT_GE(first.posX.size(), 1u);
     } else {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0], c.message.find("%s") != std::string::npos ? Format(c.message, file.string()) : c.message);
+      const std::string want = c.message.find("%s") != std::string::npos ? Format(c.message, file.string()) : c.message;
+      // The decoder's own reason is given as far as it is the test's.
+      if (want.find("\n\nDetails: ") != std::string::npos)
+        EXPECT_EQ(boxes[0].rfind(want, 0), 0u) << boxes[0];
+      else
+        EXPECT_EQ(boxes[0], want);
     }
     EXPECT_EQ(first.caption.rfind("Duplexion - " + shown.string() + " (", 0), 0u) << first.caption;
     const Seen again = Reload(shown);

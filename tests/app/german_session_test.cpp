@@ -136,7 +136,10 @@ TEST_F(GermanSessionTest, EveryBoxAndDialogSpeaksGerman) {
   } failures[] = {
       {shortFile, "Das Bild in " + quoted(shortFile) + " konnte nicht gelesen werden: Die Datei endet zu fr\u00fch."},
       {gone, quoted(gone) + " wurde nicht gefunden."},
-      {text, "Das Bild in " + quoted(text) + " konnte nicht gelesen werden."},
+      {text,
+       "Das Bild in " + quoted(text) +
+           " konnte nicht gelesen werden: Die Datei ist besch\u00e4digt.\n\nEinzelheiten: JPEG: no start of image "
+           "in the data."},
   };
   for (const auto& f : failures) {
     boxes.clear();

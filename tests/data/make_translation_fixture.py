@@ -82,6 +82,35 @@ STRINGS = [
     line("IDS_Unreadable", "The picture in \"%s\" could not be read.", "Das Bild in „%s“ konnte nicht gelesen werden."),
     line("IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei endet zu früh."),
+    # Why a picture was refused: a damaged file, or a kind of file the viewer does not read (the second %s
+    # names the compression or gives the samples' bits), then the reader's own reason.
+    line("IDS_UnreadableDamaged", "The picture in \"%s\" could not be read: the file is damaged.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt."),
+    line("IDS_UnreadableBigTIFF",
+         "The picture in \"%s\" could not be read: it is a BigTIFF file, which the viewer does not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Es ist eine BigTIFF-Datei, und solche Dateien liest das "
+         "Programm nicht."),
+    line("IDS_UnreadablePlanesInTiles",
+         "The picture in \"%s\" could not be read: it is a TIFF page of separate planes in tiles, which the viewer "
+         "does not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Es ist eine TIFF-Seite aus getrennten Farbebenen in Kacheln, "
+         "und solche Seiten liest das Programm nicht."),
+    line("IDS_UnreadablePlanesInJpeg",
+         "The picture in \"%s\" could not be read: it is a TIFF page of separate planes in JPEG-compressed strips, "
+         "which the viewer does not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Es ist eine TIFF-Seite aus getrennten Farbebenen in "
+         "JPEG-komprimierten Streifen, und solche Seiten liest das Programm nicht."),
+    line("IDS_UnreadableCompression",
+         "The picture in \"%s\" could not be read: its compression (%s) is one the viewer does not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Komprimierung (%s) liest das Programm nicht."),
+    line("IDS_UnreadableSampleDepth",
+         "The picture in \"%s\" could not be read: its samples have %s bits, more than the viewer reads.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte haben %s Bit, mehr als das Programm liest."),
+    line("IDS_UnreadableSampleLayout",
+         "The picture in \"%s\" could not be read: its samples are laid out in a way the viewer does not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind auf eine Art angeordnet, die das "
+         "Programm nicht liest."),
+    line("IDS_ReadDetail", "Details: %s", "Einzelheiten: %s"),
     line("IDS_TooLarge", "The picture in \"%s\" is too large to be shown.",
          "Das Bild in „%s“ ist zu groß, um angezeigt zu werden."),
     line("IDS_CannotOpen", "\"%s\" cannot be opened.", "„%s“ kann nicht geöffnet werden."),

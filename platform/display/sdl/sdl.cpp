@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -353,6 +354,9 @@ struct SdlBackend::Impl {
   bool CursorShown = true;
   bool HaveCursor = true;
   bool FocusLostPending = false;
+  // NumLock as the X server had it for the key event SDL is about to hand
+  // over (from the raw event before it); none when no raw event came.
+  std::optional<bool> KeyNumLock;
 
   HWND HwndOf(Uint32 windowId) const {
     auto it = ById.find(windowId);
@@ -455,10 +459,27 @@ struct SdlBackend::Impl {
     SDL_UpdateWindowSurfaceRects(nw.Window, &r, 1);
   }
 
+  // A raw X key event, which SDL hands over just before its own key event.
+  void NoteRawKey(const SDL_SysWMmsg& m) {
+    if (m.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = m.msg.x11.event;
+    if (x.type != KeyPress && x.type != KeyRelease) return;
+    // The modifier that NumLock locks, usually Mod2.
+    const unsigned numLockMask = XkbKeysymToModifiers(x.xkey.display, XK_Num_Lock);
+    KeyNumLock = numLockMask != 0 && (x.xkey.state & numLockMask) != 0;
+  }
+
   void HandleKey(const SDL_KeyboardEvent& k) {
     SDL_Window* const w = SDL_GetWindowFromID(k.windowID);
+    // On X11 a number-pad key comes as its digit's scan code and key code
+    // whatever NumLock says. SDL's KMOD_NUM flips on each press of the
+    // NumLock key, where X holds the lock on while that key is down (as a
+    // tool that types the pad's keysyms holds it): the X server's own state
+    // at the event decides, and KMOD_NUM only where there is none.
+    const bool numLock = KeyNumLock ? *KeyNumLock : (k.keysym.mod & KMOD_NUM) != 0;
+    KeyNumLock.reset();
     const NativeKey key{uint32_t(k.keysym.scancode), LayoutCharOf(k.keysym, w), k.type == SDL_KEYDOWN,
-                        IsAltGr(k.keysym, w)};
+                        IsAltGr(k.keysym, w), numLock};
     // The text a key typed is the event straight after it; one further on
     // belongs to a later key of the same batch.
     SDL_Event next;
@@ -492,6 +513,7 @@ struct SdlBackend::Impl {
         if (e.wheel.x) InputMouseWheel(flip * e.wheel.x * WHEEL_DELTA, p, true);
         break;
       }
+      case SDL_SYSWMEVENT: NoteRawKey(*e.syswm.msg); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(e.key); break;
       case SDL_TEXTINPUT: InputText(e.text.text); break;
@@ -626,6 +648,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
   impl->WakeEvent = SDL_RegisterEvents(1);
   impl->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SDL_StartTextInput();
+  // The raw X key events carry the X server's NumLock state (see HandleKey).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 

@@ -35,6 +35,7 @@ namespace {
 struct Outcome {
   bool aborted = false;
   std::string message;  // the reader's reason for aborting
+  TIEFailure failure;   // and the kind of failure it said it was
   int32_t width = 0, height = 0;  // of the bitmap afterwards; 0 x 0 when nothing was allocated
   std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
 };
@@ -55,6 +56,7 @@ Outcome Read(const std::string& bytes, const std::function<void(TIOParamsVals&)>
   const std::unique_ptr<TIEMask> owned(mask);
   r.aborted = aborting;
   r.message = progress.AbortMessage();
+  r.failure = progress.Failure();
   r.width = r.bitmap->GetWidth();
   r.height = r.bitmap->GetHeight();
   return r;
@@ -238,19 +240,24 @@ TEST(TiffBounds, PagesThatNothingDecodesIntoFailAndSayWhy) {
     const char* name;
     std::string bytes;
     const char* says;
+    // What kind of failure the reader says it is: samples deeper than it
+    // takes, with their bits, or a layout it does not take.
+    TIEFailureKind kind;
+    const char* subject = "";
   } cases[] = {
       {"RGB, three 32-bit samples", OneStrip(4, 3, 1, std::string(4 * 3 * 12, '\x40'), {32, 3}, 2),
-       "3 sample(s) of 32 bits with PhotometricInterpretation 2"},
+       "3 sample(s) of 32 bits with PhotometricInterpretation 2", iefSampleDepth, "32"},
+      {"grey of 24 bits", OneStrip(4, 3, 1, std::string(4 * 3 * 3, '\x40'), {24, 1}, 1),
+       "1 sample(s) of 24 bits with PhotometricInterpretation 1", iefSampleDepth, "24"},
       {"YCbCr subsampled 2 x 2", OneStrip(4, 2, 1, std::string(12, '\x80'), {8, 3}, 6, {b.Short(530, {2, 2})}),
-       "subsampled 2 x 2"},
+       "subsampled 2 x 2", iefSampleLayout},
       {"CMYK, four 4-bit inks", OneStrip(4, 3, 1, std::string(4 * 3 * 2, '\x12'), {4, 4}, 5),
-       "4 sample(s) of 4 bits with PhotometricInterpretation 5"},
-      {"grey and alpha of 16 bits", OneStrip(4, 3, 1, std::string(4 * 3 * 4, '\x7F'), {16, 2}, 1,
-                                             {b.Short(338, {2})}),
-       "2 sample(s) of 16 bits with PhotometricInterpretation 1"},
-      {"palette of 16 bits", OneStrip(2, 2, 1, std::string(8, '\0'), {16, 1}, 3,
-                                      {b.Short(320, std::vector<uint32_t>(3 * 65536, 0x8000))}),
-       "1 sample(s) of 16 bits with PhotometricInterpretation 3"},
+       "4 sample(s) of 4 bits with PhotometricInterpretation 5", iefSampleLayout},
+      {"grey and alpha of 16 bits", OneStrip(4, 3, 1, std::string(4 * 3 * 4, '\x7F'), {16, 2}, 1, {b.Short(338, {2})}),
+       "2 sample(s) of 16 bits with PhotometricInterpretation 1", iefSampleLayout},
+      {"palette of 16 bits",
+       OneStrip(2, 2, 1, std::string(8, '\0'), {16, 1}, 3, {b.Short(320, std::vector<uint32_t>(3 * 65536, 0x8000))}),
+       "1 sample(s) of 16 bits with PhotometricInterpretation 3", iefSampleLayout},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) {
@@ -265,14 +272,18 @@ TEST(TiffBounds, PagesThatNothingDecodesIntoFailAndSayWhy) {
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     EXPECT_NE(r.message.find("not supported"), std::string::npos) << r.message;
+    EXPECT_EQ(r.failure.Kind, c.kind);
+    EXPECT_EQ(r.failure.Subject, c.subject);
     EXPECT_EQ(r.width, 0);
     EXPECT_EQ(r.height, 0);
   }
 }
 
 // What libtiff writes and this reader does not read fails saying what it
-// is: a BigTIFF file (tiffcp -8), and a page of separate planes in tiles
-// (tiffcp -p separate -t), of a picture that loads as libtiff first wrote it.
+// is: a BigTIFF file (tiffcp -8), a page of separate planes in tiles
+// (tiffcp -p separate -t), compressions it does not decode (tiffcp -c lzma,
+// zstd, webp), of a picture that loads as libtiff first wrote it. Its
+// damaged copy (LZW codes made nonsense) fails as damaged.
 TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
   if (!testsupport::HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools missing";
   std::string rgb;
@@ -284,10 +295,17 @@ TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
   const struct {
     const char* options;
     const char* says;
+    TIEFailureKind kind;
+    const char* subject = "";
+    bool damage = false;  // the LZW codes after the strip's first four bytes made nonsense
   } cases[] = {
-      {"-8", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read"},
-      {"-8 -t", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read"},
-      {"-p separate -t", "TIFF page of separate planes in tiles: not supported"},
+      {"-8", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read", iefBigTIFF},
+      {"-8 -t", "TIFF: BigTIFF files (version 43, with 64-bit offsets) are not read", iefBigTIFF},
+      {"-p separate -t", "TIFF page of separate planes in tiles: not supported", iefPlanesInTiles},
+      {"-c lzma", "TIFF: compression 34925 (LZMA) is not read", iefCompression, "LZMA"},
+      {"-c zstd", "TIFF: compression 50000 (Zstandard) is not read", iefCompression, "Zstandard"},
+      {"-c webp", "TIFF: compression 50001 (WebP) is not read", iefCompression, "WebP"},
+      {"-c lzw", "TIFF: strip 1 of 1: the LZW data do not decode", iefDamaged, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -295,10 +313,18 @@ TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
     ASSERT_TRUE(testsupport::RunSucceeds(std::string("tiffcp ") + c.options + " " +
                                          testsupport::ShellQuote(classic.string()) + " " +
                                          testsupport::ShellQuote(made.string())));
-    const Outcome r = Read(testsupport::ReadFileBytes(made));
+    std::string bytes = testsupport::ReadFileBytes(made);
+    // libtiff writes the strip first, at byte 8.
+    if (c.damage)
+      for (size_t i = 12; i < 40 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
+    const Outcome r = Read(bytes);
     EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(r.message, c.says);
-    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.message.rfind(c.says, 0), 0u) << r.message;
+    if (!c.damage) EXPECT_EQ(r.message, c.says);
+    EXPECT_EQ(r.failure.Kind, c.kind);
+    EXPECT_EQ(r.failure.Subject, c.subject);
+    // A page of a kind not read is refused before anything is made of it.
+    if (!c.damage) EXPECT_EQ(r.width, 0);
   }
 }
 

@@ -256,6 +256,86 @@ TEST_F(HeadlessTest, EachKeyOfANativeBatchTypesOneCharacter) {
   }
 }
 
+// The number pad follows NumLock as the desktop reports it with each key:
+// off, its keys are the cursor and editing keys with the pad's own scan codes
+// (not extended, unlike the cursor block's); on, they are the digits, which
+// type. Its +, - and Enter do not change. A key that went down before NumLock
+// turned lets go of what it went down as.
+TEST_F(HeadlessTest, TheNumberPadFollowsNumLock) {
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  HWND w = Make(WS_POPUP | WS_VISIBLE, {200, 200, 300, 300}, RGB(0, 255, 0));
+  SetFocus(w);
+  Pump();
+  struct Row {
+    uint32_t usage;
+    bool numLock;
+    const char* typed;  // the text the desktop sends after the press; empty for none
+    UINT vk;
+    UINT scan;
+    bool extended;
+    std::vector<UINT> chars;
+  } rows[] = {
+      {0x5F, false, "", VK_HOME, 0x47, false, {}},
+      {0x59, false, "", VK_END, 0x4F, false, {}},
+      {0x5C, false, "", VK_LEFT, 0x4B, false, {}},
+      {0x5E, false, "", VK_RIGHT, 0x4D, false, {}},
+      {0x60, false, "", VK_UP, 0x48, false, {}},
+      {0x5A, false, "", VK_DOWN, 0x50, false, {}},
+      {0x61, false, "", VK_PRIOR, 0x49, false, {}},
+      {0x5B, false, "", VK_NEXT, 0x51, false, {}},
+      {0x5D, false, "", VK_CLEAR, 0x4C, false, {}},
+      {0x62, false, "", VK_INSERT, 0x52, false, {}},
+      {0x63, false, "", VK_DELETE, 0x53, false, {}},
+      {0x5F, true, "7", VK_NUMPAD7, 0x47, false, {'7'}},
+      {0x59, true, "1", VK_NUMPAD1, 0x4F, false, {'1'}},
+      {0x62, true, "0", VK_NUMPAD0, 0x52, false, {'0'}},
+      {0x63, true, ".", VK_DECIMAL, 0x53, false, {'.'}},
+      {0x57, false, "+", VK_ADD, 0x4E, false, {'+'}},
+      {0x56, false, "-", VK_SUBTRACT, 0x4A, false, {'-'}},
+      {0x58, false, "", VK_RETURN, 0x1C, true, {'\r'}},
+      // The cursor block's keys are not the pad's, whatever NumLock says.
+      {0x4A, true, "", VK_HOME, 0x47, true, {}},
+      {0x4C, true, "", VK_DELETE, 0x53, true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.usage) + (r.numLock ? " with NumLock" : " without NumLock"));
+    backend_->SetNumLock(r.numLock);
+    std::vector<E> batch = {E{E::Press, r.usage, 0, {}}};
+    if (*r.typed) batch.push_back(E{E::Text, 0, 0, r.typed});
+    batch.push_back(E{E::Release, r.usage, 0, {}});
+    g_log.clear();
+    backend_->NativeKeys(batch);
+    Pump();
+    const std::vector<UINT> downs = Received(w, WM_KEYDOWN), ups = Received(w, WM_KEYUP);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0], r.vk);
+    EXPECT_EQ(ups, std::vector<UINT>{r.vk});
+    for (auto& [h, rec] : g_log)
+      if (h == w && rec.message == WM_KEYDOWN) {
+        EXPECT_EQ((rec.lParam >> 16) & 0xFF, LPARAM(r.scan));
+        EXPECT_EQ(((rec.lParam >> 24) & 1) != 0, r.extended);
+      }
+    EXPECT_EQ(Received(w, WM_CHAR), r.chars);
+  }
+
+  // Down as Home, NumLock turned on (its own key), up: Home goes up, not 7.
+  constexpr uint32_t kPad7 = 0x5F, kNumLock = 0x53;
+  backend_->SetNumLock(false);
+  g_log.clear();
+  backend_->NativeKeys({E{E::Press, kPad7, 0, {}}, E{E::Press, kNumLock, 0, {}}, E{E::Release, kNumLock, 0, {}},
+                        E{E::Release, kPad7, 0, {}}});
+  Pump();
+  EXPECT_TRUE(backend_->NumLock());
+  EXPECT_EQ(Received(w, WM_KEYUP), (std::vector<UINT>{VK_NUMLOCK, VK_HOME}));
+  EXPECT_FALSE(GetAsyncKeyState(VK_HOME) & 0x8000);
+  EXPECT_FALSE(GetAsyncKeyState(VK_NUMPAD7) & 0x8000);
+  // The next press is a digit.
+  g_log.clear();
+  backend_->NativeKeys({E{E::Press, kPad7, 0, {}}, E{E::Text, 0, 0, "7"}, E{E::Release, kPad7, 0, {}}});
+  Pump();
+  EXPECT_EQ(Received(w, WM_KEYDOWN), std::vector<UINT>{VK_NUMPAD7});
+}
+
 // Where a character sits follows the layout the display reports, and the
 // US layout while it reports none.
 TEST_F(HeadlessTest, VkKeyScanFindsCharactersOnTheActiveLayout) {

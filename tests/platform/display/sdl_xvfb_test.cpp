@@ -286,6 +286,86 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
   sdl.reset();
 }
 
+// The virtual keys that reached the window, in order.
+std::vector<UINT> g_keysDown;
+LRESULT KeyLogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN) g_keysDown.push_back(UINT(w));
+  return SolidProc(h, m, w, l);
+}
+
+// The number pad's keys pressed by their key codes, as a hand presses them,
+// with NumLock off and on: SDL gives the same scan code and key code either
+// way; off, the keys are Home, End, the arrows, Page Down and Delete, on, the
+// digits and the decimal point. A new X server starts with NumLock off. A
+// tool that types the pad's digit keysyms holds NumLock down for them, which
+// SDL's own NumLock state takes for a turn: the X server's state decides.
+TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
+  RUN_UNDER_XVFB("TheNumberPadFollowsNumLockOnTheXServer");
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed: no keys can be pressed on the X server";
+  std::string error;
+  std::unique_ptr<display::SdlBackend> sdl = StartSdl("SdlXvfbPad", KeyLogProc, error);
+  ASSERT_TRUE(sdl) << error;
+  HWND top = CreateWindowEx(0, "SdlXvfbPad", "PadOnXvfb", WS_POPUP | WS_VISIBLE, 20, 20, 240, 60, nullptr, nullptr,
+                            nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  const auto pump = [] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    FlushDisplay();
+  };
+  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(top); ++attempt) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(sdl->ShownOnScreen(top));
+  RunCommand("xdotool mousemove 120 50 && xdotool search --name PadOnXvfb windowfocus --sync 2>/dev/null", nullptr);
+  SetFocus(top);
+  pump();
+  // X key codes (evdev + 8) of the pad's 7, 1, 4, 3, . and of NumLock.
+  const char* const pad = "79 87 83 89 91";
+  struct Row {
+    std::string xdotool;
+    std::vector<UINT> keys;
+  } rows[] = {
+      {pad, {VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
+      {std::string("77 ") + pad, {VK_NUMLOCK, VK_NUMPAD7, VK_NUMPAD1, VK_NUMPAD4, VK_NUMPAD3, VK_DECIMAL}},
+      {std::string("77 ") + pad, {VK_NUMLOCK, VK_HOME, VK_END, VK_LEFT, VK_NEXT, VK_DELETE}},
+      // With NumLock off xdotool presses the keys as they are for these...
+      {"KP_Home KP_Left KP_Next KP_Delete", {VK_HOME, VK_LEFT, VK_NEXT, VK_DELETE}},
+      // ... and holds NumLock down for the digits, which leaves it on or off.
+      {"KP_7 KP_6 KP_5 KP_1 KP_Decimal", {VK_NUMPAD7, VK_NUMPAD6, VK_NUMPAD5, VK_NUMPAD1, VK_DECIMAL}},
+      {"KP_7 KP_6 KP_5 KP_1 KP_Decimal", {VK_NUMPAD7, VK_NUMPAD6, VK_NUMPAD5, VK_NUMPAD1, VK_DECIMAL}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.xdotool);
+    g_keysDown.clear();
+    int status = 0;
+    RunCommand("xdotool key --delay 20 " + r.xdotool, &status);
+    ASSERT_EQ(status, 0);
+    // The NumLock key that xdotool holds for a keysym is no key of the row's.
+    std::vector<UINT> want = r.keys, got;
+    std::erase(want, UINT(VK_NUMLOCK));
+    for (int attempt = 0; attempt < 250 && got.size() < want.size(); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pump();
+      got = g_keysDown;
+      std::erase(got, UINT(VK_NUMLOCK));
+    }
+    pump();
+    got = g_keysDown;
+    std::erase(got, UINT(VK_NUMLOCK));
+    EXPECT_EQ(got, want);
+  }
+  DestroyWindow(top);
+  FlushDisplay();
+  SetDisplayBackend(nullptr);
+  sdl.reset();
+}
+
 // The popup menu's window on a real X server: the hot row in the highlight
 // colour where the menu says the item is. The screen is kept as a PNG in the
 // test's temporary folder for a person to look at.
