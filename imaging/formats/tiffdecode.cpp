@@ -32,7 +32,6 @@
 #include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/iemarkers.h"
 #include "platform/gdi/imagegate.h"
@@ -912,9 +911,10 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   }
   // The JPEG reader decodes on past damage with a warning, making up what it
   // could not read: grey or green blocks that would pass for the picture.
-  if (params.JpegWarningCount > 0) {
-    BlockDamaged(p, "the JPEG data decode only with warnings, the first: " +
-                        JpegMessageText(params.JpegFirstWarningCode));
+  // Warnings known to make nothing up (bytes skipped before a marker) leave
+  // the block as libtiff and Pillow show it; every other one fails it.
+  if (params.JpegDamageWarningCount > 0) {
+    BlockDamaged(p, "the JPEG data decode only with warnings of damage, the first: " + params.JpegFirstDamageText);
     return;
   }
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);

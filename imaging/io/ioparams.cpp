@@ -64,11 +64,17 @@ void TIOParamsVals::SetDefaultParams() {
   // The plain fields in one step; the warnings of the last decode and the
   // media frame delay are not settings and stay as they are.
   const int32_t warnings = JpegWarningCount, firstWarning = JpegFirstWarningCode, lastWarning = JpegLastWarningCode,
-                mediaDelay = MediaFrameDelay;
+                damage = JpegDamageWarningCount, mediaDelay = MediaFrameDelay;
+  std::string firstText = std::move(JpegFirstWarningText), lastText = std::move(JpegLastWarningText),
+              damageText = std::move(JpegFirstDamageText);
   Fields() = TIOParamsFields{};
   JpegWarningCount = warnings;
   JpegFirstWarningCode = firstWarning;
   JpegLastWarningCode = lastWarning;
+  JpegFirstWarningText = std::move(firstText);
+  JpegLastWarningText = std::move(lastText);
+  JpegDamageWarningCount = damage;
+  JpegFirstDamageText = std::move(damageText);
   MediaFrameDelay = mediaDelay;
 
   // What remains keeps the order of its side effects: the view follows the

@@ -126,9 +126,18 @@ struct TIOParamsFields {
   bool JpegProgressive = false;
   uint8_t JpegScale = 1;  // 0 automatic from Width and Height, 1 full, 2 half, 3 quarter, 4 eighth
   int32_t JpegScaleDenominator = 1;
-  int32_t JpegWarningCount = 0;  // these three and MediaFrameDelay survive SetDefaultParams
+  // The warnings of the last decode (these and MediaFrameDelay survive
+  // SetDefaultParams): codes are our message numbers (JpegMessageIndex, or
+  // 1000 + the library's code), texts the library's own, with its numbers.
+  int32_t JpegWarningCount = 0;
   int32_t JpegFirstWarningCode = 0;
   int32_t JpegLastWarningCode = 0;
+  std::string JpegFirstWarningText;
+  std::string JpegLastWarningText;
+  // Those that may stand for picture data made up (all but the ones known to
+  // be harmless, such as bytes skipped before a marker), and the first's text.
+  int32_t JpegDamageWarningCount = 0;
+  std::string JpegFirstDamageText;
   bool JpegApplyExifOrientation = false;
   bool JpegLoadExifThumbnail = false;
 

@@ -20,7 +20,7 @@ TIEJpegErrorMgr& ErrorMgrOf(jpeg_decompress_struct* D) {
 template <class TArgs>
 void Guarded(jpeg_decompress_struct* D, void (*fn)(void*), TArgs& args) {
   TIEJpegErrorMgr& err = ErrorMgrOf(D);
-  if (!JpegGuardedCall(err, fn, &args)) throw EIEJpegException(JpegMessageText(JpegMessageIndex(err.FailCode)));
+  if (!JpegGuardedCall(err, fn, &args)) throw EIEJpegException(JpegFailText(err));
 }
 
 struct THeaderCall {

@@ -4,6 +4,7 @@
 #include <jerror.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -145,8 +146,16 @@ constexpr int32_t JpegMessageCount = int32_t(sizeof(JpegMessages) / sizeof(JpegM
 static_assert(JpegMessageCount == 124);
 
 void JpegOutputNothing(j_common_ptr) {}
-void JpegFormatNothing(j_common_ptr, char* buffer) {
-  if (buffer) buffer[0] = '\0';
+
+void ClearWarnings(TIEJpegErrorMgr& mgr) {
+  mgr.pub.num_warnings = 0;
+  mgr.FirstWarningCode = 0;
+  mgr.LastWarningCode = 0;
+  mgr.DamageWarnings = 0;
+  mgr.FirstDamageCode = 0;
+  mgr.FirstWarningText[0] = '\0';
+  mgr.LastWarningText[0] = '\0';
+  mgr.FirstDamageText[0] = '\0';
 }
 
 }  // namespace
@@ -162,18 +171,58 @@ std::string JpegMessageText(int32_t code) {
   return JpegMessages[code].Text;
 }
 
+void JpegFormatCurrentMessage(j_common_ptr cinfo, char (&buffer)[JMSG_LENGTH_MAX]) {
+  buffer[0] = '\0';
+  if (cinfo->err->format_message) cinfo->err->format_message(cinfo, buffer);
+  buffer[JMSG_LENGTH_MAX - 1] = '\0';
+}
+
+std::string JpegKeptText(const char (&kept)[JMSG_LENGTH_MAX], int libraryCode) {
+  const auto* end = static_cast<const char*>(std::memchr(kept, '\0', JMSG_LENGTH_MAX));
+  const size_t length = end ? size_t(end - kept) : size_t(JMSG_LENGTH_MAX);
+  if (length > 0) return std::string(kept, length);
+  return JpegMessageText(JpegMessageIndex(libraryCode));
+}
+
+std::string JpegFailText(const TIEJpegErrorMgr& mgr) { return JpegKeptText(mgr.FailText, mgr.FailCode); }
+
+// What each of the library's warnings (jerror.h) means for the picture:
+// - bytes skipped, nothing made up: JWRN_EXTRANEOUS_DATA, bytes that are no
+//   marker where one was due (before a segment, or between the end of a
+//   scan's data and the next marker), passed over unread as picture data.
+//   A scan damaged so that it reaches its last block early leaves the same
+//   warning for the data it did not use; nothing tells that from a writer's
+//   stray bytes, and libtiff and Pillow show both;
+// - nothing skipped or made up: JWRN_JFIF_MAJOR, a JFIF version number the
+//   decoder reads and does not use;
+// - data made up: JWRN_HIT_MARKER (a marker inside the entropy-coded data;
+//   the rest of the segment decodes as zeros), JWRN_JPEG_EOF (the data end
+//   early), JWRN_MUST_RESYNC (a restart marker lost; blocks dropped or
+//   filled), JWRN_HUFF_BAD_CODE and JWRN_ARITH_BAD_CODE (a corrupt code; its
+//   block guessed), JWRN_NOT_SEQUENTIAL and JWRN_BOGUS_PROGRESSION (scan
+//   parameters set aside; coefficients taken out of order);
+// - a guess: JWRN_ADOBE_XFORM (the colour transform assumed).
+// Anything else, JWRN_TOO_MUCH_DATA and JWRN_BOGUS_ICC among them and codes
+// a later library adds, is not known to be harmless and counts as damage.
+bool JpegWarningIsHarmless(int libraryCode) {
+  return libraryCode == JWRN_EXTRANEOUS_DATA || libraryCode == JWRN_JFIF_MAJOR;
+}
+
 void JpegInitErrorMgr(TIEJpegErrorMgr& mgr, std::atomic<bool>* aborting) {
   mgr.pub = jpeg_error_mgr{};
+  // The standard record brings the library's message table and its
+  // format_message; our routines replace those that print or exit.
+  jpeg_std_error(&mgr.pub);
   mgr.pub.error_exit = JpegErrorExit;
   mgr.pub.emit_message = JpegEmitMessage;
   mgr.pub.output_message = JpegOutputNothing;
-  mgr.pub.format_message = JpegFormatNothing;
   mgr.pub.reset_error_mgr = JpegResetErrorMgr;
+  mgr.pub.trace_level = 0;
   mgr.Aborting = aborting;
   mgr.JumpArmed = false;
   mgr.FailCode = 0;
-  mgr.FirstWarningCode = 0;
-  mgr.LastWarningCode = 0;
+  mgr.FailText[0] = '\0';
+  ClearWarnings(mgr);
 }
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -183,6 +232,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
   // Stopping a decode early is the caller's choice, not a failure.
   if (code == JERR_TOO_LITTLE_DATA) return;
   mgr->FailCode = code;
+  JpegFormatCurrentMessage(cinfo, mgr->FailText);
   // Every call into the library is made with Jump armed; an unarmed error
   // exit would have to return into a library that cannot go on.
   if (!mgr->JumpArmed) std::abort();
@@ -201,14 +251,21 @@ bool JpegGuardedCall(TIEJpegErrorMgr& mgr, void (*fn)(void* context), void* cont
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level != -1) return;
   auto* mgr = reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err);
+  const int code = mgr->pub.msg_code;
   // The first warning says where the data went wrong; later ones often follow from it.
-  if (mgr->pub.num_warnings++ == 0) mgr->FirstWarningCode = mgr->pub.msg_code;
-  mgr->LastWarningCode = mgr->pub.msg_code;
+  if (mgr->pub.num_warnings++ == 0) {
+    mgr->FirstWarningCode = code;
+    JpegFormatCurrentMessage(cinfo, mgr->FirstWarningText);
+  }
+  mgr->LastWarningCode = code;
+  JpegFormatCurrentMessage(cinfo, mgr->LastWarningText);
+  if (!JpegWarningIsHarmless(code) && mgr->DamageWarnings++ == 0) {
+    mgr->FirstDamageCode = code;
+    JpegFormatCurrentMessage(cinfo, mgr->FirstDamageText);
+  }
 }
 
 void JpegResetErrorMgr(j_common_ptr cinfo) {
-  cinfo->err->num_warnings = 0;
   cinfo->err->msg_code = 0;
-  reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err)->FirstWarningCode = 0;
-  reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err)->LastWarningCode = 0;
+  ClearWarnings(*reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err));
 }

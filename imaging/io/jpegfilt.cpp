@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -385,10 +386,10 @@ bool IsAborting(TIEProgressRecord& p) { return IEStopped(p); }
 // libjpeg's own words for the error that stopped it, else otherwise.
 std::string JpegFailure(const TIEJpegErrorMgr& err, std::string_view otherwise) {
   if (err.FailCode == 0) return std::string(otherwise);
-  return "JPEG: " + JpegMessageText(JpegMessageIndex(err.FailCode));
+  return "JPEG: " + JpegFailText(err);
 }
 
-[[noreturn]] void RaiseJpeg(int libraryCode) { throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode))); }
+[[noreturn]] void RaiseJpeg(const TIEJpegErrorMgr& err) { throw EIEJpegException(JpegFailText(err)); }
 
 // The bitmap is allocated for overwrite, so a byte the decoder never writes
 // would show whatever the storage held before (another picture, say). Row
@@ -747,7 +748,7 @@ bool ReadHeaders(TReadArgs& a, TJpegDecoder& dec) {
   if (IsAborting(a.Progress)) return false;
   if (a.Options.TablesStream && a.Options.TablesStream != &a.Stream && !a.Options.HeaderOnly) {
     JpegSetStreamSource(&ci, a.Options.TablesStream, aborting);
-    if (!JpegTryReadHeader(&ci, &dec.Err, false, false)) RaiseJpeg(dec.Err.FailCode);
+    if (!JpegTryReadHeader(&ci, &dec.Err, false, false)) RaiseJpeg(dec.Err);
   }
   JpegSetStreamSource(&ci, &a.Stream, aborting);
   if (IsAborting(a.Progress)) return false;
@@ -1141,16 +1142,20 @@ void Complete(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool started, bool 
     JpegTryFinish(&dec.Cinfo, &dec.Err);
   }
   const long warnings = dec.Created ? dec.Err.pub.num_warnings : 0;
-  const int firstWarning = dec.Err.FirstWarningCode, lastWarning = dec.Err.LastWarningCode;
   dec.Destroy();
   if (warnings > 0) {
-    P.JpegWarningCount = int32_t(warnings);
+    const TIEJpegErrorMgr& err = dec.Err;
+    P.JpegWarningCount = int32_t(std::min<long>(warnings, INT32_MAX));
     auto ourCode = [](int libraryCode) {
       const int32_t index = JpegMessageIndex(libraryCode);
       return index >= 0 ? index : 1000 + libraryCode;
     };
-    P.JpegFirstWarningCode = ourCode(firstWarning);
-    P.JpegLastWarningCode = ourCode(lastWarning);
+    P.JpegFirstWarningCode = ourCode(err.FirstWarningCode);
+    P.JpegLastWarningCode = ourCode(err.LastWarningCode);
+    P.JpegFirstWarningText = JpegKeptText(err.FirstWarningText, err.FirstWarningCode);
+    P.JpegLastWarningText = JpegKeptText(err.LastWarningText, err.LastWarningCode);
+    P.JpegDamageWarningCount = int32_t(std::min<long>(err.DamageWarnings, INT32_MAX));
+    if (err.DamageWarnings > 0) P.JpegFirstDamageText = JpegKeptText(err.FirstDamageText, err.FirstDamageCode);
   }
   JpegFreeStreamSource(&dec.Cinfo);
   if (a.Options.LoadMetadata) LoadMetadataFromMarkers(a);
@@ -1161,6 +1166,10 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   P.JpegWarningCount = 0;
   P.JpegFirstWarningCode = 0;
   P.JpegLastWarningCode = 0;
+  P.JpegFirstWarningText.clear();
+  P.JpegLastWarningText.clear();
+  P.JpegDamageWarningCount = 0;
+  P.JpegFirstDamageText.clear();
   const int64_t soi = JpegFindSOI(a.Stream, true);
   if (soi < 0) {
     SetAborting(a.Progress, "JPEG: no start of image in the data");

@@ -33,6 +33,7 @@ struct TTransformErr {
   TIEJpegErrorMgr Base;  // first: the library and JpegErrorExit see this record
   bool DataLost;
   int DataLostCode;
+  char DataLostText[JMSG_LENGTH_MAX];  // the library's text of that warning
 };
 
 // A picture decoded over missing or broken data would come back partly grey;
@@ -47,7 +48,10 @@ void TransformEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC: {
       auto* err = reinterpret_cast<TTransformErr*>(cinfo->err);
-      if (!err->DataLost) err->DataLostCode = cinfo->err->msg_code;
+      if (!err->DataLost) {
+        err->DataLostCode = cinfo->err->msg_code;
+        JpegFormatCurrentMessage(cinfo, err->DataLostText);
+      }
       err->DataLost = true;
       break;
     }
@@ -393,8 +397,8 @@ std::string LibraryText(int libraryCode) { return JpegMessageText(JpegMessageInd
 // Why a transform that went wrong did: the library's error, else the warning
 // that meant lost data, else (the source ran dry under the library) a read error.
 std::string FailureText(const TTransformErr& err, bool libraryFailed) {
-  if (libraryFailed) return LibraryText(err.Base.FailCode);
-  if (err.DataLost) return LibraryText(err.DataLostCode);
+  if (libraryFailed) return JpegFailText(err.Base);
+  if (err.DataLost) return JpegKeptText(err.DataLostText, err.DataLostCode);
   return LibraryText(JERR_FILE_READ);
 }
 
@@ -413,6 +417,7 @@ bool StartJob(TCodecPair& pair, TJob& job, TStream& source, std::atomic<bool>& a
   pair.Err.Base.pub.emit_message = TransformEmitMessage;
   pair.Err.DataLost = false;
   pair.Err.DataLostCode = 0;
+  pair.Err.DataLostText[0] = '\0';
   pair.D.err = &pair.Err.Base.pub;
   pair.C.err = &pair.Err.Base.pub;
   job = TJob{};

@@ -181,6 +181,9 @@ void JpegCreate(void* context) { jpeg_create_compress(static_cast<j_compress_ptr
   throw EIEJpegException(JpegMessageText(JpegMessageIndex(libraryCode)));
 }
 
+// The library's error, in its own words.
+[[noreturn]] void RaiseJpeg(const TIEJpegErrorMgr& err) { throw EIEJpegException(JpegFailText(err)); }
+
 // The luminance sampling of a chroma code; 0 x 0 keeps the library's default.
 void LumaSampling(uint8_t code, int& h, int& v) {
   switch (code) {
@@ -236,7 +239,7 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
   TJpegEncoder enc;
   JpegInitErrorMgr(enc.Err, aborting);
   enc.Cinfo.err = &enc.Err.pub;
-  if (!JpegGuardedCall(enc.Err, JpegCreate, &enc.Cinfo)) RaiseJpeg(enc.Err.FailCode);
+  if (!JpegGuardedCall(enc.Err, JpegCreate, &enc.Cinfo)) RaiseJpeg(enc.Err);
   enc.Created = true;
   JpegSetStreamDest(&enc.Cinfo, &Stream, aborting);
   if (aborting->load()) return;
@@ -267,10 +270,10 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
   setup.Quality = Params.JpegQuality;
   LumaSampling(Params.JpegChromaSampling, setup.LumaH, setup.LumaV);
   setup.Progressive = Params.JpegProgressive;
-  if (!JpegGuardedCall(enc.Err, JpegConfigure, &setup)) RaiseJpeg(enc.Err.FailCode);
+  if (!JpegGuardedCall(enc.Err, JpegConfigure, &setup)) RaiseJpeg(enc.Err);
 
   TJpegStart start{&enc.Cinfo, out.data(), out.size()};
-  if (!JpegGuardedCall(enc.Err, JpegStartAndWriteMarkers, &start)) RaiseJpeg(enc.Err.FailCode);
+  if (!JpegGuardedCall(enc.Err, JpegStartAndWriteMarkers, &start)) RaiseJpeg(enc.Err);
 
   std::vector<uint8_t> scratch(cmykRows || rgbRows ? size_t(width) * 4 : 0);
   Progress.per1 = 100.0 / height;
@@ -291,7 +294,7 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
       row = scratch.data();
     }
     TJpegRow r{&enc.Cinfo, row, 0};
-    if (!JpegGuardedCall(enc.Err, JpegWriteRow, &r)) RaiseJpeg(enc.Err.FailCode);
+    if (!JpegGuardedCall(enc.Err, JpegWriteRow, &r)) RaiseJpeg(enc.Err);
     if (r.Written == 0) {  // the destination never suspends: a row not taken is a failure
       aborting->store(true);
       break;
@@ -303,6 +306,6 @@ void WriteJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, 
     if (Progress.Stopping && Progress.Stopping->load()) aborting->store(true);
     if (aborting->load()) break;
   }
-  if (!aborting->load() && !JpegGuardedCall(enc.Err, JpegFinish, &enc.Cinfo)) RaiseJpeg(enc.Err.FailCode);
+  if (!aborting->load() && !JpegGuardedCall(enc.Err, JpegFinish, &enc.Cinfo)) RaiseJpeg(enc.Err);
   if (DestOf(&enc.Cinfo)->Short) explain("JPEG: the stream took fewer bytes than were written");
 }

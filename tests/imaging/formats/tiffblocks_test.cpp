@@ -1,7 +1,8 @@
 // TIFF pages judged block by block as libtiff judges them: a directory that
 // lists fewer strips or tiles than the page's grid needs, and JPEG blocks
-// that decode only with the JPEG reader's warnings, fail the load naming
-// what is wrong; lists longer than the grid are read as libtiff reads them.
+// that decode only with the JPEG reader's warnings of damage, fail the load
+// naming what is wrong; lists longer than the grid, and JPEG blocks with
+// bytes the decoder skips, are read as libtiff reads them.
 // The block-count pages are built byte by byte (tiffbuilder.h); the JPEG pages
 // are a real photograph compressed by tiffcp and Pillow, then damaged here.
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -238,11 +241,16 @@ TEST(TiffBlocks, ListsShorterThanTheGridAreRefusedAndLongerOnesRead) {
 // ---- JPEG blocks ---------------------------------------------------------------------------------
 
 // djpeg's verdict on a JPEG stream: its exit status (0 sound, 2 warnings, 1
-// refused) and its first line on standard error, with the numbers of the
-// message put as the JPEG reader's message texts put them ("?").
+// refused) and its first line on standard error: libjpeg's text of its first
+// message, numbers and all (djpeg shows no later warning).
 struct DjpegVerdict {
   int status = -1;
   std::string first;
+  // Whether that first warning is one of damage, not a note of bytes skipped before a marker.
+  bool FirstIsDamage() const {
+    static const std::regex skipped("Corrupt JPEG data: [0-9]+ extraneous bytes before marker 0x[0-9a-f]{2}");
+    return status == 2 && !std::regex_match(first, skipped);
+  }
 };
 
 DjpegVerdict Djpeg(const testsupport::TempDir& dir, const std::string& jpeg) {
@@ -253,8 +261,6 @@ DjpegVerdict Djpeg(const testsupport::TempDir& dir, const std::string& jpeg) {
   DjpegVerdict v;
   v.status = ExitCodeOfStatus(status);
   v.first = said.substr(0, said.find('\n'));
-  v.first = std::regex_replace(v.first, std::regex("0x[0-9a-fA-F]+"), "?");
-  v.first = std::regex_replace(v.first, std::regex("\\b[0-9]+\\b"), "?");
   return v;
 }
 
@@ -291,8 +297,13 @@ with open(out + "/whole.tif", "wb") as f:
     f.write(b"II*\0" + struct.pack("<I", ifd_at) + jpeg + b"\0" * pad + ifd + struct.pack("<HHH", 8, 8, 8))
 )";
 
-// The JPEG reader's first warning on a whole JPEG stream; empty when it warns of nothing.
-std::string FirstJpegWarning(const std::string& jpeg) {
+// The JPEG reader's warnings on a whole JPEG stream: the text of its first,
+// and of its first that stands for damage; empty where there is none.
+struct JpegWarnings {
+  std::string first, firstDamage;
+};
+
+JpegWarnings JpegReaderWarnings(const std::string& jpeg) {
   TIEMemStream source(jpeg.data(), int64_t(jpeg.size()));
   TIEBitmap picture;
   TIOParamsVals params;
@@ -300,7 +311,7 @@ std::string FirstJpegWarning(const std::string& jpeg) {
   TIEProgressRecord progress;
   progress.Aborting = &failed;
   ReadJpegStream(source, picture, params, progress, {.LoadMetadata = false});
-  return params.JpegWarningCount > 0 ? JpegMessageText(params.JpegFirstWarningCode) : std::string();
+  return {params.JpegFirstWarningText, params.JpegFirstDamageText};
 }
 
 struct JpegBlocks {
@@ -333,16 +344,41 @@ JpegBlocks BlocksOf(const fs::path& script, const fs::path& file) {
   return b;
 }
 
+// The load against Pillow's decode of the same page, within the rounding of
+// two JPEG decoders.
+void ExpectAsPillowDecodes(TIEBitmap& bitmap, const testsupport::PilPicture& pil) {
+  ASSERT_TRUE(pil.ok) << pil.error;
+  ASSERT_EQ(bitmap.GetPixelFormat(), ie24RGB);
+  ASSERT_EQ(bitmap.GetWidth(), pil.width);
+  ASSERT_EQ(bitmap.GetHeight(), pil.height);
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < pil.height; ++y) {
+    const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y));
+    for (int x = 0; x < pil.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int(row[3 * x + 2 - c]) - int(pil.Rgba(x, y)[c]));
+        worst = std::max(worst, d);
+        total += d;
+      }
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(total / (3.0 * pil.width * pil.height), 0.5);
+}
+
 // A real photograph stored as tiffcp and Pillow store JPEG strips and tiles
 // (YCbCr and RGB, with shared JPEGTables), and as one strip holding a whole
 // JPEG stream with its own tables: each loads as Pillow decodes it, within
 // the rounding of two JPEG decoders, without a warning taken for damage. Then
 // one block of each is damaged where the JPEG reader decodes on with
-// warnings (its second half zeroed; 8 bytes of it inverted where djpeg warns
-// of that): the page fails naming the block and the JPEG reader's first
-// warning on the block, rather than showing the rows it made up. djpeg warns
-// first of the same damage, except at the end of the data: its file reader
-// warns that the file ends, which a block in memory does not.
+// warnings of damage (its second half zeroed; 8 bytes of it inverted where
+// djpeg warns of damage: inverted bytes may also only throw the decoder off
+// so that it ends early, leaving bytes before the end marker, which no
+// decoder tells from bytes a writer left there): the page fails naming the
+// block and the JPEG reader's first warning of damage on the block, in
+// libjpeg's words with its numbers, rather than showing the rows it made up.
+// djpeg warns first of the same damage, except at the end of the data: its
+// file reader warns that the file ends, which a block in memory does not.
 TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
   REQUIRE_SHARED_TESTDATA();
   if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
@@ -387,25 +423,10 @@ TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
     ASSERT_EQ(!blocks.tables.empty(), page.tables);
 
     // Sound: as Pillow has it, give or take the two decoders' rounding.
-    ASSERT_TRUE(pil[i].ok) << pil[i].error;
     Loaded sound = Load(bytes);
     ASSERT_FALSE(sound.aborted) << sound.message;
-    ASSERT_EQ(sound.bitmap->GetPixelFormat(), ie24RGB);
-    ASSERT_EQ(sound.bitmap->GetWidth(), pil[i].width);
-    ASSERT_EQ(sound.bitmap->GetHeight(), pil[i].height);
-    int worst = 0;
-    double total = 0;
-    for (int y = 0; y < pil[i].height; ++y) {
-      const auto* row = static_cast<const uint8_t*>(sound.bitmap->GetScanline(y));
-      for (int x = 0; x < pil[i].width; ++x)
-        for (int c = 0; c < 3; ++c) {
-          const int d = std::abs(int(row[3 * x + 2 - c]) - int(pil[i].Rgba(x, y)[c]));
-          worst = std::max(worst, d);
-          total += d;
-        }
-    }
-    EXPECT_LE(worst, 2);
-    EXPECT_LT(total / (3.0 * pil[i].width * pil[i].height), 0.5);
+    ExpectAsPillowDecodes(*sound.bitmap, pil[i]);
+    if (HasFatalFailure()) return;
 
     // A block in the middle of the page, and what djpeg reads of it: the
     // shared tables (without their end), then the block (without its start).
@@ -421,26 +442,238 @@ TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
       std::fill(b.begin() + std::ptrdiff_t(b.size() / 2), b.end(), '\0');
       return b;
     };
-    // 8 inverted bytes from the middle on, moved along until djpeg warns of them.
+    // 8 inverted bytes from the middle on, moved along until djpeg warns of damage.
     std::string inverted;
     for (size_t at = block.size() / 2; inverted.empty() && at + 8 < block.size() - 2; at += 7) {
       std::string b = block;
       for (size_t j = at; j < at + 8; ++j) b[j] = char(~b[j]);
-      if (Djpeg(dir, standalone(b)).status == 2) inverted = b;
+      if (Djpeg(dir, standalone(b)).FirstIsDamage()) inverted = b;
     }
-    ASSERT_FALSE(inverted.empty()) << "no 8 inverted bytes that djpeg warns of";
+    ASSERT_FALSE(inverted.empty()) << "no 8 inverted bytes that djpeg warns of damage";
     for (const auto& [how, damaged] : {std::pair{"second half zeroed", zeroed(block)}, std::pair{"8 bytes inverted", inverted}}) {
       SCOPED_TRACE(how);
       const DjpegVerdict djpeg = Djpeg(dir, standalone(damaged));
-      ASSERT_EQ(djpeg.status, 2) << "djpeg decodes it, with warnings: " << djpeg.first;
-      const std::string first = FirstJpegWarning(standalone(damaged));
+      ASSERT_TRUE(djpeg.FirstIsDamage()) << "djpeg decodes it, with warnings of damage: " << djpeg.first;
+      const std::string first = JpegReaderWarnings(standalone(damaged)).firstDamage;
       ASSERT_FALSE(first.empty()) << "the JPEG reader warns of it too";
       if (djpeg.first != "Premature end of JPEG file") EXPECT_EQ(first, djpeg.first);
       std::string file = bytes;
       file.replace(blocks.offsets[k], damaged.size(), damaged);
       Loaded r = Load(file);
       EXPECT_TRUE(r.aborted);
-      EXPECT_EQ(r.message, "TIFF: " + name + ": the JPEG data decode only with warnings, the first: " + first);
+      EXPECT_EQ(r.message,
+                "TIFF: " + name + ": the JPEG data decode only with warnings of damage, the first: " + first);
+    }
+  }
+}
+
+// The page with its blocks replaced: the new blocks go after the file's end,
+// and the page's offset and byte-count lists (of strips or tiles, LONG or
+// SHORT) point at them. A little-endian classic TIFF, as tiffcp writes it.
+std::string WithBlocks(std::string tiff, const std::vector<std::string>& blocks) {
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(tiff[at])) | uint32_t(uint8_t(tiff[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+  const size_t ifd = u32(4);
+  std::vector<uint32_t> at;
+  for (const std::string& b : blocks) {
+    tiff.resize(tiff.size() + tiff.size() % 2, '\0');
+    at.push_back(uint32_t(tiff.size()));
+    tiff += b;
+  }
+  int lists = 0;
+  for (uint32_t i = 0, n = u16(ifd); i < n; ++i) {
+    const size_t e = ifd + 2 + 12 * size_t(i);
+    const uint32_t tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+    const bool offsets = tag == 273 || tag == 324, counts = tag == 279 || tag == 325;
+    if (!offsets && !counts) continue;
+    ++lists;
+    EXPECT_EQ(count, blocks.size()) << "tag " << tag;
+    EXPECT_TRUE(type == 3 || type == 4) << "tag " << tag;
+    const size_t width = type == 3 ? 2 : 4;
+    const size_t values = count * width <= 4 ? e + 8 : u32(e + 8);
+    for (size_t k = 0; k < blocks.size() && k < count; ++k) {
+      const uint32_t v = offsets ? at[k] : uint32_t(blocks[k].size());
+      for (size_t b = 0; b < width; ++b) tiff[values + k * width + b] = char(v >> (8 * b));
+    }
+  }
+  EXPECT_EQ(lists, 2);
+  return tiff;
+}
+
+// tiffcp's JPEG pages of the photograph (YCbCr strips, RGB strips, YCbCr
+// tiles) with bytes in their blocks that the decoder skips or never reads:
+// a byte before the scan's marker, one or two between the end of the coded
+// data and the end-of-image marker, bytes after that marker (the byte count
+// covers more than the data). libtiff and Pillow show such pages pixel for
+// pixel as the unedited page, and so does the load; the JPEG reader's note
+// on a block, where djpeg makes one, is libjpeg's own words with its
+// numbers. Blocks whose data are made up fail the page, naming the block and
+// the first warning of damage in libjpeg's words, also where a note of bytes
+// skipped came first.
+TEST(TiffBlocks, JpegBlocksWhoseBytesAreOnlySkippedShowThePage) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!testsupport::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  for (const char* tool : {"tiffcp", "djpeg"})
+    if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs it)";
+  testsupport::TempDir dir;
+  const fs::path script = dir.Write("pages.py", kPillowScript);
+  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
+  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
+                                       testsupport::ShellQuote(photo) + " " +
+                                       testsupport::ShellQuote(dir.Path().string())));
+  const struct {
+    const char* file;
+    const char* tiffcp;
+    const char* block;
+  } pages[] = {
+      {"ycbcr_strips.tif", "-c jpeg -r 16", "strip"},
+      {"rgb_strips.tif", "-c jpeg:r -r 16", "strip"},
+      {"ycbcr_tiles.tif", "-c jpeg -t -w 64 -l 64", "tile"},
+  };
+  auto beforeScan = [](std::string b, const std::string& bytes) {
+    b.insert(b.find("\xFF\xDA"), bytes);
+    return b;
+  };
+  auto beforeEnd = [](std::string b, const std::string& bytes) {
+    b.insert(b.size() - 2, bytes);
+    return b;
+  };
+  // On how many blocks libjpeg notes the bytes it skips: bytes after the end
+  // of the coded data that its reading ahead took in are not noted.
+  enum class Noted { Every, Some, Any, None };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;  // of every block of the page
+    Noted noted;
+  } skipped[] = {
+      {"a byte before the scan", [&](const std::string& b) { return beforeScan(b, std::string(1, '\0')); },
+       Noted::Every},
+      {"a byte before the end", [&](const std::string& b) { return beforeEnd(b, "\x5A"); }, Noted::Any},
+      {"two bytes before the end", [&](const std::string& b) { return beforeEnd(b, "\x5A\xA5"); }, Noted::Any},
+      {"eight bytes before the end", [&](const std::string& b) { return beforeEnd(b, "\x5A\xA5\x01\x02 ok\x7F"); },
+       Noted::Some},
+      {"bytes after the end", [](const std::string& b) { return b + "sixteen bytes.."; }, Noted::None},
+  };
+  // The middle of the block's coded data.
+  auto middle = [](const std::string& b) { return b.find("\xFF\xDA") + (b.size() - b.find("\xFF\xDA")) / 2; };
+  const std::string hitMarker = "Corrupt JPEG data: premature end of data segment";
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;  // of the middle block
+    // libjpeg's text of the first warning, as djpeg shows it, and of the first warning of damage.
+    std::string first, damage;
+  } madeUp[] = {
+      {"a marker inside the coded data", [&](std::string b) { return b.replace(middle(b), 2, "\xFF\xD3"); }, hitMarker,
+       hitMarker},
+      {"the data end early", [&](const std::string& b) { return b.substr(0, middle(b)); }, hitMarker, hitMarker},
+      // All-ones bits: no JPEG Huffman table has such a code.
+      {"a corrupt code",
+       [&](std::string b) { return b.replace(middle(b), 8, std::string("\xFF\0\xFF\0\xFF\0\xFF\0", 8)); },
+       "Corrupt JPEG data: bad Huffman code", "Corrupt JPEG data: bad Huffman code"},
+      {"a byte before the scan, then the data end early",
+       [&](const std::string& b) { return beforeScan(b.substr(0, middle(b)), std::string(1, '\0')); },
+       "Corrupt JPEG data: 1 extraneous bytes before marker 0xda", hitMarker},
+  };
+
+  // Every page, and every page edited: Pillow decodes them all in one run.
+  std::vector<fs::path> files;
+  std::vector<std::vector<std::string>> edited(std::size(pages));
+  std::vector<JpegBlocks> listed;
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const fs::path page = dir / pages[i].file;
+    ASSERT_TRUE(testsupport::RunSucceeds("tiffcp " + std::string(pages[i].tiffcp) + " " +
+                                         testsupport::ShellQuote((dir / "plain.tif").string()) + " " +
+                                         testsupport::ShellQuote(page.string())));
+    files.push_back(page);
+    const std::string bytes = testsupport::ReadFileBytes(page);
+    listed.push_back(BlocksOf(script, page));
+    const JpegBlocks& blocks = listed.back();
+    ASSERT_GT(blocks.offsets.size(), 2u);
+    ASSERT_EQ(blocks.offsets.size(), blocks.counts.size());
+    ASSERT_FALSE(blocks.tables.empty());
+    for (size_t e = 0; e < std::size(skipped); ++e) {
+      std::vector<std::string> changed;
+      for (size_t k = 0; k < blocks.offsets.size(); ++k)
+        changed.push_back(skipped[e].edit(bytes.substr(blocks.offsets[k], blocks.counts[k])));
+      edited[i].push_back(WithBlocks(bytes, changed));
+      files.push_back(dir.Write(std::to_string(i) + "_" + std::to_string(e) + "_" + pages[i].file, edited[i].back()));
+    }
+  }
+  const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), files.size());
+
+  const size_t perPage = 1 + std::size(skipped);
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    SCOPED_TRACE(pages[i].file);
+    const std::string bytes = testsupport::ReadFileBytes(files[i * perPage]);
+    const JpegBlocks& blocks = listed[i];
+    const testsupport::PilPicture& pilPage = pil[i * perPage];
+    Loaded page = Load(bytes);
+    ASSERT_FALSE(page.aborted) << page.message;
+    ExpectAsPillowDecodes(*page.bitmap, pilPage);
+    if (HasFatalFailure()) return;
+    const size_t n = blocks.offsets.size(), k = n / 2;
+    const std::string block = bytes.substr(blocks.offsets[k], blocks.counts[k]);
+    // What djpeg reads of a block: the shared tables (without their end), then the block (without its start).
+    auto standalone = [&](const std::string& b) {
+      return blocks.tables.substr(0, blocks.tables.size() - 2) + b.substr(2);
+    };
+
+    for (size_t e = 0; e < std::size(skipped); ++e) {
+      SCOPED_TRACE(skipped[e].name);
+      const testsupport::PilPicture& pilEdited = pil[i * perPage + 1 + e];
+      ASSERT_TRUE(pilEdited.ok) << pilEdited.error;
+      EXPECT_TRUE(pilEdited.rgba == pilPage.rgba) << "Pillow (libtiff) shows the page as it was";
+      Loaded r = Load(edited[i][e]);
+      ASSERT_FALSE(r.aborted) << r.message;
+      ASSERT_EQ(r.bitmap->GetWidth(), page.bitmap->GetWidth());
+      ASSERT_EQ(r.bitmap->GetHeight(), page.bitmap->GetHeight());
+      int rowsDiffering = 0;
+      for (int y = 0; y < r.bitmap->GetHeight(); ++y)
+        rowsDiffering +=
+            std::memcmp(r.bitmap->GetScanline(y), page.bitmap->GetScanline(y), size_t(r.bitmap->GetWidth()) * 3) != 0;
+      EXPECT_EQ(rowsDiffering, 0) << "the page as it was, pixel for pixel";
+      // The JPEG reader's note on each block, as djpeg words it ("Corrupt
+      // JPEG data: 3 extraneous bytes before marker 0xd9").
+      size_t noted = 0;
+      for (size_t j = 0; j < n; ++j) {
+        const std::string changed = standalone(skipped[e].edit(bytes.substr(blocks.offsets[j], blocks.counts[j])));
+        const DjpegVerdict djpeg = Djpeg(dir, changed);
+        const JpegWarnings warned = JpegReaderWarnings(changed);
+        EXPECT_NE(djpeg.status, 1) << djpeg.first;
+        EXPECT_FALSE(djpeg.FirstIsDamage()) << djpeg.first;
+        EXPECT_TRUE(warned.firstDamage.empty()) << warned.firstDamage;
+        EXPECT_EQ(warned.first, djpeg.status == 2 ? djpeg.first : "") << "block " << j + 1;
+        noted += djpeg.status == 2;
+      }
+      switch (skipped[e].noted) {
+        case Noted::Every: EXPECT_EQ(noted, n); break;
+        case Noted::Some: EXPECT_GT(noted, 0u); break;
+        case Noted::None: EXPECT_EQ(noted, 0u); break;
+        case Noted::Any: break;
+      }
+    }
+
+    for (const auto& m : madeUp) {
+      SCOPED_TRACE(m.name);
+      const std::string damaged = m.edit(block);
+      // djpeg sees what the JPEG reader sees of a block that ends early: an end-of-image marker after it.
+      const std::string seen = damaged.size() < block.size() ? damaged + "\xFF\xD9" : damaged;
+      const DjpegVerdict djpeg = Djpeg(dir, standalone(seen));
+      ASSERT_EQ(djpeg.status, 2) << djpeg.first;
+      EXPECT_EQ(djpeg.first, m.first);
+      const JpegWarnings warned = JpegReaderWarnings(standalone(seen));
+      EXPECT_EQ(warned.first, m.first);
+      EXPECT_EQ(warned.firstDamage, m.damage);
+      std::vector<std::string> changed;
+      for (size_t j = 0; j < blocks.offsets.size(); ++j)
+        changed.push_back(j == k ? damaged : bytes.substr(blocks.offsets[j], blocks.counts[j]));
+      Loaded r = Load(WithBlocks(bytes, changed));
+      EXPECT_TRUE(r.aborted);
+      EXPECT_EQ(r.message, "TIFF: " + std::string(pages[i].block) + " " + std::to_string(k + 1) + " of " +
+                               std::to_string(blocks.offsets.size()) +
+                               ": the JPEG data decode only with warnings of damage, the first: " + m.damage);
     }
   }
 }

@@ -242,6 +242,10 @@ void ChangePlainFields(TIOParamsVals& p) {
   p.JpegWarningCount = 2;
   p.JpegFirstWarningCode = 1003;
   p.JpegLastWarningCode = 1007;
+  p.JpegFirstWarningText = "Corrupt JPEG data: 1 extraneous bytes before marker 0xda";
+  p.JpegLastWarningText = "Corrupt JPEG data: bad Huffman code";
+  p.JpegDamageWarningCount = 1;
+  p.JpegFirstDamageText = "Corrupt JPEG data: bad Huffman code";
   p.SetLoadThumbnail(true);
   p.J2000Rate = 0.25;
   p.ICOBackground = TRGB{};
@@ -272,6 +276,10 @@ TEST_F(IOParams, SetDefaultParamsGivesAFreshRecordsFieldsButKeepsTheLastDecodesW
   EXPECT_EQ(p.JpegWarningCount, 2);
   EXPECT_EQ(p.JpegFirstWarningCode, 1003);
   EXPECT_EQ(p.JpegLastWarningCode, 1007);
+  EXPECT_EQ(p.JpegFirstWarningText, "Corrupt JPEG data: 1 extraneous bytes before marker 0xda");
+  EXPECT_EQ(p.JpegLastWarningText, "Corrupt JPEG data: bad Huffman code");
+  EXPECT_EQ(p.JpegDamageWarningCount, 1);
+  EXPECT_EQ(p.JpegFirstDamageText, "Corrupt JPEG data: bad Huffman code");
   EXPECT_EQ(p.MediaFrameDelay, 40);
   EXPECT_NEAR(p.TGADateTime, Date(), 1.0);
   EXPECT_FALSE(p.LoadThumbnail());
@@ -281,6 +289,10 @@ TEST_F(IOParams, SetDefaultParamsGivesAFreshRecordsFieldsButKeepsTheLastDecodesW
   fresh.JpegWarningCount = 2;
   fresh.JpegFirstWarningCode = 1003;
   fresh.JpegLastWarningCode = 1007;
+  fresh.JpegFirstWarningText = p.JpegFirstWarningText;
+  fresh.JpegLastWarningText = p.JpegLastWarningText;
+  fresh.JpegDamageWarningCount = 1;
+  fresh.JpegFirstDamageText = p.JpegFirstDamageText;
   fresh.MediaFrameDelay = 40;
   fresh.TGADateTime = p.TGADateTime;
   EXPECT_TRUE(p.Fields() == fresh.Fields());

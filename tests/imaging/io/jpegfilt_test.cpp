@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/core/ierowconv.h"
@@ -1030,9 +1031,82 @@ TEST_F(JpegDecode, BadTablesStreamRaises) {
     ReadJpegStream(s, *d.Bitmap, *d.Params, progress, {.TablesStream = &tables, .LoadMetadata = false});
     ADD_FAILURE() << "no exception";
   } catch (const EIEJpegException& e) {
-    EXPECT_EQ(e.Message(), "Not a JPEG file: starts with ?");
+    EXPECT_EQ(e.Message(), "Not a JPEG file: starts with 0x6e 0x6f");  // "no"
   }
   EXPECT_TRUE(d.Aborting.load());
+}
+
+// The reader's warnings and errors in libjpeg's own words, numbers and all,
+// as djpeg prints them: warnings into the parameters (the first, the last,
+// and the first that stands for damage, which a note of bytes skipped is
+// not), errors into the reason the load failed. The codes stay our message
+// numbers.
+TEST_F(JpegDecode, WarningsAndErrorsSayLibjpegsWordsWithTheirNumbers) {
+  REQUIRE_SHARED_TESTDATA();
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg/cjpeg are not installed";
+  const auto jpeg = FileBytes(Real("testorig.jpg"));
+  auto at = [&](uint8_t marker) {
+    size_t i = 2;
+    while (!(jpeg[i] == 0xFF && jpeg[i + 1] == marker)) ++i;
+    return i;
+  };
+  auto inserted = [&](size_t where, std::vector<uint8_t> bytes) {
+    auto b = jpeg;
+    b.insert(b.begin() + std::ptrdiff_t(where), bytes.begin(), bytes.end());
+    return b;
+  };
+  auto patched = [&](size_t where, uint8_t value) {
+    auto b = jpeg;
+    b[where] = value;
+    return b;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    bool Fails;
+    const char* Says;  // djpeg's words, to be sure the case is what it claims
+  } cases[] = {
+      {"a byte before the scan", inserted(at(0xDA), {0}), false,
+       "Corrupt JPEG data: 1 extraneous bytes before marker 0xda"},
+      {"three bytes before the frame", inserted(at(0xC0), {'a', 'b', 'c'}), false,
+       "Corrupt JPEG data: 3 extraneous bytes before marker 0xc0"},
+      {"a lossless frame", patched(at(0xC0) + 1, 0xC3), true, "Unsupported JPEG process: SOF type 0xc3"},
+      {"12-bit samples", patched(at(0xC0) + 4, 12), true, "Unsupported JPEG data precision 12"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path file = dir.Write("case.jpg", std::string(c.Bytes.begin(), c.Bytes.end()));
+    int status = 0;
+    const std::string said = testsupport::RunCommand("djpeg -outfile /dev/null " + Quote(file) + " 2>&1", &status);
+    ASSERT_EQ(said, std::string(c.Says) + "\n");
+    Decoded d;
+    TBytesStream s(c.Bytes);
+    TIEProgressRecord progress;
+    progress.Aborting = &d.Aborting;
+    std::string reason;
+    progress.fOnAbortReason = [&](std::string_view why) { reason = std::string(why); };
+    ReadJpegStream(s, *d.Bitmap, *d.Params, progress, {.LoadMetadata = false});
+    const TIOParamsVals& p = *d.Params;
+    EXPECT_EQ(d.Aborting.load(), c.Fails);
+    if (c.Fails) {
+      EXPECT_EQ(reason, "JPEG: " + std::string(c.Says));
+      continue;
+    }
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(p.JpegWarningCount, 1);
+    EXPECT_EQ(p.JpegFirstWarningText, c.Says);
+    EXPECT_EQ(p.JpegLastWarningText, c.Says);
+    EXPECT_EQ(p.JpegFirstWarningCode, JpegMessageIndex(JWRN_EXTRANEOUS_DATA));
+    EXPECT_EQ(p.JpegDamageWarningCount, 0);
+    EXPECT_EQ(p.JpegFirstDamageText, "");
+    // The next decode starts clean.
+    TBytesStream sound(jpeg);
+    Decode(d, sound, {.Meta = false});
+    EXPECT_EQ(p.JpegWarningCount, 0);
+    EXPECT_EQ(p.JpegFirstWarningText, "");
+    EXPECT_EQ(p.JpegLastWarningText, "");
+  }
 }
 
 TEST(JpegErrorManager, MessagesAndTheScanlineShortfall) {
@@ -1062,6 +1136,70 @@ TEST(JpegErrorManager, MessagesAndTheScanlineShortfall) {
   EXPECT_EQ(err.pub.num_warnings, 2);
   JpegResetErrorMgr(reinterpret_cast<j_common_ptr>(&ci));
   EXPECT_EQ(err.pub.num_warnings, 0);
+}
+
+// Warnings raised as the library raises them (code and numbers in the record,
+// then the call): each text is written with the numbers it had at that
+// moment, which the next message overwrites. Notes that make nothing up
+// (bytes skipped, a JFIF version) do not count as damage.
+TEST(JpegErrorManager, KeepsTheLibrarysTextsWithTheNumbersOfTheirMoment) {
+  TIEJpegErrorMgr err;
+  JpegInitErrorMgr(err, nullptr);
+  jpeg_decompress_struct ci{};
+  ci.err = &err.pub;
+  auto common = reinterpret_cast<j_common_ptr>(&ci);
+  auto warn = [&](int code, int p1, int p2) {
+    err.pub.msg_code = code;
+    err.pub.msg_parm.i[0] = p1;
+    err.pub.msg_parm.i[1] = p2;
+    err.pub.emit_message(common, -1);
+  };
+  const struct {
+    int Code, P1, P2;
+    const char* Text;
+    long Damage;  // warnings of damage so far
+  } warnings[] = {
+      {JWRN_EXTRANEOUS_DATA, 2, 0xD9, "Corrupt JPEG data: 2 extraneous bytes before marker 0xd9", 0},
+      {JWRN_JFIF_MAJOR, 2, 1, "Warning: unknown JFIF revision number 2.01", 0},
+      {JWRN_MUST_RESYNC, 0xD3, 5, "Corrupt JPEG data: found marker 0xd3 instead of RST5", 1},
+      {JWRN_HUFF_BAD_CODE, 0, 0, "Corrupt JPEG data: bad Huffman code", 2},
+      {JWRN_EXTRANEOUS_DATA, 17, 0xD0, "Corrupt JPEG data: 17 extraneous bytes before marker 0xd0", 2},
+  };
+  for (const auto& w : warnings) {
+    SCOPED_TRACE(w.Text);
+    warn(w.Code, w.P1, w.P2);
+    EXPECT_EQ(JpegKeptText(err.LastWarningText, err.LastWarningCode), w.Text);
+    EXPECT_EQ(err.LastWarningCode, w.Code);
+    EXPECT_EQ(err.DamageWarnings, w.Damage);
+  }
+  EXPECT_EQ(err.pub.num_warnings, long(std::size(warnings)));
+  EXPECT_EQ(JpegKeptText(err.FirstWarningText, err.FirstWarningCode), warnings[0].Text);
+  EXPECT_EQ(err.FirstDamageCode, JWRN_MUST_RESYNC);
+  EXPECT_EQ(JpegKeptText(err.FirstDamageText, err.FirstDamageCode), warnings[2].Text);
+
+  // An error, left through the jump as the library leaves: its text too.
+  struct TRaise {
+    j_common_ptr C;
+  } raise{common};
+  EXPECT_FALSE(JpegGuardedCall(
+      err,
+      [](void* context) {
+        j_common_ptr c = static_cast<TRaise*>(context)->C;
+        c->err->msg_code = JERR_IMAGE_TOO_BIG;
+        c->err->msg_parm.i[0] = 65500;
+        c->err->error_exit(c);
+      },
+      &raise));
+  EXPECT_EQ(err.FailCode, JERR_IMAGE_TOO_BIG);
+  EXPECT_EQ(JpegFailText(err), "Maximum supported image dimension is 65500 pixels");
+
+  // A new image starts without the last one's warnings.
+  JpegResetErrorMgr(common);
+  EXPECT_EQ(err.pub.num_warnings, 0);
+  EXPECT_EQ(err.DamageWarnings, 0);
+  EXPECT_EQ(std::string(err.FirstWarningText), "");
+  EXPECT_EQ(std::string(err.LastWarningText), "");
+  EXPECT_EQ(std::string(err.FirstDamageText), "");
 }
 
 }  // namespace

@@ -525,6 +525,13 @@ TEST(JpegLosslessTransform, AFailureSaysWhy) {
     claiming += seg.Bytes;
   }
   claiming.append(size_t(512) << 10, '\0');
+  // Restart markers after every row of blocks, the second one misnumbered.
+  std::string misnumbered = MakeJpeg(Textured(64, 48), {"-restart", "1"});
+  const size_t rst1 = misnumbered.find("\xFF\xD1", scan);
+  ASSERT_NE(rst1, std::string::npos);
+  misnumbered[rst1 + 1] = char(0xD5);
+  std::string lossless = good;
+  lossless[good.find("\xFF\xC0") + 1] = char(0xC3);
   const struct {
     const char* what;
     std::string source;
@@ -539,6 +546,10 @@ TEST(JpegLosslessTransform, AFailureSaysWhy) {
        "Corrupt JPEG data: premature end of data segment"},
       {"grey from CMYK", CmykJpeg(), jtRotate90, true, "Unsupported color conversion request"},
       {"an unknown code", good, TIEJpegTransform(9), false, "Not implemented yet"},
+      // The library's own numbers, for an error and for a warning of data lost.
+      {"a lossless frame", lossless, jtRotate90, false, "Unsupported JPEG process: SOF type 0xc3"},
+      {"a restart marker misnumbered", misnumbered, jtRotate90, false,
+       "Corrupt JPEG data: found marker 0xd5 instead of RST1"},
       {"16384 x 8192 from a few hundred bytes, zeros after the end", claiming, jtRotate90, false,
        "Premature end of JPEG file"},
       {"met", good, jtRotate90, false, "untouched"},

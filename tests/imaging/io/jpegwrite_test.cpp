@@ -245,7 +245,7 @@ TEST(JpegWrite, BadInputAbortsOrRaisesAndWritesNothingUsable) {
     WriteJpegStream(out, *wide, params, progress);
     ADD_FAILURE() << "a picture wider than JPEG allows was written";
   } catch (const EIEJpegException& x) {
-    EXPECT_STREQ(x.what(), "Maximum supported image dimension is ? pixels");
+    EXPECT_STREQ(x.what(), "Maximum supported image dimension is 65500 pixels");
   }
   EXPECT_TRUE(aborting.load());
 
@@ -352,7 +352,7 @@ TEST(JpegBridge, LibraryErrorsRaise) {
   TMemoryStream stream;
   stream.WriteBuffer("not a jpeg at all", 17);
   stream.SetPosition(0);
-  EXPECT_EQ(DecodeThroughBridge(&stream, false).Error, "Not a JPEG file: starts with ?");
+  EXPECT_EQ(DecodeThroughBridge(&stream, false).Error, "Not a JPEG file: starts with 0x6e 0x6f");  // "no"
 }
 
 }  // namespace
