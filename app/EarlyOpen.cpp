@@ -135,7 +135,7 @@ void DecodeLeft(TEarlyOpen& job) {
     const TScopeExit forget([&io] { io.OnProgress = nullptr; });
     io.LoadFromFileJpeg(job.fileName);
     // A picture the decoder found damaged is the load's to report.
-    job.leftOk = !io.Aborting() && io.Params().JpegWarningCount == 0;
+    job.leftOk = !io.Aborting() && io.Params().JpegDamageWarningCount == 0;
   } catch (...) {
     // Out of memory, or a file that cannot be read: the load decodes for itself.
   }
@@ -164,7 +164,7 @@ void DecodeRight(TEarlyOpen& job) {
     }
     window.Seek(0, soBeginning);
     io->LoadFromStreamJpeg(window);
-    job.rightOk = !io->Aborting() && io->Params().JpegWarningCount == 0;
+    job.rightOk = !io->Aborting() && io->Params().JpegDamageWarningCount == 0;
   } catch (...) {
     // As for the left picture.
   }

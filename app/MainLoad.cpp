@@ -424,7 +424,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     view->Update();
     showInfo();
     SetStatusText(0, Format("%d × %d Pixel", leftIO->Params().FullWidth, leftIO->Params().FullHeight));
-    if (leftIO->Params().JpegWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
+    if (leftIO->Params().JpegDamageWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
     return;
   }
   const int32_t rightIndex = view->AddLayer();
@@ -460,7 +460,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   std::string pairText =
       parallax != 0 ? Format("x = %s - ISO %d", FloatToStrTrimmed(8, 8, true, parallax), iso) : Format("ISO %d", iso);
   // An early decode that was not whole is never taken: its pictures have no warnings.
-  if (leftParams.JpegWarningCount > 0 || (io2 && io2->Params().JpegWarningCount > 0))
+  if (leftParams.JpegDamageWarningCount > 0 || (io2 && io2->Params().JpegDamageWarningCount > 0))
     pairText += " - " + PlatformText(kDamaged);
   SetStatusText(1, pairText);
 
@@ -513,5 +513,5 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   else
     SetStatusText(0, Format("%d × %d Pixel", params.Width, params.Height));
   // The count stays from an earlier JPEG when this file is of another kind.
-  if (params.FileType == ioJPEG && params.JpegWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
+  if (params.FileType == ioJPEG && params.JpegDamageWarningCount > 0) SetStatusText(1, PlatformText(kDamaged));
 }

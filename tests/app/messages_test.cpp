@@ -12,6 +12,7 @@
 
 #include "app/Main.h"
 #include "i18n/siComp.h"
+#include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
 #include "platform/rtl/scopeexit.h"
@@ -166,6 +167,16 @@ TEST_P(ViewerMessagesTest, ADamagedPictureSaysSoAndIsNotTurned) {
   driver->Key(win::VK_F5);
   driver->Key(win::VK_END);
   EXPECT_EQ(form->Caption(), Caption(folder / "whole.jpg", 3, 3));
+  EXPECT_EQ(Panel(1), "");
+  // Nor one whose decoding only passed over bytes before a marker: nothing
+  // of the picture was made up.
+  std::string skipped = Jpeg(32, 16, 5);
+  skipped.insert(skipped.size() - 2, std::string(8, '\0'));
+  Add("x-skipped.jpg", skipped);
+  driver->Key(win::VK_F5);
+  driver->Key(win::VK_END);
+  EXPECT_EQ(form->Caption(), Caption(folder / "x-skipped.jpg", 4, 4));
+  EXPECT_EQ(form->VovidErView1->GetIO()->Params().JpegWarningCount, 1);
   EXPECT_EQ(Panel(1), "");
   EXPECT_EQ(driver->MessageBoxes().size(), 1u);
 }

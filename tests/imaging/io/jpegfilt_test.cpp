@@ -1085,7 +1085,7 @@ TEST_F(JpegDecode, WarningsAndErrorsSayLibjpegsWordsWithTheirNumbers) {
     TIEProgressRecord progress;
     progress.Aborting = &d.Aborting;
     std::string reason;
-    progress.fOnAbortReason = [&](std::string_view why) { reason = std::string(why); };
+    progress.fOnAbortReason = [&](std::string_view why, const TIEFailure&) { reason = std::string(why); };
     ReadJpegStream(s, *d.Bitmap, *d.Params, progress, {.LoadMetadata = false});
     const TIOParamsVals& p = *d.Params;
     EXPECT_EQ(d.Aborting.load(), c.Fails);
