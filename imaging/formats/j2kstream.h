@@ -663,14 +663,17 @@ struct TJ2000TileParts {
            std::all_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.second.seen >= t.second.declared; });
   }
   // The layout of tile p, q: the main header's as the tile's own segments
-  // leave it. False when one is unreadable.
-  bool Layout(const TJ2000PacketLayout& main, int64_t p, int64_t q, TJ2000PacketLayout& own) const {
+  // leave it. False when one is unreadable, or when the flag, when given and
+  // looked at every so many segments, is raised.
+  bool Layout(const TJ2000PacketLayout& main, int64_t p, int64_t q, TJ2000PacketLayout& own,
+              const std::atomic<bool>* flag = nullptr) const {
     own = main;
     const auto tile = tiles.find(q * main.TilesAcross() + p);
     if (tile == tiles.end()) return true;
     const std::vector<uint8_t>& c = tile->second.coding;
     std::vector<uint8_t> body;
-    for (size_t at = 0; at + 3 <= c.size();) {
+    for (size_t at = 0, n = 0; at + 3 <= c.size(); ++n) {
+      if (flag && n % 1024 == 1023 && flag->load()) return false;
       const size_t length = size_t(c[at + 1]) << 8 | c[at + 2];
       body.assign(c.begin() + long(at) + 3, c.begin() + long(at + 3 + length));
       if (!own.Segment(c[at], body)) return false;

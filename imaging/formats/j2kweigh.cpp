@@ -219,8 +219,9 @@ public:
   bool stopped = false;      // the checkpoint stopped the reading
   bool through = false;      // the iterator came to its end before the tile's data or headers
 
-  // Asked before the code-blocks of a packet are visited, and every few
-  // thousand packets; false stops the reading.
+  // Asked before the code-blocks of a packet are visited (of one that
+  // visits more than a few), and every few thousand packets; false stops
+  // the reading.
   std::function<bool(const TJ2000TileReading&)> checkpoint;
 
   // The tile's packet headers come from its data, or from packed headers:
@@ -261,6 +262,7 @@ private:
   static constexpr uint32_t kRecord = 0x80000000u;  // a slot that holds a record's index
   static constexpr uint32_t kNone = UINT32_MAX;
   static constexpr uint16_t kUnknown = 999;  // OpenJPEG's tag tree value before a bit says otherwise
+  static constexpr int64_t kAskedVisits = 64;
   struct TBand {
     int64_t x0, y0, x1, y1;  // on the band's grid
     int64_t cbgx0, cbgy0;    // the first precinct's corner there
@@ -550,8 +552,11 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
     TJ2000HeaderBits &from, &to;
     ~TKeep() { to = from; }
   } keep{bits, *bits_};
+  uint32_t steps = 0;
   for (uint32_t iy = 0; iy < record.ch; ++iy)
     for (uint32_t ix = 0; ix < record.cw; ++ix) {
+      // Within a band of many code-blocks too the checkpoint is asked now and then.
+      if (++steps % 16384 == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
       const bool included = included_[record.bits + iy * stride + ix / 64] >> (ix % 64) & 1;
       if (included && !bits.Bit()) continue;
       TBlock& block = blocks_[record.blocks + iy * record.cw + ix];
@@ -672,7 +677,9 @@ bool TJ2000TileReading::Packet(uint32_t c, uint32_t r, uint32_t l, uint32_t k) {
     }
     readingWork = SaturatingSum(readingWork, kNonEmptyPacketWork + visits * kVisitWork);
     this->visits = SaturatingSum(this->visits, visits);
-    if (checkpoint && !checkpoint(*this)) return !(stopped = true);
+    // A visit of fewer code-blocks costs OpenJPEG less than the question
+    // here: those are asked about with the packets, every few thousand.
+    if (checkpoint && visits >= kAskedVisits && !checkpoint(*this)) return !(stopped = true);
     uint32_t& slot = slots_[level.slots + k];
     const uint32_t threshold = l + 1;
     if (slot < kRecord) {
@@ -1083,7 +1090,8 @@ bool TJ2000Weigher::WeighTheHeader() {
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
       if (progress_.Aborted()) return Stopped();
       const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
-      if (!present.Layout(layout, p, q, own)) return Fail(tile + "'s coding style is unreadable");
+      if (!present.Layout(layout, p, q, own, &progress_.Flag()))
+        return progress_.Aborted() ? Stopped() : Fail(tile + "'s coding style is unreadable");
       if (own.changes.size() > kMaxProgressionChanges)
         return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
                     std::to_string(kMaxProgressionChanges) + " are read");
@@ -1244,7 +1252,10 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
     TTileBytes& tile = tiles.at(index);
     if (progress_.Aborted()) return Stopped();
     const int64_t p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
-    if (!present.Layout(layout, p, q, own)) own = layout;  // refused before, were it so
+    if (!present.Layout(layout, p, q, own, &progress_.Flag())) {
+      if (progress_.Aborted()) return Stopped();
+      own = layout;  // refused before, were it so
+    }
     left -= tile.data.Size() + tile.headers.Size();
     const bool packed = usePpm || tile.headers.Size() > 0;
     TJ2000TileReading headers(own, tile.data,
