@@ -552,23 +552,28 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
     TJ2000HeaderBits &from, &to;
     ~TKeep() { to = from; }
   } keep{bits, *bits_};
+  // The record's fields, which the code-blocks' stores could otherwise be
+  // taken to change.
+  const uint32_t cw = record.cw, ch = record.ch;
+  uint64_t* const includedRows = &included_[record.bits];
+  TBlock* const blocks = &blocks_[record.blocks];
   uint32_t steps = 0;
-  for (uint32_t iy = 0; iy < record.ch; ++iy)
-    for (uint32_t ix = 0; ix < record.cw; ++ix) {
+  for (uint32_t iy = 0; iy < ch; ++iy)
+    for (uint32_t ix = 0; ix < cw; ++ix) {
       // Within a band of many code-blocks too the checkpoint is asked now and then.
       if (++steps % 16384 == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
-      const bool included = included_[record.bits + iy * stride + ix / 64] >> (ix % 64) & 1;
+      const bool included = includedRows[iy * stride + ix / 64] >> (ix % 64) & 1;
       if (included && !bits.Bit()) continue;
-      TBlock& block = blocks_[record.blocks + iy * record.cw + ix];
+      TBlock& block = blocks[iy * cw + ix];
       if (!included) {
-        if (quiet || record.included == record.cw * record.ch) {
-          ix = nextIncluded(iy, ix, record.cw) - 1;
+        if (quiet || record.included == cw * ch) {
+          ix = nextIncluded(iy, ix, cw) - 1;
           continue;
         }
         const int32_t past = Decode(bits, inclusion, tree, inclusionPath, ix, iy, threshold);
         if (past >= 0) {
           quiet = past == int32_t(tree.levels) - 1;
-          ix = nextIncluded(iy, ix + 1, std::min(record.cw, ((ix >> past) + 1) << past)) - 1;
+          ix = nextIncluded(iy, ix + 1, std::min(cw, ((ix >> past) + 1) << past)) - 1;
           continue;
         }
         // Zero bit-planes: OpenJPEG raises the threshold until the leaf is
@@ -576,7 +581,7 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
         TNode leaf;
         Decode(bits, zero, tree, zeroPath, ix, iy, kUnknown + 1, &leaf);
         block.bpno = int16_t(std::clamp<int32_t>(band.top - leaf.value, -1000, 1000));
-        included_[record.bits + iy * stride + ix / 64] |= uint64_t(1) << (ix % 64);
+        includedRows[iy * stride + ix / 64] |= uint64_t(1) << (ix % 64);
         ++record.included;
       }
       // Number of coding passes (B.10.6) and Lblock's increment (B.10.7.1).
@@ -638,7 +643,7 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
       if (run > 0) {
         // A code-block inside the precinct has the whole size.
         int64_t area = int64_t(1) << (band.cbw + band.cbh);
-        if (ix == 0 || iy == 0 || ix + 1 == record.cw || iy + 1 == record.ch) {
+        if (ix == 0 || iy == 0 || ix + 1 == cw || iy + 1 == ch) {
           const int64_t x0 = std::max(precinct.x0, precinct.bx0 + (int64_t(ix) << band.cbw));
           const int64_t x1 = std::min(precinct.x1, precinct.bx0 + (int64_t(ix + 1) << band.cbw));
           const int64_t y0 = std::max(precinct.y0, precinct.by0 + (int64_t(iy) << band.cbh));
