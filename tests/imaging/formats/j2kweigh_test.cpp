@@ -1601,7 +1601,9 @@ TEST(J2000Weigh, PassesWeighedAreThoseOpenJPEGRuns) {
     const std::vector<int64_t> once = decoded(stream(c.zero, 1)), four = decoded(stream(c.zero, 4));
     ASSERT_EQ(once.size(), size_t(64 * 64));
     EXPECT_EQ(once == four, c.alike);
-    if (c.zero >= 30) EXPECT_EQ(std::set<int64_t>(once.begin(), once.end()).size(), 1u);  // no pass ran
+    if (c.zero >= 30) {
+      EXPECT_EQ(std::set<int64_t>(once.begin(), once.end()).size(), 1u);  // no pass ran
+    }
     const iej2000::TJ2000Weighed a = Weigh(stream(c.zero, 1)), b = Weigh(stream(c.zero, 4));
     ASSERT_EQ(a.fault, "");
     ASSERT_EQ(b.fault, "");
