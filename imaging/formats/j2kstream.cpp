@@ -51,11 +51,11 @@ bool OpjKnowsMainMarker(uint8_t marker) {
   return std::find(std::begin(kKnown), std::end(kKnown), marker) != std::end(kKnown);
 }
 
-bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at) {
+bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at, const std::atomic<bool>* flag) {
   std::vector<uint8_t> chunk(1 << 16);
   for (int64_t p = from;; p += int64_t(chunk.size())) {
     const int64_t n = std::min<int64_t>(int64_t(chunk.size()), r.Size() - base - p);
-    if (n < 2 || !r.ReadAt(base + p, chunk.data(), n)) return false;
+    if (n < 2 || (flag && flag->load()) || !r.ReadAt(base + p, chunk.data(), n)) return false;
     for (int64_t i = 0; i + 1 < n; i += 2) {
       if (chunk[size_t(i)] != 0xFF) continue;
       const uint8_t marker = chunk[size_t(i) + 1];
@@ -84,7 +84,7 @@ int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, 
   for (int64_t q = 0; q < th; ++q)
     for (int64_t p = 0; p < tw; ++p) {
       if (!parts.Layout(layout, p, q, own)) return -1;
-      packets = SaturatingSum(packets, own.Tile(p, q).packets);
+      packets = SaturatingSum(packets, own.Tile(p, q).packetsRead);
       if (packets > limit) return packets;
     }
   return packets;

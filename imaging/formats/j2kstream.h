@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,51 @@ inline int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 // Of two counts that are not negative.
 inline int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
 
+// Where OpenJPEG's packet iterator reads a component's resolution level in
+// the position-led orders (B.12.1.3 to B.12.1.5 as OpenJPEG 2.5 walks them).
+// It walks the tile's positions at a step D, the smallest precinct step of
+// all components and levels (of the component's own in CPRL), from the
+// tile's corner to each next multiple of D, on 32 bits; at each it reads a
+// level where the position is a multiple of the level's own step S (its
+// precinct on the reference grid), or lies in the tile's first row or
+// column where that does not start on a precinct's edge. So along each axis
+// a level is read at the multiples of lcm(D, S) past the corner, and at the
+// corner where its condition holds. Its arithmetic is OpenJPEG's, and so
+// are the levels it leaves out.
+struct TJ2000PositionAxis {
+  uint64_t origin = 0, first = 0, step = 0, count = 0;
+  bool corner = false;
+  uint64_t At(uint64_t i) const { return corner ? (i == 0 ? origin : first + (i - 1) * step) : first + i * step; }
+};
+// The walk's step along x (or y) over the levels of a component, 0 for none
+// that fits 32 bits.
+inline uint64_t WalkStep(uint32_t d, uint32_t levels, const uint8_t* pp) {
+  uint64_t step = 0;
+  for (uint32_t r = 0; r < levels; ++r) {
+    const uint32_t shift = pp[r] + levels - 1 - r;
+    if (shift < 32 && uint64_t(d) << shift <= UINT32_MAX)
+      step = step == 0 ? uint64_t(d) << shift : std::min(step, uint64_t(d) << shift);
+  }
+  return step;
+}
+// The positions along one axis from t0 to t1 where a level of step d on the
+// component (dx or dy), levelno levels below the top and precincts of 2^pp
+// is read in a walk of step walk. False where OpenJPEG never reads it.
+inline bool PositionAxis(uint64_t t0, uint64_t t1, uint64_t walk, uint32_t d, uint32_t levelno, uint32_t pp,
+                         TJ2000PositionAxis& a) {
+  const uint64_t unit = uint64_t(d) << levelno;
+  const uint32_t own = pp + levelno;
+  if (levelno >= 32 || unit > INT32_MAX || own >= 31 || uint64_t(d) << own > UINT32_MAX || walk == 0) return false;
+  const uint32_t start = uint32_t((t0 + unit - 1) / unit), end = uint32_t((t1 + unit - 1) / unit);
+  if (start == end) return false;
+  a.origin = t0;
+  a.corner = t0 % (uint64_t(d) << own) == 0 || uint32_t(start << levelno) % (1u << own) != 0;
+  a.step = std::lcm(walk, uint64_t(d) << own);
+  a.first = (t0 / a.step + 1) * a.step;
+  a.count = (a.corner ? 1 : 0) + (a.first < t1 ? (t1 - 1 - a.first) / a.step + 1 : 0);
+  return a.count > 0;
+}
+
 // What one tile makes OpenJPEG set up and work through when its decoding
 // starts: code-blocks and precincts of every band, packets of every layer,
 // the packet iterator's record of which packets were read (2 bytes for
@@ -51,6 +97,10 @@ inline int64_t SaturatingSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? 
 // work in samples' worth, by their size.
 struct TJ2000TileCost {
   int64_t samples = 0, codeBlocks = 0, precincts = 0, packets = 0, iteratorBytes = 0, walk = 0, blockWork = 0;
+  // Of the packets, those OpenJPEG's iterator reads at least: in the
+  // position-led orders it leaves out the precincts its walk never reaches.
+  int64_t packetsRead = 0;
+  bool endless = false;  // a position-led walk of OpenJPEG's would not end
 };
 
 // What the main header, and a tile's own COD, COC and POC segments, say of the
@@ -65,37 +115,45 @@ struct TJ2000PacketLayout {
     uint32_t dx = 1, dy = 1, levels = 0, xcb = 6, ycb = 6;
     uint8_t style = 0;  // the code-block style (SPcod's fourth byte)
     uint8_t ppx[33], ppy[33];
-    // The bit-planes Mb of each band (LL, then HL, LH, HH of each level up):
-    // the most any quantisation segment that reached the component gave it,
-    // so that no reading of their order counts fewer; 0 where none did.
-    uint8_t bitPlanes[97] = {};
-    bool quantised = false;
-    // Mb of band b of resolution level r: 37 (7 guard bits and exponent 31)
-    // where no quantisation said otherwise.
-    uint32_t BitPlanes(uint32_t r, uint32_t b) const {
+    // The quantisation as OpenJPEG keeps it (A.6.4, A.6.5, E.1): guard
+    // bits, and the exponent of each band (LL, then HL, LH, HH of each level
+    // up), 0 where no segment gave one, as OpenJPEG's records start. A band
+    // no segment reached keeps what an earlier one left.
+    uint8_t guard = 0;
+    uint8_t exponents[97] = {};
+    // The region of interest's shift (SPrgn), which lifts every code-block's bit-planes.
+    uint8_t roiShift = 0;
+    // Mb of band b of resolution level r (E-2): guard bits and exponent less
+    // one; -1 where both are 0.
+    int32_t BitPlanes(uint32_t r, uint32_t b) const {
       const uint32_t i = r == 0 ? 0 : 3 * (r - 1) + b;
-      return quantised && i < 97 ? bitPlanes[i] : kMostBitPlanes;
+      return i < 97 ? int32_t(exponents[i]) + guard - 1 : int32_t(guard) + 30;
     }
-    // Sqcd or Sqcc and what follows (A.6.4, A.6.5, E.1): Mb = G + exponent - 1;
-    // a band past the segment's exponents takes the largest.
+    // Sqcd or Sqcc and what follows, as OpenJPEG reads them: as many bands
+    // as the segment holds, one byte each without quantisation and two
+    // otherwise; scalar derived, the first band's exponent less one a level
+    // for every band past it, at least 0.
     void Quantisation(const uint8_t* b, size_t size) {
       if (size < 1) return;
-      const uint32_t guard = b[0] >> 5, style = b[0] & 0x1F;
-      for (uint32_t i = 0; i < 97; ++i) {
-        const uint32_t r = i == 0 ? 0 : (i + 2) / 3;
-        int32_t e = 31;
-        if (style == 0 && 1 + i < size) e = b[1 + i] >> 3;
-        if (style == 1 && size >= 3) e = std::max<int32_t>(b[1] >> 3, 0) - (r == 0 ? 0 : int32_t(r) - 1);
-        if (style == 2 && 2 + 2 * i < size) e = b[1 + 2 * i] >> 3;
-        const int32_t mb = std::clamp<int32_t>(int32_t(guard) + e - 1, 0, 255);
-        bitPlanes[i] = uint8_t(std::max<int32_t>(quantised ? bitPlanes[i] : 0, mb));
-      }
-      quantised = true;
+      guard = b[0] >> 5;
+      const uint32_t style = b[0] & 0x1F;
+      const size_t bands = style == 1 ? 1 : style == 0 ? size - 1 : (size - 1) / 2;
+      for (size_t i = 0; i < std::min<size_t>(bands, 97); ++i)
+        exponents[i] = style == 0 ? b[1 + i] >> 3 : (1 + 2 * i < size ? b[1 + 2 * i] >> 3 : 0);
+      if (style == 1)
+        for (uint32_t i = 1; i < 97; ++i)
+          exponents[i] = uint8_t(std::max<int32_t>(exponents[0] - int32_t(i - 1) / 3, 0));
+    }
+    void TakeQuantisation(const TComp& from) {
+      guard = from.guard;
+      std::copy(std::begin(from.exponents), std::end(from.exponents), exponents);
     }
   };
-  static constexpr uint32_t kMostBitPlanes = 37;
   // One pass of the packet iterator: resolution levels rs to re - 1,
-  // components cs to ce - 1 and layers below lye, in the order.
+  // components cs to ce - 1 and layers below lye, in the order. OpenJPEG
+  // cuts CEpoc to the components and LYEpoc to the layers its COD had given
+  // when it read the POC (none before a COD), and reads no component for a
+  // CEpoc of 0; a pass of an order past CPRL reads nothing.
   struct TPass {
     uint32_t rs = 0, cs = 0, lye = 0, re = 0, ce = 0;
     uint8_t order = 0;
@@ -108,8 +166,6 @@ struct TJ2000PacketLayout {
   std::vector<TPass> changes;
   bool siz = false, cod = false, packedHeaders = false;
   bool sop = false, eph = false;  // packets start with SOP segments, headers end with EPH markers
-  // A region of interest lifts code-blocks' bit-planes past the band's.
-  bool roi = false;
 
   // The SPcod or SPcoc fields at b: levels, code-block sizes, style, transform, precincts.
   static bool Coding(const uint8_t* b, size_t size, bool precincts, TComp& c) {
@@ -205,17 +261,21 @@ struct TJ2000PacketLayout {
       case 0x53:  // COC: Ccoc has 8 bits below 257 components
         if (v.size() < 2 || !siz || b[0] >= comps) return false;
         return Coding(b + 2, v.size() - 2, b[1] & 1, comp[b[0]]);
-      case 0x5C:  // QCD
-        for (TComp& c : comp) c.Quantisation(b, v.size());
+      case 0x5C:  // QCD: read into the first component, then copied to all
+        comp[0].Quantisation(b, v.size());
+        for (TComp& c : comp) c.TakeQuantisation(comp[0]);
         return true;
       case 0x5D:  // QCC: Cqcc has 8 bits below 257 components
         // One for a component the image lacks quantises nothing.
         if (v.size() >= 2 && siz && b[0] < comps) comp[b[0]].Quantisation(b + 1, v.size() - 1);
         return true;
-      case 0x5E: roi = true; return true;  // RGN
-      case 0x5F:                           // POC: 7 bytes an entry below 257 components
-        for (size_t i = 0; i + 7 <= v.size(); i += 7)
-          changes.push_back({b[i], b[i + 1], uint32_t(b[i + 2]) << 8 | b[i + 3], b[i + 4], b[i + 5], b[i + 6]});
+      case 0x5E:  // RGN: Crgn, Srgn, SPrgn
+        if (v.size() == 3 && siz && b[0] < comps) comp[b[0]].roiShift = b[2];
+        return true;
+      case 0x5F:  // POC: 7 bytes an entry below 257 components; OpenJPEG reads 31 at most
+        for (size_t i = 0; i + 7 <= v.size() && changes.size() < 32; i += 7)
+          changes.push_back({b[i], b[i + 1], std::min<uint32_t>(uint32_t(b[i + 2]) << 8 | b[i + 3], cod ? layers : 0),
+                             b[i + 4], std::min<uint32_t>(b[i + 5], comps), b[i + 6]});
         return true;
       case 0x60: packedHeaders = true; return true;  // PPM
       default: return true;
@@ -228,7 +288,7 @@ struct TJ2000PacketLayout {
     for (uint32_t k = 0; k < comps && !changes.empty(); ++k)
       for (uint32_t r = 0; r < comp[k].levels; ++r)
         if (std::none_of(changes.begin(), changes.end(), [&](const TPass& p) {
-              return p.rs <= r && r < p.re && p.cs <= k && k < (p.ce == 0 ? comps : p.ce) && p.lye > 0;
+              return p.rs <= r && r < p.re && p.cs <= k && k < p.ce && p.lye > 0 && p.order <= kCPRL;
             }))
           return false;
     return true;
@@ -242,7 +302,7 @@ struct TJ2000PacketLayout {
     int64_t mostPrecincts = 0, mostLevels = 0;
     // Precinct grids of each component and level, and the smallest precinct
     // steps on the reference grid, of each component and of all.
-    int64_t grids[4][33] = {};
+    int64_t grids[4][33] = {}, widths[4][33] = {}, heights[4][33] = {};
     int64_t stepX[4], stepY[4], allX = INT64_MAX, allY = INT64_MAX;
     for (uint32_t k = 0; k < comps; ++k) {
       const TComp& c = comp[k];
@@ -263,6 +323,7 @@ struct TJ2000PacketLayout {
         const int64_t ph = CeilDiv(ry1, int64_t(1) << c.ppy[r]) - (ry0 >> c.ppy[r]);
         const int64_t precincts = win::SaturatingProduct(pw, ph);
         grids[k][r] = precincts;
+        widths[k][r] = pw, heights[k][r] = ph;
         mostPrecincts = std::max(mostPrecincts, precincts);
         t.packets = SaturatingSum(t.packets, win::SaturatingProduct(precincts, layers));
         // A code-block lies within a precinct, which is half as wide in a
@@ -291,33 +352,75 @@ struct TJ2000PacketLayout {
     }
     t.iteratorBytes =
         win::SaturatingProduct(win::SaturatingProduct(int64_t(layers) + 1, mostLevels * comps * 2), mostPrecincts);
-    // The positions a walk visits: from the tile's first, each next multiple of the step.
+    // The positions a walk visits: from the tile's first, each next multiple
+    // of the step, on 32 bits. Where the multiple after the tile's last
+    // position is past them, OpenJPEG's walk starts again from the wrapped
+    // value and never ends.
     auto positions = [&](int64_t sx, int64_t sy) {
+      if (CeilDiv(ax1, sx) * sx > int64_t(UINT32_MAX) || CeilDiv(ay1, sy) * sy > int64_t(UINT32_MAX)) t.endless = true;
       return win::SaturatingProduct((ax1 - 1) / sx - ax0 / sx + 1, (ay1 - 1) / sy - ay0 / sy + 1);
     };
     const std::vector<TPass> whole = {{0, 0, layers, uint32_t(mostLevels), comps, order}};
     // A pass for each change, or for the stream's order without one, walks
-    // as OpenJPEG 2.5 was measured to: in RPCL and PCRL the positions at the
-    // smallest step of all components, in CPRL at each component's own, for
-    // every level up to REpoc (past a component's last, and past the
-    // stream's) and every component up to CEpoc (0 read as all); in LRCP and
-    // RLCP the packets.
+    // as OpenJPEG 2.5 does: in RPCL and PCRL the positions at the smallest
+    // step of all components, in CPRL at each component's own, for every
+    // level up to REpoc (past a component's last, and past the stream's) and
+    // every component of the pass (the positions once where it has none);
+    // in LRCP and RLCP the packets. A pass that starts past the last
+    // component is refused by OpenJPEG's iterator at once.
     for (const TPass& pass : changes.empty() ? whole : changes) {
-      const int64_t ce = pass.ce == 0 ? comps : std::min(pass.ce, comps);
+      if (pass.order > kCPRL || pass.cs >= comps) continue;
+      const int64_t ce = std::min(pass.ce, comps);
       const int64_t levels = std::max<int64_t>(int64_t(pass.re) - pass.rs, 0);
       int64_t steps = 0;
+      if (pass.order == kRPCL || pass.order == kPCRL)
+        steps = win::SaturatingProduct(win::SaturatingProduct(positions(allX, allY), levels),
+                                       std::max<int64_t>(ce - pass.cs, 1));
       for (int64_t k = pass.cs; k < ce; ++k) {
         if (pass.order == kLRCP || pass.order == kRLCP) {
           for (uint32_t r = pass.rs; r < std::min(pass.re, comp[k].levels); ++r)
             steps = SaturatingSum(steps, win::SaturatingProduct(grids[k][r], std::min(pass.lye, layers)));
-        } else {
-          const bool own = pass.order == kCPRL;
-          steps = SaturatingSum(
-              steps, win::SaturatingProduct(positions(own ? stepX[k] : allX, own ? stepY[k] : allY), levels));
+        } else if (pass.order == kCPRL) {
+          steps = SaturatingSum(steps, win::SaturatingProduct(positions(stepX[k], stepY[k]), levels));
         }
       }
       t.walk = SaturatingSum(t.walk, steps);
     }
+    // The packets read: of each component and level, at least those of the
+    // pass that reads the most of them (the passes share one record of the
+    // packets read).
+    uint64_t walkX = 0, walkY = 0;
+    for (uint32_t k = 0; k < comps; ++k) {
+      const uint64_t sx = WalkStep(comp[k].dx, comp[k].levels, comp[k].ppx);
+      const uint64_t sy = WalkStep(comp[k].dy, comp[k].levels, comp[k].ppy);
+      walkX = walkX == 0 ? sx : sx == 0 ? walkX : std::min(walkX, sx);
+      walkY = walkY == 0 ? sy : sy == 0 ? walkY : std::min(walkY, sy);
+    }
+    for (uint32_t k = 0; k < comps; ++k)
+      for (uint32_t r = 0; r < comp[k].levels; ++r) {
+        int64_t most = 0;
+        for (const TPass& pass : changes.empty() ? whole : changes) {
+          if (pass.order > kCPRL || pass.cs >= comps || k < pass.cs || k >= std::min(pass.ce, comps) || r < pass.rs ||
+              r >= pass.re)
+            continue;
+          int64_t reached = grids[k][r];
+          if (pass.order >= kRPCL) {
+            const bool own = pass.order == kCPRL;
+            const uint64_t dx = own ? WalkStep(comp[k].dx, comp[k].levels, comp[k].ppx) : walkX;
+            const uint64_t dy = own ? WalkStep(comp[k].dy, comp[k].levels, comp[k].ppy) : walkY;
+            TJ2000PositionAxis x, y;
+            const uint32_t levelno = comp[k].levels - 1 - r;
+            reached = widths[k][r] > 0 && heights[k][r] > 0 &&
+                              PositionAxis(uint64_t(ax0), uint64_t(ax1), dx, comp[k].dx, levelno, comp[k].ppx[r], x) &&
+                              PositionAxis(uint64_t(ay0), uint64_t(ay1), dy, comp[k].dy, levelno, comp[k].ppy[r], y)
+                          ? win::SaturatingProduct(int64_t(std::min<uint64_t>(x.count, INT32_MAX)),
+                                                   int64_t(std::min<uint64_t>(y.count, INT32_MAX)))
+                          : 0;
+          }
+          most = std::max(most, win::SaturatingProduct(std::min(reached, grids[k][r]), std::min(pass.lye, layers)));
+        }
+        t.packetsRead = SaturatingSum(t.packetsRead, most);
+      }
     return t;
   }
 };
@@ -461,20 +564,29 @@ bool OpjKnowsMainMarker(uint8_t marker);
 // know: it reads no length for that one, but looks from after its code, two
 // bytes at a time, for a marker it knows. False when a tile's start (SOT),
 // its data (SOD) or the stream's end comes first: the main header ends there,
-// and at a SOT the tiles start (at is left on it).
-bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at);
+// and at a SOT the tiles start (at is left on it); or when the flag, looked
+// at every 64 KB, is raised.
+bool NextKnownMainMarker(TIEBoundedReader& r, int64_t base, int64_t from, int64_t& at,
+                         const std::atomic<bool>* flag = nullptr);
 
 // The tile-parts, as far as their lengths lead from the first SOT: where
 // each one's tile data lie, and per tile present its coding segments (COD,
-// COC, POC) from the tile-part headers and the most tile-parts any of them
-// declares (TNsot, 1 for none).
+// COC, QCD, QCC, RGN, POC) from the tile-part headers in the order they come,
+// OpenJPEG applying each to the tile as it reads it, and the most
+// tile-parts any of them declares (TNsot, 1 for none).
 struct TJ2000TileParts {
+  struct TPacked {
+    uint8_t index;  // Zppt: OpenJPEG joins a tile's PPT segments in its order
+    int64_t from, to;
+  };
   struct TPart {
     int64_t tile, data, end;
-    std::vector<std::pair<int64_t, int64_t>> packed;  // the PPT segments' headers: from, to
+    std::vector<TPacked> packed;  // the PPT segments' headers
+    uint8_t part = 0, parts = 0;  // TPsot, TNsot
   };
   struct TTile {
-    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> coding;
+    // Each segment as marker, length (16 bits) and body, one after the other.
+    std::vector<uint8_t> coding;
     int64_t declared = 1, seen = 0;
   };
   std::vector<TPart> parts;
@@ -482,52 +594,64 @@ struct TJ2000TileParts {
   // Where each tile-part header's COD segment stands.
   std::vector<int64_t> cods;
   int64_t dataBytes = 0, packedBytes = 0;  // packet headers in PPT segments
-  // The data of a last tile-part that runs past the stream's end, as far as
-  // it goes: OpenJPEG decodes what there is of it. Its tile is -1 for none.
+  // A last tile-part that runs past the stream's end, as far as it goes:
+  // OpenJPEG reads its header, whose coding segments apply to its tile as
+  // any tile-part's do, and its data up to the end. Its tile is -1 for none.
   int64_t cutDataBytes = 0;
   TPart cutPart{-1, 0, 0, {}};
   bool cut = true;       // the tile-parts stop short of the stream's end, or run past it
   bool stopped = false;  // the flag stopped the walk
 
   // From at, to the end of the stream; tiles is the count the grid has. The
-  // flag, when given, is looked at before each tile-part.
+  // flag, when given, is looked at before each tile-part and every so many
+  // marker segments of its header.
   void Walk(TIEBoundedReader& r, int64_t base, int64_t at, int64_t tileCount, const std::atomic<bool>* flag = nullptr) {
     const int64_t size = r.Size() - base;
     uint8_t b[12];
     // Psot 0: the last tile-part, up to the EOC marker.
     int64_t last = size;
     if (r.ReadAt(r.Size() - 2, b, 2) && b[0] == 0xFF && b[1] == 0xD9) last -= 2;
+    int64_t segments = 0;
+    auto stop = [&] { return stopped = stopped || (flag && ++segments % 1024 == 0 && flag->load()); };
     while (!(stopped = flag && flag->load()) && r.ReadAt(base + at, b, 12) && b[0] == 0xFF && b[1] == 0x90) {
       const int64_t index = b[4] << 8 | b[5], psot = TIEBoundedReader::BE32(b + 6);
       const int64_t end = psot == 0 ? last : std::min(size, at + psot);
       if (index >= tileCount || end < at + kTilePartBytes) break;
       const bool past = psot != 0 && at + psot > last;
-      TTile scratch;
-      TTile& tile = past ? scratch : tiles[index];
+      TTile& tile = tiles[index];
       tile.declared = std::max<int64_t>(tile.declared, b[11]);
       ++tile.seen;
+      TPart part{index, 0, end, {}, b[10], b[11]};
       int64_t sod = at + 12, packed = 0;
-      std::vector<std::pair<int64_t, int64_t>> ppt;
-      for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93;
+      for (uint16_t length = 0; sod + 4 <= end && r.ReadAt(base + sod, b, 2) && b[0] == 0xFF && b[1] != 0x93 && !stop();
            sod += 2 + length) {
         if (!r.ReadU16(base + sod + 2, true, length) || length < 2) break;
         if (b[1] == 0x61) packed += length - 2;  // PPT
         // A PPT's packet headers follow its Zppt.
-        if (b[1] == 0x61 && length > 3) ppt.emplace_back(sod + 5, sod + 2 + length);
+        uint8_t z = 0;
+        if (b[1] == 0x61 && length > 3 && r.ReadAt(base + sod + 4, &z, 1))
+          part.packed.push_back({z, sod + 5, sod + 2 + length});
         if (b[1] == 0x52) cods.push_back(sod);
         if (!TJ2000PacketLayout::CodingMarker(b[1])) continue;
-        std::vector<uint8_t> segment(size_t(length - 2));
-        if (!r.ReadAt(base + sod + 4, segment.data(), int64_t(segment.size()))) break;
-        tile.coding.emplace_back(b[1], std::move(segment));
+        const size_t from = tile.coding.size();
+        tile.coding.resize(from + 3 + length - 2);
+        tile.coding[from] = b[1];
+        tile.coding[from + 1] = uint8_t((length - 2) >> 8);
+        tile.coding[from + 2] = uint8_t(length - 2);
+        if (!r.ReadAt(base + sod + 4, tile.coding.data() + from + 3, length - 2)) {
+          tile.coding.resize(from);
+          break;
+        }
       }
-      if (sod + 2 > end) break;
+      if (stopped || sod + 2 > end) break;
+      part.data = sod + 2;
       if (past) {
         cutDataBytes = end - sod - 2;
-        cutPart = {index, sod + 2, end, std::move(ppt)};
+        cutPart = std::move(part);
         break;
       }
       packedBytes += packed;
-      parts.push_back({index, sod + 2, end, std::move(ppt)});
+      parts.push_back(std::move(part));
       dataBytes += end - sod - 2;
       at = end;
     }
@@ -539,13 +663,22 @@ struct TJ2000TileParts {
            std::all_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.second.seen >= t.second.declared; });
   }
   // The layout of tile p, q: the main header's as the tile's own segments
-  // leave it. False when one is unreadable.
-  bool Layout(const TJ2000PacketLayout& main, int64_t p, int64_t q, TJ2000PacketLayout& own) const {
+  // leave it. False when one is unreadable, or when the flag, when given and
+  // looked at every so many segments, is raised.
+  bool Layout(const TJ2000PacketLayout& main, int64_t p, int64_t q, TJ2000PacketLayout& own,
+              const std::atomic<bool>* flag = nullptr) const {
     own = main;
     const auto tile = tiles.find(q * main.TilesAcross() + p);
     if (tile == tiles.end()) return true;
-    for (const auto& [marker, segment] : tile->second.coding)
-      if (!own.Segment(marker, segment)) return false;
+    const std::vector<uint8_t>& c = tile->second.coding;
+    std::vector<uint8_t> body;
+    for (size_t at = 0, n = 0; at + 3 <= c.size(); ++n) {
+      if (flag && n % 1024 == 1023 && flag->load()) return false;
+      const size_t length = size_t(c[at + 1]) << 8 | c[at + 2];
+      body.assign(c.begin() + long(at) + 3, c.begin() + long(at + 3 + length));
+      if (!own.Segment(c[at], body)) return false;
+      at += 3 + length;
+    }
     return true;
   }
 };
@@ -556,9 +689,9 @@ struct TJ2000TileParts {
 // of no transform, it decodes the same.
 void TakeTransformFlag(TIEBoundedReader& r, int64_t base, int64_t cod, std::vector<int64_t>& flags);
 
-// Layers x precincts of every tile, component and resolution level, each
-// tile as its own segments leave it, stopping once past limit; -1 for a
-// grid of too many tiles or a tile's segment unreadable.
+// The packets OpenJPEG's iterator reads (TJ2000TileCost::packetsRead) of
+// every tile, each as its own segments leave it, stopping once past limit;
+// -1 for a grid of too many tiles or a tile's segment unreadable.
 int64_t Packets(const TJ2000PacketLayout& layout, const TJ2000TileParts& parts, int64_t limit);
 
 }  // namespace iej2000

@@ -9,6 +9,7 @@
 #include <bitset>
 #include <functional>
 #include <map>
+#include <numeric>
 
 #include "platform/rtl/sysutils.h"
 
@@ -51,6 +52,18 @@ constexpr int64_t kWalkStepsPerSample = 8;
 // a pass and sample by the passes declared (1 to 88 of 30 bit-planes), against
 // about 50 ns for a sample of the picture; six count as one sample.
 constexpr int64_t kPassSamplesPerSample = 6;
+// OpenJPEG's t2 reads every packet the iterator reaches (about 80 ns one
+// that is empty, against some 36 ns a sample of a photograph's decoding, on
+// the same machine and run); and, for every packet whose first bit is 1,
+// visits every code-block of its precinct in every band that is not empty,
+// whatever the tag trees say: 40 to 70 ns a code-block (a tag tree's walk
+// from leaf to root and back, 0x80 packets over precincts of 256 to a
+// million code-blocks of 4 x 4; more in the larger ones), and some 130 ns
+// the packet. The reading's work is counted in eighths of a sample.
+constexpr int64_t kPacketWork = 3;           // samples
+constexpr int64_t kVisitWork = 14;           // eighths of a sample
+constexpr int64_t kNonEmptyPacketWork = 32;  // eighths of a sample
+constexpr int64_t kReadingWorkPerSample = 8;
 // OpenJPEG refuses a tile with more progression order changes than this,
 // counting the main header's and the tile's own.
 constexpr size_t kMaxProgressionChanges = 31;
@@ -89,19 +102,20 @@ public:
     ranges_.push_back({from, to, size_});
     size_ += to - from;
   }
-  // The stream's ranges under bytes from to to of these.
-  void Slice(int64_t from, int64_t to, TJ2000Bytes& into) const {
-    for (const TRange& g : ranges_) {
-      const int64_t a = std::max(from, g.at), b = std::min(to, g.at + g.to - g.from);
-      if (a < b) into.Add(g.from + a - g.at, g.from + b - g.at);
-    }
-  }
   int64_t Size() const { return size_; }
   // The byte at pos; -1 past the end, or where the stream cannot be read.
   int32_t At(int64_t pos) {
     if (pos < 0 || pos >= size_) return -1;
     if ((pos < at_ || pos >= at_ + int64_t(window_.size())) && !Fill(pos)) return -1;
     return window_[size_t(pos - at_)];
+  }
+  // The bytes from pos on as far as the window holds them: where they
+  // start, and how many; none past the end.
+  const uint8_t* From(int64_t pos, int64_t& count) {
+    count = 0;
+    if (At(pos) < 0) return nullptr;
+    count = at_ + int64_t(window_.size()) - pos;
+    return window_.data() + (pos - at_);
   }
 
 private:
@@ -128,18 +142,26 @@ private:
 // The bits of a packet header: after a byte of 0xFF only seven bits of the
 // next count (B.10.1). Past the end it reads 0s, as OpenJPEG does, and says so.
 struct TJ2000HeaderBits {
-  TJ2000Bytes& bytes;
+  TJ2000Bytes* bytes;
   int64_t pos;
   uint32_t buf = 0;
   int32_t ct = 0;
   bool past = false;
+  const uint8_t *next = nullptr, *end = nullptr;  // the bytes at pos the window holds
 
   void ByteIn() {
     buf = (buf << 8) & 0xFFFF;
     ct = buf == 0xFF00 ? 7 : 8;
-    const int32_t v = bytes.At(pos);
-    past = past || v < 0;
-    if (v >= 0) buf |= uint32_t(v);
+    if (next == end) {
+      int64_t count = 0;
+      next = bytes->From(pos, count);
+      end = next + count;
+      if (count == 0) {
+        past = true;
+        return;
+      }
+    }
+    buf |= *next++;
     ++pos;
   }
   uint32_t Bit() {
@@ -148,7 +170,13 @@ struct TJ2000HeaderBits {
   }
   uint32_t Bits(int32_t n) {
     uint32_t v = 0;
-    while (n-- > 0) v = v << 1 | Bit();
+    while (n > 0) {
+      if (ct == 0) ByteIn();
+      const int32_t take = std::min(n, ct);
+      v = v << take | (buf >> (ct - take) & ((1u << take) - 1));
+      ct -= take;
+      n -= take;
+    }
     return v;
   }
   // The header's end: a byte of 0xFF takes the next one with it.
@@ -158,442 +186,729 @@ struct TJ2000HeaderBits {
   }
 };
 
-// A tag tree (B.10.2) over the code-blocks of a band of a precinct. Only its
-// root is kept until the root's value falls below a threshold: a packet that
-// includes nothing of a band costs nothing whatever its size.
-class TJ2000TagTree {
+// What one tile's packet headers make OpenJPEG do, read as its t2 reads them
+// (ISO/IEC 15444-1 B.10), in the order its packet iterator reaches the
+// packets (B.12):
+// - A packet whose first bit is 1 makes OpenJPEG visit every code-block of
+//   its precinct in every band that is not empty, whatever the tag trees
+//   say: its reading work (kVisitWork a code-block, kNonEmptyPacketWork the
+//   packet) is counted, and the checkpoint asked, before they are visited.
+// - OpenJPEG's t1 runs every coding pass declared, up to those the
+//   code-block's bit-planes allow, over every sample of the code-block:
+//   counted in passSamples, whose packets' bytes (header and data) pay.
+// - The tag trees are OpenJPEG's: every node starts at 999, so that past
+//   layer 998 a code-block is included without a bit, and zero bit-planes
+//   stop at 999.
+// - It keeps what it must of each precinct as compactly as it can: a word
+//   for every precinct of the tile, and the trees and code-blocks of a
+//   precinct only once one of its bands includes something; and a bit for
+//   every packet, the iterator's record of those read.
+class TJ2000TileReading {
 public:
-  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
-  TJ2000TagTree(int64_t w, int64_t h) : w_(w), h_(h) {
-    for (int64_t lw = w, lh = h;; lw = (lw + 1) / 2, lh = (lh + 1) / 2) {
-      ++levels_;
-      if (lw == 1 && lh == 1) break;
-    }
-  }
-  // Whether the leaf's value is below threshold, reading bits until that is known.
-  bool Decode(TJ2000HeaderBits& bits, int64_t x, int64_t y, uint32_t threshold) {
-    uint32_t low = 0;
-    for (int32_t k = levels_ - 1; k >= 0; --k) {
-      if (k < levels_ - 1 && nodes_.empty()) Make();
-      TNode& n = k == levels_ - 1 ? root_ : nodes_[Index(k, x >> k, y >> k)];
-      if (low > n.low)
-        n.low = low;
-      else
-        low = n.low;
-      while (low < threshold && low < n.value) {
-        if (bits.Bit())
-          n.value = low;
-        else
-          ++low;
-      }
-      n.low = low;
-      if (k == levels_ - 1 && n.value >= threshold) return false;
-    }
-    return Value(x, y) < threshold;
-  }
-  // The leaf's value, once Decode has found it below a threshold.
-  uint32_t Value(int64_t x, int64_t y) const { return (levels_ == 1 ? root_ : nodes_[Index(0, x, y)]).value; }
-
-private:
-  struct TNode {
-    uint32_t value = kUnknown, low = 0;
-  };
-  void Make() {
-    int64_t total = 0;
-    for (int32_t k = 0; k < levels_ - 1; ++k) {
-      offsets_.push_back(total);
-      widths_.push_back(CeilDiv(w_, int64_t(1) << k));
-      total += widths_.back() * CeilDiv(h_, int64_t(1) << k);
-    }
-    nodes_.resize(size_t(total));
-  }
-  size_t Index(int32_t k, int64_t x, int64_t y) const {
-    return size_t(offsets_[size_t(k)] + y * widths_[size_t(k)] + x);
-  }
-  int64_t w_, h_;
-  int32_t levels_ = 0;
-  TNode root_;
-  std::vector<TNode> nodes_;
-  std::vector<int64_t> offsets_, widths_;
-};
-
-// What a tile's packet headers declare, read in the order OpenJPEG reads the
-// packets: for every code-block included, the coding passes OpenJPEG runs
-// of those declared times its area (OpenJPEG's t1 runs each pass over every
-// sample of the code-block, however few bytes it has), and the bytes of the
-// packets that include any code-block: their headers and the code-block
-// data they declare, as far as the tile's data hold them. Packets that
-// include nothing buy nothing.
-class TJ2000PacketHeaders {
-public:
-  // Zero bit-planes up to this many OpenJPEG 2.5 was seen to read as the
-  // tag tree codes them; past it, it read the header's bits otherwise.
-  static constexpr uint32_t kMostZeroBitPlanes = 999;
-  // OpenJPEG's decoder of high-throughput code-blocks runs a cleanup pass
-  // and at most one refinement of each kind; a code-block that declares
-  // more is refused by it after the headers are read.
+  // OpenJPEG's t1 of high-throughput code-blocks runs a cleanup pass and at
+  // most one refinement of each kind; a code-block that declares more is
+  // refused by it after the headers are read.
   static constexpr uint32_t kMostHighThroughputPasses = 3;
 
-  // The reading looks at the checkpoint every so many packets it reaches,
-  // read or not, and stops (stopped set) when it answers false.
-  static constexpr int64_t kCheckEvery = 4096;
-  std::function<bool(const TJ2000PacketHeaders&)> checkpoint;
-  bool stopped = false;
+  int64_t passSamples = 0;   // passes OpenJPEG runs times the samples of their code-blocks
+  int64_t readingWork = 0;   // the reading's own, in eighths of a sample
+  int64_t codingBytes = 0;   // bytes of packets whose passes run
+  int64_t segmentBytes = 0;  // OpenJPEG's records of the code-blocks' segments and their data
+  int64_t packets = 0;       // read
+  int64_t visits = 0;        // code-blocks visited
+  bool stopped = false;      // the checkpoint stopped the reading
+  bool through = false;      // the iterator came to its end before the tile's data or headers
 
-  int64_t passSamples = 0, codingBytes = 0;
+  // Asked before the code-blocks of a packet are visited (of one that
+  // visits more than a few), and every few thousand packets; false stops
+  // the reading.
+  std::function<bool(const TJ2000TileReading&)> checkpoint;
 
+  // The tile's packet headers come from its data, or from packed headers:
+  // its PPT segments, or the main header's PPM, which OpenJPEG reads from
+  // tile to tile where the last one stopped (headerAt carries over).
+  TJ2000TileReading(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers, int64_t* headerAt)
+      : layout_(layout),
+        data_(data),
+        headers_(headers ? *headers : data),
+        packed_(headers != nullptr),
+        headerAt_(headerAt ? headerAt : &ownHeaderAt_) {}
+  // The tile's geometry; false where its records would take more than
+  // budget bytes (they never take more than OpenJPEG's own).
+  bool Prepare(int64_t p, int64_t q, int64_t budget);
+  // False where the headers cannot be read as OpenJPEG reads them without
+  // an error (what was read until then is counted), or where the
+  // checkpoint stopped it.
+  bool Read();
+  // The most passes' samples the tile's headers could declare that
+  // OpenJPEG would run: every code-block at the most its band's bit-planes
+  // allow, 3 (Mb + the region's shift, at most 30) - 2, or
+  // kMostHighThroughputPasses, times its area.
+  int64_t MostPassSamples() const;
   // The tile's bytes that the reading has not passed yet.
   int64_t Unread() const {
     return std::max<int64_t>(data_.Size() - dataAt_, 0) +
-           (packed_ ? std::max<int64_t>(headers_.Size() - headerAt_, 0) : 0);
+           (packed_ ? std::max<int64_t>(headers_.Size() - *headerAt_, 0) : 0);
+  }
+  // What the reading holds.
+  int64_t HeldBytes() const {
+    return int64_t(slots_.capacity() * sizeof(uint32_t) + read_.capacity() * sizeof(uint64_t) +
+                   nodes_.capacity() * sizeof(TNode) + blocks_.capacity() * sizeof(TBlock) +
+                   included_.capacity() * sizeof(uint64_t) + bands_.capacity() * sizeof(TBandRecord) +
+                   precincts_.capacity() * sizeof(TPrecinctRecord));
   }
 
-  TJ2000PacketHeaders(const TJ2000PacketLayout& layout, TJ2000Bytes& data, TJ2000Bytes* headers)
-      : layout_(layout), data_(data), headers_(headers ? *headers : data), packed_(headers != nullptr) {}
-  // The tile's geometry: needed by Read and MostPassSamples.
-  void Prepare(int64_t p, int64_t q);
-  // False where the headers cannot be read as a decoder reads them (what
-  // was read until then is counted), or where the checkpoint stopped it.
-  bool Read(int64_t p, int64_t q);
-  // The passes' samples that the tile's headers could declare at most:
-  // every code-block at the most passes its band's bit-planes allow (3 Mb -
-  // 2), or a high-throughput one at kMostHighThroughputPasses, times its area.
-  int64_t MostPassSamples() const;
-
 private:
-  struct TBlock {
-    uint8_t lblock = 3, segmentMost = 0, segmentPasses = 0;
-    uint8_t planes = 0;   // its bit-planes: the band's less its zero bit-planes
-    uint16_t passes = 0;  // declared so far
-    bool included = false;
-  };
+  static constexpr uint32_t kRecord = 0x80000000u;  // a slot that holds a record's index
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint16_t kUnknown = 999;  // OpenJPEG's tag tree value before a bit says otherwise
+  static constexpr int64_t kAskedVisits = 64;
   struct TBand {
-    int64_t x0, y0, x1, y1;  // the band's part of the precinct, in the band's samples
-    uint32_t cbx, cby;
-    int64_t nx, ny;
-    uint32_t band;  // 0 LL, 1 HL, 2 LH, 3 HH
-    TJ2000TagTree inclusion, zero;
-    std::vector<TBlock> blocks;  // made when the band first includes one
+    int64_t x0, y0, x1, y1;  // on the band's grid
+    int64_t cbgx0, cbgy0;    // the first precinct's corner there
+    uint8_t cbgw, cbgh, cbw, cbh;
+    int32_t top;  // Mb and the region's shift: a code-block's bit-planes before its zero ones
   };
-  struct TResolution {
-    int64_t x0, y0, x1, y1, px0, py0, pw, ph;
-    uint32_t levno;
+  struct TLevel {
+    uint32_t pw = 0, ph = 0, pdx = 0, pdy = 0, levelno = 0, bands = 0;
+    TBand band[3];
+    size_t slots = 0, read = 0;  // where its precincts' slots and packets' bits start
   };
-  struct TPacket {
-    uint32_t c, r, l;
-    int64_t k;
+  struct TNode {
+    uint16_t value = kUnknown, low = 0;
   };
-  bool Packet(const TPacket& packet);
-  std::vector<TBand> Bands(uint32_t c, uint32_t r, int64_t k) const;
-  // The passes of those declared that OpenJPEG runs for the code-block.
-  uint32_t PassesRun(const TJ2000PacketLayout::TComp& comp, const TBlock& block, uint32_t passes) const;
+  // A code-block once included: its codeword segments so far, the passes
+  // declared (at most 65535 are told apart: no code-block runs more than
+  // 88) and those of its last segment (a high-throughput one's may pass the
+  // segment's most, which is never met again), its bit-planes and Lblock.
+  struct TBlock {
+    uint32_t segments = 0;
+    uint16_t passes = 0, segmentPasses = 0;
+    int16_t bpno = 0;  // bit-planes to code: OpenJPEG's bpno_plus_one
+    uint8_t lblock = 3, segmentMost = 0;
+  };
+  struct TBandRecord {
+    uint32_t nodes, blocks, cw, ch, included;
+    uint32_t bits;  // where its rows of bits, a bit for each code-block included, start
+  };
+  struct TPrecinctRecord {
+    uint32_t band[3];
+  };
+  // A tag tree's levels, leaves first: where each starts and how wide it is.
+  struct TTree {
+    uint32_t levels = 0, nodes = 0;
+    uint32_t at[21], w[20];
+    TTree(uint32_t cw, uint32_t ch) {
+      for (uint32_t lw = cw, lh = ch;; lw = (lw + 1) / 2, lh = (lh + 1) / 2) {
+        at[levels] = nodes;
+        w[levels++] = lw;
+        nodes += lw * lh;
+        if (lw <= 1 && lh <= 1) break;
+      }
+      at[levels] = nodes;
+    }
+  };
+  // A precinct of a band: its code-blocks' grid.
+  struct TPrecinct {
+    int64_t x0, y0, x1, y1, bx0, by0;  // the precinct in the band; its first code-block's corner
+    uint32_t cw, ch;
+  };
+
+  TPrecinct PrecinctOf(const TLevel& level, const TBand& band, uint32_t k) const;
+  bool Packet(uint32_t c, uint32_t r, uint32_t l, uint32_t k);
+  bool BandOf(const TBand& band, const TPrecinct& precinct, TBandRecord& record, uint32_t threshold, uint32_t c);
+  // Where a tag tree's last walk went: its leaf, the lowest level it
+  // reached, the low it left at each level, and the level it stopped at
+  // (-1 for none).
+  struct TPath {
+    uint32_t x = UINT32_MAX, y = UINT32_MAX, from = 32;
+    int32_t stop = -1;
+    uint32_t low[20];
+  };
+  static int32_t Decode(TJ2000HeaderBits& bits, TNode* tree, const TTree& t, TPath& path, uint32_t x, uint32_t y,
+                        uint32_t threshold, TNode* leaf = nullptr);
+  uint32_t NewRecord(const TLevel& level, uint32_t k, uint32_t low);
+  bool Visit(uint32_t c, uint32_t r, uint32_t l, uint32_t k);
+  bool Tick();
+  bool Pass(const TJ2000PacketLayout::TPass& pass);
+  bool PositionLed(const TJ2000PacketLayout::TPass& pass);
 
   const TJ2000PacketLayout& layout_;
   TJ2000Bytes& data_;
   TJ2000Bytes& headers_;
   bool packed_;
-  int64_t dataAt_ = 0, headerAt_ = 0;
-  std::array<int64_t, 4> cx0_{}, cy0_{}, cx1_{}, cy1_{};
-  std::array<std::vector<TResolution>, 4> resolutions_;
-  std::map<std::array<int64_t, 3>, std::vector<TBand>> precincts_;
+  int64_t ownHeaderAt_ = 0;
+  int64_t* headerAt_;
+  int64_t dataAt_ = 0;
+  TJ2000HeaderBits* bits_ = nullptr;  // the packet header being read
+  TJ2000PacketLayout::TArea area_{};
+  std::array<std::vector<TLevel>, 4> levels_;
   uint32_t mostLevels_ = 0;
-  bool end_ = false;  // the tile's data or headers are used up
+  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> read_;
+  std::vector<TNode> nodes_;
+  std::vector<TBlock> blocks_;
+  std::vector<uint64_t> included_;
+  std::vector<TBandRecord> bands_;
+  std::vector<TPrecinctRecord> precincts_;
+  int64_t budget_ = 0;
+  uint32_t ticks_ = 0;
+  int64_t packetWork_ = 0, packetLength_ = 0;
+  bool end_ = false;         // the tile's data or headers are used up, or OpenJPEG stops
+  bool unreadable_ = false;  // OpenJPEG would stop with an error here
 };
 
-std::vector<TJ2000PacketHeaders::TBand> TJ2000PacketHeaders::Bands(uint32_t c, uint32_t r, int64_t k) const {
-  const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
-  const TResolution& res = resolutions_[c][r];
-  const int64_t kx = res.px0 + k % res.pw, ky = res.py0 + k / res.pw;
-  const uint32_t n = comp.levels - 1;
-  const uint32_t bpx = r == 0 ? comp.ppx[r] : std::max<uint32_t>(comp.ppx[r], 1) - 1;
-  const uint32_t bpy = r == 0 ? comp.ppy[r] : std::max<uint32_t>(comp.ppy[r], 1) - 1;
-  std::vector<TBand> bands;
-  for (uint32_t band = r == 0 ? 0 : 1; band < (r == 0 ? 1u : 4u); ++band) {
-    const uint32_t nb = r == 0 ? n : n - r + 1;
-    auto edge = [&](int64_t v, uint32_t odd) {
-      const int64_t shift = nb == 0 ? 0 : int64_t(odd) << (nb - 1);
-      return CeilDiv(std::max<int64_t>(v - shift, 0), int64_t(1) << nb);
-    };
-    const int64_t x0 = std::max(edge(cx0_[c], band & 1), kx << bpx);
-    const int64_t x1 = std::min(edge(cx1_[c], band & 1), (kx + 1) << bpx);
-    const int64_t y0 = std::max(edge(cy0_[c], band >> 1), ky << bpy);
-    const int64_t y1 = std::min(edge(cy1_[c], band >> 1), (ky + 1) << bpy);
-    if (x1 <= x0 || y1 <= y0) continue;
-    const uint32_t cbx = std::min(comp.xcb, bpx), cby = std::min(comp.ycb, bpy);
-    const int64_t nx = CeilDiv(x1, int64_t(1) << cbx) - (x0 >> cbx);
-    const int64_t ny = CeilDiv(y1, int64_t(1) << cby) - (y0 >> cby);
-    bands.push_back({x0, y0, x1, y1, cbx, cby, nx, ny, band, TJ2000TagTree(nx, ny), TJ2000TagTree(nx, ny), {}});
+// OpenJPEG's division by a power of two rounding up, on 64 bits: of a
+// negative number, towards 0.
+inline int64_t CeilShift(int64_t a, uint32_t k) { return (a + (int64_t(1) << k) - 1) >> k; }
+
+bool TJ2000TileReading::Prepare(int64_t p, int64_t q, int64_t budget) {
+  budget_ = budget;
+  area_ = layout_.Area(p, q);
+  size_t slots = 0, bits = 0;
+  for (uint32_t c = 0; c < layout_.comps; ++c) {
+    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+    const int64_t tcx0 = CeilDiv(area_.x0, comp.dx), tcx1 = CeilDiv(area_.x1, comp.dx);
+    const int64_t tcy0 = CeilDiv(area_.y0, comp.dy), tcy1 = CeilDiv(area_.y1, comp.dy);
+    mostLevels_ = std::max(mostLevels_, comp.levels);
+    levels_[c].assign(comp.levels, TLevel());
+    for (uint32_t r = 0; r < comp.levels; ++r) {
+      TLevel& level = levels_[c][r];
+      level.levelno = comp.levels - 1 - r;
+      level.pdx = comp.ppx[r];
+      level.pdy = comp.ppy[r];
+      const int64_t rx0 = CeilShift(tcx0, level.levelno), rx1 = CeilShift(tcx1, level.levelno);
+      const int64_t ry0 = CeilShift(tcy0, level.levelno), ry1 = CeilShift(tcy1, level.levelno);
+      const int64_t px0 = rx0 >> level.pdx << level.pdx, py0 = ry0 >> level.pdy << level.pdy;
+      level.pw = rx0 == rx1 ? 0 : uint32_t(((CeilShift(rx1, level.pdx) << level.pdx) - px0) >> level.pdx);
+      level.ph = ry0 == ry1 ? 0 : uint32_t(((CeilShift(ry1, level.pdy) << level.pdy) - py0) >> level.pdy);
+      // A code-block lies within a precinct, which is half as wide in a
+      // band past the lowest resolution level.
+      const uint32_t cbgw = r == 0 ? level.pdx : std::max(level.pdx, 1u) - 1;
+      const uint32_t cbgh = r == 0 ? level.pdy : std::max(level.pdy, 1u) - 1;
+      level.bands = r == 0 ? 1 : 3;
+      for (uint32_t b = 0; b < level.bands; ++b) {
+        TBand& band = level.band[b];
+        const uint32_t bandno = r == 0 ? 0 : b + 1;
+        if (r == 0) {
+          band.x0 = rx0, band.y0 = ry0, band.x1 = rx1, band.y1 = ry1;
+        } else {
+          const int64_t ox = int64_t(bandno & 1) << level.levelno, oy = int64_t(bandno >> 1) << level.levelno;
+          band.x0 = CeilShift(tcx0 - ox, level.levelno + 1), band.x1 = CeilShift(tcx1 - ox, level.levelno + 1);
+          band.y0 = CeilShift(tcy0 - oy, level.levelno + 1), band.y1 = CeilShift(tcy1 - oy, level.levelno + 1);
+        }
+        band.cbgx0 = r == 0 ? px0 : CeilShift(px0, 1);
+        band.cbgy0 = r == 0 ? py0 : CeilShift(py0, 1);
+        band.cbgw = uint8_t(cbgw), band.cbgh = uint8_t(cbgh);
+        band.cbw = uint8_t(std::min(comp.xcb, cbgw)), band.cbh = uint8_t(std::min(comp.ycb, cbgh));
+        band.top = int32_t(comp.roiShift) + comp.BitPlanes(r, bandno);
+      }
+      const size_t precincts = size_t(level.pw) * level.ph;
+      level.slots = slots;
+      level.read = bits;
+      slots += precincts;
+      bits += precincts * layout_.layers;
+      if (int64_t(slots) * 4 + int64_t(bits / 8) > budget_) return false;
+    }
   }
-  return bands;
+  slots_.assign(slots, 0);
+  read_.assign((bits + 63) / 64, 0);
+  return true;
 }
 
-uint32_t TJ2000PacketHeaders::PassesRun(const TJ2000PacketLayout::TComp& comp, const TBlock& block,
-                                        uint32_t passes) const {
-  if (comp.style & 0x40 || layout_.roi) return passes;
-  // A code-block of b bit-planes has 3 b - 2 passes; OpenJPEG runs none
-  // past them, nor any where its zero bit-planes reach the band's.
-  const uint32_t most = block.planes == 0 ? 0 : 3u * block.planes - 2;
-  return block.passes >= most ? 0 : std::min(passes, most - block.passes);
+TJ2000TileReading::TPrecinct TJ2000TileReading::PrecinctOf(const TLevel& level, const TBand& band, uint32_t k) const {
+  TPrecinct p;
+  const int64_t cx = band.cbgx0 + (int64_t(k % level.pw) << band.cbgw);
+  const int64_t cy = band.cbgy0 + (int64_t(k / level.pw) << band.cbgh);
+  p.x0 = std::max(cx, band.x0), p.x1 = std::min(cx + (int64_t(1) << band.cbgw), band.x1);
+  p.y0 = std::max(cy, band.y0), p.y1 = std::min(cy + (int64_t(1) << band.cbgh), band.y1);
+  p.bx0 = p.x0 >> band.cbw << band.cbw, p.by0 = p.y0 >> band.cbh << band.cbh;
+  p.cw = uint32_t(std::max<int64_t>((CeilShift(p.x1, band.cbw) << band.cbw) - p.bx0, 0) >> band.cbw);
+  p.ch = uint32_t(std::max<int64_t>((CeilShift(p.y1, band.cbh) << band.cbh) - p.by0, 0) >> band.cbh);
+  return p;
 }
 
-bool TJ2000PacketHeaders::Packet(const TPacket& packet) {
-  const TJ2000PacketLayout::TComp& comp = layout_.comp[packet.c];
+int64_t TJ2000TileReading::MostPassSamples() const {
+  int64_t most = 0;
+  for (uint32_t c = 0; c < layout_.comps; ++c)
+    for (const TLevel& level : levels_[c])
+      for (uint32_t b = 0; b < level.bands; ++b) {
+        const TBand& band = level.band[b];
+        const int64_t w = band.x1 - band.x0, h = band.y1 - band.y0;
+        if (w <= 0 || h <= 0) continue;
+        const int32_t top = std::min(band.top, 30);
+        const int64_t passes = layout_.comp[c].style & 0x40 ? kMostHighThroughputPasses : top >= 1 ? 3 * top - 2 : 0;
+        most = SaturatingSum(most, win::SaturatingProduct(passes, win::SaturatingProduct(w, h)));
+      }
+  return most;
+}
+
+// A leaf of a tag tree decoded against a threshold as OpenJPEG decodes it
+// (B.10.2): from the root down, each node's bits until its value is known
+// or its low reaches the threshold. The nodes the last walk of the same
+// packet took and this one takes again are where it left them, and are
+// passed over. Of the inclusion tree, the walk stops at the first node known
+// to be at the threshold or past it: every leaf under it then reads no bit
+// and is not included, and a later packet raises their nodes' lows to its
+// own on the way down. -1 for a leaf below the threshold, else the level of
+// that node.
+int32_t TJ2000TileReading::Decode(TJ2000HeaderBits& bits, TNode* tree, const TTree& t, TPath& path, uint32_t x,
+                                  uint32_t y, uint32_t threshold, TNode* leaf) {
+  uint32_t k =
+      std::max<uint32_t>({uint32_t(std::bit_width(x ^ path.x)), uint32_t(std::bit_width(y ^ path.y)), path.from});
+  uint32_t low = 0;
+  if (k < t.levels) {
+    if (path.stop >= 0 && k <= uint32_t(path.stop)) return path.stop;
+    low = path.low[k];
+  } else {
+    k = t.levels;
+  }
+  path.x = x, path.y = y;
+  while (k-- > 0) {
+    TNode* n = k == 0 && leaf ? leaf : tree + t.at[k] + (y >> k) * t.w[k] + (x >> k);
+    if (low > n->low)
+      n->low = uint16_t(low);
+    else
+      low = n->low;
+    while (low < threshold && low < n->value) {
+      if (bits.Bit())
+        n->value = uint16_t(low);
+      else
+        ++low;
+    }
+    n->low = uint16_t(low);
+    path.low[k] = low;
+    if (n->value >= threshold) {
+      path.from = k;
+      path.stop = int32_t(k);
+      return path.stop;
+    }
+  }
+  path.from = 0;
+  path.stop = -1;
+  return -1;
+}
+
+uint32_t TJ2000TileReading::NewRecord(const TLevel& level, uint32_t k, uint32_t low) {
+  TPrecinctRecord record{{kNone, kNone, kNone}};
+  for (uint32_t b = 0; b < level.bands; ++b) {
+    const TBand& band = level.band[b];
+    if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+    const TPrecinct p = PrecinctOf(level, band, k);
+    if (p.cw == 0 || p.ch == 0) continue;
+    const TTree tree(p.cw, p.ch);
+    const size_t nodes = nodes_.size(), blocks = blocks_.size();
+    // The zero bit-planes' tree without its leaves: each is read once, when
+    // its code-block is first included.
+    const size_t count = 2 * size_t(tree.nodes) - size_t(p.cw) * p.ch;
+    if (nodes + count >= kRecord || blocks + size_t(p.cw) * p.ch >= kRecord) return kNone;
+    nodes_.resize(nodes + count);
+    // The inclusion tree's root where the packets read so far left it.
+    nodes_[nodes + tree.at[tree.levels - 1]].low = uint16_t(low);
+    blocks_.resize(blocks + size_t(p.cw) * p.ch);
+    const size_t bits = included_.size();
+    if (bits + size_t(p.ch) * ((p.cw + 63) / 64) >= kRecord) return kNone;
+    included_.resize(bits + size_t(p.ch) * ((p.cw + 63) / 64));
+    record.band[b] = uint32_t(bands_.size());
+    bands_.push_back({uint32_t(nodes), uint32_t(blocks), p.cw, p.ch, 0, uint32_t(bits)});
+  }
+  precincts_.push_back(record);
+  if (HeldBytes() > budget_) return kNone;
+  return uint32_t(precincts_.size() - 1);
+}
+
+// A band of a packet that is not empty: each code-block in turn, as OpenJPEG
+// reads it: inclusion (the tag tree until the code-block is first included,
+// then a bit), zero bit-planes, coding passes, Lblock and the lengths of the
+// codeword segments the passes fall in.
+bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBandRecord& record, uint32_t threshold,
+                               uint32_t c) {
+  const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
   const bool ht = (comp.style & 0x40) != 0;
+  const TTree tree(record.cw, record.ch);
+  TNode* inclusion = &nodes_[record.nodes];
+  // The zero bit-planes' tree as Decode addresses it: its leaves, which are
+  // not kept, before its first level.
+  TNode* zero = inclusion + tree.nodes - tree.at[1];
+  const size_t stride = (record.cw + 63) / 64;
+  // The next code-block included before in row iy from ix on, before end.
+  auto nextIncluded = [&](uint32_t iy, uint32_t ix, uint32_t end) {
+    const uint64_t* row = &included_[record.bits + iy * stride];
+    while (ix < end) {
+      const uint64_t word = row[ix / 64] >> (ix % 64);
+      if (word != 0) return std::min(end, ix + uint32_t(std::countr_zero(word)));
+      ix = (ix / 64 + 1) * 64;
+    }
+    return end;
+  };
+  // Once a node is known to be at the threshold or past it, no code-block
+  // under it not included yet reads a bit or is included: the reading goes
+  // on at the next one included before, or past the node's span.
+  bool quiet = false;
+  TPath inclusionPath, zeroPath;
+  // The header's bits, here where they may stay in registers.
+  TJ2000HeaderBits bits = *bits_;
+  struct TKeep {
+    TJ2000HeaderBits &from, &to;
+    ~TKeep() { to = from; }
+  } keep{bits, *bits_};
+  // The record's fields, which the code-blocks' stores could otherwise be
+  // taken to change.
+  const uint32_t cw = record.cw, ch = record.ch;
+  uint64_t* const includedRows = &included_[record.bits];
+  TBlock* const blocks = &blocks_[record.blocks];
+  uint32_t steps = 0;
+  for (uint32_t iy = 0; iy < ch; ++iy)
+    for (uint32_t ix = 0; ix < cw; ++ix) {
+      // Within a band of many code-blocks too the checkpoint is asked now and then.
+      if (++steps % 16384 == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
+      const bool included = includedRows[iy * stride + ix / 64] >> (ix % 64) & 1;
+      if (included && !bits.Bit()) continue;
+      TBlock& block = blocks[iy * cw + ix];
+      if (!included) {
+        if (quiet || record.included == cw * ch) {
+          ix = nextIncluded(iy, ix, cw) - 1;
+          continue;
+        }
+        const int32_t past = Decode(bits, inclusion, tree, inclusionPath, ix, iy, threshold);
+        if (past >= 0) {
+          quiet = past == int32_t(tree.levels) - 1;
+          ix = nextIncluded(iy, ix + 1, std::min(cw, ((ix >> past) + 1) << past)) - 1;
+          continue;
+        }
+        // Zero bit-planes: OpenJPEG raises the threshold until the leaf is
+        // known, which it always is at 1000.
+        TNode leaf;
+        Decode(bits, zero, tree, zeroPath, ix, iy, kUnknown + 1, &leaf);
+        block.bpno = int16_t(std::clamp<int32_t>(band.top - leaf.value, -1000, 1000));
+        includedRows[iy * stride + ix / 64] |= uint64_t(1) << (ix % 64);
+        ++record.included;
+      }
+      // Number of coding passes (B.10.6) and Lblock's increment (B.10.7.1).
+      uint32_t passes = 1;
+      if (bits.Bit()) {
+        passes = 2;
+        if (bits.Bit()) {
+          passes = 3 + bits.Bits(2);
+          if (passes == 6) {
+            passes = 6 + bits.Bits(5);
+            if (passes == 37) passes = 37 + bits.Bits(7);
+          }
+        }
+      }
+      while (bits.Bit()) block.lblock = uint8_t(std::min(block.lblock + 1, 255));
+      // The codeword segments, as OpenJPEG starts them: after every pass
+      // (termination on each), after the first ten and then by turns after
+      // two raw passes and one coded pass (bypass), or after 109; a
+      // high-throughput code-block's first holds one pass, the next all that
+      // follow in the packet. A segment takes OpenJPEG a record, and each
+      // piece of one a packet brings another (chunks), about 48 bytes each
+      // with what their arrays grow by.
+      auto start = [&](bool first) {
+        const uint32_t before = block.segmentMost;
+        block.segmentMost = uint8_t(comp.style & 4   ? 1
+                                    : comp.style & 1 ? (first                         ? 10
+                                                        : before == 1 || before == 10 ? 2
+                                                                                      : 1)
+                                                     : 109);
+        block.segmentPasses = 0;
+        if (++block.segments > 10) segmentBytes += 48;
+      };
+      if (block.segments == 0)
+        start(true);
+      else if (block.segmentPasses == block.segmentMost)
+        start(false);
+      int64_t length = 0;
+      for (uint32_t left = passes; left > 0;) {
+        const uint32_t take =
+            ht ? (block.segments == 1 ? 1 : left) : std::min(left, uint32_t(block.segmentMost) - block.segmentPasses);
+        const int32_t size = block.lblock + int32_t(std::bit_width(take)) - 1;
+        // OpenJPEG reads no length of more than 32 bits: its decoding fails there.
+        if (size > 32) return !(unreadable_ = true);
+        length += bits.Bits(size);
+        block.segmentPasses = uint16_t(std::min<uint32_t>(block.segmentPasses + take, UINT16_MAX));
+        segmentBytes += 48;
+        left -= take;
+        if (left > 0) start(false);
+      }
+      packetLength_ += length;
+      // The passes OpenJPEG runs of those declared: up to 3 bpno - 2 in all,
+      // none where the zero bit-planes reach the band's and the region's
+      // shift does not lift them, nor of 31 bit-planes or more.
+      const int64_t most = ht                                    ? kMostHighThroughputPasses
+                           : block.bpno >= 1 && block.bpno <= 30 ? 3 * block.bpno - 2
+                                                                 : 0;
+      const int64_t run = std::clamp<int64_t>(most - block.passes, 0, passes);
+      block.passes = uint16_t(std::min<uint32_t>(block.passes + passes, UINT16_MAX));
+      if (run > 0) {
+        // A code-block inside the precinct has the whole size.
+        int64_t area = int64_t(1) << (band.cbw + band.cbh);
+        if (ix == 0 || iy == 0 || ix + 1 == cw || iy + 1 == ch) {
+          const int64_t x0 = std::max(precinct.x0, precinct.bx0 + (int64_t(ix) << band.cbw));
+          const int64_t x1 = std::min(precinct.x1, precinct.bx0 + (int64_t(ix + 1) << band.cbw));
+          const int64_t y0 = std::max(precinct.y0, precinct.by0 + (int64_t(iy) << band.cbh));
+          const int64_t y1 = std::min(precinct.y1, precinct.by0 + (int64_t(iy + 1) << band.cbh));
+          area = std::max<int64_t>(x1 - x0, 0) * std::max<int64_t>(y1 - y0, 0);
+        }
+        packetWork_ += run * area;
+      }
+    }
+  return true;
+}
+
+bool TJ2000TileReading::Packet(uint32_t c, uint32_t r, uint32_t l, uint32_t k) {
+  const TLevel& level = levels_[c][r];
   // SOP before the packet, in the tile data; OpenJPEG passes over it where it stands.
-  if (layout_.sop && data_.At(dataAt_) == 0xFF && data_.At(dataAt_ + 1) == 0x91) dataAt_ += 6;
-  if (!packed_) headerAt_ = dataAt_;
-  if (headerAt_ >= headers_.Size()) {
+  if (layout_.sop && data_.Size() - dataAt_ >= 6 && data_.At(dataAt_) == 0xFF && data_.At(dataAt_ + 1) == 0x91)
+    dataAt_ += 6;
+  int64_t& headerAt = packed_ ? *headerAt_ : dataAt_;
+  if (headerAt >= headers_.Size()) {
     end_ = true;
     return true;
   }
-  TJ2000HeaderBits bits{headers_, headerAt_};
-  int64_t work = 0, length = 0;
-  bool readable = true;
+  TJ2000HeaderBits bits{&headers_, headerAt};
+  bits_ = &bits;
+  packetWork_ = 0;
+  packetLength_ = 0;
   if (bits.Bit()) {
-    std::vector<TBand>& bands = precincts_[{packet.c, packet.r, packet.k}];
-    if (bands.empty()) bands = Bands(packet.c, packet.r, packet.k);
-    for (TBand& band : bands) {
-      for (int64_t iy = 0; iy < band.ny && readable && !bits.past; ++iy)
-        for (int64_t ix = 0; ix < band.nx && readable && !bits.past; ++ix) {
-          TBlock* block = band.blocks.empty() ? nullptr : &band.blocks[size_t(iy * band.nx + ix)];
-          if (!block || !block->included) {
-            if (!band.inclusion.Decode(bits, ix, iy, packet.l + 1)) continue;
-            if (band.blocks.empty()) band.blocks.resize(size_t(band.nx * band.ny));
-            block = &band.blocks[size_t(iy * band.nx + ix)];
-            // The zero bit-planes: a node's bits come whole, the root's
-            // first, as a decoder that raises the threshold one by one reads them.
-            if (!band.zero.Decode(bits, ix, iy, kMostZeroBitPlanes)) {
-              readable = bits.past;
-              continue;
-            }
-            const uint32_t zero = band.zero.Value(ix, iy), planes = comp.BitPlanes(packet.r, band.band);
-            block->planes = uint8_t(zero < planes ? planes - zero : 0);
-            block->included = true;
-          } else if (!bits.Bit()) {
-            continue;
-          }
-          // Number of coding passes (B.10.6) and Lblock's increment (B.10.7.1).
-          uint32_t passes = 1;
-          if (bits.Bit()) {
-            passes = 2;
-            if (bits.Bit()) {
-              passes = 3 + bits.Bits(2);
-              if (passes == 6) {
-                passes = 6 + bits.Bits(5);
-                if (passes == 37) passes = 37 + bits.Bits(7);
-              }
-            }
-          }
-          while (readable && bits.Bit()) readable = ++block->lblock <= 32;
-          // How OpenJPEG reads the lengths of a high-throughput code-block
-          // of more passes than it decodes is not known.
-          if (ht && block->passes + passes > kMostHighThroughputPasses) readable = false;
-          // A codeword segment ends after every pass (termination on each),
-          // after the first ten and then by turns after two raw passes and
-          // one coded pass (bypass), or after 109, as OpenJPEG counts them;
-          // of a high-throughput code-block, after the cleanup pass and then
-          // after two refinement passes.
-          for (uint32_t left = passes; left > 0 && readable;) {
-            if (block->segmentPasses == block->segmentMost) {
-              const uint8_t before = block->segmentMost;
-              block->segmentMost = ht               ? (before == 0 ? 1 : 2)
-                                   : comp.style & 4 ? 1
-                                   : comp.style & 1 ? (before == 0                   ? 10
-                                                       : before == 1 || before == 10 ? 2
-                                                                                     : 1)
-                                                    : 109;
-              block->segmentPasses = 0;
-            }
-            const uint32_t take = std::min<uint32_t>(left, uint32_t(block->segmentMost - block->segmentPasses));
-            const int32_t size = block->lblock + int32_t(std::bit_width(take)) - 1;
-            readable = size <= 32;
-            if (readable) length += bits.Bits(size);
-            block->segmentPasses = uint8_t(block->segmentPasses + take);
-            left -= take;
-          }
-          const int64_t w = std::min(band.x1, (band.x0 >> band.cbx << band.cbx) + ((ix + 1) << band.cbx)) -
-                            std::max(band.x0, (band.x0 >> band.cbx << band.cbx) + (ix << band.cbx));
-          const int64_t h = std::min(band.y1, (band.y0 >> band.cby << band.cby) + ((iy + 1) << band.cby)) -
-                            std::max(band.y0, (band.y0 >> band.cby << band.cby) + (iy << band.cby));
-          work = SaturatingSum(work, int64_t(PassesRun(comp, *block, passes)) * w * h);
-          block->passes = uint16_t(std::min<uint32_t>(block->passes + passes, 0xFFFF));
+    // Every code-block of the precinct is visited: weighed, and the
+    // checkpoint asked, first.
+    int64_t visits = 0;
+    TPrecinct precinct[3];
+    for (uint32_t b = 0; b < level.bands; ++b) {
+      const TBand& band = level.band[b];
+      precinct[b] = PrecinctOf(level, band, k);
+      if (band.x1 > band.x0 && band.y1 > band.y0) visits += int64_t(precinct[b].cw) * precinct[b].ch;
+    }
+    readingWork = SaturatingSum(readingWork, kNonEmptyPacketWork + visits * kVisitWork);
+    this->visits = SaturatingSum(this->visits, visits);
+    // A visit of fewer code-blocks costs OpenJPEG less than the question
+    // here: those are asked about with the packets, every few thousand.
+    if (checkpoint && visits >= kAskedVisits && !checkpoint(*this)) return !(stopped = true);
+    uint32_t& slot = slots_[level.slots + k];
+    const uint32_t threshold = l + 1;
+    if (slot < kRecord) {
+      // No band of the precinct has included anything: each band's root
+      // alone is read, from where the last packet left it; while none says
+      // that a code-block is included, that is all there is.
+      uint32_t b = 0, low = slot;
+      for (; b < level.bands; ++b) {
+        const TBand& band = level.band[b];
+        if (band.x1 <= band.x0 || band.y1 <= band.y0 || precinct[b].cw == 0 || precinct[b].ch == 0) continue;
+        uint32_t at = slot;
+        bool known = false;
+        while (at < threshold && at < kUnknown && !known) {
+          if (bits.Bit())
+            known = true;
+          else
+            ++at;
         }
+        if (known || (at >= kUnknown && threshold > kUnknown)) {
+          // This band includes something: the precinct gets its record,
+          // the bands before it at the threshold, this one's root as read.
+          low = at;
+          break;
+        }
+      }
+      if (b == level.bands) {
+        slot = std::min(threshold, uint32_t(kUnknown));
+      } else {
+        const uint32_t index = NewRecord(level, k, slot);
+        if (index == kNone) return !(unreadable_ = true);
+        slot = kRecord | index;
+        const TPrecinctRecord& record = precincts_[index];
+        for (uint32_t before = 0; before <= b; ++before) {
+          if (record.band[before] == kNone) continue;
+          const TBandRecord& band = bands_[record.band[before]];
+          const TTree tree(band.cw, band.ch);
+          TNode& root = nodes_[band.nodes + tree.at[tree.levels - 1]];
+          root.low = uint16_t(before < b ? std::min(threshold, uint32_t(kUnknown)) : low);
+          if (before == b && low < kUnknown) root.value = uint16_t(low);
+        }
+        for (; b < level.bands; ++b)
+          if (record.band[b] != kNone && !BandOf(level.band[b], precinct[b], bands_[record.band[b]], threshold, c))
+            return false;
+      }
+    } else {
+      const TPrecinctRecord record = precincts_[slot & ~kRecord];
+      for (uint32_t b = 0; b < level.bands; ++b)
+        if (record.band[b] != kNone && !BandOf(level.band[b], precinct[b], bands_[record.band[b]], threshold, c))
+          return false;
     }
   }
-  // Passes read from a header cut short, or up to where it cannot be read, count.
-  passSamples = SaturatingSum(passSamples, work);
-  if (!readable) return false;
+  // Passes read from a header cut short count.
+  passSamples = SaturatingSum(passSamples, packetWork_);
   bits.Align();
   int64_t headerEnd = bits.pos;
   if (layout_.eph && headers_.At(headerEnd) == 0xFF && headers_.At(headerEnd + 1) == 0x92) headerEnd += 2;
   if (bits.past) {
+    // Past the headers' end OpenJPEG reads 0s: no packet after this one
+    // includes anything.
     end_ = true;
     return true;
   }
-  const int64_t header = headerEnd - headerAt_;
-  headerAt_ = headerEnd;
-  if (!packed_) dataAt_ = headerEnd;
-  const int64_t held = std::clamp<int64_t>(data_.Size() - dataAt_, 0, length);
-  if (work > 0) codingBytes = SaturatingSum(codingBytes, header + held);
+  const int64_t header = headerEnd - headerAt;
+  headerAt = headerEnd;
+  const int64_t held = std::clamp<int64_t>(data_.Size() - dataAt_, 0, packetLength_);
+  if (packetWork_ > 0) codingBytes = SaturatingSum(codingBytes, header + held);
   dataAt_ += held;
-  end_ = held < length;
+  // Data cut short: OpenJPEG's strict reading fails the tile there.
+  end_ = held < packetLength_;
   return true;
 }
 
-int64_t TJ2000PacketHeaders::MostPassSamples() const {
-  int64_t most = 0;
-  for (uint32_t c = 0; c < layout_.comps; ++c) {
-    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
-    const uint32_t n = comp.levels - 1;
-    for (uint32_t r = 0; r < comp.levels; ++r)
-      for (uint32_t band = r == 0 ? 0 : 1; band < (r == 0 ? 1u : 4u); ++band) {
-        const uint32_t nb = r == 0 ? n : n - r + 1;
-        auto edge = [&](int64_t v, uint32_t odd) {
-          const int64_t shift = nb == 0 ? 0 : int64_t(odd) << (nb - 1);
-          return CeilDiv(std::max<int64_t>(v - shift, 0), int64_t(1) << nb);
-        };
-        const int64_t w = edge(cx1_[c], band & 1) - edge(cx0_[c], band & 1);
-        const int64_t h = edge(cy1_[c], band >> 1) - edge(cy0_[c], band >> 1);
-        if (w <= 0 || h <= 0) continue;
-        // Under a region of interest, whose shift lifts them, the most a band can have.
-        const uint32_t planes = layout_.roi ? TJ2000PacketLayout::kMostBitPlanes : comp.BitPlanes(r, band);
-        const int64_t passes = comp.style & 0x40 ? kMostHighThroughputPasses : planes == 0 ? 0 : 3 * planes - 2;
-        most = SaturatingSum(most, win::SaturatingProduct(passes, win::SaturatingProduct(w, h)));
-      }
-  }
-  return most;
+bool TJ2000TileReading::Tick() {
+  if (++ticks_ % 4096 == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
+  return true;
 }
 
-void TJ2000PacketHeaders::Prepare(int64_t p, int64_t q) {
-  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
-  for (uint32_t c = 0; c < layout_.comps; ++c) {
-    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
-    cx0_[c] = CeilDiv(a.x0, comp.dx), cx1_[c] = CeilDiv(a.x1, comp.dx);
-    cy0_[c] = CeilDiv(a.y0, comp.dy), cy1_[c] = CeilDiv(a.y1, comp.dy);
-    mostLevels_ = std::max(mostLevels_, comp.levels);
-    resolutions_[c].clear();
-    for (uint32_t r = 0; r < comp.levels; ++r) {
-      const uint32_t levno = comp.levels - 1 - r;
-      TResolution res{CeilDiv(cx0_[c], int64_t(1) << levno),
-                      CeilDiv(cy0_[c], int64_t(1) << levno),
-                      CeilDiv(cx1_[c], int64_t(1) << levno),
-                      CeilDiv(cy1_[c], int64_t(1) << levno),
-                      0,
-                      0,
-                      0,
-                      0,
-                      levno};
-      if (res.x1 > res.x0 && res.y1 > res.y0) {
-        res.px0 = res.x0 >> comp.ppx[r], res.py0 = res.y0 >> comp.ppy[r];
-        res.pw = CeilDiv(res.x1, int64_t(1) << comp.ppx[r]) - res.px0;
-        res.ph = CeilDiv(res.y1, int64_t(1) << comp.ppy[r]) - res.py0;
-      }
-      resolutions_[c].push_back(res);
-    }
-  }
+// A packet the iterator reaches, read unless it was read before (OpenJPEG's
+// record of the packets read carries over the passes of the progression
+// order changes). False when the reading is to stop.
+bool TJ2000TileReading::Visit(uint32_t c, uint32_t r, uint32_t l, uint32_t k) {
+  if (!Tick()) return false;
+  const TLevel& level = levels_[c][r];
+  const size_t bit = level.read + size_t(l) * level.pw * level.ph + k;
+  if (bit / 64 >= read_.size()) return !(unreadable_ = true);
+  if (read_[bit / 64] >> (bit % 64) & 1) return true;
+  read_[bit / 64] |= uint64_t(1) << (bit % 64);
+  ++packets;
+  readingWork = SaturatingSum(readingWork, kPacketWork * kReadingWorkPerSample);
+  return Packet(c, r, l, k) && !end_;
 }
 
-// The packets of a pass in the order OpenJPEG's iterator reads them
-// (B.12): led by layers or resolution levels, the precincts of each in
-// turn; led by positions, the precincts of the pass's components and levels
-// merged by where the walk over the tile's positions reaches them (their
-// corner on the reference grid, or the tile's edge for the first row or
-// column), without walking the positions. Each packet once: the record of
-// those read carries over the passes of the progression order changes.
-bool TJ2000PacketHeaders::Read(int64_t p, int64_t q) {
-  Prepare(p, q);
-  const TJ2000PacketLayout::TArea a = layout_.Area(p, q);
+// The packets of a pass led by layers or resolution levels: the precincts
+// of each component and level in turn.
+bool TJ2000TileReading::Pass(const TJ2000PacketLayout::TPass& pass) {
   const uint32_t comps = layout_.comps;
-  std::array<std::vector<std::vector<bool>>, 4> read;  // of each component and level: layer x precinct
-  for (uint32_t c = 0; c < comps; ++c)
-    for (const TResolution& res : resolutions_[c]) read[c].emplace_back(size_t(res.pw * res.ph) * layout_.layers);
-  int64_t steps = 0;
-  // False when the reading is to stop: a header that cannot be read, or the checkpoint.
-  auto visit = [&](uint32_t c, uint32_t r, uint32_t l, int64_t k) {
-    if (++steps % kCheckEvery == 0 && checkpoint && !checkpoint(*this)) return !(stopped = true);
-    const TResolution& res = resolutions_[c][r];
-    const size_t at = size_t(l * res.pw * res.ph + k);
-    if (read[c][r][at]) return true;
-    read[c][r][at] = true;
-    return Packet({c, r, l, k}) && !end_;
+  if (pass.order > TJ2000PacketLayout::kCPRL || pass.cs >= comps) return true;
+  if (pass.order >= TJ2000PacketLayout::kRPCL) return PositionLed(pass);
+  const uint32_t ce = std::min(pass.ce, comps), lye = std::min(pass.lye, layout_.layers);
+  auto levelOf = [&](uint32_t c, uint32_t r) -> const TLevel* {
+    return r < levels_[c].size() ? &levels_[c][r] : nullptr;
   };
-  using TPass = TJ2000PacketLayout::TPass;
-  const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels_, comps, layout_.order}};
-  for (const TPass& pass : layout_.changes.empty() ? whole : layout_.changes) {
-    const uint32_t ce = pass.ce == 0 ? comps : std::min(pass.ce, comps);
-    const uint32_t lye = std::min(pass.lye, layout_.layers);
-    const uint32_t re = std::min(pass.re, mostLevels_);
-    auto levels = [&](uint32_t c) { return std::min(pass.re, layout_.comp[c].levels); };
-    auto precincts = [&](uint32_t c, uint32_t r) { return resolutions_[c][r].pw * resolutions_[c][r].ph; };
-    bool on = true;
-    switch (pass.order) {
-      case TJ2000PacketLayout::kLRCP:
-        for (uint32_t l = 0; l < lye && on; ++l)
-          for (uint32_t r = pass.rs; r < re && on; ++r)
-            for (uint32_t c = pass.cs; c < ce && on; ++c)
-              for (int64_t k = 0; r < levels(c) && k < precincts(c, r) && on; ++k) on = visit(c, r, l, k);
-        break;
-      case TJ2000PacketLayout::kRLCP:
-        for (uint32_t r = pass.rs; r < re && on; ++r)
-          for (uint32_t l = 0; l < lye && on; ++l)
-            for (uint32_t c = pass.cs; c < ce && on; ++c)
-              for (int64_t k = 0; r < levels(c) && k < precincts(c, r) && on; ++k) on = visit(c, r, l, k);
-        break;
-      default: {
-        // A cursor over the precincts of a component's level in raster
-        // order, which is the order of their corners (y, then x).
-        struct TCursor {
-          int64_t y, x;
-          uint32_t c, r;
-          int64_t k;
-        };
-        auto corner = [&](TCursor& t) {
-          const TResolution& res = resolutions_[t.c][t.r];
-          const TJ2000PacketLayout::TComp& comp = layout_.comp[t.c];
-          t.x = std::max(a.x0, ((res.px0 + t.k % res.pw) << (comp.ppx[t.r] + res.levno)) * comp.dx);
-          t.y = std::max(a.y0, ((res.py0 + t.k / res.pw) << (comp.ppy[t.r] + res.levno)) * comp.dy);
-        };
-        // RPCL merges the components of each level by (y, x, c); PCRL all
-        // levels of all components by (y, x, c, r); CPRL the levels of each
-        // component by (y, x, r).
-        const uint8_t order = pass.order;
-        auto later = [order](const TCursor& u, const TCursor& v) {
-          if (u.y != v.y) return u.y > v.y;
-          if (u.x != v.x) return u.x > v.x;
-          return order == TJ2000PacketLayout::kCPRL ? u.r > v.r : u.c != v.c ? u.c > v.c : u.r > v.r;
-        };
-        auto merge = [&](uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1) {
-          std::vector<TCursor> heap;
-          for (uint32_t c = c0; c < c1; ++c)
-            for (uint32_t r = r0; r < std::min(r1, levels(c)); ++r)
-              if (precincts(c, r) > 0) {
-                heap.push_back({0, 0, c, r, 0});
-                corner(heap.back());
-              }
-          std::make_heap(heap.begin(), heap.end(), later);
-          while (!heap.empty() && on) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            TCursor& t = heap.back();
-            for (uint32_t l = 0; l < lye && on; ++l) on = visit(t.c, t.r, l, t.k);
-            if (++t.k < precincts(t.c, t.r)) {
-              corner(t);
-              std::push_heap(heap.begin(), heap.end(), later);
-            } else {
-              heap.pop_back();
-            }
-          }
-        };
-        if (order == TJ2000PacketLayout::kRPCL)
-          for (uint32_t r = pass.rs; r < re && on; ++r) merge(pass.cs, ce, r, r + 1);
-        else if (order == TJ2000PacketLayout::kPCRL)
-          merge(pass.cs, ce, pass.rs, re);
-        else
-          for (uint32_t c = pass.cs; c < ce && on; ++c) merge(c, c + 1, pass.rs, re);
-      }
-    }
-    if (!on) return end_ && !stopped;
+  auto precincts = [&](uint32_t c, uint32_t r, uint32_t l) {
+    const TLevel* level = levelOf(c, r);
+    for (uint32_t k = 0; level && k < uint64_t(level->pw) * level->ph; ++k)
+      if (!Visit(c, r, l, k)) return false;
+    return true;
+  };
+  if (pass.order == TJ2000PacketLayout::kLRCP) {
+    for (uint32_t l = 0; l < lye; ++l)
+      for (uint32_t r = pass.rs; r < pass.re; ++r)
+        for (uint32_t c = pass.cs; c < ce; ++c)
+          if (!precincts(c, r, l)) return false;
+  } else {
+    for (uint32_t r = pass.rs; r < pass.re; ++r)
+      for (uint32_t l = 0; l < lye; ++l)
+        for (uint32_t c = pass.cs; c < ce; ++c)
+          if (!precincts(c, r, l)) return false;
   }
   return true;
+}
+
+// The packets of a pass led by positions, in the order OpenJPEG's iterator
+// reads them, without walking its positions: a cursor runs over the
+// positions where each component's level is read (TJ2000PositionAxis), row
+// by row, and the cursors of the pass are merged in the order of the
+// iterator's loops (the position, then component and level as the order
+// nests them).
+bool TJ2000TileReading::PositionLed(const TJ2000PacketLayout::TPass& pass) {
+  const uint32_t comps = layout_.comps, ce = std::min(pass.ce, comps), lye = std::min(pass.lye, layout_.layers);
+  const uint8_t order = pass.order;
+  const uint64_t tx0 = uint64_t(area_.x0), tx1 = uint64_t(area_.x1), ty0 = uint64_t(area_.y0), ty1 = uint64_t(area_.y1);
+  struct TCursor {
+    uint64_t y, x, iy, ix;
+    uint32_t c, r;
+    TJ2000PositionAxis ax, ay;
+  };
+  auto cursor = [&](uint32_t c, uint32_t r, uint64_t dx, uint64_t dy, std::vector<TCursor>& into) {
+    if (r >= levels_[c].size()) return;
+    const TLevel& level = levels_[c][r];
+    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+    TCursor t{0, 0, 0, 0, c, r, {}, {}};
+    if (level.pw == 0 || level.ph == 0 || !PositionAxis(tx0, tx1, dx, comp.dx, level.levelno, level.pdx, t.ax) ||
+        !PositionAxis(ty0, ty1, dy, comp.dy, level.levelno, level.pdy, t.ay))
+      return;
+    t.x = t.ax.At(0), t.y = t.ay.At(0);
+    into.push_back(t);
+  };
+  auto later = [order](const TCursor& u, const TCursor& v) {
+    if (u.y != v.y) return u.y > v.y;
+    if (u.x != v.x) return u.x > v.x;
+    return order == TJ2000PacketLayout::kCPRL ? u.r > v.r : u.c != v.c ? u.c > v.c : u.r > v.r;
+  };
+  auto merge = [&](std::vector<TCursor>& heap) {
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      TCursor& t = heap.back();
+      const TLevel& level = levels_[t.c][t.r];
+      const TJ2000PacketLayout::TComp& comp = layout_.comp[t.c];
+      // The precinct, as OpenJPEG finds it from the position on 32 bits.
+      const uint64_t ux = uint64_t(comp.dx) << level.levelno, uy = uint64_t(comp.dy) << level.levelno;
+      const uint32_t prci = uint32_t((t.x + ux - 1) / ux) >> level.pdx,
+                     prcj = uint32_t((t.y + uy - 1) / uy) >> level.pdy;
+      const uint32_t precinct = (prci - (uint32_t((tx0 + ux - 1) / ux) >> level.pdx)) +
+                                (prcj - (uint32_t((ty0 + uy - 1) / uy) >> level.pdy)) * level.pw;
+      // A precinct past the level's would be an error of OpenJPEG's.
+      if (precinct >= uint64_t(level.pw) * level.ph) return !(unreadable_ = true);
+      for (uint32_t l = 0; l < lye; ++l)
+        if (!Visit(t.c, t.r, l, precinct)) return false;
+      if (++t.ix == t.ax.count) {
+        t.ix = 0;
+        ++t.iy;
+      }
+      if (t.iy == t.ay.count) {
+        heap.pop_back();
+        continue;
+      }
+      t.x = t.ax.At(t.ix), t.y = t.ay.At(t.iy);
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+    return true;
+  };
+  std::vector<TCursor> heap;
+  if (order == TJ2000PacketLayout::kCPRL) {
+    for (uint32_t c = pass.cs; c < ce; ++c) {
+      heap.clear();
+      // Without a step OpenJPEG's iterator ends the pass.
+      const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+      const uint64_t dx = WalkStep(comp.dx, comp.levels, comp.ppx), dy = WalkStep(comp.dy, comp.levels, comp.ppy);
+      if (dx == 0 || dy == 0) return true;
+      for (uint32_t r = pass.rs; r < pass.re; ++r) cursor(c, r, dx, dy, heap);
+      if (!merge(heap)) return false;
+    }
+    return true;
+  }
+  uint64_t dx = 0, dy = 0;
+  for (uint32_t c = 0; c < comps; ++c) {
+    const TJ2000PacketLayout::TComp& comp = layout_.comp[c];
+    const uint64_t sx = WalkStep(comp.dx, comp.levels, comp.ppx), sy = WalkStep(comp.dy, comp.levels, comp.ppy);
+    dx = dx == 0 ? sx : sx == 0 ? dx : std::min(dx, sx);
+    dy = dy == 0 ? sy : sy == 0 ? dy : std::min(dy, sy);
+  }
+  if (dx == 0 || dy == 0) return true;
+  if (order == TJ2000PacketLayout::kRPCL) {
+    for (uint32_t r = pass.rs; r < pass.re; ++r) {
+      heap.clear();
+      for (uint32_t c = pass.cs; c < ce; ++c) cursor(c, r, dx, dy, heap);
+      if (!merge(heap)) return false;
+    }
+    return true;
+  }
+  for (uint32_t c = pass.cs; c < ce; ++c)
+    for (uint32_t r = pass.rs; r < pass.re; ++r) cursor(c, r, dx, dy, heap);
+  return merge(heap);
+}
+
+bool TJ2000TileReading::Read() {
+  using TPass = TJ2000PacketLayout::TPass;
+  const std::vector<TPass> whole = {{0, 0, layout_.layers, mostLevels_, layout_.comps, layout_.order}};
+  for (const TPass& pass : layout_.changes.empty() ? whole : layout_.changes)
+    if (!Pass(pass)) return end_ && !stopped && !unreadable_;
+  through = !unreadable_;
+  return !unreadable_;
 }
 
 // Weighs one stream for the reader: its faults and what it read on the way
@@ -614,8 +929,13 @@ private:
     w_.stopped = true;
     return false;
   }
+  // A PPM segment's headers (after its Zppm) and its Zppm.
+  struct TPpm {
+    uint8_t index;
+    int64_t from, to;
+  };
   bool WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
-                       const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work);
+                       const TJ2000TileParts& present, const std::vector<TPpm>& ppm, int64_t work, int64_t budget);
 
   TStream& stream_;
   const int64_t origin_;
@@ -695,11 +1015,13 @@ bool TJ2000Weigher::WeighTheHeader() {
   TJ2000Transforms transforms;
   bool coding = true;
   int64_t packedBytes = 0;
-  TJ2000Bytes ppm(r, base);   // the main header's packed packet headers
+  std::vector<TPpm> ppm;      // the main header's packed packet headers
   std::vector<int64_t> cods;  // the main header's COD segments
+  int64_t markers = 0;
   for (int64_t unknown = at; unknown >= 0;) {
     unknown = -1;
     WalkMainHeader(r, base, at, [&](uint8_t marker, int64_t pos, uint16_t size) {
+      if (++markers % 1024 == 0 && progress_.Aborted()) return false;
       uint8_t index[2] = {0, 0};
       // Zmct, then Imct (16 bits); Zmcc, then Imcc (8 bits). An index cut off reads as 0.
       if (marker == 0x74 || marker == 0x75) r.ReadAt(base + pos + 6, index, marker == 0x74 ? 2 : 1);
@@ -710,7 +1032,8 @@ bool TJ2000Weigher::WeighTheHeader() {
       if (marker == 0x75) transforms.mcc.set(index[0]);
       if (marker == 0x77) transforms.mco = true;
       if (marker == 0x60) packedBytes += size - 2;
-      if (marker == 0x60 && size > 3) ppm.Add(pos + 5, pos + 2 + size);  // after Zppm
+      uint8_t z = 0;
+      if (marker == 0x60 && size > 3 && r.ReadAt(base + pos + 4, &z, 1)) ppm.push_back({z, pos + 5, pos + 2 + size});
       if (marker == 0x52) cods.push_back(pos);
       if (TJ2000PacketLayout::CodingMarker(marker)) {
         body.resize(size_t(size - 2));
@@ -720,8 +1043,9 @@ bool TJ2000Weigher::WeighTheHeader() {
       unknown = pos;
       return false;
     });
-    if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at)) break;
+    if (unknown >= 0 && !NextKnownMainMarker(r, base, unknown + 2, at, &progress_.Flag())) break;
   }
+  if (progress_.Aborted()) return Stopped();
   if (!coding || !layout.cod) return Fail("the main header's coding style (COD, COC) is missing or unreadable");
   if (layout.changes.size() > kMaxProgressionChanges)
     return Fail(std::to_string(layout.changes.size()) + " progression order changes in the main header; at most " +
@@ -771,26 +1095,30 @@ bool TJ2000Weigher::WeighTheHeader() {
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
       if (progress_.Aborted()) return Stopped();
       const std::string tile = "tile " + std::to_string(q * layout.TilesAcross() + p);
-      if (!present.Layout(layout, p, q, own)) return Fail(tile + "'s coding style is unreadable");
+      if (!present.Layout(layout, p, q, own, &progress_.Flag()))
+        return progress_.Aborted() ? Stopped() : Fail(tile + "'s coding style is unreadable");
       if (own.changes.size() > kMaxProgressionChanges)
         return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
                     std::to_string(kMaxProgressionChanges) + " are read");
       w_.tilesWhole = w_.tilesWhole && own.EveryResolution();
       const TJ2000TileCost t = own.Tile(p, q);
+      const bool here = present.tiles.count(q * layout.TilesAcross() + p) != 0;
+      if (here && t.endless) return Fail(tile + "'s walk over its positions would not end in OpenJPEG");
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
       all.blockWork = SaturatingSum(all.blockWork, t.blockWork);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
       all.walk = SaturatingSum(all.walk, t.walk);
-      everyPacket = SaturatingSum(everyPacket, t.packets);
-      if (present.tiles.count(q * layout.TilesAcross() + p)) all.packets = SaturatingSum(all.packets, t.packets);
+      everyPacket = SaturatingSum(everyPacket, t.packetsRead);
+      if (here) all.packets = SaturatingSum(all.packets, t.packetsRead);
       largestTile =
           std::max(largestTile, SaturatingSum(SaturatingSum(win::SaturatingProduct(t.codeBlocks, kCodeBlockBytes),
                                                             win::SaturatingProduct(t.precincts, kPrecinctBytes)),
                                               t.iteratorBytes));
     }
-  if (all.packets > present.dataBytes + packedBytes + present.packedBytes)
-    return Fail(std::to_string(all.packets) + " packets in " + std::to_string(present.dataBytes) +
-                " bytes of tile data and " + std::to_string(packedBytes + present.packedBytes) +
+  if (all.packets > present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes)
+    return Fail(std::to_string(all.packets) + " packets in " +
+                std::to_string(present.dataBytes + present.cutDataBytes) + " bytes of tile data and " +
+                std::to_string(packedBytes + present.packedBytes) +
                 " of packet headers; each packet takes one at least");
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
@@ -818,110 +1146,180 @@ bool TJ2000Weigher::WeighTheHeader() {
   // The set-up's blocks and what the allocator adds to them, with room to spare.
   if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
     return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
-  w_.memory = SaturatingSum(picture, setUp);
-  return WeighThePackets(r, base, layout, present, ppm, work);
+  // OpenJPEG also keeps the tiles' data and packed headers it reads.
+  w_.memory = SaturatingSum(SaturatingSum(picture, setUp), w_.codingBytes);
+  return WeighThePackets(r, base, layout, present, ppm, work, largestTile);
 }
 
-// The work weighed so far is paid again, with the coding passes the packet
-// headers declare and OpenJPEG runs (kPassSamplesPerSample), by the bytes of
-// the packets that include a code-block alone: their headers and the
-// code-block data they declare. Packets that include nothing, and bytes
-// after the last packet, pay for nothing, so a tile of millions of small
-// code-blocks whose data are zeros (empty packets) is refused before
-// OpenJPEG sets its code-blocks up. The weighing fails closed: a tile whose
-// headers cannot be read as a decoder reads them (a damaged stream OpenJPEG
-// may still decode) declares the most they could, every code-block at the
-// most passes its quantisation allows, and is paid by all its bytes.
+// The work weighed so far is paid again, with the packets OpenJPEG reads
+// (kPacketWork each), its reading of their headers (the code-blocks it
+// visits) and the coding passes the headers declare and it runs
+// (kPassSamplesPerSample), by the bytes of the packets whose passes run
+// alone: their headers and the code-block data they declare. Packets that
+// include nothing, and bytes after the last packet, pay for nothing, so a
+// tile of millions of small code-blocks whose data are zeros (empty
+// packets) is refused before OpenJPEG sets its code-blocks up. The tiles
+// are read in the order OpenJPEG decodes them (as their last tile-part
+// comes; those whose count of tile-parts is not met at the end, by their
+// index), through which a main header's PPM carries over. Before the
+// code-blocks of a packet are visited, and every few thousand packets, the
+// reading looks at the caller's flag and at whether the work due can still
+// be paid by the bytes left, and stops at once when it cannot. The
+// weighing fails closed: a tile whose headers OpenJPEG stops reading with
+// an error declares the most they could, every code-block at the most
+// passes its quantisation allows, and is paid by all its bytes.
 bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2000PacketLayout& layout,
-                                    const TJ2000TileParts& present, TJ2000Bytes& ppm, int64_t work) {
+                                    const TJ2000TileParts& present, const std::vector<TPpm>& segments, int64_t work,
+                                    int64_t budget) {
+  // The PPM segments joined in the order of their Zppm, as OpenJPEG joins
+  // them, each tile-part's Nppm left out; one OpenJPEG cannot join fails it.
+  TJ2000Bytes ppm(r, base);
+  bool ppmBroken = false;
+  {
+    std::vector<TPpm> sorted = segments;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TPpm& u, const TPpm& v) { return u.index < v.index; });
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      ppmBroken = ppmBroken || (i > 0 && sorted[i].index == sorted[i - 1].index);
+    }
+    int64_t rest = 0;  // of the last Nppm, past its segment
+    for (const TPpm& s : sorted) {
+      int64_t at = s.from + std::min(rest, s.to - s.from);
+      ppm.Add(s.from, at);
+      rest -= at - s.from;
+      while (at < s.to) {
+        uint8_t n[4];
+        if (s.to - at < 4 || !r.ReadAt(base + at, n, 4)) {
+          ppmBroken = true;
+          break;
+        }
+        const int64_t length = BE32(n), end = std::min(s.to, at + 4 + length);
+        ppm.Add(at + 4, end);
+        rest = at + 4 + length - end;
+        at = end;
+      }
+    }
+    ppmBroken = ppmBroken || rest != 0;
+  }
+  const bool usePpm = !segments.empty();
+
   struct TTileBytes {
     TJ2000Bytes data, headers;
-    bool packed = false, unreadable = false;
+    std::vector<TJ2000TileParts::TPacked> ppt;
+    bool unreadable = false;
+    int64_t done = INT64_MAX;  // where its last tile-part stands
     TTileBytes(TIEBoundedReader& reader, int64_t at) : data(reader, at), headers(reader, at) {}
   };
   std::map<int64_t, TTileBytes> tiles;
   std::vector<const TJ2000TileParts::TPart*> parts;
   for (const TJ2000TileParts::TPart& part : present.parts) parts.push_back(&part);
   if (present.cutPart.tile >= 0) parts.push_back(&present.cutPart);
-  int64_t ppmAt = 0;
   for (const TJ2000TileParts::TPart* part : parts) {
     TTileBytes& tile = tiles.try_emplace(part->tile, r, base).first->second;
     tile.data.Add(part->data, part->end);
-    if (ppm.Size() > 0) {
-      // Nppm, then the tile-part's packet headers.
-      int64_t n = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int32_t v = ppm.At(ppmAt + k);
-        tile.unreadable = tile.unreadable || v < 0;
-        n = n << 8 | std::max(v, 0);
-      }
-      ppm.Slice(ppmAt + 4, ppmAt + 4 + n, tile.headers);
-      tile.unreadable = tile.unreadable || ppmAt + 4 + n > ppm.Size();
-      ppmAt += 4 + n;
-      tile.packed = true;
-    }
-    for (const auto& [from, to] : part->packed) {
-      tile.headers.Add(from, to);
-      tile.packed = true;
-    }
+    tile.ppt.insert(tile.ppt.end(), part->packed.begin(), part->packed.end());
+    if (part->parts != 0 && part->part + 1 == part->parts) tile.done = part->data;
   }
-  int64_t passSamples = 0, coded = 0, left = 0;
-  for (const auto& [index, tile] : tiles) left = SaturatingSum(left, tile.data.Size() + tile.headers.Size());
-  auto refuse = [&](int64_t declared, int64_t paying, int64_t most) {
-    return Fail("the work of " + std::to_string(SaturatingSum(work, CeilDiv(declared, kPassSamplesPerSample))) +
-                " samples, " + std::to_string(declared) +
-                " samples in the coding passes the packet headers declare and " + std::to_string(work) +
-                " in the rest, from " + std::to_string(paying) +
-                " bytes of packets that include a code-block; at most " + std::to_string(most));
-  };
-  bool unpayable = false;
-  TJ2000PacketLayout own;
+  std::vector<std::pair<int64_t, int64_t>> order;  // where a tile is decoded, and its index
   for (auto& [index, tile] : tiles) {
+    std::stable_sort(
+        tile.ppt.begin(), tile.ppt.end(),
+        [](const TJ2000TileParts::TPacked& u, const TJ2000TileParts::TPacked& v) { return u.index < v.index; });
+    for (size_t i = 0; i < tile.ppt.size(); ++i) {
+      tile.unreadable = tile.unreadable || (i > 0 && tile.ppt[i].index == tile.ppt[i - 1].index);
+      tile.headers.Add(tile.ppt[i].from, tile.ppt[i].to);
+    }
+    order.emplace_back(tile.done, index);
+  }
+  std::stable_sort(order.begin(), order.end());
+
+  // The ledger: what is due, and what the bytes pay.
+  int64_t passSamples = 0, reading = 0, coded = 0, left = 0, ppmAt = 0, segmentBytes = 0, visits = 0, read = 0;
+  for (const auto& [index, tile] : tiles) left = SaturatingSum(left, tile.data.Size() + tile.headers.Size());
+  const int64_t fixed = work;
+  auto due = [&](int64_t passes, int64_t readingWork) {
+    return SaturatingSum(SaturatingSum(fixed, CeilDiv(passes, kPassSamplesPerSample)),
+                         CeilDiv(readingWork, kReadingWorkPerSample));
+  };
+  auto paid = [](int64_t bytes) {
+    return SaturatingSum(kFreeWork, win::SaturatingProduct(bytes, kPixelsPerCodedByte));
+  };
+  auto refuse = [&](int64_t passes, int64_t readingWork, int64_t paying, int64_t most) {
+    return Fail("the work of " + std::to_string(due(passes, readingWork)) + " samples, " + std::to_string(passes) +
+                " samples in the coding passes the packet headers declare and " +
+                std::to_string(due(passes, readingWork) - CeilDiv(passes, kPassSamplesPerSample)) + " in the rest (" +
+                std::to_string(read) + " packets read, " + std::to_string(visits) + " code-blocks visited), from " +
+                std::to_string(paying) + " bytes of packets that include a code-block; at most " +
+                std::to_string(most));
+  };
+  bool unpayable = false, through = true;
+  TJ2000PacketLayout own;
+  for (const auto& [done, index] : order) {
+    TTileBytes& tile = tiles.at(index);
     if (progress_.Aborted()) return Stopped();
     const int64_t p = index % layout.TilesAcross(), q = index / layout.TilesAcross();
-    if (!present.Layout(layout, p, q, own)) own = layout;  // refused before, were it so
-    const int64_t bytes = tile.data.Size() + tile.headers.Size();
-    left -= bytes;
-    TJ2000PacketHeaders headers(own, tile.data, tile.packed ? &tile.headers : nullptr);
-    headers.Prepare(p, q);
+    if (!present.Layout(layout, p, q, own, &progress_.Flag())) {
+      if (progress_.Aborted()) return Stopped();
+      own = layout;  // refused before, were it so
+    }
+    left -= tile.data.Size() + tile.headers.Size();
+    const bool packed = usePpm || tile.headers.Size() > 0;
+    TJ2000TileReading headers(own, tile.data,
+                              usePpm   ? &ppm
+                              : packed ? &tile.headers
+                                       : nullptr,
+                              usePpm ? &ppmAt : nullptr);
+    if (!headers.Prepare(p, q, budget))
+      return Fail("reading tile " + std::to_string(index) + "'s packet headers would hold more than its " +
+                  std::to_string(budget) + " bytes of OpenJPEG's own set-up");
     const int64_t most = headers.MostPassSamples();
-    // Now and then the reading looks at the caller's flag, and at whether
-    // the work due can still be paid by the bytes left: read on, this
-    // tile's bytes yet to come; found unreadable, all of them, with the most
-    // its headers could declare.
-    headers.checkpoint = [&](const TJ2000PacketHeaders& h) {
+    // All the bytes the tile may pay with: its data and headers, or with a
+    // PPM, what is left of it.
+    const int64_t bytes = tile.data.Size() + (usePpm ? ppm.Size() - ppmAt : tile.headers.Size());
+    // Read on, the tile's bytes yet to come and those of the tiles after it
+    // pay; found unreadable, all of them, with the most its headers could
+    // declare. It is refused when neither can pay what is due.
+    headers.checkpoint = [&](const TJ2000TileReading& h) {
       if (progress_.Aborted()) return false;
-      auto due = [&](int64_t declared) {
-        return SaturatingSum(work, CeilDiv(SaturatingSum(passSamples, declared), kPassSamplesPerSample));
-      };
-      auto paid = [&](int64_t from) {
-        return SaturatingSum(
-            kFreeWork, win::SaturatingProduct(SaturatingSum(SaturatingSum(coded, from), left), kPixelsPerCodedByte));
-      };
-      unpayable =
-          due(h.passSamples) > paid(h.codingBytes + h.Unread()) && due(std::max(h.passSamples, most)) > paid(bytes);
+      const int64_t readingWork = SaturatingSum(reading, h.readingWork);
+      unpayable = due(SaturatingSum(passSamples, h.passSamples), readingWork) >
+                      paid(SaturatingSum(SaturatingSum(coded, h.codingBytes), SaturatingSum(h.Unread(), left))) &&
+                  due(SaturatingSum(passSamples, std::max(h.passSamples, most)), readingWork) >
+                      paid(SaturatingSum(coded, SaturatingSum(bytes, left)));
       return !unpayable;
     };
-    if (!tile.unreadable && headers.Read(p, q)) {
+    const bool whole = !tile.unreadable && !(usePpm && ppmBroken) && headers.Read();
+    read = SaturatingSum(read, headers.packets);
+    visits = SaturatingSum(visits, headers.visits);
+    w_.readingBytes = std::max(w_.readingBytes, headers.HeldBytes());
+    // OpenJPEG reads the packets after the data's end too, as empty ones.
+    const int64_t after = std::max<int64_t>(own.Tile(p, q).packetsRead - headers.packets, 0);
+    reading = SaturatingSum(reading, win::SaturatingProduct(after, kPacketWork * kReadingWorkPerSample));
+    reading = SaturatingSum(reading, headers.readingWork);
+    w_.packetsRead = SaturatingSum(w_.packetsRead, headers.packets);
+    through = through && headers.through;
+    if (!usePpm) w_.bytesLeft = SaturatingSum(w_.bytesLeft, headers.Unread());
+    segmentBytes = std::max(segmentBytes, headers.segmentBytes);
+    if (whole) {
       passSamples = SaturatingSum(passSamples, headers.passSamples);
       coded = SaturatingSum(coded, headers.codingBytes);
       continue;
     }
     if (unpayable)
-      return refuse(SaturatingSum(passSamples, headers.passSamples), SaturatingSum(coded, headers.codingBytes),
-                    SaturatingSum(kFreeWork, win::SaturatingProduct(
-                                                 SaturatingSum(coded, headers.codingBytes + headers.Unread()) + left,
-                                                 kPixelsPerCodedByte)));
+      return refuse(SaturatingSum(passSamples, headers.passSamples), reading, SaturatingSum(coded, headers.codingBytes),
+                    paid(SaturatingSum(SaturatingSum(coded, headers.codingBytes), headers.Unread() + left)));
     if (headers.stopped) return Stopped();
-    // Headers a decoder may read otherwise declare the most they could,
-    // and all the tile's bytes may carry it.
+    // Headers OpenJPEG stops reading declare the most they could, and all
+    // the tile's bytes may carry it; a PPM is not followed past them.
     passSamples = SaturatingSum(passSamples, std::max(headers.passSamples, most));
     coded = SaturatingSum(coded, bytes);
+    ppmBroken = ppmBroken || usePpm;
   }
-  const int64_t due = SaturatingSum(work, CeilDiv(passSamples, kPassSamplesPerSample));
-  const int64_t paid = SaturatingSum(kFreeWork, win::SaturatingProduct(coded, kPixelsPerCodedByte));
-  if (due > paid) return refuse(passSamples, coded, paid);
-  w_.work = due;
+  const int64_t owed = due(passSamples, reading);
+  if (owed > paid(coded)) return refuse(passSamples, reading, coded, paid(coded));
+  w_.work = owed;
+  w_.memory = SaturatingSum(w_.memory, segmentBytes);
+  if (usePpm) w_.bytesLeft = SaturatingSum(w_.bytesLeft, ppm.Size() - ppmAt);
+  w_.readThrough = through;
   return true;
 }
 

@@ -7,23 +7,40 @@
 //   whether or not the stream holds data for them, and walks the precinct
 //   positions: all of it is weighed from the main header and each tile's
 //   own coding segments, and what no byte can carry is refused.
-// - The packet headers are then read as a decoder reads them, in the order
-//   of the progression and its changes: OpenJPEG's t1 runs every coding pass
-//   they declare, up to the code-block's bit-planes (none where its zero
-//   bit-planes reach its band's), over every sample of the code-block, and
-//   only the packets that include a code-block pay for that work, by their
-//   headers and the data they declare.
-// - It fails closed: no path out of the reading leaves a tile's declared
-//   passes uncounted. Headers that cannot be read as a decoder reads them
-//   (a length past 32 bits, zero bit-planes OpenJPEG reads otherwise, a
-//   high-throughput code-block of more passes than OpenJPEG decodes, packed
-//   headers cut short) declare the most they could: every code-block of the
-//   tile at the most passes its quantisation allows, times its area, never
-//   less than what was read.
-// - It holds what OpenJPEG itself sets up for the headers (precincts, tag
-//   trees, code-blocks, the record of the packets read), never a list of the
-//   packets; it looks at the caller's flag every few thousand packets, and
-//   refuses as soon as the work due can no longer be paid by the bytes left.
+// - A tile is weighed through the coding segments OpenJPEG decodes it with:
+//   the main header's, then those of every tile-part of it that OpenJPEG
+//   reads (a last one whose length runs past the stream's end included), in
+//   their order, each as OpenJPEG applies it (a COD or QCD to every
+//   component over what came before, a COC, QCC or RGN to one, POC entries
+//   added and cut to the layers and components as OpenJPEG cuts them).
+// - The packet headers are then read as OpenJPEG's t2 reads them, in the
+//   order its packet iterator reaches the packets (in the position-led
+//   orders only those it reaches: its walk's arithmetic is OpenJPEG's), with
+//   its tag trees (no value past 999). Paid for are the packets it reads,
+//   the code-blocks it visits (every one of the precinct, for each packet
+//   whose first bit is 1) and the coding passes its t1 runs over every sample
+//   of their code-blocks: up to 3 (Mb - P) - 2 a code-block of Mb bit-planes
+//   and P zero ones (as the region's shift lifts them), none where P reaches
+//   Mb. Only the packets whose passes run pay, by their headers and the data
+//   they declare; what the bytes left can no longer pay is refused before
+//   the code-blocks of the packet that brings it are visited.
+// - It fails closed: where OpenJPEG would stop reading a tile's headers with
+//   an error (a length past 32 bits, packed headers it cannot join, a
+//   precinct past the grid), the tile declares the most its code-blocks
+//   could, never less than what was read.
+// - It holds no more than OpenJPEG's own set-up of the largest tile: a word
+//   for each precinct, a bit for each packet, the tag trees and code-blocks
+//   of a precinct once one of its bands includes something; never a list of
+//   the packets. It looks at the caller's flag every few thousand steps of
+//   every loop that can run long (tile-parts and their segments, tiles,
+//   packets, positions), so that a stop takes effect within milliseconds.
+// - For a stream let through, work is all it weighed, in samples' worth (a
+//   sample being some 36 to 50 ns of OpenJPEG's decoding of a photograph):
+//   the set-up, the walk, the packets, the visits and the passes, which the
+//   bytes were found to pay for; and memory the most bytes the decode is
+//   expected to hold: the picture's samples and bitmap, the tiles' set-up
+//   with the largest tile's, the tile data and packed headers OpenJPEG
+//   copies, and its records of the largest tile's codeword segments.
 // - SIZ must follow SOC (ISO/IEC 15444-1 A.5.1): the weighing never guesses
 //   where OpenJPEG finds SIZ.
 #pragma once
@@ -60,6 +77,14 @@ struct TJ2000Weighed {
   // worth, and the bytes it is expected to hold at most (the picture's
   // samples and bitmap, the tiles' set-up and the largest tile's).
   int64_t work = 0, memory = 0;
+  // How the reading of the packet headers came out: the packets read, the
+  // bytes of tile data and packed headers it left after the last of them,
+  // and whether every tile's iterator came to its end before its data did.
+  // A stream OpenJPEG's encoder wrote is read through with nothing left.
+  int64_t packetsRead = 0, bytesLeft = 0;
+  bool readThrough = false;
+  // The most bytes the reading of one tile's packet headers held.
+  int64_t readingBytes = 0;
 };
 
 // The stream from origin on, weighed; the flag is looked at on the way.

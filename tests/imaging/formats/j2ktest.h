@@ -172,13 +172,17 @@ struct Component {
   std::vector<int64_t> samples;
 };
 
-// opj_decompress's samples of every component, from its PGX files.
-inline std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::string& file) {
+// opj_decompress's samples of every component, from its PGX files; none
+// where it fails, which is a test's failure unless it may.
+inline std::vector<Component> Decompress(const testsupport::TempDir& dir, const std::string& file,
+                                         bool mayFail = false) {
   const std::string base = (dir / "out").string();
   for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
     if (e.path().extension() == ".pgx") std::filesystem::remove(e.path());
-  EXPECT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + testsupport::ShellQuote((dir / file).string()) + " -o " +
-                                       testsupport::ShellQuote(base + ".pgx") + " >/dev/null 2>&1"));
+  const bool decoded = testsupport::RunSucceeds("opj_decompress -i " + testsupport::ShellQuote((dir / file).string()) +
+                                                " -o " + testsupport::ShellQuote(base + ".pgx") + " >/dev/null 2>&1");
+  EXPECT_TRUE(decoded || mayFail);
+  if (!decoded) return {};
   std::vector<Component> comps;
   for (int32_t i = 0;; ++i) {
     std::filesystem::path p = base + "_" + std::to_string(i) + ".pgx";

@@ -10,7 +10,10 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,7 +22,9 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iej2000.h"
+#include "imaging/formats/j2kweigh.h"
 #include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
 #include "tests/imaging/formats/dicomtest.h"
 #include "tests/imaging/formats/j2ktest.h"
 #include "tests/imaging/formats/pixeltest.h"
@@ -306,9 +311,6 @@ TEST(J2000Weigh, CodeBlocksPastTheirBandsBitPlanesLeaveTheReadingOn) {
       {"in a JP2", JP2Around(deep, 8192, 8192, 1, 17, {}), kPassesRefused},
       {"beside high-throughput code-blocks", FirstBlockDeep(8192, 6, 80, 88, 1, 255), kPassesRefused},
       {"998 zero bit-planes", FirstBlockDeep(8192, 6, 998, 88, 1), kPassesRefused},
-      // Past 998 OpenJPEG reads the header's bits otherwise: the tile pays
-      // the most its code-blocks could declare, 88 passes each.
-      {"5000 zero bit-planes", FirstBlockDeep(8192, 6, 5000, 88, 1), kPassesRefused},
       {"then a pass over a byte", FirstBlockDeep(1024, 6, 80, 1, 1), nullptr},
       {"before 100 KB of zeros, 4 x 4", FirstBlockDeepBeforeZeros(2048, 2, 100000),
        " from 0 bytes of packets that include a code-block"},
@@ -319,6 +321,14 @@ TEST(J2000Weigh, CodeBlocksPastTheirBandsBitPlanesLeaveTheReadingOn) {
   const pixeltest::Outcome dicom = LoadInDICOM(deep, 8192);
   EXPECT_TRUE(dicom.aborted);
   EXPECT_NE(dicom.message.find(kPassesRefused), std::string::npos) << dicom.message;
+  // OpenJPEG's tag tree stops at 999 zero bit-planes: the zeros after are
+  // read as the rest of the header, which then includes nothing, as the
+  // weighing reads it too. Nothing is decoded, and nothing declared is paid.
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  const pixeltest::Outcome past = Load(FirstBlockDeep(8192, 6, 5000, 88, 1), bitmap, params);
+  EXPECT_TRUE(past.aborted);
+  EXPECT_NE(past.message.find("no code-block decoded"), std::string::npos) << past.message;
 }
 
 // Headers that cannot be read as a decoder reads them (here a length of 33
@@ -1234,6 +1244,443 @@ TEST(J2000Read, HeadersThatClaimWhatTheirBytesCannotCarryAreRefused) {
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
   }
+}
+
+// ---- the packet headers read as OpenJPEG reads them ---------------------------------------
+
+// The weighing itself, of the bytes.
+iej2000::TJ2000Weighed Weigh(const Bytes& bytes) {
+  TBytesStream stream(bytes);
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  return iej2000::WeighJ2000(stream, 0, progress);
+}
+
+// The number before text in the message; -1 without it.
+int64_t NumberBefore(const std::string& message, const std::string& text) {
+  const size_t at = message.find(text);
+  if (at == std::string::npos || at == 0) return -1;
+  size_t from = at;
+  while (from > 0 && message[from - 1] >= '0' && message[from - 1] <= '9') --from;
+  return from < at ? std::stoll(message.substr(from, at - from)) : -1;
+}
+
+// Marker segments of a main or tile-part header, for streams without
+// decomposition levels: code-blocks of 2^codeBlock, the progression order,
+// precincts of 2^precinct (-1 for none); quantisation without steps, Mb =
+// guard + exponent - 1; a region's shift; progression order changes.
+Bytes Cod(uint8_t codeBlock, uint16_t layers = 1, uint8_t order = 0, int32_t precinct = -1) {
+  Bytes b = {uint8_t(precinct >= 0),
+             order,
+             uint8_t(layers >> 8),
+             uint8_t(layers),
+             0,
+             0,
+             uint8_t(codeBlock - 2),
+             uint8_t(codeBlock - 2),
+             0,
+             1};
+  if (precinct >= 0) b.push_back(uint8_t(precinct * 0x11));
+  return Segment(0xFF52, b);
+}
+Bytes Coc(uint8_t comp, uint8_t codeBlock) {
+  return Segment(0xFF53, {comp, 0, 0, uint8_t(codeBlock - 2), uint8_t(codeBlock - 2), 0, 1});
+}
+Bytes Qcd(uint8_t guard, uint8_t exponent) { return Segment(0xFF5C, {uint8_t(guard << 5), uint8_t(exponent << 3)}); }
+Bytes Qcc(uint8_t comp, uint8_t guard, uint8_t exponent) {
+  return Segment(0xFF5D, {comp, uint8_t(guard << 5), uint8_t(exponent << 3)});
+}
+Bytes Rgn(uint8_t comp, uint8_t shift) { return Segment(0xFF5E, {comp, 0, shift}); }
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& part : parts) b.insert(b.end(), part.begin(), part.end());
+  return b;
+}
+
+// A code stream of one tile of w x h in components of the steps given: SIZ,
+// the main header's segments, then one tile-part whose header carries its
+// own, and its data; its Psot reaches past bytes beyond it, over the EOC
+// marker, as a last tile-part cut short by the stream's end does.
+Bytes OneTilePart(uint32_t w, uint32_t h, const std::vector<std::pair<uint8_t, uint8_t>>& steps, const Bytes& main,
+                  const Bytes& own, const Bytes& data, uint32_t past = 0) {
+  Bytes siz = {0, 0};
+  for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) PutBigEndian(siz, v, 4);
+  PutBigEndian(siz, steps.size(), 2);
+  for (const auto& [dx, dy] : steps) siz.insert(siz.end(), {7, dx, dy});
+  Bytes sot = {0, 0};
+  PutBigEndian(sot, 14 + own.size() + data.size() + past, 4);
+  sot.insert(sot.end(), {0, 1});
+  return Concat(
+      {{0xFF, 0x4F}, Segment(0xFF51, siz), main, Segment(0xFF90, sot), own, {0xFF, 0x93}, data, {0xFF, 0xD9}});
+}
+
+// Every code-block of an n x n precinct included in one packet with the
+// passes given over a byte each, its zero bit-planes P.
+Bytes EveryBlock(uint32_t n, uint32_t passes, uint32_t zero = 0, uint32_t bytes = 1) {
+  std::map<uint32_t, Contribution> all;
+  for (uint32_t i = 0; i < n * n; ++i) all[i] = {passes, {{passes, bytes}}};
+  return PrecinctWriter(n, n, std::vector<uint32_t>(n * n, 0), std::vector<uint32_t>(n * n, zero)).Packet(0, all);
+}
+
+// A tile-reader of the bytes that raises the flag from another thread when
+// the reading first asks for bytes at from or past them (but for the last
+// two, which the walk of the tile-parts reads first): a stop that lands in
+// the reading of the packet headers.
+struct StoppedInTheTileData {
+  struct TStream : stoptest::TWatchedStream {
+    int64_t from = 0;
+    int32_t Read(void* buffer, int32_t count) override {
+      if (Mark >= 0 && Position() >= from && Position() < Size() - 2) Mark = Position() - 1;
+      return stoptest::TWatchedStream::Read(buffer, count);
+    }
+  } stream;
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  StoppedInTheTileData(const Bytes& bytes, int64_t from) {
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    stream.Flag = &aborting;
+    stream.Mark = INT64_MAX;
+    stream.from = from;
+    stream.Raise = [this] { std::thread([this] { aborting = true; }).join(); };
+    progress.Aborting = &aborting;
+    ReadJ2000Stream(stream, bitmap, params, false, progress);
+  }
+};
+
+// Every packet the byte 0x80 (its first bit says it is not empty; then no
+// code-block is included) over one precinct of many code-blocks: OpenJPEG
+// visits every code-block of the precinct for each packet (40 to 70 ns
+// each), so that a review's 1,000 layers over 4096 x 4096 in code-blocks of
+// 4 x 4 took it and the weighing before it seconds (65,535 layers minutes).
+// The visits are weighed before they are made, and nothing pays for them:
+// refused after the few packets that the bytes could ever pay for, bare, in
+// a JP2 and in a DICOM; past layer 998 OpenJPEG's tag tree includes every
+// code-block without a bit, as the weighing's does. 1024 x 1024 here, 65,536
+// code-blocks a packet: the weighing counts alike at every size. The
+// caller's flag, raised as the reading of the packets starts, stops it
+// before the first packet's code-blocks are visited, with no reason of its own.
+TEST(J2000Weigh, CodeBlocksThatPacketsVisitAreWeighedBeforeTheVisit) {
+  auto flood = [](uint16_t layers, size_t zeros) {
+    OneTile tile;
+    tile.w = tile.h = 1024;
+    tile.codeBlock = 2;
+    tile.layers = layers;
+    Bytes data(layers, 0x80);
+    data.resize(data.size() + zeros, 0);
+    return tile.Make(data);
+  };
+  const char* const visited = " code-blocks visited), from 0 bytes of packets that include a code-block";
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int64_t most;  // packets read at most before the refusal
+  } cases[] = {
+      // Refused as the packet that the bytes can no longer pay for comes.
+      {"1,000 layers", flood(1000, 0), 100},
+      // The zeros could pay for the visits of all: refused at the end, the
+      // reading of each such packet taking the weighing no visit.
+      {"1,000 layers and 30 KB of zeros", flood(1000, 30000), 1000},
+      // Layer 999 includes every code-block, whose headers are then read
+      // from the bytes after, and declare more than anything pays.
+      {"65,535 layers", flood(65535, 0), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const iej2000::TJ2000Weighed w = Weigh(c.bytes);
+    EXPECT_NE(w.fault.find(visited), std::string::npos) << w.fault;
+    const int64_t packets = NumberBefore(w.fault, " packets read");
+    EXPECT_GT(packets, 0) << w.fault;
+    EXPECT_LE(packets, c.most) << w.fault;
+    EXPECT_EQ(NumberBefore(w.fault, " code-blocks visited"), packets * 65536) << w.fault;
+    ExpectLoadsOrRefuses("bare", c.bytes, visited);
+    ExpectLoadsOrRefuses("in a JP2", JP2Around(c.bytes, 1024, 1024, 1, 17, {}), visited);
+    const pixeltest::Outcome dicom = LoadInDICOM(c.bytes, 1024);
+    EXPECT_TRUE(dicom.aborted);
+    EXPECT_NE(dicom.message.find(visited), std::string::npos) << dicom.message;
+  }
+  // The reading of the packets starts at the tile data, after the main
+  // header (98 bytes) and the tile-part's SOT segment and SOD marker.
+  const Bytes bytes = flood(1000, 30000);
+  const int64_t data = int64_t(bytes.size()) - 1000 - 30000 - 2;
+  StoppedInTheTileData read(bytes, data);
+  EXPECT_TRUE(read.aborting);
+  EXPECT_EQ(read.stream.Mark, -1);  // raised
+  EXPECT_EQ(read.progress.AbortMessage(), "");
+  EXPECT_TRUE(read.bitmap.IsEmpty());
+  // What the window over the tile data had asked for when the flag went up.
+  EXPECT_LE(read.stream.After, 0);
+}
+
+// Every packet 0x80 over as many precincts of one code-block each: the
+// reading keeps a word for each precinct the packets reach, and a bit for
+// each packet, where a review's stream (8192 x 8192 in precincts of 4 x 4,
+// 4.2 MB of such packets) made it hold 1.65 GB before it refused them; so a
+// precinct reached that has included nothing. Refused, nothing paying for
+// the code-blocks OpenJPEG would set up. 1024 x 1024 here: 65,536 precincts
+// and packets.
+TEST(J2000Weigh, PrecinctsReachedByEmptyPacketsAreHeldInAWordEach) {
+  OneTile tile;
+  tile.w = tile.h = 1024;
+  tile.codeBlock = 2;
+  tile.precinct = 2;
+  const Bytes bytes = tile.Make(Bytes(65536, 0x80));
+  const iej2000::TJ2000Weighed w = Weigh(bytes);
+  EXPECT_NE(w.fault.find("65536 packets read, 65536 code-blocks visited), from 0 bytes"), std::string::npos) << w.fault;
+  EXPECT_GT(w.readingBytes, 0);
+  EXPECT_LE(w.readingBytes, 65536 * 5);
+  ExpectLoadsOrRefuses("in a JP2", JP2Around(bytes, 1024, 1024, 1, 17, {}), " code-blocks visited), from 0 bytes");
+}
+
+// A tile-part carries its own coding segments, which OpenJPEG applies to its
+// tile as it reads them, a COD or QCD to every component over what came
+// before and a COC, QCC or RGN to one, POC entries added to the main
+// header's. A last tile-part whose Psot runs past the stream's end (here over
+// the EOC marker) is read and decoded with its own too: a review's such
+// tile-part of QCD 30 bit-planes over a main header's of 1, every code-block
+// of 8192 x 8192 declaring 88 passes over a byte, was weighed at the main
+// header's (1 pass) and decoded for 12 s. Each segment changes how the data
+// were written or what they declare: the stream cut short is read to the
+// end of its packets with its own segments and weighed at what the whole one
+// is weighed (256 x 256 here, in code-blocks of 64 x 64 or 32 x 32).
+TEST(J2000Weigh, ACutTilePartIsWeighedWithItsOwnSegments) {
+  const std::vector<std::pair<uint8_t, uint8_t>> one = {{1, 1}}, two = {{1, 1}, {1, 1}};
+  const Bytes packets88 = EveryBlock(4, 88), blocks32 = EveryBlock(8, 1), blocks64 = EveryBlock(4, 1);
+  // CPRL over two components and two layers: component 0 in code-blocks of
+  // 32, component 1 of 64, each layer its own packet.
+  PrecinctWriter c0(8, 8, std::vector<uint32_t>(64, 0), std::vector<uint32_t>(64, 0));
+  PrecinctWriter c1(4, 4, std::vector<uint32_t>(16, 1), std::vector<uint32_t>(16, 0));
+  std::map<uint32_t, Contribution> all0, all1;
+  for (uint32_t i = 0; i < 64; ++i) all0[i] = {1, {{1, 1}}};
+  for (uint32_t i = 0; i < 16; ++i) all1[i] = {1, {{1, 1}}};
+  const Bytes cprl = Concat({c0.Packet(0, all0), c0.Packet(1, {}), c1.Packet(0, {}), c1.Packet(1, all1)});
+  const Bytes poc = Segment(0xFF5F, {0, 0, 0, 2, 1, 2, 4});
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> steps;
+    Bytes main, own, data;
+  } cases[] = {
+      {"QCD", one, Concat({Cod(6), Qcd(1, 1)}), Qcd(2, 29), packets88},
+      {"QCC", one, Concat({Cod(6), Qcd(1, 1)}), Qcc(0, 2, 29), packets88},
+      {"RGN", one, Concat({Cod(6), Qcd(1, 1)}), Rgn(0, 29), packets88},
+      {"COD", one, Concat({Cod(5), Qcd(2, 20)}), Cod(6), blocks64},
+      {"COC", two, Concat({Cod(5), Qcd(2, 20)}), Coc(1, 6), Concat({blocks32, blocks64})},
+      {"POC", two, Concat({Cod(5, 2), Coc(1, 6), Qcd(2, 20)}), poc, cprl},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes whole = OneTilePart(256, 256, c.steps, c.main, c.own, c.data);
+    const Bytes cut = OneTilePart(256, 256, c.steps, c.main, c.own, c.data, 2);
+    for (const Bytes& bytes : {cut, JP2Around(cut, 256, 256, uint16_t(c.steps.size()), 17, {})}) {
+      const iej2000::TJ2000Weighed a = Weigh(whole), b = Weigh(bytes);
+      ASSERT_EQ(a.fault, "");
+      EXPECT_TRUE(a.readThrough);
+      EXPECT_EQ(a.bytesLeft, 0);
+      ASSERT_EQ(b.fault, "");
+      EXPECT_TRUE(b.readThrough);
+      EXPECT_EQ(b.bytesLeft, 2);  // the EOC marker, in the tile-part's data
+      EXPECT_EQ(b.work, a.work);
+      EXPECT_EQ(b.packetsRead, a.packetsRead);
+    }
+  }
+  // The review's stream, 2048 x 2048 here: refused for its passes, as the
+  // whole tile-part is.
+  const Bytes review = OneTilePart(2048, 2048, one, Concat({Cod(6), Qcd(1, 1)}), Qcd(2, 29), EveryBlock(32, 88), 2);
+  ExpectLoadsOrRefuses("the review's", review, kPassesRefused);
+  ExpectLoadsOrRefuses("the review's in a JP2", JP2Around(review, 2048, 2048, 1, 17, {}), kPassesRefused);
+}
+
+// The packets OpenJPEG's iterator reads in the position-led orders of a
+// tile at the origin without decomposition levels, found here as its loops
+// find them: RPCL and PCRL walk the positions at the smallest precinct step
+// of all components, CPRL at each component's own, and read a component
+// where its own step divides the position. Each is a component and its
+// precinct, in the order read.
+std::vector<std::pair<uint32_t, uint32_t>> PositionLedPackets(uint8_t order, uint32_t w, uint32_t h,
+                                                              const std::vector<std::pair<uint8_t, uint8_t>>& steps,
+                                                              uint32_t precinct) {
+  std::vector<std::pair<uint32_t, uint32_t>> read;
+  auto at = [&](uint32_t c, uint32_t x, uint32_t y) {
+    const uint32_t dx = steps[c].first, dy = steps[c].second;
+    if (x % (dx << precinct) != 0 || y % (dy << precinct) != 0) return;
+    const uint32_t pw = ((w + dx - 1) / dx + (1u << precinct) - 1) >> precinct;
+    read.emplace_back(c, (((x + dx - 1) / dx) >> precinct) + (((y + dy - 1) / dy) >> precinct) * pw);
+  };
+  auto walk = [&](uint32_t sx, uint32_t sy, const std::function<void(uint32_t, uint32_t)>& visit) {
+    for (uint32_t y = 0; y < h; y += sy - y % sy)
+      for (uint32_t x = 0; x < w; x += sx - x % sx) visit(x, y);
+  };
+  if (order == 4) {
+    for (uint32_t c = 0; c < steps.size(); ++c)
+      walk(steps[c].first << precinct, steps[c].second << precinct, [&](uint32_t x, uint32_t y) { at(c, x, y); });
+    return read;
+  }
+  uint32_t sx = UINT32_MAX, sy = UINT32_MAX;
+  for (const auto& [dx, dy] : steps)
+    sx = std::min(sx, uint32_t(dx) << precinct), sy = std::min(sy, uint32_t(dy) << precinct);
+  walk(sx, sy, [&](uint32_t x, uint32_t y) {
+    for (uint32_t c = 0; c < steps.size(); ++c) at(c, x, y);
+  });
+  return read;
+}
+
+// Components subsampled 3 x 3 and 2 x 2, in precincts and code-blocks of 64
+// x 64 (one code-block each): OpenJPEG's walk in RPCL and PCRL steps at 128
+// and reads component 0 only at the multiples of 384, so that of its 16
+// precincts it reads 4, and its encoder writes no more; a review's stream
+// read all 16 there, as corners merged, and so read 88-pass packets as
+// component 0's of 1. Every packet the order reads includes its code-block
+// with a pass over a count of bytes of its own: read in another order, the
+// headers go astray. The weighing reads the packets OpenJPEG reads, each
+// where it stands, and OpenJPEG decodes component 0 where they lie and
+// nowhere else (768 x 768 here).
+TEST(J2000Weigh, PositionLedOrdersReadThePacketsOpenJPEGReads) {
+  if (!testsupport::HaveTool("opj_decompress")) GTEST_SKIP() << "libopenjp2-tools is not installed";
+  const std::vector<std::pair<uint8_t, uint8_t>> steps = {{3, 3}, {2, 2}};
+  testsupport::TempDir dir;
+  for (uint8_t order : {2, 3, 4}) {
+    SCOPED_TRACE(kOrders[order]);
+    const auto read = PositionLedPackets(order, 768, 768, steps, 6);
+    Bytes data;
+    std::set<uint32_t> precincts0;
+    for (size_t i = 0; i < read.size(); ++i) {
+      const uint32_t bytes = 3 + uint32_t(i % 7);
+      data = Concat({data, PrecinctWriter(1, 1, {0}, {24}).Packet(0, {{0, {1, {{1, bytes}}}}}, 0x9C)});
+      if (read[i].first == 0) precincts0.insert(read[i].second);
+    }
+    EXPECT_EQ(precincts0.size(), order == 4 ? 16u : 4u);
+    const Bytes bytes = OneTilePart(768, 768, steps, Concat({Cod(6, 1, order, 6), Qcd(2, 29)}), {}, data);
+    const iej2000::TJ2000Weighed w = Weigh(bytes);
+    ASSERT_EQ(w.fault, "");
+    EXPECT_EQ(w.packetsRead, int64_t(read.size()));
+    EXPECT_TRUE(w.readThrough);
+    EXPECT_EQ(w.bytesLeft, 0);
+    // Component 0 (256 x 256) as OpenJPEG decodes it: flat where it read no packet.
+    testsupport::WriteFileBytes(dir / "in.j2k", std::string(bytes.begin(), bytes.end()));
+    const std::vector<Component> comps = Decompress(dir, "in.j2k");
+    ASSERT_EQ(comps.size(), 2u);
+    ASSERT_EQ(comps[0].w, 256);
+    for (uint32_t k = 0; k < 16; ++k) {
+      std::set<int64_t> values;
+      for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+          values.insert(comps[0].samples[size_t((k / 4 * 64 + y) * 256 + k % 4 * 64 + x)]);
+      EXPECT_EQ(values.size() > 1, precincts0.count(k) > 0) << "precinct " << k;
+    }
+  }
+}
+
+// OpenJPEG gives a code-block of Mb bit-planes and P zero ones Mb - P
+// (bpno_plus_one) and runs up to 3 (Mb - P) - 2 passes of those declared:
+// one where P = Mb - 1, none where P reaches Mb. A code-block of 64 x 64
+// (Mb 30) declaring 1 or 4 passes over the same bytes: where OpenJPEG
+// decodes the two alike it ran as many of each, and the weighing weighs
+// them alike; where it decodes them otherwise, the weighing weighs the 4
+// passes more.
+TEST(J2000Weigh, PassesWeighedAreThoseOpenJPEGRuns) {
+  if (!testsupport::HaveTool("opj_decompress")) GTEST_SKIP() << "libopenjp2-tools is not installed";
+  testsupport::TempDir dir;
+  auto stream = [](uint32_t zero, uint32_t passes) {
+    return OneTilePart(64, 64, {{1, 1}}, Concat({Cod(6), Qcd(2, 29)}), {},
+                       PrecinctWriter(1, 1, {0}, {zero}).Packet(0, {{0, {passes, {{passes, 40}}}}}, 0x9C));
+  };
+  auto decoded = [&](const Bytes& bytes) {
+    testsupport::WriteFileBytes(dir / "in.j2k", std::string(bytes.begin(), bytes.end()));
+    const std::vector<Component> comps = Decompress(dir, "in.j2k");
+    return comps.empty() ? std::vector<int64_t>() : comps[0].samples;
+  };
+  const struct {
+    uint32_t zero;
+    bool alike;  // OpenJPEG runs as many passes of 1 as of 4
+  } cases[] = {{28, false}, {29, true}, {30, true}, {31, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zero);
+    const std::vector<int64_t> once = decoded(stream(c.zero, 1)), four = decoded(stream(c.zero, 4));
+    ASSERT_EQ(once.size(), size_t(64 * 64));
+    EXPECT_EQ(once == four, c.alike);
+    if (c.zero >= 30) {
+      EXPECT_EQ(std::set<int64_t>(once.begin(), once.end()).size(), 1u);  // no pass ran
+    }
+    const iej2000::TJ2000Weighed a = Weigh(stream(c.zero, 1)), b = Weigh(stream(c.zero, 4));
+    ASSERT_EQ(a.fault, "");
+    ASSERT_EQ(b.fault, "");
+    EXPECT_EQ(a.work == b.work, c.alike);
+  }
+}
+
+// Streams of OpenJPEG's encoder with options drawn by a seeded generator:
+// orders and their changes, precincts, components of steps 1 to 4, layers,
+// tiles and tile-parts, SOP and EPH, code-block styles. Where OpenJPEG
+// decodes the stream as it was written (lossless, so that its own encoder
+// and decoder are seen to agree), the weighing reads every packet header in
+// OpenJPEG's order and ends exactly where the tile data end: a reading in
+// another order goes astray. (Tile-parts in a position-led order are left
+// out: the encoder then leaves out packets its decoder reads as empty.)
+TEST(J2000Weigh, GeneratedStreamsAreReadAsOpenJPEGReadsThem) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  std::mt19937 random(20250614);
+  auto pick = [&](int lo, int hi) { return int(std::uniform_int_distribution<int>(lo, hi)(random)); };
+  const char* const orders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
+  int checked = 0;
+  const int streams = 36;
+  for (int i = 0; i < streams; ++i) {
+    const int w = pick(2, 10) * 12, h = pick(2, 10) * 12, comps = pick(1, 4);
+    const bool sub = pick(0, 1) == 1;
+    std::string raw, format = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(comps) + ",8,u@";
+    for (int k = 0; k < comps; ++k) {
+      const int dx = sub ? pick(1, 4) : 1, dy = sub ? pick(1, 4) : 1;
+      format += (k ? ":" : "") + std::to_string(dx) + "x" + std::to_string(dy);
+      for (int y = 0; y < (h + dy - 1) / dy; ++y)
+        for (int x = 0; x < (w + dx - 1) / dx; ++x) raw += char((x * 5 + y * 3 + k * 40 + (x * y) % 17) & 0xFF);
+    }
+    const int levels = pick(1, 4), order = pick(0, 4);
+    std::string args = "-F " + format + " -n " + std::to_string(levels + 1) + " -p " + orders[order];
+    const int cb = pick(2, 6);
+    args += " -b " + std::to_string(1 << cb) + "," + std::to_string(1 << std::min(12 - cb, pick(2, 6)));
+    if (pick(0, 2) > 0) {
+      args += " -c ";
+      for (int r = 0, n = pick(1, levels + 1); r < n; ++r)
+        args += (r ? ",[" : "[") + std::to_string(1 << pick(r ? 2 : 1, 7)) + "," +
+                std::to_string(1 << pick(r ? 2 : 1, 7)) + "]";
+    }
+    if (pick(0, 1)) args += " -r " + std::to_string(pick(20, 60)) + "," + std::to_string(pick(4, 10)) + ",1";
+    const int layers = args.find(" -r ") != std::string::npos ? 3 : 1;
+    if (pick(0, 3) == 0)
+      args += " -POC T0=0,0," + std::to_string(layers) + ",1," + std::to_string(comps) + "," + orders[pick(0, 4)] +
+              "/T0=1,0," + std::to_string(layers) + "," + std::to_string(levels + 1) + "," + std::to_string(comps) +
+              "," + orders[pick(0, 4)];
+    const bool tiled = pick(0, 2) == 0;
+    if (tiled) args += " -t " + std::to_string(pick(3, 10) * 16) + "," + std::to_string(pick(3, 10) * 16);
+    if (order < 2 && !tiled && args.find("-POC") == std::string::npos && pick(0, 1))
+      args += std::string(" -TP ") + "RLC"[pick(0, 2)];
+    if (pick(0, 1)) args += " -SOP";
+    if (pick(0, 1)) args += " -EPH";
+    if (pick(0, 1)) args += " -M " + std::to_string(pick(1, 63));
+    SCOPED_TRACE(args);
+    testsupport::WriteFileBytes(dir / "in.raw", raw);
+    const std::string out = (dir / "out.j2k").string();
+    std::filesystem::remove(out);
+    if (!testsupport::RunSucceeds("opj_compress -i " + testsupport::ShellQuote((dir / "in.raw").string()) + " -o " +
+                                  testsupport::ShellQuote(out) + " " + args + " >/dev/null 2>&1"))
+      continue;
+    const std::vector<Component> decoded = Decompress(dir, "out.j2k", true);
+    std::string back;
+    for (const Component& c : decoded)
+      for (int64_t v : c.samples) back += char(v);
+    if (back != raw) continue;  // OpenJPEG's encoder and decoder disagree
+    ++checked;
+    const std::string s = testsupport::ReadFileBytes(out);
+    const iej2000::TJ2000Weighed weighed = Weigh(Bytes(s.begin(), s.end()));
+    EXPECT_EQ(weighed.fault, "");
+    EXPECT_TRUE(weighed.readThrough);
+    EXPECT_EQ(weighed.bytesLeft, 0);
+    EXPECT_GT(weighed.packetsRead, 0);
+  }
+  EXPECT_GE(checked, streams / 2);
 }
 
 }  // namespace
