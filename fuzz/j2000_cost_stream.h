@@ -317,6 +317,8 @@ struct TBlock {
 
 struct TBand {
   int64_t nx = 0, ny = 0;
+  uint32_t first = 0xFFFFFFFF;          // the first layer that includes any of its code-blocks
+  std::vector<uint32_t> includedAt;  // of each layer, how many code-blocks it includes
   TTagTree inclusion{1, 1}, zero{1, 1};
   std::vector<TBlock> blocks;
 };
@@ -719,6 +721,12 @@ inline void TBuilder::MakePrecinct(const TStyle& s, uint32_t c, uint32_t r, int6
         PlanBlock(s, c, mb, blk);
         b.inclusion.Set(i % b.nx, i / b.nx, blk.first);
         b.zero.Set(i % b.nx, i / b.nx, blk.zero);
+        b.first = std::min(b.first, blk.first);
+        for (uint32_t l = blk.first; l < blk.passes.size(); ++l) {
+          if (blk.passes[l] == 0) continue;
+          if (b.includedAt.empty()) b.includedAt.assign(s.layers, 0);
+          ++b.includedAt[l];
+        }
       }
     }
     p.bands.push_back(std::move(b));
@@ -740,8 +748,7 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
   const bool ht = (s.coding[id.c].style & 0x40) != 0;
   const uint8_t cstyle = s.coding[id.c].style;
   bool any = false;
-  for (const TBand& b : p.bands)
-    for (const TBlock& blk : b.blocks) any = any || (blk.first <= id.l && blk.passes[id.l] > 0);
+  for (const TBand& b : p.bands) any = any || (!b.includedAt.empty() && b.includedAt[id.l] > 0);
   const bool spent = written_ > budget_;
   if (spent && any) p.dead = true;
   TBitWriter bits;
@@ -751,6 +758,12 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
     bits.Bit(1);
     ++out_.packets;
     for (TBand& b : p.bands) {
+      // A band none of whose code-blocks was included yet, nor is now, codes
+      // its inclusion tree's root alone: every other leaf stops there.
+      if (b.nx > 0 && b.first > id.l) {
+        b.inclusion.Encode(bits, 0, 0, id.l + 1);
+        continue;
+      }
       for (int64_t i = 0; b.nx > 0 && i < b.nx * b.ny; ++i) {
         TBlock& blk = b.blocks[size_t(i)];
         const uint32_t n = blk.first <= id.l ? blk.passes[id.l] : 0;

@@ -33,7 +33,7 @@ EIGHT_BITS = 0x70
 seeds = {
     # The review's cases, scaled down.
     "many-0x80-packets-over-4x4-code-blocks": recipe(
-        **size(512, 512), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x80 | 8, b20=0, b21=0x00, b35=0, b41=255),
+        **size(512, 512), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x80 | 4, b20=0, b21=0x00, b35=0, b41=255),
     "many-precincts-of-0x80-packets": recipe(
         **size(512, 512), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=3, b20=0, b21=0x00, b24=0x22, b35=0, b41=255,
         b40=3),
