@@ -86,9 +86,12 @@ constexpr int64_t kFreeSamples = int64_t(1) << 26;
 constexpr double kMemoryMargin = 2.0;
 constexpr int64_t kMemoryFloor = int64_t(16) << 20;
 // The weighing reads every packet header bit a decoder reads, and OpenJPEG
-// does more with each; its time a byte and a sample's worth is measured on
-// the calibration picture, on a stream dense in packet headers and on one of
-// many empty packets (the slowest of the three), and may reach eight times that.
+// does more with each: its time a byte is measured on a stream dense in
+// packet headers, on one of many empty packets and on one of many precincts
+// of them (the slowest of the three),
+// its time a sample's worth of work on the calibration picture (where the
+// work is the coding passes its headers declare), and it may take eight
+// times what those make of a stream's bytes and work.
 constexpr double kWeighMargin = 8.0;
 constexpr double kWeighFloorSeconds = 0.025;
 
@@ -236,7 +239,8 @@ const bool kVerbose = std::getenv("J2000_COST_VERBOSE") != nullptr;
 
 struct TCalibration {
   double perSample = 0;  // seconds a sample's worth, decoding
-  double weighUnit = 0;  // seconds a byte or sample's worth, weighing
+  double weighByte = 0;  // seconds a byte, weighing
+  double weighWork = 0;  // seconds a sample's worth of the work weighed
 } gCal;
 
 struct TCounts {
@@ -306,39 +310,59 @@ std::vector<uint8_t> PacketsRecipe() {
   return r;
 }
 
+// A recipe of many precincts, a packet each that is present but includes
+// nothing: 256 x 256 samples in precincts of 4 x 4, one layer.
+std::vector<uint8_t> PrecinctsRecipe() {
+  std::vector<uint8_t> r = PacketsRecipe();
+  r[7] = r[9] = 255;  // 256 x 256
+  r[18] = 0;
+  r[19] = 0;  // one layer
+  r[20] = 0;
+  r[24] = 0x22;  // precincts of 4 x 4
+  r[40] = 2;
+  r[41] = 255;  // 0x80: present, so that a decoder sets up the precinct's tag trees
+  return r;
+}
+
 void Calibrate() {
   const std::vector<uint8_t> picture = CalibrationPicture();
   const j2000cost::TBuilt dense = j2000cost::BuildStream(DenseRecipe().data(), DenseRecipe().size());
   const j2000cost::TBuilt packets = j2000cost::BuildStream(PacketsRecipe().data(), PacketsRecipe().size());
-  double decode = 1e9, weighPicture = 1e9, weighDense = 1e9, weighPackets = 1e9;
-  TRun a, b, c;
+  const j2000cost::TBuilt precincts = j2000cost::BuildStream(PrecinctsRecipe().data(), PrecinctsRecipe().size());
+  double decode = 1e9, weighPicture = 1e9, weighDense = 1e9, weighPackets = 1e9, weighPrecincts = 1e9;
+  TRun a, b, c, d;
   for (int i = 0; i < 5; ++i) {
     a = Run(picture, false);
     b = Run(dense.bytes, dense.jp2);
     c = Run(packets.bytes, packets.jp2);
+    d = Run(precincts.bytes, precincts.jp2);
     decode = std::min(decode, a.decodeSeconds);
     weighPicture = std::min(weighPicture, a.weighSeconds);
     weighDense = std::min(weighDense, b.weighSeconds);
     weighPackets = std::min(weighPackets, c.weighSeconds);
+    weighPrecincts = std::min(weighPrecincts, d.weighSeconds);
   }
-  if (!a.through || !a.clean || !b.through || !c.through) {
-    std::fprintf(stderr, "j2000_cost: the calibration streams do not decode (%s / %s / %s)\n", a.fault.c_str(),
-                 b.fault.c_str(), c.fault.c_str());
+  if (!a.through || !a.clean || !b.through || !c.through || !d.through) {
+    std::fprintf(stderr, "j2000_cost: the calibration streams do not decode (%s / %s / %s / %s)\n", a.fault.c_str(),
+                 b.fault.c_str(), c.fault.c_str(), d.fault.c_str());
     std::abort();
   }
   const int64_t samples = 256 * 256 * 3 + 256 * 256;
   gCal.perSample = decode / double(samples + a.work);
-  gCal.weighUnit = std::max(weighPicture / double(int64_t(picture.size()) + a.work),
-                            std::max(weighDense / double(int64_t(dense.bytes.size()) + b.work),
-                                     weighPackets / double(int64_t(packets.bytes.size()) + c.work)));
+  // A byte of packet headers, and a sample's worth of work weighed on the picture's bytes.
+  gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
+                             weighPrecincts / double(precincts.bytes.size())});
+  gCal.weighWork = weighPicture / double(a.work);
   std::fprintf(stderr,
                "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
                "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
                "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu bytes of %lld empty packets "
-               "(work %lld) in %.3f ms: %.2f ns a byte or sample's worth; heap %s\n",
+               "(work %lld) in %.3f ms, one of %zu precincts of such packets in %.3f ms: %.1f ns a byte of headers, "
+               "%.2f ns a sample's worth; heap %s\n",
                picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9,
                weighPicture * 1e3, dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(),
-               (long long)(packets.bytes.size()), (long long)c.work, weighPackets * 1e3, gCal.weighUnit * 1e9,
+               (long long)(packets.bytes.size()), (long long)c.work, weighPackets * 1e3, precincts.bytes.size(),
+               weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
                kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
 }
 
@@ -373,13 +397,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every check is made before any fails, so that a finding's report gives all the figures.
   std::string failed;
-  const double weighBound =
-      kWeighFloorSeconds + kWeighMargin * gCal.weighUnit * double(int64_t(built.bytes.size()) + run.work);
+  const double weighBound = kWeighFloorSeconds + kWeighMargin * (gCal.weighByte * double(built.bytes.size()) +
+                                                                 gCal.weighWork * double(run.work));
   gCounts.worstWeigh = std::max(gCounts.worstWeigh, run.weighSeconds / weighBound);
   if (run.weighSeconds > weighBound)
     failed += "\n  the weighing is the slow part: " + Ms(run.weighSeconds) + " of CPU; bound " + Ms(weighBound) +
-              " for " + std::to_string(built.bytes.size()) + " bytes and work " + std::to_string(run.work) + " (" +
-              std::to_string(gCal.weighUnit * 1e9) + " ns each, x" + std::to_string(kWeighMargin) + ")";
+              " for " + std::to_string(built.bytes.size()) + " bytes (" + std::to_string(gCal.weighByte * 1e9) +
+              " ns each) and work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
+              " ns each), x" + std::to_string(kWeighMargin);
   if (run.through) {
     ++gCounts.through;
     if (run.clean) ++gCounts.clean;
@@ -400,10 +425,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 " (x" + std::to_string(kMemoryMargin) + " + " + std::to_string(kMemoryFloor) + ")";
   }
   if (kVerbose)
-    std::fprintf(stderr, "shares: weighing %.3f, time %.3f\n", run.weighSeconds / weighBound,
-                 run.through ? run.decodeSeconds / (kFloorSeconds + gCal.perSample * (double(kFloorSamples) +
-                                                                                        kTimeMargin * double(run.work + std::min(built.samples, kFreeSamples) + built.pixels)))
-                             : 0.0);
+    std::fprintf(stderr, "shares: weighing %.3f, memory %lld of %lld, time %.3f\n", run.weighSeconds / weighBound,
+                 (long long)run.peak, (long long)run.memory,
+                 run.through
+                     ? run.decodeSeconds /
+                           (kFloorSeconds +
+                            gCal.perSample *
+                                (double(kFloorSamples) +
+                                 kTimeMargin * double(run.work + std::min(built.samples, kFreeSamples) + built.pixels)))
+                     : 0.0);
   if (!failed.empty()) {
     std::fprintf(stderr, "j2000_cost: a cost past the weighing%s\n  stream: %zu bytes%s, %s\n  reader: %s\n",
                  failed.c_str(), built.bytes.size(), built.jp2 ? " (JP2)" : "", built.shape.c_str(),

@@ -317,7 +317,7 @@ struct TBlock {
 
 struct TBand {
   int64_t nx = 0, ny = 0;
-  uint32_t first = 0xFFFFFFFF;          // the first layer that includes any of its code-blocks
+  uint32_t first = 0xFFFFFFFF;       // the first layer that includes any of its code-blocks
   std::vector<uint32_t> includedAt;  // of each layer, how many code-blocks it includes
   TTagTree inclusion{1, 1}, zero{1, 1};
   std::vector<TBlock> blocks;

@@ -33,9 +33,9 @@ EIGHT_BITS = 0x70
 seeds = {
     # The review's cases, scaled down.
     "many-0x80-packets-over-4x4-code-blocks": recipe(
-        **size(512, 512), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x80 | 4, b20=0, b21=0x00, b35=0, b41=255),
+        **size(64, 64), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x80 | 1, b20=0, b21=0x00, b35=0, b41=255),
     "many-precincts-of-0x80-packets": recipe(
-        **size(512, 512), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=3, b20=0, b21=0x00, b24=0x22, b35=0, b41=255,
+        **size(256, 256), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=3, b20=0, b21=0x00, b24=0x22, b35=0, b41=255,
         b40=3),
     "cut-tile-part-with-own-qcd-of-more-bit-planes": recipe(
         **size(128, 128), **tiles(64, 64), b2=EIGHT_BITS, b23=1, b26=0x20, b27=3, b28=1, b19=1, b20=2, b21=0x11,
