@@ -20,7 +20,7 @@
 // include every file of tests/data, read as recipes: the time check (a) is
 // made there only with J2000_COST_TIMING=1 in the environment; the memory
 // and weighing checks always. J2000_COST_VERBOSE=1 prints each stream's
-// figures.
+// figures, J2000_COST_DUMP=FILE writes the last stream built there.
 // Times are per sample's worth of this build, measured at start on a known
 // picture (a sanitizer build runs the library's code several times slower
 // than Release; OpenJPEG itself is the system's, uninstrumented). Thread CPU
@@ -151,18 +151,28 @@ OPJ_BOOL SeekBytes(OPJ_OFF_T pos, void* user) {
   b->at = size_t(pos);
   return OPJ_TRUE;
 }
-void CountError(const char*, void* user) { ++*static_cast<int*>(user); }
+// OpenJPEG's errors: their count, and the first one's text.
+struct TOpjErrors {
+  int count = 0;
+  std::string first;
+};
+void CountError(const char* text, void* user) {
+  auto* e = static_cast<TOpjErrors*>(user);
+  if (e->count++ == 0) e->first = text;
+  while (!e->first.empty() && e->first.back() == '\n') e->first.pop_back();
+}
 void Quiet(const char*, void*) {}
 
 // What the reader has OpenJPEG do once the weighing let a stream through
 // (iej2000.cpp): the header, then tile by tile where every tile holds every
 // resolution level and there are several, else the picture whole; the colour
 // boxes left to the reader. False on OpenJPEG's first error, as the reader stops.
-bool DecodeAsTheReaderDoes(const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w) {
+bool DecodeAsTheReaderDoes(const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w,
+                           std::string& error) {
   TOpjBytes in{bytes, 0};
   for (const int64_t at : w.cleared)
     if (at >= 0 && size_t(at) < in.bytes.size()) in.bytes[size_t(at)] = 0;
-  int errors = 0;
+  TOpjErrors errors;
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   opj_set_info_handler(codec, &Quiet, nullptr);
   opj_set_warning_handler(codec, &Quiet, nullptr);
@@ -177,27 +187,28 @@ bool DecodeAsTheReaderDoes(const std::vector<uint8_t>& bytes, bool jp2, const ie
   opj_set_default_decoder_parameters(&parameters);
   parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   opj_image_t* image = nullptr;
-  bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && errors == 0;
+  bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && errors.count == 0;
   const bool oneTile = w.grid.TilesAcross() == 1 && w.grid.TilesDown() == 1;
   if (ok && (!w.tilesWhole || oneTile)) {
-    ok = opj_decode(codec, stream, image) && errors == 0;
+    ok = opj_decode(codec, stream, image) && errors.count == 0;
   } else if (ok) {
     std::vector<uint8_t> tile;
     for (;;) {
       OPJ_UINT32 index = 0, size = 0, comps = 0;
       OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       OPJ_BOOL more = OPJ_FALSE;
-      ok = opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors == 0;
+      ok = opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors.count == 0;
       if (!ok || !more) break;
       tile.resize(size);
-      ok = opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors == 0;
+      ok = opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors.count == 0;
       if (!ok) break;
     }
   }
-  ok = ok && opj_end_decompress(codec, stream) && errors == 0;
+  ok = ok && opj_end_decompress(codec, stream) && errors.count == 0;
   opj_image_destroy(image);
   opj_stream_destroy(stream);
   opj_destroy_codec(codec);
+  error = errors.first;
   return ok;
 }
 
@@ -221,11 +232,12 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   tHeap = tPeak = 0;
   tCounting = true;
   const double t0 = CpuSeconds();
-  run.clean = DecodeAsTheReaderDoes(bytes, jp2, w);
+  std::string error;
+  run.clean = DecodeAsTheReaderDoes(bytes, jp2, w, error);
   run.decodeSeconds = CpuSeconds() - t0;
   tCounting = false;
   run.peak = tPeak;
-  if (!run.clean) run.fault = "OpenJPEG reported an error";
+  if (!run.clean) run.fault = "OpenJPEG: " + error;
   return run;
 }
 
@@ -389,6 +401,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const j2000cost::TBuilt built = j2000cost::BuildStream(data, size);
   const double b1 = CpuSeconds();
   ++gCounts.built;
+  if (const char* dump = std::getenv("J2000_COST_DUMP")) {
+    if (FILE* f = std::fopen(dump, "wb")) {
+      std::fwrite(built.bytes.data(), 1, built.bytes.size(), f);
+      std::fclose(f);
+    }
+  }
   const TRun run = Run(built.bytes, built.jp2);
   if (kVerbose)
     std::fprintf(stderr, "build %.1f ms, weigh %.1f ms, decode %.1f ms, %zu bytes, %s; %s\n", (b1 - b0) * 1e3,

@@ -707,7 +707,8 @@ inline void TBuilder::MakePrecinct(const TStyle& s, uint32_t c, uint32_t r, int6
       const int64_t py1 = std::min(gy0 + (k / t.pw + 1) * (int64_t(1) << gh), by1);
       b.nx = std::max<int64_t>(0, CeilPow2(px1, bw) - FloorPow2(px0, bw));
       b.ny = std::max<int64_t>(0, CeilPow2(py1, bh) - FloorPow2(py0, bh));
-      if (b.nx * b.ny > 65536) b.nx = b.ny = 0;  // never so many in the pictures made here
+      // None where either is none; never so many in the pictures made here.
+      if (b.nx <= 0 || b.ny <= 0 || b.nx * b.ny > 65536) b.nx = b.ny = 0;
     } else {
       b.nx = b.ny = -1;  // an empty band: a decoder passes over it
     }

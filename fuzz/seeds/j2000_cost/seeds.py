@@ -91,7 +91,10 @@ seeds = {
         b35=160, b36=1, b38=1, b39=1, b40=2),
     "tile-part-headers-of-their-own": recipe(
         **size(160, 120), **tiles(40, 40), **PLAIN, b1=1, b2=[EIGHT_BITS] * 2, b19=2, b20=2, b21=0x22, b29=0x21,
-        b33=0x01, b34=0x3F, b35=160, b36=1, b38=1, b39=1, b40=2),
+        b33=0x01, b34=0x3E, b35=160, b36=1, b38=1, b39=1, b40=2),
+    "tile-part-headers-with-cod-in-the-first-tile": recipe(
+        **size(160, 120), **tiles(40, 40), **PLAIN, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x01, b34=0x41,
+        b35=160, b36=1, b38=1, b39=1, b40=2),
     "rgn-and-psot-zero": recipe(
         **size(128, 64), **tiles(64, 64), **PLAIN, b0=64, b2=EIGHT_BITS, b19=1, b20=2, b21=0x22, b31=5, b33=0x20,
         b35=160, b36=1, b38=1, b39=1, b40=1),
