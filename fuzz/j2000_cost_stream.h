@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -374,7 +375,8 @@ private:
   std::vector<uint8_t> mainCoc_, mainQcc_;
   uint8_t flags_ = 0;
   uint32_t include_ = 0, passMode_ = 0, zeroMode_ = 0, lengthMode_ = 0, extraLblock_ = 0, fill_ = 0, empty80_ = 0;
-  static constexpr int64_t kMostPackets = 100000;
+  static constexpr int64_t kMostPackets = 100000, kMostBlockVisits = 20000000;
+  int64_t blockVisits_ = 0;
   int64_t budget_ = 0, written_ = 0, headersMade_ = 0;
   std::array<std::vector<TResolution>, 4> res_;
   std::array<int64_t, 4> cx0_{}, cy0_{}, cx1_{}, cy1_{};
@@ -634,9 +636,16 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
 
 inline void TBuilder::PlanBlock(const TStyle& s, uint32_t c, int32_t mb, TBlock& b) {
   const uint32_t layers = s.layers;
+  // The first layer that includes it: each in turn by the chance, drawn at
+  // once (the layers before the first success).
   uint32_t first = layers;
-  for (uint32_t l = 0; l < layers && first == layers; ++l)
-    if (include_ > 0 && rnd_.Chance(include_)) first = l;
+  if (include_ >= 255) {
+    first = 0;
+  } else if (include_ > 0) {
+    const double u = (double(rnd_.Next() >> 11) + 0.5) / double(uint64_t(1) << 53);
+    const double skipped = std::floor(std::log(u) / std::log1p(-double(include_) / 255.0));
+    first = skipped < double(layers) ? uint32_t(skipped) : layers;
+  }
   b.first = first;
   switch (zeroMode_) {
     case 0: b.zero = 0; break;
@@ -661,8 +670,10 @@ inline void TBuilder::PlanBlock(const TStyle& s, uint32_t c, int32_t mb, TBlock&
     default: total = full + 3;
   }
   if (ht) total = rnd_.Chance(230) ? rnd_.Between(1, 3) : rnd_.Between(4, 6);
-  for (uint32_t l = first; l < layers; ++l) {
+  // At most 64 contributions a code-block: the headers of thousands of layers stay short.
+  for (uint32_t l = first, made = 0; l < layers && made < 64; ++l) {
     if (l > first && !rnd_.Chance(std::max<uint32_t>(include_, 1))) continue;
+    ++made;
     uint32_t n = 1;
     if (!ht && passMode_ == 4) n = rnd_.Between(1, 164);
     if (!ht && passMode_ == 0) n = 1;
@@ -750,10 +761,13 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
   const uint8_t cstyle = s.coding[id.c].style;
   bool any = false;
   for (const TBand& b : p.bands) any = any || (!b.includedAt.empty() && b.includedAt[id.l] > 0);
-  const bool spent = written_ > budget_;
+  // Past so many code-blocks gone through, the packets go out empty: a
+  // precinct of thousands of code-blocks in thousands of layers stays quick to build.
+  for (const TBand& b : p.bands) blockVisits_ += b.nx * b.ny;
+  const bool spent = written_ > budget_ || blockVisits_ > kMostBlockVisits;
   if (spent && any) p.dead = true;
   TBitWriter bits;
-  if (p.dead || (!any && !rnd_.Chance(empty80_))) {
+  if (p.dead || spent || (!any && !rnd_.Chance(empty80_))) {
     bits.Bit(0);
   } else {
     bits.Bit(1);
@@ -816,7 +830,8 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
             case 2: length = rnd_.Below(65); break;
             case 3: length = rnd_.Below(2001); break;
           }
-          if (spent || dataMade + length > 8192) length = 0;
+          // A code-block's contribution stays within 8 KB, a packet's within the budget.
+          if (spent || dataMade + length > 8192 || int64_t(body.size() + length) > budget_) length = 0;
           dataMade += length;
           segs.push_back({take, length});
           g.passes += take;
