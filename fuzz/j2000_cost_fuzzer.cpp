@@ -21,10 +21,10 @@
 // made there only with J2000_COST_TIMING=1 in the environment; the memory
 // and weighing checks always. J2000_COST_VERBOSE=1 prints each stream's
 // figures, J2000_COST_DUMP=FILE writes the last stream built there.
-// Times are per sample's worth of this build, measured at start on a known
-// picture (a sanitizer build runs the library's code several times slower
-// than Release; OpenJPEG itself is the system's, uninstrumented). Thread CPU
-// time, not wall time: other processes on the machine leave it alone.
+// Times are this build's, measured at start (Calibrate): a sanitizer build
+// runs the library's code several times slower than Release, while OpenJPEG
+// is the system's, uninstrumented. Thread CPU time, not wall time: other
+// processes on the machine leave it nearly alone.
 #include <openjpeg.h>
 #include <time.h>
 
@@ -86,12 +86,13 @@ constexpr int64_t kFreeSamples = int64_t(1) << 26;
 constexpr double kMemoryMargin = 2.0;
 constexpr int64_t kMemoryFloor = int64_t(16) << 20;
 // The weighing reads every packet header bit a decoder reads, and OpenJPEG
-// does more with each: its time a byte is measured on a stream dense in
+// does more with each. Its time a byte is measured on a stream dense in
 // packet headers, on one of many empty packets and on one of many precincts
-// of them (the slowest of the three),
-// its time a sample's worth of work on the calibration picture (where the
-// work is the coding passes its headers declare), and it may take eight
-// times what those make of a stream's bytes and work.
+// of packets that are present but include nothing (the slowest of the
+// three); its time a sample's worth of work on the calibration picture,
+// whose work is the coding passes its headers declare. It may take eight
+// times what those make of a stream's bytes and work: the review's slow
+// weighing (65 KB, 469 s) is thousands of times past that.
 constexpr double kWeighMargin = 8.0;
 constexpr double kWeighFloorSeconds = 0.025;
 
@@ -303,7 +304,7 @@ std::vector<uint8_t> DenseRecipe() {
   r[26] = 0x40;                                // two guard bits, no quantisation
   r[27] = 9;
   r[35] = 255;  // every code-block in every layer
-  r[40] = 3;    // a budget of 128 KB
+  r[40] = 3;    // a budget of 64 KB
   return r;
 }
 
