@@ -444,8 +444,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 " (x" + std::to_string(kMemoryMargin) + " + " + std::to_string(kMemoryFloor) + ")";
   }
   if (kVerbose)
-    std::fprintf(stderr, "shares: weighing %.3f, memory %lld of %lld, time %.3f\n", run.weighSeconds / weighBound,
-                 (long long)run.peak, (long long)run.memory,
+    std::fprintf(stderr, "shares: work %lld, weighing %.3f, memory %lld of %lld, time %.3f\n", (long long)run.work,
+                 run.weighSeconds / weighBound, (long long)run.peak, (long long)run.memory,
                  run.through
                      ? run.decodeSeconds /
                            (kFloorSeconds +
