@@ -537,8 +537,8 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
   uint32_t most = 0;
   for (uint32_t c = 0; c < comps_; ++c) most = std::max<uint32_t>(most, uint32_t(res_[c].size()));
   std::unordered_set<uint64_t> seen;
+  auto full = [&] { return int64_t(out.size()) >= limit; };
   auto take = [&](uint32_t c, uint32_t r, uint32_t l, int64_t k) {
-    if (int64_t(out.size()) >= limit) return;
     if (seen.insert(uint64_t(k) << 26 | uint64_t(l) << 10 | uint64_t(r) << 2 | c).second) out.push_back({c, r, l, k});
   };
   std::vector<TPoc> passes = s.pocs;
@@ -554,12 +554,12 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
     if (p.order < 2) {
       const bool lrcp = p.order == 0;
       const uint32_t outer = lrcp ? lye : p.re, inner = lrcp ? p.re : lye;
-      for (uint32_t a = lrcp ? 0 : p.rs; a < outer; ++a)
-        for (uint32_t b = lrcp ? p.rs : 0; b < inner; ++b)
+      for (uint32_t a = lrcp ? 0 : p.rs; a < outer && !full(); ++a)
+        for (uint32_t b = lrcp ? p.rs : 0; b < inner && !full(); ++b)
           for (uint32_t c = p.cs; c < ce; ++c) {
             const uint32_t l = lrcp ? a : b, r = lrcp ? b : a;
             if (r >= res_[c].size()) continue;
-            for (int64_t k = 0; k < res_[c][r].pw * res_[c][r].ph; ++k) take(c, r, l, k);
+            for (int64_t k = 0; k < res_[c][r].pw * res_[c][r].ph && !full(); ++k) take(c, r, l, k);
           }
       continue;
     }
@@ -597,8 +597,8 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
       return true;
     };
     auto walk = [&](int64_t dx, int64_t dy, auto&& visit) {
-      for (int64_t y = ty0; y < ty1 && int64_t(out.size()) < limit; y += dy - y % dy)
-        for (int64_t x = tx0; x < tx1; x += dx - x % dx) visit(x, y);
+      for (int64_t y = ty0; y < ty1 && !full(); y += dy - y % dy)
+        for (int64_t x = tx0; x < tx1 && !full(); x += dx - x % dx) visit(x, y);
     };
     int64_t k = 0, dx = 0, dy = 0;
     if (p.order == 2) {  // RPCL
@@ -608,7 +608,7 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
         walk(dx, dy, [&](int64_t x, int64_t y) {
           for (uint32_t c = p.cs; c < ce; ++c)
             if (at(c, r, x, y, k))
-              for (uint32_t l = 0; l < lye; ++l) take(c, r, l, k);
+              for (uint32_t l = 0; l < lye && !full(); ++l) take(c, r, l, k);
         });
     } else if (p.order == 3) {  // PCRL
       step(0, comps_, dx, dy);
@@ -617,7 +617,7 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
         for (uint32_t c = p.cs; c < ce; ++c)
           for (uint32_t r = p.rs; r < std::min<uint32_t>(p.re, uint32_t(res_[c].size())); ++r)
             if (at(c, r, x, y, k))
-              for (uint32_t l = 0; l < lye; ++l) take(c, r, l, k);
+              for (uint32_t l = 0; l < lye && !full(); ++l) take(c, r, l, k);
       });
     } else {  // CPRL
       for (uint32_t c = p.cs; c < ce; ++c) {
@@ -626,7 +626,7 @@ inline std::vector<TPacketId> TBuilder::Order(const TStyle& s, int64_t tx0, int6
         walk(dx, dy, [&](int64_t x, int64_t y) {
           for (uint32_t r = p.rs; r < std::min<uint32_t>(p.re, uint32_t(res_[c].size())); ++r)
             if (at(c, r, x, y, k))
-              for (uint32_t l = 0; l < lye; ++l) take(c, r, l, k);
+              for (uint32_t l = 0; l < lye && !full(); ++l) take(c, r, l, k);
         });
       }
     }
