@@ -366,17 +366,17 @@ void Calibrate() {
   gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
                              weighPrecincts / double(precincts.bytes.size())});
   gCal.weighWork = weighPicture / double(a.work);
-  std::fprintf(stderr,
-               "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
-               "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
-               "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu bytes of %lld empty packets "
-               "(work %lld) in %.3f ms, one of %zu precincts of such packets in %.3f ms: %.1f ns a byte of headers, "
-               "%.2f ns a sample's worth; heap %s\n",
-               picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9,
-               weighPicture * 1e3, dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(),
-               (long long)(packets.bytes.size()), (long long)c.work, weighPackets * 1e3, precincts.bytes.size(),
-               weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
-               kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
+  std::fprintf(
+      stderr,
+      "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
+      "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
+      "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
+      "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
+      "%.2f ns a sample's worth; heap %s\n",
+      picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
+      dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
+      weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
+      kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
 }
 
 std::string Ms(double seconds) {
