@@ -68,7 +68,10 @@ namespace {
 // thousands of code-blocks, passes over random bytes) runs at another speed
 // a sample's worth, and CPU time under a loaded machine (caches shared with
 // other processes) varies by up to half again. Four times is past both, and
-// an undercount by more than that is one to mend.
+// an undercount by more than that is one to mend. Under AddressSanitizer
+// OpenJPEG's allocations go through the sanitizer's allocator, many times
+// slower: a finding made of many small allocations is to be timed again in
+// a Release build (the replay program there, J2000_COST_TIMING=1).
 constexpr double kTimeMargin = 4.0;
 // What any decoding costs whatever the stream (the codec, its stream buffer,
 // the clock's own grain, a scheduler's interruptions that thread CPU time
