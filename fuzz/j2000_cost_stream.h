@@ -40,7 +40,8 @@
 //       packet includes anything
 //   36  coding passes: 0 one an inclusion, 1 up to the most its bit-planes
 //       allow, 2 exactly that many, 3 one to three past it, 4 up to 164
-//       a packet, 5 three past it in one packet
+//       a packet, 5 three past it; a high-throughput code-block 1 to 3, now
+//       and then 4 to 6
 //   37  zero bit-planes: 0 none, 1 Mb - 1, 2 Mb, 3 Mb + 1, 4 up to Mb + 2, 5 up to 200
 //   38  segment lengths: 0 zero, 1 up to 4, 2 up to 64, 3 up to 2000 bytes;
 //       bits 4-5 extra Lblock increments
@@ -49,6 +50,10 @@
 //       signed samples
 //   41  the 0x80 packets' share when no code-block is included (of 255)
 //   42- the generator's random choices are seeded from here to the end
+// So that every recipe builds in milliseconds: at most 4,096 tiles (their
+// size doubled until so), 100,000 packets, 64 contributions and 8 KB a
+// contribution of a code-block, 20 million code-blocks gone through by the
+// packets; past the budget, packets go out empty, and past twice it none.
 #pragma once
 
 #include <algorithm>
