@@ -107,10 +107,11 @@ double CpuSeconds() {
 
 // The heap taken on this thread while the flag is up: the net growth and its peak.
 thread_local bool tCounting = false;
-thread_local int64_t tHeap = 0, tPeak = 0;
+thread_local int64_t tHeap = 0, tPeak = 0, tAllocations = 0;
 #ifdef J2000_COST_HEAP
 void OnMalloc(const volatile void*, size_t size) {
   if (!tCounting) return;
+  ++tAllocations;
   tHeap += int64_t(size);
   tPeak = std::max(tPeak, tHeap);
 }
@@ -125,7 +126,7 @@ constexpr bool kHeapCounted = false;
 struct TRun {
   bool through = false, clean = false;
   double weighSeconds = 0, decodeSeconds = 0;
-  int64_t peak = 0, work = 0, memory = 0;
+  int64_t peak = 0, work = 0, memory = 0, allocations = 0;
   std::string fault;
 };
 
@@ -233,7 +234,7 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   run.work = w.work;
   run.memory = w.memory;
   if (!run.through) return run;
-  tHeap = tPeak = 0;
+  tHeap = tPeak = tAllocations = 0;
   tCounting = true;
   const double t0 = CpuSeconds();
   std::string error;
@@ -241,6 +242,7 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   run.decodeSeconds = CpuSeconds() - t0;
   tCounting = false;
   run.peak = tPeak;
+  run.allocations = tAllocations;
   if (!run.clean) run.fault = "OpenJPEG: " + error;
   return run;
 }
@@ -254,9 +256,10 @@ const bool kTimed = true;
 const bool kVerbose = std::getenv("J2000_COST_VERBOSE") != nullptr;
 
 struct TCalibration {
-  double perSample = 0;  // seconds a sample's worth, decoding
-  double weighByte = 0;  // seconds a byte, weighing
-  double weighWork = 0;  // seconds a sample's worth of the work weighed
+  double perSample = 0;   // seconds a sample's worth, decoding
+  double weighByte = 0;   // seconds a byte, weighing
+  double weighWork = 0;   // seconds a sample's worth of the work weighed
+  double allocation = 0;  // seconds a block taken and given back
 } gCal;
 
 struct TCounts {
@@ -340,6 +343,24 @@ std::vector<uint8_t> PrecinctsRecipe() {
   return r;
 }
 
+// What the allocator takes for a small block, taken and given back: with
+// AddressSanitizer many times what the system's takes, and OpenJPEG sets
+// code-blocks, segments and tag trees up a block at a time. The decoding is
+// allowed that much for each block it takes, over the work's time; without
+// the sanitizer no block is counted, and none is allowed.
+double AllocationSeconds() {
+  if (!kHeapCounted) return 0;
+  std::vector<void*> blocks(4096);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const double t0 = CpuSeconds();
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
+    for (void* b : blocks) std::free(b);
+    best = std::min(best, (CpuSeconds() - t0) / double(blocks.size()));
+  }
+  return best;
+}
+
 void Calibrate() {
   const std::vector<uint8_t> picture = CalibrationPicture();
   const j2000cost::TBuilt dense = j2000cost::BuildStream(DenseRecipe().data(), DenseRecipe().size());
@@ -369,16 +390,18 @@ void Calibrate() {
   gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
                              weighPrecincts / double(precincts.bytes.size())});
   gCal.weighWork = weighPicture / double(a.work);
+  gCal.allocation = AllocationSeconds();
   std::fprintf(
       stderr,
       "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
       "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
       "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
       "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
-      "%.2f ns a sample's worth; heap %s\n",
+      "%.2f ns a sample's worth; %.0f ns an allocation; heap %s\n",
       picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
       dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
       weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
+      gCal.allocation * 1e9,
       kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
 }
 
@@ -427,18 +450,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               " for " + std::to_string(built.bytes.size()) + " bytes (" + std::to_string(gCal.weighByte * 1e9) +
               " ns each) and work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
               " ns each), x" + std::to_string(kWeighMargin);
+  const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
+  const double timeBound = kFloorSeconds + kTimeMargin * gCal.allocation * double(run.allocations) +
+                           gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
   if (run.through) {
     ++gCounts.through;
     if (run.clean) ++gCounts.clean;
-    const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
-    const double timeBound =
-        kFloorSeconds + gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
     gCounts.worstTime = std::max(gCounts.worstTime, run.decodeSeconds / timeBound);
     if (kTimed && run.decodeSeconds > timeBound)
       failed += "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
-                Ms(timeBound) + " for work " + std::to_string(run.work) + " and " + std::to_string(free) +
+                Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
                 " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
-                " ns a sample's worth, x" + std::to_string(kTimeMargin) + ")";
+                " ns a sample's worth) and " + std::to_string(run.allocations) + " allocations (" +
+                std::to_string(gCal.allocation * 1e9) + " ns each), x" + std::to_string(kTimeMargin);
     const double memoryBound = double(kMemoryFloor) + kMemoryMargin * double(run.memory);
     if (kHeapCounted) gCounts.worstMemory = std::max(gCounts.worstMemory, double(run.peak) / memoryBound);
     if (kHeapCounted && double(run.peak) > memoryBound)
@@ -449,13 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kVerbose)
     std::fprintf(stderr, "shares: work %lld, weighing %.3f, memory %lld of %lld, time %.3f\n", (long long)run.work,
                  run.weighSeconds / weighBound, (long long)run.peak, (long long)run.memory,
-                 run.through
-                     ? run.decodeSeconds /
-                           (kFloorSeconds +
-                            gCal.perSample *
-                                (double(kFloorSamples) +
-                                 kTimeMargin * double(run.work + std::min(built.samples, kFreeSamples) + built.pixels)))
-                     : 0.0);
+                 run.through ? run.decodeSeconds / timeBound : 0.0);
   if (!failed.empty()) {
     std::fprintf(stderr, "j2000_cost: a cost past the weighing%s\n  stream: %zu bytes%s, %s\n  reader: %s\n",
                  failed.c_str(), built.bytes.size(), built.jp2 ? " (JP2)" : "", built.shape.c_str(),
