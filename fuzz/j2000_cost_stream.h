@@ -411,7 +411,9 @@ inline TCoding TBuilder::RandomCoding(const TCoding& from) {
   c.xcb = 2 + rnd_.Below(9);
   c.ycb = 2 + rnd_.Below(9);
   if (c.xcb + c.ycb > 12) c.ycb = 12 - c.xcb;
-  c.style = uint8_t(rnd_.Chance(60) ? rnd_.Below(128) : from.style);
+  // High throughput now and then: without a coder of its own, its data are
+  // random, and OpenJPEG gives up at the first such code-block.
+  c.style = uint8_t(rnd_.Chance(60) ? rnd_.Below(128) & (rnd_.Chance(60) ? 0x7F : 0x3F) : from.style);
   c.precincts = rnd_.Chance(128);
   for (uint32_t r = 0; r <= c.levels; ++r) {
     c.ppx[r] = uint8_t(rnd_.Between(r == 0 ? 0 : 1, 15));
@@ -493,7 +495,11 @@ inline void TBuilder::MainParameters() {
       Segment(mainQcc_, 0xFF5D, Qcd(main_.quant[k], int32_t(k)));
     }
   }
-  if (flags_ & 64) main_.roi[in_.At(30) % comps_] = in_.At(31);
+  // OpenJPEG refuses a region of interest over high-throughput code-blocks: now and then only.
+  if (flags_ & 64) {
+    const uint32_t k = in_.At(30) % comps_;
+    if (!(main_.coding[k].style & 0x40) || rnd_.Chance(16)) main_.roi[k] = in_.At(31);
+  }
   if (flags_ & 128) main_.pocs = RandomPocs(1 + (in_.At(32) & 3), main_);
 
   include_ = in_.At(35);
@@ -942,7 +948,7 @@ inline TBuilt TBuilder::Build() {
       }
       if (own & 16) {
         const uint32_t k = rnd_.Below(comps_);
-        s.roi[k] = uint8_t(rnd_.Below(40));
+        s.roi[k] = uint8_t(!(s.coding[k].style & 0x40) || rnd_.Chance(16) ? rnd_.Below(40) : 0);
         Segment(th, 0xFF5E, {uint8_t(k), 0, s.roi[k]});
       }
       if (own & 32) {
@@ -1001,11 +1007,21 @@ inline TBuilt TBuilder::Build() {
       for (auto& part : t) parts.push_back(&part);
   }
   // Packed headers: all in the main header (PPM), else in each tile-part (PPT).
+  // OpenJPEG joins the PPM segments' headers, less their Nppm, and reads
+  // them in the order it decodes the tiles, each as its tile-parts are all
+  // there, whatever tile-part each Nppm gave them to: so they go in by
+  // tile, cut by each tile-part's Nppm in the stream's order (the same
+  // when tile-parts are not interleaved).
   if (flags_ & 8) {
-    std::vector<uint8_t> all;
+    std::vector<uint8_t> byTileOrder, all;
+    for (auto& t : byTile)
+      for (TPart& part : t) byTileOrder.insert(byTileOrder.end(), part.packed.begin(), part.packed.end());
+    size_t taken = 0;
     for (TPart* part : parts) {
       Put32(all, uint32_t(part->packed.size()));
-      all.insert(all.end(), part->packed.begin(), part->packed.end());
+      all.insert(all.end(), byTileOrder.begin() + ptrdiff_t(taken),
+                 byTileOrder.begin() + ptrdiff_t(taken + part->packed.size()));
+      taken += part->packed.size();
       part->packed.clear();
     }
     uint32_t z = 0;
