@@ -1,0 +1,491 @@
+// What the JPEG 2000 weighing lets through against what OpenJPEG then spends.
+// The input is a recipe (j2000_cost_stream.h says its bytes), from which a
+// code stream is built whose headers a decoder reads far; any bytes make
+// one. Each stream is weighed (iej2000::WeighJ2000); each one let through is
+// decoded by OpenJPEG driven as the library's reader drives it (tile by tile,
+// or whole; the reader's own planes and bitmap are the picture's, which the
+// weighing holds apart), and the run aborts, giving the figures, where
+//  (a) the decoding's thread CPU time passes kTimeMargin times the time of
+//      the work weighed, plus the picture's samples (which the weighing lets
+//      through free up to its allowance) and a floor;
+//  (b) its peak heap passes kMemoryMargin times the memory weighed, plus a
+//      floor: counted through the sanitizer's allocation hooks while a
+//      thread-local flag says the reading runs; a build without
+//      AddressSanitizer (a user's plain build) skips this check;
+//  (c) the weighing's own CPU time passes kWeighMargin times a bound in
+//      proportion to the stream's bytes plus the work it counted, plus a
+//      floor: the weighing must never be the slow part.
+// In the replay of the tests (fuzz_replay, many tests at once on two cores)
+// CPU time swings by half and more on a busy machine, and the replayed inputs
+// include every file of tests/data, read as recipes: the time check (a) is
+// made there only with J2000_COST_TIMING=1 in the environment; the memory
+// and weighing checks always. J2000_COST_VERBOSE=1 prints each stream's
+// figures, J2000_COST_DUMP=FILE writes the last stream built there.
+// Times are this build's, measured at start (Calibrate): a sanitizer build
+// runs the library's code several times slower than Release, while OpenJPEG
+// is the system's, uninstrumented. Thread CPU time, not wall time: other
+// processes on the machine leave it nearly alone.
+#include <openjpeg.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_start.h"
+#include "fuzz/j2000_cost_stream.h"
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/iej2000.h"
+#include "imaging/formats/j2kweigh.h"
+#include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define J2000_COST_HEAP 1
+#endif
+#endif
+#if !defined(J2000_COST_HEAP) && defined(__SANITIZE_ADDRESS__)
+#define J2000_COST_HEAP 1
+#endif
+#ifdef J2000_COST_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+// The decoding may take this many times the time of the work weighed. The
+// time a sample's worth is the calibration picture's, whose mix of coding
+// passes, wavelet and copying is what the weighing's constants were measured
+// on; a stream of other work (high-throughput code-blocks, tag trees of
+// thousands of code-blocks, passes over random bytes) runs at another speed
+// a sample's worth, and CPU time under a loaded machine (caches shared with
+// other processes) varies by up to half again. Four times is past both, and
+// an undercount by more than that is one to mend. Under AddressSanitizer
+// OpenJPEG's allocations go through the sanitizer's allocator, many times
+// slower: a finding made of many small allocations is to be timed again in
+// a Release build (the replay program there, J2000_COST_TIMING=1).
+constexpr double kTimeMargin = 4.0;
+// What any decoding costs whatever the stream (the codec, its stream buffer,
+// the clock's own grain, a scheduler's interruptions that thread CPU time
+// still counts on a loaded machine), in samples' worth and in seconds.
+constexpr int64_t kFloorSamples = int64_t(1) << 18;
+constexpr double kFloorSeconds = 0.025;
+// The samples the weighing lets through without bytes behind them
+// (j2kweigh.cpp's kFreeSamples): their wavelet and copying are not in the
+// work it counts, so they are added here.
+constexpr int64_t kFreeSamples = int64_t(1) << 26;
+// The memory weighed is the picture's samples and bitmap and OpenJPEG's
+// set-up; OpenJPEG holds a tile's samples on the way out too, and the
+// allocator rounds blocks up: twice what was weighed, and 16 MB for the
+// codec's fixed buffers (its stream buffer, the JP2 boxes, messages).
+constexpr double kMemoryMargin = 2.0;
+constexpr int64_t kMemoryFloor = int64_t(16) << 20;
+// The weighing reads every packet header bit a decoder reads, and OpenJPEG
+// does more with each. Its time a byte is measured on a stream dense in
+// packet headers, on one of many empty packets and on one of many precincts
+// of packets that are present but include nothing (the slowest of the
+// three); its time a sample's worth of work on the calibration picture,
+// whose work is the coding passes its headers declare. It may take eight
+// times what those make of a stream's bytes and work: the review's slow
+// weighing (65 KB, 469 s) is thousands of times past that.
+constexpr double kWeighMargin = 8.0;
+constexpr double kWeighFloorSeconds = 0.025;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The heap taken on this thread while the flag is up: the net growth and its peak.
+thread_local bool tCounting = false;
+thread_local int64_t tHeap = 0, tPeak = 0, tAllocations = 0;
+#ifdef J2000_COST_HEAP
+void OnMalloc(const volatile void*, size_t size) {
+  if (!tCounting) return;
+  ++tAllocations;
+  tHeap += int64_t(size);
+  tPeak = std::max(tPeak, tHeap);
+}
+void OnFree(const volatile void* p) {
+  if (tCounting && p) tHeap -= int64_t(__sanitizer_get_allocated_size(p));
+}
+constexpr bool kHeapCounted = true;
+#else
+constexpr bool kHeapCounted = false;
+#endif
+
+struct TRun {
+  bool through = false, clean = false;
+  double weighSeconds = 0, decodeSeconds = 0;
+  int64_t peak = 0, work = 0, memory = 0, allocations = 0;
+  std::string fault;
+};
+
+// OpenJPEG over the bytes in memory, the bytes the weighing clears read as 0.
+struct TOpjBytes {
+  std::vector<uint8_t> bytes;
+  size_t at = 0;
+};
+OPJ_SIZE_T ReadBytes(void* buffer, OPJ_SIZE_T count, void* user) {
+  auto* b = static_cast<TOpjBytes*>(user);
+  const size_t n = std::min<size_t>(count, b->bytes.size() - b->at);
+  if (n == 0) return OPJ_SIZE_T(-1);
+  std::memcpy(buffer, b->bytes.data() + b->at, n);
+  b->at += n;
+  return n;
+}
+OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* user) {
+  auto* b = static_cast<TOpjBytes*>(user);
+  const int64_t to = std::clamp<int64_t>(int64_t(b->at) + count, 0, int64_t(b->bytes.size()));
+  const int64_t moved = to - int64_t(b->at);
+  b->at = size_t(to);
+  return moved;
+}
+OPJ_BOOL SeekBytes(OPJ_OFF_T pos, void* user) {
+  auto* b = static_cast<TOpjBytes*>(user);
+  if (pos < 0 || pos > OPJ_OFF_T(b->bytes.size())) return OPJ_FALSE;
+  b->at = size_t(pos);
+  return OPJ_TRUE;
+}
+// OpenJPEG's errors: their count, and the first one's text.
+struct TOpjErrors {
+  int count = 0;
+  std::string first;
+};
+void CountError(const char* text, void* user) {
+  auto* e = static_cast<TOpjErrors*>(user);
+  if (e->count++ == 0) e->first = text;
+  while (!e->first.empty() && e->first.back() == '\n') e->first.pop_back();
+}
+void Quiet(const char*, void*) {}
+
+// What the reader has OpenJPEG do once the weighing let a stream through
+// (iej2000.cpp): the header, then tile by tile where every tile holds every
+// resolution level and there are several, else the picture whole; the colour
+// boxes left to the reader. False on OpenJPEG's first error, as the reader stops.
+bool DecodeAsTheReaderDoes(const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w,
+                           std::string& error) {
+  TOpjBytes in{bytes, 0};
+  for (const int64_t at : w.cleared)
+    if (at >= 0 && size_t(at) < in.bytes.size()) in.bytes[size_t(at)] = 0;
+  TOpjErrors errors;
+  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_set_info_handler(codec, &Quiet, nullptr);
+  opj_set_warning_handler(codec, &Quiet, nullptr);
+  opj_set_error_handler(codec, &CountError, &errors);
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_TRUE);
+  opj_stream_set_user_data(stream, &in, nullptr);
+  opj_stream_set_user_data_length(stream, in.bytes.size());
+  opj_stream_set_read_function(stream, &ReadBytes);
+  opj_stream_set_skip_function(stream, &SkipBytes);
+  opj_stream_set_seek_function(stream, &SeekBytes);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
+  opj_image_t* image = nullptr;
+  bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && errors.count == 0;
+  const bool oneTile = w.grid.TilesAcross() == 1 && w.grid.TilesDown() == 1;
+  if (ok && (!w.tilesWhole || oneTile)) {
+    ok = opj_decode(codec, stream, image) && errors.count == 0;
+  } else if (ok) {
+    std::vector<uint8_t> tile;
+    for (;;) {
+      OPJ_UINT32 index = 0, size = 0, comps = 0;
+      OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      OPJ_BOOL more = OPJ_FALSE;
+      ok = opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors.count == 0;
+      if (!ok || !more) break;
+      tile.resize(size);
+      ok = opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors.count == 0;
+      if (!ok) break;
+    }
+  }
+  ok = ok && opj_end_decompress(codec, stream) && errors.count == 0;
+  opj_image_destroy(image);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  error = errors.first;
+  return ok;
+}
+
+TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
+  TRun run;
+  iej2000::TJ2000Weighed w;
+  {
+    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    const double t0 = CpuSeconds();
+    w = iej2000::WeighJ2000(stream, 0, progress);
+    run.weighSeconds = CpuSeconds() - t0;
+  }
+  run.fault = w.fault;
+  run.through = w.fault.empty() && !w.stopped;
+  run.work = w.work;
+  run.memory = w.memory;
+  if (!run.through) return run;
+  tHeap = tPeak = tAllocations = 0;
+  tCounting = true;
+  const double t0 = CpuSeconds();
+  std::string error;
+  run.clean = DecodeAsTheReaderDoes(bytes, jp2, w, error);
+  run.decodeSeconds = CpuSeconds() - t0;
+  tCounting = false;
+  run.peak = tPeak;
+  run.allocations = tAllocations;
+  if (!run.clean) run.fault = "OpenJPEG: " + error;
+  return run;
+}
+
+// The replay program renames the entry points (fuzz/CMakeLists.txt).
+#ifdef LLVMFuzzerTestOneInput
+const bool kTimed = std::getenv("J2000_COST_TIMING") != nullptr;
+#else
+const bool kTimed = true;
+#endif
+const bool kVerbose = std::getenv("J2000_COST_VERBOSE") != nullptr;
+
+struct TCalibration {
+  double perSample = 0;   // seconds a sample's worth, decoding
+  double weighByte = 0;   // seconds a byte, weighing
+  double weighWork = 0;   // seconds a sample's worth of the work weighed
+  double allocation = 0;  // seconds a block taken and given back
+} gCal;
+
+struct TCounts {
+  int64_t built = 0, through = 0, clean = 0;
+  double worstTime = 0, worstMemory = 0, worstWeigh = 0;
+} gCounts;
+
+void Report() {
+  std::fprintf(stderr,
+               "j2000_cost: %lld streams built, %lld let through and decoded, %lld without error; highest share of "
+               "the bound: time %.3f, memory %.3f, weighing %.3f\n",
+               (long long)gCounts.built, (long long)gCounts.through, (long long)gCounts.clean, gCounts.worstTime,
+               gCounts.worstMemory, gCounts.worstWeigh);
+}
+
+// A picture of 256 x 256 in three components, a ramp with noise, coded
+// without loss by the library's writer: the coding passes of a photograph.
+// It is decoded whole, as the reader decodes a picture of one tile.
+std::vector<uint8_t> CalibrationPicture() {
+  TIEBitmap bitmap;
+  bitmap.Allocate(256, 256, ie24RGB);
+  uint32_t noise = 12345;
+  for (int32_t y = 0; y < 256; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    for (int32_t x = 0; x < 3 * 256; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      row[x] = uint8_t((x / 3 + y) / 2 + (noise >> 27));
+    }
+  }
+  TMemoryStream out;
+  TIOParamsVals params;
+  params.J2000Rate = 1.0;
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  WriteJ2000Stream(out, bitmap, params, 1, progress);
+  const auto* b = static_cast<const uint8_t*>(out.Memory());
+  return std::vector<uint8_t>(b, b + out.Size());
+}
+
+// A recipe dense in packet headers: one component of 256 x 256 in code-blocks
+// of 4 x 4, each included in each of 16 layers with a pass of no byte.
+std::vector<uint8_t> DenseRecipe() {
+  std::vector<uint8_t> r(48, 0);
+  r[6] = 0, r[7] = 255, r[8] = 0, r[9] = 255;  // 256 x 256
+  r[12] = r[13] = r[14] = r[15] = 0xFF;        // one tile
+  r[19] = 15;                                  // 16 layers
+  r[26] = 0x40;                                // two guard bits, no quantisation
+  r[27] = 9;
+  r[35] = 255;  // every code-block in every layer
+  r[40] = 3;    // a budget of 64 KB
+  return r;
+}
+
+// A recipe of many packets that include nothing: 16 x 16 samples in 3
+// levels, 2049 layers of empty packets in RPCL, a byte each.
+std::vector<uint8_t> PacketsRecipe() {
+  std::vector<uint8_t> r(48, 0);
+  r[7] = 15, r[9] = 15;                  // 16 x 16
+  r[12] = r[13] = r[14] = r[15] = 0xFF;  // one tile
+  r[18] = 2;                             // RPCL
+  r[19] = 0x80 | 64;                     // 2049 layers
+  r[20] = 3;
+  r[23] = 1;
+  r[26] = 0x40;
+  r[27] = 9;
+  return r;
+}
+
+// A recipe of many precincts, a packet each that is present but includes
+// nothing: 256 x 256 samples in precincts of 4 x 4, one layer.
+std::vector<uint8_t> PrecinctsRecipe() {
+  std::vector<uint8_t> r = PacketsRecipe();
+  r[7] = r[9] = 255;  // 256 x 256
+  r[18] = 0;
+  r[19] = 0;  // one layer
+  r[20] = 0;
+  r[24] = 0x22;  // precincts of 4 x 4
+  r[40] = 2;
+  r[41] = 255;  // 0x80: present, so that a decoder sets up the precinct's tag trees
+  return r;
+}
+
+// What the allocator takes for a small block, taken and given back: with
+// AddressSanitizer many times what the system's takes, and OpenJPEG sets
+// code-blocks, segments and tag trees up a block at a time. The decoding is
+// allowed that much for each block it takes, over the work's time; without
+// the sanitizer no block is counted, and none is allowed.
+double AllocationSeconds() {
+  if (!kHeapCounted) return 0;
+  std::vector<void*> blocks(4096);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const double t0 = CpuSeconds();
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
+    for (void* b : blocks) std::free(b);
+    best = std::min(best, (CpuSeconds() - t0) / double(blocks.size()));
+  }
+  return best;
+}
+
+void Calibrate() {
+  const std::vector<uint8_t> picture = CalibrationPicture();
+  const j2000cost::TBuilt dense = j2000cost::BuildStream(DenseRecipe().data(), DenseRecipe().size());
+  const j2000cost::TBuilt packets = j2000cost::BuildStream(PacketsRecipe().data(), PacketsRecipe().size());
+  const j2000cost::TBuilt precincts = j2000cost::BuildStream(PrecinctsRecipe().data(), PrecinctsRecipe().size());
+  double decode = 1e9, weighPicture = 1e9, weighDense = 1e9, weighPackets = 1e9, weighPrecincts = 1e9;
+  TRun a, b, c, d;
+  for (int i = 0; i < 5; ++i) {
+    a = Run(picture, false);
+    b = Run(dense.bytes, dense.jp2);
+    c = Run(packets.bytes, packets.jp2);
+    d = Run(precincts.bytes, precincts.jp2);
+    decode = std::min(decode, a.decodeSeconds);
+    weighPicture = std::min(weighPicture, a.weighSeconds);
+    weighDense = std::min(weighDense, b.weighSeconds);
+    weighPackets = std::min(weighPackets, c.weighSeconds);
+    weighPrecincts = std::min(weighPrecincts, d.weighSeconds);
+  }
+  if (!a.through || !a.clean || !b.through || !c.through || !d.through) {
+    std::fprintf(stderr, "j2000_cost: the calibration streams do not decode (%s / %s / %s / %s)\n", a.fault.c_str(),
+                 b.fault.c_str(), c.fault.c_str(), d.fault.c_str());
+    std::abort();
+  }
+  const int64_t samples = 256 * 256 * 3 + 256 * 256;
+  gCal.perSample = decode / double(samples + a.work);
+  // A byte of packet headers, and a sample's worth of work weighed on the picture's bytes.
+  gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
+                             weighPrecincts / double(precincts.bytes.size())});
+  gCal.weighWork = weighPicture / double(a.work);
+  gCal.allocation = AllocationSeconds();
+  std::fprintf(
+      stderr,
+      "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
+      "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
+      "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
+      "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
+      "%.2f ns a sample's worth; %.0f ns an allocation; heap %s\n",
+      picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
+      dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
+      weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
+      gCal.allocation * 1e9,
+      kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
+}
+
+std::string Ms(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzStartImageLibrary();
+#ifdef J2000_COST_HEAP
+  __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+#endif
+  Calibrate();
+  std::atexit(&Report);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const double b0 = CpuSeconds();
+  const j2000cost::TBuilt built = j2000cost::BuildStream(data, size);
+  const double b1 = CpuSeconds();
+  ++gCounts.built;
+  if (const char* dump = std::getenv("J2000_COST_DUMP")) {
+    if (FILE* f = std::fopen(dump, "wb")) {
+      std::fwrite(built.bytes.data(), 1, built.bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  TRun run = Run(built.bytes, built.jp2);
+  if (kVerbose)
+    std::fprintf(stderr, "build %.1f ms, weigh %.1f ms, decode %.1f ms, %zu bytes, %s; %s\n", (b1 - b0) * 1e3,
+                 run.weighSeconds * 1e3, run.decodeSeconds * 1e3, built.bytes.size(), built.shape.c_str(),
+                 run.fault.c_str());
+
+  // Every check is made before any fails, so that a finding's report gives all the figures.
+  std::string failed;
+  const double weighBound = kWeighFloorSeconds + kWeighMargin * (gCal.weighByte * double(built.bytes.size()) +
+                                                                 gCal.weighWork * double(run.work));
+  gCounts.worstWeigh = std::max(gCounts.worstWeigh, run.weighSeconds / weighBound);
+  if (run.weighSeconds > weighBound)
+    failed += "\n  the weighing is the slow part: " + Ms(run.weighSeconds) + " of CPU; bound " + Ms(weighBound) +
+              " for " + std::to_string(built.bytes.size()) + " bytes (" + std::to_string(gCal.weighByte * 1e9) +
+              " ns each) and work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
+              " ns each), x" + std::to_string(kWeighMargin);
+  const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
+  const double timeBound = kFloorSeconds + kTimeMargin * gCal.allocation * double(run.allocations) +
+                           gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
+  if (run.through) {
+    ++gCounts.through;
+    if (run.clean) ++gCounts.clean;
+    // A time past the bound is measured again, and the shorter taken: a
+    // loaded machine now and then charges a thread for what it did not do.
+    if (kTimed && run.decodeSeconds > timeBound)
+      run.decodeSeconds = std::min(run.decodeSeconds, Run(built.bytes, built.jp2).decodeSeconds);
+    gCounts.worstTime = std::max(gCounts.worstTime, run.decodeSeconds / timeBound);
+    if (kTimed && run.decodeSeconds > timeBound)
+      failed += "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
+                Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
+                " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
+                " ns a sample's worth) and " + std::to_string(run.allocations) + " allocations (" +
+                std::to_string(gCal.allocation * 1e9) + " ns each), x" + std::to_string(kTimeMargin);
+    const double memoryBound = double(kMemoryFloor) + kMemoryMargin * double(run.memory);
+    if (kHeapCounted) gCounts.worstMemory = std::max(gCounts.worstMemory, double(run.peak) / memoryBound);
+    if (kHeapCounted && double(run.peak) > memoryBound)
+      failed += "\n  OpenJPEG held more memory than the weighing expected: peak heap " + std::to_string(run.peak) +
+                " bytes; bound " + std::to_string(int64_t(memoryBound)) + " for memory " + std::to_string(run.memory) +
+                " (x" + std::to_string(kMemoryMargin) + " + " + std::to_string(kMemoryFloor) + ")";
+  }
+  if (kVerbose)
+    std::fprintf(stderr, "shares: work %lld, weighing %.3f, memory %lld of %lld, time %.3f\n", (long long)run.work,
+                 run.weighSeconds / weighBound, (long long)run.peak, (long long)run.memory,
+                 run.through ? run.decodeSeconds / timeBound : 0.0);
+  if (!failed.empty()) {
+    std::fprintf(stderr, "j2000_cost: a cost past the weighing%s\n  stream: %zu bytes%s, %s\n  reader: %s\n",
+                 failed.c_str(), built.bytes.size(), built.jp2 ? " (JP2)" : "", built.shape.c_str(),
+                 !run.through ? ("refused: " + run.fault).c_str()
+                 : run.clean  ? "decoded"
+                              : run.fault.c_str());
+    std::abort();
+  }
+  if ((gCounts.built & (gCounts.built - 1)) == 0 && gCounts.built >= 1024) Report();
+  return 0;
+}
