@@ -159,13 +159,15 @@ TEST(ProcessFolder, HoweverAProgramEndsNothingStaysOnceTheNextHasStarted) {
   const struct {
     const char* What;
     const char* How;
-    bool Stays;  // until the next program starts
+    bool Stays;        // until the next program starts
+    const char* Said;  // by the program
   } rows[] = {
-      {"its tests return", "", false},
-      {"a test calls exit()", "exit", false},
-      {"a test calls std::_Exit", "_Exit", true},
-      {"a child started afresh ends by std::_Exit", "fresh", false},
-      {"a child started afresh dies", "death", false},
+      {"its tests return", "", false, "folder="},
+      {"a test calls exit()", "exit", false, "folder="},
+      {"a test calls std::_Exit", "_Exit", true, "folder="},
+      // The child removes its folder itself; a dead one's goes when its parent ends.
+      {"a child started afresh ends by std::_Exit", "fresh", false, "children=0"},
+      {"a child started afresh dies", "death", false, "children=1"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.What);
@@ -174,9 +176,7 @@ TEST(ProcessFolder, HoweverAProgramEndsNothingStaysOnceTheNextHasStarted) {
     EXPECT_EQ(c.Code, 0) << c.Out;
     ASSERT_EQ(c.Folder.parent_path(), base.Path()) << c.Out;
     EXPECT_EQ(fs::exists(c.Folder), r.Stays) << Join(Listing(base.Path()));
-    // The child removes its folder itself; a dead one's goes when its parent ends.
-    if (std::string(r.How) == "fresh") EXPECT_NE(c.Out.find("children=0"), std::string::npos) << c.Out;
-    if (std::string(r.How) == "death") EXPECT_NE(c.Out.find("children=1"), std::string::npos) << c.Out;
+    EXPECT_NE(c.Out.find(r.Said), std::string::npos) << c.Out;
     const TChild next = RunChild(base.Path(), "");
     EXPECT_EQ(next.Code, 0) << next.Out;
     EXPECT_EQ(Join(Listing(base.Path())), "");
