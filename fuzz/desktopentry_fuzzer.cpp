@@ -5,6 +5,7 @@
 // to the file it reads.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,12 +18,16 @@
 
 namespace {
 
-// One scratch file per fuzzing process.
+// One scratch file per fuzzing process, in a folder removed at exit.
 const std::string& ScratchFile() {
   static const std::string path = [] {
     std::random_device rd;
-    const auto dir = std::filesystem::temp_directory_path() / ("duplexion-link-fuzz-" + std::to_string(rd()));
+    static const auto dir = std::filesystem::temp_directory_path() / ("duplexion-link-fuzz-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
     win::CoInitialize(nullptr);
     win::InstallShellFolderEntries();
     return (dir / "entry.desktop").string();

@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "platform/rtl/sysutils.h"
+#include "tests/support/tmpfolders.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,17 +33,20 @@ fs::path SharedDataDir() {
   return p;
 }
 
-TempDir::TempDir() {
+TempDir::TempDir() : owner_(tmp::ProcessId()) {
+  // Short: a socket's path holds 107 bytes, and this folder lies in the
+  // program's own.
   std::random_device rd;
   for (;;) {
-    path_ = fs::temp_directory_path() / ("duplexion-test-" + std::to_string(rd()));
+    char name[16];
+    std::snprintf(name, sizeof name, "test-%08x", unsigned(rd()));
+    path_ = fs::temp_directory_path() / name;
     if (fs::create_directory(path_)) break;
   }
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
+  if (owner_ == tmp::ProcessId()) tmp::RemoveTree(path_);
 }
 
 std::string ReadFileBytes(const fs::path& p) {
@@ -95,7 +99,7 @@ std::string XvfbRun(int width, int height) {
 }
 
 fs::path TempDir::Write(const std::string& name, const std::string& bytes) const {
-  const fs::path p = path_ / name;
+  fs::path p = path_ / name;
   WriteFileBytes(p, bytes);
   return p;
 }
@@ -121,6 +125,9 @@ void InFreshProcess(const std::function<void()>& body) {
           std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
         }
         std::fflush(nullptr);
+        // Started afresh, the child made a folder of its own inside its
+        // parent's, which no exit handler removes after _Exit.
+        tmp::RemoveProcessFolder();
         std::_Exit(failed || testing::Test::HasFailure() ? 1 : 0);
       },
       testing::ExitedWithCode(0), "");
@@ -133,6 +140,7 @@ void InFreshProcessWithin(int seconds, const std::function<void()>& body) {
       std::this_thread::sleep_for(std::chrono::seconds(seconds));
       std::fprintf(stderr, "The body did not end within %d s: it hangs.\n", seconds);
       std::fflush(stderr);
+      tmp::RemoveProcessFolder();
       std::_Exit(3);
     }).detach();
     body();

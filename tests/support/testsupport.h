@@ -16,7 +16,10 @@ std::filesystem::path DataFile(const std::string& name);
 // ../shared/testdata: real camera files, read-only. Empty when absent.
 std::filesystem::path SharedDataDir();
 
-// A fresh folder removed with everything in it when the object dies.
+// A fresh folder in the temporary directory (the program's own folder,
+// tmpfolders.h), removed with everything in it when the object dies, even
+// where a test took its rights away. A child forked from the process that
+// made it, which may end by exit() and so destroy static objects, leaves it.
 class TempDir {
 public:
   TempDir();
@@ -30,6 +33,7 @@ public:
 
 private:
   std::filesystem::path path_;
+  int owner_;
 };
 
 std::string ReadFileBytes(const std::filesystem::path& p);

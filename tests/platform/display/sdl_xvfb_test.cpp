@@ -368,7 +368,8 @@ TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
 
 // The popup menu's window on a real X server: the hot row in the highlight
 // colour where the menu says the item is. The screen is kept as a PNG in the
-// test's temporary folder for a person to look at.
+// working folder (under ctest, the test program's build folder) for a person
+// to look at: the temporary directory keeps nothing of the tests.
 TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
   RUN_UNDER_XVFB("APopupMenuShowsItsHotRowOnTheXScreen");
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";
@@ -402,7 +403,7 @@ TEST(SdlDisplay, APopupMenuShowsItsHotRowOnTheXScreen) {
       match = !screen.empty() && At(screen, probe.X, probe.Y) == highlight;
       if (!match) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::string png = testing::TempDir() + "duplexion-popup-menu.png";
+    const std::string png = (std::filesystem::current_path() / "duplexion-popup-menu.png").string();
     RunCommand("import -silent -window root '" + png + "' 2>/dev/null", nullptr);
     std::printf("popup menu screenshot: %s\n", png.c_str());
     EndMenu();
