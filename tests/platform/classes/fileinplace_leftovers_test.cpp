@@ -357,6 +357,21 @@ TEST(ReplaceFileContents, ALookAtAFolderMakesNothingWhereNothingIsLeft) {
   EXPECT_EQ(Entries(state.Path()), std::vector<std::string>{});
 }
 
+// A replacement of file by now killed once the new file took the name, on a
+// file system that cannot swap names: the old file, hidden beside it (empty
+// where there is none).
+fs::path KilledOnceRenamedIn(const fs::path& file, const std::string& now) {
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceStepDone = [](TFileReplaceStep s) {
+      if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
+    };
+    ReplaceFileContents(file.string(), now.data(), now.size());
+  });
+  for (const auto& e : fs::directory_iterator(file.parent_path()))
+    if (e.path().filename().string().ends_with(".duplexion-old")) return e.path();
+  return {};
+}
+
 // Killed once the new file took the name, the old one still beside it, and
 // then one of these done by the user or another program: a write into that
 // old one, setting its times back, makes it no longer the file as read, and
@@ -403,15 +418,7 @@ TEST(ReplaceFileContents, AKilledTurnsOldFileIsKeptVisibleOrGoesAsTheUserLeftThe
     WriteFileBytes(file, old);
     WriteFileBytes(other, "other");
     const AsOn seams(kFuseLike);
-    testsupport::InChildThatEndsHalfway(42, [&] {
-      FileReplaceStepDone = [](TFileReplaceStep s) {
-        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
-      };
-      ReplaceFileContents(file.string(), now.data(), now.size());
-    });
-    fs::path aside;
-    for (const auto& e : fs::directory_iterator(tmp.Path()))
-      if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+    const fs::path aside = KilledOnceRenamedIn(file, now);
     ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
     c.meanwhile(file, aside);
 
@@ -434,18 +441,10 @@ TEST(ReplaceFileContents, ANoteOfAnotherBootActsOnlyByWhatBytesProve) {
   fs::remove_all(Notes());
   const fs::path file = tmp / "picture.jpg";
   WriteFileBytes(file, old);
-  {
+  const fs::path aside = [&] {
     const AsOn seams(kFuseLike);
-    testsupport::InChildThatEndsHalfway(42, [&] {
-      FileReplaceStepDone = [](TFileReplaceStep s) {
-        if (s == TFileReplaceStep::RenamedIn) std::_Exit(42);
-      };
-      ReplaceFileContents(file.string(), now.data(), now.size());
-    });
-  }
-  fs::path aside;
-  for (const auto& e : fs::directory_iterator(tmp.Path()))
-    if (e.path().filename().string().ends_with(".duplexion-old")) aside = e.path();
+    return KilledOnceRenamedIn(file, now);
+  }();
   ASSERT_FALSE(aside.empty()) << "no old file beside the new one";
   ASSERT_TRUE(attributes::Set("printf theirs | dd of=\"$F\" bs=1 seek=100 conv=notrunc status=none", aside));
   fs::path at;
