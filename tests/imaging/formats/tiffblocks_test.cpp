@@ -319,6 +319,17 @@ struct JpegBlocks {
   std::string tables;
 };
 
+// The script above in dir, having made its pages there from the sample
+// photograph; empty where that failed.
+fs::path PillowPages(const testsupport::TempDir& dir) {
+  const fs::path script = dir.Write("pages.py", kPillowScript);
+  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
+  const bool made = testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
+                                             testsupport::ShellQuote(photo) + " " +
+                                             testsupport::ShellQuote(dir.Path().string()));
+  return made ? script : fs::path();
+}
+
 JpegBlocks BlocksOf(const fs::path& script, const fs::path& file) {
   JpegBlocks b;
   const std::string out = testsupport::RunCommand("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) +
@@ -385,11 +396,8 @@ TEST(TiffBlocks, JpegBlocksDecodedOnlyWithWarningsFailThePage) {
   for (const char* tool : {"tiffcp", "djpeg"})
     if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs it)";
   testsupport::TempDir dir;
-  const fs::path script = dir.Write("pages.py", kPillowScript);
-  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
-  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
-                                       testsupport::ShellQuote(photo) + " " +
-                                       testsupport::ShellQuote(dir.Path().string())));
+  const fs::path script = PillowPages(dir);
+  ASSERT_FALSE(script.empty()) << "Pillow made no pages";
   const struct {
     const char* file;
     const char* tiffcp;  // the tiffcp options that make it from the plain page, or null
@@ -517,11 +525,8 @@ TEST(TiffBlocks, JpegBlocksWhoseBytesAreOnlySkippedShowThePage) {
   for (const char* tool : {"tiffcp", "djpeg"})
     if (!testsupport::HaveTool(tool)) GTEST_SKIP() << tool << " missing (scripts/setup installs it)";
   testsupport::TempDir dir;
-  const fs::path script = dir.Write("pages.py", kPillowScript);
-  const std::string photo = (testsupport::SharedDataDir() / "real" / "testorig.jpg").string();
-  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 " + testsupport::ShellQuote(script.string()) + " make " +
-                                       testsupport::ShellQuote(photo) + " " +
-                                       testsupport::ShellQuote(dir.Path().string())));
+  const fs::path script = PillowPages(dir);
+  ASSERT_FALSE(script.empty()) << "Pillow made no pages";
   const struct {
     const char* file;
     const char* tiffcp;
