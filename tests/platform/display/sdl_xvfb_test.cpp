@@ -147,6 +147,27 @@ TEST(SdlDisplay, PixelsReadBackFromTheXServerEqualWhatWasPainted) {
   sdl.reset();
 }
 
+// The messages waiting, keys translated to characters as the program's loop
+// does, and what they drew put on the screen.
+void PumpTranslated() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  FlushDisplay();
+}
+
+// Whether the window came onto the screen within two seconds, its messages
+// handled meanwhile.
+bool ShownWithKeysPumped(display::SdlBackend& sdl, HWND top) {
+  for (int attempt = 0; attempt < 100 && !sdl.ShownOnScreen(top); ++attempt) {
+    PumpTranslated();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return sdl.ShownOnScreen(top);
+}
+
 LRESULT SolidProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
   PAINTSTRUCT ps;
@@ -226,27 +247,15 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
   ASSERT_NE(top, nullptr);
   HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 220, 24, top, nullptr, nullptr, nullptr);
   ASSERT_NE(edit, nullptr);
-  const auto pump = [] {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    FlushDisplay();
-  };
   const auto text = [edit] {
     char buf[64] = {};
     GetWindowText(edit, buf, sizeof buf);
     return std::string(buf);
   };
   // Without a window manager the X server gives the keys to the window under the pointer.
-  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(top); ++attempt) {
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(sdl->ShownOnScreen(top));
+  ASSERT_TRUE(ShownWithKeysPumped(*sdl, top));
   RunCommand("xdotool mousemove 120 50 && xdotool search --name KeysOnXvfb windowfocus --sync 2>/dev/null", nullptr);
-  pump();
+  PumpTranslated();
   struct Row {
     const char* layout;
     const char* xdotool;  // the arguments of one xdotool call
@@ -264,7 +273,7 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
     ASSERT_EQ(status, 0);
     SetWindowText(edit, "");
     SetFocus(edit);
-    pump();
+    PumpTranslated();
     // The loop does not look while xdotool types: the keys come as one batch.
     RunCommand(std::string("xdotool ") + r.xdotool, &status);
     ASSERT_EQ(status, 0);
@@ -273,10 +282,10 @@ TEST(SdlDisplay, EachKeyTypedOnTheXServerTypesOneCharacter) {
     std::string got;
     for (int attempt = 0; attempt < 250 && got != r.typed; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pump();
+      PumpTranslated();
       got = text();
     }
-    pump();
+    PumpTranslated();
     EXPECT_EQ(text(), r.typed);
   }
   RunCommand("setxkbmap us", nullptr);
@@ -309,22 +318,10 @@ TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
   HWND top = CreateWindowEx(0, "SdlXvfbPad", "PadOnXvfb", WS_POPUP | WS_VISIBLE, 20, 20, 240, 60, nullptr, nullptr,
                             nullptr, nullptr);
   ASSERT_NE(top, nullptr);
-  const auto pump = [] {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-    FlushDisplay();
-  };
-  for (int attempt = 0; attempt < 100 && !sdl->ShownOnScreen(top); ++attempt) {
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(sdl->ShownOnScreen(top));
+  ASSERT_TRUE(ShownWithKeysPumped(*sdl, top));
   RunCommand("xdotool mousemove 120 50 && xdotool search --name PadOnXvfb windowfocus --sync 2>/dev/null", nullptr);
   SetFocus(top);
-  pump();
+  PumpTranslated();
   // X key codes (evdev + 8) of the pad's 7, 1, 4, 3, . and of NumLock.
   const char* const pad = "79 87 83 89 91";
   struct Row {
@@ -351,11 +348,11 @@ TEST(SdlDisplay, TheNumberPadFollowsNumLockOnTheXServer) {
     std::erase(want, UINT(VK_NUMLOCK));
     for (int attempt = 0; attempt < 250 && got.size() < want.size(); ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pump();
+      PumpTranslated();
       got = g_keysDown;
       std::erase(got, UINT(VK_NUMLOCK));
     }
-    pump();
+    PumpTranslated();
     got = g_keysDown;
     std::erase(got, UINT(VK_NUMLOCK));
     EXPECT_EQ(got, want);
