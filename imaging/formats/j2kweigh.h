@@ -83,6 +83,9 @@ struct TJ2000Weighed {
   // A stream OpenJPEG's encoder wrote is read through with nothing left.
   int64_t packetsRead = 0, bytesLeft = 0;
   bool readThrough = false;
+  // The codeword segments the headers read start, and the pieces of them
+  // their packets bring (OpenJPEG keeps and walks each).
+  int64_t segments = 0, chunks = 0;
   // The most bytes the reading of one tile's packet headers held.
   int64_t readingBytes = 0;
 };
