@@ -66,10 +66,15 @@ constexpr int64_t kNonEmptyPacketWork = 32;  // eighths of a sample
 constexpr int64_t kReadingWorkPerSample = 8;
 // OpenJPEG makes a codeword segment for every one the passes a packet header
 // declares start, past the code-block's bit-planes too (t2.c,
-// opj_t2_init_seg), and a chunk for each segment a packet brings data to
-// (opj_t2_read_packet_data); its t1 starts and ends its decoder on every
-// segment and copies every chunk (t1.c, opj_t1_decode_cblk), whether a pass
-// runs or not. MEASURE-SEGMENT
+// opj_t2_init_seg, its records grown ten at a time), and a chunk for each
+// segment a packet brings data to (opj_t2_read_packet_data); its t1 starts
+// and ends its decoder on every segment and copies every chunk (t1.c,
+// opj_t1_decode_cblk), whether a pass runs or not. Measured (OpenJPEG 2.5,
+// Release, one core, a sample's worth some 36 ns) over code-blocks of 4 x 4
+// where no pass ran: a segment with its chunk 92 ns (1,024 code-blocks of
+// 660 segments each, terminated on each pass; 99 ns in bypass) to 154 ns
+// (256 of 5,200 each); one of a code-block's first ten, whose records need
+// no growing, 14 ns. Two samples' worth a segment, one a chunk.
 constexpr int64_t kSegmentWork = 16;  // eighths of a sample
 constexpr int64_t kChunkWork = 8;     // eighths of a sample
 // The buffer of code-block flags OpenJPEG's high-throughput decoder allocates.
