@@ -1137,22 +1137,25 @@ bool TJ2000Weigher::WeighTheHeader() {
   // safe; so is the other style in code-blocks of 660 flags at most (32 x
   // 32, 64 x 32, ...), and, in one tile, in components before the first
   // high-throughput one.
-  std::string highThroughput, overrun;
+  // Where the first high-throughput component is, and the first larger one
+  // of another style (after one in its tile, once there is such).
+  struct TWhere {
+    int64_t tile = -1;
+    uint32_t comp = 0, xcb = 0, ycb = 0;
+    std::string Text() const { return "tile " + std::to_string(tile) + ", component " + std::to_string(comp); }
+  } highThroughput, overrun;
   bool overrunAfter = false;
-  auto styles = [&](const std::string& tile) {
+  auto styles = [&](int64_t tile) {
     bool seen = false;
     for (uint32_t c = 0; c < own.comps; ++c) {
       const TJ2000PacketLayout::TComp& comp = own.comp[c];
-      const std::string which = tile + ", component " + std::to_string(c);
       const int64_t flags = ((int64_t(1) << comp.xcb) + 2) * (((int64_t(1) << comp.ycb) + 3) / 4 + 2);
       if (comp.style & 0x40) {
         seen = true;
-        if (highThroughput.empty()) highThroughput = which;
-      } else if (flags > kHighThroughputFlagBytes / 4) {
-        if (overrun.empty() || (seen && !overrunAfter))
-          overrun =
-              which + " (code-blocks of " + std::to_string(1 << comp.xcb) + " x " + std::to_string(1 << comp.ycb) + ")";
-        overrunAfter = overrunAfter || seen;
+        if (highThroughput.tile < 0) highThroughput = {tile, c, comp.xcb, comp.ycb};
+      } else if (flags > kHighThroughputFlagBytes / 4 && (overrun.tile < 0 || (seen && !overrunAfter))) {
+        overrun = {tile, c, comp.xcb, comp.ycb};
+        overrunAfter = seen;
       }
     }
   };
@@ -1166,7 +1169,7 @@ bool TJ2000Weigher::WeighTheHeader() {
         return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
                     std::to_string(kMaxProgressionChanges) + " are read");
       w_.tilesWhole = w_.tilesWhole && own.EveryResolution();
-      styles(tile);
+      styles(q * layout.TilesAcross() + p);
       const TJ2000TileCost t = own.Tile(p, q);
       const bool here = present.tiles.count(q * layout.TilesAcross() + p) != 0;
       if (here && t.endless) return Fail(tile + "'s walk over its positions would not end in OpenJPEG");
@@ -1181,9 +1184,10 @@ bool TJ2000Weigher::WeighTheHeader() {
                                                             win::SaturatingProduct(t.precincts, kPrecinctBytes)),
                                               t.iteratorBytes));
     }
-  if (!highThroughput.empty() && !overrun.empty() && (tiles > 1 || overrunAfter))
-    return Fail(highThroughput + " codes with high throughput and " + overrun +
-                " with another style: OpenJPEG would decode past its buffer of code-block flags");
+  if (highThroughput.tile >= 0 && overrun.tile >= 0 && (tiles > 1 || overrunAfter))
+    return Fail(highThroughput.Text() + " codes with high throughput and " + overrun.Text() + " (code-blocks of " +
+                std::to_string(1 << overrun.xcb) + " x " + std::to_string(1 << overrun.ycb) +
+                ") with another style: OpenJPEG would decode past its buffer of code-block flags");
   if (all.packets > present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes)
     return Fail(std::to_string(all.packets) + " packets in " +
                 std::to_string(present.dataBytes + present.cutDataBytes) + " bytes of tile data and " +
