@@ -20,7 +20,8 @@
 // include every file of tests/data, read as recipes: the time check (a) is
 // made there only with J2000_COST_TIMING=1 in the environment; the memory
 // and weighing checks always. J2000_COST_VERBOSE=1 prints each stream's
-// figures, J2000_COST_DUMP=FILE writes the last stream built there.
+// figures, J2000_COST_DUMP=FILE writes the last stream built there,
+// J2000_COST_TALLY=FILE adds each process's counts to FILE at its exit.
 // Times are this build's, measured at start (Calibrate): a sanitizer build
 // runs the library's code several times slower than Release, while OpenJPEG
 // is the system's, uninstrumented. Thread CPU time, not wall time: other
@@ -127,6 +128,9 @@ struct TRun {
   bool through = false, clean = false;
   double weighSeconds = 0, decodeSeconds = 0;
   int64_t peak = 0, work = 0, memory = 0, allocations = 0;
+  // How the weighing's reading of the packet headers came out.
+  int64_t packets = 0, segments = 0, chunks = 0, bytesLeft = 0;
+  bool readThrough = false;
   std::string fault;
 };
 
@@ -233,6 +237,11 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   run.through = w.fault.empty() && !w.stopped;
   run.work = w.work;
   run.memory = w.memory;
+  run.packets = w.packetsRead;
+  run.segments = w.segments;
+  run.chunks = w.chunks;
+  run.bytesLeft = w.bytesLeft;
+  run.readThrough = w.readThrough;
   if (!run.through) return run;
   tHeap = tPeak = tAllocations = 0;
   tCounting = true;
@@ -273,6 +282,19 @@ void Report() {
                "the bound: time %.3f, memory %.3f, weighing %.3f\n",
                (long long)gCounts.built, (long long)gCounts.through, (long long)gCounts.clean, gCounts.worstTime,
                gCounts.worstMemory, gCounts.worstWeigh);
+}
+
+// At the end, the report; and with J2000_COST_TALLY=FILE, the counts added to
+// the file, so that those of a run of many processes (-fork) add up.
+void AtExit() {
+  Report();
+  if (const char* tally = std::getenv("J2000_COST_TALLY")) {
+    if (FILE* f = std::fopen(tally, "a")) {
+      std::fprintf(f, "%lld %lld %lld\n", (long long)gCounts.built, (long long)gCounts.through,
+                   (long long)gCounts.clean);
+      std::fclose(f);
+    }
+  }
 }
 
 // A picture of 256 x 256 in three components, a ramp with noise, coded
@@ -419,7 +441,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
 #endif
   Calibrate();
-  std::atexit(&Report);
+  std::atexit(&AtExit);
   return 0;
 }
 
@@ -475,7 +497,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 " (x" + std::to_string(kMemoryMargin) + " + " + std::to_string(kMemoryFloor) + ")";
   }
   if (kVerbose)
-    std::fprintf(stderr, "shares: work %lld, weighing %.3f, memory %lld of %lld, time %.3f\n", (long long)run.work,
+    std::fprintf(stderr,
+                 "shares: work %lld (%lld packets read, %lld segments, %lld chunks, %s, %lld bytes left), weighing "
+                 "%.3f, memory %lld of %lld, time %.3f\n",
+                 (long long)run.work, (long long)run.packets, (long long)run.segments, (long long)run.chunks,
+                 run.readThrough ? "read through" : "not read through", (long long)run.bytesLeft,
                  run.weighSeconds / weighBound, (long long)run.peak, (long long)run.memory,
                  run.through ? run.decodeSeconds / timeBound : 0.0);
   if (!failed.empty()) {

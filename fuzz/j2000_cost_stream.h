@@ -53,7 +53,8 @@
 // So that every recipe builds in milliseconds: at most 4,096 tiles (their
 // size doubled until so), 100,000 packets, 64 contributions and 8 KB a
 // contribution of a code-block, 20 million code-blocks gone through by the
-// packets; past the budget, packets go out empty, and past twice it none.
+// packets and 2 million planned; past the budget, packets go out empty, and past twice it none
+// (with EPH, empty ones still: OpenJPEG fails a packet without its marker).
 #pragma once
 
 #include <algorithm>
@@ -125,15 +126,24 @@ struct TCoding {
 struct TQuant {
   uint8_t sqcd = 0;              // style (bits 0-4) and guard bits (5-7)
   std::vector<uint16_t> values;  // one a band, or one for the derived style
+  // Each band's exponent as OpenJPEG keeps it once the segment is read over
+  // what came before (Over): a band the list does not reach keeps the one
+  // it had, 0 at first.
+  std::array<uint8_t, 97> exponents{};
+  void Over(const std::array<uint8_t, 97>& before) {
+    exponents = before;
+    const uint32_t style = sqcd & 0x1F;
+    for (size_t i = 0; i < std::min<size_t>(values.size(), 97); ++i)
+      exponents[i] = uint8_t(style == 0 ? values[i] >> 3 : values[i] >> 11);
+    if (style == 1)
+      for (uint32_t i = 1; i < 97; ++i)
+        exponents[i] = uint8_t(std::max<int32_t>(int32_t(exponents[0]) - int32_t(i - 1) / 3, 0));
+  }
   // Mb of band i (0 the LL band, then HL, LH, HH of each level up), as a
   // decoder takes it: guard bits + exponent - 1.
   int32_t BitPlanes(uint32_t i) const {
-    const int32_t guard = sqcd >> 5, style = sqcd & 0x1F;
-    int32_t e = 0;
-    if (style == 1 && !values.empty()) e = std::max<int32_t>((values[0] >> 11) - int32_t(i == 0 ? 0 : (i - 1) / 3), 0);
-    if (style == 0 && i < values.size()) e = values[i] >> 3;
-    if (style == 2 && i < values.size()) e = values[i] >> 11;
-    return std::max<int32_t>(guard + e - 1, 0);
+    const int32_t guard = sqcd >> 5;
+    return std::max<int32_t>(guard + (i < 97 ? exponents[i] : 0) - 1, 0);
   }
 };
 
@@ -313,7 +323,13 @@ private:
 struct TBlock {
   uint32_t first = 0xFFFF;       // the layer that first includes it
   uint32_t zero = 0;             // zero bit-planes
-  std::vector<uint16_t> passes;  // a layer's new passes
+  // The layers that bring it passes, and how many, by layer: at most 64,
+  // so that code-blocks of thousands of layers take little memory.
+  std::vector<std::pair<uint32_t, uint16_t>> passes;
+  uint32_t PassesIn(uint32_t layer) const {
+    const auto at = std::lower_bound(passes.begin(), passes.end(), std::make_pair(layer, uint16_t(0)));
+    return at != passes.end() && at->first == layer ? at->second : 0;
+  }
   uint32_t lblock = 3;
   struct TSeg {
     uint32_t most, passes;
@@ -324,7 +340,7 @@ struct TBlock {
 struct TBand {
   int64_t nx = 0, ny = 0;
   uint32_t first = 0xFFFFFFFF;       // the first layer that includes any of its code-blocks
-  std::vector<uint32_t> includedAt;  // of each layer, how many code-blocks it includes
+  std::map<uint32_t, uint32_t> includedAt;  // of the layers that include any, how many code-blocks
   TTagTree inclusion{1, 1}, zero{1, 1};
   std::vector<TBlock> blocks;
 };
@@ -377,11 +393,13 @@ private:
   uint32_t comps_ = 1, x0_ = 0, y0_ = 0, x1_ = 1, y1_ = 1, tx0_ = 0, ty0_ = 0, tdx_ = 1, tdy_ = 1;
   TComp comp_[4];
   TStyle main_;
+  TCoding mainCod_;
+  TQuant mainQcd_;
   std::vector<uint8_t> mainCoc_, mainQcc_;
   uint8_t flags_ = 0;
   uint32_t include_ = 0, passMode_ = 0, zeroMode_ = 0, lengthMode_ = 0, extraLblock_ = 0, fill_ = 0, empty80_ = 0;
-  static constexpr int64_t kMostPackets = 100000, kMostBlockVisits = 20000000;
-  int64_t blockVisits_ = 0;
+  static constexpr int64_t kMostPackets = 100000, kMostBlockVisits = 20000000, kMostBlocksPlanned = 2000000;
+  int64_t blockVisits_ = 0, blocksPlanned_ = 0;
   int64_t budget_ = 0, written_ = 0, headersMade_ = 0;
   std::array<std::vector<TResolution>, 4> res_;
   std::array<int64_t, 4> cx0_{}, cy0_{}, cx1_{}, cy1_{};
@@ -479,7 +497,11 @@ inline void TBuilder::MainParameters() {
     c.ppy[r] = uint8_t(std::max<int32_t>(int32_t(in_.At(24) >> 4) - int32_t(smaller), int32_t(lo)));
   }
   const bool short1 = (in_.At(1) & 4) != 0;
-  const TQuant q = MakeQuant(in_.At(26), c.levels, in_.At(27) % 32, in_.At(28) % 4, short1);
+  TQuant q = MakeQuant(in_.At(26), c.levels, in_.At(27) % 32, in_.At(28) % 4, short1);
+  q.Over({});
+  // COD and QCD code every component that no COC or QCC takes over.
+  mainCod_ = c;
+  mainQcd_ = q;
   for (uint32_t k = 0; k < comps_; ++k) {
     main_.coding[k] = c;
     main_.quant[k] = q;
@@ -492,6 +514,7 @@ inline void TBuilder::MainParameters() {
     if (in_.At(29) >> (4 + k) & 1) {
       main_.quant[k] =
           MakeQuant(uint8_t(rnd_.Below(256)), main_.coding[k].levels, rnd_.Below(32), rnd_.Below(3), rnd_.Chance(20));
+      main_.quant[k].Over(q.exponents);
       Segment(mainQcc_, 0xFF5D, Qcd(main_.quant[k], int32_t(k)));
     }
   }
@@ -667,7 +690,6 @@ inline void TBuilder::PlanBlock(const TStyle& s, uint32_t c, int32_t mb, TBlock&
     default: b.zero = rnd_.Below(201);
   }
   if (first >= layers) return;
-  b.passes.assign(layers, 0);
   const bool ht = (s.coding[c].style & 0x40) != 0;
   const int32_t planes = std::max<int32_t>(mb + (s.roi[c] ? int32_t(s.roi[c]) : 0) - int32_t(b.zero), 0);
   const uint32_t full = planes > 0 ? uint32_t(3 * planes - 2) : 1;
@@ -694,7 +716,7 @@ inline void TBuilder::PlanBlock(const TStyle& s, uint32_t c, int32_t mb, TBlock&
       n = std::min<uint32_t>(n, 164);
     }
     if (total > 0 && n == 0) break;
-    b.passes[l] = uint16_t(n);
+    b.passes.emplace_back(l, uint16_t(n));
     if (total > 0) {
       total -= std::min(total, n);
       if (total == 0) break;
@@ -735,6 +757,7 @@ inline void TBuilder::MakePrecinct(const TStyle& s, uint32_t c, uint32_t r, int6
       b.nx = b.ny = -1;  // an empty band: a decoder passes over it
     }
     if (b.nx > 0 && b.ny > 0) {
+      blocksPlanned_ += b.nx * b.ny;
       b.inclusion = TTagTree(b.nx, b.ny);
       b.zero = TTagTree(b.nx, b.ny);
       b.blocks.resize(size_t(b.nx * b.ny));
@@ -745,9 +768,8 @@ inline void TBuilder::MakePrecinct(const TStyle& s, uint32_t c, uint32_t r, int6
         b.inclusion.Set(i % b.nx, i / b.nx, blk.first);
         b.zero.Set(i % b.nx, i / b.nx, blk.zero);
         b.first = std::min(b.first, blk.first);
-        for (uint32_t l = blk.first; l < blk.passes.size(); ++l) {
-          if (blk.passes[l] == 0) continue;
-          if (b.includedAt.empty()) b.includedAt.assign(s.layers, 0);
+        for (const auto& [l, n] : blk.passes) {
+          if (n == 0) continue;
           ++b.includedAt[l];
         }
       }
@@ -771,11 +793,12 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
   const bool ht = (s.coding[id.c].style & 0x40) != 0;
   const uint8_t cstyle = s.coding[id.c].style;
   bool any = false;
-  for (const TBand& b : p.bands) any = any || (!b.includedAt.empty() && b.includedAt[id.l] > 0);
+  for (const TBand& b : p.bands) any = any || b.includedAt.count(id.l) != 0;
   // Past so many code-blocks gone through, the packets go out empty: a
   // precinct of thousands of code-blocks in thousands of layers stays quick to build.
   for (const TBand& b : p.bands) blockVisits_ += b.nx * b.ny;
-  const bool spent = written_ > budget_ || blockVisits_ > kMostBlockVisits;
+  // A precinct left unplanned (past kMostBlocksPlanned) has no bands.
+  const bool spent = written_ > budget_ || blockVisits_ > kMostBlockVisits || p.bands.empty();
   if (spent && any) p.dead = true;
   TBitWriter bits;
   if (p.dead || spent || (!any && !rnd_.Chance(empty80_))) {
@@ -792,7 +815,7 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
       }
       for (int64_t i = 0; b.nx > 0 && i < b.nx * b.ny; ++i) {
         TBlock& blk = b.blocks[size_t(i)];
-        const uint32_t n = blk.first <= id.l ? blk.passes[id.l] : 0;
+        const uint32_t n = blk.first <= id.l ? blk.PassesIn(id.l) : 0;
         if (blk.first >= id.l) {
           b.inclusion.Encode(bits, i % b.nx, i / b.nx, id.l + 1);
           if (blk.first > id.l) continue;
@@ -895,9 +918,9 @@ inline TBuilt TBuilder::Build() {
     }
     Segment(cs, 0xFF51, siz);
   }
-  Segment(mh, 0xFF52, Cod(main_, main_.coding[0]));
+  Segment(mh, 0xFF52, Cod(main_, mainCod_));
   mh.insert(mh.end(), mainCoc_.begin(), mainCoc_.end());
-  Segment(mh, 0xFF5C, Qcd(main_.quant[0], -1));
+  Segment(mh, 0xFF5C, Qcd(mainQcd_, -1));
   mh.insert(mh.end(), mainQcc_.begin(), mainQcc_.end());
   for (uint32_t c = 0; c < comps_; ++c)
     if (main_.roi[c]) Segment(mh, 0xFF5E, {uint8_t(c), 0, main_.roi[c]});
@@ -937,13 +960,17 @@ inline TBuilt TBuilder::Build() {
         Segment(th, 0xFF53, Coc(k, s.coding[k]));
       }
       if (own & 4) {
-        const TQuant q2 = MakeQuant(uint8_t(rnd_.Below(256)), 7, rnd_.Below(32), rnd_.Below(3), false);
+        TQuant q2 = MakeQuant(uint8_t(rnd_.Below(256)), 7, rnd_.Below(32), rnd_.Below(3), false);
+        // Read into the first component's record, which every other then copies.
+        q2.Over(s.quant[0].exponents);
         for (uint32_t k = 0; k < comps_; ++k) s.quant[k] = q2;
         Segment(th, 0xFF5C, Qcd(q2, -1));
       }
       if (own & 8) {
         const uint32_t k = rnd_.Below(comps_);
+        const std::array<uint8_t, 97> before = s.quant[k].exponents;
         s.quant[k] = MakeQuant(uint8_t(rnd_.Below(256)), 7, rnd_.Below(32), rnd_.Below(3), false);
+        s.quant[k].Over(before);
         Segment(th, 0xFF5D, Qcd(s.quant[k], int32_t(k)));
       }
       if (own & 16) {
@@ -958,14 +985,18 @@ inline TBuilt TBuilder::Build() {
       }
     }
     Geometry(s, ax0, ay0, ax1, ay1);
-    // Past the budget, or past so many packets, a tile has none: the run stays short.
-    const int64_t limit = written_ > 2 * budget_ ? 0 : std::max<int64_t>(kMostPackets - headersMade_, 0);
+    // Past the budget, or past so many packets, a tile has none: the run
+    // stays short. With EPH OpenJPEG reads none past the tile's data but
+    // fails on the marker missing: past the budget the packets go out empty.
+    const int64_t limit = written_ > 2 * budget_ && !s.eph ? 0 : std::max<int64_t>(kMostPackets - headersMade_, 0);
     const std::vector<TPacketId> written = Order(s, ax0, ay0, ax1, ay1, (flags_ & 32) != 0, limit);
     std::map<std::array<int64_t, 3>, TPrecinct> precincts;
     std::vector<std::vector<uint8_t>> headers, bodies;
     for (const TPacketId& id : written) {
       TPrecinct& pr = precincts[{id.c, id.r, id.k}];
-      if (pr.bands.empty()) MakePrecinct(s, id.c, id.r, id.k, pr);
+      // Past so many code-blocks planned, a precinct is not: the builder's
+      // memory stays within a few hundred MB.
+      if (pr.bands.empty() && blocksPlanned_ < kMostBlocksPlanned) MakePrecinct(s, id.c, id.r, id.k, pr);
       std::vector<uint8_t> h, b;
       const bool more = Packet(s, id, pr, h, b);
       if (s.sop) {
@@ -976,7 +1007,7 @@ inline TBuilt TBuilder::Build() {
       headers.push_back(std::move(h));
       bodies.push_back(std::move(b));
       ++headersMade_;
-      if (!more) break;
+      if (!more && !s.eph) break;
     }
     byTile.emplace_back();
     const size_t n = headers.size();

@@ -64,6 +64,21 @@ constexpr int64_t kPacketWork = 3;           // samples
 constexpr int64_t kVisitWork = 14;           // eighths of a sample
 constexpr int64_t kNonEmptyPacketWork = 32;  // eighths of a sample
 constexpr int64_t kReadingWorkPerSample = 8;
+// OpenJPEG makes a codeword segment for every one the passes a packet header
+// declares start, past the code-block's bit-planes too (t2.c,
+// opj_t2_init_seg, its records grown ten at a time), and a chunk for each
+// segment a packet brings data to (opj_t2_read_packet_data); its t1 starts
+// and ends its decoder on every segment and copies every chunk (t1.c,
+// opj_t1_decode_cblk), whether a pass runs or not. Measured (OpenJPEG 2.5,
+// Release, one core, a sample's worth some 36 ns) over code-blocks of 4 x 4
+// where no pass ran: a segment with its chunk 92 ns (1,024 code-blocks of
+// 660 segments each, terminated on each pass; 99 ns in bypass) to 154 ns
+// (256 of 5,200 each); one of a code-block's first ten, whose records need
+// no growing, 14 ns. Two samples' worth a segment, one a chunk.
+constexpr int64_t kSegmentWork = 16;  // eighths of a sample
+constexpr int64_t kChunkWork = 8;     // eighths of a sample
+// The buffer of code-block flags OpenJPEG's high-throughput decoder allocates.
+constexpr int64_t kHighThroughputFlagBytes = 2640;
 // OpenJPEG refuses a tile with more progression order changes than this,
 // counting the main header's and the tile's own.
 constexpr size_t kMaxProgressionChanges = 31;
@@ -196,6 +211,9 @@ struct TJ2000HeaderBits {
 // - OpenJPEG's t1 runs every coding pass declared, up to those the
 //   code-block's bit-planes allow, over every sample of the code-block:
 //   counted in passSamples, whose packets' bytes (header and data) pay.
+// - The codeword segments and chunks the passes declared make are counted
+//   too (kSegmentWork and kChunkWork, with the reading's work), passes that
+//   run or not: a packet that makes any pays with its bytes as well.
 // - The tag trees are OpenJPEG's: every node starts at 999, so that past
 //   layer 998 a code-block is included without a bit, and zero bit-planes
 //   stop at 999.
@@ -216,6 +234,8 @@ public:
   int64_t segmentBytes = 0;  // OpenJPEG's records of the code-blocks' segments and their data
   int64_t packets = 0;       // read
   int64_t visits = 0;        // code-blocks visited
+  int64_t segments = 0;      // codeword segments OpenJPEG starts
+  int64_t chunks = 0;        // pieces of segments that packets bring
   bool stopped = false;      // the checkpoint stopped the reading
   bool through = false;      // the iterator came to its end before the tile's data or headers
 
@@ -613,6 +633,7 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
                                                      : 109);
         block.segmentPasses = 0;
         if (++block.segments > 10) segmentBytes += 48;
+        ++segments;
       };
       if (block.segments == 0)
         start(true);
@@ -628,6 +649,7 @@ bool TJ2000TileReading::BandOf(const TBand& band, const TPrecinct& precinct, TBa
         length += bits.Bits(size);
         block.segmentPasses = uint16_t(std::min<uint32_t>(block.segmentPasses + take, UINT16_MAX));
         segmentBytes += 48;
+        ++chunks;
         left -= take;
         if (left > 0) start(false);
       }
@@ -670,6 +692,13 @@ bool TJ2000TileReading::Packet(uint32_t c, uint32_t r, uint32_t l, uint32_t k) {
   bits_ = &bits;
   packetWork_ = 0;
   packetLength_ = 0;
+  // The segments and chunks the packet makes are due however its reading ends.
+  struct TSegmentWork {
+    TJ2000TileReading& t;
+    const int64_t segments, chunks;
+    int64_t Made() const { return (t.segments - segments) * kSegmentWork + (t.chunks - chunks) * kChunkWork; }
+    ~TSegmentWork() { t.readingWork = SaturatingSum(t.readingWork, Made()); }
+  } segmentWork{*this, segments, chunks};
   if (bits.Bit()) {
     // Every code-block of the precinct is visited: weighed, and the
     // checkpoint asked, first.
@@ -750,7 +779,7 @@ bool TJ2000TileReading::Packet(uint32_t c, uint32_t r, uint32_t l, uint32_t k) {
   const int64_t header = headerEnd - headerAt;
   headerAt = headerEnd;
   const int64_t held = std::clamp<int64_t>(data_.Size() - dataAt_, 0, packetLength_);
-  if (packetWork_ > 0) codingBytes = SaturatingSum(codingBytes, header + held);
+  if (packetWork_ > 0 || segmentWork.Made() > 0) codingBytes = SaturatingSum(codingBytes, header + held);
   dataAt_ += held;
   // Data cut short: OpenJPEG's strict reading fails the tile there.
   end_ = held < packetLength_;
@@ -793,16 +822,24 @@ bool TJ2000TileReading::Pass(const TJ2000PacketLayout::TPass& pass) {
       if (!Visit(c, r, l, k)) return false;
     return true;
   };
+  // The levels of the pass that hold precincts, by level and component:
+  // the layers go over those alone, so that thousands of layers over empty
+  // levels (of tiles too small for a component's steps) take no time.
+  std::vector<std::pair<uint32_t, uint32_t>> held;
+  for (uint32_t r = pass.rs; r < std::min(pass.re, mostLevels_); ++r)
+    for (uint32_t c = pass.cs; c < ce; ++c)
+      if (const TLevel* level = levelOf(c, r); level && level->pw > 0 && level->ph > 0) held.emplace_back(r, c);
   if (pass.order == TJ2000PacketLayout::kLRCP) {
-    for (uint32_t l = 0; l < lye; ++l)
-      for (uint32_t r = pass.rs; r < pass.re; ++r)
-        for (uint32_t c = pass.cs; c < ce; ++c)
-          if (!precincts(c, r, l)) return false;
+    for (uint32_t l = 0; l < lye && !held.empty(); ++l)
+      for (const auto& [r, c] : held)
+        if (!precincts(c, r, l)) return false;
   } else {
-    for (uint32_t r = pass.rs; r < pass.re; ++r)
+    for (size_t from = 0, to = 0; from < held.size(); from = to) {
+      while (to < held.size() && held[to].first == held[from].first) ++to;
       for (uint32_t l = 0; l < lye; ++l)
-        for (uint32_t c = pass.cs; c < ce; ++c)
-          if (!precincts(c, r, l)) return false;
+        for (size_t i = from; i < to; ++i)
+          if (!precincts(held[i].second, held[i].first, l)) return false;
+    }
   }
   return true;
 }
@@ -1091,6 +1128,37 @@ bool TJ2000Weigher::WeighTheHeader() {
   int64_t largestTile = 0, everyPacket = 0;
   TJ2000PacketLayout own;
   w_.tilesWhole = present.Complete(tiles);
+  // OpenJPEG's t1 keeps one buffer of code-block flags for all the
+  // code-blocks it decodes, tile by tile and component by component. Its
+  // high-throughput decoder allocates it in bytes (2640) but records the
+  // size as if it counted flags of 4 bytes; a code-block of another style
+  // decoded after it, of more than 660 flags and no more than that, is then
+  // cleared 4 bytes a flag past the buffer's end. Either style alone is
+  // safe; so is the other style in code-blocks of 660 flags at most (32 x
+  // 32, 64 x 32, ...), and, in one tile, in components before the first
+  // high-throughput one.
+  // Where the first high-throughput component is, and the first larger one
+  // of another style (after one in its tile, once there is such).
+  struct TWhere {
+    int64_t tile = -1;
+    uint32_t comp = 0, xcb = 0, ycb = 0;
+    std::string Text() const { return "tile " + std::to_string(tile) + ", component " + std::to_string(comp); }
+  } highThroughput, overrun;
+  bool overrunAfter = false;
+  auto styles = [&](int64_t tile) {
+    bool seen = false;
+    for (uint32_t c = 0; c < own.comps; ++c) {
+      const TJ2000PacketLayout::TComp& comp = own.comp[c];
+      const int64_t flags = ((int64_t(1) << comp.xcb) + 2) * (((int64_t(1) << comp.ycb) + 3) / 4 + 2);
+      if (comp.style & 0x40) {
+        seen = true;
+        if (highThroughput.tile < 0) highThroughput = {tile, c, comp.xcb, comp.ycb};
+      } else if (flags > kHighThroughputFlagBytes / 4 && (overrun.tile < 0 || (seen && !overrunAfter))) {
+        overrun = {tile, c, comp.xcb, comp.ycb};
+        overrunAfter = seen;
+      }
+    }
+  };
   for (int64_t q = 0; q < layout.TilesDown(); ++q)
     for (int64_t p = 0; p < layout.TilesAcross(); ++p) {
       if (progress_.Aborted()) return Stopped();
@@ -1101,6 +1169,7 @@ bool TJ2000Weigher::WeighTheHeader() {
         return Fail(tile + " has " + std::to_string(own.changes.size()) + " progression order changes; at most " +
                     std::to_string(kMaxProgressionChanges) + " are read");
       w_.tilesWhole = w_.tilesWhole && own.EveryResolution();
+      styles(q * layout.TilesAcross() + p);
       const TJ2000TileCost t = own.Tile(p, q);
       const bool here = present.tiles.count(q * layout.TilesAcross() + p) != 0;
       if (here && t.endless) return Fail(tile + "'s walk over its positions would not end in OpenJPEG");
@@ -1115,6 +1184,10 @@ bool TJ2000Weigher::WeighTheHeader() {
                                                             win::SaturatingProduct(t.precincts, kPrecinctBytes)),
                                               t.iteratorBytes));
     }
+  if (highThroughput.tile >= 0 && overrun.tile >= 0 && (tiles > 1 || overrunAfter))
+    return Fail(highThroughput.Text() + " codes with high throughput and " + overrun.Text() + " (code-blocks of " +
+                std::to_string(1 << overrun.xcb) + " x " + std::to_string(1 << overrun.ycb) +
+                ") with another style: OpenJPEG would decode past its buffer of code-block flags");
   if (all.packets > present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes)
     return Fail(std::to_string(all.packets) + " packets in " +
                 std::to_string(present.dataBytes + present.cutDataBytes) + " bytes of tile data and " +
@@ -1296,6 +1369,8 @@ bool TJ2000Weigher::WeighThePackets(TIEBoundedReader& r, int64_t base, const TJ2
     reading = SaturatingSum(reading, win::SaturatingProduct(after, kPacketWork * kReadingWorkPerSample));
     reading = SaturatingSum(reading, headers.readingWork);
     w_.packetsRead = SaturatingSum(w_.packetsRead, headers.packets);
+    w_.segments = SaturatingSum(w_.segments, headers.segments);
+    w_.chunks = SaturatingSum(w_.chunks, headers.chunks);
     through = through && headers.through;
     if (!usePpm) w_.bytesLeft = SaturatingSum(w_.bytesLeft, headers.Unread());
     segmentBytes = std::max(segmentBytes, headers.segmentBytes);

@@ -21,9 +21,11 @@
 //   whose first bit is 1) and the coding passes its t1 runs over every sample
 //   of their code-blocks: up to 3 (Mb - P) - 2 a code-block of Mb bit-planes
 //   and P zero ones (as the region's shift lifts them), none where P reaches
-//   Mb. Only the packets whose passes run pay, by their headers and the data
-//   they declare; what the bytes left can no longer pay is refused before
-//   the code-blocks of the packet that brings it are visited.
+//   Mb; and the codeword segments and chunks of them that the declared
+//   passes make OpenJPEG keep and walk, passes that run or not. Only the
+//   packets whose passes run or that make segments pay, by their headers and
+//   the data they declare; what the bytes left can no longer pay is refused
+//   before the code-blocks of the packet that brings it are visited.
 // - It fails closed: where OpenJPEG would stop reading a tile's headers with
 //   an error (a length past 32 bits, packed headers it cannot join, a
 //   precinct past the grid), the tile declares the most its code-blocks
@@ -36,13 +38,17 @@
 //   packets, positions), so that a stop takes effect within milliseconds.
 // - For a stream let through, work is all it weighed, in samples' worth (a
 //   sample being some 36 to 50 ns of OpenJPEG's decoding of a photograph):
-//   the set-up, the walk, the packets, the visits and the passes, which the
-//   bytes were found to pay for; and memory the most bytes the decode is
+//   the set-up, the walk, the packets, the visits, the passes and the
+//   segments, which the bytes were found to pay for; and memory the most bytes the decode is
 //   expected to hold: the picture's samples and bitmap, the tiles' set-up
 //   with the largest tile's, the tile data and packed headers OpenJPEG
 //   copies, and its records of the largest tile's codeword segments.
 // - SIZ must follow SOC (ISO/IEC 15444-1 A.5.1): the weighing never guesses
 //   where OpenJPEG finds SIZ.
+// - High-throughput code-blocks followed, in OpenJPEG's order of decoding
+//   (tile by tile, component by component), by code-blocks of another style
+//   of more than 660 flags ((w + 2) ((h + 3) / 4 + 2): 64 x 64 has 1188) are
+//   refused: OpenJPEG 2.5 writes past its buffer of code-block flags there.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +89,9 @@ struct TJ2000Weighed {
   // A stream OpenJPEG's encoder wrote is read through with nothing left.
   int64_t packetsRead = 0, bytesLeft = 0;
   bool readThrough = false;
+  // The codeword segments the headers read start, and the pieces of them
+  // their packets bring (OpenJPEG keeps and walks each).
+  int64_t segments = 0, chunks = 0;
   // The most bytes the reading of one tile's packet headers held.
   int64_t readingBytes = 0;
 };

@@ -312,10 +312,11 @@ TEST(J2000Weigh, CodeBlocksPastTheirBandsBitPlanesLeaveTheReadingOn) {
       {"beside high-throughput code-blocks", FirstBlockDeep(8192, 6, 80, 88, 1, 255), kPassesRefused},
       {"998 zero bit-planes", FirstBlockDeep(8192, 6, 998, 88, 1), kPassesRefused},
       {"then a pass over a byte", FirstBlockDeep(1024, 6, 80, 1, 1), nullptr},
+      // The first packet's 17 bytes pay for the segment its pass starts.
       {"before 100 KB of zeros, 4 x 4", FirstBlockDeepBeforeZeros(2048, 2, 100000),
-       " from 0 bytes of packets that include a code-block"},
+       " from 17 bytes of packets that include a code-block"},
       {"before 30 KB of zeros, 8 x 8", FirstBlockDeepBeforeZeros(4096, 3, 30000),
-       " from 0 bytes of packets that include a code-block"},
+       " from 17 bytes of packets that include a code-block"},
   };
   for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message);
   const pixeltest::Outcome dicom = LoadInDICOM(deep, 8192);
@@ -1681,6 +1682,114 @@ TEST(J2000Weigh, GeneratedStreamsAreReadAsOpenJPEGReadsThem) {
     EXPECT_GT(weighed.packetsRead, 0);
   }
   EXPECT_GE(checked, streams / 2);
+}
+
+// OpenJPEG makes a codeword segment for every one the declared passes start
+// (after each pass with termination on each, after 10 and then by turns 2
+// and 1 in bypass, else after 109), past the code-block's bit-planes too,
+// and a chunk for each segment a packet brings data to; it keeps and walks
+// each, whether a pass runs or not (a stream of 1,024 code-blocks with
+// 674,400 segments, no pass running, took it 64 ms against 2.5 ms for the
+// same passes in 6,689). Here one code-block of 64 x 64 whose zero
+// bit-planes reach its band's 30 declares its passes in one packet or two:
+// OpenJPEG decodes the headers as written, and the weighing counts the
+// segments and chunks it makes, and weighs them.
+TEST(J2000Weigh, CodewordSegmentsAreCountedAsOpenJPEGMakesThem) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  using Split = std::vector<std::pair<uint32_t, uint32_t>>;  // a packet's segments: passes, bytes
+  auto stream = [](uint8_t style, const std::vector<Split>& packets) {
+    Bytes cod = Cod(6, uint16_t(packets.size()));
+    cod[12] = style;
+    PrecinctWriter precinct(1, 1, {0}, {30});
+    Bytes data;
+    for (uint32_t l = 0; l < packets.size(); ++l) {
+      uint32_t passes = 0;
+      for (const auto& [n, bytes] : packets[l]) passes += n;
+      const Bytes packet = precinct.Packet(l, {{0, {passes, packets[l]}}}, 0x9C);
+      data.insert(data.end(), packet.begin(), packet.end());
+    }
+    return OneTilePart(64, 64, {{1, 1}}, Concat({cod, Qcd(2, 29)}), {}, data);
+  };
+  const Split termination20(20, {1, 1});
+  const Split bypass20 = {{10, 1}, {2, 1}, {1, 1}, {2, 1}, {1, 1}, {2, 1}, {1, 1}, {1, 1}};
+  const struct {
+    const char* name;
+    uint8_t style;
+    std::vector<Split> packets;
+    int64_t segments, chunks;
+  } cases[] = {
+      {"164 passes", 0, {{{109, 1}, {55, 1}}}, 2, 2},
+      {"100 passes, then 20", 0, {{{100, 1}}, {{9, 1}, {11, 1}}}, 2, 3},
+      {"20 passes in bypass", 1, {bypass20}, 8, 8},
+      {"5 passes in bypass, then 15",
+       1,
+       {{{5, 1}}, {{5, 1}, {2, 1}, {1, 1}, {2, 1}, {1, 1}, {2, 1}, {1, 1}, {1, 1}}},
+       8,
+       9},
+      {"20 passes terminated each", 4, {termination20}, 20, 20},
+      {"20 passes terminated each, in bypass", 5, {termination20}, 20, 20},
+      {"3 passes terminated each, then 2", 4, {{{1, 1}, {1, 1}, {1, 1}}, {{1, 1}, {1, 1}}}, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = stream(c.style, c.packets);
+    testsupport::WriteFileBytes(dir / "in.j2k", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(Decompress(dir, "in.j2k").size(), 1u);
+    const iej2000::TJ2000Weighed w = Weigh(bytes);
+    ASSERT_EQ(w.fault, "");
+    EXPECT_TRUE(w.readThrough);
+    EXPECT_EQ(w.bytesLeft, 0);
+    EXPECT_EQ(w.segments, c.segments);
+    EXPECT_EQ(w.chunks, c.chunks);
+  }
+  // No pass runs in any: the same 20 passes weigh more the more segments
+  // and chunks they make.
+  const iej2000::TJ2000Weighed plain = Weigh(stream(0, {{{20, 1}}})), bypass = Weigh(stream(1, {bypass20})),
+                               terminated = Weigh(stream(4, {termination20}));
+  EXPECT_LT(plain.work, bypass.work);
+  EXPECT_LT(bypass.work, terminated.work);
+}
+
+// OpenJPEG's high-throughput decoder allocates the buffer of code-block
+// flags that its t1 keeps for every code-block in bytes but records its size
+// in flags of 4 bytes: a code-block of another style decoded after it (tile
+// by tile, component by component) with more than 660 flags (64 x 64 has
+// 66 x 18) and no more than 2640 is cleared past the buffer's end, a heap
+// overflow that empty packets reach. Those streams are refused; the other
+// order in one tile, smaller code-blocks (32 x 32: 34 x 10) and either style
+// alone load.
+TEST(J2000Weigh, HighThroughputBeforeCodeBlocksItsBufferCannotHoldIsRefused) {
+  auto mixed = [](uint8_t codeBlock, std::initializer_list<uint8_t> highThroughput, uint32_t tiles) {
+    Bytes coc;
+    for (const uint8_t c : highThroughput) {
+      const Bytes one = Segment(0xFF53, {c, 0, 0, uint8_t(codeBlock - 2), uint8_t(codeBlock - 2), 0x40, 1});
+      coc.insert(coc.end(), one.begin(), one.end());
+    }
+    return CodeStream()
+        .Picture(128, 128)
+        .Tiles(128 / tiles, 128)
+        .Comps(2)
+        .CodeBlock(codeBlock)
+        .MainHeader(coc)
+        .Data(2)
+        .Make();
+  };
+  const char* const overrun = "with another style: OpenJPEG would decode past its buffer of code-block flags";
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: the picture loads
+  } cases[] = {
+      {"high throughput, then 64 x 64", mixed(6, {0}, 1), overrun},
+      {"64 x 64, then high throughput", mixed(6, {1}, 1), nullptr},
+      {"64 x 64, then high throughput, in two tiles", mixed(6, {1}, 2), overrun},
+      {"high throughput, then 32 x 32", mixed(5, {0}, 1), nullptr},
+      {"32 x 32 and high throughput in two tiles", mixed(5, {1}, 2), nullptr},
+      {"high throughput alone", mixed(6, {0, 1}, 2), nullptr},
+      {"64 x 64 alone", mixed(6, {}, 2), nullptr},
+  };
+  for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message);
 }
 
 }  // namespace
