@@ -42,6 +42,27 @@ using namespace fileinplacetest;
 
 namespace {
 
+// Replaces file's contents by bytes in a child process that ends at step: a
+// TFileReplaceStep done, -1 just before the new file takes the name, -2 once
+// 4 KB of the new file are written (it is written 4 KB at a time).
+void ReplaceInAChildKilledAt(int step, const fs::path& file, const std::string& bytes) {
+  static int killAt = 0;
+  killAt = step;
+  testsupport::InChildThatEndsHalfway(42, [&] {
+    FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
+      if (killAt == -2 && offset >= 4096) std::_Exit(42);
+      return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
+    };
+    FileReplaceStepHook = [] {
+      if (killAt == -1) std::_Exit(42);
+    };
+    FileReplaceStepDone = [](TFileReplaceStep s) {
+      if (int(s) == killAt) std::_Exit(42);
+    };
+    ReplaceFileContents(file.string(), bytes.data(), bytes.size());
+  });
+}
+
 // Each entry of a folder made anew with the same bytes and mode under the
 // same name, as a card mounted again numbers its files.
 void Renumber(const fs::path& dir) {
@@ -83,7 +104,6 @@ TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeave
       {"the old file removed", int(TFileReplaceStep::AsideRemoved), true},
   };
   enum class Then { LookHere, TurnHere, TurnElsewhere, LookElsewhere };
-  static int killAt = 0;
   for (const FileSystemKind& kind : {kFuseLike, kExfatLike, kNfsLike}) {
     for (const Row& r : rows) {
       for (const bool renumbered : {false, true}) {
@@ -102,20 +122,7 @@ TEST(ReplaceFileContents, AProcessKilledAtEachStepWhereNamesCannotBeSwappedLeave
             WriteFileBytes(home / "picture.jpg", old);
             WriteFileBytes(home / "next.jpg", "next");
             WriteFileBytes(other, "other");
-            killAt = r.step;
-            testsupport::InChildThatEndsHalfway(42, [&] {
-              FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
-                if (killAt == -2 && offset >= 4096) std::_Exit(42);
-                return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
-              };
-              FileReplaceStepHook = [] {
-                if (killAt == -1) std::_Exit(42);
-              };
-              FileReplaceStepDone = [](TFileReplaceStep s) {
-                if (int(s) == killAt) std::_Exit(42);
-              };
-              ReplaceFileContents((home / "picture.jpg").string(), now.data(), now.size());
-            });
+            ReplaceInAChildKilledAt(r.step, home / "picture.jpg", now);
             const fs::path dir = elsewhereNow ? moved : home, file = dir / "picture.jpg";
             if (elsewhereNow) {
               fs::rename(home, moved);
@@ -697,7 +704,6 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
       {"other bytes in the new file beside the old one", int(TFileReplaceStep::MovedAside), newOtherBytes, true, true},
       {"a link and a FIFO", int(TFileReplaceStep::MovedAside), links, false, false},
   };
-  static int killAt = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     testsupport::TempDir tmp;
@@ -709,17 +715,7 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
     const std::string renamedIn = r.step == int(TFileReplaceStep::RenamedIn) ? now : old;
     {
       const AsOn seams(kFuseLike);
-      killAt = r.step;
-      testsupport::InChildThatEndsHalfway(42, [&] {
-        FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
-          if (killAt == -2 && offset >= 4096) std::_Exit(42);
-          return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
-        };
-        FileReplaceStepDone = [](TFileReplaceStep s) {
-          if (int(s) == killAt) std::_Exit(42);
-        };
-        ReplaceFileContents((home / "picture.jpg").string(), now.data(), now.size());
-      });
+      ReplaceInAChildKilledAt(r.step, home / "picture.jpg", now);
     }
     ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(home.string()) + " " + ShellQuote(copy.string())));
     for (const std::string& name : Entries(copy))
@@ -847,7 +843,6 @@ TEST(ReplaceFileContents, ASecondCardInTheSameReaderIsNoProofAndTheFirstIsSettle
   for (const bool copy : {false, true})
     for (const int step : {-2, int(TFileReplaceStep::MovedAside), int(TFileReplaceStep::RenamedIn)})
       rows.push_back({copy ? "a copy on the second card" : "other bytes on the second card", step, copy});
-  static int killAt = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.name) + ", killed " +
                  (r.step == -2                                  ? "while writing the new file"
@@ -867,17 +862,7 @@ TEST(ReplaceFileContents, ASecondCardInTheSameReaderIsNoProofAndTheFirstIsSettle
     WriteFileBytes(dcim / "next.jpg", "next");
     {
       const AsOn seams(kFuseLike);
-      killAt = r.step;
-      testsupport::InChildThatEndsHalfway(42, [&] {
-        FileReplaceWriter = [](int handle, const void* data, size_t count, int64_t offset) -> int64_t {
-          if (killAt == -2 && offset >= 4096) std::_Exit(42);
-          return FileWritePositioned(handle, data, std::min<size_t>(count, 4096), offset);
-        };
-        FileReplaceStepDone = [](TFileReplaceStep s) {
-          if (int(s) == killAt) std::_Exit(42);
-        };
-        ReplaceFileContents(file.string(), now.data(), now.size());
-      });
+      ReplaceInAChildKilledAt(r.step, file, now);
     }
     const std::string settled = r.step == int(TFileReplaceStep::RenamedIn) ? now : old;
     const auto left = Contents(dcim);
