@@ -320,11 +320,13 @@ TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
     const Outcome r = Read(bytes);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.message.rfind(c.says, 0), 0u) << r.message;
-    if (!c.damage) EXPECT_EQ(r.message, c.says);
     EXPECT_EQ(r.failure.Kind, c.kind);
     EXPECT_EQ(r.failure.Subject, c.subject);
-    // A page of a kind not read is refused before anything is made of it.
-    if (!c.damage) EXPECT_EQ(r.width, 0);
+    if (!c.damage) {
+      EXPECT_EQ(r.message, c.says);
+      // A page of a kind not read is refused before anything is made of it.
+      EXPECT_EQ(r.width, 0);
+    }
   }
 }
 
