@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct TViewerText {
   const char* Name;
   const char* English;
 };
+// A message's text in the window's language.
+using TViewerTextProc = std::function<std::string(const TViewerText&)>;
 inline constexpr TViewerText kFileNotFound{"IDS_FileNotFound", "\"%s\" cannot be found."};
 
 class TViewerMain : public TForm {
@@ -124,8 +127,9 @@ public:
   // that is missing or of a kind the folder list does not hold is reported
   // in a message, and the folder list and the shown file stay as they were.
   void OpenFile(const std::string& fileName);
-  // Lists the folder's images in natural order, current index 0; loads nothing.
-  void ScanFolder(const std::string& folder);
+  // Lists the folder's images in natural order, current index 0; loads
+  // nothing. True when a box named pictures waiting hidden there.
+  bool ScanFolder(const std::string& folder);
   // Rescans the current entry's folder and shows that entry again, when there
   // is one. When its file has gone, the entry that took its place shows; when
   // none is left, the window shows nothing and a message names the file and
@@ -252,6 +256,10 @@ private:
   // A text of the window's translation data, or the English one when it has none.
   std::string ViewerText(const char* name, const char* english);
   std::string ViewerText(const TViewerText& text) { return ViewerText(text.Name, text.English); }
+  // The same as a function, for the helpers of the window's files.
+  TViewerTextProc ViewerTexts() {
+    return [this](const TViewerText& text) { return ViewerText(text); };
+  }
   // A text of the window's translation data, or the platform's own (in its language) when it has none.
   std::string ViewerText(const char* name, const TPlatformText& fallback);
 };

@@ -2,7 +2,6 @@
 // command line), scanning the folder and reloading the current entry. What
 // cannot be opened is reported and changes nothing.
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +42,6 @@ constexpr TViewerText kTurnsWait{"IDS_TurnsWait",
                                  "interrupted; they come back once the card can be written."};
 constexpr TViewerText kTurnWaitsName{"IDS_TurnWaitsName", "\"%s\""};
 
-using TTextProc = std::function<std::string(const TViewerText&)>;
-
 // settled: the folder last opened. Whatever turns killed halfway left, in
 // the folders their notes name and in this one (a card mounted at another
 // path since), is settled before a folder is first listed, the viewer's
@@ -53,7 +50,7 @@ using TTextProc = std::function<std::string(const TViewerText&)>;
 // every turn settles whatever is left itself. A folder that cannot be
 // written keeps such pictures hidden: one box names them, so that nobody
 // takes the card for empty. True when it did.
-bool ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled, const TTextProc& text) {
+bool ScanInto(TDirectoryScan& list, const std::string& folder, std::string& settled, const TViewerTextProc& text) {
   bool told = false;
   if (folder != settled) {
     std::vector<std::string> waiting;
@@ -95,9 +92,10 @@ int32_t FindEntry(TDirectoryScan& list, const std::string& name) {
 
 }  // namespace
 
-void TViewerMain::ScanFolder(const std::string& folder) {
-  (void)ScanInto(*folderList_, folder, settledFolder_, [this](const TViewerText& t) { return ViewerText(t); });
+bool TViewerMain::ScanFolder(const std::string& folder) {
+  const bool told = ScanInto(*folderList_, folder, settledFolder_, ViewerTexts());
   currentIndex_ = 0;
+  return told;
 }
 
 void TViewerMain::OpenFile(const std::string& fileName) {
@@ -107,8 +105,7 @@ void TViewerMain::OpenFile(const std::string& fileName) {
   auto scanned = std::make_unique<TDirectoryScan>();
   int32_t found = -1;
   if (HasImageExtension(name)) {
-    (void)ScanInto(*scanned, ExtractFilePath(name), settledFolder_,
-                   [this](const TViewerText& t) { return ViewerText(t); });
+    (void)ScanInto(*scanned, ExtractFilePath(name), settledFolder_, ViewerTexts());
     found = FindEntry(*scanned, name);
   }
   if (found < 0) {
@@ -173,10 +170,7 @@ void TViewerMain::OpenCommandLineArgument() {
     }
     // A folder whose only pictures wait hidden is not called empty: the box
     // that names them said so.
-    const bool told =
-        ScanInto(*folderList_, path, settledFolder_, [this](const TViewerText& t) { return ViewerText(t); });
-    currentIndex_ = 0;
-    if (told && FolderCount() == 0) return;
+    if (ScanFolder(path) && FolderCount() == 0) return;
     if (FolderCount() == 0)
       ReportError(Format(ViewerText(kNoPictures), ReadableFileName(ExcludeTrailingPathDelimiter(path))));
     else

@@ -132,12 +132,10 @@ void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
   }
 }
 
-using TTextOf = std::function<std::string(const TViewerText&)>;
-
 // A refused picture's message: the first line in the user's words, naming
 // the file and the kind of failure; then, after a blank line, the reader's
 // own technical reason, where it gave one.
-std::string RefusalText(const TTextOf& text, const std::string& fileName, const TIEFailure& failure,
+std::string RefusalText(const TViewerTextProc& text, const std::string& fileName, const TIEFailure& failure,
                         const std::string& why) {
   const std::string name = ReadableFileName(fileName);
   std::string first;
@@ -154,7 +152,7 @@ std::string RefusalText(const TTextOf& text, const std::string& fileName, const 
 }
 
 // A component's refusal, from what its reader recorded.
-std::string RefusalText(const TTextOf& text, const std::string& fileName, const TVovidErIO& io) {
+std::string RefusalText(const TViewerTextProc& text, const std::string& fileName, const TVovidErIO& io) {
   return RefusalText(text, fileName, io.AbortFailure(), io.AbortMessage());
 }
 
@@ -164,7 +162,6 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 std::string FileCaption(const std::string& fileName, int32_t index, int32_t count) {
   return Format("Duplexion - %s (%d/%d)", ReadableFileName(fileName), index + 1, count);
 }
-
 
 }  // namespace
 
@@ -209,7 +206,7 @@ std::string TViewerMain::LoadFailureText(const std::string& fileName) {
     return Format(ViewerText(kCutShort), name);
   } catch (const std::exception& e) {
     // A decoder's or the index's technical reason: data it could not take.
-    return RefusalText([this](const TViewerText& t) { return ViewerText(t); }, fileName, {}, e.what());
+    return RefusalText(ViewerTexts(), fileName, {}, e.what());
   } catch (...) {
     return Format(ViewerText(kUnreadable), name);
   }
@@ -389,7 +386,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   // The left picture's parameters: its size, EXIF and ISO.
   TVovidErIO* const leftIO = early ? early->leftIO.get() : io1.get();
 
-  const TTextOf textOf = [this](const TViewerText& t) { return ViewerText(t); };
+  const TViewerTextProc textOf = ViewerTexts();
   // Waits for the left picture, raises what ended it badly, and hands it to layer 0.
   auto finishLeft = [&] {
     if (early) {
@@ -505,8 +502,7 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting())
-    throw ELoadFailed(RefusalText([this](const TViewerText& t) { return ViewerText(t); }, fileName, *io));
+  if (io->Aborting()) throw ELoadFailed(RefusalText(ViewerTexts(), fileName, *io));
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));

@@ -389,10 +389,10 @@ struct TJ2000PacketLayout {
     // The packets read: of each component and level, at least those of the
     // pass that reads the most of them (the passes share one record of the
     // packets read).
-    uint64_t walkX = 0, walkY = 0;
+    uint64_t walkX = 0, walkY = 0, ownX[4] = {}, ownY[4] = {};
     for (uint32_t k = 0; k < comps; ++k) {
-      const uint64_t sx = WalkStep(comp[k].dx, comp[k].levels, comp[k].ppx);
-      const uint64_t sy = WalkStep(comp[k].dy, comp[k].levels, comp[k].ppy);
+      const uint64_t sx = ownX[k] = WalkStep(comp[k].dx, comp[k].levels, comp[k].ppx);
+      const uint64_t sy = ownY[k] = WalkStep(comp[k].dy, comp[k].levels, comp[k].ppy);
       walkX = walkX == 0 ? sx : sx == 0 ? walkX : std::min(walkX, sx);
       walkY = walkY == 0 ? sy : sy == 0 ? walkY : std::min(walkY, sy);
     }
@@ -406,8 +406,7 @@ struct TJ2000PacketLayout {
           int64_t reached = grids[k][r];
           if (pass.order >= kRPCL) {
             const bool own = pass.order == kCPRL;
-            const uint64_t dx = own ? WalkStep(comp[k].dx, comp[k].levels, comp[k].ppx) : walkX;
-            const uint64_t dy = own ? WalkStep(comp[k].dy, comp[k].levels, comp[k].ppy) : walkY;
+            const uint64_t dx = own ? ownX[k] : walkX, dy = own ? ownY[k] : walkY;
             TJ2000PositionAxis x, y;
             const uint32_t levelno = comp[k].levels - 1 - r;
             reached = widths[k][r] > 0 && heights[k][r] > 0 &&

@@ -700,10 +700,10 @@ bool Stands(int dirFd, const TNote& n) {
 // there. Beyond what bytes prove, a note acts only in its own folder on the
 // mount it was made on: the folder as noted (its device and inode) at its
 // path or moved there. That mount's number is never given to another in
-// the same boot, and the note says which boot it was, so a
-// card mounted again, another card in its place with a folder of the same
-// path, device and inode, and a copy elsewhere are settled only by what the
-// bytes prove, and never end the note: the card itself may still come back
+// the same boot, and the note says which boot it was, so a card mounted
+// again, another card in its place with a folder of the same path, device
+// and inode, and a copy elsewhere are settled only by what the bytes prove,
+// and never end the note: the card itself may still come back
 // to be settled, for a while. A note goes once its own folder is settled
 // and nothing it names is left there. The names of the pictures whose old
 // files stay hidden in here (it cannot be written) go to waiting. The

@@ -184,12 +184,12 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // them, is set once more.
 //
 // Before it names anything, a replacement notes what it names, its folder
-// (its path, device and inode, and the mount it is on) and what it read (sizes and hashes of the
-// old and the new bytes) in a folder of the user's own that outlasts a
-// restart ($XDG_STATE_HOME/duplexion/replacements, else ~/.local/state/...; a state
-// or home folder of another user, as root run with a user's environment
-// has, is not taken: its own user's home is), and takes the user's one lock
-// there: no other user can hold it up. A process killed meanwhile leaves
+// (its path, device and inode, and the mount it is on) and what it read
+// (sizes and hashes of the old and the new bytes) in a folder of the user's
+// own that outlasts a restart ($XDG_STATE_HOME/duplexion/replacements, else
+// ~/.local/state/...; a state or home folder of another user, as root run
+// with a user's environment has, is not taken: its own user's home is), and
+// takes the user's one lock there: no other user can hold it up. A process killed meanwhile leaves
 // the old file or the new one under the name, or the old one moved aside
 // with the name free; the next replacement in any folder, or
 // ClearReplaceLeftovers, settles every note of the user's, in the note's
@@ -217,9 +217,9 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
 //
 // In the replacement's own folder on the mount it was made on (the mount's
 // number, which the kernel never gives two mounts in one boot, and that
-// boot; where it gives none, no mount is that one), at its path or moved there, an old file changed
-// since, or whose name another file holds, is kept under the visible name
-// kept gives, never removed, and a new file written only in part is removed
+// boot; where it gives none, no mount is that one), at its path or moved
+// there, an old file changed since, or whose name another file holds, is
+// kept under the visible name kept gives, never removed, and a new file written only in part is removed
 // (a file of the user's with one link and no more than its bytes).
 // Anywhere else (the card mounted again, a second card in its place whose
 // folder has the same path, device and inode, a copy of the folder,
