@@ -268,7 +268,11 @@ public:
   }
   FuseCard(const FuseCard&) = delete;
   FuseCard& operator=(const FuseCard&) = delete;
-  const std::string& Why() const { return why_; }
+  // True, and said as GoogleTest says a skip, where the card cannot be had.
+  bool Skipped() const {
+    if (!why_.empty()) std::printf("[  SKIPPED ] %s: %s\n", exfat_ ? "exFAT" : "FAT", why_.c_str());
+    return !why_.empty();
+  }
   const fs::path& Path() const { return mount_; }
 
 private:
@@ -314,10 +318,7 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
                              : std::string()));
       const testsupport::TempDir dir;
       FuseCard card(dir.Path(), exfat);
-      if (!card.Why().empty()) {
-        std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
-        continue;
-      }
+      if (card.Skipped()) continue;
       // In a folder, as a camera keeps it: fusefat gives a file renamed there
       // the time of the rename.
       fs::create_directory(card.Path() / "DCIM");
@@ -385,10 +386,7 @@ TEST_F(RotateTest, ACardWhoseCopyOrAnotherFolderIsOpenedFirstIsSettledWhenItTurn
                          " mount point, then " + (then == Then::Open ? "opened" : "a picture in it turned"));
             const testsupport::TempDir dir;
             FuseCard card(dir.Path(), exfat);
-            if (!card.Why().empty()) {
-              std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
-              continue;
-            }
+            if (card.Skipped()) continue;
             fs::remove_all(tmp / "state" / "duplexion");
             const fs::path dcim = card.Path() / "DCIM";
             fs::create_directory(dcim);
@@ -485,10 +483,7 @@ TEST_F(RotateTest, ASecondCardInTheSameReaderIsLeftAsItIsAndTheFirstIsSettledWhe
                      (copy ? "with a copy of the first card's folder" : "with other bytes under the hidden names"));
         const testsupport::TempDir dir;
         FuseCard card(dir.Path(), exfat);
-        if (!card.Why().empty()) {
-          std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
-          continue;
-        }
+        if (card.Skipped()) continue;
         fs::remove_all(tmp / "state" / "duplexion");
         const fs::path dcim = card.Path() / "DCIM", file = dcim / "DSC00001.JPG";
         fs::create_directory(dcim);
@@ -562,10 +557,7 @@ TEST_F(RotateTest, ACardMountedReadOnlyNamesThePicturesThatWait) {
                      (both ? ", both pictures wait" : ", one picture waits"));
         const testsupport::TempDir dir;
         FuseCard card(dir.Path(), exfat);
-        if (!card.Why().empty()) {
-          std::printf("[  SKIPPED ] %s: %s\n", exfat ? "exFAT" : "FAT", card.Why().c_str());
-          continue;
-        }
+        if (card.Skipped()) continue;
         fs::remove_all(tmp / "state" / "duplexion");
         fs::remove_all(tmp / "state2");
         const fs::path dcim = card.Path() / "DCIM";
