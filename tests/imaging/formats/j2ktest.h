@@ -1,20 +1,27 @@
-// What the JPEG 2000 tests share: loading through the reader, OpenJPEG's
-// tools and Pillow as oracles, and the pieces of code streams and JP2 files
-// they build byte by byte.
+// What the JPEG 2000 tests share: loading through the reader, weighing
+// through the weighing alone, OpenJPEG's tools and Pillow as oracles, and the
+// pieces of code streams, packet headers and JP2 files they build byte by byte.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iej2000.h"
+#include "imaging/formats/j2kweigh.h"
 #include "imaging/io/ioparams.h"
+#include "platform/classes/streams.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
@@ -50,12 +57,27 @@ inline void ExpectLoadsOrRefuses(const char* name, const Bytes& bytes, const cha
   EXPECT_EQ(params.Width, 0);
 }
 
+// The weighing itself, of the bytes.
+inline iej2000::TJ2000Weighed Weigh(const Bytes& bytes) {
+  TBytesStream stream(bytes);
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  return iej2000::WeighJ2000(stream, 0, progress);
+}
+
+// What a refusal for the coding passes the packet headers declare says.
+inline constexpr const char* kPassesRefused = " samples in the coding passes the packet headers declare and ";
+
 // A marker segment of the length its body gives.
 inline Bytes Segment(uint16_t marker, const Bytes& body) {
   Bytes b = {uint8_t(marker >> 8), uint8_t(marker), uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
   b.insert(b.end(), body.begin(), body.end());
   return b;
 }
+
+// The progression orders by their number in COD and POC segments.
+inline constexpr const char* kOrders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
 
 // Packet header bits as a decoder reads them: after a byte of 0xFF only seven.
 struct HeaderBits {
@@ -91,6 +113,123 @@ struct HeaderBits {
     if (buf == 0xFF) out.push_back(0);
     return out;
   }
+};
+
+// A tag tree's encoder (B.10.2): the bits a decoder reads for a leaf against a threshold.
+class TagTreeWriter {
+public:
+  TagTreeWriter(uint32_t w, uint32_t h, std::vector<uint32_t> values) {
+    for (uint32_t lw = w, lh = h;;) {
+      levels_.push_back({lw, values, std::vector<uint32_t>(values.size()), std::vector<bool>(values.size())});
+      if (lw == 1 && lh == 1) break;
+      const uint32_t nw = (lw + 1) / 2, nh = (lh + 1) / 2;
+      std::vector<uint32_t> up(size_t(nw) * nh, UINT32_MAX);
+      for (uint32_t y = 0; y < lh; ++y)
+        for (uint32_t x = 0; x < lw; ++x)
+          up[(y / 2) * nw + x / 2] = std::min(up[(y / 2) * nw + x / 2], values[y * lw + x]);
+      lw = nw, lh = nh;
+      values = std::move(up);
+    }
+  }
+  void Encode(HeaderBits& bits, uint32_t x, uint32_t y, uint32_t threshold) {
+    uint32_t low = 0;
+    for (size_t k = levels_.size(); k-- > 0;) {
+      TLevel& l = levels_[k];
+      const size_t i = size_t(y >> k) * l.w + (x >> k);
+      if (low > l.low[i])
+        l.low[i] = low;
+      else
+        low = l.low[i];
+      for (; low < threshold; ++low) {
+        if (low >= l.value[i]) {
+          if (!l.known[i]) bits.Bit(1);
+          l.known[i] = true;
+          break;
+        }
+        bits.Bit(0);
+      }
+      l.low[i] = low;
+    }
+  }
+
+private:
+  struct TLevel {
+    uint32_t w;
+    std::vector<uint32_t> value, low;
+    std::vector<bool> known;
+  };
+  std::vector<TLevel> levels_;
+};
+
+// What a code-block puts in a packet: its passes, and the passes and bytes
+// of each codeword segment they fall in.
+struct Contribution {
+  uint32_t passes;
+  std::vector<std::pair<uint32_t, uint32_t>> segments;
+  int32_t lblockUp = 0;  // Lblock raised by this much more than the lengths need
+};
+
+// The packets of a precinct whose one band holds nx x ny code-blocks, each
+// first included in the layer given, with the zero bit-planes given. The
+// data of a high-throughput code-block's cleanup segment end in a suffix
+// length of 2 (Scup), which OpenJPEG checks.
+class PrecinctWriter {
+public:
+  PrecinctWriter(uint32_t nx, uint32_t ny, const std::vector<uint32_t>& first, const std::vector<uint32_t>& zero,
+                 bool ht = false)
+      : nx_(nx),
+        ny_(ny),
+        ht_(ht),
+        first_(first),
+        inclusion_(nx, ny, first),
+        zero_(nx, ny, zero),
+        lblock_(size_t(nx) * ny, 3),
+        seen_(size_t(nx) * ny) {}
+
+  Bytes Packet(uint32_t layer, const std::map<uint32_t, Contribution>& contributions, uint8_t fill = 0x55) {
+    HeaderBits bits;
+    Bytes body;
+    const bool any = !contributions.empty();
+    bits.Bit(any);
+    for (uint32_t y = 0; any && y < ny_; ++y)
+      for (uint32_t x = 0; x < nx_; ++x) {
+        const uint32_t i = y * nx_ + x;
+        const auto c = contributions.find(i);
+        if (!seen_[i]) {
+          inclusion_.Encode(bits, x, y, layer + 1);
+          if (first_[i] != layer) continue;
+          seen_[i] = true;
+          zero_.Encode(bits, x, y, UINT32_MAX);
+        } else {
+          bits.Bit(c != contributions.end());
+          if (c == contributions.end()) continue;
+        }
+        bits.Passes(c->second.passes);
+        int32_t need = 0;
+        for (const auto& [n, length] : c->second.segments)
+          need = std::max(need, int32_t(std::bit_width(length)) - int32_t(std::bit_width(n)) + 1);
+        for (need = std::max(need, lblock_[i] + c->second.lblockUp); lblock_[i] < need; ++lblock_[i]) bits.Bit(1);
+        bits.Bit(0);
+        for (size_t s = 0; s < c->second.segments.size(); ++s) {
+          const auto [n, length] = c->second.segments[s];
+          bits.Bits(length, lblock_[i] + int32_t(std::bit_width(n)) - 1);
+          const size_t at = body.size();
+          body.resize(at + length, fill);
+          if (ht_ && s == 0 && length >= 2) body[at + length - 2] = 2, body[at + length - 1] = 0;
+        }
+      }
+    Bytes b = bits.Done();
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  }
+
+private:
+  uint32_t nx_, ny_;
+  bool ht_;
+  std::vector<uint32_t> first_;
+  TagTreeWriter inclusion_, zero_;
+  std::vector<int32_t> lblock_;
+  std::vector<bool> seen_;
 };
 
 inline void PutBigEndian(Bytes& b, uint64_t v, int bytes) {

@@ -1,0 +1,99 @@
+// The TIFF page being decoded, shared by its strip and tile decoding
+// (tiffdecode.cpp) and by the sample layouts that turn its decoded rows into
+// pixels (tiffsamples.cpp).
+#pragma once
+
+#include <libdeflate.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiffinflate.h"
+
+class TIEMask;
+class TIOParamsVals;
+class TStream;
+
+namespace tiffpage {
+
+inline bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
+inline bool IsGrey(uint16_t photometric) { return photometric == 0 || photometric == 1; }
+
+// The sample layouts that have a converter; the first that matches a page
+// decides, once per page.
+enum class TLayout : uint8_t {
+  None,          // no converter: the rows keep what they were allocated with
+  Rgb8,          // RGB, 3 or 4 samples of 8 bits (the fourth alpha or skipped)
+  RgbExtras8,    // RGB, 5 or more samples of 8 bits, with extra samples
+  Rgb16,         // RGB, 3 or 4 samples of 16 bits
+  Rgb555,        // RGB, one 16-bit sample of 5-5-5 packed colour
+  Palette1,      // palette, 1 bit
+  Grey,          // grey, one sample of 8, 4, 2 or 7 bits
+  GreyAlpha8,    // grey, 2 or more samples of 8 bits
+  Grey16,        // grey, one 16-bit sample
+  Grey12,        // grey, one 12-bit sample
+  Bilevel,       // grey, 1 bit into ie1g
+  Cmyk,          // CMYK, 4 or more samples of 8 or 16 bits
+  Lab,           // CIE L*a*b*, 3 samples of 8 bits
+  YCbCr21,       // YCbCr, subsampled 2 x 1
+  PaletteAlpha,  // palette, 2 samples of 8 bits
+  Palette,       // palette, one sample of 1 to 8 bits
+};
+
+// The page being decoded and what every row of it shares.
+struct TPage {
+  TTIFFVars& v;
+  TIEBitmap& bitmap;
+  TStream& stream;
+  int64_t base;
+  TIECodecProgress& progress;
+  TIOParamsVals* io;  // null when the caller's parameters are only the metadata record
+  TIEPixelFormat format = ie24RGB;
+  TIEMask* mask = nullptr;
+  bool noAlpha = true;  // IgnoreAlpha, or no mask exists
+  bool lookMolli = false;
+  int32_t width = 0;  // of the bitmap
+  int32_t height = 0;
+  bool ycbcr21 = false;  // YCbCr with 2 x 1 subsampling: 4 bytes per 2 pixels
+  TLayout layout = TLayout::None;
+  std::vector<uint8_t> scratch;
+  // Strips read from a stream that is not in memory come through this one
+  // buffer, reused from strip to strip.
+  std::vector<uint8_t> block;
+  // Chunky strips write whole rows from the top down: the rows below
+  // rowsWritten are the only ones never written, and only they are cleared.
+  bool trackRows = false;
+  int32_t rowsWritten = 0;
+  // Deflate blocks are inflated by libdeflate (whole) or ISA-L (a band of rows
+  // at a time), either several times quicker than zlib's streaming inflate;
+  // made on the first block that needs them.
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> deflater{nullptr,
+                                                                                        libdeflate_free_decompressor};
+  std::unique_ptr<inflate_state> isal{};
+  // The block being decoded, as a failure names it ("strip 3 of 10").
+  std::string blockName{};
+  // The piece of a block read from the stream as it is inflated.
+  std::unique_ptr<uint8_t[]> piece{};
+};
+
+// Inline: it is called per pixel, also by the block decoding.
+inline void PutBGR(uint8_t* d, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
+  d[3 * x] = b;
+  d[3 * x + 1] = g;
+  d[3 * x + 2] = r;
+}
+
+// The layout of the page's samples, chosen once the page's pixel format and
+// subsampling are set.
+TLayout PickLayout(const TPage& p);
+
+// Writes count pixels of the decoded row s (samples from the block's first
+// column) into bitmap row y from column x0. Layouts without a converter leave
+// the row as it was allocated.
+void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count);
+
+}  // namespace tiffpage
