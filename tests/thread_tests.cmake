@@ -26,9 +26,11 @@ duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.c
 duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp iothread_test.cpp jpegfilt_test.cpp
   FILTER "Workers*:WorkerDispatch*:Component.*Asynchronous*:Component.WorkerNotifies*:Component.InstalledReaderServes*:Component.OwnBitmapNeverDefers:IOAttachAsync.*:JpegSplitDecode.*")
 # the PDF component working in the background, the readers and writers stopped
-# by a wait with abort, the JPEG 2000 reader stopped from another thread
+# by a wait with abort, the JPEG 2000 reader and its weighing stopped from
+# another thread
 duplexion_thread_tests(test_imaging_formats FILES pspdf_component_test.cpp callerstop_test.cpp iej2000_test.cpp
-  FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*:J2000Read.TheCallersFlag*")
+  j2kweigh_test.cpp
+  FILTER "PSPDFComponent.Asynchronous*:CallerStop.AWaitWithAbort*:J2000Read.TheCallersFlag*:J2000Weigh.TheCallersFlag*")
 # a layers or objects load stopped from another thread
 duplexion_thread_tests(test_imaging_vector FILES vectorstop_test.cpp
   FILTER "VectorStop.TheCallersStopReachesThePicturesAnotherComponentLoads")
