@@ -1151,9 +1151,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         return;
       }
       // The rest of what the directory must hold is checked before anything is read.
-      if (v.BitsPerSample > 32 || (v.PlanarConfig == 2 && v.SamplesPerPixel > kMaxPlanes) ||
-          !TIFFCheckPageData(v, base, stream.Size()) ||
-          DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
+      if (!TIFFCheckPageData(v, base, stream.Size()) || DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
         progress.Abort("TIFF: the page's directory points outside the file or gives a layout this reader refuses");
         return;
       }
