@@ -441,13 +441,20 @@ struct TNote {
   int64_t Size = 0;
   bool HashKnown = false;
   uint64_t Hash = 0;
+  // The old file's write time, which a rename moves on some file systems
+  // (FAT over FUSE): it is set again on the old file put back. Seconds of -1
+  // unknown.
+  int64_t WrittenSeconds = -1;
+  int64_t WrittenNanoseconds = 0;
 };
 
-// Notes of the versions before lack the boot the mount was numbered in, older
-// ones the folder's mount, and the oldest its device and inode too.
-constexpr std::string_view kNoteMagic = "duplexion-replacement-5", kNoteMagic4 = "duplexion-replacement-4",
-                           kNoteMagic3 = "duplexion-replacement-3", kNoteMagic2 = "duplexion-replacement-2";
-constexpr size_t kNoteFields = 24, kNoteFields4 = 23, kNoteFields3 = 22, kNoteFields2 = 20;
+// Notes of the versions before lack the old file's write time, older ones the
+// boot the mount was numbered in, older ones the folder's mount, and the
+// oldest its device and inode too.
+constexpr std::string_view kNoteMagic = "duplexion-replacement-6", kNoteMagic5 = "duplexion-replacement-5",
+                           kNoteMagic4 = "duplexion-replacement-4", kNoteMagic3 = "duplexion-replacement-3",
+                           kNoteMagic2 = "duplexion-replacement-2";
+constexpr size_t kNoteFields = 26, kNoteFields5 = 24, kNoteFields4 = 23, kNoteFields3 = 22, kNoteFields2 = 20;
 
 std::string NoteText(const TNote& n) {
   std::string out(kNoteMagic);
@@ -467,6 +474,8 @@ std::string NoteText(const TNote& n) {
   num(n.FolderDevice);
   num(n.FolderInode);
   num(n.FolderMount);
+  num(n.WrittenSeconds);
+  num(n.WrittenNanoseconds);
   add(n.FolderBoot);
   return out;
 }
@@ -480,8 +489,8 @@ bool ParseNote(const std::string& text, TNote& n) {
     at = end + 1;
   }
   const bool v2 = f.size() == kNoteFields2 && f[0] == kNoteMagic2, v3 = f.size() == kNoteFields3 && f[0] == kNoteMagic3;
-  const bool v4 = f.size() == kNoteFields4 && f[0] == kNoteMagic4;
-  if (!v2 && !v3 && !v4 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
+  const bool v4 = f.size() == kNoteFields4 && f[0] == kNoteMagic4, v5 = f.size() == kNoteFields5 && f[0] == kNoteMagic5;
+  if (!v2 && !v3 && !v4 && !v5 && (f.size() != kNoteFields || f[0] != kNoteMagic)) return false;
   try {
     size_t i = 1;
     for (std::string* name : {&n.Folder, &n.Name, &n.New, &n.Aside}) *name = f[i++];
@@ -501,6 +510,11 @@ bool ParseNote(const std::string& text, TNote& n) {
       n.FolderInode = std::stoull(f[i++]);
     }
     if (!v2 && !v3) n.FolderMount = std::stoull(f[i++]);
+    if (!v2 && !v3 && !v4 && !v5) {
+      n.WrittenSeconds = std::stoll(f[i++]);
+      n.WrittenNanoseconds = std::stoll(f[i++]);
+      if (n.WrittenNanoseconds < 0 || n.WrittenNanoseconds > 999999999) return false;
+    }
     if (!v2 && !v3 && !v4) n.FolderBoot = f[i++];
   } catch (const std::exception&) {
     return false;
@@ -656,7 +670,15 @@ bool Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
     const bool same = HoldsOld(old, n);
     if (!same && (!own || !ChangedOld(old, n))) return false;
     if (!name.there && mayPutBack) {
-      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) == 0) return false;
+      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) == 0) {
+        // The old file as it was, its write time too, where the rename (or
+        // the move aside before it) moved that on.
+        if (same && n.WrittenSeconds >= 0 && old.file.fd >= 0) {
+          const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(n.WrittenSeconds), long(n.WrittenNanoseconds)}};
+          (void)::futimens(old.file.fd, times);
+        }
+        return false;
+      }
       return KeepVisible(dirFd, hidden, n.Name, kept).empty();
     }
     if (same && (nameHoldsNew || !name.there)) {
@@ -1068,6 +1090,8 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
   note.Owner = uint64_t(old.st_uid);
   note.Group = uint64_t(old.st_gid);
   note.Size = int64_t(old.st_size);
+  note.WrittenSeconds = int64_t(old.st_mtim.tv_sec);
+  note.WrittenNanoseconds = int64_t(old.st_mtim.tv_nsec);
   const std::string noteName = RandomTag() + RandomTag() + std::string(kNoteEnd);
   bool noted = false;
   // Taken away on every way out: what it names is settled by then, or stays.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -474,6 +475,42 @@ TEST(ReplaceFileContents, ANoteOfAnotherBootActsOnlyByWhatBytesProve) {
   ClearReplaceLeftovers(KeptName, tmp.Path().string());
   EXPECT_EQ(Entries(tmp.Path()), (std::vector<std::string>{"picture.jpg", "picture.jpg (kept)"}));
   EXPECT_EQ(Entries(Notes()), std::vector<std::string>{"lock"});
+}
+
+// A file system that moves a file's write time on when it is renamed (FAT
+// over FUSE) gives the old file moved aside the time of the move: put back
+// after a kill, on the card's own mount or another, it is the picture as it
+// was, its write time too.
+TEST(ReplaceFileContents, AnOldFilePutBackKeepsItsWriteTime) {
+  const std::string old(20000, 'o'), now(30000, 'n');
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "in its own folder" : "in a copy of it");
+    testsupport::TempDir tmp;
+    fs::remove_all(Notes());
+    const fs::path folder = tmp / "DCIM", copy = tmp / "copy";
+    fs::create_directory(folder);
+    WriteFileBytes(folder / "picture.jpg", old);
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(folder / "picture.jpg", written);
+    {
+      const AsOn seams(kFuseLike);
+      ReplaceInAChildKilledAt(int(TFileReplaceStep::MovedAside), folder / "picture.jpg", now);
+    }
+    ASSERT_FALSE(fs::exists(folder / "picture.jpg")) << "the old file was never moved aside";
+    std::string aside;
+    for (const std::string& name : Entries(folder))
+      if (name.ends_with(".duplexion-old")) aside = name;
+    ASSERT_FALSE(aside.empty());
+    fs::last_write_time(folder / aside, fs::file_time_type::clock::now());
+    fs::path at = folder;
+    if (!own) {
+      ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(folder.string()) + " " + ShellQuote(copy.string())));
+      at = copy;
+    }
+    ClearReplaceLeftovers(KeptName, at.string());
+    ASSERT_EQ(ReadFileBytes(at / "picture.jpg"), old);
+    EXPECT_EQ(fs::last_write_time(at / "picture.jpg"), written);
+  }
 }
 
 // Root run with a user's environment (su without -, sudo -E) makes nothing
