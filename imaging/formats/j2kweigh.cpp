@@ -1219,6 +1219,12 @@ bool TJ2000Weigher::WeighTheHeader() {
   // The set-up's blocks and what the allocator adds to them, with room to spare.
   if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
     return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
+  // A sound code stream holds a tile-part of every tile (ISO/IEC 15444-1
+  // A.4.2); OpenJPEG leaves a tile without one black, which would pass for
+  // the picture. Asked last: what a damaged stream claims says more.
+  for (int64_t tile = 0; tile < tiles; ++tile)
+    if (!present.tiles.count(tile) && present.cutPart.tile != tile)
+      return Fail("tile " + std::to_string(tile) + " of " + std::to_string(tiles) + " has no tile-part");
   // OpenJPEG also keeps the tiles' data and packed headers it reads.
   w_.memory = SaturatingSum(SaturatingSum(picture, setUp), w_.codingBytes);
   return WeighThePackets(r, base, layout, present, ppm, work, largestTile);

@@ -533,9 +533,37 @@ TEST(J2000Read, TileSetUpIsWeighedBeforeOpenJPEGReadsTheHeader) {
   for (const auto& c : cases) ExpectLoadsOrRefuses(c.name, c.bytes, c.message);
 }
 
-// Pictures of 2000 x 2000 in thousands of tiles, as opj_compress makes them,
-// of 1 to 4 components, with and without its colour transform, load as
-// opj_decompress reads them: the weighing leaves real pictures alone.
+// A code stream without any tile-part of a tile is damaged: OpenJPEG
+// decodes it without a word and leaves that tile black, which would pass
+// for the picture. Every tile present loads as before.
+TEST(J2000Weigh, ATileWithoutATilePartIsRefused) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.pgm", Pnm(96, 64, 1, 255, Pattern(96 * 64, 255)));
+  const Bytes whole = Compress(dir, "in.pgm", "whole.j2k", "-t 32,32");
+  // Each tile-part: where its SOT stands and its length, Psot.
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t at = 0;
+  while (at + 1 < whole.size() && !(whole[at] == 0xFF && whole[at + 1] == 0x90)) ++at;
+  while (at + 10 <= whole.size() && whole[at] == 0xFF && whole[at + 1] == 0x90) {
+    const size_t length =
+        size_t(whole[at + 6]) << 24 | size_t(whole[at + 7]) << 16 | size_t(whole[at + 8]) << 8 | whole[at + 9];
+    ASSERT_GT(length, 0u);
+    parts.emplace_back(at, length);
+    at += length;
+  }
+  ASSERT_EQ(parts.size(), 6u);
+  ExpectLoadsOrRefuses("every tile", whole, nullptr, 96);
+  for (const size_t gone : {size_t(0), size_t(2), size_t(5)}) {
+    Bytes without(whole.begin(), whole.begin() + std::ptrdiff_t(parts[gone].first));
+    without.insert(without.end(), whole.begin() + std::ptrdiff_t(parts[gone].first + parts[gone].second), whole.end());
+    testsupport::WriteFileBytes(dir / "without.j2k", std::string(without.begin(), without.end()));
+    EXPECT_EQ(Decompress(dir, "without.j2k").size(), 1u) << "OpenJPEG refuses it itself";
+    const std::string message = "tile " + std::to_string(gone) + " of 6 has no tile-part";
+    ExpectLoadsOrRefuses(("without tile " + std::to_string(gone)).c_str(), without, message.c_str());
+  }
+}
+
 // A code stream of 8-bit samples, reversible, whose tile-parts hold `data`
 // bytes of packet headers that include nothing: a flat picture when there is
 // one for each packet. Packed packet headers (PPT segments of the first
