@@ -1150,6 +1150,13 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         progress.Abort({iefSampleLayout, {}}, "TIFF: the page has more separate planes than this reader takes");
         return;
       }
+      // Floating-point or complex samples read as integers would be noise.
+      if (v.SampleFormat == 3 || v.SampleFormat == 5 || v.SampleFormat == 6) {
+        progress.Abort({iefSampleLayout, {}}, std::string("TIFF: ") +
+                                                  (v.SampleFormat == 3 ? "floating-point" : "complex") +
+                                                  " samples are not read");
+        return;
+      }
       // The rest of what the directory must hold is checked before anything is read.
       if (!TIFFCheckPageData(v, base, stream.Size()) || DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
         progress.Abort("TIFF: the page's directory points outside the file or gives a layout this reader refuses");

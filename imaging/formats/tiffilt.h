@@ -109,6 +109,7 @@ struct TTIFFVars {
   TIEMetaParams* IOParams = nullptr;
   TIEMask* AlphaMask = nullptr;
   bool IgnoreAlpha = false;
+  int32_t SampleFormat = 1;  // 1 unsigned, 2 signed, 3 floating point, 5 and 6 complex
   int32_t ExtraSample0 = 0;
   int32_t ExtraSamplesCount = 0;  // at most 10
   int32_t ExtraSamples[10] = {};
@@ -166,8 +167,8 @@ std::vector<uint8_t> DottedTextToBytes(const std::string& text);
 // a side). isExifData: only the tags and EXIF fields, no pixels; IFD 0 stands
 // in for a missing Exif IFD. Failures set the abort flag.
 void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEMetaParams& params,
-                    TIECodecProgress& progress, bool preview, TIEMask*& alphaMask, bool translateBase,
-                    bool ignoreAlpha, bool isExifThumb, bool isExifData);
+                    TIECodecProgress& progress, bool preview, TIEMask*& alphaMask, bool translateBase, bool ignoreAlpha,
+                    bool isExifThumb, bool isExifData);
 
 // An EXIF thumbnail wider or taller than this is refused.
 constexpr int32_t kTIFFThumbnailLimit = 400;

@@ -328,6 +328,17 @@ TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
       EXPECT_EQ(r.width, 0);
     }
   }
+  // Floating-point samples (as Pillow writes a picture of mode F), which
+  // read as integers would be noise; libtiff's RGBA reading refuses them too.
+  for (const uint32_t bits : {16u, 32u}) {
+    SCOPED_TRACE(std::to_string(bits) + "-bit floating point");
+    const Outcome r = Read(OneStrip(4, 3, 1, std::string(4 * 3 * bits / 8, '\x3c'), {bits, 1}, 1,
+                                    {Builder(false).Short(339, {3})}));
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.message, "TIFF: floating-point samples are not read");
+    EXPECT_EQ(r.failure.Kind, iefSampleLayout);
+    EXPECT_EQ(r.width, 0);
+  }
 }
 
 // One sample a pixel stored as separate planes is the same bytes as stored
