@@ -126,10 +126,12 @@ std::string FirstDifference(int32_t w, int32_t h, const Picture& got, const Pict
 // A file's pixels as ImageMagick decodes them: red, green, blue, alpha bytes,
 // rows top first. It reads the alpha of a 32-bit bitmap file, which Pillow
 // leaves out.
-// One thread: ImageMagick 6.9.11 run on exactly two threads gives some pixels
-// of a 1-bit BMP alpha 0, which it reads whole on one thread or on three.
+// On one thread: ImageMagick 6.9.11 run on two gives a pixel of a 1-bit BMP
+// alpha 0 with -alpha on, and its own thread limit does not reach the
+// OpenMP team that does it.
 std::string RgbaWithImageMagick(const std::string& path) {
-  return testsupport::RunCommand("/usr/bin/convert -limit thread 1 " + ShellQuote(path) + " -depth 8 -alpha on rgba:-");
+  return testsupport::RunCommand("OMP_NUM_THREADS=1 /usr/bin/convert -limit thread 1 " + ShellQuote(path) +
+                                 " -depth 8 -alpha on rgba:-");
 }
 
 // Files as other programs write them, loaded and saved again with the
