@@ -49,6 +49,44 @@ TempDir::~TempDir() {
   if (owner_ == tmp::ProcessId()) tmp::RemoveTree(path_);
 }
 
+// Whether other users may pass through every folder down to path.
+static bool OthersPassThrough(const fs::path& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) return false;
+  for (fs::path p = real;; p = p.parent_path()) {
+    const fs::file_status st = fs::status(p, ec);
+    if (ec || !fs::is_directory(st) || (st.permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+    if (p == p.root_path()) return true;
+  }
+}
+
+TempDirForOthers::TempDirForOthers() : owner_(tmp::ProcessId()) {
+  const fs::path temp = fs::temp_directory_path(), open = "/tmp";
+  if (OthersPassThrough(temp)) {
+    inTemp_ = std::make_unique<TempDir>();
+    path_ = inTemp_->Path();
+    return;
+  }
+  if (!OthersPassThrough(open)) {
+    why_ = "other users can reach neither " + temp.string() + " nor " + open.string();
+    return;
+  }
+  held_ = std::make_unique<tmp::THeldFolder>();
+  std::string why;
+  if (!held_->Make(open, tmp::kProcessPrefix, "a folder for other users, process " + std::to_string(owner_), why)) {
+    why_ = "no folder for other users in " + open.string() + ": " + why;
+    return;
+  }
+  path_ = held_->Path();
+}
+
+TempDirForOthers::~TempDirForOthers() {
+  if (!held_ || path_.empty() || owner_ != tmp::ProcessId()) return;
+  held_->Release();
+  tmp::RemoveTree(path_);
+}
+
 std::string ReadFileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;

@@ -3,11 +3,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+namespace tmp {
+class THeldFolder;
+}
 
 // tests/data: small fixtures made here.
 std::filesystem::path DataDir();
@@ -33,6 +38,30 @@ public:
 
 private:
   std::filesystem::path path_;
+  int owner_;
+};
+
+// A fresh folder that other users can reach, for tests that act as one:
+// every folder above it lets others through. In the temporary directory
+// where that lets them through; else (a private one, as pam_tmpdir gives
+// each user) one of its own in /tmp, held as a program's own folder is, so
+// that the next program there removes it if this one is killed. Path() is
+// empty and Why() says why where neither can be had. Removed as TempDir is.
+class TempDirForOthers {
+public:
+  TempDirForOthers();
+  ~TempDirForOthers();
+  TempDirForOthers(const TempDirForOthers&) = delete;
+  TempDirForOthers& operator=(const TempDirForOthers&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::string& Why() const { return why_; }
+
+private:
+  std::unique_ptr<TempDir> inTemp_;
+  std::unique_ptr<tmp::THeldFolder> held_;
+  std::filesystem::path path_;
+  std::string why_;
   int owner_;
 };
 

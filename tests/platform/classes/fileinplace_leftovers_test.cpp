@@ -520,7 +520,8 @@ TEST(ReplaceFileContents, AnOldFilePutBackKeepsItsWriteTime) {
 // stands in for root here, the test's folders for the user's.
 TEST(ReplaceFileContents, NotesAreMadeOnlyInTheUsersOwnFolders) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user in a child process";
-  testsupport::TempDir tmp;
+  const testsupport::TempDirForOthers tmp;
+  if (tmp.Path().empty()) GTEST_SKIP() << tmp.Why();
   fs::permissions(tmp.Path(), fs::perms(0755), fs::perm_options::replace);
   const fs::path theirs = tmp / "theirs", home = tmp / "home", pictures = tmp / "pictures";
   for (const fs::path& p : {theirs, home, pictures}) fs::create_directory(p);

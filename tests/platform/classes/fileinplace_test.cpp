@@ -496,7 +496,8 @@ TEST(ReplaceFileContents, AFileChangedSinceItWasReadIsLeftToTheOtherProgram) {
 // collaborator is a child switched to another user, which only root can do.
 TEST(ReplaceFileContents, AFileIsNotTakenFromItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user in a child process";
-  testsupport::TempDir tmp;
+  const testsupport::TempDirForOthers tmp;
+  if (tmp.Path().empty()) GTEST_SKIP() << tmp.Why();
   REQUIRE_ATTRIBUTES(tmp.Path());
   constexpr uid_t kOwner = 1500, kCollaborator = 2000;
   fs::permissions(tmp.Path(), fs::perms(0755), fs::perm_options::replace);
