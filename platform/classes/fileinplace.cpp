@@ -236,6 +236,43 @@ int RenameToFree(int dirFd, const char* from, const char* to, bool mayLink) {
   return FileReplaceRenamer(dirFd, from, to, false);
 }
 
+// A file that is to keep its times by whatever name it has: which file it
+// is (its device and inode), and its access and write times.
+struct TKeptTimes {
+  dev_t Device;
+  ino_t Inode;
+  struct timespec Times[2];
+};
+
+TKeptTimes TimesOf(const struct stat& st) { return {st.st_dev, st.st_ino, {st.st_atim, st.st_mtim}}; }
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Sets a file's times by a name of the folder, while that name holds it and
+// they differ: by the name, as a handle opened under another name may set
+// them on the entry the file had then, and both times at once, as fusefat
+// and exfat-fuse set none where one of the two is omitted.
+void SetTimesByName(int dirFd, const char* name, const TKeptTimes& keep) {
+  struct stat now {};
+  if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != keep.Device || now.st_ino != keep.Inode)
+    return;
+  if (SameTime(now.st_atim, keep.Times[0]) && SameTime(now.st_mtim, keep.Times[1])) return;
+  (void)::utimensat(dirFd, name, keep.Times, AT_SYMLINK_NOFOLLOW);
+}
+
+// RenameToFree, the file keeping its times under its new name: those of
+// keep, else those it had just before. A FAT card over FUSE gives a file
+// renamed there the time of the rename.
+int RenameKeepingTimes(int dirFd, const char* from, const char* to, bool mayLink, const TKeptTimes* keep) {
+  struct stat before {};
+  const bool known = keep || ::fstatat(dirFd, from, &before, AT_SYMLINK_NOFOLLOW) == 0;
+  if (RenameToFree(dirFd, from, to, mayLink) != 0) return -1;
+  if (known) SetTimesByName(dirFd, to, keep ? *keep : TimesOf(before));
+  return 0;
+}
+
 struct THandle {
   int fd;
   ~THandle() {
@@ -622,14 +659,16 @@ bool HoldsPartOfNew(const TLook& look, const TNote& n) {
 }
 
 // Moves a hidden file of a folder to a free visible name beside name, as
-// kept makes it (numbered from 1 while taken); the name given, or empty
-// where there is none (no kept, or none free).
-std::string KeepVisible(int dirFd, const std::string& hidden, const std::string& name, const TKeptNameProc& kept) {
+// kept makes it (numbered from 1 while taken), keeping the times of keep (or,
+// without, its own); the name given, or empty where there is none (no kept,
+// or none free).
+std::string KeepVisible(int dirFd, const std::string& hidden, const std::string& name, const TKeptNameProc& kept,
+                        const TKeptTimes* keep) {
   if (!kept) return {};
   for (int32_t number = 1; number <= 100; ++number) {
     std::string visible = kept(name, number);
     if (visible.empty() || visible.find('/') != std::string::npos) return {};
-    if (RenameToFree(dirFd, hidden.c_str(), visible.c_str(), true) == 0) return visible;
+    if (RenameKeepingTimes(dirFd, hidden.c_str(), visible.c_str(), true, keep) == 0) return visible;
     if (errno != EEXIST) return {};
   }
   return {};
@@ -665,27 +704,33 @@ bool Settle(int dirFd, const TNote& n, const TKeptNameProc& kept, bool own) {
   };
   const bool newThere = holdsNew(made, nameIsMade ? 2 : 1, true);
   const bool nameHoldsNew = nameIsMade ? newThere : name.there && holdsNew(name, 1, false);
-  // Whether the old file stays hidden.
+  // A file of the note's with the old file's write time as it was read,
+  // which a rename moves on some file systems (FAT over FUSE): the old file
+  // as it was, and the new one whole, which took that time.
+  const auto notedTimes = [&](const TLook& look) {
+    TKeptTimes keep = TimesOf(look.st);
+    if (n.WrittenSeconds >= 0) keep.Times[1] = {time_t(n.WrittenSeconds), long(n.WrittenNanoseconds)};
+    return keep;
+  };
+  // Whether the old file stays hidden. Put back or kept visible, it keeps
+  // its write time: as it was read, or, changed since, as it is.
   const auto settleOld = [&](const std::string& hidden, const TLook& old, bool mayPutBack) {
     const bool same = HoldsOld(old, n);
     if (!same && (!own || !ChangedOld(old, n))) return false;
+    const TKeptTimes keep = same ? notedTimes(old) : TimesOf(old.st);
     if (!name.there && mayPutBack) {
-      if (RenameToFree(dirFd, hidden.c_str(), n.Name.c_str(), true) == 0) {
-        // The old file as it was, its write time too, where the rename (or
-        // the move aside before it) moved that on.
-        if (same && n.WrittenSeconds >= 0 && old.file.fd >= 0) {
-          const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(n.WrittenSeconds), long(n.WrittenNanoseconds)}};
-          (void)::futimens(old.file.fd, times);
-        }
-        return false;
-      }
-      return KeepVisible(dirFd, hidden, n.Name, kept).empty();
+      if (RenameKeepingTimes(dirFd, hidden.c_str(), n.Name.c_str(), true, &keep) == 0) return false;
+      return KeepVisible(dirFd, hidden, n.Name, kept, &keep).empty();
     }
     if (same && (nameHoldsNew || !name.there)) {
       (void)::unlinkat(dirFd, hidden.c_str(), 0);
+      // The new file that took the name, whole by its bytes, keeps the time
+      // its rename in moved on.
+      if (nameHoldsNew && HoldsHash(name, n.NewSize, n.NewHash))
+        SetTimesByName(dirFd, n.Name.c_str(), notedTimes(name));
       return false;
     }
-    return KeepVisible(dirFd, hidden, n.Name, kept).empty();
+    return KeepVisible(dirFd, hidden, n.Name, kept, &keep).empty();
   };
   // Only once the old bytes were read and noted can the exchange have
   // swapped the old file out under the new one's name; the very file noted
@@ -1258,14 +1303,17 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     // Another program's file took the free name: it stays, and so does the
     // old file beside it, which that program may not have meant to replace,
     // under a name the user sees where the caller gives one; the reason
-    // says where it is.
-    const auto keptAside = [&] {
-      const std::string visible = KeepVisible(dirFd, aside, base, kept);
+    // says where it is. Named again, it keeps its times: those it was read
+    // with (asRead), where the move aside may have moved them on, else its
+    // own.
+    const TKeptTimes asRead = TimesOf(old);
+    const auto keptAside = [&](const TKeptTimes* keep) {
+      const std::string visible = KeepVisible(dirFd, aside, base, kept, keep);
       fail(Format(PlatformText(kKeptAside), visible.empty() ? aside : visible), true);
     };
     // Put back under its name, unless another program put a file there meanwhile.
-    const auto putBack = [&](const std::string& reason) {
-      if (RenameToFree(dirFd, aside.c_str(), base.c_str(), true) != 0 && errno == EEXIST) keptAside();
+    const auto putBack = [&](const std::string& reason, const TKeptTimes* keep) {
+      if (RenameKeepingTimes(dirFd, aside.c_str(), base.c_str(), true, keep) != 0 && errno == EEXIST) keptAside(keep);
       fail(reason);
     };
     // The name stays free for as short as can be: the new file is renamed
@@ -1274,11 +1322,11 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
     struct stat moved {};
     if (::fstatat(dirFd, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != was.version.Device ||
         moved.st_ino != was.version.Inode)
-      putBack(PlatformText(platformtext::SFileReplacedMeanwhile));
+      putBack(PlatformText(platformtext::SFileReplacedMeanwhile), nullptr);
     if (RenameToFree(dirFd, temporary.c_str(), base.c_str(), true) != 0) {
       const int err = errno;
-      if (err == EEXIST) keptAside();
-      putBack(Because(kNewFileNotNamed, err));
+      if (err == EEXIST) keptAside(&asRead);
+      putBack(Because(kNewFileNotNamed, err), &asRead);
     }
     // Named now: no failure below takes its name away but the undo's own.
     const std::string renamed = std::exchange(temporary, std::string());
@@ -1292,17 +1340,18 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
       struct stat there {};
       if (::fstat(fd, &mine) != 0 || ::fstatat(dirFd, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
           !SameFile(mine, there))
-        keptAside();
+        keptAside(nullptr);
       note.RenamedIn = false;
       if (!WriteNote(priv.fd, noteName, note) || RenameToFree(dirFd, base.c_str(), renamed.c_str(), false) != 0)
-        keptAside();
+        keptAside(nullptr);
       temporary = renamed;
-      putBack(reason);
+      putBack(reason, nullptr);
     }
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::FoundAsRead);
     // The times once more, which the rename may have moved on.
-    const struct timespec times[2] = {old.st_atim, old.st_mtim};
-    (void)::futimens(fd, times);
+    struct stat mine {};
+    if (::fstat(fd, &mine) == 0)
+      SetTimesByName(dirFd, base.c_str(), {mine.st_dev, mine.st_ino, {old.st_atim, old.st_mtim}});
     (void)::unlinkat(dirFd, aside.c_str(), 0);
     if (FileReplaceStepDone) FileReplaceStepDone(TFileReplaceStep::AsideRemoved);
   }

@@ -180,8 +180,9 @@ using TKeptNameProc = std::function<std::string(const std::string& name, int32_t
 // that another program puts under the name in between, where the file
 // system cannot tell, is lost; one it can tell keeps the name, and the old
 // file is kept beside it under the name kept gives (else its hidden one),
-// which the reason names. Its write time, which a rename moves on some of
-// them, is set once more.
+// which the reason names. The times of the file under the name, and of the
+// old one put back or kept, which a rename moves on some of them (FAT over
+// FUSE), are set once more, by name.
 //
 // Before it names anything, a replacement notes what it names, its folder
 // (its path, device and inode, and the mount it is on) and what it read
@@ -207,8 +208,10 @@ void ReplaceFileContents(const std::string& fileName, const void* data, size_t s
 // What replacements of the user's that were killed left, settled in every
 // folder their notes name and in folder (one opened; empty for none) where
 // a note's hidden names stand there. An old file moved aside goes back
-// under its name while that is free and the new file never took it; it is
-// removed where the name holds the new file, or where the new file took the
+// under its name while that is free and the new file never took it, and
+// keeps the write time it was read with, which a rename moves on some file
+// systems (so does the whole new file that took the name); it is removed
+// where the name holds the new file, or where the new file took the
 // name and the user has since removed or renamed it (a picture removed does
 // not come back); the new file is removed where it is whole. Only the
 // hidden names of the form a replacement gives, with the random tags its

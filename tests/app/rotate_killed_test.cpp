@@ -290,16 +290,25 @@ private:
   bool mounted_ = false;
 };
 
+// Times a card keeps: FAT keeps write times to two seconds, and fusefat and
+// exfat-fuse set none where one of the two is omitted (touch -m), so both
+// at once, on an even second. Read back once the card is mounted again,
+// as the card holds them.
+void AgeOnCard(const fs::path& file) {
+  ASSERT_TRUE(testsupport::RunSucceeds("touch -d '2020-01-02 03:04:06' " + ShellQuote(file.string())));
+}
+
 // On a camera card, exFAT through exfat-fuse or FAT through fusefat, which
 // swap no names, make no unnamed files and no second names, keep no
 // attributes, and on FAT take no new mode, Ctrl+K turns the picture as
-// jpegtran does, keeps its write time as the card holds it, and leaves
-// nothing beside it; the window shows the turned picture, with no message.
-// A turn killed there at each point, the card then taken out and put back
-// at the same mount point or at another one, is settled when the viewer
-// starts there: the picture is under its name, as it was or turned, and
-// nothing is beside it; a turned copy written in part goes too, beside the
-// picture its bytes prove the one the turn read.
+// jpegtran does and leaves nothing beside it; the window shows the turned
+// picture, with no message. A turn killed there at each point, the card
+// then taken out and put back at the same mount point or at another one, is
+// settled when the viewer starts there: the picture is under its name, as
+// it was or turned, and nothing is beside it; a turned copy written in part
+// goes too, beside the picture its bytes prove the one the turn read. The
+// picture keeps its write time, as the card holds it mounted again, also
+// where a rename there moved it on (fusefat) and it was put back.
 TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
   const std::string bytes = Jpeg(48, 32);
   struct Row {
@@ -324,8 +333,10 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
       fs::create_directory(card.Path() / "DCIM");
       fs::path file = card.Path() / "DCIM" / "DSC00001.JPG";
       WriteFileBytes(file, bytes);
-      AgeFile(file);
+      AgeOnCard(file);
+      ASSERT_TRUE(card.Remount());
       const std::string facts = WrittenFacts(file);
+      ASSERT_NE(facts.find("2020-01-02 03:04:06"), std::string::npos) << facts;
       if (r.killed) {
         KillTurn(file, r.at);
         ASSERT_TRUE(card.Remount(r.elsewhere ? dir.Path() / "card1" : fs::path()));
@@ -338,13 +349,14 @@ TEST_F(RotateTest, ACameraCardOverFuseIsTurned) {
         Start(file);
         Ctrl('K');
         EXPECT_EQ(Boxes(), 0u) << LastBox();
-        EXPECT_EQ(WrittenFacts(file), facts);
         EXPECT_TRUE(testsupport::DjpegFile(file).pixels == testsupport::DjpegBytes(JpegtranBytes(bytes, "90")).pixels);
       }
       EXPECT_EQ(Entries(file.parent_path()), std::vector<std::string>{"DSC00001.JPG"});
       ExpectShown(file);
       driver->Close();
       driver.reset();
+      ASSERT_TRUE(card.Remount());
+      EXPECT_EQ(WrittenFacts(file), facts);
     }
   }
 }

@@ -478,38 +478,62 @@ TEST(ReplaceFileContents, ANoteOfAnotherBootActsOnlyByWhatBytesProve) {
 }
 
 // A file system that moves a file's write time on when it is renamed (FAT
-// over FUSE) gives the old file moved aside the time of the move: put back
-// after a kill, on the card's own mount or another, it is the picture as it
-// was, its write time too.
-TEST(ReplaceFileContents, AnOldFilePutBackKeepsItsWriteTime) {
-  const std::string old(20000, 'o'), now(30000, 'n');
-  for (const bool own : {true, false}) {
-    SCOPED_TRACE(own ? "in its own folder" : "in a copy of it");
-    testsupport::TempDir tmp;
-    fs::remove_all(Notes());
-    const fs::path folder = tmp / "DCIM", copy = tmp / "copy";
-    fs::create_directory(folder);
-    WriteFileBytes(folder / "picture.jpg", old);
-    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    fs::last_write_time(folder / "picture.jpg", written);
-    {
-      const AsOn seams(kFuseLike);
-      ReplaceInAChildKilledAt(int(TFileReplaceStep::MovedAside), folder / "picture.jpg", now);
+// over FUSE) gives the file renamed by a replacement the time of the
+// rename: the old file moved aside, or the new one renamed in. Settled
+// after a kill, on the card's own mount or another, the old file put back
+// under its name, or kept under a visible one where another file took the
+// name meanwhile, and the new one that took the name each have the old
+// file's write time as it was read.
+TEST(ReplaceFileContents, AFileSettledKeepsTheWriteTimeARenameMovedOn) {
+  const std::string old(20000, 'o'), now(30000, 'n'), theirs = "another program's";
+  struct Row {
+    const char* name;
+    TFileReplaceStep killedAt;
+    bool nameTaken;          // another program's file under the name meanwhile
+    const char* where;       // the file that keeps the time
+    const std::string* has;  // its bytes
+  };
+  const Row rows[] = {
+      {"the old file put back", TFileReplaceStep::MovedAside, false, "picture.jpg", &old},
+      {"the old file kept beside another one", TFileReplaceStep::MovedAside, true, "picture.jpg (kept)", &old},
+      {"the new file under the name", TFileReplaceStep::RenamedIn, false, "picture.jpg", &now},
+  };
+  for (const Row& r : rows) {
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(std::string(r.name) + (own ? ", in its own folder" : ", in a copy of it"));
+      testsupport::TempDir tmp;
+      fs::remove_all(Notes());
+      const fs::path folder = tmp / "DCIM", copy = tmp / "copy";
+      fs::create_directory(folder);
+      WriteFileBytes(folder / "picture.jpg", old);
+      const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+      fs::last_write_time(folder / "picture.jpg", written);
+      {
+        const AsOn seams(kFuseLike);
+        ReplaceInAChildKilledAt(int(r.killedAt), folder / "picture.jpg", now);
+      }
+      // The renamed file as such a file system leaves it: dated now.
+      std::string renamed = "picture.jpg";
+      if (r.killedAt == TFileReplaceStep::MovedAside) {
+        ASSERT_FALSE(fs::exists(folder / "picture.jpg")) << "the old file was never moved aside";
+        renamed.clear();
+        for (const std::string& name : Entries(folder))
+          if (name.ends_with(".duplexion-old")) renamed = name;
+        ASSERT_FALSE(renamed.empty());
+      }
+      ASSERT_EQ(ReadFileBytes(folder / renamed), *r.has);
+      fs::last_write_time(folder / renamed, fs::file_time_type::clock::now());
+      if (r.nameTaken) WriteFileBytes(folder / "picture.jpg", theirs);
+      fs::path at = folder;
+      if (!own) {
+        ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(folder.string()) + " " + ShellQuote(copy.string())));
+        at = copy;
+      }
+      ClearReplaceLeftovers(KeptName, at.string());
+      ASSERT_EQ(ReadFileBytes(at / r.where), *r.has);
+      EXPECT_EQ(fs::last_write_time(at / r.where), written);
+      if (r.nameTaken) EXPECT_EQ(ReadFileBytes(at / "picture.jpg"), theirs);
     }
-    ASSERT_FALSE(fs::exists(folder / "picture.jpg")) << "the old file was never moved aside";
-    std::string aside;
-    for (const std::string& name : Entries(folder))
-      if (name.ends_with(".duplexion-old")) aside = name;
-    ASSERT_FALSE(aside.empty());
-    fs::last_write_time(folder / aside, fs::file_time_type::clock::now());
-    fs::path at = folder;
-    if (!own) {
-      ASSERT_TRUE(testsupport::RunSucceeds("cp -a " + ShellQuote(folder.string()) + " " + ShellQuote(copy.string())));
-      at = copy;
-    }
-    ClearReplaceLeftovers(KeptName, at.string());
-    ASSERT_EQ(ReadFileBytes(at / "picture.jpg"), old);
-    EXPECT_EQ(fs::last_write_time(at / "picture.jpg"), written);
   }
 }
 
