@@ -918,33 +918,43 @@ TEST_F(CommandsTest, DeleteDeclinedLeavesEverything) {
 }
 
 // The question about a file with a 250-byte name fits the screen: the path
-// loses its middle, and the question still begins and ends as the one about
-// a short name does, with the folder and the name's end in it.
+// loses its middle, keeping its start and the name's end, and the question
+// around it stays whole, as a copy of it (Ctrl+C) holds it, however long
+// the folder's path is.
 TEST_F(CommandsTest, TheDeleteQuestionForALongNameFitsTheScreen) {
-  const std::string name = "start-" + std::string(236, 'n') + "-end.jpg";
+  const std::string name = "start-" + std::string(236, 'n') + "-end.jpg", end = "n-end.jpg";
   ASSERT_EQ(name.size(), 250u);
   AddJpeg("img1.jpg", 40);
   AddJpeg(name, 90);
   Start(Path("img1.jpg"));
-  WatchDialogs();
-  Queue(win::VK_DELETE);
-  Queue(win::VK_ESCAPE);  // No
-  driver->Pump();
-  const size_t at = dialogText.find(Path("img1.jpg"));
-  ASSERT_NE(at, std::string::npos) << "a short path stays whole: " << dialogText;
-  const std::string head = dialogText.substr(0, at), tail = dialogText.substr(at + Path("img1.jpg").size());
-
   driver->Key(win::VK_RIGHT);
   ASSERT_EQ(form->Caption(), Caption(name, 2, 2));
   WatchDialogs();
   Queue(win::VK_DELETE);
-  Queue(win::VK_ESCAPE);
+  Queue('C', TShiftState{ssCtrl});
+  Queue(win::VK_ESCAPE);  // No
   driver->Pump();
-  EXPECT_EQ(dialogText.rfind(head + Path("start-n"), 0), 0u) << dialogText;
-  const std::string end = "n-end.jpg" + tail;
-  ASSERT_GT(dialogText.size(), end.size());
-  EXPECT_EQ(dialogText.substr(dialogText.size() - end.size()), end) << dialogText;
-  EXPECT_NE(dialogText.find("\u2026"), std::string::npos) << dialogText;
+  // The question whole: the line of the copy that holds the path.
+  std::string copied;
+  ASSERT_TRUE(win::ClipboardGetText(nullptr, copied));
+  const std::string path = Path(name);
+  const size_t at = copied.find(path);
+  ASSERT_NE(at, std::string::npos) << copied;
+  const size_t from = copied.rfind('\n', at) + 1, to = copied.find('\r', at);
+  ASSERT_NE(to, std::string::npos) << copied;
+  const std::string head = copied.substr(from, at - from);
+  const std::string tail = copied.substr(at + path.size(), to - at - path.size());
+  // Shown: that question, an ellipsis in place of the path's middle.
+  const std::string ellipsis = "\u2026";
+  const size_t cut = dialogText.find(ellipsis);
+  ASSERT_NE(cut, std::string::npos) << dialogText;
+  const std::string before = dialogText.substr(0, cut), after = dialogText.substr(cut + ellipsis.size());
+  ASSERT_GT(before.size(), head.size()) << dialogText;
+  ASSERT_GE(after.size(), end.size() + tail.size()) << dialogText;
+  const size_t kept = before.size() - head.size() + after.size() - tail.size();
+  ASSERT_LT(kept, path.size()) << dialogText;
+  EXPECT_EQ(before, head + path.substr(0, before.size() - head.size()));
+  EXPECT_EQ(after, path.substr(path.size() - (after.size() - tail.size())) + tail);
   win::RECT work;
   win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_GE(dialogBounds.Left, work.Left);
