@@ -532,7 +532,9 @@ TEST(ReplaceFileContents, AFileSettledKeepsTheWriteTimeARenameMovedOn) {
       ClearReplaceLeftovers(KeptName, at.string());
       ASSERT_EQ(ReadFileBytes(at / r.where), *r.has);
       EXPECT_EQ(fs::last_write_time(at / r.where), written);
-      if (r.nameTaken) EXPECT_EQ(ReadFileBytes(at / "picture.jpg"), theirs);
+      if (r.nameTaken) {
+        EXPECT_EQ(ReadFileBytes(at / "picture.jpg"), theirs);
+      }
     }
   }
 }
