@@ -236,8 +236,7 @@ TEST_F(ViewerFolderTest, APipeOrSocketNamedLikeAPictureHangsNothing) {
   testsupport::InFreshProcessWithin(120, [&] {
     Put("b.png", "gray");
     ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + testsupport::ShellQuote((dir / "a.jpg").string())));
-    ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
-                                         testsupport::ShellQuote((dir / "c.mpo").string())));
+    ASSERT_TRUE(testsupport::MakeSocket(dir / "c.mpo"));
     const std::string notAFile = "It is not a regular file but a pipe, a socket or a device.";
     for (const char* argument : {".", "a.jpg", "c.mpo"}) {
       SCOPED_TRACE(argument);

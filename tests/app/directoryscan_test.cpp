@@ -66,8 +66,7 @@ TEST(DirectoryScan, ListsRegularFilesAndLinksToThemOnly) {
   testsupport::WriteFileBytes(tmp / "a.jpg", "data");
   fs::create_symlink(tmp / "a.jpg", tmp / "b.jpg");
   ASSERT_TRUE(testsupport::RunSucceeds("mkfifo " + q("c.jpg")));
-  ASSERT_TRUE(testsupport::RunSucceeds("/usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
-                                       q("d.png")));
+  ASSERT_TRUE(testsupport::MakeSocket(tmp / "d.png"));
   fs::create_symlink(tmp / "c.jpg", tmp / "e.mpo");
   fs::create_symlink(tmp / "nowhere.jpg", tmp / "f.jpg");
   fs::create_directory(tmp / "g.jpg");

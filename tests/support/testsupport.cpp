@@ -122,6 +122,13 @@ bool RunSucceeds(const std::string& command) {
 
 bool HaveTool(const std::string& name) { return RunSucceeds("command -v " + ShellQuote(name) + " >/dev/null 2>&1"); }
 
+bool MakeSocket(const fs::path& path) {
+  return RunSucceeds("cd " + ShellQuote(path.parent_path().string()) +
+                     " && /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                     ShellQuote(path.filename().string())) &&
+         fs::is_socket(path);
+}
+
 std::string ShellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -76,6 +76,10 @@ bool RunSucceeds(const std::string& command);
 bool HaveTool(const std::string& name);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& s);
+// Makes a socket at path, bound by its name within its folder (python3): a
+// socket's path holds 107 bytes, and the folder's may be longer. True when
+// it is there.
+bool MakeSocket(const std::filesystem::path& path);
 // The start of a shell command that runs what follows on a fresh X server of
 // this size (xvfb-run), with no session bus to find.
 std::string XvfbRun(int width, int height);

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -318,13 +316,7 @@ TEST(FileStream, APipeOrDeviceIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     fs::create_symlink(fifo, dir / "link.jpg");
     const fs::path socket = dir / "b.png";
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socket.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socket.c_str());
-    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(testsupport::MakeSocket(socket));
     const std::string reason = "It is not a regular file but a pipe, a socket or a device.";
     for (const std::string& name :
          {fifo.string(), (dir / "link.jpg").string(), socket.string(), std::string("/dev/null")}) {
@@ -345,7 +337,6 @@ TEST(FileStream, APipeOrDeviceIsRefusedWithoutWaiting) {
       }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
-    ::close(s);
   });
 }
 
