@@ -506,7 +506,7 @@ TEST_F(CommandsTest, TheNumberPadsDeleteFollowsNumLock) {
   Queue(win::VK_ESCAPE);  // No
   driver->Pump();
   EXPECT_EQ(dialogCaption, "Confirm");
-  EXPECT_NE(dialogText.find(Path("img2.mpo")), std::string::npos) << dialogText;
+  EXPECT_TRUE(testsupport::ShowsPath(dialogText, Path("img2.mpo"))) << dialogText;
   EXPECT_TRUE(fs::exists(folder / "img2.mpo"));
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(form->CurrentIndex(), 1);
@@ -867,7 +867,7 @@ TEST_F(CommandsTest, CommandsActOnTheFailedFileTheCaptionNames) {
   Queue(win::VK_DELETE);
   Queue(win::VK_RETURN);  // Yes
   driver->Pump();
-  EXPECT_NE(dialogText.find(Path("img3.jpg")), std::string::npos) << dialogText;
+  EXPECT_TRUE(testsupport::ShowsPath(dialogText, Path("img3.jpg"))) << dialogText;
   EXPECT_EQ(Files(Trash() / "files"), std::vector<std::string>{"img3.jpg"});
   std::vector<std::string> left = before;
   left.erase(std::find(left.begin(), left.end(), "img3.jpg:not a picture\n"));
@@ -886,7 +886,7 @@ TEST_F(CommandsTest, DeleteAcceptedMovesTheFileToTheTrash) {
   Queue(win::VK_DELETE);
   Queue(win::VK_RETURN);  // Yes
   driver->Pump();
-  EXPECT_NE(dialogText.find(Path("img2.mpo")), std::string::npos) << dialogText;
+  EXPECT_TRUE(testsupport::ShowsPath(dialogText, Path("img2.mpo"))) << dialogText;
   EXPECT_FALSE(fs::exists(folder / "img2.mpo"));
   EXPECT_EQ(Files(Trash() / "files"), std::vector<std::string>{"img2.mpo"});
   EXPECT_TRUE(testsupport::ReadFileBytes(Trash() / "files" / "img2.mpo") == pair);
@@ -992,7 +992,7 @@ TEST_F(CommandsTest, DialogsSpeakTheViewersLanguage) {
     Queue(win::VK_ESCAPE);  // No
     driver->Pump();
     EXPECT_EQ(dialogCaption, r.confirmTitle);
-    EXPECT_NE(dialogText.find(Path("img2.mpo") + r.question), std::string::npos) << dialogText;
+    EXPECT_TRUE(testsupport::ShowsPath(dialogText, Path("img2.mpo"), r.question)) << dialogText;
     EXPECT_EQ(dialogButtons, r.confirmButtons);
     EXPECT_TRUE(fs::exists(folder / "img2.mpo"));
     WatchDialogs();

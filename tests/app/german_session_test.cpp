@@ -253,7 +253,10 @@ TEST_F(GermanSessionTest, EveryBoxAndDialogSpeaksGerman) {
   screen->Key(win::VK_ESCAPE);  // Nein
   driver->Pump();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_TRUE(Shows(dialogs[0], quoted(file) + " in den Papierkorb verschieben?"));
+  const std::string asked = "\u201c in den Papierkorb verschieben?";
+  EXPECT_TRUE(std::any_of(dialogs[0].begin(), dialogs[0].end(), [&](const std::string& t) {
+    return t.starts_with("\u201e") && t.ends_with(asked) && testsupport::ShowsPath(t, file, asked);
+  }));
   EXPECT_EQ(English(dialogs[0]), std::vector<std::string>{});
 
   // The notice that full screen shows once.

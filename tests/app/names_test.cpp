@@ -185,7 +185,10 @@ TEST_F(ViewerNamesTest, DeleteAndTurnActOnTheRealFile) {
   d->Key(win::VK_RETURN);  // Yes
   driver->Pump();
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], "Move \"" + folder.string() + "/" + bad.shown + "\" to the Trash?");
+  const std::string asked = "\" to the Trash?";
+  EXPECT_TRUE(questions[0].starts_with("Move \"") && questions[0].ends_with(asked) &&
+              testsupport::ShowsPath(questions[0], folder.string() + "/" + bad.shown, asked))
+      << questions[0];
   EXPECT_FALSE(fs::exists(folder / bad.raw));
   const fs::path trash = driver->Home() / ".local" / "share" / "Trash" / "files";
   EXPECT_EQ(Files(trash), std::vector<std::string>{bad.raw});

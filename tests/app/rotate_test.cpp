@@ -920,7 +920,7 @@ TEST_F(RotateTest, AskedBeforeCuttingPixelsOff) {
       if (r.lost) {
         ASSERT_EQ(questions.size(), asked + 1) << "no question";
         EXPECT_NE(questions.back().find(r.lost), std::string::npos) << questions.back();
-        EXPECT_NE(questions.back().find(file.string()), std::string::npos) << questions.back();
+        EXPECT_TRUE(testsupport::ShowsPath(questions.back(), file)) << questions.back();
       } else {
         EXPECT_EQ(questions.size(), asked) << (questions.empty() ? "" : questions.back());
       }

@@ -122,6 +122,21 @@ bool RunSucceeds(const std::string& command) {
 
 bool HaveTool(const std::string& name) { return RunSucceeds("command -v " + ShellQuote(name) + " >/dev/null 2>&1"); }
 
+bool ShowsPath(const std::string& shown, const fs::path& path, const std::string& after) {
+  const std::string whole = path.string(), ellipsis = "\u2026";
+  if (shown.find(whole + after) != std::string::npos) return true;
+  const size_t name = path.filename().string().size() + 1;
+  for (size_t cut = shown.find(ellipsis); cut != std::string::npos; cut = shown.find(ellipsis, cut + 1)) {
+    const std::string rest = shown.substr(cut + ellipsis.size());
+    for (size_t end = name; end < whole.size(); ++end) {
+      if (rest.compare(0, end + after.size(), whole.substr(whole.size() - end) + after) != 0) continue;
+      for (size_t start = 1; start + end < whole.size() && start <= cut; ++start)
+        if (shown.compare(cut - start, start, whole, 0, start) == 0) return true;
+    }
+  }
+  return false;
+}
+
 bool MakeSocket(const fs::path& path) {
   return RunSucceeds("cd " + ShellQuote(path.parent_path().string()) +
                      " && /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +

@@ -76,6 +76,10 @@ bool RunSucceeds(const std::string& command);
 bool HaveTool(const std::string& name);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& s);
+// Whether a message as a dialog shows it names path, followed by after:
+// the path whole, or, too wide for the dialog, its start and its end around
+// an ellipsis, the end holding the file's whole name.
+bool ShowsPath(const std::string& shown, const std::filesystem::path& path, const std::string& after = "");
 // Makes a socket at path, bound by its name within its folder (python3): a
 // socket's path holds 107 bytes, and the folder's may be longer. True when
 // it is there.
