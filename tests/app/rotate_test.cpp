@@ -1103,8 +1103,9 @@ TEST_F(RotateTest, TheQuestionNamesWhatGoesInTheUsersLanguage) {
     ASSERT_EQ(questions.size(), 1u);
     // The file's name in the language's quotation marks.
     const bool german = std::string(r.lang) == "de_DE.UTF-8";
-    const std::string named = german ? "\u201e" + file.string() + "\u201c " : "\"" + file.string() + "\" ";
-    EXPECT_EQ(questions[0].rfind(named + r.question, 0), 0u) << questions[0];
+    const std::string after = std::string(german ? "\u201c " : "\" ") + r.question;
+    EXPECT_TRUE(questions[0].starts_with(german ? "\u201e" : "\"") && testsupport::ShowsPath(questions[0], file, after))
+        << questions[0];
     EXPECT_EQ(ReadFileBytes(file), r.bytes);
     EXPECT_EQ(Boxes(), 0u) << LastBox();
     driver->Close();
