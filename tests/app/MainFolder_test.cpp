@@ -272,14 +272,15 @@ TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
       {"en_US.UTF-8",
        {Said(kNoPictures, dir.Path()), Said(kNotFound, gone), Said(kCannotShow, notes)},
        "The picture in \"" + broken +
-           "\" could not be read: the file is damaged.\n\nDetails: JPEG: no start of image in the data"},
+           "\" could not be read: the file is damaged.\n\nDetails: JPEG: no start of image in the data."},
       {"de_DE.UTF-8",
        {"Der Ordner \u201e" + dir.Path().string() + "\u201c enth\u00e4lt keine MPO-, JPEG-, TIFF- oder PNG-Bilder.",
         "\u201e" + gone + "\u201c wurde nicht gefunden.",
-        "\u201e" + notes + "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."},
+        "\u201e" + notes +
+            "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."},
        "Das Bild in \u201e" + broken +
            "\u201c konnte nicht gelesen werden: Die Datei ist besch\u00e4digt.\n\nEinzelheiten: JPEG: no start of "
-           "image in the data"},
+           "image in the data."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.lang);
