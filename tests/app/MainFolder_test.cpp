@@ -356,7 +356,9 @@ TEST_F(ViewerFolderTest, NoArgumentListsTheProgramsFolder) {
   for (int32_t i = 0; i < form->FolderList()->Count(); ++i)
     EXPECT_EQ(form->FolderList()->GetItem(i)->FileName.rfind(own.string() + "/", 0), 0u);
   EXPECT_EQ(form->CurrentIndex(), 0);
-  if (pictures.empty()) EXPECT_EQ(form->Caption(), "Duplexion");
+  if (pictures.empty()) {
+    EXPECT_EQ(form->Caption(), "Duplexion");
+  }
 }
 
 // Every kind of input, opened as the open dialog opens it, from a window that
@@ -449,7 +451,9 @@ TEST_F(ViewerFolderTest, EveryInputIsShownOrReportedAndNothingIsWritten) {
       case kFailed:
         ASSERT_NE(at, listed.end());
         ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
-        if (r.said != kNothingSaid) EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        if (r.said != kNothingSaid) {
+          EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        }
         EXPECT_NE(driver->MessageBoxes().back().find(file.string()), std::string::npos);
         EXPECT_EQ(form->CurrentIndex(), at - listed.begin());
         EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (" +

@@ -503,7 +503,9 @@ TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
     EXPECT_EQ(Panel(1), "");
     const std::vector<std::string> memo = MemoLines();
     ASSERT_EQ(memo.size(), c.memoLines);
-    if (!memo.empty()) EXPECT_EQ(memo.back(), " ");
+    if (!memo.empty()) {
+      EXPECT_EQ(memo.back(), " ");
+    }
     EXPECT_EQ(form->Caption(), "Duplexion - " + c.file.string() + " (1/0)");
   }
 }
@@ -588,7 +590,9 @@ TEST_F(MainLoadTest, TagsRepeatedThousandsOfTimesKeepTheInfoPanelBounded) {
     ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
     EXPECT_EQ(View()->GetLayerCount(), 2);
     const std::vector<std::string> memo = MemoLines();
-    if (!c.memo.empty()) EXPECT_EQ(memo, c.memo);
+    if (!c.memo.empty()) {
+      EXPECT_EQ(memo, c.memo);
+    }
     // A few hundred lines are all that the makers' notes of two pictures hold.
     EXPECT_LE(memo.size(), 1001u);
     std::set<std::string> once;
@@ -723,8 +727,9 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
       std::cerr << "skipped: " << c.name << ": ../shared/testdata is absent\n";
       continue;
     }
-    if (c.types && testsupport::HaveTool("exiftool"))
+    if (c.types && testsupport::HaveTool("exiftool")) {
       EXPECT_EQ(exiftool::Run({"-a", "-s3", "-MPImageType"}, file), c.types);
+    }
     const Raster first = testsupport::DjpegFile(file);
     ASSERT_FALSE(first.Empty());
     ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();

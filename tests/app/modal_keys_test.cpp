@@ -326,7 +326,9 @@ TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
       driver->Pump();
       EXPECT_TRUE(gActivated.empty()) << "a key opened a box";
       EXPECT_TRUE(State() == before) << "a key acted on the window";
-      if (k.menu == kCloses) EXPECT_FALSE(Open(menu)) << "the menu is still open";
+      if (k.menu == kCloses) {
+        EXPECT_FALSE(Open(menu)) << "the menu is still open";
+      }
       if (k.menu == kStaysWithSelection) {
         ASSERT_TRUE(Open(menu)) << "the menu closed";
         EXPECT_NE(menu->GetSelectedControl(), nullptr) << "no entry is highlighted";
