@@ -149,6 +149,12 @@ std::string RemoveChars(const std::string& text, const std::string& chars) {
   return out;
 }
 
+std::string AsSentence(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
 std::string ReadableFileName(const std::string& fileName) {
   std::string out;
   size_t pos = 0;

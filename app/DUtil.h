@@ -60,6 +60,12 @@ std::string RemoveChars(const std::string& text, const std::string& chars);
 // (U+2400 on: a newline shows as U+240A). The name itself is what commands use.
 std::string ReadableFileName(const std::string& fileName);
 
+// A reason the user reads, ended as a sentence: the libraries' and the
+// system's words (a reader's "... (incorrect data check)", strerror's) come
+// without a full stop, and what follows them starts a sentence of its own.
+// Trailing blanks and line breaks go.
+std::string AsSentence(std::string text);
+
 // Sends a line to the debugger: by default to standard error, and only while
 // a debugger is attached. A handler set here receives every line instead
 // (nil restores the default); the previous handler is returned.

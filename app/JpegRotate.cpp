@@ -363,9 +363,9 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
   try {
     rotated = RotatedJpegFile(original, code);
   } catch (const EIEJpegException& e) {
-    throw EIEJpegException(NotTurned(fileName, kDamaged) + "\n\n" + e.Message());
+    throw EIEJpegException(NotTurned(fileName, kDamaged) + "\n\n" + AsSentence(e.Message()));
   } catch (const EMPOFormatException& e) {
-    throw EMPOFormatException(NotTurned(fileName, kDamaged) + "\n\n" + e.Message());
+    throw EMPOFormatException(NotTurned(fileName, kDamaged) + "\n\n" + AsSentence(e.Message()));
   }
   if (confirm) {
     const TTurnLoss loss = JpegTurnLoss(original, code);
@@ -375,12 +375,10 @@ bool RotateJpegFileLossless(const std::string& fileName, int32_t angle, const TC
     ReplaceFileContents(fileName, rotated.data(), rotated.size(), &read, &original, KeptBeforeTurningName);
   } catch (const EFileNotReplaced& e) {
     if (e.HeldUp()) throw EWriteError(NotTurned(fileName, kHeldUp));
-    std::string reason = e.Reason();
-    if (!reason.ends_with('.')) reason += '.';
-    throw EWriteError(Format(PlatformText(kNotReplaced), ReadableFileName(fileName), reason,
+    throw EWriteError(Format(PlatformText(kNotReplaced), ReadableFileName(fileName), AsSentence(e.Reason()),
                              PlatformText(e.ByAnotherProgram() ? kLeftByTheOther : kLeftAsItWas)));
   } catch (const EFOpenError& e) {
-    throw EFOpenError(NotTurned(fileName, kNotReopened) + "\n\n" + e.Message());
+    throw EFOpenError(NotTurned(fileName, kNotReopened) + "\n\n" + AsSentence(e.Message()));
   }
   return true;
 }

@@ -63,6 +63,12 @@ constexpr TViewerText kUnreadableSampleDepth{
 constexpr TViewerText kUnreadableSampleLayout{"IDS_UnreadableSampleLayout",
                                               "The picture in \"%s\" could not be read: its samples are laid out in a "
                                               "way the viewer does not read."};
+constexpr TViewerText kUnreadableFloatSamples{"IDS_UnreadableFloatSamples",
+                                              "The picture in \"%s\" could not be read: its samples are "
+                                              "floating-point numbers, which the viewer does not read."};
+constexpr TViewerText kUnreadableComplexSamples{"IDS_UnreadableComplexSamples",
+                                                "The picture in \"%s\" could not be read: its samples are complex "
+                                                "numbers, which the viewer does not read."};
 constexpr TViewerText kReadDetail{"IDS_ReadDetail", "Details: %s"};
 // The file ends before a picture that its index names does: copied or
 // downloaded only in part.
@@ -128,7 +134,7 @@ void DisplayOnly(TMemo* memo, const std::function<void()>& fill) {
     fill();
   } catch (const std::exception& e) {
     memo->Lines()->Clear();
-    memo->Lines()->Add(e.what());
+    memo->Lines()->Add(AsSentence(e.what()));
   }
 }
 
@@ -146,9 +152,11 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
     case iefCompression: first = Format(text(kUnreadableCompression), name, failure.Subject); break;
     case iefSampleDepth: first = Format(text(kUnreadableSampleDepth), name, failure.Subject); break;
     case iefSampleLayout: first = Format(text(kUnreadableSampleLayout), name); break;
+    case iefFloatSamples: first = Format(text(kUnreadableFloatSamples), name); break;
+    case iefComplexSamples: first = Format(text(kUnreadableComplexSamples), name); break;
     case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
   }
-  return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), why);
+  return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), AsSentence(why));
 }
 
 // A component's refusal, from what its reader recorded.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/DUtil.h"
 #include "platform/classes/inifiles.h"
 #include "platform/rtl/platformtexts.h"
 #include "platform/rtl/sysutils.h"
@@ -37,14 +38,6 @@ constexpr TPlatformText kNotWritten{
     "Die Einstellungen konnten nicht im Ordner „%s“ gespeichert werden: %s\nSchaffen Sie Platz auf seinem "
     "Datenträger oder machen Sie den Ordner wieder beschreibbar, oder entfernen Sie ihn: Der Viewer legt ihn dann "
     "neu an. Die Ansicht und die anderen Einstellungen dieser Sitzung gehen verloren."};
-
-// The reason ends as a sentence does: the system's words (strerror's) come
-// without a full stop, and the advice after them starts a sentence of its own.
-std::string AsSentence(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
-  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
-  return text;
-}
 
 // The folder, or the nearest one above it that is there.
 std::string NearestThere(std::string path) {

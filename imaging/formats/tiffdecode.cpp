@@ -1152,9 +1152,9 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       }
       // Floating-point or complex samples read as integers would be noise.
       if (v.SampleFormat == 3 || v.SampleFormat == 5 || v.SampleFormat == 6) {
-        progress.Abort({iefSampleLayout, {}}, std::string("TIFF: ") +
-                                                  (v.SampleFormat == 3 ? "floating-point" : "complex") +
-                                                  " samples are not read");
+        const bool real = v.SampleFormat == 3;
+        progress.Abort({real ? iefFloatSamples : iefComplexSamples, {}},
+                       std::string("TIFF: ") + (real ? "floating-point" : "complex") + " samples are not read");
         return;
       }
       // The rest of what the directory must hold is checked before anything is read.

@@ -264,7 +264,8 @@ void ReadArrays(const TTIFFDirectory& dir, TTIFFVars& v) {
   v.TileOffsets = TIFFGetIntegerArray(dir, 324);
   v.TileByteCounts = TIFFGetIntegerArray(dir, 325);
   v.JPEGTables = TIFFGetRawData(dir, 347);
-  v.SampleFormat = TIFFGetInteger(dir, 339, 1);
+  // One value a sample: ImageMagick lists one for each, out of line from three on.
+  v.SampleFormat = TIFFGetIntegerAt(dir, 339, 0, 1);
   v.ExtraSample0 = TIFFGetInteger(dir, 338, 0);
   if (const int32_t i = TIFFFindTag(dir, 338); i >= 0) {
     v.ExtraSamplesCount = int32_t(std::min<uint32_t>(dir.Entries[size_t(i)].Count, 10));

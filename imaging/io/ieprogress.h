@@ -14,13 +14,15 @@ class TObject;
 // does not read, as against data it found broken (damaged, cut short,
 // claiming more than it holds), which is every refusal that states no kind.
 enum TIEFailureKind : uint8_t {
-  iefDamaged,        // broken data, or no kind stated
-  iefBigTIFF,        // a TIFF file with 64-bit offsets
-  iefPlanesInTiles,  // a TIFF page of separate planes in tiles
-  iefPlanesInJpeg,   // a TIFF page of separate planes in JPEG-compressed strips
-  iefCompression,    // a compression scheme the reader does not decode: Subject names it
-  iefSampleDepth,    // samples deeper than the reader takes: Subject gives their bits
-  iefSampleLayout,   // samples, bits and colour space in a combination it does not take
+  iefDamaged,         // broken data, or no kind stated
+  iefBigTIFF,         // a TIFF file with 64-bit offsets
+  iefPlanesInTiles,   // a TIFF page of separate planes in tiles
+  iefPlanesInJpeg,    // a TIFF page of separate planes in JPEG-compressed strips
+  iefCompression,     // a compression scheme the reader does not decode: Subject names it
+  iefSampleDepth,     // samples deeper than the reader takes: Subject gives their bits
+  iefSampleLayout,    // samples, bits and colour space in a combination it does not take
+  iefFloatSamples,    // samples that are floating-point numbers
+  iefComplexSamples,  // samples that are complex numbers
 };
 
 struct TIEFailure {

@@ -271,14 +271,15 @@ TEST_F(ViewerFolderTest, TheMessagesSpeakTheUsersLanguage) {
       {"en_US.UTF-8",
        {Said(kNoPictures, dir.Path()), Said(kNotFound, gone), Said(kCannotShow, notes)},
        "The picture in \"" + broken +
-           "\" could not be read: the file is damaged.\n\nDetails: JPEG: no start of image in the data"},
+           "\" could not be read: the file is damaged.\n\nDetails: JPEG: no start of image in the data."},
       {"de_DE.UTF-8",
        {"Der Ordner \u201e" + dir.Path().string() + "\u201c enth\u00e4lt keine MPO-, JPEG-, TIFF- oder PNG-Bilder.",
         "\u201e" + gone + "\u201c wurde nicht gefunden.",
-        "\u201e" + notes + "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."},
+        "\u201e" + notes +
+            "\u201c kann nicht angezeigt werden: Das Programm zeigt MPO-, JPEG-, TIFF- und PNG-Dateien."},
        "Das Bild in \u201e" + broken +
            "\u201c konnte nicht gelesen werden: Die Datei ist besch\u00e4digt.\n\nEinzelheiten: JPEG: no start of "
-           "image in the data"},
+           "image in the data."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.lang);
@@ -354,7 +355,9 @@ TEST_F(ViewerFolderTest, NoArgumentListsTheProgramsFolder) {
   for (int32_t i = 0; i < form->FolderList()->Count(); ++i)
     EXPECT_EQ(form->FolderList()->GetItem(i)->FileName.rfind(own.string() + "/", 0), 0u);
   EXPECT_EQ(form->CurrentIndex(), 0);
-  if (pictures.empty()) EXPECT_EQ(form->Caption(), "Duplexion");
+  if (pictures.empty()) {
+    EXPECT_EQ(form->Caption(), "Duplexion");
+  }
 }
 
 // Every kind of input, opened as the open dialog opens it, from a window that
@@ -447,7 +450,9 @@ TEST_F(ViewerFolderTest, EveryInputIsShownOrReportedAndNothingIsWritten) {
       case kFailed:
         ASSERT_NE(at, listed.end());
         ASSERT_EQ(driver->MessageBoxes().size(), boxes + 1);
-        if (r.said != kNothingSaid) EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        if (r.said != kNothingSaid) {
+          EXPECT_EQ(driver->MessageBoxes().back(), Said(r.said, file));
+        }
         EXPECT_NE(driver->MessageBoxes().back().find(file.string()), std::string::npos);
         EXPECT_EQ(form->CurrentIndex(), at - listed.begin());
         EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (" +

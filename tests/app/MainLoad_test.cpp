@@ -503,7 +503,9 @@ TEST_F(MainLoadTest, SinglePicturesShowInLayerZeroWithTheirSize) {
     EXPECT_EQ(Panel(1), "");
     const std::vector<std::string> memo = MemoLines();
     ASSERT_EQ(memo.size(), c.memoLines);
-    if (!memo.empty()) EXPECT_EQ(memo.back(), " ");
+    if (!memo.empty()) {
+      EXPECT_EQ(memo.back(), " ");
+    }
     EXPECT_EQ(form->Caption(), "Duplexion - " + c.file.string() + " (1/0)");
   }
 }
@@ -588,7 +590,9 @@ TEST_F(MainLoadTest, TagsRepeatedThousandsOfTimesKeepTheInfoPanelBounded) {
     ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
     EXPECT_EQ(View()->GetLayerCount(), 2);
     const std::vector<std::string> memo = MemoLines();
-    if (!c.memo.empty()) EXPECT_EQ(memo, c.memo);
+    if (!c.memo.empty()) {
+      EXPECT_EQ(memo, c.memo);
+    }
     // A few hundred lines are all that the makers' notes of two pictures hold.
     EXPECT_LE(memo.size(), 1001u);
     std::set<std::string> once;
@@ -723,8 +727,9 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
       std::cerr << "skipped: " << c.name << ": ../shared/testdata is absent\n";
       continue;
     }
-    if (c.types && testsupport::HaveTool("exiftool"))
+    if (c.types && testsupport::HaveTool("exiftool")) {
       EXPECT_EQ(exiftool::Run({"-a", "-s3", "-MPImageType"}, file), c.types);
+    }
     const Raster first = testsupport::DjpegFile(file);
     ASSERT_FALSE(first.Empty());
     ASSERT_TRUE(driver->LoadImage(file)) << driver->MessageBoxes().back();
@@ -747,6 +752,19 @@ TEST_F(MainLoadTest, AnMpoWithoutASecondStereoViewShowsItsFirstPictureAlone) {
     }
   }
   EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+// The byte count of the first strip of a little-endian TIFF's first page
+// (StripByteCounts, SHORT or LONG); 0 when the page lists none.
+size_t StripByteCount(const std::string& tiff) {
+  const auto u16 = [&](size_t at) { return size_t(uint8_t(tiff.at(at))) | size_t(uint8_t(tiff.at(at + 1))) << 8; };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const size_t ifd = u32(4);
+  for (size_t i = 0, n = u16(ifd); i < n; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (u16(entry) == 279) return u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
+  }
+  return 0;
 }
 
 struct BadCase {
@@ -850,6 +868,7 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
         EXPECT_EQ(box.rfind(want + "\n\nDetails: " + c.detail, 0), 0u) << box;
       else
         EXPECT_EQ(box, want);
+      EXPECT_TRUE(box.ends_with('.')) << box;
       EXPECT_EQ(View()->PaintLockCount(), 0);
       EXPECT_EQ(Screen->Cursor(), crDefault);
       EXPECT_EQ(form->Caption(), "Duplexion - " + file.string() + " (1/0)");
@@ -894,6 +913,22 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   ASSERT_GT(bytes.size(), 64u);
   for (size_t i = 12; i < 40; ++i) bytes[i] = char(0xFF);
   testsupport::WriteFileBytes(damaged, bytes);
+  // One Deflate strip at byte 8 whose data check (its last four bytes) is
+  // wrong: the reason ends in the inflater's words in parentheses.
+  const fs::path unchecked = tiffcp("-c zip -r 32", "unchecked.tif");
+  bytes = testsupport::ReadFileBytes(unchecked);
+  const size_t count = StripByteCount(bytes);
+  ASSERT_GT(count, 4u);
+  const size_t stripEnd = 8 + count;
+  ASSERT_LT(stripEnd, bytes.size());
+  bytes[stripEnd - 1] = char(bytes[stripEnd - 1] ^ 0x5A);
+  testsupport::WriteFileBytes(unchecked, bytes);
+  // ImageMagick writes the picture's samples as 32-bit floating-point numbers
+  // (in Deflate: its uncompressed form asks libtiff for a predictor it refuses).
+  const fs::path floating = tmp / "float.tif";
+  ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) +
+                                       " -define quantum:format=floating-point -depth 32 -compress zip " +
+                                       testsupport::ShellQuote(floating.string())));
 
   struct Row {
     const char* name;
@@ -919,6 +954,16 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
        "TIFF: compression 34925 (LZMA) is not read."},
       {"damaged strip", damaged, "The picture in \"%s\" could not be read: the file is damaged.",
        "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt.", "TIFF: strip 1 of 1: "},
+      {"Deflate strip failing its data check", unchecked,
+       "The picture in \"%s\" could not be read: the file is damaged.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt.",
+       "TIFF: strip 1 of 1: the Deflate data "},
+      {"floating-point samples", floating,
+       "The picture in \"%s\" could not be read: its samples are floating-point numbers, which the viewer does "
+       "not read.",
+       "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind Gleitkommazahlen, und solche Farbwerte "
+       "liest das Programm nicht.",
+       "TIFF: floating-point samples are not read."},
   };
   const struct {
     const char* lang;
@@ -937,8 +982,10 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
       const std::string first = Format(l.german ? r.german : r.english, r.file.string());
       const std::string& box = driver->MessageBoxes().back();
       EXPECT_EQ(box.rfind(first + "\n\n" + l.details + r.detail, 0), 0u) << box;
-      // The reason is the library's, in its own words, on one line.
+      // The reason is the library's, in its own words, on one line, ended
+      // as a sentence.
       EXPECT_EQ(box.find('\n', first.size() + 2), std::string::npos) << box;
+      EXPECT_TRUE(box.ends_with('.')) << box;
       EXPECT_EQ(Panel(1), first);
       EXPECT_TRUE(View()->IsEmpty());
     }

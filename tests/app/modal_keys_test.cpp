@@ -12,12 +12,19 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/scene.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
+#include "ui/bars/customization/dxBarDesignController.h"
+#include "ui/bars/customization/dxBarQuickCustomization.h"
+#include "ui/bars/manager/dxBar.h"
+#include "ui/bars/manager/dxBarRoutines.h"
+#include "ui/bars/windows/dxBarToolbarControl.h"
 
 namespace fs = std::filesystem;
 using win::UINT;
@@ -31,6 +38,7 @@ std::string Jpeg(int32_t w, int32_t h, int32_t seed, const char* sampling = "2x2
 struct Key {
   UINT vk;
   bool ctrl = false;
+  bool alt = false;
 };
 
 // Pressed while the box is up: each would step, zoom, turn or open something
@@ -40,7 +48,9 @@ const Key kWhileUp[] = {{win::VK_LEFT}, {win::VK_RIGHT}, {win::VK_RIGHT}, {win::
 display::HeadlessBackend* gDisplay = nullptr;
 void Press(const Key& k) {
   if (k.ctrl) gDisplay->KeyDown(win::VK_LCONTROL);
+  if (k.alt) gDisplay->KeyDown(win::VK_LMENU);
   gDisplay->Key(k.vk);
+  if (k.alt) gDisplay->KeyUp(win::VK_LMENU);
   if (k.ctrl) gDisplay->KeyUp(win::VK_LCONTROL);
 }
 
@@ -56,7 +66,9 @@ win::HHOOK gHook = nullptr;
 
 win::LRESULT WatchActivations(int code, win::WPARAM wParam, win::LPARAM lParam) {
   const auto hwnd = reinterpret_cast<win::HWND>(wParam);
+  // The toolbars' own windows are no boxes.
   if (code == win::HCBT_ACTIVATE && !(gMain->HandleAllocated() && hwnd == gMain->Handle()) &&
+      !dynamic_cast<TCustomdxBarControl*>(FindControl(hwnd)) &&
       std::find(gActivated.begin(), gActivated.end(), hwnd) == gActivated.end()) {
     gActivated.push_back(hwnd);
     if (gActivated.size() == gBoxUnderTest)
@@ -86,6 +98,21 @@ protected:
     gHook = nullptr;
     gDisplay = nullptr;
     if (driver) driver->Close();
+  }
+  // The viewer on a file of the folder; its boxes run as the program shows
+  // them, and the windows that become active are watched.
+  TViewerMain* Start(const std::string& file) {
+    ViewerDriverOptions o;
+    o.args = {(folder / file).string()};
+    o.settings = "[Default]\r\nFullScreenInfo=0\r\nFastMode=0\r\n";
+    driver = std::make_unique<ViewerDriver>(std::move(o));
+    TViewerMain* form = driver->Main();
+    if (!form) return nullptr;
+    win::SetMessageBoxHook(nullptr);
+    gMain = form;
+    gDisplay = driver->Display();
+    gHook = win::SetWindowsHookEx(win::WH_CBT, &WatchActivations, nullptr, 0);
+    return form;
   }
   void Add(const std::string& name, const std::string& bytes) const {
     testsupport::WriteFileBytes(folder / name, bytes);
@@ -128,17 +155,8 @@ TEST_F(ModalKeysTest, KeysGoToTheBoxThatIsUp) {
       // Last: full screen stays on once the notice is answered.
       {"the full-screen notice", "5.jpg", {{win::VK_RETURN}}},
   };
-  ViewerDriverOptions o;
-  o.args = {(folder / "1.jpg").string()};
-  o.settings = "[Default]\r\nFullScreenInfo=0\r\nFastMode=0\r\n";
-  driver = std::make_unique<ViewerDriver>(std::move(o));
-  TViewerMain* form = driver->Main();
+  TViewerMain* form = Start("1.jpg");
   ASSERT_NE(form, nullptr);
-  // The boxes run as the program shows them.
-  win::SetMessageBoxHook(nullptr);
-  gMain = form;
-  gDisplay = driver->Display();
-  gHook = win::SetWindowsHookEx(win::WH_CBT, &WatchActivations, nullptr, 0);
 
   for (const Row& r : rows) {
     SCOPED_TRACE(r.box);
@@ -164,6 +182,195 @@ TEST_F(ModalKeysTest, KeysGoToTheBoxThatIsUp) {
     EXPECT_EQ(form->CurrentIndex(), index + 1);
     EXPECT_TRUE(gActivated.empty());
   }
+}
+
+// ---------------------------------------------------------------- menus
+
+// Keys pressed while a toolbar's menu is open belong to the menu: Return
+// chooses the highlighted entry or, with none, closes the menu, Escape closes
+// it, the arrows move in it; none of the window's keys acts on the window
+// behind. The menus are opened as a user opens them, with the mouse.
+class ToolbarMenuKeysTest : public ModalKeysTest {
+public:
+  // What a key acting on the window would change.
+  struct WindowState {
+    bool fullScreen;
+    int32_t index;
+    bool userZoom;
+    double zoom;
+    int32_t viewMode;
+    bool info;
+    std::map<std::string, std::string> files;
+    bool operator==(const WindowState&) const = default;
+  };
+  WindowState State() const {
+    TViewerMain* f = driver->Main();
+    return {f->FullScreen(),  f->CurrentIndex(),    f->UserZoom(), f->VovidErView1->ZoomPercentX(),
+            f->GetViewMode(), f->pnInfo->Visible(), Files()};
+  }
+  void ClickAt(const TPoint& p, int button = 0) {
+    gDisplay->MouseMove(p.X, p.Y);
+    driver->Pump();
+    gDisplay->Click(p.X, p.Y, button);
+    driver->Pump();
+  }
+  // The toolbar's mark, clicked: its drop-down.
+  TCustomdxBarControl* OpenDropDown(TdxBar* bar) {
+    auto* toolbar = dynamic_cast<TdxBarControl*>(bar->GetControl());
+    if (!toolbar) return nullptr;
+    const TRect mark = toolbar->GetMarkScreenRect();
+    ClickAt({(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2});
+    return DesignControllerInstance()->QuickControl();
+  }
+  // "Add or Remove Buttons" of the first toolbar's drop-down, clicked: its list.
+  TCustomdxBarControl* OpenButtonsList(TdxBar* bar) {
+    TCustomdxBarControl* quick = OpenDropDown(bar);
+    if (!quick) return nullptr;
+    TdxBarItemLinks* links = quick->ItemLinks();
+    for (int32_t i = 0; i < links->Count(); ++i)
+      if (auto* entry = dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(i)->GetItem())) {
+        TdxBarItemControl* control = links->GetItem(i)->Control();
+        if (!control) return nullptr;
+        const TRect r = quick->GetItemRect(control);
+        ClickAt(quick->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+        return entry->ItemLinks()->BarControl;
+      }
+    return nullptr;
+  }
+  // A right click on the toolbar past its buttons: the toolbars popup.
+  TCustomdxBarControl* OpenToolbarsPopup(TdxBar* bar) {
+    TCustomdxBarControl* w = bar->GetControl();
+    if (!w) return nullptr;
+    ClickAt(w->ClientToScreen({w->ClientWidth() - 4, w->ClientHeight() / 2}), 1);
+    return driver->Main()->dxBarManager1->FocusedBarControl();
+  }
+  static bool Open(TCustomdxBarControl* menu) {
+    return menu && IsLiveBarControl(menu) && menu->HandleAllocated() && win::IsWindowVisible(menu->Handle());
+  }
+  void CloseMenus() {
+    DesignControllerInstance()->CloseQuickControl();
+    driver->Main()->dxBarManager1->CloseActiveBarWindow();
+    driver->Pump();
+  }
+};
+
+TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
+  for (int i = 1; i <= 3; ++i) Add(std::to_string(i) + ".jpg", Jpeg(64, 48, i));
+  // A box that a key let through is answered with Escape (and counted).
+  gBoxUnderTest = 0;
+  TViewerMain* form = Start("2.jpg");
+  ASSERT_NE(form, nullptr);
+
+  using Opener = TCustomdxBarControl* (ToolbarMenuKeysTest::*)(TdxBar*);
+  const struct {
+    const char* name;
+    Opener open;
+    TdxBar* bar;
+  } menus[] = {
+      {"the first toolbar's drop-down", &ToolbarMenuKeysTest::OpenDropDown, form->dxBarManager1Bar1},
+      {"the second toolbar's drop-down", &ToolbarMenuKeysTest::OpenDropDown, form->dxBarManager1Bar2},
+      {"the list of Add or Remove Buttons", &ToolbarMenuKeysTest::OpenButtonsList, form->dxBarManager1Bar1},
+      {"the toolbars popup", &ToolbarMenuKeysTest::OpenToolbarsPopup, form->dxBarManager1Bar1},
+  };
+  enum Menu { kAny, kCloses, kStaysWithSelection };
+  struct KeyRow {
+    Key key;
+    Menu menu = kAny;
+  };
+  // Every key the window binds.
+  std::vector<KeyRow> keys = {
+      {{win::VK_RETURN}, kCloses},
+      {{win::VK_ESCAPE}, kCloses},
+      {{win::VK_DOWN}, kStaysWithSelection},
+      {{win::VK_UP}, kStaysWithSelection},
+      {{win::VK_RIGHT}},
+      {{win::VK_LEFT}},
+      {{win::VK_F11}},
+      {{win::VK_SPACE}},
+      {{win::VK_NEXT}},
+      {{win::VK_PRIOR}},
+      {{win::VK_BACK}},
+      {{win::VK_HOME}},
+      {{win::VK_END}},
+      {{win::VK_DELETE}},
+      {{win::VK_F5}},
+      {{'I'}},
+      {{win::VK_ADD}},
+      {{win::VK_SUBTRACT}},
+      {{win::VK_OEM_PLUS}},
+      {{win::VK_OEM_MINUS}},
+      {{'G', true}},
+      {{'K', true}},
+      {{'L', true}},
+      {{'I', true}},
+      {{'O', true}},
+      {{'0', true}},
+      {{'0', true, true}},
+      {{win::VK_NUMPAD4}},
+  };
+  for (char d = '1'; d <= '7'; ++d) {
+    keys.push_back({{UINT(d)}});
+    keys.push_back({{UINT(d), true}});
+  }
+
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.name);
+    for (const KeyRow& k : keys) {
+      SCOPED_TRACE("key " + std::to_string(k.key.vk) + (k.key.ctrl ? " with Ctrl" : "") +
+                   (k.key.alt ? " and Alt" : ""));
+      TCustomdxBarControl* menu = (this->*m.open)(m.bar);
+      ASSERT_TRUE(Open(menu));
+      const WindowState before = State();
+      gActivated.clear();
+      Press(k.key);
+      driver->Pump();
+      EXPECT_TRUE(gActivated.empty()) << "a key opened a box";
+      EXPECT_TRUE(State() == before) << "a key acted on the window";
+      if (k.menu == kCloses) {
+        EXPECT_FALSE(Open(menu)) << "the menu is still open";
+      }
+      if (k.menu == kStaysWithSelection) {
+        ASSERT_TRUE(Open(menu)) << "the menu closed";
+        EXPECT_NE(menu->GetSelectedControl(), nullptr) << "no entry is highlighted";
+      }
+      CloseMenus();
+      // A key that went through to the window leaves the rows after it a
+      // window with its toolbars.
+      if (form->FullScreen()) form->SetFullScreen(false);
+    }
+  }
+  // Closed, the window takes its keys again.
+  const int32_t index = form->CurrentIndex();
+  driver->Key(win::VK_RIGHT);
+  EXPECT_EQ(form->CurrentIndex(), index + 1);
+}
+
+// Return chooses the entry the arrows highlight: the drop-down's "Add or
+// Remove Buttons" opens its list; Escape closes the list and then the
+// drop-down.
+TEST_F(ToolbarMenuKeysTest, ReturnChoosesTheHighlightedEntry) {
+  Add("1.jpg", Jpeg(64, 48, 1));
+  TViewerMain* form = Start("1.jpg");
+  ASSERT_NE(form, nullptr);
+  TCustomdxBarControl* quick = OpenDropDown(form->dxBarManager1Bar1);
+  ASSERT_TRUE(Open(quick));
+  TdxBarItemLinks* links = quick->ItemLinks();
+  auto* entry = dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(links->Count() - 1)->GetItem());
+  ASSERT_NE(entry, nullptr) << "every button fits: the drop-down's only entry is Add or Remove Buttons";
+  const WindowState before = State();
+  driver->Key(win::VK_DOWN);
+  ASSERT_NE(quick->GetSelectedControl(), nullptr);
+  EXPECT_EQ(quick->GetSelectedControl()->GetItem(), entry);
+  driver->Key(win::VK_RETURN);
+  TCustomdxBarControl* list = entry->ItemLinks()->BarControl;
+  EXPECT_TRUE(Open(list)) << "Return did not open the list";
+  EXPECT_TRUE(Open(quick));
+  driver->Key(win::VK_ESCAPE);
+  EXPECT_FALSE(Open(list));
+  EXPECT_TRUE(Open(quick));
+  driver->Key(win::VK_ESCAPE);
+  EXPECT_FALSE(Open(quick));
+  EXPECT_TRUE(State() == before);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ STRINGS = [
     line("IDS_CutShort", "The picture in \"%s\" could not be read: the file ends too soon.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei endet zu früh."),
     # Why a picture was refused: a damaged file, or a kind of file the viewer does not read (the second %s
-    # names the compression or gives the samples' bits), then the reader's own reason.
+    # names the compression or gives the samples' bits; samples that are floating-point or complex numbers),
+    # then the reader's own reason.
     line("IDS_UnreadableDamaged", "The picture in \"%s\" could not be read: the file is damaged.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt."),
     line("IDS_UnreadableBigTIFF",
@@ -110,6 +111,16 @@ STRINGS = [
          "The picture in \"%s\" could not be read: its samples are laid out in a way the viewer does not read.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind auf eine Art angeordnet, die das "
          "Programm nicht liest."),
+    line("IDS_UnreadableFloatSamples",
+         "The picture in \"%s\" could not be read: its samples are floating-point numbers, which the viewer does "
+         "not read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind Gleitkommazahlen, und solche Farbwerte "
+         "liest das Programm nicht."),
+    line("IDS_UnreadableComplexSamples",
+         "The picture in \"%s\" could not be read: its samples are complex numbers, which the viewer does not "
+         "read.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind komplexe Zahlen, und solche Farbwerte "
+         "liest das Programm nicht."),
     line("IDS_ReadDetail", "Details: %s", "Einzelheiten: %s"),
     line("IDS_TooLarge", "The picture in \"%s\" is too large to be shown.",
          "Das Bild in „%s“ ist zu groß, um angezeigt zu werden."),

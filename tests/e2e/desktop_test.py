@@ -788,6 +788,50 @@ class DesktopTest(DesktopCase):
                 self.d.key("Escape")
                 p.close()
 
+    # ---- m) keys go to the toolbar's drop-down while it is open
+
+    def test_keys_go_to_the_open_drop_down(self):
+        """While the first toolbar's drop-down is open the keys are its own:
+        the window's keys (steps, full screen, the view modes, Delete) do
+        nothing behind it; Return with nothing highlighted and Escape close
+        it; Down highlights Add or Remove Buttons and Return chooses it,
+        opening its list. The window stays as it was throughout."""
+        for name in ("a.mpo", "b.mpo"):
+            self.copy_sample(name)
+        p = self.start([os.path.join(self.folder, "a.mpo")])
+        p.wait_main("a.mpo (1/2)")
+        place, shown = self.d.geometry(p.main), p.settled(p.main).region(*self.view_area(p))
+
+        def as_it_was(after):
+            p.settled(p.main)
+            self.assertEqual(self.d.geometry(p.main), place, "%s moved or sized the window (full screen)" % after)
+            self.assertIn("a.mpo (1/2)", self.d.title(p.main), "%s stepped" % after)
+            self.assertEqual(self.view_pixels(p), shown, "%s changed the picture" % after)
+
+        for closer in ("Return", "Escape"):
+            with self.subTest(closer=closer):
+                quick = self.open_quick_window(p)
+                # (The arrows would highlight an entry, which Return then chooses.)
+                self.d.key("space", "Delete", "F11", "3", "minus", "ctrl+o")
+                self.assertEqual(set(p.windows()), {p.main, quick}, "a key closed the drop-down or opened a box")
+                self.d.key(closer)
+                wait_for("the drop-down to close after %s" % closer, lambda: quick not in self.d.stacking())
+                as_it_was(closer)
+        quick = self.open_quick_window(p)
+        self.d.key("Down", "Return")
+        listed = wait_for("the list of buttons after Down and Return", lambda: next(
+            (w for w in self.d.unmanaged() if min(self.d.geometry(w)[2:]) > 20), None))
+        self.assertGreaterEqual(len(text_lines(p.settled(listed))), 15, "the list is not the list of buttons")
+        self.d.key("Escape")
+        wait_for("the list to close", lambda: listed not in self.d.unmanaged())
+        self.assertIn(quick, self.d.stacking(), "Escape closed the drop-down with its list")
+        self.d.key("Escape")
+        wait_for("the drop-down to close", lambda: quick not in self.d.stacking())
+        as_it_was("Down, Return and Escape")
+        # Closed, the window takes its keys again.
+        self.d.key("Right")
+        p.wait_title(r"b\.mpo \(2/2\)")
+
     # ---- l) every question answers Escape and its buttons' letters
 
     def answer_question(self, p, opener, answer, others):

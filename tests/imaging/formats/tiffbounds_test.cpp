@@ -328,15 +328,32 @@ TEST(TiffBounds, BigTiffAndTiledSeparatePlanesFailSayingSo) {
       EXPECT_EQ(r.width, 0);
     }
   }
-  // Floating-point samples (as Pillow writes a picture of mode F), which
-  // read as integers would be noise; libtiff's RGBA reading refuses them too.
-  for (const uint32_t bits : {16u, 32u}) {
-    SCOPED_TRACE(std::to_string(bits) + "-bit floating point");
-    const Outcome r = Read(OneStrip(4, 3, 1, std::string(4 * 3 * bits / 8, '\x3c'), {bits, 1}, 1,
-                                    {Builder(false).Short(339, {3})}));
+  // Floating-point samples (as Pillow writes a picture of mode F) and
+  // complex ones, which read as integers would be noise; libtiff's RGBA
+  // reading refuses them too. A colour page lists the format once a sample
+  // (as ImageMagick writes it), which three samples put out of line.
+  const struct {
+    uint32_t format;
+    uint32_t bits;
+    uint32_t samples;
+    const char* message;
+    TIEFailureKind kind;
+  } numbers[] = {
+      {3, 16, 1, "TIFF: floating-point samples are not read", iefFloatSamples},
+      {3, 32, 1, "TIFF: floating-point samples are not read", iefFloatSamples},
+      {3, 32, 3, "TIFF: floating-point samples are not read", iefFloatSamples},
+      {5, 16, 1, "TIFF: complex samples are not read", iefComplexSamples},
+      {6, 32, 3, "TIFF: complex samples are not read", iefComplexSamples},
+  };
+  for (const auto& n : numbers) {
+    SCOPED_TRACE("SampleFormat " + std::to_string(n.format) + ", " + std::to_string(n.samples) + " samples of " +
+                 std::to_string(n.bits) + " bits");
+    const Outcome r =
+        Read(OneStrip(4, 3, 1, std::string(4 * 3 * n.samples * n.bits / 8, '\x3c'), {n.bits, n.samples},
+                      n.samples == 3 ? 2 : 1, {Builder(false).Short(339, std::vector<uint32_t>(n.samples, n.format))}));
     EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(r.message, "TIFF: floating-point samples are not read");
-    EXPECT_EQ(r.failure.Kind, iefSampleLayout);
+    EXPECT_EQ(r.message, n.message);
+    EXPECT_EQ(r.failure.Kind, n.kind);
     EXPECT_EQ(r.width, 0);
   }
 }

@@ -836,9 +836,9 @@ TEST_F(ViewerQuickCustomizationTest, UntickingAShownButtonRefreshesTheQuickWindo
 }  // namespace bartest
 namespace bartest {
 namespace {
-// The quick window holds no keyboard focus after the mark's click: Escape
-// closes it as Alt does. With the check list open, the quick window has the
-// keyboard: Escape closes the list alone, and the next Escape the window.
+// The quick window holds the keyboard after the mark's click, with no entry
+// highlighted: Escape closes it as Alt does. With the check list open,
+// Escape closes the list alone, and the next Escape the window.
 // Real key presses on the display, through the toolbars' keyboard hook.
 TEST_F(ViewerQuickCustomizationTest, EscapeClosesTheQuickWindowAndFirstItsOpenList) {
   TdxBarManager* m = form->dxBarManager1;
@@ -855,7 +855,8 @@ TEST_F(ViewerQuickCustomizationTest, EscapeClosesTheQuickWindowAndFirstItsOpenLi
     SCOPED_TRACE(r.what);
     TCustomdxBarControl* quick = OpenQuickWindow();
     ASSERT_NE(quick, nullptr);
-    EXPECT_EQ(m->FocusedBarControl(), nullptr) << "the mouse opened it";
+    EXPECT_EQ(m->FocusedBarControl(), quick) << "its keys are its own";
+    EXPECT_EQ(quick->GetSelectedControl(), nullptr) << "the mouse opened it: nothing is highlighted";
     TcxScopedObjectLink quickAlive(quick);
     if (r.openList) {
       TCustomdxBarControl* list = OpenCheckList(quick);

@@ -69,6 +69,18 @@ void Guarded(F&& f) {
 
 // ---------------------------------------------------------------- keyboard
 
+// The menu that the focused bar window opened, or the one that menu opened,
+// and so on: the keys are the innermost open menu's, so that Return chooses
+// in it and a letter finds its entries. The focused window itself when it
+// opened none.
+TCustomdxBarControl* InnermostOpenMenu(TCustomdxBarControl* focused) {
+  TCustomdxBarControl* current = CurrentBarControl();
+  if (!current || current == focused || !IsLiveBarControl(current)) return focused;
+  TCustomdxBarControl* c = current->GetParentBarControl();
+  for (int32_t steps = 0; c && c != focused && steps < 1000; ++steps) c = c->GetParentBarControl();
+  return c == focused ? current : focused;
+}
+
 bool ActiveBarKeys(win::WORD key, win::LPARAM lParam) {
   const bool down = IsKeyDownMessage(lParam);
   if (IsRememberedKey(key) && !down) {
@@ -116,10 +128,11 @@ bool ActiveBarKeys(win::WORD key, win::LPARAM lParam) {
         return false;
     }
   }
-  TdxBarItemControl* selected = focused->GetSelectedControl();
+  TCustomdxBarControl* target = InnermostOpenMenu(focused);
+  TdxBarItemControl* selected = target->GetSelectedControl();
   if (selected && selected->IsEditWindowActive()) return false;
   if (down) RememberKey(key);
-  focused->Perform(down ? win::WM_KEYDOWN : win::WM_KEYUP, key, lParam);
+  target->Perform(down ? win::WM_KEYDOWN : win::WM_KEYUP, key, lParam);
   if (FocusedBarControlOfAnyManager() || !KeyDown(key)) ForgetKey();
   return true;
 }

@@ -187,7 +187,8 @@ void TdxBarButtonLikeControl::SelectFromMouse() {
 bool TdxBarButtonLikeControl::WantsKey(uint16_t AKey) {
   if (TdxBarItemControl::WantsKey(AKey)) return true;
   if (!IsDropDown()) return false;
-  if (InSubMenu()) return AKey == win::VK_RIGHT;
+  // An entry drawn as a menu's opens its list with Right, as in a menu.
+  if (InSubMenu() || (Parent() && Parent()->HasMenuStyleItems())) return AKey == win::VK_RIGHT;
   return AKey == win::VK_UP || AKey == win::VK_DOWN;
 }
 

@@ -508,10 +508,11 @@ void TCustomdxBarControl::WMKeyDown(TMessage& m) {
 
 bool TCustomdxBarControl::NavigateByKey(win::WORD& AKey, TShiftState AShift) {
   TWindowLink self(this);
-  // Menus move up and down and leave Left and Right to DoKeyDown; vertical
-  // toolbars turn their arrows, in the message too.
+  // Menus, and the drop-down whose entries are drawn as a menu's, move up
+  // and down and leave Left and Right to DoKeyDown; vertical toolbars turn
+  // their arrows, in the message too.
   win::WORD nav = AKey;
-  if (IsMenuWindow(this)) {
+  if (IsMenuWindow(this) || HasMenuStyleItems()) {
     switch (AKey) {
       case win::VK_LEFT:
       case win::VK_RIGHT: nav = 0; break;
@@ -563,7 +564,9 @@ bool TCustomdxBarControl::NavigateByKey(win::WORD& AKey, TShiftState AShift) {
     return true;
   }
   TdxBarManager* manager = GetBarManager();
-  if ((AKey == win::VK_F10 && manager && manager->UseF10ForMenu()) || AKey == win::VK_MENU) {
+  // Alt with Ctrl is no menu key: it leaves the menu open.
+  if ((AKey == win::VK_F10 && manager && manager->UseF10ForMenu()) ||
+      (AKey == win::VK_MENU && !AShift.Contains(ssCtrl))) {
     AKey = 0;
     Hide();
     return self.Alive();

@@ -927,6 +927,10 @@ bool TdxBarSubMenuControl::DoKeyDown(win::WORD& AKey, TShiftState AShift) {
   TCustomdxBarControl* parent = GetParentBarControl();
   if (parent == this) parent = nullptr;
   switch (AKey) {
+    case win::VK_RETURN:
+      // With no entry highlighted Return closes the menu, as Escape does.
+      if (GetSelectedControl()) return TCustomdxBarControl::DoKeyDown(AKey, AShift);
+      [[fallthrough]];
     case win::VK_ESCAPE: {
       if (parent && parent->GetSelectedControl()) {
         TWindowLink parentLink(parent);

@@ -93,7 +93,8 @@ public:
                      bool& AOnSeparator) override;
   void ActivateKeyboard(TdxBarItemControl* AControl) override;
   void Deactivate() override;
-  // Escape leaves this level of menu mode; a drop-down window closes with it.
+  // Escape leaves this level of menu mode; a drop-down window closes with it,
+  // and so does Return while it has no entry highlighted.
   bool DoKeyDown(win::WORD& AKey, TShiftState AShift) override;
   bool IgnoresMouse(bool ACheckLastPos) override;
   void DoMouseDown(TMouseButton AButton, TShiftState AShift, bool AInside, TdxBarItemControl* AControl,
@@ -292,6 +293,11 @@ private:
   void StopMarkHintTimer();
   void OpenQuickPopup();
   void CloseQuickPopup();
+  // A drop-down the mouse opened holds the keyboard as a menu does, with no
+  // entry highlighted until a key or the mouse chooses one: the window's
+  // shortcuts do not act behind it.
+  void HoldKeyboard();
+  void BecomeFocusedBar();
   int32_t MDIButtonAt(TPoint AClientPoint);
   void RepaintMDIButtons();
   bool HandleMDIButtonDown(TPoint AClientPoint);

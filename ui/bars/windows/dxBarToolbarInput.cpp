@@ -276,11 +276,21 @@ void TdxBarControl::ActivateKeyboard(TdxBarItemControl* AControl) {
     }
   }
   TCustomdxBarControl::ActivateKeyboard(AControl);
-  if (!self.Alive() || !manager) return;
-  if (manager->FocusedBarControl() != this) {
-    RemoveObjectLink(std::exchange(previousFocusedBar_, AddObjectLink(manager->FocusedBarControl())));
-    manager->SetFocusedBarControl(this);
-  }
+  if (self.Alive()) BecomeFocusedBar();
+}
+
+void TdxBarControl::HoldKeyboard() {
+  TWindowLink self(this);
+  focusedWindow_ = win::GetFocus();
+  TCustomdxBarControl::ActivateKeyboard(GetSelectedControl());
+  if (self.Alive()) BecomeFocusedBar();
+}
+
+void TdxBarControl::BecomeFocusedBar() {
+  TdxBarManager* manager = GetBarManager();
+  if (!manager || manager->FocusedBarControl() == this) return;
+  RemoveObjectLink(std::exchange(previousFocusedBar_, AddObjectLink(manager->FocusedBarControl())));
+  manager->SetFocusedBarControl(this);
 }
 
 void TdxBarControl::SelectedControlChanged(TdxBarItemControl* AControl) {
@@ -306,7 +316,10 @@ void TdxBarControl::Deactivate() {
 }
 
 bool TdxBarControl::DoKeyDown(win::WORD& AKey, TShiftState AShift) {
-  if (AKey != win::VK_ESCAPE) return TCustomdxBarControl::DoKeyDown(AKey, AShift);
+  auto* parent = dynamic_cast<TdxBarControl*>(GetParentBarControl());
+  const bool dropDown = parent && parent->quickPopup_ == this;
+  if (AKey != win::VK_ESCAPE && !(AKey == win::VK_RETURN && dropDown && !GetSelectedControl()))
+    return TCustomdxBarControl::DoKeyDown(AKey, AShift);
   AKey = 0;
   // The keys come to the focused toolbar while a menu it opened shows: that
   // menu goes first, alone, and the toolbar stays in menu mode.

@@ -151,7 +151,12 @@ void TdxBarControl::OpenQuickPopup() {
   quickPopup_ = popup;
   popup->SetParentBarControl(this);
   FillMarkPopup(popup->ItemLinks());
-  if (auto* toolbar = dynamic_cast<TdxBarControl*>(popup)) toolbar->ShowAsPopup(GetMarkScreenRect());
+  TWindowLink alive(popup);
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(popup)) {
+    toolbar->ShowAsPopup(GetMarkScreenRect());
+    if (alive.Alive()) toolbar->HoldKeyboard();
+  }
+  if (!alive.Alive()) return;
   PlayMenuSound(dxMenuSoundPopup);
 }
 
