@@ -21,37 +21,18 @@ namespace {
 
 using rotatetest::RotateTest;
 
-// The reason the JPEG reader gives, numbers grouped as it groups them.
-std::string Refusal(int64_t scans, int32_t width, int32_t height, int64_t bytes) {
-  auto grouped = [](int64_t n) {
-    std::string digits = std::to_string(n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
-    return digits;
-  };
-  return grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
-         grouped(bytes) + " bytes: more work than its bytes carry";
-}
-
-struct Attack {
-  int32_t width, height;
-  std::string jpeg;
-  int64_t scans;
-};
-
-Attack MakeAttack(int32_t width, int32_t height, int32_t extraScans) {
-  const std::string base = testsupport::Cjpeg(testsupport::TexturedRaster(width, height, 3), {"-progressive"});
-  return {width, height, testsupport::WithEobScans(base, extraScans), testsupport::DjpegScanCount(base) + extraScans};
-}
+using testsupport::ManyScansRefusal;
+using testsupport::MakeManyScansJpeg;
 
 // The pair's first picture holds the scans; its bytes, from its start to its
 // end-of-image marker, are what the reason names.
 TEST_F(RotateTest, ManyEndOfBandScansInAnMposFirstPictureAreRefusedWithTheReason) {
   for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1000, 750}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    const Attack a = MakeAttack(width, height, 60000);
-    ASSERT_FALSE(a.jpeg.empty());
+    const testsupport::ManyScansJpeg a = MakeManyScansJpeg(width, height, 3, 60000);
+    ASSERT_FALSE(a.bytes.empty());
     mpob::MpoLayout layout = mpob::FujiPair(std::nullopt, std::nullopt);
-    layout.pictures[0].body = mpob::BodyOf(a.jpeg);
+    layout.pictures[0].body = mpob::BodyOf(a.bytes);
     layout.pictures[1].body = mpob::BodyOf(testsupport::Cjpeg(testsupport::TexturedRaster(64, 48, 3)));
     const std::string mpo = mpob::BuildMpo(layout);
     const size_t first = mpo.find(layout.pictures[0].body) + layout.pictures[0].body.size();
@@ -74,21 +55,21 @@ TEST_F(RotateTest, ManyEndOfBandScansInAnMposFirstPictureAreRefusedWithTheReason
       if (reason.empty()) reason = e.Message();
     }
     EXPECT_TRUE(aborting.load());
-    EXPECT_EQ(reason, "JPEG: " + Refusal(a.scans, width, height, int64_t(first)));
+    EXPECT_EQ(reason, "JPEG: " + ManyScansRefusal(a.scans, width, height, int64_t(first)));
   }
 }
 
 TEST_F(RotateTest, ATurnOfManyEndOfBandScansIsRefusedWithTheReasonAndTheFileKept) {
-  const Attack a = MakeAttack(320, 240, 60000);
-  const auto file = Add("scans.jpg", a.jpeg);
+  const testsupport::ManyScansJpeg a = MakeManyScansJpeg(320, 240, 3, 60000);
+  const auto file = Add("scans.jpg", a.bytes);
   try {
     RotateJpegFileLossless(file.string(), 90);
     ADD_FAILURE() << "turned";
   } catch (const EIEJpegException& e) {
-    EXPECT_NE(e.Message().find(Refusal(a.scans, a.width, a.height, int64_t(a.jpeg.size()))), std::string::npos)
+    EXPECT_NE(e.Message().find(ManyScansRefusal(a.scans, 320, 240, int64_t(a.bytes.size()))), std::string::npos)
         << e.Message();
   }
-  EXPECT_EQ(testsupport::ReadFileBytes(file), a.jpeg);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), a.bytes);
 }
 
 }  // namespace

@@ -115,4 +115,28 @@ inline std::string WithEobScans(const std::string& jpeg, int32_t scans) {
   return jpeg.substr(0, jpeg.size() - 2) + extra + "\xFF\xD9";
 }
 
+// The JPEG reader's refusal of such a file, after "JPEG: ", with the numbers
+// grouped as it groups them.
+inline std::string ManyScansRefusal(int64_t scans, int32_t width, int32_t height, int64_t bytes) {
+  auto grouped = [](int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+    return digits;
+  };
+  return grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
+         grouped(bytes) + " bytes: more work than its bytes carry";
+}
+
+// cjpeg's progressive coding of a textured picture with extraScans
+// end-of-band scans more, and the file's scans as djpeg counts those of the
+// picture (empty bytes where a tool failed).
+struct ManyScansJpeg {
+  std::string bytes;
+  int64_t scans = 0;
+};
+inline ManyScansJpeg MakeManyScansJpeg(int32_t width, int32_t height, int32_t channels, int32_t extraScans) {
+  const std::string base = Cjpeg(TexturedRaster(width, height, channels), {"-progressive"});
+  return {WithEobScans(base, extraScans), DjpegScanCount(base) + extraScans};
+}
+
 }  // namespace testsupport

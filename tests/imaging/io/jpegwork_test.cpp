@@ -58,17 +58,7 @@ void ReadJpeg(TStream& stream, Load& l) {
   l.failed = aborting.load();
 }
 
-// The reader's refusal, in the form it gives it, with the numbers a test
-// counts itself.
-std::string Refusal(int64_t scans, int32_t width, int32_t height, int64_t bytes) {
-  auto grouped = [](int64_t n) {
-    std::string digits = std::to_string(n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
-    return digits;
-  };
-  return grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
-         grouped(bytes) + " bytes: more work than its bytes carry";
-}
+using testsupport::ManyScansRefusal;
 
 // A page of one JPEG-compressed strip (compression 7) holding a whole JPEG stream.
 std::string TiffOfJpegStrip(const std::string& jpeg, int32_t width, int32_t height, int32_t channels) {
@@ -122,18 +112,8 @@ constexpr ManyScans kManyScans[] = {
     {1000, 700, 1, 60000},
 };
 
-struct Attack {
-  std::string jpeg;
-  int64_t scans = 0;
-};
-
-Attack MakeAttack(const ManyScans& m) {
-  const std::string base =
-      testsupport::Cjpeg(testsupport::TexturedRaster(m.width, m.height, m.channels), {"-progressive"});
-  Attack a;
-  a.jpeg = testsupport::WithEobScans(base, m.extraScans);
-  a.scans = testsupport::DjpegScanCount(base) + m.extraScans;
-  return a;
+testsupport::ManyScansJpeg MakeAttack(const ManyScans& m) {
+  return testsupport::MakeManyScansJpeg(m.width, m.height, m.channels, m.extraScans);
 }
 
 // As a JPEG, each is refused with its reason, naming the file's scans and
@@ -143,16 +123,16 @@ TEST(JpegWork, ManyEndOfBandScansAreRefusedAtTheScanTheirBytesCannotPay) {
   REQUIRE_JPEG_TOOLS();
   for (const ManyScans& m : kManyScans) {
     SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height) + " x " + std::to_string(m.channels));
-    const Attack a = MakeAttack(m);
-    ASSERT_FALSE(a.jpeg.empty());
+    const testsupport::ManyScansJpeg a = MakeAttack(m);
+    ASSERT_FALSE(a.bytes.empty());
     ASSERT_GT(a.scans, m.extraScans);
-    TIEMemStream stream(a.jpeg.data(), int64_t(a.jpeg.size()));
+    TIEMemStream stream(a.bytes.data(), int64_t(a.bytes.size()));
     Load l;
     ReadJpeg(stream, l);
     EXPECT_TRUE(l.failed);
     EXPECT_EQ(l.rows, 0);
-    EXPECT_EQ(l.reason, "JPEG: " + Refusal(a.scans, m.width, m.height, int64_t(a.jpeg.size())));
-    EXPECT_LT(stream.Position(), int64_t(a.jpeg.size()) / 2);
+    EXPECT_EQ(l.reason, "JPEG: " + ManyScansRefusal(a.scans, m.width, m.height, int64_t(a.bytes.size())));
+    EXPECT_LT(stream.Position(), int64_t(a.bytes.size()) / 2);
   }
 }
 
@@ -162,11 +142,11 @@ TEST(JpegWork, ManyEndOfBandScansInATiffStripFailThePageWithTheReason) {
   REQUIRE_JPEG_TOOLS();
   for (const ManyScans& m : kManyScans) {
     SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height) + " x " + std::to_string(m.channels));
-    const Attack a = MakeAttack(m);
+    const testsupport::ManyScansJpeg a = MakeAttack(m);
     TiffLoad l;
-    ReadTiff(TiffOfJpegStrip(a.jpeg, m.width, m.height, m.channels), l);
+    ReadTiff(TiffOfJpegStrip(a.bytes, m.width, m.height, m.channels), l);
     EXPECT_TRUE(l.failed);
-    EXPECT_NE(l.message.find("JPEG: " + Refusal(a.scans, m.width, m.height, int64_t(a.jpeg.size()))),
+    EXPECT_NE(l.message.find("JPEG: " + ManyScansRefusal(a.scans, m.width, m.height, int64_t(a.bytes.size()))),
               std::string::npos)
         << l.message;
   }
@@ -177,12 +157,12 @@ TEST(JpegWork, ManyEndOfBandScansInATiffStripFailThePageWithTheReason) {
 TEST(JpegWork, ALosslessTurnOfManyEndOfBandScansIsRefusedWithTheReason) {
   REQUIRE_JPEG_TOOLS();
   const ManyScans m = kManyScans[1];
-  const Attack a = MakeAttack(m);
-  TIEMemStream source(a.jpeg.data(), int64_t(a.jpeg.size()));
+  const testsupport::ManyScansJpeg a = MakeAttack(m);
+  TIEMemStream source(a.bytes.data(), int64_t(a.bytes.size()));
   TMemoryStream dest;
   std::string failure;
   EXPECT_FALSE(JpegLosslessTransform(source, dest, jtRotate90, false, jcCopyAll, TRect{}, true, &failure));
-  EXPECT_EQ(failure, Refusal(a.scans, m.width, m.height, int64_t(a.jpeg.size())));
+  EXPECT_EQ(failure, ManyScansRefusal(a.scans, m.width, m.height, int64_t(a.bytes.size())));
   EXPECT_EQ(dest.Size(), 0);
 }
 
