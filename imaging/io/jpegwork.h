@@ -10,7 +10,7 @@
 // bits. So the work is paid for as the library does it: at each scan's
 // start, the blocks it will visit (a block of a refinement of AC
 // coefficients, whose every coefficient the library looks at, counts
-// 2 + (Se - Ss + 1) / 16 blocks) and 64 blocks for the scan itself. The
+// 1 + (Se - Ss + 1) / 16 blocks) and 64 blocks for the scan itself. The
 // picture's blocks taken 64 times over (plus 65,536 blocks) come free, which
 // every ordinary progressive file stays within; past that, each byte the
 // library has read pays for 8 blocks. Work the bytes cannot pay for is
