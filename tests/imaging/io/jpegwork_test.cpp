@@ -256,7 +256,8 @@ std::string HundredScanScript() {
 }
 
 // Real photographs coded with cjpeg's progressive script and with a script
-// of 100 scans load, every row, as djpeg decodes them, without a warning.
+// of 100 scans (as they are, and coded again at low quality) load, every
+// row, as djpeg decodes them, without a warning.
 TEST(JpegWork, ProgressiveFilesOfUpTo100ScansLoadAsDjpegDecodesThem) {
   REQUIRE_SHARED_TESTDATA();
   REQUIRE_JPEG_TOOLS();
@@ -275,6 +276,11 @@ TEST(JpegWork, ProgressiveFilesOfUpTo100ScansLoadAsDjpegDecodesThem) {
          10},
         {"jpegtran -scans", "jpegtran -scans " + testsupport::ShellQuote(script.string()) + " -outfile " +
                                 testsupport::ShellQuote((dir / "p.jpg").string()) + " " + testsupport::ShellQuote(source),
+         100},
+        // Coded at low quality first, the photograph's bytes pay for least.
+        {"cjpeg -quality 30, jpegtran -scans",
+         "djpeg " + testsupport::ShellQuote(source) + " | cjpeg -quality 30 | jpegtran -scans " +
+             testsupport::ShellQuote(script.string()) + " -outfile " + testsupport::ShellQuote((dir / "p.jpg").string()),
          100},
     };
     for (const auto& f : files) {
