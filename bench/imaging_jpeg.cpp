@@ -137,7 +137,8 @@ void BM_JpegDecode(benchmark::State& state) {
 // coefficients at once, 63 scans of one AC coefficient of luminance, its
 // refinement in 28 bands and whole, chroma's AC and refinements, and the DC
 // refinement of each component.
-std::vector<uint8_t> ProgressiveFile(bool hundredScans, int32_t width = 6000, int32_t height = 4000, bool grey = false) {
+std::vector<uint8_t> ProgressiveFile(bool hundredScans, int32_t width = 6000, int32_t height = 4000,
+                                     bool grey = false) {
   const auto picture = MakeBenchPicture(width, height);
   static std::vector<jpeg_scan_info> script;
   if (script.empty()) {
@@ -231,7 +232,8 @@ void BM_JpegProgressive(benchmark::State& state) {
 // block by block.
 std::vector<uint8_t> WithEobScans(std::vector<uint8_t> file, int32_t scans) {
   size_t at = 2;
-  while (at + 4 < file.size() && !(file[at + 1] >= 0xC0 && file[at + 1] <= 0xC2)) at += 2 + (file[at + 2] << 8 | file[at + 3]);
+  while (at + 4 < file.size() && !(file[at + 1] >= 0xC0 && file[at + 1] <= 0xC2))
+    at += 2 + (file[at + 2] << 8 | file[at + 3]);
   const int32_t height = file[at + 5] << 8 | file[at + 6], width = file[at + 7] << 8 | file[at + 8];
   const int32_t comps = file[at + 9];
   int32_t hMax = 1, vMax = 1;
@@ -310,9 +312,18 @@ void BM_JpegManyScans(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_JpegManyScans)->ArgName("colour")->DenseRange(0, 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegManyScans)
+    ->ArgName("colour")
+    ->DenseRange(0, 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_JpegProgressive)->ArgName("hundred_scans")->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegProgressive)
+    ->ArgName("hundred_scans")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_JpegDecode)
     ->ArgNames({"picture", "scale"})

@@ -26,8 +26,8 @@ struct TIEJpegWork {
   jpeg_progress_mgr pub;
   // Flags besides the error manager's Aborting that stop the work; null for none.
   const std::atomic<bool>* Stops[2];
-  int LastScan;           // the library's input_scan_number last charged
-  int64_t Spent, Free;    // sixteenths of a block: charged so far, and the allowance
+  int LastScan;         // the library's input_scan_number last charged
+  int64_t Spent, Free;  // sixteenths of a block: charged so far, and the allowance
 };
 
 struct TIEJpegErrorMgr {

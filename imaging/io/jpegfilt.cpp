@@ -221,8 +221,8 @@ bool JpegSourceRest(const jpeg_decompress_struct* Decompressor, int64_t& Scans, 
     const bool ended = WalkRest(Decompressor, *src->Stream, kEnough, walk);
     Scans = walk.Scans();
     Bytes = walk.Count() + (ended ? 1 : 0);  // the marker's second byte
-  } catch (...) {  // a stream that fails here leaves the counts unknown
-    return false;
+  } catch (...) {
+    return false;  // a stream that fails here leaves the counts unknown
   }
   return true;
 }

@@ -21,8 +21,8 @@ namespace {
 
 using rotatetest::RotateTest;
 
-using testsupport::ManyScansRefusal;
 using testsupport::MakeManyScansJpeg;
+using testsupport::ManyScansRefusal;
 
 // The pair's first picture holds the scans; its bytes, from its start to its
 // end-of-image marker, are what the reason names.

@@ -109,7 +109,8 @@ inline std::string WithEobScans(const std::string& jpeg, int32_t scans) {
   std::string extra = manyscans::EobTable();
   for (int32_t s = 0; s < scans; ++s) {
     const size_t c = at + 10 + 3 * size_t(s % components);
-    const int64_t w = (width * (byte(c + 1) >> 4) + hMax - 1) / hMax, h = (height * (byte(c + 1) & 15) + vMax - 1) / vMax;
+    const int64_t w = (width * (byte(c + 1) >> 4) + hMax - 1) / hMax,
+                  h = (height * (byte(c + 1) & 15) + vMax - 1) / vMax;
     extra += manyscans::EobScan(int(byte(c)), ((w + 7) / 8) * ((h + 7) / 8));
   }
   return jpeg.substr(0, jpeg.size() - 2) + extra + "\xFF\xD9";

@@ -274,13 +274,15 @@ TEST(JpegWork, ProgressiveFilesOfUpTo100ScansLoadAsDjpegDecodesThem) {
          "djpeg " + testsupport::ShellQuote(source) + " | cjpeg -progressive -quality 92 -outfile " +
              testsupport::ShellQuote((dir / "p.jpg").string()),
          10},
-        {"jpegtran -scans", "jpegtran -scans " + testsupport::ShellQuote(script.string()) + " -outfile " +
-                                testsupport::ShellQuote((dir / "p.jpg").string()) + " " + testsupport::ShellQuote(source),
+        {"jpegtran -scans",
+         "jpegtran -scans " + testsupport::ShellQuote(script.string()) + " -outfile " +
+             testsupport::ShellQuote((dir / "p.jpg").string()) + " " + testsupport::ShellQuote(source),
          100},
         // Coded at low quality first, the photograph's bytes pay for least.
         {"cjpeg -quality 30, jpegtran -scans",
          "djpeg " + testsupport::ShellQuote(source) + " | cjpeg -quality 30 | jpegtran -scans " +
-             testsupport::ShellQuote(script.string()) + " -outfile " + testsupport::ShellQuote((dir / "p.jpg").string()),
+             testsupport::ShellQuote(script.string()) + " -outfile " +
+             testsupport::ShellQuote((dir / "p.jpg").string()),
          100},
     };
     for (const auto& f : files) {
