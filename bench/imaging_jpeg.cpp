@@ -91,6 +91,38 @@ bool PlainDecode(const uint8_t* data, size_t size, unsigned denom, std::vector<u
   return true;
 }
 
+// Each iteration: our decode of the bytes at scale (1 full .. 4 eighth),
+// timed as the iteration, then the plain one; our time over the plain one.
+double RunOursAgainstPlain(benchmark::State& state, const uint8_t* data, size_t size, int32_t scale,
+                           TIEBitmap& bitmap) {
+  std::vector<uint8_t> plain;
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TIEMemStream stream(data, int64_t(size));
+    TIOParamsVals params;
+    params.JpegScale = uint8_t(scale);
+    std::atomic<bool> aborting{false};
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    const int32_t rows = ReadJpegStream(stream, bitmap, params, progress);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool ok = PlainDecode(data, size, 1u << (scale - 1), plain);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (aborting.load() || rows <= 0 || !ok) {
+      state.SkipWithError("decode failed");
+      return 0;
+    }
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    benchmark::DoNotOptimize(plain.data());
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours += a;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(a);
+  }
+  return reference > 0 ? ours / reference : 0;
+}
+
 void BM_JpegDecode(benchmark::State& state) {
   const TPictures& p = Pictures();
   const auto picture = size_t(state.range(0));
@@ -102,33 +134,8 @@ void BM_JpegDecode(benchmark::State& state) {
   const uint8_t* data = p.File.data() + p.Ranges[picture].first;
   const auto size = size_t(p.Ranges[picture].second);
   TIEBitmap bitmap;
-  std::vector<uint8_t> plain;
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    TIEMemStream stream(data, int64_t(size));
-    TIOParamsVals params;
-    params.JpegScale = uint8_t(scale);
-    std::atomic<bool> aborting{false};
-    TIEProgressRecord progress;
-    progress.Aborting = &aborting;
-    const int32_t rows =
-        ReadJpegStream(stream, bitmap, params, progress);
-    const auto t1 = std::chrono::steady_clock::now();
-    const bool ok = PlainDecode(data, size, 1u << (scale - 1), plain);
-    const auto t2 = std::chrono::steady_clock::now();
-    if (aborting.load() || rows <= 0 || !ok) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    benchmark::DoNotOptimize(plain.data());
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
+  const double ratio = RunOursAgainstPlain(state, data, size, scale, bitmap);
+  state.counters["vs_plain"] = ratio;
   state.counters["width"] = bitmap.GetWidth();
 }
 
@@ -198,31 +205,7 @@ void BM_JpegProgressive(benchmark::State& state) {
   static const std::vector<uint8_t> files[2] = {ProgressiveFile(false), ProgressiveFile(true)};
   const std::vector<uint8_t>& file = files[state.range(0)];
   TIEBitmap bitmap;
-  std::vector<uint8_t> plain;
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    TIEMemStream stream(file.data(), int64_t(file.size()));
-    TIOParamsVals params;
-    std::atomic<bool> aborting{false};
-    TIEProgressRecord progress;
-    progress.Aborting = &aborting;
-    const int32_t rows = ReadJpegStream(stream, bitmap, params, progress);
-    const auto t1 = std::chrono::steady_clock::now();
-    const bool ok = PlainDecode(file.data(), file.size(), 1, plain);
-    const auto t2 = std::chrono::steady_clock::now();
-    if (aborting.load() || rows <= 0 || !ok) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    benchmark::DoNotOptimize(plain.data());
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
+  state.counters["vs_plain"] = RunOursAgainstPlain(state, file.data(), file.size(), 1, bitmap);
   state.counters["MB"] = double(file.size()) / 1e6;
 }
 
