@@ -1,9 +1,12 @@
 // JPEG decoding speed: ReadJpegStream against a plain libjpeg decode of the
 // same bytes, for both pictures of a stereo camera file at full size and at
-// 1/2, 1/4, 1/8. Each iteration runs both decoders back to back; the reported
-// time is ours and the counter "vs_plain" is our time over the plain one.
+// 1/2, 1/4, 1/8, and for progressive pictures of 6000 x 4000 pixels (libjpeg's
+// own progressive script, and a script of 100 scans) made at set-up. Each
+// iteration runs both decoders back to back; the reported time is ours and
+// the counter "vs_plain" is our time over the plain one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -17,6 +20,7 @@
 #include <jpeglib.h>
 
 #include "app/MPOFileFormat.h"
+#include "bench/benchpicture.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/jpegfilt.h"
@@ -87,6 +91,38 @@ bool PlainDecode(const uint8_t* data, size_t size, unsigned denom, std::vector<u
   return true;
 }
 
+// Each iteration: our decode of the bytes at scale (1 full .. 4 eighth),
+// timed as the iteration, then the plain one; our time over the plain one.
+double RunOursAgainstPlain(benchmark::State& state, const uint8_t* data, size_t size, int32_t scale,
+                           TIEBitmap& bitmap) {
+  std::vector<uint8_t> plain;
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TIEMemStream stream(data, int64_t(size));
+    TIOParamsVals params;
+    params.JpegScale = uint8_t(scale);
+    std::atomic<bool> aborting{false};
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    const int32_t rows = ReadJpegStream(stream, bitmap, params, progress);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool ok = PlainDecode(data, size, 1u << (scale - 1), plain);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (aborting.load() || rows <= 0 || !ok) {
+      state.SkipWithError("decode failed");
+      return 0;
+    }
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    benchmark::DoNotOptimize(plain.data());
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours += a;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(a);
+  }
+  return reference > 0 ? ours / reference : 0;
+}
+
 void BM_JpegDecode(benchmark::State& state) {
   const TPictures& p = Pictures();
   const auto picture = size_t(state.range(0));
@@ -98,37 +134,179 @@ void BM_JpegDecode(benchmark::State& state) {
   const uint8_t* data = p.File.data() + p.Ranges[picture].first;
   const auto size = size_t(p.Ranges[picture].second);
   TIEBitmap bitmap;
-  std::vector<uint8_t> plain;
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    TIEMemStream stream(data, int64_t(size));
-    TIOParamsVals params;
-    params.JpegScale = uint8_t(scale);
-    std::atomic<bool> aborting{false};
-    TIEProgressRecord progress;
-    progress.Aborting = &aborting;
-    const int32_t rows =
-        ReadJpegStream(stream, bitmap, params, progress);
-    const auto t1 = std::chrono::steady_clock::now();
-    const bool ok = PlainDecode(data, size, 1u << (scale - 1), plain);
-    const auto t2 = std::chrono::steady_clock::now();
-    if (aborting.load() || rows <= 0 || !ok) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    benchmark::DoNotOptimize(plain.data());
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  state.counters["vs_plain"] = reference > 0 ? ours / reference : 0;
+  const double ratio = RunOursAgainstPlain(state, data, size, scale, bitmap);
+  state.counters["vs_plain"] = ratio;
   state.counters["width"] = bitmap.GetWidth();
 }
 
+// The bench picture coded progressively by libjpeg's encoder: with its own
+// script (what cjpeg -progressive writes), or with one of 100 scans: the DC
+// coefficients at once, 63 scans of one AC coefficient of luminance, its
+// refinement in 28 bands and whole, chroma's AC and refinements, and the DC
+// refinement of each component.
+std::vector<uint8_t> ProgressiveFile(bool hundredScans, int32_t width = 6000, int32_t height = 4000,
+                                     bool grey = false) {
+  const auto picture = MakeBenchPicture(width, height);
+  static std::vector<jpeg_scan_info> script;
+  if (script.empty()) {
+    auto add = [](std::initializer_list<int> comps, int ss, int se, int ah, int al) {
+      jpeg_scan_info s{};
+      s.comps_in_scan = int(comps.size());
+      int i = 0;
+      for (const int c : comps) s.component_index[i++] = c;
+      s.Ss = ss, s.Se = se, s.Ah = ah, s.Al = al;
+      script.push_back(s);
+    };
+    add({0, 1, 2}, 0, 0, 0, 1);
+    for (int k = 1; k <= 63; ++k) add({0}, k, k, 0, 2);
+    add({1}, 1, 63, 0, 1);
+    add({2}, 1, 63, 0, 1);
+    for (int band = 0, from = 1; band < 28; ++band) {
+      const int to = band == 27 ? 63 : from + 1;
+      add({0}, from, to, 2, 1);
+      from = to + 1;
+    }
+    for (const int c : {0, 1, 2}) add({c}, 1, 63, 1, 0);
+    for (const int c : {0, 1, 2}) add({c}, 0, 0, 1, 0);
+  }
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  if (grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (hundredScans) {
+    c.scan_info = script.data();
+    c.num_scans = int(script.size());
+  } else {
+    jpeg_simple_progression(&c);
+  }
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = static_cast<JSAMPROW>(picture->GetScanline(int32_t(c.next_scanline)));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> file(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return file;
+}
+
+void BM_JpegProgressive(benchmark::State& state) {
+  static const std::vector<uint8_t> files[2] = {ProgressiveFile(false), ProgressiveFile(true)};
+  const std::vector<uint8_t>& file = files[state.range(0)];
+  TIEBitmap bitmap;
+  state.counters["vs_plain"] = RunOursAgainstPlain(state, file.data(), file.size(), 1, bitmap);
+  state.counters["MB"] = double(file.size()) / 1e6;
+}
+
+// The file with scans more scans before its end, of its components in turn:
+// AC first scans of coefficient 63 made of end-of-band runs alone (a table
+// of their own codes EOB0 .. EOB14 in 4 bits), which libjpeg goes through
+// block by block.
+std::vector<uint8_t> WithEobScans(std::vector<uint8_t> file, int32_t scans) {
+  size_t at = 2;
+  while (at + 4 < file.size() && !(file[at + 1] >= 0xC0 && file[at + 1] <= 0xC2))
+    at += 2 + (file[at + 2] << 8 | file[at + 3]);
+  const int32_t height = file[at + 5] << 8 | file[at + 6], width = file[at + 7] << 8 | file[at + 8];
+  const int32_t comps = file[at + 9];
+  int32_t hMax = 1, vMax = 1;
+  for (int32_t c = 0; c < comps; ++c) {
+    hMax = std::max(hMax, file[at + 11 + 3 * c] >> 4);
+    vMax = std::max(vMax, file[at + 11 + 3 * c] & 15);
+  }
+  std::vector<uint8_t> extra = {0xFF, 0xC4, 0, 2 + 1 + 16 + 15, 0x13};
+  for (int len = 1; len <= 16; ++len) extra.push_back(len == 4 ? 15 : 0);
+  for (int r = 0; r < 15; ++r) extra.push_back(uint8_t(r << 4));
+  for (int32_t s = 0; s < scans; ++s) {
+    const size_t c = at + 10 + 3 * size_t(s % comps);
+    const int64_t w = (int64_t(width) * (file[c + 1] >> 4) + hMax - 1) / hMax;
+    const int64_t h = (int64_t(height) * (file[c + 1] & 15) + vMax - 1) / vMax;
+    const uint8_t header[] = {0xFF, 0xDA, 0, 8, 1, file[c], 0x03, 63, 63, 0};
+    extra.insert(extra.end(), std::begin(header), std::end(header));
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t value, int n) {
+      for (int k = n - 1; k >= 0; --k) {
+        acc = (acc << 1) | ((value >> k) & 1);
+        if (++bits == 8) {
+          extra.push_back(uint8_t(acc));
+          if (acc == 0xFF) extra.push_back(0);
+          acc = 0;
+          bits = 0;
+        }
+      }
+    };
+    for (int64_t left = ((w + 7) / 8) * ((h + 7) / 8); left > 0;) {
+      const int64_t run = std::min<int64_t>(left, 32767);
+      int r = 0;
+      while ((int64_t(2) << r) <= run) ++r;
+      put(uint32_t(r), 4);
+      put(uint32_t(run - (int64_t(1) << r)), r);
+      left -= run;
+    }
+    while (bits) put(1, 1);
+  }
+  file.insert(file.end() - 2, extra.begin(), extra.end());
+  return file;
+}
+
+// The reviewer's pictures: 8192 x 8192 grey with 883 end-of-band scans more,
+// 6000 x 4000 colour with 2,647, each loaded (and refused) against the load
+// of the same picture without them, in the same iteration ("vs_ordinary").
+void BM_JpegManyScans(benchmark::State& state) {
+  const bool grey = state.range(0) == 0;
+  static const std::vector<uint8_t> ordinary[2] = {ProgressiveFile(false, 8192, 8192, true), ProgressiveFile(false)};
+  const std::vector<uint8_t>& plain = ordinary[grey ? 0 : 1];
+  const std::vector<uint8_t> many = WithEobScans(plain, grey ? 883 : 2647);
+  double refusing = 0, loading = 0;
+  for (auto _ : state) {
+    double took[2] = {};
+    for (const int k : {0, 1}) {
+      const std::vector<uint8_t>& file = k == 0 ? many : plain;
+      TIEBitmap bitmap;
+      const auto t0 = std::chrono::steady_clock::now();
+      TIEMemStream stream(file.data(), int64_t(file.size()));
+      TIOParamsVals params;
+      std::atomic<bool> aborting{false};
+      TIEProgressRecord progress;
+      progress.Aborting = &aborting;
+      ReadJpegStream(stream, bitmap, params, progress);
+      took[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (aborting.load() != (k == 0)) state.SkipWithError(k == 0 ? "the many scans were not refused" : "load failed");
+    }
+    refusing += took[0];
+    loading += took[1];
+    state.SetIterationTime(took[0]);
+  }
+  state.counters["vs_ordinary"] = loading > 0 ? refusing / loading : 0;
+  state.counters["ordinary ms"] = loading * 1000 / double(state.iterations());
+  state.counters["KB"] = double(many.size()) / 1000;
+}
+
 }  // namespace
+
+BENCHMARK(BM_JpegManyScans)
+    ->ArgName("colour")
+    ->DenseRange(0, 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_JpegProgressive)
+    ->ArgName("hundred_scans")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_JpegDecode)
     ->ArgNames({"picture", "scale"})

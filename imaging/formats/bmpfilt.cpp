@@ -425,6 +425,9 @@ bool TBmpReader::ReadEmbedded(int64_t blockSize, bool preview, bool ignoreAlpha)
     return Fail(what + ": the embedded stream holds no picture");
   params_.Width = inner.Width;
   params_.Height = inner.Height;
+  // An embedded JPEG's warnings are the picture's, as a JPEG file's own.
+  JpegClearWarnings(params_);
+  JpegAddWarnings(params_, inner);
   params_.FullWidth = inner.FullWidth;
   params_.FullHeight = inner.FullHeight;
   params_.BitsPerSample = inner.BitsPerSample;

@@ -44,6 +44,9 @@ TIENestedJpeg::TIENestedJpeg(const TIECodecProgress& outer, bool withEvent) {
   Record.Stopping = &outer.Flag();
   Record.Sender = outer.Sender;
   if (withEvent) Record.fOnProgress = outer.OnProgress;
+  Record.fOnAbortReason = [this](std::string_view why, const TIEFailure&) {
+    if (Reason.empty()) Reason = why;
+  };
 }
 
 bool IEProbeStream(TStream& stream, const std::function<bool(TStream&)>& test) {

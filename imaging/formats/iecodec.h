@@ -86,6 +86,10 @@ private:
 struct TIENestedJpeg {
   std::atomic<bool> Failed{false};
   TIEProgressRecord Record;
+  // The JPEG codec's first reason for failing, in its words; empty for none.
+  std::string Reason;
+  // " (reason)", or nothing where none was given: for the outer codec's message.
+  std::string Because() const { return Reason.empty() ? std::string() : " (" + Reason + ")"; }
   // withEvent: the JPEG codec reports the outer codec's percentages itself.
   TIENestedJpeg(const TIECodecProgress& outer, bool withEvent);
   TIENestedJpeg(const TIENestedJpeg&) = delete;

@@ -593,7 +593,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (jp.Failed.load()) {
-    BlockDamaged(p, "the JPEG data do not decode");
+    BlockDamaged(p, "the JPEG data do not decode" + jp.Because());
     return;
   }
   // The JPEG reader decodes on past damage with a warning, making up what it
@@ -604,6 +604,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     BlockDamaged(p, "the JPEG data decode only with warnings of damage, the first: " + params.JpegFirstDamageText);
     return;
   }
+  if (p.io) JpegAddWarnings(*p.io, params);
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
 }
@@ -1028,9 +1029,10 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       bool aborted = jp.Failed.load();
       if (aborted && got > rps / 2) aborted = false;
       if (aborted) {
-        p.progress.Abort("TIFF: a JPEG strip of the page does not decode");
+        p.progress.Abort("TIFF: a JPEG strip of the page does not decode" + jp.Because());
         return;
       }
+      if (p.io) JpegAddWarnings(*p.io, params);
       PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
       const int32_t percent = int32_t(int64_t(r) * 100 / strips);
       if (p.progress.OnProgress && percent != last) {
@@ -1078,7 +1080,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     p.bitmap.Fill(0);
   }
   ReadJpegStream(source, p.bitmap, params, jp.Record, options);
-  if (jp.Failed.load()) p.progress.Abort("TIFF: the old-style JPEG data does not decode");
+  if (jp.Failed.load()) return p.progress.Abort("TIFF: the old-style JPEG data does not decode" + jp.Because());
+  if (p.io) JpegAddWarnings(*p.io, params);
 }
 
 // Why a page's samples have no converter, naming what the page stores.
@@ -1111,6 +1114,8 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
                     bool isExifThumb) {
   TTIFFVars& v = vars;
   TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, TLayout::None, {}, {}, false, 0};
+  // The page's JPEG blocks add their warnings here, as a JPEG file's own.
+  if (p.io) JpegClearWarnings(*p.io);
   {
     TIEAccessScope access(bitmap, iedWrite);
     const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;

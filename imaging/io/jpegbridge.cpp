@@ -5,6 +5,7 @@
 
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegwork.h"
 
 static_assert(std::is_same_v<boolean, int>, "TJpegBridgeFillRoutine spells the library's fill routine");
 
@@ -59,6 +60,7 @@ void JpegBridgeFreeErrorMgr(TIEJpegErrorMgr* E) { delete E; }
 
 void JpegBridgeCreate(jpeg_decompress_struct* D) {
   Guarded(D, [](void* d) { jpeg_create_decompress(static_cast<j_decompress_ptr>(d)); }, *D);
+  JpegWatchWork(D);
 }
 
 void JpegBridgeDestroy(jpeg_decompress_struct* D) {

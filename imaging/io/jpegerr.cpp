@@ -222,6 +222,7 @@ void JpegInitErrorMgr(TIEJpegErrorMgr& mgr, std::atomic<bool>* aborting) {
   mgr.JumpArmed = false;
   mgr.FailCode = 0;
   mgr.FailText[0] = '\0';
+  mgr.Work = TIEJpegWork{};
   ClearWarnings(mgr);
 }
 
@@ -235,6 +236,16 @@ void JpegErrorExit(j_common_ptr cinfo) {
   JpegFormatCurrentMessage(cinfo, mgr->FailText);
   // Every call into the library is made with Jump armed; an unarmed error
   // exit would have to return into a library that cannot go on.
+  if (!mgr->JumpArmed) std::abort();
+  mgr->JumpArmed = false;
+  std::longjmp(mgr->Jump, 1);
+}
+
+void JpegLeave(j_common_ptr cinfo, int code, const char* text) {
+  auto* mgr = reinterpret_cast<TIEJpegErrorMgr*>(cinfo->err);
+  if (mgr->Aborting) mgr->Aborting->store(true);
+  mgr->FailCode = code;
+  std::snprintf(mgr->FailText, sizeof mgr->FailText, "%s", text);
   if (!mgr->JumpArmed) std::abort();
   mgr->JumpArmed = false;
   std::longjmp(mgr->Jump, 1);

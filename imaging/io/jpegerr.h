@@ -20,6 +20,16 @@
 
 #include <jpeglib.h>
 
+// What the watch over a decompressor's work (jpegwork.h) keeps between the
+// library's calls of its progress monitor.
+struct TIEJpegWork {
+  jpeg_progress_mgr pub;
+  // Flags besides the error manager's Aborting that stop the work; null for none.
+  const std::atomic<bool>* Stops[2];
+  int LastScan;         // the library's input_scan_number last charged
+  int64_t Spent, Free;  // sixteenths of a block: charged so far, and the allowance
+};
+
 struct TIEJpegErrorMgr {
   jpeg_error_mgr pub;  // first, so the library's pointer is this record's
   // The caller's Aborting flag; null where no component waits on the work.
@@ -38,6 +48,7 @@ struct TIEJpegErrorMgr {
   char FirstWarningText[JMSG_LENGTH_MAX];
   char LastWarningText[JMSG_LENGTH_MAX];
   char FirstDamageText[JMSG_LENGTH_MAX];
+  TIEJpegWork Work;
 };
 
 // Fills the record: our routines, the library's own message table (for its
@@ -52,6 +63,15 @@ void JpegErrorExit(j_common_ptr cinfo);
 // the first that may stand for data made up; nothing is displayed.
 void JpegEmitMessage(j_common_ptr cinfo, int level);
 void JpegResetErrorMgr(j_common_ptr cinfo);
+
+// Codes of FailCode for the ends the library does not raise itself: a
+// decode stopped by its caller, and one refused for its work (jpegwork.h).
+constexpr int kJpegStoppedCode = -1;
+constexpr int kJpegTooMuchWorkCode = -2;
+
+// Leaves the library's call through Jump, as the error exit does, with code
+// and text as the failure; the Aborting flag is raised.
+[[noreturn]] void JpegLeave(j_common_ptr cinfo, int code, const char* text);
 
 // Calls fn(context) with Jump armed; false when the library failed in it
 // (the code is then in FailCode). fn must hold nothing with a destructor:

@@ -28,6 +28,7 @@
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/jpegerr.h"
+#include "imaging/io/jpegwork.h"
 #include "imaging/metadata/ieexif.h"
 #include "imaging/metadata/ieicc.h"
 #include "imaging/metadata/iexmp.h"
@@ -46,6 +47,7 @@ struct TIEJpegSource {
   TStream* Stream;
   bool StartOfFile;
   std::atomic<bool>* Aborting;
+  int64_t Handed;  // bytes handed to the library since the stream was set
   JOCTET Buffer[JpegSourceBufferSize];
 };
 
@@ -72,6 +74,7 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   }
   src->pub.next_input_byte = src->Buffer;
   src->pub.bytes_in_buffer = size_t(count);
+  src->Handed += count;
   src->StartOfFile = false;
   return TRUE;
 }
@@ -105,6 +108,7 @@ void JpegSetStreamSource(jpeg_decompress_struct* Decompressor, TStream* Stream, 
   src->Stream = Stream;
   src->Aborting = AbortFlag;
   src->StartOfFile = true;
+  src->Handed = 0;
   src->pub.next_input_byte = nullptr;
   src->pub.bytes_in_buffer = 0;
 }
@@ -137,6 +141,7 @@ public:
           --count_;
           return false;
         }
+        if (b == 0xDA) ++scans_;
         // Stuffing, restart markers and the other markers without a length.
         state_ = b == 0 || (b >= 0xD0 && b <= 0xD8) || b == 0x01 ? kData : kLengthHigh;
         break;
@@ -152,19 +157,24 @@ public:
     return true;
   }
   int64_t Count() const { return count_; }
+  int64_t Scans() const { return scans_; }
 
 private:
   enum { kData, kMarker, kLengthHigh, kLengthLow } state_ = kData;
-  int64_t count_ = 0, skip_ = 0, length_ = 0;
+  int64_t count_ = 0, skip_ = 0, length_ = 0, scans_ = 0;
 };
 
 }  // namespace
 
-int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough) {
-  TCodedDataWalk walk;
+namespace {
+
+// Feeds walk what the decompressor's source holds, then Stream's bytes,
+// until the end-of-image marker or Enough bytes; whether the marker was
+// reached. The stream's position is restored.
+bool WalkRest(const jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough, TCodedDataWalk& walk) {
   const jpeg_source_mgr* src = Decompressor->src;
   for (size_t i = 0; src && i < src->bytes_in_buffer && walk.Count() < Enough; ++i)
-    if (!walk.Take(src->next_input_byte[i])) return walk.Count();
+    if (!walk.Take(src->next_input_byte[i])) return true;
   const int64_t start = Stream.Position();
   TIEBoundedReader reader(Stream);
   uint8_t block[4096];
@@ -179,7 +189,42 @@ int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream,
       }
   }
   Stream.SetPosition(start);
+  return ended;
+}
+
+bool IsStreamSource(const jpeg_decompress_struct* Decompressor) {
+  return Decompressor->src && Decompressor->src->init_source == JpegInitSource;
+}
+
+}  // namespace
+
+int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough) {
+  TCodedDataWalk walk;
+  WalkRest(Decompressor, Stream, Enough, walk);
   return walk.Count();
+}
+
+int64_t JpegSourceBytesRead(const jpeg_decompress_struct* Decompressor) {
+  if (!IsStreamSource(Decompressor)) return -1;
+  const auto* src = reinterpret_cast<const TIEJpegSource*>(Decompressor->src);
+  return src->Handed - int64_t(src->pub.bytes_in_buffer);
+}
+
+bool JpegSourceRest(const jpeg_decompress_struct* Decompressor, int64_t& Scans, int64_t& Bytes) {
+  if (!IsStreamSource(Decompressor)) return false;
+  const auto* src = reinterpret_cast<const TIEJpegSource*>(Decompressor->src);
+  if (!src->Stream) return false;
+  // Far enough for any file that is read whole; past it the counts are a floor.
+  constexpr int64_t kEnough = int64_t(1) << 30;
+  TCodedDataWalk walk;
+  try {
+    const bool ended = WalkRest(Decompressor, *src->Stream, kEnough, walk);
+    Scans = walk.Scans();
+    Bytes = walk.Count() + (ended ? 1 : 0);  // the marker's second byte
+  } catch (...) {
+    return false;  // a stream that fails here leaves the counts unknown
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -495,6 +540,7 @@ void DecodeSplitPart(TSplitPart& p) {
     jpeg_decompress_struct& c;
     ~TDestroy() { jpeg_destroy_decompress(&c); }
   } destroy{ci};
+  JpegWatchWork(&ci, p.CallerAborting, p.CallerStopping);
   jpeg_mem_src(&ci, p.Data.data(), static_cast<unsigned long>(p.Data.size()));
   if (!JpegTryReadHeader(&ci, &err, true, false)) return;
   ci.jpeg_color_space = p.JpegColorSpace;
@@ -1163,13 +1209,7 @@ void Complete(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool started, bool 
 
 int32_t ReadJpegStreamImpl(TReadArgs& a) {
   TIOParamsVals& P = a.Params;
-  P.JpegWarningCount = 0;
-  P.JpegFirstWarningCode = 0;
-  P.JpegLastWarningCode = 0;
-  P.JpegFirstWarningText.clear();
-  P.JpegLastWarningText.clear();
-  P.JpegDamageWarningCount = 0;
-  P.JpegFirstDamageText.clear();
+  JpegClearWarnings(P);
   const int64_t soi = JpegFindSOI(a.Stream, true);
   if (soi < 0) {
     SetAborting(a.Progress, "JPEG: no start of image in the data");
@@ -1188,6 +1228,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
     return 0;
   }
   dec.Created = true;
+  JpegWatchWork(&dec.Cinfo, a.Progress.Stopping);
 
   bool started = false;
   int32_t stored = 0;
@@ -1203,7 +1244,8 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
     // A failure of our own while decoding ends the read like a library error.
     SetAborting(a.Progress, e.Message());
   }
-  if (dec.Err.FailCode != 0) SetAborting(a.Progress, JpegFailure(dec.Err, ""));
+  // A stop is the caller's: its reason is the caller's to give.
+  if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, JpegFailure(dec.Err, ""));
   const bool allRowsRead = started && dec.Cinfo.output_scanline >= dec.Cinfo.output_height;
   Complete(a, dec, iccPath, started, allRowsRead);
   return a.Options.HeaderOnly ? 0 : stored;
@@ -1250,6 +1292,31 @@ int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params
   }
   TReadArgs args{Stream, Bitmap, Params, Progress, Options};
   return ReadJpegStreamImpl(args);
+}
+
+void JpegClearWarnings(TIOParamsVals& params) {
+  params.JpegWarningCount = 0;
+  params.JpegFirstWarningCode = 0;
+  params.JpegLastWarningCode = 0;
+  params.JpegFirstWarningText.clear();
+  params.JpegLastWarningText.clear();
+  params.JpegDamageWarningCount = 0;
+  params.JpegFirstDamageText.clear();
+}
+
+void JpegAddWarnings(TIOParamsVals& into, const TIOParamsVals& from) {
+  if (from.JpegWarningCount <= 0) return;
+  auto add = [](int32_t a, int32_t b) { return int32_t(std::min<int64_t>(int64_t(a) + b, INT32_MAX)); };
+  if (into.JpegWarningCount <= 0) {
+    into.JpegFirstWarningCode = from.JpegFirstWarningCode;
+    into.JpegFirstWarningText = from.JpegFirstWarningText;
+  }
+  if (into.JpegDamageWarningCount <= 0 && from.JpegDamageWarningCount > 0)
+    into.JpegFirstDamageText = from.JpegFirstDamageText;
+  into.JpegWarningCount = add(into.JpegWarningCount, from.JpegWarningCount);
+  into.JpegDamageWarningCount = add(into.JpegDamageWarningCount, from.JpegDamageWarningCount);
+  into.JpegLastWarningCode = from.JpegLastWarningCode;
+  into.JpegLastWarningText = from.JpegLastWarningText;
 }
 
 void IESetJpegSplitMinPixels(int64_t pixels) { gSplitMinPixels.store(pixels); }

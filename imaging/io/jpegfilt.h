@@ -70,6 +70,14 @@ void IEPrepareJpegSplitHelpers(int32_t count);
 int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
                        const TJpegReadOptions& Options = {});
 
+// Adds the warnings of a JPEG stream read as part of another picture (a TIFF
+// strip or tile) to that picture's, so that they count as a JPEG file's
+// own: the counts added, the first warning (and first of damage) kept where
+// into had none, the last replaced.
+void JpegAddWarnings(TIOParamsVals& into, const TIOParamsVals& from);
+// No warnings, as before a read.
+void JpegClearWarnings(TIOParamsVals& params);
+
 // Position of the first 0xFF 0xD8 0xFF at or after the current position.
 // With Scan the 150 positions start .. start + 149 are tried; without it only
 // the current one (then the result is 0 on a hit). -1 when none hits. The
@@ -95,6 +103,15 @@ void JpegFreeStreamSource(jpeg_decompress_struct* Decompressor);
 // scans are stepped over whole, so their contents are never taken for the
 // end. Counting stops at Enough; the stream's position is restored.
 int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough);
+
+// Bytes of the data the decompressor's stream source has taken from its
+// stream (read and used, not what waits in its buffer); -1 for another source.
+int64_t JpegSourceBytesRead(const jpeg_decompress_struct* Decompressor);
+// The scans (start-of-scan markers) and bytes of the data left to the
+// decompressor's stream source, up to and including the end-of-image
+// marker; false for another source or a stream that fails. The stream's
+// position is restored.
+bool JpegSourceRest(const jpeg_decompress_struct* Decompressor, int64_t& Scans, int64_t& Bytes);
 
 // A Huffman-coded block of 8 x 8 pixels costs at least one bit (its DC
 // difference), so one byte of coded data describes at most 512 pixels;

@@ -21,6 +21,7 @@
 #include "imaging/core/iestreams.h"
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegwork.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/metadata/ieexifpatch.h"
 #include "platform/classes/streams.h"
@@ -429,6 +430,7 @@ bool StartJob(TCodecPair& pair, TJob& job, TStream& source, std::atomic<bool>& a
   job.Cut = cut;
   if (!JpegGuardedCall(pair.Err.Base, CreateBoth, &job)) return false;
   pair.Created = true;
+  JpegWatchWork(&pair.D);
   JpegSetStreamSource(&pair.D, &source, &aborting);
   return true;
 }
