@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 
+#include "platform/gdi/imagegate.h"
 #include "platform/rtl/sysutils.h"
 
 namespace iej2000 {
