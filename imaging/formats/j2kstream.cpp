@@ -128,6 +128,21 @@ int64_t TJ2000PacketLayout::CoveredTileComponents() const {
   return covered;
 }
 
+bool TJ2000PacketLayout::HoldsSamples(int64_t p, int64_t q) const {
+  const TArea a = Area(p, q);
+  for (uint32_t k = 0; k < comps; ++k)
+    if (CeilDiv(a.x1, comp[k].dx) > CeilDiv(a.x0, comp[k].dx) && CeilDiv(a.y1, comp[k].dy) > CeilDiv(a.y0, comp[k].dy))
+      return true;
+  return false;
+}
+
+int64_t TJ2000PacketLayout::TilesHoldingSamples() const {
+  int64_t holding = 0;
+  for (int64_t q = 0; q < TilesDown(); ++q)
+    for (int64_t p = 0; p < TilesAcross(); ++p) holding += HoldsSamples(p, q) ? 1 : 0;
+  return holding;
+}
+
 bool TJ2000PacketLayout::CodingMarker(uint8_t marker) {
   return marker == 0x52 || marker == 0x53 || (marker >= 0x5C && marker <= 0x5F);
 }
@@ -323,7 +338,6 @@ bool TJP2Colour::Read(TIEBoundedReader& r, int64_t base, const TJP2Header& heade
     boxes.push_back(box);
   }
   boxes.insert(boxes.end(), header.after.begin(), header.after.end());
-  bool specified = false;
   std::vector<uint8_t> b;
   for (const TJP2Box& box : boxes) {
     const uint32_t type = box.type;

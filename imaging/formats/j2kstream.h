@@ -138,6 +138,13 @@ struct TJ2000PacketLayout {
   // columns of tiles count apart, so a grid of 65535 tiles takes no longer
   // than its sides.
   int64_t CoveredTileComponents() const;
+  // Whether tile p, q holds a sample of some component: component k's part
+  // of it spans CeilDiv(x0, dx) to CeilDiv(x1, dx) across and the same with
+  // dy down, none where either span is empty. A tile that holds none codes
+  // nothing, and encoders leave its tile-parts out.
+  bool HoldsSamples(int64_t p, int64_t q) const;
+  // The tiles of the grid that hold a sample of some component.
+  int64_t TilesHoldingSamples() const;
   // The segments that say how packets and code-blocks are coded: COD, COC,
   // QCD, QCC, RGN, POC.
   static bool CodingMarker(uint8_t marker);
@@ -192,6 +199,7 @@ struct TJP2Colour {
     uint16_t channel, type, association;
   };
   int64_t space = -1;             // EnumCS; -1 for none, or for a profile
+  bool specified = false;         // a colr box was read, of either method
   std::vector<uint8_t> bits;      // Bi of each palette column
   std::vector<uint32_t> entries;  // the palette's rows, a value for each column
   std::vector<TMapping> mapping;  // CMP, MTYP, PCOL of each channel
