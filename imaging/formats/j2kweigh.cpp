@@ -994,8 +994,9 @@ private:
 // here, from the main header and each tile's own COD, COC and POC segments:
 // - A true code stream holds, after SIZ, a tile-part for every tile that
 //   holds a sample (its SOT segment and SOD marker) and in it a packet, of a
-//   byte at least, for every component that the tile covers; and a tile-part for every tile-part that a
-//   tile declares (TNsot), however its tiles code them.
+//   byte at least, for every component that the tile covers; and a tile-part
+//   for every tile-part that a tile declares (TNsot), however its tiles code
+//   them.
 // - Every packet takes a byte at least: those of the tiles present in the
 //   tile data or in packed headers (PPM, PPT), those of all tiles in the
 //   bytes after SIZ. More packets than those hold are never all there.

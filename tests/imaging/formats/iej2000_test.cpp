@@ -27,9 +27,9 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iej2000.h"
-#include "imaging/io/ioparams.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/j2ktest.h"
@@ -300,13 +300,14 @@ TEST(J2000Read, YCbCrConvertsThroughTheTables) {
 // whose second is subsampled as sYCC, in a code stream or in a JP2 whose
 // colour box says sYCC (opj_compress's) or sRGB, and convert them to RGB;
 // opj_decompress converts 4:2:0 and 4:2:2 only (each chroma sample over the
-// pixels it covers), Pillow the others too. A colour box that says grey
-// keeps the picture as it was read before: Y alone.
+// pixels it covers), Pillow the others too, and where the two differ (Pillow
+// on sides of odd length) opj_decompress is followed. A colour box that says
+// grey keeps the picture as it was read before: Y alone.
 TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
   const bool pillow = HavePillow();
-  enum Truth { kOpj, kPillow, kLuma };
+  enum Truth { kBoth, kOpj, kPillow, kLuma };
   const struct {
     const char* name;
     int32_t w, h, dx, dy;
@@ -314,12 +315,14 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
     int32_t space;  // the colour box's space put in place of opj_compress's sYCC; 0 kept
     Truth truth;
   } cases[] = {
-      {"4:2:0 code stream", 64, 48, 2, 2, "j2k", 0, kOpj},
-      {"4:2:2 code stream", 64, 48, 2, 1, "j2k", 0, kOpj},
-      {"4:2:0 code stream, of tiles", 96, 64, 2, 2, "j2k -t 32,32", 0, kOpj},
-      {"4:2:0 JP2", 64, 48, 2, 2, "jp2", 0, kOpj},
-      {"4:2:2 JP2", 48, 32, 2, 1, "jp2", 0, kOpj},
-      {"4:2:0 JP2 that says sRGB", 64, 48, 2, 2, "jp2", 16, kOpj},
+      {"4:2:0 code stream", 64, 48, 2, 2, "j2k", 0, kBoth},
+      {"4:2:2 code stream", 64, 48, 2, 1, "j2k", 0, kBoth},
+      {"4:2:0 code stream, of tiles", 96, 64, 2, 2, "j2k -t 32,32", 0, kBoth},
+      {"4:2:0 code stream of odd sides", 37, 23, 2, 2, "j2k", 0, kOpj},
+      {"4:2:2 JP2 of odd sides", 37, 23, 2, 1, "jp2", 0, kOpj},
+      {"4:2:0 JP2", 64, 48, 2, 2, "jp2", 0, kBoth},
+      {"4:2:2 JP2", 48, 32, 2, 1, "jp2", 0, kBoth},
+      {"4:2:0 JP2 that says sRGB", 64, 48, 2, 2, "jp2", 16, kBoth},
       {"4:1:1 code stream", 64, 48, 4, 1, "j2k", 0, kPillow},
       {"4:4:0 code stream", 64, 48, 1, 2, "j2k", 0, kPillow},
       {"4:2:0 JP2 that says grey", 64, 48, 2, 2, "jp2", 17, kLuma},
@@ -332,7 +335,8 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
       for (int32_t x = 0; x < c.w; ++x) raw += char((x * 7 + y * 13) % 256);
     for (const int32_t k : {0, 1})
       for (int32_t y = 0; y < ch; ++y)
-        for (int32_t x = 0; x < cw; ++x) raw += char(k == 0 ? (x * 29 + y * 3 + 60) % 256 : (x * 11 + y * 17 + 100) % 256);
+        for (int32_t x = 0; x < cw; ++x)
+          raw += char(k == 0 ? (x * 29 + y * 3 + 60) % 256 : (x * 11 + y * 17 + 100) % 256);
     testsupport::WriteFileBytes(dir / "in.raw", raw);
     const std::string ext(c.ext, std::strcspn(c.ext, " ")), file = "ycc." + ext;
     const std::string steps = std::to_string(c.dx) + "x" + std::to_string(c.dy);
@@ -375,7 +379,7 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
           stored += plane == 0 ? raw[size_t(y * c.w + x)]
                                : raw[size_t(c.w * c.h + (plane - 1) * cw * ch + (y / c.dy) * cw + x / c.dx)];
     EXPECT_NE(got, stored);
-    if (c.truth == kOpj) {
+    if (c.truth == kBoth || c.truth == kOpj) {
       ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
                                            ShellQuote((dir / "ycc.ppm").string()) + " >/dev/null 2>&1"));
       const Component ppm = ReadPnm(dir / "ycc.ppm");
@@ -383,7 +387,7 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
       ASSERT_EQ(ppm.h, c.h);
       expectNear(std::string(ppm.samples.begin(), ppm.samples.end()), "opj_decompress");
     }
-    if (pillow) {
+    if (pillow && c.truth != kOpj) {
       const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles({dir / file});
       ASSERT_EQ(pil.size(), 1u);
       ASSERT_TRUE(pil[0].ok) << pil[0].error;
@@ -542,7 +546,7 @@ TEST(J2000Names, HighThroughputFilesLoadByTheirNames) {
     const Bytes& bytes;
     int32_t type;
   } cases[] = {
-      {"flat.jph", jph, ioJP2},    {"FLAT.JPH", jph, ioJP2},    {"flat.jhc", stream, ioJ2K},
+      {"flat.jph", jph, ioJP2},    {"FLAT.JPH", jph, ioJP2},       {"flat.jhc", stream, ioJ2K},
       {"FLAT.JHC", stream, ioJ2K}, {"jph-inside.bin", jph, ioJP2}, {"jhc-inside.bin", stream, ioJ2K},
   };
   for (const auto& c : cases) {

@@ -260,9 +260,10 @@ inline Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t
   Bytes header = Box("ihdr", ihdr);
   for (const Bytes& more : {Box("colr", colr), boxes}) header.insert(header.end(), more.begin(), more.end());
   Bytes b = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-  for (const Bytes& more : {Box("ftyp", {uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3]), 0, 0, 0, 0,
-                                         uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3])}), Box("jp2h", header),
-                            after, Box("jp2c", codeStream)})
+  for (const Bytes& more :
+       {Box("ftyp", {uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3]), 0, 0, 0, 0,
+                     uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3])}),
+        Box("jp2h", header), after, Box("jp2c", codeStream)})
     b.insert(b.end(), more.begin(), more.end());
   return b;
 }

@@ -552,7 +552,8 @@ Bytes SubsampledTiles(const testsupport::TempDir& dir, uint32_t w, uint32_t h, u
   const uint32_t across = (w + tw - 1) / tw, tiles = across * ((h + th - 1) / th);
   std::map<uint32_t, Bytes> parts;
   for (int32_t i = 0; i < cw * ch; ++i) {
-    const size_t length = size_t(ones[at + 6]) << 24 | size_t(ones[at + 7]) << 16 | size_t(ones[at + 8]) << 8 | ones[at + 9];
+    const size_t length =
+        size_t(ones[at + 6]) << 24 | size_t(ones[at + 7]) << 16 | size_t(ones[at + 8]) << 8 | ones[at + 9];
     const uint32_t tile = uint32_t(i / cw) * dy / th * across + uint32_t(i % cw) * dx / tw;
     Bytes part(ones.begin() + std::ptrdiff_t(at), ones.begin() + std::ptrdiff_t(at + length));
     part[4] = uint8_t(tile >> 8), part[5] = uint8_t(tile);
