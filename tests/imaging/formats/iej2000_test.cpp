@@ -340,9 +340,10 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
     testsupport::WriteFileBytes(dir / "in.raw", raw);
     const std::string ext(c.ext, std::strcspn(c.ext, " ")), file = "ycc." + ext;
     const std::string steps = std::to_string(c.dx) + "x" + std::to_string(c.dy);
-    Bytes bytes = Compress(dir, "in.raw", file,
-                           "-n 3 -F " + std::to_string(c.w) + "," + std::to_string(c.h) + ",3,8,u@1x1:" + steps + ":" +
-                               steps + std::string(c.ext + ext.size()));
+    std::string args = "-n 3 -F ";
+    args.append(std::to_string(c.w)).append(",").append(std::to_string(c.h)).append(",3,8,u@1x1:");
+    args.append(steps).append(":").append(steps).append(c.ext + ext.size());
+    Bytes bytes = Compress(dir, "in.raw", file, args);
     ASSERT_FALSE(bytes.empty());
     if (c.space) {
       const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 18};
