@@ -7,7 +7,8 @@
 //   against LibRaw's own processing of the same bytes (unpack, dcraw_process,
 //   dcraw_make_mem_image) with the same options.
 // - the same for 6000 x 4000 RGB code streams made at set-up by OpenJPEG's
-//   encoder (ratio 10), of one tile and of 512 tiles (188 x 250);
+//   encoder (ratio 10), of one tile and of 512 tiles (188 x 250), and the
+//   weighing of those alone (WeighJ2000);
 // - the weighing alone (WeighJ2000) of a 4096 x 4096 grey code stream of a
 //   million code-blocks of 4 x 4 and 8 layers (OpenJPEG's encoder, layers by
 //   fixed bit-planes), against ReadJ2000Stream of it in the same run, which
@@ -269,6 +270,28 @@ void BM_J2000Decode6000x4000(benchmark::State& state) {
   state.counters["tiles"] = state.range(0) ? 512 : 1;
 }
 
+// The weighing alone (WeighJ2000) of the two 6000 x 4000 code streams: the
+// part of a read before OpenJPEG's that is ours.
+void BM_J2000Weigh6000x4000(benchmark::State& state) {
+  static const std::vector<uint8_t> oneTile = Encode(LargeScene(), 6000, 4000, 3, 0, 0, 64, 10, 0);
+  static const std::vector<uint8_t> tiles = Encode(LargeScene(), 6000, 4000, 3, 188, 250, 64, 10, 0);
+  StartLibrary();
+  const std::vector<uint8_t>& bytes = state.range(0) ? tiles : oneTile;
+  for (auto _ : state) {
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+    const iej2000::TJ2000Weighed w = iej2000::WeighJ2000(stream, 0, progress);
+    if (!w.fault.empty()) {
+      state.SkipWithError(w.fault.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(w.codingBytes);
+  }
+  state.counters["tiles"] = state.range(0) ? 512 : 1;
+}
+
 // The weighing of a stream of many code-blocks and layers against the read
 // that weighs and decodes it: medians of the iterations, each timed alone.
 void BM_J2000WeighMillionCodeBlocks(benchmark::State& state) {
@@ -427,5 +450,6 @@ void BM_CameraRawDecode(benchmark::State& state) {
 
 BENCHMARK(BM_J2000Decode)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_J2000Decode6000x4000)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_J2000Weigh6000x4000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_J2000WeighMillionCodeBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_CameraRawDecode)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,7 +22,10 @@
 //   are read here, before the decoding.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 channels read as grey and 3 or 4 as
-//   RGB. CMYK, e-sYCC, or more than 4 channels abort. A JP2 palette mapped
+//   RGB. Three channels whose first is whole and whose second is subsampled
+//   (4:2:0, 4:2:2) read as sYCC, as OpenJPEG's tools and Pillow read them,
+//   in a JP2 too unless its colour box says another space than sRGB. CMYK,
+//   e-sYCC, or more than 4 channels abort. A JP2 palette mapped
 //   to a component (pclr, cmap) gives its columns as the channels. A colour
 //   box that follows the JP2 header box, before the code stream, counts as
 //   one in it, as OpenJPEG reads it.
@@ -595,6 +598,16 @@ bool TJ2000Reader::ChooseComponents() {
     for (size_t i = 0; i < n; ++i)
       if (!taken(i)) alpha_ = int32_t(i);
   chosen_.assign(slot.begin(), slot.end());
+  // Camera and video data of 4:2:0 or 4:2:2 as a code stream: three colours
+  // whose first is whole and whose second is subsampled are taken as sYCC,
+  // as OpenJPEG's tools and Pillow take them, unless a colour box says
+  // another space than sRGB.
+  if (colour_ == jcRGB && n == 3 && (jp2_.space == 16 || !jp2_.specified) &&
+      std::none_of(channels_.begin(), channels_.end(), [](const TJ2000Channel& c) { return c.column >= 0; })) {
+    const opj_image_comp_t& y = image_->comps[channels_[chosen_[0]].comp];
+    const opj_image_comp_t& cb = image_->comps[channels_[chosen_[1]].comp];
+    if (y.dx == 1 && y.dy == 1 && (cb.dx != 1 || cb.dy != 1)) colour_ = jcYCbCr;
+  }
   return true;
 }
 

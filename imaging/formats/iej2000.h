@@ -1,5 +1,7 @@
 // JPEG 2000 (ISO/IEC 15444-1): JP2 files and bare code streams, read and
-// written through OpenJPEG (libopenjp2) over the library's own streams.
+// written through OpenJPEG (libopenjp2) over the library's own streams; the
+// high-throughput ones (ISO/IEC 15444-15: JPH files, of brand "jph " with the
+// JP2 signature, and their code streams) are read as those are.
 //
 // The reader gives ie1g for a 1-bit grey image and ie24RGB otherwise, each
 // sample reduced to its top 8 bits (a JP2's palette applied first; a signed

@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 
+#include "platform/gdi/imagegate.h"
 #include "platform/rtl/sysutils.h"
 
 namespace iej2000 {
@@ -991,10 +992,11 @@ private:
 // smallest precinct step instead, for every resolution level and component,
 // and all of it again for each progression order change. That is weighed
 // here, from the main header and each tile's own COD, COC and POC segments:
-// - A true code stream holds, after SIZ, a tile-part for every tile (its SOT
-//   segment and SOD marker) and in it a packet, of a byte at least, for every
-//   component that the tile covers; and a tile-part for every tile-part that a
-//   tile declares (TNsot), however its tiles code them.
+// - A true code stream holds, after SIZ, a tile-part for every tile that
+//   holds a sample (its SOT segment and SOD marker) and in it a packet, of a
+//   byte at least, for every component that the tile covers; and a tile-part
+//   for every tile-part that a tile declares (TNsot), however its tiles code
+//   them.
 // - Every packet takes a byte at least: those of the tiles present in the
 //   tile data or in packed headers (PPM, PPT), those of all tiles in the
 //   bytes after SIZ. More packets than those hold are never all there.
@@ -1044,9 +1046,10 @@ bool TJ2000Weigher::WeighTheHeader() {
     return Fail(std::to_string(tiles) + " tiles; a code stream numbers at most " + std::to_string(kMaxTiles));
   int64_t at = start + 4 + length;
   const int64_t left = r.Size() - base - at;
-  const int64_t least = kTilePartBytes * tiles + layout.CoveredTileComponents();
+  const int64_t holding = layout.TilesHoldingSamples();
+  const int64_t least = kTilePartBytes * holding + layout.CoveredTileComponents();
   if (least > left)
-    return Fail(std::to_string(tiles) + " tiles need at least " + std::to_string(least) + " bytes; " +
+    return Fail(std::to_string(holding) + " tiles need at least " + std::to_string(least) + " bytes; " +
                 std::to_string(left) + " follow the SIZ segment");
 
   TJ2000Transforms transforms;
@@ -1219,11 +1222,14 @@ bool TJ2000Weigher::WeighTheHeader() {
   // The set-up's blocks and what the allocator adds to them, with room to spare.
   if (transforms.Any() && !win::MemoryAvailable(setUp + setUp / 4 + (int64_t(4) << 20)))
     return Fail("no memory to set up " + std::to_string(tiles) + " tiles (" + std::to_string(setUp) + " bytes)");
-  // A sound code stream holds a tile-part of every tile (ISO/IEC 15444-1
-  // A.4.2); OpenJPEG leaves a tile without one black, which would pass for
-  // the picture. Asked last: what a damaged stream claims says more.
+  // A tile without a tile-part (ISO/IEC 15444-1 A.4.2 asks one of every
+  // tile) is left black by OpenJPEG, which would pass for the picture; one
+  // that holds no sample of any component shows nothing either way, and
+  // encoders leave it out. Asked last: what a damaged stream claims says
+  // more.
   for (int64_t tile = 0; tile < tiles; ++tile)
-    if (!present.tiles.count(tile) && present.cutPart.tile != tile)
+    if (!present.tiles.count(tile) && present.cutPart.tile != tile &&
+        layout.HoldsSamples(tile % layout.TilesAcross(), tile / layout.TilesAcross()))
       return Fail("tile " + std::to_string(tile) + " of " + std::to_string(tiles) + " has no tile-part");
   // OpenJPEG also keeps the tiles' data and packed headers it reads.
   w_.memory = SaturatingSum(SaturatingSum(picture, setUp), w_.codingBytes);

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <locale>
@@ -26,8 +27,10 @@
 #include "imaging/core/ieinit.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iej2000.h"
-#include "imaging/io/ioparams.h"
+#include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/j2ktest.h"
 #include "tests/imaging/formats/pixeltest.h"
@@ -50,8 +53,9 @@ uint8_t Shown(const Component& c, size_t i) {
   return Top8(c.samples[i] + (c.isSigned ? int64_t(1) << (c.prec - 1) : 0), c.prec);
 }
 
-// The samples of a PGM file (8 or 16 bits, comments allowed in its header).
-Component ReadPgm(const fs::path& path) {
+// The samples of a PGM or PPM file (8 or 16 bits, comments allowed in its
+// header), a PPM's channel after channel of each pixel.
+Component ReadPnm(const fs::path& path) {
   const std::string s = testsupport::ReadFileBytes(path);
   size_t at = 0;
   std::vector<int64_t> fields;
@@ -67,7 +71,7 @@ Component ReadPgm(const fs::path& path) {
     }
   }
   Component c;
-  EXPECT_EQ(s.substr(0, 2), "P5") << path;
+  EXPECT_TRUE(s.substr(0, 2) == "P5" || s.substr(0, 2) == "P6") << path;
   c.w = int32_t(fields[1]);
   c.h = int32_t(fields[2]);
   const int32_t bytes = fields[3] > 255 ? 2 : 1;
@@ -180,7 +184,7 @@ TEST(J2000Read, SignedComponentsLoadAsOpjDecompressWritesThem) {
                                          " -split-pnm >/dev/null 2>&1"));
     std::string expected(size_t(w * h * 3), '\0');
     for (int32_t k = 0; k < c.comps; ++k) {
-      const Component pgm = ReadPgm(dir / (c.comps == 1 ? "out.pgm" : "out_" + std::to_string(k) + ".pgm"));
+      const Component pgm = ReadPnm(dir / (c.comps == 1 ? "out.pgm" : "out_" + std::to_string(k) + ".pgm"));
       ASSERT_EQ(pgm.samples.size(), size_t(w * h));
       // The lowest value writes 0, the highest the largest.
       EXPECT_EQ(pgm.samples[0], 0);
@@ -288,6 +292,111 @@ TEST(J2000Read, YCbCrConvertsThroughTheTables) {
   }
   EXPECT_EQ(RGBOf(bitmap).substr(0, 3), std::string(3, char(128)));
   EXPECT_EQ(RGBOf(bitmap), expected);
+}
+
+// Y whole and Cb, Cr subsampled, as camera and video data are coded:
+// opj_compress's streams of raw samples (-F) written here, without loss.
+// OpenJPEG's tools and Pillow take three components whose first is whole and
+// whose second is subsampled as sYCC, in a code stream or in a JP2 whose
+// colour box says sYCC (opj_compress's) or sRGB, and convert them to RGB;
+// opj_decompress converts 4:2:0 and 4:2:2 only (each chroma sample over the
+// pixels it covers), Pillow the others too, and where the two differ (Pillow
+// on sides of odd length) opj_decompress is followed. A colour box that says
+// grey keeps the picture as it was read before: Y alone.
+TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const bool pillow = HavePillow();
+  enum Truth { kBoth, kOpj, kPillow, kLuma };
+  const struct {
+    const char* name;
+    int32_t w, h, dx, dy;
+    const char* ext;
+    int32_t space;  // the colour box's space put in place of opj_compress's sYCC; 0 kept
+    Truth truth;
+  } cases[] = {
+      {"4:2:0 code stream", 64, 48, 2, 2, "j2k", 0, kBoth},
+      {"4:2:2 code stream", 64, 48, 2, 1, "j2k", 0, kBoth},
+      {"4:2:0 code stream, of tiles", 96, 64, 2, 2, "j2k -t 32,32", 0, kBoth},
+      {"4:2:0 code stream of odd sides", 37, 23, 2, 2, "j2k", 0, kOpj},
+      {"4:2:2 JP2 of odd sides", 37, 23, 2, 1, "jp2", 0, kOpj},
+      {"4:2:0 JP2", 64, 48, 2, 2, "jp2", 0, kBoth},
+      {"4:2:2 JP2", 48, 32, 2, 1, "jp2", 0, kBoth},
+      {"4:2:0 JP2 that says sRGB", 64, 48, 2, 2, "jp2", 16, kBoth},
+      {"4:1:1 code stream", 64, 48, 4, 1, "j2k", 0, kPillow},
+      {"4:4:0 code stream", 64, 48, 1, 2, "j2k", 0, kPillow},
+      {"4:2:0 JP2 that says grey", 64, 48, 2, 2, "jp2", 17, kLuma},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t cw = (c.w + c.dx - 1) / c.dx, ch = (c.h + c.dy - 1) / c.dy;
+    std::string raw;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) raw += char((x * 7 + y * 13) % 256);
+    for (const int32_t k : {0, 1})
+      for (int32_t y = 0; y < ch; ++y)
+        for (int32_t x = 0; x < cw; ++x)
+          raw += char(k == 0 ? (x * 29 + y * 3 + 60) % 256 : (x * 11 + y * 17 + 100) % 256);
+    testsupport::WriteFileBytes(dir / "in.raw", raw);
+    const std::string ext(c.ext, std::strcspn(c.ext, " ")), file = "ycc." + ext;
+    const std::string steps = std::to_string(c.dx) + "x" + std::to_string(c.dy);
+    std::string args = "-n 3 -F ";
+    args.append(std::to_string(c.w)).append(",").append(std::to_string(c.h)).append(",3,8,u@1x1:");
+    args.append(steps).append(":").append(steps).append(c.ext + ext.size());
+    Bytes bytes = Compress(dir, "in.raw", file, args);
+    ASSERT_FALSE(bytes.empty());
+    if (c.space) {
+      const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 18};
+      auto at = std::search(bytes.begin(), bytes.end(), std::begin(colr), std::end(colr));
+      ASSERT_NE(at, bytes.end());
+      at[10] = uint8_t(c.space);
+      testsupport::WriteFileBytes(dir / file, std::string(bytes.begin(), bytes.end()));
+    }
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const Outcome r = Load(bytes, bitmap, params);
+    ASSERT_FALSE(r.aborted || r.threw) << r.message;
+    ASSERT_EQ(bitmap.GetWidth(), c.w);
+    ASSERT_EQ(bitmap.GetHeight(), c.h);
+    EXPECT_EQ(params.SamplesPerPixel, c.truth == kLuma ? 1 : 3);
+    const std::string got = RGBOf(bitmap);
+    auto expectNear = [&](const std::string& want, const char* who) {
+      ASSERT_EQ(want.size(), got.size()) << who;
+      int32_t worst = 0;
+      for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(uint8_t(got[i]) - uint8_t(want[i])));
+      EXPECT_LE(worst, 2) << who;
+    };
+    if (c.truth == kLuma) {
+      std::string luma;
+      for (int32_t i = 0; i < c.w * c.h; ++i) luma += std::string(3, raw[size_t(i)]);
+      EXPECT_EQ(got, luma);
+      continue;
+    }
+    // Not the samples as stored.
+    std::string stored;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x)
+        for (const size_t plane : {size_t(0), size_t(1), size_t(2)})
+          stored += plane == 0 ? raw[size_t(y * c.w + x)]
+                               : raw[size_t(c.w * c.h + (plane - 1) * cw * ch + (y / c.dy) * cw + x / c.dx)];
+    EXPECT_NE(got, stored);
+    if (c.truth == kBoth || c.truth == kOpj) {
+      ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
+                                           ShellQuote((dir / "ycc.ppm").string()) + " >/dev/null 2>&1"));
+      const Component ppm = ReadPnm(dir / "ycc.ppm");
+      ASSERT_EQ(ppm.w, c.w);
+      ASSERT_EQ(ppm.h, c.h);
+      expectNear(std::string(ppm.samples.begin(), ppm.samples.end()), "opj_decompress");
+    }
+    if (pillow && c.truth != kOpj) {
+      const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles({dir / file});
+      ASSERT_EQ(pil.size(), 1u);
+      ASSERT_TRUE(pil[0].ok) << pil[0].error;
+      std::string rgb;
+      for (size_t i = 0; i < pil[0].rgba.size(); i += 4) rgb.append(reinterpret_cast<const char*>(&pil[0].rgba[i]), 3);
+      expectNear(rgb, "Pillow");
+    }
+  }
 }
 
 // What a read reports and how it ends when the caller's flag is raised: at
@@ -417,6 +526,53 @@ TEST(J2000Sniff, SignatureTestsTellJP2FromCodeStream) {
     if (c.isJP2 || c.isJ2K) {
       EXPECT_EQ(IEDetectStreamFormat(s), c.isJP2 ? int32_t(ioJP2) : int32_t(ioJ2K));
     }
+  }
+}
+
+// High-throughput files go by the names OpenJPEG's tools read them by: .jph,
+// the JP2 family's file of brand "jph ", and .jhc, a bare code stream; by
+// name and, under another name, by content, as .jp2 and .j2c do. Each loads
+// as opj_decompress decodes it under that name (a flat picture: its one
+// high-throughput code-block is in no packet).
+TEST(J2000Names, HighThroughputFilesLoadByTheirNames) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  OneTile tile;
+  tile.w = 24, tile.h = 16;
+  tile.styles = {0x40};
+  const Bytes stream = tile.Make({0});
+  const Bytes jph = JP2Around(stream, 24, 16, 1, 17, {}, {}, "jph ");
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    int32_t type;
+  } cases[] = {
+      {"flat.jph", jph, ioJP2},    {"FLAT.JPH", jph, ioJP2},       {"flat.jhc", stream, ioJ2K},
+      {"FLAT.JHC", stream, ioJ2K}, {"jph-inside.bin", jph, ioJP2}, {"jhc-inside.bin", stream, ioJ2K},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    testsupport::WriteFileBytes(path, std::string(c.bytes.begin(), c.bytes.end()));
+    const bool byName = path.extension() != ".bin";
+    EXPECT_EQ(IEFileTypeOfExt(path.extension().string()), byName ? c.type : 0);
+    EXPECT_EQ(IEDetectFileFormat(path.string(), byName), c.type);
+    TIEBitmap bitmap;
+    auto io = TVovidErIO::CreateFromBitmap(&bitmap);
+    if (byName)
+      io->LoadFromFile(path.string());
+    else
+      io->LoadFromFileAuto(path.string());
+    ASSERT_FALSE(io->Aborting()) << io->AbortMessage();
+    EXPECT_EQ(io->Params().FileType, c.type);
+    if (!byName) continue;
+    const std::vector<Component> opj = Decompress(dir, c.name);
+    ASSERT_EQ(opj.size(), 1u);
+    ASSERT_EQ(bitmap.GetWidth(), opj[0].w);
+    ASSERT_EQ(bitmap.GetHeight(), opj[0].h);
+    std::string expected;
+    for (const int64_t v : opj[0].samples) expected += std::string(3, char(v));
+    EXPECT_EQ(RGBOf(bitmap), expected);
   }
 }
 

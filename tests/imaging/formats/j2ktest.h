@@ -245,11 +245,12 @@ inline Bytes Box(const char* type, const Bytes& contents) {
 }
 
 // A JP2 file around a code stream of w x h in comps 8-bit components: the
-// signature and file type boxes, a header box of the image header, a colr
-// box of the enumerated space and the further boxes, the boxes after the
-// header box, and the code stream's box.
+// signature and file type boxes (of the brand, which the compatibility list
+// names too), a header box of the image header, a colr box of the
+// enumerated space and the further boxes, the boxes after the header box,
+// and the code stream's box.
 inline Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t comps, uint32_t space,
-                       const Bytes& boxes, const Bytes& after = {}) {
+                       const Bytes& boxes, const Bytes& after = {}, const char* brand = "jp2 ") {
   Bytes ihdr, colr = {1, 0, 0};
   PutBigEndian(ihdr, h, 4);
   PutBigEndian(ihdr, w, 4);
@@ -259,11 +260,50 @@ inline Bytes JP2Around(const Bytes& codeStream, uint32_t w, uint32_t h, uint16_t
   Bytes header = Box("ihdr", ihdr);
   for (const Bytes& more : {Box("colr", colr), boxes}) header.insert(header.end(), more.begin(), more.end());
   Bytes b = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-  for (const Bytes& more : {Box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}), Box("jp2h", header),
-                            after, Box("jp2c", codeStream)})
+  for (const Bytes& more :
+       {Box("ftyp", {uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3]), 0, 0, 0, 0,
+                     uint8_t(brand[0]), uint8_t(brand[1]), uint8_t(brand[2]), uint8_t(brand[3])}),
+        Box("jp2h", header), after, Box("jp2c", codeStream)})
     b.insert(b.end(), more.begin(), more.end());
   return b;
 }
+
+// A code stream of one tile: w x h samples of 8 bits in components of the
+// steps given, without decomposition levels, in code-blocks of 2^codeBlock
+// of the style given (0x40: high-throughput) for each component, 2 guard
+// bits and exponent 29 (30 bit-planes), and the tile data.
+struct OneTile {
+  uint32_t w = 64, h = 64;
+  uint8_t codeBlock = 6;
+  uint16_t layers = 1;
+  std::vector<std::pair<uint8_t, uint8_t>> steps = {{1, 1}};
+  std::vector<uint8_t> styles = {0};
+  int32_t precinct = -1;  // the precincts' sides are 2^precinct; -1: none given (2^15)
+
+  Bytes Make(const Bytes& data) const {
+    Bytes siz = {0, 0}, main = {0xFF, 0x4F};
+    for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) PutBigEndian(siz, v, 4);
+    PutBigEndian(siz, steps.size(), 2);
+    for (const auto& [dx, dy] : steps) siz.insert(siz.end(), {7, dx, dy});
+    auto add = [&](const Bytes& b) { main.insert(main.end(), b.begin(), b.end()); };
+    add(Segment(0xFF51, siz));
+    const uint8_t cb = uint8_t(codeBlock - 2);
+    Bytes cod = {uint8_t(precinct >= 0), 0, uint8_t(layers >> 8), uint8_t(layers), 0, 0, cb, cb, styles[0], 1};
+    if (precinct >= 0) cod.push_back(uint8_t(precinct * 0x11));
+    add(Segment(0xFF52, cod));
+    for (size_t c = 1; c < styles.size(); ++c)
+      if (styles[c] != styles[0]) add(Segment(0xFF53, {uint8_t(c), 0, 0, cb, cb, styles[c], 1}));
+    add(Segment(0xFF5C, {2 << 5, 29 << 3}));
+    Bytes sot = {0, 0};
+    PutBigEndian(sot, 14 + data.size(), 4);
+    sot.insert(sot.end(), {0, 1});
+    add(Segment(0xFF90, sot));
+    add({0xFF, 0x93});
+    add(data);
+    add({0xFF, 0xD9});
+    return main;
+  }
+};
 
 inline bool HaveOpj() {
   return testsupport::HaveTool("opj_compress") && testsupport::HaveTool("opj_decompress") &&

@@ -53,43 +53,6 @@ struct StoppedRead {
   }
 };
 
-// A code stream of one tile: w x h samples of 8 bits in components of the
-// steps given, without decomposition levels, in code-blocks of 2^codeBlock
-// of the style given (0x40: high-throughput) for each component, 2 guard
-// bits and exponent 29 (30 bit-planes), and the tile data.
-struct OneTile {
-  uint32_t w = 64, h = 64;
-  uint8_t codeBlock = 6;
-  uint16_t layers = 1;
-  std::vector<std::pair<uint8_t, uint8_t>> steps = {{1, 1}};
-  std::vector<uint8_t> styles = {0};
-  int32_t precinct = -1;  // the precincts' sides are 2^precinct; -1: none given (2^15)
-
-  Bytes Make(const Bytes& data) const {
-    Bytes siz = {0, 0}, main = {0xFF, 0x4F};
-    for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) PutBigEndian(siz, v, 4);
-    PutBigEndian(siz, steps.size(), 2);
-    for (const auto& [dx, dy] : steps) siz.insert(siz.end(), {7, dx, dy});
-    auto add = [&](const Bytes& b) { main.insert(main.end(), b.begin(), b.end()); };
-    add(Segment(0xFF51, siz));
-    const uint8_t cb = uint8_t(codeBlock - 2);
-    Bytes cod = {uint8_t(precinct >= 0), 0, uint8_t(layers >> 8), uint8_t(layers), 0, 0, cb, cb, styles[0], 1};
-    if (precinct >= 0) cod.push_back(uint8_t(precinct * 0x11));
-    add(Segment(0xFF52, cod));
-    for (size_t c = 1; c < styles.size(); ++c)
-      if (styles[c] != styles[0]) add(Segment(0xFF53, {uint8_t(c), 0, 0, cb, cb, styles[c], 1}));
-    add(Segment(0xFF5C, {2 << 5, 29 << 3}));
-    Bytes sot = {0, 0};
-    PutBigEndian(sot, 14 + data.size(), 4);
-    sot.insert(sot.end(), {0, 1});
-    add(Segment(0xFF90, sot));
-    add({0xFF, 0x93});
-    add(data);
-    add({0xFF, 0xD9});
-    return main;
-  }
-};
-
 // The blocks of a w x w picture in code-blocks of 2^codeBlock: the first
 // included in layer 0 with `zero` zero bit-planes and a pass over no byte,
 // every other in layer 1 with `passes` passes over `bytes` bytes each, in
@@ -561,6 +524,100 @@ TEST(J2000Weigh, ATileWithoutATilePartIsRefused) {
     EXPECT_EQ(Decompress(dir, "without.j2k").size(), 1u) << "OpenJPEG refuses it itself";
     const std::string message = "tile " + std::to_string(gone) + " of 6 has no tile-part";
     ExpectLoadsOrRefuses(("without tile " + std::to_string(gone)).c_str(), without, message.c_str());
+  }
+}
+
+// A code stream of one 8-bit component of steps dx, dy over a picture of
+// w x h, in tiles of tw x th that hold one sample of it at most (tw <= dx,
+// th <= dy): opj_compress's code stream of the component's samples in tiles
+// of one, each tile-part moved to the tile that holds its sample. Tiles that
+// hold none have no tile-part, or one without data with emptyParts; the
+// holding tile `gone` none either. Its samples come back in samples.
+Bytes SubsampledTiles(const testsupport::TempDir& dir, uint32_t w, uint32_t h, uint32_t tw, uint32_t th, uint8_t dx,
+                      uint8_t dy, bool emptyParts, int64_t gone, Component& samples) {
+  const int32_t cw = int32_t((w + dx - 1) / dx), ch = int32_t((h + dy - 1) / dy);
+  samples = {cw, ch, 8, false, {}};
+  for (const int32_t v : Pattern(cw * ch, 255)) samples.samples.push_back(v);
+  testsupport::WriteFileBytes(dir / "samples.pgm", Pnm(cw, ch, 1, 255, Pattern(cw * ch, 255)));
+  const Bytes ones = Compress(dir, "samples.pgm", "ones.j2k", "-n 1 -t 1,1");
+  size_t at = 0;
+  while (at + 1 < ones.size() && !(ones[at] == 0xFF && ones[at + 1] == 0x90)) ++at;
+  Bytes out(ones.begin(), ones.begin() + std::ptrdiff_t(at));
+  auto put32 = [&](size_t pos, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out[pos + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+  };
+  // SIZ after SOC: Xsiz, Ysiz at 8 and 12, XTsiz, YTsiz at 24 and 28, the step at 43.
+  put32(8, w), put32(12, h), put32(24, tw), put32(28, th);
+  out[43] = dx, out[44] = dy;
+  const uint32_t across = (w + tw - 1) / tw, tiles = across * ((h + th - 1) / th);
+  std::map<uint32_t, Bytes> parts;
+  for (int32_t i = 0; i < cw * ch; ++i) {
+    const size_t length =
+        size_t(ones[at + 6]) << 24 | size_t(ones[at + 7]) << 16 | size_t(ones[at + 8]) << 8 | ones[at + 9];
+    const uint32_t tile = uint32_t(i / cw) * dy / th * across + uint32_t(i % cw) * dx / tw;
+    Bytes part(ones.begin() + std::ptrdiff_t(at), ones.begin() + std::ptrdiff_t(at + length));
+    part[4] = uint8_t(tile >> 8), part[5] = uint8_t(tile);
+    if (int64_t(tile) != gone) parts[tile] = part;
+    at += length;
+  }
+  for (uint32_t tile = 0; tile < tiles && emptyParts; ++tile)
+    if (!parts.count(tile) && int64_t(tile) != gone)
+      parts[tile] = {0xFF, 0x90, 0, 10, uint8_t(tile >> 8), uint8_t(tile), 0, 0, 0, 14, 0, 1, 0xFF, 0x93};
+  for (const auto& [tile, part] : parts) out.insert(out.end(), part.begin(), part.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A tile that holds no sample of any component needs no tile-part: encoders
+// leave it out and OpenJPEG decodes the stream (a tile-part of such a tile
+// it fails to decode, and says so). A tile that holds one and has none is
+// damaged as before. Tiles of 4 x 2 over a component of steps 5 x 3 hold a
+// sample where a multiple of 5 and one of 3 fall in them: 16 of 25; tiles
+// of 1 x 1 over steps of 2 x 2 one in four.
+TEST(J2000Weigh, ATileWithoutATilePartIsRefusedOnlyWhereItHoldsASample) {
+  REQUIRE_OPJ();
+  testsupport::TempDir dir;
+  const struct {
+    const char* name;
+    uint32_t w, h, tw, th;
+    uint8_t dx, dy;
+    bool emptyParts;
+    int64_t gone;  // a tile holding a sample that has no tile-part; -1 none
+    const char* message;
+  } cases[] = {
+      {"5 x 3, empty tiles without tile-parts", 20, 10, 4, 2, 5, 3, false, -1, nullptr},
+      {"5 x 3, empty tiles with tile-parts", 20, 10, 4, 2, 5, 3, true, -1, "OpenJPEG failed to decode a tile"},
+      {"5 x 3, a tile holding a sample without", 20, 10, 4, 2, 5, 3, false, 6, "tile 6 of 25 has no tile-part"},
+      {"5 x 3, the first tile without, the others with", 20, 10, 4, 2, 5, 3, true, 0, "tile 0 of 25 has no tile-part"},
+      {"2 x 2, empty tiles without tile-parts", 8, 6, 1, 1, 2, 2, false, -1, nullptr},
+      {"2 x 2, empty tiles with tile-parts", 8, 6, 1, 1, 2, 2, true, -1, "OpenJPEG failed to decode a tile"},
+      {"2 x 2, a tile holding a sample without", 8, 6, 1, 1, 2, 2, false, 18, "tile 18 of 48 has no tile-part"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Component samples;
+    const Bytes bytes = SubsampledTiles(dir, c.w, c.h, c.tw, c.th, c.dx, c.dy, c.emptyParts, c.gone, samples);
+    testsupport::WriteFileBytes(dir / "tiles.j2k", std::string(bytes.begin(), bytes.end()));
+    const std::vector<Component> opj = Decompress(dir, "tiles.j2k", c.emptyParts);
+    ASSERT_EQ(opj.size(), c.emptyParts ? 0u : 1u);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    const pixeltest::Outcome r = Load(bytes, bitmap, params);
+    EXPECT_FALSE(r.threw);
+    if (c.message) {
+      EXPECT_TRUE(r.aborted);
+      EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+      continue;
+    }
+    ASSERT_FALSE(r.aborted) << r.message;
+    EXPECT_EQ(opj[0].samples, samples.samples);
+    ASSERT_EQ(bitmap.GetWidth(), int32_t(c.w));
+    ASSERT_EQ(bitmap.GetHeight(), int32_t(c.h));
+    std::string expected;
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.w; ++x)
+        expected += std::string(3, char(opj[0].samples[size_t(y / c.dy) * size_t(opj[0].w) + x / c.dx]));
+    EXPECT_EQ(RGBOf(bitmap), expected);
   }
 }
 
