@@ -633,7 +633,7 @@ TEST_F(MainLoadTest, UnreadableMetadataNeverKeepsThePictureFromShowing) {
   const fs::path jpg = Write("odd.jpg", jpeg);
 
   ASSERT_TRUE(driver->LoadImage(pair)) << driver->MessageBoxes().back();
-  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Tag 1001 has wrong datatype 2"}));
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Tag 1001 has wrong datatype 2."}));
   ASSERT_EQ(View()->GetLayerCount(), 4);
   EXPECT_EQ(View()->GetLayer(1)->Operation, 38);
   EXPECT_EQ(Panel(0), "12 × 12 Pixel");
