@@ -72,7 +72,8 @@ namespace {
 // an undercount by more than that is one to mend. Under AddressSanitizer
 // OpenJPEG's allocations go through the sanitizer's allocator, many times
 // slower: a finding made of many small allocations is to be timed again in
-// a Release build (the replay program there, J2000_COST_TIMING=1).
+// a Release build (the replay program there, J2000_COST_TIMING=1); the
+// allowance for them (AllocationCost) keeps such findings from being made.
 constexpr double kTimeMargin = 4.0;
 // What any decoding costs whatever the stream (the codec, its stream buffer,
 // the clock's own grain, a scheduler's interruptions that thread CPU time
@@ -106,18 +107,28 @@ double CpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The heap taken on this thread while the flag is up: the net growth and its peak.
-thread_local bool tCounting = false;
-thread_local int64_t tHeap = 0, tPeak = 0, tAllocations = 0;
+// The heap taken on this thread while the flag is up: the net growth and its
+// peak, the blocks taken and their bytes, and the bytes moved. The sanitizer
+// reallocates by taking a new block, copying and giving the old one back: a
+// block given back right after one was taken is counted as moved (OpenJPEG
+// does the same by hand where it does not reallocate).
+thread_local bool tCounting = false, tJustTaken = false;
+thread_local int64_t tHeap = 0, tPeak = 0, tAllocations = 0, tAllocated = 0, tMoved = 0;
 #ifdef J2000_COST_HEAP
 void OnMalloc(const volatile void*, size_t size) {
   if (!tCounting) return;
   ++tAllocations;
+  tAllocated += int64_t(size);
   tHeap += int64_t(size);
   tPeak = std::max(tPeak, tHeap);
+  tJustTaken = true;
 }
 void OnFree(const volatile void* p) {
-  if (tCounting && p) tHeap -= int64_t(__sanitizer_get_allocated_size(p));
+  if (!tCounting || !p) return;
+  const int64_t size = int64_t(__sanitizer_get_allocated_size(p));
+  tHeap -= size;
+  if (tJustTaken) tMoved += size;
+  tJustTaken = false;
 }
 constexpr bool kHeapCounted = true;
 #else
@@ -127,7 +138,7 @@ constexpr bool kHeapCounted = false;
 struct TRun {
   bool through = false, clean = false;
   double weighSeconds = 0, decodeSeconds = 0;
-  int64_t peak = 0, work = 0, memory = 0, allocations = 0;
+  int64_t peak = 0, work = 0, memory = 0, allocations = 0, allocated = 0, moved = 0;
   // How the weighing's reading of the packet headers came out.
   int64_t packets = 0, segments = 0, chunks = 0, bytesLeft = 0;
   bool readThrough = false;
@@ -243,7 +254,8 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   run.bytesLeft = w.bytesLeft;
   run.readThrough = w.readThrough;
   if (!run.through) return run;
-  tHeap = tPeak = tAllocations = 0;
+  tHeap = tPeak = tAllocations = tAllocated = tMoved = 0;
+  tJustTaken = false;
   tCounting = true;
   const double t0 = CpuSeconds();
   std::string error;
@@ -252,6 +264,8 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   tCounting = false;
   run.peak = tPeak;
   run.allocations = tAllocations;
+  run.allocated = tAllocated;
+  run.moved = tMoved;
   if (!run.clean) run.fault = "OpenJPEG: " + error;
   return run;
 }
@@ -269,6 +283,8 @@ struct TCalibration {
   double weighByte = 0;   // seconds a byte, weighing
   double weighWork = 0;   // seconds a sample's worth of the work weighed
   double allocation = 0;  // seconds a block taken and given back
+  double allocated = 0;   // seconds a byte taken
+  double moved = 0;       // seconds a byte moved by a reallocation
 } gCal;
 
 struct TCounts {
@@ -365,22 +381,64 @@ std::vector<uint8_t> PrecinctsRecipe() {
   return r;
 }
 
-// What the allocator takes for a small block, taken and given back: with
-// AddressSanitizer many times what the system's takes, and OpenJPEG sets
-// code-blocks, segments and tag trees up a block at a time. The decoding is
-// allowed that much for each block it takes, over the work's time; without
-// the sanitizer no block is counted, and none is allowed.
-double AllocationSeconds() {
-  if (!kHeapCounted) return 0;
+// What the sanitizer's allocator adds to a decoding, which a Release build
+// does not pay: a block taken and given back costs microseconds, and each
+// byte of it some nanoseconds (its shadow, its quarantine); a reallocation
+// always takes a new block and moves the bytes, where the system's allocator
+// mostly grows the block where it lies. OpenJPEG sets code-blocks, segments
+// and tag trees up a block at a time and grows its records of codeword
+// segments and chunks ten at a time, so that the bytes moved for a
+// code-block of many segments grow with their square. Each is measured here
+// as OpenJPEG takes them: small blocks, blocks of 400 bytes to 40 KB, and
+// blocks grown 400 bytes at a time to 40 KB. Without the sanitizer nothing
+// is counted, and nothing is allowed.
+struct TAllocationCost {
+  double perBlock = 0, perByte = 0, perMoved = 0;
+};
+TAllocationCost AllocationCost() {
+  TAllocationCost cost;
+  if (!kHeapCounted) return cost;
+  auto best = [](int rounds, auto&& work) {
+    double seconds = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      const double t0 = CpuSeconds();
+      work();
+      seconds = std::min(seconds, CpuSeconds() - t0);
+    }
+    return seconds;
+  };
   std::vector<void*> blocks(4096);
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const double t0 = CpuSeconds();
-    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
-    for (void* b : blocks) std::free(b);
-    best = std::min(best, (CpuSeconds() - t0) / double(blocks.size()));
-  }
-  return best;
+  cost.perBlock = best(5, [&] {
+                    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
+                    for (void* b : blocks) std::free(b);
+                  }) /
+                  double(blocks.size());
+  constexpr size_t kStep = 400, kSteps = 100, kBlocks = 8;
+  const double bytes = double(kStep) * double(kSteps) * double(kSteps + 1) / 2 * kBlocks;
+  const double taken = best(3, [&] {
+    for (size_t b = 0; b < kBlocks; ++b)
+      for (size_t n = 1; n <= kSteps; ++n) {
+        void* block = std::malloc(n * kStep);
+        if (block) static_cast<volatile uint8_t*>(block)[n * kStep - 1] = uint8_t(n);
+        std::free(block);
+      }
+  });
+  cost.perByte = std::max(0.0, taken - cost.perBlock * double(kSteps * kBlocks)) / bytes;
+  const double grown = best(3, [&] {
+    for (size_t b = 0; b < kBlocks; ++b) {
+      void* block = nullptr;
+      for (size_t n = 1; n <= kSteps; ++n) {
+        void* more = std::realloc(block, n * kStep);
+        if (!more) break;
+        block = more;
+        static_cast<volatile uint8_t*>(block)[n * kStep - 1] = uint8_t(n);
+      }
+      std::free(block);
+    }
+  });
+  const double moved = double(kStep) * double(kSteps) * double(kSteps - 1) / 2 * kBlocks;
+  cost.perMoved = std::max(0.0, grown - taken) / moved;
+  return cost;
 }
 
 void Calibrate() {
@@ -412,18 +470,21 @@ void Calibrate() {
   gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
                              weighPrecincts / double(precincts.bytes.size())});
   gCal.weighWork = weighPicture / double(a.work);
-  gCal.allocation = AllocationSeconds();
+  const TAllocationCost allocation = AllocationCost();
+  gCal.allocation = allocation.perBlock;
+  gCal.allocated = allocation.perByte;
+  gCal.moved = allocation.perMoved;
   std::fprintf(
       stderr,
       "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
       "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
       "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
       "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
-      "%.2f ns a sample's worth; %.0f ns an allocation; heap %s\n",
+      "%.2f ns a sample's worth; %.0f ns an allocation, %.3f ns a byte taken and %.3f ns a byte moved; heap %s\n",
       picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
       dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
       weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
-      gCal.allocation * 1e9,
+      gCal.allocation * 1e9, gCal.allocated * 1e9, gCal.moved * 1e9,
       kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
 }
 
@@ -473,7 +534,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               " ns each) and work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
               " ns each), x" + std::to_string(kWeighMargin);
   const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
-  const double timeBound = kFloorSeconds + kTimeMargin * gCal.allocation * double(run.allocations) +
+  const double timeBound = kFloorSeconds +
+                           kTimeMargin * (gCal.allocation * double(run.allocations) +
+                                          gCal.allocated * double(run.allocated) + gCal.moved * double(run.moved)) +
                            gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
   if (run.through) {
     ++gCounts.through;
@@ -488,7 +551,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
                 " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
                 " ns a sample's worth) and " + std::to_string(run.allocations) + " allocations (" +
-                std::to_string(gCal.allocation * 1e9) + " ns each), x" + std::to_string(kTimeMargin);
+                std::to_string(gCal.allocation * 1e9) + " ns each) of " + std::to_string(run.allocated) +
+                " bytes (" + std::to_string(gCal.allocated * 1e9) + " ns each), " + std::to_string(run.moved) +
+                " bytes moved (" + std::to_string(gCal.moved * 1e9) + " ns each), x" + std::to_string(kTimeMargin);
     const double memoryBound = double(kMemoryFloor) + kMemoryMargin * double(run.memory);
     if (kHeapCounted) gCounts.worstMemory = std::max(gCounts.worstMemory, double(run.peak) / memoryBound);
     if (kHeapCounted && double(run.peak) > memoryBound)
