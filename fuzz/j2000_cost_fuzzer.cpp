@@ -24,8 +24,11 @@
 // J2000_COST_TALLY=FILE adds each process's counts to FILE at its exit.
 // Times are this build's, measured at start (Calibrate): a sanitizer build
 // runs the library's code several times slower than Release, while OpenJPEG
-// is the system's, uninstrumented. Thread CPU time, not wall time: other
-// processes on the machine leave it nearly alone.
+// is the system's, uninstrumented, but takes its memory from the sanitizer's
+// allocator, whose blocks, bytes and reallocations cost far more than the
+// system's: the decoding is allowed what they cost here, so that a report
+// holds in a Release replay (J2000_COST_TIMING=1) too. Thread CPU time, not
+// wall time: other processes on the machine leave it nearly alone.
 #include <openjpeg.h>
 #include <time.h>
 
@@ -71,9 +74,7 @@ namespace {
 // other processes) varies by up to half again. Four times is past both, and
 // an undercount by more than that is one to mend. Under AddressSanitizer
 // OpenJPEG's allocations go through the sanitizer's allocator, many times
-// slower: a finding made of many small allocations is to be timed again in
-// a Release build (the replay program there, J2000_COST_TIMING=1); the
-// allowance for them (AllocationCost) keeps such findings from being made.
+// slower: what they cost there (AllocationCost) is allowed on top.
 constexpr double kTimeMargin = 4.0;
 // What any decoding costs whatever the stream (the codec, its stream buffer,
 // the clock's own grain, a scheduler's interruptions that thread CPU time
@@ -413,7 +414,7 @@ TAllocationCost AllocationCost() {
                     for (void* b : blocks) std::free(b);
                   }) /
                   double(blocks.size());
-  constexpr size_t kStep = 400, kSteps = 100, kBlocks = 8;
+  constexpr size_t kStep = 400, kSteps = 100, kBlocks = 2;
   const double bytes = double(kStep) * double(kSteps) * double(kSteps + 1) / 2 * kBlocks;
   const double taken = best(3, [&] {
     for (size_t b = 0; b < kBlocks; ++b)
@@ -564,11 +565,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kVerbose)
     std::fprintf(stderr,
                  "shares: work %lld (%lld packets read, %lld segments, %lld chunks, %s, %lld bytes left), weighing "
-                 "%.3f, memory %lld of %lld, time %.3f\n",
+                 "%.3f, memory %lld of %lld, time %.3f (%lld allocations of %lld bytes, %lld moved)\n",
                  (long long)run.work, (long long)run.packets, (long long)run.segments, (long long)run.chunks,
                  run.readThrough ? "read through" : "not read through", (long long)run.bytesLeft,
                  run.weighSeconds / weighBound, (long long)run.peak, (long long)run.memory,
-                 run.through ? run.decodeSeconds / timeBound : 0.0);
+                 run.through ? run.decodeSeconds / timeBound : 0.0, (long long)run.allocations,
+                 (long long)run.allocated, (long long)run.moved);
   if (!failed.empty()) {
     std::fprintf(stderr, "j2000_cost: a cost past the weighing%s\n  stream: %zu bytes%s, %s\n  reader: %s\n",
                  failed.c_str(), built.bytes.size(), built.jp2 ? " (JP2)" : "", built.shape.c_str(),
