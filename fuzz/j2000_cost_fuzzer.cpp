@@ -50,6 +50,7 @@
 #include "imaging/formats/j2kweigh.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/dynlib.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -188,47 +189,103 @@ void Quiet(const char*, void*) {}
 // (iej2000.cpp): the header, then tile by tile where every tile holds every
 // resolution level and there are several, else the picture whole; the colour
 // boxes left to the reader. False on OpenJPEG's first error, as the reader stops.
-bool DecodeAsTheReaderDoes(const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w,
+// The OpenJPEG calls the decoding makes, from the library linked or from a
+// copy of it loaded apart (OpenJPEGApart).
+#define J2000_COST_CALLS(X)                                                                                        \
+  X(opj_create_decompress)\
+  X(opj_decode)\
+  X(opj_decode_tile_data)\
+  X(opj_destroy_codec)\
+  X(opj_end_decompress)\
+  X(opj_image_destroy)\
+  X(opj_read_header)\
+  X(opj_read_tile_header)\
+  X(opj_set_default_decoder_parameters)\
+  X(opj_set_error_handler)\
+  X(opj_set_info_handler)\
+  X(opj_set_warning_handler)\
+  X(opj_setup_decoder)\
+  X(opj_stream_create)\
+  X(opj_stream_destroy)\
+  X(opj_stream_set_read_function)\
+  X(opj_stream_set_seek_function)\
+  X(opj_stream_set_skip_function)\
+  X(opj_stream_set_user_data)\
+  X(opj_stream_set_user_data_length)
+struct TOpj {
+  J2000_COST_CALLS(DX_DYNLIB_SLOT)
+};
+TOpj OpenJPEGLinked() {
+  TOpj opj;
+#define J2000_COST_LINKED(f) opj.f = &::f;
+  J2000_COST_CALLS(J2000_COST_LINKED)
+#undef J2000_COST_LINKED
+  return opj;
+}
+// Under AddressSanitizer the linked OpenJPEG takes its memory from the
+// sanitizer's allocator, whose blocks and bytes cost many times what the
+// system's do, and which moves every block it reallocates: a stream of many
+// codeword segments, whose records OpenJPEG grows ten at a time, decodes in
+// 0.01 s in Release and 0.2 s and more here. The decoding that is timed runs
+// in a copy of OpenJPEG loaded apart with a C library of its own, whose
+// allocator is the system's: Release's costs, so that a report holds in a
+// Release replay. The linked one still decodes each stream under the
+// sanitizer, whose heap is counted. Null where it does not load.
+const TOpj* OpenJPEGApart() {
+  static const TOpj* apart = []() -> const TOpj* {
+    static TOpj opj;
+    if (!kHeapCounted) return nullptr;
+    void* library = rtl::DynLibOpenApart("libopenjp2.so.7", nullptr);
+    bool ok = library != nullptr;
+#define J2000_COST_BIND(f) ok = ok && rtl::DynLibBind(library, #f, opj.f, nullptr);
+    J2000_COST_CALLS(J2000_COST_BIND)
+#undef J2000_COST_BIND
+    return ok ? &opj : nullptr;
+  }();
+  return apart;
+}
+
+bool DecodeAsTheReaderDoes(const TOpj& opj, const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w,
                            std::string& error) {
   TOpjBytes in{bytes, 0};
   for (const int64_t at : w.cleared)
     if (at >= 0 && size_t(at) < in.bytes.size()) in.bytes[size_t(at)] = 0;
   TOpjErrors errors;
-  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  opj_set_info_handler(codec, &Quiet, nullptr);
-  opj_set_warning_handler(codec, &Quiet, nullptr);
-  opj_set_error_handler(codec, &CountError, &errors);
-  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_TRUE);
-  opj_stream_set_user_data(stream, &in, nullptr);
-  opj_stream_set_user_data_length(stream, in.bytes.size());
-  opj_stream_set_read_function(stream, &ReadBytes);
-  opj_stream_set_skip_function(stream, &SkipBytes);
-  opj_stream_set_seek_function(stream, &SeekBytes);
+  opj_codec_t* codec = opj.opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj.opj_set_info_handler(codec, &Quiet, nullptr);
+  opj.opj_set_warning_handler(codec, &Quiet, nullptr);
+  opj.opj_set_error_handler(codec, &CountError, &errors);
+  opj_stream_t* stream = opj.opj_stream_create(1 << 16, OPJ_TRUE);
+  opj.opj_stream_set_user_data(stream, &in, nullptr);
+  opj.opj_stream_set_user_data_length(stream, in.bytes.size());
+  opj.opj_stream_set_read_function(stream, &ReadBytes);
+  opj.opj_stream_set_skip_function(stream, &SkipBytes);
+  opj.opj_stream_set_seek_function(stream, &SeekBytes);
   opj_dparameters_t parameters;
-  opj_set_default_decoder_parameters(&parameters);
+  opj.opj_set_default_decoder_parameters(&parameters);
   parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   opj_image_t* image = nullptr;
-  bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && errors.count == 0;
+  bool ok = opj.opj_setup_decoder(codec, &parameters) && opj.opj_read_header(stream, codec, &image) && errors.count == 0;
   const bool oneTile = w.grid.TilesAcross() == 1 && w.grid.TilesDown() == 1;
   if (ok && (!w.tilesWhole || oneTile)) {
-    ok = opj_decode(codec, stream, image) && errors.count == 0;
+    ok = opj.opj_decode(codec, stream, image) && errors.count == 0;
   } else if (ok) {
     std::vector<uint8_t> tile;
     for (;;) {
       OPJ_UINT32 index = 0, size = 0, comps = 0;
       OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       OPJ_BOOL more = OPJ_FALSE;
-      ok = opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors.count == 0;
+      ok = opj.opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors.count == 0;
       if (!ok || !more) break;
       tile.resize(size);
-      ok = opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors.count == 0;
+      ok = opj.opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors.count == 0;
       if (!ok) break;
     }
   }
-  ok = ok && opj_end_decompress(codec, stream) && errors.count == 0;
-  opj_image_destroy(image);
-  opj_stream_destroy(stream);
-  opj_destroy_codec(codec);
+  ok = ok && opj.opj_end_decompress(codec, stream) && errors.count == 0;
+  opj.opj_image_destroy(image);
+  opj.opj_stream_destroy(stream);
+  opj.opj_destroy_codec(codec);
   error = errors.first;
   return ok;
 }
@@ -260,9 +317,16 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   tCounting = true;
   const double t0 = CpuSeconds();
   std::string error;
-  run.clean = DecodeAsTheReaderDoes(bytes, jp2, w, error);
+  static const TOpj linked = OpenJPEGLinked();
+  run.clean = DecodeAsTheReaderDoes(linked, bytes, jp2, w, error);
   run.decodeSeconds = CpuSeconds() - t0;
   tCounting = false;
+  if (const TOpj* apart = OpenJPEGApart()) {
+    std::string same;
+    const double t1 = CpuSeconds();
+    DecodeAsTheReaderDoes(*apart, bytes, jp2, w, same);
+    run.decodeSeconds = CpuSeconds() - t1;
+  }
   run.peak = tPeak;
   run.allocations = tAllocations;
   run.allocated = tAllocated;
@@ -471,7 +535,8 @@ void Calibrate() {
   gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
                              weighPrecincts / double(precincts.bytes.size())});
   gCal.weighWork = weighPicture / double(a.work);
-  const TAllocationCost allocation = AllocationCost();
+  // Where OpenJPEG is timed apart from the sanitizer's allocator, nothing is allowed for it.
+  const TAllocationCost allocation = OpenJPEGApart() ? TAllocationCost{} : AllocationCost();
   gCal.allocation = allocation.perBlock;
   gCal.allocated = allocation.perByte;
   gCal.moved = allocation.perMoved;
@@ -481,12 +546,16 @@ void Calibrate() {
       "samples' worth, %lld samples and pixels): %.1f ns a sample's worth; weighed in %.3f ms; a stream "
       "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
       "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
-      "%.2f ns a sample's worth; %.0f ns an allocation, %.3f ns a byte taken and %.3f ns a byte moved; heap %s\n",
+      "%.2f ns a sample's worth; %.0f ns an allocation, %.3f ns a byte taken and %.3f ns a byte moved; heap %s; "
+      "OpenJPEG timed %s\n",
       picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
       dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
       weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
       gCal.allocation * 1e9, gCal.allocated * 1e9, gCal.moved * 1e9,
-      kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped");
+      kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped",
+      !kHeapCounted     ? "as linked"
+      : OpenJPEGApart() ? "loaded apart, with the system's allocator"
+                        : "as linked, under the sanitizer's allocator (it does not load apart)");
 }
 
 std::string Ms(double seconds) {
