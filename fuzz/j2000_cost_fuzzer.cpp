@@ -141,6 +141,9 @@ struct TRun {
   bool through = false, clean = false;
   double weighSeconds = 0, decodeSeconds = 0;
   int64_t peak = 0, work = 0, memory = 0, allocations = 0, allocated = 0, moved = 0;
+  // The weighing's own blocks, bytes taken and moved: under the sanitizer its
+  // allocator is the slow part of weighing a stream of thousands of tiles.
+  int64_t weighAllocations = 0, weighAllocated = 0, weighMoved = 0;
   // How the weighing's reading of the packet headers came out.
   int64_t packets = 0, segments = 0, chunks = 0, bytesLeft = 0;
   bool readThrough = false;
@@ -298,9 +301,16 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
     std::atomic<bool> aborting{false};
     TIECodecProgress progress;
     progress.Aborting = &aborting;
+    tHeap = tPeak = tAllocations = tAllocated = tMoved = 0;
+    tJustTaken = false;
+    tCounting = true;
     const double t0 = CpuSeconds();
     w = iej2000::WeighJ2000(stream, 0, progress);
     run.weighSeconds = CpuSeconds() - t0;
+    tCounting = false;
+    run.weighAllocations = tAllocations;
+    run.weighAllocated = tAllocated;
+    run.weighMoved = tMoved;
   }
   run.fault = w.fault;
   run.through = w.fault.empty() && !w.stopped;
@@ -350,6 +360,11 @@ struct TCalibration {
   double allocation = 0;  // seconds a block taken and given back
   double allocated = 0;   // seconds a byte taken
   double moved = 0;       // seconds a byte moved by a reallocation
+  double touched = 0;     // seconds a byte of memory new to the process, written once
+  // Seconds the sanitizer's allocator takes for the blocks, bytes taken and moved.
+  double Allocator(int64_t blocks, int64_t taken, int64_t movedBytes) const {
+    return allocation * double(blocks) + allocated * double(taken) + moved * double(movedBytes);
+  }
 } gCal;
 
 struct TCounts {
@@ -506,6 +521,27 @@ TAllocationCost AllocationCost() {
   return cost;
 }
 
+// What a byte of memory the process did not hold before costs when first
+// written: the system maps a page at each first touch, and on a virtual
+// machine that is microseconds a page. OpenJPEG sets a tile up in memory it
+// takes afresh, and a decoding that is the first of its size in a process
+// (a viewer's, a replay's) pays for every page of it: the decoding is
+// allowed that for the memory weighed. Large blocks come from the system
+// afresh and go back when freed.
+double TouchSeconds() {
+  constexpr size_t kBytes = size_t(64) << 20;
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const double t0 = CpuSeconds();
+    auto* block = static_cast<volatile uint8_t*>(std::malloc(kBytes));
+    if (!block) return 0;
+    for (size_t i = 0; i < kBytes; i += 4096) block[i] = 1;
+    std::free(const_cast<uint8_t*>(block));
+    best = std::min(best, CpuSeconds() - t0);
+  }
+  return best / double(kBytes);
+}
+
 void Calibrate() {
   const std::vector<uint8_t> picture = CalibrationPicture();
   const j2000cost::TBuilt dense = j2000cost::BuildStream(DenseRecipe().data(), DenseRecipe().size());
@@ -535,11 +571,11 @@ void Calibrate() {
   gCal.weighByte = std::max({weighDense / double(dense.bytes.size()), weighPackets / double(packets.bytes.size()),
                              weighPrecincts / double(precincts.bytes.size())});
   gCal.weighWork = weighPicture / double(a.work);
-  // Where OpenJPEG is timed apart from the sanitizer's allocator, nothing is allowed for it.
-  const TAllocationCost allocation = OpenJPEGApart() ? TAllocationCost{} : AllocationCost();
+  const TAllocationCost allocation = AllocationCost();
   gCal.allocation = allocation.perBlock;
   gCal.allocated = allocation.perByte;
   gCal.moved = allocation.perMoved;
+  gCal.touched = TouchSeconds();
   std::fprintf(
       stderr,
       "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
@@ -547,7 +583,7 @@ void Calibrate() {
       "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
       "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
       "%.2f ns a sample's worth; %.0f ns an allocation, %.3f ns a byte taken and %.3f ns a byte moved; heap %s; "
-      "OpenJPEG timed %s\n",
+      "OpenJPEG timed %s; %.3f ns a byte of new memory\n",
       picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
       dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
       weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
@@ -555,7 +591,8 @@ void Calibrate() {
       kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped",
       !kHeapCounted     ? "as linked"
       : OpenJPEGApart() ? "loaded apart, with the system's allocator"
-                        : "as linked, under the sanitizer's allocator (it does not load apart)");
+                        : "as linked, under the sanitizer's allocator (it does not load apart)",
+      gCal.touched * 1e9);
 }
 
 std::string Ms(double seconds) {
@@ -595,18 +632,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every check is made before any fails, so that a finding's report gives all the figures.
   std::string failed;
-  const double weighBound = kWeighFloorSeconds + kWeighMargin * (gCal.weighByte * double(built.bytes.size()) +
-                                                                 gCal.weighWork * double(run.work));
+  const double weighBound =
+      kWeighFloorSeconds + kWeighMargin * (gCal.weighByte * double(built.bytes.size()) +
+                                           gCal.weighWork * double(run.work) +
+                                           gCal.Allocator(run.weighAllocations, run.weighAllocated, run.weighMoved));
   gCounts.worstWeigh = std::max(gCounts.worstWeigh, run.weighSeconds / weighBound);
   if (run.weighSeconds > weighBound)
     failed += "\n  the weighing is the slow part: " + Ms(run.weighSeconds) + " of CPU; bound " + Ms(weighBound) +
               " for " + std::to_string(built.bytes.size()) + " bytes (" + std::to_string(gCal.weighByte * 1e9) +
-              " ns each) and work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
-              " ns each), x" + std::to_string(kWeighMargin);
+              " ns each), work " + std::to_string(run.work) + " (" + std::to_string(gCal.weighWork * 1e9) +
+              " ns each) and " + std::to_string(run.weighAllocations) + " allocations of " +
+              std::to_string(run.weighAllocated) + " bytes, " + std::to_string(run.weighMoved) + " moved (" +
+              Ms(gCal.Allocator(run.weighAllocations, run.weighAllocated, run.weighMoved)) + "), x" +
+              std::to_string(kWeighMargin);
   const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
-  const double timeBound = kFloorSeconds +
-                           kTimeMargin * (gCal.allocation * double(run.allocations) +
-                                          gCal.allocated * double(run.allocated) + gCal.moved * double(run.moved)) +
+  // OpenJPEG timed apart from the sanitizer's allocator is allowed nothing for it.
+  const double timeBound = kFloorSeconds + kTimeMargin * gCal.touched * double(run.memory) +
+                           (OpenJPEGApart() ? 0.0 : kTimeMargin * gCal.Allocator(run.allocations, run.allocated, run.moved)) +
                            gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
   if (run.through) {
     ++gCounts.through;
@@ -620,10 +662,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       failed += "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
                 Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
                 " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
-                " ns a sample's worth) and " + std::to_string(run.allocations) + " allocations (" +
-                std::to_string(gCal.allocation * 1e9) + " ns each) of " + std::to_string(run.allocated) +
-                " bytes (" + std::to_string(gCal.allocated * 1e9) + " ns each), " + std::to_string(run.moved) +
-                " bytes moved (" + std::to_string(gCal.moved * 1e9) + " ns each), x" + std::to_string(kTimeMargin);
+                " ns a sample's worth), memory " + std::to_string(run.memory) + " (" +
+                std::to_string(gCal.touched * 1e9) + " ns a byte new to the process)" +
+                (OpenJPEGApart() ? std::string(" (OpenJPEG timed apart from the sanitizer's allocator)")
+                                 : " and " + std::to_string(run.allocations) + " allocations of " +
+                                       std::to_string(run.allocated) + " bytes, " + std::to_string(run.moved) +
+                                       " moved (" + Ms(gCal.Allocator(run.allocations, run.allocated, run.moved)) +
+                                       ")") +
+                ", x" + std::to_string(kTimeMargin);
     const double memoryBound = double(kMemoryFloor) + kMemoryMargin * double(run.memory);
     if (kHeapCounted) gCounts.worstMemory = std::max(gCounts.worstMemory, double(run.peak) / memoryBound);
     if (kHeapCounted && double(run.peak) > memoryBound)
