@@ -360,7 +360,6 @@ struct TCalibration {
   double allocation = 0;  // seconds a block taken and given back
   double allocated = 0;   // seconds a byte taken
   double moved = 0;       // seconds a byte moved by a reallocation
-  double touched = 0;     // seconds a byte of memory new to the process, written once
   // Seconds the sanitizer's allocator takes for the blocks, bytes taken and moved.
   double Allocator(int64_t blocks, int64_t taken, int64_t movedBytes) const {
     return allocation * double(blocks) + allocated * double(taken) + moved * double(movedBytes);
@@ -521,27 +520,6 @@ TAllocationCost AllocationCost() {
   return cost;
 }
 
-// What a byte of memory the process did not hold before costs when first
-// written: the system maps a page at each first touch, and on a virtual
-// machine that is microseconds a page. OpenJPEG sets a tile up in memory it
-// takes afresh, and a decoding that is the first of its size in a process
-// (a viewer's, a replay's) pays for every page of it: the decoding is
-// allowed that for the memory weighed. Large blocks come from the system
-// afresh and go back when freed.
-double TouchSeconds() {
-  constexpr size_t kBytes = size_t(64) << 20;
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    const double t0 = CpuSeconds();
-    auto* block = static_cast<volatile uint8_t*>(std::malloc(kBytes));
-    if (!block) return 0;
-    for (size_t i = 0; i < kBytes; i += 4096) block[i] = 1;
-    std::free(const_cast<uint8_t*>(block));
-    best = std::min(best, CpuSeconds() - t0);
-  }
-  return best / double(kBytes);
-}
-
 void Calibrate() {
   const std::vector<uint8_t> picture = CalibrationPicture();
   const j2000cost::TBuilt dense = j2000cost::BuildStream(DenseRecipe().data(), DenseRecipe().size());
@@ -575,7 +553,6 @@ void Calibrate() {
   gCal.allocation = allocation.perBlock;
   gCal.allocated = allocation.perByte;
   gCal.moved = allocation.perMoved;
-  gCal.touched = TouchSeconds();
   std::fprintf(
       stderr,
       "j2000_cost: calibration: a 256x256 RGB picture of %zu bytes decoded in %.2f ms (its work %lld "
@@ -583,7 +560,7 @@ void Calibrate() {
       "of %zu bytes of packet headers (work %lld) weighed in %.3f ms, one of %zu empty packets of a byte "
       "(work %lld) in %.3f ms, one of %zu precincts of present, empty packets in %.3f ms: %.1f ns a byte of headers, "
       "%.2f ns a sample's worth; %.0f ns an allocation, %.3f ns a byte taken and %.3f ns a byte moved; heap %s; "
-      "OpenJPEG timed %s; %.3f ns a byte of new memory\n",
+      "OpenJPEG timed %s\n",
       picture.size(), decode * 1e3, (long long)a.work, (long long)samples, gCal.perSample * 1e9, weighPicture * 1e3,
       dense.bytes.size(), (long long)b.work, weighDense * 1e3, packets.bytes.size(), (long long)c.work,
       weighPackets * 1e3, precincts.bytes.size(), weighPrecincts * 1e3, gCal.weighByte * 1e9, gCal.weighWork * 1e9,
@@ -591,8 +568,7 @@ void Calibrate() {
       kHeapCounted ? "counted" : "not counted (no AddressSanitizer): the memory check is skipped",
       !kHeapCounted     ? "as linked"
       : OpenJPEGApart() ? "loaded apart, with the system's allocator"
-                        : "as linked, under the sanitizer's allocator (it does not load apart)",
-      gCal.touched * 1e9);
+                        : "as linked, under the sanitizer's allocator (it does not load apart)");
 }
 
 std::string Ms(double seconds) {
@@ -647,7 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               std::to_string(kWeighMargin);
   const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
   // OpenJPEG timed apart from the sanitizer's allocator is allowed nothing for it.
-  const double timeBound = kFloorSeconds + kTimeMargin * gCal.touched * double(run.memory) +
+  const double timeBound = kFloorSeconds +
                            (OpenJPEGApart() ? 0.0 : kTimeMargin * gCal.Allocator(run.allocations, run.allocated, run.moved)) +
                            gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
   if (run.through) {
@@ -662,8 +638,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       failed += "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
                 Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
                 " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
-                " ns a sample's worth), memory " + std::to_string(run.memory) + " (" +
-                std::to_string(gCal.touched * 1e9) + " ns a byte new to the process)" +
+                " ns a sample's worth)" +
                 (OpenJPEGApart() ? std::string(" (OpenJPEG timed apart from the sanitizer's allocator)")
                                  : " and " + std::to_string(run.allocations) + " allocations of " +
                                        std::to_string(run.allocated) + " bytes, " + std::to_string(run.moved) +
