@@ -80,9 +80,11 @@ constexpr int64_t kChunkWork = 8;     // eighths of a sample
 // OpenJPEG's decoding of a tile has a part whatever the tile holds: its
 // tile-part headers read, its coding records copied, its code-blocks' and
 // precincts' arrays taken, cleared and given back, its samples put in the
-// picture. Measured (OpenJPEG 2.5, Release, one core of a virtual machine,
-// a sample's worth 37 ns): 50 us a tile over 2,967 tiles of a few samples.
-constexpr int64_t kTileWork = 1024;  // samples
+// picture. Measured (OpenJPEG 2.5, Release, one core of a virtual machine
+// whose first touch of a page costs microseconds, a sample's worth 35 ns):
+// 50 us a tile over 2,967 tiles of a few samples, up to 140 us while other
+// processes kept the machine busy.
+constexpr int64_t kTileWork = 2048;  // samples
 // The buffer of code-block flags OpenJPEG's high-throughput decoder allocates.
 constexpr int64_t kHighThroughputFlagBytes = 2640;
 // OpenJPEG refuses a tile with more progression order changes than this,
