@@ -110,6 +110,12 @@ seeds = {
     "expounded-quantisation-short": recipe(
         **size(200, 150), **ONE_TILE, b1=4, b2=EIGHT_BITS, b23=0, b26=0x42, b27=12, b28=1, b19=2, b20=4,
         b21=0x33, b35=160, b36=1, b38=2, b39=1, b40=2),
+    # A code-block's segments in the thousands, terminated on each pass: the
+    # sanitizer's allocator moves their records at each growing, 1.1 s where
+    # Release takes 1 ms.
+    "segments-terminated-each-pass-in-33-layers": recipe(
+        **size(32, 32), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x81, b20=0, b21=0x11, b22=0x04, b35=255, b36=4,
+        b37=5, b40=6),
     # Segments, packed headers and pictures past what the first 48 bytes reach.
     "segments-in-later-tile-parts": recipe(
         **size(128, 128), **tiles(64, 64), **PLAIN, b1=1, b2=[EIGHT_BITS] * 2, b19=2, b20=2, b21=0x22, b33=0x02,
