@@ -13,8 +13,9 @@
 //      thread-local flag says the reading runs; a build without
 //      AddressSanitizer (a user's plain build) skips this check;
 //  (c) the weighing's own CPU time passes kWeighMargin times a bound in
-//      proportion to the stream's bytes plus the work it counted, plus a
-//      floor: the weighing must never be the slow part.
+//      proportion to the stream's bytes plus the work it counted and what
+//      the sanitizer's allocator costs its allocations, plus a floor: the
+//      weighing must never be the slow part.
 // In the replay of the tests (fuzz_replay, many tests at once on two cores)
 // CPU time swings by half and more on a busy machine, and the replayed inputs
 // include every file of tests/data, read as recipes: the time check (a) is
@@ -26,11 +27,12 @@
 // runs the library's code several times slower than Release, while OpenJPEG
 // is the system's, uninstrumented, but takes its memory from the sanitizer's
 // allocator, whose blocks, bytes and reallocations cost far more than the
-// system's: the decoding is allowed what they cost here, so that a report
-// holds in a Release replay (J2000_COST_TIMING=1) too. Thread CPU time, not
-// wall time: other processes on the machine leave it nearly alone.
+// system's: the decoding is timed in a copy of OpenJPEG loaded apart
+// (OpenJPEGApart), and the weighing is allowed what the allocator costs it,
+// so that a report holds in a Release replay (J2000_COST_TIMING=1) too.
+// Thread CPU time, not wall time: other processes on the machine leave it
+// nearly alone.
 #include <openjpeg.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -73,9 +76,7 @@ namespace {
 // thousands of code-blocks, passes over random bytes) runs at another speed
 // a sample's worth, and CPU time under a loaded machine (caches shared with
 // other processes) varies by up to half again. Four times is past both, and
-// an undercount by more than that is one to mend. Under AddressSanitizer
-// OpenJPEG's allocations go through the sanitizer's allocator, many times
-// slower: what they cost there (AllocationCost) is allowed on top.
+// an undercount by more than that is one to mend.
 constexpr double kTimeMargin = 4.0;
 // What any decoding costs whatever the stream (the codec, its stream buffer,
 // the clock's own grain, a scheduler's interruptions that thread CPU time
@@ -460,17 +461,15 @@ std::vector<uint8_t> PrecinctsRecipe() {
   return r;
 }
 
-// What the sanitizer's allocator adds to a decoding, which a Release build
-// does not pay: a block taken and given back costs microseconds, and each
-// byte of it some nanoseconds (its shadow, its quarantine); a reallocation
-// always takes a new block and moves the bytes, where the system's allocator
-// mostly grows the block where it lies. OpenJPEG sets code-blocks, segments
-// and tag trees up a block at a time and grows its records of codeword
-// segments and chunks ten at a time, so that the bytes moved for a
-// code-block of many segments grow with their square. Each is measured here
-// as OpenJPEG takes them: small blocks, blocks of 400 bytes to 40 KB, and
-// blocks grown 400 bytes at a time to 40 KB. Without the sanitizer nothing
-// is counted, and nothing is allowed.
+// What the sanitizer's allocator adds to the weighing (and to a decoding
+// where OpenJPEG does not load apart), which a Release build does not pay: a
+// block taken and given back costs microseconds, and each byte of it some
+// nanoseconds (its shadow, its quarantine); a reallocation always takes a
+// new block and moves the bytes, where the system's allocator mostly grows
+// the block where it lies. Each is measured here: small blocks, blocks of
+// 400 bytes to 40 KB, and blocks grown 400 bytes at a time to 40 KB (as
+// OpenJPEG grows its records of codeword segments, ten at a time). Without
+// the sanitizer nothing is counted, and nothing is allowed.
 struct TAllocationCost {
   double perBlock = 0, perByte = 0, perMoved = 0;
 };
