@@ -195,26 +195,26 @@ void Quiet(const char*, void*) {}
 // boxes left to the reader. False on OpenJPEG's first error, as the reader stops.
 // The OpenJPEG calls the decoding makes, from the library linked or from a
 // copy of it loaded apart (OpenJPEGApart).
-#define J2000_COST_CALLS(X)                                                                                        \
-  X(opj_create_decompress)\
-  X(opj_decode)\
-  X(opj_decode_tile_data)\
-  X(opj_destroy_codec)\
-  X(opj_end_decompress)\
-  X(opj_image_destroy)\
-  X(opj_read_header)\
-  X(opj_read_tile_header)\
-  X(opj_set_default_decoder_parameters)\
-  X(opj_set_error_handler)\
-  X(opj_set_info_handler)\
-  X(opj_set_warning_handler)\
-  X(opj_setup_decoder)\
-  X(opj_stream_create)\
-  X(opj_stream_destroy)\
-  X(opj_stream_set_read_function)\
-  X(opj_stream_set_seek_function)\
-  X(opj_stream_set_skip_function)\
-  X(opj_stream_set_user_data)\
+#define J2000_COST_CALLS(X)             \
+  X(opj_create_decompress)              \
+  X(opj_decode)                         \
+  X(opj_decode_tile_data)               \
+  X(opj_destroy_codec)                  \
+  X(opj_end_decompress)                 \
+  X(opj_image_destroy)                  \
+  X(opj_read_header)                    \
+  X(opj_read_tile_header)               \
+  X(opj_set_default_decoder_parameters) \
+  X(opj_set_error_handler)              \
+  X(opj_set_info_handler)               \
+  X(opj_set_warning_handler)            \
+  X(opj_setup_decoder)                  \
+  X(opj_stream_create)                  \
+  X(opj_stream_destroy)                 \
+  X(opj_stream_set_read_function)       \
+  X(opj_stream_set_seek_function)       \
+  X(opj_stream_set_skip_function)       \
+  X(opj_stream_set_user_data)           \
   X(opj_stream_set_user_data_length)
 struct TOpj {
   J2000_COST_CALLS(DX_DYNLIB_SLOT)
@@ -249,8 +249,8 @@ const TOpj* OpenJPEGApart() {
   return apart;
 }
 
-bool DecodeAsTheReaderDoes(const TOpj& opj, const std::vector<uint8_t>& bytes, bool jp2, const iej2000::TJ2000Weighed& w,
-                           std::string& error) {
+bool DecodeAsTheReaderDoes(const TOpj& opj, const std::vector<uint8_t>& bytes, bool jp2,
+                           const iej2000::TJ2000Weighed& w, std::string& error) {
   TOpjBytes in{bytes, 0};
   for (const int64_t at : w.cleared)
     if (at >= 0 && size_t(at) < in.bytes.size()) in.bytes[size_t(at)] = 0;
@@ -269,7 +269,8 @@ bool DecodeAsTheReaderDoes(const TOpj& opj, const std::vector<uint8_t>& bytes, b
   opj.opj_set_default_decoder_parameters(&parameters);
   parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   opj_image_t* image = nullptr;
-  bool ok = opj.opj_setup_decoder(codec, &parameters) && opj.opj_read_header(stream, codec, &image) && errors.count == 0;
+  bool ok =
+      opj.opj_setup_decoder(codec, &parameters) && opj.opj_read_header(stream, codec, &image) && errors.count == 0;
   const bool oneTile = w.grid.TilesAcross() == 1 && w.grid.TilesDown() == 1;
   if (ok && (!w.tilesWhole || oneTile)) {
     ok = opj.opj_decode(codec, stream, image) && errors.count == 0;
@@ -279,7 +280,8 @@ bool DecodeAsTheReaderDoes(const TOpj& opj, const std::vector<uint8_t>& bytes, b
       OPJ_UINT32 index = 0, size = 0, comps = 0;
       OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       OPJ_BOOL more = OPJ_FALSE;
-      ok = opj.opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) && errors.count == 0;
+      ok = opj.opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &comps, &more) &&
+           errors.count == 0;
       if (!ok || !more) break;
       tile.resize(size);
       ok = opj.opj_decode_tile_data(codec, index, tile.data(), size, stream) && errors.count == 0;
@@ -486,10 +488,11 @@ TAllocationCost AllocationCost() {
     return seconds;
   };
   std::vector<void*> blocks(4096);
-  cost.perBlock = best(5, [&] {
-                    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
-                    for (void* b : blocks) std::free(b);
-                  }) /
+  cost.perBlock = best(5,
+                       [&] {
+                         for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(48 + (i % 8) * 16);
+                         for (void* b : blocks) std::free(b);
+                       }) /
                   double(blocks.size());
   constexpr size_t kStep = 400, kSteps = 100, kBlocks = 2;
   const double bytes = double(kStep) * double(kSteps) * double(kSteps + 1) / 2 * kBlocks;
@@ -608,9 +611,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every check is made before any fails, so that a finding's report gives all the figures.
   std::string failed;
   const double weighBound =
-      kWeighFloorSeconds + kWeighMargin * (gCal.weighByte * double(built.bytes.size()) +
-                                           gCal.weighWork * double(run.work) +
-                                           gCal.Allocator(run.weighAllocations, run.weighAllocated, run.weighMoved));
+      kWeighFloorSeconds +
+      kWeighMargin * (gCal.weighByte * double(built.bytes.size()) + gCal.weighWork * double(run.work) +
+                      gCal.Allocator(run.weighAllocations, run.weighAllocated, run.weighMoved));
   gCounts.worstWeigh = std::max(gCounts.worstWeigh, run.weighSeconds / weighBound);
   if (run.weighSeconds > weighBound)
     failed += "\n  the weighing is the slow part: " + Ms(run.weighSeconds) + " of CPU; bound " + Ms(weighBound) +
@@ -622,9 +625,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               std::to_string(kWeighMargin);
   const int64_t free = std::min(built.samples, kFreeSamples) + built.pixels;
   // OpenJPEG timed apart from the sanitizer's allocator is allowed nothing for it.
-  const double timeBound = kFloorSeconds +
-                           (OpenJPEGApart() ? 0.0 : kTimeMargin * gCal.Allocator(run.allocations, run.allocated, run.moved)) +
-                           gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
+  const double timeBound =
+      kFloorSeconds +
+      (OpenJPEGApart() ? 0.0 : kTimeMargin * gCal.Allocator(run.allocations, run.allocated, run.moved)) +
+      gCal.perSample * (double(kFloorSamples) + kTimeMargin * double(run.work + free));
   if (run.through) {
     ++gCounts.through;
     if (run.clean) ++gCounts.clean;
@@ -634,16 +638,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       run.decodeSeconds = std::min(run.decodeSeconds, Run(built.bytes, built.jp2).decodeSeconds);
     gCounts.worstTime = std::max(gCounts.worstTime, run.decodeSeconds / timeBound);
     if (kTimed && run.decodeSeconds > timeBound)
-      failed += "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
-                Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
-                " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) +
-                " ns a sample's worth)" +
-                (OpenJPEGApart() ? std::string(" (OpenJPEG timed apart from the sanitizer's allocator)")
-                                 : " and " + std::to_string(run.allocations) + " allocations of " +
-                                       std::to_string(run.allocated) + " bytes, " + std::to_string(run.moved) +
-                                       " moved (" + Ms(gCal.Allocator(run.allocations, run.allocated, run.moved)) +
-                                       ")") +
-                ", x" + std::to_string(kTimeMargin);
+      failed +=
+          "\n  OpenJPEG spent more time than the weighing counted: " + Ms(run.decodeSeconds) + " of CPU; bound " +
+          Ms(timeBound) + " for work " + std::to_string(run.work) + ", " + std::to_string(free) +
+          " samples and pixels let through free (" + std::to_string(gCal.perSample * 1e9) + " ns a sample's worth)" +
+          (OpenJPEGApart() ? std::string(" (OpenJPEG timed apart from the sanitizer's allocator)")
+                           : " and " + std::to_string(run.allocations) + " allocations of " +
+                                 std::to_string(run.allocated) + " bytes, " + std::to_string(run.moved) + " moved (" +
+                                 Ms(gCal.Allocator(run.allocations, run.allocated, run.moved)) + ")") +
+          ", x" + std::to_string(kTimeMargin);
     const double memoryBound = double(kMemoryFloor) + kMemoryMargin * double(run.memory);
     if (kHeapCounted) gCounts.worstMemory = std::max(gCounts.worstMemory, double(run.peak) / memoryBound);
     if (kHeapCounted && double(run.peak) > memoryBound)

@@ -339,8 +339,8 @@ private:
 
 // A code-block as the writer plans it and as a decoder's reading leaves it.
 struct TBlock {
-  uint32_t first = 0xFFFF;       // the layer that first includes it
-  uint32_t zero = 0;             // zero bit-planes
+  uint32_t first = 0xFFFF;  // the layer that first includes it
+  uint32_t zero = 0;        // zero bit-planes
   // The layers that bring it passes, and how many, by layer: at most 64,
   // so that code-blocks of thousands of layers take little memory.
   std::vector<std::pair<uint32_t, uint16_t>> passes;
@@ -357,7 +357,7 @@ struct TBlock {
 
 struct TBand {
   int64_t nx = 0, ny = 0;
-  uint32_t first = 0xFFFFFFFF;       // the first layer that includes any of its code-blocks
+  uint32_t first = 0xFFFFFFFF;              // the first layer that includes any of its code-blocks
   std::map<uint32_t, uint32_t> includedAt;  // of the layers that include any, how many code-blocks
   TTagTree inclusion{1, 1}, zero{1, 1};
   std::vector<TBlock> blocks;
@@ -983,8 +983,8 @@ inline std::vector<std::pair<uint32_t, std::vector<uint8_t>>> TBuilder::Placed(
   }
   const uint32_t cut = in_.At(51) >> 4 & 3;
   const size_t victim = !cutOne || order.empty() ? order.size()
-                        : cut == 1              ? order.size() - 1
-                                                : rnd_.Below(uint32_t(order.size()));
+                        : cut == 1               ? order.size() - 1
+                                                 : rnd_.Below(uint32_t(order.size()));
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
   for (size_t i = 0; i < order.size(); ++i) {
     std::vector<uint8_t> piece = std::move(pieces[order[i]]);

@@ -1214,9 +1214,8 @@ bool TJ2000Weigher::WeighTheHeader() {
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(w_.codingBytes, kPixelsPerCodedByte));
   if (work > carried)
     return Fail(std::to_string(samples) + " samples, " + std::to_string(decoded) + " tiles, " +
-                std::to_string(all.codeBlocks) + " code-blocks, " +
-                std::to_string(all.precincts) + " precincts and " + std::to_string(all.walk) +
-                " steps of the packet walk from " + std::to_string(w_.codingBytes) +
+                std::to_string(all.codeBlocks) + " code-blocks, " + std::to_string(all.precincts) + " precincts and " +
+                std::to_string(all.walk) + " steps of the packet walk from " + std::to_string(w_.codingBytes) +
                 " bytes of tile data and packet headers: the work of " + std::to_string(work) + " samples, at most " +
                 std::to_string(carried));
 

@@ -796,9 +796,7 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
 TEST(J2000Weigh, EachTileDecodedIsWorkOfItsOwn) {
   const iej2000::TJ2000Weighed one = Weigh(CodeStream().Picture(64, 64).Make());
   ASSERT_EQ(one.fault, "");
-  const struct {
-    uint32_t tw, th;
-  } grids[] = {{32, 64}, {8, 8}, {4, 2}, {2, 2}};
+  const struct { uint32_t tw, th; } grids[] = {{32, 64}, {8, 8}, {4, 2}, {2, 2}};
   for (const auto& g : grids) {
     SCOPED_TRACE(std::to_string(g.tw) + " x " + std::to_string(g.th));
     const iej2000::TJ2000Weighed w = Weigh(CodeStream().Picture(64, 64).Tiles(g.tw, g.th).Make());
