@@ -348,6 +348,17 @@ TRun Run(const std::vector<uint8_t>& bytes, bool jp2) {
   return run;
 }
 
+// The weighing's CPU time alone.
+double WeighSeconds(const std::vector<uint8_t>& bytes) {
+  TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  const double t0 = CpuSeconds();
+  iej2000::WeighJ2000(stream, 0, progress);
+  return CpuSeconds() - t0;
+}
+
 // The replay program renames the entry points (fuzz/CMakeLists.txt).
 #ifdef LLVMFuzzerTestOneInput
 const bool kTimed = std::getenv("J2000_COST_TIMING") != nullptr;
@@ -614,6 +625,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kWeighFloorSeconds +
       kWeighMargin * (gCal.weighByte * double(built.bytes.size()) + gCal.weighWork * double(run.work) +
                       gCal.Allocator(run.weighAllocations, run.weighAllocated, run.weighMoved));
+  // Weighed again where past the bound, and the shorter taken: the
+  // sanitizer's allocator now and then empties its quarantine of freed
+  // blocks in one go, a hundred milliseconds and more charged to whichever
+  // call frees the block that fills it.
+  if (run.weighSeconds > weighBound) run.weighSeconds = std::min(run.weighSeconds, WeighSeconds(built.bytes));
   gCounts.worstWeigh = std::max(gCounts.worstWeigh, run.weighSeconds / weighBound);
   if (run.weighSeconds > weighBound)
     failed += "\n  the weighing is the slow part: " + Ms(run.weighSeconds) + " of CPU; bound " + Ms(weighBound) +
