@@ -49,7 +49,25 @@
 //   40  bits 0-2: the stream's budget, 8 KB << n (at most 512 KB); bit 4
 //       signed samples
 //   41  the 0x80 packets' share when no code-block is included (of 255)
-//   42- the generator's random choices are seeded from here to the end
+//   42-47 and 64- the generator's random choices are seeded from these
+//   48  n below 4: width and height modulo 1024 << n (up to 8192); past 1024,
+//       code-blocks of 32 x 32 at least, so that they stay few
+//   49  precinct sizes per level: 0 those of bytes 24-25; else PPx and PPy of
+//       each level drawn apart, up to bits 0-3 (0: 15)
+//   50  a tile's own segments (byte 34): bits 0-1 in its first tile-part, in
+//       tile-parts drawn (in their order), in its last; bit 2 a POC in each
+//       of its tile-parts, each changing the order; bit 3 the stream's last
+//       tile-part cut inside its header (no SOD, no EOC)
+//   51  packed headers (PPM, PPT): bits 0-1 segments of at most 65,000, 16,
+//       600 or a drawn number of bytes (an Nppm split between two now
+//       and then: OpenJPEG refuses it);
+//       bit 2 the segments laid in another order than their Z indexes;
+//       bits 4-5 cut (the PPM's, or each tile's PPT segments): 1 the last
+//       laid loses a tail, 2 one drawn does (of some tiles only), 3 one
+//       drawn is left out; bits 6-7 mixed: 1 PPT in some tiles only (the
+//       others' headers in their data), 2 a tile's PPT segments in
+//       tile-parts drawn apart from its packets, 3 a PPT beside the PPM
+// A recipe of 48 bytes builds what it built before these were added.
 // So that every recipe builds in milliseconds: at most 4,096 tiles (their
 // size doubled until so), 100,000 packets, 64 contributions and 8 KB a
 // contribution of a code-block, 20 million code-blocks gone through by the
@@ -321,8 +339,8 @@ private:
 
 // A code-block as the writer plans it and as a decoder's reading leaves it.
 struct TBlock {
-  uint32_t first = 0xFFFF;       // the layer that first includes it
-  uint32_t zero = 0;             // zero bit-planes
+  uint32_t first = 0xFFFF;  // the layer that first includes it
+  uint32_t zero = 0;        // zero bit-planes
   // The layers that bring it passes, and how many, by layer: at most 64,
   // so that code-blocks of thousands of layers take little memory.
   std::vector<std::pair<uint32_t, uint16_t>> passes;
@@ -339,7 +357,7 @@ struct TBlock {
 
 struct TBand {
   int64_t nx = 0, ny = 0;
-  uint32_t first = 0xFFFFFFFF;       // the first layer that includes any of its code-blocks
+  uint32_t first = 0xFFFFFFFF;              // the first layer that includes any of its code-blocks
   std::map<uint32_t, uint32_t> includedAt;  // of the layers that include any, how many code-blocks
   TTagTree inclusion{1, 1}, zero{1, 1};
   std::vector<TBlock> blocks;
@@ -369,9 +387,20 @@ public:
 private:
   static uint64_t Seed(const uint8_t* d, size_t n) {
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 42; i < n; ++i) h = (h ^ d[i]) * 1099511628211ull;
+    for (size_t i = 42; i < n; ++i)
+      if (i < 48 || i >= 64) h = (h ^ d[i]) * 1099511628211ull;
     return h;
   }
+  // Past 1024 samples a side, code-blocks of 32 x 32 at least.
+  void FewBlocks(TCoding& c) const {
+    if (!large_) return;
+    c.xcb = 5 + c.xcb % 3;
+    c.ycb = std::max<uint32_t>(5, std::min<uint32_t>(c.ycb, 12 - c.xcb));
+  }
+  // Packed headers in pieces of the size the recipe says.
+  std::vector<std::vector<uint8_t>> Split(const std::vector<uint8_t>& bytes, const std::vector<size_t>& fields = {});
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Placed(std::vector<std::vector<uint8_t>>& pieces,
+                                                                std::vector<uint32_t>& in, bool cutOne);
   void MainParameters();
   TCoding RandomCoding(const TCoding& from);
   TQuant MakeQuant(uint8_t sqcd, uint32_t levels, uint32_t e0, uint32_t fall, bool short1);
@@ -397,6 +426,7 @@ private:
   TQuant mainQcd_;
   std::vector<uint8_t> mainCoc_, mainQcc_;
   uint8_t flags_ = 0;
+  bool large_ = false;
   uint32_t include_ = 0, passMode_ = 0, zeroMode_ = 0, lengthMode_ = 0, extraLblock_ = 0, fill_ = 0, empty80_ = 0;
   static constexpr int64_t kMostPackets = 100000, kMostBlockVisits = 20000000, kMostBlocksPlanned = 2000000;
   int64_t blockVisits_ = 0, blocksPlanned_ = 0;
@@ -429,6 +459,7 @@ inline TCoding TBuilder::RandomCoding(const TCoding& from) {
   c.xcb = 2 + rnd_.Below(9);
   c.ycb = 2 + rnd_.Below(9);
   if (c.xcb + c.ycb > 12) c.ycb = 12 - c.xcb;
+  FewBlocks(c);
   // High throughput now and then: without a coder of its own, its data are
   // random, and OpenJPEG gives up at the first such code-block.
   c.style = uint8_t(rnd_.Chance(60) ? rnd_.Below(128) & (rnd_.Chance(60) ? 0x7F : 0x3F) : from.style);
@@ -466,7 +497,9 @@ inline void TBuilder::MainParameters() {
     comp_[c] = {1u + (b & 3), 1u + (b >> 2 & 3), 1u + (b >> 4 & 7) + (b >> 7 ? 8u : 0u), false};
     comp_[c].sgnd = (in_.At(40) & 0x10) != 0;
   }
-  const uint32_t w = 1 + in_.U16(6) % 1024, h = 1 + in_.U16(8) % 1024;
+  const uint32_t sides = in_.At(48) < 4 ? 1024u << in_.At(48) : 1024u;
+  const uint32_t w = 1 + in_.U16(6) % sides, h = 1 + in_.U16(8) % sides;
+  large_ = w > 1024 || h > 1024;
   x0_ = in_.At(10), y0_ = in_.At(11);
   x1_ = x0_ + w, y1_ = y0_ + h;
   const uint32_t tw = in_.U16(12), th = in_.U16(14);
@@ -487,6 +520,7 @@ inline void TBuilder::MainParameters() {
   c.xcb = 2 + (in_.At(21) & 15) % 9;
   c.ycb = 2 + (in_.At(21) >> 4) % 9;
   if (c.xcb + c.ycb > 12) c.ycb = 12 - c.xcb;
+  FewBlocks(c);
   c.style = in_.At(22) & 0x7F;
   c.transform = in_.At(23) & 1;
   c.precincts = in_.At(24) != 0;
@@ -495,6 +529,15 @@ inline void TBuilder::MainParameters() {
     const uint32_t lo = r == 0 ? 0 : 1;
     c.ppx[r] = uint8_t(std::max<int32_t>(int32_t(in_.At(24) & 15) - int32_t(smaller), int32_t(lo)));
     c.ppy[r] = uint8_t(std::max<int32_t>(int32_t(in_.At(24) >> 4) - int32_t(smaller), int32_t(lo)));
+  }
+  if (in_.At(49)) {
+    c.precincts = true;
+    const uint32_t most = (in_.At(49) & 15) ? in_.At(49) & 15 : 15;
+    for (uint32_t r = 0; r <= c.levels; ++r) {
+      const uint32_t lo = r == 0 ? 0 : 1;
+      c.ppx[r] = uint8_t(rnd_.Between(lo, std::max(lo, most)));
+      c.ppy[r] = uint8_t(rnd_.Between(lo, std::max(lo, most)));
+    }
   }
   const bool short1 = (in_.At(1) & 4) != 0;
   TQuant q = MakeQuant(in_.At(26), c.levels, in_.At(27) % 32, in_.At(28) % 4, short1);
@@ -901,6 +944,59 @@ inline bool TBuilder::Packet(const TStyle& s, const TPacketId& id, TPrecinct& p,
   return written_ <= 2 * budget_;
 }
 
+// Fields (their offsets, in order) of 4 bytes are cut through now and then only.
+inline std::vector<std::vector<uint8_t>> TBuilder::Split(const std::vector<uint8_t>& bytes,
+                                                         const std::vector<size_t>& fields) {
+  const uint32_t mode = in_.At(51) & 3;
+  std::vector<std::vector<uint8_t>> pieces;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t n = 65000;
+    if (mode == 1) n = rnd_.Between(1, 16);
+    if (mode == 2) n = rnd_.Between(1, 600);
+    if (mode == 3) n = rnd_.Between(1, 65000);
+    n = std::min(n, bytes.size() - at);
+    const auto field = std::upper_bound(fields.begin(), fields.end(), at + n);
+    if (field != fields.begin() && at + n < field[-1] + 4 && !rnd_.Chance(16))
+      n = field[-1] > at ? field[-1] - at : std::min(field[-1] + 4, bytes.size()) - at;
+    pieces.emplace_back(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + n));
+    at += n;
+  }
+  return pieces;
+}
+
+// Pieces of packed headers numbered (Z) in their order, at most 256, and
+// where each goes (in, by Z: a tile-part, in their order); as the recipe
+// says, laid in another order (each tile-part keeping as many, so that the
+// numbers run out of order across them) and one cut. They come back in the
+// order they are to lie. OpenJPEG joins them by their numbers.
+inline std::vector<std::pair<uint32_t, std::vector<uint8_t>>> TBuilder::Placed(
+    std::vector<std::vector<uint8_t>>& pieces, std::vector<uint32_t>& in, bool cutOne) {
+  if (pieces.size() > 256) pieces.resize(256), in.resize(256);
+  std::vector<uint32_t> order(pieces.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  if ((in_.At(51) & 4) && order.size() > 1) {
+    for (size_t i = order.size(); i-- > 1;) std::swap(order[i], order[rnd_.Below(uint32_t(i + 1))]);
+    std::vector<uint32_t> counts = in, moved(in.size());
+    std::sort(counts.begin(), counts.end());
+    for (size_t i = 0; i < order.size(); ++i) moved[order[i]] = counts[i];
+    in = std::move(moved);
+  }
+  const uint32_t cut = in_.At(51) >> 4 & 3;
+  const size_t victim = !cutOne || order.empty() ? order.size()
+                        : cut == 1               ? order.size() - 1
+                                                 : rnd_.Below(uint32_t(order.size()));
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::vector<uint8_t> piece = std::move(pieces[order[i]]);
+    if (i == victim) {
+      if (cut == 3) continue;
+      piece.resize(rnd_.Below(uint32_t(piece.size())));
+    }
+    out.emplace_back(order[i], std::move(piece));
+  }
+  return out;
+}
+
 inline TBuilt TBuilder::Build() {
   MainParameters();
   std::vector<uint8_t> mh;  // main header after SIZ
@@ -930,6 +1026,7 @@ inline TBuilt TBuilder::Build() {
   const int64_t tiles = across * down;
   const uint32_t partsEach = 1 + (in_.At(33) & 3);
   const uint8_t own = in_.At(34);
+  const uint32_t cut = in_.At(51) >> 4 & 3, mixed = in_.At(51) >> 6;
   struct TPart {
     int64_t tile;
     uint32_t index, count;
@@ -942,7 +1039,16 @@ inline TBuilt TBuilder::Build() {
     const int64_t ax1 = std::min<int64_t>(tx0_ + (p + 1) * tdx_, x1_),
                   ay1 = std::min<int64_t>(ty0_ + (q + 1) * tdy_, y1_);
     TStyle s = main_;
-    std::vector<uint8_t> th;  // the tile's own coding segments
+    // The tile's own coding segments, by the tile-part they go in: in the
+    // order they are made, which is the order OpenJPEG applies them in.
+    std::vector<std::vector<uint8_t>> th(partsEach);
+    const uint32_t where = in_.At(50) & 3;
+    uint32_t at = 0;
+    auto place = [&](uint32_t marker, const std::vector<uint8_t>& body) {
+      if (where == 1 || where == 3) at = rnd_.Between(at, partsEach - 1);
+      if (where == 2) at = partsEach - 1;
+      Segment(th[at], marker, body);
+    };
     const uint32_t which = own >> 6;
     const bool mine = (own & 63) && (which == 0 || (which == 1 && t == 0) || (which == 2 && t == tiles - 1) ||
                                      (which == 3 && t % 2 == 0));
@@ -952,36 +1058,48 @@ inline TBuilt TBuilder::Build() {
         s.order = uint8_t(rnd_.Below(5));
         s.layers = rnd_.Between(1, std::max<uint32_t>(2 * main_.layers, 2)) & 0xFFFF;
         for (uint32_t k = 0; k < comps_; ++k) s.coding[k] = c;
-        Segment(th, 0xFF52, Cod(s, c));
+        place(0xFF52, Cod(s, c));
       }
       if (own & 2) {
         const uint32_t k = rnd_.Below(comps_);
         s.coding[k] = RandomCoding(s.coding[k]);
-        Segment(th, 0xFF53, Coc(k, s.coding[k]));
+        place(0xFF53, Coc(k, s.coding[k]));
       }
       if (own & 4) {
         TQuant q2 = MakeQuant(uint8_t(rnd_.Below(256)), 7, rnd_.Below(32), rnd_.Below(3), false);
         // Read into the first component's record, which every other then copies.
         q2.Over(s.quant[0].exponents);
         for (uint32_t k = 0; k < comps_; ++k) s.quant[k] = q2;
-        Segment(th, 0xFF5C, Qcd(q2, -1));
+        place(0xFF5C, Qcd(q2, -1));
       }
       if (own & 8) {
         const uint32_t k = rnd_.Below(comps_);
         const std::array<uint8_t, 97> before = s.quant[k].exponents;
         s.quant[k] = MakeQuant(uint8_t(rnd_.Below(256)), 7, rnd_.Below(32), rnd_.Below(3), false);
         s.quant[k].Over(before);
-        Segment(th, 0xFF5D, Qcd(s.quant[k], int32_t(k)));
+        place(0xFF5D, Qcd(s.quant[k], int32_t(k)));
       }
       if (own & 16) {
         const uint32_t k = rnd_.Below(comps_);
         s.roi[k] = uint8_t(!(s.coding[k].style & 0x40) || rnd_.Chance(16) ? rnd_.Below(40) : 0);
-        Segment(th, 0xFF5E, {uint8_t(k), 0, s.roi[k]});
+        place(0xFF5E, {uint8_t(k), 0, s.roi[k]});
       }
-      if (own & 32) {
+      // A POC in each tile-part, each entry in another order than the one
+      // before: OpenJPEG adds them up (no other segment touches them) and
+      // walks them all once the tile's tile-parts are read.
+      if ((own & 32) && (in_.At(50) & 4)) {
+        for (uint32_t i = 0; i < partsEach; ++i) {
+          std::vector<TPoc> more = RandomPocs(1 + ((in_.At(32) >> 2) & 3), s);
+          for (TPoc& poc : more) {
+            poc.order = uint8_t(((s.pocs.empty() ? s.order : s.pocs.back().order) + 1 + rnd_.Below(4)) % 5);
+            s.pocs.push_back(poc);
+          }
+          Segment(th[i], 0xFF5F, Poc(more));
+        }
+      } else if (own & 32) {
         const std::vector<TPoc> more = RandomPocs(1 + ((in_.At(32) >> 2) & 3), s);
         s.pocs.insert(s.pocs.end(), more.begin(), more.end());
-        Segment(th, 0xFF5F, Poc(more));
+        place(0xFF5F, Poc(more));
       }
     }
     Geometry(s, ax0, ay0, ax1, ay1);
@@ -1011,10 +1129,10 @@ inline TBuilt TBuilder::Build() {
     }
     byTile.emplace_back();
     const size_t n = headers.size();
+    const bool packed = (flags_ & 8) || ((flags_ & 16) && (mixed != 1 || rnd_.Chance(128)));
     for (uint32_t i = 0; i < partsEach; ++i) {
-      TPart part{t, i, (in_.At(33) & 8) ? 0 : partsEach, i == 0 ? th : std::vector<uint8_t>{}, {}, {}};
+      TPart part{t, i, (in_.At(33) & 8) ? 0 : partsEach, std::move(th[i]), {}, {}};
       for (size_t j = n * i / partsEach; j < n * (i + 1) / partsEach; ++j) {
-        const bool packed = (flags_ & (8 | 16)) != 0;
         if (packed) {
           // SOP stays in the tile data; the header, with its EPH, goes out.
           part.packed.insert(part.packed.end(), headers[j].begin(), headers[j].end());
@@ -1048,35 +1166,56 @@ inline TBuilt TBuilder::Build() {
     for (auto& t : byTile)
       for (TPart& part : t) byTileOrder.insert(byTileOrder.end(), part.packed.begin(), part.packed.end());
     size_t taken = 0;
+    std::vector<size_t> lengths;  // where each Nppm lies
     for (TPart* part : parts) {
+      lengths.push_back(all.size());
       Put32(all, uint32_t(part->packed.size()));
       all.insert(all.end(), byTileOrder.begin() + ptrdiff_t(taken),
                  byTileOrder.begin() + ptrdiff_t(taken + part->packed.size()));
       taken += part->packed.size();
       part->packed.clear();
     }
-    uint32_t z = 0;
-    for (size_t at = 0; at < all.size() || z == 0; at += 65000, ++z) {
+    std::vector<std::vector<uint8_t>> pieces = Split(all, lengths);
+    if (pieces.empty()) pieces.emplace_back();
+    std::vector<uint32_t> none(pieces.size(), 0);
+    for (const auto& [z, piece] : Placed(pieces, none, cut != 0)) {
       std::vector<uint8_t> body{uint8_t(z)};
-      body.insert(body.end(), all.begin() + ptrdiff_t(std::min(at, all.size())),
-                  all.begin() + ptrdiff_t(std::min(at + 65000, all.size())));
+      body.insert(body.end(), piece.begin(), piece.end());
       Segment(mh, 0xFF60, body);
-      if (z == 255) break;
+    }
+    // OpenJPEG refuses a PPT where the main header has a PPM.
+    if (mixed == 3 && !parts.empty()) {
+      std::vector<uint8_t>& h = parts[rnd_.Below(uint32_t(parts.size()))]->header;
+      h.insert(h.end(), {0xFF, 0x61, 0, 4, 0, 0});
+    }
+  } else {
+    // A tile's PPT segments, numbered across its tile-parts, in the
+    // tile-parts its packets lie in or (mixed) in others drawn in order.
+    for (auto& t : byTile) {
+      std::vector<std::vector<uint8_t>> pieces;
+      std::vector<uint32_t> in;
+      uint32_t drawn = 0;
+      for (TPart& part : t) {
+        for (auto& piece : Split(part.packed)) {
+          pieces.push_back(std::move(piece));
+          in.push_back(mixed == 2 ? drawn = rnd_.Between(drawn, partsEach - 1) : part.index);
+        }
+        part.packed.clear();
+      }
+      for (const auto& [z, piece] : Placed(pieces, in, cut != 0 && (cut != 2 || rnd_.Chance(64)))) {
+        std::vector<uint8_t> body{uint8_t(z)};
+        body.insert(body.end(), piece.begin(), piece.end());
+        Segment(t[in[z]].packed, 0xFF61, body);
+      }
     }
   }
   cs.insert(cs.end(), mh.begin(), mh.end());
   const uint32_t last = in_.At(33) >> 4 & 7;
-  std::map<int64_t, uint32_t> zppt;  // a tile's PPT segments are numbered across its tile-parts
+  const bool cutHeader = (in_.At(50) & 8) != 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     TPart& part = *parts[i];
     std::vector<uint8_t> h = part.header;
-    uint32_t& z = zppt[part.tile];
-    for (size_t at = 0; at < part.packed.size() && z < 256; at += 65000, ++z) {
-      std::vector<uint8_t> body{uint8_t(z)};
-      body.insert(body.end(), part.packed.begin() + ptrdiff_t(at),
-                  part.packed.begin() + ptrdiff_t(std::min(at + 65000, part.packed.size())));
-      Segment(h, 0xFF61, body);
-    }
+    h.insert(h.end(), part.packed.begin(), part.packed.end());  // the PPT segments
     const bool final = i + 1 == parts.size();
     uint32_t psot = uint32_t(12 + h.size() + 2 + part.data.size());
     if (final && last == 2) psot = 0;
@@ -1087,13 +1226,17 @@ inline TBuilt TBuilder::Build() {
     Put32(cs, psot);
     cs.push_back(uint8_t(part.index));
     cs.push_back(uint8_t(part.count));
+    if (final && cutHeader) {
+      cs.insert(cs.end(), h.begin(), h.begin() + ptrdiff_t(rnd_.Below(uint32_t(h.size() + 1))));
+      break;
+    }
     cs.insert(cs.end(), h.begin(), h.end());
     cs.insert(cs.end(), {0xFF, 0x93});
     size_t keep = part.data.size();
     if (final && (last == 1 || last == 3)) keep = rnd_.Below(uint32_t(keep + 1));
     cs.insert(cs.end(), part.data.begin(), part.data.begin() + ptrdiff_t(keep));
   }
-  if (!(last == 1 || last == 3)) cs.insert(cs.end(), {0xFF, 0xD9});
+  if (!(last == 1 || last == 3 || cutHeader)) cs.insert(cs.end(), {0xFF, 0xD9});
 
   for (uint32_t c = 0; c < comps_; ++c) {
     out_.samples += (CeilDiv(x1_, comp_[c].dx) - CeilDiv(x0_, comp_[c].dx)) *

@@ -78,6 +78,14 @@ constexpr int64_t kReadingWorkPerSample = 8;
 // no growing, 14 ns. Two samples' worth a segment, one a chunk.
 constexpr int64_t kSegmentWork = 16;  // eighths of a sample
 constexpr int64_t kChunkWork = 8;     // eighths of a sample
+// OpenJPEG's decoding of a tile has a part whatever the tile holds: its
+// tile-part headers read, its coding records copied, its code-blocks' and
+// precincts' arrays taken, cleared and given back, its samples put in the
+// picture. Measured (OpenJPEG 2.5, Release, one core of a virtual machine
+// whose first touch of a page costs microseconds, a sample's worth 35 ns):
+// 50 us a tile over 2,967 tiles of a few samples, up to 140 us while other
+// processes kept the machine busy.
+constexpr int64_t kTileWork = 2048;  // samples
 // The buffer of code-block flags OpenJPEG's high-throughput decoder allocates.
 constexpr int64_t kHighThroughputFlagBytes = 2640;
 // OpenJPEG refuses a tile with more progression order changes than this,
@@ -1128,7 +1136,7 @@ bool TJ2000Weigher::WeighTheHeader() {
   // tile-parts where this walk did not (it looks for the next marker it knows
   // after a damaged one, and may take up at a tile-part far on).
   TJ2000TileCost all;
-  int64_t largestTile = 0, everyPacket = 0;
+  int64_t largestTile = 0, everyPacket = 0, decoded = 0;
   TJ2000PacketLayout own;
   w_.tilesWhole = present.Complete(tiles);
   // OpenJPEG's t1 keeps one buffer of code-block flags for all the
@@ -1176,6 +1184,7 @@ bool TJ2000Weigher::WeighTheHeader() {
       const TJ2000TileCost t = own.Tile(p, q);
       const bool here = present.tiles.count(q * layout.TilesAcross() + p) != 0;
       if (here && t.endless) return Fail(tile + "'s walk over its positions would not end in OpenJPEG");
+      if (here) ++decoded;
       all.codeBlocks = SaturatingSum(all.codeBlocks, t.codeBlocks);
       all.blockWork = SaturatingSum(all.blockWork, t.blockWork);
       all.precincts = SaturatingSum(all.precincts, t.precincts);
@@ -1199,16 +1208,17 @@ bool TJ2000Weigher::WeighTheHeader() {
   if (everyPacket > left)
     return Fail(std::to_string(everyPacket) + " packets in " + std::to_string(tiles) + " tiles; " +
                 std::to_string(left) + " bytes follow the SIZ segment, and each packet takes one at least");
-  const int64_t work =
+  const int64_t work = SaturatingSum(
       SaturatingSum(SaturatingSum(std::max<int64_t>(samples - kFreeSamples, 0),
                                   SaturatingSum(all.blockWork, win::SaturatingProduct(all.precincts, kCodeBlockWork))),
-                    all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0));
+                    all.walk / kWalkStepsPerSample + (all.walk % kWalkStepsPerSample != 0 ? 1 : 0)),
+      win::SaturatingProduct(decoded, kTileWork));
   w_.codingBytes = present.dataBytes + present.cutDataBytes + packedBytes + present.packedBytes;
   const int64_t carried = SaturatingSum(kFreeWork, win::SaturatingProduct(w_.codingBytes, kPixelsPerCodedByte));
   if (work > carried)
-    return Fail(std::to_string(samples) + " samples, " + std::to_string(all.codeBlocks) + " code-blocks, " +
-                std::to_string(all.precincts) + " precincts and " + std::to_string(all.walk) +
-                " steps of the packet walk from " + std::to_string(w_.codingBytes) +
+    return Fail(std::to_string(samples) + " samples, " + std::to_string(decoded) + " tiles, " +
+                std::to_string(all.codeBlocks) + " code-blocks, " + std::to_string(all.precincts) + " precincts and " +
+                std::to_string(all.walk) + " steps of the packet walk from " + std::to_string(w_.codingBytes) +
                 " bytes of tile data and packet headers: the work of " + std::to_string(work) + " samples, at most " +
                 std::to_string(carried));
 

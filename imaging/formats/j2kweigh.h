@@ -38,12 +38,12 @@
 //   packets, positions), so that a stop takes effect within milliseconds.
 // - For a stream let through, work is all it weighed, in samples' worth (a
 //   sample being some 36 to 50 ns of OpenJPEG's decoding of a photograph):
-//   the set-up, the walk, the packets, the visits, the passes and the
-//   segments, which the bytes were found to pay for; and memory the most
-//   bytes the decode is expected to hold: the picture's samples and bitmap,
-//   the tiles' set-up with the largest tile's, the tile data and packed
-//   headers OpenJPEG copies, and its records of the largest tile's codeword
-//   segments.
+//   the set-up, each tile's own part, the walk, the packets, the visits,
+//   the passes and the segments, which the bytes were found to pay for; and
+//   memory the most bytes the decode is expected to hold: the picture's
+//   samples and bitmap, the tiles' set-up with the largest tile's, the tile
+//   data and packed headers OpenJPEG copies, and its records of the largest
+//   tile's codeword segments.
 // - SIZ must follow SOC (ISO/IEC 15444-1 A.5.1): the weighing never guesses
 //   where OpenJPEG finds SIZ.
 // - High-throughput code-blocks followed, in OpenJPEG's order of decoding

@@ -16,6 +16,15 @@ void* DynLibOpen(const std::string& fileName, std::string* error) {
   return library;
 }
 
+void* DynLibOpenApart(const std::string& fileName, std::string* error) {
+  void* library = dlmopen(LM_ID_NEWLM, fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library && error) {
+    const char* reason = dlerror();
+    *error = reason ? reason : fileName + ": cannot be loaded";
+  }
+  return library;
+}
+
 bool DynLibIsLoaded(const std::string& fileName) {
   void* library = dlopen(fileName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!library) return false;

@@ -16,6 +16,11 @@ namespace rtl {
 // null when it is not there or does not load, with the loader's reason in
 // *error. A library once opened stays loaded for the rest of the process.
 void* DynLibOpen(const std::string& fileName, std::string* error);
+// The library loaded anew in a namespace of the dynamic loader apart, with
+// a C library of its own: its calls take memory from that library's
+// allocator, never from one the program puts in place of the system's (a
+// sanitizer's). Null, with the reason, when it does not load.
+void* DynLibOpenApart(const std::string& fileName, std::string* error);
 // Whether the library, by its file name, is in the process now (linked, or
 // loaded by another library or a DynLibOpen); never loads it.
 bool DynLibIsLoaded(const std::string& fileName);

@@ -6,8 +6,8 @@ import os
 
 
 def recipe(tail=b"", **fields):  # noqa: keeps its fields in the order given
-    """A recipe of 48 bytes: each field b<offset>=value (a list for several)."""
-    r = bytearray(48)
+    """A recipe of 48 bytes (64 with fields past 47): each field b<offset>=value (a list for several)."""
+    r = bytearray(64 if any(int(name[1:]) >= 48 for name in fields) else 48)
     for name, value in fields.items():
         at = int(name[1:])
         value = bytes(value) if isinstance(value, (list, tuple, bytes)) else bytes([value])
@@ -110,6 +110,43 @@ seeds = {
     "expounded-quantisation-short": recipe(
         **size(200, 150), **ONE_TILE, b1=4, b2=EIGHT_BITS, b23=0, b26=0x42, b27=12, b28=1, b19=2, b20=4,
         b21=0x33, b35=160, b36=1, b38=2, b39=1, b40=2),
+    # A code-block's segments in the thousands, terminated on each pass: the
+    # sanitizer's allocator moves their records at each growing, 1.1 s where
+    # Release takes 1 ms.
+    "segments-terminated-each-pass-in-33-layers": recipe(
+        **size(32, 32), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=0x81, b20=0, b21=0x11, b22=0x04, b35=255, b36=4,
+        b37=5, b40=6),
+    # Segments, packed headers and pictures past what the first 48 bytes reach.
+    "segments-in-later-tile-parts": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b1=1, b2=[EIGHT_BITS] * 2, b19=2, b20=2, b21=0x22, b33=0x02,
+        b34=0x3F, b35=160, b36=1, b38=1, b39=1, b40=2, b50=1),
+    "segments-in-a-last-tile-part-past-the-end": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x12, b34=0x3F,
+        b35=160, b36=1, b38=1, b39=1, b40=2, b50=2),
+    "last-tile-part-cut-inside-its-header": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x02, b34=0x3F,
+        b35=160, b36=1, b38=1, b39=1, b40=2, b50=0x09),
+    "poc-changing-order-in-each-tile-part": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b1=1, b2=[EIGHT_BITS] * 2, b19=3, b20=2, b21=0x22, b24=0x55,
+        b32=0x05, b33=0x03, b34=0x20, b35=160, b36=1, b38=1, b39=1, b40=2, b50=0x04),
+    "ppm-split-through-lengths-out-of-order": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b0=8, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x05,
+        b35=160, b36=1, b38=1, b39=1, b40=2, b51=0x05),
+    "ppt-split-out-of-order-apart-from-packets": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b0=16, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x02,
+        b35=160, b36=1, b38=1, b39=1, b40=2, b51=0x86),
+    "ppt-in-some-tiles-cut": recipe(
+        **size(128, 128), **tiles(32, 32), **PLAIN, b0=16, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b33=0x01,
+        b35=160, b36=1, b38=1, b39=1, b40=2, b51=0x61),
+    "ppt-beside-ppm": recipe(
+        **size(128, 128), **tiles(64, 64), **PLAIN, b0=8, b2=EIGHT_BITS, b19=2, b20=2, b21=0x22, b35=160, b36=1,
+        b38=1, b39=1, b40=2, b51=0xC0),
+    "precinct-sizes-per-level": recipe(
+        **size(256, 256), **ONE_TILE, **PLAIN, b1=1, b2=[EIGHT_BITS] * 2, b18=2, b19=2, b20=4, b21=0x11, b35=160,
+        b36=1, b38=1, b39=1, b40=2, b49=0x07),
+    "8192-square-of-few-code-blocks": recipe(
+        **size(8192, 8192), **ONE_TILE, **PLAIN, b2=EIGHT_BITS, b19=1, b20=5, b21=0x55, b35=1, b36=1, b38=1,
+        b39=1, b40=2, b48=3),
 }
 
 for name, data in seeds.items():

@@ -758,19 +758,19 @@ struct CodeStream {
 // it: each packet takes a byte at least, in the tile data or in packed
 // headers; each tile-part a tile declares 14 bytes (its SOT segment and SOD
 // marker); and the work of the samples past 2^26, of precincts and
-// code-blocks at 64 samples' worth each (96 below 16 x 16), and of the
-// packet iterator's walk at an eighth of a sample a step, past 2^23 samples'
+// code-blocks at 64 samples' worth each (96 below 16 x 16), of each tile at
+// 2048, and of the packet iterator's walk at an eighth of a sample a step, past 2^23 samples'
 // worth needs a byte of tile data or packed packet headers for every 4096.
 // The rows sit at each limit and one step past it.
 TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
   REQUIRE_OPJ();
   // The fewest bytes that carry the work of a 1-layer picture of 4 x 4
   // code-blocks, without levels or precincts, of fewer than 2^26 samples:
-  // (96 code-blocks + 64 precincts (one a component) + (a walk of a step a
-  // packet) / 8 - 2^23) / 4096, rounded up.
+  // (96 code-blocks + 64 precincts (one a component) + 2048 the tile + (a
+  // walk of a step a packet) / 8 - 2^23) / 4096, rounded up.
   auto carrying = [](CodeStream c) {
     const int64_t blocks = int64_t(c.comps) * ((c.w + 3) / 4) * ((c.h + 3) / 4);
-    const int64_t work = 96 * blocks + 64 * c.comps + (c.comps + 7) / 8;
+    const int64_t work = 96 * blocks + 64 * c.comps + 2048 + (c.comps + 7) / 8;
     c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
     return c;
   };
@@ -814,10 +814,10 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
       {"4 x 4 code-blocks in the bytes that carry them", carrying(blocks1),
        " from 0 bytes of packets that include a code-block"},
       {"4 x 4 code-blocks in a byte less", smaller(carrying(blocks1)),
-       "4194304 samples, 262144 code-blocks, 1 precincts and "},
+       "4194304 samples, 1 tiles, 262144 code-blocks, 1 precincts and "},
       {"4 x 4 code-blocks of 4 components", carrying(blocks4), " from 0 bytes of packets that include a code-block"},
       {"4 x 4 code-blocks of 4 components in a byte less", smaller(carrying(blocks4)),
-       "4194304 samples, 262144 code-blocks, 4 precincts and 4 steps of the packet walk from "},
+       "4194304 samples, 1 tiles, 262144 code-blocks, 4 precincts and 4 steps of the packet walk from "},
       // Level 1 has code-blocks of 2 x 2 in precincts of 4 x 4: 851,968 of
       // each in a tile of 4 Mpixels, which the bytes carry.
       {"code-blocks of 2 x 2 past the memory", CodeStream().Picture(2048, 2048).Levels(1).Precinct(2).Data(327680),
@@ -842,6 +842,24 @@ TEST(J2000Read, TileDecodingIsWeighedBeforeOpenJPEGStarts) {
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
     EXPECT_EQ(params.Width, 0);
+  }
+}
+
+// OpenJPEG's decoding of a tile costs it some 50 us whatever the tile holds
+// (its headers read, its records copied, its arrays taken and given back):
+// a stream of 2,967 tiles of a few samples took it 170 ms, where the rest of
+// the work weighed was worth 17 ms. The same picture in more tiles weighs
+// at least 1024 samples' worth (of some 35 ns) more for each tile more.
+TEST(J2000Weigh, EachTileDecodedIsWorkOfItsOwn) {
+  const iej2000::TJ2000Weighed one = Weigh(CodeStream().Picture(64, 64).Make());
+  ASSERT_EQ(one.fault, "");
+  const struct { uint32_t tw, th; } grids[] = {{32, 64}, {8, 8}, {4, 2}, {2, 2}};
+  for (const auto& g : grids) {
+    SCOPED_TRACE(std::to_string(g.tw) + " x " + std::to_string(g.th));
+    const iej2000::TJ2000Weighed w = Weigh(CodeStream().Picture(64, 64).Tiles(g.tw, g.th).Make());
+    ASSERT_EQ(w.fault, "");
+    const int64_t tiles = int64_t(64 / g.tw) * (64 / g.th);
+    EXPECT_GE(w.work - one.work, (tiles - 1) * 1024);
   }
 }
 
@@ -1082,7 +1100,7 @@ Bytes ComponentCoding(uint8_t comp, uint8_t levels, uint8_t xcb, uint8_t ycb, co
 // in each band above), N packets of a byte each, and a walk of (N / 2)^2
 // positions at both levels, or of the N packets. The work (samples past
 // 2^26, 96 each code-block (of 64 samples: smaller than 16 x 16), 64 each
-// precinct, the walk / 8) past 2^23 needs a byte
+// precinct, 2048 the tile, the walk / 8) past 2^23 needs a byte
 // of tile data or packed headers for every 4096: each stream is padded to
 // those bytes by packed headers, and is read at them (its header: the
 // decoding is not what is weighed) and refused a byte short.
@@ -1103,7 +1121,7 @@ TEST(J2000Read, PacketWalkIsWeighedWithTheRest) {
         if (changes > 0) c.MainHeader(ProgressionChanges(changes, 2, uint8_t(comps), order));
         const int64_t walk = int64_t(std::max<size_t>(changes, 1)) * comps * (order >= 2 ? (n / 2) * (n / 2) * 2 : n);
         const int64_t work = std::max<int64_t>(comps * n * n - (int64_t(1) << 26), 0) +
-                             comps * (96 * n * n / 64 + 64 * 2 * n) + (walk + 7) / 8;
+                             comps * (96 * n * n / 64 + 64 * 2 * n) + 2048 + (walk + 7) / 8;
         c.coding = size_t((work - (int64_t(1) << 23) + 4095) / 4096);
         const Bytes fits = c.Make();
         --c.coding;

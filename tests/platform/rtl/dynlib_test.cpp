@@ -33,6 +33,25 @@ TEST(DynLib, FunctionsAreBoundByNameAndAMissingOneIsReported) {
   EXPECT_EQ(rtl::DynLibSymbol(nullptr, "cos"), nullptr);
 }
 
+// Loaded apart, a library is a second copy with a C library of its own:
+// its functions and its allocator are not those the process has.
+TEST(DynLib, ALibraryLoadedApartIsACopyWithItsOwnCLibrary) {
+  void* apart = rtl::DynLibOpenApart("libm.so.6", nullptr);
+  ASSERT_NE(apart, nullptr);
+  void* linked = rtl::DynLibOpen("libm.so.6", nullptr);
+  double (*cosine)(double) = nullptr;
+  ASSERT_TRUE(rtl::DynLibBind(apart, "cos", cosine, nullptr));
+  EXPECT_NE(reinterpret_cast<void*>(cosine), rtl::DynLibSymbol(linked, "cos"));
+  EXPECT_EQ(cosine(0.5), std::cos(0.5));
+  // Found through the copy's own dependencies.
+  void* allocate = rtl::DynLibSymbol(apart, "malloc");
+  ASSERT_NE(allocate, nullptr);
+  EXPECT_NE(allocate, rtl::DynLibSymbol(rtl::DynLibOpen("libc.so.6", nullptr), "malloc"));
+  std::string error;
+  EXPECT_EQ(rtl::DynLibOpenApart("libduplexion-absent.so.7", &error), nullptr);
+  EXPECT_NE(error.find("libduplexion-absent.so.7"), std::string::npos) << error;
+}
+
 TEST(DynLib, IsLoadedTellsWhatTheProcessHasAndLoadsNothing) {
   EXPECT_TRUE(rtl::DynLibIsLoaded("libm.so.6"));  // linked by every C++ program here
   EXPECT_FALSE(rtl::DynLibIsLoaded("libduplexion-absent.so.7"));
