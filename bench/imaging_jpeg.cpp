@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -26,6 +27,7 @@
 #include "imaging/io/jpegfilt.h"
 #include "imaging/vector/iestartup.h"
 #include "platform/classes/streams.h"
+#include "tests/support/jpeg_eob_scans.h"
 
 namespace {
 
@@ -209,57 +211,6 @@ void BM_JpegProgressive(benchmark::State& state) {
   state.counters["MB"] = double(file.size()) / 1e6;
 }
 
-// The file with scans more scans before its end, of its components in turn:
-// AC first scans of coefficient 63 made of end-of-band runs alone (a table
-// of their own codes EOB0 .. EOB14 in 4 bits), which libjpeg goes through
-// block by block.
-std::vector<uint8_t> WithEobScans(std::vector<uint8_t> file, int32_t scans) {
-  size_t at = 2;
-  while (at + 4 < file.size() && !(file[at + 1] >= 0xC0 && file[at + 1] <= 0xC2))
-    at += 2 + (file[at + 2] << 8 | file[at + 3]);
-  const int32_t height = file[at + 5] << 8 | file[at + 6], width = file[at + 7] << 8 | file[at + 8];
-  const int32_t comps = file[at + 9];
-  int32_t hMax = 1, vMax = 1;
-  for (int32_t c = 0; c < comps; ++c) {
-    hMax = std::max(hMax, file[at + 11 + 3 * c] >> 4);
-    vMax = std::max(vMax, file[at + 11 + 3 * c] & 15);
-  }
-  std::vector<uint8_t> extra = {0xFF, 0xC4, 0, 2 + 1 + 16 + 15, 0x13};
-  for (int len = 1; len <= 16; ++len) extra.push_back(len == 4 ? 15 : 0);
-  for (int r = 0; r < 15; ++r) extra.push_back(uint8_t(r << 4));
-  for (int32_t s = 0; s < scans; ++s) {
-    const size_t c = at + 10 + 3 * size_t(s % comps);
-    const int64_t w = (int64_t(width) * (file[c + 1] >> 4) + hMax - 1) / hMax;
-    const int64_t h = (int64_t(height) * (file[c + 1] & 15) + vMax - 1) / vMax;
-    const uint8_t header[] = {0xFF, 0xDA, 0, 8, 1, file[c], 0x03, 63, 63, 0};
-    extra.insert(extra.end(), std::begin(header), std::end(header));
-    uint32_t acc = 0;
-    int bits = 0;
-    auto put = [&](uint32_t value, int n) {
-      for (int k = n - 1; k >= 0; --k) {
-        acc = (acc << 1) | ((value >> k) & 1);
-        if (++bits == 8) {
-          extra.push_back(uint8_t(acc));
-          if (acc == 0xFF) extra.push_back(0);
-          acc = 0;
-          bits = 0;
-        }
-      }
-    };
-    for (int64_t left = ((w + 7) / 8) * ((h + 7) / 8); left > 0;) {
-      const int64_t run = std::min<int64_t>(left, 32767);
-      int r = 0;
-      while ((int64_t(2) << r) <= run) ++r;
-      put(uint32_t(r), 4);
-      put(uint32_t(run - (int64_t(1) << r)), r);
-      left -= run;
-    }
-    while (bits) put(1, 1);
-  }
-  file.insert(file.end() - 2, extra.begin(), extra.end());
-  return file;
-}
-
 // The reviewer's pictures: 8192 x 8192 grey with 883 end-of-band scans more,
 // 6000 x 4000 colour with 2,647, each loaded (and refused) against the load
 // of the same picture without them, in the same iteration ("vs_ordinary").
@@ -267,7 +218,9 @@ void BM_JpegManyScans(benchmark::State& state) {
   const bool grey = state.range(0) == 0;
   static const std::vector<uint8_t> ordinary[2] = {ProgressiveFile(false, 8192, 8192, true), ProgressiveFile(false)};
   const std::vector<uint8_t>& plain = ordinary[grey ? 0 : 1];
-  const std::vector<uint8_t> many = WithEobScans(plain, grey ? 883 : 2647);
+  const std::string withScans =
+      testsupport::WithEobScans(std::string(plain.begin(), plain.end()), grey ? 883 : 2647);
+  const std::vector<uint8_t> many(withScans.begin(), withScans.end());
   double refusing = 0, loading = 0;
   for (auto _ : state) {
     double took[2] = {};

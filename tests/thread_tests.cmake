@@ -22,9 +22,11 @@ duplexion_thread_tests(test_vcl FILES graphics_test.cpp FILTER "CanvasTest.LockI
 # the image library's row bands and thread pool
 duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.cpp iethreadpool_test.cpp
   FILTER "RowBands*:BandedRender*:BandedFastLinear*:ThreadPool*:ProcessorCount*:OpenClipboard.*")
-# the I/O component's workers and the JPEG decoder's second part
+# the I/O component's workers, the JPEG decoder's second part and a JPEG
+# decode stopped from another thread
 duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp iothread_test.cpp jpegfilt_test.cpp
-  FILTER "Workers*:WorkerDispatch*:Component.*Asynchronous*:Component.WorkerNotifies*:Component.InstalledReaderServes*:Component.OwnBitmapNeverDefers:IOAttachAsync.*:JpegSplitDecode.*")
+  jpegwork_test.cpp
+  FILTER "Workers*:WorkerDispatch*:Component.*Asynchronous*:Component.WorkerNotifies*:Component.InstalledReaderServes*:Component.OwnBitmapNeverDefers:IOAttachAsync.*:JpegSplitDecode.*:JpegWork.AStopFromAnotherThread*")
 # the PDF component working in the background, the readers and writers stopped
 # by a wait with abort, the JPEG 2000 reader and its weighing stopped from
 # another thread
