@@ -154,6 +154,7 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
     case iefSampleLayout: first = Format(text(kUnreadableSampleLayout), name); break;
     case iefFloatSamples: first = Format(text(kUnreadableFloatSamples), name); break;
     case iefComplexSamples: first = Format(text(kUnreadableComplexSamples), name); break;
+    case iefWork:
     case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
   }
   return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), AsSentence(why));

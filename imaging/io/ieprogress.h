@@ -23,6 +23,7 @@ enum TIEFailureKind : uint8_t {
   iefSampleLayout,    // samples, bits and colour space in a combination it does not take
   iefFloatSamples,    // samples that are floating-point numbers
   iefComplexSamples,  // samples that are complex numbers
+  iefWork,            // valid data that ask more decoding work than their bytes carry
 };
 
 struct TIEFailure {

@@ -433,6 +433,10 @@ std::string JpegFailure(const TIEJpegErrorMgr& err, std::string_view otherwise) 
   if (err.FailCode == 0) return std::string(otherwise);
   return "JPEG: " + JpegFailText(err);
 }
+// libjpeg's failure, with its kind: the watch's refusal is work, not damage.
+void SetAborting(TIEProgressRecord& p, const TIEJpegErrorMgr& err, std::string_view otherwise) {
+  IEAbortWith(p, JpegFailure(err, otherwise), {err.FailCode == kJpegTooMuchWorkCode ? iefWork : iefDamaged, {}});
+}
 
 [[noreturn]] void RaiseJpeg(const TIEJpegErrorMgr& err) { throw EIEJpegException(JpegFailText(err)); }
 
@@ -1068,7 +1072,7 @@ int32_t DecodeRows(TReadArgs& a, TJpegDecoder& dec, TRowLoop& loop, bool plainRo
     }
   }
   if (loop.Stored() < maxLines)
-    SetAborting(a.Progress, JpegFailure(dec.Err, "JPEG: the data ends before the last row"));
+    SetAborting(a.Progress, dec.Err, "JPEG: the data ends before the last row");
   return loop.Stored();
 }
 
@@ -1245,7 +1249,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
     SetAborting(a.Progress, e.Message());
   }
   // A stop is the caller's: its reason is the caller's to give.
-  if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, JpegFailure(dec.Err, ""));
+  if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, dec.Err, "");
   const bool allRowsRead = started && dec.Cinfo.output_scanline >= dec.Cinfo.output_height;
   Complete(a, dec, iccPath, started, allRowsRead);
   return a.Options.HeaderOnly ? 0 : stored;
