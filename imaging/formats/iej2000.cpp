@@ -22,13 +22,15 @@
 //   are read here, before the decoding.
 // - Colour: a JP2's grey, sRGB and sYCC colour spaces are read as such; a
 //   code stream carries none, so 1 or 2 channels read as grey and 3 or 4 as
-//   RGB. Three channels whose first is whole and whose second is subsampled
-//   (4:2:0, 4:2:2) read as sYCC, as OpenJPEG's tools and Pillow read them,
-//   in a JP2 too unless its colour box says another space than sRGB. CMYK,
-//   e-sYCC, or more than 4 channels abort. A JP2 palette mapped
-//   to a component (pclr, cmap) gives its columns as the channels. A colour
-//   box that follows the JP2 header box, before the code stream, counts as
-//   one in it, as OpenJPEG reads it.
+//   RGB. Three channels whose first is whole and whose others are 4:2:0 or
+//   4:2:2 read as sYCC, as opj_decompress reads them, in a JP2 too unless its
+//   colour box says another space than sRGB. sYCC is converted only where
+//   the tool converts it (4:2:0, 4:2:2, 4:4:4); other subsamplings read as
+//   stored, each component widened to the picture. CMYK, e-sYCC, or more
+//   than 4 channels abort. A JP2 palette mapped to a component (pclr, cmap)
+//   gives its columns as the channels. A colour box that follows the JP2
+//   header box, before the code stream, counts as one in it, as OpenJPEG
+//   reads it.
 // - Channels are taken by their channel definitions (cdef): each colour by
 //   its association, opacity by its type; the others in order. Opacity, or
 //   without a definition the channel past the colours (grey and alpha,
@@ -81,6 +83,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -598,16 +601,23 @@ bool TJ2000Reader::ChooseComponents() {
     for (size_t i = 0; i < n; ++i)
       if (!taken(i)) alpha_ = int32_t(i);
   chosen_.assign(slot.begin(), slot.end());
-  // Camera and video data of 4:2:0 or 4:2:2 as a code stream: three colours
-  // whose first is whole and whose second is subsampled are taken as sYCC,
-  // as OpenJPEG's tools and Pillow take them, unless a colour box says
-  // another space than sRGB.
-  if (colour_ == jcRGB && n == 3 && (jp2_.space == 16 || !jp2_.specified) &&
-      std::none_of(channels_.begin(), channels_.end(), [](const TJ2000Channel& c) { return c.column >= 0; })) {
-    const opj_image_comp_t& y = image_->comps[channels_[chosen_[0]].comp];
-    const opj_image_comp_t& cb = image_->comps[channels_[chosen_[1]].comp];
-    if (y.dx == 1 && y.dy == 1 && (cb.dx != 1 || cb.dy != 1)) colour_ = jcYCbCr;
-  }
+  if (colour_ == jcGrey) return true;
+  // sYCC is converted where opj_decompress converts it: 4:2:0 and 4:2:2 of a
+  // whole first component, and 4:4:4 where a JP2 says sYCC. Three such colours
+  // are sYCC in a code stream too (camera and video data), unless a colour
+  // box says another space than sRGB. Any other subsampling stays as stored,
+  // as the tool writes it.
+  const auto steps = [&](size_t k) {
+    const opj_image_comp_t& c = image_->comps[channels_[chosen_[k]].comp];
+    return std::pair{c.dx, c.dy};
+  };
+  const std::pair<OPJ_UINT32, OPJ_UINT32> whole{1, 1}, half{2, 2}, across{2, 1};
+  const bool chroma = steps(0) == whole && steps(1) == steps(2) && (steps(1) == half || steps(1) == across);
+  if (colour_ == jcYCbCr && !chroma && !(steps(0) == whole && steps(1) == whole && steps(2) == whole))
+    colour_ = jcRGB;
+  else if (colour_ == jcRGB && chroma && n == 3 && (jp2_.space == 16 || !jp2_.specified) &&
+           std::none_of(channels_.begin(), channels_.end(), [](const TJ2000Channel& c) { return c.column >= 0; }))
+    colour_ = jcYCbCr;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -294,59 +295,80 @@ TEST(J2000Read, YCbCrConvertsThroughTheTables) {
   EXPECT_EQ(RGBOf(bitmap), expected);
 }
 
-// Y whole and Cb, Cr subsampled, as camera and video data are coded:
-// opj_compress's streams of raw samples (-F) written here, without loss.
-// OpenJPEG's tools and Pillow take three components whose first is whole and
-// whose second is subsampled as sYCC, in a code stream or in a JP2 whose
-// colour box says sYCC (opj_compress's) or sRGB, and convert them to RGB;
-// opj_decompress converts 4:2:0 and 4:2:2 only (each chroma sample over the
-// pixels it covers), Pillow the others too, and where the two differ (Pillow
-// on sides of odd length) opj_decompress is followed. A colour box that says
-// grey keeps the picture as it was read before: Y alone.
-TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
+// Three components of the steps given, as camera and video data are coded (Y
+// whole, Cb and Cr subsampled) and as opj_compress takes any others: its
+// streams of raw samples (-F) written here, without loss. opj_decompress
+// takes three components whose first is whole and whose second is
+// subsampled across as sYCC, in a code stream or in a JP2 that says sRGB;
+// it converts sYCC of 4:2:0 and 4:2:2 only, and 4:4:4 where a JP2 says
+// sYCC, and writes the rest as stored. Its picture, each component widened
+// to the picture's size (-upsample), is the truth; Pillow agrees where it
+// converts too, but for sides of odd length. A colour box that says grey
+// keeps the picture as it was read before: Y alone.
+TEST(J2000Read, SubsampledComponentsReadAsOpjDecompressShowsThem) {
   REQUIRE_OPJ();
   testsupport::TempDir dir;
   const bool pillow = HavePillow();
-  enum Truth { kBoth, kOpj, kPillow, kLuma };
+  enum Shown { kConverted, kStored, kLuma };
   const struct {
     const char* name;
-    int32_t w, h, dx, dy;
-    const char* ext;
-    int32_t space;  // the colour box's space put in place of opj_compress's sYCC; 0 kept
-    Truth truth;
+    int32_t w, h;
+    const char* steps;
+    const char* ext;  // and opj_compress's further options
+    int32_t space;    // the colour box's space put in place of opj_compress's; 0 kept
+    Shown shown;
+    bool pillow;
   } cases[] = {
-      {"4:2:0 code stream", 64, 48, 2, 2, "j2k", 0, kBoth},
-      {"4:2:2 code stream", 64, 48, 2, 1, "j2k", 0, kBoth},
-      {"4:2:0 code stream, of tiles", 96, 64, 2, 2, "j2k -t 32,32", 0, kBoth},
-      {"4:2:0 code stream of odd sides", 37, 23, 2, 2, "j2k", 0, kOpj},
-      {"4:2:2 JP2 of odd sides", 37, 23, 2, 1, "jp2", 0, kOpj},
-      {"4:2:0 JP2", 64, 48, 2, 2, "jp2", 0, kBoth},
-      {"4:2:2 JP2", 48, 32, 2, 1, "jp2", 0, kBoth},
-      {"4:2:0 JP2 that says sRGB", 64, 48, 2, 2, "jp2", 16, kBoth},
-      {"4:1:1 code stream", 64, 48, 4, 1, "j2k", 0, kPillow},
-      {"4:4:0 code stream", 64, 48, 1, 2, "j2k", 0, kPillow},
-      {"4:2:0 JP2 that says grey", 64, 48, 2, 2, "jp2", 17, kLuma},
+      {"4:2:0 code stream", 64, 48, "1x1:2x2:2x2", "j2k", 0, kConverted, true},
+      {"4:2:2 code stream", 64, 48, "1x1:2x1:2x1", "j2k", 0, kConverted, true},
+      {"4:2:0 code stream, of tiles", 96, 64, "1x1:2x2:2x2", "j2k -t 32,32", 0, kConverted, true},
+      {"4:2:0 code stream of odd sides", 37, 23, "1x1:2x2:2x2", "j2k", 0, kConverted, false},
+      {"4:2:2 JP2 of odd sides", 37, 23, "1x1:2x1:2x1", "jp2", 0, kConverted, false},
+      {"4:2:0 JP2", 64, 48, "1x1:2x2:2x2", "jp2", 0, kConverted, true},
+      {"4:2:2 JP2", 48, 32, "1x1:2x1:2x1", "jp2", 0, kConverted, true},
+      {"4:2:0 JP2 that says sRGB", 64, 48, "1x1:2x2:2x2", "jp2", 16, kConverted, true},
+      {"4:4:4 JP2 that says sYCC", 48, 32, "1x1:1x1:1x1", "jp2", 18, kConverted, false},
+      {"4:4:4 code stream", 48, 32, "1x1:1x1:1x1", "j2k", 0, kStored, true},
+      {"4:4:0 code stream", 64, 48, "1x1:1x2:1x2", "j2k", 0, kStored, false},
+      {"4:4:0 code stream of odd sides", 37, 23, "1x1:1x2:1x2", "j2k", 0, kStored, false},
+      {"4:4:0 JP2 that says sYCC", 64, 48, "1x1:1x2:1x2", "jp2", 18, kStored, false},
+      {"4:1:1 code stream", 64, 48, "1x1:4x1:4x1", "j2k", 0, kStored, false},
+      {"chroma of 4 x 4", 64, 48, "1x1:4x4:4x4", "j2k", 0, kStored, false},
+      {"chroma of 3 x 3 in a JP2 that says sYCC", 48, 36, "1x1:3x3:3x3", "jp2", 18, kStored, false},
+      {"Cb of 3 x 3, Cr of 2 x 2", 48, 36, "1x1:3x3:2x2", "j2k", 0, kStored, false},
+      {"Cb of 2 x 2, Cr whole", 64, 48, "1x1:2x2:1x1", "j2k", 0, kStored, false},
+      {"every component 2 x 2 in a JP2 that says sYCC", 64, 48, "2x2:2x2:2x2", "jp2", 18, kStored, true},
+      {"4:2:0 JP2 that says grey", 64, 48, "1x1:2x2:2x2", "jp2", 17, kLuma, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t cw = (c.w + c.dx - 1) / c.dx, ch = (c.h + c.dy - 1) / c.dy;
+    int32_t steps[3][2] = {};
+    ASSERT_EQ(std::sscanf(c.steps, "%dx%d:%dx%d:%dx%d", &steps[0][0], &steps[0][1], &steps[1][0], &steps[1][1],
+                          &steps[2][0], &steps[2][1]),
+              6);
+    // opj_compress reads a plane of w x h / (dx dy) samples: exact only
+    // where the steps divide the sides.
+    bool exact = true;
     std::string raw;
-    for (int32_t y = 0; y < c.h; ++y)
-      for (int32_t x = 0; x < c.w; ++x) raw += char((x * 7 + y * 13) % 256);
-    for (const int32_t k : {0, 1})
+    std::vector<std::pair<size_t, int32_t>> planes;  // where each starts, and its width
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t dx = steps[k][0], dy = steps[k][1], cw = (c.w + dx - 1) / dx, ch = (c.h + dy - 1) / dy;
+      exact = exact && c.w % dx == 0 && c.h % dy == 0;
+      planes.emplace_back(raw.size(), cw);
       for (int32_t y = 0; y < ch; ++y)
         for (int32_t x = 0; x < cw; ++x)
-          raw += char(k == 0 ? (x * 29 + y * 3 + 60) % 256 : (x * 11 + y * 17 + 100) % 256);
+          raw += char(k == 0   ? (x * 7 + y * 13) % 256
+                      : k == 1 ? (x * 29 + y * 3 + 60) % 256
+                               : (x * 11 + y * 17 + 100) % 256);
+    }
     testsupport::WriteFileBytes(dir / "in.raw", raw);
     const std::string ext(c.ext, std::strcspn(c.ext, " ")), file = "ycc." + ext;
-    const std::string steps = std::to_string(c.dx) + "x" + std::to_string(c.dy);
-    std::string args = "-n 3 -F ";
-    args.append(std::to_string(c.w)).append(",").append(std::to_string(c.h)).append(",3,8,u@1x1:");
-    args.append(steps).append(":").append(steps).append(c.ext + ext.size());
+    const std::string args =
+        "-n 3 -F " + std::to_string(c.w) + "," + std::to_string(c.h) + ",3,8,u@" + c.steps + (c.ext + ext.size());
     Bytes bytes = Compress(dir, "in.raw", file, args);
     ASSERT_FALSE(bytes.empty());
     if (c.space) {
-      const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 18};
+      const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0};
       auto at = std::search(bytes.begin(), bytes.end(), std::begin(colr), std::end(colr));
       ASSERT_NE(at, bytes.end());
       at[10] = uint8_t(c.space);
@@ -358,37 +380,38 @@ TEST(J2000Read, SubsampledYCbCrLoadsInItsColours) {
     ASSERT_FALSE(r.aborted || r.threw) << r.message;
     ASSERT_EQ(bitmap.GetWidth(), c.w);
     ASSERT_EQ(bitmap.GetHeight(), c.h);
-    EXPECT_EQ(params.SamplesPerPixel, c.truth == kLuma ? 1 : 3);
+    EXPECT_EQ(params.SamplesPerPixel, c.shown == kLuma ? 1 : 3);
     const std::string got = RGBOf(bitmap);
+    if (c.shown == kLuma) {
+      std::string luma;
+      for (int32_t i = 0; i < c.w * c.h; ++i) luma += std::string(3, raw[size_t(i)]);
+      EXPECT_EQ(got, luma);
+      continue;
+    }
+    if (exact) {
+      std::string stored;
+      for (int32_t y = 0; y < c.h; ++y)
+        for (int32_t x = 0; x < c.w; ++x)
+          for (size_t k = 0; k < 3; ++k)
+            stored += raw[planes[k].first + size_t((y / steps[k][1]) * planes[k].second + x / steps[k][0])];
+      if (c.shown == kStored)
+        EXPECT_EQ(got, stored);
+      else
+        EXPECT_NE(got, stored);
+    }
     auto expectNear = [&](const std::string& want, const char* who) {
       ASSERT_EQ(want.size(), got.size()) << who;
       int32_t worst = 0;
       for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(uint8_t(got[i]) - uint8_t(want[i])));
       EXPECT_LE(worst, 2) << who;
     };
-    if (c.truth == kLuma) {
-      std::string luma;
-      for (int32_t i = 0; i < c.w * c.h; ++i) luma += std::string(3, raw[size_t(i)]);
-      EXPECT_EQ(got, luma);
-      continue;
-    }
-    // Not the samples as stored.
-    std::string stored;
-    for (int32_t y = 0; y < c.h; ++y)
-      for (int32_t x = 0; x < c.w; ++x)
-        for (const size_t plane : {size_t(0), size_t(1), size_t(2)})
-          stored += plane == 0 ? raw[size_t(y * c.w + x)]
-                               : raw[size_t(c.w * c.h + (plane - 1) * cw * ch + (y / c.dy) * cw + x / c.dx)];
-    EXPECT_NE(got, stored);
-    if (c.truth == kBoth || c.truth == kOpj) {
-      ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -i " + ShellQuote((dir / file).string()) + " -o " +
-                                           ShellQuote((dir / "ycc.ppm").string()) + " >/dev/null 2>&1"));
-      const Component ppm = ReadPnm(dir / "ycc.ppm");
-      ASSERT_EQ(ppm.w, c.w);
-      ASSERT_EQ(ppm.h, c.h);
-      expectNear(std::string(ppm.samples.begin(), ppm.samples.end()), "opj_decompress");
-    }
-    if (pillow && c.truth != kOpj) {
+    ASSERT_TRUE(testsupport::RunSucceeds("opj_decompress -upsample -i " + ShellQuote((dir / file).string()) + " -o " +
+                                         ShellQuote((dir / "ycc.ppm").string()) + " >/dev/null 2>&1"));
+    const Component ppm = ReadPnm(dir / "ycc.ppm");
+    ASSERT_EQ(ppm.w, c.w);
+    ASSERT_EQ(ppm.h, c.h);
+    expectNear(std::string(ppm.samples.begin(), ppm.samples.end()), "opj_decompress");
+    if (pillow && c.pillow) {
       const std::vector<testsupport::PilPicture> pil = testsupport::PilDecodeFiles({dir / file});
       ASSERT_EQ(pil.size(), 1u);
       ASSERT_TRUE(pil[0].ok) << pil[0].error;
