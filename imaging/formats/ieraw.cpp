@@ -19,8 +19,17 @@
 //   rows or columns.
 // Every size either library reports passes the allocation gate before
 // anything is allocated, and LibRaw's errors and exceptions end in the abort
-// flag. LibRaw's own parser is not ours: it runs under its memory limit and
-// is kept out of our fuzz targets.
+// flag. LibRaw's own parser is not ours: it runs under its memory limit.
+//
+// LibRaw decodes two kinds of data with libjpeg, on decompressors of its own
+// that the JPEG reader's watch never sees: the lossy JPEG tiles of a DNG
+// (compression 34892), each started through the data stream's jpeg_src at
+// the tile's first byte, and the one byte-swapped JPEG of a Kodak DC120 file,
+// read whole into memory. Each is weighed first with the watch's arithmetic
+// (JpegWeighStream), and work its bytes do not pay for is refused before
+// libjpeg reads a byte of it. (LibRaw's thumbnail unpacking reads a JPEG
+// header too, but only when asked for the thumbnail, which this reader never
+// asks for.)
 //
 // CIFF: "II" or "MM", a 32-bit header length, "HEAPCCDR". A heap is a block
 // whose last 4 bytes give the offset of its record table: a 16-bit count,
@@ -48,6 +57,7 @@
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegwork.h"
 #include "imaging/metadata/ieexif.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -151,6 +161,30 @@ public:
   }
   int eof() override { return tell() >= size_; }
   void* make_jas_stream() override { return nullptr; }
+  // LibRaw is about to hand libjpeg the JPEG that starts here (a lossy DNG
+  // tile): weighed first, and on refusal LibRaw gets the failure it gives
+  // for a JPEG it cannot start, before libjpeg reads a byte.
+  int jpeg_src(void* decompressor) override {
+    try {
+      const int64_t at = stream_.Position();
+      const bool paid = WeighJpeg(stream_, origin_ + size_ - at);
+      stream_.SetPosition(at);
+      if (!paid) return -1;
+    } catch (...) {
+      return -1;
+    }
+    return LibRaw_abstract_datastream::jpeg_src(decompressor);
+  }
+  // The JPEG at stream's position, within limit bytes: false, keeping the
+  // watch's reason, when its scans ask more work than its bytes pay for.
+  bool WeighJpeg(TStream& stream, int64_t limit) {
+    std::string reason;
+    if (JpegWeighStream(stream, limit, reason)) return true;
+    if (refusal_.empty()) refusal_ = reason;
+    return false;
+  }
+  // The first refusal's reason; empty for none.
+  const std::string& Refusal() const { return refusal_; }
 
 private:
   TStream& stream_;
@@ -158,6 +192,7 @@ private:
   int64_t size_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
   LibRaw* raw_ = nullptr;
+  std::string refusal_;
 };
 
 // The decoder, with the one internal value its public interface leaves out:
@@ -166,6 +201,13 @@ class TIELibRaw final : public LibRaw {
 public:
   TIELibRaw() : LibRaw(LIBRAW_OPIONS_NO_DATAERR_CALLBACK) {}
   unsigned FujiWidth() const { return libraw_internal_data.internal_output_params.fuji_width; }
+  // Where unpacking starts reading, and how many bytes the decoder takes there.
+  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+  uint32_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  bool DecodesWith(const char* name) {
+    libraw_decoder_info_t info{};
+    return get_decoder_info(&info) == LIBRAW_SUCCESS && info.decoder_name && std::strcmp(info.decoder_name, name) == 0;
+  }
 };
 
 std::unique_ptr<TIELibRaw> NewLibRaw() {
@@ -229,7 +271,14 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
     if (!in_.ReadU16(at, big_, tag) || !in_.ReadU32(at + 2, big_, size) || !in_.ReadU32(at + 6, big_, offset)) return;
     const uint16_t id = tag & 0x3FFF;
     switch (id) {
-      case 0x2804: case 0x2807: case 0x3000: case 0x3002: case 0x3003: case 0x3004: case 0x300A: case 0x300B:
+      case 0x2804:
+      case 0x2807:
+      case 0x3000:
+      case 0x3002:
+      case 0x3003:
+      case 0x3004:
+      case 0x300A:
+      case 0x300B:
         // A sub-heap lies inside its parent and is smaller: anything else would be a loop or a wild jump.
         if ((tag >> 14) == 0 && offset < uint64_t(length) && size <= uint64_t(length) - offset &&
             size < uint64_t(length))
@@ -256,7 +305,8 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
           params_.SetExifImageHeight(int32_t(TIEBoundedReader::Get32(bytes.data() + 4, big_)));
         }
         break;
-      case 0x2007: case 0x2008: Jpeg(bytes); break;
+      case 0x2007:
+      case 0x2008: Jpeg(bytes); break;
       case 0x102A: Array(4, bytes); break;
       case 0x102D: Array(1, bytes); break;
       default: break;
@@ -380,10 +430,13 @@ public:
   TRawReader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
   bool Run();
+  // Why the file's JPEG data was refused for its work; empty for none.
+  std::string Refusal() const { return data_ ? data_->Refusal() : std::string(); }
 
 private:
   void ReadMetadata();
   bool SetUp();
+  bool WeighKodakJpeg();
   bool Decode();
   bool Output();
 
@@ -478,6 +531,20 @@ bool TRawReader::SetUp() {
   return s.width > 0 && s.height > 0;
 }
 
+// A Kodak DC120 file's JPEG goes to libjpeg from memory, its bytes swapped
+// in pairs as the camera wrote them: weighed the same way before unpacking.
+bool TRawReader::WeighKodakJpeg() {
+  if (!raw_->DecodesWith("kodak_jpeg_load_raw()")) return true;
+  const int64_t at = raw_->DataOffset(), fileBytes = data_->size();
+  // Nothing there: LibRaw finds no JPEG either.
+  if (at < 0 || at >= fileBytes) return true;
+  std::vector<uint8_t> bytes(size_t(std::min<int64_t>(raw_->DataSize(), fileBytes - at) & ~int64_t(1)));
+  if (data_->seek(at, SEEK_SET) != 0 || data_->read(bytes.data(), 1, bytes.size()) != int(bytes.size())) return false;
+  for (size_t i = 0; i < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  TIEMemStream jpeg(bytes.data(), int64_t(bytes.size()));
+  return data_->WeighJpeg(jpeg, int64_t(bytes.size()));
+}
+
 bool TRawReader::Decode() {
   const libraw_image_sizes_t& s = raw_->imgdata.sizes;
   int64_t bytes = 0;
@@ -489,7 +556,7 @@ bool TRawReader::Decode() {
       !win::ImagePixelsAllowed(s.raw_width, s.raw_height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)) ||
       !win::ImagePixelsAllowed(params_.Width, params_.Height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)))
     return false;
-  if (raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  if (!WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
   if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 85, lastReported_);
@@ -593,12 +660,19 @@ bool IsCameraRawStream(TStream& Stream) {
 void ReadCameraRawStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                          TIECodecProgress& Progress) {
   bool ok = false;
+  std::string refusal;
   try {
-    ok = TRawReader(Stream, Bitmap, IOParams, Preview, Progress).Run();
+    TRawReader reader(Stream, Bitmap, IOParams, Preview, Progress);
+    ok = reader.Run();
+    if (!ok) refusal = reader.Refusal();
   } catch (...) {
     ok = false;
   }
-  if (!ok) Progress.Abort("camera raw: LibRaw cannot read the data");
+  if (ok) return;
+  if (refusal.empty())
+    Progress.Abort("camera raw: LibRaw cannot read the data");
+  else
+    Progress.Abort({iefWork, {}}, "camera raw: " + refusal);
 }
 
 bool IsCIFFStream(TStream& Stream) {
