@@ -27,9 +27,10 @@
 // the tile's first byte, and the one byte-swapped JPEG of a Kodak DC120 file,
 // read whole into memory. Each is weighed first with the watch's arithmetic
 // (JpegWeighStream), and work its bytes do not pay for is refused before
-// libjpeg reads a byte of it. (LibRaw's thumbnail unpacking reads a JPEG
-// header too, but only when asked for the thumbnail, which this reader never
-// asks for.)
+// libjpeg reads a byte of it; so is a frame larger than what LibRaw takes
+// from it (a tile's size, or the raw image's), whose rows libjpeg would go
+// over all the same. (LibRaw's thumbnail unpacking reads a JPEG header too,
+// but only when asked for the thumbnail, which this reader never asks for.)
 //
 // CIFF: "II" or "MM", a 32-bit header length, "HEAPCCDR". A heap is a block
 // whose last 4 bytes give the offset of its record table: a 16-bit count,
@@ -73,6 +74,24 @@ constexpr int32_t kCIFFMaxTotalRecords = 4096;
 // a byte per this many pixels, more than any raw compression reaches.
 constexpr int64_t kRawPixelsPerByte = 16;
 constexpr unsigned kLibRawMemoryMB = unsigned(win::kMaxImageBufferBytes >> 20);
+
+// A JPEG at the stream's position through the library's decoder: the
+// parameters alone, or the picture too. False when the decoder refused it.
+bool ReadJpegAt(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly) {
+  std::atomic<bool> aborting{false};
+  TIEProgressRecord progress;
+  progress.Aborting = &aborting;
+  TJpegReadOptions options;
+  options.HeaderOnly = headerOnly;
+  options.LoadMetadata = false;
+  options.ReadICC = false;
+  try {
+    ReadJpegStream(stream, bitmap, params, progress, options);
+  } catch (...) {
+    return false;
+  }
+  return !aborting;
+}
 
 // ---- LibRaw over a TStream
 
@@ -175,24 +194,50 @@ public:
     }
     return LibRaw_abstract_datastream::jpeg_src(decompressor);
   }
-  // The JPEG at stream's position, within limit bytes: false, keeping the
-  // watch's reason, when its scans ask more work than its bytes pay for.
-  bool WeighJpeg(TStream& stream, int64_t limit) {
-    std::string reason;
-    if (JpegWeighStream(stream, limit, reason)) return true;
-    if (refusal_.empty()) refusal_ = reason;
-    return false;
+  // LibRaw takes at most this many columns and rows from each JPEG it
+  // decodes; libjpeg would go over the whole of a bigger frame (every row
+  // of blocks for a progressive one) for bytes that need not cover it.
+  void LimitJpegFrames(int64_t width, int64_t height) {
+    frameWidth_ = width;
+    frameHeight_ = height;
   }
-  // The first refusal's reason; empty for none.
+  // The JPEG at stream's position, within limit bytes: false, keeping the
+  // reason, when its frame is larger than LibRaw takes from it or its scans
+  // ask more work than its bytes pay for (the watch's reason).
+  bool WeighJpeg(TStream& stream, int64_t limit) {
+    const int64_t at = stream.Position();
+    TIEBitmap none;
+    TIOParamsVals frame;
+    if (ReadJpegAt(stream, none, frame, true) && (frame.Width > frameWidth_ || frame.Height > frameHeight_)) {
+      return Refuse(iefDamaged, "a JPEG of " + std::to_string(frame.Width) + " x " + std::to_string(frame.Height) +
+                                    " pixels where LibRaw takes " + std::to_string(frameWidth_) + " x " +
+                                    std::to_string(frameHeight_));
+    }
+    stream.SetPosition(at);
+    std::string reason;
+    return JpegWeighStream(stream, limit, reason) || Refuse(iefWork, reason);
+  }
+  // The first refusal's reason (empty for none), and its kind.
   const std::string& Refusal() const { return refusal_; }
+  TIEFailureKind RefusalKind() const { return refusalKind_; }
 
 private:
+  bool Refuse(TIEFailureKind kind, const std::string& why) {
+    if (refusal_.empty()) {
+      refusal_ = why;
+      refusalKind_ = kind;
+    }
+    return false;
+  }
+
   TStream& stream_;
   int64_t origin_;
   int64_t size_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
   LibRaw* raw_ = nullptr;
+  int64_t frameWidth_ = INT64_MAX, frameHeight_ = INT64_MAX;
   std::string refusal_;
+  TIEFailureKind refusalKind_ = iefDamaged;
 };
 
 // The decoder, with the one internal value its public interface leaves out:
@@ -204,9 +249,22 @@ public:
   // Where unpacking starts reading, and how many bytes the decoder takes there.
   int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
   uint32_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  // The columns and rows LibRaw takes from each JPEG it decodes: a tile's,
+  // or the whole raw image where the data are not in tiles.
+  int64_t JpegFrameWidth() const {
+    return TileOr(libraw_internal_data.unpacker_data.tile_width, imgdata.sizes.raw_width);
+  }
+  int64_t JpegFrameHeight() const {
+    return TileOr(libraw_internal_data.unpacker_data.tile_length, imgdata.sizes.raw_height);
+  }
   bool DecodesWith(const char* name) {
     libraw_decoder_info_t info{};
     return get_decoder_info(&info) == LIBRAW_SUCCESS && info.decoder_name && std::strcmp(info.decoder_name, name) == 0;
+  }
+
+private:
+  static int64_t TileOr(unsigned tile, unsigned whole) {
+    return tile > 0 && tile < unsigned(std::numeric_limits<int32_t>::max()) ? tile : whole;
   }
 };
 
@@ -314,23 +372,10 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
   }
 }
 
-// An embedded JPEG through the library's decoder: the parameters alone, or
-// the picture too. False when the decoder refused it.
+// An embedded JPEG from bytes: the parameters alone, or the picture too.
 bool ReadEmbeddedJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly) {
   TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
-  std::atomic<bool> aborting{false};
-  TIEProgressRecord progress;
-  progress.Aborting = &aborting;
-  TJpegReadOptions options;
-  options.HeaderOnly = headerOnly;
-  options.LoadMetadata = false;
-  options.ReadICC = false;
-  try {
-    ReadJpegStream(stream, bitmap, params, progress, options);
-  } catch (...) {
-    return false;
-  }
-  return !aborting;
+  return ReadJpegAt(stream, bitmap, params, headerOnly);
 }
 
 // The smallest embedded JPEG, measured by a parameter pass.
@@ -430,8 +475,10 @@ public:
   TRawReader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
   bool Run();
-  // Why the file's JPEG data was refused for its work; empty for none.
+  // Why the file's JPEG data were refused before LibRaw decoded them (empty
+  // for none), and the kind of the refusal.
   std::string Refusal() const { return data_ ? data_->Refusal() : std::string(); }
+  TIEFailureKind RefusalKind() const { return data_ ? data_->RefusalKind() : iefDamaged; }
 
 private:
   void ReadMetadata();
@@ -556,6 +603,7 @@ bool TRawReader::Decode() {
       !win::ImagePixelsAllowed(s.raw_width, s.raw_height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)) ||
       !win::ImagePixelsAllowed(params_.Width, params_.Height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)))
     return false;
+  data_->LimitJpegFrames(raw_->JpegFrameWidth(), raw_->JpegFrameHeight());
   if (!WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
   if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
@@ -661,10 +709,14 @@ void ReadCameraRawStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOPa
                          TIECodecProgress& Progress) {
   bool ok = false;
   std::string refusal;
+  TIEFailureKind kind = iefDamaged;
   try {
     TRawReader reader(Stream, Bitmap, IOParams, Preview, Progress);
     ok = reader.Run();
-    if (!ok) refusal = reader.Refusal();
+    if (!ok) {
+      refusal = reader.Refusal();
+      kind = reader.RefusalKind();
+    }
   } catch (...) {
     ok = false;
   }
@@ -672,7 +724,7 @@ void ReadCameraRawStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOPa
   if (refusal.empty())
     Progress.Abort("camera raw: LibRaw cannot read the data");
   else
-    Progress.Abort({iefWork, {}}, "camera raw: " + refusal);
+    Progress.Abort({kind, {}}, "camera raw: " + refusal);
 }
 
 bool IsCIFFStream(TStream& Stream) {

@@ -2,8 +2,8 @@
 // (the lossy JPEG tiles of a DNG, the byte-swapped JPEG of a Kodak DC120
 // file), in files written here: ordinary ones load as LibRaw's own dcraw_emu
 // shows them; ones of many end-of-band scans are refused with the JPEG
-// reader's reason before LibRaw decodes them, and under every name the
-// format table sends to LibRaw.
+// reader's reason before LibRaw decodes them, under every name the format
+// table sends to LibRaw, and so are frames larger than their tile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +171,45 @@ TEST(LossyDngTiles, AManyScanTileIsRefusedBeforeLibRawDecodesIt) {
     EXPECT_EQ(l.kind, iefWork);
     EXPECT_TRUE(l.bitmap.IsEmpty());
     for (size_t k = 0; k < c.tileCount; ++k) EXPECT_EQ(stream.ReadFrom(starts[k]), k <= c.badTile) << "tile " << k;
+  }
+}
+
+// The JPEG with its frame's width and height set to these.
+std::string WithFrameSize(std::string jpeg, int32_t width, int32_t height) {
+  const size_t sof = jpeg.find("\xFF\xC0");
+  if (sof == std::string::npos) return {};
+  jpeg.replace(sof + 5, 4, {char(height >> 8), char(height), char(width >> 8), char(width)});
+  return jpeg;
+}
+
+// A tile whose frame is larger than the tile LibRaw takes from it is refused
+// before LibRaw decodes it, however few bytes it holds: libjpeg would go over
+// every row of blocks of the frame's width (of the whole frame, were it
+// progressive) for a tile's worth of pixels. Tiles of their tile's size load
+// (above).
+TEST(LossyDngTiles, AFrameLargerThanItsTileIsRefused) {
+  REQUIRE_TOOLS();
+  const struct {
+    const char* name;
+    std::string jpeg;
+    int32_t width, height;
+  } cases[] = {
+      {"wider", Tile(80, 64), 80, 64},
+      {"taller, progressive", Tile(64, 72, 0, {"-progressive"}), 64, 72},
+      {"65,000 columns over a tile's coded data", WithFrameSize(Tile(64, 64), 65000, 64), 65000, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.jpeg.empty());
+    const std::string dng = dngtest::LossyDng(64, 64, 64, 64, {c.jpeg});
+    TIEMemStream stream(dng.data(), int64_t(dng.size()));
+    RawLoad l;
+    LoadRaw(stream, l);
+    EXPECT_TRUE(l.aborted);
+    EXPECT_EQ(l.message, "camera raw: a JPEG of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                             " pixels where LibRaw takes 64 x 64");
+    EXPECT_EQ(l.kind, iefDamaged);
+    EXPECT_TRUE(l.bitmap.IsEmpty());
   }
 }
 
