@@ -406,8 +406,12 @@ TEST(CameraRawRead, BadInputAborts) {
     TIOParamsVals params;
     const Outcome r = Load(bytes, bitmap, params);
     EXPECT_FALSE(r.threw);
-    if (name.rfind("cut", 0) != 0) EXPECT_TRUE(r.aborted);
-    if (!r.aborted) EXPECT_EQ(bitmap.GetWidth(), 38);
+    if (name.rfind("cut", 0) != 0) {
+      EXPECT_TRUE(r.aborted);
+    }
+    if (!r.aborted) {
+      EXPECT_EQ(bitmap.GetWidth(), 38);
+    }
   }
 }
 
