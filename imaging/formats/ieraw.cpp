@@ -43,11 +43,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieboundedreader.h"
@@ -57,6 +60,7 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/io/jpegwork.h"
 #include "imaging/metadata/ieexif.h"
@@ -192,6 +196,15 @@ public:
     } catch (...) {
       return -1;
     }
+    // LibRaw frees its decompressor when libjpeg fails inside the rows, but
+    // not when it fails in the header or at the end, which left libjpeg's
+    // memory behind: the failure frees it first (a second free does nothing).
+    auto* d = static_cast<jpeg_decompress_struct*>(decompressor);
+    if (d->err->error_exit != FreeThenExit) {
+      libRawExit_ = d->err->error_exit;
+      d->err->error_exit = FreeThenExit;
+      d->client_data = this;
+    }
     return LibRaw_abstract_datastream::jpeg_src(decompressor);
   }
   // LibRaw takes at most this many columns and rows from each JPEG it
@@ -222,6 +235,12 @@ public:
   TIEFailureKind RefusalKind() const { return refusalKind_; }
 
 private:
+  // LibRaw's error exit throws; libjpeg's frames hold nothing to unwind.
+  static void FreeThenExit(j_common_ptr decompressor) {
+    void (*exit)(j_common_ptr) = static_cast<TRawDataStream*>(decompressor->client_data)->libRawExit_;
+    jpeg_destroy(decompressor);
+    exit(decompressor);
+  }
   bool Refuse(TIEFailureKind kind, const std::string& why) {
     if (refusal_.empty()) {
       refusal_ = why;
@@ -236,6 +255,7 @@ private:
   const std::atomic<bool>* stop_ = nullptr;
   LibRaw* raw_ = nullptr;
   int64_t frameWidth_ = INT64_MAX, frameHeight_ = INT64_MAX;
+  void (*libRawExit_)(j_common_ptr) = nullptr;
   std::string refusal_;
   TIEFailureKind refusalKind_ = iefDamaged;
 };
@@ -578,6 +598,39 @@ bool TRawReader::SetUp() {
   return s.width > 0 && s.height > 0;
 }
 
+// A JPEG decoded from memory as LibRaw decodes a Kodak DC120 file's: every
+// row, then the end; under the watch, which the weighing has let it through.
+struct TTrialDecode {
+  jpeg_decompress_struct* Decompressor;
+  const std::vector<uint8_t>* Bytes;
+};
+
+void TrialDecode(void* context) {
+  const auto* t = static_cast<TTrialDecode*>(context);
+  jpeg_decompress_struct* d = t->Decompressor;
+  jpeg_create_decompress(d);
+  JpegWatchWork(d);
+  jpeg_mem_src(d, t->Bytes->data(), static_cast<unsigned long>(t->Bytes->size()));
+  jpeg_read_header(d, TRUE);
+  jpeg_start_decompress(d);
+  JSAMPARRAY row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                           d->output_width * JDIMENSION(d->output_components), 1);
+  while (d->output_scanline < d->output_height) jpeg_read_scanlines(d, row, 1);
+  jpeg_finish_decompress(d);
+}
+
+bool DecodesAsLibRawDecodes(const std::vector<uint8_t>& bytes) {
+  jpeg_decompress_struct d{};
+  TIEJpegErrorMgr err;
+  std::atomic<bool> aborting{false};
+  JpegInitErrorMgr(err, &aborting);
+  d.err = &err.pub;
+  TTrialDecode trial{&d, &bytes};
+  const bool ok = JpegGuardedCall(err, TrialDecode, &trial);
+  jpeg_destroy_decompress(&d);
+  return ok;
+}
+
 // A Kodak DC120 file's JPEG goes to libjpeg from memory, its bytes swapped
 // in pairs as the camera wrote them: weighed the same way before unpacking.
 bool TRawReader::WeighKodakJpeg() {
@@ -589,7 +642,10 @@ bool TRawReader::WeighKodakJpeg() {
   if (data_->seek(at, SEEK_SET) != 0 || data_->read(bytes.data(), 1, bytes.size()) != int(bytes.size())) return false;
   for (size_t i = 0; i < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   TIEMemStream jpeg(bytes.data(), int64_t(bytes.size()));
-  return data_->WeighJpeg(jpeg, int64_t(bytes.size()));
+  // LibRaw leaves libjpeg's memory behind when this JPEG fails to decode,
+  // and no call reaches its decompressor: data that fail where LibRaw
+  // decodes them never get to it.
+  return data_->WeighJpeg(jpeg, int64_t(bytes.size())) && DecodesAsLibRawDecodes(bytes);
 }
 
 bool TRawReader::Decode() {
