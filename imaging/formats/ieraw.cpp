@@ -19,8 +19,18 @@
 //   rows or columns.
 // Every size either library reports passes the allocation gate before
 // anything is allocated, and LibRaw's errors and exceptions end in the abort
-// flag. LibRaw's own parser is not ours: it runs under its memory limit and
-// is kept out of our fuzz targets.
+// flag. LibRaw's own parser is not ours: it runs under its memory limit.
+//
+// LibRaw decodes two kinds of data with libjpeg, on decompressors of its own
+// that the JPEG reader's watch never sees: the lossy JPEG tiles of a DNG
+// (compression 34892), each started through the data stream's jpeg_src at
+// the tile's first byte, and the one byte-swapped JPEG of a Kodak DC120 file,
+// read whole into memory. Each is weighed first with the watch's arithmetic
+// (JpegWeighStream), and work its bytes do not pay for is refused before
+// libjpeg reads a byte of it; so is a frame larger than what LibRaw takes
+// from it (a tile's size, or the raw image's), whose rows libjpeg would go
+// over all the same. (LibRaw's thumbnail unpacking reads a JPEG header too,
+// but only when asked for the thumbnail, which this reader never asks for.)
 //
 // CIFF: "II" or "MM", a 32-bit header length, "HEAPCCDR". A heap is a block
 // whose last 4 bytes give the offset of its record table: a 16-bit count,
@@ -33,11 +43,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieboundedreader.h"
@@ -47,7 +60,9 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegwork.h"
 #include "imaging/metadata/ieexif.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -63,6 +78,24 @@ constexpr int32_t kCIFFMaxTotalRecords = 4096;
 // a byte per this many pixels, more than any raw compression reaches.
 constexpr int64_t kRawPixelsPerByte = 16;
 constexpr unsigned kLibRawMemoryMB = unsigned(win::kMaxImageBufferBytes >> 20);
+
+// A JPEG at the stream's position through the library's decoder: the
+// parameters alone, or the picture too. False when the decoder refused it.
+bool ReadJpegAt(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly) {
+  std::atomic<bool> aborting{false};
+  TIEProgressRecord progress;
+  progress.Aborting = &aborting;
+  TJpegReadOptions options;
+  options.HeaderOnly = headerOnly;
+  options.LoadMetadata = false;
+  options.ReadICC = false;
+  try {
+    ReadJpegStream(stream, bitmap, params, progress, options);
+  } catch (...) {
+    return false;
+  }
+  return !aborting;
+}
 
 // ---- LibRaw over a TStream
 
@@ -151,13 +184,80 @@ public:
   }
   int eof() override { return tell() >= size_; }
   void* make_jas_stream() override { return nullptr; }
+  // LibRaw is about to hand libjpeg the JPEG that starts here (a lossy DNG
+  // tile): weighed first, and on refusal LibRaw gets the failure it gives
+  // for a JPEG it cannot start, before libjpeg reads a byte.
+  int jpeg_src(void* decompressor) override {
+    try {
+      const int64_t at = stream_.Position();
+      const bool paid = WeighJpeg(stream_, origin_ + size_ - at);
+      stream_.SetPosition(at);
+      if (!paid) return -1;
+    } catch (...) {
+      return -1;
+    }
+    // LibRaw frees its decompressor when libjpeg fails inside the rows, but
+    // not when it fails in the header or at the end, which left libjpeg's
+    // memory behind: the failure frees it first (a second free does nothing).
+    auto* d = static_cast<jpeg_decompress_struct*>(decompressor);
+    if (d->err->error_exit != FreeThenExit) {
+      libRawExit_ = d->err->error_exit;
+      d->err->error_exit = FreeThenExit;
+      d->client_data = this;
+    }
+    return LibRaw_abstract_datastream::jpeg_src(decompressor);
+  }
+  // LibRaw takes at most this many columns and rows from each JPEG it
+  // decodes; libjpeg would go over the whole of a bigger frame (every row
+  // of blocks for a progressive one) for bytes that need not cover it.
+  void LimitJpegFrames(int64_t width, int64_t height) {
+    frameWidth_ = width;
+    frameHeight_ = height;
+  }
+  // The JPEG at stream's position, within limit bytes: false, keeping the
+  // reason, when its frame is larger than LibRaw takes from it or its scans
+  // ask more work than its bytes pay for (the watch's reason).
+  bool WeighJpeg(TStream& stream, int64_t limit) {
+    const int64_t at = stream.Position();
+    TIEBitmap none;
+    TIOParamsVals frame;
+    if (ReadJpegAt(stream, none, frame, true) && (frame.Width > frameWidth_ || frame.Height > frameHeight_)) {
+      return Refuse(iefDamaged, "a JPEG of " + std::to_string(frame.Width) + " x " + std::to_string(frame.Height) +
+                                    " pixels where LibRaw takes " + std::to_string(frameWidth_) + " x " +
+                                    std::to_string(frameHeight_));
+    }
+    stream.SetPosition(at);
+    std::string reason;
+    return JpegWeighStream(stream, limit, reason) || Refuse(iefWork, reason);
+  }
+  // The first refusal's reason (empty for none), and its kind.
+  const std::string& Refusal() const { return refusal_; }
+  TIEFailureKind RefusalKind() const { return refusalKind_; }
 
 private:
+  // LibRaw's error exit throws; libjpeg's frames hold nothing to unwind.
+  static void FreeThenExit(j_common_ptr decompressor) {
+    void (*exit)(j_common_ptr) = static_cast<TRawDataStream*>(decompressor->client_data)->libRawExit_;
+    jpeg_destroy(decompressor);
+    exit(decompressor);
+  }
+  bool Refuse(TIEFailureKind kind, const std::string& why) {
+    if (refusal_.empty()) {
+      refusal_ = why;
+      refusalKind_ = kind;
+    }
+    return false;
+  }
+
   TStream& stream_;
   int64_t origin_;
   int64_t size_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
   LibRaw* raw_ = nullptr;
+  int64_t frameWidth_ = INT64_MAX, frameHeight_ = INT64_MAX;
+  void (*libRawExit_)(j_common_ptr) = nullptr;
+  std::string refusal_;
+  TIEFailureKind refusalKind_ = iefDamaged;
 };
 
 // The decoder, with the one internal value its public interface leaves out:
@@ -166,6 +266,26 @@ class TIELibRaw final : public LibRaw {
 public:
   TIELibRaw() : LibRaw(LIBRAW_OPIONS_NO_DATAERR_CALLBACK) {}
   unsigned FujiWidth() const { return libraw_internal_data.internal_output_params.fuji_width; }
+  // Where unpacking starts reading, and how many bytes the decoder takes there.
+  int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+  uint32_t DataSize() const { return libraw_internal_data.unpacker_data.data_size; }
+  // The columns and rows LibRaw takes from each JPEG it decodes: a tile's,
+  // or the whole raw image where the data are not in tiles.
+  int64_t JpegFrameWidth() const {
+    return TileOr(libraw_internal_data.unpacker_data.tile_width, imgdata.sizes.raw_width);
+  }
+  int64_t JpegFrameHeight() const {
+    return TileOr(libraw_internal_data.unpacker_data.tile_length, imgdata.sizes.raw_height);
+  }
+  bool DecodesWith(const char* name) {
+    libraw_decoder_info_t info{};
+    return get_decoder_info(&info) == LIBRAW_SUCCESS && info.decoder_name && std::strcmp(info.decoder_name, name) == 0;
+  }
+
+private:
+  static int64_t TileOr(unsigned tile, unsigned whole) {
+    return tile > 0 && tile < unsigned(std::numeric_limits<int32_t>::max()) ? tile : whole;
+  }
 };
 
 std::unique_ptr<TIELibRaw> NewLibRaw() {
@@ -229,7 +349,14 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
     if (!in_.ReadU16(at, big_, tag) || !in_.ReadU32(at + 2, big_, size) || !in_.ReadU32(at + 6, big_, offset)) return;
     const uint16_t id = tag & 0x3FFF;
     switch (id) {
-      case 0x2804: case 0x2807: case 0x3000: case 0x3002: case 0x3003: case 0x3004: case 0x300A: case 0x300B:
+      case 0x2804:
+      case 0x2807:
+      case 0x3000:
+      case 0x3002:
+      case 0x3003:
+      case 0x3004:
+      case 0x300A:
+      case 0x300B:
         // A sub-heap lies inside its parent and is smaller: anything else would be a loop or a wild jump.
         if ((tag >> 14) == 0 && offset < uint64_t(length) && size <= uint64_t(length) - offset &&
             size < uint64_t(length))
@@ -256,7 +383,8 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
           params_.SetExifImageHeight(int32_t(TIEBoundedReader::Get32(bytes.data() + 4, big_)));
         }
         break;
-      case 0x2007: case 0x2008: Jpeg(bytes); break;
+      case 0x2007:
+      case 0x2008: Jpeg(bytes); break;
       case 0x102A: Array(4, bytes); break;
       case 0x102D: Array(1, bytes); break;
       default: break;
@@ -264,23 +392,10 @@ void TCIFFWalk::Heap(int64_t start, int64_t length, int32_t depth) {
   }
 }
 
-// An embedded JPEG through the library's decoder: the parameters alone, or
-// the picture too. False when the decoder refused it.
+// An embedded JPEG from bytes: the parameters alone, or the picture too.
 bool ReadEmbeddedJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly) {
   TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
-  std::atomic<bool> aborting{false};
-  TIEProgressRecord progress;
-  progress.Aborting = &aborting;
-  TJpegReadOptions options;
-  options.HeaderOnly = headerOnly;
-  options.LoadMetadata = false;
-  options.ReadICC = false;
-  try {
-    ReadJpegStream(stream, bitmap, params, progress, options);
-  } catch (...) {
-    return false;
-  }
-  return !aborting;
+  return ReadJpegAt(stream, bitmap, params, headerOnly);
 }
 
 // The smallest embedded JPEG, measured by a parameter pass.
@@ -380,10 +495,15 @@ public:
   TRawReader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview, TIECodecProgress& progress)
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress) {}
   bool Run();
+  // Why the file's JPEG data were refused before LibRaw decoded them (empty
+  // for none), and the kind of the refusal.
+  std::string Refusal() const { return data_ ? data_->Refusal() : std::string(); }
+  TIEFailureKind RefusalKind() const { return data_ ? data_->RefusalKind() : iefDamaged; }
 
 private:
   void ReadMetadata();
   bool SetUp();
+  bool WeighKodakJpeg();
   bool Decode();
   bool Output();
 
@@ -478,6 +598,56 @@ bool TRawReader::SetUp() {
   return s.width > 0 && s.height > 0;
 }
 
+// A JPEG decoded from memory as LibRaw decodes a Kodak DC120 file's: every
+// row, then the end; under the watch, which the weighing has let it through.
+struct TTrialDecode {
+  jpeg_decompress_struct* Decompressor;
+  const std::vector<uint8_t>* Bytes;
+};
+
+void TrialDecode(void* context) {
+  const auto* t = static_cast<TTrialDecode*>(context);
+  jpeg_decompress_struct* d = t->Decompressor;
+  jpeg_create_decompress(d);
+  JpegWatchWork(d);
+  jpeg_mem_src(d, t->Bytes->data(), static_cast<unsigned long>(t->Bytes->size()));
+  jpeg_read_header(d, TRUE);
+  jpeg_start_decompress(d);
+  JSAMPARRAY row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                           d->output_width * JDIMENSION(d->output_components), 1);
+  while (d->output_scanline < d->output_height) jpeg_read_scanlines(d, row, 1);
+  jpeg_finish_decompress(d);
+}
+
+bool DecodesAsLibRawDecodes(const std::vector<uint8_t>& bytes) {
+  jpeg_decompress_struct d{};
+  TIEJpegErrorMgr err;
+  std::atomic<bool> aborting{false};
+  JpegInitErrorMgr(err, &aborting);
+  d.err = &err.pub;
+  TTrialDecode trial{&d, &bytes};
+  const bool ok = JpegGuardedCall(err, TrialDecode, &trial);
+  jpeg_destroy_decompress(&d);
+  return ok;
+}
+
+// A Kodak DC120 file's JPEG goes to libjpeg from memory, its bytes swapped
+// in pairs as the camera wrote them: weighed the same way before unpacking.
+bool TRawReader::WeighKodakJpeg() {
+  if (!raw_->DecodesWith("kodak_jpeg_load_raw()")) return true;
+  const int64_t at = raw_->DataOffset(), fileBytes = data_->size();
+  // Nothing there: LibRaw finds no JPEG either.
+  if (at < 0 || at >= fileBytes) return true;
+  std::vector<uint8_t> bytes(size_t(std::min<int64_t>(raw_->DataSize(), fileBytes - at) & ~int64_t(1)));
+  if (data_->seek(at, SEEK_SET) != 0 || data_->read(bytes.data(), 1, bytes.size()) != int(bytes.size())) return false;
+  for (size_t i = 0; i < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  TIEMemStream jpeg(bytes.data(), int64_t(bytes.size()));
+  // LibRaw leaves libjpeg's memory behind when this JPEG fails to decode,
+  // and no call reaches its decompressor: data that fail where LibRaw
+  // decodes them never get to it.
+  return data_->WeighJpeg(jpeg, int64_t(bytes.size())) && DecodesAsLibRawDecodes(bytes);
+}
+
 bool TRawReader::Decode() {
   const libraw_image_sizes_t& s = raw_->imgdata.sizes;
   int64_t bytes = 0;
@@ -489,7 +659,8 @@ bool TRawReader::Decode() {
       !win::ImagePixelsAllowed(s.raw_width, s.raw_height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)) ||
       !win::ImagePixelsAllowed(params_.Width, params_.Height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)))
     return false;
-  if (raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  data_->LimitJpegFrames(raw_->JpegFrameWidth(), raw_->JpegFrameHeight());
+  if (!WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
   if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 85, lastReported_);
@@ -593,12 +764,23 @@ bool IsCameraRawStream(TStream& Stream) {
 void ReadCameraRawStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, bool Preview,
                          TIECodecProgress& Progress) {
   bool ok = false;
+  std::string refusal;
+  TIEFailureKind kind = iefDamaged;
   try {
-    ok = TRawReader(Stream, Bitmap, IOParams, Preview, Progress).Run();
+    TRawReader reader(Stream, Bitmap, IOParams, Preview, Progress);
+    ok = reader.Run();
+    if (!ok) {
+      refusal = reader.Refusal();
+      kind = reader.RefusalKind();
+    }
   } catch (...) {
     ok = false;
   }
-  if (!ok) Progress.Abort("camera raw: LibRaw cannot read the data");
+  if (ok) return;
+  if (refusal.empty())
+    Progress.Abort("camera raw: LibRaw cannot read the data");
+  else
+    Progress.Abort({kind, {}}, "camera raw: " + refusal);
 }
 
 bool IsCIFFStream(TStream& Stream) {

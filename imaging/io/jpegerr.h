@@ -20,14 +20,16 @@
 
 #include <jpeglib.h>
 
+#include "imaging/io/jpegwork.h"
+
 // What the watch over a decompressor's work (jpegwork.h) keeps between the
 // library's calls of its progress monitor.
 struct TIEJpegWork {
   jpeg_progress_mgr pub;
   // Flags besides the error manager's Aborting that stop the work; null for none.
   const std::atomic<bool>* Stops[2];
-  int LastScan;         // the library's input_scan_number last charged
-  int64_t Spent, Free;  // sixteenths of a block: charged so far, and the allowance
+  int LastScan;  // the library's input_scan_number last charged
+  TJpegWorkLedger Ledger;
 };
 
 struct TIEJpegErrorMgr {
@@ -36,7 +38,7 @@ struct TIEJpegErrorMgr {
   std::atomic<bool>* Aborting;
   std::jmp_buf Jump;
   bool JumpArmed;
-  int FailCode;         // library code of the error that left through Jump
+  int FailCode;          // library code of the error that left through Jump
   int FirstWarningCode;  // library code of the first warning counted, 0 for none
   int LastWarningCode;   // library code of the last warning counted
   // Warnings that may stand for picture data made up (JpegWarningIsHarmless

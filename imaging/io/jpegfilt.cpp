@@ -27,6 +27,7 @@
 #include "imaging/core/iememblock.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
+#include "imaging/io/jpegcodedwalk.h"
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegwork.h"
 #include "imaging/metadata/ieexif.h"
@@ -120,58 +121,10 @@ void JpegFreeStreamSource(jpeg_decompress_struct* Decompressor) {
 
 namespace {
 
-// Walks coded data byte by byte: entropy-coded bytes, where 0xFF is followed
-// by a stuffed 0 or a restart marker, and the marker segments between scans.
-class TCodedDataWalk {
-public:
-  // False once the end-of-image marker is reached.
-  bool Take(uint8_t b) {
-    ++count_;
-    if (skip_ > 0) {
-      --skip_;
-      return true;
-    }
-    switch (state_) {
-      case kData:
-        if (b == 0xFF) state_ = kMarker;
-        break;
-      case kMarker:
-        if (b == 0xFF) break;  // fill bytes before a marker
-        if (b == JPEG_EOI) {
-          --count_;
-          return false;
-        }
-        if (b == 0xDA) ++scans_;
-        // Stuffing, restart markers and the other markers without a length.
-        state_ = b == 0 || (b >= 0xD0 && b <= 0xD8) || b == 0x01 ? kData : kLengthHigh;
-        break;
-      case kLengthHigh:
-        length_ = int64_t(b) << 8;
-        state_ = kLengthLow;
-        break;
-      case kLengthLow:
-        skip_ = std::max<int64_t>(0, (length_ | b) - 2);
-        state_ = kData;
-        break;
-    }
-    return true;
-  }
-  int64_t Count() const { return count_; }
-  int64_t Scans() const { return scans_; }
-
-private:
-  enum { kData, kMarker, kLengthHigh, kLengthLow } state_ = kData;
-  int64_t count_ = 0, skip_ = 0, length_ = 0, scans_ = 0;
-};
-
-}  // namespace
-
-namespace {
-
 // Feeds walk what the decompressor's source holds, then Stream's bytes,
 // until the end-of-image marker or Enough bytes; whether the marker was
 // reached. The stream's position is restored.
-bool WalkRest(const jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough, TCodedDataWalk& walk) {
+bool WalkRest(const jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough, TJpegCodedWalk& walk) {
   const jpeg_source_mgr* src = Decompressor->src;
   for (size_t i = 0; src && i < src->bytes_in_buffer && walk.Count() < Enough; ++i)
     if (!walk.Take(src->next_input_byte[i])) return true;
@@ -199,7 +152,7 @@ bool IsStreamSource(const jpeg_decompress_struct* Decompressor) {
 }  // namespace
 
 int64_t JpegDataBeforeEnd(jpeg_decompress_struct* Decompressor, TStream& Stream, int64_t Enough) {
-  TCodedDataWalk walk;
+  TJpegCodedWalk walk;
   WalkRest(Decompressor, Stream, Enough, walk);
   return walk.Count();
 }
@@ -214,11 +167,9 @@ bool JpegSourceRest(const jpeg_decompress_struct* Decompressor, int64_t& Scans, 
   if (!IsStreamSource(Decompressor)) return false;
   const auto* src = reinterpret_cast<const TIEJpegSource*>(Decompressor->src);
   if (!src->Stream) return false;
-  // Far enough for any file that is read whole; past it the counts are a floor.
-  constexpr int64_t kEnough = int64_t(1) << 30;
-  TCodedDataWalk walk;
+  TJpegCodedWalk walk;
   try {
-    const bool ended = WalkRest(Decompressor, *src->Stream, kEnough, walk);
+    const bool ended = WalkRest(Decompressor, *src->Stream, kJpegRestCountBytes, walk);
     Scans = walk.Scans();
     Bytes = walk.Count() + (ended ? 1 : 0);  // the marker's second byte
   } catch (...) {
@@ -1071,8 +1022,7 @@ int32_t DecodeRows(TReadArgs& a, TJpegDecoder& dec, TRowLoop& loop, bool plainRo
       return loop.Stored();
     }
   }
-  if (loop.Stored() < maxLines)
-    SetAborting(a.Progress, dec.Err, "JPEG: the data ends before the last row");
+  if (loop.Stored() < maxLines) SetAborting(a.Progress, dec.Err, "JPEG: the data ends before the last row");
   return loop.Stored();
 }
 

@@ -20,25 +20,22 @@ std::string Grouped(int64_t n) {
   return digits;
 }
 
-int64_t PictureBlocks(const jpeg_decompress_struct& d) {
-  int64_t blocks = 0;
+// The scan whose header the library has just read, as the ledger weighs it.
+TJpegScan ScanOf(const jpeg_decompress_struct& d) {
+  TJpegScan scan;
+  scan.Number = d.input_scan_number;
+  scan.Progressive = d.progressive_mode != 0;
+  scan.Arithmetic = d.arith_code != 0;
+  scan.Components = d.comps_in_scan;
+  scan.Ss = d.Ss;
+  scan.Se = d.Se;
+  scan.Ah = d.Ah;
+  scan.Al = d.Al;
+  scan.Blocks = int64_t(d.MCUs_per_row) * int64_t(d.MCU_rows_in_scan) * int64_t(d.blocks_in_MCU);
   for (int c = 0; c < d.num_components; ++c)
-    blocks += int64_t(d.comp_info[c].width_in_blocks) * int64_t(d.comp_info[c].height_in_blocks);
-  return blocks;
-}
-
-// The scan whose header the library has just read: the blocks it visits, as
-// libjpeg's coefficient controller goes over them, and what each costs.
-int64_t ScanWork(const jpeg_decompress_struct& d) {
-  const int64_t blocks = int64_t(d.MCUs_per_row) * int64_t(d.MCU_rows_in_scan) * int64_t(d.blocks_in_MCU);
-  // A refinement of AC coefficients looks at each coefficient of its band
-  // in every block, to find those it refines: a full band costs libjpeg 6 to
-  // 10 times a block of an end-of-band run, a narrow one 2 to 3 times. The
-  // narrow ones count at 1 and a sixteenth only, which scripts that refine
-  // band by band over a picture coded at low quality need.
-  const bool refinement = d.progressive_mode && d.Ss > 0 && d.Ah > 0;
-  const int64_t perBlock = refinement ? kUnit + (d.Se - d.Ss + 1) : kUnit;
-  return kJpegBlocksPerScan * kUnit + blocks * perBlock;
+    scan.PictureBlocks += int64_t(d.comp_info[c].width_in_blocks) * int64_t(d.comp_info[c].height_in_blocks);
+  scan.BytesRead = std::max<int64_t>(JpegSourceBytesRead(&d), 0);
+  return scan;
 }
 
 [[noreturn]] void Refuse(j_decompress_ptr d) {
@@ -50,9 +47,8 @@ int64_t ScanWork(const jpeg_decompress_struct& d) {
     bytes += restBytes;
   }
   char text[JMSG_LENGTH_MAX];
-  std::snprintf(text, sizeof text, "%s scans over %u x %u in %s bytes: more work than its bytes carry",
-                Grouped(scans).c_str(), unsigned(d->image_width), unsigned(d->image_height),
-                Grouped(std::max<int64_t>(bytes, 0)).c_str());
+  std::snprintf(text, sizeof text, "%s",
+                JpegWorkRefusal(scans, d->image_width, d->image_height, std::max<int64_t>(bytes, 0)).c_str());
   JpegLeave(reinterpret_cast<j_common_ptr>(d), kJpegTooMuchWorkCode, text);
 }
 
@@ -66,15 +62,30 @@ void Monitor(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number == w.LastScan) return;
   w.LastScan = d->input_scan_number;
-  if (w.Free == 0) w.Free = (kJpegFreePasses * PictureBlocks(*d) + kJpegFreeBlocks) * kUnit;
-  w.Spent += ScanWork(*d);
-  if (w.Spent <= w.Free) return;
-  // Past the allowance the bytes pay: those read so far, up to this scan's header.
-  const int64_t read = std::max<int64_t>(JpegSourceBytesRead(d), 0);
-  if (w.Spent - w.Free > read * kJpegBlocksPerByte * kUnit) Refuse(d);
+  if (!JpegChargeScan(w.Ledger, ScanOf(*d))) Refuse(d);
 }
 
 }  // namespace
+
+bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
+  if (ledger.Free == 0) ledger.Free = (kJpegFreePasses * scan.PictureBlocks + kJpegFreeBlocks) * kUnit;
+  // A refinement of AC coefficients looks at each coefficient of its band
+  // in every block, to find those it refines: a full band costs libjpeg 6 to
+  // 10 times a block of an end-of-band run, a narrow one 2 to 3 times. The
+  // narrow ones count at 1 and a sixteenth only, which scripts that refine
+  // band by band over a picture coded at low quality need.
+  const bool refinement = scan.Progressive && scan.Ss > 0 && scan.Ah > 0;
+  const int64_t perBlock = refinement ? kUnit + (scan.Se - scan.Ss + 1) : kUnit;
+  ledger.Spent += kJpegBlocksPerScan * kUnit + scan.Blocks * perBlock;
+  if (ledger.Spent <= ledger.Free) return true;
+  // Past the allowance the bytes pay: those read so far, up to this scan's header.
+  return ledger.Spent - ledger.Free <= scan.BytesRead * kJpegBlocksPerByte * kUnit;
+}
+
+std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes) {
+  return Grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
+         Grouped(bytes) + " bytes: more work than its bytes carry";
+}
 
 void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>* stop,
                    const std::atomic<bool>* alsoStop) {

@@ -22,9 +22,11 @@ inline std::string EobTable() {
   return "\xFF\xC4" + U16(uint32_t(body.size() + 2)) + body;
 }
 
-// One AC first scan (Ss = Se = 63, Ah = Al = 0) of component id over blocks
-// blocks, coded as end-of-band runs of up to 32,767 blocks.
-inline std::string EobScan(int id, int64_t blocks) {
+// One AC scan of component id over blocks blocks, coded as end-of-band runs
+// of up to 32,767 blocks: a first scan (Ah = 0) of band Ss..Se, or a
+// refinement (Ah > 0) of a band whose coefficients are all 0, which takes no
+// correction bits.
+inline std::string EobScan(int id, int64_t blocks, int ss = 63, int se = 63, int ah = 0, int al = 0) {
   std::string data;
   uint32_t acc = 0;
   int bits = 0;
@@ -48,15 +50,17 @@ inline std::string EobScan(int id, int64_t blocks) {
     left -= run;
   }
   while (bits) put(1, 1);
-  return "\xFF\xDA" + U16(8) + char(1) + char(id) + char(0x03) + char(63) + char(63) + char(0) + data;
+  return "\xFF\xDA" + U16(8) + char(1) + char(id) + char(0x03) + char(ss) + char(se) + char(ah << 4 | al) + data;
 }
 
 }  // namespace manyscans
 
 // jpeg (one frame, ending in its end-of-image marker) with scans more scans
 // before that marker, of its components in turn: each end-of-band runs over
-// every block of its component, which leave the picture as it was.
-inline std::string WithEobScans(const std::string& jpeg, int32_t scans) {
+// every block of its component, which leave the picture as it was. The
+// scans' band and point transforms are those of EobScan.
+inline std::string WithEobScans(const std::string& jpeg, int32_t scans, int ss = 63, int se = 63, int ah = 0,
+                                int al = 0) {
   // The frame header: its size and each component's id and sampling.
   size_t at = 2;
   while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF) {
@@ -78,7 +82,7 @@ inline std::string WithEobScans(const std::string& jpeg, int32_t scans) {
     const size_t c = at + 10 + 3 * size_t(s % components);
     const int64_t w = (width * (byte(c + 1) >> 4) + hMax - 1) / hMax,
                   h = (height * (byte(c + 1) & 15) + vMax - 1) / vMax;
-    extra += manyscans::EobScan(int(byte(c)), ((w + 7) / 8) * ((h + 7) / 8));
+    extra += manyscans::EobScan(int(byte(c)), ((w + 7) / 8) * ((h + 7) / 8), ss, se, ah, al);
   }
   return jpeg.substr(0, jpeg.size() - 2) + extra + "\xFF\xD9";
 }

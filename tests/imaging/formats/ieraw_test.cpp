@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "tests/imaging/formats/dcrawemu.h"
 #include "tests/imaging/formats/dngtest.h"
 #include "tests/imaging/formats/pixeltest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
@@ -47,8 +47,8 @@ std::string Jpeg(const testsupport::TempDir& dir, int32_t w, int32_t h) {
 // bytes hold the offset of their record table (from the heap's start).
 struct CiffRecord {
   uint16_t tag;
-  std::string data;       // out of line; for storage type 1 the record's 8 bytes
-  std::string subHeap;    // a sub-heap's bytes instead of data
+  std::string data;     // out of line; for storage type 1 the record's 8 bytes
+  std::string subHeap;  // a sub-heap's bytes instead of data
 };
 
 std::string LE16(uint32_t v) { return {char(v), char(v >> 8)}; }
@@ -89,7 +89,7 @@ std::string Words(const std::vector<uint16_t>& v) {
 std::string CanonCiff(const std::string& bigJpeg, const std::string& smallJpeg) {
   const std::string sub = CiffHeap({
       {0x0805, std::string("A test picture") + '\0', ""},
-      {0x080A, std::string("Canon\0Canon PowerShot G2\0", 26), ""},
+      {0x080A, std::string("Canon\0Canon PowerShot G2\0", 25), ""},
       {0x080B, std::string("Firmware 1.0") + '\0', ""},
       {0x1810, LE32(64) + LE32(48) + LE32(0x3F800000) + LE32(0), ""},
       {0x1031, LE16(0) + LE16(64) + LE16(48) + std::string(28, '\0'), ""},
@@ -103,8 +103,6 @@ Outcome Load(const std::string& bytes, TIEBitmap& bitmap, TIOParamsVals& params,
   return RunReader(Bytes(bytes.begin(), bytes.end()),
                    [&](TStream& s, TIECodecProgress& p) { ReadCameraRawStream(s, bitmap, params, preview, p); });
 }
-
-bool HaveLibRawTools() { return testsupport::HaveTool("raw-identify") && testsupport::HaveTool("dcraw_emu"); }
 
 // ---- the CIFF walk -------------------------------------------------------------------
 
@@ -168,8 +166,9 @@ TEST(CIFFWalk, DamagedHeapsEndTheWalk) {
       {"sub-heaps naming their own heap", loop, ""},
       {"sub-heaps 100 deep", Ciff(deep), "Model"},
       {"text without terminator", Ciff(CiffHeap({{0x080A, "CanonModel", ""}})), ""},
-      {"record past the end", Ciff(CiffHeap({{0x080A, make, ""}}).substr(0, 8) + LE16(1) + LE16(0x0805) +
-                                   LE32(1000000) + LE32(0) + LE32(8)), ""},
+      {"record past the end",
+       Ciff(CiffHeap({{0x080A, make, ""}}).substr(0, 8) + LE16(1) + LE16(0x0805) + LE32(1000000) + LE32(0) + LE32(8)),
+       ""},
       {"table offset past the end", Ciff(LE32(0x7FFFFFF0)), ""},
       {"header length past the end", "II" + LE32(0xFFFFFF00) + "HEAPCCDR" + std::string(20, '\0'), ""},
       {"in-record text", Ciff(CiffHeap({{0x480A, std::string("Ab\0Cdefg", 8), ""}})), "Cdefg"},
@@ -187,14 +186,15 @@ TEST(CIFFWalk, DamagedHeapsEndTheWalk) {
 // ---- identification -----------------------------------------------------------------
 
 TEST(CameraRawSniff, LibRawIdentifiesDngAndCiffButNotPlainTiff) {
-  if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("cjpeg")) GTEST_SKIP() << "libtiff-tools or cjpeg missing";
+  if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("cjpeg"))
+    GTEST_SKIP() << "libtiff-tools or cjpeg missing";
   testsupport::TempDir dir;
   // A plain RGB TIFF made by tiffcp from one we write.
   tiffbuild::Builder b(false);
   const uint32_t at = b.Append(std::string(4 * 4 * 3, '\x60'));
-  b.SetFirstIFD(b.AddIFD({b.Long(256, {4}), b.Long(257, {4}), b.Short(258, {8, 8, 8}), b.Short(259, {1}),
-                          b.Short(262, {2}), b.Long(273, {at}), b.Short(277, {3}), b.Long(278, {4}),
-                          b.Long(279, {48})}));
+  b.SetFirstIFD(
+      b.AddIFD({b.Long(256, {4}), b.Long(257, {4}), b.Short(258, {8, 8, 8}), b.Short(259, {1}), b.Short(262, {2}),
+                b.Long(273, {at}), b.Short(277, {3}), b.Long(278, {4}), b.Long(279, {48})}));
   testsupport::WriteFileBytes(dir / "in.tif", b.Bytes());
   ASSERT_TRUE(testsupport::RunSucceeds("tiffcp -c lzw " + ShellQuote((dir / "in.tif").string()) + " " +
                                        ShellQuote((dir / "plain.tif").string())));
@@ -220,7 +220,7 @@ TEST(CameraRawSniff, LibRawIdentifiesDngAndCiffButNotPlainTiff) {
 
 // raw-identify's sizes: the output is LibRaw's size less the trimmed border.
 TEST(CameraRawRead, SizesAgreeWithRawIdentify) {
-  if (!HaveLibRawTools()) GTEST_SKIP() << "libraw-bin is not installed";
+  if (!dcrawemu::Available()) GTEST_SKIP() << "libraw-bin is not installed";
   testsupport::TempDir dir;
   const std::string dng = Dng(40, 30, 10);
   testsupport::WriteFileBytes(dir / "a.dng", dng);
@@ -248,7 +248,8 @@ TEST(CameraRawRead, OutputFormatFollowsNativePixelFormatAndHalfSizeHalves) {
     bool native, half;
     TIEPixelFormat format;
     int32_t bits, width, height;
-  } cases[] = {{false, false, ie24RGB, 8, 38, 28}, {true, false, ieRGB48, 16, 38, 28}, {false, true, ie24RGB, 8, 20, 15}};
+  } cases[] = {
+      {false, false, ie24RGB, 8, 38, 28}, {true, false, ieRGB48, 16, 38, 28}, {false, true, ie24RGB, 8, 20, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.native) + std::to_string(c.half));
     TIEBitmap bitmap;
@@ -265,60 +266,24 @@ TEST(CameraRawRead, OutputFormatFollowsNativePixelFormatAndHalfSizeHalves) {
   }
 }
 
-// LibRaw's linear 16-bit output for the same file and options (dcraw_emu -4:
-// no brightening, gamma 1, the quick interpolation, no Fuji rotation), put
-// through the white point and table evaluated here, trimmed by one pixel.
+// LibRaw's linear 16-bit output for the same file and options, put through
+// the white point and table evaluated by the oracle, trimmed by one pixel.
 TEST(CameraRawRead, PixelsMatchDcrawEmuWithTheWhitePointAndGammaApplied) {
-  if (!HaveLibRawTools()) GTEST_SKIP() << "libraw-bin is not installed";
+  if (!dcrawemu::Available()) GTEST_SKIP() << "libraw-bin is not installed";
   testsupport::TempDir dir;
   const std::string dng = Dng(32, 24);  // LibRaw takes nothing under 22 pixels
-  testsupport::WriteFileBytes(dir / "p.dng", dng);
-  int status = 0;
-  const std::string log = testsupport::RunCommand("dcraw_emu -4 -q 0 -j -o 1 " + ShellQuote((dir / "p.dng").string()) + " 2>&1", &status);
-  std::string listing;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) listing += e.path().string() + " ";
-  ASSERT_TRUE(std::filesystem::exists(dir / "p.dng.ppm")) << log << listing;
-  const std::string ppm = testsupport::ReadFileBytes(dir / "p.dng.ppm");
-  std::istringstream head(ppm);
-  std::string magic;
-  int32_t w = 0, h = 0, maxval = 0;
-  head >> magic >> w >> h >> maxval;
-  ASSERT_EQ(magic, "P6");
-  const size_t data = size_t(head.tellg()) + 1;
-  ASSERT_EQ(ppm.size(), data + size_t(w * h * 6));
-  auto sample = [&](int32_t x, int32_t y, int32_t c) {
-    const size_t at = data + size_t((y * w + x) * 3 + c) * 2;
-    return uint32_t(uint8_t(ppm[at])) << 8 | uint8_t(ppm[at + 1]);
-  };
-  auto index = [&](int32_t x, int32_t y) {
-    const double r = sample(x, y, 0), g = sample(x, y, 1), b = sample(x, y, 2);
-    return int32_t(std::min(65535.0, std::trunc(std::sqrt(r * r + g * g + b * b))));
-  };
-  std::vector<int64_t> histogram(8192, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) ++histogram[size_t(index(x, y) >> 4)];
-  const double perc = w * h * 0.01;
-  int64_t total = 0;
-  int32_t bin = 8191;
-  for (; bin > 0; --bin)
-    if ((total += histogram[size_t(bin)]) > perc) break;
-  const double white = bin ? bin << 4 : 1;
-  const double gamma = 0.6, scale = 1.0 * 442 / white;
+  const dcrawemu::Picture expected = dcrawemu::Expected(dir, "p.dng", dng);
+  ASSERT_TRUE(expected.failure.empty()) << expected.failure;
   TIEBitmap bitmap;
   TIOParamsVals params;
   ASSERT_FALSE(Load(dng, bitmap, params).aborted);
-  ASSERT_EQ(bitmap.GetWidth(), w - 2);
-  ASSERT_EQ(bitmap.GetHeight(), h - 2);
-  for (int32_t y = 1; y < h - 1; ++y) {
+  ASSERT_EQ(bitmap.GetWidth(), expected.width - 2);
+  ASSERT_EQ(bitmap.GetHeight(), expected.height - 2);
+  for (int32_t y = 1; y < expected.height - 1; ++y) {
     const auto* row = static_cast<const uint8_t*>(bitmap.GetScanline(y - 1));
-    for (int32_t x = 1; x < w - 1; ++x) {
-      const int32_t p = index(x, y);
-      const double t = p ? std::pow(2.0 * p / white, gamma - 1) * scale : 0;
-      for (int32_t c = 0; c < 3; ++c) {
-        const int32_t expected = int32_t(std::min(255.0, std::trunc(sample(x, y, c) * t)));
-        ASSERT_EQ(row[3 * (x - 1) + 2 - c], expected) << x << "," << y << " channel " << c;
-      }
-    }
+    for (int32_t x = 1; x < expected.width - 1; ++x)
+      for (int32_t c = 0; c < 3; ++c)
+        ASSERT_EQ(row[3 * (x - 1) + 2 - c], expected.At(x, y)[c]) << x << "," << y << " channel " << c;
   }
 }
 
@@ -441,8 +406,12 @@ TEST(CameraRawRead, BadInputAborts) {
     TIOParamsVals params;
     const Outcome r = Load(bytes, bitmap, params);
     EXPECT_FALSE(r.threw);
-    if (name.rfind("cut", 0) != 0) EXPECT_TRUE(r.aborted);
-    if (!r.aborted) EXPECT_EQ(bitmap.GetWidth(), 38);
+    if (name.rfind("cut", 0) != 0) {
+      EXPECT_TRUE(r.aborted);
+    }
+    if (!r.aborted) {
+      EXPECT_EQ(bitmap.GetWidth(), 38);
+    }
   }
 }
 

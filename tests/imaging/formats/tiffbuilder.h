@@ -21,8 +21,8 @@ struct Entry {
   uint16_t tag = 0;
   uint16_t type = 0;
   uint32_t count = 0;
-  std::string value;         // count x type size bytes, already in file order
-  bool rawField = false;     // value is the 4-byte field itself (an offset chosen by the test)
+  std::string value;      // count x type size bytes, already in file order
+  bool rawField = false;  // value is the 4-byte field itself (an offset chosen by the test)
 };
 
 class Builder {
@@ -168,7 +168,7 @@ inline std::string JpegApp1(const std::string& jpeg, const std::string& signatur
     const uint8_t code = uint8_t(jpeg[pos + 1]);
     const size_t len = (size_t(uint8_t(jpeg[pos + 2])) << 8) | uint8_t(jpeg[pos + 3]);
     if (code == 0xDA || len < 2 || pos + 2 + len > jpeg.size()) break;
-    const std::string payload = jpeg.substr(pos + 4, len - 2);
+    std::string payload = jpeg.substr(pos + 4, len - 2);
     if (code == 0xE1 && payload.compare(0, signature.size(), signature) == 0) return payload;
     pos += 2 + len;
   }
