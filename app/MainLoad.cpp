@@ -69,6 +69,11 @@ constexpr TViewerText kUnreadableFloatSamples{"IDS_UnreadableFloatSamples",
 constexpr TViewerText kUnreadableComplexSamples{"IDS_UnreadableComplexSamples",
                                                 "The picture in \"%s\" could not be read: its samples are complex "
                                                 "numbers, which the viewer does not read."};
+// Valid data, but more decoding work than the bytes they take (many scans of
+// a large picture): refused so that a small file cannot hold the viewer up.
+constexpr TViewerText kUnreadableWork{"IDS_UnreadableWork",
+                                      "The picture in \"%s\" could not be read: its scans ask for more decoding "
+                                      "work than its size warrants."};
 constexpr TViewerText kReadDetail{"IDS_ReadDetail", "Details: %s"};
 // The file ends before a picture that its index names does: copied or
 // downloaded only in part.
@@ -154,7 +159,7 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
     case iefSampleLayout: first = Format(text(kUnreadableSampleLayout), name); break;
     case iefFloatSamples: first = Format(text(kUnreadableFloatSamples), name); break;
     case iefComplexSamples: first = Format(text(kUnreadableComplexSamples), name); break;
-    case iefWork:
+    case iefWork: first = Format(text(kUnreadableWork), name); break;
     case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
   }
   return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), AsSentence(why));

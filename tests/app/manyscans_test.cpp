@@ -1,10 +1,13 @@
 // Pictures of many end-of-band scans where the viewer meets them: the first
 // picture of an MPO pair, read by the MPO reader, is refused with the JPEG
 // reader's reason, and a lossless turn of such a JPEG is refused with it,
-// leaving the file as it was.
+// leaving the file as it was; the viewer's box and status bar call such a
+// picture one that asks too much work, not a damaged one, in the user's
+// language, wherever the JPEG lies in the file it opens.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "app/JpegRotate.h"
@@ -13,12 +16,16 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/app/rotate_fixture.h"
+#include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/jpeg_many_scans.h"
+#include "ui/bars/statusbar/dxStatusBar.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using rotatetest::RotateTest;
 
 using testsupport::MakeManyScansJpeg;
@@ -70,6 +77,61 @@ TEST_F(RotateTest, ATurnOfManyEndOfBandScansIsRefusedWithTheReasonAndTheFileKept
         << e.Message();
   }
   EXPECT_EQ(testsupport::ReadFileBytes(file), a.bytes);
+}
+
+// Thousands of end-of-band scans over a photograph, as a JPEG, as either
+// picture of an MPO pair (the file opened as the program starts, as a user
+// opens it) and as the JPEG strip of a TIFF page: the box's first line and
+// the status bar say that its scans ask more work than it is worth, in
+// English and German, and the JPEG reader's reason follows as the detail.
+// Every scan is valid JPEG: the file is not called damaged.
+TEST_F(RotateTest, ManyEndOfBandScansAreRefusedForTheirWorkInTheUsersLanguage) {
+  const testsupport::ManyScansJpeg a = MakeManyScansJpeg(640, 480, 3, 5000);
+  ASSERT_FALSE(a.bytes.empty());
+  const std::string small = testsupport::Cjpeg(testsupport::TexturedRaster(64, 48, 3));
+  const auto pair = [&](size_t scansAt) {
+    mpob::MpoLayout layout = mpob::FujiPair(std::nullopt, std::nullopt);
+    for (size_t i = 0; i < 2; ++i) layout.pictures[i].body = mpob::BodyOf(i == scansAt ? a.bytes : small);
+    return mpob::BuildMpo(layout);
+  };
+  const struct {
+    const char* name;
+    fs::path file;
+  } rows[] = {
+      {"a JPEG", Add("scans.jpg", a.bytes)},
+      {"an MPO's first picture", Add("first.mpo", pair(0))},
+      {"an MPO's second picture", Add("second.mpo", pair(1))},
+      {"a TIFF page's JPEG strip", Add("strip.tif", tiffbuild::JpegPage(a.bytes, 640, 480, 3))},
+  };
+  const struct {
+    const char* lang;
+    const char* first;  // %s for the file's path
+    const char* details;
+  } languages[] = {
+      {"en_US.UTF-8",
+       "The picture in \"%s\" could not be read: its scans ask for more decoding work than its size warrants.",
+       "Details: "},
+      {"de_DE.UTF-8",
+       "Das Bild in \u201e%s\u201c konnte nicht gelesen werden: Seine Scans verlangen mehr Arbeit beim Dekodieren, "
+       "als seine Gr\u00f6\u00dfe rechtfertigt.",
+       "Einzelheiten: "},
+  };
+  for (const auto& l : languages) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(l.lang) + ", " + r.name);
+      Start(r.file, l.lang);
+      ASSERT_EQ(Boxes(), 1u);
+      const std::string first = Format(l.first, r.file.string());
+      const std::string& box = driver->MessageBoxes().back();
+      EXPECT_EQ(box.rfind(first + "\n\n" + l.details, 0), 0u) << box;
+      // The JPEG reader's reason, naming the picture the watch refused.
+      EXPECT_NE(box.find(" scans over 640 x 480 in ", first.size()), std::string::npos) << box;
+      EXPECT_EQ(form->dxStatusBar1->Panels()->GetItem(1)->Text(), first);
+      EXPECT_TRUE(form->VovidErView1->IsEmpty());
+      driver->Close();
+      driver.reset();
+    }
+  }
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/rtl/exceptions.h"
 #include "tests/app/rotate_fixture.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/loop_reader.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
@@ -178,11 +178,12 @@ TEST_F(RotateTest, WhatAKilledTurnLeftIsSettledWhereverItsFolderTurnsUp) {
 
 // A camera card's file system over FUSE, made in an image file and mounted
 // for as long as the object lives: exFAT through exfat-fuse (on a loop
-// device, which it asks for when run by root) or FAT through fusefat. More
-// cards go into the same reader: the same loop device for exFAT, the same
-// mount point for both. Why it cannot be had here, else empty. Unmounted
-// and its loop device let go when the object goes, also where an assertion
-// failed; a child killed meanwhile owns neither.
+// device, which it asks for when run by root, held for the object's life)
+// or FAT through fusefat. More cards go into the same reader: the same loop
+// device for exFAT, the same mount point for both. Why it cannot be had
+// here, else empty. Unmounted and its loop device let go when the object
+// goes, also where an assertion failed; a child killed meanwhile owns
+// neither.
 class FuseCard {
 public:
   FuseCard(const fs::path& dir, bool exfat) : dir_(dir), mount_(dir / "card"), exfat_(exfat) {
@@ -200,9 +201,8 @@ public:
       return;
     }
     if (exfat) {
-      loop_ = testsupport::RunCommand("losetup -f --show " + ShellQuote((dir_ / image_).string()) + " 2>/dev/null");
-      if (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
-      if (loop_.empty()) {
+      loop_ = std::make_unique<testsupport::LoopReader>(dir_ / "reader.img", kCardBytes);
+      if (!loop_->Hold(dir_ / image_)) {
         why_ = "no loop device for exfat-fuse";
         return;
       }
@@ -215,8 +215,8 @@ public:
   // A card of its own beside the first, empty; the one in the reader stays.
   bool Make(const std::string& image) {
     const std::string img = ShellQuote((dir_ / image).string());
-    return testsupport::RunSucceeds("truncate -s 16M " + img + " && " + (exfat_ ? "mkfs.exfat " : "mkfs.fat ") + img +
-                                    " >/dev/null 2>&1");
+    return testsupport::RunSucceeds("truncate -s " + std::to_string(kCardBytes) + " " + img + " && " +
+                                    (exfat_ ? "mkfs.exfat " : "mkfs.fat ") + img + " >/dev/null 2>&1");
   }
   // Taken out and put back, at the same mount point or at another one: the
   // card's files are numbered anew.
@@ -238,33 +238,14 @@ public:
   // through the same loop device and at the same mount point, mounted to be
   // written or read-only.
   bool Insert(const std::string& image, bool readOnly = false) {
-    if (!TakeOut()) return false;
-    if (image != image_ && exfat_) {
-      // exfat-fuse lets go of the device a moment after it is unmounted.
-      bool attached = false;
-      for (int i = 0; i < 200 && !attached; ++i) {
-        (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
-        attached = testsupport::RunSucceeds("losetup " + ShellQuote(loop_) + " " + ShellQuote((dir_ / image).string()) +
-                                            " 2>/dev/null");
-        if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (!attached) {
-        loop_.clear();
-        return false;
-      }
-    }
+    // exfat-fuse mounts a block device as fuseblk: its unmount returns once
+    // the daemon has written out everything, so the card can go.
+    if (!TakeOut() || (loop_ && !loop_->Hold(dir_ / image))) return false;
     image_ = image;
     return Mount(readOnly);
   }
   ~FuseCard() {
     if (mounted_) (void)testsupport::RunSucceeds("fusermount -u -z " + ShellQuote(mount_.string()));
-    for (int i = 0; i < 100 && !loop_.empty(); ++i) {
-      (void)testsupport::RunSucceeds("losetup -d " + ShellQuote(loop_) + " 2>/dev/null");
-      if (testsupport::RunCommand("losetup -n -O BACK-FILE " + ShellQuote(loop_) + " 2>/dev/null")
-              .find(dir_.string()) == std::string::npos)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
   }
   FuseCard(const FuseCard&) = delete;
   FuseCard& operator=(const FuseCard&) = delete;
@@ -279,14 +260,16 @@ private:
   bool Mount(bool readOnly = false) {
     const std::string ro = readOnly ? "-o ro " : "";
     const std::string command =
-        exfat_ ? "mount.exfat-fuse " + ro + ShellQuote(loop_) + " "
+        exfat_ ? "mount.exfat-fuse " + ro + ShellQuote(loop_->Device()) + " "
                : "fusefat " + (readOnly ? ro : "-o rw+ ") + ShellQuote((dir_ / image_).string()) + " ";
     mounted_ = testsupport::RunSucceeds(command + ShellQuote(mount_.string()) + " >/dev/null 2>&1");
     return mounted_;
   }
+  static constexpr int64_t kCardBytes = 16 << 20;
   fs::path dir_, mount_;
   bool exfat_;
-  std::string why_, loop_, image_ = "card.img";
+  std::string why_, image_ = "card.img";
+  std::unique_ptr<testsupport::LoopReader> loop_;
   bool mounted_ = false;
 };
 

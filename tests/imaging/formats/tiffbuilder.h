@@ -114,6 +114,38 @@ private:
   std::string bytes_;
 };
 
+// How a page holds a JPEG stream whole: as its one strip of compression 7,
+// or old-style (compression 6) as its one strip or named by
+// JPEGInterchangeFormat alone.
+enum class JpegPageKind { Strip, OldStyleStrip, OldStyleInterchange };
+
+// A little-endian page of width x height pixels whose data is the JPEG
+// stream jpeg of channels 1 (grey) or 3 (YCbCr), held as kind says.
+inline std::string JpegPage(const std::string& jpeg, int32_t width, int32_t height, int32_t channels,
+                            JpegPageKind kind = JpegPageKind::Strip) {
+  Builder b(false);
+  const uint32_t at = b.Append(jpeg), size = uint32_t(jpeg.size());
+  std::vector<Entry> entries = {
+      b.Long(256, {uint32_t(width)}),
+      b.Long(257, {uint32_t(height)}),
+      b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
+      b.Short(259, {kind == JpegPageKind::Strip ? 7u : 6u}),
+      b.Short(262, {channels == 3 ? 6u : 1u}),
+  };
+  if (kind == JpegPageKind::OldStyleInterchange) {
+    entries.push_back(b.Short(277, {uint32_t(channels)}));
+    entries.push_back(b.Long(513, {at}));
+    entries.push_back(b.Long(514, {size}));
+  } else {
+    entries.push_back(b.Long(273, {at}));
+    entries.push_back(b.Short(277, {uint32_t(channels)}));
+    entries.push_back(b.Long(278, {uint32_t(height)}));
+    entries.push_back(b.Long(279, {size}));
+  }
+  b.SetFirstIFD(b.AddIFD(entries));
+  return b.Bytes();
+}
+
 // A memory stream holding the bytes, positioned at 0.
 inline std::unique_ptr<TMemoryStream> StreamOf(const std::string& bytes) {
   auto s = std::make_unique<TMemoryStream>();

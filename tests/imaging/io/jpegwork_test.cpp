@@ -60,30 +60,12 @@ void ReadJpeg(TStream& stream, Load& l) {
 
 using testsupport::ManyScansRefusal;
 
-// A page of one JPEG-compressed strip (compression 7) holding a whole JPEG stream.
-std::string TiffOfJpegStrip(const std::string& jpeg, int32_t width, int32_t height, int32_t channels) {
-  tiffbuild::Builder b(false);
-  const uint32_t at = b.Append(jpeg);
-  std::vector<tiffbuild::Entry> entries = {
-      b.Long(256, {uint32_t(width)}),
-      b.Long(257, {uint32_t(height)}),
-      b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
-      b.Short(259, {7}),
-      b.Short(262, {channels == 3 ? 6u : 1u}),
-      b.Long(273, {at}),
-      b.Short(277, {uint32_t(channels)}),
-      b.Long(278, {uint32_t(height)}),
-      b.Long(279, {uint32_t(jpeg.size())}),
-  };
-  b.SetFirstIFD(b.AddIFD(entries));
-  return b.Bytes();
-}
-
 struct TiffLoad {
   TIEBitmap bitmap;
   TIOParamsVals params;
   bool failed = false;
   std::string message;
+  TIEFailureKind kind = iefDamaged;
 };
 
 void ReadTiff(const std::string& bytes, TiffLoad& l) {
@@ -97,6 +79,7 @@ void ReadTiff(const std::string& bytes, TiffLoad& l) {
   delete mask;
   l.failed = aborting.load();
   l.message = progress.AbortMessage();
+  l.kind = progress.Failure().Kind;
 }
 
 struct ManyScans {
@@ -136,19 +119,32 @@ TEST(JpegWork, ManyEndOfBandScansAreRefusedAtTheScanTheirBytesCannotPay) {
   }
 }
 
-// As the one JPEG strip of a TIFF page, the page fails naming the strip and
-// the JPEG reader's reason.
-TEST(JpegWork, ManyEndOfBandScansInATiffStripFailThePageWithTheReason) {
+// As the one JPEG strip of a TIFF page, new or old-style, or as an
+// old-style page's JPEG data, the page fails naming the JPEG reader's
+// reason, and as it did: for the work, not for damage.
+TEST(JpegWork, ManyEndOfBandScansInATiffPageFailItWithTheReasonAndItsKind) {
   REQUIRE_JPEG_TOOLS();
+  const struct {
+    const char* name;
+    tiffbuild::JpegPageKind kind;
+  } holders[] = {
+      {"a strip", tiffbuild::JpegPageKind::Strip},
+      {"an old-style strip", tiffbuild::JpegPageKind::OldStyleStrip},
+      {"old-style data", tiffbuild::JpegPageKind::OldStyleInterchange},
+  };
   for (const ManyScans& m : kManyScans) {
     SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height) + " x " + std::to_string(m.channels));
     const testsupport::ManyScansJpeg a = MakeAttack(m);
-    TiffLoad l;
-    ReadTiff(TiffOfJpegStrip(a.bytes, m.width, m.height, m.channels), l);
-    EXPECT_TRUE(l.failed);
-    EXPECT_NE(l.message.find("JPEG: " + ManyScansRefusal(a.scans, m.width, m.height, int64_t(a.bytes.size()))),
-              std::string::npos)
-        << l.message;
+    for (const auto& h : holders) {
+      SCOPED_TRACE(h.name);
+      TiffLoad l;
+      ReadTiff(tiffbuild::JpegPage(a.bytes, m.width, m.height, m.channels, h.kind), l);
+      EXPECT_TRUE(l.failed);
+      EXPECT_NE(l.message.find("JPEG: " + ManyScansRefusal(a.scans, m.width, m.height, int64_t(a.bytes.size()))),
+                std::string::npos)
+          << l.message;
+      EXPECT_EQ(l.kind, iefWork);
+    }
   }
 }
 
@@ -321,7 +317,7 @@ TEST(JpegWork, BytesSkippedBeforeAMarkerAreOneWarningInAJpegAndInATiffStrip) {
   Load plain;
   ReadJpeg(stream, plain);
   TiffLoad tiff;
-  ReadTiff(TiffOfJpegStrip(jpeg, 64, 48, 3), tiff);
+  ReadTiff(tiffbuild::JpegPage(jpeg, 64, 48, 3), tiff);
   EXPECT_FALSE(plain.failed) << plain.reason;
   EXPECT_FALSE(tiff.failed) << tiff.message;
   for (const TIOParamsVals* params : {&plain.params, &tiff.params}) {

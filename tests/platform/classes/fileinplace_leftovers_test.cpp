@@ -30,6 +30,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/attributes.h"
+#include "tests/support/loop_reader.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -817,10 +818,10 @@ TEST(ReplaceFileContents, ElsewhereOnlyBytesProveAHiddenFileTheReplacementsAndOn
 namespace {
 
 // Card images of ext4, each made in a file and mounted in turn at one mount
-// point through one loop device, as cards go into one reader: a folder made
-// first on each has the same device and inode numbers on both. Unmounted,
-// and the loop device let go (it is mounted to be cleared with its last
-// mount), when the object goes, also where an assertion failed.
+// point through one loop device, held for the reader's life, as cards go
+// into one reader: a folder made first on each has the same device and
+// inode numbers on both. Unmounted, and the loop device let go, when the
+// object goes, also where an assertion failed.
 class CardReader {
 public:
   explicit CardReader(const fs::path& dir) : dir_(dir), at_(dir / "reader") {
@@ -828,9 +829,12 @@ public:
       why_ = "mounting card images needs root";
       return;
     }
-    for (const char* tool : {"mkfs.ext4", "losetup", "findmnt"})
+    for (const char* tool : {"mkfs.ext4", "losetup"})
       if (!testsupport::HaveTool(tool)) why_ = std::string(tool) + " is needed to make and mount card images";
+    if (!why_.empty()) return;
     fs::create_directories(at_);
+    loop_ = std::make_unique<testsupport::LoopReader>(dir / "reader.img", kCardBytes);
+    if (loop_->Device().empty()) why_ = "no loop device could be had";
   }
   ~CardReader() { (void)TakeOut(); }
   CardReader(const CardReader&) = delete;
@@ -841,35 +845,29 @@ public:
   // A card of its own, empty but for a folder "DCIM"; false when it cannot be made.
   bool Make(const std::string& card) {
     const std::string img = ShellQuote((dir_ / card).string());
-    return testsupport::RunSucceeds("truncate -s 8M " + img + " && mkfs.ext4 -q -F " + img + " >/dev/null 2>&1") &&
+    return testsupport::RunSucceeds("truncate -s " + std::to_string(kCardBytes) + " " + img + " && mkfs.ext4 -q -F " +
+                                    img + " >/dev/null 2>&1") &&
            Insert(card) && (fs::create_directory(at_ / "DCIM"), TakeOut());
   }
   // Mounted at the reader's mount point, through the same loop device as the cards before.
   bool Insert(const std::string& card, bool readOnly = false) {
-    const std::string loop = loop_.empty() ? std::string("loop") : "loop=" + loop_;
-    if (!testsupport::RunSucceeds("mount -t ext4 -o " + loop + (readOnly ? ",ro " : " ") +
-                                  ShellQuote((dir_ / card).string()) + " " + ShellQuote(at_.string())))
-      return false;
-    mounted_ = true;
-    if (loop_.empty()) {
-      loop_ = testsupport::RunCommand("findmnt -n -o SOURCE " + ShellQuote(at_.string()));
-      while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
-    }
-    return true;
+    if (!TakeOut() || !loop_->Hold(dir_ / card)) return false;
+    mounted_ = testsupport::RunSucceeds("mount -t ext4 " + std::string(readOnly ? "-o ro " : "") +
+                                        ShellQuote(loop_->Device()) + " " + ShellQuote(at_.string()));
+    return mounted_;
   }
   bool TakeOut() {
     if (!mounted_) return true;
     mounted_ = !testsupport::RunSucceeds("umount " + ShellQuote(at_.string()));
     if (mounted_) mounted_ = !testsupport::RunSucceeds("umount -l " + ShellQuote(at_.string()));
-    // The loop device goes with its last mount; it is freed before the next card takes it.
-    for (int i = 0; i < 100 && !loop_.empty() && testsupport::RunSucceeds("losetup " + loop_ + " >/dev/null 2>&1"); ++i)
-      ::usleep(10000);
     return !mounted_;
   }
 
 private:
+  static constexpr int64_t kCardBytes = 8 << 20;
   fs::path dir_, at_;
-  std::string why_, loop_;
+  std::string why_;
+  std::unique_ptr<testsupport::LoopReader> loop_;
   bool mounted_ = false;
 };
 
