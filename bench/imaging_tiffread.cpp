@@ -18,8 +18,13 @@
 // TIFFFile loads a 6000 x 4000 RGB page of noise in one Deflate strip (about
 // 70 MB, written once to the temporary folder and kept there) from the file:
 // "load ms" and "first row ms" (to the first progress report), medians.
+//
+// TIFFLab loads CIE L*a*b* pages against the same pictures as RGB pages and
+// against Pillow, libtiff's RGBA interface and tiff2rgba on the Lab file (see
+// BM_TIFFLab); LabRows and LabPixels time the Lab conversion alone.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <time.h>
 
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +45,9 @@
 #include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieinit.h"
+#include "imaging/core/ielab.h"
 #include "imaging/core/iemask.h"
+#include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/ieformats.h"
@@ -113,44 +121,53 @@ std::vector<uint8_t> DocumentPage(uint32_t w, uint32_t h) {
   return page;
 }
 
-std::vector<uint8_t> MakeFile(TKind kind, TSize size, bool oneStrip) {
+// The bytes of a TIFF file that write(tif) makes through libtiff.
+template <class Write>
+std::vector<uint8_t> WrittenByLibtiff(Write write) {
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("duplexion-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tif");
+      std::filesystem::temp_directory_path() /
+      ("duplexion-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tif");
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) std::abort();
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size.w);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size.h);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  if (kind == kG4) {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, size.h);
-    const std::vector<uint8_t> page = DocumentPage(size.w, size.h);
-    const size_t rowBytes = (size.w + 7) / 8;
-    for (uint32_t y = 0; y < size.h; ++y)
-      if (TIFFWriteScanline(tif, const_cast<uint8_t*>(&page[y * rowBytes]), y, 0) < 0) std::abort();
-  } else {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, kind == kDeflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    const uint32_t rows = oneStrip ? size.h : std::max<uint32_t>(1, 65536 / (size.w * 3));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
-    std::vector<uint8_t> row;
-    uint32_t noise = 1;
-    for (uint32_t y = 0; y < size.h; ++y) {
-      PhotoRow(y, size.w, noise, row);
-      if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) std::abort();
-    }
-  }
+  write(tif);
   TIFFClose(tif);
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(path);
   return bytes;
+}
+
+std::vector<uint8_t> MakeFile(TKind kind, TSize size, bool oneStrip) {
+  return WrittenByLibtiff([&](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size.w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size.h);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (kind == kG4) {
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, size.h);
+      const std::vector<uint8_t> page = DocumentPage(size.w, size.h);
+      const size_t rowBytes = (size.w + 7) / 8;
+      for (uint32_t y = 0; y < size.h; ++y)
+        if (TIFFWriteScanline(tif, const_cast<uint8_t*>(&page[y * rowBytes]), y, 0) < 0) std::abort();
+    } else {
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, kind == kDeflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW);
+      TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      const uint32_t rows = oneStrip ? size.h : std::max<uint32_t>(1, 65536 / (size.w * 3));
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+      std::vector<uint8_t> row;
+      uint32_t noise = 1;
+      for (uint32_t y = 0; y < size.h; ++y) {
+        PhotoRow(y, size.w, noise, row);
+        if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) std::abort();
+      }
+    }
+  });
 }
 
 // ---- libtiff reading from memory, mapped as it maps a file
@@ -348,6 +365,272 @@ void BM_TIFFFile(benchmark::State& state) {
   state.counters["first row ms"] = Median(first);
 }
 
+// ---- CIE L*a*b* pages
+
+// The same picture as Lab and as RGB samples, 8 or 16 bits a sample, each
+// channel a ramp (sawtooth) along its own direction and rate. The photographs
+// change colour down the page only, each row one colour, which is what lets
+// 25 MB of samples deflate to about 25 KB; the fuzzer's wide page changes
+// along its rows; the varied page changes at almost every pixel, so that
+// every pixel is converted.
+enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried };
+
+struct TLabPage {
+  uint32_t w, h, bits;
+  uint64_t span;        // the length of a ramp
+  uint32_t rate[3][2];  // L, a, b: steps along x and along y
+};
+constexpr TLabPage kLabPages[4] = {{4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},
+                                   {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},
+                                   {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},
+                                   {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}}};
+
+void LabRow(const TLabPage& page, uint32_t y, std::vector<uint8_t>& row) {
+  const uint32_t bytes = page.bits / 8, top = 1u << (page.bits - 1);
+  row.resize(size_t(page.w) * 3 * bytes);
+  for (uint32_t x = 0; x < page.w; ++x)
+    for (int c = 0; c < 3; ++c) {
+      const uint64_t at = (uint64_t(page.rate[c][0]) * x + uint64_t(page.rate[c][1]) * y) % page.span;
+      // a and b are signed: their ramps run from the most negative value up.
+      const auto v = uint32_t(at * (uint64_t(1) << page.bits) / page.span) ^ (c > 0 ? top : 0);
+      if (bytes == 1) {
+        row[3 * size_t(x) + size_t(c)] = uint8_t(v);
+      } else {
+        const uint16_t w16 = uint16_t(v);
+        std::memcpy(&row[(3 * size_t(x) + size_t(c)) * 2], &w16, 2);
+      }
+    }
+}
+
+// The pages of 4096 x 2048 through libtiff, one Deflate strip each.
+std::vector<uint8_t> LabPhotoFile(const TLabPage& page, bool lab) {
+  return WrittenByLibtiff([&](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.h);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, lab ? PHOTOMETRIC_CIELAB : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.h);
+    std::vector<uint8_t> row;
+    for (uint32_t y = 0; y < page.h; ++y) {
+      LabRow(page, y, row);
+      if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) std::abort();
+    }
+  });
+}
+
+// The fuzzer's kind of page: one row a strip, every strip the same few KB of
+// Deflate data, so that a small file holds tens of millions of pixels.
+std::vector<uint8_t> LabWideFile(const TLabPage& page, bool lab) {
+  std::vector<uint8_t> row;
+  LabRow(page, 0, row);
+  uLongf packedSize = compressBound(uLong(row.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, row.data(), uLong(row.size()), 9) != Z_OK) std::abort();
+  packed.resize(packedSize);
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+  struct TEntry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint32_t entries = 10, ifdEnd = 8 + 2 + entries * 12 + 4;
+  const uint32_t bitsAt = ifdEnd, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * page.h,
+                 dataAt = countsAt + 4 * page.h;
+  const TEntry ifd[entries] = {{256, 4, 1, page.w},
+                               {257, 4, 1, page.h},
+                               {258, 3, 3, bitsAt},
+                               {259, 3, 1, 8},
+                               {262, 3, 1, lab ? 8u : 2u},
+                               {273, 4, page.h, offsetsAt},
+                               {277, 3, 1, 3},
+                               {278, 4, 1, 1},
+                               {279, 4, page.h, countsAt},
+                               {284, 3, 1, 1}};
+  u16(entries);
+  for (const TEntry& e : ifd) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    if (e.type == 3 && e.count == 1)
+      u32(e.value & 0xFFFF);
+    else
+      u32(e.value);
+  }
+  u32(0);
+  for (int i = 0; i < 3; ++i) u16(page.bits);
+  for (uint32_t y = 0; y < page.h; ++y) u32(dataAt);
+  for (uint32_t y = 0; y < page.h; ++y) u32(uint32_t(packed.size()));
+  f.insert(f.end(), packed.begin(), packed.end());
+  return f;
+}
+
+std::vector<uint8_t> LabFile(TLabShape shape, bool lab) {
+  return shape == kLabWide ? LabWideFile(kLabPages[shape], lab) : LabPhotoFile(kLabPages[shape], lab);
+}
+
+std::string SaveTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("duplexion-bench-" + name + ".tif");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path.string();
+}
+
+// Pillow's times in ms for the file, as the Python process measures them
+// around its own work: (open + convert('RGB'), open + load) per run; empty
+// without Pillow or when Pillow refuses the page.
+std::vector<std::pair<double, double>> PillowLabMs(const std::string& path, int runs) {
+  const std::string script =
+      "import io, sys, time\n"
+      "from PIL import Image\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "for i in range(int(sys.argv[2])):\n"
+      "    t = time.perf_counter()\n"
+      "    Image.open(io.BytesIO(data)).convert('RGB')\n"
+      "    c = time.perf_counter() - t\n"
+      "    t = time.perf_counter()\n"
+      "    Image.open(io.BytesIO(data)).load()\n"
+      "    print(c * 1e3, (time.perf_counter() - t) * 1e3)\n";
+  const std::string command =
+      "/usr/bin/python3 -c \"" + script + "\" '" + path + "' " + std::to_string(runs) + " 2>/dev/null";
+  std::vector<std::pair<double, double>> out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  double convert = 0, load = 0;
+  while (std::fscanf(pipe, "%lf %lf", &convert, &load) == 2) out.emplace_back(convert, load);
+  pclose(pipe);
+  return out;
+}
+
+// libtiff's RGBA interface, which tiff2rgba runs, on the bytes in memory:
+// the page decoded and converted to 8-bit RGBA.
+double LibtiffRgbaMs(const std::vector<uint8_t>& file) {
+  const auto t0 = std::chrono::steady_clock::now();
+  TMemFile f{&file, 0};
+  TIFF* tif = TIFFClientOpen("bench", "rm", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+  if (!tif) std::abort();
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  // Not cleared: libtiff writes every pixel, as it does for tiff2rgba.
+  const std::unique_ptr<uint32_t[]> raster(new uint32_t[size_t(w) * h]);
+  const int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.get(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  if (!ok) return -1;
+  benchmark::DoNotOptimize(raster[0]);
+  return Ms(std::chrono::steady_clock::now() - t0);
+}
+
+// The tiff2rgba program on the file, start to end (its output written uncompressed).
+double Tiff2RgbaMs(const std::string& path) {
+  const std::string out = path + ".rgba.tif";
+  const std::string command = "tiff2rgba -c none '" + path + "' '" + out + "' 2>/dev/null";
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double ms = Ms(std::chrono::steady_clock::now() - t0);
+  std::filesystem::remove(out);
+  return status == 0 ? ms : -1;
+}
+
+// Our load of the Lab page against our load of the same picture as RGB, in
+// the same iteration; the peers on the Lab file in the same run. Counters:
+// "lab ms", "rgb ms", "lab/rgb" (target at most 3); "cpu lab/rgb" in the
+// thread's processor time; "lab ns/px"; "pillow convert ms" (open and
+// convert('RGB')), "pillow load ms", "libtiff rgba ms" (TIFFReadRGBAImage in
+// this process), "tiff2rgba ms" (the program, start to end), and our Lab load
+// over each ("lab/pillow", "lab/libtiff", "lab/tiff2rgba"; targets below 1).
+// A peer that refuses the page gives no counter of its own.
+void BM_TIFFLab(benchmark::State& state, TLabShape shape) {
+  StartLibrary();
+  const TLabPage page = kLabPages[shape];
+  const TSize size{page.w, page.h};
+  const std::vector<uint8_t> lab = LabFile(shape, true), rgb = LabFile(shape, false);
+  const std::string path = SaveTemp(lab, "lab-" + std::to_string(shape));
+  std::vector<double> labMs, rgbMs, labCpu, rgbCpu, libtiffMs, tiff2rgbaMs;
+  for (auto _ : state) {
+    const TTimes l = OursMs(lab, size), r = OursMs(rgb, size);
+    labMs.push_back(l.wall);
+    labCpu.push_back(l.cpu);
+    rgbMs.push_back(r.wall);
+    rgbCpu.push_back(r.cpu);
+    libtiffMs.push_back(LibtiffRgbaMs(lab));
+  }
+  // The processes after our loads: a fork write-protects this process's
+  // pages, and the next load would pay for the copies.
+  for (size_t i = 0; i < labMs.size(); ++i) tiff2rgbaMs.push_back(Tiff2RgbaMs(path));
+  std::vector<double> pillowConvert, pillowLoad;
+  for (const auto& [c, l] : PillowLabMs(path, int(labMs.size()))) {
+    pillowConvert.push_back(c);
+    pillowLoad.push_back(l);
+  }
+  std::filesystem::remove(path);
+  const double ours = Median(labMs);
+  state.counters["file KB"] = double(lab.size()) / 1024;
+  state.counters["lab ms"] = ours;
+  state.counters["rgb ms"] = Median(rgbMs);
+  state.counters["lab/rgb"] = ours / Median(rgbMs);
+  state.counters["cpu lab/rgb"] = Median(labCpu) / Median(rgbCpu);
+  state.counters["lab ns/px"] = ours * 1e6 / (double(page.w) * page.h);
+  auto peer = [&](const char* name, const char* ratio, const std::vector<double>& ms) {
+    const double m = Median(ms);
+    if (ms.empty() || m <= 0) return;
+    state.counters[name] = m;
+    state.counters[ratio] = ours / m;
+  };
+  peer("pillow convert ms", "lab/pillow", pillowConvert);
+  peer("pillow load ms", "lab/pillow load", pillowLoad);
+  peer("libtiff rgba ms", "lab/libtiff", libtiffMs);
+  peer("tiff2rgba ms", "lab/tiff2rgba", tiff2rgbaMs);
+}
+
+// The conversion alone: rows of Lab pixels to blue-green-red through the row
+// conversion, and pixel by pixel through IECIELabToRGB; "ns/px", over a
+// megapixel of every L with a and b scattered.
+std::vector<uint8_t> ScatteredLab(size_t pixels) {
+  std::vector<uint8_t> lab(pixels * 3);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < pixels; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    lab[3 * i] = uint8_t(i);
+    lab[3 * i + 1] = uint8_t(seed >> 24);
+    lab[3 * i + 2] = uint8_t(seed >> 16);
+  }
+  return lab;
+}
+
+constexpr size_t kLabPixels = 1 << 20;
+
+void BM_LabRows(benchmark::State& state) {
+  const std::vector<uint8_t> lab = ScatteredLab(kLabPixels);
+  std::vector<uint8_t> work(lab.size());
+  std::vector<TRGB> out(kLabPixels);
+  constexpr int32_t kRow = 4096;
+  for (auto _ : state) {
+    for (size_t at = 0; at < kLabPixels; at += kRow) {
+      std::memcpy(work.data(), &lab[at * 3], size_t(kRow) * 3);
+      IEConvertColorRow(work.data(), iecrCIELab, &out[at], iecrBGR, kRow, nullptr);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["ns/px"] = benchmark::Counter(
+      double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LabPixels(benchmark::State& state) {
+  const std::vector<uint8_t> lab = ScatteredLab(kLabPixels);
+  std::vector<TRGB> out(kLabPixels);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kLabPixels; ++i)
+      IECIELabToRGB(out[i], TCIELab{lab[3 * i], int8_t(lab[3 * i + 1]), int8_t(lab[3 * i + 2])});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["ns/px"] = benchmark::Counter(
+      double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictor, kDeflate, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
@@ -357,5 +640,11 @@ BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictor, kLZW, false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictorOneStrip, kLZW, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TIFFStop)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TIFFFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFLab, Photo8, kLabPhoto)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Photo16, kLabDeep)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Wide, kLabWide)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFLab, Varied8, kLabVaried)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,9 +19,9 @@ duplexion_thread_tests(test_shell FILES changenotify_test.cpp taskbar_test.cpp F
 # apartments
 duplexion_thread_tests(test_com FILES com_test.cpp FILTER "Apartments.*")
 duplexion_thread_tests(test_vcl FILES graphics_test.cpp FILTER "CanvasTest.LockIsCountedAndExcludesOtherThreads")
-# the image library's row bands and thread pool
-duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.cpp iethreadpool_test.cpp
-  FILTER "RowBands*:BandedRender*:BandedFastLinear*:ThreadPool*:ProcessorCount*:OpenClipboard.*")
+# the image library's row bands and thread pool, Lab tables made on first use
+duplexion_thread_tests(test_imaging_core FILES iebands_test.cpp iedrawing_test.cpp iethreadpool_test.cpp ielab_test.cpp
+  FILTER "RowBands*:BandedRender*:BandedFastLinear*:ThreadPool*:ProcessorCount*:OpenClipboard.*:CIELabThreads.*")
 # the I/O component's workers, the JPEG decoder's second part and a JPEG
 # decode stopped from another thread
 duplexion_thread_tests(test_imaging_io FILES ioattach_test.cpp ioc_test.cpp iothread_test.cpp jpegfilt_test.cpp

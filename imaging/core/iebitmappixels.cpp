@@ -257,12 +257,7 @@ void IERowToRGB(TIEPixelFormat format, const uint8_t* row, int32_t x0, int32_t c
         out[i] = TRGB{p[5], p[3], p[1]};
       }
       return;
-    case ieCIELab:
-      for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* p = row + size_t(x0 + i) * 3;
-        IECIELabToRGB(out[i], TCIELab{p[0], int8_t(p[1]), int8_t(p[2])});
-      }
-      return;
+    case ieCIELab: IECIELabRowToRGB(row + size_t(x0) * 3, out, count); return;
     case ie32RGB:
       for (int32_t i = 0; i < count; ++i) std::memcpy(&out[i], row + size_t(x0 + i) * 4, 3);
       return;

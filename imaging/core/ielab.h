@@ -1,6 +1,7 @@
 // CIE L*a*b* pixels (the ieCIELab format) to and from blue-green-red, with the
-// sRGB primaries and the D65 white point. Per-pixel routines in extended
-// precision; whole-image callers run them per pixel.
+// sRGB primaries and the D65 white point. The conversions are defined in
+// extended precision; Lab to blue-green-red gives exactly those values from
+// small tables in double precision, and whole rows go through its row routine.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,6 @@ static_assert(sizeof(TCIELab) == 3);
 void IEColorToCIELab(TCIELab& lab, uint32_t color);
 // Rounded to nearest (ties to even) and clamped to 0..255.
 void IECIELabToRGB(TRGB& rgb, const TCIELab& lab);
+// count pixels of bytes L, a, b, each converted as IECIELabToRGB does; lab may
+// be the bytes of rgb itself.
+void IECIELabRowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count);

@@ -417,13 +417,18 @@ void RowsCMYK(TIEBitmap& src, const TIEStretchRowsParams& p, TKind kind) {
   });
 }
 
+// The mapped Lab pixels are gathered into the work row and converted there in
+// one pass.
 void RowsLab(TIEBitmap& src, const TIEStretchRowsParams& p, TKind kind) {
-  SimpleRows(src, p, kind, false, [](TRowRenderer&, const uint8_t* s, int32_t x) {
-    const uint8_t* q = s + size_t(x) * 3;
-    TRGB rgb;
-    IECIELabToRGB(rgb, TCIELab{q[0], int8_t(q[1]), int8_t(q[2])});
-    return rgb;
-  });
+  TRowRenderer r(src, p, kind);
+  r.Rows(
+      false,
+      [&](const uint8_t* s, TRGB* out) {
+        const int32_t* map = r.ColumnMap();
+        for (int32_t k = 0; k < r.Columns(); ++k) std::memcpy(&out[k], s + size_t(map[k]) * 3, 3);
+        IECIELabRowToRGB(reinterpret_cast<const uint8_t*>(out), out, r.Columns());
+      },
+      [&](const TRGB* px, uint8_t* d, int32_t, int32_t sy) { r.Put(px, d, sy); });
 }
 
 }  // namespace

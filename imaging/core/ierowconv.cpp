@@ -60,12 +60,7 @@ void IEConvertColorRow(void* source, int32_t sourceLayout, void* dest, int32_t d
           IECMYKRowToRGB(p, &out[i], 1);
         }
         return;
-      case iecrCIELab:
-        for (size_t i = 0; i < n; ++i) {
-          const uint8_t* p = s + i * 3;
-          IECIELabToRGB(out[i], TCIELab{p[0], int8_t(p[1]), int8_t(p[2])});
-        }
-        return;
+      case iecrCIELab: IECIELabRowToRGB(s, out, count); return;
       case iecrRGB48:
         // High byte of each little-endian word.
         for (size_t i = 0; i < n; ++i) out[i] = TRGB{s[i * 6 + 5], s[i * 6 + 3], s[i * 6 + 1]};

@@ -38,7 +38,7 @@ enum class TLayout : uint8_t {
   Grey12,        // grey, one 12-bit sample
   Bilevel,       // grey, 1 bit into ie1g
   Cmyk,          // CMYK, 4 or more samples of 8 or 16 bits
-  Lab,           // CIE L*a*b*, 3 samples of 8 bits
+  Lab,           // CIE L*a*b*, 3 samples of 8 or 16 bits
   YCbCr21,       // YCbCr, subsampled 2 x 1
   PaletteAlpha,  // palette, 2 samples of 8 bits
   Palette,       // palette, one sample of 1 to 8 bits

@@ -68,7 +68,7 @@ TLayout PickLayout(const TPage& p) {
   if (grey && S == 1 && B == 12) return TLayout::Grey12;
   if (grey && S == 1 && B == 1 && p.format == ie1g) return TLayout::Bilevel;
   if (ph == 5 && S >= 4 && (B == 8 || B == 16)) return TLayout::Cmyk;
-  if (ph == 8 && S == 3 && B == 8) return TLayout::Lab;
+  if (ph == 8 && S == 3 && (B == 8 || B == 16)) return TLayout::Lab;
   if (p.ycbcr21) return TLayout::YCbCr21;
   if (ph == 3 && S == 2 && B == 8) return TLayout::PaletteAlpha;
   if (ph == 3 && S == 1 && B >= 1 && B <= 8) return TLayout::Palette;
@@ -233,7 +233,14 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       }
       break;
     case TLayout::Lab:
-      p.scratch.assign(s, s + int64_t(count) * 3);
+      // 16-bit samples by their high bytes, which for the signed a* and b*
+      // are the signed bytes of the 8-bit layout.
+      if (B == 8) {
+        p.scratch.assign(s, s + int64_t(count) * 3);
+      } else {
+        p.scratch.resize(size_t(count) * 3);
+        for (size_t i = 0; i < p.scratch.size(); ++i) p.scratch[i] = uint8_t(Sample16(s, int64_t(i)) >> 8);
+      }
       IEConvertColorRowProc(p.scratch.data(), iecrCIELab, d, iecrBGR, count, p.io);
       break;
     case TLayout::YCbCr21:

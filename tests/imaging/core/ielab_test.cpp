@@ -4,6 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/core/iepixels.h"
+#include "imaging/core/ierowconv.h"
+#include "tests/support/imaging/lab_formula.h"
 
 namespace {
 
@@ -78,6 +86,252 @@ TEST(CIELab, GraysRoundTripWithinOne) {
     EXPECT_LE(std::abs(back.g - v), 1) << v;
     EXPECT_LE(std::abs(back.b - v), 1) << v;
   }
+}
+
+// ---- Lab to blue-green-red against the formula ----
+
+TRGB FormulaRgb(uint8_t l, int8_t a, int8_t b) {
+  uint8_t rgb[3];
+  labformula::Rgb(l, a, b, rgb);
+  return TRGB{rgb[2], rgb[1], rgb[0]};
+}
+
+std::string Show(int l, int a, int b, const TRGB& got, const TRGB& want) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Lab (%d, %d, %d): r g b %d %d %d, the formula %d %d %d", l, a, b, got.r, got.g,
+                got.b, want.r, want.g, want.b);
+  return text;
+}
+
+// The byte of a linear value by where it lies among the 255 values at which
+// the formula's byte steps up, each the companding inverted at k - 1/2; a value
+// within kNear of one of them goes through the formula itself. Fast enough to
+// take every Lab pixel.
+class StepBytes {
+public:
+  StepBytes() {
+    for (int k = 1; k < 256; ++k) {
+      const long double v = (k - 0.5L) / 255;
+      steps_[k] = v <= 12.92L * 0.0031308L ? v / 12.92L : std::pow((v + 0.055L) / 1.055L, 2.4L);
+    }
+  }
+  uint8_t operator()(long double c) const {
+    // Colours outside the sRGB gamut clamp: many values lie past either end.
+    if (c < steps_[1] - kNear) return 0;
+    if (c > steps_[255] + kNear) return 255;
+    int lo = 0, hi = 255;  // steps 1..lo lie at or below c, steps hi + 1..255 above it
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (steps_[mid] <= c)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    const bool near = (lo > 0 && c - steps_[lo] < kNear) || (lo < 255 && steps_[lo + 1] - c < kNear);
+    return near ? labformula::Byte(c) : uint8_t(lo);
+  }
+
+private:
+  static constexpr long double kNear = 1e-12L;
+  long double steps_[256] = {};
+};
+
+TEST(CIELab, EveryPixelAloneAndInRowsGivesTheFormulasBytes) {
+  const StepBytes bytes;
+  std::vector<uint8_t> lab(256 * 3);
+  std::vector<TRGB> row(256);
+  int64_t wrong = 0;
+  for (int l = 0; l < 256; ++l)
+    for (int a = -128; a < 128; ++a) {
+      for (int b = 0; b < 256; ++b) {
+        lab[3 * size_t(b)] = uint8_t(l);
+        lab[3 * size_t(b) + 1] = uint8_t(a);
+        lab[3 * size_t(b) + 2] = uint8_t(b);
+      }
+      IECIELabRowToRGB(lab.data(), row.data(), 256);
+      for (int b = 0; b < 256; ++b) {
+        long double c[3];
+        labformula::Linear(l, a, int8_t(b), c);
+        const TRGB want{bytes(c[2]), bytes(c[1]), bytes(c[0])};
+        TRGB one;
+        IECIELabToRGB(one, TCIELab{uint8_t(l), int8_t(a), int8_t(b)});
+        if (row[size_t(b)] == want && one == want) continue;
+        if (++wrong <= 8)
+          ADD_FAILURE() << Show(l, a, int8_t(b), row[size_t(b)] == want ? one : row[size_t(b)], want)
+                        << (row[size_t(b)] == want ? " alone" : " in a row");
+      }
+    }
+  EXPECT_EQ(wrong, 0) << "of 16,777,216 Lab pixels";
+}
+
+// The formula straight, a power for every channel, on a sample of pixels
+// spread over every L, a and b.
+TEST(CIELab, ASampleOfPixelsGivesTheFormulasBytesComputedStraight) {
+  int wrong = 0;
+  for (uint32_t i = 0; i < (1u << 24); i += 97) {
+    const uint8_t l = uint8_t(i >> 16);
+    const auto a = int8_t(i >> 8), b = int8_t(i);
+    TRGB got;
+    IECIELabToRGB(got, TCIELab{l, a, b});
+    const TRGB want = FormulaRgb(l, a, b);
+    if (!(got == want) && ++wrong <= 8) ADD_FAILURE() << Show(l, a, b, got, want);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Runs of one colour are converted once: a pixel that differs from the one
+// before in one channel only must still get its own colour.
+TEST(CIELab, RowsGiveEachPixelItsOwnBytes) {
+  struct Px {
+    uint8_t l;
+    int8_t a, b;
+  };
+  const struct {
+    const char* name;
+    std::vector<Px> pixels;
+  } rows[] = {
+      {"one pixel", {{200, 20, -30}}},
+      {"runs, each broken by one channel",
+       {{90, 40, -90},
+        {90, 40, -90},
+        {90, 40, -90},
+        {91, 40, -90},
+        {91, 41, -90},
+        {91, 41, -89},
+        {91, 41, -89},
+        {90, 40, -90}}},
+      {"a run across the whole row", std::vector<Px>(37, Px{128, -128, 127})},
+      {"the extremes", {{0, 0, 0}, {255, 0, 0}, {255, 127, 127}, {0, -128, -128}, {255, -128, 127}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto n = int32_t(r.pixels.size());
+    std::vector<uint8_t> lab;
+    for (const Px& p : r.pixels) lab.insert(lab.end(), {p.l, uint8_t(p.a), uint8_t(p.b)});
+    std::vector<TRGB> out(size_t(n) + 1, TRGB{1, 2, 3});
+    IECIELabRowToRGB(lab.data(), out.data(), n);
+    // The same bytes converted where they lie.
+    std::vector<TRGB> inPlace(static_cast<size_t>(n));
+    std::memcpy(inPlace.data(), lab.data(), lab.size());
+    IECIELabRowToRGB(reinterpret_cast<const uint8_t*>(inPlace.data()), inPlace.data(), n);
+    for (int32_t i = 0; i < n; ++i) {
+      const Px& p = r.pixels[size_t(i)];
+      const TRGB want = FormulaRgb(p.l, p.a, p.b);
+      EXPECT_EQ(out[size_t(i)], want) << Show(p.l, p.a, p.b, out[size_t(i)], want);
+      EXPECT_EQ(inPlace[size_t(i)], want) << "in place: " << Show(p.l, p.a, p.b, inPlace[size_t(i)], want);
+    }
+    EXPECT_EQ(out[size_t(n)], (TRGB{1, 2, 3})) << "written past the row";
+  }
+  TRGB untouched{1, 2, 3};
+  IECIELabRowToRGB(nullptr, &untouched, 0);
+  EXPECT_EQ(untouched, (TRGB{1, 2, 3}));
+}
+
+// Every way a Lab picture becomes blue-green-red: pixel reads, rows of any
+// format, the pixel-format conversion, the row conversion of the readers and
+// the renderer (stretched, so that its columns repeat source pixels).
+TEST(CIELab, EveryPathFromALabPictureGivesTheFormulasColours) {
+  constexpr int32_t w = 7, h = 3;
+  const auto picture = [] {
+    auto b = TIEBitmap::CreateSized(w, h, ieCIELab);
+    for (int32_t y = 0; y < h; ++y) {
+      auto* row = static_cast<uint8_t*>(b->GetScanline(y));
+      for (int32_t x = 0; x < w; ++x) {
+        // Runs of two, with a and b of both signs.
+        row[3 * x] = uint8_t(40 * y + 30 * (x / 2));
+        row[3 * x + 1] = uint8_t(int8_t(-128 + 60 * (x / 2) + 7 * y));
+        row[3 * x + 2] = uint8_t(int8_t(127 - 50 * (x / 2) - 9 * y));
+      }
+    }
+    return b;
+  };
+  const auto want = [](TIEBitmap& lab, int32_t x, int32_t y) {
+    const auto* p = static_cast<const uint8_t*>(lab.GetScanline(y)) + 3 * x;
+    return FormulaRgb(p[0], int8_t(p[1]), int8_t(p[2]));
+  };
+  auto lab = picture();
+  using Read = TRGB (*)(TIEBitmap&, TIEBitmap*, int32_t, int32_t);
+  const struct {
+    const char* name;
+    std::unique_ptr<TIEBitmap> (*make)(TIEBitmap& lab);
+    Read read;
+  } paths[] = {
+      {"IEGetPixelRGB", nullptr, [](TIEBitmap& l, TIEBitmap*, int32_t x, int32_t y) { return IEGetPixelRGB(l, x, y); }},
+      {"IERowToRGB from a column", nullptr,
+       [](TIEBitmap& l, TIEBitmap*, int32_t x, int32_t y) {
+         TRGB out[w];
+         IERowToRGB(ieCIELab, static_cast<const uint8_t*>(l.GetScanline(y)), x, w - x, nullptr, out);
+         return out[0];
+       }},
+      {"IEConvertColorRow",
+       [](TIEBitmap& l) {
+         auto d = TIEBitmap::CreateSized(w, h, ie24RGB);
+         for (int32_t y = 0; y < h; ++y) {
+           uint8_t row[3 * w];
+           std::memcpy(row, l.GetScanline(y), sizeof row);
+           IEConvertColorRow(row, iecrCIELab, d->GetScanline(y), iecrBGR, w, nullptr);
+         }
+         return d;
+       },
+       [](TIEBitmap&, TIEBitmap* d, int32_t x, int32_t y) { return d->GetPixel24(x, y); }},
+      {"conversion to ie24RGB",
+       [](TIEBitmap& l) {
+         auto d = TIEBitmap::CreateSized(w, h, ie24RGB);
+         d->CopyAndConvertFormat(l);
+         return d;
+       },
+       [](TIEBitmap&, TIEBitmap* d, int32_t x, int32_t y) { return d->GetPixel24(x, y); }},
+      {"conversion to ie32RGB",
+       [](TIEBitmap& l) {
+         auto d = TIEBitmap::CreateSized(w, h, ie32RGB);
+         d->CopyAndConvertFormat(l);
+         return d;
+       },
+       [](TIEBitmap&, TIEBitmap* d, int32_t x, int32_t y) {
+         const auto* p = static_cast<const uint8_t*>(d->GetScanline(y)) + 4 * x;
+         return TRGB{p[0], p[1], p[2]};
+       }},
+      {"rendered at three times the size",
+       [](TIEBitmap& l) {
+         auto d = TIEBitmap::CreateSized(3 * w, 3 * h, ie24RGB);
+         l.RenderToTIEBitmap(*d, nullptr, nullptr, nullptr, nullptr, 0, 0, 3 * w, 3 * h, 0, 0, w, h, false, false, 255,
+                             rfNone, true, 0);
+         return d;
+       },
+       [](TIEBitmap&, TIEBitmap* d, int32_t x, int32_t y) { return d->GetPixel24(3 * x + 1, 3 * y + 2); }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    const std::unique_ptr<TIEBitmap> made = path.make ? path.make(*lab) : nullptr;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const TRGB got = path.read(*lab, made.get(), x, y), expected = want(*lab, x, y);
+        EXPECT_EQ(got, expected) << "(" << x << ", " << y << ") " << int(got.r) << " " << int(got.g) << " "
+                                 << int(got.b) << ", expected " << int(expected.r) << " " << int(expected.g) << " "
+                                 << int(expected.b);
+      }
+  }
+}
+
+// The tables are made on first use: threads that begin converting at once all
+// get the pixels' own bytes (ThreadSanitizer runs this one as well).
+TEST(CIELabThreads, ThreadsConvertingAtOnceGetTheSameBytes) {
+  constexpr int32_t n = 1 << 16;
+  std::vector<uint8_t> lab(3 * size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    lab[3 * size_t(i)] = uint8_t(i >> 8);
+    lab[3 * size_t(i) + 1] = uint8_t(i);
+    lab[3 * size_t(i) + 2] = uint8_t(i * 7);
+  }
+  std::vector<std::vector<TRGB>> out(4, std::vector<TRGB>(size_t(n)));
+  std::vector<std::thread> threads;
+  for (std::vector<TRGB>& o : out) threads.emplace_back([&lab, &o] { IECIELabRowToRGB(lab.data(), o.data(), n); });
+  for (std::thread& t : threads) t.join();
+  for (int32_t i = 0; i < n; i += 251) {
+    const TRGB want = FormulaRgb(lab[3 * size_t(i)], int8_t(lab[3 * size_t(i) + 1]), int8_t(lab[3 * size_t(i) + 2]));
+    for (const std::vector<TRGB>& o : out) ASSERT_EQ(o[size_t(i)], want) << "pixel " << i;
+  }
+  for (size_t k = 1; k < out.size(); ++k) EXPECT_TRUE(out[k] == out[0]) << "thread " << k;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/codectest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/imaging/lab_formula.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
@@ -729,6 +730,72 @@ TEST(TiffDecode, ColourModels) {
   Loaded wn = Load(Build(w), [](TIOParamsVals& v) { v.NativePixelFormat = true; });
   ASSERT_EQ(wn.bitmap->GetPixelFormat(), ie8g);
   EXPECT_EQ(static_cast<const uint8_t*>(wn.bitmap->GetScanline(0))[1], 0xBF);
+}
+
+// ImageMagick's decoding of a file as red, green, blue bytes; empty when it cannot.
+std::string MagickRgb(const std::string& file) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "page.tif", file);
+  return testsupport::RunCommand("/usr/bin/convert " + testsupport::ShellQuote((dir / "page.tif").string()) +
+                                 " -depth 8 rgb:- 2>/dev/null");
+}
+
+// CIE L*a*b* pages of 8 and of 16 bits a sample give the formula's colours of
+// their samples, of the high bytes for 16 bits (which for the signed a* and b*
+// are their 8-bit values). ImageMagick converts Lab by formulas of its own
+// that agree to a few units: enough to catch samples read with the wrong
+// sign, order or byte. (Pillow and tiff2rgba differ by tens: Pillow by an
+// approximation of its own, libtiff by another white.)
+TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
+  struct Px {
+    uint8_t l;
+    int8_t a, b;
+  };
+  const Px px[4] = {{255, 0, 0}, {128, -128, -128}, {180, -60, 70}, {90, 40, -90}};
+  const struct {
+    int bits;
+    bool big;
+  } cases[] = {{8, false}, {16, false}, {16, true}};
+  const bool magick = testsupport::HaveTool("/usr/bin/convert");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.big ? " bits, MM" : " bits, II"));
+    Builder order(c.big);
+    std::string raw;
+    for (const Px& p : px) {
+      if (c.bits == 8) {
+        raw += {char(p.l), char(p.a), char(p.b)};
+      } else {
+        // Low bytes that must not carry into the high ones.
+        raw += order.U16(p.l * 257u) + order.U16(uint16_t(p.a * 256 + 200)) + order.U16(uint16_t(p.b * 256 + 99));
+      }
+    }
+    Page page;
+    page.big = c.big;
+    page.w = 2;
+    page.h = 2;
+    page.spp = 3;
+    page.bps = c.bits;
+    page.photometric = 8;
+    page.strips = {raw};
+    const std::string file = Build(page);
+    Loaded r = Load(file);
+    EXPECT_FALSE(r.aborted) << r.message;
+    ExpectPixels(*r.bitmap, 2, 2, [&](int x, int y) {
+      const Px& p = px[y * 2 + x];
+      uint8_t rgb[3];
+      labformula::Rgb(p.l, p.a, p.b, rgb);
+      return Rgb(rgb[0], rgb[1], rgb[2]);
+    });
+    if (!magick || r.aborted) continue;
+    const std::string m = MagickRgb(file);
+    ASSERT_EQ(m.size(), 12u) << "ImageMagick did not decode the page";
+    for (int i = 0; i < 4; ++i) {
+      const TRGB got = Pixel(*r.bitmap, i % 2, i / 2);
+      EXPECT_NEAR(uint8_t(m[size_t(3 * i)]), got.r, 5) << "pixel " << i;
+      EXPECT_NEAR(uint8_t(m[size_t(3 * i + 1)]), got.g, 5) << "pixel " << i;
+      EXPECT_NEAR(uint8_t(m[size_t(3 * i + 2)]), got.b, 5) << "pixel " << i;
+    }
+  }
 }
 
 // ---- tiles and planes ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
+#include "tests/support/imaging/lab_formula.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/testsupport.h"
@@ -58,22 +59,6 @@ void CmykToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* rgb) {
   rgb[0] = uint8_t(sc * sk / 255);
   rgb[1] = uint8_t(sm * sk / 255);
   rgb[2] = uint8_t(sy * sk / 255);
-}
-
-// L byte (0..255 for L* 0..100), a* and b* signed, D65, sRGB companding.
-void LabToRgb(uint8_t l, int8_t a, int8_t b, uint8_t* rgb) {
-  const long double fy = (l * 0.39215686275L + 16) / 116, fx = fy + a / 500.0L, fz = fy - b / 200.0L;
-  auto lin = [](long double f) {
-    const long double f3 = f * f * f;
-    return f3 > 0.008856L ? f3 : (f - 0.13793103448L) / 7.787L;
-  };
-  const long double X = lin(fx) * 0.95047L, Y = lin(fy), Z = lin(fz) * 1.08883L;
-  const long double c[3] = {3.2406L * X - 1.5372L * Y - 0.4986L * Z, -0.9689L * X + 1.8758L * Y + 0.0415L * Z,
-                            0.0557L * X - 0.204L * Y + 1.057L * Z};
-  for (int i = 0; i < 3; ++i) {
-    const long double g = c[i] <= 0.0031308L ? 12.92L * c[i] : 1.055L * std::pow(c[i], 1 / 2.4L) - 0.055L;
-    rgb[i] = uint8_t(std::clamp<long double>(std::nearbyint(g * 255), 0, 255));
-  }
 }
 
 void YCbCrToRgb(int y, int cb, int cr, uint8_t* rgb) {
@@ -136,7 +121,8 @@ Expected Expect(const std::string& file, Truth truth, const testsupport::PilPict
     case Truth::Lab:
       if (pil.mode != "LAB" || !need(pixels * 3)) return {};
       // Pillow hands out a* and b* as the file holds them, signed.
-      for (size_t i = 0; i < pixels; ++i) LabToRgb(s[3 * i], int8_t(s[3 * i + 1]), int8_t(s[3 * i + 2]), &e.rgba[4 * i]);
+      for (size_t i = 0; i < pixels; ++i)
+        labformula::Rgb(s[3 * i], int8_t(s[3 * i + 1]), int8_t(s[3 * i + 2]), &e.rgba[4 * i]);
       break;
     case Truth::YCbCr21: {
       const size_t groups = size_t(e.width + 1) / 2;
