@@ -44,8 +44,10 @@ TIENestedJpeg::TIENestedJpeg(const TIECodecProgress& outer, bool withEvent) {
   Record.Stopping = &outer.Flag();
   Record.Sender = outer.Sender;
   if (withEvent) Record.fOnProgress = outer.OnProgress;
-  Record.fOnAbortReason = [this](std::string_view why, const TIEFailure&) {
-    if (Reason.empty()) Reason = why;
+  Record.fOnAbortReason = [this](std::string_view why, const TIEFailure& kind) {
+    if (!Reason.empty()) return;
+    Reason = why;
+    Failure = kind;
   };
 }
 

@@ -88,6 +88,9 @@ struct TIENestedJpeg {
   TIEProgressRecord Record;
   // The JPEG codec's first reason for failing, in its words; empty for none.
   std::string Reason;
+  // The kind it gave with that reason: the outer codec's refusal is of the
+  // same kind (work its bytes cannot pay for stays work, not damage).
+  TIEFailure Failure;
   // " (reason)", or nothing where none was given: for the outer codec's message.
   std::string Because() const { return Reason.empty() ? std::string() : " (" + Reason + ")"; }
   // withEvent: the JPEG codec reports the outer codec's percentages itself.

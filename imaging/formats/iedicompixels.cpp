@@ -27,19 +27,24 @@
 
 namespace {
 
-enum TDICOMSyntax : uint8_t { dsUncompressed, dsOther, dsBaseline, dsJ2000, dsLossless, dsRefused, dsRLE };
+enum TDICOMSyntax : uint8_t { dsUncompressed, dsOther, dsJpeg, dsJ2000, dsLossless, dsRefused, dsRLE };
 
 TDICOMSyntax SyntaxOf(const std::string& uid) {
   struct TRow {
     const char* uid;
     TDICOMSyntax syntax;
   };
+  // JPEG's extended sequential (.51) and progressive (.55) processes, which
+  // img2dcm writes for such files, decode through libjpeg as baseline does;
+  // read as uncompressed they would give their coded bytes as pixels. Their
+  // 12-bit samples libjpeg refuses, with its reason.
   static constexpr TRow kRows[] = {
-      {"1.2.840.10008.1.2", dsUncompressed},      {"1.2.840.10008.1.2.1", dsUncompressed},
-      {"1.2.840.10008.1.2.2", dsUncompressed},    {"1.2.840.10008.1.2.4.50", dsBaseline},
-      {"1.2.840.10008.1.2.4.90", dsJ2000},        {"1.2.840.10008.1.2.4.91", dsJ2000},
-      {"1.2.840.10008.1.2.4.70", dsLossless},     {"1.2.840.10008.1.2.4.57", dsLossless},
-      {"1.2.840.10008.1.2.4.100", dsRefused},     {"1.2.840.10008.1.2.5", dsRLE},
+      {"1.2.840.10008.1.2", dsUncompressed},   {"1.2.840.10008.1.2.1", dsUncompressed},
+      {"1.2.840.10008.1.2.2", dsUncompressed}, {"1.2.840.10008.1.2.4.50", dsJpeg},
+      {"1.2.840.10008.1.2.4.51", dsJpeg},      {"1.2.840.10008.1.2.4.55", dsJpeg},
+      {"1.2.840.10008.1.2.4.90", dsJ2000},     {"1.2.840.10008.1.2.4.91", dsJ2000},
+      {"1.2.840.10008.1.2.4.70", dsLossless},  {"1.2.840.10008.1.2.4.57", dsLossless},
+      {"1.2.840.10008.1.2.4.100", dsRefused},  {"1.2.840.10008.1.2.5", dsRLE},
   };
   for (const TRow& r : kRows)
     if (uid == r.uid) return r.syntax;
@@ -68,7 +73,7 @@ public:
       case dsUncompressed:
       case dsOther: Uncompressed(); break;
       case dsRLE: RLE(frameLength); break;
-      case dsBaseline:
+      case dsJpeg:
       case dsJ2000: Jpeg(syntax, frameLength); break;
       case dsLossless: Lossless(frameLength); break;
       case dsRefused: p_.Abort(); break;
@@ -92,7 +97,7 @@ private:
   bool SelectFrame(TDICOMSyntax syntax, int64_t& frameLength) {
     TIOParamsVals& params = *c_.Params;
     params.SetImageIndex(std::min(params.ImageIndex(), c_.NumberOfFrames - 1));
-    const int64_t index = std::max(0, params.ImageIndex());
+    const int64_t index = frame_ = std::max(0, params.ImageIndex());
     const int64_t start = r_.Position();
     uint8_t tag[8];
     frameLength = 0;
@@ -348,12 +353,16 @@ private:
     if (!ReadData(frameLength, frame)) return;
     TIEMemStream stream(frame.data(), frameLength);
     TIOParamsVals params(c_.Params->OwnerIO);
-    if (syntax == dsBaseline) {
+    if (syntax == dsJpeg) {
       TIENestedJpeg jpeg(p_, true);
       TJpegReadOptions options;
       options.NativePixelFormat = true;
       ReadJpegStream(stream, *c_.Bitmap, params, jpeg.Record, options);
-      if (jpeg.Failed) return (void)Fail();
+      // The JPEG reader's own reason and kind: a frame refused for its work
+      // is not a damaged file.
+      if (jpeg.Failed)
+        return p_.Abort(jpeg.Failure, "DICOM: frame " + std::to_string(frame_ + 1) + ": " +
+                                          (jpeg.Reason.empty() ? "the JPEG data do not decode" : jpeg.Reason));
     } else if (c_.SamplesPerPixel == 1) {
       // The values as stored, signed ones too, for the rescale and window.
       ReadJ2000Samples(stream, *c_.Bitmap, params, p_);
@@ -480,6 +489,7 @@ private:
   TIEBoundedReader& r_;
   TIECodecProgress& p_;
   int32_t w_, h_;
+  int32_t frame_ = 0;  // the frame read, from 0
   bool big_;
   bool palette_ = false;
   bool mono1_ = false;

@@ -239,7 +239,10 @@ std::vector<uint8_t> ReadBlock(TStream& stream, int64_t pos, int64_t count) {
 }
 
 // A block that does not decode whole fails the page, naming the block.
-void BlockDamaged(TPage& p, const std::string& why) { p.progress.Abort("TIFF: " + p.blockName + ": " + why); }
+// kind: a JPEG block's own, which says whether the data were damaged at all.
+void BlockDamaged(TPage& p, const std::string& why, const TIEFailure& kind = {}) {
+  p.progress.Abort(kind, "TIFF: " + p.blockName + ": " + why);
+}
 
 std::string BlockName(const char* kind, int64_t index, int64_t count) {
   return std::string(kind) + " " + std::to_string(index + 1) + " of " + std::to_string(count);
@@ -593,7 +596,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (jp.Failed.load()) {
-    BlockDamaged(p, "the JPEG data do not decode" + jp.Because());
+    BlockDamaged(p, "the JPEG data do not decode" + jp.Because(), jp.Failure);
     return;
   }
   // The JPEG reader decodes on past damage with a warning, making up what it
@@ -1029,7 +1032,7 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       bool aborted = jp.Failed.load();
       if (aborted && got > rps / 2) aborted = false;
       if (aborted) {
-        p.progress.Abort("TIFF: a JPEG strip of the page does not decode" + jp.Because());
+        p.progress.Abort(jp.Failure, "TIFF: a JPEG strip of the page does not decode" + jp.Because());
         return;
       }
       if (p.io) JpegAddWarnings(*p.io, params);
@@ -1072,15 +1075,16 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     headerOnly.HeaderOnly = true;
     TIOParamsVals header;
     ReadJpegStream(source, p.bitmap, header, jp.Record, headerOnly);
-    if (jp.Failed.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
-      p.progress.Abort("TIFF: the JPEG thumbnail does not decode or is larger than a thumbnail may be");
-      return;
-    }
+    if (jp.Failed.load())
+      return p.progress.Abort(jp.Failure, "TIFF: the JPEG thumbnail does not decode" + jp.Because());
+    if (header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit)
+      return p.progress.Abort("TIFF: the JPEG thumbnail is larger than a thumbnail may be");
     source.Seek(0, soBeginning);
     p.bitmap.Fill(0);
   }
   ReadJpegStream(source, p.bitmap, params, jp.Record, options);
-  if (jp.Failed.load()) return p.progress.Abort("TIFF: the old-style JPEG data does not decode" + jp.Because());
+  if (jp.Failed.load())
+    return p.progress.Abort(jp.Failure, "TIFF: the old-style JPEG data does not decode" + jp.Because());
   if (p.io) JpegAddWarnings(*p.io, params);
 }
 
