@@ -9,6 +9,14 @@
 // faults included), "copy ms" and "ratio" (ours / the copy, elapsed), "cpu
 // ratio" (the same in processor time). BM_DICOMStop: how long a load goes on
 // after another thread has raised its stop flag.
+//
+// BM_DICOMJpeg: a progressive JPEG of 6000 x 4000 pixels, in colour and in
+// grey, read plainly and as the one frame of a DICOM file, in the same
+// iteration and in turns: an ordinary one (loaded; the grey one then also
+// rendered, which DICOM does to every grey picture) and the same with 2,647
+// (grey: 883) scans of end-of-band runs more (refused for its work). "plain
+// ms" and "dicom ms" are medians, "ratio" is dicom over plain; the machine's
+// load moves these, so counts of instructions (callgrind) settle a few percent.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchpicture.h"
 #include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/ieinit.h"
@@ -30,6 +39,9 @@
 #include "imaging/formats/iedicom.h"
 #include "imaging/formats/ieformats.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegfilt.h"
+#include "platform/classes/streams.h"
+#include "tests/support/jpeg_eob_scans.h"
 
 namespace {
 
@@ -149,13 +161,18 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void BM_DICOMRead(benchmark::State& state, bool rgb) {
+// The library started as the program starts it, once.
+void StartLibrary() {
   static const bool started = [] {
     IEFormatsBindLibrary();
     IEInitialize();
     return true;
   }();
   (void)started;
+}
+
+void BM_DICOMRead(benchmark::State& state, bool rgb) {
+  StartLibrary();
   const TFile file = MakeFile(rgb);
   std::vector<double> ours, oursCpu, copy, copyCpu;
   for (auto _ : state) {
@@ -198,9 +215,101 @@ void BM_DICOMStop(benchmark::State& state, bool rgb) {
   state.counters["stop ms"] = Median(after);
 }
 
+// A progressive coding of the bench picture, in colour or grey, with
+// extraScans end-of-band scans more.
+Bytes ProgressiveJpeg(int32_t extraScans, bool grey) {
+  const auto picture = MakeBenchPicture(kWidth, kHeight);
+  TMemoryStream out;
+  TIOParamsVals params;
+  params.JpegQuality = 90;
+  params.JpegProgressive = true;
+  params.JpegColorSpace = grey ? 1 : 2;
+  TIEProgressRecord progress;
+  std::atomic<bool> aborting{false};
+  progress.Aborting = &aborting;
+  WriteJpegStream(out, *picture, params, progress);
+  const std::string coded(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+  const std::string file = extraScans > 0 ? testsupport::WithEobScans(coded, extraScans) : coded;
+  if (aborting || file.empty()) std::abort();
+  return Bytes(file.begin(), file.end());
+}
+
+// The JPEG as the one frame of a DICOM file, as img2dcm wraps a progressive JPEG.
+Bytes DicomOfJpeg(const Bytes& jpeg, bool grey) {
+  Bytes b(128, 0);
+  b.insert(b.end(), {'D', 'I', 'C', 'M'});
+  Element(b, 0x0002, 0x0010, "UI", Text("1.2.840.10008.1.2.4.55"));  // even: no padding
+  Element(b, 0x0028, 0x0002, "US", US(grey ? 1 : 3));
+  Element(b, 0x0028, 0x0004, "CS", Text(grey ? "MONOCHROME2" : "YBR_FULL_422"));
+  Element(b, 0x0028, 0x0010, "US", US(kHeight));
+  Element(b, 0x0028, 0x0011, "US", US(kWidth));
+  Element(b, 0x0028, 0x0100, "US", US(8));
+  Element(b, 0x0028, 0x0101, "US", US(8));
+  Element(b, 0x0028, 0x0103, "US", US(0));
+  // Pixel data of undefined length: an empty offset table, the frame, the delimiter.
+  auto item = [&b](uint16_t element, uint32_t length) {
+    Put16(b, 0xFFFE);
+    Put16(b, element);
+    Put16(b, length & 0xFFFF);
+    Put16(b, length >> 16);
+  };
+  Put16(b, 0x7FE0);
+  Put16(b, 0x0010);
+  b.insert(b.end(), {'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  item(0xE000, 0);
+  Bytes frame = jpeg;
+  if (frame.size() % 2) frame.push_back(0);
+  item(0xE000, uint32_t(frame.size()));
+  b.insert(b.end(), frame.begin(), frame.end());
+  item(0xE0DD, 0);
+  return b;
+}
+
+// One read of the bytes, plain or as DICOM: elapsed ms; aborts when its
+// outcome is not the one expected.
+double JpegReadMs(const Bytes& bytes, bool dicom, bool refused) {
+  const auto t0 = std::chrono::steady_clock::now();
+  TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  std::atomic<bool> aborting{false};
+  if (dicom) {
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    ReadDICOMStream(stream, params, &bitmap, progress, false);
+  } else {
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    ReadJpegStream(stream, bitmap, params, progress, {.NativePixelFormat = true});
+  }
+  const double ms = Ms(std::chrono::steady_clock::now() - t0);
+  if (aborting.load() != refused || (!refused && bitmap.GetWidth() != kWidth)) std::abort();
+  return ms;
+}
+
+void BM_DICOMJpeg(benchmark::State& state, int32_t extraScans, bool grey) {
+  StartLibrary();
+  const Bytes jpeg = ProgressiveJpeg(extraScans, grey), dicom = DicomOfJpeg(jpeg, grey);
+  std::vector<double> plain, wrapped;
+  bool dicomFirst = false;
+  for (auto _ : state) {
+    for (const bool d : {dicomFirst, !dicomFirst})
+      (d ? wrapped : plain).push_back(JpegReadMs(d ? dicom : jpeg, d, extraScans > 0));
+    dicomFirst = !dicomFirst;
+  }
+  state.counters["plain ms"] = Median(plain);
+  state.counters["dicom ms"] = Median(wrapped);
+  state.counters["ratio"] = Median(wrapped) / Median(plain);
+  state.counters["KB"] = double(jpeg.size()) / 1000;
+}
+
 BENCHMARK_CAPTURE(BM_DICOMRead, Grey16, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_DICOMRead, RGB8, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_DICOMStop, Grey16, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_DICOMStop, RGB8, true)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_DICOMJpeg, ManyScans, 2647, false)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_DICOMJpeg, Progressive, 0, false)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_DICOMJpeg, GreyManyScans, 883, true)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_DICOMJpeg, GreyProgressive, 0, true)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

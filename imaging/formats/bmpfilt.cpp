@@ -132,10 +132,12 @@ public:
   bool Run(int64_t blockSize, bool preview, bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask,
            bool ignoreAlpha);
   const std::string& Why() const { return why_; }
+  const TIEFailure& Failure() const { return failure_; }
 
 private:
-  bool Fail(std::string why) {
+  bool Fail(std::string why, const TIEFailure& kind = {}) {
     why_ = std::move(why);
+    failure_ = kind;
     return false;
   }
   bool ReadHeaders(int64_t& blockSize, bool noFileHeader);
@@ -152,6 +154,7 @@ private:
   TIOParamsVals& params_;
   TIECodecProgress& progress_;
   std::string why_;
+  TIEFailure failure_;
   int64_t start_ = 0;
   int64_t width_ = 0, height_ = 0;
   bool topDown_ = false;
@@ -403,24 +406,31 @@ bool TBmpReader::ReadEmbedded(int64_t blockSize, bool preview, bool ignoreAlpha)
   data.resize(static_cast<size_t>(ReadSome(stream_, data.data(), size)));
   TIEMemStream embedded(data.data(), int64_t(data.size()));
   TIOParamsVals inner;
-  bool ok = false;
   if (png) {
     if (!IsPNGStream(embedded)) return Fail(what + ": the pixel data is not a PNG stream");
     ReadPNGStream(embedded, bitmap_, inner, preview, progress_);
-    ok = !progress_.Aborted();
+    if (progress_.Aborted()) return Fail(what + ": the embedded stream does not decode");
   } else {
     TIENestedJpeg jpeg(progress_, true);
     TJpegReadOptions options;
     options.HeaderOnly = preview;
     options.LoadMetadata = false;
+    bool threw = false;
+    std::string raised;
     try {
       ReadJpegStream(embedded, bitmap_, inner, jpeg.Record, options);
-      ok = !jpeg.Failed.load();
+    } catch (const std::exception& e) {
+      threw = true;
+      raised = e.what();
     } catch (...) {
-      ok = false;
+      threw = true;
+    }
+    // The JPEG reader's reason, and its kind: work refused is not damage.
+    if (jpeg.Failed.load() || threw) {
+      const std::string why = jpeg.Reason.empty() ? raised : jpeg.Reason;
+      return Fail(what + ": the embedded stream does not decode" + (why.empty() ? "" : " (" + why + ")"), jpeg.Failure);
     }
   }
-  if (!ok) return Fail(what + ": the embedded stream does not decode");
   if (inner.Width <= 0 || inner.Height <= 0 || (!preview && bitmap_.GetWidth() <= 0))
     return Fail(what + ": the embedded stream holds no picture");
   params_.Width = inner.Width;
@@ -499,15 +509,19 @@ void ReadBMPStream(TStream& Stream, TIEBitmap& Bitmap, int64_t BlockSize, TIOPar
                    TIECodecProgress& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TIEMask>& AlphaMask,
                    bool IgnoreAlpha) {
   std::string why;
+  TIEFailure failure;
   try {
     TBmpReader reader(Stream, Bitmap, IOParams, Progress);
-    if (!reader.Run(BlockSize, Preview, NoFileHeader, AlphaMask, IgnoreAlpha)) why = reader.Why();
+    if (!reader.Run(BlockSize, Preview, NoFileHeader, AlphaMask, IgnoreAlpha)) {
+      why = reader.Why();
+      failure = reader.Failure();
+    }
   } catch (const std::exception& e) {
     why = std::string("BMP: ") + e.what();
   } catch (...) {
     why = "BMP: the file could not be read";
   }
-  if (!why.empty()) Progress.Abort(why);
+  if (!why.empty()) Progress.Abort(failure, why);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // DICOM files (PS3.10 file format, PS3.5 data elements and encodings): the
 // content test, the element parser and the pixel reader for uncompressed,
-// DICOM RLE, baseline JPEG, JPEG 2000 and lossless JPEG pixel data.
+// DICOM RLE, baseline, extended and progressive JPEG, JPEG 2000 and lossless
+// JPEG pixel data.
 //
 // Every data element goes into the parameters' DICOM tag list; the elements
 // that describe the image fill the reader's context. Grey pictures are

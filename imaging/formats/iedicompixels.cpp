@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -27,19 +28,24 @@
 
 namespace {
 
-enum TDICOMSyntax : uint8_t { dsUncompressed, dsOther, dsBaseline, dsJ2000, dsLossless, dsRefused, dsRLE };
+enum TDICOMSyntax : uint8_t { dsUncompressed, dsOther, dsJpeg, dsJ2000, dsLossless, dsRefused, dsRLE };
 
 TDICOMSyntax SyntaxOf(const std::string& uid) {
   struct TRow {
     const char* uid;
     TDICOMSyntax syntax;
   };
+  // JPEG's extended sequential (.51) and progressive (.55) processes, which
+  // img2dcm writes for such files, decode through libjpeg as baseline does;
+  // read as uncompressed they would give their coded bytes as pixels. Their
+  // 12-bit samples libjpeg refuses, with its reason.
   static constexpr TRow kRows[] = {
-      {"1.2.840.10008.1.2", dsUncompressed},      {"1.2.840.10008.1.2.1", dsUncompressed},
-      {"1.2.840.10008.1.2.2", dsUncompressed},    {"1.2.840.10008.1.2.4.50", dsBaseline},
-      {"1.2.840.10008.1.2.4.90", dsJ2000},        {"1.2.840.10008.1.2.4.91", dsJ2000},
-      {"1.2.840.10008.1.2.4.70", dsLossless},     {"1.2.840.10008.1.2.4.57", dsLossless},
-      {"1.2.840.10008.1.2.4.100", dsRefused},     {"1.2.840.10008.1.2.5", dsRLE},
+      {"1.2.840.10008.1.2", dsUncompressed},   {"1.2.840.10008.1.2.1", dsUncompressed},
+      {"1.2.840.10008.1.2.2", dsUncompressed}, {"1.2.840.10008.1.2.4.50", dsJpeg},
+      {"1.2.840.10008.1.2.4.51", dsJpeg},      {"1.2.840.10008.1.2.4.55", dsJpeg},
+      {"1.2.840.10008.1.2.4.90", dsJ2000},     {"1.2.840.10008.1.2.4.91", dsJ2000},
+      {"1.2.840.10008.1.2.4.70", dsLossless},  {"1.2.840.10008.1.2.4.57", dsLossless},
+      {"1.2.840.10008.1.2.4.100", dsRefused},  {"1.2.840.10008.1.2.5", dsRLE},
   };
   for (const TRow& r : kRows)
     if (uid == r.uid) return r.syntax;
@@ -68,7 +74,7 @@ public:
       case dsUncompressed:
       case dsOther: Uncompressed(); break;
       case dsRLE: RLE(frameLength); break;
-      case dsBaseline:
+      case dsJpeg:
       case dsJ2000: Jpeg(syntax, frameLength); break;
       case dsLossless: Lossless(frameLength); break;
       case dsRefused: p_.Abort(); break;
@@ -92,7 +98,7 @@ private:
   bool SelectFrame(TDICOMSyntax syntax, int64_t& frameLength) {
     TIOParamsVals& params = *c_.Params;
     params.SetImageIndex(std::min(params.ImageIndex(), c_.NumberOfFrames - 1));
-    const int64_t index = std::max(0, params.ImageIndex());
+    const int64_t index = frame_ = std::max(0, params.ImageIndex());
     const int64_t start = r_.Position();
     uint8_t tag[8];
     frameLength = 0;
@@ -348,12 +354,16 @@ private:
     if (!ReadData(frameLength, frame)) return;
     TIEMemStream stream(frame.data(), frameLength);
     TIOParamsVals params(c_.Params->OwnerIO);
-    if (syntax == dsBaseline) {
+    if (syntax == dsJpeg) {
       TIENestedJpeg jpeg(p_, true);
       TJpegReadOptions options;
       options.NativePixelFormat = true;
       ReadJpegStream(stream, *c_.Bitmap, params, jpeg.Record, options);
-      if (jpeg.Failed) return (void)Fail();
+      // The JPEG reader's own reason and kind: a frame refused for its work
+      // is not a damaged file.
+      if (jpeg.Failed)
+        return p_.Abort(jpeg.Failure, "DICOM: frame " + std::to_string(frame_ + 1) + ": " +
+                                          (jpeg.Reason.empty() ? "the JPEG data do not decode" : jpeg.Reason));
     } else if (c_.SamplesPerPixel == 1) {
       // The values as stored, signed ones too, for the rescale and window.
       ReadJ2000Samples(stream, *c_.Bitmap, params, p_);
@@ -411,50 +421,151 @@ private:
   }
 
   // ---- the grey rendering
+  // A sample's value before the stretch is a function of its stored value
+  // and of the running offset, which rises only where a sample lower than
+  // all before it comes: no more often than there are stored values. Within
+  // a stretch of one offset that value grows with the rescaled value, so the
+  // first pass keeps the lowest and highest rescaled value per stretch, and
+  // the second works each sample's value out again, from a table by stored
+  // value where the stretch is longer than the table: nothing is kept per
+  // sample. Where the rescaled values rise or fall with the stored ones and
+  // none of those present lies below zero (so with every window), the first
+  // pass needs only the lowest and highest stored value.
   template <class T>
   void Window(int32_t rowSamples, double maximum) {
+    using TSigned = std::make_signed_t<T>;
     const bool on = c_.WindowCenter != -1 && c_.WindowWidth != -1;
     const double centre = c_.WindowCenter, width = c_.WindowWidth;
     const double low = std::trunc(centre - 0.5 - (width - 1) / 2);
     const double high = std::trunc(centre - 0.5 + (width - 1) / 2);
     const bool isSigned = c_.PixelRepresentation == 1;
-    // The values before the stretch, kept wide so that none wraps.
-    std::vector<int32_t> stored(size_t(rowSamples) * size_t(h_));
-    double offset = 0;
+    const auto rescaled = [&](T raw) {
+      const double v = isSigned ? double(TSigned(raw)) : double(raw);
+      double g = v * c_.RescaleSlope + c_.RescaleIntercept;
+      if (on) g = g <= low ? 0 : g >= high ? maximum : ((g - (centre - 0.5)) / (width - 1) + 0.5) * maximum;
+      return g == g ? g : 0.0;  // a slope or intercept of no number gives no number
+    };
+    // Kept wide so that none wraps; an offset without end gives 0 to the
+    // sample without end that raised it.
+    const auto lifted = [](double g, double offset) {
+      const double t = std::trunc(g + offset);
+      return t == t ? int32_t(std::clamp(t, double(std::numeric_limits<int32_t>::min()),
+                                         double(std::numeric_limits<int32_t>::max())))
+                    : 0;
+    };
+    constexpr int64_t kValues = int64_t(1) << (8 * sizeof(T));
+    const int64_t samples = int64_t(rowSamples) * h_;
+    std::vector<double> table;
+    bool monotone = false;
+    if (samples >= kValues) {
+      table.resize(size_t(kValues));
+      for (int64_t k = 0; k < kValues; ++k) table[size_t(k)] = rescaled(T(k));
+      // In the order of the values the stored ones stand for.
+      const int64_t first = isSigned ? kValues / 2 : 0;
+      bool up = true, down = true;
+      for (int64_t k = 1; k < kValues; ++k) {
+        const double a = table[size_t((first + k - 1) % kValues)], b = table[size_t((first + k) % kValues)];
+        up = up && a <= b;
+        down = down && a >= b;
+      }
+      monotone = up || down;
+    }
+    const auto rendered = [&](T raw) { return table.empty() ? rescaled(raw) : table[raw]; };
+
+    // Where the offset rises, from the first sample on.
+    struct TRise {
+      int64_t from;
+      double offset;
+    };
+    std::vector<TRise> rises = {{0, 0.0}};
     int32_t lowest = std::numeric_limits<int32_t>::max(), highest = std::numeric_limits<int32_t>::min();
-    size_t i = 0;
+    const auto take = [&](double least, double most) {  // a stretch's extremes, at its offset
+      if (least > most) return;
+      lowest = std::min(lowest, lifted(least, rises.back().offset));
+      highest = std::max(highest, lifted(most, rises.back().offset));
+    };
+    bool measured = false;
     // The rendering comes after the last row's report; the caller's flag
     // still stops it between rows.
-    for (int32_t y = 0; y < h_; ++y) {
-      if (p_.Aborted()) return;
-      const T* row = reinterpret_cast<const T*>(Row(y));
-      for (int32_t x = 0; x < rowSamples; ++x, ++i) {
-        const double v = isSigned ? double(std::make_signed_t<T>(row[x])) : double(row[x]);
-        double g = v * c_.RescaleSlope + c_.RescaleIntercept;
-        if (on) {
-          if (g <= low)
-            g = 0;
-          else if (g >= high)
-            g = maximum;
-          else
-            g = ((g - (centre - 0.5)) / (width - 1) + 0.5) * maximum;
+    if (monotone) {
+      TSigned lowS = std::numeric_limits<TSigned>::max(), highS = std::numeric_limits<TSigned>::min();
+      T lowU = std::numeric_limits<T>::max(), highU = 0;
+      for (int32_t y = 0; y < h_; ++y) {
+        if (p_.Aborted()) return;
+        const T* row = reinterpret_cast<const T*>(Row(y));
+        if (isSigned) {
+          for (int32_t x = 0; x < rowSamples; ++x) {
+            lowS = std::min(lowS, TSigned(row[x]));
+            highS = std::max(highS, TSigned(row[x]));
+          }
+        } else {
+          for (int32_t x = 0; x < rowSamples; ++x) {
+            lowU = std::min(lowU, row[x]);
+            highU = std::max(highU, row[x]);
+          }
         }
-        if (g < 0 && -g > offset) offset = -g;
-        const double s = std::clamp(std::trunc(g + offset), double(std::numeric_limits<int32_t>::min()),
-                                    double(std::numeric_limits<int32_t>::max()));
-        stored[i] = int32_t(s);
-        lowest = std::min(lowest, stored[i]);
-        highest = std::max(highest, stored[i]);
+      }
+      const double a = table[isSigned ? T(lowS) : lowU], b = table[isSigned ? T(highS) : highU];
+      if (std::min(a, b) >= 0) {
+        take(std::min(a, b), std::max(a, b));
+        measured = true;
       }
     }
-    // All values equal leave no range to stretch: black.
+    if (!measured) {
+      double least = std::numeric_limits<double>::infinity(), most = -least;
+      int64_t i = 0;
+      for (int32_t y = 0; y < h_; ++y) {
+        if (p_.Aborted()) return;
+        const T* row = reinterpret_cast<const T*>(Row(y));
+        for (int32_t x = 0; x < rowSamples; ++x, ++i) {
+          const double g = rendered(row[x]);
+          if (g < least) {
+            if (g < 0 && -g > rises.back().offset) {
+              take(least, most);
+              rises.push_back({i, -g});
+              most = g;
+            }
+            least = g;
+          }
+          if (g > most) most = g;
+        }
+      }
+      take(least, most);
+    }
+
+    // All values equal leave no range to stretch: black. Values no sample
+    // has (in a table) may lie outside the range.
     const double range = double(highest) - double(lowest);
-    i = 0;
+    const auto stretched = [&](T raw, double offset) {
+      if (range <= 0) return T(0);
+      const double v = (double(lifted(rendered(raw), offset)) - lowest) / range * maximum;
+      return T(std::trunc(std::clamp(v, 0.0, maximum)));
+    };
+    std::vector<T> out;
+    size_t rise = 0;
+    int64_t i = 0, next = 0;  // next: where the next stretch of one offset starts
     for (int32_t y = 0; y < h_; ++y) {
       if (p_.Aborted()) return;
       T* row = reinterpret_cast<T*>(Row(y));
-      for (int32_t x = 0; x < rowSamples; ++x, ++i)
-        row[x] = range > 0 ? T(std::trunc((double(stored[i]) - lowest) / range * maximum)) : T(0);
+      for (int32_t x = 0; x < rowSamples;) {
+        if (i == next) {
+          while (rise + 1 < rises.size() && rises[rise + 1].from <= i) ++rise;
+          next = rise + 1 < rises.size() ? rises[rise + 1].from : samples;
+          out.clear();
+          if (next - i >= kValues) {
+            out.resize(size_t(kValues));
+            for (int64_t k = 0; k < kValues; ++k) out[size_t(k)] = stretched(T(k), rises[rise].offset);
+          }
+        }
+        const int32_t end = int32_t(std::min<int64_t>(rowSamples, x + (next - i)));
+        i += end - x;
+        if (out.empty()) {
+          for (; x < end; ++x) row[x] = stretched(row[x], rises[rise].offset);
+        } else {
+          const T* const lookup = out.data();
+          for (; x < end; ++x) row[x] = lookup[row[x]];
+        }
+      }
     }
   }
 
@@ -480,6 +591,7 @@ private:
   TIEBoundedReader& r_;
   TIECodecProgress& p_;
   int32_t w_, h_;
+  int32_t frame_ = 0;  // the frame read, from 0
   bool big_;
   bool palette_ = false;
   bool mono1_ = false;

@@ -1075,10 +1075,10 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     headerOnly.HeaderOnly = true;
     TIOParamsVals header;
     ReadJpegStream(source, p.bitmap, header, jp.Record, headerOnly);
-    if (jp.Failed.load() || header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit) {
-      p.progress.Abort("TIFF: the JPEG thumbnail does not decode or is larger than a thumbnail may be");
-      return;
-    }
+    if (jp.Failed.load())
+      return p.progress.Abort(jp.Failure, "TIFF: the JPEG thumbnail does not decode" + jp.Because());
+    if (header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit)
+      return p.progress.Abort("TIFF: the JPEG thumbnail is larger than a thumbnail may be");
     source.Seek(0, soBeginning);
     p.bitmap.Fill(0);
   }

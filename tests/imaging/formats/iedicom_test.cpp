@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "imaging/formats/iedicomdict.h"
 #include "platform/classes/streams.h"
@@ -199,6 +203,82 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as unsigned, the negative values are large ones.
         RenderRow{"UnsignedRepresentation", "-m '(0028,0103)=0'", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures of more samples than their stored values have (a 320 x 240 picture
+// of 16 bits uncompressed, one of 40 x 30 of 8 bits in DICOM RLE, which 8-bit
+// samples need to be rendered): the rendering is the formula's too, wherever
+// lower values raise the running offset (the first sample, the middle, a few
+// samples before the end) and with none.
+TEST(DICOMLargePictures, RenderedAsTheFormulaSays) {
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    bool isSigned;
+    Rendering rendering;
+    // Samples that are lower than all before them: index, value.
+    std::vector<std::pair<int32_t, int32_t>> lows;
+    bool flat = false;
+  };
+  const Case cases[] = {
+      {"16 bits, rescaled", 16, true, {.slope = 3, .intercept = -700}, {{0, -20}, {38000, -400}, {76795, -2000}}},
+      {"16 bits signed, windowed, inverted", 16, true, {.centre = 300, .width = 900, .monochrome1 = true}, {{5, -300}}},
+      {"16 bits unsigned, no rise", 16, false, {.slope = 0.5, .intercept = 10}, {}},
+      {"16 bits, all equal", 16, true, {.intercept = -5}, {}, true},
+      {"8 bits, rescaled below zero", 8, false, {.slope = 1, .intercept = -60}, {{0, 50}, {600, 20}, {1190, 3}}},
+      {"8 bits, inverted", 8, false, {.monochrome1 = true}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint16_t columns = c.bits > 8 ? 320 : 40, rows = c.bits > 8 ? 240 : 30;
+    const int32_t count = int32_t(columns) * rows;
+    std::vector<int32_t> values(static_cast<size_t>(count));
+    uint32_t seed = 7;
+    for (int32_t k = 0; k < count; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const int32_t noise = int32_t(seed >> 16) % (c.bits > 8 ? 1500 : 120);
+      values[size_t(k)] = c.flat ? 42 : noise + (c.bits > 8 ? 0 : 60) + (c.isSigned ? 0 : 1);
+    }
+    for (const auto& [at, v] : c.lows) values[size_t(at)] = v;
+    Bytes pixels;
+    for (int32_t v : values) {
+      if (c.bits > 8)
+        Put16(pixels, uint16_t(v));
+      else
+        pixels.push_back(uint8_t(v));
+    }
+    Bytes image = ImageGroup(rows, columns, c.bits, 1, c.rendering.monochrome1 ? "MONOCHROME1" : "MONOCHROME2",
+                             c.isSigned ? 1 : 0);
+    const auto number = [](double v) { return Text(std::to_string(v)); };
+    if (c.rendering.centre != -1) {
+      Append(image, Element(0x0028, 0x1050, "DS", number(c.rendering.centre)));
+      Append(image, Element(0x0028, 0x1051, "DS", number(c.rendering.width)));
+    }
+    Append(image, Element(0x0028, 0x1052, "DS", number(c.rendering.intercept)));
+    Append(image, Element(0x0028, 0x1053, "DS", number(c.rendering.slope)));
+    Bytes file;
+    if (c.bits > 8) {
+      file = Preamble("1.2.840.10008.1.2.1");
+      Append(file, image);
+      Append(file, Element(0x7FE0, 0x0010, "OW", pixels));
+    } else {
+      // One segment of literal runs of up to 128 bytes behind the 64-byte header.
+      Bytes frame;
+      Put32(frame, 1);
+      Put32(frame, 64);
+      frame.resize(64, 0);
+      for (size_t at = 0; at < pixels.size(); at += 128) {
+        const size_t n = std::min<size_t>(128, pixels.size() - at);
+        frame.push_back(uint8_t(n - 1));
+        frame.insert(frame.end(), pixels.begin() + int64_t(at), pixels.begin() + int64_t(at + n));
+      }
+      file = Encapsulated("1.2.840.10008.1.2.5", image, frame);
+    }
+    auto r = ReadDICOM(file);
+    ASSERT_FALSE(r->outcome.aborted) << r->outcome.message;
+    const std::vector<int32_t> expected = Render(values, c.rendering, c.bits > 8 ? 65535 : 255);
+    EXPECT_EQ(SamplesOf(r->bitmap), expected);
+  }
+}
 
 // ---- compressed pixel data against dcmtk's decoding
 
