@@ -164,6 +164,9 @@ private:
         if (pos == endAt && !fragments_.empty()) break;
         return Collect(begin, otherwise, 0, otherwise);
       }
+      // A file cut off right after the last fragment, its delimiter lost,
+      // still holds the whole frame.
+      if (end == feDelimiter && !fragments_.empty() && pos == r_.Size()) break;
       TFragment f{};
       bool last = false;
       if (!NextItem(pos, f, last)) return false;
@@ -171,7 +174,9 @@ private:
         if (end == feOffset) return Collect(begin, otherwise, 0, otherwise);
         break;
       }
-      fragments_.push_back(f);
+      // Empty items add nothing but bookkeeping, which a file of millions
+      // of them would make larger than itself.
+      if (f.length > 0) fragments_.push_back(f);
       if (end == feOneFragment || (end == feImageEnd && EndsImage(f))) break;
     }
     if (fragments_.empty()) return Fail("DICOM: " + FrameName() + " is not in the pixel data");

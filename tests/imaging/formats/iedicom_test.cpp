@@ -1340,8 +1340,6 @@ TEST(DICOMFragmentsByHand, DamagedItemsAreRefused) {
        "the basic offset table runs past the end of the file"},
       {"TablePastTheFile", file({Item(0xE000, 0x7FFFFFF0), first, second, end}),
        "the basic offset table runs past the end of the file"},
-      {"MissingDelimiter", file({table, first, second}),
-       "the fragments of the pixel data run to the end of the file without a sequence delimiter"},
       {"ItemDelimiterAmongTheFragments",
        file({table, first, fragment(pieces[1], uint32_t(pieces[1].size()), 0xE00D), end}),
        "the pixel data hold neither a fragment nor the sequence delimiter at byte"},
@@ -1351,11 +1349,16 @@ TEST(DICOMFragmentsByHand, DamagedItemsAreRefused) {
     SCOPED_TRACE(row.name);
     ExpectReadings(row.file, {{0, row.message}}, f.samples, 65535);
   }
-  // The last frame, which ends at the delimiter, cannot be read without it;
-  // the first, bounded by the table, can.
+  // A file cut off right after its last fragment, the delimiter lost, still
+  // holds every frame whole; one cut inside an item tag does not.
+  ExpectReadings(file({table, first, second}), {{0}}, f.samples, 65535);
   Bytes cut = Fragmented(kLosslessSyntax, FramesImage(3), f.coded, 2, OffsetsOf(f.coded, 2));
   cut.resize(cut.size() - 8);
-  ExpectReadings(cut, {{0}, {1}, {0, "without a sequence delimiter"}}, f.samples, 65535);
+  ExpectReadings(cut, {{0}, {1}, {2}}, f.samples, 65535);
+  Bytes half = file({table, first, second});
+  Append(half, Bytes{0xFE, 0xFF, 0x00});
+  ExpectReadings(half, {{0, "the fragments of the pixel data run to the end of the file without a sequence delimiter"}},
+                 f.samples, 65535);
 }
 
 // JPEG 2000 frames from opj_compress, which dcmtk here neither writes nor
