@@ -1,5 +1,5 @@
 // The pixel data element of a DICOM data set (PS3.5 section 8 and annex A):
-// native pixel data, encapsulated frames behind the basic offset table, DICOM
+// native pixel data, encapsulated frames of one or more fragments, DICOM
 // RLE (annex G), baseline and lossless JPEG and JPEG 2000; then the grey
 // rendering: rescale, window, a running offset that lifts negative values,
 // and a stretch of what results over the full range.
@@ -68,15 +68,14 @@ public:
 
   void Run() {
     const TDICOMSyntax syntax = SyntaxOf(c_.TransferSyntax);
-    int64_t frameLength = 0;
-    if (!SelectFrame(syntax, frameLength)) return;
+    if (!SelectFrame(syntax)) return;
     switch (syntax) {
       case dsUncompressed:
       case dsOther: Uncompressed(); break;
-      case dsRLE: RLE(frameLength); break;
+      case dsRLE: RLE(); break;
       case dsJpeg:
-      case dsJ2000: Jpeg(syntax, frameLength); break;
-      case dsLossless: Lossless(frameLength); break;
+      case dsJ2000: Jpeg(syntax); break;
+      case dsLossless: Lossless(); break;
       case dsRefused: p_.Abort(); break;
     }
   }
@@ -87,46 +86,180 @@ private:
     return false;
   }
 
-  bool ItemTag(uint32_t& length) {
+  bool Fail(const std::string& why) {
+    p_.Abort(why);
+    return false;
+  }
+
+  std::string FrameName() const { return "frame " + std::to_string(frame_ + 1); }
+
+  // ---- encapsulated pixel data: an item holding the basic offset table, then
+  // fragments (items) up to the sequence delimitation item. A frame is the
+  // concatenation of one or more fragments; the table, when it is not empty,
+  // gives the position of each frame's first fragment, counted from the end
+  // of the table's item.
+
+  struct TFragment {
+    int64_t at;  // the first byte of its data
+    int64_t length;
+  };
+
+  // How the fragments of a frame end.
+  enum TFrameEnd : uint8_t {
+    feOffset,       // where the offset table puts the next frame
+    feDelimiter,    // at the sequence delimitation item
+    feImageEnd,     // with the fragment whose data end in an end-of-image marker
+    feOneFragment,  // with the first fragment
+  };
+
+  // The item at pos: a fragment whose data the file holds (pos moves past
+  // it), or the end of the sequence (last set).
+  bool NextItem(int64_t& pos, TFragment& fragment, bool& last) {
     uint8_t b[8];
-    if (!r_.TryReadBytes(b, 8)) return false;
-    if (LE16(b) != 0xFFFE || LE16(b + 2) != 0xE000) return false;
-    length = LE32(b + 4);
+    if (!r_.ReadAt(pos, b, 8))
+      return Fail("DICOM: the fragments of the pixel data run to the end of the file without a sequence delimiter");
+    last = LE16(b) == 0xFFFE && LE16(b + 2) == 0xE0DD;
+    if (last) return true;
+    if (LE16(b) != 0xFFFE || LE16(b + 2) != 0xE000)
+      return Fail("DICOM: the pixel data hold neither a fragment nor the sequence delimiter at byte " +
+                  std::to_string(pos));
+    const uint32_t length = LE32(b + 4);
+    if (length == 0xFFFFFFFFu) return Fail("DICOM: a fragment of the pixel data has an undefined length");
+    if (!r_.Holds(pos + 8, length)) return Fail("DICOM: a fragment of the pixel data runs past the end of the file");
+    fragment = {pos + 8, length};
+    pos = fragment.at + fragment.length;
     return true;
   }
 
-  bool SelectFrame(TDICOMSyntax syntax, int64_t& frameLength) {
+  // Whether the fragment's data end in FF D9 (JPEG's end of image, JPEG
+  // 2000's end of code stream), before at most one padding byte 00.
+  bool EndsImage(const TFragment& f) {
+    uint8_t b[3] = {};
+    const int64_t n = std::min<int64_t>(f.length, 3);
+    if (n < 2 || !r_.ReadAt(f.at + f.length - n, b + 3 - n, n)) return false;
+    return (b[1] == 0xFF && b[2] == 0xD9) || (n == 3 && b[0] == 0xFF && b[1] == 0xD9 && b[2] == 0);
+  }
+
+  // Moves pos past count frames of the pixel data, each one fragment or,
+  // with images set, the fragments up to one that ends an image.
+  bool SkipFrames(int64_t& pos, int64_t count, bool images) {
+    for (int64_t skipped = 0; skipped < count;) {
+      TFragment f{};
+      bool last = false;
+      if (!NextItem(pos, f, last)) return false;
+      if (last) return Fail("DICOM: " + FrameName() + " is not in the pixel data");
+      if (!images || EndsImage(f)) ++skipped;
+    }
+    return true;
+  }
+
+  // The fragments of the frame from pos on, to where `end` says; past
+  // fragments (an offset table's next offset that lies inside a fragment,
+  // before pos or past the sequence) leave the frame to end as `otherwise` says.
+  bool Collect(int64_t pos, TFrameEnd end, int64_t endAt, TFrameEnd otherwise) {
+    const int64_t begin = pos;
+    fragments_.clear();
+    for (;;) {
+      if (end == feOffset && pos >= endAt) {
+        if (pos == endAt && !fragments_.empty()) break;
+        return Collect(begin, otherwise, 0, otherwise);
+      }
+      // A file cut off right after the last fragment, its delimiter lost,
+      // still holds the whole frame.
+      if (end == feDelimiter && !fragments_.empty() && pos == r_.Size()) break;
+      TFragment f{};
+      bool last = false;
+      if (!NextItem(pos, f, last)) return false;
+      if (last) {
+        if (end == feOffset) return Collect(begin, otherwise, 0, otherwise);
+        break;
+      }
+      // Empty items add nothing but bookkeeping, which a file of millions
+      // of them would make larger than itself.
+      if (f.length > 0) fragments_.push_back(f);
+      if (end == feOneFragment || (end == feImageEnd && EndsImage(f))) break;
+    }
+    if (fragments_.empty()) return Fail("DICOM: " + FrameName() + " is not in the pixel data");
+    return true;
+  }
+
+  // Finds the fragments of frame frame_ behind the offset table's item at start.
+  bool SelectFragments(TDICOMSyntax syntax, int64_t start) {
+    uint32_t tableLength = 0;
+    if (!r_.ReadU32(start + 4, false, tableLength) || tableLength == 0xFFFFFFFFu || !r_.Holds(start + 8, tableLength))
+      return Fail("DICOM: the basic offset table runs past the end of the file");
+    const int64_t list = start + 8 + int64_t(tableLength);
+    const int64_t index = frame_, frames = c_.NumberOfFrames;
+    // Native samples are read from the first fragment on, as they run;
+    // DICOM RLE keeps a frame to one fragment.
+    const bool jpeg = syntax == dsJpeg || syntax == dsJ2000 || syntax == dsLossless;
+    const bool whole = jpeg || syntax == dsRLE;
+    const TFrameEnd otherwise = jpeg ? feImageEnd : feOneFragment;
+    const int64_t entries = std::min<int64_t>(tableLength / 4, frames);
+    if (entries > 0) {
+      uint32_t offset = 0, next = 0;
+      if (index >= entries || !r_.ReadU32(start + 8 + index * 4, false, offset))
+        return Fail("DICOM: the basic offset table holds no offset for " + FrameName());
+      const int64_t begin = list + int64_t(offset);
+      if (!r_.Holds(begin, 8))
+        return Fail("DICOM: the basic offset table places " + FrameName() + " past the end of the file");
+      if (!whole) return Collect(begin, feOneFragment, 0, feOneFragment);
+      if (index + 1 == frames) return Collect(begin, feDelimiter, 0, feDelimiter);
+      if (index + 1 < entries && r_.ReadU32(start + 8 + (index + 1) * 4, false, next))
+        return Collect(begin, feOffset, list + int64_t(next), otherwise);
+      return Collect(begin, otherwise, 0, otherwise);
+    }
+    if (whole && frames == 1) return Collect(list, feDelimiter, 0, feDelimiter);
+    // Without a table a JPEG frame of several fragments ends with the one
+    // that ends its image; when the fragments are no more than the frames,
+    // each is one.
+    bool images = false;
+    if (jpeg) {
+      int64_t pos = list, count = 0;
+      for (; count <= frames; ++count) {
+        TFragment f{};
+        bool last = false;
+        if (!NextItem(pos, f, last)) return false;
+        if (last) break;
+      }
+      images = count > frames;
+    }
+    int64_t pos = list;
+    if (!SkipFrames(pos, index, images)) return false;
+    return Collect(pos, images ? feImageEnd : feOneFragment, 0, feOneFragment);
+  }
+
+  bool SelectFrame(TDICOMSyntax syntax) {
     TIOParamsVals& params = *c_.Params;
     params.SetImageIndex(std::min(params.ImageIndex(), c_.NumberOfFrames - 1));
     const int64_t index = frame_ = std::max(0, params.ImageIndex());
     const int64_t start = r_.Position();
     uint8_t tag[8];
-    frameLength = 0;
+    fragments_.clear();
     if (r_.ReadAt(start, tag, 8) && LE16(tag) == 0xFFFE && LE16(tag + 2) == 0xE000) {
-      r_.Skip(8);
-      const uint32_t tableLength = LE32(tag + 4);
-      if (tableLength != 0) {
-        // Offsets count from the end of the table's item.
-        const int64_t tableEnd = r_.Position() + int64_t(tableLength);
-        const int64_t entries = std::min<int64_t>(tableLength, int64_t(c_.NumberOfFrames) * 4) / 4;
-        uint32_t offset = 0;
-        if (index >= entries || !r_.ReadU32(r_.Position() + index * 4, false, offset)) return Fail();
-        r_.Seek(tableEnd + int64_t(offset));
-      } else {
-        for (int64_t i = 0; i < index; ++i) {
-          uint32_t length = 0;
-          if (!ItemTag(length) || length == 0xFFFFFFFFu) return Fail();
-          r_.Skip(length);
-        }
-      }
-      uint32_t length = 0;
-      if (!ItemTag(length)) return Fail();
-      frameLength = length;
-    } else {
-      if (syntax == dsUncompressed)
-        r_.Skip(win::SaturatingProduct(index, win::SaturatingProduct(FrameSamples(), c_.BytesPerSample)));
+      if (!SelectFragments(syntax, start)) return false;
+      r_.Seek(fragments_.front().at);
+      return true;
     }
-    if (!r_.Holds(r_.Position(), frameLength)) return Fail();
+    // A value that is not encapsulated is one frame to its end.
+    if (syntax == dsUncompressed)
+      r_.Skip(win::SaturatingProduct(index, win::SaturatingProduct(FrameSamples(), c_.BytesPerSample)));
+    fragments_.push_back({r_.Position(), r_.Remaining()});
+    return true;
+  }
+
+  // The frame's fragments, one after the other, into memory. They lie apart
+  // in the file, so that the frame is never larger than the file.
+  bool ReadFrame(std::vector<uint8_t>& data) {
+    int64_t total = 0;
+    for (const TFragment& f : fragments_) total += f.length;
+    if (total > r_.Size()) return Fail();
+    data.resize(size_t(total));
+    int64_t at = 0;
+    for (const TFragment& f : fragments_) {
+      if (!r_.ReadAt(f.at, data.data() + at, f.length)) return Fail();
+      at += f.length;
+    }
     return true;
   }
 
@@ -139,14 +272,6 @@ private:
     if (w_ < 1 || h_ < 1 || !win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes) ||
         !win::ImagePixelsAllowed(w_, h_, plausiblePixels) || !c_.Bitmap->Allocate(w_, h_, format))
       return Fail();
-    return true;
-  }
-
-  // count bytes at the position into memory, when the stream holds them.
-  bool ReadData(int64_t count, std::vector<uint8_t>& data) {
-    if (count < 0 || !r_.Holds(r_.Position(), count)) return Fail();
-    data.resize(size_t(count));
-    if (!r_.TryReadBytes(data.data(), count)) return Fail();
     return true;
   }
 
@@ -294,10 +419,11 @@ private:
 
   // ---- DICOM RLE: a 64-byte header of segment count and offsets, then one
   // PackBits segment per byte plane, most significant plane first.
-  void RLE(int64_t frameLength) {
-    if (frameLength == 0) frameLength = r_.Remaining();
+  void RLE() {
     std::vector<uint8_t> frame;
-    if (frameLength < 64 || !ReadData(frameLength, frame)) return (void)Fail();
+    if (!ReadFrame(frame)) return;
+    const int64_t frameLength = int64_t(frame.size());
+    if (frameLength < 64) return (void)Fail();
     const uint32_t segments = LE32(frame.data());
     if (segments < 1 || segments > 15) return (void)Fail();
     const int32_t spp = c_.SamplesPerPixel, bytes = c_.BytesPerSample;
@@ -348,11 +474,10 @@ private:
   }
 
   // ---- JPEG and JPEG 2000 through their readers, on the frame's bytes alone.
-  void Jpeg(TDICOMSyntax syntax, int64_t frameLength) {
-    if (frameLength == 0) frameLength = r_.Remaining();
+  void Jpeg(TDICOMSyntax syntax) {
     std::vector<uint8_t> frame;
-    if (!ReadData(frameLength, frame)) return;
-    TIEMemStream stream(frame.data(), frameLength);
+    if (!ReadFrame(frame)) return;
+    TIEMemStream stream(frame.data(), int64_t(frame.size()));
     TIOParamsVals params(c_.Params->OwnerIO);
     if (syntax == dsJpeg) {
       TIENestedJpeg jpeg(p_, true);
@@ -385,8 +510,7 @@ private:
   }
 
   // ---- lossless JPEG: decoded into memory, rows top to bottom, then copied.
-  void Lossless(int64_t frameLength) {
-    if (frameLength == 0) frameLength = r_.Remaining();
+  void Lossless() {
     const int32_t spp = c_.SamplesPerPixel, stored = c_.BitsStored;
     TIEPixelFormat format = ieNoFormat;
     if (spp == 1 && stored >= 1 && stored <= 8) format = ie8g;
@@ -394,7 +518,8 @@ private:
     else if (spp == 3 && stored >= 1 && stored <= 8) format = ie24RGB;
     if (format == ieNoFormat) return;
     std::vector<uint8_t> frame;
-    if (!ReadData(frameLength, frame)) return;
+    if (!ReadFrame(frame)) return;
+    const int64_t frameLength = int64_t(frame.size());
     if (!Allocate(format, win::SaturatingProduct(frameLength, kPixelsPerCompressedByte))) return;
     const int64_t samples = int64_t(w_) * h_ * spp;
     std::vector<uint8_t> out8(format == ie16g ? 0 : size_t(samples));
@@ -591,7 +716,8 @@ private:
   TIEBoundedReader& r_;
   TIECodecProgress& p_;
   int32_t w_, h_;
-  int32_t frame_ = 0;  // the frame read, from 0
+  int32_t frame_ = 0;                 // the frame read, from 0
+  std::vector<TFragment> fragments_;  // its data; one running to the end when not encapsulated
   bool big_;
   bool palette_ = false;
   bool mono1_ = false;

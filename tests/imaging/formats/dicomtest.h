@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -96,20 +97,52 @@ inline Bytes ImageGroup(uint16_t rows, uint16_t columns, uint16_t bits, uint16_t
   return b;
 }
 
-// A file of one compressed frame: the image description, then the pixel
-// data encapsulated with an empty offset table.
-inline Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
+// A frame padded to even length with a zero byte and cut into `pieces`
+// fragments of even length, the last taking what remains.
+inline std::vector<Bytes> Pieces(Bytes frame, int32_t pieces) {
+  if (frame.size() % 2) frame.push_back(0);
+  const size_t step = frame.size() / size_t(pieces) & ~size_t(1);
+  std::vector<Bytes> out;
+  for (int32_t k = 0; k < pieces; ++k) {
+    const auto from = frame.begin() + std::ptrdiff_t(step * size_t(k));
+    out.emplace_back(from, k + 1 < pieces ? from + std::ptrdiff_t(step) : frame.end());
+  }
+  return out;
+}
+
+// Where each frame's first fragment begins, counted from the first fragment.
+inline std::vector<uint32_t> OffsetsOf(const std::vector<Bytes>& frames, int32_t pieces) {
+  std::vector<uint32_t> offsets;
+  uint32_t at = 0;
+  for (const Bytes& frame : frames) {
+    offsets.push_back(at);
+    for (const Bytes& piece : Pieces(frame, pieces)) at += uint32_t(8 + piece.size());
+  }
+  return offsets;
+}
+
+// A file of compressed frames: the image description, then the pixel data
+// encapsulated, the offset table holding `table` (empty for none), each frame
+// in `pieces` fragments.
+inline Bytes Fragmented(const std::string& syntax, const Bytes& image, const std::vector<Bytes>& frames, int32_t pieces,
+                        const std::vector<uint32_t>& table = {}) {
   Bytes file = Preamble(syntax);
   Append(file, image);
   Append(file, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
-  Append(file, Item(0xE000, 4));
-  Put32(file, 0);
-  Bytes even = frame;
-  if (even.size() % 2) even.push_back(0);
-  Append(file, Item(0xE000, uint32_t(even.size())));
-  Append(file, even);
+  Append(file, Item(0xE000, uint32_t(table.size() * 4)));
+  for (uint32_t offset : table) Put32(file, offset);
+  for (const Bytes& frame : frames)
+    for (const Bytes& piece : Pieces(frame, pieces)) {
+      Append(file, Item(0xE000, uint32_t(piece.size())));
+      Append(file, piece);
+    }
   Append(file, Item(0xE0DD, 0));
   return file;
+}
+
+// A file of one compressed frame in one fragment, its offset 0 in the table.
+inline Bytes Encapsulated(const std::string& syntax, const Bytes& image, const Bytes& frame) {
+  return Fragmented(syntax, image, {frame}, 1, {0});
 }
 
 struct Read {

@@ -1118,3 +1118,292 @@ TEST(DICOMBigEndian, EightBitSamplesReadAsDcmtkReadsThem) {
     EXPECT_EQ(SamplesOf(r->bitmap), expected);
   }
 }
+
+// ---- frames over several fragments
+
+namespace {
+
+// Samples of `bits` bits from a linear congruential sequence: noise, which
+// compresses poorly, so that a frame spans several fragments of 1 KB.
+Bytes Noise(int32_t samples, int32_t bits) {
+  Bytes b;
+  uint32_t seed = 2024;
+  for (int32_t i = 0; i < samples; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    const uint32_t v = (seed >> 12) & ((1u << bits) - 1);
+    if (bits > 8)
+      Put16(b, v);
+    else
+      b.push_back(uint8_t(v));
+  }
+  return b;
+}
+
+struct FragmentRow {
+  const char* name;
+  std::string command;  // %in and %out stand for the files
+  int32_t frames, rows, columns, bits;
+  int32_t pieces;  // the fragments each frame spans at least
+};
+
+void PrintTo(const FragmentRow& row, std::ostream* out) { *out << row.name; }
+
+class DICOMFragments : public ::testing::TestWithParam<FragmentRow> {};
+
+// dcmtk's coders cut each frame into fragments of 1 KB (+fs 1), with and
+// without an offset table (-ot); every frame reads as dcmtk decodes it.
+TEST_P(DICOMFragments, FramesReadAsDcmtkDecodesThem) {
+  REQUIRE_DCMTK();
+  const FragmentRow& row = GetParam();
+  TempDir dir;
+  std::ostringstream dump;
+  dump << "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =SecondaryCaptureImageStorage\n"
+          "(0008,0018) UI [1.2.3]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS ["
+       << row.frames << "]\n(0028,0010) US " << row.rows << "\n(0028,0011) US " << row.columns << "\n(0028,0100) US "
+       << (row.bits > 8 ? 16 : 8) << "\n(0028,0101) US " << row.bits << "\n(0028,0102) US " << row.bits - 1
+       << "\n(0028,0103) US 0\n";
+  const int32_t frameSamples = row.rows * row.columns;
+  const auto source = FromDump(dir, "source", dump.str(), Noise(row.frames * frameSamples, row.bits));
+  const auto file = dir / "coded.dcm";
+  RunCoder(row.command, source, file);
+  const std::string listing = testsupport::RunCommand("dcmdump " + Q(file));
+  int32_t items = 0;
+  for (size_t at = listing.find("(fffe,e000)"); at != std::string::npos; at = listing.find("(fffe,e000)", at + 1))
+    ++items;
+  ASSERT_GE(items - 1, row.frames * row.pieces) << listing;
+  const int32_t bytes = row.bits > 8 ? 2 : 1;
+  const auto stored = StoredValues(dir, file, bytes, false);
+  ASSERT_EQ(int64_t(stored.size()), int64_t(row.frames) * frameSamples);
+  const Bytes coded = FileBytes(file);
+  for (int32_t frame = 0; frame < row.frames; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    auto r = ReadDICOM(coded, frame);
+    ASSERT_FALSE(r->outcome.aborted) << r->outcome.message;
+    const auto first = stored.begin() + std::ptrdiff_t(frame) * frameSamples;
+    EXPECT_EQ(SamplesOf(r->bitmap),
+              Render(std::vector<int32_t>(first, first + frameSamples), {}, bytes == 2 ? 65535 : 255));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DICOMFragments,
+    ::testing::Values(FragmentRow{"LosslessOneFragment", "dcmcjpeg +e1 %in %out", 1, 24, 32, 12, 1},
+                      FragmentRow{"LosslessOneFragmentNoTable", "dcmcjpeg +e1 -ot %in %out", 1, 24, 32, 12, 1},
+                      FragmentRow{"LosslessTwoFragments", "dcmcjpeg +e1 +fs 1 %in %out", 1, 24, 32, 12, 2},
+                      FragmentRow{"LosslessTwoFragmentsNoTable", "dcmcjpeg +e1 +fs 1 -ot %in %out", 1, 24, 32, 12, 2},
+                      FragmentRow{"LosslessManyFragments", "dcmcjpeg +e1 +fs 1 %in %out", 1, 64, 64, 12, 6},
+                      FragmentRow{"LosslessManyFragmentsNoTable", "dcmcjpeg +e1 +fs 1 -ot %in %out", 1, 64, 64, 12, 6},
+                      FragmentRow{"LosslessThreeFrames", "dcmcjpeg +e1 +fs 1 %in %out", 3, 40, 48, 12, 3},
+                      FragmentRow{"LosslessThreeFramesNoTable", "dcmcjpeg +e1 +fs 1 -ot %in %out", 3, 40, 48, 12, 3},
+                      FragmentRow{"LosslessPredictor4ThreeFramesNoTable", "dcmcjpeg +el +sv 4 +fs 1 -ot %in %out", 3,
+                                  40, 48, 12, 3},
+                      FragmentRow{"BaselineManyFragmentsNoTable", "dcmcjpeg +eb +fs 1 -ot %in %out", 1, 64, 64, 8, 3},
+                      FragmentRow{"ExtendedThreeFramesNoTable", "dcmcjpeg +ee +fs 1 -ot %in %out", 3, 48, 48, 8, 2},
+                      FragmentRow{"ProgressiveThreeFrames", "dcmcjpeg +ep +fs 1 %in %out", 3, 48, 48, 8, 2},
+                      FragmentRow{"ProgressiveThreeFramesNoTable", "dcmcjpeg +ep +fs 1 -ot %in %out", 3, 48, 48, 8, 2},
+                      FragmentRow{"RLEManyFragments", "dcmcrle +fs 1 %in %out", 1, 64, 64, 12, 6},
+                      FragmentRow{"RLEManyFragmentsNoTable", "dcmcrle +fs 1 -ot %in %out", 1, 64, 64, 12, 6},
+                      FragmentRow{"RLEThreeFrames", "dcmcrle +fs 1 %in %out", 3, 40, 48, 12, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+constexpr const char* kLosslessSyntax = "1.2.840.10008.1.2.4.70";
+
+// The description of `frames` 7 x 5 frames of 16 bits.
+Bytes FramesImage(int32_t frames) {
+  Bytes image = ImageGroup(5, 7, 16);
+  Append(image, Element(0x0028, 0x0008, "IS", Text(std::to_string(frames))));
+  return image;
+}
+
+// Three 7 x 5 frames of 16-bit samples coded here as lossless JPEG; the
+// first of odd length, so that its last fragment ends in FF D9 and a pad byte.
+struct LosslessFrames {
+  std::vector<std::vector<int32_t>> samples;
+  std::vector<Bytes> coded;
+};
+LosslessFrames MakeLosslessFrames() {
+  LosslessFrames f;
+  const auto base = ljpeg::Samples(35, 16);
+  for (int32_t shift = 0; f.coded.size() < 3; ++shift) {
+    std::vector<int32_t> v;
+    for (int32_t s : base) v.push_back((s + shift * 4099) & 0xFFFF);
+    Bytes coded = ljpeg::Encode(v, 7, 5, {});
+    if (f.coded.empty() && coded.size() % 2 == 0) continue;
+    f.samples.push_back(v);
+    f.coded.push_back(std::move(coded));
+  }
+  return f;
+}
+
+// What reading one frame gives: that frame's samples (frame from 0) or, with
+// a message, the abort.
+struct Reading {
+  int32_t frame;
+  const char* message = nullptr;
+};
+
+void ExpectReadings(const Bytes& file, const std::vector<Reading>& readings,
+                    const std::vector<std::vector<int32_t>>& samples, double maximum) {
+  for (size_t index = 0; index < readings.size(); ++index) {
+    SCOPED_TRACE("frame " + std::to_string(index));
+    const Reading& expected = readings[index];
+    auto r = ReadDICOM(file, int32_t(index));
+    EXPECT_FALSE(r->outcome.threw);
+    if (expected.message) {
+      EXPECT_TRUE(r->outcome.aborted);
+      EXPECT_TRUE(r->bitmap.IsEmpty());
+      EXPECT_NE(r->outcome.message.find(expected.message), std::string::npos) << r->outcome.message;
+    } else {
+      ASSERT_FALSE(r->outcome.aborted) << r->outcome.message;
+      EXPECT_EQ(SamplesOf(r->bitmap), Render(samples[size_t(expected.frame)], {}, maximum));
+    }
+  }
+}
+
+// Layouts written here, the samples coded as the truth: a frame spans the
+// fragments up to the next frame's offset, or without a table up to one
+// that ends its image; an offset table that does not bound a frame (dcmtk
+// reads past it too) lets the frame end with its image.
+TEST(DICOMFragmentsByHand, FramesOfLosslessJpeg) {
+  const LosslessFrames f = MakeLosslessFrames();
+  ASSERT_EQ(f.coded[0].size() % 2, 1u);
+  const std::vector<Bytes>& three = f.coded;
+  const Bytes one = Fragmented(kLosslessSyntax, FramesImage(1), {three[0]}, 3);
+  const std::vector<uint32_t> table = OffsetsOf(three, 3);
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<Reading> readings;
+  } rows[] = {
+      {"OneFrameInThreeFragments", one, {{0}}},
+      {"OneFrameInThreeFragmentsWithTable", Fragmented(kLosslessSyntax, FramesImage(1), {three[0]}, 3, {0}), {{0}}},
+      {"ThreeFramesInThreeFragmentsEach", Fragmented(kLosslessSyntax, FramesImage(3), three, 3), {{0}, {1}, {2}}},
+      {"ThreeFramesWithTable", Fragmented(kLosslessSyntax, FramesImage(3), three, 3, table), {{0}, {1}, {2}}},
+      {"ThreeFramesOneFragmentEach", Fragmented(kLosslessSyntax, FramesImage(3), three, 1), {{0}, {1}, {2}}},
+      // Each offset leads to the first frame.
+      {"TableOfZeros", Fragmented(kLosslessSyntax, FramesImage(3), three, 3, {0, 0, 0}), {{0}, {0}, {0}}},
+      {"NextOffsetPastTheData",
+       Fragmented(kLosslessSyntax, FramesImage(3), three, 3, {0, 0x7FFFFFF0, 0x7FFFFFF8}),
+       {{0},
+        {0, "the basic offset table places frame 2 past the end of the file"},
+        {0, "the basic offset table places frame 3 past the end of the file"}}},
+      {"NextOffsetInsideAFragment",
+       Fragmented(kLosslessSyntax, FramesImage(3), three, 3, {table[0], table[1] + 4, table[2]}),
+       {{0}, {0, "the pixel data hold neither a fragment nor the sequence delimiter at byte"}, {2}}},
+      // The table covers the first frame only.
+      {"ShortTable",
+       Fragmented(kLosslessSyntax, FramesImage(3), three, 3, {0}),
+       {{0}, {0, "the basic offset table holds no offset for frame 2"}}},
+      // Three frames declared, one image coded: the second is nowhere.
+      {"FewerImagesThanFrames",
+       Fragmented(kLosslessSyntax, FramesImage(3), {three[0]}, 4),
+       {{0}, {0, "frame 2 is not in the pixel data"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectReadings(row.file, row.readings, f.samples, 65535);
+  }
+}
+
+// The pixel data's items damaged, one way a row: each read ends in the abort
+// flag with the reason, never in a crash or a picture.
+TEST(DICOMFragmentsByHand, DamagedItemsAreRefused) {
+  const LosslessFrames f = MakeLosslessFrames();
+  const std::vector<Bytes> pieces = Pieces(f.coded[0], 2);
+  // A file of one frame from its items after the pixel data element's header.
+  const auto file = [&](const std::vector<Bytes>& items) {
+    Bytes b = Preamble(kLosslessSyntax);
+    Append(b, FramesImage(1));
+    Append(b, Element(0x7FE0, 0x0010, "OB", {}, 0xFFFFFFFF));
+    for (const Bytes& item : items) Append(b, item);
+    return b;
+  };
+  const auto fragment = [](const Bytes& data, uint32_t length, uint16_t element = 0xE000) {
+    Bytes b = Item(element, length);
+    Append(b, data);
+    return b;
+  };
+  const Bytes table = Item(0xE000, 0), end = Item(0xE0DD, 0);
+  const Bytes first = fragment(pieces[0], uint32_t(pieces[0].size()));
+  const Bytes second = fragment(pieces[1], uint32_t(pieces[1].size()));
+  Bytes withoutTableEnd = Item(0xE000, 0xFFFFFFFF);
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* message;
+  } rows[] = {
+      {"FragmentPastTheFile", file({table, first, fragment(pieces[1], 0x7FFFFFF0), end}),
+       "a fragment of the pixel data runs past the end of the file"},
+      {"FragmentOfUndefinedLength", file({table, first, fragment(pieces[1], 0xFFFFFFFF), end}),
+       "a fragment of the pixel data has an undefined length"},
+      {"TableOfUndefinedLength", file({withoutTableEnd, first, second, end}),
+       "the basic offset table runs past the end of the file"},
+      {"TablePastTheFile", file({Item(0xE000, 0x7FFFFFF0), first, second, end}),
+       "the basic offset table runs past the end of the file"},
+      {"ItemDelimiterAmongTheFragments",
+       file({table, first, fragment(pieces[1], uint32_t(pieces[1].size()), 0xE00D), end}),
+       "the pixel data hold neither a fragment nor the sequence delimiter at byte"},
+      {"NoFragment", file({table, end}), "frame 1 is not in the pixel data"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectReadings(row.file, {{0, row.message}}, f.samples, 65535);
+  }
+  // A file cut off right after its last fragment, the delimiter lost, still
+  // holds every frame whole; one cut inside an item tag does not.
+  ExpectReadings(file({table, first, second}), {{0}}, f.samples, 65535);
+  Bytes cut = Fragmented(kLosslessSyntax, FramesImage(3), f.coded, 2, OffsetsOf(f.coded, 2));
+  cut.resize(cut.size() - 8);
+  ExpectReadings(cut, {{0}, {1}, {2}}, f.samples, 65535);
+  Bytes half = file({table, first, second});
+  Append(half, Bytes{0xFE, 0xFF, 0x00});
+  ExpectReadings(half, {{0, "the fragments of the pixel data run to the end of the file without a sequence delimiter"}},
+                 f.samples, 65535);
+}
+
+// JPEG 2000 frames from opj_compress, which dcmtk here neither writes nor
+// reads: lossless, so the values written are the truth. Each code stream
+// ends in its EOC marker (FF D9); the first is made of odd length.
+TEST(DICOMFragmentsByHand, FramesOfJpeg2000) {
+  if (!testsupport::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress (libopenjp2-tools) needed";
+  TempDir dir;
+  std::vector<std::vector<int32_t>> values;
+  std::vector<Bytes> frames;
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    std::string pgm = "P5\n9 6\n255\n";
+    values.emplace_back();
+    for (int32_t i = 0; i < 54; ++i) {
+      values.back().push_back((i * 37 + frame * 71 + (i / 9) * 11) % 200 + 20);
+      pgm += char(values.back().back());
+    }
+    testsupport::WriteFileBytes(dir / "in.pgm", pgm);
+    for (const char* comment : {"a", "ab"}) {
+      RunTool("opj_compress -n 2 -C " + std::string(comment) + " -i " + Q(dir / "in.pgm") + " -o " + Q(dir / "in.j2k"));
+      frames.push_back(FileBytes(dir / "in.j2k"));
+      if (frame > 0 || frames.back().size() % 2 == 1) break;
+      frames.pop_back();
+    }
+  }
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames[0].size() % 2, 1u);
+  Bytes image = ImageGroup(6, 9, 8);
+  Append(image, Element(0x0028, 0x0008, "IS", Text("3")));
+  for (const char* syntax : {"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"}) {
+    SCOPED_TRACE(syntax);
+    const struct {
+      const char* name;
+      Bytes file;
+      std::vector<Reading> readings;
+    } rows[] = {
+        {"OneFrameInThreeFragments", Fragmented(syntax, ImageGroup(6, 9, 8), {frames[0]}, 3), {{0}}},
+        {"ThreeFramesInThreeFragmentsEach", Fragmented(syntax, image, frames, 3), {{0}, {1}, {2}}},
+        {"ThreeFramesWithTable", Fragmented(syntax, image, frames, 3, OffsetsOf(frames, 3)), {{0}, {1}, {2}}},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      ExpectReadings(row.file, row.readings, values, 255);
+    }
+  }
+}
+
+}  // namespace
