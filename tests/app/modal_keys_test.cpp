@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/Main.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/scene.h"
@@ -39,6 +41,10 @@ struct Key {
   UINT vk;
   bool ctrl = false;
   bool alt = false;
+  // A number-pad key as the keyboard sends it (its USB usage), with NumLock
+  // on or off; vk is then unused.
+  uint32_t padUsage = 0;
+  bool numLock = false;
 };
 
 // Pressed while the box is up: each would step, zoom, turn or open something
@@ -46,7 +52,26 @@ struct Key {
 const Key kWhileUp[] = {{win::VK_LEFT}, {win::VK_RIGHT}, {win::VK_RIGHT}, {win::VK_ADD}, {'K', true}, {'O', true}};
 
 display::HeadlessBackend* gDisplay = nullptr;
+void PressPad(const Key& k) {
+  using E = display::HeadlessBackend::NativeKeyEvent;
+  // Its + and - type with NumLock off too, its Enter never.
+  constexpr uint32_t kMinus = 0x56, kPlus = 0x57, kOne = 0x59, kPoint = 0x63;
+  std::string typed;
+  if (k.padUsage == kMinus) typed = "-";
+  if (k.padUsage == kPlus) typed = "+";
+  if (k.numLock && k.padUsage >= kOne && k.padUsage <= kPoint) typed = std::string(1, "1234567890."[k.padUsage - kOne]);
+  gDisplay->SetNumLock(k.numLock);
+  std::vector<E> batch = {E{E::Press, k.padUsage, 0, {}}};
+  if (!typed.empty()) batch.push_back(E{E::Text, 0, 0, typed});
+  batch.push_back(E{E::Release, k.padUsage, 0, {}});
+  gDisplay->NativeKeys(batch);
+  gDisplay->SetNumLock(true);
+}
 void Press(const Key& k) {
+  if (k.padUsage) {
+    PressPad(k);
+    return;
+  }
   if (k.ctrl) gDisplay->KeyDown(win::VK_LCONTROL);
   if (k.alt) gDisplay->KeyDown(win::VK_LMENU);
   gDisplay->Key(k.vk);
@@ -57,7 +82,8 @@ void Press(const Key& k) {
 // The windows other than the main one that became active, and which of them
 // is the box under test. That one is given the keys, then Escape; any other
 // that a key let through gets an Escape of its own, so that none waits for
-// ever.
+// ever. Without a box under test (the menu cases) a box is closed instead:
+// a key let through while a menu is open may go on to the menu.
 std::vector<win::HWND> gActivated;
 size_t gBoxUnderTest = 0;
 // Full screen gives the main window a new handle.
@@ -71,9 +97,13 @@ win::LRESULT WatchActivations(int code, win::WPARAM wParam, win::LPARAM lParam) 
       !dynamic_cast<TCustomdxBarControl*>(FindControl(hwnd)) &&
       std::find(gActivated.begin(), gActivated.end(), hwnd) == gActivated.end()) {
     gActivated.push_back(hwnd);
-    if (gActivated.size() == gBoxUnderTest)
-      for (const Key& k : kWhileUp) Press(k);
-    if (gActivated.size() >= gBoxUnderTest) Press({win::VK_ESCAPE});
+    if (gBoxUnderTest == 0) {
+      win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+    } else {
+      if (gActivated.size() == gBoxUnderTest)
+        for (const Key& k : kWhileUp) Press(k);
+      if (gActivated.size() >= gBoxUnderTest) Press({win::VK_ESCAPE});
+    }
   }
   return win::CallNextHookEx(gHook, code, wParam, lParam);
 }
@@ -92,6 +122,8 @@ protected:
     if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg and djpeg are needed for the fixtures";
     folder = tmp / "pictures";
     fs::create_directories(folder);
+    gActivated.clear();
+    gBoxUnderTest = 0;
   }
   void TearDown() override {
     if (gHook) win::UnhookWindowsHookEx(gHook);
@@ -186,10 +218,11 @@ TEST_F(ModalKeysTest, KeysGoToTheBoxThatIsUp) {
 
 // ---------------------------------------------------------------- menus
 
-// Keys pressed while a toolbar's menu is open belong to the menu: Return
-// chooses the highlighted entry or, with none, closes the menu, Escape closes
-// it, the arrows move in it; none of the window's keys acts on the window
-// behind. The menus are opened as a user opens them, with the mouse.
+// Keys pressed while a toolbar's menu is open belong to the menu, whatever was
+// chosen in it before: Return and Space choose the highlighted entry as a
+// click does, Return with none closes the menu, Escape closes it, the arrows
+// move in it; none of the window's keys acts on the window behind. The menus
+// are opened as a user opens them, with the mouse.
 class ToolbarMenuKeysTest : public ModalKeysTest {
 public:
   // What a key acting on the window would change.
@@ -214,6 +247,17 @@ public:
     gDisplay->Click(p.X, p.Y, button);
     driver->Pump();
   }
+  // The entry an open menu shows at index, and a click on its middle.
+  static TdxBarItemControl* Entry(TCustomdxBarControl* menu, int32_t index) {
+    TdxBarItemLinks* links = menu ? menu->ItemLinks() : nullptr;
+    return links && index >= 0 && index < links->GetVisibleItemCount() ? links->VisibleItems(index)->Control()
+                                                                       : nullptr;
+  }
+  void ClickEntry(TCustomdxBarControl* menu, TdxBarItemControl* entry) {
+    ASSERT_NE(entry, nullptr);
+    const TRect r = menu->GetItemRect(entry);
+    ClickAt(menu->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+  }
   // The toolbar's mark, clicked: its drop-down.
   TCustomdxBarControl* OpenDropDown(TdxBar* bar) {
     auto* toolbar = dynamic_cast<TdxBarControl*>(bar->GetControl());
@@ -222,20 +266,25 @@ public:
     ClickAt({(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2});
     return DesignControllerInstance()->QuickControl();
   }
-  // "Add or Remove Buttons" of the first toolbar's drop-down, clicked: its list.
+  // The drop-down's "Add or Remove Buttons" and the list it opens.
+  static TdxBarItemControl* ListOpener(TCustomdxBarControl* quick) {
+    TdxBarItemLinks* links = quick ? quick->ItemLinks() : nullptr;
+    for (int32_t i = 0; links && i < links->Count(); ++i)
+      if (dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(i)->GetItem())) return links->GetItem(i)->Control();
+    return nullptr;
+  }
+  static TCustomdxBarControl* ListOf(TCustomdxBarControl* quick) {
+    TdxBarItemControl* opener = ListOpener(quick);
+    auto* entry = opener ? dynamic_cast<TdxBarQuickAccessItem*>(opener->GetItem()) : nullptr;
+    return entry ? entry->ItemLinks()->BarControl : nullptr;
+  }
+  // "Add or Remove Buttons" of the toolbar's drop-down, clicked: its list.
   TCustomdxBarControl* OpenButtonsList(TdxBar* bar) {
     TCustomdxBarControl* quick = OpenDropDown(bar);
-    if (!quick) return nullptr;
-    TdxBarItemLinks* links = quick->ItemLinks();
-    for (int32_t i = 0; i < links->Count(); ++i)
-      if (auto* entry = dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(i)->GetItem())) {
-        TdxBarItemControl* control = links->GetItem(i)->Control();
-        if (!control) return nullptr;
-        const TRect r = quick->GetItemRect(control);
-        ClickAt(quick->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
-        return entry->ItemLinks()->BarControl;
-      }
-    return nullptr;
+    TdxBarItemControl* opener = ListOpener(quick);
+    if (!opener) return nullptr;
+    ClickEntry(quick, opener);
+    return ListOf(quick);
   }
   // A right click on the toolbar past its buttons: the toolbars popup.
   TCustomdxBarControl* OpenToolbarsPopup(TdxBar* bar) {
@@ -252,34 +301,131 @@ public:
     driver->Main()->dxBarManager1->CloseActiveBarWindow();
     driver->Pump();
   }
+  // Which toolbars and which of their buttons show.
+  std::vector<bool> Layout() const {
+    std::vector<bool> shown;
+    for (TdxBar* bar : {driver->Main()->dxBarManager1Bar1, driver->Main()->dxBarManager1Bar2}) {
+      shown.push_back(bar->GetVisible());
+      for (int32_t i = 0; i < bar->GetItemLinks()->Count(); ++i)
+        shown.push_back(bar->GetItemLinks()->GetItem(i)->Visible());
+    }
+    return shown;
+  }
+  void SetLayout(const std::vector<bool>& shown) {
+    size_t at = 0;
+    for (TdxBar* bar : {driver->Main()->dxBarManager1Bar1, driver->Main()->dxBarManager1Bar2}) {
+      bar->SetVisible(shown.at(at++));
+      for (int32_t i = 0; i < bar->GetItemLinks()->Count(); ++i)
+        bar->GetItemLinks()->GetItem(i)->SetVisible(shown.at(at++));
+    }
+    driver->Pump();
+  }
 };
 
-TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
+// What the user did in the menu before the keys: nothing, a click that
+// toggled an entry, or Return on a highlighted entry. Toggling and choosing
+// change the toolbars under the open menus.
+enum class Before { kOpened, kEntryToggledByTheMouse, kReturnChoseAnEntry };
+void PrintTo(Before before, std::ostream* os) {
+  *os << (before == Before::kOpened                   ? "opened"
+          : before == Before::kEntryToggledByTheMouse ? "an entry toggled by the mouse"
+                                                      : "Return chose an entry");
+}
+
+class OpenMenuKeysTest : public ToolbarMenuKeysTest, public ::testing::WithParamInterface<Before> {
+protected:
+  enum Kind { kDropDown, kList, kToolbarsPopup };
+  // The menu of that kind opened from the bar, after what the parameter names.
+  TCustomdxBarControl* OpenAfterChoice(Kind kind, TdxBar* bar) {
+    const Before before = GetParam();
+    const bool byMouse = before == Before::kEntryToggledByTheMouse;
+    TViewerMain* f = driver->Main();
+    // The list's first entry ticks the toolbar's first button off or on.
+    TdxBarItemLink* first = bar->GetItemLinks()->GetItem(0);
+    const bool shown = first->Visible();
+    switch (kind) {
+      case kDropDown: {
+        TCustomdxBarControl* quick = OpenDropDown(bar);
+        if (before == Before::kOpened || !Open(quick)) return quick;
+        if (byMouse) {
+          ClickEntry(quick, ListOpener(quick));
+          if (!Open(quick)) return nullptr;
+          ClickEntry(ListOf(quick), Entry(ListOf(quick), 0));
+        } else {
+          // Return chooses Add or Remove Buttons, which opens its list with
+          // the first entry highlighted, and then that entry.
+          driver->Key(win::VK_DOWN);
+          driver->Key(win::VK_RETURN);
+          driver->Key(win::VK_RETURN);
+        }
+        EXPECT_NE(first->Visible(), shown) << "the list did not toggle the toolbar's first button";
+        if (!Open(quick)) return nullptr;
+        TCustomdxBarControl* list = ListOf(quick);
+        EXPECT_TRUE(Open(list));
+        // Back in the drop-down.
+        driver->Key(win::VK_ESCAPE);
+        EXPECT_FALSE(Open(list));
+        return quick;
+      }
+      case kList: {
+        TCustomdxBarControl* list = OpenButtonsList(bar);
+        if (before == Before::kOpened || !Open(list)) return list;
+        if (byMouse) {
+          ClickEntry(list, Entry(list, 0));
+        } else {
+          driver->Key(win::VK_DOWN);
+          driver->Key(win::VK_RETURN);
+        }
+        EXPECT_NE(first->Visible(), shown) << "the list did not toggle the toolbar's first button";
+        return list;
+      }
+      case kToolbarsPopup: {
+        TCustomdxBarControl* popup = OpenToolbarsPopup(bar);
+        if (before == Before::kOpened || !Open(popup)) return popup;
+        // Its entries name the toolbars: choosing the other one hides or shows
+        // it and closes the popup as a menu closes; the popup is opened again.
+        TdxBar* other = bar == f->dxBarManager1Bar1 ? f->dxBarManager1Bar2 : f->dxBarManager1Bar1;
+        const bool otherShown = other->GetVisible();
+        int32_t index = 0;
+        while (Entry(popup, index) && Entry(popup, index)->GetItem()->Caption() != other->Caption()) ++index;
+        if (byMouse) {
+          ClickEntry(popup, Entry(popup, index));
+        } else {
+          for (int32_t i = 0; i <= index; ++i) driver->Key(win::VK_DOWN);
+          driver->Key(win::VK_RETURN);
+        }
+        EXPECT_FALSE(Open(popup));
+        EXPECT_NE(other->GetVisible(), otherShown) << "the popup did not toggle " << other->Caption();
+        return OpenToolbarsPopup(bar);
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(OpenMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
   for (int i = 1; i <= 3; ++i) Add(std::to_string(i) + ".jpg", Jpeg(64, 48, i));
-  // A box that a key let through is answered with Escape (and counted).
-  gBoxUnderTest = 0;
   TViewerMain* form = Start("2.jpg");
   ASSERT_NE(form, nullptr);
 
-  using Opener = TCustomdxBarControl* (ToolbarMenuKeysTest::*)(TdxBar*);
   const struct {
     const char* name;
-    Opener open;
+    Kind kind;
     TdxBar* bar;
   } menus[] = {
-      {"the first toolbar's drop-down", &ToolbarMenuKeysTest::OpenDropDown, form->dxBarManager1Bar1},
-      {"the second toolbar's drop-down", &ToolbarMenuKeysTest::OpenDropDown, form->dxBarManager1Bar2},
-      {"the list of Add or Remove Buttons", &ToolbarMenuKeysTest::OpenButtonsList, form->dxBarManager1Bar1},
-      {"the toolbars popup", &ToolbarMenuKeysTest::OpenToolbarsPopup, form->dxBarManager1Bar1},
+      {"the first toolbar's drop-down", kDropDown, form->dxBarManager1Bar1},
+      {"the second toolbar's drop-down", kDropDown, form->dxBarManager1Bar2},
+      {"the list of Add or Remove Buttons", kList, form->dxBarManager1Bar1},
+      {"the toolbars popup", kToolbarsPopup, form->dxBarManager1Bar1},
   };
-  enum Menu { kAny, kCloses, kStaysWithSelection };
+  enum Menu { kAny, kCloses, kClosesWithNothingHighlighted, kStaysWithSelection };
   struct KeyRow {
     Key key;
     Menu menu = kAny;
   };
   // Every key the window binds.
   std::vector<KeyRow> keys = {
-      {{win::VK_RETURN}, kCloses},
+      {{win::VK_RETURN}, kClosesWithNothingHighlighted},
       {{win::VK_ESCAPE}, kCloses},
       {{win::VK_DOWN}, kStaysWithSelection},
       {{win::VK_UP}, kStaysWithSelection},
@@ -299,6 +445,10 @@ TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
       {{win::VK_SUBTRACT}},
       {{win::VK_OEM_PLUS}},
       {{win::VK_OEM_MINUS}},
+      {{win::VK_ADD, true}},
+      {{win::VK_SUBTRACT, true}},
+      {{win::VK_OEM_PLUS, true}},
+      {{win::VK_OEM_MINUS, true}},
       {{'G', true}},
       {{'K', true}},
       {{'L', true}},
@@ -306,27 +456,36 @@ TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
       {{'O', true}},
       {{'0', true}},
       {{'0', true, true}},
-      {{win::VK_NUMPAD4}},
   };
   for (char d = '1'; d <= '7'; ++d) {
     keys.push_back({{UINT(d)}});
     keys.push_back({{UINT(d), true}});
   }
+  // The number pad as the keyboard sends it: with NumLock off its 7, 1, 4,
+  // 6, 8, 2, 9, 3, 0 and . move, with it on its digits type; its +, - and
+  // Enter either way.
+  for (uint32_t usage : {0x5Fu, 0x59u, 0x5Cu, 0x5Eu, 0x60u, 0x5Au, 0x61u, 0x5Bu, 0x62u, 0x63u})
+    keys.push_back({{0, false, false, usage, false}});
+  for (uint32_t usage = 0x59; usage <= 0x5F; ++usage) keys.push_back({{0, false, false, usage, true}});
+  for (uint32_t usage : {0x56u, 0x57u, 0x58u}) keys.push_back({{0, false, false, usage, false}});
 
   for (const auto& m : menus) {
     SCOPED_TRACE(m.name);
     for (const KeyRow& k : keys) {
-      SCOPED_TRACE("key " + std::to_string(k.key.vk) + (k.key.ctrl ? " with Ctrl" : "") +
-                   (k.key.alt ? " and Alt" : ""));
-      TCustomdxBarControl* menu = (this->*m.open)(m.bar);
+      SCOPED_TRACE(k.key.padUsage
+                       ? Format("number pad usage 0x%x, NumLock %s", int(k.key.padUsage), k.key.numLock ? "on" : "off")
+                       : "key " + std::to_string(k.key.vk) + (k.key.ctrl ? " with Ctrl" : "") +
+                             (k.key.alt ? " and Alt" : ""));
+      TCustomdxBarControl* menu = OpenAfterChoice(m.kind, m.bar);
       ASSERT_TRUE(Open(menu));
+      const bool highlighted = menu->GetSelectedControl() != nullptr;
       const WindowState before = State();
       gActivated.clear();
       Press(k.key);
       driver->Pump();
       EXPECT_TRUE(gActivated.empty()) << "a key opened a box";
       EXPECT_TRUE(State() == before) << "a key acted on the window";
-      if (k.menu == kCloses) {
+      if (k.menu == kCloses || (k.menu == kClosesWithNothingHighlighted && !highlighted)) {
         EXPECT_FALSE(Open(menu)) << "the menu is still open";
       }
       if (k.menu == kStaysWithSelection) {
@@ -335,7 +494,8 @@ TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
       }
       CloseMenus();
       // A key that went through to the window leaves the rows after it a
-      // window with its toolbars.
+      // window with its toolbars. (The buttons and toolbars toggled before
+      // the keys stay as they are: the next row toggles them back.)
       if (form->FullScreen()) form->SetFullScreen(false);
     }
   }
@@ -345,32 +505,174 @@ TEST_F(ToolbarMenuKeysTest, KeysGoToTheOpenMenuNotToTheWindow) {
   EXPECT_EQ(form->CurrentIndex(), index + 1);
 }
 
-// Return chooses the entry the arrows highlight: the drop-down's "Add or
-// Remove Buttons" opens its list; Escape closes the list and then the
-// drop-down.
-TEST_F(ToolbarMenuKeysTest, ReturnChoosesTheHighlightedEntry) {
+INSTANTIATE_TEST_SUITE_P(OpenedByTheMouse, OpenMenuKeysTest, ::testing::Values(Before::kOpened));
+INSTANTIATE_TEST_SUITE_P(AfterAnEntryToggledByTheMouse, OpenMenuKeysTest,
+                         ::testing::Values(Before::kEntryToggledByTheMouse));
+INSTANTIATE_TEST_SUITE_P(AfterReturnChoseAnEntry, OpenMenuKeysTest, ::testing::Values(Before::kReturnChoseAnEntry));
+
+// In the list, Return and Space do to the highlighted entry what a click
+// does: the button it names leaves the toolbar or comes back, the list stays
+// open with the entry highlighted and keeps the keyboard.
+TEST_F(ToolbarMenuKeysTest, ReturnAndSpaceToggleTheListsEntryAsAClickDoes) {
   Add("1.jpg", Jpeg(64, 48, 1));
   TViewerMain* form = Start("1.jpg");
   ASSERT_NE(form, nullptr);
-  TCustomdxBarControl* quick = OpenDropDown(form->dxBarManager1Bar1);
-  ASSERT_TRUE(Open(quick));
-  TdxBarItemLinks* links = quick->ItemLinks();
-  auto* entry = dynamic_cast<TdxBarQuickAccessItem*>(links->GetItem(links->Count() - 1)->GetItem());
-  ASSERT_NE(entry, nullptr) << "every button fits: the drop-down's only entry is Add or Remove Buttons";
-  const WindowState before = State();
+  TCustomdxBarControl* list = OpenButtonsList(form->dxBarManager1Bar1);
+  ASSERT_TRUE(Open(list));
+  TdxBarItemControl* entry = Entry(list, 0);
+  TdxBarItemLink* button = form->dxBarManager1Bar1->GetItemLinks()->GetItem(0);
   driver->Key(win::VK_DOWN);
-  ASSERT_NE(quick->GetSelectedControl(), nullptr);
-  EXPECT_EQ(quick->GetSelectedControl()->GetItem(), entry);
-  driver->Key(win::VK_RETURN);
-  TCustomdxBarControl* list = entry->ItemLinks()->BarControl;
-  EXPECT_TRUE(Open(list)) << "Return did not open the list";
-  EXPECT_TRUE(Open(quick));
-  driver->Key(win::VK_ESCAPE);
-  EXPECT_FALSE(Open(list));
-  EXPECT_TRUE(Open(quick));
-  driver->Key(win::VK_ESCAPE);
-  EXPECT_FALSE(Open(quick));
+  ASSERT_EQ(list->GetSelectedControl(), entry);
+  const struct {
+    const char* how;
+    std::function<void()> choose;
+  } rows[] = {
+      {"Return", [&] { driver->Key(win::VK_RETURN); }},
+      {"a click", [&] { ClickEntry(list, entry); }},
+      {"Space", [&] { driver->Key(win::VK_SPACE); }},
+      {"Return again", [&] { driver->Key(win::VK_RETURN); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    const bool shown = button->Visible();
+    const WindowState before = State();
+    r.choose();
+    EXPECT_NE(button->Visible(), shown) << "the entry was not toggled";
+    EXPECT_EQ(button->Control() != nullptr, !shown) << "the toolbar does not show what the entry says";
+    ASSERT_TRUE(Open(list));
+    EXPECT_EQ(list->GetSelectedControl(), entry);
+    EXPECT_TRUE(State() == before);
+  }
+  // The keyboard is still the list's: Down moves on, the window's keys do nothing.
+  driver->Key(win::VK_DOWN);
+  ASSERT_TRUE(Open(list));
+  EXPECT_EQ(list->GetSelectedControl(), Entry(list, 1));
+  const WindowState before = State();
+  for (UINT key : {UINT('1'), UINT(win::VK_DELETE), UINT('I')}) driver->Key(key);
   EXPECT_TRUE(State() == before);
+  EXPECT_TRUE(Open(list));
+}
+
+// In the toolbars popup, Return and Space on the highlighted toolbar hide it
+// and close the popup, as a click does.
+TEST_F(ToolbarMenuKeysTest, ReturnAndSpaceChooseInTheToolbarsPopupAsAClickDoes) {
+  Add("1.jpg", Jpeg(64, 48, 1));
+  TViewerMain* form = Start("1.jpg");
+  ASSERT_NE(form, nullptr);
+  TdxBar* second = form->dxBarManager1Bar2;
+  for (const char* how : {"a click", "Return", "Space"}) {
+    SCOPED_TRACE(how);
+    TCustomdxBarControl* popup = OpenToolbarsPopup(form->dxBarManager1Bar1);
+    ASSERT_TRUE(Open(popup));
+    int32_t index = 0;
+    while (Entry(popup, index) && Entry(popup, index)->GetItem()->Caption() != second->Caption()) ++index;
+    ASSERT_NE(Entry(popup, index), nullptr) << "no entry names the second toolbar";
+    const WindowState before = State();
+    if (std::string(how) == "a click") {
+      ClickEntry(popup, Entry(popup, index));
+    } else {
+      for (int32_t i = 0; i <= index; ++i) driver->Key(win::VK_DOWN);
+      ASSERT_EQ(popup->GetSelectedControl(), Entry(popup, index));
+      driver->Key(how == std::string("Return") ? win::VK_RETURN : win::VK_SPACE);
+    }
+    EXPECT_FALSE(Open(popup)) << "the popup stayed open";
+    EXPECT_FALSE(second->GetVisible()) << "the toolbar was not hidden";
+    EXPECT_TRUE(State() == before);
+    second->SetVisible(true);
+    driver->Pump();
+  }
+}
+
+// Right opens the drop-down's list in one press, whether or not Add or
+// Remove Buttons was highlighted, and so do Return and Space on it; the list
+// opens with its first entry highlighted. Left or Escape closes the list
+// and leaves the drop-down with Add or Remove Buttons highlighted; Escape
+// then closes the drop-down.
+TEST_F(ToolbarMenuKeysTest, KeysOpenTheDropDownsListWithItsFirstEntryHighlighted) {
+  Add("1.jpg", Jpeg(64, 48, 1));
+  TViewerMain* form = Start("1.jpg");
+  ASSERT_NE(form, nullptr);
+  const struct {
+    const char* keys;
+    std::vector<UINT> open;
+    UINT close;
+  } rows[] = {
+      {"Right", {win::VK_RIGHT}, win::VK_LEFT},
+      {"Down, Right", {win::VK_DOWN, win::VK_RIGHT}, win::VK_ESCAPE},
+      {"Down, Return", {win::VK_DOWN, win::VK_RETURN}, win::VK_ESCAPE},
+      {"Down, Space", {win::VK_DOWN, win::VK_SPACE}, win::VK_LEFT},
+  };
+  for (TdxBar* bar : {form->dxBarManager1Bar1, form->dxBarManager1Bar2}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.keys) + " in the drop-down of " + bar->Caption());
+      TCustomdxBarControl* quick = OpenDropDown(bar);
+      ASSERT_TRUE(Open(quick));
+      ASSERT_EQ(quick->GetSelectedControl(), nullptr) << "the drop-down opened with an entry highlighted";
+      TdxBarItemControl* opener = ListOpener(quick);
+      ASSERT_NE(opener, nullptr);
+      const WindowState before = State();
+      for (UINT key : r.open) driver->Key(key);
+      ASSERT_TRUE(Open(quick));
+      TCustomdxBarControl* list = ListOf(quick);
+      ASSERT_TRUE(Open(list)) << "the list did not open";
+      EXPECT_EQ(list->GetSelectedControl(), Entry(list, 0)) << "the list's first entry is not highlighted";
+      EXPECT_EQ(quick->GetSelectedControl(), opener);
+      driver->Key(r.close);
+      EXPECT_FALSE(Open(list));
+      ASSERT_TRUE(Open(quick));
+      EXPECT_EQ(quick->GetSelectedControl(), opener);
+      driver->Key(win::VK_ESCAPE);
+      EXPECT_FALSE(Open(quick));
+      EXPECT_TRUE(State() == before);
+    }
+  }
+}
+
+// A window too narrow for the first toolbar: its drop-down lists the buttons
+// without room above Add or Remove Buttons. Ticking a button off in the list,
+// by the mouse or by Return, lets another fit and the drop-down is made anew
+// under the open list; Add or Remove Buttons stays highlighted, so that Left
+// steps back to it, and the keys stay with the menus.
+TEST_F(ToolbarMenuKeysTest, TheDropDownFollowsTheToolbarUnderItsOpenList) {
+  Add("1.jpg", Jpeg(64, 48, 1));
+  TViewerMain* form = Start("1.jpg");
+  ASSERT_NE(form, nullptr);
+  form->SetWidth(300);
+  driver->Pump();
+  TdxBar* bar = form->dxBarManager1Bar1;
+  const std::vector<bool> layout = Layout();
+  for (const char* how : {"a click", "Return"}) {
+    SCOPED_TRACE(how);
+    TCustomdxBarControl* list = OpenButtonsList(bar);
+    ASSERT_TRUE(Open(list));
+    TCustomdxBarControl* quick = DesignControllerInstance()->QuickControl();
+    TdxBarItemControl* opener = ListOpener(quick);
+    const int32_t entries = quick->ItemLinks()->Count();
+    ASSERT_GT(entries, 1) << "every button fits a window 300 pixels wide";
+    ASSERT_EQ(quick->GetSelectedControl(), opener);
+    const WindowState before = State();
+    if (std::string(how) == "a click") {
+      ClickEntry(list, Entry(list, 0));
+    } else {
+      driver->Key(win::VK_DOWN);
+      driver->Key(win::VK_RETURN);
+    }
+    ASSERT_FALSE(bar->GetItemLinks()->GetItem(0)->Visible()) << "the first button did not leave the toolbar";
+    ASSERT_TRUE(Open(quick));
+    EXPECT_EQ(quick->ItemLinks()->Count(), entries - 1) << "the drop-down does not list one button fewer";
+    ASSERT_TRUE(Open(list));
+    EXPECT_EQ(quick->GetSelectedControl(), ListOpener(quick)) << "Add or Remove Buttons lost its highlight";
+    for (UINT key : {UINT('1'), UINT(win::VK_DELETE), UINT(win::VK_F11)}) driver->Key(key);
+    driver->Key(win::VK_LEFT);
+    EXPECT_FALSE(Open(list)) << "Left did not close the list";
+    ASSERT_TRUE(Open(quick));
+    driver->Key(win::VK_RETURN);
+    ASSERT_TRUE(Open(quick));
+    EXPECT_TRUE(Open(ListOf(quick))) << "Return did not open the list again";
+    EXPECT_TRUE(State() == before);
+    CloseMenus();
+    SetLayout(layout);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The viewer's keys on the virtual desktop of desktop_test.py (Xvfb, openbox,
 xdotool), on the US, German and French layouts; a held key; the window's
-place after full screen; keys while a message box is up.
+place after full screen; keys while a message box is up, and while the list of
+Add or Remove Buttons is open after a click on one of its entries.
 
     keyboard_test.py PROGRAM [--testdata DIR] [unittest arguments]
 
@@ -349,6 +350,68 @@ class KeyboardTest(dt.DesktopTest):
                 after = names[names.index(name) + 1]
                 p.wait_title(title(after) + "$")
 
+    # ---- keys stay in the list of Add or Remove Buttons after a click on an entry
+
+    def test_keys_stay_in_the_buttons_list_after_a_click_on_an_entry(self):
+        """A click on Fit in the list of Add or Remove Buttons takes Fit off
+        the toolbar and leaves the list open, and the keys stay the list's:
+        the window's keys (full screen, the view modes, zoom, Delete, the info
+        panel, the dialogs, the steps) do nothing behind it. Down and Return
+        then tick Actual Size off as a click does, the list still open; Esc
+        closes the list and the drop-down, and Right steps again. On US,
+        German and French keyboards."""
+        for name in ("a.mpo", "b.mpo"):
+            self.copy_sample(name)
+        path = os.path.join(self.folder, "a.mpo")
+        for layout, lang in (("us", "en_US.UTF-8"), ("de", "de_DE.UTF-8"), ("fr", "en_US.UTF-8")):
+            with self.subTest(layout=layout):
+                self.d.layout(layout)
+                p = self.start([path], lang=lang)
+                try:
+                    self.keys_stay_in_the_buttons_list(p, path)
+                finally:
+                    p.close()
+
+    def keys_stay_in_the_buttons_list(self, p, path):
+        p.wait_main("a.mpo (1/2)")
+        place = self.d.geometry(p.main)
+        _, _, w, h = place
+
+        def colours(left, top, right, bottom):
+            shot = p.settled(p.main)
+            return [shot.rgb(x, y) for y in range(top, bottom, 3) for x in range(left, right, 3)]
+        toolbars = lambda: colours(0, 0, w, 24)
+        # Right of the list, which covers the left of the view.
+        view = lambda: colours(3 * w // 5, h // 3, 9 * w // 10, 2 * h // 3)
+        shown = view()
+        quick = self.open_quick_window(p)
+        listed = self.open_buttons_list(p, quick)
+        lx, ly, lw, _ = self.d.geometry(listed)
+        fit = dt.text_lines(p.settled(listed))[1]
+        before = toolbars()
+        self.d.click(lx + lw // 2, ly + (fit[0] + fit[1]) // 2)
+        wait_for("Fit to leave the toolbar", lambda: toolbars() != before)
+        self.assertIn(listed, self.d.unmanaged(), "the click closed the list")
+        self.d.key("Delete", "F11", "1", "5", "plus", "minus", "KP_Add", "i", "ctrl+o", "ctrl+g", "ctrl+k", "F5",
+                   "BackSpace")
+        p.settled(p.main)
+        self.assertEqual(set(p.windows()), {p.main, quick}, "a key closed the drop-down or opened a box")
+        self.assertIn(listed, self.d.unmanaged(), "a key closed the list")
+        self.assertEqual(self.d.geometry(p.main), place, "a key moved or sized the window (full screen)")
+        self.assertIn("a.mpo (1/2)", self.d.title(p.main), "a key stepped")
+        self.assertEqual(view(), shown, "a key zoomed or changed the view")
+        self.assertTrue(os.path.exists(path), "a key moved the file")
+        before = toolbars()
+        self.d.key("Down", "Return")
+        wait_for("Actual Size to leave the toolbar", lambda: toolbars() != before)
+        self.assertIn(listed, self.d.unmanaged(), "Return closed the list")
+        self.d.key("Escape")
+        wait_for("the list to close", lambda: listed not in self.d.unmanaged())
+        self.d.key("Escape")
+        wait_for("the drop-down to close", lambda: quick not in self.d.stacking())
+        self.assertEqual(view(), shown)
+        self.d.key("Right")
+        p.wait_title(r"b\.mpo \(2/2\)")
 
 def load_tests(loader, tests, pattern):
     """Only this file's cases: those it inherits run from desktop_test.py."""

@@ -137,7 +137,8 @@ TEST_F(BarInputTest, EnterClicksTheSelectedItemOnce) {
 }
 
 // Two items share the accelerator A: the key selects the next of them
-// without clicking. B belongs to one item: the key clicks it.
+// without clicking. B belongs to one item: the key clicks it as the mouse
+// would, and the bar leaves its menu mode.
 TEST_F(BarInputTest, ASharedAcceleratorSelectsTheNextAndASingleOneClicks) {
   AddLink("&Apple");
   AddLink("&Banana");
@@ -152,9 +153,11 @@ TEST_F(BarInputTest, ASharedAcceleratorSelectsTheNextAndASingleOneClicks) {
   EXPECT_EQ(SelectedIndex(), 2);
   Key('A');
   EXPECT_EQ(SelectedIndex(), 0) << "wraps around";
+  EXPECT_EQ(bar->Hides, 0);
   Key('B');
   EXPECT_EQ(clicks, std::vector<std::string>{"&Banana"});
-  EXPECT_EQ(SelectedIndex(), 1);
+  EXPECT_EQ(bar->Hides, 1);
+  EXPECT_FALSE(bar->IsActive());
 }
 
 // A click that frees the window: the key handling stops without touching it.

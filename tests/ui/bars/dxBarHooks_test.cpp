@@ -14,6 +14,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/ui/bars/bar_doubles.h"
 #include "ui/bars/manager/dxBarHooks.h"
+#include "ui/bars/manager/dxBarRoutines.h"
 
 namespace bartest {
 namespace {
@@ -423,6 +424,47 @@ TEST_F(HooksTest, AClickOutsideTheOpenMenuClosesIt) {
   Pump();
   EXPECT_EQ(log_, TLog{"bar close"});
   EXPECT_EQ(manager_->FocusedBarControl(), nullptr);
+}
+
+// The focused bar window opened a menu, and that menu one of its own (a
+// drop-down and its list of buttons): a click on any window of that chain is
+// inside and leaves the focused window holding the keyboard; a click on a
+// bar window outside the chain closes it.
+TEST_F(HooksTest, AClickOnAMenuTheFocusedWindowOpenedIsInside) {
+  auto window = [&](const std::string& AName, TCustomdxBarControl* AParent, int32_t ALeft) {
+    auto* w = new TRoutingBarControl(manager_, AName, log_);
+    w->SetParentBarControl(AParent);
+    w->SetBounds(ALeft, 200, 100, 60);
+    w->SetParent(form_);
+    w->Show();
+    return w;
+  };
+  TRoutingBarControl* menu = window("menu", barWindow_, 0);
+  TRoutingBarControl* list = window("list", menu, 120);
+  TRoutingBarControl* other = window("other", nullptr, 240);
+  SetCurrentBarControl(list);
+  const struct {
+    const char* what;
+    TControl* clicked;
+    bool closes;
+  } rows[] = {
+      {"the list, the innermost menu", list, false},
+      {"the menu that opened the list", menu, false},
+      {"the focused window itself", barWindow_, false},
+      {"a bar window of no chain", other, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    manager_->SetFocusedBarControl(barWindow_);
+    log_.clear();
+    Click(r.clicked, 5, 5);
+    Pump();
+    EXPECT_EQ(log_, r.closes ? TLog{"bar close"} : TLog{});
+    EXPECT_EQ(manager_->FocusedBarControl(), r.closes ? nullptr : barWindow_);
+  }
+  SetCurrentBarControl(nullptr);
+  manager_->SetFocusedBarControl(nullptr);
+  for (TRoutingBarControl* w : {list, menu, other}) delete w;
 }
 
 // ---------------------------------------------------------------- customizing redirects

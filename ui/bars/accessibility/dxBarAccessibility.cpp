@@ -53,6 +53,16 @@ TdxBarKeyTipData* KeyTipAt(TdxObjectList* AList, int32_t AIndex) {
   return static_cast<TdxBarKeyTipData*>(AList->Items(AIndex));
 }
 
+// The first entry of ABar that Right opens a list from.
+TdxBarItemControl* FirstListOpener(TCustomdxBarControl* ABar) {
+  TdxBarItemLinks* links = ABar->ItemLinks();
+  for (int32_t i = 0; links && i < links->GetVisibleItemCount(); ++i) {
+    TdxBarItemControl* c = links->VisibleItems(i)->Control();
+    if (c && c->CanSelect() && c->GetEnabled() && c->WantsKey(VK_RIGHT)) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the owner's reference
@@ -476,6 +486,14 @@ TcxAccessibilityHelper* TdxBarControlAccessibilityHelper::ParentHelper() {
 bool TdxBarControlAccessibilityHelper::ProcessNavKey(uint16_t& AKey) {
   TdxBarControl* bar = Toolbar();
   if (!bar) return false;
+  // Right in a drop-down drawn as a menu opens a list, highlighted or not:
+  // with nothing highlighted, the first entry that has one opens it.
+  if (AKey == VK_RIGHT && bar->HasMenuStyleItems() && !bar->GetSelectedControl())
+    if (TdxBarItemControl* opener = FirstListOpener(bar)) {
+      TcxScopedObjectLink alive(bar);
+      bar->SelectControl(opener);
+      return !alive.Alive() || bar->SendKeyToSelectedControl(AKey);
+    }
   if (bar->IsVertical()) {
     switch (AKey) {
       case VK_LEFT: AKey = VK_UP; break;
@@ -643,7 +661,8 @@ void TdxBarSubMenuControlAccessibilityHelper::MoveHorizontally(bool ALeft) {
   }
   TCustomdxBarControl* opener = menu->GetParentBarControl();
   if (!opener || opener == menu || !opener->GetSelectedControl()) return;
-  if (opener->GetBarKind() == 2) {
+  // Opened from a menu, or from a drop-down drawn as one: back to its entry.
+  if (opener->GetBarKind() == 2 || opener->HasMenuStyleItems()) {
     menu->CloseThroughParentSelection();
     return;
   }

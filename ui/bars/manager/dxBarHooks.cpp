@@ -201,10 +201,14 @@ TCustomdxBarControl* BarControlAt(win::POINT pt) {
   return dynamic_cast<TCustomdxBarControl*>(FindVclControlUpwards(w));
 }
 
-// The focused bar window or one of its parent bar windows owns AWnd or takes a click on it.
+// A bar window of the focused window's chain owns AWnd or takes a click on
+// it: the menus the focused window opened count as well as the windows it
+// was opened from, so that a click on an entry of an open menu (a button
+// ticked in the list of a toolbar's drop-down) leaves the keyboard with the
+// chain.
 bool InsideMenuChain(TCustomdxBarControl* focused, win::HWND AWnd, bool& taken) {
   taken = false;
-  for (TCustomdxBarControl* c = focused; c; c = c->GetParentBarControl()) {
+  for (TCustomdxBarControl* c = InnermostOpenMenu(focused); c; c = c->GetParentBarControl()) {
     if (c->TakesClickOn(AWnd)) {
       taken = true;
       return true;

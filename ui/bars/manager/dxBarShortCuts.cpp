@@ -33,9 +33,10 @@ bool ForManagersOfOwnerAndForm(TdxBarManager* AManager, F&& AFn) {
 
 }  // namespace
 
-void TdxBarItemControl::ClickByKeyboard() {
-  if (TdxBarItem* item = GetItem()) item->Click();
-}
+// The click a mouse gives, without its hot part: a check button toggles, a
+// menu closes unless the entry keeps it open, and the item learns the link
+// it was clicked through (an entry of Add or Remove Buttons needs it).
+void TdxBarItemControl::ClickByKeyboard() { ControlClick(false); }
 
 bool TCustomdxBarControl::OwnsWindow(win::HWND AWnd) {
   return AWnd && HandleAllocated() && (AWnd == Handle() || win::IsChild(Handle(), AWnd));

@@ -509,13 +509,17 @@ void TCustomdxBarControl::WMKeyDown(TMessage& m) {
 bool TCustomdxBarControl::NavigateByKey(win::WORD& AKey, TShiftState AShift) {
   TWindowLink self(this);
   // Menus, and the drop-down whose entries are drawn as a menu's, move up
-  // and down and leave Left and Right to DoKeyDown; vertical toolbars turn
-  // their arrows, in the message too.
+  // and down, leave Left and Right to DoKeyDown and take Space on a
+  // highlighted entry for Return; vertical toolbars turn their arrows, in
+  // the message too.
   win::WORD nav = AKey;
   if (IsMenuWindow(this) || HasMenuStyleItems()) {
     switch (AKey) {
       case win::VK_LEFT:
       case win::VK_RIGHT: nav = 0; break;
+      case win::VK_SPACE:
+        if (selected_) AKey = nav = win::VK_RETURN;
+        break;
       case win::VK_UP: nav = win::VK_LEFT; break;
       case win::VK_DOWN: nav = win::VK_RIGHT; break;
       default: break;

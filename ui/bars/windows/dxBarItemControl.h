@@ -273,7 +273,7 @@ public:
   virtual bool OpensSubMenu() { return false; }
   // An in-place editor whose edit window is active takes the keys itself.
   virtual bool IsEditWindowActive() { return false; }
-  // A click as by the keyboard: clicks the item.
+  // A click as by the keyboard: ControlClick without the mouse.
   virtual void ClickByKeyboard();
   // Its view-info bounds in the bar window's client coordinates.
   virtual TRect GetBounds();

@@ -943,7 +943,7 @@ bool TdxBarSubMenuControl::DoKeyDown(win::WORD& AKey, TShiftState AShift) {
     }
     case win::VK_LEFT: {
       if (!parent || !parent->GetSelectedControl()) return true;
-      if (parent->GetBarKind() == 2) {
+      if (parent->GetBarKind() == 2 || parent->HasMenuStyleItems()) {
         CloseThroughParentSelection();
         return true;
       }

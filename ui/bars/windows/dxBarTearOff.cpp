@@ -16,12 +16,13 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/win/winuser.h"
 #include "ui/bars/manager/dxBar.h"
-#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/bars/manager/dxBarRoutines.h"
 #include "ui/bars/manager/dxBarStrs.h"
 #include "ui/bars/manager/dxBarSubItems.h"
+#include "ui/bars/painters/dxBarPainters.h"
 #include "ui/bars/windows/dxBarSubMenuControl.h"
 #include "ui/lookandfeel/cxClasses.h"
+#include "ui/lookandfeel/cxControls.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ public:
     TScopeExit dragged([&] {
       if (designer && designer == dxBarControlDesigner() && manager_) designer->SetDragging(manager_, false);
     });
+    // The keys are the loop's (Escape ends it): the keyboard hook leaves them
+    // alone, though the toolbar that opened the menu still holds the focus.
+    TcxDesignController& controller = DesignController();
+    const bool notifying = controller.Notifying();
+    controller.SetNotifying(true);
+    TScopeExit notified([&controller, notifying] { controller.SetNotifying(notifying); });
     win::SetCapture(wnd_);
     win::MSG msg;
     while (!done_ && win::GetCapture() == wnd_ && Alive()) {

@@ -218,7 +218,11 @@ void TdxBarControl::RefreshQuickPopup() {
   links->Refresh();
   popup->CreateControls();
   popup->ShowAsPopup(GetMarkScreenRect());
+  TcxScopedObjectLink selectedAlive(selected);
   if (popupAlive.Alive()) popup->RebuildItems(false);
+  // The rebuild drops the highlight; the entry whose list is open keeps it,
+  // so that Left and Escape in the list step back to it.
+  if (popupAlive.Alive() && selectedAlive.Alive() && !popup->GetSelectedControl()) popup->SetSelectedControl(selected);
 }
 
 void TdxBarControl::AddQuickCustomizeItem(TdxBarItemLinks* ALinks) {
