@@ -21,8 +21,8 @@ struct Entry {
   uint16_t tag = 0;
   uint16_t type = 0;
   uint32_t count = 0;
-  std::string value;         // count x type size bytes, already in file order
-  bool rawField = false;     // value is the 4-byte field itself (an offset chosen by the test)
+  std::string value;      // count x type size bytes, already in file order
+  bool rawField = false;  // value is the 4-byte field itself (an offset chosen by the test)
 };
 
 class Builder {
@@ -168,7 +168,7 @@ inline std::string JpegApp1(const std::string& jpeg, const std::string& signatur
     const uint8_t code = uint8_t(jpeg[pos + 1]);
     const size_t len = (size_t(uint8_t(jpeg[pos + 2])) << 8) | uint8_t(jpeg[pos + 3]);
     if (code == 0xDA || len < 2 || pos + 2 + len > jpeg.size()) break;
-    const std::string payload = jpeg.substr(pos + 4, len - 2);
+    std::string payload = jpeg.substr(pos + 4, len - 2);
     if (code == 0xE1 && payload.compare(0, signature.size(), signature) == 0) return payload;
     pos += 2 + len;
   }
@@ -180,6 +180,27 @@ inline std::string InsertMarker(const std::string& jpeg, uint8_t code, const std
   const size_t len = payload.size() + 2;
   std::string marker = {char(0xFF), char(code), char(len >> 8), char(len & 0xFF)};
   return jpeg.substr(0, 2) + marker + payload + jpeg.substr(2);
+}
+
+// A little-endian page of one JPEG-compressed strip (compression 7) holding
+// a whole JPEG stream of channels samples (1 grey, 3 YCbCr, 4 CMYK).
+inline std::string JpegStripPage(const std::string& jpeg, int32_t width, int32_t height, int32_t channels) {
+  Builder b(false);
+  const uint32_t at = b.Append(jpeg);
+  const uint32_t photometric = channels == 3 ? 6 : channels == 4 ? 5 : 1;
+  std::vector<Entry> entries = {
+      b.Long(256, {uint32_t(width)}),
+      b.Long(257, {uint32_t(height)}),
+      b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
+      b.Short(259, {7}),
+      b.Short(262, {photometric}),
+      b.Long(273, {at}),
+      b.Short(277, {uint32_t(channels)}),
+      b.Long(278, {uint32_t(height)}),
+      b.Long(279, {uint32_t(jpeg.size())}),
+  };
+  b.SetFirstIFD(b.AddIFD(entries));
+  return b.Bytes();
 }
 
 }  // namespace tiffbuild
