@@ -2,17 +2,16 @@
 // the JPEG reader's decode of the same bytes: where the decode is refused for
 // its work, the weighing refuses it with the same words; where the weighing
 // refuses, the decode fails. Data that do not start with a start-of-image
-// marker (which the reader looks for further on) are weighed only. Big
-// pictures are decoded under the JPEG target's limits: libjpeg holds at
-// most 256 MB, and a picture above 4 Mpixels is decoded at one eighth, which
-// reads every scan all the same.
+// marker and another marker's 0xFF (where the reader looks further on for
+// a start that does) are weighed only. Big pictures are decoded under the
+// limits of jpeg_fuzz_start.h; one eighth of a picture reads every scan all
+// the same.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_start.h"
+#include "fuzz/jpeg_fuzz_start.h"
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/io/ieprogress.h"
@@ -20,14 +19,8 @@
 #include "imaging/io/jpegfilt.h"
 #include "imaging/io/jpegwork.h"
 
-namespace {
-constexpr int64_t kFullScalePixels = 4'000'000;
-constexpr int64_t kLargestPixels = int64_t(256) << 20;
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("JPEGMEM", "256M", 1);
-  FuzzStartImageLibrary();
+  JpegFuzzStart();
   return 0;
 }
 
@@ -36,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string weighed;
   const bool passed = JpegWeighStream(stream, int64_t(size), weighed);
   if (passed != weighed.empty()) __builtin_trap();
-  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return 0;
 
   TIEBitmap bitmap;
   std::atomic<bool> aborting{false};
@@ -51,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadJpegStream(stream, bitmap, header, progress, options);
     pixels = int64_t(header.Width) * header.Height;
   }
-  if (aborting.load() || pixels <= 0 || pixels > kLargestPixels) return 0;
+  if (aborting.load() || pixels <= 0 || pixels > kJpegFuzzLargestPixels) return 0;
 
   TIOParamsVals params;
-  params.JpegScale = pixels > kFullScalePixels ? 4 : 1;
+  params.JpegScale = pixels > kJpegFuzzFullScalePixels ? 4 : 1;
   std::string why;
   bool work = false;
   progress.fOnAbortReason = [&](std::string_view text, const TIEFailure& failure) {

@@ -180,8 +180,6 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
     const int64_t down = (int64_t(f.Height) + f.MaxV * 8 - 1) / (f.MaxV * 8);
     scan.Blocks = across * down * inMcu;
   }
-  scan.PictureBlocks = 0;
-  for (int32_t c = 0; c < f.Count; ++c) scan.PictureBlocks += f.WidthInBlocks(c) * f.HeightInBlocks(c);
   scan.BytesRead = r.Offset();
   return true;
 }

@@ -11,14 +11,56 @@
 
 namespace {
 
-// Work is kept in sixteenths of a block.
-constexpr int64_t kUnit = 16;
-
 std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n);
   for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
   return digits;
 }
+
+// What libjpeg-turbo 2.1 spends on a block of a scan, in picoseconds, by the
+// scan's kind, for as few bytes as that kind allows, with room for a
+// machine busy with other work. Beside each, the medians that
+// bench/imaging_jpegwork.cpp (BM_JpegScanKind: Release, clang, a shared
+// 8-core AMD EPYC) measured in several runs, in ns a block.
+struct TJpegKindWork {
+  int64_t DcFirst, DcRefine;
+  int64_t AcFirst, AcFirstCoefficient;    // a block, and each coefficient of its band
+  int64_t AcRefine, AcRefineCoefficient;  // likewise
+  int64_t Sequential, SequentialCoefficient;
+};
+
+// Huffman coding takes at least a bit of a block's data for anything it
+// decodes there, except in an end-of-band run, so a block is charged what a
+// block of one bit or of an end-of-band run costs, and each bit more is work
+// its bytes pay. Once a scan's data run out, libjpeg passes over the rest of
+// its blocks without decoding them.
+constexpr TJpegKindWork kHuffmanWork = {
+    24'000,         // DC first, a bit a block: 13.5-16.5
+    16'000,         // DC refinement, a bit a block: 6.6-11
+    14'000, 0,      // AC first, an end-of-band run: 3.9-7.7
+    30'000, 1'000,  // AC refinement, a run over a band of zeros: 7.3-13.5 (band 1), 8.3-37 (8), 28-68 (63)
+    40'000, 0,      // sequential, 2 bits a block: 10-39
+};
+
+// Arithmetic coding decodes a likely decision for a small fraction of a bit,
+// and reads the zeros past the end of a scan's data as more decisions, so
+// its bytes do not bound its work: a block is charged the most work its kind
+// allows (differences and coefficients of the largest magnitude, each
+// coefficient of the band nonzero, each refined).
+constexpr TJpegKindWork kArithmeticWork = {
+    300'000,           // DC first: 160-203
+    30'000,            // DC refinement: 13.2
+    40'000,  300'000,  // AC first: 151-191 (band 1), 1,210-1,690 (8), 11,900-12,300 (63)
+    30'000,  10'000,   // AC refinement: 9.9-21 (band 1), 30-70 (8), 320-457 (63)
+    300'000, 300'000,  // sequential: 8,600-12,100
+};
+
+// A scan's own work: its header, tables and start (0.6-0.9 us over one
+// MCU), and libjpeg's warning for each coefficient of each component whose
+// progression it breaks, each formatted by the error manager (a scan of 63
+// such: 5.4-9.9 us).
+constexpr int64_t kScanWork = 2'000'000;
+constexpr int64_t kScanCoefficientWork = 300'000;
 
 // The scan whose header the library has just read, as the ledger weighs it.
 TJpegScan ScanOf(const jpeg_decompress_struct& d) {
@@ -32,8 +74,6 @@ TJpegScan ScanOf(const jpeg_decompress_struct& d) {
   scan.Ah = d.Ah;
   scan.Al = d.Al;
   scan.Blocks = int64_t(d.MCUs_per_row) * int64_t(d.MCU_rows_in_scan) * int64_t(d.blocks_in_MCU);
-  for (int c = 0; c < d.num_components; ++c)
-    scan.PictureBlocks += int64_t(d.comp_info[c].width_in_blocks) * int64_t(d.comp_info[c].height_in_blocks);
   scan.BytesRead = std::max<int64_t>(JpegSourceBytesRead(&d), 0);
   return scan;
 }
@@ -67,19 +107,27 @@ void Monitor(j_common_ptr cinfo) {
 
 }  // namespace
 
+int64_t JpegScanWork(const TJpegScan& scan) {
+  const bool dc = scan.Ss == 0, refinement = scan.Ah > 0;
+  // Coefficients of the band: a sequential scan decodes whole blocks, whatever its header says.
+  const int64_t band = scan.Progressive ? std::clamp(scan.Se - scan.Ss + 1, 1, 64) : 64;
+  const TJpegKindWork& kind = scan.Arithmetic ? kArithmeticWork : kHuffmanWork;
+  int64_t perBlock = 0;
+  if (!scan.Progressive)
+    perBlock = kind.Sequential + kind.SequentialCoefficient * (band - 1);
+  else if (dc)
+    perBlock = refinement ? kind.DcRefine : kind.DcFirst;
+  else if (refinement)
+    perBlock = kind.AcRefine + kind.AcRefineCoefficient * band;
+  else
+    perBlock = kind.AcFirst + kind.AcFirstCoefficient * band;
+  return kScanWork + kScanCoefficientWork * band * std::max(scan.Components, 1) + scan.Blocks * perBlock;
+}
+
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
-  if (ledger.Free == 0) ledger.Free = (kJpegFreePasses * scan.PictureBlocks + kJpegFreeBlocks) * kUnit;
-  // A refinement of AC coefficients looks at each coefficient of its band
-  // in every block, to find those it refines: a full band costs libjpeg 6 to
-  // 10 times a block of an end-of-band run, a narrow one 2 to 3 times. The
-  // narrow ones count at 1 and a sixteenth only, which scripts that refine
-  // band by band over a picture coded at low quality need.
-  const bool refinement = scan.Progressive && scan.Ss > 0 && scan.Ah > 0;
-  const int64_t perBlock = refinement ? kUnit + (scan.Se - scan.Ss + 1) : kUnit;
-  ledger.Spent += kJpegBlocksPerScan * kUnit + scan.Blocks * perBlock;
-  if (ledger.Spent <= ledger.Free) return true;
-  // Past the allowance the bytes pay: those read so far, up to this scan's header.
-  return ledger.Spent - ledger.Free <= scan.BytesRead * kJpegBlocksPerByte * kUnit;
+  if (scan.Number <= kJpegFreeScans) return true;
+  ledger.Spent += JpegScanWork(scan);
+  return ledger.Spent <= scan.BytesRead * kJpegPicosecondsPerByte;
 }
 
 std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes) {

@@ -7,14 +7,17 @@
 // A progressive or multi-scan file is read scan by scan, and each scan makes
 // the library go over every block of the scan's components, however few
 // bytes the scan takes: one end-of-band run codes 32,767 blocks in a few
-// bits. So the work is paid for as the library does it: at each scan's
-// start, the blocks it will visit (a block of a refinement of AC
-// coefficients, whose every coefficient the library looks at, counts
-// 1 + (Se - Ss + 1) / 16 blocks) and 64 blocks for the scan itself. The
-// picture's blocks taken 64 times over (plus 65,536 blocks) come free, which
-// every ordinary progressive file stays within; past that, each byte the
-// library has read pays for 8 blocks. Work the bytes cannot pay for is
-// refused at that scan, naming the file's scans and bytes.
+// bits, and arithmetic coding decodes its most likely decisions, and the
+// zeros past its data's end, for next to no bits at all. The first 100 scans
+// come free: no scan script of libjpeg's encoder is longer, so no file its
+// tools make is refused. Each scan past the 100th is charged, at its start,
+// what libjpeg spends on a scan of its kind over its blocks (measured; see
+// JpegScanWork) and paid for by the bytes the library has read up to its
+// header, each 100 ns of it. Work the bytes cannot pay for is refused at
+// that scan, naming the file's scans and bytes. So no file costs more than
+// its first 100 scans (no more than the dearest file of 100 scans over its
+// picture) and 100 ns for each of its bytes, besides the decoding of the
+// bytes themselves.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
@@ -32,14 +35,15 @@
 class TStream;
 struct jpeg_decompress_struct;
 
-// The picture's blocks taken this many times over come free.
-constexpr int64_t kJpegFreePasses = 64;
-// Blocks free on top, for pictures of a few blocks.
-constexpr int64_t kJpegFreeBlocks = 65536;
-// Past the allowance, blocks of scan work each byte read pays for.
-constexpr int64_t kJpegBlocksPerByte = 8;
-// What a scan costs besides its blocks, in blocks.
-constexpr int64_t kJpegBlocksPerScan = 64;
+// Scans that are never charged.
+constexpr int32_t kJpegFreeScans = 100;
+// The work, in picoseconds, that each byte read pays for past them: about
+// what an ordinary decode spends on a byte of its file. A camera's own
+// pictures cost libjpeg 13-25 ns a byte; the same photograph coded
+// progressively at quality 95 down to 30, 160 to 490 ns (djpeg, 6000 x 4000).
+// Scans past the 100th that their bytes pay for at this rate cost about what
+// decoding an ordinary file of that many bytes costs.
+constexpr int64_t kJpegPicosecondsPerByte = 100'000;
 
 // A scan as libjpeg sets out to decode it, once its header has been read.
 struct TJpegScan {
@@ -52,19 +56,21 @@ struct TJpegScan {
   // in an MCU for an interleaved scan, the component's width times height
   // in blocks for a scan of one component.
   int64_t Blocks = 0;
-  // Every component's width times height in blocks.
-  int64_t PictureBlocks = 0;
   // From the data's start to the end of this scan's header.
   int64_t BytesRead = 0;
 };
 
-// What a picture's scans have cost so far; zero-filled before the first.
+// What a picture's scans past the free ones have been charged, in
+// picoseconds; zero-filled before the first scan.
 struct TJpegWorkLedger {
-  int64_t Spent = 0, Free = 0;  // sixteenths of a block: charged so far, and the allowance
+  int64_t Spent = 0;
 };
 
+// What libjpeg spends on the scan at most, in picoseconds, for as few bytes
+// as its kind allows.
+int64_t JpegScanWork(const TJpegScan& scan);
 // Charges scan to ledger; false when the bytes read cannot pay for the
-// work so far, and the scan is refused.
+// work charged so far, and the scan is refused.
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan);
 
 // The refusal's words, without the "JPEG: " of the reader's message: "883

@@ -3,16 +3,23 @@
 // reader's reason, and a lossless turn of such a JPEG is refused with it,
 // leaving the file as it was; the viewer's box and status bar call such a
 // picture one that asks too much work, not a damaged one, in the user's
-// language, wherever the JPEG lies in the file it opens.
+// language, wherever the JPEG lies in the file it opens. And no picture of
+// the project's fixtures or of the real camera files, JPEG or MPO, is
+// refused for its work.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/JpegRotate.h"
+#include "app/MPOFileFormat.h"
 #include "app/MPOFormats.h"
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iestreams.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
@@ -130,6 +137,55 @@ TEST_F(RotateTest, ManyEndOfBandScansAreRefusedForTheirWorkInTheUsersLanguage) {
       EXPECT_TRUE(form->VovidErView1->IsEmpty());
       driver->Close();
       driver.reset();
+    }
+  }
+}
+
+// Each picture of every JPEG, JPS and MPO file among them (an MPO's by its
+// index) is read by the JPEG reader: none fails as work, whatever else a
+// damaged fixture fails for.
+TEST(ManyScans, NoFixtureOrRealPictureIsRefusedForItsWork) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const fs::path& root : {testsupport::DataDir(), testsupport::SharedDataDir() / "real"}) {
+    if (root.empty() || !fs::is_directory(root)) continue;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (e.is_regular_file() && (ext == ".jpg" || ext == ".jpeg" || ext == ".jps" || ext == ".mpo"))
+        files.push_back(e.path());
+    }
+  }
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    std::vector<std::pair<int64_t, int64_t>> pictures = {{0, int64_t(bytes.size())}};
+    if (file.extension() == ".mpo") {
+      TIEMemStream whole(bytes.data(), int64_t(bytes.size()));
+      TMPOInfo info;
+      try {
+        info.LoadFromStream(whole);
+        for (int32_t i = 1; i < info.GetNumberOfImages(); ++i)
+          pictures.emplace_back(info.GetImageOffset(i), info.GetImageSize(i));
+      } catch (const Exception&) {
+        // A damaged index: the first picture is still read.
+      }
+    }
+    for (const auto& [offset, size] : pictures) {
+      if (offset < 0 || size <= 0 || offset + size > int64_t(bytes.size())) continue;
+      TIEMemStream stream(bytes.data() + offset, size);
+      TIEBitmap bitmap;
+      TIOParamsVals params;
+      std::atomic<bool> aborting{false};
+      TIEProgressRecord progress;
+      progress.Aborting = &aborting;
+      std::string work;
+      progress.fOnAbortReason = [&](std::string_view why, const TIEFailure& failure) {
+        if (failure.Kind == iefWork) work = why;
+      };
+      ReadJpegStream(stream, bitmap, params, progress);
+      EXPECT_EQ(work, "") << "the picture at " << offset;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/sysutils.h"
 #include "tests/support/jpeg_eob_scans.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
@@ -29,14 +30,15 @@ inline Raster TexturedRaster(int32_t width, int32_t height, int32_t channels) {
 }
 
 // The number of scans of a JPEG stream by libjpeg's own trace (djpeg
-// -verbose names each start of scan); -1 when djpeg fails.
+// -verbose names each start of scan), warnings or none; -1 when djpeg fails.
 inline int32_t DjpegScanCount(const std::string& jpeg) {
   TempDir dir;
   const auto file = dir.Write("scans.jpg", jpeg);
   int status = 0;
   const std::string said =
       RunCommand("djpeg -verbose -outfile /dev/null " + ShellQuote(file.string()) + " 2>&1", &status);
-  if (status != 0) return -1;
+  // djpeg ends with 2 after warnings (a progression out of order, say).
+  if (const int32_t code = ExitCodeOfStatus(status); code != 0 && code != 2) return -1;
   int32_t scans = 0;
   for (size_t at = said.find("Start Of Scan"); at != std::string::npos; at = said.find("Start Of Scan", at + 1))
     ++scans;

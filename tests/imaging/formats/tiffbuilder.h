@@ -120,7 +120,7 @@ private:
 enum class JpegPageKind { Strip, OldStyleStrip, OldStyleInterchange };
 
 // A little-endian page of width x height pixels whose data is the JPEG
-// stream jpeg of channels 1 (grey) or 3 (YCbCr), held as kind says.
+// stream jpeg of channels 1 (grey), 3 (YCbCr) or 4 (CMYK), held as kind says.
 inline std::string JpegPage(const std::string& jpeg, int32_t width, int32_t height, int32_t channels,
                             JpegPageKind kind = JpegPageKind::Strip) {
   Builder b(false);
@@ -130,7 +130,7 @@ inline std::string JpegPage(const std::string& jpeg, int32_t width, int32_t heig
       b.Long(257, {uint32_t(height)}),
       b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
       b.Short(259, {kind == JpegPageKind::Strip ? 7u : 6u}),
-      b.Short(262, {channels == 3 ? 6u : 1u}),
+      b.Short(262, {channels == 3 ? 6u : channels == 4 ? 5u : 1u}),
   };
   if (kind == JpegPageKind::OldStyleInterchange) {
     entries.push_back(b.Short(277, {uint32_t(channels)}));

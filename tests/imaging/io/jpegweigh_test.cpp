@@ -56,14 +56,8 @@ Weighed Weigh(const std::string& bytes, int64_t limit) {
   return w;
 }
 
-std::string Coded(const testsupport::Raster& r, testsupport::ScriptedCoding coding) {
-  testsupport::ScriptedPicture p;
-  p.pixels = r.pixels.data();
-  p.width = r.width;
-  p.height = r.height;
-  p.channels = r.channels;
-  p.stride = size_t(r.width) * size_t(r.channels);
-  return testsupport::EncodeScripted(p, coding);
+std::string Coded(const testsupport::Raster& r, const testsupport::ScriptedCoding& coding) {
+  return testsupport::EncodeScripted(testsupport::PictureOf(r), coding);
 }
 
 // A picture of 4 channels, coded as CMYK.
@@ -134,9 +128,15 @@ TEST(JpegWeigh, TheWalkAndTheWatchAgreeOnEveryScanKind) {
       const Weighed w = Weigh(row.jpeg, int64_t(size));
       const bool refused = d.failed && d.kind == iefWork;
       EXPECT_EQ(w.refused, refused) << d.reason;
-      if (refused) EXPECT_EQ(w.reason, d.reason);
-      if (size == row.jpeg.size()) (refused ? sawRefused : sawLoaded) = true;
-      if (size == row.jpeg.size() && !refused) EXPECT_FALSE(d.failed) << d.reason;
+      if (refused) {
+        EXPECT_EQ(w.reason, d.reason);
+      }
+      if (size == row.jpeg.size()) {
+        (refused ? sawRefused : sawLoaded) = true;
+        if (!refused) {
+          EXPECT_FALSE(d.failed) << d.reason;
+        }
+      }
     }
   }
   EXPECT_TRUE(sawRefused);

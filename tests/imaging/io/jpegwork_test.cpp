@@ -2,9 +2,12 @@
 // which make the library visit every block of a component per scan for a
 // few bytes, are refused at a scan with a reason naming their scans and
 // bytes, as a JPEG, as a JPEG strip of a TIFF page and in a lossless turn;
-// a stop from another thread ends a decode inside a scan; ordinary
-// progressive files and scripts of 100 scans load as djpeg decodes them;
-// bytes skipped before a marker count alike as a warning everywhere.
+// files of more than 100 scans of every kind are refused where their bytes
+// cannot pay for the scans past the 100th and load where they can; a stop
+// from another thread ends a decode inside a scan; photographs coded with
+// scripts of up to 100 scans, grey and colour, at low quality and high,
+// load as djpeg decodes them; bytes skipped before a marker count alike as
+// a warning everywhere.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +32,7 @@
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_many_scans.h"
 #include "tests/support/jpeg_oracle.h"
+#include "tests/support/jpeg_scan_scripts.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +47,7 @@ struct Load {
   TIOParamsVals params;
   bool failed = false;
   std::string reason;
+  TIEFailureKind kind = iefDamaged;  // the failure's
   int32_t rows = 0;
 };
 
@@ -51,8 +56,10 @@ void ReadJpeg(TStream& stream, Load& l) {
   std::atomic<bool> aborting{false};
   TIEProgressRecord progress;
   progress.Aborting = &aborting;
-  progress.fOnAbortReason = [&](std::string_view why, const TIEFailure&) {
-    if (l.reason.empty()) l.reason = why;
+  progress.fOnAbortReason = [&](std::string_view why, const TIEFailure& failure) {
+    if (!l.reason.empty()) return;
+    l.reason = why;
+    l.kind = failure.Kind;
   };
   l.rows = ReadJpegStream(stream, l.bitmap, l.params, progress);
   l.failed = aborting.load();
@@ -162,6 +169,94 @@ TEST(JpegWork, ALosslessTurnOfManyEndOfBandScansIsRefusedWithTheReason) {
   EXPECT_EQ(dest.Size(), 0);
 }
 
+std::string Scripted(const testsupport::Raster& r, int quality, bool arithmetic, int sampling,
+                     const testsupport::ScanScript& script) {
+  return testsupport::EncodeScripted(testsupport::PictureOf(r), {quality, arithmetic, sampling, sampling, script});
+}
+
+// A textured picture of 4 channels, for CMYK.
+testsupport::Raster Cmyk(int32_t width, int32_t height) {
+  const testsupport::Raster rgb = testsupport::TexturedRaster(width, height, 3);
+  testsupport::Raster r{width, height, 4, {}};
+  for (size_t i = 0; i < rgb.pixels.size(); i += 3)
+    r.pixels.insert(r.pixels.end(),
+                    {rgb.pixels[i], rgb.pixels[i + 1], rgb.pixels[i + 2], uint8_t(rgb.pixels[i] ^ 0x5A)});
+  return r;
+}
+
+struct PastHundred {
+  const char* name;
+  std::string jpeg;
+  int32_t width, height;
+  bool refused;
+};
+
+// Files of more than 100 scans. Each refused one asks at least ten times the
+// work its bytes pay for past the 100th scan, and each loaded one at most a
+// tenth, so that the outcome does not hang on how the work is measured.
+std::vector<PastHundred> PastHundredRows() {
+  using testsupport::BandScript;
+  using testsupport::TexturedRaster;
+  const testsupport::Raster grey = TexturedRaster(1024, 768, 1), colour = TexturedRaster(600, 400, 3),
+                            small = TexturedRaster(256, 192, 1), smallColour = TexturedRaster(256, 192, 3);
+  const std::vector<int> colourIds = {1, 2, 3};
+  std::string emptyRefinements;
+  for (int s = 0; s < 3000; ++s) emptyRefinements += testsupport::EmptyScan({colourIds[size_t(s) % 3]}, 1, 63, 1, 0);
+  return {
+      {"4:2:0, 3,000 end-of-band scans",
+       testsupport::WithEobScans(Scripted(colour, 75, false, 2, testsupport::SimpleProgression(3)), 3000), 600, 400,
+       true},
+      {"grey, each coefficient in 11 scans", Scripted(grey, 30, false, 1, BandScript(1, 1, 10, 10)), 1024, 768, true},
+      {"grey DC alone, 3,000 refinements of a band of zeros",
+       testsupport::WithEobScans(Scripted(grey, 30, false, 1, {{{0}, 0, 0, 0, 0}}), 3000, 1, 63, 1, 0), 1024, 768,
+       true},
+      {"CMYK, 2,000 end-of-band scans of one component each",
+       testsupport::WithEobScans(Scripted(Cmyk(320, 240), 75, false, 1, testsupport::SimpleProgression(4)), 2000), 320,
+       240, true},
+      {"grey arithmetic, each coefficient in 11 scans", Scripted(grey, 30, true, 1, BandScript(1, 1, 10, 10)), 1024,
+       768, true},
+      {"4:2:0 arithmetic, 3,000 empty refinements",
+       testsupport::WithBeforeEnd(Scripted(colour, 75, true, 2, testsupport::SimpleProgression(3)), emptyRefinements),
+       600, 400, true},
+      {"grey, 107 scans at quality 95", Scripted(small, 95, false, 1, BandScript(1, 2, 2, 10)), 256, 192, false},
+      {"grey arithmetic, 107 scans at quality 95", Scripted(small, 95, true, 1, BandScript(1, 2, 2, 10)), 256, 192,
+       false},
+      {"4:4:4, 146 scans at quality 100", Scripted(smallColour, 100, false, 1, BandScript(3, 4, 2, 1)), 256, 192,
+       false},
+  };
+}
+
+// Refused: at a scan, with the reason naming the file's scans (djpeg's
+// count) and bytes, as work, with no row made. Loaded: as djpeg decodes it.
+TEST(JpegWork, ScansPastThe100thLoadWhereTheirBytesPayAndAreRefusedWhereTheyCannot) {
+  REQUIRE_JPEG_TOOLS();
+  for (const PastHundred& row : PastHundredRows()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(row.jpeg.empty());
+    const int32_t scans = testsupport::DjpegScanCount(row.jpeg);
+    ASSERT_GT(scans, 100);
+    TIEMemStream stream(row.jpeg.data(), int64_t(row.jpeg.size()));
+    Load l;
+    ReadJpeg(stream, l);
+    if (row.refused) {
+      EXPECT_TRUE(l.failed);
+      EXPECT_EQ(l.kind, iefWork);
+      EXPECT_EQ(l.rows, 0);
+      EXPECT_EQ(l.reason, "JPEG: " + ManyScansRefusal(scans, row.width, row.height, int64_t(row.jpeg.size())));
+    } else {
+      ASSERT_FALSE(l.failed) << l.reason;
+      EXPECT_EQ(l.params.JpegWarningCount, 0);
+      const testsupport::Raster expected = testsupport::DjpegBytes(row.jpeg, {"-rgb"});
+      ASSERT_FALSE(expected.Empty());
+      const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
+      ASSERT_EQ(got.width, expected.width);
+      ASSERT_EQ(got.height, expected.height);
+      ASSERT_EQ(got.channels, expected.channels);
+      EXPECT_EQ(testsupport::MeanDifference(got, expected), 0.0);
+    }
+  }
+}
+
 // A memory stream that, when the decoder first reads data at or past half, has
 // another thread raise the stop flag and waits until it has; and counts the
 // reads after that one.
@@ -251,53 +346,68 @@ std::string HundredScanScript() {
   return s;
 }
 
-// Real photographs coded with cjpeg's progressive script and with a script
-// of 100 scans (as they are, and coded again at low quality) load, every
-// row, as djpeg decodes them, without a warning.
-TEST(JpegWork, ProgressiveFilesOfUpTo100ScansLoadAsDjpegDecodesThem) {
+// Real photographs (the stereo camera's picture at half its size, 912 x 684,
+// and libjpeg's own test photograph), in colour and grey, coded at quality
+// 30, 60 and 100 by cjpeg's progressive script and recoded by jpegtran with
+// scripts of up to 100 scans (bands of 2 coefficients refined twice, 99
+// scans; bands of 4 refined three times, 67; 100 scans of one coefficient
+// each; the script above), load, every row, as djpeg decodes them, without a
+// warning.
+TEST(JpegWork, ScriptsOfUpTo100ScansOverPhotographsLoadAsDjpegDecodesThem) {
   REQUIRE_SHARED_TESTDATA();
   REQUIRE_JPEG_TOOLS();
   if (!testsupport::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed (scripts/setup installs it)";
+  using testsupport::ShellQuote;
   testsupport::TempDir dir;
-  const fs::path script = dir.Write("scans.txt", HundredScanScript());
-  for (const char* photo : {"Panasonic-DMC-GX8.mpo", "testorig.jpg"}) {
-    const std::string source = (testsupport::SharedDataDir() / "real" / photo).string();
+  for (const bool grey : {false, true}) {
+    const int components = grey ? 1 : 3;
     const struct {
-      std::string name, command;
+      const char* name;
+      std::string script;
       int32_t scans;
-    } files[] = {
-        {"cjpeg -progressive",
-         "djpeg " + testsupport::ShellQuote(source) + " | cjpeg -progressive -quality 92 -outfile " +
-             testsupport::ShellQuote((dir / "p.jpg").string()),
-         10},
-        {"jpegtran -scans",
-         "jpegtran -scans " + testsupport::ShellQuote(script.string()) + " -outfile " +
-             testsupport::ShellQuote((dir / "p.jpg").string()) + " " + testsupport::ShellQuote(source),
-         100},
-        // Coded at low quality first, the photograph's bytes pay for least.
-        {"cjpeg -quality 30, jpegtran -scans",
-         "djpeg " + testsupport::ShellQuote(source) + " | cjpeg -quality 30 | jpegtran -scans " +
-             testsupport::ShellQuote(script.string()) + " -outfile " +
-             testsupport::ShellQuote((dir / "p.jpg").string()),
-         100},
+    } scripts[] = {
+        {"cjpeg -progressive", "", 0},
+        {"bands of 2 refined twice",
+         testsupport::ScriptText(testsupport::FirstComponentBands(components, 2, 2, grey ? 2 : 1)), grey ? 99 : 100},
+        {"bands of 4 refined 3 times", testsupport::ScriptText(testsupport::FirstComponentBands(components, 4, 3, 2)),
+         grey ? 67 : 69},
+        {"one coefficient a scan", testsupport::ScriptText(testsupport::OneCoefficientScans(components)), 100},
+        {"100 scans", grey ? "" : HundredScanScript(), 100},
     };
-    for (const auto& f : files) {
-      SCOPED_TRACE(std::string(photo) + ", " + f.name);
-      ASSERT_TRUE(testsupport::RunSucceeds(f.command));
-      const std::string jpeg = testsupport::ReadFileBytes(dir / "p.jpg");
-      ASSERT_EQ(testsupport::DjpegScanCount(jpeg), f.scans);
-      const testsupport::Raster expected = testsupport::DjpegBytes(jpeg);
-      ASSERT_FALSE(expected.Empty());
-      TIEMemStream stream(jpeg.data(), int64_t(jpeg.size()));
-      Load l;
-      ReadJpeg(stream, l);
-      ASSERT_FALSE(l.failed) << l.reason;
-      EXPECT_EQ(l.params.JpegWarningCount, 0);
-      const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
-      ASSERT_EQ(got.width, expected.width);
-      ASSERT_EQ(got.height, expected.height);
-      EXPECT_EQ(testsupport::MeanDifference(got, expected), 0.0);
-    }
+    for (const char* photo : {"Panasonic-DMC-GX8.mpo", "testorig.jpg"})
+      for (const int quality : {30, 60, 100}) {
+        const std::string source = (testsupport::SharedDataDir() / "real" / photo).string();
+        const std::string half = photo == std::string("testorig.jpg") ? "" : "-scale 1/2 ";
+        const fs::path coded = dir / "coded.jpg";
+        ASSERT_TRUE(testsupport::RunSucceeds("djpeg " + half + std::string(grey ? "-grayscale " : "") +
+                                             ShellQuote(source) + " | cjpeg -progressive -quality " +
+                                             std::to_string(quality) + " -outfile " + ShellQuote(coded.string())));
+        for (const auto& s : scripts) {
+          if (s.name == std::string("100 scans") && grey) continue;
+          SCOPED_TRACE(std::string(photo) + (grey ? ", grey" : ", colour") + ", quality " + std::to_string(quality) +
+                       ", " + s.name);
+          std::string jpeg = testsupport::ReadFileBytes(coded);
+          if (!s.script.empty()) {
+            const fs::path script = dir.Write("scans.txt", s.script), out = dir / "scripted.jpg";
+            ASSERT_TRUE(testsupport::RunSucceeds("jpegtran -scans " + ShellQuote(script.string()) + " -outfile " +
+                                                 ShellQuote(out.string()) + " " + ShellQuote(coded.string())));
+            jpeg = testsupport::ReadFileBytes(out);
+            ASSERT_EQ(testsupport::DjpegScanCount(jpeg), s.scans);
+          }
+          const testsupport::Raster expected = testsupport::DjpegBytes(jpeg, {"-rgb"});
+          ASSERT_FALSE(expected.Empty());
+          TIEMemStream stream(jpeg.data(), int64_t(jpeg.size()));
+          Load l;
+          ReadJpeg(stream, l);
+          ASSERT_FALSE(l.failed) << l.reason;
+          EXPECT_EQ(l.params.JpegWarningCount, 0);
+          const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
+          ASSERT_EQ(got.width, expected.width);
+          ASSERT_EQ(got.height, expected.height);
+          ASSERT_EQ(got.channels, expected.channels);
+          EXPECT_EQ(testsupport::MeanDifference(got, expected), 0.0);
+        }
+      }
   }
 }
 
