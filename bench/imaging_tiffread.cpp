@@ -44,6 +44,7 @@
 
 #include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/ieinit.h"
 #include "imaging/core/ielab.h"
 #include "imaging/core/iemask.h"
@@ -371,23 +372,35 @@ void BM_TIFFFile(benchmark::State& state) {
 // channel a ramp (sawtooth) along its own direction and rate. The photographs
 // change colour down the page only, each row one colour, which is what lets
 // 25 MB of samples deflate to about 25 KB; the fuzzer's wide page changes
-// along its rows; the varied page changes at almost every pixel, so that
-// every pixel is converted.
-enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried };
+// along its rows; the varied pages change at almost every pixel, so that
+// every pixel is converted. The cycling page has three colours in turn: no
+// pixel repeats the one before it, yet the page deflates to almost nothing,
+// the RGB load at its cheapest against a Lab load that converts every pixel.
+enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried, kLabVariedDeep, kLabCycle };
 
 struct TLabPage {
   uint32_t w, h, bits;
   uint64_t span;        // the length of a ramp
   uint32_t rate[3][2];  // L, a, b: steps along x and along y
+  bool cycle = false;   // kCycleLab in turn instead of the ramps
 };
-constexpr TLabPage kLabPages[4] = {{4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},
-                                   {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},
-                                   {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},
-                                   {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}}};
+constexpr uint8_t kCycleLab[3][3] = {{16, 48, 107}, {24, 30, 7}, {214, 77, 141}};
+constexpr TLabPage kLabPages[6] = {
+    {4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},      // kLabPhoto
+    {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},     // kLabDeep
+    {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},  // kLabWide
+    {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}},      // kLabVaried
+    {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}},     // kLabVariedDeep
+    {4096, 2048, 8, 1, {}, true},                         // kLabCycle
+};
 
 void LabRow(const TLabPage& page, uint32_t y, std::vector<uint8_t>& row) {
   const uint32_t bytes = page.bits / 8, top = 1u << (page.bits - 1);
   row.resize(size_t(page.w) * 3 * bytes);
+  if (page.cycle) {
+    for (uint32_t x = 0; x < page.w; ++x) std::memcpy(&row[3 * size_t(x)], kCycleLab[(x + y) % 3], 3);
+    return;
+  }
   for (uint32_t x = 0; x < page.w; ++x)
     for (int c = 0; c < 3; ++c) {
       const uint64_t at = (uint64_t(page.rate[c][0]) * x + uint64_t(page.rate[c][1]) * y) % page.span;
@@ -542,9 +555,15 @@ double Tiff2RgbaMs(const std::string& path) {
 // convert('RGB')), "pillow load ms", "libtiff rgba ms" (TIFFReadRGBAImage in
 // this process), "tiff2rgba ms" (the program, start to end), and our Lab load
 // over each ("lab/pillow", "lab/libtiff", "lab/tiff2rgba"; targets below 1).
-// A peer that refuses the page gives no counter of its own.
-void BM_TIFFLab(benchmark::State& state, TLabShape shape) {
+// A peer that refuses the page gives no counter of its own. The rows that
+// end in "Plain" convert without the processor's vector units, as on a
+// processor without AVX-512.
+void BM_TIFFLab(benchmark::State& state, TLabShape shape, TIEBlendVectorLevel level) {
   StartLibrary();
+  struct TLevel {
+    explicit TLevel(TIEBlendVectorLevel l) { IESetBlendVectorLevel(std::min(l, IEBlendVectorSupported())); }
+    ~TLevel() { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+  } vectors(level);
   const TLabPage page = kLabPages[shape];
   const TSize size{page.w, page.h};
   const std::vector<uint8_t> lab = LabFile(shape, true), rgb = LabFile(shape, false);
@@ -633,17 +652,21 @@ void BM_LabPixels(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictor, kDeflate, false)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictor, kLZW, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, LZWPredictorOneStrip, kLZW, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TIFFStop)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_TIFFFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_TIFFLab, Photo8, kLabPhoto)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_TIFFLab, Photo16, kLabDeep)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_TIFFLab, Wide, kLabWide)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_TIFFLab, Varied8, kLabVaried)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Photo8, kLabPhoto, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Photo16, kLabDeep, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Wide, kLabWide, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFLab, WidePlain, kLabWide, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFLab, Varied8, kLabVaried, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Varied8Plain, kLabVaried, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Varied16, kLabVariedDeep, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Varied16Plain, kLabVariedDeep, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8, kLabCycle, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8Plain, kLabCycle, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
 

@@ -26,7 +26,8 @@ void IEDuboisPixelExact(const uint8_t* layer, uint8_t* dest);
 enum TIEBlendVectorLevel : uint8_t {
   ievlPlain = 0,   // the callers' own loops
   ievlAvx2 = 1,    // AVX2 with FMA
-  ievlAvx512 = 2,  // AVX-512 F, BW, DQ, VL, VBMI and VNNI besides (the Dubois kernel; the others stay at AVX2)
+  ievlAvx512 = 2,  // AVX-512 F, BW, DQ, VL, VBMI and VNNI besides (the Dubois kernel and the Lab rows of
+                   // ielab.h; the others stay at AVX2)
 };
 // The widest level this processor runs.
 TIEBlendVectorLevel IEBlendVectorSupported();

@@ -1,9 +1,17 @@
 #include "imaging/core/ielab.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/core/iebits.h"
+#include "imaging/core/ieblendvector.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IE_LAB_X86 1
+#endif
 
 namespace {
 
@@ -62,10 +70,12 @@ uint8_t ChannelByte(real c) { return ToByte(Compand(c)); }
 // kMargin of a step, or of the threshold between the two branches of the
 // inverse of f, could land on the other side in extended precision and goes
 // to the exact routine instead. The double values stay within 1e-13 of their
-// extended counterparts (a few roundings of quantities below 10), far inside
-// the margin; the exhaustive test of every Lab pixel checks the whole
-// construction.
-constexpr double kMargin = 1e-10;
+// extended counterparts (a few roundings of quantities below 10), and the
+// steps within 1e-13 of where the exact byte steps up, far inside the margin;
+// the exhaustive test of every Lab pixel checks the whole construction. No
+// Lab pixel comes within this margin (three came within 1e-10): a page of
+// such pixels would pay the exact routine's microsecond at every one.
+constexpr double kMargin = 1e-11;
 constexpr double kCubeThreshold = 0.008856;
 
 // Linear values 0..1 fall in kBuckets equal buckets; a bucket is narrower than
@@ -76,13 +86,24 @@ constexpr int32_t kBuckets = 4096;
 static_assert(1.0 / kBuckets + 2 * kMargin < 1.0 / (12.92 * 255));
 
 struct TLabTables {
-  double fy[256];               // fy by L byte
-  double y[256];                // Y by L byte
-  double aPart[256];            // a / 500 by a's byte
-  double bPart[256];            // b / 200 by b's byte
-  double step[kBuckets + 1];    // the step in the widened bucket, else infinity
-  uint8_t below[kBuckets + 1];  // the byte of the widened bucket's values below its step
+  double fy[256];             // fy by L byte
+  double y[256];              // Y by L byte
+  double aPart[256];          // a / 500 by a's byte
+  double bPart[256];          // b / 200 by b's byte
+  double step[kBuckets + 1];  // by bucket: its step and the byte below it, StepEntry
 };
+
+// A widened bucket's step, or 1024 (above every linear value) when it holds
+// none, with the lowest 8 bits of its mantissa replaced by the byte of the
+// bucket's values below the step: one load gives both. The step moves by less
+// than 2^-44 of itself (below 6e-14), far inside the margin, so that a value
+// on the other side of the moved step is unsure either way.
+double StepEntry(double step, uint8_t below) {
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(step) & ~uint64_t(0xFF)) | below);
+}
+constexpr double kNoStep = 1024;
+
+uint8_t BelowOf(double entry) { return uint8_t(std::bit_cast<uint64_t>(entry)); }
 
 // The linear value at which the exact byte first reaches k (1..255): the
 // inverse of the companding at k - 1/2 when the exact routine confirms it to
@@ -117,8 +138,7 @@ TLabTables BuildTables() {
   for (int32_t i = 0; i <= kBuckets; ++i) {
     const double lo = double(i) / kBuckets - kMargin, hi = double(i + 1) / kBuckets + kMargin;
     while (k < 256 && steps[k] < lo) ++k;
-    t.below[i] = uint8_t(k - 1);
-    t.step[i] = k < 256 && steps[k] < hi ? steps[k] : HUGE_VAL;
+    t.step[i] = StepEntry(k < 256 && steps[k] < hi ? steps[k] : kNoStep, uint8_t(k - 1));
   }
   return t;
 }
@@ -140,7 +160,7 @@ inline uint8_t Channel(const TLabTables& t, double c, bool& unsure) {
   const auto i = int32_t(std::clamp(c * kBuckets, 0.0, double(kBuckets)));
   const double step = t.step[i];
   unsure |= std::fabs(c - step) < kMargin;
-  return uint8_t(t.below[i] + (c >= step ? 1 : 0));
+  return uint8_t(BelowOf(step) + (c >= step ? 1 : 0));
 }
 
 inline TRGB LabToRGB(const TLabTables& t, uint8_t l, uint8_t a, uint8_t b) {
@@ -155,6 +175,131 @@ inline TRGB LabToRGB(const TLabTables& t, uint8_t l, uint8_t a, uint8_t b) {
   rgb.b = Channel(t, 0.0557 * x - 0.204 * y + 1.057 * z, unsure);
   return unsure ? LabToRGBExact(l, int8_t(a), int8_t(b)) : rgb;
 }
+
+// ---- the AVX-512 path ----
+//
+// Eight pixels at a time: the computation of LabToRGB, except that fy, Y,
+// a / 500 and b / 200 are computed where the scalar path looks them up, as
+// gathers cost more than the arithmetic (AMD Zen 4: about 2 cycles an
+// element). Each such value lies within a few units in the last place of its
+// table's, far inside the margin. Four pixels at a time in AVX2 were no faster
+// than the scalar path there.
+
+#ifdef IE_LAB_X86
+
+#define IE_LAB_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,fma")))
+
+// As in ieblendvector.cpp: GCC 12's 512-bit intrinsics start from a
+// self-initialised "undefined" vector, which its uninitialised-use checks
+// report once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+IE_LAB_AVX512 inline __mmask8 Near8(__m512d v, __m512d to) {
+  return _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(v, to)), _mm512_set1_pd(kMargin), _CMP_LT_OQ);
+}
+
+IE_LAB_AVX512 inline __m512d InverseF8(__m512d f, __mmask8& unsure) {
+  const __m512d threshold = _mm512_set1_pd(kCubeThreshold);
+  const __m512d f3 = _mm512_mul_pd(_mm512_mul_pd(f, f), f);
+  unsure |= Near8(f3, threshold);
+  const __m512d linear = _mm512_mul_pd(_mm512_sub_pd(f, _mm512_set1_pd(0.13793103448)), _mm512_set1_pd(1 / 7.787));
+  return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(f3, threshold, _CMP_GT_OQ), linear, f3);
+}
+
+IE_LAB_AVX512 inline __m512d MatrixRow8(double kx, double ky, double kz, __m512d x, __m512d y, __m512d z) {
+  return _mm512_fmadd_pd(_mm512_set1_pd(kz), z,
+                         _mm512_fmadd_pd(_mm512_set1_pd(ky), y, _mm512_mul_pd(_mm512_set1_pd(kx), x)));
+}
+
+// The bytes of one channel in 32-bit lanes.
+IE_LAB_AVX512 inline __m256i Channel8(const TLabTables& t, __m512d c, __mmask8& unsure) {
+  const __m512d bucket = _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(c, _mm512_set1_pd(kBuckets)), _mm512_setzero_pd()),
+                                       _mm512_set1_pd(kBuckets));
+  const __m512d step = _mm512_i32gather_pd(_mm512_cvttpd_epi32(bucket), t.step, 8);
+  unsure |= Near8(c, step);
+  const __m256i below = _mm512_cvtepi64_epi32(_mm512_and_si512(_mm512_castpd_si512(step), _mm512_set1_epi64(0xFF)));
+  return _mm256_mask_add_epi32(below, _mm512_cmp_pd_mask(c, step, _CMP_GE_OQ), below, _mm256_set1_epi32(1));
+}
+
+// Channel first (0 L, 1 a, 2 b) of the eight pixels in px: L as its byte, a
+// and b as signed bytes (placed high in their lanes and shifted down).
+IE_LAB_AVX512 inline __m512d Samples8(__m256i px, int first) {
+  const __m256i at = _mm256_add_epi8(_mm256_setr_epi8(0, 0, 0, 0, 3, 3, 3, 3, 6, 6, 6, 6, 9, 9, 9, 9, 12, 12, 12, 12,
+                                                      15, 15, 15, 15, 18, 18, 18, 18, 21, 21, 21, 21),
+                                     _mm256_set1_epi8(char(first)));
+  const __m256i lanes = first == 0 ? _mm256_maskz_permutexvar_epi8(0x11111111, at, px)
+                                   : _mm256_srai_epi32(_mm256_maskz_permutexvar_epi8(0x88888888, at, px), 24);
+  return _mm512_cvtepi32_pd(lanes);
+}
+
+[[gnu::noinline, gnu::cold]] void ExactLanes(const uint8_t* lab, unsigned lanes, uint8_t* out) {
+  for (int k = 0; lanes != 0; ++k, lanes >>= 1)
+    if (lanes & 1) {
+      const TRGB rgb = LabToRGBExact(lab[3 * k], int8_t(lab[3 * k + 1]), int8_t(lab[3 * k + 2]));
+      std::memcpy(out + 3 * k, &rgb, 3);
+    }
+}
+
+// Converts the first n (1..8) of the pixels in px and writes them to out,
+// which may hold px's own bytes; returns the blue-green-red bytes.
+IE_LAB_AVX512 inline __m256i Group8(const TLabTables& t, __m256i px, int n, uint8_t* out) {
+  __mmask8 unsure = 0;
+  const __m512d fy = _mm512_mul_pd(_mm512_fmadd_pd(Samples8(px, 0), _mm512_set1_pd(0.39215686275), _mm512_set1_pd(16)),
+                                   _mm512_set1_pd(1 / 116.0));
+  const __m512d x = _mm512_mul_pd(InverseF8(_mm512_fmadd_pd(Samples8(px, 1), _mm512_set1_pd(1 / 500.0), fy), unsure),
+                                  _mm512_set1_pd(0.95047));
+  const __m512d y = InverseF8(fy, unsure);
+  const __m512d z = _mm512_mul_pd(InverseF8(_mm512_fnmadd_pd(Samples8(px, 2), _mm512_set1_pd(1 / 200.0), fy), unsure),
+                                  _mm512_set1_pd(1.08883));
+  const __m256i r = Channel8(t, MatrixRow8(3.2406, -1.5372, -0.4986, x, y, z), unsure);
+  const __m256i g = Channel8(t, MatrixRow8(-0.9689, 1.8758, 0.0415, x, y, z), unsure);
+  const __m256i b = Channel8(t, MatrixRow8(0.0557, -0.204, 1.057, x, y, z), unsure);
+  const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+  const __m256i rgb = _mm256_permutexvar_epi8(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20,
+                                                               21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0),
+                                              pixels);
+  const auto bytes = __mmask32((uint64_t(1) << (3 * n)) - 1);
+  unsure &= __mmask8((1u << n) - 1);
+  alignas(32) uint8_t lab[32];
+  if (unsure != 0) _mm256_store_si256(reinterpret_cast<__m256i*>(lab), px);
+  _mm256_mask_storeu_epi8(out, bytes, rgb);
+  if (unsure == 0) return rgb;
+  ExactLanes(lab, unsure, out);
+  return _mm256_maskz_loadu_epi8(bytes, out);
+}
+
+IE_LAB_AVX512 void LabRowAvx512(const TLabTables& t, const uint8_t* lab, TRGB* rgb, int32_t count) {
+  auto* out = reinterpret_cast<uint8_t*>(rgb);
+  // The eighth pixel of a group in each of the eight places.
+  const __m256i eighth = _mm256_setr_epi8(21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21,
+                                          22, 23, 21, 22, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+  // A group all of the last group's eighth colour, as in a run of one colour,
+  // takes that colour's bytes unconverted. Before the first group the run
+  // holds the complement of the row's first byte, which no first group matches.
+  __m256i runLab = _mm256_set1_epi8(char(~lab[0])), runRgb = _mm256_setzero_si256();
+  for (int32_t i = 0; i < count; i += 8) {
+    const int n = std::min(8, count - i);
+    const auto bytes = __mmask32((uint64_t(1) << (3 * n)) - 1);
+    const __m256i px = _mm256_maskz_loadu_epi8(bytes, lab + 3 * int64_t(i));
+    uint8_t* to = out + 3 * int64_t(i);
+    if (_mm256_mask_cmpeq_epi8_mask(bytes, px, runLab) == bytes) {
+      _mm256_mask_storeu_epi8(to, bytes, runRgb);
+      continue;
+    }
+    runRgb = _mm256_permutexvar_epi8(eighth, Group8(t, px, n, to));
+    runLab = _mm256_permutexvar_epi8(eighth, px);
+  }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif  // IE_LAB_X86
 
 }  // namespace
 
@@ -178,6 +323,12 @@ void IECIELabToRGB(TRGB& rgb, const TCIELab& lab) { rgb = LabToRGB(Tables(), lab
 void IECIELabRowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count) {
   if (count <= 0) return;
   const TLabTables& t = Tables();
+#ifdef IE_LAB_X86
+  if (IEBlendVectorLevel() >= ievlAvx512) {
+    LabRowAvx512(t, lab, rgb, count);
+    return;
+  }
+#endif
   // A run of one colour, common in flat areas and in pages that compress to
   // almost nothing, is converted once.
   const auto key = [lab](int32_t i) {

@@ -1,7 +1,8 @@
 // CIE L*a*b* pixels (the ieCIELab format) to and from blue-green-red, with the
 // sRGB primaries and the D65 white point. The conversions are defined in
 // extended precision; Lab to blue-green-red gives exactly those values from
-// small tables in double precision, and whole rows go through its row routine.
+// small tables in double precision, and whole rows go through its row routine
+// (eight pixels at a time at the AVX-512 vector level of ieblendvector.h).
 #pragma once
 
 #include <cstdint>

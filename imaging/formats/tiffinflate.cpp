@@ -7,9 +7,26 @@
 
 #include "platform/classes/streams.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace tiffinflate {
 
 namespace {
+
+// ISA-L's inflate returns with the upper halves of the vector registers still
+// in use. Until they are cleared every SSE instruction after it waits on them:
+// the rows' conversions in double precision ran 2.5 times slower.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void ClearUpperHalves() { _mm256_zeroupper(); }
+void AfterIsal() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) ClearUpperHalves();
+}
+#else
+void AfterIsal() {}
+#endif
 
 bool Damage(std::string& damage, std::string why) {
   damage = std::move(why);
@@ -141,6 +158,7 @@ std::string InflateBands(inflate_state& z, TBlockSource& source, int32_t rows, i
       }
       const uint32_t in = z.avail_in, out = z.avail_out;
       const int result = isal_inflate(&z);
+      AfterIsal();
       if (result < 0) return result;
       ended = z.block_state == ISAL_BLOCK_FINISH;
       // No step with all the data given.

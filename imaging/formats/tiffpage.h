@@ -93,7 +93,8 @@ TLayout PickLayout(const TPage& p);
 
 // Writes count pixels of the decoded row s (samples from the block's first
 // column) into bitmap row y from column x0. Layouts without a converter leave
-// the row as it was allocated.
-void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count);
+// the row as it was allocated. The row is the reader's own scratch, which a
+// converter may change (the row procedure takes a writable source).
+void ConvertRow(TPage& p, uint8_t* s, int32_t y, int32_t x0, int32_t count);
 
 }  // namespace tiffpage

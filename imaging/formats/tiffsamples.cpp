@@ -75,7 +75,7 @@ TLayout PickLayout(const TPage& p) {
   return TLayout::None;
 }
 
-void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count) {
+void ConvertRow(TPage& p, uint8_t* s, int32_t y, int32_t x0, int32_t count) {
   if (count <= 0 || y < 0 || y >= p.height) return;
   auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
   if (!row) return;
@@ -236,12 +236,16 @@ void ConvertRow(TPage& p, const uint8_t* s, int32_t y, int32_t x0, int32_t count
       // 16-bit samples by their high bytes, which for the signed a* and b*
       // are the signed bytes of the 8-bit layout.
       if (B == 8) {
-        p.scratch.assign(s, s + int64_t(count) * 3);
+        IEConvertColorRowProc(s, iecrCIELab, d, iecrBGR, count, p.io);
       } else {
         p.scratch.resize(size_t(count) * 3);
-        for (size_t i = 0; i < p.scratch.size(); ++i) p.scratch[i] = uint8_t(Sample16(s, int64_t(i)) >> 8);
+        // Through plain pointers: a store through the vector's own would make
+        // the compiler reload its data pointer after each byte.
+        uint8_t* high = p.scratch.data();
+        const int64_t n = int64_t(count) * 3;
+        for (int64_t i = 0; i < n; ++i) high[i] = uint8_t(Sample16(s, i) >> 8);
+        IEConvertColorRowProc(high, iecrCIELab, d, iecrBGR, count, p.io);
       }
-      IEConvertColorRowProc(p.scratch.data(), iecrCIELab, d, iecrBGR, count, p.io);
       break;
     case TLayout::YCbCr21:
       p.scratch.resize(size_t(count) * 3);

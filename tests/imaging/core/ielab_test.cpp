@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/iepixels.h"
 #include "imaging/core/ierowconv.h"
 #include "tests/support/imaging/lab_formula.h"
@@ -90,6 +92,18 @@ TEST(CIELab, GraysRoundTripWithinOne) {
 
 // ---- Lab to blue-green-red against the formula ----
 
+// Every vector level this processor runs, the plain loop first.
+std::vector<TIEBlendVectorLevel> Levels() {
+  std::vector<TIEBlendVectorLevel> levels;
+  for (int l = ievlPlain; l <= IEBlendVectorSupported(); ++l) levels.push_back(TIEBlendVectorLevel(l));
+  return levels;
+}
+
+// The widest level back in use when a test that forced levels ends.
+struct TWidestLevelAfter {
+  ~TWidestLevelAfter() { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+};
+
 TRGB FormulaRgb(uint8_t l, int8_t a, int8_t b) {
   uint8_t rgb[3];
   labformula::Rgb(l, a, b, rgb);
@@ -115,10 +129,17 @@ public:
       steps_[k] = v <= 12.92L * 0.0031308L ? v / 12.92L : std::pow((v + 0.055L) / 1.055L, 2.4L);
     }
   }
-  uint8_t operator()(long double c) const {
+  // The byte of c, and in distance how far c lies from the nearest step.
+  uint8_t operator()(long double c, long double& distance) const {
     // Colours outside the sRGB gamut clamp: many values lie past either end.
-    if (c < steps_[1] - kNear) return 0;
-    if (c > steps_[255] + kNear) return 255;
+    if (c < steps_[1] - kNear) {
+      distance = steps_[1] - c;
+      return 0;
+    }
+    if (c > steps_[255] + kNear) {
+      distance = c - steps_[255];
+      return 255;
+    }
     int lo = 0, hi = 255;  // steps 1..lo lie at or below c, steps hi + 1..255 above it
     while (lo < hi) {
       const int mid = (lo + hi + 1) / 2;
@@ -127,8 +148,9 @@ public:
       else
         hi = mid - 1;
     }
-    const bool near = (lo > 0 && c - steps_[lo] < kNear) || (lo < 255 && steps_[lo + 1] - c < kNear);
-    return near ? labformula::Byte(c) : uint8_t(lo);
+    const long double below = lo > 0 ? c - steps_[lo] : 1, above = lo < 255 ? steps_[lo + 1] - c : 1;
+    distance = below < above ? below : above;
+    return distance < kNear ? labformula::Byte(c) : uint8_t(lo);
   }
 
 private:
@@ -136,32 +158,70 @@ private:
   long double steps_[256] = {};
 };
 
+// f of X or Z lies within d of the threshold between the two branches of its inverse.
+bool NearTheCubeThreshold(long double f, long double d) { return std::fabs(f * f * f - 0.008856L) < d; }
+
+// Besides, the pixels whose linear values lie within 1e-9 of a step, or whose
+// f cubed as near the threshold, the hardest to get right (a few dozen), go
+// through a row of them in turn, twice over, without runs to hide a wrong one.
 TEST(CIELab, EveryPixelAloneAndInRowsGivesTheFormulasBytes) {
+  const TWidestLevelAfter restore;
+  const std::vector<TIEBlendVectorLevel> levels = Levels();
   const StepBytes bytes;
   std::vector<uint8_t> lab(256 * 3);
-  std::vector<TRGB> row(256);
+  std::vector<std::vector<TRGB>> rows(levels.size(), std::vector<TRGB>(256));
+  std::vector<TCIELab> hard;
   int64_t wrong = 0;
-  for (int l = 0; l < 256; ++l)
+  constexpr long double kHard = 1e-9L;
+  for (int l = 0; l < 256; ++l) {
+    // fx = fy + a / 500 and fz = fy - b / 200, as the formula has them.
+    const long double fy = (l * 0.39215686275L + 16) / 116;
+    bool hardZ[256];
+    for (int b = 0; b < 256; ++b) hardZ[b] = NearTheCubeThreshold(fy - int8_t(b) / 200.0L, kHard);
     for (int a = -128; a < 128; ++a) {
+      const bool hardX = NearTheCubeThreshold(fy + a / 500.0L, kHard);
       for (int b = 0; b < 256; ++b) {
         lab[3 * size_t(b)] = uint8_t(l);
         lab[3 * size_t(b) + 1] = uint8_t(a);
         lab[3 * size_t(b) + 2] = uint8_t(b);
       }
-      IECIELabRowToRGB(lab.data(), row.data(), 256);
+      for (size_t v = 0; v < levels.size(); ++v) {
+        IESetBlendVectorLevel(levels[v]);
+        IECIELabRowToRGB(lab.data(), rows[v].data(), 256);
+      }
       for (int b = 0; b < 256; ++b) {
-        long double c[3];
+        long double c[3], d[3];
         labformula::Linear(l, a, int8_t(b), c);
-        const TRGB want{bytes(c[2]), bytes(c[1]), bytes(c[0])};
+        const TRGB want{bytes(c[2], d[2]), bytes(c[1], d[1]), bytes(c[0], d[0])};
+        if (hardX || hardZ[b] || d[0] < kHard || d[1] < kHard || d[2] < kHard)
+          hard.push_back(TCIELab{uint8_t(l), int8_t(a), int8_t(b)});
         TRGB one;
         IECIELabToRGB(one, TCIELab{uint8_t(l), int8_t(a), int8_t(b)});
-        if (row[size_t(b)] == want && one == want) continue;
-        if (++wrong <= 8)
-          ADD_FAILURE() << Show(l, a, int8_t(b), row[size_t(b)] == want ? one : row[size_t(b)], want)
-                        << (row[size_t(b)] == want ? " alone" : " in a row");
+        if (!(one == want) && ++wrong <= 8) ADD_FAILURE() << Show(l, a, int8_t(b), one, want) << " alone";
+        for (size_t v = 0; v < levels.size(); ++v) {
+          const TRGB& got = rows[v][size_t(b)];
+          if (!(got == want) && ++wrong <= 8)
+            ADD_FAILURE() << Show(l, a, int8_t(b), got, want) << " in a row, vector level " << int(levels[v]);
+        }
       }
     }
+  }
   EXPECT_EQ(wrong, 0) << "of 16,777,216 Lab pixels";
+  ASSERT_FALSE(hard.empty());
+  std::vector<uint8_t> hardLab;
+  for (int twice = 0; twice < 2; ++twice)
+    for (const TCIELab& p : hard) hardLab.insert(hardLab.end(), {p.l, uint8_t(p.a), uint8_t(p.b)});
+  std::vector<TRGB> hardRgb(hardLab.size() / 3);
+  for (TIEBlendVectorLevel level : levels) {
+    IESetBlendVectorLevel(level);
+    IECIELabRowToRGB(hardLab.data(), hardRgb.data(), int32_t(hardRgb.size()));
+    for (size_t i = 0; i < hardRgb.size(); ++i) {
+      const TCIELab& p = hard[i % hard.size()];
+      const TRGB want = FormulaRgb(p.l, p.a, p.b);
+      EXPECT_EQ(hardRgb[i], want) << Show(p.l, p.a, p.b, hardRgb[i], want) << ", pixel " << i
+                                  << " of a row of hard ones, vector level " << int(level);
+    }
+  }
 }
 
 // The formula straight, a power for every channel, on a sample of pixels
@@ -180,8 +240,10 @@ TEST(CIELab, ASampleOfPixelsGivesTheFormulasBytesComputedStraight) {
 }
 
 // Runs of one colour are converted once: a pixel that differs from the one
-// before in one channel only must still get its own colour.
+// before in one channel only must still get its own colour, at every vector
+// level, whose groups of pixels a run may cross or end inside.
 TEST(CIELab, RowsGiveEachPixelItsOwnBytes) {
+  const TWidestLevelAfter restore;
   struct Px {
     uint8_t l;
     int8_t a, b;
@@ -202,25 +264,36 @@ TEST(CIELab, RowsGiveEachPixelItsOwnBytes) {
         {90, 40, -90}}},
       {"a run across the whole row", std::vector<Px>(37, Px{128, -128, 127})},
       {"the extremes", {{0, 0, 0}, {255, 0, 0}, {255, 127, 127}, {0, -128, -128}, {255, -128, 127}}},
+      {"runs over groups of eight, changing at a group's last pixel and at the row's",
+       [] {
+         const Px a{60, 10, 10}, b{60, 10, 11};
+         std::vector<Px> p(15, a);
+         p.resize(27, b);
+         p.push_back(a);
+         return p;
+       }()},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    const auto n = int32_t(r.pixels.size());
-    std::vector<uint8_t> lab;
-    for (const Px& p : r.pixels) lab.insert(lab.end(), {p.l, uint8_t(p.a), uint8_t(p.b)});
-    std::vector<TRGB> out(size_t(n) + 1, TRGB{1, 2, 3});
-    IECIELabRowToRGB(lab.data(), out.data(), n);
-    // The same bytes converted where they lie.
-    std::vector<TRGB> inPlace(static_cast<size_t>(n));
-    std::memcpy(inPlace.data(), lab.data(), lab.size());
-    IECIELabRowToRGB(reinterpret_cast<const uint8_t*>(inPlace.data()), inPlace.data(), n);
-    for (int32_t i = 0; i < n; ++i) {
-      const Px& p = r.pixels[size_t(i)];
-      const TRGB want = FormulaRgb(p.l, p.a, p.b);
-      EXPECT_EQ(out[size_t(i)], want) << Show(p.l, p.a, p.b, out[size_t(i)], want);
-      EXPECT_EQ(inPlace[size_t(i)], want) << "in place: " << Show(p.l, p.a, p.b, inPlace[size_t(i)], want);
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + ", vector level " + std::to_string(int(level)));
+      const auto n = int32_t(r.pixels.size());
+      std::vector<uint8_t> lab;
+      for (const Px& p : r.pixels) lab.insert(lab.end(), {p.l, uint8_t(p.a), uint8_t(p.b)});
+      std::vector<TRGB> out(size_t(n) + 1, TRGB{1, 2, 3});
+      IECIELabRowToRGB(lab.data(), out.data(), n);
+      // The same bytes converted where they lie.
+      std::vector<TRGB> inPlace(static_cast<size_t>(n));
+      std::memcpy(inPlace.data(), lab.data(), lab.size());
+      IECIELabRowToRGB(reinterpret_cast<const uint8_t*>(inPlace.data()), inPlace.data(), n);
+      for (int32_t i = 0; i < n; ++i) {
+        const Px& p = r.pixels[size_t(i)];
+        const TRGB want = FormulaRgb(p.l, p.a, p.b);
+        EXPECT_EQ(out[size_t(i)], want) << Show(p.l, p.a, p.b, out[size_t(i)], want);
+        EXPECT_EQ(inPlace[size_t(i)], want) << "in place: " << Show(p.l, p.a, p.b, inPlace[size_t(i)], want);
+      }
+      EXPECT_EQ(out[size_t(n)], (TRGB{1, 2, 3})) << "written past the row";
     }
-    EXPECT_EQ(out[size_t(n)], (TRGB{1, 2, 3})) << "written past the row";
   }
   TRGB untouched{1, 2, 3};
   IECIELabRowToRGB(nullptr, &untouched, 0);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/core/iemask.h"
+#include "imaging/core/ierowconv.h"
 #include "imaging/core/iezlib.h"
 #include "imaging/formats/tifccitt.h"
 #include "imaging/formats/tiffilt.h"
@@ -795,6 +798,67 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
       EXPECT_NEAR(uint8_t(m[size_t(3 * i + 1)]), got.g, 5) << "pixel " << i;
       EXPECT_NEAR(uint8_t(m[size_t(3 * i + 2)]), got.b, 5) << "pixel " << i;
     }
+  }
+}
+
+// The rows the reader hands the row procedure are its own: a replaced
+// procedure may write over its source (it is given a writable one) without
+// changing the file's bytes or any row after it.
+TEST(TiffDecode, ARowProcedureThatWritesItsSourceChangesNeitherTheFileNorOtherRows) {
+  struct Restore {
+    TIEConvertColorRowProc was = IEConvertColorRowProc;
+    ~Restore() { IEConvertColorRowProc = was; }
+  } restore;
+  IEConvertColorRowProc = [](void* source, int32_t sourceLayout, void* dest, int32_t destLayout, int32_t count,
+                             TIOParamsVals* params) {
+    IEConvertColorRow(source, sourceLayout, dest, destLayout, count, params);
+    if (sourceLayout == iecrCIELab) std::memset(source, 0xA5, size_t(count) * 3);
+  };
+  constexpr int w = 5, h = 4;
+  const struct {
+    const char* name;
+    int bits, compression, rowsPerStrip;
+  } cases[] = {{"8 bits, one strip", 8, 1, 0}, {"8 bits, a row a strip", 8, 1, 1}, {"8 bits, Deflate", 8, 8, 2},
+               {"8 bits, LZW", 8, 5, 0},       {"16 bits, one strip", 16, 1, 0},   {"16 bits, Deflate", 16, 8, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Builder order(false);
+    const int perStrip = c.rowsPerStrip ? c.rowsPerStrip : h;
+    Page page;
+    page.w = w;
+    page.h = h;
+    page.spp = 3;
+    page.bps = c.bits;
+    page.photometric = 8;
+    page.compression = c.compression;
+    page.rowsPerStrip = c.rowsPerStrip;
+    for (int y0 = 0; y0 < h; y0 += perStrip) {
+      std::string raw;
+      for (int y = y0; y < std::min(h, y0 + perStrip); ++y)
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k)
+            raw += c.bits == 8 ? std::string(1, char(SampleAt(x, y, k)))
+                               : order.U16(uint16_t(SampleAt(x, y, k) << 8 | 0x5A));
+      page.strips.push_back(c.compression == 8 ? Deflate(raw) : c.compression == 5 ? Lzw(raw) : raw);
+    }
+    const std::string file = Build(page);
+    const std::unique_ptr<TMemoryStream> stream = StreamOf(file);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    int32_t pages = 0;
+    TIEMask* mask = nullptr;
+    ReadTIFFStream(&bitmap, *stream, pages, params, progress, false, mask, false, false, false, false);
+    delete mask;
+    EXPECT_FALSE(aborting) << progress.AbortMessage();
+    EXPECT_TRUE(tiffbuild::BytesOf(*stream) == file) << "the file's bytes changed";
+    ExpectPixels(bitmap, w, h, [](int x, int y) {
+      uint8_t rgb[3];
+      labformula::Rgb(SampleAt(x, y, 0), int8_t(SampleAt(x, y, 1)), int8_t(SampleAt(x, y, 2)), rgb);
+      return Rgb(rgb[0], rgb[1], rgb[2]);
+    });
   }
 }
 
