@@ -153,7 +153,7 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
   int32_t length = 0;
   uint8_t count = 0;
   if (!r.U16(length) || !r.Byte(count) || length != 6 + 2 * count || count < 1 || count > 4) return false;
-  int32_t members[4] = {};
+  int32_t members[kJpegMaxScanComponents] = {};
   for (int32_t i = 0; i < count; ++i) {
     uint8_t id = 0, tables = 0;
     if (!r.Byte(id) || !r.Byte(tables)) return false;
@@ -166,6 +166,7 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
   scan.Progressive = f.Progressive;
   scan.Arithmetic = f.Arithmetic;
   scan.Components = count;
+  std::copy(members, members + count, scan.Component);
   scan.Ss = ss;
   scan.Se = se;
   scan.Ah = a >> 4;

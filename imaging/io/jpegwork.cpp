@@ -69,6 +69,8 @@ TJpegScan ScanOf(const jpeg_decompress_struct& d) {
   scan.Progressive = d.progressive_mode != 0;
   scan.Arithmetic = d.arith_code != 0;
   scan.Components = d.comps_in_scan;
+  for (int i = 0; i < std::min(d.comps_in_scan, kJpegMaxScanComponents); ++i)
+    scan.Component[i] = d.cur_comp_info[i]->component_index;
   scan.Ss = d.Ss;
   scan.Se = d.Se;
   scan.Ah = d.Ah;
@@ -76,6 +78,28 @@ TJpegScan ScanOf(const jpeg_decompress_struct& d) {
   scan.Blocks = int64_t(d.MCUs_per_row) * int64_t(d.MCU_rows_in_scan) * int64_t(d.blocks_in_MCU);
   scan.BytesRead = std::max<int64_t>(JpegSourceBytesRead(&d), 0);
   return scan;
+}
+
+// Records the coefficients scan codes; false where it breaks the progression
+// as libjpeg's decoder judges each component of a scan as it starts it.
+bool KeepsProgression(TJpegWorkLedger& ledger, const TJpegScan& scan) {
+  bool keeps = true;
+  for (int32_t i = 0; i < std::clamp(scan.Components, 0, kJpegMaxScanComponents); ++i) {
+    const int32_t c = scan.Component[i];
+    if (c < 0 || c >= kJpegMaxComponents) continue;
+    uint8_t* coded = ledger.Coded[c];
+    if (!scan.Progressive) {
+      keeps = keeps && coded[0] == 0;
+      coded[0] = 1;
+      continue;
+    }
+    if (scan.Ss > 0 && coded[0] == 0) keeps = false;  // AC before DC
+    for (int32_t k = std::max(scan.Ss, 0); k <= std::min(scan.Se, 63); ++k) {
+      if (scan.Ah != std::max<int32_t>(coded[k], 1) - 1) keeps = false;
+      coded[k] = uint8_t(std::clamp(scan.Al, 0, 254) + 1);
+    }
+  }
+  return keeps;
 }
 
 [[noreturn]] void Refuse(j_decompress_ptr d) {
@@ -125,7 +149,7 @@ int64_t JpegScanWork(const TJpegScan& scan) {
 }
 
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
-  if (scan.Number <= kJpegFreeScans) return true;
+  if (KeepsProgression(ledger, scan) && scan.Number <= kJpegFreeScans) return true;
   ledger.Spent += JpegScanWork(scan);
   return ledger.Spent <= scan.BytesRead * kJpegPicosecondsPerByte;
 }

@@ -9,15 +9,22 @@
 // bytes the scan takes: one end-of-band run codes 32,767 blocks in a few
 // bits, and arithmetic coding decodes its most likely decisions, and the
 // zeros past its data's end, for next to no bits at all. The first 100 scans
-// come free: no scan script of libjpeg's encoder is longer, so no file its
-// tools make is refused. Each scan past the 100th is charged, at its start,
-// what libjpeg spends on a scan of its kind over its blocks (measured; see
-// JpegScanWork) and paid for by the bytes the library has read up to its
-// header, each 100 ns of it. Work the bytes cannot pay for is refused at
-// that scan, naming the file's scans and bytes. So no file costs more than
-// its first 100 scans (no more than the dearest file of 100 scans over its
-// picture) and 100 ns for each of its bytes, besides the decoding of the
-// bytes themselves.
+// come free where they keep the progression, as libjpeg's decoder judges it
+// (it warns of each scan that breaks it): no scan script of libjpeg's
+// encoder is longer or breaks it, so no file its tools make is refused. A
+// scan breaks it when it codes a component's AC coefficients before its DC,
+// or starts a coefficient at a bit (Ah) other than the one the last scan of
+// it stopped at (Al; 0 before any): a first scan of a coefficient already
+// coded at a point transform, a refinement of one never coded, a refinement
+// repeated or one that skips a bit. In a sequential file, a scan breaks it
+// when it codes a component an earlier scan coded. Each such scan, and each scan past the 100th, is
+// charged, at its start, what libjpeg spends on a scan of its kind over its
+// blocks (measured; see JpegScanWork) and paid for by the bytes the library
+// has read up to its header, each 100 ns of it. Work the bytes cannot pay for
+// is refused at that scan, naming the file's scans and bytes. So no file
+// costs more than its first 100 scans that keep the progression (no more than
+// the dearest valid file of 100 scans over its picture) and 100 ns for each
+// of its bytes, besides the decoding of the bytes themselves.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
@@ -35,7 +42,7 @@
 class TStream;
 struct jpeg_decompress_struct;
 
-// Scans that are never charged.
+// Scans that are free where they keep the progression.
 constexpr int32_t kJpegFreeScans = 100;
 // The work, in picoseconds, that each byte read pays for past them: about
 // what an ordinary decode spends on a byte of its file. A camera's own
@@ -45,12 +52,18 @@ constexpr int32_t kJpegFreeScans = 100;
 // decoding an ordinary file of that many bytes costs.
 constexpr int64_t kJpegPicosecondsPerByte = 100'000;
 
+// Components a frame may have, as libjpeg takes them, and a scan.
+constexpr int32_t kJpegMaxComponents = 10;
+constexpr int32_t kJpegMaxScanComponents = 4;
+
 // A scan as libjpeg sets out to decode it, once its header has been read.
 struct TJpegScan {
   int32_t Number = 0;  // 1 for the data's first scan
   bool Progressive = false;
   bool Arithmetic = false;
   int32_t Components = 0;  // in this scan
+  // The scan's components by their place in the frame, in the scan's order.
+  int32_t Component[kJpegMaxScanComponents] = {};
   int32_t Ss = 0, Se = 63, Ah = 0, Al = 0;
   // The blocks libjpeg's coefficient controller visits: MCUs times blocks
   // in an MCU for an interleaved scan, the component's width times height
@@ -60,17 +73,22 @@ struct TJpegScan {
   int64_t BytesRead = 0;
 };
 
-// What a picture's scans past the free ones have been charged, in
-// picoseconds; zero-filled before the first scan.
+// What a picture's charged scans have been charged, in picoseconds, and the
+// progression its scans have made; zero-filled before the first scan.
 struct TJpegWorkLedger {
   int64_t Spent = 0;
+  // Per component of the frame and coefficient (in zigzag order): 0 where
+  // no scan has coded it, else the point transform of the last scan that
+  // did, plus 1. A sequential scan marks its components' DC alone.
+  uint8_t Coded[kJpegMaxComponents][64] = {};
 };
 
 // What libjpeg spends on the scan at most, in picoseconds, for as few bytes
 // as its kind allows.
 int64_t JpegScanWork(const TJpegScan& scan);
-// Charges scan to ledger; false when the bytes read cannot pay for the
-// work charged so far, and the scan is refused.
+// Records scan's progression in ledger and charges it there where it is
+// past the free ones or breaks the progression; false when the bytes read
+// cannot pay for the work charged so far, and the scan is refused.
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan);
 
 // The refusal's words, without the "JPEG: " of the reader's message: "883

@@ -55,12 +55,13 @@ inline std::string EobScan(int id, int64_t blocks, int ss = 63, int se = 63, int
 
 }  // namespace manyscans
 
-// jpeg (one frame, ending in its end-of-image marker) with scans more scans
-// before that marker, of its components in turn: each end-of-band runs over
+// The table and scans scans end-of-band scans of jpeg's components in turn
+// (one frame, ending in its end-of-image marker): each end-of-band runs over
 // every block of its component, which leave the picture as it was. The
-// scans' band and point transforms are those of EobScan.
-inline std::string WithEobScans(const std::string& jpeg, int32_t scans, int ss = 63, int se = 63, int ah = 0,
-                                int al = 0) {
+// scans' band and point transforms are those of EobScan. Empty where jpeg
+// is not such a file.
+inline std::string EobScansFor(const std::string& jpeg, int32_t scans, int ss = 63, int se = 63, int ah = 0,
+                               int al = 0) {
   // The frame header: its size and each component's id and sampling.
   size_t at = 2;
   while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF) {
@@ -84,6 +85,15 @@ inline std::string WithEobScans(const std::string& jpeg, int32_t scans, int ss =
                   h = (height * (byte(c + 1) & 15) + vMax - 1) / vMax;
     extra += manyscans::EobScan(int(byte(c)), ((w + 7) / 8) * ((h + 7) / 8), ss, se, ah, al);
   }
+  return extra;
+}
+
+// jpeg with those scans before its end-of-image marker; empty where jpeg is
+// not such a file.
+inline std::string WithEobScans(const std::string& jpeg, int32_t scans, int ss = 63, int se = 63, int ah = 0,
+                                int al = 0) {
+  const std::string extra = EobScansFor(jpeg, scans, ss, se, ah, al);
+  if (extra.empty()) return {};
   return jpeg.substr(0, jpeg.size() - 2) + extra + "\xFF\xD9";
 }
 

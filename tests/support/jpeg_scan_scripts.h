@@ -355,6 +355,14 @@ inline std::string EmptyScan(const std::vector<int>& ids, int ss, int se, int ah
   return s + char(ss) + char(se) + char(ah << 4 | al);
 }
 
+// jpeg with more just before its first scan's header (after the tables
+// that scan uses); empty where it has no scan.
+inline std::string WithBeforeFirstScan(const std::string& jpeg, const std::string& more) {
+  const std::vector<ScanPlace> places = ScanPlaces(jpeg);
+  if (places.empty()) return {};
+  return jpeg.substr(0, places[0].start) + more + jpeg.substr(places[0].start);
+}
+
 // jpeg (ending in its end-of-image marker) with more before that marker.
 inline std::string WithBeforeEnd(const std::string& jpeg, const std::string& more) {
   if (jpeg.size() < 2) return {};

@@ -1,11 +1,17 @@
 // The weighing of a JPEG stream without decoding it against the watch over a
-// real decode: over files of every scan kind, refused and loaded, both come
-// to the same decision with the same words; and what the walk cannot take
-// as JPEG is left to the decoder.
+// real decode: over files of every scan kind, refused and loaded, and files
+// whose scans break the progression, both come to the same decision with the
+// same words; the ledger both share charges among the first 100 scans those
+// that libjpeg's decoder says break the progression; and what the walk
+// cannot take as JPEG is left to the decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -17,6 +23,7 @@
 #include "tests/support/jpeg_eob_scans.h"
 #include "tests/support/jpeg_many_scans.h"
 #include "tests/support/jpeg_scan_scripts.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -77,14 +84,72 @@ testsupport::Raster Cmyk(int32_t width, int32_t height) {
 }
 
 struct Row {
-  const char* name;
+  std::string name;
   std::string jpeg;
 };
+
+// Files whose scans break the progression in each way libjpeg's decoder
+// tells (a grey picture of 256 x 192, a colour one of 4:2:0), and a
+// sequential file's scans that code a component again: Huffman and
+// arithmetic, with a few such scans and with as many as make 100 scans in
+// all.
+std::vector<Row> BreakingRows(const testsupport::Raster& grey, const testsupport::Raster& colour) {
+  std::vector<Row> rows;
+  const std::string dcOnly = Coded(grey, {75, false, 1, 1, {{{0}, 0, 0, 0, 0}}});
+  const std::string dcOnlyArithmetic = Coded(grey, {75, true, 1, 1, {{{0}, 0, 0, 0, 0}}});
+  const std::string simple = Coded(colour, {75, false, 2, 2, testsupport::SimpleProgression(3)});
+  const std::string simpleArithmetic = Coded(colour, {75, true, 2, 2, testsupport::SimpleProgression(3)});
+  const testsupport::ScanScript sequential = {{{0}, 0, 63, 0, 0}, {{1}, 0, 63, 0, 0}, {{2}, 0, 63, 0, 0}};
+  // Empty scans of a picture's components in turn (ids 1, 2, ...).
+  const auto empties = [](int components, int32_t scans, int ss, int se, int ah, int al) {
+    std::string more;
+    for (int32_t s = 0; s < scans; ++s) more += testsupport::EmptyScan({1 + s % components}, ss, se, ah, al);
+    return more;
+  };
+  // Each coefficient of the grey picture coded at point transform 3, then
+  // refined from bit 2 (which skips bit 3) and from bit 1, rounds times over.
+  const int64_t greyBlocks = int64_t(grey.width + 7) / 8 * ((grey.height + 7) / 8);
+  const auto skipping = [greyBlocks](const std::string& jpeg, bool arithmetic, int32_t rounds) {
+    std::string more = arithmetic ? "" : testsupport::manyscans::EobTable();
+    for (int32_t r = 0; r < rounds; ++r)
+      for (const auto& [ah, al] : {std::pair{0, 3}, std::pair{2, 1}, std::pair{1, 0}})
+        more += arithmetic ? testsupport::EmptyScan({1}, 1, 63, ah, al)
+                           : testsupport::manyscans::EobScan(1, greyBlocks, 1, 63, ah, al);
+    return testsupport::WithBeforeEnd(jpeg, more);
+  };
+  for (const bool few : {true, false}) {
+    // Scans more over a file of base scans: 2, or up to 100 in all.
+    const auto more = [few](int32_t base) { return few ? 2 : 100 - base; };
+    const std::vector<Row> breaking = {
+        {"grey DC only, repeated full refinements of nothing", testsupport::WithEobScans(dcOnly, more(1), 1, 63, 1, 0)},
+        {"grey arithmetic DC only, repeated empty full refinements",
+         testsupport::WithBeforeEnd(dcOnlyArithmetic, empties(1, more(1), 1, 63, 1, 0))},
+        {"4:2:0 arithmetic, repeated empty refinements",
+         testsupport::WithBeforeEnd(simpleArithmetic, empties(3, more(10), 1, 63, 1, 0))},
+        {"4:2:0, AC before DC",
+         testsupport::WithBeforeFirstScan(simple, testsupport::EobScansFor(simple, more(10), 1, 63, 0, 0))},
+        {"4:2:0 arithmetic, AC before DC",
+         testsupport::WithBeforeFirstScan(simpleArithmetic, empties(3, more(10), 1, 63, 0, 0))},
+        {"grey DC only, refinements that skip a bit", skipping(dcOnly, false, few ? 1 : 33)},
+        {"grey arithmetic DC only, refinements that skip a bit", skipping(dcOnlyArithmetic, true, few ? 1 : 33)},
+        {"4:2:0, the first scan repeated", testsupport::WithScanRepeated(simple, 0, more(10))},
+        {"4:2:0 arithmetic, the first scan repeated", testsupport::WithScanRepeated(simpleArithmetic, 0, more(10))},
+        {"4:2:0 sequential, a component coded again",
+         testsupport::WithScanRepeated(Coded(colour, {75, false, 2, 2, sequential}), 0, more(3))},
+        {"4:2:0 arithmetic sequential, a component coded again",
+         testsupport::WithScanRepeated(Coded(colour, {75, true, 2, 2, sequential}), 0, more(3))},
+    };
+    for (const Row& row : breaking) rows.push_back({row.name + (few ? ", few scans" : ", 100 scans"), row.jpeg});
+  }
+  return rows;
+}
 
 // Files of every scan kind: sequential and progressive, Huffman and
 // arithmetic, interleaved and single-component, DC and AC first scans and
 // refinements narrow and full, end-of-band runs past any valid progression,
-// grey, 4:2:0, 4:4:4 and CMYK.
+// grey, 4:2:0, 4:4:4 and CMYK; and files whose scans break the progression
+// in every way libjpeg's decoder tells, and a sequential file's scans that
+// code a component again.
 std::vector<Row> Rows() {
   using testsupport::BandScript;
   const testsupport::Raster grey = testsupport::TexturedRaster(256, 192, 1);
@@ -109,7 +174,147 @@ std::vector<Row> Rows() {
        testsupport::WithEobScans(Coded(colour, {75, false, 2, 2, BandScript(3, 63, 0, 0)}), 3000)},
       {"grey DC only, full refinements of nothing", testsupport::WithEobScans(dcOnly, 3000, 1, 63, 1, 0)},
   };
+  for (Row& row : BreakingRows(grey, colour)) rows.push_back(std::move(row));
   return rows;
+}
+
+// Scans in a random order over a CMYK picture of 64 x 48 coded with its DC
+// coefficients alone (its components' ids, C, M, Y and K, are not in the
+// frame's order): AC first scans and refinements of random bands and point
+// transforms and DC refinements of one component each, some before the DC
+// scan, and, arithmetic-coded, first DC scans of one or all components too.
+// Huffman-coded AC scans are end-of-band runs, and DC refinements correct
+// no bit.
+std::vector<Row> RandomProgressions() {
+  const testsupport::Raster cmyk = Cmyk(64, 48);
+  const int64_t blocks = 8 * 6;
+  const std::vector<int> ids = {'C', 'M', 'Y', 'K'};
+  std::vector<Row> rows;
+  for (const bool arithmetic : {false, true})
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      std::mt19937 random(seed);
+      const auto below = [&](uint32_t n) { return int(random() % n); };
+      const int dcAl = below(3);
+      const std::string base = Coded(cmyk, {75, arithmetic, 1, 1, {{{0, 1, 2, 3}, 0, 0, 0, dcAl}}});
+      std::string before = arithmetic ? "" : testsupport::manyscans::EobTable(), after;
+      for (int i = 0; i < 30; ++i) {
+        const int id = ids[size_t(below(4))];
+        const int kind = below(arithmetic ? 4 : 3);
+        std::string scan;
+        if (kind < 2) {
+          const int ss = 1 + below(63), se = below(2) ? 63 : ss + below(uint32_t(64 - ss)), al = below(4);
+          const int ah = below(2) ? 0 : al + 1;
+          scan = arithmetic ? testsupport::EmptyScan({id}, ss, se, ah, al)
+                            : testsupport::manyscans::EobScan(id, blocks, ss, se, ah, al);
+        } else if (kind == 2) {
+          const int al = below(3);
+          scan = testsupport::EmptyScan({id}, 0, 0, al + 1, al);
+          if (!arithmetic) scan += std::string(size_t(blocks + 7) / 8, '\0');
+        } else {
+          scan = testsupport::EmptyScan(below(2) ? ids : std::vector<int>{id}, 0, 0, 0, below(3));
+        }
+        (i < 4 && below(2) ? before : after) += scan;
+      }
+      rows.push_back(
+          {std::string(arithmetic ? "arithmetic" : "Huffman") + " random progression " + std::to_string(seed),
+           testsupport::WithBeforeEnd(testsupport::WithBeforeFirstScan(base, before), after)});
+    }
+  return rows;
+}
+
+// The scans of a file as their headers give them (the components by their
+// place in the frame), each among the first 100.
+std::vector<TJpegScan> ScanHeaders(const std::string& jpeg) {
+  const auto at = [&](size_t i) { return i < jpeg.size() ? int32_t(uint8_t(jpeg[i])) : -1; };
+  size_t frame = 2;
+  while (frame + 4 <= jpeg.size() && at(frame) == 0xFF &&
+         !(at(frame + 1) == 0xC0 || at(frame + 1) == 0xC1 || at(frame + 1) == 0xC2 || at(frame + 1) == 0xC9 ||
+           at(frame + 1) == 0xCA))
+    frame += 2 + size_t(at(frame + 2) << 8 | at(frame + 3));
+  std::vector<int32_t> ids;
+  for (int32_t c = 0; c < at(frame + 9); ++c) ids.push_back(at(frame + 10 + 3 * size_t(c)));
+  std::vector<TJpegScan> scans;
+  for (const testsupport::ScanPlace& place : testsupport::ScanPlaces(jpeg)) {
+    TJpegScan scan;
+    scan.Number = int32_t(scans.size()) + 1;
+    scan.Progressive = at(frame + 1) == 0xC2 || at(frame + 1) == 0xCA;
+    scan.Arithmetic = at(frame + 1) >= 0xC9;
+    scan.Components = at(place.start + 4);
+    size_t next = place.start + 5;
+    for (int32_t i = 0; i < scan.Components && i < kJpegMaxScanComponents; ++i, next += 2)
+      scan.Component[i] = int32_t(std::find(ids.begin(), ids.end(), at(next)) - ids.begin());
+    scan.Ss = at(next);
+    scan.Se = at(next + 1);
+    scan.Ah = at(next + 2) >> 4;
+    scan.Al = at(next + 2) & 15;
+    scan.Blocks = 1;
+    scans.push_back(scan);
+  }
+  return scans;
+}
+
+// The scans, numbered from 1, that djpeg warns break the progression
+// ("Inconsistent progression sequence for component ..."), as its trace of
+// every warning tells; and its count of scans, -1 where it fails.
+std::set<int32_t> DjpegBrokenScans(const std::string& jpeg, int32_t& scans) {
+  testsupport::TempDir dir;
+  const auto file = dir.Write("scans.jpg", jpeg);
+  int status = 0;
+  const std::string said = testsupport::RunCommand(
+      "djpeg -verbose -verbose -verbose -outfile /dev/null " + testsupport::ShellQuote(file.string()) + " 2>&1",
+      &status);
+  std::set<int32_t> broken;
+  scans = 0;
+  if (const int32_t code = ExitCodeOfStatus(status); code != 0 && code != 2) {
+    scans = -1;
+    return broken;
+  }
+  for (size_t line = 0; line < said.size();) {
+    const size_t end = std::min(said.find('\n', line), said.size());
+    const std::string text = said.substr(line, end - line);
+    if (text.rfind("Start Of Scan", 0) == 0) ++scans;
+    if (text.rfind("Inconsistent progression sequence", 0) == 0) broken.insert(scans);
+    line = end + 1;
+  }
+  return broken;
+}
+
+// The ledger, over each file of up to 100 scans, charges the scans libjpeg's
+// decoder warns break the progression, and of a sequential file those that
+// code a component again (each a copy of the first here), and no other:
+// valid progressions of every kind cost nothing, broken ones, made by hand
+// and at random, cost each scan that breaks them.
+TEST(JpegWeigh, TheFirst100ScansAreChargedWhereLibjpegSaysTheyBreakTheProgression) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg is not installed (scripts/setup installs it)";
+  std::vector<Row> rows = Rows();
+  for (Row& row : RandomProgressions()) rows.push_back(std::move(row));
+  bool sawBroken = false, sawKept = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<TJpegScan> scans = ScanHeaders(row.jpeg);
+    if (scans.size() > size_t(kJpegFreeScans)) continue;
+    int32_t djpegScans = 0;
+    const std::set<int32_t> broken = DjpegBrokenScans(row.jpeg, djpegScans);
+    ASSERT_EQ(djpegScans, int32_t(scans.size()));
+    const std::vector<testsupport::ScanPlace> places = testsupport::ScanPlaces(row.jpeg);
+    const auto bytesOf = [&](size_t i) { return row.jpeg.substr(places[i].start, places[i].end - places[i].start); };
+    std::set<int32_t> expected = broken, charged;
+    if (!scans[0].Progressive) {
+      EXPECT_TRUE(broken.empty());
+      for (size_t i = 1; i < scans.size(); ++i)
+        if (bytesOf(i) == bytesOf(0)) expected.insert(int32_t(i) + 1);
+    }
+    TJpegWorkLedger ledger;
+    for (const TJpegScan& scan : scans) {
+      const int64_t before = ledger.Spent;
+      JpegChargeScan(ledger, scan);
+      if (ledger.Spent > before) charged.insert(scan.Number);
+    }
+    EXPECT_EQ(charged, expected);
+    (expected.empty() ? sawKept : sawBroken) = true;
+  }
+  EXPECT_TRUE(sawBroken);
+  EXPECT_TRUE(sawKept);
 }
 
 // Each file, whole and cut short at a few places, weighed as the decoder

@@ -3,11 +3,12 @@
 // few bytes, are refused at a scan with a reason naming their scans and
 // bytes, as a JPEG, as a JPEG strip of a TIFF page and in a lossless turn;
 // files of more than 100 scans of every kind are refused where their bytes
-// cannot pay for the scans past the 100th and load where they can; a stop
-// from another thread ends a decode inside a scan; photographs coded with
-// scripts of up to 100 scans, grey and colour, at low quality and high,
-// load as djpeg decodes them; bytes skipped before a marker count alike as
-// a warning everywhere.
+// cannot pay for the scans past the 100th and load where they can, and so
+// are files of up to 100 scans where some break the progression; a stop from
+// another thread ends a decode inside a scan; photographs coded with scripts
+// of up to 100 scans, grey and colour, at low quality and high, load as
+// djpeg decodes them; bytes skipped before a marker count alike as a warning
+// everywhere.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -247,6 +248,89 @@ TEST(JpegWork, ScansPastThe100thLoadWhereTheirBytesPayAndAreRefusedWhereTheyCann
       ASSERT_FALSE(l.failed) << l.reason;
       EXPECT_EQ(l.params.JpegWarningCount, 0);
       const testsupport::Raster expected = testsupport::DjpegBytes(row.jpeg, {"-rgb"});
+      ASSERT_FALSE(expected.Empty());
+      const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
+      ASSERT_EQ(got.width, expected.width);
+      ASSERT_EQ(got.height, expected.height);
+      ASSERT_EQ(got.channels, expected.channels);
+      EXPECT_EQ(testsupport::MeanDifference(got, expected), 0.0);
+    }
+  }
+}
+
+// djpeg's decode of jpeg to RGB, warnings or none; empty where it fails.
+testsupport::Raster DjpegWarnedOrNot(const std::string& jpeg) {
+  testsupport::TempDir dir;
+  const auto file = dir.Write("in.jpg", jpeg);
+  int status = 0;
+  const std::string pnm =
+      testsupport::RunCommand("djpeg -pnm -rgb " + testsupport::ShellQuote(file.string()) + " 2>/dev/null", &status);
+  // djpeg ends with 2 after warnings (a progression out of order, say).
+  const int32_t code = ExitCodeOfStatus(status);
+  return code == 0 || code == 2 ? testsupport::ParsePnm(pnm) : testsupport::Raster{};
+}
+
+// Files of at most 100 scans, some of which break the progression. Each
+// refused one asks for those scans at least ten times the work its bytes
+// pay for, and each loaded one at most a tenth.
+std::vector<PastHundred> BreakingRows() {
+  using testsupport::SimpleProgression;
+  using testsupport::TexturedRaster;
+  using testsupport::WithScanRepeated;
+  const testsupport::Raster grey = TexturedRaster(1024, 768, 1), colour = TexturedRaster(600, 400, 3),
+                            small = TexturedRaster(256, 192, 1);
+  const testsupport::ScanScript sequential = {{{0}, 0, 63, 0, 0}, {{1}, 0, 63, 0, 0}, {{2}, 0, 63, 0, 0}};
+  std::string emptyRefinements;
+  for (int s = 0; s < 90; ++s) emptyRefinements += testsupport::EmptyScan({1 + s % 3}, 1, 63, 1, 0);
+  const std::string progressive95 = Scripted(colour, 95, true, 2, SimpleProgression(3));
+  return {
+      {"grey DC alone, 99 refinements of a band of zeros",
+       testsupport::WithEobScans(Scripted(grey, 30, false, 1, {{{0}, 0, 0, 0, 0}}), 99, 1, 63, 1, 0), 1024, 768, true},
+      {"4:2:0 arithmetic, 90 empty refinements",
+       testsupport::WithBeforeEnd(Scripted(colour, 75, true, 2, SimpleProgression(3)), emptyRefinements), 600, 400,
+       true},
+      {"grey arithmetic, its first scan 90 times more",
+       WithScanRepeated(Scripted(grey, 30, true, 1, SimpleProgression(1)), 0, 90), 1024, 768, true},
+      {"4:2:0 arithmetic sequential, the first component's scan 50 times more",
+       WithScanRepeated(Scripted(colour, 75, true, 2, sequential), 0, 50), 600, 400, true},
+      {"4:2:0 sequential, the first component's scan 3 times more",
+       WithScanRepeated(Scripted(colour, 75, false, 2, sequential), 0, 3), 600, 400, false},
+      {"grey at quality 95, its last refinement twice more",
+       WithScanRepeated(Scripted(small, 95, false, 1, SimpleProgression(1)), 5, 2), 256, 192, false},
+      {"4:2:0 arithmetic at quality 95, one empty refinement",
+       testsupport::WithBeforeEnd(progressive95, testsupport::EmptyScan({3}, 1, 63, 1, 0)), 600, 400, false},
+  };
+}
+
+// Scans that break the progression are charged among the first 100 as past
+// them. Refused: at a scan, as a JPEG and in a lossless turn, with the
+// reason naming the file's scans (djpeg's count) and bytes, as work, with no
+// row made. Loaded: as djpeg decodes it, warnings and all.
+TEST(JpegWork, ScansThatBreakTheProgressionAreChargedAmongTheFirst100) {
+  REQUIRE_JPEG_TOOLS();
+  for (const PastHundred& row : BreakingRows()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(row.jpeg.empty());
+    const int32_t scans = testsupport::DjpegScanCount(row.jpeg);
+    ASSERT_GT(scans, 0);
+    ASSERT_LE(scans, 100);
+    TIEMemStream stream(row.jpeg.data(), int64_t(row.jpeg.size()));
+    Load l;
+    ReadJpeg(stream, l);
+    const std::string reason = ManyScansRefusal(scans, row.width, row.height, int64_t(row.jpeg.size()));
+    if (row.refused) {
+      EXPECT_TRUE(l.failed);
+      EXPECT_EQ(l.kind, iefWork);
+      EXPECT_EQ(l.rows, 0);
+      EXPECT_EQ(l.reason, "JPEG: " + reason);
+      TIEMemStream source(row.jpeg.data(), int64_t(row.jpeg.size()));
+      TMemoryStream dest;
+      std::string failure;
+      EXPECT_FALSE(JpegLosslessTransform(source, dest, jtRotate90, false, jcCopyAll, TRect{}, true, &failure));
+      EXPECT_EQ(failure, reason);
+    } else {
+      ASSERT_FALSE(l.failed) << l.reason;
+      const testsupport::Raster expected = DjpegWarnedOrNot(row.jpeg);
       ASSERT_FALSE(expected.Empty());
       const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
       ASSERT_EQ(got.width, expected.width);
