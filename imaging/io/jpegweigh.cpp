@@ -148,7 +148,8 @@ bool ReadFrame(TWeighReader& r, int32_t marker, TFrame& f) {
 
 // The scan header after its marker, as the ledger weighs it; false where
 // libjpeg refuses it (a length that does not fit its 1 to 4 components, a
-// component the frame lacks or named twice, an MCU of more than 10 blocks).
+// selector it finds no component for or finds one named before, an MCU of
+// more than 10 blocks).
 bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
   int32_t length = 0;
   uint8_t count = 0;
@@ -157,8 +158,13 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
   for (int32_t i = 0; i < count; ++i) {
     uint8_t id = 0, tables = 0;
     if (!r.Byte(id) || !r.Byte(tables)) return false;
-    const int32_t* found = std::find(f.Id, f.Id + f.Count, int32_t(id));
-    if (found == f.Id + f.Count || std::find(members, members + i, int32_t(found - f.Id)) != members + i) return false;
+    // libjpeg takes the scan's i-th selector for the first component of the
+    // frame with its id from the i-th on, among the frame's first four: so
+    // frames that give components the same id are read as it reads them.
+    const int32_t among = std::min(f.Count, kJpegMaxScanComponents);
+    if (i >= among) return false;
+    const int32_t* found = std::find(f.Id + i, f.Id + among, int32_t(id));
+    if (found == f.Id + among || std::find(members, members + i, int32_t(found - f.Id)) != members + i) return false;
     members[i] = int32_t(found - f.Id);
   }
   uint8_t ss = 0, se = 0, a = 0;

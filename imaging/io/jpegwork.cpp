@@ -80,8 +80,10 @@ TJpegScan ScanOf(const jpeg_decompress_struct& d) {
   return scan;
 }
 
-// Records the coefficients scan codes; false where it breaks the progression
-// as libjpeg's decoder judges each component of a scan as it starts it.
+// Records the coefficients scan codes; false where it breaks the progression:
+// where libjpeg's decoder warns as it starts a component of the scan, and
+// where a coefficient already coded down to its last bit is coded again,
+// which its encoder refuses and the decoder lets by.
 bool KeepsProgression(TJpegWorkLedger& ledger, const TJpegScan& scan) {
   bool keeps = true;
   for (int32_t i = 0; i < std::clamp(scan.Components, 0, kJpegMaxScanComponents); ++i) {
@@ -95,7 +97,7 @@ bool KeepsProgression(TJpegWorkLedger& ledger, const TJpegScan& scan) {
     }
     if (scan.Ss > 0 && coded[0] == 0) keeps = false;  // AC before DC
     for (int32_t k = std::max(scan.Ss, 0); k <= std::min(scan.Se, 63); ++k) {
-      if (scan.Ah != std::max<int32_t>(coded[k], 1) - 1) keeps = false;
+      if (coded[k] == 1 || scan.Ah != std::max<int32_t>(coded[k], 1) - 1) keeps = false;
       coded[k] = uint8_t(std::clamp(scan.Al, 0, 254) + 1);
     }
   }

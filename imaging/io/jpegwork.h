@@ -9,22 +9,27 @@
 // bytes the scan takes: one end-of-band run codes 32,767 blocks in a few
 // bits, and arithmetic coding decodes its most likely decisions, and the
 // zeros past its data's end, for next to no bits at all. The first 100 scans
-// come free where they keep the progression, as libjpeg's decoder judges it
-// (it warns of each scan that breaks it): no scan script of libjpeg's
+// come free where they keep the progression: no scan script of libjpeg's
 // encoder is longer or breaks it, so no file its tools make is refused. A
-// scan breaks it when it codes a component's AC coefficients before its DC,
-// or starts a coefficient at a bit (Ah) other than the one the last scan of
-// it stopped at (Al; 0 before any): a first scan of a coefficient already
-// coded at a point transform, a refinement of one never coded, a refinement
-// repeated or one that skips a bit. In a sequential file, a scan breaks it
-// when it codes a component an earlier scan coded. Each such scan, and each scan past the 100th, is
-// charged, at its start, what libjpeg spends on a scan of its kind over its
-// blocks (measured; see JpegScanWork) and paid for by the bytes the library
-// has read up to its header, each 100 ns of it. Work the bytes cannot pay for
-// is refused at that scan, naming the file's scans and bytes. So no file
-// costs more than its first 100 scans that keep the progression (no more than
-// the dearest valid file of 100 scans over its picture) and 100 ns for each
-// of its bytes, besides the decoding of the bytes themselves.
+// scan keeps it where each coefficient of its band, of each of its
+// components, goes on from where the last scan of it stopped: one never
+// coded starts with a first scan (Ah 0), one coded down to bit a > 0 (its
+// last scan's Al) is refined from bit a (Ah = a), and one coded down to its
+// last bit (Al 0) is done; and no AC coefficient comes before its
+// component's DC. So a first scan of a coefficient already coded, a
+// refinement of one never coded, a refinement repeated or one that skips a
+// bit break it: libjpeg's decoder warns of each, but for a first scan
+// repeated over a coefficient coded to its last bit (what end-of-band
+// attacks repeat), which its encoder refuses like the rest. In a sequential
+// file, a scan breaks it when it codes a component an earlier scan coded.
+// Each such scan, and each scan past the 100th, is charged, at its start,
+// what libjpeg spends on a scan of its kind over its blocks (measured; see
+// JpegScanWork) and paid for by the bytes the library has read up to its
+// header, each 100 ns of it. Work the bytes cannot pay for is refused at
+// that scan, naming the file's scans and bytes. So no file costs more than
+// its first 100 scans that keep the progression (no more than the dearest
+// valid file of 100 scans over its picture) and 100 ns for each of its
+// bytes, besides the decoding of the bytes themselves.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
@@ -79,7 +84,8 @@ struct TJpegWorkLedger {
   int64_t Spent = 0;
   // Per component of the frame and coefficient (in zigzag order): 0 where
   // no scan has coded it, else the point transform of the last scan that
-  // did, plus 1. A sequential scan marks its components' DC alone.
+  // did, plus 1 (so 1 where it is coded to its last bit). A sequential scan
+  // marks its components' DC alone.
   uint8_t Coded[kJpegMaxComponents][64] = {};
 };
 

@@ -91,7 +91,7 @@ TEST_F(RotateTest, ATurnOfManyEndOfBandScansIsRefusedWithTheReasonAndTheFileKept
 // opens it) and as the JPEG strip of a TIFF page: the box's first line and
 // the status bar say that its scans ask more work than it is worth, in
 // English and German, and the JPEG reader's reason follows as the detail.
-// Every scan is valid JPEG: the file is not called damaged.
+// Every scan decodes without an error: the file is not called damaged.
 TEST_F(RotateTest, ManyEndOfBandScansAreRefusedForTheirWorkInTheUsersLanguage) {
   const testsupport::ManyScansJpeg a = MakeManyScansJpeg(640, 480, 3, 5000);
   ASSERT_FALSE(a.bytes.empty());

@@ -1,13 +1,19 @@
 // The weighing of a JPEG stream without decoding it against the watch over a
-// real decode: over files of every scan kind, refused and loaded, and files
-// whose scans break the progression, both come to the same decision with the
-// same words; the ledger both share charges among the first 100 scans those
-// that libjpeg's decoder says break the progression; and what the walk
-// cannot take as JPEG is left to the decoder.
+// real decode: over files of every scan kind, refused and loaded, files
+// whose scans break the progression and frames that give components the same
+// id, both come to the same decision with the same words; the ledger both
+// share charges among the first 100 scans those that libjpeg's decoder or
+// encoder says break the progression; and what the walk cannot take as JPEG
+// is left to the decoder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -67,6 +73,26 @@ std::string Coded(const testsupport::Raster& r, const testsupport::ScriptedCodin
   return testsupport::EncodeScripted(testsupport::PictureOf(r), coding);
 }
 
+// Where a file's frame header starts (its marker).
+size_t FrameAt(const std::string& jpeg) {
+  const auto at = [&](size_t i) { return i < jpeg.size() ? int32_t(uint8_t(jpeg[i])) : -1; };
+  size_t frame = 2;
+  while (frame + 4 <= jpeg.size() && at(frame) == 0xFF &&
+         !(at(frame + 1) == 0xC0 || at(frame + 1) == 0xC1 || at(frame + 1) == 0xC2 || at(frame + 1) == 0xC9 ||
+           at(frame + 1) == 0xCA))
+    frame += 2 + size_t(at(frame + 2) << 8 | at(frame + 3));
+  return frame;
+}
+
+// The ids of a file's frame components, in the frame's order.
+std::vector<int32_t> FrameIds(const std::string& jpeg) {
+  const auto at = [&](size_t i) { return i < jpeg.size() ? int32_t(uint8_t(jpeg[i])) : -1; };
+  const size_t frame = FrameAt(jpeg);
+  std::vector<int32_t> ids;
+  for (int32_t c = 0; c < at(frame + 9); ++c) ids.push_back(at(frame + 10 + 3 * size_t(c)));
+  return ids;
+}
+
 // A picture of 4 channels, coded as CMYK.
 testsupport::Raster Cmyk(int32_t width, int32_t height) {
   testsupport::Raster rgb = testsupport::TexturedRaster(width, height, 3);
@@ -86,13 +112,15 @@ testsupport::Raster Cmyk(int32_t width, int32_t height) {
 struct Row {
   std::string name;
   std::string jpeg;
+  std::optional<bool> refused = std::nullopt;  // the decoder's verdict, where the row is made for one
 };
 
 // Files whose scans break the progression in each way libjpeg's decoder
-// tells (a grey picture of 256 x 192, a colour one of 4:2:0), and a
-// sequential file's scans that code a component again: Huffman and
-// arithmetic, with a few such scans and with as many as make 100 scans in
-// all.
+// tells, and that its encoder refuses where the decoder lets them by (a
+// coefficient coded again after its last bit: a first scan repeated), over a
+// grey picture of 256 x 192 and a colour one of 4:2:0; and a sequential
+// file's scans that code a component again: Huffman and arithmetic, with a
+// few such scans and with as many as make 100 scans in all.
 std::vector<Row> BreakingRows(const testsupport::Raster& grey, const testsupport::Raster& colour) {
   std::vector<Row> rows;
   const std::string dcOnly = Coded(grey, {75, false, 1, 1, {{{0}, 0, 0, 0, 0}}});
@@ -132,6 +160,13 @@ std::vector<Row> BreakingRows(const testsupport::Raster& grey, const testsupport
          testsupport::WithBeforeFirstScan(simpleArithmetic, empties(3, more(10), 1, 63, 0, 0))},
         {"grey DC only, refinements that skip a bit", skipping(dcOnly, false, few ? 1 : 33)},
         {"grey arithmetic DC only, refinements that skip a bit", skipping(dcOnlyArithmetic, true, few ? 1 : 33)},
+        {"grey DC only, repeated end-of-band first scans", testsupport::WithEobScans(dcOnly, more(1), 1, 63, 0, 0)},
+        {"grey arithmetic DC only, repeated empty first scans",
+         testsupport::WithBeforeEnd(dcOnlyArithmetic, empties(1, more(1), 1, 63, 0, 0))},
+        {"4:2:0, repeated end-of-band scans of the last coefficient", testsupport::WithEobScans(simple, more(10))},
+        {"grey, the DC first scan at its last bit repeated", testsupport::WithScanRepeated(dcOnly, 0, more(1))},
+        {"grey arithmetic, the DC first scan at its last bit repeated",
+         testsupport::WithScanRepeated(dcOnlyArithmetic, 0, more(1))},
         {"4:2:0, the first scan repeated", testsupport::WithScanRepeated(simple, 0, more(10))},
         {"4:2:0 arithmetic, the first scan repeated", testsupport::WithScanRepeated(simpleArithmetic, 0, more(10))},
         {"4:2:0 sequential, a component coded again",
@@ -176,6 +211,51 @@ std::vector<Row> Rows() {
   };
   for (Row& row : BreakingRows(grey, colour)) rows.push_back(std::move(row));
   return rows;
+}
+
+// jpeg with its frame's components given the ids ids (in the frame's
+// order), and each scan's selectors with them: the selector of a component
+// is the id now given to it.
+std::string WithComponentIds(const std::string& jpeg, const std::vector<int>& ids) {
+  std::string s = jpeg;
+  const size_t frame = FrameAt(jpeg);
+  const std::vector<int32_t> old = FrameIds(jpeg);
+  for (size_t c = 0; c < old.size() && c < ids.size(); ++c) s[frame + 10 + 3 * c] = char(ids[c]);
+  for (const testsupport::ScanPlace& place : testsupport::ScanPlaces(jpeg))
+    for (size_t i = 0; i < size_t(uint8_t(jpeg[place.start + 4])); ++i) {
+      const size_t selector = place.start + 5 + 2 * i;
+      const auto c = size_t(std::find(old.begin(), old.end(), int32_t(uint8_t(jpeg[selector]))) - old.begin());
+      if (c < ids.size()) s[selector] = char(ids[c]);
+    }
+  return s;
+}
+
+// Frames that give components the same id (4:4:4 pictures, 3 components):
+// libjpeg takes a scan's selectors for components in its own way, so that a
+// lone selector of a repeated id is the first component with it, and reads
+// the files as it finds them. A valid progression of those scans, a
+// sequential file in one scan or two, and one with thousands of end-of-band
+// scans past its interleaved DC scan.
+std::vector<Row> SameIdRows() {
+  const testsupport::Raster colour = testsupport::TexturedRaster(120, 88, 3);
+  // The second component coded with its DC alone: its lone scans would be the first's.
+  const testsupport::ScanScript apart = {{{0, 1, 2}, 0, 0, 0, 1}, {{0}, 1, 63, 0, 2},     {{2}, 1, 63, 0, 2},
+                                         {{0}, 1, 63, 2, 1},      {{2}, 1, 63, 2, 1},     {{0}, 1, 63, 1, 0},
+                                         {{2}, 1, 63, 1, 0},      {{0, 1, 2}, 0, 0, 1, 0}};
+  const std::string progressive = Coded(colour, {75, false, 1, 1, apart});
+  return {
+      {"ids 1, 1, 2: a valid progression", WithComponentIds(progressive, {1, 1, 2}), false},
+      {"ids 2, 1, 1 arithmetic: a valid progression",
+       WithComponentIds(Coded(colour, {75, true, 1, 1, apart}), {2, 1, 1}), false},
+      {"ids 1, 1, 1: sequential in one scan", WithComponentIds(Coded(colour, {75, false, 1, 1, {}}), {1, 1, 1}), false},
+      {"ids 1, 2, 1: sequential in two scans",
+       WithComponentIds(Coded(colour, {75, false, 1, 1, {{{0}, 0, 63, 0, 0}, {{1, 2}, 0, 63, 0, 0}}}), {1, 2, 1}),
+       false},
+      {"ids 1, 1, 2: 3,000 end-of-band scans",
+       testsupport::WithEobScans(WithComponentIds(progressive, {1, 1, 2}), 3000), true},
+      {"ids 1, 2, 1: 3,000 end-of-band scans",
+       testsupport::WithEobScans(WithComponentIds(progressive, {1, 2, 1}), 3000, 1, 63, 1, 0), true},
+  };
 }
 
 // Scans in a random order over a CMYK picture of 64 x 48 coded with its DC
@@ -226,13 +306,8 @@ std::vector<Row> RandomProgressions() {
 // place in the frame), each among the first 100.
 std::vector<TJpegScan> ScanHeaders(const std::string& jpeg) {
   const auto at = [&](size_t i) { return i < jpeg.size() ? int32_t(uint8_t(jpeg[i])) : -1; };
-  size_t frame = 2;
-  while (frame + 4 <= jpeg.size() && at(frame) == 0xFF &&
-         !(at(frame + 1) == 0xC0 || at(frame + 1) == 0xC1 || at(frame + 1) == 0xC2 || at(frame + 1) == 0xC9 ||
-           at(frame + 1) == 0xCA))
-    frame += 2 + size_t(at(frame + 2) << 8 | at(frame + 3));
-  std::vector<int32_t> ids;
-  for (int32_t c = 0; c < at(frame + 9); ++c) ids.push_back(at(frame + 10 + 3 * size_t(c)));
+  const size_t frame = FrameAt(jpeg);
+  const std::vector<int32_t> ids = FrameIds(jpeg);
   std::vector<TJpegScan> scans;
   for (const testsupport::ScanPlace& place : testsupport::ScanPlaces(jpeg)) {
     TJpegScan scan;
@@ -279,13 +354,75 @@ std::set<int32_t> DjpegBrokenScans(const std::string& jpeg, int32_t& scans) {
   return broken;
 }
 
+// libjpeg's encoder as judge of a progressive scan: whether it refuses the
+// scan after scans that left each coefficient it codes as the scans before
+// it in a file left it. jpegtran -scans, over a small picture of the file's
+// components, is given a script that codes those coefficients down to the
+// point transform of their last scan (the DC first, then the AC in bands of
+// one point transform), then the scan. Its verdicts are kept by script.
+class EncoderJudge {
+public:
+  // last[c][k]: the point transform of the last scan of coefficient k (in
+  // zigzag order) of the frame's component c, -1 where none coded it.
+  bool Refuses(const std::vector<std::array<int, 64>>& last, const TJpegScan& scan) {
+    testsupport::ScanScript script;
+    const std::vector<int> components(scan.Component, scan.Component + scan.Components);
+    for (const int c : components)
+      if (last[size_t(c)][0] >= 0) script.push_back({{c}, 0, 0, 0, last[size_t(c)][0]});
+    for (const int c : components)
+      for (int k = std::max(scan.Ss, 1); k <= scan.Se;) {
+        int end = k;
+        while (end < scan.Se && last[size_t(c)][size_t(end + 1)] == last[size_t(c)][size_t(k)]) ++end;
+        if (last[size_t(c)][size_t(k)] >= 0) script.push_back({{c}, k, end, 0, last[size_t(c)][size_t(k)]});
+        k = end + 1;
+      }
+    script.push_back({components, scan.Ss, scan.Se, scan.Ah, scan.Al});
+    const std::string text = testsupport::ScriptText(script);
+    const std::string key = std::to_string(last.size()) + "\n" + text;
+    if (const auto known = verdicts_.find(key); known != verdicts_.end()) return known->second;
+    const auto file = dir_.Write("script.txt", text);
+    int status = 0;
+    const std::string said =
+        testsupport::RunCommand("jpegtran -scans " + testsupport::ShellQuote(file.string()) + " -outfile /dev/null " +
+                                    testsupport::ShellQuote(Picture(last.size()).string()) + " 2>&1",
+                                &status);
+    bool refused = false;
+    // A script that leaves bits uncoded is refused only once every scan passed.
+    if (ExitCodeOfStatus(status) != 0 && said.find("does not transmit all data") == std::string::npos) {
+      const size_t entry = said.find("entry ");
+      // The script up to the scan must be one the encoder takes.
+      EXPECT_EQ(entry == std::string::npos ? -1 : std::atoi(said.c_str() + entry + 6), int(script.size()))
+          << said << text;
+      refused = true;
+    }
+    verdicts_[key] = refused;
+    return refused;
+  }
+
+private:
+  // A picture of 16 x 16 of components components.
+  std::filesystem::path Picture(size_t components) {
+    const std::string name = "picture" + std::to_string(components) + ".jpg";
+    if (!std::filesystem::exists(dir_ / name))
+      dir_.Write(name, components == 4
+                           ? Coded(Cmyk(16, 16), {75, false, 1, 1, {}})
+                           : Coded(testsupport::TexturedRaster(16, 16, int32_t(components)), {75, false, 1, 1, {}}));
+    return dir_ / name;
+  }
+
+  testsupport::TempDir dir_;
+  std::map<std::string, bool> verdicts_;
+};
+
 // The ledger, over each file of up to 100 scans, charges the scans libjpeg's
-// decoder warns break the progression, and of a sequential file those that
-// code a component again (each a copy of the first here), and no other:
-// valid progressions of every kind cost nothing, broken ones, made by hand
-// and at random, cost each scan that breaks them.
+// decoder warns break the progression, those its encoder refuses after the
+// scans before them (a coefficient coded again after its last bit), and of
+// a sequential file those that code a component again (each a copy of the
+// first here), and no other: valid progressions of every kind cost nothing,
+// broken ones, made by hand and at random, cost each scan that breaks them.
 TEST(JpegWeigh, TheFirst100ScansAreChargedWhereLibjpegSaysTheyBreakTheProgression) {
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg is not installed (scripts/setup installs it)";
+  EncoderJudge encoder;
   std::vector<Row> rows = Rows();
   for (Row& row : RandomProgressions()) rows.push_back(std::move(row));
   bool sawBroken = false, sawKept = false;
@@ -303,6 +440,14 @@ TEST(JpegWeigh, TheFirst100ScansAreChargedWhereLibjpegSaysTheyBreakTheProgressio
       EXPECT_TRUE(broken.empty());
       for (size_t i = 1; i < scans.size(); ++i)
         if (bytesOf(i) == bytesOf(0)) expected.insert(int32_t(i) + 1);
+    } else {
+      std::vector<std::array<int, 64>> last(FrameIds(row.jpeg).size());
+      for (std::array<int, 64>& coefficients : last) coefficients.fill(-1);
+      for (const TJpegScan& scan : scans) {
+        if (!broken.count(scan.Number) && encoder.Refuses(last, scan)) expected.insert(scan.Number);
+        for (int32_t i = 0; i < scan.Components; ++i)
+          for (int32_t k = scan.Ss; k <= scan.Se; ++k) last[size_t(scan.Component[i])][size_t(k)] = scan.Al;
+      }
     }
     TJpegWorkLedger ledger;
     for (const TJpegScan& scan : scans) {
@@ -322,7 +467,9 @@ TEST(JpegWeigh, TheFirst100ScansAreChargedWhereLibjpegSaysTheyBreakTheProgressio
 // is one of work, not of damage.
 TEST(JpegWeigh, TheWalkAndTheWatchAgreeOnEveryScanKind) {
   bool sawRefused = false, sawLoaded = false;
-  for (const Row& row : Rows()) {
+  std::vector<Row> rows = Rows();
+  for (Row& row : SameIdRows()) rows.push_back(std::move(row));
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_FALSE(row.jpeg.empty());
     for (const size_t size : {row.jpeg.size(), row.jpeg.size() * 3 / 4, row.jpeg.size() / 3}) {
@@ -337,6 +484,9 @@ TEST(JpegWeigh, TheWalkAndTheWatchAgreeOnEveryScanKind) {
         EXPECT_EQ(w.reason, d.reason);
       }
       if (size == row.jpeg.size()) {
+        if (row.refused) {
+          EXPECT_EQ(refused, *row.refused) << d.reason;
+        }
         (refused ? sawRefused : sawLoaded) = true;
         if (!refused) {
           EXPECT_FALSE(d.failed) << d.reason;

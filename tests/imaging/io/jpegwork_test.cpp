@@ -280,12 +280,17 @@ std::vector<PastHundred> BreakingRows() {
   const testsupport::Raster grey = TexturedRaster(1024, 768, 1), colour = TexturedRaster(600, 400, 3),
                             small = TexturedRaster(256, 192, 1);
   const testsupport::ScanScript sequential = {{{0}, 0, 63, 0, 0}, {{1}, 0, 63, 0, 0}, {{2}, 0, 63, 0, 0}};
-  std::string emptyRefinements;
+  std::string emptyRefinements, emptyFirstScans;
   for (int s = 0; s < 90; ++s) emptyRefinements += testsupport::EmptyScan({1 + s % 3}, 1, 63, 1, 0);
+  for (int s = 0; s < 99; ++s) emptyFirstScans += testsupport::EmptyScan({1}, 1, 63, 0, 0);
   const std::string progressive95 = Scripted(colour, 95, true, 2, SimpleProgression(3));
   return {
       {"grey DC alone, 99 refinements of a band of zeros",
        testsupport::WithEobScans(Scripted(grey, 30, false, 1, {{{0}, 0, 0, 0, 0}}), 99, 1, 63, 1, 0), 1024, 768, true},
+      {"grey DC alone, its AC coefficients' end-of-band first scan 99 times",
+       testsupport::WithEobScans(Scripted(grey, 30, false, 1, {{{0}, 0, 0, 0, 0}}), 99, 1, 63, 0, 0), 1024, 768, true},
+      {"grey arithmetic DC alone, its AC coefficients' empty first scan 99 times",
+       testsupport::WithBeforeEnd(Scripted(grey, 30, true, 1, {{{0}, 0, 0, 0, 0}}), emptyFirstScans), 1024, 768, true},
       {"4:2:0 arithmetic, 90 empty refinements",
        testsupport::WithBeforeEnd(Scripted(colour, 75, true, 2, SimpleProgression(3)), emptyRefinements), 600, 400,
        true},
