@@ -26,205 +26,15 @@
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/codectest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/imaging/formats/tiffpages.h"
 #include "tests/support/imaging/lab_formula.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 
-using tiffbuild::Builder;
-using tiffbuild::Entry;
-using tiffbuild::StreamOf;
-using testsupport::Raster;
+using namespace tiffpages;
 
 namespace {
-
-// ---- encoders of the test's own -----------------------------------------------------------------
-
-// PackBits row by row, as TIFF wants it: no run crosses a row.
-std::string PackBits(const std::string& raw, size_t rowBytes) {
-  std::string out;
-  for (size_t row = 0; row < raw.size(); row += rowBytes) {
-    const std::string r = raw.substr(row, rowBytes);
-    // Runs of three or more equal bytes become repeats, the rest literals (at most 128 each).
-    size_t i = 0;
-    while (i < r.size()) {
-      size_t run = 1;
-      while (i + run < r.size() && r[i + run] == r[i] && run < 128) ++run;
-      if (run >= 3) {
-        out += char(int8_t(1 - int(run)));
-        out += r[i];
-        i += run;
-        continue;
-      }
-      size_t lit = 0;
-      while (i + lit < r.size() && lit < 128) {
-        if (i + lit + 2 < r.size() && r[i + lit] == r[i + lit + 1] && r[i + lit] == r[i + lit + 2]) break;
-        ++lit;
-      }
-      out += char(lit - 1);
-      out += r.substr(i, lit);
-      i += lit;
-    }
-  }
-  return out;
-}
-
-std::string Deflate(const std::string& raw) {
-  TMemoryStream out;
-  {
-    TZCompressionStream z(out, 2);
-    z.WriteBuffer(raw.data(), int64_t(raw.size()));
-  }
-  return tiffbuild::BytesOf(out);
-}
-
-std::string Lzw(const std::string& raw) {
-  TMemoryStream out;
-  void* state = nullptr;
-  TIFFLZWEncode(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size()), out, state);
-  TIFFLZWEncode(nullptr, 0, out, state);
-  return tiffbuild::BytesOf(out);
-}
-
-std::string Reversed(std::string s) {
-  for (char& c : s) {
-    uint8_t b = uint8_t(c), r = 0;
-    for (int k = 0; k < 8; ++k) r = uint8_t(r | (((b >> k) & 1) << (7 - k)));
-    c = char(r);
-  }
-  return s;
-}
-
-// Horizontal differencing of 8-bit rows of `channels` interleaved samples.
-std::string Differenced(const std::string& raw, int rowBytes, int channels) {
-  std::string out = raw;
-  for (size_t row = 0; row < raw.size(); row += size_t(rowBytes))
-    for (int i = rowBytes - 1; i >= channels; --i)
-      out[row + size_t(i)] = char(uint8_t(raw[row + size_t(i)]) - uint8_t(raw[row + size_t(i - channels)]));
-  return out;
-}
-
-// ---- pages ----------------------------------------------------------------------------------------
-
-struct Page {
-  int w = 4, h = 3, spp = 1, bps = 8, photometric = 1, compression = 1;
-  int rowsPerStrip = 0;  // 0: one strip
-  std::vector<std::string> strips;  // stored data, one per strip (or per tile)
-  int tileW = 0, tileL = 0;         // tiled when set
-  int planar = 1;
-  bool big = false;
-  bool noByteCounts = false;
-  bool stripLast = false;  // the one strip ends the file, after the IFD
-  std::vector<Entry> extra;
-};
-
-std::string Build(const Page& p) {
-  Builder b(p.big);
-  std::vector<uint32_t> offsets, counts;
-  for (const std::string& s : p.strips) {
-    offsets.push_back(b.Append(s));
-    counts.push_back(uint32_t(s.size()));
-  }
-  std::vector<Entry> e = {
-      b.Long(256, {uint32_t(p.w)}),
-      b.Long(257, {uint32_t(p.h)}),
-      b.Short(258, std::vector<uint32_t>(size_t(p.spp), uint32_t(p.bps))),
-      b.Short(259, {uint32_t(p.compression)}),
-      b.Short(262, {uint32_t(p.photometric)}),
-      b.Short(277, {uint32_t(p.spp)}),
-      b.Short(284, {uint32_t(p.planar)}),
-  };
-  if (p.tileW) {
-    e.push_back(b.Long(322, {uint32_t(p.tileW)}));
-    e.push_back(b.Long(323, {uint32_t(p.tileL)}));
-    e.push_back(b.Long(324, offsets));
-    if (!p.noByteCounts) e.push_back(b.Long(325, counts));
-  } else {
-    e.push_back(b.Long(273, offsets));
-    e.push_back(b.Long(278, {uint32_t(p.rowsPerStrip ? p.rowsPerStrip : p.h)}));
-    if (!p.noByteCounts) e.push_back(b.Long(279, counts));
-  }
-  e.insert(e.end(), p.extra.begin(), p.extra.end());
-  const uint32_t ifd = b.AddIFD(e);
-  b.SetFirstIFD(ifd);
-  if (p.stripLast) {
-    // Entry 7 is StripOffsets: its value moves to a copy of the strip at the end.
-    const uint32_t at = b.Append(p.strips.at(0));
-    b.Patch(ifd + 2 + 12 * 7 + 8, b.U32(at));
-  }
-  return b.Bytes();
-}
-
-struct Loaded {
-  std::unique_ptr<TIEBitmap> bitmap = std::make_unique<TIEBitmap>();
-  std::unique_ptr<TIEMask> mask;
-  bool aborted = false;
-  std::string message;
-  std::vector<int> percents;
-};
-
-// Loads from memory, or from the file the bytes are written to when path is given.
-Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
-            bool ignoreAlpha = false, const std::filesystem::path& path = {}) {
-  Loaded r;
-  std::unique_ptr<TStream> s;
-  if (path.empty()) {
-    s = StreamOf(bytes);
-  } else {
-    testsupport::WriteFileBytes(path, bytes);
-    s = std::make_unique<TFileStream>(path.string(), fmOpenRead);
-  }
-  TIOParamsVals params;
-  if (setup) setup(params);
-  std::atomic<bool> aborting{false};
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
-  r.mask.reset(mask);
-  r.aborted = aborting;
-  r.message = progress.AbortMessage();
-  return r;
-}
-
-TRGB Pixel(TIEBitmap& b, int x, int y) {
-  const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
-  return TRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-}
-
-TRGB Grey(uint8_t v) { return TRGB{v, v, v}; }
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
-
-std::string Describe(const TRGB& c) {
-  return "(r " + std::to_string(c.r) + ", g " + std::to_string(c.g) + ", b " + std::to_string(c.b) + ")";
-}
-
-// Every pixel of an ie24RGB bitmap against the expected colours, row by row.
-void ExpectPixels(TIEBitmap& b, int w, int h, const std::function<TRGB(int, int)>& expected) {
-  ASSERT_EQ(b.GetPixelFormat(), ie24RGB);
-  ASSERT_EQ(b.GetWidth(), w);
-  ASSERT_EQ(b.GetHeight(), h);
-  int wrong = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TRGB got = Pixel(b, x, y), want = expected(x, y);
-      if (got != want && ++wrong <= 3)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << Describe(got) << " expected " << Describe(want);
-    }
-}
-
-// An 8-bit sample that differs at every position of a w x h x spp picture.
-uint8_t SampleAt(int x, int y, int c) { return uint8_t(x * 37 + y * 71 + c * 101 + 5); }
-
-std::string Samples8(int w, int h, int spp, int y0 = 0) {
-  std::string s;
-  for (int y = y0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < spp; ++c) s += char(SampleAt(x, y, c));
-  return s;
-}
 
 // ---- compressions ------------------------------------------------------------------------------
 
@@ -251,7 +61,10 @@ TEST(TiffDecode, EveryByteCompressionGivesBackTheSamples) {
       {"LZW with the predictor", 5, Lzw(Differenced(raw, w * 3, 3)), raw, {Builder(false).Short(317, {2})}},
       {"deflate with the predictor", 8, Deflate(Differenced(raw, w * 3, 3)), raw, {Builder(false).Short(317, {2})}},
       // The predictor belongs to LZW and deflate: differenced PackBits data stays differenced.
-      {"PackBits ignores the predictor", 32773, PackBits(Differenced(raw, w * 3, 3), w * 3), Differenced(raw, w * 3, 3),
+      {"PackBits ignores the predictor",
+       32773,
+       PackBits(Differenced(raw, w * 3, 3), w * 3),
+       Differenced(raw, w * 3, 3),
        {Builder(false).Short(317, {2})}},
   };
   for (const auto& c : cases) {
@@ -286,8 +99,10 @@ TEST(TiffDecode, StripsOfSeveralRowsAndAShortLastStrip) {
       std::string rows;
       for (int r = y; r < std::min(h, y + 3); ++r)
         for (int x = 0; x < w; ++x) rows += char(SampleAt(x, r, 0));
-      p.strips.push_back(compression == 5 ? Lzw(rows) : compression == 8 ? Deflate(rows)
-                         : compression == 32773 ? PackBits(rows, w) : rows);
+      p.strips.push_back(compression == 5       ? Lzw(rows)
+                         : compression == 8     ? Deflate(rows)
+                         : compression == 32773 ? PackBits(rows, w)
+                                                : rows);
     }
     Loaded r = Load(Build(p));
     EXPECT_FALSE(r.aborted);
@@ -435,14 +250,21 @@ std::string FaxStrip(int compression, int t4Options, int w, int h) {
   uint8_t pending = 0;
   for (int y = 0; y < h; ++y) {
     const std::vector<uint8_t> row = InkRow(w, y);
-    if (compression == 2) CCITTEncodeMH(row.data(), w, out, 1, abort);
-    else if (compression == 4) CCITTEncodeG4(row.data(), w, out, 1, abort, reference, bits, pending);
-    else if (t4Options & 1) CCITTEncodeG3_2D(row.data(), w, out, 1, abort, reference, bits, pending);
-    else CCITTEncodeG3_1D(row.data(), w, out, 1, abort, bits, pending);
+    if (compression == 2)
+      CCITTEncodeMH(row.data(), w, out, 1, abort);
+    else if (compression == 4)
+      CCITTEncodeG4(row.data(), w, out, 1, abort, reference, bits, pending);
+    else if (t4Options & 1)
+      CCITTEncodeG3_2D(row.data(), w, out, 1, abort, reference, bits, pending);
+    else
+      CCITTEncodeG3_1D(row.data(), w, out, 1, abort, bits, pending);
   }
-  if (compression == 4) CCITTEncodeG4(nullptr, 0, out, 1, abort, reference, bits, pending);
-  else if (compression == 3 && (t4Options & 1)) CCITTEncodeG3_2D(nullptr, 0, out, 1, abort, reference, bits, pending);
-  else if (compression == 3) CCITTEncodeG3_1D(nullptr, 0, out, 1, abort, bits, pending);
+  if (compression == 4)
+    CCITTEncodeG4(nullptr, 0, out, 1, abort, reference, bits, pending);
+  else if (compression == 3 && (t4Options & 1))
+    CCITTEncodeG3_2D(nullptr, 0, out, 1, abort, reference, bits, pending);
+  else if (compression == 3)
+    CCITTEncodeG3_1D(nullptr, 0, out, 1, abort, bits, pending);
   return tiffbuild::BytesOf(out);
 }
 
@@ -891,7 +713,8 @@ TEST(TiffDecode, TilesWithEdgeTilesAndASingleTile) {
       }
     Loaded r = Load(Build(p));
     EXPECT_FALSE(r.aborted);
-    ExpectPixels(*r.bitmap, w, h, [](int x, int y) { return Rgb(SampleAt(x, y, 0), SampleAt(x, y, 1), SampleAt(x, y, 2)); });
+    ExpectPixels(*r.bitmap, w, h,
+                 [](int x, int y) { return Rgb(SampleAt(x, y, 0), SampleAt(x, y, 1), SampleAt(x, y, 2)); });
 
     // Tile 4 alone (second row, middle) is a 16 x 16 picture of that tile.
     Loaded one = Load(Build(p), [](TIOParamsVals& v) { v.TIFFTileIndex = 4; });
@@ -928,29 +751,29 @@ TEST(TiffDecode, DeflateBlocksOfManyBands) {
   testsupport::TempDir dir;
   for (const auto& c : cases)
     for (bool fromFile : {false, true}) {
-    SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from a file" : ""));
-    Page p;
-    p.w = w;
-    p.h = h;
-    p.spp = 3;
-    p.photometric = 2;
-    p.compression = 8;
-    p.strips = {c.data};
-    p.extra = c.extra;
-    if (c.tiled) {
-      p.tileW = tw;
-      p.tileL = tl;
+      SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from a file" : ""));
+      Page p;
+      p.w = w;
+      p.h = h;
+      p.spp = 3;
+      p.photometric = 2;
+      p.compression = 8;
+      p.strips = {c.data};
+      p.extra = c.extra;
+      if (c.tiled) {
+        p.tileW = tw;
+        p.tileL = tl;
+      }
+      Loaded r = Load(Build(p), {}, false, fromFile ? dir / "page.tif" : std::filesystem::path());
+      EXPECT_FALSE(r.aborted) << r.message;
+      ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+        const size_t i = size_t((y * w + x) * 3);
+        return Rgb(uint8_t(c.truth[i]), uint8_t(c.truth[i + 1]), uint8_t(c.truth[i + 2]));
+      });
+      ASSERT_FALSE(r.percents.empty());
+      EXPECT_EQ(r.percents.back(), 100);
+      for (size_t i = 1; i < r.percents.size(); ++i) EXPECT_GT(r.percents[i], r.percents[i - 1]);
     }
-    Loaded r = Load(Build(p), {}, false, fromFile ? dir / "page.tif" : std::filesystem::path());
-    EXPECT_FALSE(r.aborted) << r.message;
-    ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
-      const size_t i = size_t((y * w + x) * 3);
-      return Rgb(uint8_t(c.truth[i]), uint8_t(c.truth[i + 1]), uint8_t(c.truth[i + 2]));
-    });
-    ASSERT_FALSE(r.percents.empty());
-    EXPECT_EQ(r.percents.back(), 100);
-    for (size_t i = 1; i < r.percents.size(); ++i) EXPECT_GT(r.percents[i], r.percents[i - 1]);
-  }
 }
 
 TEST(TiffDecode, BilevelTilesLandOnTheirBits) {
@@ -1049,7 +872,8 @@ void ExpectLoadsFromMemoryAndFile(const Page& p, const std::string& bytes, const
     }
     ExpectPixels(*r.bitmap, p.w, p.h, [&](int x, int y) {
       const size_t i = size_t((y * p.w + x) * p.spp);
-      return p.spp == 3 ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2])) : Grey(uint8_t(truth[i]));
+      return p.spp == 3 ? Rgb(uint8_t(truth[i]), uint8_t(truth[i + 1]), uint8_t(truth[i + 2]))
+                        : Grey(uint8_t(truth[i]));
     });
   }
 }
@@ -1076,14 +900,15 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
   auto cut = [](const std::string& d, size_t keep) { return d.substr(0, keep); };
   auto strips = [&](const std::string& from, int rows, const std::function<std::string(const std::string&)>& code) {
     std::vector<std::string> out;
-    for (size_t at = 0; at < from.size(); at += size_t(w * rows)) out.push_back(code(from.substr(at, size_t(w * rows))));
+    for (size_t at = 0; at < from.size(); at += size_t(w * rows))
+      out.push_back(code(from.substr(at, size_t(w * rows))));
     return out;
   };
   const auto deflate16 = strips(raw, 16, Deflate), lzw16 = strips(raw, 16, Lzw);
   const auto packBits8 = strips(raw, 8, [&](const std::string& r) { return PackBits(r, size_t(w)); });
   // LZW: Clear, a byte, then a code the table does not hold yet.
-  const std::vector<uint8_t> codes =
-      codectest::Bits(codectest::Code(256, 9) + codectest::Code('A', 9) + codectest::Code(300, 9) + codectest::Code(257, 9));
+  const std::vector<uint8_t> codes = codectest::Bits(codectest::Code(256, 9) + codectest::Code('A', 9) +
+                                                     codectest::Code(300, 9) + codectest::Code(257, 9));
   const std::string notInTable(codes.begin(), codes.end());
   auto with = [](std::vector<std::string> v, size_t i, std::string s) {
     v[i] = std::move(s);
@@ -1103,7 +928,12 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
       {"Deflate, more data than the rows", 8, {Deflate(raw + std::string(500, 'x'))}, 0, false, false, ""},
       {"Deflate, failed data check", 8, {flipLast(z)}, 0, false, true, "strip 1 of 1: the Deflate data"},
       {"Deflate, no data check", 8, {cut(z, z.size() - 4)}, 0, false, true, "strip 1 of 1: the Deflate data are cut"},
-      {"Deflate, fewer bytes than the rows", 8, {Deflate(raw.substr(0, raw.size() - 40))}, 0, false, true,
+      {"Deflate, fewer bytes than the rows",
+       8,
+       {Deflate(raw.substr(0, raw.size() - 40))},
+       0,
+       false,
+       true,
        "strip 1 of 1: the Deflate data end before the rows"},
       {"Deflate, cut short", 8, {cut(z, z.size() / 2)}, 0, false, true, "strip 1 of 1: the Deflate data"},
       {"Deflate, 16-row strips, the second broken", 8, with(deflate16, 1, flipMiddle(deflate16[1])), 16, false, true,
@@ -1111,27 +941,62 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
       {"Deflate, 16-row strips, the first cut", 8, with(deflate16, 0, cut(deflate16[0], 20)), 16, false, true,
        "strip 1 of 2: the Deflate data"},
       {"Deflate banded, sound", 8, {bigZ}, 0, true, false, ""},
-      {"Deflate banded, failed data check", 8, {flipLast(bigZ)}, 0, true, true,
+      {"Deflate banded, failed data check",
+       8,
+       {flipLast(bigZ)},
+       0,
+       true,
+       true,
        "strip 1 of 1: the Deflate data fail their data check"},
-      {"Deflate banded, no data check", 8, {cut(bigZ, bigZ.size() - 4)}, 0, true, true,
+      {"Deflate banded, no data check",
+       8,
+       {cut(bigZ, bigZ.size() - 4)},
+       0,
+       true,
+       true,
        "strip 1 of 1: the Deflate data are cut short after the rows"},
-      {"Deflate banded, fewer bytes than the rows", 8, {Deflate(bigRaw.substr(0, bigRaw.size() * 3 / 4))}, 0, true,
-       true, "strip 1 of 1: the Deflate data end before the rows"},
-      {"Deflate banded, cut short", 8, {cut(bigZ, bigZ.size() * 9 / 10)}, 0, true, true,
+      {"Deflate banded, fewer bytes than the rows",
+       8,
+       {Deflate(bigRaw.substr(0, bigRaw.size() * 3 / 4))},
+       0,
+       true,
+       true,
+       "strip 1 of 1: the Deflate data end before the rows"},
+      {"Deflate banded, cut short",
+       8,
+       {cut(bigZ, bigZ.size() * 9 / 10)},
+       0,
+       true,
+       true,
        "strip 1 of 1: the Deflate data are cut short"},
       {"Deflate banded, broken", 8, {flipMiddle(bigZ)}, 0, true, true, "strip 1 of 1: the Deflate data"},
       {"LZW, 16-row strips, sound", 5, lzw16, 16, false, false, ""},
       {"LZW, 16-row strips, a code not in the table", 5, with(lzw16, 1, notInTable), 16, false, true,
        "strip 2 of 2: the LZW data do not decode: a code that is not in the table"},
-      {"LZW, one strip cut short", 5, {cut(Lzw(raw), Lzw(raw).size() / 2)}, 0, false, true,
+      {"LZW, one strip cut short",
+       5,
+       {cut(Lzw(raw), Lzw(raw).size() / 2)},
+       0,
+       false,
+       true,
        "strip 1 of 1: the LZW data do not decode: the data end before the rows do"},
-      {"LZW, fewer rows", 5, {Lzw(raw.substr(0, raw.size() - 40))}, 0, false, true,
+      {"LZW, fewer rows",
+       5,
+       {Lzw(raw.substr(0, raw.size() - 40))},
+       0,
+       false,
+       true,
        "strip 1 of 1: the LZW data do not decode: the data end before the rows do"},
       {"PackBits, 8-row strips, sound", 32773, packBits8, 8, false, false, ""},
-      {"PackBits, 8-row strips, the third cut short", 32773, with(packBits8, 2, cut(packBits8[2], 30)), 8, false,
-       true, "strip 3 of 4: the PackBits data end before the rows do"},
-      {"PackBits, one strip cut inside a run", 32773, {cut(PackBits(raw, size_t(w)), size_t(w) * 5 + 9)}, 0, false,
-       true, "strip 1 of 1: the PackBits data end before the rows do"},
+      {"PackBits, 8-row strips, the third cut short", 32773, with(packBits8, 2, cut(packBits8[2], 30)), 8, false, true,
+       "strip 3 of 4: the PackBits data end before the rows do"},
+      {"PackBits, one strip cut inside a run",
+       32773,
+       {cut(PackBits(raw, size_t(w)), size_t(w) * 5 + 9)},
+       0,
+       false,
+       true,
+       "strip 1 of 1: the PackBits data end before the rows do"},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) {
@@ -1143,8 +1008,8 @@ TEST(TiffDecode, DamagedBlocksAreRefusedAsLibtiffRefusesThem) {
     const std::string bytes = Build(p);
     const std::filesystem::path file = dir / "page.tif";
     testsupport::WriteFileBytes(file, bytes);
-    const bool libtiffRefuses = !testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote(file.string()) +
-                                                          " >/dev/null 2>&1");
+    const bool libtiffRefuses =
+        !testsupport::RunSucceeds("tiffinfo -D " + testsupport::ShellQuote(file.string()) + " >/dev/null 2>&1");
     EXPECT_EQ(libtiffRefuses, c.damaged) << "libtiff's verdict";
     ExpectLoadsFromMemoryAndFile(p, bytes, c.big ? bigRaw : raw, libtiffRefuses, dir / "again.tif",
                                  [&](const std::string& message) {
@@ -1295,37 +1160,166 @@ TEST(TiffDecode, BadInputEndsInTheAbortFlagOrPartialRows) {
     std::function<std::string(Page&)> make;
     bool mustAbort;
   } cases[] = {
-      {"truncated LZW strip", [](Page& p) { p.compression = 5; p.strips = {Lzw(Samples8(8, 8, 3)).substr(0, 20)}; return Build(p); }, true},
-      {"truncated PackBits strip", [](Page& p) { p.compression = 32773; p.strips = {"\x7F\x01\x02"}; return Build(p); }, true},
-      {"truncated G4 strip", [](Page& p) { p.bps = 1; p.spp = 1; p.compression = 4; p.strips = {FaxStrip(4, 0, 8, 8).substr(0, 2)}; return Build(p); }, false},
-      {"truncated JPEG strip", [](Page& p) { p.compression = 7; p.strips = {"\xFF\xD8\xFF\xDB\x00\x43"}; return Build(p); }, true},
-      {"truncated tile", [](Page& p) { p.tileW = 16; p.tileL = 16; p.compression = 8; p.strips = {Deflate(std::string(768, 'x')).substr(0, 9)}; return Build(p); }, true},
+      {"truncated LZW strip",
+       [](Page& p) {
+         p.compression = 5;
+         p.strips = {Lzw(Samples8(8, 8, 3)).substr(0, 20)};
+         return Build(p);
+       },
+       true},
+      {"truncated PackBits strip",
+       [](Page& p) {
+         p.compression = 32773;
+         p.strips = {"\x7F\x01\x02"};
+         return Build(p);
+       },
+       true},
+      {"truncated G4 strip",
+       [](Page& p) {
+         p.bps = 1;
+         p.spp = 1;
+         p.compression = 4;
+         p.strips = {FaxStrip(4, 0, 8, 8).substr(0, 2)};
+         return Build(p);
+       },
+       false},
+      {"truncated JPEG strip",
+       [](Page& p) {
+         p.compression = 7;
+         p.strips = {"\xFF\xD8\xFF\xDB\x00\x43"};
+         return Build(p);
+       },
+       true},
+      {"truncated tile",
+       [](Page& p) {
+         p.tileW = 16;
+         p.tileL = 16;
+         p.compression = 8;
+         p.strips = {Deflate(std::string(768, 'x')).substr(0, 9)};
+         return Build(p);
+       },
+       true},
       {"offset past the end", [&](Page&) { return stripAt(100000, 192); }, true},
       {"byte count past the end", [&](Page&) { return stripAt(0, 100000); }, true},
-      {"fewer byte counts than offsets", [](Page& p) {
+      {"fewer byte counts than offsets",
+       [](Page& p) {
          p.rowsPerStrip = 4;
          p.strips = {Samples8(8, 4, 3), Samples8(8, 4, 3)};
          p.noByteCounts = true;
          p.extra = {Builder(false).Long(279, {96})};
-         return Build(p); }, true},
-      {"tile width 0", [](Page& p) {
+         return Build(p);
+       },
+       true},
+      {"tile width 0",
+       [](Page& p) {
          p.extra = {Builder(false).Long(322, {0}), Builder(false).Long(323, {16})};
-         return Build(p); }, true},
-      {"tiles not a multiple of 16", [](Page& p) { p.tileW = 5; p.tileL = 3; p.strips = std::vector<std::string>(6, std::string(45, 'x')); return Build(p); }, false},
-      {"enormous tiles", [](Page& p) { p.tileW = 1 << 20; p.tileL = 1 << 20; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
-      {"bits per sample 0", [](Page& p) { p.bps = 0; return Build(p); }, true},
-      {"bits per sample 33", [](Page& p) { p.bps = 33; return Build(p); }, true},
-      {"samples per pixel 0", [](Page& p) { p.spp = 0; return Build(p); }, true},
-      {"samples per pixel 100", [](Page& p) { p.spp = 100; return Build(p); }, false},
-      {"samples per pixel 100, planar", [](Page& p) { p.spp = 100; p.planar = 2; return Build(p); }, true},
-      {"eleven planes", [](Page& p) { p.spp = 11; p.planar = 2; p.strips = std::vector<std::string>(11, std::string(64, 'x')); return Build(p); }, true},
-      {"planar page with fewer strips than planes", [](Page& p) { p.planar = 2; p.strips = {std::string(64, 'x'), std::string(64, 'y')}; return Build(p); }, true},
-      {"a page larger than memory allows", [](Page& p) { p.w = 1 << 20; p.h = 1 << 20; p.compression = 8; p.strips = {Deflate(std::string(4096, 'x'))}; return Build(p); }, true},
-      {"rows too long to hold", [](Page& p) { p.w = 1 << 30; p.h = 1; p.strips = {std::string(64, 'x')}; return Build(p); }, true},
-      {"YCbCr subsampling 0", [](Page& p) { p.photometric = 6; p.extra = {Builder(false).Short(530, {0, 0})}; return Build(p); }, false},
-      {"unknown compression", [](Page& p) { p.compression = 34712; return Build(p); }, true},
-      {"LZMA compression", [](Page& p) { p.compression = 34925; return Build(p); }, true},
-      {"WebP compression", [](Page& p) { p.compression = 50001; return Build(p); }, true},
+         return Build(p);
+       },
+       true},
+      {"tiles not a multiple of 16",
+       [](Page& p) {
+         p.tileW = 5;
+         p.tileL = 3;
+         p.strips = std::vector<std::string>(6, std::string(45, 'x'));
+         return Build(p);
+       },
+       false},
+      {"enormous tiles",
+       [](Page& p) {
+         p.tileW = 1 << 20;
+         p.tileL = 1 << 20;
+         p.strips = {std::string(64, 'x')};
+         return Build(p);
+       },
+       true},
+      {"bits per sample 0",
+       [](Page& p) {
+         p.bps = 0;
+         return Build(p);
+       },
+       true},
+      {"bits per sample 33",
+       [](Page& p) {
+         p.bps = 33;
+         return Build(p);
+       },
+       true},
+      {"samples per pixel 0",
+       [](Page& p) {
+         p.spp = 0;
+         return Build(p);
+       },
+       true},
+      {"samples per pixel 100",
+       [](Page& p) {
+         p.spp = 100;
+         return Build(p);
+       },
+       false},
+      {"samples per pixel 100, planar",
+       [](Page& p) {
+         p.spp = 100;
+         p.planar = 2;
+         return Build(p);
+       },
+       true},
+      {"eleven planes",
+       [](Page& p) {
+         p.spp = 11;
+         p.planar = 2;
+         p.strips = std::vector<std::string>(11, std::string(64, 'x'));
+         return Build(p);
+       },
+       true},
+      {"planar page with fewer strips than planes",
+       [](Page& p) {
+         p.planar = 2;
+         p.strips = {std::string(64, 'x'), std::string(64, 'y')};
+         return Build(p);
+       },
+       true},
+      {"a page larger than memory allows",
+       [](Page& p) {
+         p.w = 1 << 20;
+         p.h = 1 << 20;
+         p.compression = 8;
+         p.strips = {Deflate(std::string(4096, 'x'))};
+         return Build(p);
+       },
+       true},
+      {"rows too long to hold",
+       [](Page& p) {
+         p.w = 1 << 30;
+         p.h = 1;
+         p.strips = {std::string(64, 'x')};
+         return Build(p);
+       },
+       true},
+      {"YCbCr subsampling 0",
+       [](Page& p) {
+         p.photometric = 6;
+         p.extra = {Builder(false).Short(530, {0, 0})};
+         return Build(p);
+       },
+       false},
+      {"unknown compression",
+       [](Page& p) {
+         p.compression = 34712;
+         return Build(p);
+       },
+       true},
+      {"LZMA compression",
+       [](Page& p) {
+         p.compression = 34925;
+         return Build(p);
+       },
+       true},
+      {"WebP compression",
+       [](Page& p) {
+         p.compression = 50001;
+         return Build(p);
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1350,201 +1344,6 @@ TEST(TiffDecode, AutoOrientationTurnsThePageUpright) {
   // Orientation 6: stored row 0 becomes the right-hand column, top to bottom.
   for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*r.bitmap, 1, x), Grey(SampleAt(x, 0, 0)));
   for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*r.bitmap, 0, x), Grey(SampleAt(x, 1, 0)));
-}
-
-// ---- JPEG ---------------------------------------------------------------------------------------
-
-Raster Picture(int w, int h) {
-  Raster r{w, h, 3, {}};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) r.pixels.insert(r.pixels.end(), {uint8_t(x * 9), uint8_t(y * 13), uint8_t(200 - x * 3)});
-  return r;
-}
-
-void ExpectRaster(TIEBitmap& b, const Raster& want, int x0 = 0, int y0 = 0) {
-  for (int y = 0; y < want.height; ++y)
-    for (int x = 0; x < want.width; ++x) {
-      const uint8_t* px = want.At(x, y);
-      ASSERT_EQ(Pixel(b, x0 + x, y0 + y), Rgb(px[0], px[1], px[2])) << "pixel " << x << "," << y;
-    }
-}
-
-// Splits a JPEG into its tables (SOI, DQT, DHT, EOI) and the rest without them.
-void SplitTables(const std::string& jpeg, std::string& tables, std::string& image) {
-  tables = "\xFF\xD8";
-  image = "\xFF\xD8";
-  size_t pos = 2;
-  while (pos + 4 <= jpeg.size()) {
-    const uint8_t code = uint8_t(jpeg[pos + 1]);
-    if (code == 0xDA) break;
-    const size_t len = (size_t(uint8_t(jpeg[pos + 2])) << 8) | uint8_t(jpeg[pos + 3]);
-    (code == 0xDB || code == 0xC4 ? tables : image) += jpeg.substr(pos, len + 2);
-    pos += len + 2;
-  }
-  image += jpeg.substr(pos);
-  tables += "\xFF\xD9";
-}
-
-TEST(TiffDecode, JpegStripsAndTilesMatchDjpeg) {
-  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
-  // Two strips of 16 rows, with and without shared tables.
-  const int w = 24, h = 32;
-  std::vector<std::string> jpegs;
-  std::vector<Raster> truth;
-  for (int s = 0; s < 2; ++s) {
-    Raster part = Picture(w, 16);
-    for (size_t i = 0; i < part.pixels.size(); i += 3) part.pixels[i + 1] = uint8_t(part.pixels[i + 1] + s * 100);
-    jpegs.push_back(testsupport::Cjpeg(part, {"-quality", "90"}));
-    truth.push_back(testsupport::DjpegBytes(jpegs.back()));
-  }
-  for (bool withTables : {false, true}) {
-    SCOPED_TRACE(withTables ? "JPEGTables" : "whole JPEGs");
-    Page p;
-    p.w = w;
-    p.h = h;
-    p.spp = 3;
-    p.photometric = 6;
-    p.compression = 7;
-    p.rowsPerStrip = 16;
-    if (withTables) {
-      std::string tables, image0, image1;
-      SplitTables(jpegs[0], tables, image0);
-      std::string unusedTables;
-      SplitTables(jpegs[1], unusedTables, image1);
-      ASSERT_EQ(tables, unusedTables) << "cjpeg writes the same tables at the same quality";
-      p.strips = {image0, image1};
-      p.extra = {Builder(false).Bytes(347, 7, tables)};
-    } else {
-      p.strips = jpegs;
-    }
-    Loaded r = Load(Build(p));
-    EXPECT_FALSE(r.aborted);
-    ASSERT_EQ(r.bitmap->GetWidth(), w);
-    ASSERT_EQ(r.bitmap->GetHeight(), h);
-    ExpectRaster(*r.bitmap, truth[0], 0, 0);
-    ExpectRaster(*r.bitmap, truth[1], 0, 16);
-  }
-
-  // One 16 x 16 tile on a 10 x 12 page: the visible part of the tile.
-  const std::string tile = testsupport::Cjpeg(Picture(16, 16));
-  Raster tileTruth = testsupport::DjpegBytes(tile);
-  Page t;
-  t.w = 10;
-  t.h = 12;
-  t.spp = 3;
-  t.photometric = 6;
-  t.compression = 7;
-  t.tileW = 16;
-  t.tileL = 16;
-  t.strips = {tile};
-  Loaded r = Load(Build(t));
-  EXPECT_FALSE(r.aborted);
-  ASSERT_EQ(r.bitmap->GetWidth(), 10);
-  Raster visible{10, 12, 3, {}};
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 10; ++x) visible.pixels.insert(visible.pixels.end(), tileTruth.At(x, y), tileTruth.At(x, y) + 3);
-  ExpectRaster(*r.bitmap, visible);
-}
-
-TEST(TiffDecode, RgbJpegWithTablesIsTakenWithoutColourTransform) {
-  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
-  // cjpeg -rgb stores red, green and blue as they are.
-  const std::string jpeg = testsupport::Cjpeg(Picture(16, 8), {"-rgb", "-quality", "95"});
-  const Raster truth = testsupport::DjpegBytes(jpeg);
-  std::string tables, image;
-  SplitTables(jpeg, tables, image);
-  Page p;
-  p.w = 16;
-  p.h = 8;
-  p.spp = 3;
-  p.photometric = 2;
-  p.compression = 7;
-  p.strips = {image};
-  p.extra = {Builder(false).Bytes(347, 7, tables)};
-  Loaded r = Load(Build(p));
-  EXPECT_FALSE(r.aborted);
-  ExpectRaster(*r.bitmap, truth);
-}
-
-TEST(TiffDecode, OldStyleJpegPages) {
-  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
-  const std::string jpeg = testsupport::Cjpeg(Picture(20, 12));
-  const Raster truth = testsupport::DjpegBytes(jpeg);
-  // The whole JPEG named by JPEGInterchangeFormat, without strip byte counts and without size tags.
-  Builder b(false);
-  const uint32_t at = b.Append(jpeg);
-  b.SetFirstIFD(b.AddIFD({b.Short(259, {6}), b.Short(262, {6}), b.Long(513, {at}),
-                          b.Long(514, {uint32_t(jpeg.size())})}));
-  auto s = StreamOf(b.Bytes());
-  TIOParamsVals params;
-  std::atomic<bool> aborting{false};
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  TIEBitmap bitmap;
-  ReadTIFFStream(&bitmap, *s, pages, params, progress, false, mask, false, false, true, false);
-  EXPECT_FALSE(aborting);
-  ASSERT_EQ(bitmap.GetWidth(), 20);
-  ExpectRaster(bitmap, truth);
-  EXPECT_EQ(params.TIFFCompression, itcOldJPEG);
-
-  // The writer's old-style page (headers at JPEGInterchangeFormat, the scan as the strip) reads back.
-  TMemoryStream tiff;
-  TIOParamsVals meta;
-  TIECodecProgress wp;
-  WriteTIFFStream(tiff, false, nullptr, meta, wp);
-  TIOParamsVals thumb;
-  thumb.SetImageIndex(1);
-  thumb.TIFFCompression = itcOldJPEG;
-  tiff.SetPosition(0);
-  auto picture = testsupport::BitmapOfRaster(Picture(32, 24));
-  ASSERT_EQ(WriteTIFFStream(tiff, true, picture.get(), thumb, wp), 2);
-  Loaded r = Load(tiffbuild::BytesOf(tiff), [](TIOParamsVals& v) { v.TIFFImageIndex = 1; });
-  EXPECT_FALSE(r.aborted);
-  ASSERT_EQ(r.bitmap->GetWidth(), 32);
-  ASSERT_EQ(r.bitmap->GetHeight(), 24);
-  // The page's JPEG, as djpeg decodes it.
-  const std::string written = tiffbuild::BytesOf(tiff);
-  const size_t soi = written.find("\xFF\xD8\xFF");
-  ASSERT_NE(soi, std::string::npos);
-  const size_t eoi = written.find("\xFF\xD9", soi);
-  ASSERT_NE(eoi, std::string::npos);
-  ExpectRaster(*r.bitmap, testsupport::DjpegBytes(written.substr(soi, eoi + 2 - soi)));
-}
-
-TEST(TiffDecode, ExifThumbnailsOfRealFilesMatchExiftoolAndDjpeg) {
-  REQUIRE_SHARED_TESTDATA();
-  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
-  if (!testsupport::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
-  namespace fs = std::filesystem;
-  const fs::path dir = testsupport::SharedDataDir() / "real";
-  int checked = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const fs::path file = entry.path();
-    bool ok = false;
-    const std::string thumb =
-        tiffbuild::RunCommand("exiftool -b -ThumbnailImage " + testsupport::ShellQuote(file.string()), ok);
-    if (!ok || thumb.size() < 4 || uint8_t(thumb[0]) != 0xFF) continue;
-    const std::string orientation =
-        tiffbuild::RunCommand("exiftool -n -s3 -IFD0:Orientation " + testsupport::ShellQuote(file.string()), ok);
-    SCOPED_TRACE(file.filename().string());
-    const std::string bytes = testsupport::ReadFileBytes(file);
-    const std::string app1 = tiffbuild::JpegApp1(bytes, std::string("Exif\0", 5));
-    ASSERT_FALSE(app1.empty());
-    TIOParamsVals params;
-    IELoadEXIFFromAPP1(reinterpret_cast<const uint8_t*>(app1.data()), int32_t(app1.size()), params);
-    ASSERT_TRUE(params.ExifThumbnail);
-    ASSERT_FALSE(params.ExifThumbnail->IsEmpty());
-    const Raster truth = testsupport::DjpegBytes(thumb);
-    if (orientation.empty() || orientation[0] == '1') {
-      ASSERT_EQ(params.ExifThumbnail->GetWidth(), truth.width);
-      ASSERT_EQ(params.ExifThumbnail->GetHeight(), truth.height);
-      ExpectRaster(*params.ExifThumbnail, truth);
-    }
-    ++checked;
-  }
-  EXPECT_GT(checked, 0) << "no real file with an EXIF thumbnail";
 }
 
 }  // namespace
