@@ -388,13 +388,16 @@ protected:
         const bool otherShown = other->GetVisible();
         int32_t index = 0;
         while (Entry(popup, index) && Entry(popup, index)->GetItem()->Caption() != other->Caption()) ++index;
+        // By its window: the toolbar shown or hidden may be a new control
+        // where the closed popup's memory was, which its address cannot tell.
+        const win::HWND window = popup->Handle();
         if (byMouse) {
           ClickEntry(popup, Entry(popup, index));
         } else {
           for (int32_t i = 0; i <= index; ++i) driver->Key(win::VK_DOWN);
           driver->Key(win::VK_RETURN);
         }
-        EXPECT_FALSE(Open(popup));
+        EXPECT_FALSE(win::IsWindow(window) && win::IsWindowVisible(window)) << "the popup stayed open";
         EXPECT_NE(other->GetVisible(), otherShown) << "the popup did not toggle " << other->Caption();
         return OpenToolbarsPopup(bar);
       }

@@ -599,7 +599,12 @@ TEST(ReplaceFileContents, OfTwoProcessesReplacingAtOnceOneIsDone) {
       ReplaceFileContents(file.string(), bytes.data(), bytes.size(), &read);
       return 0;
     } catch (const EWriteError& e) {
-      return e.Message().find("Another program replaced or removed it meanwhile.") != std::string::npos ? 1 : 2;
+      // The loser sees the other's file in its place, or sees it change
+      // while it checks it, as the two interleave: the change, either way.
+      const std::string& m = e.Message();
+      const bool reported = m.find("Another program replaced or removed it meanwhile.") != std::string::npos ||
+                            m.find("Another program changed it meanwhile.") != std::string::npos;
+      return reported ? 1 : 2;
     } catch (...) {
       return 2;
     }
