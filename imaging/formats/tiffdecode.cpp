@@ -524,10 +524,17 @@ void PlacePicture(TPage& p, TIEBitmap& picture, int32_t x0, int32_t y0, int32_t 
   const int32_t w = std::min({picture.GetWidth(), maxW, p.width - x0});
   const int32_t h = std::min({picture.GetHeight(), maxH, p.height - y0});
   const TIEPixelFormat from = picture.GetPixelFormat();
+  // The same format: whole rows at once (a page of small tiles places
+  // thousands of pictures).
+  const int32_t same = from != p.format ? 0 : from == ie24RGB ? 3 : from == ie8g ? 1 : from == ieCMYK ? 4 : 0;
   for (int32_t r = 0; r < h; ++r) {
     auto* d = static_cast<uint8_t*>(p.bitmap.GetScanline(y0 + r));
     const auto* s = static_cast<const uint8_t*>(picture.GetScanline(r));
     if (!d || !s) continue;
+    if (same > 0 && w > 0) {
+      std::memcpy(d + size_t(same) * size_t(x0), s, size_t(same) * size_t(w));
+      continue;
+    }
     for (int32_t x = 0; x < w; ++x) {
       const int32_t at = x0 + x;
       if (from == p.format && p.format == ie24RGB) {
@@ -568,17 +575,35 @@ void InvertInks(TIEBitmap& picture) {
       for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
 }
 
+}  // namespace
+
+// What a page's JPEG blocks share: one decompressor for all of them, which a
+// page of thousands of small tiles would otherwise make and destroy for
+// each, the picture each is decoded into, and the page's tables.
+struct tiffpage::TJpegBlocks {
+  TJpegStreamDecoder decoder;
+  TIEBitmap picture;
+  std::unique_ptr<TIEMemStream> tables;
+};
+
+namespace {
+
 // One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
 void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width,
                      int32_t rows, bool single) {
   const TTIFFVars& v = p.v;
+  if (!p.jpeg) {
+    p.jpeg = std::make_unique<tiffpage::TJpegBlocks>();
+    if (!v.JPEGTables.empty())
+      p.jpeg->tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
+  }
   TIEMemStream data(block, size);
-  std::unique_ptr<TIEMemStream> tables;
-  if (!v.JPEGTables.empty()) tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
+  TIEMemStream* tables = p.jpeg->tables.get();
+  if (tables) tables->SetPosition(0);
   // A record of its own, so that the page's parameters keep the TIFF's values.
   TIOParamsVals params;
   TJpegReadOptions options;
-  options.TablesStream = tables.get();
+  options.TablesStream = tables;
   options.LoadMetadata = false;
   options.ReadICC = false;
   options.ApplyICC = false;
@@ -586,10 +611,10 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK || v.Photometric == 5;
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
   options.StoredRGB = tables && v.Photometric == 2;
-  TIEBitmap picture;
+  TIEBitmap& picture = p.jpeg->picture;
   TIENestedJpeg jp(p.progress, single);
   try {
-    ReadJpegStream(data, picture, params, jp.Record, options);
+    p.jpeg->decoder.Read(data, picture, params, jp.Record, options);
   } catch (const EIEJpegException& e) {
     // A strip left blank would pass for part of a sound picture.
     BlockDamaged(p, "the JPEG data do not decode (" + e.Message() + ")");

@@ -20,6 +20,8 @@ class TStream;
 
 namespace tiffpage {
 
+struct TJpegBlocks;
+
 inline bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
 inline bool IsGrey(uint16_t photometric) { return photometric == 0 || photometric == 1; }
 
@@ -74,6 +76,8 @@ struct TPage {
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> deflater{nullptr,
                                                                                         libdeflate_free_decompressor};
   std::unique_ptr<inflate_state> isal{};
+  // What the page's JPEG blocks share (tiffdecode.cpp), made on the first.
+  std::unique_ptr<TJpegBlocks> jpeg{};
   // The block being decoded, as a failure names it ("strip 3 of 10").
   std::string blockName{};
   // The piece of a block read from the stream as it is inflated.

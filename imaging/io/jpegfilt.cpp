@@ -193,12 +193,16 @@ bool JpegTryCreate(j_decompress_ptr d, TIEJpegErrorMgr* err) {
   return true;
 }
 
-bool JpegTryReadHeader(j_decompress_ptr d, TIEJpegErrorMgr* err, bool requireImage, bool saveMarkers) {
+// saveMarkers: every COM and APPn segment is kept whole; else, with
+// unsaved, none is (a kept decompressor's handling put back to a new one's).
+bool JpegTryReadHeader(j_decompress_ptr d, TIEJpegErrorMgr* err, bool requireImage, bool saveMarkers,
+                       bool unsaved = false) {
   if (setjmp(err->Jump)) return false;
   err->JumpArmed = true;
-  if (saveMarkers) {
-    jpeg_save_markers(d, JPEG_COM, 0xFFFF);
-    for (int m = 0; m < 16; ++m) jpeg_save_markers(d, JPEG_APP0 + m, 0xFFFF);
+  if (saveMarkers || unsaved) {
+    const unsigned int limit = saveMarkers ? 0xFFFF : 0;
+    jpeg_save_markers(d, JPEG_COM, limit);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(d, JPEG_APP0 + m, limit);
   }
   jpeg_read_header(d, requireImage ? TRUE : FALSE);
   err->JumpArmed = false;
@@ -243,16 +247,50 @@ struct TJpegDecoder {
   jpeg_decompress_struct Cinfo{};
   TIEJpegErrorMgr Err{};
   bool Created = false;
+  // Kept for the next picture (TJpegStreamDecoder) with its source record:
+  // Destroy only returns it to idle, its tables loaded.
+  bool Keep = false;
 
   void Destroy() {
+    if (Created && Keep) {
+      jpeg_abort_decompress(&Cinfo);
+      return;
+    }
     if (Created) jpeg_destroy_decompress(&Cinfo);
     Created = false;
   }
   ~TJpegDecoder() {
+    Keep = false;
     Destroy();
     JpegFreeStreamSource(&Cinfo);
   }
 };
+
+// A kept decompressor holds the tables of the pictures it read, which a new
+// one would not. A table's definition overwrites its contents (libjpeg.txt,
+// "Abbreviated datastreams"), so each is marked with a value no definition
+// gives before the next picture: a DC quantizer of 0 and 255 codes of one
+// bit. A mark still there once the headers are read names a table the
+// picture did not define (or defined with that very value: either way it is
+// read again on a new decompressor).
+void MarkTables(jpeg_decompress_struct& d) {
+  for (JQUANT_TBL* table : d.quant_tbl_ptrs)
+    if (table) table->quantval[0] = 0;
+  for (JHUFF_TBL* table : d.dc_huff_tbl_ptrs)
+    if (table) table->bits[1] = 255;
+  for (JHUFF_TBL* table : d.ac_huff_tbl_ptrs)
+    if (table) table->bits[1] = 255;
+}
+
+bool HoldsMarkedTables(const jpeg_decompress_struct& d) {
+  for (const JQUANT_TBL* table : d.quant_tbl_ptrs)
+    if (table && table->quantval[0] == 0) return true;
+  for (const JHUFF_TBL* table : d.dc_huff_tbl_ptrs)
+    if (table && table->bits[1] == 255) return true;
+  for (const JHUFF_TBL* table : d.ac_huff_tbl_ptrs)
+    if (table && table->bits[1] == 255) return true;
+  return false;
+}
 
 void SwapRedBlue(uint8_t* row, int32_t count) {
   for (int32_t i = 0; i < count; ++i, row += 3) std::swap(row[0], row[2]);
@@ -375,6 +413,14 @@ struct TReadArgs {
   TIEProgressRecord& Progress;
   const TJpegReadOptions& Options;
   int64_t Soi = 0;  // where the data starts in Stream
+  // Bitmap is taken as new (TJpegStreamDecoder): one the decode does not
+  // allocate is emptied; BitmapMade tells whether it was.
+  bool NewBitmap = false;
+  bool BitmapMade = false;
+  // The decompressor was kept from an earlier picture, and its headers found
+  // a table of that picture still loaded: the decode stopped there.
+  bool Reused = false;
+  bool StaleTables = false;
 };
 
 void SetAborting(TIEProgressRecord& p, std::string_view why) { IEAbortWith(p, why); }
@@ -749,7 +795,8 @@ bool ReadHeaders(TReadArgs& a, TJpegDecoder& dec) {
   if (IsAborting(a.Progress)) return false;
   if (a.Options.TablesStream && a.Options.TablesStream != &a.Stream && !a.Options.HeaderOnly) {
     JpegSetStreamSource(&ci, a.Options.TablesStream, aborting);
-    if (!JpegTryReadHeader(&ci, &dec.Err, false, false)) RaiseJpeg(dec.Err);
+    // A kept decompressor still saves the segments of its last picture's header.
+    if (!JpegTryReadHeader(&ci, &dec.Err, false, false, a.Reused)) RaiseJpeg(dec.Err);
   }
   JpegSetStreamSource(&ci, &a.Stream, aborting);
   if (IsAborting(a.Progress)) return false;
@@ -1032,6 +1079,10 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   jpeg_decompress_struct& ci = dec.Cinfo;
   TIOParamsVals& P = a.Params;
   if (!ReadHeaders(a, dec)) return 0;
+  if (a.Reused && HoldsMarkedTables(ci)) {
+    a.StaleTables = true;
+    return 0;
+  }
   const TOutSpace out = ChooseColorSpace(a, ci);
   ApplyDecodeSettings(P, ci);
   if (a.Options.HeaderOnly) {
@@ -1061,10 +1112,12 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
       default: break;
     }
   }
+  if (format == ieNoFormat && a.NewBitmap) a.Bitmap.FreeImage(true);
   if (format != ieNoFormat && !a.Bitmap.AllocateForOverwrite(outW, outH, format)) {
     SetAborting(a.Progress, "JPEG: no memory for the picture");
     return 0;
   }
+  a.BitmapMade = true;
   const TIEPixelFormat bitmapFormat = a.Bitmap.GetPixelFormat();
   const int32_t maxLines = a.Options.MaxLines < 0 ? a.Bitmap.GetHeight() : a.Options.MaxLines;
   a.Progress.per1 = outH > 0 ? 100.0 / outH : 0.0;
@@ -1157,11 +1210,11 @@ void Complete(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool started, bool 
     P.JpegDamageWarningCount = int32_t(std::min<long>(err.DamageWarnings, INT32_MAX));
     if (err.DamageWarnings > 0) P.JpegFirstDamageText = JpegKeptText(err.FirstDamageText, err.FirstDamageCode);
   }
-  JpegFreeStreamSource(&dec.Cinfo);
+  if (!dec.Keep) JpegFreeStreamSource(&dec.Cinfo);
   if (a.Options.LoadMetadata) LoadMetadataFromMarkers(a);
 }
 
-int32_t ReadJpegStreamImpl(TReadArgs& a) {
+int32_t ReadJpegStreamImpl(TReadArgs& a, TJpegDecoder& dec) {
   TIOParamsVals& P = a.Params;
   JpegClearWarnings(P);
   const int64_t soi = JpegFindSOI(a.Stream, true);
@@ -1174,10 +1227,11 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   if (a.Options.ReadICC) ReadJpegICCProfile(a.Stream, P);
   const bool iccPath = P.InputICCProfile() != nullptr && IEColorManagement;
 
-  TJpegDecoder dec;
   JpegInitErrorMgr(dec.Err, a.Progress.Aborting);
   dec.Cinfo.err = &dec.Err.pub;
-  if (!JpegTryCreate(&dec.Cinfo, &dec.Err)) {
+  a.Reused = dec.Created;
+  if (a.Reused) MarkTables(dec.Cinfo);
+  if (!a.Reused && !JpegTryCreate(&dec.Cinfo, &dec.Err)) {
     SetAborting(a.Progress, "JPEG: the decoder could not be made");
     return 0;
   }
@@ -1198,6 +1252,8 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
     // A failure of our own while decoding ends the read like a library error.
     SetAborting(a.Progress, e.Message());
   }
+  // Left to the caller, which reads the picture again on a new decompressor.
+  if (a.StaleTables) return 0;
   // A stop is the caller's: its reason is the caller's to give.
   if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, dec.Err, "");
   const bool allRowsRead = started && dec.Cinfo.output_scanline >= dec.Cinfo.output_height;
@@ -1245,7 +1301,66 @@ int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params
     Params.Height = height;
   }
   TReadArgs args{Stream, Bitmap, Params, Progress, Options};
-  return ReadJpegStreamImpl(args);
+  TJpegDecoder dec;
+  return ReadJpegStreamImpl(args, dec);
+}
+
+struct TJpegStreamDecoder::TKept {
+  TJpegDecoder Dec;
+  // Back to no decompressor: the next picture makes a new one.
+  void Drop() {
+    Dec.Keep = false;
+    Dec.Destroy();
+    JpegFreeStreamSource(&Dec.Cinfo);
+    Dec.Keep = true;
+  }
+};
+
+TJpegStreamDecoder::TJpegStreamDecoder() : kept_(std::make_unique<TKept>()) { kept_->Dec.Keep = true; }
+
+TJpegStreamDecoder::~TJpegStreamDecoder() = default;
+
+int32_t TJpegStreamDecoder::Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params,
+                                 TIEProgressRecord& Progress, const TJpegReadOptions& Options) {
+  // The thumbnail read's two passes, as ReadJpegStream makes them.
+  if (Params.JpegLoadExifThumbnail) {
+    Bitmap.FreeImage(true);
+    return ReadJpegStream(Stream, Bitmap, Params, Progress, Options);
+  }
+  std::atomic<bool> localAborting{false};
+  if (!Progress.Aborting) Progress.Aborting = &localAborting;
+  struct TRestore {
+    TIEProgressRecord& p;
+    std::atomic<bool>* local;
+    ~TRestore() {
+      if (p.Aborting == local) p.Aborting = nullptr;
+    }
+  } restore{Progress, &localAborting};
+  const int64_t start = Stream.Position();
+  const int64_t tablesStart = Options.TablesStream ? Options.TablesStream->Position() : 0;
+  int32_t rows = 0;
+  bool made = false;
+  try {
+    TReadArgs args{Stream, Bitmap, Params, Progress, Options};
+    args.NewBitmap = true;
+    rows = ReadJpegStreamImpl(args, kept_->Dec);
+    made = args.BitmapMade;
+    if (args.StaleTables) {
+      kept_->Drop();
+      Stream.SetPosition(start);
+      if (Options.TablesStream) Options.TablesStream->SetPosition(tablesStart);
+      TReadArgs fresh{Stream, Bitmap, Params, Progress, Options};
+      fresh.NewBitmap = true;
+      rows = ReadJpegStreamImpl(fresh, kept_->Dec);
+      made = fresh.BitmapMade;
+    }
+  } catch (...) {
+    // Whatever state the library was left in, the next picture starts anew.
+    kept_->Drop();
+    throw;
+  }
+  if (!made && !Bitmap.IsEmpty()) Bitmap.FreeImage(true);
+  return rows;
 }
 
 void JpegClearWarnings(TIOParamsVals& params) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieprogress.h"
@@ -69,6 +70,30 @@ void IEPrepareJpegSplitHelpers(int32_t count);
 // somewhere after the data.
 int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
                        const TJpegReadOptions& Options = {});
+
+// Many JPEG streams read in turn (the strips or tiles of a TIFF page) on one
+// decompressor, which libjpeg lets a reader keep from picture to picture
+// (jpeg_abort_decompress between them) instead of making and destroying one
+// for each. Read gives what ReadJpegStream gives with the same arguments, as
+// if Bitmap were new: every option, failure and warning, and the work watch
+// with a ledger of its own, per stream. A table left loaded by an earlier
+// stream, which this one does not define before its data, would be used
+// where a new decompressor has none: such a stream is read again on a new
+// decompressor. A bitmap the read does not allocate is left empty. One
+// thread at a time.
+class TJpegStreamDecoder {
+public:
+  TJpegStreamDecoder();
+  ~TJpegStreamDecoder();
+  TJpegStreamDecoder(const TJpegStreamDecoder&) = delete;
+  TJpegStreamDecoder& operator=(const TJpegStreamDecoder&) = delete;
+  int32_t Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
+               const TJpegReadOptions& Options = {});
+
+private:
+  struct TKept;
+  std::unique_ptr<TKept> kept_;
+};
 
 // Adds the warnings of a JPEG stream read as part of another picture (a TIFF
 // strip or tile) to that picture's, so that they count as a JPEG file's
