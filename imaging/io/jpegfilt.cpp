@@ -242,6 +242,37 @@ bool JpegTryFinish(j_decompress_ptr d, TIEJpegErrorMgr* err) {
   return true;
 }
 
+// A kept decompressor holds the tables of the pictures it read, where a new
+// one holds none. A table's definition overwrites its contents (libjpeg.txt,
+// "Abbreviated datastreams"), so before the next picture each is marked with
+// contents no definition leaves: a DC quantizer of 0, and 255 Huffman codes
+// of every length, which libjpeg refuses to define. Once the picture's
+// headers are read, a Huffman table still marked is one the picture has not
+// defined: it is taken out of the decompressor (parked), as a new one would
+// not have it, and put back after the picture unless the picture defined
+// one there since, which the library then made anew. A quantization table
+// still marked may be one the picture defined with a DC quantizer of 0: the
+// picture is read again on a new decompressor.
+void MarkTables(jpeg_decompress_struct& d) {
+  for (JQUANT_TBL* table : d.quant_tbl_ptrs)
+    if (table) table->quantval[0] = 0;
+  for (JHUFF_TBL** tables : {d.dc_huff_tbl_ptrs, d.ac_huff_tbl_ptrs})
+    for (int i = 0; i < NUM_HUFF_TBLS; ++i)
+      if (tables[i]) std::memset(tables[i]->bits + 1, 255, 16);
+}
+
+bool HoldsMarkedQuantTable(const jpeg_decompress_struct& d) {
+  for (const JQUANT_TBL* table : d.quant_tbl_ptrs)
+    if (table && table->quantval[0] == 0) return true;
+  return false;
+}
+
+bool IsMarked(const JHUFF_TBL& table) {
+  for (int i = 1; i <= 16; ++i)
+    if (table.bits[i] != 255) return false;
+  return true;
+}
+
 // The decompressor and its source, released on every way out.
 struct TJpegDecoder {
   jpeg_decompress_struct Cinfo{};
@@ -250,6 +281,32 @@ struct TJpegDecoder {
   // Kept for the next picture (TJpegStreamDecoder) with its source record:
   // Destroy only returns it to idle, its tables loaded.
   bool Keep = false;
+  // The Huffman tables taken out for this picture, by slot (DC, then AC),
+  // and those the library made in their place since the decompressor was.
+  JHUFF_TBL* Parked[2][NUM_HUFF_TBLS] = {};
+  int32_t Replaced = 0;
+
+  void ParkMarkedHuffmanTables() {
+    JHUFF_TBL** slots[2] = {Cinfo.dc_huff_tbl_ptrs, Cinfo.ac_huff_tbl_ptrs};
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < NUM_HUFF_TBLS; ++i)
+        if (slots[k][i] && IsMarked(*slots[k][i])) {
+          Parked[k][i] = slots[k][i];
+          slots[k][i] = nullptr;
+        }
+  }
+  void PutBackParkedTables() {
+    JHUFF_TBL** slots[2] = {Cinfo.dc_huff_tbl_ptrs, Cinfo.ac_huff_tbl_ptrs};
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+        if (!Parked[k][i]) continue;
+        if (slots[k][i])
+          ++Replaced;
+        else
+          slots[k][i] = Parked[k][i];
+        Parked[k][i] = nullptr;
+      }
+  }
 
   void Destroy() {
     if (Created && Keep) {
@@ -258,6 +315,8 @@ struct TJpegDecoder {
     }
     if (Created) jpeg_destroy_decompress(&Cinfo);
     Created = false;
+    std::memset(Parked, 0, sizeof Parked);
+    Replaced = 0;
   }
   ~TJpegDecoder() {
     Keep = false;
@@ -265,32 +324,6 @@ struct TJpegDecoder {
     JpegFreeStreamSource(&Cinfo);
   }
 };
-
-// A kept decompressor holds the tables of the pictures it read, which a new
-// one would not. A table's definition overwrites its contents (libjpeg.txt,
-// "Abbreviated datastreams"), so each is marked with a value no definition
-// gives before the next picture: a DC quantizer of 0 and 255 codes of one
-// bit. A mark still there once the headers are read names a table the
-// picture did not define (or defined with that very value: either way it is
-// read again on a new decompressor).
-void MarkTables(jpeg_decompress_struct& d) {
-  for (JQUANT_TBL* table : d.quant_tbl_ptrs)
-    if (table) table->quantval[0] = 0;
-  for (JHUFF_TBL* table : d.dc_huff_tbl_ptrs)
-    if (table) table->bits[1] = 255;
-  for (JHUFF_TBL* table : d.ac_huff_tbl_ptrs)
-    if (table) table->bits[1] = 255;
-}
-
-bool HoldsMarkedTables(const jpeg_decompress_struct& d) {
-  for (const JQUANT_TBL* table : d.quant_tbl_ptrs)
-    if (table && table->quantval[0] == 0) return true;
-  for (const JHUFF_TBL* table : d.dc_huff_tbl_ptrs)
-    if (table && table->bits[1] == 255) return true;
-  for (const JHUFF_TBL* table : d.ac_huff_tbl_ptrs)
-    if (table && table->bits[1] == 255) return true;
-  return false;
-}
 
 void SwapRedBlue(uint8_t* row, int32_t count) {
   for (int32_t i = 0; i < count; ++i, row += 3) std::swap(row[0], row[2]);
@@ -418,7 +451,7 @@ struct TReadArgs {
   bool NewBitmap = false;
   bool BitmapMade = false;
   // The decompressor was kept from an earlier picture, and its headers found
-  // a table of that picture still loaded: the decode stopped there.
+  // a quantization table of that picture still loaded: the decode stopped there.
   bool Reused = false;
   bool StaleTables = false;
 };
@@ -1079,10 +1112,11 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   jpeg_decompress_struct& ci = dec.Cinfo;
   TIOParamsVals& P = a.Params;
   if (!ReadHeaders(a, dec)) return 0;
-  if (a.Reused && HoldsMarkedTables(ci)) {
+  if (a.Reused && HoldsMarkedQuantTable(ci)) {
     a.StaleTables = true;
     return 0;
   }
+  if (a.Reused) dec.ParkMarkedHuffmanTables();
   const TOutSpace out = ChooseColorSpace(a, ci);
   ApplyDecodeSettings(P, ci);
   if (a.Options.HeaderOnly) {
@@ -1305,6 +1339,11 @@ int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params
   return ReadJpegStreamImpl(args, dec);
 }
 
+namespace {
+// About 18 KB of tables.
+constexpr int32_t kMaxReplacedTables = 64;
+}  // namespace
+
 struct TJpegStreamDecoder::TKept {
   TJpegDecoder Dec;
   // Back to no decompressor: the next picture makes a new one.
@@ -1320,8 +1359,8 @@ TJpegStreamDecoder::TJpegStreamDecoder() : kept_(std::make_unique<TKept>()) { ke
 
 TJpegStreamDecoder::~TJpegStreamDecoder() = default;
 
-int32_t TJpegStreamDecoder::Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params,
-                                 TIEProgressRecord& Progress, const TJpegReadOptions& Options) {
+int32_t TJpegStreamDecoder::Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
+                                 const TJpegReadOptions& Options) {
   // The thumbnail read's two passes, as ReadJpegStream makes them.
   if (Params.JpegLoadExifThumbnail) {
     Bitmap.FreeImage(true);
@@ -1338,28 +1377,30 @@ int32_t TJpegStreamDecoder::Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVa
   } restore{Progress, &localAborting};
   const int64_t start = Stream.Position();
   const int64_t tablesStart = Options.TablesStream ? Options.TablesStream->Position() : 0;
+  TReadArgs args{Stream, Bitmap, Params, Progress, Options}, again{Stream, Bitmap, Params, Progress, Options};
+  args.NewBitmap = again.NewBitmap = true;
+  TReadArgs* read = &args;
   int32_t rows = 0;
-  bool made = false;
   try {
-    TReadArgs args{Stream, Bitmap, Params, Progress, Options};
-    args.NewBitmap = true;
     rows = ReadJpegStreamImpl(args, kept_->Dec);
-    made = args.BitmapMade;
     if (args.StaleTables) {
       kept_->Drop();
       Stream.SetPosition(start);
       if (Options.TablesStream) Options.TablesStream->SetPosition(tablesStart);
-      TReadArgs fresh{Stream, Bitmap, Params, Progress, Options};
-      fresh.NewBitmap = true;
-      rows = ReadJpegStreamImpl(fresh, kept_->Dec);
-      made = fresh.BitmapMade;
+      read = &again;
+      rows = ReadJpegStreamImpl(again, kept_->Dec);
     }
   } catch (...) {
     // Whatever state the library was left in, the next picture starts anew.
     kept_->Drop();
+    if (!read->BitmapMade) Bitmap.FreeImage(true);
     throw;
   }
-  if (!made && !Bitmap.IsEmpty()) Bitmap.FreeImage(true);
+  kept_->Dec.PutBackParkedTables();
+  // Each table made in place of a parked one stays in the decompressor's
+  // memory until it is destroyed.
+  if (kept_->Dec.Replaced > kMaxReplacedTables) kept_->Drop();
+  if (!read->BitmapMade && !Bitmap.IsEmpty()) Bitmap.FreeImage(true);
   return rows;
 }
 
