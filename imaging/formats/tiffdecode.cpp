@@ -254,18 +254,38 @@ const uint8_t* MemoryOf(TStream& stream) {
   return nullptr;
 }
 
+// A block read from a stream not in memory comes with at least this many
+// bytes from its start: small blocks stored one after another, or naming
+// the same bytes, take one read between them instead of one each, with the
+// seeks and size queries around it (a page of 65,536 tiles of 16 x 16 spent
+// more on those than on decoding).
+constexpr int64_t kBlockReadAhead = int64_t(1) << 15;
+
 // The bytes of a block: where they lie when the stream is in memory,
-// otherwise read into the page's buffer. Null when the block lies outside.
+// otherwise read into the page's buffer, or still there from an earlier
+// read. Null when the block lies outside.
 const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
-  const int64_t size = p.stream.Size();
+  // The stream does not change while the page is read.
+  if (p.streamSize < 0) p.streamSize = p.stream.Size();
+  const int64_t size = p.streamSize;
   if (pos < 0 || pos >= size || count <= 0) {
     count = 0;
     return nullptr;
   }
   count = std::min(count, size - pos);
   if (const uint8_t* memory = MemoryOf(p.stream)) return memory + pos;
-  if (p.block.size() < size_t(count)) p.block.resize(size_t(count));
-  count = ReadAt(p.stream, pos, p.block.data(), count);
+  if (pos >= p.heldAt && pos - p.heldAt + count <= p.held) return p.block.data() + (pos - p.heldAt);
+  const int64_t want = std::min(std::max(count, kBlockReadAhead), size - pos);
+  if (p.block.size() < size_t(want)) p.block.resize(size_t(want));
+  p.heldAt = pos;
+  p.held = 0;
+  p.stream.Seek(pos, soBeginning);
+  while (p.held < want) {
+    const int32_t got = p.stream.Read(p.block.data() + p.held, int32_t(std::min<int64_t>(want - p.held, 1 << 30)));
+    if (got <= 0) break;
+    p.held += got;
+  }
+  count = std::min(count, p.held);
   return p.block.data();
 }
 
