@@ -221,4 +221,45 @@ TEST(TiffJpegBlocks, DamageAndWarningsAreEachBlocksOwn) {
   EXPECT_EQ(params.JpegDamageWarningCount, 0);
 }
 
+// From a file a block is read with the bytes after it, which later blocks
+// are taken from where they lie inside: pages of blocks that fall inside,
+// straddle and pass that read, and of tiles that all name the same bytes,
+// load from their file as from memory.
+TEST(TiffJpegBlocks, AFileLoadsAsMemoryWhereverItsBlocksLie) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed";
+  const std::string tile = testsupport::Cjpeg(Picture(kBlock, kBlock, 4), {"-quality", "80"});
+  Page strips;  // 12 strips of 5,100 bytes
+  strips.w = 100;
+  strips.h = 204;
+  strips.spp = 3;
+  strips.photometric = 2;
+  strips.rowsPerStrip = 17;
+  for (int y = 0; y < strips.h; y += strips.rowsPerStrip)
+    strips.strips.push_back(Samples8(strips.w, y + strips.rowsPerStrip, 3, y));
+  Page whole;  // one strip of 180,000 bytes, read a row at a time
+  whole.w = 300;
+  whole.h = 200;
+  whole.spp = 3;
+  whole.photometric = 2;
+  whole.strips = {Samples8(whole.w, whole.h, 3)};
+  const struct {
+    const char* name;
+    Page page;
+  } cases[] = {
+      {"strips", strips},
+      {"one strip", whole},
+      {"one tile named 64 times", JpegPage(8 * kBlock, 8 * kBlock, true, std::vector<std::string>(64, tile))},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = Build(c.page);
+    Loaded memory = Load(bytes);
+    Loaded file = Load(bytes, {}, false, dir / "page.tif");
+    ASSERT_FALSE(memory.aborted) << memory.message;
+    ASSERT_FALSE(file.aborted) << file.message;
+    ExpectPixels(*file.bitmap, c.page.w, c.page.h, [&](int x, int y) { return Pixel(*memory.bitmap, x, y); });
+  }
+}
+
 }  // namespace
