@@ -22,6 +22,10 @@
 // TIFFLab loads CIE L*a*b* pages against the same pictures as RGB pages and
 // against Pillow, libtiff's RGBA interface and tiff2rgba on the Lab file (see
 // BM_TIFFLab); LabRows and LabPixels time the Lab conversion alone.
+//
+// TIFFJpegPage loads pages of JPEG tiles, tens of thousands of small ones
+// among them, against libtiff's RGBA interface and tiff2rgba (see
+// BM_TIFFJpegPage).
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -41,6 +45,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// After <cstdio>: it uses FILE without including it.
+#include <jpeglib.h>
 
 #include "bench/benchtime.h"
 #include "imaging/core/iebitmap.h"
@@ -650,6 +657,226 @@ void BM_LabPixels(benchmark::State& state) {
       double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// ---- JPEG strips and tiles
+
+// A baseline JPEG of w x h (libjpeg's defaults: YCbCr, 2 x 2 chroma
+// subsampling) of photo() rows, quality 90.
+template <class Rows>
+std::vector<uint8_t> BaselineJpeg(uint32_t w, uint32_t h, Rows photo) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row;
+  for (uint32_t y = 0; y < h; ++y) {
+    photo(y, row);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+// A YCbCr page of w x h whose every strip (blockW 0) or blockW x blockH tile
+// names the same JPEG, as tiffcp or a scanner never writes but a small file
+// may: the many-small-tiles page costs its blocks, not its bytes.
+std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uint32_t blockH,
+                                    const std::vector<uint8_t>& jpeg) {
+  const bool tiled = blockW > 0;
+  const uint64_t blocks = tiled ? uint64_t((w + blockW - 1) / blockW) * ((h + blockH - 1) / blockH)
+                                : uint64_t((h + blockH - 1) / blockH);
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  f.reserve(size_t(blocks) * 8 + jpeg.size() + 512);
+  auto u16 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+  struct TEntry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint16_t offsetsTag = tiled ? 324 : 273, countsTag = tiled ? 325 : 279;
+  std::vector<TEntry> ifd = {{256, 4, 1, w},  {257, 4, 1, h},   {258, 3, 3, 0},  {259, 3, 1, 7},
+                             {262, 3, 1, 6},  {277, 3, 1, 3},   {284, 3, 1, 1},  {530, 3, 2, 2 | 2 << 16},
+                             {offsetsTag, 4, uint32_t(blocks), 0}, {countsTag, 4, uint32_t(blocks), 0}};
+  if (tiled) {
+    ifd.push_back({322, 4, 1, blockW});
+    ifd.push_back({323, 4, 1, blockH});
+  } else {
+    ifd.push_back({278, 4, 1, blockH});
+  }
+  const uint32_t bitsAt = 8 + 2 + uint32_t(ifd.size()) * 12 + 4, offsetsAt = bitsAt + 6,
+                 countsAt = offsetsAt + 4 * uint32_t(blocks), dataAt = countsAt + 4 * uint32_t(blocks);
+  for (TEntry& e : ifd)
+    if (e.tag == 258 || e.tag == offsetsTag || e.tag == countsTag)
+      e.value = e.tag == 258 ? bitsAt : e.tag == offsetsTag ? offsetsAt : countsAt;
+  std::sort(ifd.begin(), ifd.end(), [](const TEntry& a, const TEntry& b) { return a.tag < b.tag; });
+  u16(uint16_t(ifd.size()));
+  for (const TEntry& e : ifd) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    u32(e.type == 3 && e.count == 1 ? e.value & 0xFFFF : e.value);
+  }
+  u32(0);
+  for (int i = 0; i < 3; ++i) u16(8);
+  for (uint64_t i = 0; i < blocks; ++i) u32(dataAt);
+  for (uint64_t i = 0; i < blocks; ++i) u32(uint32_t(jpeg.size()));
+  f.insert(f.end(), jpeg.begin(), jpeg.end());
+  return f;
+}
+
+// The colours of the shared pages: row y of a 16 x 16 pattern, repeated across.
+void PatternRow(uint32_t y, uint32_t w, std::vector<uint8_t>& row) {
+  row.resize(size_t(w) * 3);
+  for (uint32_t x = 0; x < w; ++x) {
+    const uint32_t px = x % 16, py = y % 16;
+    row[3 * x] = uint8_t(40 + 12 * px);
+    row[3 * x + 1] = uint8_t(200 - 9 * py);
+    row[3 * x + 2] = uint8_t(60 + 5 * (px + py) + (px * py) % 7);
+  }
+}
+
+// A photograph in ordinary 256 x 256 JPEG tiles as libtiff writes them
+// (shared tables, YCbCr 2 x 2, quality 90).
+std::vector<uint8_t> OrdinaryJpegTiles(uint32_t w, uint32_t h) {
+  return WrittenByLibtiff([&](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const uint32_t across = (w + 255) / 256, down = (h + 255) / 256;
+    std::vector<uint8_t> tile(size_t(256) * 256 * 3), row;
+    uint32_t noise = 1;
+    for (uint32_t ty = 0; ty < down; ++ty)
+      for (uint32_t tx = 0; tx < across; ++tx) {
+        for (uint32_t y = 0; y < 256; ++y) {
+          PhotoRow(ty * 256 + y, w, noise, row);
+          for (uint32_t x = 0; x < 256; ++x) {
+            const uint32_t at = std::min(tx * 256 + x, w - 1);
+            std::memcpy(&tile[(size_t(y) * 256 + x) * 3], &row[size_t(at) * 3], 3);
+          }
+        }
+        if (TIFFWriteEncodedTile(tif, ty * across + tx, tile.data(), tmsize_t(tile.size())) < 0) std::abort();
+      }
+  });
+}
+
+enum TJpegPage { kSmallTiles, kSmallTilesAtLimit, kOrdinaryTiles };
+
+// Our load of the page from its file, as the viewer opens it.
+double OursFileMs(const std::string& path, TSize size) {
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    TFileStream stream(path, fmOpenRead);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    std::atomic<bool> aborting{false};
+    TIECodecProgress progress;
+    progress.Aborting = &aborting;
+    int32_t pages = 0;
+    TIEMask* mask = nullptr;
+    ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
+    delete mask;
+    if (aborting || bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+  }
+  return Ms(std::chrono::steady_clock::now() - t0);
+}
+
+// The JPEG pages, our loads from memory and from their file, against
+// libtiff's RGBA interface (TIFFReadRGBAImage, which tiff2rgba runs) on the
+// same bytes in the same iteration and, after our loads, the tiff2rgba
+// program on the file.
+//  - SmallTiles: 4096 x 4096 in 65,536 tiles of 16 x 16 that all name one
+//    baseline JPEG of 16 x 16, against the same page as 256 JPEG strips of
+//    16 rows that all name one JPEG of 4096 x 16. Target: the tiles from
+//    their file in at most the strips from theirs plus tiff2rgba on the
+//    tiles ("tiles/target" at most 1).
+//  - SmallTilesAtLimit: the most such tiles a page takes, the pixel limit's
+//    16384 x 8192 (524,288 tiles; a page past the limit needs data that
+//    could fill it).
+//  - OrdinaryTiles: a 6000 x 4000 photograph in 256 x 256 JPEG tiles of
+//    their own as libtiff writes them (shared tables), the page such tiles
+//    usually make.
+// Counters, medians: "tiles ms" (ours from memory), "cpu tiles ms",
+// "us/tile", "file ms" (ours from the file), "libtiff rgba ms",
+// "tiles/libtiff", "tiff2rgba ms", and for SmallTiles "strips ms", "strips
+// file ms" and "tiles/target"; "file KB".
+void BM_TIFFJpegPage(benchmark::State& state, TJpegPage shape) {
+  StartLibrary();
+  const TSize size = shape == kSmallTiles ? TSize{4096, 4096} : shape == kSmallTilesAtLimit ? TSize{16384, 8192}
+                                                                                            : TSize{6000, 4000};
+  std::vector<uint8_t> tiles, strips;
+  uint64_t count = 0;
+  if (shape == kOrdinaryTiles) {
+    tiles = OrdinaryJpegTiles(size.w, size.h);
+    count = uint64_t((size.w + 255) / 256) * ((size.h + 255) / 256);
+  } else {
+    tiles = SharedJpegPage(size.w, size.h, 16, 16, BaselineJpeg(16, 16, [](uint32_t y, std::vector<uint8_t>& row) {
+                             PatternRow(y, 16, row);
+                           }));
+    count = uint64_t(size.w / 16) * (size.h / 16);
+    if (shape == kSmallTiles)
+      strips = SharedJpegPage(size.w, size.h, 0, 16, BaselineJpeg(size.w, 16, [&](uint32_t y, std::vector<uint8_t>& row) {
+                                PatternRow(y, size.w, row);
+                              }));
+  }
+  const std::string path = SaveTemp(tiles, "jpeg-page-" + std::to_string(shape));
+  const std::string stripsPath = strips.empty() ? "" : SaveTemp(strips, "jpeg-strips-" + std::to_string(shape));
+  std::vector<double> tilesMs, tilesCpu, fileMs, stripsMs, stripsFileMs, libtiffMs, tiff2rgbaMs;
+  for (auto _ : state) {
+    const TTimes t = OursMs(tiles, size);
+    tilesMs.push_back(t.wall);
+    tilesCpu.push_back(t.cpu);
+    fileMs.push_back(OursFileMs(path, size));
+    if (!strips.empty()) {
+      stripsMs.push_back(OursMs(strips, size).wall);
+      stripsFileMs.push_back(OursFileMs(stripsPath, size));
+    }
+    libtiffMs.push_back(LibtiffRgbaMs(tiles));
+  }
+  // The processes after our loads: a fork write-protects this process's pages.
+  for (size_t i = 0; i < tilesMs.size(); ++i) tiff2rgbaMs.push_back(Tiff2RgbaMs(path));
+  std::filesystem::remove(path);
+  if (!stripsPath.empty()) std::filesystem::remove(stripsPath);
+  const double ours = Median(tilesMs);
+  state.counters["file KB"] = double(tiles.size()) / 1024;
+  state.counters["tiles ms"] = ours;
+  state.counters["cpu tiles ms"] = Median(tilesCpu);
+  state.counters["us/tile"] = ours * 1e3 / double(count);
+  state.counters["file ms"] = Median(fileMs);
+  const double libtiff = Median(libtiffMs), tiff2rgba = Median(tiff2rgbaMs);
+  if (libtiff > 0) {
+    state.counters["libtiff rgba ms"] = libtiff;
+    state.counters["tiles/libtiff"] = ours / libtiff;
+  }
+  if (tiff2rgba > 0) state.counters["tiff2rgba ms"] = tiff2rgba;
+  if (!stripsMs.empty()) {
+    state.counters["strips ms"] = Median(stripsMs);
+    state.counters["strips file ms"] = Median(stripsFileMs);
+    if (tiff2rgba > 0) state.counters["tiles/target"] = Median(fileMs) / (Median(stripsFileMs) + tiff2rgba);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictor, kDeflate, false)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFRead, DeflatePredictorOneStrip, kDeflate, true)->Unit(benchmark::kMillisecond)->Iterations(9);
@@ -667,6 +894,9 @@ BENCHMARK_CAPTURE(BM_TIFFLab, Varied16, kLabVariedDeep, ievlAvx512)->Unit(benchm
 BENCHMARK_CAPTURE(BM_TIFFLab, Varied16Plain, kLabVariedDeep, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8, kLabCycle, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8Plain, kLabCycle, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTiles, kSmallTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTilesAtLimit, kSmallTilesAtLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFJpegPage, OrdinaryTiles, kOrdinaryTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
 
