@@ -64,14 +64,14 @@ struct TPage {
   TLayout layout = TLayout::None;
   std::vector<uint8_t> scratch;
   // Strips read from a stream that is not in memory come through this one
-  // buffer, reused from strip to strip: the held bytes of the stream from heldAt.
+  // buffer, reused from strip to strip (held bytes of the stream from heldAt).
   std::vector<uint8_t> block;
-  int64_t heldAt = 0, held = 0;
-  int64_t streamSize = -1;  // once asked
   // Chunky strips write whole rows from the top down: the rows below
   // rowsWritten are the only ones never written, and only they are cleared.
   bool trackRows = false;
   int32_t rowsWritten = 0;
+  int64_t heldAt = 0, held = 0;
+  int64_t streamSize = -1;  // once asked
   // Deflate blocks are inflated by libdeflate (whole) or ISA-L (a band of rows
   // at a time), either several times quicker than zlib's streaming inflate;
   // made on the first block that needs them.
