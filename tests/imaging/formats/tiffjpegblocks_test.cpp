@@ -147,7 +147,9 @@ TEST(TiffJpegBlocks, BlocksThatDifferEachDecodeAsAlone) {
     std::string tables, image;
     SplitTables(jpeg, tables, image);
     if (kinds[i].pageTables && pageTables.empty()) pageTables = tables;
-    if (kinds[i].pageTables) ASSERT_EQ(tables, pageTables) << "cjpeg codes one quality with the same tables";
+    if (kinds[i].pageTables) {
+      ASSERT_EQ(tables, pageTables) << "cjpeg codes one quality with the same tables";
+    }
   }
   const struct {
     const char* name;
