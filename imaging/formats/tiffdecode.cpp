@@ -275,7 +275,10 @@ const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
   count = std::min(count, size - pos);
   if (const uint8_t* memory = MemoryOf(p.stream)) return memory + pos;
   if (pos >= p.heldAt && pos - p.heldAt + count <= p.held) return p.block.data() + (pos - p.heldAt);
-  const int64_t want = std::min(std::max(count, kBlockReadAhead), size - pos);
+  // A stream that buffers its reads is asked for the block alone, so that
+  // its source still sees only its whole buffers.
+  const bool buffered = dynamic_cast<TIEBufferedReadStream*>(&p.stream) != nullptr;
+  const int64_t want = buffered ? count : std::min(std::max(count, kBlockReadAhead), size - pos);
   if (p.block.size() < size_t(want)) p.block.resize(size_t(want));
   p.heldAt = pos;
   p.held = 0;
