@@ -235,9 +235,6 @@ public:
     frameWidth_ = width;
     frameHeight_ = height;
   }
-  // The JPEG at stream's position, within limit bytes: false, keeping the
-  // reason, when its frame is larger than LibRaw takes from it or its scans
-  // ask more work than its bytes pay for (the watch's reason).
   // Where the image's JPEG tiles start, from the origin: each tile's bytes
   // end where the next begins. Empty where they are not known.
   void SetTileStarts(std::vector<int64_t> starts) {
@@ -246,6 +243,11 @@ public:
     tileStarts_ = std::move(starts);
   }
   void SetTileCount(int64_t count) { tileCount_ = count; }
+  // The JPEG at stream's position, within limit bytes: false, keeping the
+  // reason, when its frame is larger than LibRaw takes from it or its scans
+  // ask more work than its bytes pay for (the watch's reason). With a place
+  // in the file, a tile's: the image's purse pays, and the refusal names the
+  // tile.
   bool WeighJpeg(TStream& stream, int64_t limit, const TJpegPlace* place = nullptr) {
     const int64_t at = stream.Position();
     TIEBitmap none;

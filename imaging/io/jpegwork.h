@@ -29,7 +29,10 @@
 // that scan, naming the file's scans and bytes. So no file costs more than
 // its first 100 scans that keep the progression (no more than the dearest
 // valid file of 100 scans over its picture) and 100 ns for each of its
-// bytes, besides the decoding of the bytes themselves.
+// bytes, besides the decoding of the bytes themselves. A stream that is one
+// block of a picture (a strip or tile of a TIFF page, a tile of a DNG) pays
+// from the picture's purse instead (TJpegPurse), so that blocks naming the
+// same bytes pay with them once.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
