@@ -271,7 +271,6 @@ bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason) {
   return Weigh(stream, limit, reason, nullptr, nullptr);
 }
 
-bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse,
-                     const TJpegPlace& place) {
+bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse, const TJpegPlace& place) {
   return Weigh(stream, limit, reason, &purse, &place);
 }

@@ -114,9 +114,8 @@ bool KeepsProgression(TJpegWorkLedger& ledger, const TJpegScan& scan) {
   }
   char text[JMSG_LENGTH_MAX];
   const TIEJpegWork& w = reinterpret_cast<const TIEJpegErrorMgr*>(d->err)->Work;
-  std::snprintf(
-      text, sizeof text, "%s",
-      JpegWorkRefusal(scans, d->image_width, d->image_height, std::max<int64_t>(bytes, 0), w.Ledger).c_str());
+  std::snprintf(text, sizeof text, "%s",
+                JpegWorkRefusal(scans, d->image_width, d->image_height, std::max<int64_t>(bytes, 0), w.Ledger).c_str());
   JpegLeave(reinterpret_cast<j_common_ptr>(d), kJpegTooMuchWorkCode, text);
 }
 
@@ -232,8 +231,7 @@ void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>
   decompressor->progress = &w.pub;
 }
 
-void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place,
-                    int64_t origin) {
+void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place, int64_t origin) {
   TJpegWorkLedger& ledger = reinterpret_cast<TIEJpegErrorMgr*>(decompressor->err)->Work.Ledger;
   ledger.Purse = purse;
   ledger.Place = place;

@@ -167,8 +167,7 @@ void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>
 // Has the picture's purse pay for the watched decompressor's charged work
 // (after JpegWatchWork): its source reads from stream position origin on,
 // which place maps into the picture's file.
-void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place,
-                    int64_t origin);
+void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place, int64_t origin);
 
 // Weighs the JPEG that starts at the stream's position without decoding it:
 // walks its markers (the frame, each scan's header, the coded bytes between)
@@ -182,5 +181,4 @@ void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, con
 bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason);
 // The same, the work paid from the picture's purse, credited with the bytes
 // walked as place maps the stream's positions into the file.
-bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse,
-                     const TJpegPlace& place);
+bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse, const TJpegPlace& place);

@@ -215,7 +215,9 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
       {"tiles of their own bytes, counts past the file", jpeg + jpeg, {{0, 4 * size}, {size, 4 * size}}, ""},
       {"tiles of the same bytes", jpeg, {{0, size}, {0, size}}, shared},
       {"tiles of the same bytes, counts of zero", jpeg, {{0, 0}, {0, 0}}, shared},
-      {"a tile starting inside the first", jpeg, {{0, size}, {size / 2, size / 2}},
+      {"a tile starting inside the first",
+       jpeg,
+       {{0, size}, {size / 2, size / 2}},
        "camera raw: LibRaw cannot read the data"},
   };
   testsupport::TempDir dir;

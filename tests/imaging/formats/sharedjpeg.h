@@ -38,8 +38,8 @@ inline std::string Padded(const std::string& jpeg, int64_t padding) {
 // with `padding2` bytes of comments of its own and jpeg's data. Empty where
 // the overlap does not fit in one comment of each.
 struct Overlapping {
-  std::string bytes;       // both, the second's tail after the first
-  int64_t second = 0;      // where the second starts
+  std::string bytes;   // both, the second's tail after the first
+  int64_t second = 0;  // where the second starts
   int64_t firstSize = 0, secondSize = 0;
 };
 inline Overlapping Overlap(const std::string& jpeg, int64_t padding, int64_t overlap, int64_t padding2) {

@@ -165,7 +165,11 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
       {"strips of their own bytes", false, jpeg + jpeg, {{0, size}, {size, size}}, -1},
       {"tiles of the same bytes", true, jpeg, {{0, size}, {0, size}}, 0},
       {"strips of the same bytes", false, jpeg, {{0, size}, {0, size}}, 0},
-      {"byte counts past the file's end", true, jpeg, {{0, kPastTheFile}, {0, kPastTheFile}}, 0,
+      {"byte counts past the file's end",
+       true,
+       jpeg,
+       {{0, kPastTheFile}, {0, kPastTheFile}},
+       0,
        "TIFF: the page's directory points outside the file or gives a layout this reader refuses"},
       {"byte counts of zero", false, jpeg, {{0, 0}, {0, 0}}, 0},
       {"a byte count past the next tile's start", true, jpeg + jpeg, {{0, 2 * size}, {size, size}}, -1},
@@ -190,10 +194,10 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
     EXPECT_EQ(l.kind, iefWork);
     // The second block's bytes, to its end of image.
     const int64_t bytes = c.blob == small.bytes ? small.secondSize : int64_t(size);
-    const std::string opening = "JPEG: " + Grouped(many.scans) + " scans over 16 x 16 in " + Grouped(bytes) + " bytes (";
+    const std::string opening =
+        "JPEG: " + Grouped(many.scans) + " scans over 16 x 16 in " + Grouped(bytes) + " bytes (";
     const std::string closing = " of them read by no earlier block): more work than its bytes carry";
-    EXPECT_NE(l.message.find(std::string(c.tiled ? "tile" : "strip") + " 2 of 2: "), std::string::npos)
-        << l.message;
+    EXPECT_NE(l.message.find(std::string(c.tiled ? "tile" : "strip") + " 2 of 2: "), std::string::npos) << l.message;
     if (c.refusedFresh >= 0) {
       EXPECT_NE(l.message.find(opening + Grouped(c.refusedFresh) + closing), std::string::npos) << l.message;
       continue;
@@ -237,10 +241,9 @@ TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
     testsupport::WriteFileBytes(page, pages.back());
     files.push_back(dir / ("rgb" + std::to_string(i) + ".tif"));
     int status = 0;
-    const std::string said =
-        testsupport::RunCommand("tiff2rgba -n -c none " + testsupport::ShellQuote(page.string()) + " " +
-                                    testsupport::ShellQuote(files.back().string()) + " 2>&1",
-                                &status);
+    const std::string said = testsupport::RunCommand("tiff2rgba -n -c none " + testsupport::ShellQuote(page.string()) +
+                                                         " " + testsupport::ShellQuote(files.back().string()) + " 2>&1",
+                                                     &status);
     ASSERT_EQ(status, 0) << said;
   }
   const auto pil = testsupport::PilDecodeFiles(files);

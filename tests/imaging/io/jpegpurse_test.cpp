@@ -85,8 +85,8 @@ TEST(JpegPurse, StreamsKeepTheirFreeScansAndShareTheBytesThatPay) {
   ASSERT_GT(affordable, 4);
   const struct {
     const char* name;
-    int64_t second;        // where the second stream's bytes start in the file
-    int32_t secondCharged; // charged scans the second can make before its refusal
+    int64_t second;         // where the second stream's bytes start in the file
+    int32_t secondCharged;  // charged scans the second can make before its refusal
   } cases[] = {
       {"the same bytes", 0, 0},
       {"half of them", length / 2, -1},
@@ -115,7 +115,9 @@ TEST(JpegPurse, StreamsKeepTheirFreeScansAndShareTheBytesThatPay) {
     const int64_t fresh = std::min(c.second, length);
     const int64_t left = (length + fresh) * kJpegPicosecondsPerByte - int64_t(first + 1) * work;
     EXPECT_EQ(second, std::max<int64_t>(left, 0) / work);
-    if (c.secondCharged >= 0) EXPECT_EQ(second, c.secondCharged);
+    if (c.secondCharged >= 0) {
+      EXPECT_EQ(second, c.secondCharged);
+    }
   }
 }
 
@@ -127,10 +129,10 @@ TEST(JpegPurse, AStreamInPiecesCreditsEachWhereItLies) {
   purse.Credit(5000, 5100);  // the lead, read by an earlier strip
   TJpegWorkLedger ledger;
   ledger.Purse = &purse;
-  ledger.Origin = 10;  // the stream's first 10 bytes come before its start of image
-  ASSERT_TRUE(ledger.Place.Add(0, 300, 1000));     // interchange data
-  ASSERT_TRUE(ledger.Place.Add(300, 100, 5000));   // the lead
-  ASSERT_TRUE(ledger.Place.Add(400, 200, 9000));   // the strip
+  ledger.Origin = 10;                             // the stream's first 10 bytes come before its start of image
+  ASSERT_TRUE(ledger.Place.Add(0, 300, 1000));    // interchange data
+  ASSERT_TRUE(ledger.Place.Add(300, 100, 5000));  // the lead
+  ASSERT_TRUE(ledger.Place.Add(400, 200, 9000));  // the strip
   EXPECT_FALSE(ledger.Place.Add(600, 1, 0));
   TJpegScan scan = EobScan(kJpegFreeScans + 1, 700);  // past the free ones; read past the last piece
   JpegChargeScan(ledger, scan);
