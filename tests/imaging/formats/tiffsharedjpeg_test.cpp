@@ -1,5 +1,5 @@
-// TIFF pages whose JPEG strips or tiles name the same bytes, or bytes that
-// partly overlap: the charged scans of all of a page's blocks are paid from
+// TIFF pages whose JPEG strips or tiles (new- and old-style) name the same
+// bytes, or bytes that partly overlap: the charged scans of all of a page's blocks are paid from
 // the page's bytes, each byte once. A page that asks each block to pay with
 // bytes another already paid with is refused at that block, naming it, with
 // the JPEG reader's reason; pages whose blocks bring bytes enough load; a
@@ -210,6 +210,75 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
     const int64_t fresh = std::stoll(digits);
     EXPECT_GT(fresh, 0);
     EXPECT_LT(fresh, small.secondSize - overlap);
+  }
+}
+
+// An old-style page (compression 6) whose JPEGInterchangeFormat data (the
+// start of image, comments, tables and frame) go before every strip, and
+// whose strips hold the scans: the interchange data pay for the scans once,
+// however many strips they go before. Strips that bring bytes of their own
+// enough (comments before their scans) load; strips that all name the same
+// scans are refused at the second with the JPEG reader's reason.
+TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
+  REQUIRE_JPEG_TOOLS();
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(16, 16, 3, 2000);
+  ASSERT_FALSE(many.bytes.empty());
+  const int64_t pays = ChargedWork(many.bytes) / kJpegPicosecondsPerByte;
+  const std::string jpeg = sharedjpeg::Padded(many.bytes, pays * 11 / 10);
+  const size_t sos = jpeg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const std::string interchange = jpeg.substr(0, sos), scans = jpeg.substr(sos);
+  std::string ownScans;  // comments of the strip's own, then the scans
+  sharedjpeg::AppendComments(ownScans, pays * 11 / 10);
+  ownScans += scans;
+  const testsupport::Raster picture = testsupport::DjpegBytes(many.bytes, {"-rgb"});
+  ASSERT_FALSE(picture.Empty());
+  const struct {
+    const char* name;
+    std::vector<std::string> strips;  // each its own bytes; empty: the first again
+    bool refused;
+  } cases[] = {
+      {"strips of their own scans and comments", {ownScans, ownScans}, false},
+      {"strips of the same scans", {scans, ""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tiffbuild::Builder b(false);
+    const uint32_t at = b.Append(interchange);
+    std::vector<uint32_t> offsets, counts;
+    for (const std::string& strip : c.strips) {
+      offsets.push_back(strip.empty() ? offsets.front() : b.Append(strip));
+      counts.push_back(strip.empty() ? counts.front() : uint32_t(strip.size()));
+    }
+    b.SetFirstIFD(b.AddIFD({
+        b.Long(256, {16}),
+        b.Long(257, {uint32_t(16 * c.strips.size())}),
+        b.Short(258, {8, 8, 8}),
+        b.Short(259, {6}),
+        b.Short(262, {6}),
+        b.Long(273, offsets),
+        b.Short(277, {3}),
+        b.Long(278, {16}),
+        b.Long(279, counts),
+        b.Long(513, {at}),
+        b.Long(514, {uint32_t(interchange.size())}),
+    }));
+    Loaded l;
+    Load(b.Bytes(), l);
+    if (!c.refused) {
+      ASSERT_FALSE(l.failed) << l.message;
+      ExpectBlocksArePicture(l.bitmap, picture);
+      continue;
+    }
+    EXPECT_TRUE(l.failed);
+    EXPECT_EQ(l.kind, iefWork);
+    // The second strip's stream: the interchange data, the first strip's
+    // opening segment (its scan header) again, and the strip.
+    const size_t lead = size_t(uint8_t(scans[2]) << 8 | uint8_t(scans[3])) + 2;
+    const int64_t bytes = int64_t(interchange.size() + lead + scans.size());
+    std::string reason = "JPEG: " + testsupport::ManyScansRefusal(many.scans + 1, 16, 16, bytes);
+    reason.insert(reason.find(" bytes") + 6, " (0 of them read by no earlier block)");
+    EXPECT_NE(l.message.find(reason), std::string::npos) << l.message;
   }
 }
 
