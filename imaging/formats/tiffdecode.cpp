@@ -586,6 +586,8 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK || v.Photometric == 5;
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
   options.StoredRGB = tables && v.Photometric == 2;
+  options.Purse = &p.jpegPurse;
+  options.Place.Add(0, size, p.blockAt);
   TIEBitmap picture;
   TIENestedJpeg jp(p.progress, single);
   try {
@@ -879,7 +881,7 @@ void TIFFReadStrips(TPage& p) {
       if (y >= p.height) break;
       p.blockName = BlockName("strip", i, count);
       const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
-      const int64_t offset = p.base + v.StripOffsets[size_t(i)];
+      const int64_t offset = p.blockAt = p.base + v.StripOffsets[size_t(i)];
       int64_t bytes = byteCount(size_t(i));
       if (v.Compression == 1) bytes = std::max(bytes, rps * rowBytes);
       if (bytes <= 0) bytes = streamSize - offset;
@@ -968,7 +970,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
       if (y >= p.height) break;
     }
     p.blockName = BlockName("tile", t, count);
-    const int64_t offset = p.base + offsets[size_t(t)];
+    const int64_t offset = p.blockAt = p.base + offsets[size_t(t)];
     int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
     if (bytes <= 0) bytes = streamSize - offset;
     const uint8_t* block = BlockBytes(p, offset, bytes);
@@ -1022,6 +1024,12 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       const std::vector<uint8_t> strip =
           ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
       data.insert(data.end(), strip.begin(), strip.end());
+      // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
+      options.Purse = &p.jpegPurse;
+      options.Place = {};
+      options.Place.Add(0, int64_t(interchange.size()), p.base + v.JPEGInterchangeFormat);
+      options.Place.Add(int64_t(interchange.size()), r > 0 ? int64_t(lead.size()) : 0, p.base + v.StripOffsets[0]);
+      options.Place.Add(int64_t(data.size() - strip.size()), int64_t(strip.size()), p.base + v.StripOffsets[size_t(r)]);
       TIEMemStream source(data.data(), int64_t(data.size()));
       TIOParamsVals params;
       TIEBitmap picture;

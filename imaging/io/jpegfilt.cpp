@@ -1183,6 +1183,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a) {
   }
   dec.Created = true;
   JpegWatchWork(&dec.Cinfo, a.Progress.Stopping);
+  if (a.Options.Purse) JpegWatchPurse(&dec.Cinfo, a.Options.Purse, a.Options.Place, soi);
 
   bool started = false;
   int32_t stored = 0;

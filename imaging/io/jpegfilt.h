@@ -17,6 +17,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegwork.h"
 #include "platform/rtl/exceptions.h"
 
 class TStream;
@@ -49,6 +50,12 @@ struct TJpegReadOptions {
   int32_t MaxLines = -1;
   // Keep the file's own pixel format (8-bit gray, CMYK) instead of ie24RGB.
   bool NativePixelFormat = false;
+  // The picture the stream is a block of (a strip or tile of a TIFF page):
+  // its purse pays the stream's charged work, credited with the file's
+  // bytes the stream has read, which Place maps from the stream's positions.
+  // Null: the stream's own bytes pay.
+  TJpegPurse* Purse = nullptr;
+  TJpegPlace Place;
 };
 
 // A picture of at least this many pixels decodes in two parts at once, each
