@@ -566,8 +566,8 @@ std::string MagickRgb(const std::string& file) {
 }
 
 // CIE L*a*b* pages of 8 and of 16 bits a sample give the formula's colours of
-// their samples, of the high bytes for 16 bits (which for the signed a* and b*
-// are their 8-bit values). ImageMagick converts Lab by formulas of its own
+// their samples, of their full values for 16 bits (low bytes that a high
+// byte alone would lose). ImageMagick converts Lab by formulas of its own
 // that agree to a few units: enough to catch samples read with the wrong
 // sign, order or byte. (Pillow and tiff2rgba differ by tens: Pillow by an
 // approximation of its own, libtiff by another white.)
@@ -590,7 +590,7 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
       if (c.bits == 8) {
         raw += {char(p.l), char(p.a), char(p.b)};
       } else {
-        // Low bytes that must not carry into the high ones.
+        // Low bytes that count: a* and b* 0.78 and 0.39 above the high bytes.
         raw += order.U16(p.l * 257u) + order.U16(uint16_t(p.a * 256 + 200)) + order.U16(uint16_t(p.b * 256 + 99));
       }
     }
@@ -608,7 +608,10 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
     ExpectPixels(*r.bitmap, 2, 2, [&](int x, int y) {
       const Px& p = px[y * 2 + x];
       uint8_t rgb[3];
-      labformula::Rgb(p.l, p.a, p.b, rgb);
+      if (c.bits == 8)
+        labformula::Rgb(p.l, p.a, p.b, rgb);
+      else
+        labformula::Rgb16(uint16_t(p.l * 257u), int16_t(p.a * 256 + 200), int16_t(p.b * 256 + 99), rgb);
       return Rgb(rgb[0], rgb[1], rgb[2]);
     });
     if (!magick || r.aborted) continue;
@@ -676,9 +679,13 @@ TEST(TiffDecode, ARowProcedureThatWritesItsSourceChangesNeitherTheFileNorOtherRo
     delete mask;
     EXPECT_FALSE(aborting) << progress.AbortMessage();
     EXPECT_TRUE(tiffbuild::BytesOf(*stream) == file) << "the file's bytes changed";
-    ExpectPixels(bitmap, w, h, [](int x, int y) {
+    ExpectPixels(bitmap, w, h, [&](int x, int y) {
       uint8_t rgb[3];
-      labformula::Rgb(SampleAt(x, y, 0), int8_t(SampleAt(x, y, 1)), int8_t(SampleAt(x, y, 2)), rgb);
+      if (c.bits == 8)
+        labformula::Rgb(SampleAt(x, y, 0), int8_t(SampleAt(x, y, 1)), int8_t(SampleAt(x, y, 2)), rgb);
+      else
+        labformula::Rgb16(uint16_t(SampleAt(x, y, 0) << 8 | 0x5A), int16_t(SampleAt(x, y, 1) << 8 | 0x5A),
+                          int16_t(SampleAt(x, y, 2) << 8 | 0x5A), rgb);
       return Rgb(rgb[0], rgb[1], rgb[2]);
     });
   }
