@@ -638,6 +638,24 @@ void BM_LabRows(benchmark::State& state) {
       double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same megapixel as 16-bit samples (each byte times 257, a and b as
+// signed 16-bit values), through the row conversion of full values.
+void BM_Lab16Rows(benchmark::State& state) {
+  const std::vector<uint8_t> lab = ScatteredLab(kLabPixels);
+  std::vector<uint16_t> deep(lab.size());
+  for (size_t i = 0; i < lab.size(); ++i)
+    deep[i] = i % 3 == 0 ? uint16_t(lab[i] * 257) : uint16_t(int16_t(int8_t(lab[i]) * 256 + (lab[i] & 0xFF)));
+  std::vector<TRGB> out(kLabPixels);
+  constexpr int32_t kRow = 4096;
+  for (auto _ : state) {
+    for (size_t at = 0; at < kLabPixels; at += kRow)
+      IECIELab16RowToRGB(reinterpret_cast<const uint8_t*>(&deep[at * 3]), &out[at], kRow);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["ns/px"] = benchmark::Counter(
+      double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_LabPixels(benchmark::State& state) {
   const std::vector<uint8_t> lab = ScatteredLab(kLabPixels);
   std::vector<TRGB> out(kLabPixels);
@@ -668,6 +686,7 @@ BENCHMARK_CAPTURE(BM_TIFFLab, Varied16Plain, kLabVariedDeep, ievlPlain)->Unit(be
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8, kLabCycle, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8Plain, kLabCycle, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lab16Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -570,7 +570,14 @@ void InvertInks(TIEBitmap& picture) {
 
 // A picture of L*, a*, b* bytes as stored (StoredComponents) into the page
 // at (x0, y0), clipped, through the row conversion of 8-bit Lab samples.
-void PlaceLabPicture(TPage& p, TIEBitmap& picture, int32_t x0, int32_t y0, int32_t maxW, int32_t maxH) {
+// Data that were not three components (damaged before the frame header
+// LabJpegRefusal reads) fail the page instead.
+void PlaceLabPicture(TPage& p, TIEBitmap& picture, const TIOParamsVals& params, int32_t x0, int32_t y0, int32_t maxW,
+                     int32_t maxH) {
+  if (params.SamplesPerPixel != 3 || picture.GetPixelFormat() != ie24RGB) {
+    p.progress.Abort("TIFF: " + p.blockName + ": the JPEG data are not the 3 samples of a CIELab page");
+    return;
+  }
   const int32_t w = std::min({picture.GetWidth(), maxW, p.width - x0});
   const int32_t h = std::min({picture.GetHeight(), maxH, p.height - y0});
   for (int32_t r = 0; r < h && w > 0; ++r) {
@@ -605,7 +612,7 @@ std::string LabJpegRefusal(const uint8_t* data, int64_t size) {
       const uint8_t* f = data + at + 4;
       const int32_t components = f[5];
       if (components != 3)
-        return "the JPEG data hold " + std::to_string(components) + " components for the 3 samples of a CIELab page";
+        return "the JPEG data hold " + std::to_string(components) + " component(s) for the 3 samples of a CIELab page";
       if (length < 8 + 3 * components) return {};
       std::string factors;
       bool whole = true;
@@ -614,11 +621,18 @@ std::string LabJpegRefusal(const uint8_t* data, int64_t size) {
         whole = whole && h == 1 && v == 1;
         factors += (c ? ", " : "") + std::to_string(h) + " x " + std::to_string(v);
       }
-      return whole ? std::string() : "the JPEG data of a CIELab page are subsampled (" + factors + ")";
+          return whole ? std::string() : "the JPEG data of a CIELab page are subsampled (" + factors + ")";
     }
     at += 2 + length;
   }
   return {};
+}
+
+// Fails the page where the block's JPEG data cannot be a CIELab page's samples.
+bool LabJpegRefused(TPage& p, const uint8_t* block, int64_t size) {
+  const std::string why = LabJpegRefusal(block, size);
+  if (!why.empty()) BlockDamaged(p, why, {iefSampleLayout, {}});
+  return !why.empty();
 }
 
 // A JPEG refusal's words after "TIFF: ": data refused for their work say so
@@ -635,12 +649,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   const TTIFFVars& v = p.v;
   // CIELab samples come as they are stored, not taken for YCbCr.
   const bool lab = v.Photometric == 8;
-  if (lab) {
-    if (const std::string why = LabJpegRefusal(block, size); !why.empty()) {
-      BlockDamaged(p, why, {iefSampleLayout, {}});
-      return;
-    }
-  }
+  if (lab && LabJpegRefused(p, block, size)) return;
   TIEMemStream data(block, size);
   std::unique_ptr<TIEMemStream> tables;
   if (!v.JPEGTables.empty()) tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
@@ -666,7 +675,8 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (jp.Failed.load()) {
-    p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, p.blockName, p.blockName + ": the JPEG data do not decode"));
+    p.progress.Abort(jp.Failure,
+                     "TIFF: " + JpegRefusal(jp, p.blockName, p.blockName + ": the JPEG data do not decode"));
     return;
   }
   // The JPEG reader decodes on past damage with a warning, making up what it
@@ -678,14 +688,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (p.io) JpegAddWarnings(*p.io, params);
-  if (lab) {
-    // Data the frame header above did not show (damaged before it) decode as something else.
-    if (params.SamplesPerPixel != 3 || picture.GetPixelFormat() != ie24RGB)
-      BlockDamaged(p, "the JPEG data are not the 3 samples of a CIELab page");
-    else
-      PlaceLabPicture(p, picture, x0, y0, width, rows);
-    return;
-  }
+  if (lab) return PlaceLabPicture(p, picture, params, x0, y0, width, rows);
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
 }
@@ -1068,7 +1071,6 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   // libtiff takes old-style JPEG data of a CIELab page as its samples, unconverted.
   const bool lab = v.Photometric == 8 && !isExifThumb;
   options.StoredComponents = lab;
-  const std::string notLab = "TIFF: the old-style JPEG data are not the 3 samples of a CIELab page";
 
   if (!v.StripByteCounts.empty()) {
     if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty() ||
@@ -1119,8 +1121,12 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
         return;
       }
       if (p.io) JpegAddWarnings(*p.io, params);
-      if (lab && (params.SamplesPerPixel != 3 || picture.GetPixelFormat() != ie24RGB)) return p.progress.Abort(notLab);
-      (lab ? PlaceLabPicture : PlacePicture)(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+      if (lab) {
+        p.blockName = BlockName("strip", r, strips);
+        PlaceLabPicture(p, picture, params, 0, int32_t(y), p.width, std::min(rps, got));
+      } else {
+        PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+      }
       const int32_t percent = int32_t(int64_t(r) * 100 / strips);
       if (p.progress.OnProgress && percent != last) {
         last = percent;
@@ -1160,7 +1166,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     TIOParamsVals header;
     ReadJpegStream(source, p.bitmap, header, jp.Record, headerOnly);
     if (jp.Failed.load())
-      return p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, "the JPEG thumbnail", "the JPEG thumbnail does not decode"));
+      return p.progress.Abort(jp.Failure,
+                              "TIFF: " + JpegRefusal(jp, "the JPEG thumbnail", "the JPEG thumbnail does not decode"));
     if (header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit)
       return p.progress.Abort("TIFF: the JPEG thumbnail is larger than a thumbnail may be");
     source.Seek(0, soBeginning);
@@ -1172,7 +1179,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
                                                            "the old-style JPEG data does not decode"));
   if (p.io) JpegAddWarnings(*p.io, params);
   if (lab) {
-    if (params.SamplesPerPixel != 3 || p.bitmap.GetPixelFormat() != ie24RGB) return p.progress.Abort(notLab);
+    if (params.SamplesPerPixel != 3 || p.bitmap.GetPixelFormat() != ie24RGB)
+      return p.progress.Abort("TIFF: the old-style JPEG data are not the 3 samples of a CIELab page");
     // Each row of stored samples through a copy: the row conversion may write its source.
     std::vector<uint8_t> stored(size_t(p.bitmap.GetWidth()) * 3);
     for (int32_t y = 0; y < p.bitmap.GetHeight(); ++y)

@@ -420,7 +420,7 @@ TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
          Raster grey{kPageW, kPageH, 1, std::vector<uint8_t>(size_t(kPageW) * kPageH, 90)};
          return OneJpegStrip(8, 7, testsupport::Cjpeg(grey, {"-grayscale"}));
        },
-       "TIFF: strip 1 of 1: the JPEG data hold 1 components for the 3 samples of a CIELab page", iefSampleLayout,
+       "TIFF: strip 1 of 1: the JPEG data hold 1 component(s) for the 3 samples of a CIELab page", iefSampleLayout,
        false},
       {"cut short", [&](auto&) { return OneJpegStrip(8, 7, whole.substr(0, whole.size() * 2 / 3)); },
        "TIFF: strip 1 of 1: the JPEG data ...", iefDamaged, true},
