@@ -172,21 +172,16 @@ inline uint8_t Channel(const TLabTables& t, double c, bool& unsure) {
   return uint8_t(BelowOf(step) + (c >= step ? 1 : 0));
 }
 
-// From fx, Y and fz.
-inline TRGB RGBOf(const TLabTables& t, double fx, double y, double fz, bool& unsure) {
-  const double x = InverseF(fx, unsure) * 0.95047;
-  const double z = InverseF(fz, unsure) * 1.08883;
+inline TRGB LabToRGB(const TLabTables& t, uint8_t l, uint8_t a, uint8_t b) {
+  bool unsure = false;
+  const double fy = t.fy[l];
+  const double x = InverseF(fy + t.aPart[a], unsure) * 0.95047;
+  const double y = t.y[l];
+  const double z = InverseF(fy - t.bPart[b], unsure) * 1.08883;
   TRGB rgb;
   rgb.r = Channel(t, 3.2406 * x - 1.5372 * y - 0.4986 * z, unsure);
   rgb.g = Channel(t, -0.9689 * x + 1.8758 * y + 0.0415 * z, unsure);
   rgb.b = Channel(t, 0.0557 * x - 0.204 * y + 1.057 * z, unsure);
-  return rgb;
-}
-
-inline TRGB LabToRGB(const TLabTables& t, uint8_t l, uint8_t a, uint8_t b) {
-  bool unsure = false;
-  const double fy = t.fy[l];
-  const TRGB rgb = RGBOf(t, fy + t.aPart[a], t.y[l], fy - t.bPart[b], unsure);
   return unsure ? LabToRGBExact(l, int8_t(a), int8_t(b)) : rgb;
 }
 
@@ -200,8 +195,13 @@ constexpr double kFPerB16 = 1.0 / (256 * 200);
 inline TRGB Lab16ToRGB(const TLabTables& t, uint16_t l, int16_t a, int16_t b) {
   bool unsure = false;
   const double fy = l * kFyPerL16 + kFyOfBlack;
+  const double x = InverseF(fy + a * kFPerA16, unsure) * 0.95047;
   const double y = InverseF(fy, unsure);
-  const TRGB rgb = RGBOf(t, fy + a * kFPerA16, y, fy - b * kFPerB16, unsure);
+  const double z = InverseF(fy - b * kFPerB16, unsure) * 1.08883;
+  TRGB rgb;
+  rgb.r = Channel(t, 3.2406 * x - 1.5372 * y - 0.4986 * z, unsure);
+  rgb.g = Channel(t, -0.9689 * x + 1.8758 * y + 0.0415 * z, unsure);
+  rgb.b = Channel(t, 0.0557 * x - 0.204 * y + 1.057 * z, unsure);
   return unsure ? Lab16ToRGBExact(l, a, b) : rgb;
 }
 
@@ -273,29 +273,24 @@ IE_LAB_AVX512 inline __m512d Samples8(__m256i px, int first) {
     }
 }
 
-// The blue-green-red bytes of eight pixels from their fy, fx and fz, packed
-// in the first 24 bytes.
-IE_LAB_AVX512 inline __m256i RGB8(const TLabTables& t, __m512d fy, __m512d fx, __m512d fz, __mmask8& unsure) {
-  const __m512d x = _mm512_mul_pd(InverseF8(fx, unsure), _mm512_set1_pd(0.95047));
-  const __m512d y = InverseF8(fy, unsure);
-  const __m512d z = _mm512_mul_pd(InverseF8(fz, unsure), _mm512_set1_pd(1.08883));
-  const __m256i r = Channel8(t, MatrixRow8(3.2406, -1.5372, -0.4986, x, y, z), unsure);
-  const __m256i g = Channel8(t, MatrixRow8(-0.9689, 1.8758, 0.0415, x, y, z), unsure);
-  const __m256i b = Channel8(t, MatrixRow8(0.0557, -0.204, 1.057, x, y, z), unsure);
-  const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
-  return _mm256_permutexvar_epi8(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24,
-                                                  25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0),
-                                 pixels);
-}
-
 // Converts the first n (1..8) of the pixels in px and writes them to out,
 // which may hold px's own bytes; returns the blue-green-red bytes.
 IE_LAB_AVX512 inline __m256i Group8(const TLabTables& t, __m256i px, int n, uint8_t* out) {
   __mmask8 unsure = 0;
   const __m512d fy = _mm512_mul_pd(_mm512_fmadd_pd(Samples8(px, 0), _mm512_set1_pd(0.39215686275), _mm512_set1_pd(16)),
                                    _mm512_set1_pd(1 / 116.0));
-  const __m256i rgb = RGB8(t, fy, _mm512_fmadd_pd(Samples8(px, 1), _mm512_set1_pd(1 / 500.0), fy),
-                           _mm512_fnmadd_pd(Samples8(px, 2), _mm512_set1_pd(1 / 200.0), fy), unsure);
+  const __m512d x = _mm512_mul_pd(InverseF8(_mm512_fmadd_pd(Samples8(px, 1), _mm512_set1_pd(1 / 500.0), fy), unsure),
+                                  _mm512_set1_pd(0.95047));
+  const __m512d y = InverseF8(fy, unsure);
+  const __m512d z = _mm512_mul_pd(InverseF8(_mm512_fnmadd_pd(Samples8(px, 2), _mm512_set1_pd(1 / 200.0), fy), unsure),
+                                  _mm512_set1_pd(1.08883));
+  const __m256i r = Channel8(t, MatrixRow8(3.2406, -1.5372, -0.4986, x, y, z), unsure);
+  const __m256i g = Channel8(t, MatrixRow8(-0.9689, 1.8758, 0.0415, x, y, z), unsure);
+  const __m256i b = Channel8(t, MatrixRow8(0.0557, -0.204, 1.057, x, y, z), unsure);
+  const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+  const __m256i rgb = _mm256_permutexvar_epi8(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20,
+                                                               21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0),
+                                              pixels);
   const auto bytes = __mmask32((uint64_t(1) << (3 * n)) - 1);
   unsure &= __mmask8((1u << n) - 1);
   alignas(32) uint8_t lab[32];
@@ -330,6 +325,21 @@ IE_LAB_AVX512 void LabRowAvx512(const TLabTables& t, const uint8_t* lab, TRGB* r
 }
 
 // ---- 16-bit samples, eight pixels (48 bytes) at a time
+
+// The blue-green-red bytes of eight pixels from their fy, fx and fz, packed
+// in the first 24 bytes, as Group8 makes them.
+IE_LAB_AVX512 inline __m256i RGB8(const TLabTables& t, __m512d fy, __m512d fx, __m512d fz, __mmask8& unsure) {
+  const __m512d x = _mm512_mul_pd(InverseF8(fx, unsure), _mm512_set1_pd(0.95047));
+  const __m512d y = InverseF8(fy, unsure);
+  const __m512d z = _mm512_mul_pd(InverseF8(fz, unsure), _mm512_set1_pd(1.08883));
+  const __m256i r = Channel8(t, MatrixRow8(3.2406, -1.5372, -0.4986, x, y, z), unsure);
+  const __m256i g = Channel8(t, MatrixRow8(-0.9689, 1.8758, 0.0415, x, y, z), unsure);
+  const __m256i b = Channel8(t, MatrixRow8(0.0557, -0.204, 1.057, x, y, z), unsure);
+  const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+  return _mm256_permutexvar_epi8(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24,
+                                                  25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0),
+                                 pixels);
+}
 
 // Word k of each pixel (0 L, 1 a, 2 b) in the first eight words; and the
 // eighth pixel's three words in each of the eight places.
