@@ -39,6 +39,12 @@ struct TJpegReadOptions {
   // Three-component data holds red, green and blue as stored, whatever its
   // markers suggest (TIFF pages with RGB photometry).
   bool StoredRGB = false;
+  // Three-component data decoded without any colour conversion, whatever
+  // its markers suggest, for a caller that knows what the components are
+  // (TIFF pages of CIE L*a*b*): an ie24RGB bitmap whose pixels hold the
+  // components in their stored order, the first in the first byte (not blue,
+  // green, red). Data of another count of components decode as without it.
+  bool StoredComponents = false;
   // Keep the markers and read EXIF, IPTC and XMP from them.
   bool LoadMetadata = true;
   bool InvertCMYK = false;
