@@ -383,22 +383,27 @@ void BM_TIFFFile(benchmark::State& state) {
 // every pixel is converted. The cycling page has three colours in turn: no
 // pixel repeats the one before it, yet the page deflates to almost nothing,
 // the RGB load at its cheapest against a Lab load that converts every pixel.
-enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried, kLabVariedDeep, kLabCycle };
+// The raw pages are the varied ones uncompressed: their loads are the
+// conversion's, with no inflate of twice the bytes for 16 bits.
+enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried, kLabVariedDeep, kLabCycle, kLabVariedRaw, kLabVariedDeepRaw };
 
 struct TLabPage {
   uint32_t w, h, bits;
   uint64_t span;        // the length of a ramp
   uint32_t rate[3][2];  // L, a, b: steps along x and along y
   bool cycle = false;   // kCycleLab in turn instead of the ramps
+  bool raw = false;     // uncompressed
 };
 constexpr uint8_t kCycleLab[3][3] = {{16, 48, 107}, {24, 30, 7}, {214, 77, 141}};
-constexpr TLabPage kLabPages[6] = {
+constexpr TLabPage kLabPages[8] = {
     {4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},      // kLabPhoto
     {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},     // kLabDeep
     {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},  // kLabWide
     {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}},      // kLabVaried
     {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}},     // kLabVariedDeep
     {4096, 2048, 8, 1, {}, true},                         // kLabCycle
+    {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}, false, true},   // kLabVariedRaw
+    {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}, false, true},  // kLabVariedDeepRaw
 };
 
 void LabRow(const TLabPage& page, uint32_t y, std::vector<uint8_t>& row) {
@@ -431,7 +436,7 @@ std::vector<uint8_t> LabPhotoFile(const TLabPage& page, bool lab) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, lab ? PHOTOMETRIC_CIELAB : PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, page.raw ? COMPRESSION_NONE : COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.h);
     std::vector<uint8_t> row;
     for (uint32_t y = 0; y < page.h; ++y) {
@@ -612,6 +617,32 @@ void BM_TIFFLab(benchmark::State& state, TLabShape shape, TIEBlendVectorLevel le
   peer("tiff2rgba ms", "lab/tiff2rgba", tiff2rgbaMs);
 }
 
+// The 16-bit page against the 8-bit page of the same picture, both loaded in
+// each iteration, so that a busy machine slows both alike. Counters: "16-bit
+// ms", "8-bit ms", "16/8" (target at most 1.5) and "cpu 16/8" in the
+// thread's processor time.
+void BM_TIFFLabDepth(benchmark::State& state, TLabShape deep, TLabShape shallow, TIEBlendVectorLevel level) {
+  StartLibrary();
+  struct TLevel {
+    explicit TLevel(TIEBlendVectorLevel l) { IESetBlendVectorLevel(std::min(l, IEBlendVectorSupported())); }
+    ~TLevel() { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+  } vectors(level);
+  const TSize size{kLabPages[deep].w, kLabPages[deep].h};
+  const std::vector<uint8_t> sixteen = LabFile(deep, true), eight = LabFile(shallow, true);
+  std::vector<double> wall16, wall8, cpu16, cpu8;
+  for (auto _ : state) {
+    const TTimes d = OursMs(sixteen, size), s = OursMs(eight, size);
+    wall16.push_back(d.wall);
+    cpu16.push_back(d.cpu);
+    wall8.push_back(s.wall);
+    cpu8.push_back(s.cpu);
+  }
+  state.counters["16-bit ms"] = Median(wall16);
+  state.counters["8-bit ms"] = Median(wall8);
+  state.counters["16/8"] = Median(wall16) / Median(wall8);
+  state.counters["cpu 16/8"] = Median(cpu16) / Median(cpu8);
+}
+
 // The conversion alone: rows of Lab pixels to blue-green-red through the row
 // conversion, and pixel by pixel through IECIELabToRGB; "ns/px", over a
 // megapixel of every L with a and b scattered.
@@ -639,6 +670,24 @@ void BM_LabRows(benchmark::State& state) {
       std::memcpy(work.data(), &lab[at * 3], size_t(kRow) * 3);
       IEConvertColorRow(work.data(), iecrCIELab, &out[at], iecrBGR, kRow, nullptr);
     }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["ns/px"] = benchmark::Counter(
+      double(kLabPixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The same megapixel as 16-bit samples (each byte times 257, a and b as
+// signed 16-bit values), through the row conversion of full values.
+void BM_Lab16Rows(benchmark::State& state) {
+  const std::vector<uint8_t> lab = ScatteredLab(kLabPixels);
+  std::vector<uint16_t> deep(lab.size());
+  for (size_t i = 0; i < lab.size(); ++i)
+    deep[i] = i % 3 == 0 ? uint16_t(lab[i] * 257) : uint16_t(int16_t(int8_t(lab[i]) * 256 + (lab[i] & 0xFF)));
+  std::vector<TRGB> out(kLabPixels);
+  constexpr int32_t kRow = 4096;
+  for (auto _ : state) {
+    for (size_t at = 0; at < kLabPixels; at += kRow)
+      IECIELab16RowToRGB(reinterpret_cast<const uint8_t*>(&deep[at * 3]), &out[at], kRow);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["ns/px"] = benchmark::Counter(
@@ -894,10 +943,27 @@ BENCHMARK_CAPTURE(BM_TIFFLab, Varied16, kLabVariedDeep, ievlAvx512)->Unit(benchm
 BENCHMARK_CAPTURE(BM_TIFFLab, Varied16Plain, kLabVariedDeep, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8, kLabCycle, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8Plain, kLabCycle, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, Photo, kLabDeep, kLabPhoto, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, PhotoPlain, kLabDeep, kLabPhoto, ievlPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, Varied, kLabVariedDeep, kLabVaried, ievlAvx512)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, VariedPlain, kLabVariedDeep, kLabVaried, ievlPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, VariedRaw, kLabVariedDeepRaw, kLabVariedRaw, ievlAvx512)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, VariedRawPlain, kLabVariedDeepRaw, kLabVariedRaw, ievlPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTiles, kSmallTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTilesAtLimit, kSmallTilesAtLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, OrdinaryTiles, kOrdinaryTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lab16Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,12 +44,8 @@ real LabFy(uint8_t l) { return (real(l) * 0.39215686275L + 16.0L) / 116.0L; }
 
 uint8_t ChannelByte(real c) { return ToByte(Compand(c)); }
 
-// The conversion as defined, in extended precision. Its values are the ones
-// every other path must give; the fast path below falls back to it, rarely.
-[[gnu::noinline, gnu::cold]] TRGB LabToRGBExact(uint8_t l, int8_t a, int8_t b) {
-  const real fy = LabFy(l);
-  const real fx = fy + real(a) / 500.0L;
-  const real fz = fy - real(b) / 200.0L;
+// The conversion as defined, in extended precision, from fy, fx and fz.
+TRGB RGBOfF(real fy, real fx, real fz) {
   const real x = LabFInverse(fx) * 0.95047L;
   const real y = LabFInverse(fy);
   const real z = LabFInverse(fz) * 1.08883L;
@@ -61,6 +57,19 @@ uint8_t ChannelByte(real c) { return ToByte(Compand(c)); }
   rgb.g = ChannelByte(g);
   rgb.b = ChannelByte(bl);
   return rgb;
+}
+
+// The values every other path must give; the fast paths below fall back to
+// them, rarely.
+[[gnu::noinline, gnu::cold]] TRGB LabToRGBExact(uint8_t l, int8_t a, int8_t b) {
+  const real fy = LabFy(l);
+  return RGBOfF(fy, fy + real(a) / 500.0L, fy - real(b) / 200.0L);
+}
+
+// 16-bit samples: L* = l x 100 / 65535, a* = a / 256, b* = b / 256.
+[[gnu::noinline, gnu::cold]] TRGB Lab16ToRGBExact(uint16_t l, int16_t a, int16_t b) {
+  const real fy = (real(l) * 100.0L / 65535.0L + 16.0L) / 116.0L;
+  return RGBOfF(fy, fy + real(a) / (256.0L * 500.0L), fy - real(b) / (256.0L * 200.0L));
 }
 
 // The fast path works in double precision and decides each channel's byte by
@@ -174,6 +183,26 @@ inline TRGB LabToRGB(const TLabTables& t, uint8_t l, uint8_t a, uint8_t b) {
   rgb.g = Channel(t, -0.9689 * x + 1.8758 * y + 0.0415 * z, unsure);
   rgb.b = Channel(t, 0.0557 * x - 0.204 * y + 1.057 * z, unsure);
   return unsure ? LabToRGBExact(l, int8_t(a), int8_t(b)) : rgb;
+}
+
+// 16-bit samples: fy = (l x 100 / 65535 + 16) / 116, a / 256 / 500 and
+// b / 256 / 200 computed, as no table of 65,536 entries would stay in cache.
+constexpr double kFyPerL16 = 100.0 / 65535 / 116;
+constexpr double kFyOfBlack = 16.0 / 116;
+constexpr double kFPerA16 = 1.0 / (256 * 500);
+constexpr double kFPerB16 = 1.0 / (256 * 200);
+
+inline TRGB Lab16ToRGB(const TLabTables& t, uint16_t l, int16_t a, int16_t b) {
+  bool unsure = false;
+  const double fy = l * kFyPerL16 + kFyOfBlack;
+  const double x = InverseF(fy + a * kFPerA16, unsure) * 0.95047;
+  const double y = InverseF(fy, unsure);
+  const double z = InverseF(fy - b * kFPerB16, unsure) * 1.08883;
+  TRGB rgb;
+  rgb.r = Channel(t, 3.2406 * x - 1.5372 * y - 0.4986 * z, unsure);
+  rgb.g = Channel(t, -0.9689 * x + 1.8758 * y + 0.0415 * z, unsure);
+  rgb.b = Channel(t, 0.0557 * x - 0.204 * y + 1.057 * z, unsure);
+  return unsure ? Lab16ToRGBExact(l, a, b) : rgb;
 }
 
 // ---- the AVX-512 path ----
@@ -295,6 +324,88 @@ IE_LAB_AVX512 void LabRowAvx512(const TLabTables& t, const uint8_t* lab, TRGB* r
   }
 }
 
+// ---- 16-bit samples, eight pixels (48 bytes) at a time
+
+// The blue-green-red bytes of eight pixels from their fy, fx and fz, packed
+// in the first 24 bytes, as Group8 makes them.
+IE_LAB_AVX512 inline __m256i RGB8(const TLabTables& t, __m512d fy, __m512d fx, __m512d fz, __mmask8& unsure) {
+  const __m512d x = _mm512_mul_pd(InverseF8(fx, unsure), _mm512_set1_pd(0.95047));
+  const __m512d y = InverseF8(fy, unsure);
+  const __m512d z = _mm512_mul_pd(InverseF8(fz, unsure), _mm512_set1_pd(1.08883));
+  const __m256i r = Channel8(t, MatrixRow8(3.2406, -1.5372, -0.4986, x, y, z), unsure);
+  const __m256i g = Channel8(t, MatrixRow8(-0.9689, 1.8758, 0.0415, x, y, z), unsure);
+  const __m256i b = Channel8(t, MatrixRow8(0.0557, -0.204, 1.057, x, y, z), unsure);
+  const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+  return _mm256_permutexvar_epi8(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24,
+                                                  25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0),
+                                 pixels);
+}
+
+// Word k of each pixel (0 L, 1 a, 2 b) in the first eight words; and the
+// eighth pixel's three words in each of the eight places.
+alignas(64) constexpr uint16_t kWords16[4][32] = {
+    {0, 3, 6, 9, 12, 15, 18, 21},
+    {1, 4, 7, 10, 13, 16, 19, 22},
+    {2, 5, 8, 11, 14, 17, 20, 23},
+    {21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23},
+};
+
+IE_LAB_AVX512 inline __m512i Words16(__m512i px, int k) {
+  return _mm512_permutexvar_epi16(_mm512_load_si512(kWords16[k]), px);
+}
+
+// Channel k of the eight pixels in px: L unsigned, a and b signed.
+IE_LAB_AVX512 inline __m512d Samples16(__m512i px, int k) {
+  const __m128i words = _mm512_castsi512_si128(Words16(px, k));
+  return _mm512_cvtepi32_pd(k == 0 ? _mm256_cvtepu16_epi32(words) : _mm256_cvtepi16_epi32(words));
+}
+
+[[gnu::noinline, gnu::cold]] void ExactLanes16(const uint8_t* lab, unsigned lanes, uint8_t* out) {
+  for (int k = 0; lanes != 0; ++k, lanes >>= 1)
+    if (lanes & 1) {
+      uint16_t s[3];
+      std::memcpy(s, lab + 6 * k, 6);
+      const TRGB rgb = Lab16ToRGBExact(s[0], int16_t(s[1]), int16_t(s[2]));
+      std::memcpy(out + 3 * k, &rgb, 3);
+    }
+}
+
+IE_LAB_AVX512 inline __m256i Group16(const TLabTables& t, __m512i px, int n, uint8_t* out) {
+  __mmask8 unsure = 0;
+  const __m512d fy = _mm512_fmadd_pd(Samples16(px, 0), _mm512_set1_pd(kFyPerL16), _mm512_set1_pd(kFyOfBlack));
+  const __m256i rgb = RGB8(t, fy, _mm512_fmadd_pd(Samples16(px, 1), _mm512_set1_pd(kFPerA16), fy),
+                           _mm512_fnmadd_pd(Samples16(px, 2), _mm512_set1_pd(kFPerB16), fy), unsure);
+  const auto bytes = __mmask32((uint64_t(1) << (3 * n)) - 1);
+  unsure &= __mmask8((1u << n) - 1);
+  _mm256_mask_storeu_epi8(out, bytes, rgb);
+  if (unsure == 0) return rgb;
+  alignas(64) uint8_t lab[64];
+  _mm512_store_si512(reinterpret_cast<__m512i*>(lab), px);
+  ExactLanes16(lab, unsure, out);
+  return _mm256_maskz_loadu_epi8(bytes, out);
+}
+
+IE_LAB_AVX512 void Lab16RowAvx512(const TLabTables& t, const uint8_t* lab, TRGB* rgb, int32_t count) {
+  auto* out = reinterpret_cast<uint8_t*>(rgb);
+  const __m256i eighth = _mm256_setr_epi8(21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21, 22, 23, 21,
+                                          22, 23, 21, 22, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Runs of one colour as in LabRowAvx512.
+  __m512i runLab = _mm512_set1_epi8(char(~lab[0]));
+  __m256i runRgb = _mm256_setzero_si256();
+  for (int32_t i = 0; i < count; i += 8) {
+    const int n = std::min(8, count - i);
+    const auto bytes = __mmask64((uint64_t(1) << (6 * n)) - 1);
+    const __m512i px = _mm512_maskz_loadu_epi8(bytes, lab + 6 * int64_t(i));
+    uint8_t* to = out + 3 * int64_t(i);
+    if (_mm512_mask_cmpeq_epi8_mask(bytes, px, runLab) == bytes) {
+      _mm256_mask_storeu_epi8(to, __mmask32((uint64_t(1) << (3 * n)) - 1), runRgb);
+      continue;
+    }
+    runRgb = _mm256_permutexvar_epi8(eighth, Group16(t, px, n, to));
+    runLab = Words16(px, 3);
+  }
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -343,6 +454,30 @@ void IECIELabRowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count) {
     if (k != last) {
       last = k;
       out = LabToRGB(t, uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16));
+    }
+    rgb[i] = out;
+  }
+}
+
+void IECIELab16RowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count) {
+  if (count <= 0) return;
+  const TLabTables& t = Tables();
+#ifdef IE_LAB_X86
+  if (IEBlendVectorLevel() >= ievlAvx512) {
+    Lab16RowAvx512(t, lab, rgb, count);
+    return;
+  }
+#endif
+  uint16_t last[3];
+  std::memcpy(last, lab, 6);
+  TRGB out = Lab16ToRGB(t, last[0], int16_t(last[1]), int16_t(last[2]));
+  rgb[0] = out;
+  for (int32_t i = 1; i < count; ++i) {
+    uint16_t s[3];
+    std::memcpy(s, lab + 6 * int64_t(i), 6);
+    if (s[0] != last[0] || s[1] != last[1] || s[2] != last[2]) {
+      std::memcpy(last, s, 6);
+      out = Lab16ToRGB(t, s[0], int16_t(s[1]), int16_t(s[2]));
     }
     rgb[i] = out;
   }

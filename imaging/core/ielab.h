@@ -2,7 +2,8 @@
 // sRGB primaries and the D65 white point. The conversions are defined in
 // extended precision; Lab to blue-green-red gives exactly those values from
 // small tables in double precision, and whole rows go through its row routine
-// (eight pixels at a time at the AVX-512 vector level of ieblendvector.h).
+// (eight pixels at a time at the AVX-512 vector level of ieblendvector.h), as
+// do rows of 16-bit samples.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,9 @@ void IECIELabToRGB(TRGB& rgb, const TCIELab& lab);
 // count pixels of bytes L, a, b, each converted as IECIELabToRGB does; lab may
 // be the bytes of rgb itself.
 void IECIELabRowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count);
+// count pixels of three 16-bit samples in the machine's byte order, at any
+// alignment: L* as 0..65535 for 0..100, a* and b* signed in 1/256 units (a
+// 16-bit TIFF page's). Each is converted from its full values by the same
+// formula, rounded and clamped as IECIELabToRGB rounds; lab and rgb must not
+// overlap.
+void IECIELab16RowToRGB(const uint8_t* lab, TRGB* rgb, int32_t count);

@@ -123,8 +123,9 @@ public:
       raw_->setCancelFlag();
       return 0;
     }
-    const int64_t want = std::min<int64_t>(int64_t(std::min<size_t>(nmemb, size_t(1) << 40) * size),
-                                           std::numeric_limits<int32_t>::max());
+    int64_t want = std::min<int64_t>(int64_t(std::min<size_t>(nmemb, size_t(1) << 40) * size),
+                                     std::numeric_limits<int32_t>::max());
+    if (tileEnd_ >= 0) want = std::clamp<int64_t>(tileEnd_ - tell(), 0, want);
     int64_t got = 0;
     try {
       got = stream_.Read(ptr, int32_t(want));
@@ -139,6 +140,8 @@ public:
       if (whence == SEEK_CUR) target += tell();
       if (whence == SEEK_END) target += size_;
       target = std::clamp<int64_t>(target, 0, size_);
+      // A seek out of the tile's bytes is LibRaw's own: it has done with the tile's JPEG.
+      if (target < tileStart_ || target > tileEnd_) tileEnd_ = -1;
       stream_.SetPosition(origin_ + target);
       return 0;
     } catch (...) {
@@ -187,12 +190,30 @@ public:
   // LibRaw is about to hand libjpeg the JPEG that starts here (a lossy DNG
   // tile): weighed first, and on refusal LibRaw gets the failure it gives
   // for a JPEG it cannot start, before libjpeg reads a byte.
+  //
+  // A tile's JPEG is weighed, and then read by libjpeg, no further than the
+  // tile's bytes: up to the next tile's start, or the end of the file. The
+  // image's tiles may all name the same bytes, so their charged scans are
+  // paid from one purse, each byte of the file once.
   int jpeg_src(void* decompressor) override {
     try {
       const int64_t at = stream_.Position();
-      const bool paid = WeighJpeg(stream_, origin_ + size_ - at);
+      int64_t end = size_;
+      const int64_t tile = at - origin_;
+      if (!tileStarts_.empty()) {
+        const auto next = std::upper_bound(tileStarts_.begin(), tileStarts_.end(), tile);
+        if (next != tileStarts_.end()) end = std::min(end, *next);
+      }
+      ++tilesStarted_;
+      TJpegPlace place;
+      place.Add(at, end - tile, tile);
+      const bool paid = WeighJpeg(stream_, end - tile, &place);
       stream_.SetPosition(at);
       if (!paid) return -1;
+      if (!tileStarts_.empty()) {
+        tileStart_ = tile;
+        tileEnd_ = end;
+      }
     } catch (...) {
       return -1;
     }
@@ -214,10 +235,20 @@ public:
     frameWidth_ = width;
     frameHeight_ = height;
   }
+  // Where the image's JPEG tiles start, from the origin: each tile's bytes
+  // end where the next begins. Empty where they are not known.
+  void SetTileStarts(std::vector<int64_t> starts) {
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    tileStarts_ = std::move(starts);
+  }
+  void SetTileCount(int64_t count) { tileCount_ = count; }
   // The JPEG at stream's position, within limit bytes: false, keeping the
   // reason, when its frame is larger than LibRaw takes from it or its scans
-  // ask more work than its bytes pay for (the watch's reason).
-  bool WeighJpeg(TStream& stream, int64_t limit) {
+  // ask more work than its bytes pay for (the watch's reason). With a place
+  // in the file, a tile's: the image's purse pays, and the refusal names the
+  // tile.
+  bool WeighJpeg(TStream& stream, int64_t limit, const TJpegPlace* place = nullptr) {
     const int64_t at = stream.Position();
     TIEBitmap none;
     TIOParamsVals frame;
@@ -228,7 +259,12 @@ public:
     }
     stream.SetPosition(at);
     std::string reason;
-    return JpegWeighStream(stream, limit, reason) || Refuse(iefWork, reason);
+    if (!place) return JpegWeighStream(stream, limit, reason) || Refuse(iefWork, reason);
+    if (JpegWeighStream(stream, limit, reason, purse_, *place)) return true;
+    // The tile, as LibRaw reaches them in turn, where the image has more than one.
+    if (tileCount_ > 1)
+      reason = "tile " + std::to_string(tilesStarted_) + " of " + std::to_string(tileCount_) + ": " + reason;
+    return Refuse(iefWork, reason);
   }
   // The first refusal's reason (empty for none), and its kind.
   const std::string& Refusal() const { return refusal_; }
@@ -258,6 +294,12 @@ private:
   void (*libRawExit_)(j_common_ptr) = nullptr;
   std::string refusal_;
   TIEFailureKind refusalKind_ = iefDamaged;
+  std::vector<int64_t> tileStarts_;  // sorted, each once
+  int64_t tileCount_ = 0, tilesStarted_ = 0;
+  // The bytes of the tile libjpeg reads, from the origin, beyond which its
+  // reads find nothing; -1 while it reads none.
+  int64_t tileStart_ = 0, tileEnd_ = -1;
+  TJpegPurse purse_;
 };
 
 // The decoder, with the one internal value its public interface leaves out:
@@ -276,6 +318,15 @@ public:
   }
   int64_t JpegFrameHeight() const {
     return TileOr(libraw_internal_data.unpacker_data.tile_length, imgdata.sizes.raw_height);
+  }
+  // The tiles of a tiled image, across times down; 0 where it is not tiled.
+  int64_t Tiles() const {
+    const unsigned tw = libraw_internal_data.unpacker_data.tile_width,
+                   th = libraw_internal_data.unpacker_data.tile_length;
+    if (tw == 0 || th == 0 || tw >= unsigned(std::numeric_limits<int32_t>::max()) ||
+        th >= unsigned(std::numeric_limits<int32_t>::max()))
+      return 0;
+    return ((int64_t(imgdata.sizes.raw_width) + tw - 1) / tw) * ((int64_t(imgdata.sizes.raw_height) + th - 1) / th);
   }
   bool DecodesWith(const char* name) {
     libraw_decoder_info_t info{};
@@ -504,6 +555,7 @@ private:
   void ReadMetadata();
   bool SetUp();
   bool WeighKodakJpeg();
+  bool FindJpegTiles();
   bool Decode();
   bool Output();
 
@@ -648,6 +700,32 @@ bool TRawReader::WeighKodakJpeg() {
   return data_->WeighJpeg(jpeg, int64_t(bytes.size())) && DecodesAsLibRawDecodes(bytes);
 }
 
+// A lossy DNG's tiles start where its TileOffsets say, which LibRaw reads
+// one by one from the unpacker's data offset, in the file's byte order, as
+// it goes from tile to tile: read here first, so that each tile's bytes end
+// where the next tile's begin. False where the data cannot be read.
+bool TRawReader::FindJpegTiles() {
+  if (!raw_->DecodesWith("lossy_dng_load_raw()")) return true;
+  const int64_t tiles = raw_->Tiles(), at = raw_->DataOffset(), fileBytes = data_->size();
+  data_->SetTileCount(tiles);
+  if (tiles <= 0 || at < 0 || at >= fileBytes) return true;
+  uint8_t order[2] = {};
+  if (data_->seek(0, SEEK_SET) != 0 || data_->read(order, 1, 2) != 2) return false;
+  const bool big = order[0] == 'M';
+  std::vector<uint8_t> bytes(size_t(std::min(tiles, (fileBytes - at) / 4) * 4));
+  if (data_->seek(at, SEEK_SET) != 0 || data_->read(bytes.data(), 1, bytes.size()) != int(bytes.size())) return false;
+  std::vector<int64_t> starts;
+  starts.reserve(bytes.size() / 4);
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    const uint8_t* b = &bytes[i];
+    starts.push_back(big ? int64_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]
+                         : int64_t(b[3]) << 24 | b[2] << 16 | b[1] << 8 | b[0]);
+  }
+  data_->SetTileStarts(std::move(starts));
+  data_->SetTileCount(tiles);
+  return true;
+}
+
 bool TRawReader::Decode() {
   const libraw_image_sizes_t& s = raw_->imgdata.sizes;
   int64_t bytes = 0;
@@ -660,7 +738,7 @@ bool TRawReader::Decode() {
       !win::ImagePixelsAllowed(params_.Width, params_.Height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)))
     return false;
   data_->LimitJpegFrames(raw_->JpegFrameWidth(), raw_->JpegFrameHeight());
-  if (!WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  if (!FindJpegTiles() || !WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
   if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 85, lastReported_);

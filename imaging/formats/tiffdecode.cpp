@@ -598,6 +598,81 @@ void InvertInks(TIEBitmap& picture) {
       for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
 }
 
+// A picture of L*, a*, b* bytes as stored (StoredComponents) into the page
+// at (x0, y0), clipped, through the row conversion of 8-bit Lab samples.
+// Data that were not three components (damaged before the frame header
+// LabJpegRefusal reads) fail the page instead.
+void PlaceLabPicture(TPage& p, TIEBitmap& picture, const TIOParamsVals& params, int32_t x0, int32_t y0, int32_t maxW,
+                     int32_t maxH) {
+  if (params.SamplesPerPixel != 3 || picture.GetPixelFormat() != ie24RGB) {
+    p.progress.Abort("TIFF: " + p.blockName + ": the JPEG data are not the 3 samples of a CIELab page");
+    return;
+  }
+  const int32_t w = std::min({picture.GetWidth(), maxW, p.width - x0});
+  const int32_t h = std::min({picture.GetHeight(), maxH, p.height - y0});
+  for (int32_t r = 0; r < h && w > 0; ++r) {
+    auto* d = static_cast<uint8_t*>(p.bitmap.GetScanline(y0 + r));
+    auto* s = static_cast<uint8_t*>(picture.GetScanline(r));
+    if (d && s) IEConvertColorRowProc(s, iecrCIELab, d + 3 * int64_t(x0), iecrBGR, w, p.io);
+  }
+}
+
+// Why the JPEG data of a CIELab block cannot be its samples, read from the
+// frame header: libtiff takes a CIELab page's JPEG data as its three samples
+// whole, and refuses subsampled ones. Empty when they can, or when no frame
+// header comes before the first scan (the decoder then judges the data).
+std::string LabJpegRefusal(const uint8_t* data, int64_t size) {
+  int64_t at = 2;
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return {};
+  while (at + 4 <= size) {
+    if (data[at] != 0xFF) return {};
+    const uint8_t code = data[at + 1];
+    if (code == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (code == 0xDA || code == 0xD9) return {};
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    const int64_t length = int64_t(data[at + 2]) << 8 | data[at + 3];
+    const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (frame && length >= 8 && at + 2 + length <= size) {
+      const uint8_t* f = data + at + 4;
+      const int32_t components = f[5];
+      if (components != 3)
+        return "the JPEG data hold " + std::to_string(components) + " component(s) for the 3 samples of a CIELab page";
+      if (length < 8 + 3 * components) return {};
+      std::string factors;
+      bool whole = true;
+      for (int32_t c = 0; c < components; ++c) {
+        const int32_t h = f[7 + 3 * c] >> 4, v = f[7 + 3 * c] & 15;
+        whole = whole && h == 1 && v == 1;
+        factors += (c ? ", " : "") + std::to_string(h) + " x " + std::to_string(v);
+      }
+          return whole ? std::string() : "the JPEG data of a CIELab page are subsampled (" + factors + ")";
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+// Fails the page where the block's JPEG data cannot be a CIELab page's samples.
+bool LabJpegRefused(TPage& p, const uint8_t* block, int64_t size) {
+  const std::string why = LabJpegRefusal(block, size);
+  if (!why.empty()) BlockDamaged(p, why, {iefSampleLayout, {}});
+  return !why.empty();
+}
+
+// A JPEG refusal's words after "TIFF: ": data refused for their work say so
+// in the JPEG reader's words after what holds them, as the other formats
+// that carry JPEG data put it; damage says damaged, with the reader's reason.
+std::string JpegRefusal(const TIENestedJpeg& jp, const std::string& holder, const std::string& damaged) {
+  if (jp.Failure.Kind == iefWork && !jp.Reason.empty()) return holder + ": " + jp.Reason;
+  return damaged + jp.Because();
+}
+
 }  // namespace
 
 // What a page's JPEG blocks share: one decompressor for all of them, which a
@@ -615,6 +690,9 @@ namespace {
 void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width,
                      int32_t rows, bool single) {
   const TTIFFVars& v = p.v;
+  // CIELab samples come as they are stored, not taken for YCbCr.
+  const bool lab = v.Photometric == 8;
+  if (lab && LabJpegRefused(p, block, size)) return;
   if (!p.jpeg) {
     p.jpeg = std::make_unique<tiffpage::TJpegBlocks>();
     if (!v.JPEGTables.empty())
@@ -634,6 +712,9 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK || v.Photometric == 5;
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
   options.StoredRGB = tables && v.Photometric == 2;
+  options.StoredComponents = lab;
+  options.Purse = &p.jpegPurse;
+  options.Place.Add(0, size, p.blockAt);
   TIEBitmap& picture = p.jpeg->picture;
   TIENestedJpeg jp(p.progress, single);
   try {
@@ -644,7 +725,8 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (jp.Failed.load()) {
-    BlockDamaged(p, "the JPEG data do not decode" + jp.Because(), jp.Failure);
+    p.progress.Abort(jp.Failure,
+                     "TIFF: " + JpegRefusal(jp, p.blockName, p.blockName + ": the JPEG data do not decode"));
     return;
   }
   // The JPEG reader decodes on past damage with a warning, making up what it
@@ -656,6 +738,7 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (p.io) JpegAddWarnings(*p.io, params);
+  if (lab) return PlaceLabPicture(p, picture, params, x0, y0, width, rows);
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
 }
@@ -927,7 +1010,7 @@ void TIFFReadStrips(TPage& p) {
       if (y >= p.height) break;
       p.blockName = BlockName("strip", i, count);
       const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
-      const int64_t offset = p.base + v.StripOffsets[size_t(i)];
+      const int64_t offset = p.blockAt = p.base + v.StripOffsets[size_t(i)];
       int64_t bytes = byteCount(size_t(i));
       if (v.Compression == 1) bytes = std::max(bytes, rps * rowBytes);
       if (bytes <= 0) bytes = streamSize - offset;
@@ -1016,7 +1099,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
       if (y >= p.height) break;
     }
     p.blockName = BlockName("tile", t, count);
-    const int64_t offset = p.base + offsets[size_t(t)];
+    const int64_t offset = p.blockAt = p.base + offsets[size_t(t)];
     int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
     if (bytes <= 0) bytes = streamSize - offset;
     const uint8_t* block = BlockBytes(p, offset, bytes);
@@ -1035,6 +1118,9 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   options.LoadMetadata = false;
   options.ReadICC = false;
   options.ApplyICC = false;
+  // libtiff takes old-style JPEG data of a CIELab page as its samples, unconverted.
+  const bool lab = v.Photometric == 8 && !isExifThumb;
+  options.StoredComponents = lab;
 
   if (!v.StripByteCounts.empty()) {
     if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty() ||
@@ -1070,6 +1156,12 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       const std::vector<uint8_t> strip =
           ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
       data.insert(data.end(), strip.begin(), strip.end());
+      // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
+      options.Purse = &p.jpegPurse;
+      options.Place = {};
+      options.Place.Add(0, int64_t(interchange.size()), p.base + v.JPEGInterchangeFormat);
+      options.Place.Add(int64_t(interchange.size()), r > 0 ? int64_t(lead.size()) : 0, p.base + v.StripOffsets[0]);
+      options.Place.Add(int64_t(data.size() - strip.size()), int64_t(strip.size()), p.base + v.StripOffsets[size_t(r)]);
       TIEMemStream source(data.data(), int64_t(data.size()));
       TIOParamsVals params;
       TIEBitmap picture;
@@ -1080,11 +1172,17 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       bool aborted = jp.Failed.load();
       if (aborted && got > rps / 2) aborted = false;
       if (aborted) {
-        p.progress.Abort(jp.Failure, "TIFF: a JPEG strip of the page does not decode" + jp.Because());
+        p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, BlockName("strip", r, strips),
+                                                            "a JPEG strip of the page does not decode"));
         return;
       }
       if (p.io) JpegAddWarnings(*p.io, params);
-      PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+      if (lab) {
+        p.blockName = BlockName("strip", r, strips);
+        PlaceLabPicture(p, picture, params, 0, int32_t(y), p.width, std::min(rps, got));
+      } else {
+        PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+      }
       const int32_t percent = int32_t(int64_t(r) * 100 / strips);
       if (p.progress.OnProgress && percent != last) {
         last = percent;
@@ -1124,7 +1222,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     TIOParamsVals header;
     ReadJpegStream(source, p.bitmap, header, jp.Record, headerOnly);
     if (jp.Failed.load())
-      return p.progress.Abort(jp.Failure, "TIFF: the JPEG thumbnail does not decode" + jp.Because());
+      return p.progress.Abort(jp.Failure,
+                              "TIFF: " + JpegRefusal(jp, "the JPEG thumbnail", "the JPEG thumbnail does not decode"));
     if (header.Width > kTIFFThumbnailLimit || header.Height > kTIFFThumbnailLimit)
       return p.progress.Abort("TIFF: the JPEG thumbnail is larger than a thumbnail may be");
     source.Seek(0, soBeginning);
@@ -1132,8 +1231,20 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   }
   ReadJpegStream(source, p.bitmap, params, jp.Record, options);
   if (jp.Failed.load())
-    return p.progress.Abort(jp.Failure, "TIFF: the old-style JPEG data does not decode" + jp.Because());
+    return p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, "the old-style JPEG data",
+                                                           "the old-style JPEG data does not decode"));
   if (p.io) JpegAddWarnings(*p.io, params);
+  if (lab) {
+    if (params.SamplesPerPixel != 3 || p.bitmap.GetPixelFormat() != ie24RGB)
+      return p.progress.Abort("TIFF: the old-style JPEG data are not the 3 samples of a CIELab page");
+    // Each row of stored samples through a copy: the row conversion may write its source.
+    std::vector<uint8_t> stored(size_t(p.bitmap.GetWidth()) * 3);
+    for (int32_t y = 0; y < p.bitmap.GetHeight(); ++y)
+      if (auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(y))) {
+        std::memcpy(stored.data(), row, stored.size());
+        IEConvertColorRowProc(stored.data(), iecrCIELab, row, iecrBGR, p.bitmap.GetWidth(), p.io);
+      }
+  }
 }
 
 // Why a page's samples have no converter, naming what the page stores.
@@ -1230,7 +1341,10 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       p.layout = PickLayout(p);
       // A page that nothing would be decoded into is no picture: a blank one
       // would pass for it.
-      if (p.layout == TLayout::None && v.Compression != 7) {
+      // JPEG data of a CIELab page are taken as its three 8-bit samples, or refused.
+      const bool labJpeg = v.Compression == 7 && v.Photometric == 8;
+      if ((p.layout == TLayout::None && v.Compression != 7) ||
+          (labJpeg && (p.layout != TLayout::Lab || v.BitsPerSample != 8))) {
         // No layout takes samples of more than 16 bits.
         const bool deep = v.BitsPerSample > 16;
         progress.Abort({deep ? iefSampleDepth : iefSampleLayout, deep ? std::to_string(v.BitsPerSample) : ""},

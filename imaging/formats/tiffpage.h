@@ -13,6 +13,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiffinflate.h"
+#include "imaging/io/jpegwork.h"
 
 class TIEMask;
 class TIOParamsVals;
@@ -84,6 +85,11 @@ struct TPage {
   std::string blockName{};
   // The piece of a block read from the stream as it is inflated.
   std::unique_ptr<uint8_t[]> piece{};
+  // Where the block's bytes start in the stream.
+  int64_t blockAt = 0;
+  // Pays for the charged scans of every JPEG block of the page, which may
+  // all name the same bytes.
+  TJpegPurse jpegPurse{};
 };
 
 // Inline: it is called per pixel, also by the block decoding.

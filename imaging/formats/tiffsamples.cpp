@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ielab.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/formats/tiffilt.h"
@@ -233,11 +234,14 @@ void ConvertRow(TPage& p, uint8_t* s, int32_t y, int32_t x0, int32_t count) {
       }
       break;
     case TLayout::Lab:
-      // 16-bit samples by their high bytes, which for the signed a* and b*
-      // are the signed bytes of the 8-bit layout.
       if (B == 8) {
         IEConvertColorRowProc(s, iecrCIELab, d, iecrBGR, count, p.io);
+      } else if (!(IEColorManagement && p.io)) {
+        // From the samples' full values.
+        IECIELab16RowToRGB(s, reinterpret_cast<TRGB*>(d), count);
       } else {
+        // Profiles take 8-bit Lab: the samples' high bytes, which for the
+        // signed a* and b* are the signed bytes of the 8-bit layout.
         p.scratch.resize(size_t(count) * 3);
         // Through plain pointers: a store through the vector's own would make
         // the compiler reload its data pointer after each byte.

@@ -329,7 +329,8 @@ void SwapRedBlue(uint8_t* row, int32_t count) {
   for (int32_t i = 0; i < count; ++i, row += 3) std::swap(row[0], row[2]);
 }
 
-enum TOutSpace { osUnknown, osGray, osRGB, osYCbCr, osCMYK };
+// osStored: the components as stored, three bytes a pixel (StoredComponents).
+enum TOutSpace { osUnknown, osGray, osRGB, osYCbCr, osCMYK, osStored };
 
 }  // namespace
 
@@ -853,6 +854,12 @@ TOutSpace ChooseColorSpace(TReadArgs& a, jpeg_decompress_struct& ci) {
     break;
   }
   if (a.Options.KeepYCbCr) out = osYCbCr;
+  if (a.Options.StoredComponents && ci.num_components == 3) {
+    // libjpeg converts nothing between two equal unknown colour spaces.
+    ci.jpeg_color_space = JCS_UNKNOWN;
+    P.SamplesPerPixel = 3;
+    out = osStored;
+  }
   const bool fileIsRGB = ci.jpeg_color_space == JCS_RGB;
   switch (out) {
     case osGray: ci.out_color_space = JCS_GRAYSCALE; break;
@@ -861,7 +868,8 @@ TOutSpace ChooseColorSpace(TReadArgs& a, jpeg_decompress_struct& ci) {
     case osRGB: ci.out_color_space = fileIsRGB ? JCS_RGB : JCS_EXT_BGR; break;
     case osYCbCr: ci.out_color_space = JCS_YCbCr; break;
     case osCMYK: ci.out_color_space = JCS_CMYK; break;
-    case osUnknown: ci.out_color_space = JCS_UNKNOWN; break;
+    case osUnknown:
+    case osStored: ci.out_color_space = JCS_UNKNOWN; break;
   }
   return out;
 }
@@ -969,6 +977,10 @@ TRowStep ReadRGBRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
   return kRowStored;
 }
 
+TRowStep ReadStoredRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
+  return c.Read(row, got) ? kRowStored : kRowLeave;
+}
+
 TRowStep ReadCMYKRow(TRowContext& c, uint8_t* row, JDIMENSION& got) {
   if (!c.Read(row, got)) return kRowLeave;
   return IsAborting(c.A.Progress) ? kRowStop : kRowStored;
@@ -999,6 +1011,7 @@ constexpr TRowReaderRule kRowReaderRules[] = {
     {osRGB, ieNoFormat, 1, ReadProfiledRGBRow},
     {osRGB, ieNoFormat, -1, ReadRGBRow},
     {osYCbCr, ieNoFormat, -1, ReadRGBRow},
+    {osStored, ieNoFormat, -1, ReadStoredRow},
     {osCMYK, ieCMYK, -1, ReadCMYKRow},
     {osCMYK, ieNoFormat, -1, ReadCMYKIntoRGBRow},
 };
@@ -1271,6 +1284,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a, TJpegDecoder& dec) {
   }
   dec.Created = true;
   JpegWatchWork(&dec.Cinfo, a.Progress.Stopping);
+  if (a.Options.Purse) JpegWatchPurse(&dec.Cinfo, a.Options.Purse, a.Options.Place, soi);
 
   bool started = false;
   int32_t stored = 0;

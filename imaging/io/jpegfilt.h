@@ -18,6 +18,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegwork.h"
 #include "platform/rtl/exceptions.h"
 
 class TStream;
@@ -39,6 +40,12 @@ struct TJpegReadOptions {
   // Three-component data holds red, green and blue as stored, whatever its
   // markers suggest (TIFF pages with RGB photometry).
   bool StoredRGB = false;
+  // Three-component data decoded without any colour conversion, whatever
+  // its markers suggest, for a caller that knows what the components are
+  // (TIFF pages of CIE L*a*b*): an ie24RGB bitmap whose pixels hold the
+  // components in their stored order, the first in the first byte (not blue,
+  // green, red). Data of another count of components decode as without it.
+  bool StoredComponents = false;
   // Keep the markers and read EXIF, IPTC and XMP from them.
   bool LoadMetadata = true;
   bool InvertCMYK = false;
@@ -50,6 +57,12 @@ struct TJpegReadOptions {
   int32_t MaxLines = -1;
   // Keep the file's own pixel format (8-bit gray, CMYK) instead of ie24RGB.
   bool NativePixelFormat = false;
+  // The picture the stream is a block of (a strip or tile of a TIFF page):
+  // its purse pays the stream's charged work, credited with the file's
+  // bytes the stream has read, which Place maps from the stream's positions.
+  // Null: the stream's own bytes pay.
+  TJpegPurse* Purse = nullptr;
+  TJpegPlace Place;
 };
 
 // A picture of at least this many pixels decodes in two parts at once, each

@@ -193,7 +193,7 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
 
 // The refusal's words, with the scans and bytes of the data's rest counted
 // as the decoder's source counts them from the refused scan's header on.
-std::string Refusal(TWeighReader& r, const TFrame& f, int32_t scans) {
+std::string Refusal(TWeighReader& r, const TFrame& f, int32_t scans, const TJpegWorkLedger& ledger) {
   const int64_t from = r.Offset();
   TJpegCodedWalk walk;
   bool ended = false;
@@ -203,19 +203,23 @@ std::string Refusal(TWeighReader& r, const TFrame& f, int32_t scans) {
       ended = true;
       break;
     }
-  return "JPEG: " + JpegWorkRefusal(scans + walk.Scans(), f.Width, f.Height, from + walk.Count() + (ended ? 1 : 0));
+  return "JPEG: " +
+         JpegWorkRefusal(scans + walk.Scans(), f.Width, f.Height, from + walk.Count() + (ended ? 1 : 0), ledger);
 }
 
-}  // namespace
-
-bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason) {
+bool Weigh(TStream& stream, int64_t limit, std::string& reason, TJpegPurse* purse, const TJpegPlace* place) {
+  TJpegWorkLedger ledger;
+  if (purse && place) {
+    ledger.Purse = purse;
+    ledger.Place = *place;
+    ledger.Origin = stream.Position();
+  }
   TWeighReader r(stream, limit);
   uint8_t first = 0, second = 0;
   if (!r.Byte(first) || !r.Byte(second) || first != 0xFF || second != 0xD8) return true;
   TFrame frame;
   bool haveFrame = false, oneScanOnly = false;
   int32_t scans = 0;
-  TJpegWorkLedger ledger;
   for (;;) {
     const int32_t marker = NextMarker(r);
     switch (marker) {
@@ -247,7 +251,7 @@ bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason) {
         if (scans == 0) oneScanOnly = !frame.Progressive && scan.Components == frame.Count;
         scan.Number = ++scans;
         if (!JpegChargeScan(ledger, scan)) {
-          reason = Refusal(r, frame, scans);
+          reason = Refusal(r, frame, scans, ledger);
           return false;
         }
         break;
@@ -259,4 +263,14 @@ bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason) {
       }
     }
   }
+}
+
+}  // namespace
+
+bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason) {
+  return Weigh(stream, limit, reason, nullptr, nullptr);
+}
+
+bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse, const TJpegPlace& place) {
+  return Weigh(stream, limit, reason, &purse, &place);
 }

@@ -113,8 +113,9 @@ bool KeepsProgression(TJpegWorkLedger& ledger, const TJpegScan& scan) {
     bytes += restBytes;
   }
   char text[JMSG_LENGTH_MAX];
+  const TIEJpegWork& w = reinterpret_cast<const TIEJpegErrorMgr*>(d->err)->Work;
   std::snprintf(text, sizeof text, "%s",
-                JpegWorkRefusal(scans, d->image_width, d->image_height, std::max<int64_t>(bytes, 0)).c_str());
+                JpegWorkRefusal(scans, d->image_width, d->image_height, std::max<int64_t>(bytes, 0), w.Ledger).c_str());
   JpegLeave(reinterpret_cast<j_common_ptr>(d), kJpegTooMuchWorkCode, text);
 }
 
@@ -150,15 +151,74 @@ int64_t JpegScanWork(const TJpegScan& scan) {
   return kScanWork + kScanCoefficientWork * band * std::max(scan.Components, 1) + scan.Blocks * perBlock;
 }
 
+int64_t TJpegPurse::Credit(int64_t from, int64_t to) {
+  if (from >= to) return 0;
+  const int64_t before = credited_;
+  auto at = ranges_.upper_bound(from);
+  if (at != ranges_.begin() && std::prev(at)->second >= from) --at;
+  // Every range that overlaps or touches [from, to) is merged into one.
+  while (at != ranges_.end() && at->first <= to) {
+    from = std::min(from, at->first);
+    to = std::max(to, at->second);
+    credited_ -= at->second - at->first;
+    at = ranges_.erase(at);
+  }
+  ranges_.emplace(from, to);
+  credited_ += to - from;
+  return credited_ - before;
+}
+
+bool TJpegPurse::Pay(int64_t picoseconds) {
+  spent_ += picoseconds;
+  return spent_ <= credited_ * kJpegPicosecondsPerByte;
+}
+
+bool TJpegPlace::Add(int64_t from, int64_t length, int64_t fileAt) {
+  if (Count >= kMaxPieces) return false;
+  Pieces[Count++] = {from, std::max<int64_t>(length, 0), fileAt};
+  return true;
+}
+
+namespace {
+
+// Credits the purse with the stream's bytes from Origin up to `bytes` on,
+// where its place maps them.
+void CreditRead(TJpegWorkLedger& ledger, int64_t bytes) {
+  const int64_t from = ledger.Origin + ledger.CreditedTo, to = ledger.Origin + bytes;
+  if (to <= from) return;
+  for (int32_t i = 0; i < std::min(ledger.Place.Count, TJpegPlace::kMaxPieces); ++i) {
+    const TJpegPlace::TPiece& piece = ledger.Place.Pieces[i];
+    const int64_t a = std::max(from, piece.From), b = std::min(to, piece.From + piece.Length);
+    if (a >= b) continue;
+    const int64_t fresh = ledger.Purse->Credit(piece.FileAt + (a - piece.From), piece.FileAt + (b - piece.From));
+    ledger.Fresh += fresh;
+    ledger.Shared += b - a - fresh;
+  }
+  ledger.CreditedTo = bytes;
+}
+
+}  // namespace
+
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
   if (KeepsProgression(ledger, scan) && scan.Number <= kJpegFreeScans) return true;
-  ledger.Spent += JpegScanWork(scan);
-  return ledger.Spent <= scan.BytesRead * kJpegPicosecondsPerByte;
+  const int64_t work = JpegScanWork(scan);
+  ledger.Spent += work;
+  if (!ledger.Purse) return ledger.Spent <= scan.BytesRead * kJpegPicosecondsPerByte;
+  CreditRead(ledger, scan.BytesRead);
+  return ledger.Purse->Pay(work);
 }
 
 std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes) {
   return Grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
          Grouped(bytes) + " bytes: more work than its bytes carry";
+}
+
+std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes,
+                            const TJpegWorkLedger& ledger) {
+  if (!ledger.Purse || ledger.Shared == 0) return JpegWorkRefusal(scans, width, height, bytes);
+  return Grouped(scans) + " scans over " + std::to_string(width) + " x " + std::to_string(height) + " in " +
+         Grouped(bytes) + " bytes (" + Grouped(ledger.Fresh) +
+         " of them read by no earlier block): more work than its bytes carry";
 }
 
 void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>* stop,
@@ -169,4 +229,14 @@ void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>
   w.Stops[0] = stop;
   w.Stops[1] = alsoStop;
   decompressor->progress = &w.pub;
+}
+
+void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place, int64_t origin) {
+  TJpegWorkLedger& ledger = reinterpret_cast<TIEJpegErrorMgr*>(decompressor->err)->Work.Ledger;
+  ledger.Purse = purse;
+  ledger.Place = place;
+  ledger.Origin = origin;
+  ledger.CreditedTo = 0;
+  ledger.Fresh = 0;
+  ledger.Shared = 0;
 }

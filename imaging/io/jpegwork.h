@@ -29,7 +29,10 @@
 // that scan, naming the file's scans and bytes. So no file costs more than
 // its first 100 scans that keep the progression (no more than the dearest
 // valid file of 100 scans over its picture) and 100 ns for each of its
-// bytes, besides the decoding of the bytes themselves.
+// bytes, besides the decoding of the bytes themselves. A stream that is one
+// block of a picture (a strip or tile of a TIFF page, a tile of a DNG) pays
+// from the picture's purse instead (TJpegPurse), so that blocks naming the
+// same bytes pay with them once.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
@@ -42,6 +45,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 
 class TStream;
@@ -78,6 +82,43 @@ struct TJpegScan {
   int64_t BytesRead = 0;
 };
 
+// The bytes that pay for the charged scans of a picture made of several
+// JPEG streams (the strips or tiles of a TIFF page, the tiles of a DNG),
+// whose directory may name the same bytes for any number of them. Each
+// stream credits the file's bytes it has read, and a byte credited once is
+// credited no more, whichever stream reads it again; every stream's charged
+// work is paid from the one sum. So the picture's charged work is bounded by
+// the bytes of the file, not by the bytes its streams name. Each stream keeps
+// its own free scans. One stream at a time pays into it.
+class TJpegPurse {
+public:
+  // Credits the file's bytes [from, to); returns how many were not credited before.
+  int64_t Credit(int64_t from, int64_t to);
+  // Charges work, in picoseconds; false when the bytes credited cannot pay
+  // for all the work charged so far.
+  bool Pay(int64_t picoseconds);
+  int64_t Credited() const { return credited_; }
+  int64_t Spent() const { return spent_; }
+
+private:
+  std::map<int64_t, int64_t> ranges_;  // start -> end: apart, not touching
+  int64_t credited_ = 0, spent_ = 0;
+};
+
+// Where a stream's bytes lie in the file whose purse it pays from: its
+// positions From .. From + Length - 1 lie at FileAt on, for each piece.
+// Bytes of no piece credit nothing.
+struct TJpegPlace {
+  static constexpr int32_t kMaxPieces = 3;
+  struct TPiece {
+    int64_t From = 0, Length = 0, FileAt = 0;
+  };
+  TPiece Pieces[kMaxPieces] = {};
+  int32_t Count = 0;
+  // Adds a piece after the others; false when all are taken.
+  bool Add(int64_t from, int64_t length, int64_t fileAt);
+};
+
 // What a picture's charged scans have been charged, in picoseconds, and the
 // progression its scans have made; zero-filled before the first scan.
 struct TJpegWorkLedger {
@@ -87,6 +128,15 @@ struct TJpegWorkLedger {
   // did, plus 1 (so 1 where it is coded to its last bit). A sequential scan
   // marks its components' DC alone.
   uint8_t Coded[kJpegMaxComponents][64] = {};
+  // Where set, the stream is one of a picture's: the purse pays its charged
+  // work, credited with the bytes the stream has read from its position
+  // Origin on, as Place maps them into the file.
+  TJpegPurse* Purse = nullptr;
+  TJpegPlace Place;
+  int64_t Origin = 0;
+  int64_t CreditedTo = 0;  // the stream's bytes from Origin credited so far
+  // Of them, those no stream had credited before, and those one had.
+  int64_t Fresh = 0, Shared = 0;
 };
 
 // What libjpeg spends on the scan at most, in picoseconds, for as few bytes
@@ -94,12 +144,18 @@ struct TJpegWorkLedger {
 int64_t JpegScanWork(const TJpegScan& scan);
 // Records scan's progression in ledger and charges it there where it is
 // past the free ones or breaks the progression; false when the bytes read
-// cannot pay for the work charged so far, and the scan is refused.
+// cannot pay for the work charged so far, and the scan is refused. With a
+// purse the bytes read are credited to it first, and it pays.
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan);
 
 // The refusal's words, without the "JPEG: " of the reader's message: "883
 // scans over 8192 x 8192 in 240,609 bytes: more work than its bytes carry".
+// A stream of a picture whose other streams had read part of its bytes says
+// how many it read first: "... in 5,243,012 bytes (16 of them read by no
+// earlier block): more work ...".
 std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes);
+std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int64_t bytes,
+                            const TJpegWorkLedger& ledger);
 
 // Installs the watch on a created decompressor whose err is a
 // TIEJpegErrorMgr (after jpeg_create_decompress, which clears the record).
@@ -108,6 +164,10 @@ std::string JpegWorkRefusal(int64_t scans, uint32_t width, uint32_t height, int6
 // then on must be made with the manager's Jump armed.
 void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>* stop = nullptr,
                    const std::atomic<bool>* alsoStop = nullptr);
+// Has the picture's purse pay for the watched decompressor's charged work
+// (after JpegWatchWork): its source reads from stream position origin on,
+// which place maps into the picture's file.
+void JpegWatchPurse(jpeg_decompress_struct* decompressor, TJpegPurse* purse, const TJpegPlace& place, int64_t origin);
 
 // Weighs the JPEG that starts at the stream's position without decoding it:
 // walks its markers (the frame, each scan's header, the coded bytes between)
@@ -119,3 +179,6 @@ void JpegWatchWork(jpeg_decompress_struct* decompressor, const std::atomic<bool>
 // JPEG are left to the decoder: true. The stream's position afterwards is
 // unspecified.
 bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason);
+// The same, the work paid from the picture's purse, credited with the bytes
+// walked as place maps the stream's positions into the file.
+bool JpegWeighStream(TStream& stream, int64_t limit, std::string& reason, TJpegPurse& purse, const TJpegPlace& place);

@@ -407,4 +407,63 @@ TEST(CIELabThreads, ThreadsConvertingAtOnceGetTheSameBytes) {
   for (size_t k = 1; k < out.size(); ++k) EXPECT_TRUE(out[k] == out[0]) << "thread " << k;
 }
 
+// ---- 16-bit samples
+
+// The formula's bytes of 16-bit samples at their full values (L* = l x 100 /
+// 65535, a* and b* in 1/256 units), by StepBytes.
+TRGB FormulaRgb16(const StepBytes& bytes, uint16_t l, int16_t a, int16_t b) {
+  long double c[3], d = 0;
+  labformula::LinearOfLab(l * 100.0L / 65535, a / 256.0L, b / 256.0L, c);
+  return TRGB{bytes(c[2], d), bytes(c[1], d), bytes(c[0], d)};
+}
+
+// Rows of 16-bit pixels give the formula's bytes of each pixel's full values
+// at every vector level: the ends of every channel, near-greys whose a* or b*
+// differ from 0 by less than a unit, runs crossing and ending inside the
+// groups a row goes in, and a quarter million pixels spread over all values;
+// read from bytes at an odd address, whole and in pieces of 13 pixels.
+TEST(CIELab16, RowsGiveTheFormulasBytesOfTheFullValues) {
+  const TWidestLevelAfter restore;
+  struct Px {
+    uint16_t l;
+    int16_t a, b;
+  };
+  std::vector<Px> px;
+  for (uint16_t l : {0, 1, 32768, 65534, 65535})
+    for (int16_t a : {-32768, -32767, -1, 0, 1, 32767})
+      for (int16_t b : {-32768, -32767, -1, 0, 1, 32767}) px.push_back({l, a, b});
+  for (int l = 0; l < 65536; l += 4099)
+    for (int a = -12; a <= 12; a += 4)
+      for (int b = -12; b <= 12; b += 4) px.push_back({uint16_t(l), int16_t(a), int16_t(b)});
+  for (int run = 1; run <= 17; ++run)
+    px.insert(px.end(), size_t(run), Px{uint16_t(1000 * run), int16_t(run * 301 - 2000), int16_t(-run)});
+  uint32_t seed = 99;
+  for (int i = 0; i < (1 << 18); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t more = seed * 22695477u + 1u;
+    px.push_back({uint16_t(seed >> 16), int16_t(seed), int16_t(more >> 8)});
+  }
+  const StepBytes bytes;
+  std::vector<TRGB> want;
+  for (const Px& p : px) want.push_back(FormulaRgb16(bytes, p.l, p.a, p.b));
+  std::vector<uint8_t> stored(1 + px.size() * 6);
+  for (size_t i = 0; i < px.size(); ++i) std::memcpy(&stored[1 + 6 * i], &px[i], 6);
+  const uint8_t* samples = stored.data() + 1;
+  const auto n = int32_t(px.size());
+  for (TIEBlendVectorLevel level : Levels()) {
+    IESetBlendVectorLevel(level);
+    for (const int32_t piece : {n, 13}) {
+      std::vector<TRGB> got(px.size());
+      for (int32_t at = 0; at < n; at += piece)
+        IECIELab16RowToRGB(samples + 6 * int64_t(at), &got[size_t(at)], std::min(piece, n - at));
+      int wrong = 0;
+      for (size_t i = 0; i < px.size(); ++i)
+        if (!(got[i] == want[i]) && ++wrong <= 8)
+          ADD_FAILURE() << Show(px[i].l, px[i].a, px[i].b, got[i], want[i]) << ", pixel " << i << ", pieces of "
+                        << piece << ", vector level " << int(level);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 }  // namespace

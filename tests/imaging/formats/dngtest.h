@@ -101,13 +101,8 @@ inline std::string Dng(int32_t w, int32_t h, int32_t thumbWidth = 0, uint32_t dp
 // A DNG whose one image, w x h of 8-bit linear RGB (LinearRaw), is stored
 // as lossy JPEG (compression 34892) in tiles of tileW x tileH, given row by
 // row; each tile a whole JPEG stream, as LibRaw decodes it with libjpeg.
-inline std::string LossyDng(int32_t w, int32_t h, int32_t tileW, int32_t tileH, const std::vector<std::string>& tiles) {
-  tiffbuild::Builder b(false);
-  std::vector<uint32_t> offsets, counts;
-  for (const std::string& tile : tiles) {
-    offsets.push_back(b.Append(tile));
-    counts.push_back(uint32_t(tile.size()));
-  }
+inline std::string LossyDngOf(int32_t w, int32_t h, int32_t tileW, int32_t tileH, tiffbuild::Builder& b,
+                              const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts) {
   std::vector<tiffbuild::Entry> entries = {
       b.Long(254, {0}),
       b.Long(256, {uint32_t(w)}),
@@ -125,6 +120,30 @@ inline std::string LossyDng(int32_t w, int32_t h, int32_t tileW, int32_t tileH, 
   entries.insert(entries.end(), common.begin(), common.end());
   b.SetFirstIFD(b.AddIFD(SortedByTag(entries)));
   return b.Bytes();
+}
+
+inline std::string LossyDng(int32_t w, int32_t h, int32_t tileW, int32_t tileH, const std::vector<std::string>& tiles) {
+  tiffbuild::Builder b(false);
+  std::vector<uint32_t> offsets, counts;
+  for (const std::string& tile : tiles) {
+    offsets.push_back(b.Append(tile));
+    counts.push_back(uint32_t(tile.size()));
+  }
+  return LossyDngOf(w, h, tileW, tileH, b, offsets, counts);
+}
+
+// The same over blob, its tiles where the (offset, count) pairs, from the
+// blob's start, say: tiles that share bytes, or lie about their counts.
+inline std::string LossyDngOver(int32_t w, int32_t h, int32_t tileW, int32_t tileH, const std::string& blob,
+                                const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(blob);
+  std::vector<uint32_t> offsets, counts;
+  for (const auto& [offset, count] : tiles) {
+    offsets.push_back(at + offset);
+    counts.push_back(count);
+  }
+  return LossyDngOf(w, h, tileW, tileH, b, offsets, counts);
 }
 
 }  // namespace dngtest

@@ -167,14 +167,37 @@ Held TiffStrip(const Jpeg& j, const TempDir&) {
   return {b.Bytes(), j.bytes};
 }
 
+// A page of one JPEG-compressed tile larger than the picture.
+Held TiffTile(const Jpeg& j, const TempDir&) {
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(j.bytes);
+  const uint32_t tileW = uint32_t(j.width + 15) / 16 * 16, tileL = uint32_t(j.height + 15) / 16 * 16;
+  b.SetFirstIFD(b.AddIFD({b.Long(256, {uint32_t(j.width)}), b.Long(257, {uint32_t(j.height)}), b.Short(258, {8, 8, 8}),
+                          b.Short(259, {7}), b.Short(262, {6}), b.Short(277, {3}), b.Long(322, {tileW}),
+                          b.Long(323, {tileL}), b.Long(324, {at}), b.Long(325, {uint32_t(j.bytes.size())})}));
+  return {b.Bytes(), j.bytes};
+}
+
+// An old-style JPEG page whose one strip, with its byte count, is the whole JPEG.
+Held TiffOldStyleStrip(const Jpeg& j, const TempDir&) {
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(j.bytes);
+  b.SetFirstIFD(b.AddIFD({b.Long(256, {uint32_t(j.width)}), b.Long(257, {uint32_t(j.height)}), b.Short(258, {8, 8, 8}),
+                          b.Short(259, {6}), b.Short(262, {6}), b.Long(273, {at}), b.Short(277, {3}),
+                          b.Long(278, {uint32_t(j.height)}), b.Long(279, {uint32_t(j.bytes.size())})}));
+  return {b.Bytes(), j.bytes};
+}
+
 struct Container {
   const char* name;
   const char* extension;
   std::function<Held(const Jpeg&, const TempDir&)> make;
   int32_t imageIndex;
-  // The load's message is before + the JPEG reader's reason + after.
+  // The load's message is before + the JPEG reader's reason + after; for a
+  // refusal for work, workBefore + the reason where given: work is no damage.
   const char* before;
   const char* after;
+  const char* workBefore = nullptr;
 };
 
 const std::vector<Container>& Containers() {
@@ -183,8 +206,14 @@ const std::vector<Container>& Containers() {
       {"DICOM, the third of three frames", ".dcm", DicomThirdFrame, 2, "DICOM: frame 3: ", ""},
       {"BMP, compression 4", ".bmp", BmpCompression4, 0,
        "BMP: compression 4 (JPEG): the embedded stream does not decode (", ")"},
-      {"TIFF, old-style JPEG", ".tif", TiffOldStyle, 0, "TIFF: the old-style JPEG data does not decode (", ")"},
-      {"TIFF, a JPEG strip", ".tif", TiffStrip, 0, "TIFF: strip 1 of 1: the JPEG data do not decode (", ")"},
+      {"TIFF, old-style JPEG", ".tif", TiffOldStyle, 0, "TIFF: the old-style JPEG data does not decode (", ")",
+       "TIFF: the old-style JPEG data: "},
+      {"TIFF, an old-style JPEG strip", ".tif", TiffOldStyleStrip, 0, "TIFF: a JPEG strip of the page does not decode (",
+       ")", "TIFF: strip 1 of 1: "},
+      {"TIFF, a JPEG strip", ".tif", TiffStrip, 0, "TIFF: strip 1 of 1: the JPEG data do not decode (", ")",
+       "TIFF: strip 1 of 1: "},
+      {"TIFF, a JPEG tile", ".tif", TiffTile, 0, "TIFF: tile 1 of 1: the JPEG data do not decode (", ")",
+       "TIFF: tile 1 of 1: "},
   };
   return containers;
 }
@@ -242,7 +271,7 @@ TEST(EmbeddedJpeg, ARefusalKeepsTheJpegReadersReasonAndKind) {
       Loaded l;
       Load(dir.Write(std::string("file") + c.extension, held.file), c.imageIndex, l);
       EXPECT_TRUE(l.aborted);
-      EXPECT_EQ(l.message, c.before + reason + c.after);
+      EXPECT_EQ(l.message, j.kind == iefWork && c.workBefore ? c.workBefore + reason : c.before + reason + c.after);
       EXPECT_EQ(l.failure.Kind, j.kind);
     }
   }

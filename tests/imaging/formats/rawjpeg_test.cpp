@@ -19,10 +19,12 @@
 #include "imaging/formats/ieraw.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/jpegwork.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/dcrawemu.h"
 #include "tests/imaging/formats/dngtest.h"
+#include "tests/imaging/formats/sharedjpeg.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/jpeg_many_scans.h"
 #include "tests/support/jpeg_oracle.h"
@@ -137,7 +139,8 @@ TEST(LossyDngTiles, OrdinaryTilesLoadAsDcrawEmuShowsThem) {
 }
 
 // A tile of many end-of-band scans is refused with the JPEG reader's reason
-// (its scans, its size, its bytes), as work; no picture comes out, and LibRaw
+// (its scans, its size, its bytes), naming the tile, as work; no picture
+// comes out, and LibRaw
 // starts no tile after it (it starts each at the tile's first byte): it
 // stopped there.
 TEST(LossyDngTiles, AManyScanTileIsRefusedBeforeLibRawDecodesIt) {
@@ -145,8 +148,7 @@ TEST(LossyDngTiles, AManyScanTileIsRefusedBeforeLibRawDecodesIt) {
   constexpr int32_t kTile = 128;
   const testsupport::ManyScansJpeg bad = testsupport::MakeManyScansJpeg(kTile, kTile, 3, 5000);
   ASSERT_FALSE(bad.bytes.empty());
-  const std::string reason =
-      "camera raw: JPEG: " + ManyScansRefusal(bad.scans, kTile, kTile, int64_t(bad.bytes.size()));
+  const std::string refusal = "JPEG: " + ManyScansRefusal(bad.scans, kTile, kTile, int64_t(bad.bytes.size()));
   struct Case {
     const char* name;
     int32_t width, height;
@@ -167,10 +169,74 @@ TEST(LossyDngTiles, AManyScanTileIsRefusedBeforeLibRawDecodesIt) {
     RawLoad l;
     LoadRaw(stream, l);
     EXPECT_TRUE(l.aborted);
-    EXPECT_EQ(l.message, reason);
+    // The tile named where there are more.
+    const std::string tile =
+        c.tileCount > 1 ? "tile " + std::to_string(c.badTile + 1) + " of " + std::to_string(c.tileCount) + ": " : "";
+    EXPECT_EQ(l.message, "camera raw: " + tile + refusal);
     EXPECT_EQ(l.kind, iefWork);
     EXPECT_TRUE(l.bitmap.IsEmpty());
     for (size_t k = 0; k < c.tileCount; ++k) EXPECT_EQ(stream.ReadFrom(starts[k]), k <= c.badTile) << "tile " << k;
+  }
+}
+
+// Tiles that name the same bytes, or bytes that partly overlap: their
+// charged scans are paid from the image's bytes, each byte once, and each
+// tile's JPEG is weighed, and read by libjpeg, no further than where the
+// next tile starts. A 32 x 32 picture of 2,000 end-of-band scans, behind
+// comments that make its bytes pay for it alone with a tenth to spare, is
+// each of two tiles: tiles of their own bytes load as dcraw_emu shows them;
+// the second of two over the same bytes is refused, named, with the JPEG
+// reader's reason, however the byte counts lie; a tile that starts inside
+// the first cuts the first short, and LibRaw cannot read it.
+TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
+  REQUIRE_TOOLS();
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(32, 32, 3, 2000);
+  ASSERT_FALSE(many.bytes.empty());
+  TJpegPurse unbounded;
+  unbounded.Credit(int64_t(1) << 50, int64_t(1) << 51);
+  TJpegPlace place;
+  place.Add(0, int64_t(many.bytes.size()), 0);
+  TIEMemStream weighed(many.bytes.data(), int64_t(many.bytes.size()));
+  std::string said;
+  ASSERT_TRUE(JpegWeighStream(weighed, int64_t(many.bytes.size()), said, unbounded, place)) << said;
+  const int64_t pays = unbounded.Spent() / kJpegPicosecondsPerByte;
+  const std::string jpeg = sharedjpeg::Padded(many.bytes, pays * 11 / 10 - int64_t(many.bytes.size()));
+  const uint32_t size = uint32_t(jpeg.size());
+  // The second tile's bytes, all read by the first before.
+  std::string shared = "camera raw: tile 2 of 2: JPEG: " + ManyScansRefusal(many.scans, 32, 32, size);
+  shared.insert(shared.find(" bytes") + 6, " (0 of them read by no earlier block)");
+  const struct {
+    const char* name;
+    std::string blob;
+    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+    std::string refusal;  // empty where the image loads
+  } cases[] = {
+      {"tiles of their own bytes", jpeg + jpeg, {{0, size}, {size, size}}, ""},
+      {"tiles of their own bytes, counts past the file", jpeg + jpeg, {{0, 4 * size}, {size, 4 * size}}, ""},
+      {"tiles of the same bytes", jpeg, {{0, size}, {0, size}}, shared},
+      {"tiles of the same bytes, counts of zero", jpeg, {{0, 0}, {0, 0}}, shared},
+      {"a tile starting inside the first",
+       jpeg,
+       {{0, size}, {size / 2, size / 2}},
+       "camera raw: LibRaw cannot read the data"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dng = dngtest::LossyDngOver(64, 32, 32, 32, c.blob, c.tiles);
+    TIEMemStream stream(dng.data(), int64_t(dng.size()));
+    RawLoad l;
+    LoadRaw(stream, l);
+    if (c.refusal.empty()) {
+      const dcrawemu::Picture expected = dcrawemu::Expected(dir, "t.dng", dng);
+      ASSERT_TRUE(expected.failure.empty()) << expected.failure;
+      ASSERT_FALSE(l.aborted) << l.message;
+      ExpectPixelsOf(expected, l.bitmap, 0, 1);
+      continue;
+    }
+    EXPECT_TRUE(l.aborted);
+    EXPECT_TRUE(l.bitmap.IsEmpty());
+    EXPECT_EQ(l.message, c.refusal);
   }
 }
 

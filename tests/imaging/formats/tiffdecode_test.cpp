@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/ieblendvector.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iezlib.h"
@@ -566,8 +567,8 @@ std::string MagickRgb(const std::string& file) {
 }
 
 // CIE L*a*b* pages of 8 and of 16 bits a sample give the formula's colours of
-// their samples, of the high bytes for 16 bits (which for the signed a* and b*
-// are their 8-bit values). ImageMagick converts Lab by formulas of its own
+// their samples, of their full values for 16 bits (low bytes that a high
+// byte alone would lose). ImageMagick converts Lab by formulas of its own
 // that agree to a few units: enough to catch samples read with the wrong
 // sign, order or byte. (Pillow and tiff2rgba differ by tens: Pillow by an
 // approximation of its own, libtiff by another white.)
@@ -590,7 +591,7 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
       if (c.bits == 8) {
         raw += {char(p.l), char(p.a), char(p.b)};
       } else {
-        // Low bytes that must not carry into the high ones.
+        // Low bytes that count: a* and b* 0.78 and 0.39 above the high bytes.
         raw += order.U16(p.l * 257u) + order.U16(uint16_t(p.a * 256 + 200)) + order.U16(uint16_t(p.b * 256 + 99));
       }
     }
@@ -608,7 +609,10 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
     ExpectPixels(*r.bitmap, 2, 2, [&](int x, int y) {
       const Px& p = px[y * 2 + x];
       uint8_t rgb[3];
-      labformula::Rgb(p.l, p.a, p.b, rgb);
+      if (c.bits == 8)
+        labformula::Rgb(p.l, p.a, p.b, rgb);
+      else
+        labformula::Rgb16(uint16_t(p.l * 257u), int16_t(p.a * 256 + 200), int16_t(p.b * 256 + 99), rgb);
       return Rgb(rgb[0], rgb[1], rgb[2]);
     });
     if (!magick || r.aborted) continue;
@@ -621,6 +625,62 @@ TEST(TiffDecode, LabPagesGiveTheFormulasColours) {
       EXPECT_NEAR(uint8_t(m[size_t(3 * i + 2)]), got.b, 5) << "pixel " << i;
     }
   }
+}
+
+// A 16-bit CIE L*a*b* page gives the formula's colours of its samples' full
+// values: saturated hues, near-greys whose a* or b* lie a hundredth from 0
+// (which a sample's high byte alone turns faintly blue or green), and the ends
+// of every channel; in both byte orders, at every vector level.
+TEST(TiffDecode, SixteenBitLabPagesGiveTheFormulaOfTheFullValues) {
+  struct Lab {
+    double l, a, b;  // L* 0..100, a* and b* as they are
+  };
+  const Lab colours[] = {
+      {53.24, 80.09, 67.20},   {87.73, -86.18, 83.18},  {32.30, 79.19, -107.86}, {97.14, -21.55, 94.48},
+      {91.11, -48.09, -14.13}, {60.32, 98.23, -60.82},  {53.59, 0, -0.01},       {53.59, 0.01, 0},
+      {20, -0.02, 0.02},       {99.99, 0.004, -0.004},  {0.5, 0, 0},             {75, 0.3, -0.3},
+      {0, -128, -128},         {0, 127.996, 127.996},   {100, -128, 127.996},    {100, 127.996, -128},
+      {100, 0, 0},             {0, 0, 0},
+  };
+  struct Samples {
+    uint16_t l;
+    int16_t a, b;
+  };
+  std::vector<Samples> px;
+  for (const Lab& c : colours)
+    px.push_back({uint16_t(std::lround(c.l * 65535 / 100)), int16_t(std::lround(c.a * 256)),
+                  int16_t(std::lround(c.b * 256))});
+  // The second row in reverse and each colour twice: runs too.
+  const int w = int(px.size());
+  for (int i = w - 1; i >= 0; --i) px.insert(px.end(), 2, px[size_t(i)]);
+  const int h = 3;
+  struct Restore {
+    ~Restore() { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+  } restore;
+  for (TIEBlendVectorLevel level : {IEBlendVectorSupported(), ievlPlain})
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(std::string(big ? "MM" : "II") + ", vector level " + std::to_string(int(level)));
+      IESetBlendVectorLevel(level);
+      const Builder order(big);
+      std::string raw;
+      for (const Samples& s : px) raw += order.U16(s.l) + order.U16(uint16_t(s.a)) + order.U16(uint16_t(s.b));
+      Page page;
+      page.big = big;
+      page.w = w;
+      page.h = h;
+      page.spp = 3;
+      page.bps = 16;
+      page.photometric = 8;
+      page.strips = {raw};
+      Loaded r = Load(Build(page));
+      EXPECT_FALSE(r.aborted) << r.message;
+      ExpectPixels(*r.bitmap, w, h, [&](int x, int y) {
+        const Samples& s = px[size_t(y * w + x)];
+        uint8_t rgb[3];
+        labformula::Rgb16(s.l, s.a, s.b, rgb);
+        return Rgb(rgb[0], rgb[1], rgb[2]);
+      });
+    }
 }
 
 // The rows the reader hands the row procedure are its own: a replaced
@@ -676,9 +736,13 @@ TEST(TiffDecode, ARowProcedureThatWritesItsSourceChangesNeitherTheFileNorOtherRo
     delete mask;
     EXPECT_FALSE(aborting) << progress.AbortMessage();
     EXPECT_TRUE(tiffbuild::BytesOf(*stream) == file) << "the file's bytes changed";
-    ExpectPixels(bitmap, w, h, [](int x, int y) {
+    ExpectPixels(bitmap, w, h, [&](int x, int y) {
       uint8_t rgb[3];
-      labformula::Rgb(SampleAt(x, y, 0), int8_t(SampleAt(x, y, 1)), int8_t(SampleAt(x, y, 2)), rgb);
+      if (c.bits == 8)
+        labformula::Rgb(SampleAt(x, y, 0), int8_t(SampleAt(x, y, 1)), int8_t(SampleAt(x, y, 2)), rgb);
+      else
+        labformula::Rgb16(uint16_t(SampleAt(x, y, 0) << 8 | 0x5A), int16_t(SampleAt(x, y, 1) << 8 | 0x5A),
+                          int16_t(SampleAt(x, y, 2) << 8 | 0x5A), rgb);
       return Rgb(rgb[0], rgb[1], rgb[2]);
     });
   }

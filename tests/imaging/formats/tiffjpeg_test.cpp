@@ -1,9 +1,14 @@
 // TIFF pages whose strips or tiles are JPEG data (new style, with and
 // without shared tables, and old style) and EXIF thumbnails, decoded
-// through ReadTIFFStream and checked against djpeg and exiftool.
+// through ReadTIFFStream and checked against djpeg and exiftool; pages of
+// every photometric that takes JPEG data, made by ImageMagick, tiffcp and
+// cjpeg, checked against libtiff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +221,225 @@ TEST(TiffDecode, ExifThumbnailsOfRealFilesMatchExiftoolAndDjpeg) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "no real file with an EXIF thumbnail";
+}
+
+// ---- every photometric with JPEG data, against libtiff
+
+namespace fs = std::filesystem;
+
+// ImageMagick's own program: /usr/local/bin may hold a stand-in of that name.
+const char* const kMagick = "/usr/bin/convert";
+
+bool HaveLibtiffTools() {
+  return testsupport::HaveJpegTools() && testsupport::HaveTool(kMagick) && testsupport::HaveTool("tiffcp") &&
+         testsupport::HaveTool("tiffset") && testsupport::HaveTool("tiff2rgba");
+}
+
+std::string Q(const fs::path& p) { return testsupport::ShellQuote(p.string()); }
+
+// Runs a command line; what it said, and whether it succeeded.
+bool RunTool(const std::string& command, std::string* said = nullptr) {
+  int status = 0;
+  const std::string out = testsupport::RunCommand(command + " 2>&1", &status);
+  if (said) *said = out;
+  return status == 0;
+}
+
+constexpr int kPageW = 44, kPageH = 40;
+
+// Six hues in bands across, turning grey down the page: colours that a
+// conversion misapplied (Lab taken for YCbCr, inks inverted) moves far.
+Raster Hues() {
+  static const uint8_t hue[6][3] = {{230, 30, 20},  {220, 210, 40}, {30, 190, 50},
+                                    {40, 200, 210}, {20, 60, 200},  {200, 40, 190}};
+  Raster r{kPageW, kPageH, 3, {}};
+  for (int y = 0; y < kPageH; ++y)
+    for (int x = 0; x < kPageW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int t = y * 255 / (kPageH - 1);
+        r.pixels.push_back(uint8_t((hue[x * 6 / kPageW][c] * (255 - t) + 128 * t) / 255));
+      }
+  return r;
+}
+
+// L*, a* and b* bytes as a CIELab page stores them, in a PPM's three
+// channels for cjpeg -rgb, which stores them as they are: ramps of each.
+Raster LabBytes() {
+  Raster r{kPageW, kPageH, 3, {}};
+  for (int y = 0; y < kPageH; ++y)
+    for (int x = 0; x < kPageW; ++x)
+      r.pixels.insert(r.pixels.end(), {uint8_t(60 + y * 4), uint8_t(int8_t(x * 4 - 80)), uint8_t(int8_t(70 - y * 3))});
+  return r;
+}
+
+// ImageMagick's page of the hues, with the options given.
+std::string MagickPage(const testsupport::TempDir& dir, const std::string& options) {
+  const fs::path in = dir.Write("hues.ppm", testsupport::EncodePnm(Hues())), out = dir / "magick.tif";
+  std::string said;
+  EXPECT_TRUE(RunTool(std::string(kMagick) + " " + Q(in) + " " + options + " " + Q(out), &said)) << said;
+  return testsupport::ReadFileBytes(out);
+}
+
+// tiffcp's JPEG page of ImageMagick's uncompressed one (made with options).
+std::string TiffcpPage(const testsupport::TempDir& dir, const std::string& options, const std::string& tiffcp) {
+  const fs::path plain = dir.Write("plain.tif", MagickPage(dir, options + " -depth 8 -compress none")),
+                 out = dir / "tiffcp.tif";
+  std::string said;
+  EXPECT_TRUE(RunTool("tiffcp " + tiffcp + " " + Q(plain) + " " + Q(out), &said)) << said;
+  return testsupport::ReadFileBytes(out);
+}
+
+// A page of one strip of JPEG data, with extra tags.
+std::string OneJpegStrip(int photometric, int compression, const std::string& jpeg, std::vector<Entry> extra = {}) {
+  Page p;
+  p.w = kPageW;
+  p.h = kPageH;
+  p.spp = 3;
+  p.photometric = photometric;
+  p.compression = compression;
+  p.strips = {jpeg};
+  p.extra = std::move(extra);
+  return Build(p);
+}
+
+// libtiff's colours of the page: tiff2rgba's, read back by ImageMagick as
+// red, green, blue bytes. Empty where libtiff refuses the page.
+std::string Tiff2Rgba(const testsupport::TempDir& dir, const fs::path& page) {
+  const fs::path rgba = dir / "rgba.tif", rgb = dir / "rgba.rgb";
+  if (!RunTool("tiff2rgba -n -c none " + Q(page) + " " + Q(rgba))) return {};
+  std::string said;
+  EXPECT_TRUE(RunTool(std::string(kMagick) + " " + Q(rgba) + " -depth 8 rgb:" + Q(rgb), &said)) << said;
+  return testsupport::ReadFileBytes(rgb);
+}
+
+struct JpegPage {
+  const char* name;
+  std::function<std::string(const testsupport::TempDir&)> make;
+  bool lab = false;
+};
+
+// Each photometric that takes JPEG data, against libtiff. libtiff converts
+// CIELab for a display of its own (a pure 2.4 gamma, its own handling of
+// colours past the gamut), up to 5 levels from the reader's formula on greys
+// and more near a channel's ends: CIELab pages are held to libtiff's decoding
+// of their samples instead (tiffcp's uncompressed copy, the samples as they
+// come out, marked CIELab again), converted by the reader's Lab conversion,
+// whose formula other tests check.
+TEST(TiffJpeg, EveryPhotometricWithJpegDataShowsWhatLibtiffShows) {
+  if (!HaveLibtiffTools()) GTEST_SKIP() << "ImageMagick, libtiff-tools or cjpeg are missing (scripts/setup)";
+  const Builder b(false);
+  const JpegPage pages[] = {
+      {"grey, ImageMagick", [](auto& d) { return MagickPage(d, "-colorspace gray -depth 8 -compress jpeg"); }},
+      {"RGB with JPEGTables, ImageMagick", [](auto& d) { return MagickPage(d, "-depth 8 -compress jpeg"); }},
+      {"RGB tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "", "-c jpeg:r -t -w 16 -l 16"); }},
+      {"YCbCr 2 x 2 strips, tiffcp", [](auto& d) { return TiffcpPage(d, "", "-c jpeg -r 16"); }},
+      {"YCbCr 2 x 2 tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "", "-c jpeg -t -w 16 -l 16"); }},
+      {"YCbCr 1 x 1, cjpeg",
+       [&](auto&) { return OneJpegStrip(6, 7, testsupport::Cjpeg(Hues(), {"-sample", "1x1"}), {b.Short(530, {1, 1})}); }},
+      {"separated CMYK, ImageMagick", [](auto& d) { return MagickPage(d, "-colorspace cmyk -depth 8 -compress jpeg"); }},
+      {"CIELab strip with JPEGTables, ImageMagick",
+       [](auto& d) { return MagickPage(d, "-colorspace Lab -depth 8 -compress jpeg"); }, true},
+      {"CIELab strips, tiffcp", [](auto& d) { return TiffcpPage(d, "-colorspace Lab", "-c jpeg -r 16"); }, true},
+      {"CIELab tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "-colorspace Lab", "-c jpeg -t -w 16 -l 16"); }, true},
+      {"CIELab samples in RGB components, cjpeg",
+       [](auto&) { return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb"})); }, true},
+      {"CIELab abbreviated, JPEGTables, cjpeg",
+       [&](auto&) {
+         std::string tables, image;
+         SplitTables(testsupport::Cjpeg(LabBytes(), {"-rgb"}), tables, image);
+         return OneJpegStrip(8, 7, image, {b.Bytes(347, 7, tables)});
+       },
+       true},
+      {"CIELab old-style strip, cjpeg",
+       [](auto&) { return OneJpegStrip(8, 6, testsupport::Cjpeg(LabBytes(), {"-rgb"})); }, true},
+  };
+  for (const JpegPage& page : pages) {
+    SCOPED_TRACE(page.name);
+    testsupport::TempDir dir;
+    const std::string bytes = page.make(dir);
+    ASSERT_FALSE(bytes.empty());
+    const fs::path file = dir.Write("page.tif", bytes);
+    Loaded ours = Load(bytes);
+    ASSERT_FALSE(ours.aborted) << ours.message;
+    ASSERT_EQ(ours.bitmap->GetWidth(), kPageW);
+    ASSERT_EQ(ours.bitmap->GetHeight(), kPageH);
+    std::function<TRGB(int, int)> libtiff;
+    std::string rgb;
+    Loaded samples;
+    if (page.lab) {
+      const fs::path copy = dir / "samples.tif";
+      std::string said;
+      ASSERT_TRUE(RunTool("tiffcp -c none " + Q(file) + " " + Q(copy) + " && tiffset -s 262 8 " + Q(copy), &said)) << said;
+      samples = Load(testsupport::ReadFileBytes(copy));
+      ASSERT_FALSE(samples.aborted) << samples.message;
+      ASSERT_EQ(samples.bitmap->GetWidth(), kPageW);
+      libtiff = [&](int x, int y) { return Pixel(*samples.bitmap, x, y); };
+    } else {
+      rgb = Tiff2Rgba(dir, file);
+      ASSERT_EQ(rgb.size(), size_t(kPageW) * kPageH * 3) << "libtiff does not read the page";
+      libtiff = [&](int x, int y) {
+        const size_t at = (size_t(y) * kPageW + size_t(x)) * 3;
+        return Rgb(uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2]));
+      };
+    }
+    int wrong = 0;
+    for (int y = 0; y < kPageH; ++y)
+      for (int x = 0; x < kPageW; ++x) {
+        const TRGB got = Pixel(*ours.bitmap, x, y), want = libtiff(x, y);
+        const int off = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+        if (off > 2 && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << Describe(got) << ", libtiff " << Describe(want);
+      }
+  }
+}
+
+// CIELab JPEG data that libtiff does not read are refused, saying why; data
+// cut short fail as damage, in the words damage has.
+TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
+  if (!HaveLibtiffTools()) GTEST_SKIP() << "ImageMagick, libtiff-tools or cjpeg are missing (scripts/setup)";
+  const std::string whole = testsupport::Cjpeg(LabBytes(), {"-rgb"});
+  const struct {
+    const char* name;
+    std::function<std::string(const testsupport::TempDir&)> make;
+    std::string message;  // the whole message, or its start where it ends in "..."
+    TIEFailureKind kind;
+    bool libtiffReads;
+  } cases[] = {
+      {"subsampled 2 x 2",
+       [](auto&) { return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb", "-sample", "2x2,1x1,1x1"})); },
+       "TIFF: strip 1 of 1: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout,
+       false},
+      {"a fourth sample, alpha, ImageMagick",
+       [](auto& d) {
+         return MagickPage(d, "-alpha set -channel A -evaluate set 60% +channel -colorspace Lab -depth 8 -compress jpeg");
+       },
+       "TIFF page of 4 sample(s) of 8 bits with PhotometricInterpretation 8: this sample layout is not supported",
+       iefSampleLayout, false},
+      {"one component for three samples",
+       [](auto&) {
+         Raster grey{kPageW, kPageH, 1, std::vector<uint8_t>(size_t(kPageW) * kPageH, 90)};
+         return OneJpegStrip(8, 7, testsupport::Cjpeg(grey, {"-grayscale"}));
+       },
+       "TIFF: strip 1 of 1: the JPEG data hold 1 component(s) for the 3 samples of a CIELab page", iefSampleLayout,
+       false},
+      {"cut short", [&](auto&) { return OneJpegStrip(8, 7, whole.substr(0, whole.size() * 2 / 3)); },
+       "TIFF: strip 1 of 1: the JPEG data ...", iefDamaged, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string bytes = c.make(dir);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(!Tiff2Rgba(dir, dir.Write("page.tif", bytes)).empty(), c.libtiffReads);
+    const Loaded r = Load(bytes);
+    EXPECT_TRUE(r.aborted);
+    const bool prefix = c.message.size() > 3 && c.message.compare(c.message.size() - 3, 3, "...") == 0;
+    if (prefix)
+      EXPECT_EQ(r.message.substr(0, c.message.size() - 3), c.message.substr(0, c.message.size() - 3)) << r.message;
+    else
+      EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.failure.Kind, c.kind);
+  }
 }
 
 }  // namespace

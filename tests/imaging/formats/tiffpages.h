@@ -153,6 +153,7 @@ struct Loaded {
   std::unique_ptr<TIEMask> mask;
   bool aborted = false;
   std::string message;
+  TIEFailure failure;
   std::vector<int> percents;
 };
 
@@ -179,6 +180,7 @@ inline Loaded Load(const std::string& bytes, const std::function<void(TIOParamsV
   r.mask.reset(mask);
   r.aborted = aborting;
   r.message = progress.AbortMessage();
+  r.failure = progress.Failure();
   return r;
 }
 

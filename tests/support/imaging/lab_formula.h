@@ -10,9 +10,9 @@
 
 namespace labformula {
 
-// The linear R, G, B of a Lab pixel.
-inline void Linear(int l, int a, int b, long double rgb[3]) {
-  const long double fy = (l * 0.39215686275L + 16) / 116, fx = fy + a / 500.0L, fz = fy - b / 200.0L;
+// The linear R, G, B of L* (0..100), a* and b*.
+inline void LinearOfLab(long double lstar, long double astar, long double bstar, long double rgb[3]) {
+  const long double fy = (lstar + 16) / 116, fx = fy + astar / 500, fz = fy - bstar / 200;
   const auto inverse = [](long double f) {
     const long double f3 = f * f * f;
     return f3 > 0.008856L ? f3 : (f - 0.13793103448L) / 7.787L;
@@ -23,6 +23,9 @@ inline void Linear(int l, int a, int b, long double rgb[3]) {
   rgb[2] = 0.0557L * x - 0.204L * y + 1.057L * z;
 }
 
+// The linear R, G, B of a Lab pixel.
+inline void Linear(int l, int a, int b, long double rgb[3]) { LinearOfLab(l * 0.39215686275L, a, b, rgb); }
+
 // The byte of one linear value: companded, times 255, rounded and clamped.
 inline uint8_t Byte(long double c) {
   const long double v = c <= 0.0031308L ? 12.92L * c : 1.055L * std::pow(c, 1 / 2.4L) - 0.055L;
@@ -32,6 +35,14 @@ inline uint8_t Byte(long double c) {
 inline void Rgb(uint8_t l, int8_t a, int8_t b, uint8_t rgb[3]) {
   long double c[3];
   Linear(l, a, b, c);
+  for (int i = 0; i < 3; ++i) rgb[i] = Byte(c[i]);
+}
+
+// A pixel of 16-bit samples at their full values: L* = l x 100 / 65535,
+// a* = a / 256, b* = b / 256.
+inline void Rgb16(uint16_t l, int16_t a, int16_t b, uint8_t rgb[3]) {
+  long double c[3];
+  LinearOfLab(l * 100.0L / 65535, a / 256.0L, b / 256.0L, c);
   for (int i = 0; i < 3; ++i) rgb[i] = Byte(c[i]);
 }
 

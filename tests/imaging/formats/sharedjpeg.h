@@ -1,0 +1,77 @@
+// JPEG blocks that name the same bytes, for the tests of the purse that pays
+// for a picture's charged scans: a JPEG of many end-of-band scans behind
+// comment segments that make its bytes pay for it alone, one JPEG inside
+// another's first comment so that the inner one's bytes are a suffix of the
+// outer one's, and the blocks' places in a file.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/jpeg_many_scans.h"
+
+namespace sharedjpeg {
+
+inline std::string U16(uint32_t v) { return {char(v >> 8), char(v)}; }
+
+inline void AppendComments(std::string& out, int64_t bytes) {
+  for (int64_t left = bytes; left > 0;) {
+    const int64_t payload = std::min<int64_t>(left, 65533);
+    out += "\xFF\xFE" + U16(uint32_t(payload + 2)) + std::string(size_t(payload), 'c');
+    left -= payload;
+  }
+}
+
+// jpeg with `padding` bytes of comment segments after its start of image.
+inline std::string Padded(const std::string& jpeg, int64_t padding) {
+  std::string out = "\xFF\xD8";
+  AppendComments(out, padding);
+  return out + jpeg.substr(2);
+}
+
+// Two JPEGs of the same picture whose bytes partly overlap: the first is
+// jpeg behind `padding` bytes of comments; the second starts inside the
+// first's last comment, `overlap` bytes before the first's end of image
+// (a comment of its own swallows the first's tail), and goes on past it
+// with `padding2` bytes of comments of its own and jpeg's data. Empty where
+// the overlap does not fit in one comment of each.
+struct Overlapping {
+  std::string bytes;   // both, the second's tail after the first
+  int64_t second = 0;  // where the second starts
+  int64_t firstSize = 0, secondSize = 0;
+};
+inline Overlapping Overlap(const std::string& jpeg, int64_t padding, int64_t overlap, int64_t padding2) {
+  const std::string data = jpeg.substr(2);
+  // The second's start of image and comment marker lie in the first's last comment.
+  const int64_t inLast = overlap - int64_t(data.size());
+  if (inLast < 6 || inLast > padding || overlap - 6 > 65533) return {};
+  Overlapping o;
+  o.bytes = "\xFF\xD8";
+  AppendComments(o.bytes, padding - inLast);
+  std::string last(size_t(inLast), 'c');
+  // The second's comment runs from here over the first's tail.
+  last.replace(0, 6, "\xFF\xD8\xFF\xFE" + U16(uint32_t(overlap - 4)));
+  o.bytes += "\xFF\xFE" + U16(uint32_t(inLast + 2));
+  o.second = int64_t(o.bytes.size());
+  o.bytes += last + data;
+  o.firstSize = int64_t(o.bytes.size());
+  AppendComments(o.bytes, padding2);
+  o.bytes += data;
+  o.secondSize = int64_t(o.bytes.size()) - o.second;
+  return o;
+}
+
+// A block: its offset and byte count in the file.
+struct Block {
+  uint32_t at, count;
+};
+
+// Bytes of comment a JPEG of `work` picoseconds of charged scans needs so
+// that its bytes pay for it alone with a quarter of them to spare.
+inline int64_t PaddingFor(int64_t work, int64_t bytes, int64_t picosecondsPerByte) {
+  return std::max<int64_t>(0, work * 4 / 3 / picosecondsPerByte - bytes);
+}
+
+}  // namespace sharedjpeg

@@ -1,0 +1,339 @@
+// TIFF pages whose JPEG strips or tiles (new- and old-style) name the same
+// bytes, or bytes that partly overlap: the charged scans of all of a page's blocks are paid from
+// the page's bytes, each byte once. A page that asks each block to pay with
+// bytes another already paid with is refused at that block, naming it, with
+// the JPEG reader's reason; pages whose blocks bring bytes enough load; a
+// page of one ordinary tile repeated loads as libtiff shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/core/iemask.h"
+#include "imaging/core/iestreams.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/io/ieprogress.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/jpegwork.h"
+#include "platform/classes/streams.h"
+#include "tests/imaging/formats/sharedjpeg.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/imaging/raster_bitmap.h"
+#include "tests/support/jpeg_many_scans.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/pil_oracle.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using sharedjpeg::Block;
+
+#define REQUIRE_JPEG_TOOLS() \
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg/cjpeg are not installed (scripts/setup installs them)"
+
+// A colour page of JPEG blocks (compression 7, YCbCr) laid over blob: tiles
+// of blockW x blockH, or strips of blockH rows when tiled is false.
+std::string Page(int32_t w, int32_t h, int32_t blockW, int32_t blockH, bool tiled, const std::string& blob,
+                 const std::vector<Block>& blocks) {
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(blob);
+  std::vector<uint32_t> offsets, counts;
+  for (const Block& k : blocks) {
+    offsets.push_back(at + k.at);
+    counts.push_back(k.count);
+  }
+  std::vector<tiffbuild::Entry> e = {
+      b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {8, 8, 8}),
+      b.Short(259, {7}),          b.Short(262, {6}),          b.Short(277, {3}),
+  };
+  if (tiled) {
+    e.push_back(b.Long(322, {uint32_t(blockW)}));
+    e.push_back(b.Long(323, {uint32_t(blockH)}));
+    e.push_back(b.Long(324, offsets));
+    e.push_back(b.Long(325, counts));
+  } else {
+    e.push_back(b.Long(273, offsets));
+    e.push_back(b.Long(278, {uint32_t(blockH)}));
+    e.push_back(b.Long(279, counts));
+  }
+  std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+  b.SetFirstIFD(b.AddIFD(e));
+  return b.Bytes();
+}
+
+struct Loaded {
+  TIEBitmap bitmap;
+  bool failed = false;
+  std::string message;
+  TIEFailureKind kind = iefDamaged;
+};
+
+void Load(const std::string& bytes, Loaded& l) {
+  auto s = tiffbuild::StreamOf(bytes);
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  TIOParamsVals params;
+  ReadTIFFStream(&l.bitmap, *s, pages, params, progress, false, mask, false, false, false, false);
+  delete mask;
+  l.failed = aborting.load();
+  l.message = progress.AbortMessage();
+  l.kind = progress.Failure().Kind;
+}
+
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+  return digits;
+}
+
+// The charged work of a JPEG's scans, as the watch weighs it, in picoseconds.
+int64_t ChargedWork(const std::string& jpeg) {
+  TJpegPurse purse;
+  purse.Credit(int64_t(1) << 50, int64_t(1) << 51);  // bytes enough for any work
+  TJpegPlace place;
+  place.Add(0, int64_t(jpeg.size()), 0);
+  TIEMemStream stream(jpeg.data(), int64_t(jpeg.size()));
+  std::string reason;
+  EXPECT_TRUE(JpegWeighStream(stream, int64_t(jpeg.size()), reason, purse, place)) << reason;
+  return purse.Spent();
+}
+
+// Every pixel of the page's 16 x 16 blocks is the picture.
+void ExpectBlocksArePicture(TIEBitmap& page, const testsupport::Raster& picture) {
+  const testsupport::Raster got = testsupport::RasterOfBitmap(page);
+  ASSERT_EQ(got.channels, 3);
+  int wrong = 0;
+  for (int32_t y = 0; y < got.height; ++y)
+    for (int32_t x = 0; x < got.width; ++x)
+      for (int32_t c = 0; c < 3; ++c)
+        if (got.At(x, y)[c] != picture.At(x % picture.width, y % picture.height)[c] && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c;
+}
+
+// A 16 x 16 colour picture of 2,000 end-of-band scans past its own, behind
+// comments that make its bytes pay for its charged work alone with a tenth
+// to spare: two blocks over the same bytes cannot both be paid. Blocks are
+// two of them, across a page or down it; the second is refused, or not,
+// by what bytes it brings that the first did not read.
+TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
+  REQUIRE_JPEG_TOOLS();
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(16, 16, 3, 2000);
+  ASSERT_FALSE(many.bytes.empty());
+  const int64_t work = ChargedWork(many.bytes);
+  const int64_t pays = work / kJpegPicosecondsPerByte;  // the bytes that pay for it
+  const int64_t padding = pays * 11 / 10 - int64_t(many.bytes.size());
+  // The scans alone do not pay for themselves, so the second block's own
+  // data do not either.
+  ASSERT_GT(pays, 3 * int64_t(many.bytes.size()) / 2);
+  const std::string jpeg = sharedjpeg::Padded(many.bytes, padding);
+  const uint32_t size = uint32_t(jpeg.size());
+  const testsupport::Raster picture = testsupport::DjpegBytes(many.bytes, {"-rgb"});
+  ASSERT_FALSE(picture.Empty());
+  // The second starts half way into the first's comments.
+  const int64_t overlap = int64_t(many.bytes.size()) + padding / 2;
+  const sharedjpeg::Overlapping small = sharedjpeg::Overlap(many.bytes, padding, overlap, 0);
+  const sharedjpeg::Overlapping paid = sharedjpeg::Overlap(many.bytes, padding, overlap, pays * 11 / 10);
+  ASSERT_FALSE(small.bytes.empty());
+  ASSERT_FALSE(paid.bytes.empty());
+  auto blocksOf = [](const sharedjpeg::Overlapping& o) {
+    return std::vector<Block>{{0, uint32_t(o.firstSize)}, {uint32_t(o.second), uint32_t(o.secondSize)}};
+  };
+  constexpr uint32_t kPastTheFile = std::numeric_limits<uint32_t>::max() - 16;
+  const struct {
+    const char* name;
+    bool tiled;
+    std::string blob;
+    std::vector<Block> blocks;
+    // Where the second block is refused, the bytes it read that the first
+    // had not (-2: some, its data past the first's end); -1 where the page loads.
+    int64_t refusedFresh;
+    // Refused before any block is read, with this reason, instead.
+    const char* gate = nullptr;
+  } cases[] = {
+      {"tiles of their own bytes", true, jpeg + jpeg, {{0, size}, {size, size}}, -1},
+      {"strips of their own bytes", false, jpeg + jpeg, {{0, size}, {size, size}}, -1},
+      {"tiles of the same bytes", true, jpeg, {{0, size}, {0, size}}, 0},
+      {"strips of the same bytes", false, jpeg, {{0, size}, {0, size}}, 0},
+      {"byte counts past the file's end",
+       true,
+       jpeg,
+       {{0, kPastTheFile}, {0, kPastTheFile}},
+       0,
+       "TIFF: the page's directory points outside the file or gives a layout this reader refuses"},
+      {"byte counts of zero", false, jpeg, {{0, 0}, {0, 0}}, 0},
+      {"a byte count past the next tile's start", true, jpeg + jpeg, {{0, 2 * size}, {size, size}}, -1},
+      {"partly overlapping tiles", true, small.bytes, blocksOf(small), -2},
+      {"partly overlapping strips, the second with bytes enough", false, paid.bytes, blocksOf(paid), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = Page(c.tiled ? 32 : 16, c.tiled ? 16 : 32, 16, 16, c.tiled, c.blob, c.blocks);
+    Loaded l;
+    Load(page, l);
+    if (c.refusedFresh == -1) {
+      ASSERT_FALSE(l.failed) << l.message;
+      ExpectBlocksArePicture(l.bitmap, picture);
+      continue;
+    }
+    EXPECT_TRUE(l.failed);
+    if (c.gate) {
+      EXPECT_EQ(l.message, c.gate);
+      continue;
+    }
+    EXPECT_EQ(l.kind, iefWork);
+    // The second block's bytes, to its end of image.
+    const int64_t bytes = c.blob == small.bytes ? small.secondSize : int64_t(size);
+    const std::string opening =
+        "JPEG: " + Grouped(many.scans) + " scans over 16 x 16 in " + Grouped(bytes) + " bytes (";
+    const std::string closing = " of them read by no earlier block): more work than its bytes carry";
+    EXPECT_NE(l.message.find(std::string(c.tiled ? "tile" : "strip") + " 2 of 2: "), std::string::npos) << l.message;
+    if (c.refusedFresh >= 0) {
+      EXPECT_NE(l.message.find(opening + Grouped(c.refusedFresh) + closing), std::string::npos) << l.message;
+      continue;
+    }
+    const size_t open = l.message.find(opening), close = l.message.find(closing);
+    ASSERT_NE(open, std::string::npos) << l.message;
+    ASSERT_NE(close, std::string::npos) << l.message;
+    std::string digits = l.message.substr(open + opening.size(), close - open - opening.size());
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    const int64_t fresh = std::stoll(digits);
+    EXPECT_GT(fresh, 0);
+    EXPECT_LT(fresh, small.secondSize - overlap);
+  }
+}
+
+// An old-style page (compression 6) whose JPEGInterchangeFormat data (the
+// start of image, comments, tables and frame) go before every strip, and
+// whose strips hold the scans: the interchange data pay for the scans once,
+// however many strips they go before. Strips that bring bytes of their own
+// enough (comments before their scans) load; strips that all name the same
+// scans are refused at the second with the JPEG reader's reason.
+TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
+  REQUIRE_JPEG_TOOLS();
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(16, 16, 3, 2000);
+  ASSERT_FALSE(many.bytes.empty());
+  const int64_t pays = ChargedWork(many.bytes) / kJpegPicosecondsPerByte;
+  const std::string jpeg = sharedjpeg::Padded(many.bytes, pays * 11 / 10);
+  const size_t sos = jpeg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const std::string interchange = jpeg.substr(0, sos), scans = jpeg.substr(sos);
+  std::string ownScans;  // comments of the strip's own, then the scans
+  sharedjpeg::AppendComments(ownScans, pays * 11 / 10);
+  ownScans += scans;
+  const testsupport::Raster picture = testsupport::DjpegBytes(many.bytes, {"-rgb"});
+  ASSERT_FALSE(picture.Empty());
+  const struct {
+    const char* name;
+    std::vector<std::string> strips;  // each its own bytes; empty: the first again
+    bool refused;
+  } cases[] = {
+      {"strips of their own scans and comments", {ownScans, ownScans}, false},
+      {"strips of the same scans", {scans, ""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tiffbuild::Builder b(false);
+    const uint32_t at = b.Append(interchange);
+    std::vector<uint32_t> offsets, counts;
+    for (const std::string& strip : c.strips) {
+      offsets.push_back(strip.empty() ? offsets.front() : b.Append(strip));
+      counts.push_back(strip.empty() ? counts.front() : uint32_t(strip.size()));
+    }
+    b.SetFirstIFD(b.AddIFD({
+        b.Long(256, {16}),
+        b.Long(257, {uint32_t(16 * c.strips.size())}),
+        b.Short(258, {8, 8, 8}),
+        b.Short(259, {6}),
+        b.Short(262, {6}),
+        b.Long(273, offsets),
+        b.Short(277, {3}),
+        b.Long(278, {16}),
+        b.Long(279, counts),
+        b.Long(513, {at}),
+        b.Long(514, {uint32_t(interchange.size())}),
+    }));
+    Loaded l;
+    Load(b.Bytes(), l);
+    if (!c.refused) {
+      ASSERT_FALSE(l.failed) << l.message;
+      ExpectBlocksArePicture(l.bitmap, picture);
+      continue;
+    }
+    EXPECT_TRUE(l.failed);
+    EXPECT_EQ(l.kind, iefWork);
+    // The second strip's stream: the interchange data, the first strip's
+    // opening segment (its scan header) again, and the strip.
+    const size_t lead = size_t(uint8_t(scans[2]) << 8 | uint8_t(scans[3])) + 2;
+    const int64_t bytes = int64_t(interchange.size() + lead + scans.size());
+    std::string reason = "JPEG: " + testsupport::ManyScansRefusal(many.scans + 1, 16, 16, bytes);
+    reason.insert(reason.find(" bytes") + 6, " (0 of them read by no earlier block)");
+    EXPECT_NE(l.message.find(reason), std::string::npos) << l.message;
+  }
+}
+
+// One ordinary tile named by every tile of a page (a blank one repeated, a
+// photograph's corner, a progressive one): each block's first 100 scans are
+// its own, so the page loads, as libtiff's RGBA interface shows it
+// (tiff2rgba, read by Pillow).
+TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
+  REQUIRE_JPEG_TOOLS();
+  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or libtiff-tools missing";
+  testsupport::Raster blank{16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 200)};
+  const struct {
+    const char* name;
+    std::string jpeg;
+  } cases[] = {
+      {"blank, baseline", testsupport::Cjpeg(blank, {"-sample", "1x1"})},
+      {"textured, baseline 4:4:4", testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-sample", "1x1"})},
+      {"textured, progressive 4:4:4",
+       testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-progressive", "-sample", "1x1"})},
+  };
+  testsupport::TempDir dir;
+  std::vector<fs::path> files;
+  std::vector<std::string> pages;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_FALSE(cases[i].jpeg.empty());
+    const uint32_t size = uint32_t(cases[i].jpeg.size());
+    pages.push_back(Page(80, 48, 16, 16, true, cases[i].jpeg, std::vector<Block>(15, Block{0, size})));
+    const fs::path page = dir / ("page" + std::to_string(i) + ".tif");
+    testsupport::WriteFileBytes(page, pages.back());
+    files.push_back(dir / ("rgb" + std::to_string(i) + ".tif"));
+    int status = 0;
+    const std::string said = testsupport::RunCommand("tiff2rgba -n -c none " + testsupport::ShellQuote(page.string()) +
+                                                         " " + testsupport::ShellQuote(files.back().string()) + " 2>&1",
+                                                     &status);
+    ASSERT_EQ(status, 0) << said;
+  }
+  const auto pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(pil[i].ok) << pil[i].error;
+    Loaded l;
+    Load(pages[i], l);
+    ASSERT_FALSE(l.failed) << l.message;
+    const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
+    ASSERT_EQ(got.width, pil[i].width);
+    ASSERT_EQ(got.height, pil[i].height);
+    int wrong = 0;
+    for (int32_t y = 0; y < got.height; ++y)
+      for (int32_t x = 0; x < got.width; ++x)
+        for (int32_t c = 0; c < 3; ++c)
+          if (got.At(x, y)[c] != pil[i].Rgba(x, y)[c] && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(got.At(x, y)[c])
+                          << " where libtiff shows " << int(pil[i].Rgba(x, y)[c]);
+  }
+}
+
+}  // namespace
