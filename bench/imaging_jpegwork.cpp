@@ -38,6 +38,10 @@
 //   scans, KB      the file's scans and size
 //   vs_ordinary    ms over the ordinary file's
 //   vs_dearest100  ms over the dearest valid script's of up to 100 scans
+//   beyond_dearest_ns_byte
+//                  (ms less the dearest valid script's) per byte of the
+//                  file: the bound in principle holds it to 100 ns, besides
+//                  the decoding of the bytes themselves
 //   past100_ns_byte (ms less that of the same file cut after its 100th scan,
 //                  filled to its size with a comment) per byte of the file:
 //                  the work its bytes paid for, which the watch holds to
@@ -545,7 +549,7 @@ void BM_JpegScans(benchmark::State& state) {
   // busy with other work sways the ratios less than the times.
   const size_t dearestKind = DearestKind(picture, path);
   const TFile &ordinary = FileOf(picture, 0, path), &dearest = FileOf(picture, dearestKind, path);
-  std::vector<double> times, vsOrdinary, vsDearest, past100;
+  std::vector<double> times, vsOrdinary, vsDearest, past100, beyondDearest;
   bool refused = false, failed = false;
   for (auto _ : state) {
     const TLoad l = Load(path, f.bytes);
@@ -554,7 +558,9 @@ void BM_JpegScans(benchmark::State& state) {
     failed = l.failed;
     state.SetIterationTime(l.seconds);
     vsOrdinary.push_back(l.seconds / Load(path, ordinary.bytes).seconds);
-    vsDearest.push_back(l.seconds / Load(path, dearest.bytes).seconds);
+    const double dearestSeconds = Load(path, dearest.bytes).seconds;
+    vsDearest.push_back(l.seconds / dearestSeconds);
+    beyondDearest.push_back((l.seconds - dearestSeconds) * 1e9 / double(f.bytes.size()));
     if (!f.first100.empty()) past100.push_back(l.seconds - Load(path, f.first100).seconds);
   }
   // DICOM and BMP fail an embedded JPEG without the JPEG reader's words; the
@@ -570,6 +576,7 @@ void BM_JpegScans(benchmark::State& state) {
   state.counters["KB"] = double(f.bytes.size()) / 1e3;
   state.counters["vs_ordinary"] = Median(vsOrdinary);
   state.counters["vs_dearest100"] = Median(vsDearest);
+  state.counters["beyond_dearest_ns_byte"] = Median(beyondDearest);
   if (!past100.empty()) state.counters["past100_ns_byte"] = Median(past100) * 1e9 / double(f.bytes.size());
 }
 
