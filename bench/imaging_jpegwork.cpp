@@ -24,15 +24,24 @@
 // photograph (the first picture of the stereo sample, resized) of 1024 x
 // 1024, 6000 x 4000 (grey, 4:2:0, 4:4:4, CMYK) and 8192 x 8192, coded at
 // quality 30, through the readers of plain JPEG, MPO, a TIFF page's JPEG
-// strip, DICOM and BMP. The references, over the same picture through the
-// same reader: "ordinary" (libjpeg's own progressive script) and the valid
-// scripts of up to 100 scans ("100: ..."), of which the dearest is the
-// yardstick. Counters:
+// strip, its one JPEG tile, its old-style JPEG (JPEGInterchangeFormat),
+// DICOM and BMP. The kinds past 100 scans: end-of-band scans after
+// libjpeg's own script or after a valid script of 99 scans, narrow
+// refinements, full and empty refinements of zeros, an arithmetic AC first
+// scan repeated after the whole progression, and narrow refinements with a
+// restart marker every 16 MCUs. The references, over the same picture
+// through the same reader: "ordinary" (libjpeg's own progressive script)
+// and the valid scripts of up to 100 scans ("100: ..."), of which the
+// dearest is the yardstick. Counters:
 //   ms             processor time of the load (also the iteration time)
 //   refused        1 when the watch refused the file
 //   scans, KB      the file's scans and size
 //   vs_ordinary    ms over the ordinary file's
 //   vs_dearest100  ms over the dearest valid script's of up to 100 scans
+//   beyond_dearest_ns_byte
+//                  (ms less the dearest valid script's) per byte of the
+//                  file: the bound in principle holds it to 100 ns, besides
+//                  the decoding of the bytes themselves
 //   past100_ns_byte (ms less that of the same file cut after its 100th scan,
 //                  filled to its size with a comment) per byte of the file:
 //                  the work its bytes paid for, which the watch holds to
@@ -110,13 +119,33 @@ void StartOnce() {
 
 // ---- readers ---------------------------------------------------------------
 
-enum TPath { pathPlain, pathMpo, pathTiff, pathDicom, pathBmp };
-constexpr const char* kPathNames[] = {"plain", "MPO", "TIFF strip", "DICOM", "BMP"};
+enum TPath { pathPlain, pathMpo, pathTiff, pathDicom, pathBmp, pathTiffTile, pathTiffOldStyle };
+constexpr const char* kPathNames[] = {"plain", "MPO", "TIFF strip", "DICOM", "BMP", "TIFF tile", "old-style TIFF"};
 
 struct TLoad {
   double seconds = 0;
   bool failed = false, refused = false;
 };
+
+// A page of width x height whose one tile is the JPEG (the sizes of the
+// pictures here are multiples of 16, as a tile's must be).
+std::string TilePage(const std::string& jpeg, int32_t width, int32_t height, int32_t channels) {
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(jpeg);
+  b.SetFirstIFD(b.AddIFD({
+      b.Long(256, {uint32_t(width)}),
+      b.Long(257, {uint32_t(height)}),
+      b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
+      b.Short(259, {7}),
+      b.Short(262, {channels == 3 ? 6u : channels == 4 ? 5u : 1u}),
+      b.Short(277, {uint32_t(channels)}),
+      b.Long(322, {uint32_t(width)}),
+      b.Long(323, {uint32_t(height)}),
+      b.Long(324, {at}),
+      b.Long(325, {uint32_t(jpeg.size())}),
+  }));
+  return b.Bytes();
+}
 
 // The container around a JPEG of width x height and channels (1, 3 or 4).
 std::string Wrap(TPath path, const std::string& jpeg, int32_t width, int32_t height, int32_t channels) {
@@ -129,6 +158,9 @@ std::string Wrap(TPath path, const std::string& jpeg, int32_t width, int32_t hei
       return mpob::BuildMpo(layout);
     }
     case pathTiff: return tiffbuild::JpegPage(jpeg, width, height, channels);
+    case pathTiffTile: return TilePage(jpeg, width, height, channels);
+    case pathTiffOldStyle:
+      return tiffbuild::JpegPage(jpeg, width, height, channels, tiffbuild::JpegPageKind::OldStyleInterchange);
     case pathDicom: {
       const dicomtest::Bytes file =
           dicomtest::Encapsulated("1.2.840.10008.1.2.4.50",
@@ -173,7 +205,7 @@ TLoad Load(TPath path, const std::string& bytes) {
     } else {
       TIECodecProgress progress;
       progress.Aborting = &aborting;
-      if (path == pathTiff) {
+      if (path == pathTiff || path == pathTiffTile || path == pathTiffOldStyle) {
         int32_t pages = 0;
         TIEMask* mask = nullptr;
         ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, false, false, false, false);
@@ -291,6 +323,29 @@ std::string Code(const TRaster& r, int quality, bool arithmetic, int sampling, c
   return testsupport::EncodeScripted(testsupport::PictureOf(r), c);
 }
 
+// The same with a restart marker every restartMcus MCUs of each scan.
+std::string CodeRestarting(const TRaster& r, int quality, bool arithmetic, int sampling, const ScanScript& script,
+                           unsigned restartMcus) {
+  testsupport::scripted::Frame frame;
+  frame.width = r.width;
+  frame.height = r.height;
+  frame.components = r.channels;
+  frame.input = r.channels == 1 ? JCS_GRAYSCALE : r.channels == 4 ? JCS_CMYK : JCS_RGB;
+  frame.quality = quality;
+  frame.h = frame.v = sampling;
+  frame.arithmetic = arithmetic;
+  frame.script = &script;
+  return testsupport::scripted::Compress(frame, [&](jpeg_compress_struct& c) {
+    c.restart_interval = restartMcus;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      auto row = const_cast<JSAMPROW>(r.pixels.data() + size_t(r.width) * size_t(r.channels) * c.next_scanline);
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+  });
+}
+
 // ---- the files of BM_JpegScans ----------------------------------------------
 
 struct TPicture {
@@ -317,6 +372,21 @@ std::vector<int> ComponentIds(int channels) {
   return {1};
 }
 
+// The script of "100: bands of 2 refined twice".
+ScanScript ValidBands(int channels) {
+  return testsupport::FirstComponentBands(channels, 2, 2, std::max(0, 3 - channels));
+}
+
+// jpeg with copies of its scan index (from 0) before its end-of-image
+// marker, after the whole progression.
+std::string WithScanRepeatedAtEnd(const std::string& jpeg, size_t index, int32_t times) {
+  const std::vector<testsupport::ScanPlace> places = testsupport::ScanPlaces(jpeg);
+  if (index >= places.size()) return {};
+  std::string more;
+  for (int32_t i = 0; i < times; ++i) more.append(jpeg, places[index].start, places[index].end - places[index].start);
+  return testsupport::WithBeforeEnd(jpeg, more);
+}
+
 const std::vector<TKind>& Kinds() {
   static const std::vector<TKind> kinds = {
       {"ordinary", true,
@@ -325,8 +395,7 @@ const std::vector<TKind>& Kinds() {
        }},
       {"100: bands of 2 refined twice", true,
        [](const TPicture& p, const TRaster& r) {
-         return Code(r, kQuality, false, p.sampling,
-                     testsupport::FirstComponentBands(p.channels, 2, 2, std::max(0, 3 - p.channels)));
+         return Code(r, kQuality, false, p.sampling, ValidBands(p.channels));
        }},
       {"100: bands of 4 refined 3 times", true,
        [](const TPicture& p, const TRaster& r) {
@@ -342,8 +411,7 @@ const std::vector<TKind>& Kinds() {
        }},
       {"100: arithmetic, bands of 2 refined twice", true,
        [](const TPicture& p, const TRaster& r) {
-         return Code(r, kQuality, true, p.sampling,
-                     testsupport::FirstComponentBands(p.channels, 2, 2, std::max(0, 3 - p.channels)));
+         return Code(r, kQuality, true, p.sampling, ValidBands(p.channels));
        }},
       {"100: arithmetic, full refinements", true,
        [](const TPicture& p, const TRaster& r) {
@@ -376,6 +444,31 @@ const std::vector<TKind>& Kinds() {
          for (int s = 0; s < 3000; ++s) more += testsupport::EmptyScan({ids[size_t(s) % ids.size()]}, 1, 63, 1, 0);
          return testsupport::WithBeforeEnd(
              Code(r, kQuality, true, p.sampling, testsupport::SimpleProgression(p.channels)), more);
+       }},
+      // The dearest valid scripts do their work first, and the scans past
+      // them pay with their bytes.
+      {"100: bands of 2 refined twice, then end-of-band scans, 3,000", false,
+       [](const TPicture& p, const TRaster& r) {
+         return testsupport::WithEobScans(Code(r, kQuality, false, p.sampling, ValidBands(p.channels)), 3000);
+       }},
+      {"arithmetic, its first AC first scan repeated at the end, 300", false,
+       [](const TPicture& p, const TRaster& r) {
+         return WithScanRepeatedAtEnd(Code(r, kQuality, true, p.sampling, testsupport::SimpleProgression(p.channels)),
+                                      1, 300);
+       }},
+      {"100: arithmetic, bands of 2 refined twice, then its first AC first scan repeated, 300", false,
+       [](const TPicture& p, const TRaster& r) {
+         return WithScanRepeatedAtEnd(Code(r, kQuality, true, p.sampling, ValidBands(p.channels)), 1, 300);
+       }},
+      // A restart marker every 16 MCUs: bytes that pay, and work of their own
+      // (the decoder's reset at each) that the watch does not charge.
+      {"narrow refinements, a restart every 16 MCUs", false,
+       [](const TPicture& p, const TRaster& r) {
+         return CodeRestarting(r, kQuality, false, p.sampling, BandScript(p.channels, 1, 10, 10, p.channels != 4), 16);
+       }},
+      {"arithmetic narrow refinements, a restart every 16 MCUs", false,
+       [](const TPicture& p, const TRaster& r) {
+         return CodeRestarting(r, kQuality, true, p.sampling, BandScript(p.channels, 1, 10, 10, p.channels != 4), 16);
        }},
   };
   return kinds;
@@ -456,7 +549,7 @@ void BM_JpegScans(benchmark::State& state) {
   // busy with other work sways the ratios less than the times.
   const size_t dearestKind = DearestKind(picture, path);
   const TFile &ordinary = FileOf(picture, 0, path), &dearest = FileOf(picture, dearestKind, path);
-  std::vector<double> times, vsOrdinary, vsDearest, past100;
+  std::vector<double> times, vsOrdinary, vsDearest, past100, beyondDearest;
   bool refused = false, failed = false;
   for (auto _ : state) {
     const TLoad l = Load(path, f.bytes);
@@ -465,7 +558,9 @@ void BM_JpegScans(benchmark::State& state) {
     failed = l.failed;
     state.SetIterationTime(l.seconds);
     vsOrdinary.push_back(l.seconds / Load(path, ordinary.bytes).seconds);
-    vsDearest.push_back(l.seconds / Load(path, dearest.bytes).seconds);
+    const double dearestSeconds = Load(path, dearest.bytes).seconds;
+    vsDearest.push_back(l.seconds / dearestSeconds);
+    beyondDearest.push_back((l.seconds - dearestSeconds) * 1e9 / double(f.bytes.size()));
     if (!f.first100.empty()) past100.push_back(l.seconds - Load(path, f.first100).seconds);
   }
   // DICOM and BMP fail an embedded JPEG without the JPEG reader's words; the
@@ -481,6 +576,7 @@ void BM_JpegScans(benchmark::State& state) {
   state.counters["KB"] = double(f.bytes.size()) / 1e3;
   state.counters["vs_ordinary"] = Median(vsOrdinary);
   state.counters["vs_dearest100"] = Median(vsDearest);
+  state.counters["beyond_dearest_ns_byte"] = Median(beyondDearest);
   if (!past100.empty()) state.counters["past100_ns_byte"] = Median(past100) * 1e9 / double(f.bytes.size());
 }
 
@@ -489,7 +585,7 @@ void ScansArguments(benchmark::internal::Benchmark* b) {
     for (int64_t kind = 0; kind < int64_t(Kinds().size()); ++kind) b->Args({picture, kind, pathPlain});
   // Every reader, over the 6000 x 4000 pictures of 4:2:0 and grey.
   for (const int64_t picture : {2, 1})
-    for (const TPath path : {pathMpo, pathTiff, pathDicom, pathBmp})
+    for (const TPath path : {pathMpo, pathTiff, pathTiffTile, pathTiffOldStyle, pathDicom, pathBmp})
       for (int64_t kind = 0; kind < int64_t(Kinds().size()); ++kind) b->Args({picture, kind, path});
 }
 
