@@ -137,7 +137,9 @@ std::string TilePage(const std::string& jpeg, int32_t width, int32_t height, int
       b.Long(257, {uint32_t(height)}),
       b.Short(258, std::vector<uint32_t>(size_t(channels), 8)),
       b.Short(259, {7}),
-      b.Short(262, {channels == 3 ? 6u : channels == 4 ? 5u : 1u}),
+      b.Short(262, {channels == 3   ? 6u
+                    : channels == 4 ? 5u
+                                    : 1u}),
       b.Short(277, {uint32_t(channels)}),
       b.Long(322, {uint32_t(width)}),
       b.Long(323, {uint32_t(height)}),
@@ -410,9 +412,7 @@ const std::vector<TKind>& Kinds() {
          return Code(r, kQuality, false, p.sampling, BandScript(p.channels, 63, 10, 10, false));
        }},
       {"100: arithmetic, bands of 2 refined twice", true,
-       [](const TPicture& p, const TRaster& r) {
-         return Code(r, kQuality, true, p.sampling, ValidBands(p.channels));
-       }},
+       [](const TPicture& p, const TRaster& r) { return Code(r, kQuality, true, p.sampling, ValidBands(p.channels)); }},
       {"100: arithmetic, full refinements", true,
        [](const TPicture& p, const TRaster& r) {
          return Code(r, kQuality, true, p.sampling, BandScript(p.channels, 63, 10, 10, false));

@@ -225,22 +225,27 @@ TTimes LibtiffMs(const std::vector<uint8_t>& file) {
   return {Ms(std::chrono::steady_clock::now() - t0), ThreadCpuMs() - c0};
 }
 
+// Loads the page from stream, which must give a picture of size.
+void LoadOurs(TStream& stream, TSize size) {
+  TIEBitmap bitmap;
+  TIOParamsVals params;
+  std::atomic<bool> aborting{false};
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
+  delete mask;
+  if (aborting || bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
+  benchmark::DoNotOptimize(bitmap.GetScanline(0));
+}
+
 TTimes OursMs(const std::vector<uint8_t>& file, TSize size) {
   const double c0 = ThreadCpuMs();
   const auto t0 = std::chrono::steady_clock::now();
   {
     TIEMemStream stream(file.data(), int64_t(file.size()));
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    std::atomic<bool> aborting{false};
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    int32_t pages = 0;
-    TIEMask* mask = nullptr;
-    ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
-    delete mask;
-    if (aborting || bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    LoadOurs(stream, size);
   }
   return {Ms(std::chrono::steady_clock::now() - t0), ThreadCpuMs() - c0};
 }
@@ -385,7 +390,16 @@ void BM_TIFFFile(benchmark::State& state) {
 // the RGB load at its cheapest against a Lab load that converts every pixel.
 // The raw pages are the varied ones uncompressed: their loads are the
 // conversion's, with no inflate of twice the bytes for 16 bits.
-enum TLabShape { kLabPhoto, kLabDeep, kLabWide, kLabVaried, kLabVariedDeep, kLabCycle, kLabVariedRaw, kLabVariedDeepRaw };
+enum TLabShape {
+  kLabPhoto,
+  kLabDeep,
+  kLabWide,
+  kLabVaried,
+  kLabVariedDeep,
+  kLabCycle,
+  kLabVariedRaw,
+  kLabVariedDeepRaw
+};
 
 struct TLabPage {
   uint32_t w, h, bits;
@@ -396,12 +410,12 @@ struct TLabPage {
 };
 constexpr uint8_t kCycleLab[3][3] = {{16, 48, 107}, {24, 30, 7}, {214, 77, 141}};
 constexpr TLabPage kLabPages[8] = {
-    {4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},      // kLabPhoto
-    {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},     // kLabDeep
-    {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},  // kLabWide
-    {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}},      // kLabVaried
-    {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}},     // kLabVariedDeep
-    {4096, 2048, 8, 1, {}, true},                         // kLabCycle
+    {4096, 2048, 8, 2048, {{0, 1}, {0, 3}, {0, 2}}},                // kLabPhoto
+    {4096, 2048, 16, 2048, {{0, 1}, {0, 3}, {0, 2}}},               // kLabDeep
+    {1507329, 23, 8, 1507329, {{1, 0}, {3, 0}, {2, 0}}},            // kLabWide
+    {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}},                // kLabVaried
+    {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}},               // kLabVariedDeep
+    {4096, 2048, 8, 1, {}, true},                                   // kLabCycle
     {4096, 2048, 8, 4096, {{7, 1}, {5, 3}, {3, 5}}, false, true},   // kLabVariedRaw
     {4096, 2048, 16, 4096, {{7, 1}, {5, 3}, {3, 5}}, false, true},  // kLabVariedDeepRaw
 };
@@ -745,8 +759,8 @@ std::vector<uint8_t> BaselineJpeg(uint32_t w, uint32_t h, Rows photo) {
 std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uint32_t blockH,
                                     const std::vector<uint8_t>& jpeg) {
   const bool tiled = blockW > 0;
-  const uint64_t blocks = tiled ? uint64_t((w + blockW - 1) / blockW) * ((h + blockH - 1) / blockH)
-                                : uint64_t((h + blockH - 1) / blockH);
+  const uint64_t blocks =
+      tiled ? uint64_t((w + blockW - 1) / blockW) * ((h + blockH - 1) / blockH) : uint64_t((h + blockH - 1) / blockH);
   std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
   f.reserve(size_t(blocks) * 8 + jpeg.size() + 512);
   auto u16 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
@@ -756,9 +770,16 @@ std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uin
     uint32_t count, value;
   };
   const uint16_t offsetsTag = tiled ? 324 : 273, countsTag = tiled ? 325 : 279;
-  std::vector<TEntry> ifd = {{256, 4, 1, w},  {257, 4, 1, h},   {258, 3, 3, 0},  {259, 3, 1, 7},
-                             {262, 3, 1, 6},  {277, 3, 1, 3},   {284, 3, 1, 1},  {530, 3, 2, 2 | 2 << 16},
-                             {offsetsTag, 4, uint32_t(blocks), 0}, {countsTag, 4, uint32_t(blocks), 0}};
+  std::vector<TEntry> ifd = {{256, 4, 1, w},
+                             {257, 4, 1, h},
+                             {258, 3, 3, 0},
+                             {259, 3, 1, 7},
+                             {262, 3, 1, 6},
+                             {277, 3, 1, 3},
+                             {284, 3, 1, 1},
+                             {530, 3, 2, 2 | 2 << 16},
+                             {offsetsTag, 4, uint32_t(blocks), 0},
+                             {countsTag, 4, uint32_t(blocks), 0}};
   if (tiled) {
     ifd.push_back({322, 4, 1, blockW});
     ifd.push_back({323, 4, 1, blockH});
@@ -836,17 +857,7 @@ double OursFileMs(const std::string& path, TSize size) {
   const auto t0 = std::chrono::steady_clock::now();
   {
     TFileStream stream(path, fmOpenRead);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    std::atomic<bool> aborting{false};
-    TIECodecProgress progress;
-    progress.Aborting = &aborting;
-    int32_t pages = 0;
-    TIEMask* mask = nullptr;
-    ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
-    delete mask;
-    if (aborting || bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    LoadOurs(stream, size);
   }
   return Ms(std::chrono::steady_clock::now() - t0);
 }
@@ -872,22 +883,22 @@ double OursFileMs(const std::string& path, TSize size) {
 // file ms" and "tiles/target"; "file KB".
 void BM_TIFFJpegPage(benchmark::State& state, TJpegPage shape) {
   StartLibrary();
-  const TSize size = shape == kSmallTiles ? TSize{4096, 4096} : shape == kSmallTilesAtLimit ? TSize{16384, 8192}
-                                                                                            : TSize{6000, 4000};
+  const TSize size = shape == kSmallTiles          ? TSize{4096, 4096}
+                     : shape == kSmallTilesAtLimit ? TSize{16384, 8192}
+                                                   : TSize{6000, 4000};
   std::vector<uint8_t> tiles, strips;
   uint64_t count = 0;
   if (shape == kOrdinaryTiles) {
     tiles = OrdinaryJpegTiles(size.w, size.h);
     count = uint64_t((size.w + 255) / 256) * ((size.h + 255) / 256);
   } else {
-    tiles = SharedJpegPage(size.w, size.h, 16, 16, BaselineJpeg(16, 16, [](uint32_t y, std::vector<uint8_t>& row) {
-                             PatternRow(y, 16, row);
-                           }));
+    tiles = SharedJpegPage(size.w, size.h, 16, 16,
+                           BaselineJpeg(16, 16, [](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, 16, row); }));
     count = uint64_t(size.w / 16) * (size.h / 16);
     if (shape == kSmallTiles)
-      strips = SharedJpegPage(size.w, size.h, 0, 16, BaselineJpeg(size.w, 16, [&](uint32_t y, std::vector<uint8_t>& row) {
-                                PatternRow(y, size.w, row);
-                              }));
+      strips = SharedJpegPage(
+          size.w, size.h, 0, 16,
+          BaselineJpeg(size.w, 16, [&](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, size.w, row); }));
   }
   const std::string path = SaveTemp(tiles, "jpeg-page-" + std::to_string(shape));
   const std::string stripsPath = strips.empty() ? "" : SaveTemp(strips, "jpeg-strips-" + std::to_string(shape));
@@ -943,7 +954,9 @@ BENCHMARK_CAPTURE(BM_TIFFLab, Varied16, kLabVariedDeep, ievlAvx512)->Unit(benchm
 BENCHMARK_CAPTURE(BM_TIFFLab, Varied16Plain, kLabVariedDeep, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8, kLabCycle, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(BM_TIFFLab, Cycle8Plain, kLabCycle, ievlPlain)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_TIFFLabDepth, Photo, kLabDeep, kLabPhoto, ievlAvx512)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(BM_TIFFLabDepth, Photo, kLabDeep, kLabPhoto, ievlAvx512)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_TIFFLabDepth, PhotoPlain, kLabDeep, kLabPhoto, ievlPlain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/iebits.h"
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iebits.h"
 #include "imaging/core/iegeometry.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/ierowconv.h"
@@ -179,8 +179,10 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
   for (size_t i = size_t(first); i < size_t(end); ++i) {
     if (offsets[i] < 0) return false;
     int64_t count = 0;
-    if (!counts.empty()) count = counts[i];
-    else if (v.Compression == 1 && !tiled) count = rowBytes * stripRows;
+    if (!counts.empty())
+      count = counts[i];
+    else if (v.Compression == 1 && !tiled)
+      count = rowBytes * stripRows;
     if (count < 0 || !win::ImageDataFits(base + offsets[i], count, streamSize)) return false;
     dataBytes += count;  // each count fits the stream, so the sum cannot overflow
   }
@@ -315,9 +317,8 @@ TIEPixelFormat ChoosePixelFormat(const TTIFFVars& v, bool native) {
 
 bool WantsMask(const TTIFFVars& v) {
   const int32_t s = v.SamplesPerPixel;
-  return (s == 4 && v.ExtraSample0 == 2) || (s >= 4 && v.ExtraSamplesCount >= 1) ||
-         (s == 2 && v.BitsPerSample == 8) || (s >= 2 && v.ExtraSamplesCount >= 1 && v.ExtraSamples[0] == 1) ||
-         (s == 4 && v.Photometric == 2);
+  return (s == 4 && v.ExtraSample0 == 2) || (s >= 4 && v.ExtraSamplesCount >= 1) || (s == 2 && v.BitsPerSample == 8) ||
+         (s >= 2 && v.ExtraSamplesCount >= 1 && v.ExtraSamples[0] == 1) || (s == 4 && v.Photometric == 2);
 }
 
 // ---- rows ----------------------------------------------------------------------------------------
@@ -326,8 +327,8 @@ bool WantsMask(const TTIFFVars& v) {
 struct TRowState {
   const uint8_t* data = nullptr;
   int64_t size = 0;
-  int64_t pos = 0;       // the source pointer (uncompressed, modified Huffman, PackBits)
-  int64_t bitPos = 0;    // Group 3 and 4
+  int64_t pos = 0;            // the source pointer (uncompressed, modified Huffman, PackBits)
+  int64_t bitPos = 0;         // Group 3 and 4
   TCCITTReference reference;  // Group 3 two-dimensional and Group 4
   void* lzw = nullptr;
   TTIFFLZWDecodeProc lzwDecoder = nullptr;  // the one that holds lzw
@@ -422,8 +423,8 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     case 5: {
       if (!v.LZWDecoder) return Damage(st, "no LZW decoder is installed");
       st.lzwDecoder = v.LZWDecoder;
-      const uint8_t* out = v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes),
-                                        st.lzw, v.FillOrder);
+      const uint8_t* out =
+          v.LZWDecoder(st.data, int32_t(std::min<int64_t>(st.size, INT32_MAX)), int32_t(rowBytes), st.lzw, v.FillOrder);
       if (!out) {
         const char* why = st.lzwDecoder == &TIFFLZWDecode ? TIFFLZWFailure(st.lzw) : nullptr;
         return Damage(st, std::string("the LZW data do not decode") + (why ? std::string(": ") + why : ""));
@@ -464,8 +465,7 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
       if (filled < rowBytes) return Damage(st, "the PackBits data end before the rows do");
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   if (!v.LittleEndian && v.BitsPerSample == 16)
@@ -478,7 +478,8 @@ bool TIFFDecodeRow(int32_t rowIndex, TRowState& st, const TTIFFVars& v, int64_t 
     const uint32_t maxValue = (1u << b) - 1;
     for (int64_t i = n - 1; i >= 0; --i) {
       const int64_t bit = i * b;
-      const uint32_t two = uint32_t(row[bit >> 3]) << 8 | (((bit >> 3) + 1) < int64_t(st.row.size()) ? row[(bit >> 3) + 1] : 0);
+      const uint32_t two =
+          uint32_t(row[bit >> 3]) << 8 | (((bit >> 3) + 1) < int64_t(st.row.size()) ? row[(bit >> 3) + 1] : 0);
       row[i] = uint8_t((two >> (16 - b - (bit & 7))) & maxValue);
     }
     if (IsGrey(v.Photometric)) {
@@ -651,7 +652,7 @@ std::string LabJpegRefusal(const uint8_t* data, int64_t size) {
         whole = whole && h == 1 && v == 1;
         factors += (c ? ", " : "") + std::to_string(h) + " x " + std::to_string(v);
       }
-          return whole ? std::string() : "the JPEG data of a CIELab page are subsampled (" + factors + ")";
+      return whole ? std::string() : "the JPEG data of a CIELab page are subsampled (" + factors + ")";
     }
     at += 2 + length;
   }
@@ -687,8 +688,8 @@ struct tiffpage::TJpegBlocks {
 namespace {
 
 // One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
-void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width,
-                     int32_t rows, bool single) {
+void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width, int32_t rows,
+                     bool single) {
   const TTIFFVars& v = p.v;
   // CIELab samples come as they are stored, not taken for YCbCr.
   const bool lab = v.Photometric == 8;
@@ -865,7 +866,7 @@ TInflated InflateBlock(TPage& p, int32_t firstRow, int32_t rows, int32_t width, 
     // swapped through one row of scratch as it is converted.
     std::vector<uint8_t> held(static_cast<size_t>(rowBytes));
     for (int32_t r = 0; r < rows / 2; ++r) {
-      uint8_t* a = out + int64_t(r) * rowBytes;                // holds row r, belongs to row rows - 1 - r
+      uint8_t* a = out + int64_t(r) * rowBytes;             // holds row r, belongs to row rows - 1 - r
       uint8_t* b = out + int64_t(rows - 1 - r) * rowBytes;  // holds row rows - 1 - r, belongs to row r
       std::memcpy(held.data(), b, size_t(rowBytes));
       std::memcpy(b, a, size_t(rowBytes));
@@ -977,7 +978,8 @@ void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::
     } else if (row && sampleBytes > 0) {
       for (int32_t x = 0; x < width; ++x)
         for (size_t d = 0; d < n; ++d)
-          std::memcpy(&chunky[(size_t(x) * n + d) * sampleBytes], &states[d]->row[size_t(x) * sampleBytes], sampleBytes);
+          std::memcpy(&chunky[(size_t(x) * n + d) * sampleBytes], &states[d]->row[size_t(x) * sampleBytes],
+                      sampleBytes);
       ConvertRow(p, chunky.data(), firstRow + r, 0, width);
     }
     if (p.progress.Step()) return;
@@ -1144,9 +1146,9 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       if (ReadAt(p.stream, at, head, 4) == 4) lead = ReadBlock(p.stream, at, ((head[2] << 8) | head[3]) + 2);
     }
     const std::vector<uint8_t> interchange =
-        v.JPEGInterchangeFormat > 0 ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat,
-                                                std::max(0, v.JPEGInterchangeFormatLength))
-                                    : std::vector<uint8_t>();
+        v.JPEGInterchangeFormat > 0
+            ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength))
+            : std::vector<uint8_t>();
     int32_t last = -1;
     for (int32_t r = 0; r < strips; ++r) {
       const int64_t y = int64_t(r) * rps;
@@ -1231,8 +1233,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   }
   ReadJpegStream(source, p.bitmap, params, jp.Record, options);
   if (jp.Failed.load())
-    return p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, "the old-style JPEG data",
-                                                           "the old-style JPEG data does not decode"));
+    return p.progress.Abort(
+        jp.Failure, "TIFF: " + JpegRefusal(jp, "the old-style JPEG data", "the old-style JPEG data does not decode"));
   if (p.io) JpegAddWarnings(*p.io, params);
   if (lab) {
     if (params.SamplesPerPixel != 3 || p.bitmap.GetPixelFormat() != ie24RGB)
@@ -1276,7 +1278,9 @@ void OrientMask(TIEMask& mask, int32_t orientation) {
 void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t base, TIECodecProgress& progress,
                     bool isExifThumb) {
   TTIFFVars& v = vars;
-  TPage p{v, bitmap, stream, base, progress, dynamic_cast<TIOParamsVals*>(v.IOParams), ie24RGB, nullptr, true, false, 0, 0, false, TLayout::None, {}, {}, false, 0};
+  TPage p{v,       bitmap,        stream, base,  progress, dynamic_cast<TIOParamsVals*>(v.IOParams),
+          ie24RGB, nullptr,       true,   false, 0,        0,
+          false,   TLayout::None, {},     {},    false,    0};
   // The page's JPEG blocks add their warnings here, as a JPEG file's own.
   if (p.io) JpegClearWarnings(*p.io);
   {

@@ -1005,14 +1005,10 @@ struct TRowReaderRule {
   TRowReader Reader;
 };
 constexpr TRowReaderRule kRowReaderRules[] = {
-    {osUnknown, ieNoFormat, -1, ReadUnknownRow},
-    {osGray, ie8g, -1, ReadGrayRow},
-    {osGray, ieNoFormat, -1, ReadGrayIntoRGBRow},
-    {osRGB, ieNoFormat, 1, ReadProfiledRGBRow},
-    {osRGB, ieNoFormat, -1, ReadRGBRow},
-    {osYCbCr, ieNoFormat, -1, ReadRGBRow},
-    {osStored, ieNoFormat, -1, ReadStoredRow},
-    {osCMYK, ieCMYK, -1, ReadCMYKRow},
+    {osUnknown, ieNoFormat, -1, ReadUnknownRow},  {osGray, ie8g, -1, ReadGrayRow},
+    {osGray, ieNoFormat, -1, ReadGrayIntoRGBRow}, {osRGB, ieNoFormat, 1, ReadProfiledRGBRow},
+    {osRGB, ieNoFormat, -1, ReadRGBRow},          {osYCbCr, ieNoFormat, -1, ReadRGBRow},
+    {osStored, ieNoFormat, -1, ReadStoredRow},    {osCMYK, ieCMYK, -1, ReadCMYKRow},
     {osCMYK, ieNoFormat, -1, ReadCMYKIntoRGBRow},
 };
 
@@ -1309,21 +1305,31 @@ int32_t ReadJpegStreamImpl(TReadArgs& a, TJpegDecoder& dec) {
   return a.Options.HeaderOnly ? 0 : stored;
 }
 
+// A flag of the read's own for a record that brings none (the reader needs
+// one: it never dereferences null), taken out again when the read ends.
+class TLocalAborting {
+public:
+  explicit TLocalAborting(TIEProgressRecord& progress) : progress_(progress) {
+    if (!progress_.Aborting) progress_.Aborting = &local_;
+  }
+  ~TLocalAborting() {
+    if (progress_.Aborting == &local_) progress_.Aborting = nullptr;
+  }
+  TLocalAborting(const TLocalAborting&) = delete;
+  TLocalAborting& operator=(const TLocalAborting&) = delete;
+
+private:
+  TIEProgressRecord& progress_;
+  std::atomic<bool> local_{false};
+};
+
 }  // namespace
 
 int32_t ReadJpegStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
                        const TJpegReadOptions& Options) {
   // The thumbnail read: the header pass fills the EXIF block and its
   // thumbnail; when there is one it is the result.
-  std::atomic<bool> localAborting{false};
-  if (!Progress.Aborting) Progress.Aborting = &localAborting;  // required; never dereference null
-  struct TRestore {
-    TIEProgressRecord& p;
-    std::atomic<bool>* local;
-    ~TRestore() {
-      if (p.Aborting == local) p.Aborting = nullptr;
-    }
-  } restore{Progress, &localAborting};
+  const TLocalAborting localAborting(Progress);
   const int64_t start = Stream.Position();
   if (Params.JpegLoadExifThumbnail) {
     if (Params.ExifThumbnail) Params.ExifThumbnail->FreeImage(true);
@@ -1380,15 +1386,7 @@ int32_t TJpegStreamDecoder::Read(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVa
     Bitmap.FreeImage(true);
     return ReadJpegStream(Stream, Bitmap, Params, Progress, Options);
   }
-  std::atomic<bool> localAborting{false};
-  if (!Progress.Aborting) Progress.Aborting = &localAborting;
-  struct TRestore {
-    TIEProgressRecord& p;
-    std::atomic<bool>* local;
-    ~TRestore() {
-      if (p.Aborting == local) p.Aborting = nullptr;
-    }
-  } restore{Progress, &localAborting};
+  const TLocalAborting localAborting(Progress);
   const int64_t start = Stream.Position();
   const int64_t tablesStart = Options.TablesStream ? Options.TablesStream->Position() : 0;
   TReadArgs args{Stream, Bitmap, Params, Progress, Options}, again{Stream, Bitmap, Params, Progress, Options};

@@ -636,11 +636,24 @@ TEST(TiffDecode, SixteenBitLabPagesGiveTheFormulaOfTheFullValues) {
     double l, a, b;  // L* 0..100, a* and b* as they are
   };
   const Lab colours[] = {
-      {53.24, 80.09, 67.20},   {87.73, -86.18, 83.18},  {32.30, 79.19, -107.86}, {97.14, -21.55, 94.48},
-      {91.11, -48.09, -14.13}, {60.32, 98.23, -60.82},  {53.59, 0, -0.01},       {53.59, 0.01, 0},
-      {20, -0.02, 0.02},       {99.99, 0.004, -0.004},  {0.5, 0, 0},             {75, 0.3, -0.3},
-      {0, -128, -128},         {0, 127.996, 127.996},   {100, -128, 127.996},    {100, 127.996, -128},
-      {100, 0, 0},             {0, 0, 0},
+      {53.24, 80.09, 67.20},
+      {87.73, -86.18, 83.18},
+      {32.30, 79.19, -107.86},
+      {97.14, -21.55, 94.48},
+      {91.11, -48.09, -14.13},
+      {60.32, 98.23, -60.82},
+      {53.59, 0, -0.01},
+      {53.59, 0.01, 0},
+      {20, -0.02, 0.02},
+      {99.99, 0.004, -0.004},
+      {0.5, 0, 0},
+      {75, 0.3, -0.3},
+      {0, -128, -128},
+      {0, 127.996, 127.996},
+      {100, -128, 127.996},
+      {100, 127.996, -128},
+      {100, 0, 0},
+      {0, 0, 0},
   };
   struct Samples {
     uint16_t l;
@@ -648,8 +661,8 @@ TEST(TiffDecode, SixteenBitLabPagesGiveTheFormulaOfTheFullValues) {
   };
   std::vector<Samples> px;
   for (const Lab& c : colours)
-    px.push_back({uint16_t(std::lround(c.l * 65535 / 100)), int16_t(std::lround(c.a * 256)),
-                  int16_t(std::lround(c.b * 256))});
+    px.push_back(
+        {uint16_t(std::lround(c.l * 65535 / 100)), int16_t(std::lround(c.a * 256)), int16_t(std::lround(c.b * 256))});
   // The second row in reverse and each colour twice: runs too.
   const int w = int(px.size());
   for (int i = w - 1; i >= 0; --i) px.insert(px.end(), 2, px[size_t(i)]);

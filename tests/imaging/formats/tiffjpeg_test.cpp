@@ -335,12 +335,16 @@ TEST(TiffJpeg, EveryPhotometricWithJpegDataShowsWhatLibtiffShows) {
       {"YCbCr 2 x 2 strips, tiffcp", [](auto& d) { return TiffcpPage(d, "", "-c jpeg -r 16"); }},
       {"YCbCr 2 x 2 tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "", "-c jpeg -t -w 16 -l 16"); }},
       {"YCbCr 1 x 1, cjpeg",
-       [&](auto&) { return OneJpegStrip(6, 7, testsupport::Cjpeg(Hues(), {"-sample", "1x1"}), {b.Short(530, {1, 1})}); }},
-      {"separated CMYK, ImageMagick", [](auto& d) { return MagickPage(d, "-colorspace cmyk -depth 8 -compress jpeg"); }},
+       [&](auto&) {
+         return OneJpegStrip(6, 7, testsupport::Cjpeg(Hues(), {"-sample", "1x1"}), {b.Short(530, {1, 1})});
+       }},
+      {"separated CMYK, ImageMagick",
+       [](auto& d) { return MagickPage(d, "-colorspace cmyk -depth 8 -compress jpeg"); }},
       {"CIELab strip with JPEGTables, ImageMagick",
        [](auto& d) { return MagickPage(d, "-colorspace Lab -depth 8 -compress jpeg"); }, true},
       {"CIELab strips, tiffcp", [](auto& d) { return TiffcpPage(d, "-colorspace Lab", "-c jpeg -r 16"); }, true},
-      {"CIELab tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "-colorspace Lab", "-c jpeg -t -w 16 -l 16"); }, true},
+      {"CIELab tiles, tiffcp", [](auto& d) { return TiffcpPage(d, "-colorspace Lab", "-c jpeg -t -w 16 -l 16"); },
+       true},
       {"CIELab samples in RGB components, cjpeg",
        [](auto&) { return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb"})); }, true},
       {"CIELab abbreviated, JPEGTables, cjpeg",
@@ -369,7 +373,8 @@ TEST(TiffJpeg, EveryPhotometricWithJpegDataShowsWhatLibtiffShows) {
     if (page.lab) {
       const fs::path copy = dir / "samples.tif";
       std::string said;
-      ASSERT_TRUE(RunTool("tiffcp -c none " + Q(file) + " " + Q(copy) + " && tiffset -s 262 8 " + Q(copy), &said)) << said;
+      ASSERT_TRUE(RunTool("tiffcp -c none " + Q(file) + " " + Q(copy) + " && tiffset -s 262 8 " + Q(copy), &said))
+          << said;
       samples = Load(testsupport::ReadFileBytes(copy));
       ASSERT_FALSE(samples.aborted) << samples.message;
       ASSERT_EQ(samples.bitmap->GetWidth(), kPageW);
@@ -406,12 +411,15 @@ TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
     bool libtiffReads;
   } cases[] = {
       {"subsampled 2 x 2",
-       [](auto&) { return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb", "-sample", "2x2,1x1,1x1"})); },
+       [](auto&) {
+         return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb", "-sample", "2x2,1x1,1x1"}));
+       },
        "TIFF: strip 1 of 1: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout,
        false},
       {"a fourth sample, alpha, ImageMagick",
        [](auto& d) {
-         return MagickPage(d, "-alpha set -channel A -evaluate set 60% +channel -colorspace Lab -depth 8 -compress jpeg");
+         return MagickPage(d,
+                           "-alpha set -channel A -evaluate set 60% +channel -colorspace Lab -depth 8 -compress jpeg");
        },
        "TIFF page of 4 sample(s) of 8 bits with PhotometricInterpretation 8: this sample layout is not supported",
        iefSampleLayout, false},

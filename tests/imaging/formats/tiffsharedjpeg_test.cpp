@@ -24,6 +24,7 @@
 #include "platform/classes/streams.h"
 #include "tests/imaging/formats/sharedjpeg.h"
 #include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/imaging/formats/tiffpages.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_many_scans.h"
 #include "tests/support/jpeg_oracle.h"
@@ -67,28 +68,6 @@ std::string Page(int32_t w, int32_t h, int32_t blockW, int32_t blockH, bool tile
   std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
   b.SetFirstIFD(b.AddIFD(e));
   return b.Bytes();
-}
-
-struct Loaded {
-  TIEBitmap bitmap;
-  bool failed = false;
-  std::string message;
-  TIEFailureKind kind = iefDamaged;
-};
-
-void Load(const std::string& bytes, Loaded& l) {
-  auto s = tiffbuild::StreamOf(bytes);
-  std::atomic<bool> aborting{false};
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  TIOParamsVals params;
-  ReadTIFFStream(&l.bitmap, *s, pages, params, progress, false, mask, false, false, false, false);
-  delete mask;
-  l.failed = aborting.load();
-  l.message = progress.AbortMessage();
-  l.kind = progress.Failure().Kind;
 }
 
 std::string Grouped(int64_t n) {
@@ -179,19 +158,18 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string page = Page(c.tiled ? 32 : 16, c.tiled ? 16 : 32, 16, 16, c.tiled, c.blob, c.blocks);
-    Loaded l;
-    Load(page, l);
+    const tiffpages::Loaded l = tiffpages::Load(page);
     if (c.refusedFresh == -1) {
-      ASSERT_FALSE(l.failed) << l.message;
-      ExpectBlocksArePicture(l.bitmap, picture);
+      ASSERT_FALSE(l.aborted) << l.message;
+      ExpectBlocksArePicture(*l.bitmap, picture);
       continue;
     }
-    EXPECT_TRUE(l.failed);
+    EXPECT_TRUE(l.aborted);
     if (c.gate) {
       EXPECT_EQ(l.message, c.gate);
       continue;
     }
-    EXPECT_EQ(l.kind, iefWork);
+    EXPECT_EQ(l.failure.Kind, iefWork);
     // The second block's bytes, to its end of image.
     const int64_t bytes = c.blob == small.bytes ? small.secondSize : int64_t(size);
     const std::string opening =
@@ -263,15 +241,14 @@ TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
         b.Long(513, {at}),
         b.Long(514, {uint32_t(interchange.size())}),
     }));
-    Loaded l;
-    Load(b.Bytes(), l);
+    const tiffpages::Loaded l = tiffpages::Load(b.Bytes());
     if (!c.refused) {
-      ASSERT_FALSE(l.failed) << l.message;
-      ExpectBlocksArePicture(l.bitmap, picture);
+      ASSERT_FALSE(l.aborted) << l.message;
+      ExpectBlocksArePicture(*l.bitmap, picture);
       continue;
     }
-    EXPECT_TRUE(l.failed);
-    EXPECT_EQ(l.kind, iefWork);
+    EXPECT_TRUE(l.aborted);
+    EXPECT_EQ(l.failure.Kind, iefWork);
     // The second strip's stream: the interchange data, the first strip's
     // opening segment (its scan header) again, and the strip.
     const size_t lead = size_t(uint8_t(scans[2]) << 8 | uint8_t(scans[3])) + 2;
@@ -320,10 +297,9 @@ TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     ASSERT_TRUE(pil[i].ok) << pil[i].error;
-    Loaded l;
-    Load(pages[i], l);
-    ASSERT_FALSE(l.failed) << l.message;
-    const testsupport::Raster got = testsupport::RasterOfBitmap(l.bitmap);
+    const tiffpages::Loaded l = tiffpages::Load(pages[i]);
+    ASSERT_FALSE(l.aborted) << l.message;
+    const testsupport::Raster got = testsupport::RasterOfBitmap(*l.bitmap);
     ASSERT_EQ(got.width, pil[i].width);
     ASSERT_EQ(got.height, pil[i].height);
     int wrong = 0;
