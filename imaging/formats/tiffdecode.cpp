@@ -17,8 +17,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -687,6 +690,27 @@ struct tiffpage::TJpegBlocks {
 
 namespace {
 
+// A JPEG block is read to its end, however few of its bytes its pixels
+// take: the segments and fill bytes a decoder passes over cost their
+// reading. Blocks that name bytes an earlier block named read them again, so
+// a page whose blocks all name one long stream would cost its blocks times
+// its bytes. The bytes named again may come, over the page, to what libtiff
+// reads of a block at most (ten times its samples' bytes, and 4,096 more)
+// for each block; past that the page is refused. ranges: the block's bytes
+// in the stream, as (start, length).
+bool JpegReadAgainAllowed(TPage& p, std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes) {
+  constexpr int64_t kSlackBytes = 4096, kMost = std::numeric_limits<int64_t>::max();
+  const int64_t block = std::min(win::SaturatingProduct(sampleBytes, 10), kMost - kSlackBytes) + kSlackBytes;
+  p.jpegAgainAllowed = block > kMost - p.jpegAgainAllowed ? kMost : p.jpegAgainAllowed + block;
+  for (const auto& [at, length] : ranges)
+    if (length > 0) p.jpegNamedAgain += length - p.jpegNamed.Credit(at, at + length);
+  if (p.jpegNamedAgain <= p.jpegAgainAllowed) return true;
+  p.progress.Abort({iefWork, {}}, "TIFF: " + p.blockName +
+                                      ": the page's JPEG blocks read the same bytes again more often than their "
+                                      "pixels allow");
+  return false;
+}
+
 // One JPEG strip or tile (Compression 7) at (x0, y0), width x rows.
 void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, int32_t y0, int32_t width, int32_t rows,
                      bool single) {
@@ -694,6 +718,11 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   // CIELab samples come as they are stored, not taken for YCbCr.
   const bool lab = v.Photometric == 8;
   if (lab && LabJpegRefused(p, block, size)) return;
+  const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
+  const int32_t blockRows = tiled ? v.TileLength : std::min(v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height, p.height);
+  if (!JpegReadAgainAllowed(p, {{p.blockAt, size}},
+                            win::SaturatingProduct(SourceRowBytes(p, tiled ? v.TileWidth : p.width, false), blockRows)))
+    return;
   if (!p.jpeg) {
     p.jpeg = std::make_unique<tiffpage::TJpegBlocks>();
     if (!v.JPEGTables.empty())
@@ -1158,6 +1187,13 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       const std::vector<uint8_t> strip =
           ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
       data.insert(data.end(), strip.begin(), strip.end());
+      p.blockName = BlockName("strip", r, strips);
+      if (!JpegReadAgainAllowed(p,
+                                {{p.base + v.JPEGInterchangeFormat, int64_t(interchange.size())},
+                                 {p.base + v.StripOffsets[0], r > 0 ? int64_t(lead.size()) : 0},
+                                 {p.base + v.StripOffsets[size_t(r)], int64_t(strip.size())}},
+                                win::SaturatingProduct(int64_t(p.width) * 3, rps)))
+        return;
       // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
       options.Purse = &p.jpegPurse;
       options.Place = {};
@@ -1180,7 +1216,6 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       }
       if (p.io) JpegAddWarnings(*p.io, params);
       if (lab) {
-        p.blockName = BlockName("strip", r, strips);
         PlaceLabPicture(p, picture, params, 0, int32_t(y), p.width, std::min(rps, got));
       } else {
         PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));

@@ -193,16 +193,22 @@ bool JpegTryCreate(j_decompress_ptr d, TIEJpegErrorMgr* err) {
   return true;
 }
 
-// saveMarkers: every COM and APPn segment is kept whole; else, with
-// unsaved, none is (a kept decompressor's handling put back to a new one's).
+// saveMarkers: every COM and APPn segment is kept whole, or with
+// adobeOnly only the start of Adobe's APP14, which tells how CMYK inks are
+// stored: a caller that reads no metadata keeps no copy of segments that a
+// file may fill with megabytes; else, with unsaved, none is (a kept
+// decompressor's handling put back to a new one's).
 bool JpegTryReadHeader(j_decompress_ptr d, TIEJpegErrorMgr* err, bool requireImage, bool saveMarkers,
-                       bool unsaved = false) {
+                       bool unsaved = false, bool adobeOnly = false) {
   if (setjmp(err->Jump)) return false;
   err->JumpArmed = true;
   if (saveMarkers || unsaved) {
-    const unsigned int limit = saveMarkers ? 0xFFFF : 0;
+    const unsigned int limit = saveMarkers && !adobeOnly ? 0xFFFF : 0;
     jpeg_save_markers(d, JPEG_COM, limit);
     for (int m = 0; m < 16; ++m) jpeg_save_markers(d, JPEG_APP0 + m, limit);
+    // "Adobe", its version, flags and transform.
+    constexpr unsigned int kAdobeSegmentBytes = 12;
+    if (saveMarkers && adobeOnly) jpeg_save_markers(d, JPEG_APP0 + 14, kAdobeSegmentBytes);
   }
   jpeg_read_header(d, requireImage ? TRUE : FALSE);
   err->JumpArmed = false;
@@ -834,7 +840,8 @@ bool ReadHeaders(TReadArgs& a, TJpegDecoder& dec) {
   }
   JpegSetStreamSource(&ci, &a.Stream, aborting);
   if (IsAborting(a.Progress)) return false;
-  if (!JpegTryReadHeader(&ci, &dec.Err, true, true) || IsAborting(a.Progress)) return false;
+  if (!JpegTryReadHeader(&ci, &dec.Err, true, true, false, !a.Options.LoadMetadata) || IsAborting(a.Progress))
+    return false;
   if (a.Options.StoredRGB && ci.num_components == 3) ci.jpeg_color_space = JCS_RGB;
   return true;
 }

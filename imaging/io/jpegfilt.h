@@ -46,7 +46,8 @@ struct TJpegReadOptions {
   // components in their stored order, the first in the first byte (not blue,
   // green, red). Data of another count of components decode as without it.
   bool StoredComponents = false;
-  // Keep the markers and read EXIF, IPTC and XMP from them.
+  // Keep the markers and read EXIF, IPTC and XMP from them; without, only
+  // the start of Adobe's APP14 segment is kept among Params.JpegMarkers.
   bool LoadMetadata = true;
   bool InvertCMYK = false;
   // Convert through the embedded ICC profile when colour management is on.

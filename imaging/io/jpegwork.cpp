@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "imaging/io/jpegerr.h"
@@ -170,7 +171,9 @@ int64_t TJpegPurse::Credit(int64_t from, int64_t to) {
 
 bool TJpegPurse::Pay(int64_t picoseconds) {
   spent_ += picoseconds;
-  return spent_ <= credited_ * kJpegPicosecondsPerByte;
+  // A weighing's purse may be credited with more bytes than any file holds.
+  return credited_ >= std::numeric_limits<int64_t>::max() / kJpegPicosecondsPerByte ||
+         spent_ <= credited_ * kJpegPicosecondsPerByte;
 }
 
 bool TJpegPlace::Add(int64_t from, int64_t length, int64_t fileAt) {

@@ -88,7 +88,7 @@ int64_t ChargedWork(const std::string& jpeg) {
   return purse.Spent();
 }
 
-// Every pixel of the page's 16 x 16 blocks is the picture.
+// Every pixel of the page's blocks is the picture, repeated.
 void ExpectBlocksArePicture(TIEBitmap& page, const testsupport::Raster& picture) {
   const testsupport::Raster got = testsupport::RasterOfBitmap(page);
   ASSERT_EQ(got.channels, 3);
@@ -100,14 +100,19 @@ void ExpectBlocksArePicture(TIEBitmap& page, const testsupport::Raster& picture)
           ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c;
 }
 
-// A 16 x 16 colour picture of 2,000 end-of-band scans past its own, behind
+// Pictures of the purse tests: large enough that a block may read another's
+// bytes again (ten times its samples' bytes), so that what refuses it is
+// what it pays.
+constexpr int32_t kSide = 64;
+
+// A 64 x 64 colour picture of 2,000 end-of-band scans past its own, behind
 // comments that make its bytes pay for its charged work alone with a tenth
 // to spare: two blocks over the same bytes cannot both be paid. Blocks are
 // two of them, across a page or down it; the second is refused, or not,
 // by what bytes it brings that the first did not read.
 TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
   REQUIRE_JPEG_TOOLS();
-  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(16, 16, 3, 2000);
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(kSide, kSide, 3, 2000);
   ASSERT_FALSE(many.bytes.empty());
   const int64_t work = ChargedWork(many.bytes);
   const int64_t pays = work / kJpegPicosecondsPerByte;  // the bytes that pay for it
@@ -157,7 +162,8 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string page = Page(c.tiled ? 32 : 16, c.tiled ? 16 : 32, 16, 16, c.tiled, c.blob, c.blocks);
+    const std::string page =
+        Page(c.tiled ? 2 * kSide : kSide, c.tiled ? kSide : 2 * kSide, kSide, kSide, c.tiled, c.blob, c.blocks);
     const tiffpages::Loaded l = tiffpages::Load(page);
     if (c.refusedFresh == -1) {
       ASSERT_FALSE(l.aborted) << l.message;
@@ -172,8 +178,8 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
     EXPECT_EQ(l.failure.Kind, iefWork);
     // The second block's bytes, to its end of image.
     const int64_t bytes = c.blob == small.bytes ? small.secondSize : int64_t(size);
-    const std::string opening =
-        "JPEG: " + Grouped(many.scans) + " scans over 16 x 16 in " + Grouped(bytes) + " bytes (";
+    const std::string opening = "JPEG: " + Grouped(many.scans) + " scans over " + std::to_string(kSide) + " x " +
+                                std::to_string(kSide) + " in " + Grouped(bytes) + " bytes (";
     const std::string closing = " of them read by no earlier block): more work than its bytes carry";
     EXPECT_NE(l.message.find(std::string(c.tiled ? "tile" : "strip") + " 2 of 2: "), std::string::npos) << l.message;
     if (c.refusedFresh >= 0) {
@@ -199,7 +205,7 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
 // scans are refused at the second with the JPEG reader's reason.
 TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
   REQUIRE_JPEG_TOOLS();
-  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(16, 16, 3, 2000);
+  const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(kSide, kSide, 3, 2000);
   ASSERT_FALSE(many.bytes.empty());
   const int64_t pays = ChargedWork(many.bytes) / kJpegPicosecondsPerByte;
   const std::string jpeg = sharedjpeg::Padded(many.bytes, pays * 11 / 10);
@@ -229,14 +235,14 @@ TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
       counts.push_back(strip.empty() ? counts.front() : uint32_t(strip.size()));
     }
     b.SetFirstIFD(b.AddIFD({
-        b.Long(256, {16}),
-        b.Long(257, {uint32_t(16 * c.strips.size())}),
+        b.Long(256, {uint32_t(kSide)}),
+        b.Long(257, {uint32_t(kSide * c.strips.size())}),
         b.Short(258, {8, 8, 8}),
         b.Short(259, {6}),
         b.Short(262, {6}),
         b.Long(273, offsets),
         b.Short(277, {3}),
-        b.Long(278, {16}),
+        b.Long(278, {uint32_t(kSide)}),
         b.Long(279, counts),
         b.Long(513, {at}),
         b.Long(514, {uint32_t(interchange.size())}),
@@ -253,7 +259,7 @@ TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
     // opening segment (its scan header) again, and the strip.
     const size_t lead = size_t(uint8_t(scans[2]) << 8 | uint8_t(scans[3])) + 2;
     const int64_t bytes = int64_t(interchange.size() + lead + scans.size());
-    std::string reason = "JPEG: " + testsupport::ManyScansRefusal(many.scans + 1, 16, 16, bytes);
+    std::string reason = "JPEG: " + testsupport::ManyScansRefusal(many.scans + 1, kSide, kSide, bytes);
     reason.insert(reason.find(" bytes") + 6, " (0 of them read by no earlier block)");
     EXPECT_NE(l.message.find(reason), std::string::npos) << l.message;
   }
@@ -309,6 +315,56 @@ TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
           if (got.At(x, y)[c] != pil[i].Rgba(x, y)[c] && ++wrong <= 3)
             ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(got.At(x, y)[c])
                           << " where libtiff shows " << int(pil[i].Rgba(x, y)[c]);
+  }
+}
+
+// Blocks read to their end whatever their pixels take: a block that names
+// bytes an earlier one named reads them again, which the page allows up to
+// ten times each block's samples' bytes and 4,096 more. A 16 x 16 tile
+// (768 bytes of samples) may read 11,776 bytes again, so tiles that name one
+// ordinary picture behind comments load while the comments stay within that,
+// and past it the page is refused at the block that goes over, as work.
+TEST(TiffSharedJpeg, BlocksReadNamedBytesAgainAsTheirPixelsAllow) {
+  REQUIRE_JPEG_TOOLS();
+  const testsupport::Raster textured = testsupport::TexturedRaster(16, 16, 3);
+  const std::string jpeg = testsupport::Cjpeg(textured, {"-sample", "1x1"});
+  ASSERT_FALSE(jpeg.empty());
+  const testsupport::Raster picture = testsupport::DjpegBytes(jpeg, {"-rgb"});
+  ASSERT_FALSE(picture.Empty());
+  const int64_t allowed = 10 * 16 * 16 * 3 + 4096;
+  const struct {
+    const char* name;
+    bool tiled;
+    int64_t padding;  // comments before the picture
+    int32_t blocks;
+    int32_t refusedAt;  // the block refused, 1 for the first; 0 where the page loads
+  } cases[] = {
+      {"tiles within what their pixels allow", true, allowed / 2, 16, 0},
+      {"strips within what their pixels allow", false, allowed / 2, 16, 0},
+      // The second reads the first's bytes again: twice as many as it may.
+      {"tiles past it", true, 2 * allowed, 16, 2},
+      {"strips past it", false, 2 * allowed, 16, 2},
+      // Each reads some 1.4 times a block's allowance again: the page's
+      // allowance runs out at the fourth (4.2 against 4 times a block's).
+      {"tiles drawing on the allowance of the blocks before", true, allowed * 7 / 5 - int64_t(jpeg.size()), 16, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string padded = sharedjpeg::Padded(jpeg, c.padding);
+    const std::vector<Block> blocks(size_t(c.blocks), Block{0, uint32_t(padded.size())});
+    const std::string page = c.tiled ? Page(64, 16 * c.blocks / 4, 16, 16, true, padded, blocks)
+                                     : Page(16, 16 * c.blocks, 16, 16, false, padded, blocks);
+    const tiffpages::Loaded l = tiffpages::Load(page);
+    if (c.refusedAt == 0) {
+      ASSERT_FALSE(l.aborted) << l.message;
+      ExpectBlocksArePicture(*l.bitmap, picture);
+      continue;
+    }
+    EXPECT_TRUE(l.aborted);
+    EXPECT_EQ(l.failure.Kind, iefWork);
+    EXPECT_EQ(l.message, std::string("TIFF: ") + (c.tiled ? "tile " : "strip ") + std::to_string(c.refusedAt) + " of " +
+                             std::to_string(c.blocks) +
+                             ": the page's JPEG blocks read the same bytes again more often than their pixels allow");
   }
 }
 
