@@ -205,6 +205,16 @@ public:
         if (next != tileStarts_.end()) end = std::min(end, *next);
       }
       ++tilesStarted_;
+      // Samples of up to three components, a byte each, as a lossy DNG's JPEG tiles hold them.
+      constexpr int64_t kTileSampleBytes = 3;
+      const int64_t sampleBytes =
+          win::SaturatingProduct(win::SaturatingProduct(frameWidth_, frameHeight_), kTileSampleBytes);
+      if (!tileStarts_.empty() && !rereads_.Name({{tile, end - tile}}, sampleBytes)) {
+        Refuse(iefWork, TileName() +
+                            "the image's JPEG tiles read the same bytes again more often than their pixels "
+                            "allow");
+        return -1;
+      }
       TJpegPlace place;
       place.Add(at, end - tile, tile);
       const bool paid = WeighJpeg(stream_, end - tile, &place);
@@ -261,10 +271,13 @@ public:
     std::string reason;
     if (!place) return JpegWeighStream(stream, limit, reason) || Refuse(iefWork, reason);
     if (JpegWeighStream(stream, limit, reason, purse_, *place)) return true;
-    // The tile, as LibRaw reaches them in turn, where the image has more than one.
-    if (tileCount_ > 1)
-      reason = "tile " + std::to_string(tilesStarted_) + " of " + std::to_string(tileCount_) + ": " + reason;
-    return Refuse(iefWork, reason);
+    return Refuse(iefWork, TileName() + reason);
+  }
+  // The tile, as LibRaw reaches them in turn, where the image has more than
+  // one, before a reason: "tile 3 of 4: ".
+  std::string TileName() const {
+    return tileCount_ > 1 ? "tile " + std::to_string(tilesStarted_) + " of " + std::to_string(tileCount_) + ": "
+                          : std::string();
   }
   // The first refusal's reason (empty for none), and its kind.
   const std::string& Refusal() const { return refusal_; }
@@ -300,6 +313,7 @@ private:
   // reads find nothing; -1 while it reads none.
   int64_t tileStart_ = 0, tileEnd_ = -1;
   TJpegPurse purse_;
+  TJpegRereads rereads_;
 };
 
 // The decoder, with the one internal value its public interface leaves out:

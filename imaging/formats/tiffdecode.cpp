@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -690,21 +689,10 @@ struct tiffpage::TJpegBlocks {
 
 namespace {
 
-// A JPEG block is read to its end, however few of its bytes its pixels
-// take: the segments and fill bytes a decoder passes over cost their
-// reading. Blocks that name bytes an earlier block named read them again, so
-// a page whose blocks all name one long stream would cost its blocks times
-// its bytes. The bytes named again may come, over the page, to what libtiff
-// reads of a block at most (ten times its samples' bytes, and 4,096 more)
-// for each block; past that the page is refused. ranges: the block's bytes
-// in the stream, as (start, length).
+// Refuses the page where the block reads bytes earlier blocks named again
+// more often than the blocks' pixels allow (TJpegRereads).
 bool JpegReadAgainAllowed(TPage& p, std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes) {
-  constexpr int64_t kSlackBytes = 4096, kMost = std::numeric_limits<int64_t>::max();
-  const int64_t block = std::min(win::SaturatingProduct(sampleBytes, 10), kMost - kSlackBytes) + kSlackBytes;
-  p.jpegAgainAllowed = block > kMost - p.jpegAgainAllowed ? kMost : p.jpegAgainAllowed + block;
-  for (const auto& [at, length] : ranges)
-    if (length > 0) p.jpegNamedAgain += length - p.jpegNamed.Credit(at, at + length);
-  if (p.jpegNamedAgain <= p.jpegAgainAllowed) return true;
+  if (p.jpegRereads.Name(ranges, sampleBytes)) return true;
   p.progress.Abort({iefWork, {}}, "TIFF: " + p.blockName +
                                       ": the page's JPEG blocks read the same bytes again more often than their "
                                       "pixels allow");

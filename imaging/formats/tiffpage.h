@@ -90,11 +90,8 @@ struct TPage {
   // Pays for the charged scans of every JPEG block of the page, which may
   // all name the same bytes.
   TJpegPurse jpegPurse{};
-  // The file's bytes the page's JPEG blocks have named, the bytes they named
-  // again (an earlier block had named them), and how many of those their
-  // pixels allow (tiffdecode.cpp, JpegReadAgainAllowed).
-  TJpegPurse jpegNamed{};
-  int64_t jpegNamedAgain = 0, jpegAgainAllowed = 0;
+  // The bytes the page's JPEG blocks name again.
+  TJpegRereads jpegRereads{};
 };
 
 // Inline: it is called per pixel, also by the block decoding.

@@ -176,6 +176,17 @@ bool TJpegPurse::Pay(int64_t picoseconds) {
          spent_ <= credited_ * kJpegPicosecondsPerByte;
 }
 
+bool TJpegRereads::Name(std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes) {
+  constexpr int64_t kSlackBytes = 4096, kMost = std::numeric_limits<int64_t>::max();
+  const int64_t block =
+      std::min(sampleBytes > kMost / 10 ? kMost : 10 * std::max<int64_t>(sampleBytes, 0), kMost - kSlackBytes) +
+      kSlackBytes;
+  allowed_ = block > kMost - allowed_ ? kMost : allowed_ + block;
+  for (const auto& [at, length] : ranges)
+    if (length > 0) again_ += length - named_.Credit(at, at + length);
+  return again_ <= allowed_;
+}
+
 bool TJpegPlace::Add(int64_t from, int64_t length, int64_t fileAt) {
   if (Count >= kMaxPieces) return false;
   Pieces[Count++] = {from, std::max<int64_t>(length, 0), fileAt};

@@ -45,8 +45,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 
 class TStream;
 struct jpeg_decompress_struct;
@@ -103,6 +105,25 @@ public:
 private:
   std::map<int64_t, int64_t> ranges_;  // start -> end: apart, not touching
   int64_t credited_ = 0, spent_ = 0;
+};
+
+// The bytes a picture's JPEG blocks name again. A block is read to its end,
+// however few of its bytes its pixels take: the segments and fill bytes a
+// decoder passes over cost their reading. Blocks that name bytes an earlier
+// block named read them again, so a picture whose blocks all name one long
+// stream would cost its blocks times its bytes. The bytes named again may
+// come, over the picture, to what libtiff reads of a block at most (ten
+// times its samples' bytes, and 4,096 more) for each block.
+class TJpegRereads {
+public:
+  // Notes a block whose samples take sampleBytes and whose data lie in the
+  // file at ranges, as (start, length); false once the bytes named again
+  // are more than the blocks so far allow.
+  bool Name(std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes);
+
+private:
+  TJpegPurse named_;  // its credit: the bytes named so far
+  int64_t again_ = 0, allowed_ = 0;
 };
 
 // Where a stream's bytes lie in the file whose purse it pays from: its

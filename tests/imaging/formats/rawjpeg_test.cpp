@@ -205,6 +205,16 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
   // The second tile's bytes, all read by the first before.
   std::string shared = "camera raw: tile 2 of 2: JPEG: " + ManyScansRefusal(many.scans, 32, 32, size);
   shared.insert(shared.find(" bytes") + 6, " (0 of them read by no earlier block)");
+  // An ordinary tile behind comments: tiles that name the same bytes read
+  // them again, as far as their pixels allow (ten times their samples' bytes
+  // and 4,096 more), where no scan is charged.
+  const std::string ordinary = Tile(32, 32);
+  const int64_t allowed = 10 * 32 * 32 * 3 + 4096;
+  const std::string within = sharedjpeg::Padded(ordinary, allowed / 2),
+                    past = sharedjpeg::Padded(ordinary, 2 * allowed);
+  const auto twice = [](const std::string& tile) {
+    return std::vector<std::pair<uint32_t, uint32_t>>{{0, uint32_t(tile.size())}, {0, uint32_t(tile.size())}};
+  };
   const struct {
     const char* name;
     std::string blob;
@@ -219,6 +229,9 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
        jpeg,
        {{0, size}, {size / 2, size / 2}},
        "camera raw: LibRaw cannot read the data"},
+      {"an ordinary tile named by both, within what their pixels allow", within, twice(within), ""},
+      {"an ordinary tile named by both, past what their pixels allow", past, twice(past),
+       "camera raw: tile 2 of 2: the image's JPEG tiles read the same bytes again more often than their pixels allow"},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) {
