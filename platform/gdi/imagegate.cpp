@@ -1,5 +1,6 @@
 #include "platform/gdi/imagegate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -45,6 +46,20 @@ bool ImagePixelsAllowed(int64_t width, int64_t height, int64_t plausiblePixels) 
 bool ImageDataFits(int64_t offset, int64_t promised, int64_t available) {
   if (offset < 0 || promised < 0 || available < 0 || offset > available) return false;
   return promised <= available - offset;
+}
+
+int64_t DistinctBytes(std::vector<std::pair<int64_t, int64_t>>& ranges) {
+  // Blocks are mostly listed in file order: sorting is then a pass.
+  if (!std::is_sorted(ranges.begin(), ranges.end())) std::sort(ranges.begin(), ranges.end());
+  int64_t total = 0, reached = INT64_MIN;
+  for (const auto& [offset, length] : ranges) {
+    if (length <= 0) continue;
+    const int64_t end = offset > INT64_MAX - length ? INT64_MAX : offset + length;
+    if (end <= reached) continue;
+    total += end - std::max(offset, reached);
+    reached = end;
+  }
+  return total;
 }
 
 bool MemoryAvailable(int64_t bytes) {

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace win {
 
@@ -58,6 +60,12 @@ bool ImagePixelsAllowed(int64_t width, int64_t height, int64_t plausiblePixels);
 // Whether the `promised` bytes a header announces at `offset` lie inside the
 // `available` bytes the file really holds.
 bool ImageDataFits(int64_t offset, int64_t promised, int64_t available);
+
+// The bytes that ranges of (offset, length) cover together, each counted
+// once: what a picture whose blocks or frames may name the same bytes holds.
+// Ranges may overlap and come in any order (the vector is sorted in place);
+// a length below 1 covers nothing.
+int64_t DistinctBytes(std::vector<std::pair<int64_t, int64_t>>& ranges);
 
 // Whether `bytes` of memory can be had now: taken and given back at once,
 // untouched. For a library that cannot fail cleanly when an allocation fails

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,30 @@ TEST(ImageGate, PixelLimitAndPlausibleData) {
     EXPECT_EQ(ImagePixelLimit(), 1000);
   }
   EXPECT_EQ(ImagePixelLimit(), kDefaultImagePixelLimit);
+}
+
+// Blocks that name the same bytes, or overlap, hold those bytes once.
+TEST(ImageGate, DistinctBytesCountEachByteOnce) {
+  using Ranges = std::vector<std::pair<int64_t, int64_t>>;
+  const struct {
+    const char* name;
+    Ranges ranges;
+    int64_t bytes;
+  } cases[] = {
+      {"none", {}, 0},
+      {"apart, in order", {{0, 10}, {20, 5}}, 15},
+      {"apart, out of order", {{20, 5}, {0, 10}}, 15},
+      {"touching", {{0, 10}, {10, 10}}, 20},
+      {"the same bytes 512 times", Ranges(512, {100, 2048}), 2048},
+      {"partly overlapping", {{0, 10}, {5, 10}, {12, 1}}, 15},
+      {"one inside another", {{0, 100}, {10, 5}, {50, 50}}, 100},
+      {"empty and negative lengths", {{0, 0}, {5, -3}, {7, 1}}, 1},
+      {"a length to the end of 64 bits", {{INT64_MAX - 10, INT64_MAX}, {INT64_MAX - 4, 2}}, 10},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DistinctBytes(c.ranges), c.bytes);
+  }
 }
 
 }  // namespace
