@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -312,6 +313,10 @@ public:
   // The value is a number for gray formats (truncated, except ie32f's Fill)
   // and a colour 0x00BBGGRR (or a system colour) for colour formats.
   void Fill(double value);
+  // The same a band of rows at a time, leaving off (false) where stop is
+  // raised between bands: a reader's stop is seen within milliseconds while
+  // it clears a picture of gigabytes.
+  bool Fill(double value, const std::atomic<bool>& stop);
   // Inclusive corners, clipped to the image; flag and access mode untouched.
   void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value);
   // Copies a width x height rectangle, clipped to both buffers; a negative

@@ -1,5 +1,6 @@
 // Pixel access, fills and rectangle operations of the image buffer.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -285,16 +286,29 @@ TRGB IEGetPixelRGB(TIEBitmap& bitmap, int32_t x, int32_t y) {
 // ---- fills ----------------------------------------------------------------------------------
 
 void TIEBitmap::Fill(double value) {
+  static const std::atomic<bool> kNever{false};
+  Fill(value, kNever);
+}
+
+bool TIEBitmap::Fill(double value, const std::atomic<bool>& stop) {
   const TIEPixelFormat f = GetPixelFormat();
-  if (IsEmpty() || f == ieNoFormat) return;
+  if (IsEmpty() || f == ieNoFormat) return true;
   const int64_t v = TruncValue(value);
-  if (f == ie1g) {
-    FillWithByte(v != 0 ? 255 : 0);
-    fullyOpaque_ = v != 0;
-    return;
+  constexpr int64_t kBandBytes = int64_t(16) << 20;
+  const int64_t band = std::max<int64_t>(kBandBytes / std::max(rowLen_, 1), 1);
+  for (int64_t y = 0; y < height_; y += band) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const auto last = int32_t(std::min<int64_t>(height_, y + band) - 1);
+    if (f != ie1g) {
+      FillRows(0, int32_t(y), width_ - 1, last, value, true);
+      continue;
+    }
+    TIEAccessScope scope(*this, iedWrite);
+    for (auto r = int32_t(y); r <= last; ++r)
+      if (void* row = GetScanline(r)) std::memset(row, v != 0 ? 255 : 0, size_t(rowLen_));
   }
-  FillRows(0, 0, width_ - 1, height_ - 1, value, true);
   switch (f) {
+    case ie1g: fullyOpaque_ = v != 0; break;
     case ie8p:
     case ie8g:
       fullyOpaque_ = v == 255;
@@ -311,6 +325,7 @@ void TIEBitmap::Fill(double value) {
       break;
     }
   }
+  return true;
 }
 
 void TIEBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value) {

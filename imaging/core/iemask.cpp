@@ -176,6 +176,17 @@ void TIEMask::Fill(uint8_t value) {
   full_ = !(bitsPerPixel_ == 8 && value != 255);
 }
 
+bool TIEMask::Fill(uint8_t value, const std::atomic<bool>& stop) {
+  constexpr int64_t kBandBytes = int64_t(16) << 20;
+  const int64_t size = int64_t(rowLen_) * height_;
+  for (int64_t at = 0; bits_ && at < size; at += kBandBytes) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    std::memset(bits_.get() + at, value, size_t(std::min(kBandBytes, size - at)));
+  }
+  full_ = !(bitsPerPixel_ == 8 && value != 255);
+  return true;
+}
+
 void TIEMask::Clear() {
   Fill(0);
   EmptyTheBox();

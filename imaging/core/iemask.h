@@ -10,6 +10,7 @@
 // X1 = Y1 = 2147483647, X2 = Y2 = 0, and only X1 tells emptiness.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,6 +79,9 @@ public:
   int32_t FillRowSpan(uint32_t value, int32_t x1, int32_t x2, int32_t y);
   // Every byte of Bits becomes the value. Box untouched.
   void Fill(uint8_t value);
+  // The same a band of rows at a time, leaving off (false) where stop is
+  // raised between bands.
+  bool Fill(uint8_t value, const std::atomic<bool>& stop);
   void Clear();
   bool IsEmpty() const { return x1_ == EmptyBox; }
 

@@ -209,6 +209,7 @@ public:
       constexpr int64_t kTileSampleBytes = 3;
       const int64_t sampleBytes =
           win::SaturatingProduct(win::SaturatingProduct(frameWidth_, frameHeight_), kTileSampleBytes);
+      const bool namedBefore = !tileStarts_.empty() && rereads_.NamedBefore(tile, end - tile);
       if (!tileStarts_.empty() && !rereads_.Name({{tile, end - tile}}, sampleBytes)) {
         Refuse(iefWork, TileName() +
                             "the image's JPEG tiles read the same bytes again more often than their pixels "
@@ -217,6 +218,7 @@ public:
       }
       TJpegPlace place;
       place.Add(at, end - tile, tile);
+      place.NamedBefore = namedBefore;
       const bool paid = WeighJpeg(stream_, end - tile, &place);
       stream_.SetPosition(at);
       if (!paid) return -1;

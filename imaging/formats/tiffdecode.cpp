@@ -149,46 +149,98 @@ std::string TIFFBlockListShortfall(const TTIFFVars& v) {
   return {};
 }
 
-bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+namespace {
+
+// The least of starts greater than each of them, or limit where none is.
+// A page's blocks mostly lie in the order they are listed: then one pass.
+std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limit) {
+  const size_t n = starts.size();
+  std::vector<int64_t> next(n, limit);
+  if (std::is_sorted(starts.begin(), starts.end())) {
+    for (size_t i = n; i-- > 1;) next[i - 1] = starts[i] > starts[i - 1] ? starts[i] : next[i];
+    return next;
+  }
+  std::vector<int64_t> sorted = starts;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (size_t i = 0; i < n; ++i)
+    if (const auto at = std::upper_bound(sorted.begin(), sorted.end(), starts[i]); at != sorted.end()) next[i] = *at;
+  return next;
+}
+
+}  // namespace
+
+namespace {
+
+// Why the page's directory cannot be read as it stands (TIFFCheckPageData),
+// or empty, with its blocks' bytes in `blocks`.
+std::string CheckPage(const TTIFFVars& v, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks) {
+  const std::string layout = "TIFF: the page's directory points outside the file or gives a layout this reader refuses";
   const Rate rate = RateOf(v.Compression);
   // A scheme we cannot decode would give a blank page that looks like a picture.
-  if (!rate.bytesPerByte && !rate.pixelsPerByte && !rate.fax) return false;
-  if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.SamplesPerPixel <= 0 || v.BitsPerSample <= 0) return false;
+  if (!rate.bytesPerByte && !rate.pixelsPerByte && !rate.fax) return layout;
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.SamplesPerPixel <= 0 || v.BitsPerSample <= 0) return layout;
   const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
   const std::vector<int32_t>& offsets = tiled ? v.TileOffsets : v.StripOffsets;
   const std::vector<int32_t>& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
   // Only the grid's blocks are read, or the one tile asked for: entries past
   // them are neither checked nor counted.
-  int64_t first = 0, blocks = GridBlocks(v, v.TileWidth > 0 && v.TileLength > 0);
+  const bool tileGrid = v.TileWidth > 0 && v.TileLength > 0;
+  int64_t first = 0, n = GridBlocks(v, tileGrid);
   if (v.IOParams && v.IOParams->TIFFTileIndex >= 0 && (v.TileWidth > 0 || v.TileLength > 0)) {
     first = v.IOParams->TIFFTileIndex;
-    blocks = 1;
+    n = 1;
   }
-  const int64_t end = first + blocks;
-  if (blocks <= 0 || int64_t(offsets.size()) < end || (!counts.empty() && int64_t(counts.size()) < end)) return false;
+  const int64_t end = first + n;
+  if (n <= 0 || int64_t(offsets.size()) < end || (!counts.empty() && int64_t(counts.size()) < end)) return layout;
 
   const bool planar = v.PlanarConfig == 2;
   const int64_t planes = planar ? v.SamplesPerPixel : 1;
   const int64_t pixelBits = int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
   const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
   int64_t pageBytes = 0;
-  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes)) return false;
+  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes)) return layout;
 
-  // Every piece inside the stream; without byte counts an uncompressed strip
-  // is as long as its rows.
-  const int64_t stripRows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
-  int64_t dataBytes = 0;
-  for (size_t i = size_t(first); i < size_t(end); ++i) {
-    if (offsets[i] < 0) return false;
-    int64_t count = 0;
-    if (!counts.empty())
-      count = counts[i];
-    else if (v.Compression == 1 && !tiled)
-      count = rowBytes * stripRows;
-    if (count < 0 || !win::ImageDataFits(base + offsets[i], count, streamSize)) return false;
-    dataBytes += count;  // each count fits the stream, so the sum cannot overflow
+  // Every piece inside the stream; an uncompressed block is as long as its
+  // rows, and without byte counts counts as them.
+  const bool raw = v.Compression == 1;
+  const int64_t rawBlockBytes =
+      tileGrid ? (int64_t(v.TileWidth) * pixelBits + 7) / 8 * v.TileLength
+               : rowBytes * (v.RowsPerStrip > 0 ? std::min(v.RowsPerStrip, v.ImageLength) : v.ImageLength);
+  std::vector<int64_t> starts(static_cast<size_t>(n)), ends(static_cast<size_t>(n));
+  for (int64_t i = first; i < end; ++i) {
+    if (offsets[size_t(i)] < 0) return layout;
+    int64_t count = counts.empty() ? raw ? rawBlockBytes : 0 : counts[size_t(i)];
+    if (count < 0 || !win::ImageDataFits(base + offsets[size_t(i)], count, streamSize)) return layout;
+    // libtiff takes a page's one strip of no bytes to run to the file's end;
+    // any other block of compressed data without bytes is a damaged list.
+    if (count == 0 && !counts.empty() && !raw && (tiled || n > 1)) {
+      return "TIFF: the page's " + std::string(tiled ? "TileByteCounts" : "StripByteCounts") + " gives " +
+             (tiled ? "tile " : "strip ") + std::to_string(i + 1) + " of " + std::to_string(n) + " no bytes";
+    }
+    starts[size_t(i - first)] = base + offsets[size_t(i)];
+    ends[size_t(i - first)] = raw         ? starts[size_t(i - first)] + std::min(count, rawBlockBytes)
+                              : count > 0 ? starts[size_t(i - first)] + count
+                                          : streamSize;
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranges(static_cast<size_t>(n));
+  const std::vector<int64_t> next = raw ? std::vector<int64_t>() : NextStarts(starts, streamSize);
+  for (size_t i = 0; i < size_t(n); ++i) {
+    if (!raw) ends[i] = std::min(ends[i], next[i]);
+    ranges[i] = {starts[i], ends[i] - starts[i]};
+  }
+  blocks.first = first;
+  blocks.count = n;
+  blocks.distinct = win::DistinctBytes(ranges);
+  blocks.end = std::move(ends);
+  if (raw) {
+    // Uncompressed blocks are read for their rows, whatever their counts say.
+    for (size_t i = 0; i < size_t(n); ++i) blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
   }
 
+  // Past the pixel limit the page's data, each byte once however many blocks
+  // name it, must be able to fill it at the compression's best ratio.
+  const int64_t dataBytes = blocks.distinct;
   int64_t plausible = 0;
   if (rate.fax) {
     const int64_t rowPixels = std::min<int64_t>(v.ImageWidth, kFaxPixelsPerBit);
@@ -199,10 +251,22 @@ bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
     // Decoded bytes into pixels: a page's bytes describe pageBytes / planes / rowBytes rows of width pixels.
     const int64_t decoded = win::SaturatingProduct(dataBytes, rate.bytesPerByte);
     if (pageBytes > win::SaturatingProduct(win::ImagePixelLimit(), kSampleBytesPerLimitPixel) && decoded < pageBytes)
-      return false;
-    plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
+      plausible = -1;
+    else
+      plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
   }
-  return win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible);
+  if (plausible < 0 || !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) {
+    return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+           " pixels, more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+  tiffpage::TPageBlocks blocks;
+  return CheckPage(v, base, streamSize, blocks).empty();
 }
 
 namespace {
@@ -294,6 +358,12 @@ const uint8_t* BlockBytes(TPage& p, int64_t pos, int64_t& count) {
   }
   count = std::min(count, p.held);
   return p.block.data();
+}
+
+// Where block index's bytes end in the stream (TPageBlocks).
+int64_t BlockEnd(const TPage& p, int64_t index) {
+  const int64_t i = index - p.blocks.first;
+  return i >= 0 && i < int64_t(p.blocks.end.size()) ? p.blocks.end[size_t(i)] : 0;
 }
 
 // Bytes of one stored row of width pixels (one plane's with planar data).
@@ -680,11 +750,19 @@ std::string JpegRefusal(const TIENestedJpeg& jp, const std::string& holder, cons
 
 // What a page's JPEG blocks share: one decompressor for all of them, which a
 // page of thousands of small tiles would otherwise make and destroy for
-// each, the picture each is decoded into, and the page's tables.
+// each, the picture each is decoded into, and the page's tables. Every
+// block reads the tables before its own data: read once here, they come to
+// the few bytes of the tables they define, however many segments the page
+// stores (megabytes of comments or of tables defined again cost each block
+// their reading). Tables that can only be read as they are (JpegCompactTables)
+// are read so by every block, and count as bytes named again from the
+// second block on.
 struct tiffpage::TJpegBlocks {
   TJpegStreamDecoder decoder;
   TIEBitmap picture;
+  std::vector<uint8_t> compactTables;
   std::unique_ptr<TIEMemStream> tables;
+  int64_t tablesReadAgain = 0;
 };
 
 namespace {
@@ -708,31 +786,43 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
   if (lab && LabJpegRefused(p, block, size)) return;
   const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
   const int32_t blockRows = tiled ? v.TileLength : std::min(v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height, p.height);
-  if (!JpegReadAgainAllowed(p, {{p.blockAt, size}},
-                            win::SaturatingProduct(SourceRowBytes(p, tiled ? v.TileWidth : p.width, false), blockRows)))
-    return;
   if (!p.jpeg) {
     p.jpeg = std::make_unique<tiffpage::TJpegBlocks>();
-    if (!v.JPEGTables.empty())
-      p.jpeg->tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
+    if (const int64_t n = int64_t(v.JPEGTables.size()); n > 0) {
+      std::vector<uint8_t>& compact = p.jpeg->compactTables;
+      if (JpegCompactTables(v.JPEGTables.data(), n, compact)) {
+        p.jpeg->tables = std::make_unique<TIEMemStream>(compact.data(), int64_t(compact.size()));
+      } else {
+        p.jpeg->tables = std::make_unique<TIEMemStream>(v.JPEGTables.data(), n);
+        p.jpeg->tablesReadAgain = n;
+      }
+    }
   }
+  // Tables read as they are count as bytes before the file's start, where
+  // no block's data lie: the first block names them, every later one again.
+  const int64_t tables = p.jpeg->tablesReadAgain;
+  const bool namedBefore = p.jpegRereads.NamedBefore(p.blockAt, size);
+  if (!JpegReadAgainAllowed(p, {{p.blockAt, size}, {-tables, tables}},
+                            win::SaturatingProduct(SourceRowBytes(p, tiled ? v.TileWidth : p.width, false), blockRows)))
+    return;
   TIEMemStream data(block, size);
-  TIEMemStream* tables = p.jpeg->tables.get();
-  if (tables) tables->SetPosition(0);
+  TIEMemStream* tablesStream = p.jpeg->tables.get();
+  if (tablesStream) tablesStream->SetPosition(0);
   // A record of its own, so that the page's parameters keep the TIFF's values.
   TIOParamsVals params;
   TJpegReadOptions options;
-  options.TablesStream = tables;
+  options.TablesStream = tablesStream;
   options.LoadMetadata = false;
   options.ReadICC = false;
   options.ApplyICC = false;
   // CMYK samples come as they are stored, so that their inks can be read the way the stream says.
   options.NativePixelFormat = p.format == ie8g || p.format == ieCMYK || v.Photometric == 5;
   // Abbreviated RGB data carries no marker that says so: it is stored without the colour transform.
-  options.StoredRGB = tables && v.Photometric == 2;
+  options.StoredRGB = tablesStream && v.Photometric == 2;
   options.StoredComponents = lab;
   options.Purse = &p.jpegPurse;
   options.Place.Add(0, size, p.blockAt);
+  options.Place.NamedBefore = namedBefore;
   TIEBitmap& picture = p.jpeg->picture;
   TIENestedJpeg jp(p.progress, single);
   try {
@@ -1018,7 +1108,6 @@ void TIFFReadStrips(TPage& p) {
   p.progress.Begin(p.height);
   p.progress.PerBlock = 100.0 / count;
   TBlockProgress blocks;
-  auto byteCount = [&](size_t i) -> int64_t { return i < v.StripByteCounts.size() ? v.StripByteCounts[i] : 0; };
 
   if (v.PlanarConfig == 1) {
     TRowState st;
@@ -1030,9 +1119,7 @@ void TIFFReadStrips(TPage& p) {
       p.blockName = BlockName("strip", i, count);
       const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
       const int64_t offset = p.blockAt = p.base + v.StripOffsets[size_t(i)];
-      int64_t bytes = byteCount(size_t(i));
-      if (v.Compression == 1) bytes = std::max(bytes, rps * rowBytes);
-      if (bytes <= 0) bytes = streamSize - offset;
+      int64_t bytes = v.Compression == 1 ? rps * rowBytes : BlockEnd(p, i) - offset;
       if (!inMemory && Banded(p, rows, rowBytes) && offset >= 0 && offset < streamSize) {
         // Read as it is inflated: neither a copy of the strip nor a wait for all of it.
         if (!p.piece) p.piece = std::make_unique_for_overwrite<uint8_t[]>(size_t(kReadPieceBytes));
@@ -1072,9 +1159,7 @@ void TIFFReadStrips(TPage& p) {
         const size_t index = size_t(d) * size_t(perPlane) + size_t(k);
         if (index >= v.StripOffsets.size()) break;
         const int64_t offset = p.base + v.StripOffsets[index];
-        int64_t bytes = byteCount(index);
-        if (bytes <= 0) bytes = streamSize - offset;
-        planeData[size_t(d)] = ReadBlock(p.stream, offset, std::min(bytes, streamSize - offset));
+        planeData[size_t(d)] = ReadBlock(p.stream, offset, BlockEnd(p, int64_t(index)) - offset);
       }
       TIFFDecodePlanarBlock(p, int32_t(y), int32_t(std::min<int64_t>(rps, p.height - y)), planeData);
       if (p.progress.Aborted()) return;
@@ -1100,8 +1185,6 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   }
   const bool useStrips = v.TileOffsets.empty();
   const std::vector<int32_t>& offsets = useStrips ? v.StripOffsets : v.TileOffsets;
-  const std::vector<int32_t>& counts = useStrips ? v.StripByteCounts : v.TileByteCounts;
-  const int64_t streamSize = p.stream.Size();
   // A single tile may be any listed one; the whole page reads its grid's.
   const int32_t count = int32_t(singleTile >= 0 ? offsets.size() : GridBlocks(v, true));
   p.progress.Begin(p.height);
@@ -1119,8 +1202,7 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
     }
     p.blockName = BlockName("tile", t, count);
     const int64_t offset = p.blockAt = p.base + offsets[size_t(t)];
-    int64_t bytes = size_t(t) < counts.size() ? counts[size_t(t)] : 0;
-    if (bytes <= 0) bytes = streamSize - offset;
+    int64_t bytes = BlockEnd(p, t) - offset;
     const uint8_t* block = BlockBytes(p, offset, bytes);
     const int32_t visible = int32_t(std::min<int64_t>(tw, p.width - x));
     TIFFDecodeBlock(p, st, int32_t(y), tl, tw, visible, block, bytes, int32_t(x), count == 1 || singleTile >= 0,
@@ -1166,16 +1248,23 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
         v.JPEGInterchangeFormat > 0
             ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength))
             : std::vector<uint8_t>();
+    // A strip's bytes end where the next strip's start, as a new-style block's do.
+    std::vector<int64_t> starts(static_cast<size_t>(strips));
+    for (int32_t r = 0; r < strips; ++r) starts[size_t(r)] = p.base + v.StripOffsets[size_t(r)];
+    const std::vector<int64_t> next = NextStarts(starts, streamSize);
     int32_t last = -1;
     for (int32_t r = 0; r < strips; ++r) {
       const int64_t y = int64_t(r) * rps;
       if (y >= p.height) break;
       std::vector<uint8_t> data = interchange;
       if (r > 0) data.insert(data.end(), lead.begin(), lead.end());
+      const int64_t at = starts[size_t(r)];
       const std::vector<uint8_t> strip =
-          ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
+          ReadBlock(p.stream, at, std::min<int64_t>(std::max(0, v.StripByteCounts[size_t(r)]), next[size_t(r)] - at));
       data.insert(data.end(), strip.begin(), strip.end());
       p.blockName = BlockName("strip", r, strips);
+      options.Place = {};
+      options.Place.NamedBefore = p.jpegRereads.NamedBefore(at, int64_t(strip.size()));
       if (!JpegReadAgainAllowed(p,
                                 {{p.base + v.JPEGInterchangeFormat, int64_t(interchange.size())},
                                  {p.base + v.StripOffsets[0], r > 0 ? int64_t(lead.size()) : 0},
@@ -1184,7 +1273,6 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
         return;
       // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
       options.Purse = &p.jpegPurse;
-      options.Place = {};
       options.Place.Add(0, int64_t(interchange.size()), p.base + v.JPEGInterchangeFormat);
       options.Place.Add(int64_t(interchange.size()), r > 0 ? int64_t(lead.size()) : 0, p.base + v.StripOffsets[0]);
       options.Place.Add(int64_t(data.size() - strip.size()), int64_t(strip.size()), p.base + v.StripOffsets[size_t(r)]);
@@ -1272,6 +1360,24 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   }
 }
 
+// Clears the rows no strip reached, so that they read as nothing rather than
+// stale memory, a band at a time. A page given up (stopped, or refused)
+// keeps its rows where that takes a moment; where clearing the rest would
+// hold up the stop (a page of gigabytes stopped at its first strips), the
+// page goes instead.
+void ClearUnwrittenRows(TPage& p) {
+  constexpr int64_t kBandBytes = int64_t(16) << 20, kClearedWhenStopped = int64_t(64) << 20;
+  const int64_t rowLen = p.bitmap.GetRowLen();
+  const int64_t band = std::max<int64_t>(kBandBytes / std::max<int64_t>(rowLen, 1), 1);
+  for (int64_t y = p.rowsWritten; y < p.height; ++y) {
+    if ((y - p.rowsWritten) % band == 0 && p.progress.Aborted() && (p.height - y) * rowLen > kClearedWhenStopped) {
+      p.bitmap.FreeImage(true);
+      return;
+    }
+    if (void* row = p.bitmap.GetScanline(int32_t(y))) std::memset(row, 0, size_t(rowLen));
+  }
+}
+
 // Why a page's samples have no converter, naming what the page stores.
 std::string UnsupportedLayout(const TTIFFVars& v) {
   std::string what = "TIFF page of " + std::to_string(v.SamplesPerPixel) + " sample(s) of " +
@@ -1353,7 +1459,12 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         return;
       }
       // The rest of what the directory must hold is checked before anything is read.
-      if (!TIFFCheckPageData(v, base, stream.Size()) || DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
+      p.streamSize = stream.Size();
+      if (const std::string refused = CheckPage(v, base, p.streamSize, p.blocks); !refused.empty()) {
+        progress.Abort(refused);
+        return;
+      }
+      if (DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
         progress.Abort("TIFF: the page's directory points outside the file or gives a layout this reader refuses");
         return;
       }
@@ -1394,19 +1505,25 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       // Chunky strips clear only those, after the decode, so that no page of
       // a fresh bitmap is touched twice; other pages are cleared first.
       p.trackRows = !tiled && v.PlanarConfig == 1 && v.Compression != 7;
-      if (!(p.trackRows ? bitmap.AllocateForOverwrite(p.width, p.height, p.format)
-                        : bitmap.Allocate(p.width, p.height, p.format))) {
+      if (!bitmap.AllocateForOverwrite(p.width, p.height, p.format)) {
         progress.Abort("TIFF: no memory for the page");
         return;
       }
-      if (!p.trackRows) bitmap.Fill(0);
+      // A large page takes seconds to clear: a stop raised meanwhile gives it up at once.
+      if (!p.trackRows && !bitmap.Fill(0, progress.Flag())) {
+        bitmap.FreeImage(true);
+        return;
+      }
       if (p.format == ie8p)
         for (size_t i = 0; i < v.ColorMap.size() && int32_t(i) < bitmap.GetPaletteLen(); ++i)
           bitmap.SetPaletteColor(int32_t(i), v.ColorMap[i]);
       if (!v.IgnoreAlpha && WantsMask(v) && !v.AlphaMask) v.AlphaMask = new TIEMask();
       if (v.AlphaMask) {
         v.AlphaMask->AllocateBits(p.width, p.height, 8);
-        v.AlphaMask->Fill(255);
+        if (!v.AlphaMask->Fill(255, progress.Flag())) {
+          bitmap.FreeImage(true);
+          return;
+        }
         p.mask = v.AlphaMask;
         p.noAlpha = v.IgnoreAlpha;
       }
@@ -1417,9 +1534,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       } else {
         TIFFReadStrips(p);
       }
-      if (p.trackRows)
-        for (int32_t y = p.rowsWritten; y < p.height; ++y)
-          if (void* row = bitmap.GetScanline(y)) std::memset(row, 0, size_t(bitmap.GetRowLen()));
+      if (p.trackRows) ClearUnwrittenRows(p);
     }
   }
   if (p.io && p.io->AutoOrientation && v.Orientation > 1 && v.Orientation <= 8 && !bitmap.IsEmpty()) {

@@ -47,6 +47,21 @@ enum class TLayout : uint8_t {
   Palette,       // palette, one sample of 1 to 8 bits
 };
 
+// The blocks a page reads (its grid's, or the one tile asked for) and where
+// each one's bytes end in the stream. A block's bytes start at its offset
+// and run for its byte count, or to the stream's end where its list gives
+// none. Compressed data also end where the next block, by offset, starts:
+// a count that runs on past it (to the file's end, as some writers give it)
+// names bytes of the blocks after it, which no decoder of this block needs,
+// and would have each small block read most of the file again. Blocks at
+// the same offset keep the same bytes. Uncompressed data are their rows.
+struct TPageBlocks {
+  int64_t first = 0, count = 0;
+  std::vector<int64_t> end;  // of block first + i, in the stream
+  // The bytes the blocks' data take, each once however many blocks name it.
+  int64_t distinct = 0;
+};
+
 // The page being decoded and what every row of it shares.
 struct TPage {
   TTIFFVars& v;
@@ -92,6 +107,7 @@ struct TPage {
   TJpegPurse jpegPurse{};
   // The bytes the page's JPEG blocks name again.
   TJpegRereads jpegRereads{};
+  TPageBlocks blocks{};
 };
 
 // Inline: it is called per pixel, also by the block decoding.

@@ -169,6 +169,7 @@ bool ReadScan(TWeighReader& r, const TFrame& f, TJpegScan& scan) {
   }
   uint8_t ss = 0, se = 0, a = 0;
   if (!r.Byte(ss) || !r.Byte(se) || !r.Byte(a)) return false;
+  scan.FrameComponents = f.Count;
   scan.Progressive = f.Progressive;
   scan.Arithmetic = f.Arithmetic;
   scan.Components = count;

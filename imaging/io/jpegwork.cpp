@@ -67,6 +67,7 @@ constexpr int64_t kScanCoefficientWork = 300'000;
 TJpegScan ScanOf(const jpeg_decompress_struct& d) {
   TJpegScan scan;
   scan.Number = d.input_scan_number;
+  scan.FrameComponents = d.num_components;
   scan.Progressive = d.progressive_mode != 0;
   scan.Arithmetic = d.arith_code != 0;
   scan.Components = d.comps_in_scan;
@@ -169,6 +170,13 @@ int64_t TJpegPurse::Credit(int64_t from, int64_t to) {
   return credited_ - before;
 }
 
+bool TJpegPurse::Overlaps(int64_t from, int64_t to) const {
+  if (from >= to) return false;
+  const auto after = ranges_.upper_bound(from);
+  if (after != ranges_.begin() && std::prev(after)->second > from) return true;
+  return after != ranges_.end() && after->first < to;
+}
+
 bool TJpegPurse::Pay(int64_t picoseconds) {
   spent_ += picoseconds;
   // A weighing's purse may be credited with more bytes than any file holds.
@@ -213,8 +221,17 @@ void CreditRead(TJpegWorkLedger& ledger, int64_t bytes) {
 
 }  // namespace
 
+int32_t JpegScriptScans(int32_t components) {
+  // Ten for YCbCr, two and four a component for other spaces of up to four
+  // (the larger for three), six a component past four.
+  const int32_t n = std::max(components, 1);
+  return n > kJpegMaxScanComponents ? 6 * n : 2 + 4 * n;
+}
+
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
-  if (KeepsProgression(ledger, scan) && scan.Number <= kJpegFreeScans) return true;
+  const bool repeated = ledger.Purse && ledger.Place.NamedBefore;
+  const int32_t free = !repeated ? kJpegFreeScans : scan.Arithmetic ? 0 : JpegScriptScans(scan.FrameComponents);
+  if (KeepsProgression(ledger, scan) && scan.Number <= free) return true;
   const int64_t work = JpegScanWork(scan);
   ledger.Spent += work;
   if (!ledger.Purse) return ledger.Spent <= scan.BytesRead * kJpegPicosecondsPerByte;

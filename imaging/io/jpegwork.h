@@ -32,7 +32,12 @@
 // bytes, besides the decoding of the bytes themselves. A stream that is one
 // block of a picture (a strip or tile of a TIFF page, a tile of a DNG) pays
 // from the picture's purse instead (TJpegPurse), so that blocks naming the
-// same bytes pay with them once.
+// same bytes pay with them once. Such a block whose bytes an earlier block
+// of the picture named has fewer free scans: those of libjpeg's own
+// progressive script for its components, Huffman-coded, as a writer's blank
+// tile repeated over a page has; the rest are charged, so that a small
+// stream of many scans repeated over thousands of blocks is refused at the
+// first block that repeats it instead of costing each block its 100 scans.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.
@@ -55,6 +60,10 @@ struct jpeg_decompress_struct;
 
 // Scans that are free where they keep the progression.
 constexpr int32_t kJpegFreeScans = 100;
+// The scans of libjpeg's own progressive script (jpeg_simple_progression)
+// for a frame of this many components, whatever its colour space: the free
+// scans of a block over bytes that an earlier block named.
+int32_t JpegScriptScans(int32_t components);
 // The work, in picoseconds, that each byte read pays for past them: about
 // what an ordinary decode spends on a byte of its file. A camera's own
 // pictures cost libjpeg 13-25 ns a byte; the same photograph coded
@@ -70,6 +79,7 @@ constexpr int32_t kJpegMaxScanComponents = 4;
 // A scan as libjpeg sets out to decode it, once its header has been read.
 struct TJpegScan {
   int32_t Number = 0;  // 1 for the data's first scan
+  int32_t FrameComponents = 1;
   bool Progressive = false;
   bool Arithmetic = false;
   int32_t Components = 0;  // in this scan
@@ -99,6 +109,8 @@ public:
   // Charges work, in picoseconds; false when the bytes credited cannot pay
   // for all the work charged so far.
   bool Pay(int64_t picoseconds);
+  // Whether any of the bytes [from, to) was credited.
+  bool Overlaps(int64_t from, int64_t to) const;
   int64_t Credited() const { return credited_; }
   int64_t Spent() const { return spent_; }
 
@@ -120,6 +132,8 @@ public:
   // file at ranges, as (start, length); false once the bytes named again
   // are more than the blocks so far allow.
   bool Name(std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes);
+  // Whether an earlier block named any of the length bytes at `at`.
+  bool NamedBefore(int64_t at, int64_t length) const { return named_.Overlaps(at, at + length); }
 
 private:
   TJpegPurse named_;  // its credit: the bytes named so far
@@ -136,6 +150,9 @@ struct TJpegPlace {
   };
   TPiece Pieces[kMaxPieces] = {};
   int32_t Count = 0;
+  // Whether an earlier stream of the picture named the stream's own bytes
+  // (TJpegRereads::NamedBefore): it then has only libjpeg's script's free scans.
+  bool NamedBefore = false;
   // Adds a piece after the others; false when all are taken.
   bool Add(int64_t from, int64_t length, int64_t fileAt);
 };

@@ -1,9 +1,11 @@
 // TIFF pages whose JPEG strips or tiles (new- and old-style) name the same
-// bytes, or bytes that partly overlap: the charged scans of all of a page's blocks are paid from
-// the page's bytes, each byte once. A page that asks each block to pay with
+// bytes: the charged scans of all of a page's blocks are paid from the
+// page's bytes, each byte once. A page that asks each block to pay with
 // bytes another already paid with is refused at that block, naming it, with
 // the JPEG reader's reason; pages whose blocks bring bytes enough load; a
-// page of one ordinary tile repeated loads as libtiff shows it.
+// page of one ordinary tile repeated loads as libtiff shows it. A block's
+// bytes end where the next block's start, so blocks that overlap in part
+// are cut there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,33 +44,41 @@ using sharedjpeg::Block;
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg/cjpeg are not installed (scripts/setup installs them)"
 
 // A colour page of JPEG blocks (compression 7, YCbCr) laid over blob: tiles
-// of blockW x blockH, or strips of blockH rows when tiled is false.
+// of blockW x blockH, or strips of blockH rows when tiled is false; with
+// JPEGTables where tables are given. A block's count of kToTheEnd runs to
+// the file's end.
+constexpr uint32_t kToTheEnd = std::numeric_limits<uint32_t>::max();
 std::string Page(int32_t w, int32_t h, int32_t blockW, int32_t blockH, bool tiled, const std::string& blob,
-                 const std::vector<Block>& blocks) {
-  tiffbuild::Builder b(false);
-  const uint32_t at = b.Append(blob);
-  std::vector<uint32_t> offsets, counts;
-  for (const Block& k : blocks) {
-    offsets.push_back(at + k.at);
-    counts.push_back(k.count);
-  }
-  std::vector<tiffbuild::Entry> e = {
-      b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {8, 8, 8}),
-      b.Short(259, {7}),          b.Short(262, {6}),          b.Short(277, {3}),
+                 const std::vector<Block>& blocks, const std::string& tables = {}) {
+  const auto build = [&](uint32_t fileSize) {
+    tiffbuild::Builder b(false);
+    const uint32_t at = b.Append(blob);
+    std::vector<uint32_t> offsets, counts;
+    for (const Block& k : blocks) {
+      offsets.push_back(at + k.at);
+      counts.push_back(k.count == kToTheEnd ? fileSize - (at + k.at) : k.count);
+    }
+    std::vector<tiffbuild::Entry> e = {
+        b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {8, 8, 8}),
+        b.Short(259, {7}),          b.Short(262, {6}),          b.Short(277, {3}),
+    };
+    if (tiled) {
+      e.push_back(b.Long(322, {uint32_t(blockW)}));
+      e.push_back(b.Long(323, {uint32_t(blockH)}));
+      e.push_back(b.Long(324, offsets));
+      e.push_back(b.Long(325, counts));
+    } else {
+      e.push_back(b.Long(273, offsets));
+      e.push_back(b.Long(278, {uint32_t(blockH)}));
+      e.push_back(b.Long(279, counts));
+    }
+    if (!tables.empty()) e.push_back(b.Bytes(347, 7, tables));
+    std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+    b.SetFirstIFD(b.AddIFD(e));
+    return b.Bytes();
   };
-  if (tiled) {
-    e.push_back(b.Long(322, {uint32_t(blockW)}));
-    e.push_back(b.Long(323, {uint32_t(blockH)}));
-    e.push_back(b.Long(324, offsets));
-    e.push_back(b.Long(325, counts));
-  } else {
-    e.push_back(b.Long(273, offsets));
-    e.push_back(b.Long(278, {uint32_t(blockH)}));
-    e.push_back(b.Long(279, counts));
-  }
-  std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
-  b.SetFirstIFD(b.AddIFD(e));
-  return b.Bytes();
+  // The file's size does not hang on the counts' values.
+  return build(uint32_t(build(0).size()));
 }
 
 std::string Grouped(int64_t n) {
@@ -140,10 +151,10 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
     std::string blob;
     std::vector<Block> blocks;
     // Where the second block is refused, the bytes it read that the first
-    // had not (-2: some, its data past the first's end); -1 where the page loads.
+    // had not; -1 where the page loads.
     int64_t refusedFresh;
-    // Refused before any block is read, with this reason, instead.
-    const char* gate = nullptr;
+    // Refused for this reason instead, as a damaged page.
+    const char* damaged = nullptr;
   } cases[] = {
       {"tiles of their own bytes", true, jpeg + jpeg, {{0, size}, {size, size}}, -1},
       {"strips of their own bytes", false, jpeg + jpeg, {{0, size}, {size, size}}, -1},
@@ -155,10 +166,19 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
        {{0, kPastTheFile}, {0, kPastTheFile}},
        0,
        "TIFF: the page's directory points outside the file or gives a layout this reader refuses"},
-      {"byte counts of zero", false, jpeg, {{0, 0}, {0, 0}}, 0},
+      {"byte counts of zero",
+       false,
+       jpeg,
+       {{0, 0}, {0, 0}},
+       0,
+       "TIFF: the page's StripByteCounts gives strip 1 of 2 no bytes"},
       {"a byte count past the next tile's start", true, jpeg + jpeg, {{0, 2 * size}, {size, size}}, -1},
-      {"partly overlapping tiles", true, small.bytes, blocksOf(small), -2},
-      {"partly overlapping strips, the second with bytes enough", false, paid.bytes, blocksOf(paid), -1},
+      // A block's data end where the next block starts: the first stream is
+      // cut in its comments, where the second begins.
+      {"partly overlapping tiles", true, small.bytes, blocksOf(small), 0,
+       "TIFF: tile 1 of 2: the JPEG data do not decode (JPEG: JPEG datastream contains no image)"},
+      {"partly overlapping strips, the second with bytes enough", false, paid.bytes, blocksOf(paid), 0,
+       "TIFF: strip 1 of 2: the JPEG data do not decode (JPEG: JPEG datastream contains no image)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,29 +191,17 @@ TEST(TiffSharedJpeg, BlocksPayForTheirScansWithBytesNoEarlierBlockRead) {
       continue;
     }
     EXPECT_TRUE(l.aborted);
-    if (c.gate) {
-      EXPECT_EQ(l.message, c.gate);
+    if (c.damaged) {
+      EXPECT_EQ(l.message, c.damaged);
+      EXPECT_EQ(l.failure.Kind, iefDamaged);
       continue;
     }
     EXPECT_EQ(l.failure.Kind, iefWork);
-    // The second block's bytes, to its end of image.
-    const int64_t bytes = c.blob == small.bytes ? small.secondSize : int64_t(size);
     const std::string opening = "JPEG: " + Grouped(many.scans) + " scans over " + std::to_string(kSide) + " x " +
-                                std::to_string(kSide) + " in " + Grouped(bytes) + " bytes (";
+                                std::to_string(kSide) + " in " + Grouped(size) + " bytes (";
     const std::string closing = " of them read by no earlier block): more work than its bytes carry";
     EXPECT_NE(l.message.find(std::string(c.tiled ? "tile" : "strip") + " 2 of 2: "), std::string::npos) << l.message;
-    if (c.refusedFresh >= 0) {
-      EXPECT_NE(l.message.find(opening + Grouped(c.refusedFresh) + closing), std::string::npos) << l.message;
-      continue;
-    }
-    const size_t open = l.message.find(opening), close = l.message.find(closing);
-    ASSERT_NE(open, std::string::npos) << l.message;
-    ASSERT_NE(close, std::string::npos) << l.message;
-    std::string digits = l.message.substr(open + opening.size(), close - open - opening.size());
-    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-    const int64_t fresh = std::stoll(digits);
-    EXPECT_GT(fresh, 0);
-    EXPECT_LT(fresh, small.secondSize - overlap);
+    EXPECT_NE(l.message.find(opening + Grouped(c.refusedFresh) + closing), std::string::npos) << l.message;
   }
 }
 
@@ -265,45 +273,27 @@ TEST(TiffSharedJpeg, OldStyleStripsPayOnceForTheInterchangeData) {
   }
 }
 
-// One ordinary tile named by every tile of a page (a blank one repeated, a
-// photograph's corner, a progressive one): each block's first 100 scans are
-// its own, so the page loads, as libtiff's RGBA interface shows it
-// (tiff2rgba, read by Pillow).
-TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
-  REQUIRE_JPEG_TOOLS();
-  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or libtiff-tools missing";
-  testsupport::Raster blank{16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 200)};
-  const struct {
-    const char* name;
-    std::string jpeg;
-  } cases[] = {
-      {"blank, baseline", testsupport::Cjpeg(blank, {"-sample", "1x1"})},
-      {"textured, baseline 4:4:4", testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-sample", "1x1"})},
-      {"textured, progressive 4:4:4",
-       testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-progressive", "-sample", "1x1"})},
-  };
+// Each page loads as libtiff's RGBA interface shows it (tiff2rgba, read by
+// Pillow), pixel for pixel.
+void ExpectPagesAsLibtiffShowsThem(const std::vector<std::pair<std::string, std::string>>& pages) {
   testsupport::TempDir dir;
   std::vector<fs::path> files;
-  std::vector<std::string> pages;
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    ASSERT_FALSE(cases[i].jpeg.empty());
-    const uint32_t size = uint32_t(cases[i].jpeg.size());
-    pages.push_back(Page(80, 48, 16, 16, true, cases[i].jpeg, std::vector<Block>(15, Block{0, size})));
+  for (size_t i = 0; i < pages.size(); ++i) {
     const fs::path page = dir / ("page" + std::to_string(i) + ".tif");
-    testsupport::WriteFileBytes(page, pages.back());
+    testsupport::WriteFileBytes(page, pages[i].second);
     files.push_back(dir / ("rgb" + std::to_string(i) + ".tif"));
     int status = 0;
     const std::string said = testsupport::RunCommand("tiff2rgba -n -c none " + testsupport::ShellQuote(page.string()) +
                                                          " " + testsupport::ShellQuote(files.back().string()) + " 2>&1",
                                                      &status);
-    ASSERT_EQ(status, 0) << said;
+    ASSERT_EQ(status, 0) << pages[i].first << ": " << said;
   }
   const auto pil = testsupport::PilDecodeFiles(files);
-  ASSERT_EQ(pil.size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
+  ASSERT_EQ(pil.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i].first);
     ASSERT_TRUE(pil[i].ok) << pil[i].error;
-    const tiffpages::Loaded l = tiffpages::Load(pages[i]);
+    const tiffpages::Loaded l = tiffpages::Load(pages[i].second);
     ASSERT_FALSE(l.aborted) << l.message;
     const testsupport::Raster got = testsupport::RasterOfBitmap(*l.bitmap);
     ASSERT_EQ(got.width, pil[i].width);
@@ -316,6 +306,222 @@ TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
             ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(got.At(x, y)[c])
                           << " where libtiff shows " << int(pil[i].Rgba(x, y)[c]);
   }
+}
+
+#define REQUIRE_LIBTIFF_TOOLS()                                                                                  \
+  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or libtiff-tools " \
+                                                                                      "missing"
+
+// One ordinary tile named by every tile of a page (a blank one repeated, a
+// photograph's corner, a progressive one): each block's first 100 scans are
+// its own, so the page loads, as libtiff's RGBA interface shows it
+// (tiff2rgba, read by Pillow).
+TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
+  REQUIRE_JPEG_TOOLS();
+  REQUIRE_LIBTIFF_TOOLS();
+  testsupport::Raster blank{16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 200)};
+  const struct {
+    const char* name;
+    std::string jpeg;
+  } cases[] = {
+      {"blank, baseline", testsupport::Cjpeg(blank, {"-sample", "1x1"})},
+      {"blank, progressive", testsupport::Cjpeg(blank, {"-progressive"})},
+      {"textured, baseline 4:4:4", testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-sample", "1x1"})},
+      {"textured, progressive 4:4:4",
+       testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-progressive", "-sample", "1x1"})},
+  };
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.jpeg.empty());
+    const uint32_t size = uint32_t(c.jpeg.size());
+    pages.emplace_back(c.name, Page(80, 48, 16, 16, true, c.jpeg, std::vector<Block>(15, Block{0, size})));
+  }
+  ExpectPagesAsLibtiffShowsThem(pages);
+}
+
+// The 64 tiles of a 128 x 128 page, each a JPEG of its own (of eight
+// pictures cut from a textured one, a row of tiles each), as a writer stores
+// them with JPEGTables: each tile's data without the tables, and the tables
+// (quantization and Huffman) once for the page.
+struct TablesPage {
+  std::string tables;              // start of image, tables, end of image
+  std::vector<std::string> tiles;  // each without the tables
+};
+TablesPage SplitTiles() {
+  const testsupport::Raster picture = testsupport::TexturedRaster(128, 128, 3);
+  TablesPage page;
+  for (int32_t ty = 0; ty < 128; ty += 16) {
+    testsupport::Raster tile{16, 16, 3, {}};
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x)
+        for (int32_t c = 0; c < 3; ++c) tile.pixels.push_back(picture.At(ty + x, ty + y)[c]);
+    const std::string jpeg = testsupport::Cjpeg(tile, {"-sample", "1x1", "-quality", "90"});
+    std::string tables = "\xFF\xD8", data = "\xFF\xD8";
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && uint8_t(jpeg[at + 1]) != 0xDA) {
+      const size_t length = size_t(uint8_t(jpeg[at + 2]) << 8 | uint8_t(jpeg[at + 3])) + 2;
+      const uint8_t marker = uint8_t(jpeg[at + 1]);
+      if (marker == 0xDB || marker == 0xC4)
+        tables += jpeg.substr(at, length);
+      else if (marker != 0xE0)
+        data += jpeg.substr(at, length);
+      at += length;
+    }
+    data += jpeg.substr(at);
+    tables += "\xFF\xD9";
+    // cjpeg codes every tile with the same tables.
+    if (page.tables.empty()) page.tables = tables;
+    if (tables != page.tables) return {};
+    page.tiles.insert(page.tiles.end(), 8, data);
+  }
+  return page;
+}
+
+// Every tile reads the page's JPEGTables before its own data; they are read
+// once for the page, so that tables stored behind megabytes of comments, or
+// defined again and again before their last definitions, cost the page what
+// ordinary tables cost. Such pages load as libtiff shows them. Tables that
+// can only be read as they stand (bytes no segment holds before a marker)
+// are read by every tile, and count as bytes the tiles read again: short
+// ones load as libtiff shows them, long ones are refused at the second tile.
+TEST(TiffSharedJpeg, ThePagesTablesAreReadOnce) {
+  REQUIRE_JPEG_TOOLS();
+  REQUIRE_LIBTIFF_TOOLS();
+  const TablesPage split = SplitTiles();
+  ASSERT_FALSE(split.tables.empty()) << "cjpeg coded the tiles with different tables";
+  ASSERT_EQ(split.tiles.size(), 64u);
+  std::string blob;
+  std::vector<Block> blocks;
+  for (const std::string& tile : split.tiles) {
+    blocks.push_back({uint32_t(blob.size()), uint32_t(tile.size())});
+    blob += tile;
+  }
+  const std::string own = split.tables.substr(2, split.tables.size() - 4);  // between start and end of image
+  std::string comments;
+  sharedjpeg::AppendComments(comments, int64_t(2) << 20);
+  // Every Huffman table defined first as one of 256 codes of 8 bits, the
+  // quantization tables as all ones, forty times over, before the real ones.
+  std::string wrong;
+  for (int slot : {0x00, 0x01, 0x10, 0x11}) {
+    std::string table(1, char(slot));
+    table += std::string(16, '\0');
+    table[8] = char(255);  // after the slot, the counts of codes of each length: 255 of 8 bits
+    for (int v = 0; v < 255; ++v) table += char(v);
+    wrong += "\xFF\xC4" + sharedjpeg::U16(uint32_t(table.size() + 2)) + table;
+  }
+  for (int slot : {0, 1}) wrong += "\xFF\xDB" + sharedjpeg::U16(67) + char(slot) + std::string(64, '\1');
+  std::string defined;
+  for (int i = 0; i < 40; ++i) defined += wrong;
+  const std::string stray = "\x12\x34";
+  const auto tables = [&](const std::string& before) { return "\xFF\xD8" + before + own + "\xFF\xD9"; };
+  ExpectPagesAsLibtiffShowsThem({
+      {"tables as they are", Page(128, 128, 16, 16, true, blob, blocks, split.tables)},
+      {"tables behind 2 MB of comments", Page(128, 128, 16, 16, true, blob, blocks, tables(comments))},
+      {"tables defined forty times before", Page(128, 128, 16, 16, true, blob, blocks, tables(defined))},
+      {"tables behind stray bytes", Page(128, 128, 16, 16, true, blob, blocks, tables(stray))},
+  });
+  const tiffpages::Loaded l = tiffpages::Load(Page(128, 128, 16, 16, true, blob, blocks, tables(stray + comments)));
+  EXPECT_TRUE(l.aborted);
+  EXPECT_EQ(l.message,
+            "TIFF: tile 2 of 64: the page's JPEG blocks read the same bytes again more often than their pixels allow");
+}
+
+// Byte counts that run on to the file's end, as some writers give them: each
+// block's data end where the next block's start, so a page of 256 tiles of
+// their own, or of strips, loads as libtiff shows it, as do counts that run
+// past the next block's start. Counts of 0 are a damaged directory.
+TEST(TiffSharedJpeg, CountsThatRunOnLoadAsLibtiffShowsThem) {
+  REQUIRE_JPEG_TOOLS();
+  REQUIRE_LIBTIFF_TOOLS();
+  const testsupport::Raster picture = testsupport::TexturedRaster(256, 256, 3);
+  std::string tiles, strips;
+  std::vector<std::string> tileJpegs;
+  std::vector<Block> tileBlocks, stripBlocks, tilesPastTheNext;
+  for (int32_t ty = 0; ty < 256; ty += 16) {
+    testsupport::Raster strip{256, 16, 3, {}};
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 256; ++x)
+        for (int32_t c = 0; c < 3; ++c) strip.pixels.push_back(picture.At(x, ty + y)[c]);
+    stripBlocks.push_back({uint32_t(strips.size()), kToTheEnd});
+    strips += testsupport::Cjpeg(strip, {"-sample", "1x1"});
+    // Sixteen pictures, each the tile of a row, make the 256 tiles: each tile
+    // its own copy of its picture's bytes.
+    testsupport::Raster tile{16, 16, 3, {}};
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x)
+        for (int32_t c = 0; c < 3; ++c) tile.pixels.push_back(picture.At(ty + x, ty + y)[c]);
+    const std::string rowTile = testsupport::Cjpeg(tile, {"-sample", "1x1"});
+    for (int32_t tx = 0; tx < 256; tx += 16) {
+      tileJpegs.push_back(rowTile);
+      tileBlocks.push_back({uint32_t(tiles.size()), kToTheEnd});
+      tilesPastTheNext.push_back({uint32_t(tiles.size()), uint32_t(4 * tileJpegs.back().size())});
+      tiles += tileJpegs.back();
+    }
+  }
+  // The last tile's count may not run past the file.
+  tilesPastTheNext.back().count = kToTheEnd;
+  // The tiles stored last first: each count runs over the tiles of the page before it.
+  std::string backwards;
+  std::vector<Block> backwardBlocks(tileJpegs.size());
+  for (size_t i = tileJpegs.size(); i-- > 0;) {
+    backwardBlocks[i] = {uint32_t(backwards.size()), kToTheEnd};
+    backwards += tileJpegs[i];
+  }
+  ExpectPagesAsLibtiffShowsThem({
+      {"tiles, counts to the file's end", Page(256, 256, 16, 16, true, tiles, tileBlocks)},
+      {"tiles stored last first, counts to the file's end", Page(256, 256, 16, 16, true, backwards, backwardBlocks)},
+      {"tiles, counts past the next tile's start", Page(256, 256, 16, 16, true, tiles, tilesPastTheNext)},
+      {"strips, counts to the file's end", Page(256, 256, 256, 16, false, strips, stripBlocks)},
+  });
+  std::vector<Block> zero = tileBlocks;
+  zero[5].count = 0;
+  const tiffpages::Loaded l = tiffpages::Load(Page(256, 256, 16, 16, true, tiles, zero));
+  EXPECT_TRUE(l.aborted);
+  EXPECT_EQ(l.failure.Kind, iefDamaged);
+  EXPECT_EQ(l.message, "TIFF: the page's TileByteCounts gives tile 6 of 256 no bytes");
+}
+
+// A scan script that keeps the progression with 44 scans: the three
+// components' DC together, the first's AC coefficients one scan each up to
+// the 40th and the rest in one, the others' in one each. A tile of it holds
+// more scans than libjpeg's own script for three components (14).
+std::string FortyFourScans(const testsupport::Raster& picture) {
+  testsupport::TempDir dir;
+  std::string script = "0,1,2: 0 0 0 0;\n";
+  for (int k = 1; k <= 40; ++k) script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
+  script += "0: 41 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n";
+  testsupport::WriteFileBytes(dir / "scans.txt", script);
+  return testsupport::Cjpeg(picture, {"-sample", "1x1", "-scans", (dir / "scans.txt").string()});
+}
+
+// Tiles over bytes an earlier tile named have free only the scans of
+// libjpeg's own progressive script: 64 tiles naming one tile of 44 scans
+// that keep the progression are refused at an early tile with the purse's
+// words, none of its bytes new; the same tiles each of its own bytes load
+// as libtiff shows them, and so does a page of one tile of libjpeg's script
+// repeated (above).
+TEST(TiffSharedJpeg, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
+  REQUIRE_JPEG_TOOLS();
+  REQUIRE_LIBTIFF_TOOLS();
+  const std::string jpeg = FortyFourScans(testsupport::TexturedRaster(16, 16, 3));
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_EQ(testsupport::DjpegScanCount(jpeg), 44);
+  const uint32_t size = uint32_t(jpeg.size());
+  std::string own;
+  std::vector<Block> ownBlocks;
+  for (int i = 0; i < 64; ++i) {
+    ownBlocks.push_back({uint32_t(own.size()), size});
+    own += jpeg;
+  }
+  ExpectPagesAsLibtiffShowsThem({{"tiles of their own bytes", Page(128, 128, 16, 16, true, own, ownBlocks)}});
+  const tiffpages::Loaded l = tiffpages::Load(Page(128, 128, 16, 16, true, jpeg, std::vector<Block>(64, {0, size})));
+  EXPECT_TRUE(l.aborted);
+  EXPECT_EQ(l.failure.Kind, iefWork);
+  const std::regex refusal("TIFF: tile ([0-9]+) of 64: JPEG: 44 scans over 16 x 16 in " + Grouped(size) +
+                           " bytes \\(0 of them read by no earlier block\\): more work than its bytes carry");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l.message, m, refusal)) << l.message;
+  EXPECT_LE(std::stoi(m[1].str()), 4);
 }
 
 // Blocks read to their end whatever their pixels take: a block that names

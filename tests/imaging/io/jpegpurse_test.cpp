@@ -44,6 +44,22 @@ TEST(JpegPurse, EachByteIsCreditedOnce) {
   }
 }
 
+// Whether a range meets bytes credited before: what tells a block over bytes
+// an earlier block named.
+TEST(JpegPurse, TellsWhetherARangeMeetsCreditedBytes) {
+  TJpegPurse purse;
+  purse.Credit(100, 200);
+  purse.Credit(300, 400);
+  const struct {
+    int64_t from, to;
+    bool meets;
+  } cases[] = {
+      {100, 200, true},  {150, 160, true}, {199, 250, true},  {50, 101, true},   {0, 1000, true},   {250, 350, true},
+      {200, 300, false}, {0, 100, false},  {400, 500, false}, {150, 150, false}, {160, 150, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(purse.Overlaps(c.from, c.to), c.meets) << c.from << ".." << c.to;
+}
+
 // The work charged so far is paid from every byte credited so far, at the
 // watch's rate, to the last picosecond.
 TEST(JpegPurse, PaysUpToItsCreditedBytes) {
@@ -118,6 +134,58 @@ TEST(JpegPurse, StreamsKeepTheirFreeScansAndShareTheBytesThatPay) {
     if (c.secondCharged >= 0) {
       EXPECT_EQ(second, c.secondCharged);
     }
+  }
+}
+
+// A stream over bytes an earlier stream of the picture named has free only
+// the scans of libjpeg's own progressive script for its frame's components
+// (six for grey, fourteen for three components, eighteen for four, six a
+// component past four), Huffman-coded; its arithmetic scans are all charged.
+// A stream of bytes of its own keeps 100.
+TEST(JpegPurse, AStreamOverNamedBytesHasOnlyTheScriptsFreeScans) {
+  const struct {
+    const char* name;
+    bool namedBefore, arithmetic;
+    int32_t components;
+    int32_t freeScans;  // the scans before the first charged one
+  } cases[] = {
+      {"grey, bytes of its own", false, false, 1, kJpegFreeScans},
+      {"grey, bytes named before", true, false, 1, 6},
+      {"colour", true, false, 3, 14},
+      {"CMYK", true, false, 4, 18},
+      {"five components", true, false, 5, 30},
+      {"arithmetic, bytes of its own", false, true, 3, kJpegFreeScans},
+      {"arithmetic, bytes named before", true, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJpegPurse purse;
+    TJpegWorkLedger ledger;
+    ledger.Purse = &purse;
+    ledger.Place.Add(0, int64_t(1) << 40, 0);
+    ledger.Place.NamedBefore = c.namedBefore;
+    // Scans that each code one coefficient of the first component, every
+    // one in turn down to its second bit, then each refined: all keep the
+    // progression.
+    int32_t free = 0;
+    for (int32_t n = 1; n <= kJpegFreeScans + 1; ++n) {
+      TJpegScan scan = EobScan(n, 0);
+      scan.FrameComponents = c.components;
+      scan.Arithmetic = c.arithmetic;
+      scan.Ss = scan.Se = (n - 1) % 64;
+      const bool refined = n > 64;
+      scan.Ah = refined ? 1 : 0;
+      scan.Al = refined ? 0 : 1;
+      const int64_t before = ledger.Spent;
+      // No bytes credited: a charged scan is refused.
+      const bool paid = JpegChargeScan(ledger, scan);
+      if (ledger.Spent != before) {
+        EXPECT_FALSE(paid);
+        break;
+      }
+      ++free;
+    }
+    EXPECT_EQ(free, c.freeScans);
   }
 }
 

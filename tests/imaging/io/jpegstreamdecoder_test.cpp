@@ -253,3 +253,99 @@ TEST(JpegStreamDecoder, EachStreamIsChargedAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Segment(uint8_t marker, const std::string& payload) {
+  const size_t length = payload.size() + 2;
+  return std::string{char(0xFF), char(marker), char(length >> 8), char(length)} + payload;
+}
+
+// The quantization tables of a tables stream as one segment of 16-bit
+// entries, three times the stored ones (past 255 where those pass 85).
+std::string WideQuantTables(const std::string& tables) {
+  std::string out = "\xFF\xD8", payload;
+  size_t at = 2;
+  while (at + 4 <= tables.size() && uint8_t(tables[at + 1]) != 0xD9) {
+    const size_t length = size_t(uint8_t(tables[at + 2])) << 8 | uint8_t(tables[at + 3]);
+    const std::string body = tables.substr(at + 4, length - 2);
+    if (uint8_t(tables[at + 1]) != 0xDB) {
+      out += tables.substr(at, length + 2);
+    } else {
+      for (size_t t = 0; t + 65 <= body.size(); t += 65) {
+        payload += char(0x10 | (body[t] & 15));
+        for (size_t k = 1; k <= 64; ++k) {
+          const uint32_t q = 3 * uint8_t(body[t + k]);
+          payload += {char(q >> 8), char(q)};
+        }
+      }
+    }
+    at += length + 2;
+  }
+  return out + Segment(0xDB, payload) + "\xFF\xD9";
+}
+
+}  // namespace
+
+// A tables stream read once into the few bytes of the tables it leaves
+// defined: a picture read after them is read as after the stream itself,
+// however the stream defines its tables (behind comments, defined again
+// and again, two to a segment, with 16-bit entries). A stream the decoder
+// cannot read without an error, a warning or a picture is not compacted.
+TEST(JpegCompactTables, APictureReadsAfterThemAsAfterTheirStream) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg is not installed (scripts/setup installs it)";
+  const std::string jpeg = testsupport::Cjpeg(Picture(48, 32, 3, 1), {"-quality", "85"});
+  const std::string grey = testsupport::Cjpeg(Picture(40, 24, 1, 2), {"-grayscale", "-quality", "20", "-optimize"});
+  std::string tables, image, greyTables, greyImage;
+  SplitTables(jpeg, &tables, &image);
+  SplitTables(grey, &greyTables, &greyImage);
+  const std::string inner = tables.substr(2, tables.size() - 4),
+                    greyInner = greyTables.substr(2, greyTables.size() - 4);
+  const std::string comments = Segment(0xFE, std::string(60000, 'c')) + Segment(0xE1, std::string(50000, 'a'));
+  const struct {
+    const char* name;
+    std::string image, tables;
+  } loads[] = {
+      {"as cjpeg made them", image, tables},
+      {"behind comments and application data", image, "\xFF\xD8" + comments + comments + inner + "\xFF\xD9"},
+      {"another picture's tables first", image, "\xFF\xD8" + greyInner + inner + "\xFF\xD9"},
+      {"defined again and again", image, "\xFF\xD8" + greyInner + inner + greyInner + inner + inner + "\xFF\xD9"},
+      {"a restart interval and arithmetic conditioning between", image,
+       "\xFF\xD8" + Segment(0xDD, std::string("\x00\x01", 2)) + Segment(0xCC, std::string("\x00\x10", 2)) + inner +
+           "\xFF\xD9"},
+      {"16-bit quantizers", image, WideQuantTables(tables)},
+      {"grey", greyImage, greyTables},
+      {"no tables at all", image, "\xFF\xD8\xFF\xD9"},
+      {"no end of image", image, tables.substr(0, tables.size() - 2)},
+  };
+  for (const auto& c : loads) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> compact;
+    ASSERT_TRUE(
+        JpegCompactTables(reinterpret_cast<const uint8_t*>(c.tables.data()), int64_t(c.tables.size()), compact));
+    EXPECT_LE(compact.size(), tables.size());
+    Outcome whole, compacted;
+    Fresh({c.name, c.image, c.tables, {}}, whole);
+    Fresh({c.name, c.image, std::string(compact.begin(), compact.end()), {}}, compacted);
+    ExpectSame(compacted, whole);
+  }
+  const struct {
+    const char* name;
+    std::string tables;
+  } refused[] = {
+      {"a Huffman table in a slot past the fourth",
+       "\xFF\xD8" + Segment(0xC4, std::string(1, '\x05') + std::string(16, '\0')) + "\xFF\xD9"},
+      {"more than 256 codes",
+       "\xFF\xD8" + Segment(0xC4, std::string(1, '\0') + std::string(16, '\x20') + std::string(512, '\0')) +
+           "\xFF\xD9"},
+      {"bytes before a marker", "\xFF\xD8\x12\x34" + inner + "\xFF\xD9"},
+      {"a picture", jpeg},
+      {"no start", inner},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> compact;
+    EXPECT_FALSE(
+        JpegCompactTables(reinterpret_cast<const uint8_t*>(c.tables.data()), int64_t(c.tables.size()), compact));
+  }
+}

@@ -1,0 +1,198 @@
+// A TIFF page claims only what its distinct bytes hold: past the pixel limit
+// a page whose strips or tiles name the same bytes is refused with its
+// reason before any buffer is made, whatever its compression, while the
+// same page of blocks with bytes of their own loads; and a stop raised
+// while a large page's buffer is cleared ends the load there.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/core/iebitmap.h"
+#include "imaging/formats/iecodec.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/io/ioparams.h"
+#include "platform/gdi/imagegate.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/imaging/formats/tiffpages.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// The process's resident memory now and at its peak since ResetPeak, in bytes.
+int64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::string(field).size())) * 1024;
+  return -1;
+}
+int64_t Resident() { return StatusBytes("VmRSS:"); }
+int64_t PeakResident() { return StatusBytes("VmHWM:"); }
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  return bool(clear.flush());
+}
+
+// A grey page of width x height whose blocks (strips of blockH rows, or
+// tiles of blockW x blockH) hold `data` each: every block its own copy, or
+// all of them the one copy.
+std::string GreyPage(int32_t width, int32_t height, int32_t blockW, int32_t blockH, bool tiled, uint16_t compression,
+                     const std::string& data, bool shared, uint16_t photometric = 1, uint16_t samples = 1) {
+  tiffbuild::Builder b(false);
+  const int64_t blocks = tiled ? int64_t((width + blockW - 1) / blockW) * ((height + blockH - 1) / blockH)
+                               : (height + blockH - 1) / blockH;
+  std::vector<uint32_t> offsets, counts(size_t(blocks), uint32_t(data.size()));
+  for (int64_t i = 0; i < blocks; ++i) offsets.push_back(shared && i > 0 ? offsets.front() : b.Append(data));
+  std::vector<tiffbuild::Entry> e = {
+      b.Long(256, {uint32_t(width)}), b.Long(257, {uint32_t(height)}), b.Short(258, std::vector<uint32_t>(samples, 8)),
+      b.Short(259, {compression}),    b.Short(262, {photometric}),     b.Short(277, {samples}),
+  };
+  if (tiled) {
+    e.push_back(b.Long(322, {uint32_t(blockW)}));
+    e.push_back(b.Long(323, {uint32_t(blockH)}));
+    e.push_back(b.Long(324, offsets));
+    e.push_back(b.Long(325, counts));
+  } else {
+    e.push_back(b.Long(273, offsets));
+    e.push_back(b.Long(278, {uint32_t(blockH)}));
+    e.push_back(b.Long(279, counts));
+  }
+  b.SetFirstIFD(b.AddIFD(e));
+  return b.Bytes();
+}
+
+std::string ClaimRefusal(int32_t width, int32_t height, size_t bytes) {
+  return "TIFF: the page claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than its " +
+         std::to_string(bytes) + " bytes of data can fill";
+}
+
+// A 1024 x 1024 grey page, past a pixel limit of a quarter of it, of blank
+// strips of 16 rows or tiles of 64 x 64, each compressed as its scheme
+// does it: with every block its own bytes the page can be filled by them
+// and loads (pixel for pixel the block's samples); with every block naming
+// one block's bytes it cannot, and is refused with its reason, as nothing
+// but those bytes can describe it.
+TEST(TiffDistinctBytes, PastThePixelLimitEachByteCountsOnce) {
+  if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed (scripts/setup installs them)";
+  constexpr int32_t kSide = 1024;
+  win::ScopedImagePixelLimit limit(int64_t(kSide) * kSide / 4);
+  const struct {
+    const char* name;
+    uint16_t compression;
+  } schemes[] = {{"none", 1}, {"PackBits", 32773}, {"LZW", 5}, {"Deflate", 8}, {"JPEG", 7}};
+  for (const auto& scheme : schemes) {
+    for (const bool tiled : {false, true}) {
+      const int32_t blockW = tiled ? 64 : kSide, blockH = tiled ? 64 : 16;
+      const testsupport::Raster blank{blockW, blockH, 1, std::vector<uint8_t>(size_t(blockW) * blockH, 200)};
+      const std::string raw(blank.pixels.begin(), blank.pixels.end());
+      std::string data;
+      switch (scheme.compression) {
+        case 1: data = raw; break;
+        case 32773: data = tiffpages::PackBits(raw, size_t(blockW)); break;
+        case 5: data = tiffpages::Lzw(raw); break;
+        case 8: data = tiffpages::Deflate(raw); break;
+        default: data = testsupport::Cjpeg(blank, {"-grayscale"}); break;
+      }
+      ASSERT_FALSE(data.empty());
+      // What the block decodes to: its samples, or djpeg's reading of its JPEG.
+      const testsupport::Raster block = scheme.compression == 7 ? testsupport::DjpegBytes(data) : blank;
+      ASSERT_EQ(block.width, blockW);
+      for (const bool shared : {false, true}) {
+        SCOPED_TRACE(std::string(scheme.name) + (tiled ? ", tiles" : ", strips") + (shared ? ", shared" : ", own"));
+        const tiffpages::Loaded l =
+            tiffpages::Load(GreyPage(kSide, kSide, blockW, blockH, tiled, scheme.compression, data, shared));
+        if (shared) {
+          EXPECT_TRUE(l.aborted);
+          EXPECT_EQ(l.message, ClaimRefusal(kSide, kSide, data.size()));
+          EXPECT_TRUE(l.bitmap->IsEmpty());
+          continue;
+        }
+        ASSERT_FALSE(l.aborted) << l.message;
+        tiffpages::ExpectPixels(*l.bitmap, kSide, kSide,
+                                [&](int x, int y) { return tiffpages::Grey(block.At(x % blockW, y % blockH)[0]); });
+      }
+    }
+  }
+}
+
+// Small files that name one block for every block of a page of gigabytes
+// (1 GiB, 4 GiB of grey; 4 GiB of colour), as they are met: each is refused
+// at once, with its reason, and the page's memory was never taken. Before,
+// the byte counts of the blocks were added up, and such a file loaded for
+// tens of seconds in gigabytes.
+TEST(TiffDistinctBytes, SharedBytesBuyNoPageOfGigabytes) {
+  const struct {
+    const char* name;
+    int32_t width, height, blockW, blockH;
+    bool tiled;
+    uint16_t compression, photometric, samples;
+    size_t blockBytes;
+  } cases[] = {
+      {"grey, Deflate, 512 strips over 2 KB", 32768, 32768, 32768, 64, false, 8, 1, 1, 2048},
+      {"grey, JPEG, 4,094 strips over 12.6 KB", 65488, 65500, 65488, 16, false, 7, 1, 1, 12600},
+      {"colour, JPEG, 1,376 tiles over 20 KB", 32768, 43690, 1024, 1024, true, 7, 6, 3, 20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = GreyPage(c.width, c.height, c.blockW, c.blockH, c.tiled, c.compression,
+                                      std::string(c.blockBytes, '\x55'), true, c.photometric, c.samples);
+    ASSERT_LT(page.size(), size_t(64) << 10);
+    ASSERT_TRUE(ResetPeak());
+    const int64_t before = Resident();
+    const tiffpages::Loaded l = tiffpages::Load(page);
+    EXPECT_TRUE(l.aborted);
+    EXPECT_EQ(l.message, ClaimRefusal(c.width, c.height, c.blockBytes));
+    EXPECT_LT(PeakResident() - before, int64_t(64) << 20);
+  }
+}
+
+// An honest page of 2 GiB (grey 65536 x 32768 in tiles of 1024 x 1024, each
+// its own Deflate data) is cleared before its tiles are read: a stop raised
+// once that has begun ends the load within a band of rows, giving the page
+// up, instead of after the gigabytes are cleared.
+TEST(TiffDistinctBytes, AStopWhileAPageIsClearedEndsTheLoad) {
+  constexpr int32_t kW = 65536, kH = 32768, kTile = 1024;
+  const std::string tile = tiffpages::Deflate(std::string(size_t(kTile) * kTile, '\0'));
+  const std::string page = GreyPage(kW, kH, kTile, kTile, true, 8, tile, false);
+  ASSERT_TRUE(ResetPeak());
+  const int64_t before = Resident();
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  TIEBitmap bitmap;
+  std::string message;
+  std::thread load([&] {
+    auto stream = tiffbuild::StreamOf(page);
+    TIOParamsVals params;
+    params.NativePixelFormat = true;  // a byte a pixel
+    TIECodecProgress progress;
+    progress.Aborting = &stop;
+    int32_t pages = 0;
+    TIEMask* mask = nullptr;
+    ReadTIFFStream(&bitmap, *stream, pages, params, progress, false, mask, false, false, false, false);
+    delete mask;
+    message = progress.AbortMessage();
+    done = true;
+  });
+  // Once the clearing has taken 64 MB.
+  int64_t atStop = 0;
+  while (!done) {
+    atStop = Resident();
+    if (atStop - before > (int64_t(64) << 20)) break;
+    std::this_thread::yield();
+  }
+  stop = true;
+  load.join();
+  EXPECT_TRUE(bitmap.IsEmpty());
+  EXPECT_EQ(message, "");  // the caller's stop, not a refusal of the reader's
+  // The clearing went no further than a few bands past the stop.
+  EXPECT_LT(PeakResident() - atStop, int64_t(256) << 20);
+}
+
+}  // namespace
