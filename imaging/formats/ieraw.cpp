@@ -210,9 +210,9 @@ public:
       const int64_t sampleBytes =
           win::SaturatingProduct(win::SaturatingProduct(frameWidth_, frameHeight_), kTileSampleBytes);
       if (!tileStarts_.empty() && !rereads_.Name({{tile, end - tile}}, sampleBytes)) {
-        Refuse(iefWork, TileName() +
-                            "the image's JPEG tiles read the same bytes again more often than their pixels "
-                            "allow");
+        Refuse(iefRereads, TileName() +
+                               "the image's JPEG tiles read the same bytes again more often than their pixels "
+                               "allow");
         return -1;
       }
       TJpegPlace place;

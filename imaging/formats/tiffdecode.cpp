@@ -693,9 +693,9 @@ namespace {
 // more often than the blocks' pixels allow (TJpegRereads).
 bool JpegReadAgainAllowed(TPage& p, std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes) {
   if (p.jpegRereads.Name(ranges, sampleBytes)) return true;
-  p.progress.Abort({iefWork, {}}, "TIFF: " + p.blockName +
-                                      ": the page's JPEG blocks read the same bytes again more often than their "
-                                      "pixels allow");
+  p.progress.Abort({iefRereads, {}}, "TIFF: " + p.blockName +
+                                         ": the page's JPEG blocks read the same bytes again more often than their "
+                                         "pixels allow");
   return false;
 }
 

@@ -24,6 +24,7 @@ enum TIEFailureKind : uint8_t {
   iefFloatSamples,    // samples that are floating-point numbers
   iefComplexSamples,  // samples that are complex numbers
   iefWork,            // valid data that ask more decoding work than their bytes carry
+  iefRereads,         // blocks that read the same bytes again more often than their pixels allow
 };
 
 struct TIEFailure {

@@ -102,7 +102,7 @@ TEST(TranslationDataReader, TheViewersMainWindowBlock) {
   ReadBlock(lang, bytes);
   const std::vector<std::pair<TStringsType, int32_t>> counts = {
       {stCaptions, 19},  {stHints, 16},        {stDisplayLabels, 0}, {stFonts, 5},
-      {stMultiLines, 1}, {stDlgsCaptions, 15}, {stStrings, 85},      {stOtherStrings, 2},
+      {stMultiLines, 1}, {stDlgsCaptions, 15}, {stStrings, 86},      {stOtherStrings, 2},
       {stLocales, 0},    {stCollections, 2},   {stCharSets, 5}};
   for (auto [kind, n] : counts) EXPECT_EQ(lang.GetKindList(kind)->Count(), n) << StringsTypeInfos[kind].EnumName;
   EXPECT_EQ(lang.Captions()->Strings(0), "TViewerMain" + D + "Duplexion" + D + "Duplexion" + D);
