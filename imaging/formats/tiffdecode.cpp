@@ -1176,6 +1176,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
           ReadBlock(p.stream, p.base + v.StripOffsets[size_t(r)], std::max(0, v.StripByteCounts[size_t(r)]));
       data.insert(data.end(), strip.begin(), strip.end());
       p.blockName = BlockName("strip", r, strips);
+      // libtiff refuses subsampled CIELab data in old-style pages as in new-style ones.
+      if (lab && LabJpegRefused(p, data.data(), int64_t(data.size()))) return;
       if (!JpegReadAgainAllowed(p,
                                 {{p.base + v.JPEGInterchangeFormat, int64_t(interchange.size())},
                                  {p.base + v.StripOffsets[0], r > 0 ? int64_t(lead.size()) : 0},
@@ -1237,6 +1239,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     return;
   }
   const std::vector<uint8_t> data = ReadBlock(p.stream, start, length);
+  if (const std::string why = lab ? LabJpegRefusal(data.data(), int64_t(data.size())) : std::string(); !why.empty())
+    return p.progress.Abort({iefSampleLayout, {}}, "TIFF: " + why);
   TIEMemStream source(data.data(), int64_t(data.size()));
   TIOParamsVals params;
   TIENestedJpeg jp(p.progress, true);
