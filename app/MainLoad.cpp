@@ -74,6 +74,11 @@ constexpr TViewerText kUnreadableComplexSamples{"IDS_UnreadableComplexSamples",
 constexpr TViewerText kUnreadableWork{"IDS_UnreadableWork",
                                       "The picture in \"%s\" could not be read: its scans ask for more decoding "
                                       "work than its size warrants."};
+// Valid data whose blocks name the same bytes over and over: each reading
+// costs work that the file's size does not pay for.
+constexpr TViewerText kUnreadableRereads{"IDS_UnreadableRereads",
+                                         "The picture in \"%s\" could not be read: its parts read the same data "
+                                         "again more often than its size warrants."};
 constexpr TViewerText kReadDetail{"IDS_ReadDetail", "Details: %s"};
 // The file ends before a picture that its index names does: copied or
 // downloaded only in part.
@@ -160,6 +165,7 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
     case iefFloatSamples: first = Format(text(kUnreadableFloatSamples), name); break;
     case iefComplexSamples: first = Format(text(kUnreadableComplexSamples), name); break;
     case iefWork: first = Format(text(kUnreadableWork), name); break;
+    case iefRereads: first = Format(text(kUnreadableRereads), name); break;
     case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
   }
   return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), AsSentence(why));

@@ -211,9 +211,9 @@ public:
           win::SaturatingProduct(win::SaturatingProduct(frameWidth_, frameHeight_), kTileSampleBytes);
       const bool namedBefore = !tileStarts_.empty() && rereads_.NamedBefore(tile, end - tile);
       if (!tileStarts_.empty() && !rereads_.Name({{tile, end - tile}}, sampleBytes)) {
-        Refuse(iefWork, TileName() +
-                            "the image's JPEG tiles read the same bytes again more often than their pixels "
-                            "allow");
+        Refuse(iefRereads, TileName() +
+                               "the image's JPEG tiles read the same bytes again more often than their pixels "
+                               "allow");
         return -1;
       }
       TJpegPlace place;

@@ -771,9 +771,9 @@ namespace {
 // more often than the blocks' pixels allow (TJpegRereads).
 bool JpegReadAgainAllowed(TPage& p, std::initializer_list<std::pair<int64_t, int64_t>> ranges, int64_t sampleBytes) {
   if (p.jpegRereads.Name(ranges, sampleBytes)) return true;
-  p.progress.Abort({iefWork, {}}, "TIFF: " + p.blockName +
-                                      ": the page's JPEG blocks read the same bytes again more often than their "
-                                      "pixels allow");
+  p.progress.Abort({iefRereads, {}}, "TIFF: " + p.blockName +
+                                         ": the page's JPEG blocks read the same bytes again more often than their "
+                                         "pixels allow");
   return false;
 }
 
@@ -1263,6 +1263,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
           ReadBlock(p.stream, at, std::min<int64_t>(std::max(0, v.StripByteCounts[size_t(r)]), next[size_t(r)] - at));
       data.insert(data.end(), strip.begin(), strip.end());
       p.blockName = BlockName("strip", r, strips);
+      // libtiff refuses subsampled CIELab data in old-style pages as in new-style ones.
+      if (lab && LabJpegRefused(p, data.data(), int64_t(data.size()))) return;
       options.Place = {};
       options.Place.NamedBefore = p.jpegRereads.NamedBefore(at, int64_t(strip.size()));
       if (!JpegReadAgainAllowed(p,
@@ -1325,6 +1327,8 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     return;
   }
   const std::vector<uint8_t> data = ReadBlock(p.stream, start, length);
+  if (const std::string why = lab ? LabJpegRefusal(data.data(), int64_t(data.size())) : std::string(); !why.empty())
+    return p.progress.Abort({iefSampleLayout, {}}, "TIFF: " + why);
   TIEMemStream source(data.data(), int64_t(data.size()));
   TIOParamsVals params;
   TIENestedJpeg jp(p.progress, true);

@@ -24,6 +24,7 @@ enum TIEFailureKind : uint8_t {
   iefFloatSamples,    // samples that are floating-point numbers
   iefComplexSamples,  // samples that are complex numbers
   iefWork,            // valid data that ask more decoding work than their bytes carry
+  iefRereads,         // blocks that read the same bytes again more often than their pixels allow
 };
 
 struct TIEFailure {
@@ -35,10 +36,10 @@ struct TIEFailure {
 using TIEProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
 
 struct TIEProgressRecord {
-  TIEProgressEvent fOnProgress;      // may be empty
+  TIEProgressEvent fOnProgress;  // may be empty
   TObject* Sender = nullptr;
-  int32_t val = 0;                   // units done so far, kept by the reader or writer
-  double per1 = 0.0;                 // percent per unit, set by the reader or writer
+  int32_t val = 0;    // units done so far, kept by the reader or writer
+  double per1 = 0.0;  // percent per unit, set by the reader or writer
   // The component's Aborting flag; another thread may raise it while a
   // reader runs, so it is atomic. Readers require it to be set.
   std::atomic<bool>* Aborting = nullptr;

@@ -3,9 +3,10 @@
 // reader's reason, and a lossless turn of such a JPEG is refused with it,
 // leaving the file as it was; the viewer's box and status bar call such a
 // picture one that asks too much work, not a damaged one, in the user's
-// language, wherever the JPEG lies in the file it opens. And no picture of
-// the project's fixtures or of the real camera files, JPEG or MPO, is
-// refused for its work.
+// language, wherever the JPEG lies in the file it opens, and a TIFF page
+// whose JPEG tiles read the same bytes again too often one that does that.
+// And no picture of the project's fixtures or of the real camera files, JPEG
+// or MPO, is refused for its work.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "platform/rtl/sysutils.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/app/rotate_fixture.h"
+#include "tests/imaging/formats/sharedjpeg.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/jpeg_many_scans.h"
 #include "ui/bars/statusbar/dxStatusBar.h"
@@ -138,6 +140,52 @@ TEST_F(RotateTest, ManyEndOfBandScansAreRefusedForTheirWorkInTheUsersLanguage) {
       driver->Close();
       driver.reset();
     }
+  }
+}
+
+// A TIFF page of two tiles that both name one ordinary JPEG behind a long
+// comment: the second reads the comment again, twice as many bytes as its
+// pixels allow (ten times its samples' bytes and 4,096 more). The box's
+// first line and the status bar say that the picture's parts read the same
+// data again, in English and German, not that its scans ask too much work
+// nor that the file is damaged; the TIFF reader's reason is the detail.
+TEST_F(RotateTest, TilesReadingTheSameBytesAgainAreRefusedForThatInTheUsersLanguage) {
+  const std::string tile = testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-sample", "1x1"});
+  ASSERT_FALSE(tile.empty());
+  const int64_t allowed = 10 * 16 * 16 * 3 + 4096;
+  const std::string jpeg = sharedjpeg::Padded(tile, 2 * allowed);
+  tiffbuild::Builder b(false);
+  const uint32_t at = b.Append(jpeg), size = uint32_t(jpeg.size());
+  b.SetFirstIFD(b.AddIFD({b.Long(256, {32}), b.Long(257, {16}), b.Short(258, {8, 8, 8}), b.Short(259, {7}),
+                          b.Short(262, {6}), b.Short(277, {3}), b.Long(322, {16}), b.Long(323, {16}),
+                          b.Long(324, {at, at}), b.Long(325, {size, size})}));
+  const fs::path file = Add("tiles.tif", b.Bytes());
+  const struct {
+    const char* lang;
+    const char* first;  // %s for the file's path
+    const char* details;
+  } languages[] = {
+      {"en_US.UTF-8",
+       "The picture in \"%s\" could not be read: its parts read the same data again more often than its size "
+       "warrants.",
+       "Details: "},
+      {"de_DE.UTF-8",
+       "Das Bild in \u201e%s\u201c konnte nicht gelesen werden: Seine Teile lesen dieselben Daten \u00f6fter erneut, "
+       "als seine Gr\u00f6\u00dfe rechtfertigt.",
+       "Einzelheiten: "},
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.lang);
+    Start(file, l.lang);
+    ASSERT_EQ(Boxes(), 1u);
+    const std::string first = Format(l.first, file.string());
+    EXPECT_EQ(driver->MessageBoxes().back(), first + "\n\n" + l.details +
+                                                 "TIFF: tile 2 of 2: the page's JPEG blocks read the same bytes "
+                                                 "again more often than their pixels allow.");
+    EXPECT_EQ(form->dxStatusBar1->Panels()->GetItem(1)->Text(), first);
+    EXPECT_TRUE(form->VovidErView1->IsEmpty());
+    driver->Close();
+    driver.reset();
   }
 }
 

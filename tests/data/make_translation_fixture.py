@@ -84,7 +84,8 @@ STRINGS = [
          "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei endet zu früh."),
     # Why a picture was refused: a damaged file, or a kind of file the viewer does not read (the second %s
     # names the compression or gives the samples' bits; samples that are floating-point or complex numbers),
-    # or scans that ask more work than their bytes carry; then the reader's own reason.
+    # or scans that ask more work than their bytes carry, or parts that read the same data again more often
+    # than their pixels allow; then the reader's own reason.
     line("IDS_UnreadableDamaged", "The picture in \"%s\" could not be read: the file is damaged.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Die Datei ist beschädigt."),
     line("IDS_UnreadableBigTIFF",
@@ -124,6 +125,11 @@ STRINGS = [
     line("IDS_UnreadableWork",
          "The picture in \"%s\" could not be read: its scans ask for more decoding work than its size warrants.",
          "Das Bild in „%s“ konnte nicht gelesen werden: Seine Scans verlangen mehr Arbeit beim Dekodieren, als seine "
+         "Größe rechtfertigt."),
+    line("IDS_UnreadableRereads",
+         "The picture in \"%s\" could not be read: its parts read the same data again more often than its size "
+         "warrants.",
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Teile lesen dieselben Daten öfter erneut, als seine "
          "Größe rechtfertigt."),
     line("IDS_ReadDetail", "Details: %s", "Einzelheiten: %s"),
     line("IDS_TooLarge", "The picture in \"%s\" is too large to be shown.",

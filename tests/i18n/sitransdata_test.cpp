@@ -68,10 +68,10 @@ TEST(TranslationDataWriter, SectionsFollowTheListsTheClassPublishes) {
   TsiLang lang(&mainForm);
   TComponent about(nullptr);
   TsiLangLinked linked(&about);
-  const std::vector<std::string> all = {
-      "stCaptions_Unicode",     "stHints_Unicode",   "stDisplayLabels_Unicode", "stFonts_Unicode",
-      "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",   "stOtherStrings_Unicode",
-      "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
+  const std::vector<std::string> all = {"stCaptions_Unicode",    "stHints_Unicode",        "stDisplayLabels_Unicode",
+                                        "stFonts_Unicode",       "stMultiLines_Unicode",   "stDlgsCaptions_Unicode",
+                                        "stStrings_Unicode",     "stOtherStrings_Unicode", "stLocales_Unicode",
+                                        "stCollections_Unicode", "stCharSets_Unicode"};
   EXPECT_EQ(Headers(WrittenBlock(lang)), all);
   std::vector<std::string> nine = all;
   std::erase(nine, "stDlgsCaptions_Unicode");
@@ -102,15 +102,14 @@ TEST(TranslationDataReader, TheViewersMainWindowBlock) {
   ReadBlock(lang, bytes);
   const std::vector<std::pair<TStringsType, int32_t>> counts = {
       {stCaptions, 19},  {stHints, 16},        {stDisplayLabels, 0}, {stFonts, 5},
-      {stMultiLines, 1}, {stDlgsCaptions, 15}, {stStrings, 85},      {stOtherStrings, 2},
+      {stMultiLines, 1}, {stDlgsCaptions, 15}, {stStrings, 86},      {stOtherStrings, 2},
       {stLocales, 0},    {stCollections, 2},   {stCharSets, 5}};
   for (auto [kind, n] : counts) EXPECT_EQ(lang.GetKindList(kind)->Count(), n) << StringsTypeInfos[kind].EnumName;
   EXPECT_EQ(lang.Captions()->Strings(0), "TViewerMain" + D + "Duplexion" + D + "Duplexion" + D);
   EXPECT_EQ(lang.Hints()->Strings(12), "btn3DRedGreen" + D + "3D GrayScale Red/Green" + D + D);
   EXPECT_EQ(lang.DlgsCaptions()->Strings(4), "Yes" + D + "&Yes" + D + D);
-  EXPECT_EQ(lang.Strings()->Strings(1),
-            "IDS_FullScreenInfo" + D + "Press ESC to exit the full screen mode." + D +
-                "Der Vollbildmodus kann mit ESC verlassen werden." + D);
+  EXPECT_EQ(lang.Strings()->Strings(1), "IDS_FullScreenInfo" + D + "Press ESC to exit the full screen mode." + D +
+                                            "Der Vollbildmodus kann mit ESC verlassen werden." + D);
   // The block the writer gives back is the block read.
   EXPECT_EQ(Hex(WrittenBlock(lang)), Hex(bytes));
 }
@@ -139,15 +138,22 @@ TEST(TranslationDataReader, MalformedBlocks) {
       {"empty", "", {before}, {before}},
       {"one byte", "s", {before}, {before}},
       {"odd byte count", Utf16LEBytes(u"stCaptions_Unicode\r\nc\u0001A\u0001") + "\x42", {"c" + D + "A" + D}, {before}},
-      {"header on the last line", Utf16LEBytes(u"stCaptions_Unicode\r\nc\u0001a\u0001\r\nstHints_Unicode\r\n"),
-       {"c" + D + "a" + D}, {before}},
-      {"data before the first header", Utf16LEBytes(u"lost\u0001a\u0001\r\nstHints_Unicode\r\nh\u0001b\u0001\r\n"),
-       {before}, {"h" + D + "b" + D}},
-      {"header-like line that is no kind", Utf16LEBytes(u"stHints_Unicode\r\nh\u0001b\u0001\r\nstNothing_Unicode\r\n"),
-       {before}, {"h" + D + "b" + D, "stNothing_Unicode"}},
+      {"header on the last line",
+       Utf16LEBytes(u"stCaptions_Unicode\r\nc\u0001a\u0001\r\nstHints_Unicode\r\n"),
+       {"c" + D + "a" + D},
+       {before}},
+      {"data before the first header",
+       Utf16LEBytes(u"lost\u0001a\u0001\r\nstHints_Unicode\r\nh\u0001b\u0001\r\n"),
+       {before},
+       {"h" + D + "b" + D}},
+      {"header-like line that is no kind",
+       Utf16LEBytes(u"stHints_Unicode\r\nh\u0001b\u0001\r\nstNothing_Unicode\r\n"),
+       {before},
+       {"h" + D + "b" + D, "stNothing_Unicode"}},
       {"section of a list the class lacks",
        Utf16LEBytes(u"stListView_TreeView_Items_Unicode\r\nitem\u0001x\u0001\r\nstHints_Unicode\r\nh\u0001\r\n"),
-       {before}, {"h" + D}},
+       {before},
+       {"h" + D}},
   };
   for (const BadBlock& c : cases) {
     TViewerMain form(nullptr);
@@ -177,7 +183,8 @@ TEST(TranslationDataReader, AnsiBlocksAreConvertedByTheLanguagesCodePages) {
   lang.SetNumOfLanguages(2);
   // 0xC4 and 0xCE read as Ä and Î in the Western code page, Д and О in the Cyrillic one.
   ReadBlock(lang, std::string("stCaptions\r\nbtn\x01\xC4\xCE\x01\xC4\xCE\x01\r\n"
-                              "stCharSets\r\nTViewerMain\x01" "ANSI_CHARSET\x01RUSSIAN_CHARSET\x01\r\n"
+                              "stCharSets\r\nTViewerMain\x01"
+                              "ANSI_CHARSET\x01RUSSIAN_CHARSET\x01\r\n"
                               "stFonts\r\nbtn\x01\xC4\x01\xC4\x01\r\n"));
   EXPECT_EQ(lang.Captions()->Strings(0), "btn" + D + "\u00C4\u00CE" + D + "\u0414\u041E" + D);
   EXPECT_EQ(lang.LanguageCharsets(), (std::vector<uint8_t>{0, 204}));
@@ -199,10 +206,9 @@ TEST(TranslationDataReader, InheritedOwnerMergesIntoTheAncestorsLines) {
   ReadBlock(lang, Utf16LEBytes(u"stCaptions_Unicode\r\nBTNFIT\u0001\u0001Einpassen\u0001\r\n"
                                u"btnNew\u0001New\u0001Neu\u0001\r\nTViewerMain\u0001Form\u0001Formular\u0001\r\n"));
   EXPECT_EQ(Lines(lang.Captions()),
-            (std::vector<std::string>{"TViewerMain" + D + "Form" + D + "Formular" + D,
-                                      "btnOpen" + D + "Open" + D + "Öffnen" + D,
-                                      "btnFit" + D + "Fit" + D + "Einpassen" + D,
-                                      "btnNew" + D + "New" + D + "Neu" + D}));
+            (std::vector<std::string>{
+                "TViewerMain" + D + "Form" + D + "Formular" + D, "btnOpen" + D + "Open" + D + "Öffnen" + D,
+                "btnFit" + D + "Fit" + D + "Einpassen" + D, "btnNew" + D + "New" + D + "Neu" + D}));
 }
 
 TEST(TranslationDataLines, MergeSplitAndLookup) {
@@ -232,8 +238,9 @@ TEST(TranslationDataLines, MergeSplitAndLookup) {
 
 // The viewer's form as a description: LangDelim 9 and tab-delimited lines, as older forms store them.
 std::string LegacyDescription() {
-  const std::string block = Utf16LEBytes(u"stCaptions_Unicode\r\nTViewerMain\tDuplexion\tDuplexion\t\r\n"
-                                         u"stHints_Unicode\r\nbtnNext\tNext\tVor\t\r\n");
+  const std::string block = Utf16LEBytes(
+      u"stCaptions_Unicode\r\nTViewerMain\tDuplexion\tDuplexion\t\r\n"
+      u"stHints_Unicode\r\nbtnNext\tNext\tVor\t\r\n");
   return "object ViewerMain: TViewerMain\n"
          "  object siLang1: TsiLang\n"
          "    NumOfLanguages = 2\n"
@@ -242,7 +249,9 @@ std::string LegacyDescription() {
          "      'English'\n"
          "      'Deutsch')\n"
          "    Language = 'English'\n"
-         "    TranslationData = {" + Hex(block) + "}\n"
+         "    TranslationData = {" +
+         Hex(block) +
+         "}\n"
          "  end\n"
          "end\n";
 }
@@ -264,8 +273,10 @@ TEST(TranslationDataForm, LegacyTabDelimiterBecomesU0001InLoaded) {
 
 TEST(TranslationDataForm, ReadWriteReadGivesTheSameListsAndBytes) {
   const std::string bytes = testsupport::ReadFileBytes(testsupport::DataFile("viewer_main_translation.bin"));
-  const std::string description = "object ViewerMain: TViewerMain\n  object siLang1: TsiLang\n"
-                                  "    NumOfLanguages = 2\n    TranslationData = {" + Hex(bytes) + "}\n  end\nend\n";
+  const std::string description =
+      "object ViewerMain: TViewerMain\n  object siLang1: TsiLang\n"
+      "    NumOfLanguages = 2\n    TranslationData = {" +
+      Hex(bytes) + "}\n  end\nend\n";
   TViewerMain first(nullptr);
   ReadComponentText(description, &first);
   const std::string written = WriteComponentText(&first);

@@ -185,9 +185,11 @@ TEST(LossyDngTiles, AManyScanTileIsRefusedBeforeLibRawDecodesIt) {
 // next tile starts. A 32 x 32 picture of 2,000 end-of-band scans, behind
 // comments that make its bytes pay for it alone with a tenth to spare, is
 // each of two tiles: tiles of their own bytes load as dcraw_emu shows them;
-// the second of two over the same bytes is refused, named, with the JPEG
-// reader's reason, however the byte counts lie; a tile that starts inside
-// the first cuts the first short, and LibRaw cannot read it.
+// the second of two over the same bytes is refused as work, named, with the
+// JPEG reader's reason, however the byte counts lie; a tile that starts
+// inside the first cuts the first short, and LibRaw cannot read it. Tiles
+// that read an ordinary picture's bytes again too often are refused for
+// that, not as work.
 TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
   REQUIRE_TOOLS();
   const testsupport::ManyScansJpeg many = testsupport::MakeManyScansJpeg(32, 32, 3, 2000);
@@ -220,18 +222,20 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
     std::string blob;
     std::vector<std::pair<uint32_t, uint32_t>> tiles;
     std::string refusal;  // empty where the image loads
+    TIEFailureKind kind = iefDamaged;
   } cases[] = {
       {"tiles of their own bytes", jpeg + jpeg, {{0, size}, {size, size}}, ""},
       {"tiles of their own bytes, counts past the file", jpeg + jpeg, {{0, 4 * size}, {size, 4 * size}}, ""},
-      {"tiles of the same bytes", jpeg, {{0, size}, {0, size}}, shared},
-      {"tiles of the same bytes, counts of zero", jpeg, {{0, 0}, {0, 0}}, shared},
+      {"tiles of the same bytes", jpeg, {{0, size}, {0, size}}, shared, iefWork},
+      {"tiles of the same bytes, counts of zero", jpeg, {{0, 0}, {0, 0}}, shared, iefWork},
       {"a tile starting inside the first",
        jpeg,
        {{0, size}, {size / 2, size / 2}},
        "camera raw: LibRaw cannot read the data"},
       {"an ordinary tile named by both, within what their pixels allow", within, twice(within), ""},
       {"an ordinary tile named by both, past what their pixels allow", past, twice(past),
-       "camera raw: tile 2 of 2: the image's JPEG tiles read the same bytes again more often than their pixels allow"},
+       "camera raw: tile 2 of 2: the image's JPEG tiles read the same bytes again more often than their pixels allow",
+       iefRereads},
   };
   testsupport::TempDir dir;
   for (const auto& c : cases) {
@@ -250,6 +254,7 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
     EXPECT_TRUE(l.aborted);
     EXPECT_TRUE(l.bitmap.IsEmpty());
     EXPECT_EQ(l.message, c.refusal);
+    EXPECT_EQ(l.kind, c.kind);
   }
 }
 

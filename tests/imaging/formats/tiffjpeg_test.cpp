@@ -302,6 +302,28 @@ std::string OneJpegStrip(int photometric, int compression, const std::string& jp
   return Build(p);
 }
 
+// An old-style CIELab page whose JPEGInterchangeFormat names `interchange`
+// and whose one strip holds `scans`; without scans the page gives no byte
+// counts and its strip is the interchange data, read as one stream.
+std::string OldStyleLabPage(const std::string& interchange, const std::string& scans = {}) {
+  Builder b(false);
+  const uint32_t at = b.Append(interchange);
+  const uint32_t strip = scans.empty() ? at : b.Append(scans);
+  std::vector<Entry> e = {b.Long(256, {uint32_t(kPageW)}),
+                          b.Long(257, {uint32_t(kPageH)}),
+                          b.Short(258, {8, 8, 8}),
+                          b.Short(259, {6}),
+                          b.Short(262, {8}),
+                          b.Long(273, {strip}),
+                          b.Short(277, {3}),
+                          b.Long(278, {uint32_t(kPageH)})};
+  if (!scans.empty()) e.push_back(b.Long(279, {uint32_t(scans.size())}));
+  e.push_back(b.Long(513, {at}));
+  e.push_back(b.Long(514, {uint32_t(interchange.size())}));
+  b.SetFirstIFD(b.AddIFD(e));
+  return b.Bytes();
+}
+
 // libtiff's colours of the page: tiff2rgba's, read back by ImageMagick as
 // red, green, blue bytes. Empty where libtiff refuses the page.
 std::string Tiff2Rgba(const testsupport::TempDir& dir, const fs::path& page) {
@@ -398,11 +420,18 @@ TEST(TiffJpeg, EveryPhotometricWithJpegDataShowsWhatLibtiffShows) {
   }
 }
 
-// CIELab JPEG data that libtiff does not read are refused, saying why; data
-// cut short fail as damage, in the words damage has.
+// CIELab JPEG data that libtiff does not read are refused, saying why, in
+// new-style and old-style pages alike (old-style data in a strip, after
+// interchange data, or read as one stream); data cut short fail as damage,
+// in the words damage has.
 TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
   if (!HaveLibtiffTools()) GTEST_SKIP() << "ImageMagick, libtiff-tools or cjpeg are missing (scripts/setup)";
   const std::string whole = testsupport::Cjpeg(LabBytes(), {"-rgb"});
+  const std::string subsampled = testsupport::Cjpeg(LabBytes(), {"-rgb", "-sample", "2x2,1x1,1x1"});
+  const size_t scans = subsampled.find("\xFF\xDA");
+  ASSERT_NE(scans, std::string::npos);
+  const Raster grey{kPageW, kPageH, 1, std::vector<uint8_t>(size_t(kPageW) * kPageH, 90)};
+  const std::string oneComponent = testsupport::Cjpeg(grey, {"-grayscale"});
   const struct {
     const char* name;
     std::function<std::string(const testsupport::TempDir&)> make;
@@ -410,12 +439,18 @@ TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
     TIEFailureKind kind;
     bool libtiffReads;
   } cases[] = {
-      {"subsampled 2 x 2",
-       [](auto&) {
-         return OneJpegStrip(8, 7, testsupport::Cjpeg(LabBytes(), {"-rgb", "-sample", "2x2,1x1,1x1"}));
-       },
+      {"subsampled 2 x 2", [&](auto&) { return OneJpegStrip(8, 7, subsampled); },
        "TIFF: strip 1 of 1: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout,
        false},
+      {"old-style strip, subsampled 2 x 2", [&](auto&) { return OneJpegStrip(8, 6, subsampled); },
+       "TIFF: strip 1 of 1: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout,
+       false},
+      {"old-style strip after interchange data, subsampled 2 x 2",
+       [&](auto&) { return OldStyleLabPage(subsampled.substr(0, scans), subsampled.substr(scans)); },
+       "TIFF: strip 1 of 1: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout,
+       false},
+      {"old-style data as one stream, subsampled 2 x 2", [&](auto&) { return OldStyleLabPage(subsampled); },
+       "TIFF: the JPEG data of a CIELab page are subsampled (2 x 2, 1 x 1, 1 x 1)", iefSampleLayout, false},
       {"a fourth sample, alpha, ImageMagick",
        [](auto& d) {
          return MagickPage(d,
@@ -423,11 +458,10 @@ TEST(TiffJpeg, CIELabJpegDataLibtiffDoesNotReadAreRefusedWithTheReason) {
        },
        "TIFF page of 4 sample(s) of 8 bits with PhotometricInterpretation 8: this sample layout is not supported",
        iefSampleLayout, false},
-      {"one component for three samples",
-       [](auto&) {
-         Raster grey{kPageW, kPageH, 1, std::vector<uint8_t>(size_t(kPageW) * kPageH, 90)};
-         return OneJpegStrip(8, 7, testsupport::Cjpeg(grey, {"-grayscale"}));
-       },
+      {"one component for three samples", [&](auto&) { return OneJpegStrip(8, 7, oneComponent); },
+       "TIFF: strip 1 of 1: the JPEG data hold 1 component(s) for the 3 samples of a CIELab page", iefSampleLayout,
+       false},
+      {"old-style strip, one component for three samples", [&](auto&) { return OneJpegStrip(8, 6, oneComponent); },
        "TIFF: strip 1 of 1: the JPEG data hold 1 component(s) for the 3 samples of a CIELab page", iefSampleLayout,
        false},
       {"cut short", [&](auto&) { return OneJpegStrip(8, 7, whole.substr(0, whole.size() * 2 / 3)); },

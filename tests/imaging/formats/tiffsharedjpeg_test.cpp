@@ -529,7 +529,8 @@ TEST(TiffSharedJpeg, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
 // ten times each block's samples' bytes and 4,096 more. A 16 x 16 tile
 // (768 bytes of samples) may read 11,776 bytes again, so tiles that name one
 // ordinary picture behind comments load while the comments stay within that,
-// and past it the page is refused at the block that goes over, as work.
+// and past it the page is refused at the block that goes over, for the
+// bytes its blocks read again.
 TEST(TiffSharedJpeg, BlocksReadNamedBytesAgainAsTheirPixelsAllow) {
   REQUIRE_JPEG_TOOLS();
   const testsupport::Raster textured = testsupport::TexturedRaster(16, 16, 3);
@@ -567,7 +568,7 @@ TEST(TiffSharedJpeg, BlocksReadNamedBytesAgainAsTheirPixelsAllow) {
       continue;
     }
     EXPECT_TRUE(l.aborted);
-    EXPECT_EQ(l.failure.Kind, iefWork);
+    EXPECT_EQ(l.failure.Kind, iefRereads);
     EXPECT_EQ(l.message, std::string("TIFF: ") + (c.tiled ? "tile " : "strip ") + std::to_string(c.refusedAt) + " of " +
                              std::to_string(c.blocks) +
                              ": the page's JPEG blocks read the same bytes again more often than their pixels allow");
