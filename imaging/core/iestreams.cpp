@@ -41,8 +41,7 @@ int64_t Remaining(TStream& stream) {
 
 // ---- TIEBufferedReadStream -----------------------------------------------------------------
 
-TIEBufferedReadStream::TIEBufferedReadStream(TStream& source, int32_t bufferSize, bool relative)
-    : source_(source) {
+TIEBufferedReadStream::TIEBufferedReadStream(TStream& source, int32_t bufferSize, bool relative) : source_(source) {
   const int64_t pos = std::max<int64_t>(source.Position(), 0);
   origin_ = relative ? pos : 0;
   size_ = std::max<int64_t>(source.Size(), 0);
@@ -237,6 +236,30 @@ int32_t TIEMemStream::Write(const void* /*buffer*/, int32_t /*count*/) { return 
 
 void TIEMemStream::SetSize(int64_t /*newSize*/) {}
 
+// ---- TIEStreamPart -------------------------------------------------------------------------
+
+TIEStreamPart::TIEStreamPart(TStream& source, int64_t start, int64_t end)
+    : source_(source), start_(std::max<int64_t>(start, 0)), size_(std::max<int64_t>(end - start_, 0)) {}
+
+int32_t TIEStreamPart::Read(void* buffer, int32_t count) {
+  const int64_t n = std::min<int64_t>(std::max(count, 0), size_ - position_);
+  if (n <= 0) return 0;
+  source_.SetPosition(start_ + position_);
+  const int32_t got = source_.Read(buffer, int32_t(n));
+  if (got > 0) position_ += got;
+  return got;
+}
+
+int32_t TIEStreamPart::Write(const void*, int32_t) { return 0; }
+
+int64_t TIEStreamPart::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t from = origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_;
+  int64_t to = 0;
+  if (__builtin_add_overflow(from, offset, &to)) to = offset < 0 ? 0 : size_;
+  position_ = std::clamp<int64_t>(to, 0, size_);
+  return position_;
+}
+
 // ---- TNulStream ----------------------------------------------------------------------------
 
 int32_t TNulStream::Read(void* /*buffer*/, int32_t count) {
@@ -284,8 +307,8 @@ void ReadAnsiStringFromStream(TStream& stream, std::string& text) {
   text.clear();
   uint8_t prefix[4];
   stream.ReadBuffer(prefix, 4);
-  const auto len = int32_t(uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
-                           uint32_t(prefix[3]) << 24);
+  const auto len =
+      int32_t(uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 | uint32_t(prefix[3]) << 24);
   if (len < 0) throw EReadError(kReadError);
   if (len == 0) return;
   std::string bytes;

@@ -1,15 +1,15 @@
 // The image library's streams: a buffered reader and writer in front of any
 // stream, a file stream that owns its descriptor, a read-only stream over a
-// caller's memory, a stream that only counts, and copy and length-prefixed
-// text routines.
+// caller's memory, a stream that only counts, a read-only part of another
+// stream, and copy and length-prefixed text routines.
 //
 // Positions are 64-bit byte offsets. None of these streams owns the stream it
 // reads from or writes to; that stream must outlive it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +132,26 @@ public:
 private:
   int64_t position_ = 0;
   int64_t size_ = 0;
+};
+
+// The bytes [start, end) of another stream, read-only, at positions 0 to
+// end - start: a reader handed a part sees nothing of the stream before or
+// after it (another part's data, the end a trailer is looked for at). Seeks
+// stop at the part's ends. The other stream is moved on every read.
+class TIEStreamPart : public TStream {
+  DX_CLASS(TIEStreamPart, TStream)
+public:
+  TIEStreamPart(TStream& source, int64_t start, int64_t end);
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return size_; }
+
+private:
+  TStream& source_;
+  int64_t start_;
+  int64_t size_;
+  int64_t position_ = 0;
 };
 
 // Text in the system code page behind a 32-bit little-endian byte count. The

@@ -689,8 +689,12 @@ bool TVovidErVect::LoadAllFromStream(TStream& stream) {
   uint8_t b[4];
   stream.ReadBuffer(b, 4);
   const int64_t at = int32_t(TIEBoundedReader::LE32(b));
-  if (!LoadLayersFromStream(stream)) return false;
-  if (at < 0 || at > stream.Size()) return false;
+  if (at < stream.Position() || at > stream.Size()) return false;
+  // The layers' images end where the objects begin: no picture is read from
+  // bytes that one of the objects' pictures is read from too.
+  TIEStreamPart layers(stream, 0, at);
+  layers.SetPosition(stream.Position());
+  if (!LoadLayersFromStream(layers)) return false;
   stream.SetPosition(at);
   return LoadObjectsFromStream(stream);
 }

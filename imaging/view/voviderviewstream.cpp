@@ -6,7 +6,8 @@
 // Layer stream:
 //   header   magic (13) | version (6 written) | codec | layer count n
 //   records  n x (fields by version ... | image offset, 64 bits)
-//   images   in layer order, each where its offset says
+//   images   in layer order, each where its offset says, up to the next one
+//            (or the stream's end)
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/platformtexts.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -35,7 +37,6 @@ constexpr int32_t kLayersVersion = 6;
 constexpr int64_t kMinLayerRecord = 43;
 constexpr int32_t kCodecDeflatedRaw = -1;
 constexpr int32_t kCodecRaw = -2;
-
 
 // Reads raise the stream's EReadError when short; the loaders turn that into False.
 uint8_t ReadU8(TStream& s) {
@@ -68,7 +69,9 @@ int64_t Remaining(TStream& s, int64_t end) { return end - s.Position(); }
 class TLayerStateScope {
 public:
   TLayerStateScope(TVovidErView& view, bool restoreCurrent)
-      : view_(view), current_(view.CurrentLayerIndex()), skip_(view.SkipUnselectableLayers()),
+      : view_(view),
+        current_(view.CurrentLayerIndex()),
+        skip_(view.SkipUnselectableLayers()),
         restoreCurrent_(restoreCurrent) {
     view.SetSkipUnselectableLayers(false);
   }
@@ -188,6 +191,43 @@ bool ReadRawImage(TStream& stream, int64_t end, TIEBitmap& bitmap, int32_t codec
   return LoadRawRecordPart(stream, count, bitmap, codec == kCodecDeflatedRaw);
 }
 
+// Where each layer's image lies: from its offset to the next image's, or to
+// the stream's end, so that no byte is read for two layers. Records that
+// name one image, or one inside another, would otherwise have a block of the
+// file paid for once and loaded as often as they name it. False for an
+// offset into the header or the records, past the end, or shared, and for
+// a raw image (which says its length) longer than its place.
+bool ImageSpans(TStream& stream, int64_t end, int32_t version, int32_t count, bool raw,
+                std::vector<std::pair<int64_t, int64_t>>& spans) {
+  const int64_t first = stream.Position();
+  TIELayer scratch(nullptr, nullptr, true);
+  std::vector<int64_t> offsets;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadLayerRecord(stream, end, version, scratch)) return false;
+    const uint32_t low = uint32_t(ReadI32(stream));
+    const uint32_t high = uint32_t(ReadI32(stream));
+    if (high > uint32_t(INT32_MAX)) return false;
+    offsets.push_back(int64_t(uint64_t(high) << 32 | low));
+  }
+  const int64_t records = stream.Position();
+  std::vector<int64_t> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  if (sorted.front() < records || sorted.back() >= end ||
+      std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    return false;
+  spans.clear();
+  for (int64_t offset : offsets) {
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), offset);
+    spans.emplace_back(offset, next == sorted.end() ? end : *next);
+    if (!raw) continue;
+    stream.SetPosition(offset);
+    const int32_t length = ReadI32(stream);
+    if (length <= 0 || length > Remaining(stream, spans.back().second)) return false;
+  }
+  stream.SetPosition(first);
+  return true;
+}
+
 }  // namespace
 
 bool IsLayersStream(TStream& stream) {
@@ -275,11 +315,20 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
   const int32_t count = LE32(head + 21);
 
   bool result = false;
-  // What can be refused from the header is refused before a layer changes.
+  // What can be refused from the header and the records is refused before a layer changes.
   const bool rawCodec = codec == kCodecDeflatedRaw || codec == kCodecRaw;
   // A layer stream as a layer's image would nest loads as deep as a file cares to.
   const bool knownCodec = rawCodec || (codec > 0 && codec != ioLYR && IEFileFormatFindById(codec) != nullptr);
-  if (version > 0 && knownCodec && count >= 1 && count <= Remaining(stream, end) / kMinLayerRecord) {
+  std::vector<std::pair<int64_t, int64_t>> images;
+  bool readable = version > 0 && knownCodec && count >= 1 && count <= Remaining(stream, end) / kMinLayerRecord;
+  if (readable) {
+    try {
+      readable = ImageSpans(stream, end, version, count, rawCodec, images);
+    } catch (const EReadError&) {
+      readable = false;
+    }
+  }
+  if (readable) {
     TLayerStateScope state(*this, false);
     // The pictures are one load: the caller's stop of it reaches each.
     std::optional<TVovidErIO::TOneOperation> operation;
@@ -301,37 +350,33 @@ bool TVovidErView::LoadLayersFromStream(TStream& stream) {
           result = false;
           break;
         }
-        const uint32_t low = uint32_t(ReadI32(stream));
-        const uint32_t high = uint32_t(ReadI32(stream));
+        stream.Seek(8, soCurrent);  // the offset, taken with the others
         const int64_t back = stream.Position();
-        // Images follow the records: an offset before this record's end or
-        // past the stream's end points at no image.
-        if (high > uint32_t(INT32_MAX)) {
-          result = false;
-          break;
-        }
-        const int64_t offset = int64_t(uint64_t(high) << 32 | low);
-        if (offset < back || offset >= end) {
-          result = false;
-          break;
-        }
-        stream.SetPosition(offset);
+        const auto [offset, imageEnd] = images[size_t(i)];
         if (rawCodec) {
-          result = ReadRawImage(stream, end, *bitmap_, codec);
+          stream.SetPosition(offset);
+          result = ReadRawImage(stream, imageEnd, *bitmap_, codec);
         } else {
+          TIEStreamPart image(stream, offset, imageEnd);
           TVovidErIO* io = GetIO();
           const bool native = io->NativePixelFormat();
           // A mask keeps its 8-bit gray format.
           if (layer.IsMask) io->SetNativePixelFormat(true);
+          // The image's part lives on this stack: the load must not be deferred.
+          const bool async = io->AsyncMode();
+          io->SetAsyncMode(false);
+          const TScopeExit restore([io, async, native] {
+            io->SetAsyncMode(async);
+            io->SetNativePixelFormat(native);
+          });
           // A codec that raises on the picture's data (the icon reader does
           // for depths it cannot keep native) has met a bad stream like any other.
           try {
-            io->LoadFromStreamFormat(stream, codec);
+            io->LoadFromStreamFormat(image, codec);
             result = !io->Aborting();
           } catch (const Exception&) {
             result = false;
           }
-          io->SetNativePixelFormat(native);
         }
         stream.SetPosition(back);
       }

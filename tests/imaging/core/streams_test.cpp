@@ -326,9 +326,7 @@ TEST(CopyStreamData, CountsAndPositions) {
   const Case cases[] = {
       {500, 0, 1000, 0},     // 0: the whole source from its start
       {900, 500, 100, 900},  // more than remains: what remains
-      {10, 20, 20, 10},
-      {10, -5, 0, 10},
-      {1000, 7, 0, 1000},
+      {10, 20, 20, 10},     {10, -5, 0, 10}, {1000, 7, 0, 1000},
   };
   for (const Case& c : cases) {
     TMemoryStream src, dst;
@@ -397,6 +395,53 @@ TEST(MemStream, ReadsTheCallersBlockAndNeverChangesIt) {
   EXPECT_EQ(none.Read(buf, 1), 0);
 }
 
+// ---- TIEStreamPart --------------------------------------------------------------------------
+
+TEST(StreamPart, ReadsAndSeeksOnlyWithinItsBytes) {
+  const char* text = "0123456789";
+  TIEMemStream source(text, 10);
+  TIEStreamPart part(source, 3, 7);
+  char buf[16];
+  EXPECT_EQ(part.Size(), 4);
+  EXPECT_EQ(part.Read(buf, 16), 4);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_EQ(part.Read(buf, 1), 0);
+  // Seeks stop at the part's ends, from any origin and past any overflow.
+  struct Case {
+    int64_t offset;
+    TSeekOrigin origin;
+    int64_t to;
+    const char* next;  // what the part reads from there
+  } const cases[] = {
+      {1, soBeginning, 1, "456"},
+      {-5, soBeginning, 0, "3456"},
+      {9, soBeginning, 4, ""},
+      {-1, soEnd, 3, "6"},
+      {2, soEnd, 4, ""},
+      {-9, soEnd, 0, "3456"},
+      {INT64_MAX, soCurrent, 4, ""},
+      {INT64_MIN, soCurrent, 0, "3456"},
+  };
+  for (const Case& c : cases) {
+    part.Seek(2, soBeginning);
+    EXPECT_EQ(part.Seek(c.offset, c.origin), c.to) << c.offset;
+    const int32_t got = part.Read(buf, 16);
+    EXPECT_EQ(std::string(buf, size_t(std::max(got, 0))), c.next) << c.offset;
+  }
+  // The source is moved before each read, wherever others left it.
+  part.SetPosition(1);
+  source.SetPosition(9);
+  EXPECT_EQ(ReadByte(part), '4');
+  EXPECT_EQ(part.Write("x", 1), 0);
+  // A part that ends before it starts, or starts before the source, holds what lies between.
+  TIEStreamPart none(source, 6, 2), early(source, -4, 2);
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_EQ(none.Read(buf, 4), 0);
+  EXPECT_EQ(early.Size(), 2);
+  EXPECT_EQ(early.Read(buf, 4), 2);
+  EXPECT_EQ(std::string(buf, 2), "01");
+}
+
 // ---- TNulStream -----------------------------------------------------------------------------
 
 TEST(NulStream, CountsWithoutStoring) {
@@ -446,10 +491,12 @@ TEST(AnsiStringStream, WritesTheCodePageBytesBehindALength) {
 
 TEST(AnsiStringStream, RefusesLengthsTheStreamCannotHold) {
   const std::string cases[] = {
-      std::string("\xFF\xFF\xFF\xFF", 4),          // negative
-      std::string("\x06\0\0\0abc", 7),             // more than remains
-      std::string("\xFF\xFF\xFF\x7F" "abc", 7),    // absurd
-      std::string("\x01\0", 2),                    // the length itself is cut short
+      std::string("\xFF\xFF\xFF\xFF", 4),  // negative
+      std::string("\x06\0\0\0abc", 7),     // more than remains
+      std::string("\xFF\xFF\xFF\x7F"
+                  "abc",
+                  7),            // absurd
+      std::string("\x01\0", 2),  // the length itself is cut short
   };
   for (const std::string& bytes : cases) {
     TMemoryStream s;

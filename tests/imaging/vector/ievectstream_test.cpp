@@ -229,9 +229,7 @@ TEST_F(VectStreamTest, StreamsOfEachVersionLoadWithTheirFieldsAndDefaults) {
           EXPECT_EQ(r.EndArrow, 2);
           EXPECT_EQ(r.ArrowHeight, 22);
           break;
-        case ieskArc:
-          EXPECT_DOUBLE_EQ(r.ArcEnd, 1.5);
-          break;
+        case ieskArc: EXPECT_DOUBLE_EQ(r.ArcEnd, 1.5); break;
         case ieskBitmap:
           if (v >= '3') {
             ASSERT_NE(view->GetSharedBitmap(r.BitmapIndex), nullptr);
@@ -292,8 +290,7 @@ TEST_F(VectStreamTest, StreamsOfEachVersionLoadWithTheirFieldsAndDefaults) {
           EXPECT_EQ(r.LabelShape, v >= 'P' ? 2 : 0);
           EXPECT_EQ(*r.Text, "txt");
           break;
-        default:
-          break;
+        default: break;
       }
     }
     // The template got its own picture back: one more entry of its own.
@@ -591,6 +588,39 @@ TEST_F(VectStreamTest, LayersAndObjectsLoadFromAFileReplacingBoth) {
   EXPECT_EQ(b->ObjectsCount(), 1);
 }
 
+TEST_F(VectStreamTest, ALayersImageIsNotReadFromTheObjectsPart) {
+  auto a = NewView();
+  FillSolid(a.get(), 6, 5, TRGB{1, 2, 3});
+  TIEVObjectRecord r;
+  r.Kind = ieskBitmap;
+  r.X2 = 4;
+  r.Y2 = 3;
+  const int32_t h = a->AddObjectCopy(r);
+  auto pic = Picture(4, 3, 7);
+  a->SetObjBitmap(h, pic.get());
+  TMemoryStream m;
+  a->SaveAllToStream(m, ioPNG);
+  const std::string s = StreamBytes(m);
+  const std::string png = "\x89PNG";
+  const size_t at = size_t(I32At(s, 0)), image = s.find(png), object = s.find(png, at);
+  ASSERT_LT(image, at);
+  ASSERT_NE(object, std::string::npos);
+  m.SetPosition(0);
+  auto b = NewView();
+  ASSERT_TRUE(b->LoadAllFromStream(m));
+  EXPECT_EQ(b->CurrentBitmap()->GetPixel24(5, 4), (TRGB{1, 2, 3}));
+
+  // The layer's record names the object's picture instead of its own.
+  const std::string field = Bytes().I32(int64_t(image)).I32(0).s;
+  const size_t named = s.rfind(field, image);
+  ASSERT_NE(named, std::string::npos);
+  std::string shared = s;
+  shared.replace(named, 8, Bytes().I32(int64_t(object)).I32(0).s);
+  Load(m, shared);
+  auto c = NewView();
+  EXPECT_FALSE(c->LoadAllFromStream(m));
+}
+
 TEST_F(VectStreamTest, SavingLayersAndObjectsAnywhereButAtZeroIsRefused) {
   auto a = NewView();
   TMemoryStream m;
@@ -664,8 +694,10 @@ TEST_F(VectStreamTest, HugeCountsAreRefusedBeforeAnyAllocation) {
       {"N of 2^31 - 1", StreamOf('S', "", INT32_MAX, "", 0)},
       {"M of 2^31", StreamOf('S', "", 0, "", int32_t(big))},
       {"M of 2^31 - 1", StreamOf('S', "", 0, "", INT32_MAX)},
-      {"name of 2^31 - 1", StreamOf('S', "", 0, Bytes().I32(0).I32(0).I32(0).I32(0).I32(0).U8(1).s +
-                                                    std::string(30, '\0') + Bytes().I32(INT32_MAX).s, 1)},
+      {"name of 2^31 - 1",
+       StreamOf('S', "", 0,
+                Bytes().I32(0).I32(0).I32(0).I32(0).I32(0).U8(1).s + std::string(30, '\0') + Bytes().I32(INT32_MAX).s,
+                1)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -687,7 +719,8 @@ TEST_F(VectStreamTest, NestingTenThousandDeepIsRefused) {
   std::string records;
   const std::string head = Bytes().I32(0).I32(0).I32(0).I32(0).I32(0).U8(0).U8(0).U8(0).I32(0).s +
                            Bytes().U8(0).F64(0).I32(0).I32(0).I32(0).U8(0).U8(0).U8(0).s;
-  const std::string common = Bytes().Str("").I32(0).I32(0).U8(0).I32(1).I32(0).U8(0).U8(15).I32(255).U8(0).U8(0).I32(0).s;
+  const std::string common =
+      Bytes().Str("").I32(0).I32(0).U8(0).I32(1).I32(0).U8(0).U8(15).I32(255).U8(0).U8(0).I32(0).s;
   for (int i = 0; i < 10000; ++i) records += head + common + Bytes().I32(1).U8(1).s;
   auto view = NewView();
   TMemoryStream m;

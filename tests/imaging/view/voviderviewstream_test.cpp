@@ -15,6 +15,7 @@
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "platform/gdi/imagegate.h"
 #include "tests/imaging/view/viewtest.h"
 #include "tests/support/pil_oracle.h"
 #include "tests/support/streamtestutil.h"
@@ -177,8 +178,8 @@ TEST_F(LayerStreamTest, OffsetsFollowTheRecordsFromAnyStartAndTheStateIsRestored
     int64_t image = start + 25 + sizes[0] + sizes[1] + sizes[2];
     for (int i = 0; i < 3; ++i) {
       field += sizes[i];
-      const int64_t offset =
-          int64_t(uint32_t(I32At(s, size_t(field - 8)))) | int64_t(I32At(s, size_t(field - 4))) << 32;
+      const int64_t offset = int64_t(uint32_t(I32At(s, size_t(field - 8)))) | int64_t(I32At(s, size_t(field - 4)))
+                                                                                  << 32;
       EXPECT_EQ(offset, image) << "layer " << i;
       const int32_t count = I32At(s, size_t(image));
       EXPECT_EQ(s.substr(size_t(image) + 4, 12), "TIEBITMAPRAW");
@@ -234,9 +235,9 @@ TEST_F(LayerStreamTest, DeflatedImagesInflateToTheRawRecord) {
   ASSERT_EQ(I32At(s, 17), -1);
   const int64_t first = 25 + 57 + 65 + 70;
   const int32_t count = I32At(s, size_t(first));
-  const std::vector<std::string> out = imgtest::RunPythonEach(
-      "import zlib\ndef run(data, arg):\n    return zlib.decompress(data)\n",
-      {{s.substr(size_t(first) + 4, size_t(count)), ""}});
+  const std::vector<std::string> out =
+      imgtest::RunPythonEach("import zlib\ndef run(data, arg):\n    return zlib.decompress(data)\n",
+                             {{s.substr(size_t(first) + 4, size_t(count)), ""}});
   TMemoryStream raw;
   v->GetLayer(0)->Bitmap->SaveRawToStream(nullptr, 0, &raw);
   EXPECT_EQ(out[0], StreamBytes(raw));
@@ -360,6 +361,151 @@ TEST_F(LayerStreamTest, BadStreamsGiveFalseWithoutCrashing) {
     Load(m, good.substr(0, len));
     EXPECT_FALSE(v->LoadLayersFromStream(m)) << len;
   }
+}
+
+// A raw image as a stream stores it: its byte count, then its record.
+std::string RawImage(int32_t w, int32_t h, TRGB c) {
+  const std::string record = RawRecord(w, h, c);
+  Bytes b;
+  b.I32(int64_t(record.size())).Raw(record);
+  return b.s;
+}
+
+// Raw images of 32, 16, 8 and 4 pixels a side, each lying in the pixel rows
+// of the one before; `at` receives where each starts.
+std::string NestedRawImages(std::vector<int64_t>& at) {
+  std::string inner;
+  std::vector<int64_t> inside;  // where the next image lies in each, outermost last
+  for (int32_t side : {4, 8, 16, 32}) {
+    std::string image = RawImage(side, side, {9, 9, 9});
+    if (!inner.empty()) {
+      TIEBitmap b;
+      b.Allocate(side, side, ie24RGB);
+      // The rows come last, before the one byte that says no alpha follows.
+      const size_t rows = image.size() - 1 - size_t(b.GetRowLen()) * size_t(side);
+      image.replace(rows, inner.size(), inner);
+      inside.push_back(int64_t(rows));
+    }
+    inner = image;
+  }
+  at.assign(1, 0);
+  for (auto k = inside.rbegin(); k != inside.rend(); ++k) at.push_back(at.back() + *k);
+  return inner;
+}
+
+// The picture as the PNG writer stores it.
+std::string PngOf(TIEBitmap& b) {
+  TVovidErIO io(nullptr);
+  io.SetAttachedBitmap(&b);
+  TMemoryStream m;
+  io.SaveToStreamPNG(m);
+  return StreamBytes(m);
+}
+
+// A layer stream of version 6: one record for each offset (counted from the
+// images' start, right after the records), then the images.
+std::string LayersNaming(int32_t codec, const std::vector<int64_t>& at, const std::string& images) {
+  const RecordValues record{0, 0, "", "", false, true, true};
+  const int64_t start = 25 + int64_t(at.size() * LayerRecord(6, record, 0).size());
+  Bytes b;
+  b.Raw("VUZOVIVEDAVOD").I32(6).I32(codec).I32(int64_t(at.size()));
+  for (int64_t offset : at) b.Raw(LayerRecord(6, record, start + offset));
+  return b.s + images;
+}
+
+TEST_F(LayerStreamTest, LayersThatNameTheSameBytesAreRefusedBeforeAnyLayerChanges) {
+  const std::string raw = RawImage(32, 32, {70, 80, 90});
+  TIEBitmap grey;
+  grey.Allocate(16, 16, ie24RGB);
+  grey.Fill(0x405060);
+  const std::string png = PngOf(grey);
+  std::vector<int64_t> nested;
+  const std::string chain = NestedRawImages(nested);
+  struct Case {
+    const char* why;
+    int32_t codec;
+    std::string image;
+    std::vector<int64_t> at;  // the image's bytes named by every layer, or nested
+    int32_t side;             // of the pictures the layers get when each has its own copy
+  };
+  const std::vector<Case> cases = {
+      {"eight layers name one raw image", -2, raw, std::vector<int64_t>(8, 0), 32},
+      {"two layers name one PNG image", ioPNG, png, {0, 0}, 16},
+      {"each raw image lies in the pixel rows of the one before", -2, chain, nested, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TVovidErView* v = View();
+    v->AddLayer();
+    v->GetLayer(1)->Name = "kept";
+    TMemoryStream m;
+    Load(m, LayersNaming(c.codec, c.at, c.image));
+    EXPECT_FALSE(v->LoadLayersFromStream(m));
+    ASSERT_EQ(v->GetLayerCount(), 2);
+    EXPECT_EQ(v->GetLayer(1)->Name, "kept");
+    EXPECT_EQ(v->GetLayer(0)->Bitmap->GetWidth(), 12);
+    if (c.side == 0) continue;
+
+    // Each layer naming a copy of its own loads them all.
+    std::string copies;
+    std::vector<int64_t> own;
+    for (size_t i = 0; i < c.at.size(); ++i) {
+      own.push_back(int64_t(copies.size()));
+      copies += c.image;
+    }
+    Load(m, LayersNaming(c.codec, own, copies));
+    ASSERT_TRUE(v->LoadLayersFromStream(m));
+    ASSERT_EQ(v->GetLayerCount(), int32_t(c.at.size()));
+    for (int32_t i = 0; i < v->GetLayerCount(); ++i) EXPECT_EQ(v->GetLayer(i)->Bitmap->GetWidth(), c.side) << i;
+  }
+}
+
+TEST_F(LayerStreamTest, AnImageIsPaidForByItsOwnBytesNotByTheImagesAfterIt) {
+  // A PNG of 128 x 128 pixels of noise, and the same cut a few bytes into its data.
+  TIEBitmap noise;
+  noise.Allocate(128, 128, ie24RGB);
+  uint32_t seed = 1;
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x) {
+      seed = seed * 1103515245 + 12345;
+      noise.SetPixel24(x, y, TRGB{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)});
+    }
+  const std::string whole = PngOf(noise);
+  const size_t data = whole.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  const std::string cut = whole.substr(0, data + 4 + 16);
+  const win::ScopedImagePixelLimit limit(4096);
+
+  TVovidErView* v = View();
+  TMemoryStream m;
+  Load(m, LayersNaming(ioPNG, {0, int64_t(cut.size())}, cut + whole));
+  EXPECT_FALSE(v->LoadLayersFromStream(m));
+  EXPECT_NE(v->GetIO()->AbortMessage().find("more pixels than the file's data can hold"), std::string::npos)
+      << v->GetIO()->AbortMessage();
+
+  // Whole, each pays for itself.
+  Load(m, LayersNaming(ioPNG, {0, int64_t(whole.size())}, whole + whole));
+  ASSERT_TRUE(v->LoadLayersFromStream(m));
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(v->GetLayer(i)->Bitmap->GetPixel24(127, 127), noise.GetPixel24(127, 127));
+}
+
+TEST_F(LayerStreamTest, AnImageReadsWhatFollowsItsDataFromItsOwnBytes) {
+  // An 8-bit PCX keeps its palette in its last 769 bytes: the first layer's
+  // are not the stream's last.
+  TVovidErView* v = View(6, 4);
+  ASSERT_TRUE(v->CurrentBitmap()->Allocate(6, 4, ie8g));
+  v->CurrentBitmap()->Fill(77);
+  v->AddLayer();
+  FillSolid(v, 5, 3, TRGB{200, 10, 20});
+  TMemoryStream m;
+  v->SaveLayersToStream(m, ioPCX);
+
+  TVovidErView* w = View(30, 30);
+  m.SetPosition(0);
+  ASSERT_TRUE(w->LoadLayersFromStream(m));
+  ASSERT_EQ(w->GetLayerCount(), 2);
+  EXPECT_EQ(w->GetLayer(0)->Bitmap->GetPixel24(5, 3), (TRGB{77, 77, 77}));
+  EXPECT_EQ(w->CurrentBitmap()->GetPixel24(4, 2), (TRGB{200, 10, 20}));
 }
 
 // A 2 x 2 icon of 16 bits a pixel, which the icon reader cannot keep in a
@@ -512,9 +658,9 @@ TEST_F(SelectionRecordTest, ModeTwoMovesTheMaskFromTheSavedLayerPositionOntoTheC
   v->SaveSelectionToStream(m);
   const std::string s = StreamBytes(m);
   EXPECT_EQ(I32At(s, 0), 40);
-  EXPECT_EQ(I32At(s, 8), 0);        // no polygon points
-  EXPECT_EQ(I32At(s, 29), 10);      // the saved PosX
-  EXPECT_EQ(I32At(s, 37), 1);       // bits per pixel
+  EXPECT_EQ(I32At(s, 8), 0);    // no polygon points
+  EXPECT_EQ(I32At(s, 29), 10);  // the saved PosX
+  EXPECT_EQ(I32At(s, 37), 1);   // bits per pixel
   EXPECT_EQ(int64_t(s.size()), 58 + 8 * 8);
 
   v->GetCurrentLayer()->PosX = 0;
