@@ -170,8 +170,8 @@ TEST_F(RotateTest, TilesReadingTheSameBytesAgainAreRefusedForThatInTheUsersLangu
        "warrants.",
        "Details: "},
       {"de_DE.UTF-8",
-       "Das Bild in \u201e%s\u201c konnte nicht gelesen werden: Seine Teile lesen dieselben Daten \u00f6fter erneut, "
-       "als seine Gr\u00f6\u00dfe rechtfertigt.",
+       "Das Bild in \u201e%s\u201c konnte nicht gelesen werden: Seine Teile lesen dieselben Daten \u00f6fter, als "
+       "seine Gr\u00f6\u00dfe rechtfertigt.",
        "Einzelheiten: "},
   };
   for (const auto& l : languages) {

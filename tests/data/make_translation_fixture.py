@@ -129,7 +129,7 @@ STRINGS = [
     line("IDS_UnreadableRereads",
          "The picture in \"%s\" could not be read: its parts read the same data again more often than its size "
          "warrants.",
-         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Teile lesen dieselben Daten öfter erneut, als seine "
+         "Das Bild in „%s“ konnte nicht gelesen werden: Seine Teile lesen dieselben Daten öfter, als seine "
          "Größe rechtfertigt."),
     line("IDS_ReadDetail", "Details: %s", "Einzelheiten: %s"),
     line("IDS_TooLarge", "The picture in \"%s\" is too large to be shown.",
