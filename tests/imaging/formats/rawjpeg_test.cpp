@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +257,49 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
     EXPECT_EQ(l.message, c.refusal);
     EXPECT_EQ(l.kind, c.kind);
   }
+}
+
+// Tiles over bytes an earlier tile named have free only the scans of
+// libjpeg's own progressive script: sixteen tiles naming one tile of 44
+// scans that keep the progression are refused at an early tile with the
+// purse's words, none of its bytes new, before LibRaw decodes it; the same
+// tiles each of its own bytes load as dcraw_emu shows them.
+TEST(LossyDngTiles, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
+  REQUIRE_TOOLS();
+  const std::string jpeg = sharedjpeg::FortyFourScans(testsupport::TexturedRaster(32, 32, 3));
+  ASSERT_FALSE(jpeg.empty());
+  const uint32_t size = uint32_t(jpeg.size());
+  std::string own;
+  std::vector<std::pair<uint32_t, uint32_t>> ownTiles;
+  for (int i = 0; i < 16; ++i) {
+    ownTiles.emplace_back(uint32_t(own.size()), size);
+    own += jpeg;
+  }
+  testsupport::TempDir dir;
+  const std::string ownDng = dngtest::LossyDngOver(128, 128, 32, 32, own, ownTiles);
+  const dcrawemu::Picture expected = dcrawemu::Expected(dir, "t.dng", ownDng);
+  ASSERT_TRUE(expected.failure.empty()) << expected.failure;
+  {
+    TIEMemStream stream(ownDng.data(), int64_t(ownDng.size()));
+    RawLoad l;
+    LoadRaw(stream, l);
+    ASSERT_FALSE(l.aborted) << l.message;
+    ExpectPixelsOf(expected, l.bitmap, 0, 1);
+  }
+  const std::string shared = dngtest::LossyDngOver(128, 128, 32, 32, jpeg, std::vector(16, std::pair{0u, size}));
+  TIEMemStream stream(shared.data(), int64_t(shared.size()));
+  RawLoad l;
+  LoadRaw(stream, l);
+  EXPECT_TRUE(l.aborted);
+  EXPECT_TRUE(l.bitmap.IsEmpty());
+  EXPECT_EQ(l.kind, iefWork);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l.message, m,
+                               std::regex("camera raw: tile ([0-9]+) of 16: JPEG: 44 scans over 32 x 32 in [0-9,]+ "
+                                          "bytes \\(0 of them read by no earlier block\\): more work than its bytes "
+                                          "carry")))
+      << l.message;
+  EXPECT_LE(std::stoi(m[1].str()), 4);
 }
 
 // The JPEG with its frame's width and height set to these.

@@ -2,7 +2,8 @@
 // for a picture's charged scans: a JPEG of many end-of-band scans behind
 // comment segments that make its bytes pay for it alone, one JPEG inside
 // another's first comment so that the inner one's bytes are a suffix of the
-// outer one's, and the blocks' places in a file.
+// outer one's, a picture of more scans than libjpeg's own script, and the
+// blocks' places in a file.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/jpeg_many_scans.h"
+#include "tests/support/jpeg_oracle.h"
+#include "tests/support/testsupport.h"
 
 namespace sharedjpeg {
 
@@ -72,6 +75,19 @@ struct Block {
 // that its bytes pay for it alone with a quarter of them to spare.
 inline int64_t PaddingFor(int64_t work, int64_t bytes, int64_t picosecondsPerByte) {
   return std::max<int64_t>(0, work * 4 / 3 / picosecondsPerByte - bytes);
+}
+
+// A scan script that keeps the progression with 44 scans: the three
+// components' DC together, the first's AC coefficients one scan each up to
+// the 40th and the rest in one, the others' in one each. A tile of it holds
+// more scans than libjpeg's own script for three components (14).
+inline std::string FortyFourScans(const testsupport::Raster& picture) {
+  testsupport::TempDir dir;
+  std::string script = "0,1,2: 0 0 0 0;\n";
+  for (int k = 1; k <= 40; ++k) script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
+  script += "0: 41 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n";
+  testsupport::WriteFileBytes(dir / "scans.txt", script);
+  return testsupport::Cjpeg(picture, {"-sample", "1x1", "-scans", (dir / "scans.txt").string()});
 }
 
 }  // namespace sharedjpeg

@@ -481,19 +481,6 @@ TEST(TiffSharedJpeg, CountsThatRunOnLoadAsLibtiffShowsThem) {
   EXPECT_EQ(l.message, "TIFF: the page's TileByteCounts gives tile 6 of 256 no bytes");
 }
 
-// A scan script that keeps the progression with 44 scans: the three
-// components' DC together, the first's AC coefficients one scan each up to
-// the 40th and the rest in one, the others' in one each. A tile of it holds
-// more scans than libjpeg's own script for three components (14).
-std::string FortyFourScans(const testsupport::Raster& picture) {
-  testsupport::TempDir dir;
-  std::string script = "0,1,2: 0 0 0 0;\n";
-  for (int k = 1; k <= 40; ++k) script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
-  script += "0: 41 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n";
-  testsupport::WriteFileBytes(dir / "scans.txt", script);
-  return testsupport::Cjpeg(picture, {"-sample", "1x1", "-scans", (dir / "scans.txt").string()});
-}
-
 // Tiles over bytes an earlier tile named have free only the scans of
 // libjpeg's own progressive script: 64 tiles naming one tile of 44 scans
 // that keep the progression are refused at an early tile with the purse's
@@ -503,7 +490,7 @@ std::string FortyFourScans(const testsupport::Raster& picture) {
 TEST(TiffSharedJpeg, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
   REQUIRE_JPEG_TOOLS();
   REQUIRE_LIBTIFF_TOOLS();
-  const std::string jpeg = FortyFourScans(testsupport::TexturedRaster(16, 16, 3));
+  const std::string jpeg = sharedjpeg::FortyFourScans(testsupport::TexturedRaster(16, 16, 3));
   ASSERT_FALSE(jpeg.empty());
   ASSERT_EQ(testsupport::DjpegScanCount(jpeg), 44);
   const uint32_t size = uint32_t(jpeg.size());
