@@ -308,9 +308,8 @@ void ExpectPagesAsLibtiffShowsThem(const std::vector<std::pair<std::string, std:
   }
 }
 
-#define REQUIRE_LIBTIFF_TOOLS()                                       \
-  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) \
-  GTEST_SKIP() << "Pillow or tiff2rgba missing"
+#define REQUIRE_LIBTIFF_TOOLS() \
+  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or tiff2rgba missing"
 
 // One ordinary tile named by every tile of a page (a blank one repeated, a
 // photograph's corner, a progressive one): each block's first 100 scans are
