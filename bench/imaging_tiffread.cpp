@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,19 +226,35 @@ TTimes LibtiffMs(const std::vector<uint8_t>& file) {
   return {Ms(std::chrono::steady_clock::now() - t0), ThreadCpuMs() - c0};
 }
 
-// Loads the page from stream, which must give a picture of size.
-void LoadOurs(TStream& stream, TSize size) {
+// A load given up, by the reader (refused) or by the caller's stop, with
+// the reader's reason.
+struct TLoaded {
+  bool refused = false;
+  std::string why;
+};
+
+// Loads the page from stream, which must give a picture of size unless the
+// load is given up; stop is its abort flag, which another thread may raise.
+TLoaded LoadPage(TStream& stream, TSize size, std::atomic<bool>& stop, bool native = false) {
   TIEBitmap bitmap;
   TIOParamsVals params;
-  std::atomic<bool> aborting{false};
+  params.NativePixelFormat = native;
   TIECodecProgress progress;
-  progress.Aborting = &aborting;
+  progress.Aborting = &stop;
   int32_t pages = 0;
   TIEMask* mask = nullptr;
   ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, true, false, false, false);
   delete mask;
-  if (aborting || bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
+  if (stop) return {true, progress.AbortMessage()};
+  if (bitmap.GetWidth() != int32_t(size.w) || bitmap.GetHeight() != int32_t(size.h)) std::abort();
   benchmark::DoNotOptimize(bitmap.GetScanline(0));
+  return {};
+}
+
+// The same for a page that must load.
+void LoadOurs(TStream& stream, TSize size) {
+  std::atomic<bool> aborting{false};
+  if (LoadPage(stream, size, aborting).refused) std::abort();
 }
 
 TTimes OursMs(const std::vector<uint8_t>& file, TSize size) {
@@ -722,24 +739,50 @@ void BM_LabPixels(benchmark::State& state) {
 
 // ---- JPEG strips and tiles
 
-// A baseline JPEG of w x h (libjpeg's defaults: YCbCr, 2 x 2 chroma
-// subsampling) of photo() rows, quality 90.
+// How a JPEG of the pages is coded, past libjpeg's defaults (YCbCr, 2 x 2
+// chroma subsampling, baseline) at quality 90.
+struct TJpegCoding {
+  bool grey = false;
+  bool progressive = false;  // libjpeg's own script
+  // A script of one's own, in place of libjpeg's.
+  std::vector<jpeg_scan_info> script;
+  // Where given, the tables go here and the picture goes without them (an
+  // abbreviated datastream), as a TIFF page's JPEGTables and its blocks.
+  std::vector<uint8_t>* tables = nullptr;
+};
+
+// A JPEG of w x h of photo() rows (RGB; made grey by libjpeg for a grey picture).
 template <class Rows>
-std::vector<uint8_t> BaselineJpeg(uint32_t w, uint32_t h, Rows photo) {
+std::vector<uint8_t> EncodedJpeg(uint32_t w, uint32_t h, Rows photo, const TJpegCoding& coding = {}) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
   c.image_width = w;
   c.image_height = h;
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
+  if (coding.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
+  if (coding.progressive) jpeg_simple_progression(&c);
+  if (!coding.script.empty()) {
+    c.scan_info = coding.script.data();
+    c.num_scans = int(coding.script.size());
+  }
+  if (coding.tables) {
+    unsigned char* tables = nullptr;
+    unsigned long tablesSize = 0;
+    jpeg_mem_dest(&c, &tables, &tablesSize);
+    // Marks every table sent, so that the picture below goes without them.
+    jpeg_write_tables(&c);
+    coding.tables->assign(tables, tables + tablesSize);
+    std::free(tables);
+  }
+  jpeg_mem_dest(&c, &out, &size);
+  jpeg_start_compress(&c, coding.tables ? FALSE : TRUE);
   std::vector<uint8_t> row;
   for (uint32_t y = 0; y < h; ++y) {
     photo(y, row);
@@ -753,16 +796,35 @@ std::vector<uint8_t> BaselineJpeg(uint32_t w, uint32_t h, Rows photo) {
   return bytes;
 }
 
-// A YCbCr page of w x h whose every strip (blockW 0) or blockW x blockH tile
-// names the same JPEG, as tiffcp or a scanner never writes but a small file
-// may: the many-small-tiles page costs its blocks, not its bytes.
+// Where a block's bytes lie in a page's data: from `at`, `count` of them,
+// or to the file's end (kToTheEnd), as some writers give every block.
+struct TBlock {
+  uint32_t at, count;
+};
+constexpr uint32_t kToTheEnd = UINT32_MAX;
+
+// What a page of SharedJpegPage holds besides its size and blocks.
+struct TPageLayout {
+  bool grey = false;            // one sample (photometric 1), else YCbCr 2 x 2
+  uint16_t compression = 7;     // JPEG, or another scheme's number (8 Deflate)
+  std::vector<uint8_t> tables;  // JPEGTables
+  // Each block's bytes in the data; none: every block names all of them.
+  std::vector<TBlock> blocks;
+};
+
+// A page of w x h whose every strip (blockW 0) or blockW x blockH tile names
+// the same data, as tiffcp or a scanner never writes but a small file may:
+// the many-small-tiles page costs its blocks, not its bytes. With blocks of
+// their own (layout.blocks) it is an ordinary page, or one whose counts run on.
 std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uint32_t blockH,
-                                    const std::vector<uint8_t>& jpeg) {
+                                    const std::vector<uint8_t>& data, const TPageLayout& layout = {}) {
   const bool tiled = blockW > 0;
   const uint64_t blocks =
       tiled ? uint64_t((w + blockW - 1) / blockW) * ((h + blockH - 1) / blockH) : uint64_t((h + blockH - 1) / blockH);
+  if (!layout.blocks.empty() && layout.blocks.size() != blocks) std::abort();
+  const uint32_t samples = layout.grey ? 1 : 3;
   std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  f.reserve(size_t(blocks) * 8 + jpeg.size() + 512);
+  f.reserve(size_t(blocks) * 8 + layout.tables.size() + data.size() + 512);
   auto u16 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
   auto u32 = [&f](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
   struct TEntry {
@@ -770,27 +832,33 @@ std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uin
     uint32_t count, value;
   };
   const uint16_t offsetsTag = tiled ? 324 : 273, countsTag = tiled ? 325 : 279;
+  const uint16_t photometric = layout.grey ? 1 : layout.compression == 7 ? 6 : 2;
   std::vector<TEntry> ifd = {{256, 4, 1, w},
                              {257, 4, 1, h},
-                             {258, 3, 3, 0},
-                             {259, 3, 1, 7},
-                             {262, 3, 1, 6},
-                             {277, 3, 1, 3},
+                             {258, 3, samples, 8},
+                             {259, 3, 1, layout.compression},
+                             {262, 3, 1, photometric},
+                             {277, 3, 1, samples},
                              {284, 3, 1, 1},
-                             {530, 3, 2, 2 | 2 << 16},
                              {offsetsTag, 4, uint32_t(blocks), 0},
                              {countsTag, 4, uint32_t(blocks), 0}};
+  if (photometric == 6) ifd.push_back({530, 3, 2, 2 | 2 << 16});
+  if (!layout.tables.empty()) ifd.push_back({347, 7, uint32_t(layout.tables.size()), 0});
   if (tiled) {
     ifd.push_back({322, 4, 1, blockW});
     ifd.push_back({323, 4, 1, blockH});
   } else {
     ifd.push_back({278, 4, 1, blockH});
   }
-  const uint32_t bitsAt = 8 + 2 + uint32_t(ifd.size()) * 12 + 4, offsetsAt = bitsAt + 6,
-                 countsAt = offsetsAt + 4 * uint32_t(blocks), dataAt = countsAt + 4 * uint32_t(blocks);
-  for (TEntry& e : ifd)
-    if (e.tag == 258 || e.tag == offsetsTag || e.tag == countsTag)
-      e.value = e.tag == 258 ? bitsAt : e.tag == offsetsTag ? offsetsAt : countsAt;
+  const uint32_t bitsAt = 8 + 2 + uint32_t(ifd.size()) * 12 + 4, offsetsAt = bitsAt + (samples > 1 ? 2 * samples : 0),
+                 countsAt = offsetsAt + 4 * uint32_t(blocks), tablesAt = countsAt + 4 * uint32_t(blocks),
+                 dataAt = tablesAt + uint32_t(layout.tables.size()), fileSize = dataAt + uint32_t(data.size());
+  for (TEntry& e : ifd) {
+    if (e.tag == 258 && samples > 1) e.value = bitsAt;
+    if (e.tag == offsetsTag) e.value = offsetsAt;
+    if (e.tag == countsTag) e.value = countsAt;
+    if (e.tag == 347) e.value = tablesAt;
+  }
   std::sort(ifd.begin(), ifd.end(), [](const TEntry& a, const TEntry& b) { return a.tag < b.tag; });
   u16(uint16_t(ifd.size()));
   for (const TEntry& e : ifd) {
@@ -800,10 +868,18 @@ std::vector<uint8_t> SharedJpegPage(uint32_t w, uint32_t h, uint32_t blockW, uin
     u32(e.type == 3 && e.count == 1 ? e.value & 0xFFFF : e.value);
   }
   u32(0);
-  for (int i = 0; i < 3; ++i) u16(8);
-  for (uint64_t i = 0; i < blocks; ++i) u32(dataAt);
-  for (uint64_t i = 0; i < blocks; ++i) u32(uint32_t(jpeg.size()));
-  f.insert(f.end(), jpeg.begin(), jpeg.end());
+  if (samples > 1)
+    for (uint32_t i = 0; i < samples; ++i) u16(8);
+  auto block = [&](uint64_t i) {
+    return layout.blocks.empty() ? TBlock{0, uint32_t(data.size())} : layout.blocks[size_t(i)];
+  };
+  for (uint64_t i = 0; i < blocks; ++i) u32(dataAt + block(i).at);
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const TBlock b = block(i);
+    u32(b.count == kToTheEnd ? fileSize - (dataAt + b.at) : b.count);
+  }
+  f.insert(f.end(), layout.tables.begin(), layout.tables.end());
+  f.insert(f.end(), data.begin(), data.end());
   return f;
 }
 
@@ -893,12 +969,12 @@ void BM_TIFFJpegPage(benchmark::State& state, TJpegPage shape) {
     count = uint64_t((size.w + 255) / 256) * ((size.h + 255) / 256);
   } else {
     tiles = SharedJpegPage(size.w, size.h, 16, 16,
-                           BaselineJpeg(16, 16, [](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, 16, row); }));
+                           EncodedJpeg(16, 16, [](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, 16, row); }));
     count = uint64_t(size.w / 16) * (size.h / 16);
     if (shape == kSmallTiles)
       strips = SharedJpegPage(
           size.w, size.h, 0, 16,
-          BaselineJpeg(size.w, 16, [&](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, size.w, row); }));
+          EncodedJpeg(size.w, 16, [&](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, size.w, row); }));
   }
   const std::string path = SaveTemp(tiles, "jpeg-page-" + std::to_string(shape));
   const std::string stripsPath = strips.empty() ? "" : SaveTemp(strips, "jpeg-strips-" + std::to_string(shape));
@@ -935,6 +1011,282 @@ void BM_TIFFJpegPage(benchmark::State& state, TJpegPage shape) {
     state.counters["strips file ms"] = Median(stripsFileMs);
     if (tiff2rgba > 0) state.counters["tiles/target"] = Median(fileMs) / (Median(stripsFileMs) + tiff2rgba);
   }
+}
+
+// ---- Pages whose blocks share bytes
+
+enum TSharedBytes {
+  kClaimDeflate,
+  kClaimJpeg,
+  kClaimColour,
+  kTablesComments,
+  kTablesDht,
+  kTablesComments16k,
+  kSharedScans,
+  kSharedScans4096,
+  kOwnProgressive4096,
+  kSharedProgressive4096,
+  kSharedProgressiveAtLimit,
+  kRunOnCounts,
+  kRunOnCountsStrips,
+  kStopWhileCleared
+};
+
+struct TSharedBytesPage {
+  std::vector<uint8_t> file;
+  TSize size;
+  bool againstTiff2rgba = false;  // a page libtiff shows
+};
+
+// The rows of the 16 x 16 pattern across w pixels.
+auto PatternRows(uint32_t w) {
+  return [w](uint32_t y, std::vector<uint8_t>& row) { PatternRow(y, w, row); };
+}
+
+// 98 scans that keep the progression: the DC of the three components in
+// one, every AC coefficient of the first component in one of its own, and
+// those of the other two in 17 bands each.
+std::vector<jpeg_scan_info> NinetyEightScans() {
+  std::vector<jpeg_scan_info> script = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+  for (int k = 1; k <= 63; ++k) script.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+  for (int c = 1; c <= 2; ++c)
+    for (int band = 0, k = 1; band < 17; ++band) {
+      const int width = band < 12 ? 4 : 3;  // 12 x 4 + 5 x 3 = 63
+      script.push_back({1, {c, 0, 0, 0}, k, k + width - 1, 0, 0});
+      k += width;
+    }
+  return script;
+}
+
+// The tables-only datastream with 80 segments of about 64 KB after its
+// start-of-image marker: empty comments, or Huffman tables that its own
+// tables, after them, define again (each segment as many definitions of 255
+// codes of 8 bits as it holds).
+std::vector<uint8_t> PaddedTables(const std::vector<uint8_t>& tables, bool dht) {
+  std::vector<uint8_t> out(tables.begin(), tables.begin() + 2), payload;
+  if (dht) {
+    for (int table = 0; payload.size() + 272 <= 65533; ++table) {
+      const bool ac = table % 2 != 0;
+      payload.push_back(uint8_t((ac ? 0x10 : 0) | (table / 2) % 2));
+      for (int length = 1; length <= 16; ++length) payload.push_back(length == 8 ? 255 : 0);
+      for (int symbol = 0; symbol < 255; ++symbol) payload.push_back(uint8_t(ac ? symbol : symbol % 12));
+    }
+  } else {
+    payload.assign(65533, 0);
+  }
+  for (int segment = 0; segment < 80; ++segment) {
+    const size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, uint8_t(dht ? 0xC4 : 0xFE), uint8_t(length >> 8), uint8_t(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+  }
+  out.insert(out.end(), tables.begin() + 2, tables.end());
+  return out;
+}
+
+// The data of count blocks each of its own bytes, block i a copy of
+// pieces[i % pieces.size()], and where each lies.
+std::vector<uint8_t> OwnBlocks(uint64_t count, const std::vector<std::vector<uint8_t>>& pieces,
+                               std::vector<TBlock>& blocks, bool toTheEnd = false) {
+  std::vector<uint8_t> data;
+  blocks.clear();
+  for (uint64_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t>& bytes = pieces[i % pieces.size()];
+    blocks.push_back({uint32_t(data.size()), toTheEnd ? kToTheEnd : uint32_t(bytes.size())});
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  }
+  return data;
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, bytes.data(), uLong(bytes.size()), 9) != Z_OK) std::abort();
+  packed.resize(size);
+  return packed;
+}
+
+TSharedBytesPage SharedBytesPage(TSharedBytes row) {
+  TSharedBytesPage page;
+  TPageLayout layout;
+  std::vector<uint8_t> jpeg;
+  switch (row) {
+    case kClaimDeflate:
+      page.size = {32768, 32768};
+      page.file = SharedJpegPage(32768, 32768, 0, 64, Deflated(std::vector<uint8_t>(size_t(32768) * 64, 0)),
+                                 {.grey = true, .compression = 8});
+      break;
+    case kClaimJpeg:
+      page.size = {65488, 65500};
+      page.file = SharedJpegPage(65488, 65500, 0, 16, EncodedJpeg(65488, 16, PatternRows(65488), {.grey = true}),
+                                 {.grey = true});
+      break;
+    case kClaimColour:
+      page.size = {32768, 43690};
+      page.file = SharedJpegPage(32768, 43690, 0, 16, EncodedJpeg(32768, 16, PatternRows(32768)));
+      break;
+    case kTablesComments:
+    case kTablesDht:
+    case kTablesComments16k: {
+      const uint32_t side = row == kTablesComments16k ? 2048 : 512;
+      std::vector<uint8_t> tables;
+      jpeg = EncodedJpeg(16, 16, PatternRows(16), {.tables = &tables});
+      layout.tables = PaddedTables(tables, row == kTablesDht);
+      const std::vector<uint8_t> data = OwnBlocks(uint64_t(side / 16) * (side / 16), {jpeg}, layout.blocks);
+      page.size = {side, side};
+      page.file = SharedJpegPage(side, side, 16, 16, data, layout);
+      page.againstTiff2rgba = true;
+      break;
+    }
+    case kSharedScans:
+    case kSharedScans4096:
+      page.size = row == kSharedScans ? TSize{16384, 8192} : TSize{4096, 4096};
+      page.file = SharedJpegPage(page.size.w, page.size.h, 16, 16,
+                                 EncodedJpeg(16, 16, PatternRows(16), {.script = NinetyEightScans()}));
+      break;
+    case kOwnProgressive4096:
+    case kSharedProgressive4096:
+    case kSharedProgressiveAtLimit: {
+      page.size = row == kSharedProgressiveAtLimit ? TSize{16384, 8192} : TSize{4096, 4096};
+      jpeg = EncodedJpeg(16, 16, PatternRows(16), {.progressive = true});
+      const std::vector<uint8_t> data =
+          row == kOwnProgressive4096 ? OwnBlocks(uint64_t(4096 / 16) * (4096 / 16), {jpeg}, layout.blocks) : jpeg;
+      page.file = SharedJpegPage(page.size.w, page.size.h, 16, 16, data, layout);
+      page.againstTiff2rgba = true;
+      break;
+    }
+    case kRunOnCounts:
+    case kRunOnCountsStrips: {
+      const bool strips = row == kRunOnCountsStrips;
+      page.size = strips ? TSize{2048, 2048} : TSize{256, 256};
+      jpeg = EncodedJpeg(strips ? 2048 : 16, 16, PatternRows(strips ? 2048 : 16));
+      const uint64_t blocks = strips ? 2048 / 16 : (256 / 16) * (256 / 16);
+      const std::vector<uint8_t> data = OwnBlocks(blocks, {jpeg}, layout.blocks, true);
+      page.file = SharedJpegPage(page.size.w, page.size.h, strips ? 0 : 16, 16, data, layout);
+      page.againstTiff2rgba = true;
+      break;
+    }
+    case kStopWhileCleared: {
+      // Tiles of seven shades in turn, 64 to a row: diagonals of about 1 KB of Deflate data a tile.
+      constexpr uint32_t w = 65536, h = 32768, side = 1024;
+      std::vector<std::vector<uint8_t>> shades;
+      for (int s = 0; s < 7; ++s)
+        shades.push_back(Deflated(std::vector<uint8_t>(size_t(side) * side, uint8_t(40 * s))));
+      layout.grey = true;
+      layout.compression = 8;
+      page.size = {w, h};
+      page.file =
+          SharedJpegPage(w, h, side, side, OwnBlocks(uint64_t(w / side) * (h / side), shades, layout.blocks), layout);
+      break;
+    }
+  }
+  return page;
+}
+
+// Resident memory of this process in MB: now, and its peak since
+// ResetPeakResident (VmRSS and VmHWM).
+struct TResident {
+  double now = 0, peak = 0;
+};
+TResident Resident() {
+  TResident r;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    double* to = line.rfind("VmRSS:", 0) == 0 ? &r.now : line.rfind("VmHWM:", 0) == 0 ? &r.peak : nullptr;
+    if (to) *to = std::strtod(line.c_str() + 6, nullptr) / 1024;
+  }
+  return r;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Pages whose blocks name bytes that other blocks name, or that a page's
+// tables or counts repeat, loaded from memory with ReadTIFFStream whether the
+// reader takes or refuses them; the tiff2rgba program on the file, after our
+// loads, where the page is one libtiff shows.
+//  - ClaimDeflate, ClaimJpeg, ClaimColour: pages far past the pixel limit
+//    whose strips all name one small block (2 KB of Deflate data of 64 blank
+//    rows; a JPEG of 16 rows, grey and YCbCr): refused before any buffer.
+//  - TablesComments, TablesDht: 512 x 512 in 1,024 tiles of 16 x 16, each
+//    its own abbreviated JPEG, behind JPEGTables of 5.2 MB: empty comment
+//    segments, or Huffman tables defined again and again, before the real
+//    tables; TablesComments16k the comments at 2048 x 2048 (16,384 tiles).
+//  - SharedScans, SharedScans4096: 16384 x 8192 and 4096 x 4096 in tiles of
+//    16 x 16 that all name one JPEG of 98 scans that keep the progression:
+//    refused early, at the tile in "refused at".
+//  - OwnProgressive4096: 65,536 tiles each its own copy of a JPEG of
+//    libjpeg's own progressive script, the yardstick of the SharedScans rows
+//    (at most 1.5 times its time where they are not refused early);
+//    SharedProgressive4096 and SharedProgressiveAtLimit one such JPEG named
+//    by 65,536 and 524,288 tiles.
+//  - RunOnCounts: 256 x 256 in 256 JPEG tiles of 16 x 16, every byte count
+//    running to the file's end; RunOnCountsStrips the same at 2048 x 2048 in
+//    strips of 16 rows.
+//  - StopWhileCleared: 65536 x 32768 grey in Deflate tiles of 1024 x 1024 of
+//    their own (2 GiB in its own format), loaded on a thread and stopped 20 ms
+//    in by another, while the page is being cleared.
+// Counters, medians: "ms" (our load), "refused" (1/0), "refused at" (the block
+// the refusal names), "file KB", "peak MB" (the growth of the process's peak
+// resident memory over the load), "tiff2rgba ms" and "ours/tiff2rgba"; for
+// StopWhileCleared "stop ms", from the stop to the load's return. The label is
+// the reader's reason for the last refusal, and says where tiff2rgba could not
+// read the page.
+void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
+  StartLibrary();
+  const TSharedBytesPage page = SharedBytesPage(row);
+  const std::string path = page.againstTiff2rgba ? SaveTemp(page.file, "shared-bytes-" + std::to_string(row)) : "";
+  std::vector<double> ms, refused, refusedAt, peak, stopMs, tiff2rgbaMs;
+  std::string why;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    TLoaded loaded;
+    ResetPeakResident();
+    const double before = Resident().now;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto load = [&] {
+      TIEMemStream stream(page.file.data(), int64_t(page.file.size()));
+      loaded = LoadPage(stream, page.size, stop, row == kStopWhileCleared);
+      return std::chrono::steady_clock::now();
+    };
+    if (row == kStopWhileCleared) {
+      std::chrono::steady_clock::time_point end;
+      std::thread loader([&] { end = load(); });
+      std::this_thread::sleep_until(t0 + std::chrono::milliseconds(20));
+      const auto raised = std::chrono::steady_clock::now();
+      stop = true;
+      loader.join();
+      stopMs.push_back(std::max(0.0, Ms(end - raised)));
+      ms.push_back(Ms(end - t0));
+    } else {
+      ms.push_back(Ms(load() - t0));
+    }
+    peak.push_back(Resident().peak - before);
+    refused.push_back(loaded.refused ? 1 : 0);
+    if (!loaded.refused || row == kStopWhileCleared) continue;
+    why = loaded.why;
+    int at = 0;
+    if (std::sscanf(why.c_str(), "TIFF: tile %d of", &at) == 1 ||
+        std::sscanf(why.c_str(), "TIFF: strip %d of", &at) == 1)
+      refusedAt.push_back(at);
+  }
+  // The processes after our loads: a fork write-protects this process's pages.
+  if (!path.empty()) {
+    for (size_t i = 0; i < ms.size(); ++i) tiff2rgbaMs.push_back(Tiff2RgbaMs(path));
+    std::filesystem::remove(path);
+  }
+  const double ours = Median(ms);
+  state.counters["ms"] = ours;
+  state.counters["refused"] = Median(refused);
+  if (!refusedAt.empty()) state.counters["refused at"] = Median(refusedAt);
+  state.counters["file KB"] = double(page.file.size()) / 1024;
+  state.counters["peak MB"] = Median(peak);
+  if (!stopMs.empty()) state.counters["stop ms"] = Median(stopMs);
+  const double tiff2rgba = Median(tiff2rgbaMs);
+  if (tiff2rgba > 0) {
+    state.counters["tiff2rgba ms"] = tiff2rgba;
+    state.counters["ours/tiff2rgba"] = ours / tiff2rgba;
+  } else if (!path.empty()) {
+    why += (why.empty() ? "" : "; ") + std::string("tiff2rgba could not read the page");
+  }
+  state.SetLabel(why);
 }
 
 BENCHMARK_CAPTURE(BM_TIFFRead, G4, kG4, true)->Unit(benchmark::kMillisecond)->Iterations(9);
@@ -975,6 +1327,32 @@ BENCHMARK_CAPTURE(BM_TIFFLabDepth, VariedRawPlain, kLabVariedDeepRaw, kLabVaried
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTiles, kSmallTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, SmallTilesAtLimit, kSmallTilesAtLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TIFFJpegPage, OrdinaryTiles, kOrdinaryTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, ClaimDeflate, kClaimDeflate)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, ClaimJpeg, kClaimJpeg)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, ClaimColour, kClaimColour)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, TablesComments, kTablesComments)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, TablesDht, kTablesDht)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, TablesComments16k, kTablesComments16k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedScans, kSharedScans)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedScans4096, kSharedScans4096)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, OwnProgressive4096, kOwnProgressive4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedProgressive4096, kSharedProgressive4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedProgressiveAtLimit, kSharedProgressiveAtLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, RunOnCounts, kRunOnCounts)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, RunOnCountsStrips, kRunOnCountsStrips)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, StopWhileCleared, kStopWhileCleared)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_LabRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lab16Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabPixels)->Unit(benchmark::kMillisecond);
