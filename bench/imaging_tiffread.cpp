@@ -64,6 +64,7 @@
 #include "imaging/formats/tiflzw.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
@@ -1182,22 +1183,6 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
   return page;
 }
 
-// Resident memory of this process in MB: now, and its peak since
-// ResetPeakResident (VmRSS and VmHWM).
-struct TResident {
-  double now = 0, peak = 0;
-};
-TResident Resident() {
-  TResident r;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    double* to = line.rfind("VmRSS:", 0) == 0 ? &r.now : line.rfind("VmHWM:", 0) == 0 ? &r.peak : nullptr;
-    if (to) *to = std::strtod(line.c_str() + 6, nullptr) / 1024;
-  }
-  return r;
-}
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Pages whose blocks name bytes that other blocks name, or that a page's
 // tables or counts repeat, loaded from memory with ReadTIFFStream whether the
 // reader takes or refuses them; the tiff2rgba program on the file, after our
@@ -1238,8 +1223,9 @@ void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     TLoaded loaded;
-    ResetPeakResident();
-    const double before = Resident().now;
+    // Right after the reset the peak is what is resident.
+    ResetPeakResidentMemory();
+    const double before = double(PeakResidentMemory()) / (1 << 20);
     const auto t0 = std::chrono::steady_clock::now();
     auto load = [&] {
       TIEMemStream stream(page.file.data(), int64_t(page.file.size()));
@@ -1258,7 +1244,7 @@ void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
     } else {
       ms.push_back(Ms(load() - t0));
     }
-    peak.push_back(Resident().peak - before);
+    peak.push_back(double(PeakResidentMemory()) / (1 << 20) - before);
     refused.push_back(loaded.refused ? 1 : 0);
     if (!loaded.refused || row == kStopWhileCleared) continue;
     why = loaded.why;

@@ -16,6 +16,7 @@
 #include "imaging/formats/tiffilt.h"
 #include "imaging/io/ioparams.h"
 #include "platform/gdi/imagegate.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/imaging/formats/tiffpages.h"
 #include "tests/support/jpeg_oracle.h"
@@ -127,10 +128,14 @@ TEST(TiffDistinctBytes, SharedBytesBuyNoPageOfGigabytes) {
     const std::string page = GreyPage(c.width, c.height, c.blockW, c.blockH, c.tiled, c.compression,
                                       std::string(c.blockBytes, '\x55'), true, c.photometric, c.samples);
     ASSERT_LT(page.size(), size_t(64) << 10);
+    // Right after the reset the peak is what is resident.
+    ASSERT_TRUE(ResetPeakResidentMemory());
+    const uint64_t before = PeakResidentMemory();
     const tiffpages::Loaded l = tiffpages::Load(page);
     EXPECT_TRUE(l.aborted);
     EXPECT_EQ(l.message, ClaimRefusal(c.width, c.height, c.blockBytes));
     EXPECT_TRUE(l.bitmap->IsEmpty());
+    EXPECT_LT(PeakResidentMemory() - before, uint64_t(64) << 20);
   }
 }
 
