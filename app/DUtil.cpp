@@ -246,30 +246,3 @@ bool DeleteFileToRecycleBin(void* /*window*/, const std::string& path, bool noCo
   }
   return MoveToTrash(path, nullptr, why);
 }
-
-TClippedStream::TClippedStream(TStream& source, int64_t start, int64_t size)
-    : start_(start < 0 ? 0 : start),
-      size_(std::clamp<int64_t>(size, 0, INT64_MAX - start_)),
-      position_(start_),
-      source_(source) {}
-
-int32_t TClippedStream::Read(void* buffer, int32_t count) {
-  if (count < 0) return 0;
-  const int64_t remaining = start_ + size_ - position_;
-  if (remaining <= 0) return 0;
-  const int32_t n = source_.Read(buffer, int32_t(std::min<int64_t>(count, remaining)));
-  if (n > 0) position_ += n;
-  return n;
-}
-
-int32_t TClippedStream::Write(const void*, int32_t) { return 0; }
-
-int64_t TClippedStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t from = origin == soBeginning ? start_ : origin == soCurrent ? position_ : start_ + size_;
-  int64_t target;
-  // Any offset a caller passes is clamped, also one that would overflow.
-  if (__builtin_add_overflow(from, offset, &target)) target = offset < 0 ? start_ : start_ + size_;
-  target = std::clamp(target, start_, start_ + size_);
-  position_ = target;
-  return source_.Seek(target, soBeginning) - start_;
-}

@@ -1,6 +1,5 @@
 // The viewer's utility routines: paths and drives, numbers and text, debug
-// output and timing, the German-language test, deleting to the recycle bin,
-// and TClippedStream, a read-only window onto a byte range of another stream.
+// output and timing, the German-language test and deleting to the recycle bin.
 #pragma once
 
 #include <cstdint>
@@ -97,22 +96,3 @@ using TRecycleConfirmHandler = std::function<bool(const std::string& path)>;
 TRecycleConfirmHandler SetRecycleConfirmHandler(TRecycleConfirmHandler handler);
 bool DeleteFileToRecycleBin(void* window, const std::string& path, bool noConfirmation, bool silent,
                             std::string* why = nullptr);
-
-// A read-only window (start, size) onto another stream, which it neither owns
-// nor moves except in Seek: seek the window before the first Read. Positions
-// run from 0 to size; reads stop at the window's end, seeks are clamped to it,
-// writes take nothing.
-class TClippedStream : public TStream {
-  DX_CLASS(TClippedStream, TStream)
-public:
-  TClippedStream(TStream& source, int64_t start, int64_t size);
-  int32_t Read(void* buffer, int32_t count) override;
-  int32_t Write(const void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-
-private:
-  int64_t start_;
-  int64_t size_;
-  int64_t position_;  // absolute, in the source
-  TStream& source_;
-};

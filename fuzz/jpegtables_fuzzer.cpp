@@ -26,26 +26,30 @@ constexpr size_t kMostCompactBytes = 4 + 4 * (4 + 1 + 128) + 8 * (4 + 1 + 16 + 2
 
 struct TDecoded {
   int32_t rows = 0;
-  bool aborted = false;
+  bool aborted = false, thrown = false;
   TIEBitmap bitmap;
+  TIOParamsVals params;
 };
 
-void Decode(const uint8_t* picture, size_t size, const std::vector<uint8_t>& tables, int32_t scale, TDecoded& out) {
+// The picture after the tables, as a TIFF page's JPEG block is read (its
+// header alone where headerOnly).
+void Decode(const uint8_t* picture, size_t size, const std::vector<uint8_t>& tables, int32_t scale, bool headerOnly,
+            TDecoded& out) {
   TIEMemStream stream(picture, int64_t(size));
   TIEMemStream tablesStream(tables.data(), int64_t(tables.size()));
   std::atomic<bool> aborting{false};
   TIEProgressRecord progress;
   progress.Aborting = &aborting;
-  TIOParamsVals params;
-  params.JpegScale = scale;
+  out.params.JpegScale = scale;
   TJpegReadOptions options;
   options.TablesStream = &tablesStream;
+  options.HeaderOnly = headerOnly;
   options.LoadMetadata = false;
   options.ReadICC = false;
   try {
-    out.rows = ReadJpegStream(stream, out.bitmap, params, progress, options);
+    out.rows = ReadJpegStream(stream, out.bitmap, out.params, progress, options);
   } catch (const EIEJpegException&) {
-    out.rows = -1;
+    out.thrown = true;
   }
   out.aborted = aborting.load();
 }
@@ -69,30 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!JpegCompactTables(compact.data(), int64_t(compact.size()), again) || again != compact) __builtin_trap();
 
   // Big pictures at an eighth, the largest not at all (jpeg_fuzz_start.h).
-  TIEBitmap none;
-  TIOParamsVals header;
-  {
-    TIEMemStream stream(picture, int64_t(pictureSize));
-    TIEMemStream tablesStream(tables.data(), int64_t(tables.size()));
-    std::atomic<bool> aborting{false};
-    TIEProgressRecord progress;
-    progress.Aborting = &aborting;
-    TJpegReadOptions options;
-    options.HeaderOnly = true;
-    options.TablesStream = &tablesStream;
-    try {
-      ReadJpegStream(stream, none, header, progress, options);
-    } catch (const EIEJpegException&) {
-      return 0;
-    }
-  }
-  const int64_t pixels = int64_t(header.Width) * header.Height;
-  if (pixels <= 0 || pixels > kJpegFuzzLargestPixels) return 0;
+  TDecoded header;
+  Decode(picture, pictureSize, tables, 1, true, header);
+  const int64_t pixels = int64_t(header.params.Width) * header.params.Height;
+  if (header.thrown || pixels <= 0 || pixels > kJpegFuzzLargestPixels) return 0;
   const int32_t scale = pixels > kJpegFuzzFullScalePixels ? 4 : 1;
   TDecoded whole, compacted;
-  Decode(picture, pictureSize, tables, scale, whole);
-  Decode(picture, pictureSize, compact, scale, compacted);
-  if (whole.rows != compacted.rows || whole.aborted != compacted.aborted) __builtin_trap();
+  Decode(picture, pictureSize, tables, scale, false, whole);
+  Decode(picture, pictureSize, compact, scale, false, compacted);
+  if (whole.rows != compacted.rows || whole.aborted != compacted.aborted || whole.thrown != compacted.thrown)
+    __builtin_trap();
   TIEBitmap &a = whole.bitmap, &b = compacted.bitmap;
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelFormat() != b.GetPixelFormat())
     __builtin_trap();

@@ -433,6 +433,7 @@ TEST(StreamPart, ReadsAndSeeksOnlyWithinItsBytes) {
   source.SetPosition(9);
   EXPECT_EQ(ReadByte(part), '4');
   EXPECT_EQ(part.Write("x", 1), 0);
+  EXPECT_EQ(part.Read(buf, -1), 0);
   // A part that ends before it starts, or starts before the source, holds what lies between.
   TIEStreamPart none(source, 6, 2), early(source, -4, 2);
   EXPECT_EQ(none.Size(), 0);
@@ -440,6 +441,10 @@ TEST(StreamPart, ReadsAndSeeksOnlyWithinItsBytes) {
   EXPECT_EQ(early.Size(), 2);
   EXPECT_EQ(early.Read(buf, 4), 2);
   EXPECT_EQ(std::string(buf, 2), "01");
+  // A part reaching past its source gives what the source has.
+  TIEStreamPart tail(source, 8, 20);
+  EXPECT_EQ(tail.Read(buf, 16), 2);
+  EXPECT_EQ(std::string(buf, 2), "89");
 }
 
 // ---- TNulStream -----------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 // for a picture's charged scans: a JPEG of many end-of-band scans behind
 // comment segments that make its bytes pay for it alone, one JPEG inside
 // another's first comment so that the inner one's bytes are a suffix of the
-// outer one's, a picture of more scans than libjpeg's own script, and the
-// blocks' places in a file.
+// outer one's, and a picture of more scans than libjpeg's own script.
 #pragma once
 
 #include <algorithm>
@@ -65,11 +64,6 @@ inline Overlapping Overlap(const std::string& jpeg, int64_t padding, int64_t ove
   o.secondSize = int64_t(o.bytes.size()) - o.second;
   return o;
 }
-
-// A block: its offset and byte count in the file.
-struct Block {
-  uint32_t at, count;
-};
 
 // Bytes of comment a JPEG of `work` picoseconds of charged scans needs so
 // that its bytes pay for it alone with a quarter of them to spare.

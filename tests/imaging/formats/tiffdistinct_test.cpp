@@ -29,27 +29,24 @@ namespace {
 // all of them the one copy.
 std::string GreyPage(int32_t width, int32_t height, int32_t blockW, int32_t blockH, bool tiled, uint16_t compression,
                      const std::string& data, bool shared, uint16_t photometric = 1, uint16_t samples = 1) {
-  tiffbuild::Builder b(false);
+  tiffpages::Page p;
+  p.w = width;
+  p.h = height;
+  p.spp = samples;
+  p.photometric = photometric;
+  p.compression = compression;
+  p.rowsPerStrip = tiled ? 0 : blockH;
+  p.tileW = tiled ? blockW : 0;
+  p.tileL = tiled ? blockH : 0;
   const int64_t blocks = tiled ? int64_t((width + blockW - 1) / blockW) * ((height + blockH - 1) / blockH)
                                : (height + blockH - 1) / blockH;
-  std::vector<uint32_t> offsets, counts(size_t(blocks), uint32_t(data.size()));
-  for (int64_t i = 0; i < blocks; ++i) offsets.push_back(shared && i > 0 ? offsets.front() : b.Append(data));
-  std::vector<tiffbuild::Entry> e = {
-      b.Long(256, {uint32_t(width)}), b.Long(257, {uint32_t(height)}), b.Short(258, std::vector<uint32_t>(samples, 8)),
-      b.Short(259, {compression}),    b.Short(262, {photometric}),     b.Short(277, {samples}),
-  };
-  if (tiled) {
-    e.push_back(b.Long(322, {uint32_t(blockW)}));
-    e.push_back(b.Long(323, {uint32_t(blockH)}));
-    e.push_back(b.Long(324, offsets));
-    e.push_back(b.Long(325, counts));
+  if (shared) {
+    p.blob = data;
+    p.blocks.assign(size_t(blocks), {0, uint32_t(data.size())});
   } else {
-    e.push_back(b.Long(273, offsets));
-    e.push_back(b.Long(278, {uint32_t(blockH)}));
-    e.push_back(b.Long(279, counts));
+    p.strips.assign(size_t(blocks), data);
   }
-  b.SetFirstIFD(b.AddIFD(e));
-  return b.Bytes();
+  return tiffpages::Build(p);
 }
 
 std::string ClaimRefusal(int32_t width, int32_t height, size_t bytes) {

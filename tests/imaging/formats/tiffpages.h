@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -99,10 +101,21 @@ inline std::string Differenced(const std::string& raw, int rowBytes, int channel
 
 // ---- pages ----------------------------------------------------------------------------------------
 
+// A block laid over a page's blob: its offset there and its byte count.
+struct Block {
+  uint32_t at, count;
+};
+// A byte count that runs to the file's end.
+constexpr uint32_t kToTheEnd = UINT32_MAX;
+
 struct Page {
   int w = 4, h = 3, spp = 1, bps = 8, photometric = 1, compression = 1;
   int rowsPerStrip = 0;             // 0: one strip
   std::vector<std::string> strips;  // stored data, one per strip (or per tile)
+  // Instead of strips of their own, blocks that lie over one blob, where
+  // they may name the same bytes.
+  std::string blob;
+  std::vector<Block> blocks;
   int tileW = 0, tileL = 0;         // tiled when set
   int planar = 1;
   bool big = false;
@@ -111,12 +124,20 @@ struct Page {
   std::vector<Entry> extra;
 };
 
-inline std::string Build(const Page& p) {
+// The file's size, where counts run to its end (it does not hang on their values).
+inline std::string Build(const Page& p, uint32_t fileSize = 0) {
   Builder b(p.big);
   std::vector<uint32_t> offsets, counts;
   for (const std::string& s : p.strips) {
     offsets.push_back(b.Append(s));
     counts.push_back(uint32_t(s.size()));
+  }
+  if (!p.blocks.empty()) {
+    const uint32_t at = b.Append(p.blob);
+    for (const Block& k : p.blocks) {
+      offsets.push_back(at + k.at);
+      counts.push_back(k.count == kToTheEnd ? fileSize - (at + k.at) : k.count);
+    }
   }
   std::vector<Entry> e = {
       b.Long(256, {uint32_t(p.w)}),
@@ -145,6 +166,8 @@ inline std::string Build(const Page& p) {
     const uint32_t at = b.Append(p.strips.at(0));
     b.Patch(ifd + 2 + 12 * 7 + 8, b.U32(at));
   }
+  const bool runOn = std::any_of(p.blocks.begin(), p.blocks.end(), [](const Block& k) { return k.count == kToTheEnd; });
+  if (runOn && fileSize == 0) return Build(p, uint32_t(b.Bytes().size()));
   return b.Bytes();
 }
 

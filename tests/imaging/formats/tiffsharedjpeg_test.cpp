@@ -38,47 +38,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using sharedjpeg::Block;
+using tiffpages::Block;
+using tiffpages::kToTheEnd;
 
 #define REQUIRE_JPEG_TOOLS() \
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "djpeg/cjpeg are not installed (scripts/setup installs them)"
 
 // A colour page of JPEG blocks (compression 7, YCbCr) laid over blob: tiles
 // of blockW x blockH, or strips of blockH rows when tiled is false; with
-// JPEGTables where tables are given. A block's count of kToTheEnd runs to
-// the file's end.
-constexpr uint32_t kToTheEnd = std::numeric_limits<uint32_t>::max();
+// JPEGTables where tables are given.
 std::string Page(int32_t w, int32_t h, int32_t blockW, int32_t blockH, bool tiled, const std::string& blob,
                  const std::vector<Block>& blocks, const std::string& tables = {}) {
-  const auto build = [&](uint32_t fileSize) {
-    tiffbuild::Builder b(false);
-    const uint32_t at = b.Append(blob);
-    std::vector<uint32_t> offsets, counts;
-    for (const Block& k : blocks) {
-      offsets.push_back(at + k.at);
-      counts.push_back(k.count == kToTheEnd ? fileSize - (at + k.at) : k.count);
-    }
-    std::vector<tiffbuild::Entry> e = {
-        b.Long(256, {uint32_t(w)}), b.Long(257, {uint32_t(h)}), b.Short(258, {8, 8, 8}),
-        b.Short(259, {7}),          b.Short(262, {6}),          b.Short(277, {3}),
-    };
-    if (tiled) {
-      e.push_back(b.Long(322, {uint32_t(blockW)}));
-      e.push_back(b.Long(323, {uint32_t(blockH)}));
-      e.push_back(b.Long(324, offsets));
-      e.push_back(b.Long(325, counts));
-    } else {
-      e.push_back(b.Long(273, offsets));
-      e.push_back(b.Long(278, {uint32_t(blockH)}));
-      e.push_back(b.Long(279, counts));
-    }
-    if (!tables.empty()) e.push_back(b.Bytes(347, 7, tables));
-    std::sort(e.begin(), e.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
-    b.SetFirstIFD(b.AddIFD(e));
-    return b.Bytes();
-  };
-  // The file's size does not hang on the counts' values.
-  return build(uint32_t(build(0).size()));
+  tiffpages::Page p;
+  p.w = w;
+  p.h = h;
+  p.spp = 3;
+  p.photometric = 6;
+  p.compression = 7;
+  p.rowsPerStrip = tiled ? 0 : blockH;
+  p.tileW = tiled ? blockW : 0;
+  p.tileL = tiled ? blockH : 0;
+  p.blob = blob;
+  p.blocks = blocks;
+  if (!tables.empty()) p.extra.push_back({347, 7, uint32_t(tables.size()), tables});
+  return tiffpages::Build(p);
 }
 
 std::string Grouped(int64_t n) {
