@@ -168,10 +168,6 @@ std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limi
   return next;
 }
 
-}  // namespace
-
-namespace {
-
 // Why the page's directory cannot be read as it stands (TIFFCheckPageData),
 // or empty, with its blocks' bytes in `blocks`.
 std::string CheckPage(const TTIFFVars& v, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks) {

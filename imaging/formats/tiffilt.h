@@ -176,10 +176,13 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // The gate before a page's buffer is made: the compression is one the reader
 // decodes, the lists hold every strip or tile of the page's grid (or the one
 // tile asked for), each of which (offset from base, byte count) lies inside
-// the stream's streamSize bytes, the page's size is not absurd, and past the
+// the stream's streamSize bytes, no block of compressed data but a page's
+// one strip has a count of 0, the page's size is not absurd, and past the
 // process-wide pixel limit (platform/gdi/imagegate.h) its data can plausibly
-// fill it by its compression's best ratio, in pixels and in decoded samples.
-// Strips without byte counts count as their rows when uncompressed.
+// fill it by its compression's best ratio, in pixels and in decoded samples:
+// the bytes its blocks name, each counted once however many blocks name it,
+// a compressed block's ending where the next block starts. Strips without
+// byte counts count as their rows when uncompressed.
 bool TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
