@@ -252,8 +252,12 @@ std::string CheckPage(const TTIFFVars& v, int64_t base, int64_t streamSize, tiff
       plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
   }
   if (plausible < 0 || !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) {
+    // Past the samples' bound it is the pixels' samples that the data cannot fill.
+    const std::string samples = plausible < 0 ? " of " + std::to_string(v.SamplesPerPixel) + " samples of " +
+                                                    std::to_string(v.BitsPerSample) + " bits"
+                                              : std::string();
     return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
-           " pixels, more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+           " pixels" + samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
   }
   return {};
 }
