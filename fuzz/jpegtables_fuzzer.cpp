@@ -17,6 +17,7 @@
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegtables.h"
 
 namespace {
 

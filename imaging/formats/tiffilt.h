@@ -20,6 +20,10 @@
 class TIEBitmap;
 class TIEMask;
 
+namespace tiffpage {
+struct TPageBlocks;
+}
+
 enum TIETIFFCompression : uint8_t {
   itcNone,
   itcCCITT1D,
@@ -182,8 +186,10 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // fill it by its compression's best ratio, in pixels and in decoded samples:
 // the bytes its blocks name, each counted once however many blocks name it,
 // a compressed block's ending where the next block starts. Strips without
-// byte counts count as their rows when uncompressed.
-bool TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize);
+// byte counts count as their rows when uncompressed. Empty when the page
+// passes, with where each block's bytes end in `blocks`; else why it does
+// not, as the load's failure says it.
+std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
 // its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or

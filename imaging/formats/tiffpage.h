@@ -1,6 +1,6 @@
-// The TIFF page being decoded, shared by its strip and tile decoding
-// (tiffdecode.cpp) and by the sample layouts that turn its decoded rows into
-// pixels (tiffsamples.cpp).
+// The TIFF page being decoded, shared by the gate that places its blocks
+// (tiffgate.cpp), its strip and tile decoding (tiffdecode.cpp) and the sample
+// layouts that turn its decoded rows into pixels (tiffsamples.cpp).
 #pragma once
 
 #include <libdeflate.h>
@@ -61,6 +61,28 @@ struct TPageBlocks {
   // The bytes the blocks' data take, each once however many blocks name it.
   int64_t distinct = 0;
 };
+
+// The most one byte of a compression's data can describe: decoded bytes,
+// pixels, or a fax row. None for a scheme this reader does not decode.
+struct Rate {
+  int64_t bytesPerByte = 0;  // decoded bytes per data byte
+  int64_t pixelsPerByte = 0;
+  bool fax = false;
+};
+Rate RateOf(uint16_t compression);
+
+// What a refusal calls a compression scheme this reader does not decode:
+// the name of one that TIFF files are known to use, else its number.
+std::string UnreadCompressionName(uint16_t compression);
+
+// The blocks a page's grid is made of (TIFF 6.0): TilesAcross x TilesDown
+// tiles, or ceil(ImageLength / RowsPerStrip) strips, each times
+// SamplesPerPixel in separate planes. 0 for a grid without a size.
+int64_t GridBlocks(const TTIFFVars& v, bool tiled);
+
+// The least of starts greater than each of them, or limit where none is.
+// A page's blocks mostly lie in the order they are listed: then one pass.
+std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limit);
 
 // The page being decoded and what every row of it shares.
 struct TPage {

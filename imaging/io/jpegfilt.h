@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ieprogress.h"
@@ -109,16 +108,6 @@ private:
   struct TKept;
   std::unique_ptr<TKept> kept_;
 };
-
-// The tables an abbreviated datastream of tables (a TIFF page's JPEGTables)
-// leaves a decompressor with, as a datastream of those tables alone: each
-// quantization and Huffman table as its last definition there gave it. A
-// picture read after either finds the same tables (the start-of-image
-// marker of its own data resets everything else those tables could set), so
-// the pictures of a page can be read after the few bytes of these however
-// long the page's own tables are. False where reading the tables ends in an
-// error, a warning, or a picture: such tables can only be read as they are.
-bool JpegCompactTables(const uint8_t* data, int64_t size, std::vector<uint8_t>& compact);
 
 // Adds the warnings of a JPEG stream read as part of another picture (a TIFF
 // strip or tile) to that picture's, so that they count as a JPEG file's

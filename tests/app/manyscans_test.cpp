@@ -40,6 +40,14 @@ using rotatetest::RotateTest;
 using testsupport::MakeManyScansJpeg;
 using testsupport::ManyScansRefusal;
 
+// What the viewer's message box says in a language: its first line (%s for
+// the file's path) and the start of its details line.
+struct BoxWords {
+  const char* lang;
+  const char* first;
+  const char* details;
+};
+
 // The pair's first picture holds the scans; its bytes, from its start to its
 // end-of-image marker, are what the reason names.
 TEST_F(RotateTest, ManyEndOfBandScansInAnMposFirstPictureAreRefusedWithTheReason) {
@@ -112,11 +120,7 @@ TEST_F(RotateTest, ManyEndOfBandScansAreRefusedForTheirWorkInTheUsersLanguage) {
       {"an MPO's second picture", Add("second.mpo", pair(1))},
       {"a TIFF page's JPEG strip", Add("strip.tif", tiffbuild::JpegPage(a.bytes, 640, 480, 3))},
   };
-  const struct {
-    const char* lang;
-    const char* first;  // %s for the file's path
-    const char* details;
-  } languages[] = {
+  const BoxWords languages[] = {
       {"en_US.UTF-8",
        "The picture in \"%s\" could not be read: its scans ask for more decoding work than its size warrants.",
        "Details: "},
@@ -160,11 +164,7 @@ TEST_F(RotateTest, TilesReadingTheSameBytesAgainAreRefusedForThatInTheUsersLangu
                           b.Short(262, {6}), b.Short(277, {3}), b.Long(322, {16}), b.Long(323, {16}),
                           b.Long(324, {at, at}), b.Long(325, {size, size})}));
   const fs::path file = Add("tiles.tif", b.Bytes());
-  const struct {
-    const char* lang;
-    const char* first;  // %s for the file's path
-    const char* details;
-  } languages[] = {
+  const BoxWords languages[] = {
       {"en_US.UTF-8",
        "The picture in \"%s\" could not be read: its parts read the same data again more often than its size "
        "warrants.",

@@ -104,6 +104,18 @@ void ExpectPixelsOf(const dcrawemu::Picture& expected, TIEBitmap& bitmap, int32_
   }
 }
 
+// The file loads, and as dcraw_emu shows it (ExpectPixelsOf).
+void ExpectLoadsAsDcrawEmu(testsupport::TempDir& dir, const char* name, const std::string& file, int32_t trim,
+                           int32_t xmag) {
+  const dcrawemu::Picture expected = dcrawemu::Expected(dir, name, file);
+  ASSERT_TRUE(expected.failure.empty()) << expected.failure;
+  TIEMemStream stream(file.data(), int64_t(file.size()));
+  RawLoad l;
+  LoadRaw(stream, l);
+  ASSERT_FALSE(l.aborted) << l.message;
+  ExpectPixelsOf(expected, l.bitmap, trim, xmag);
+}
+
 // ---- lossy DNG tiles --------------------------------------------------------------------
 
 // Baseline and progressive tiles, one or a grid of them reaching past the
@@ -242,16 +254,13 @@ TEST(LossyDngTiles, TilesPayForTheirScansWithBytesNoEarlierTileRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dng = dngtest::LossyDngOver(64, 32, 32, 32, c.blob, c.tiles);
+    if (c.refusal.empty()) {
+      ExpectLoadsAsDcrawEmu(dir, "t.dng", dng, 0, 1);
+      continue;
+    }
     TIEMemStream stream(dng.data(), int64_t(dng.size()));
     RawLoad l;
     LoadRaw(stream, l);
-    if (c.refusal.empty()) {
-      const dcrawemu::Picture expected = dcrawemu::Expected(dir, "t.dng", dng);
-      ASSERT_TRUE(expected.failure.empty()) << expected.failure;
-      ASSERT_FALSE(l.aborted) << l.message;
-      ExpectPixelsOf(expected, l.bitmap, 0, 1);
-      continue;
-    }
     EXPECT_TRUE(l.aborted);
     EXPECT_TRUE(l.bitmap.IsEmpty());
     EXPECT_EQ(l.message, c.refusal);
@@ -276,16 +285,7 @@ TEST(LossyDngTiles, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
     own += jpeg;
   }
   testsupport::TempDir dir;
-  const std::string ownDng = dngtest::LossyDngOver(128, 128, 32, 32, own, ownTiles);
-  const dcrawemu::Picture expected = dcrawemu::Expected(dir, "t.dng", ownDng);
-  ASSERT_TRUE(expected.failure.empty()) << expected.failure;
-  {
-    TIEMemStream stream(ownDng.data(), int64_t(ownDng.size()));
-    RawLoad l;
-    LoadRaw(stream, l);
-    ASSERT_FALSE(l.aborted) << l.message;
-    ExpectPixelsOf(expected, l.bitmap, 0, 1);
-  }
+  ExpectLoadsAsDcrawEmu(dir, "t.dng", dngtest::LossyDngOver(128, 128, 32, 32, own, ownTiles), 0, 1);
   const std::string shared = dngtest::LossyDngOver(128, 128, 32, 32, jpeg, std::vector(16, std::pair{0u, size}));
   TIEMemStream stream(shared.data(), int64_t(shared.size()));
   RawLoad l;
@@ -423,14 +423,7 @@ TEST(KodakDc120, TheJpegIsWeighedBeforeLibRawUnpacksIt) {
   testsupport::TempDir dir;
   {
     SCOPED_TRACE("ordinary");
-    const std::string file = KodakDc120(Tile(848, 488));
-    const dcrawemu::Picture expected = dcrawemu::Expected(dir, "k.tif", file);
-    ASSERT_TRUE(expected.failure.empty()) << expected.failure;
-    TIEMemStream stream(file.data(), int64_t(file.size()));
-    RawLoad l;
-    LoadRaw(stream, l);
-    ASSERT_FALSE(l.aborted) << l.message;
-    ExpectPixelsOf(expected, l.bitmap, 1, 2);
+    ExpectLoadsAsDcrawEmu(dir, "k.tif", KodakDc120(Tile(848, 488)), 1, 2);
   }
   {
     SCOPED_TRACE("many scans");

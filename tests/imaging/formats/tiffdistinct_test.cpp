@@ -164,18 +164,10 @@ TEST(TiffDistinctBytes, AStopBeforeAPageIsClearedEndsTheLoad) {
   const int64_t tiles = int64_t(kSide / kTile) * (kSide / kTile);
   std::atomic<bool> stop{false};
   TFlagAt stream(page, 8 + tiles * int64_t((tile.size() + 1) / 2 * 2), stop);
-  TIEBitmap bitmap;
-  TIOParamsVals params;
-  params.NativePixelFormat = true;
-  TIECodecProgress progress;
-  progress.Aborting = &stop;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  ReadTIFFStream(&bitmap, stream, pages, params, progress, false, mask, false, false, false, false);
-  delete mask;
+  const tiffpages::Loaded l = tiffpages::LoadFrom(stream, stop, [](TIOParamsVals& p) { p.NativePixelFormat = true; });
   EXPECT_TRUE(stop.load());
-  EXPECT_TRUE(bitmap.IsEmpty());
-  EXPECT_EQ(progress.AbortMessage(), "");  // the caller's stop, not a refusal of the reader's
+  EXPECT_TRUE(l.bitmap->IsEmpty());
+  EXPECT_EQ(l.message, "");  // the caller's stop, not a refusal of the reader's
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 #include <functional>
 
 #include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiffpage.h"
 #include "platform/gdi/imagegate.h"
 
 namespace {
+
+bool Passes(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+  tiffpage::TPageBlocks blocks;
+  return TIFFCheckPageData(v, base, streamSize, blocks).empty();
+}
 
 // 100 x 50 RGB, 8 bits a sample: 300-byte rows, one uncompressed strip of
 // 15,000 bytes at offset 100 of a 15,100-byte file.
@@ -82,7 +88,7 @@ TEST(TiffPageGate, StripsAndTilesMustLieInsideTheStream) {
     SCOPED_TRACE(c.name);
     TTIFFVars v = OneStrip();
     c.change(v);
-    EXPECT_EQ(TIFFCheckPageData(v, c.base, c.streamSize), c.ok);
+    EXPECT_EQ(Passes(v, c.base, c.streamSize), c.ok);
   }
 }
 
@@ -117,7 +123,7 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     TTIFFVars v = OneStrip();
     v.Compression = c.compression;
     v.StripByteCounts = {c.count};
-    EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
+    EXPECT_EQ(Passes(v, 0, 15100), c.ok);
   }
   // A fax bit stands for a row of at most 8,192 pixels: a page 20,000 wide
   // and 50 high (a million pixels, past the limit) needs 16 bytes (1,048,576
@@ -142,14 +148,14 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     TTIFFVars v = OneStrip();
     c.change(v);
     v.StripByteCounts = {c.count};
-    EXPECT_EQ(TIFFCheckPageData(v, 0, 15100), c.ok);
+    EXPECT_EQ(Passes(v, 0, 15100), c.ok);
   }
   // Within the limit the same short data is believed.
   win::ScopedImagePixelLimit within(5000);
   TTIFFVars v = OneStrip();
   v.Compression = 8;
   v.StripByteCounts = {3};
-  EXPECT_TRUE(TIFFCheckPageData(v, 0, 15100));
+  EXPECT_TRUE(Passes(v, 0, 15100));
 }
 
 }  // namespace

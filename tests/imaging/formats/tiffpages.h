@@ -180,10 +180,29 @@ struct Loaded {
   std::vector<int> percents;
 };
 
+// Loads from stream, with aborting as the load's flag (another thread, or
+// the stream, may raise it).
+inline Loaded LoadFrom(TStream& stream, std::atomic<bool>& aborting,
+                       const std::function<void(TIOParamsVals&)>& setup = {}, bool ignoreAlpha = false) {
+  Loaded r;
+  TIOParamsVals params;
+  if (setup) setup(params);
+  TIECodecProgress progress;
+  progress.Aborting = &aborting;
+  progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
+  int32_t pages = 0;
+  TIEMask* mask = nullptr;
+  ReadTIFFStream(r.bitmap.get(), stream, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
+  r.mask.reset(mask);
+  r.aborted = aborting;
+  r.message = progress.AbortMessage();
+  r.failure = progress.Failure();
+  return r;
+}
+
 // Loads from memory, or from the file the bytes are written to when path is given.
 inline Loaded Load(const std::string& bytes, const std::function<void(TIOParamsVals&)>& setup = {},
                    bool ignoreAlpha = false, const std::filesystem::path& path = {}) {
-  Loaded r;
   std::unique_ptr<TStream> s;
   if (path.empty()) {
     s = StreamOf(bytes);
@@ -191,20 +210,8 @@ inline Loaded Load(const std::string& bytes, const std::function<void(TIOParamsV
     testsupport::WriteFileBytes(path, bytes);
     s = std::make_unique<TFileStream>(path.string(), fmOpenRead);
   }
-  TIOParamsVals params;
-  if (setup) setup(params);
   std::atomic<bool> aborting{false};
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  ReadTIFFStream(r.bitmap.get(), *s, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
-  r.mask.reset(mask);
-  r.aborted = aborting;
-  r.message = progress.AbortMessage();
-  r.failure = progress.Failure();
-  return r;
+  return LoadFrom(*s, aborting, setup, ignoreAlpha);
 }
 
 inline TRGB Pixel(TIEBitmap& b, int x, int y) {

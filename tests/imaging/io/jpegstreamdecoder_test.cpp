@@ -14,6 +14,7 @@
 #include "imaging/core/iebitmap.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
+#include "imaging/io/jpegtables.h"
 #include "platform/classes/streams.h"
 #include "tests/support/jpeg_eob_scans.h"
 #include "tests/support/jpeg_oracle.h"

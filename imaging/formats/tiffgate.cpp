@@ -1,0 +1,229 @@
+// The gate in front of a TIFF page (TIFFCheckPageData): what its directory
+// may claim, by the bytes its strips or tiles hold, before any buffer is
+// made, and where each block's bytes end. The decoder (tiffdecode.cpp) reads
+// no further than the gate placed them.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiffpage.h"
+#include "imaging/io/ioparams.h"
+#include "platform/gdi/imagegate.h"
+
+namespace {
+
+// The most one byte of a page's strips or tiles can describe, by compression.
+// Uncompressed data holds exactly its samples. PackBits repeats a byte at most
+// 128 times for 2 bytes. LZW's longest string is 4,096 bytes for a 9-bit code
+// at best, and deflate's ratio stays under 1,032, so 4,096 decoded bytes per
+// byte bounds both. A JPEG block costs at least one bit per 64 pixels. A fax
+// code that repeats the row above describes a whole row in one bit, at any
+// width; past the pixel limit a bit is taken to stand for at most a row of
+// kFaxPixelsPerBit pixels, wider than any fax or a 600 dpi scan of A3, so
+// that a few bytes never claim a page of millions of columns. An unknown
+// scheme describes nothing we can vouch for. Rates in bytes turn into pixels
+// through the page's row length.
+constexpr int64_t kFaxPixelsPerBit = 8192;
+
+// Decoded samples cost work as pixels cost memory: a page may decode this
+// many bytes per pixel of the pixel limit (the richest layout, 16-bit CMYK)
+// on its header's word; past that its data must be able to give them.
+constexpr int64_t kSampleBytesPerLimitPixel = 8;
+
+}  // namespace
+
+namespace tiffpage {
+
+Rate RateOf(uint16_t compression) {
+  switch (compression) {
+    case 1: return {1, 0, false};
+    case 32773: return {64, 0, false};
+    case 5:
+    case 8:
+    case 32946: return {4096, 0, false};
+    case 6:
+    case 7: return {0, 512, false};
+    case 2:
+    case 3:
+    case 4: return {0, 0, true};
+    default: return {};
+  }
+}
+
+std::string UnreadCompressionName(uint16_t compression) {
+  switch (compression) {
+    case 9:
+    case 10:
+    case 34661: return "JBIG";
+    case 32766: return "NeXT";
+    case 32809: return "ThunderScan";
+    case 32908:
+    case 32909: return "Pixar";
+    case 34676:
+    case 34677: return "SGILog";
+    case 34712: return "JPEG 2000";
+    case 34887: return "LERC";
+    case 34925: return "LZMA";
+    case 50000: return "Zstandard";
+    case 50001: return "WebP";
+    case 50002:
+    case 52546: return "JPEG XL";
+    default: return std::to_string(compression);
+  }
+}
+
+int64_t GridBlocks(const TTIFFVars& v, bool tiled) {
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0) return 0;
+  const int64_t planes = v.PlanarConfig == 2 ? std::max(v.SamplesPerPixel, 1) : 1;
+  if (tiled) {
+    if (v.TileWidth <= 0 || v.TileLength <= 0) return 0;
+    const int64_t across = (int64_t(v.ImageWidth) + v.TileWidth - 1) / v.TileWidth;
+    const int64_t down = (int64_t(v.ImageLength) + v.TileLength - 1) / v.TileLength;
+    return win::SaturatingProduct(across * down, planes);
+  }
+  const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
+  return (v.ImageLength + rows - 1) / rows * planes;
+}
+
+}  // namespace tiffpage
+
+std::string TIFFBlockListShortfall(const TTIFFVars& v) {
+  const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+  const int64_t needed = tiffpage::GridBlocks(v, tiled);
+  if (needed <= 0) return {};
+  // A tiled page without tile lists keeps its tiles in the strip lists.
+  const bool stripLists = !tiled || v.TileOffsets.empty();
+  const struct {
+    const char* tag;
+    const std::vector<int32_t>& list;
+  } lists[] = {{stripLists ? "StripOffsets" : "TileOffsets", stripLists ? v.StripOffsets : v.TileOffsets},
+               {stripLists ? "StripByteCounts" : "TileByteCounts", stripLists ? v.StripByteCounts : v.TileByteCounts}};
+  for (const auto& l : lists) {
+    // Byte counts may be absent (each block then runs to the end of the
+    // stream); offsets never are, and are refused elsewhere when they are.
+    if (l.list.empty() || int64_t(l.list.size()) >= needed) continue;
+    const std::string blocks = tiled ? " tiles" : " strips";
+    const std::string needs = v.PlanarConfig == 2 && v.SamplesPerPixel > 1
+                                  ? "the page's " + std::to_string(v.SamplesPerPixel) + " planes need "
+                                  : "the page needs ";
+    return "TIFF: the page's " + std::string(l.tag) + " holds " + std::to_string(l.list.size()) + blocks + "; " +
+           needs + std::to_string(needed);
+  }
+  return {};
+}
+
+namespace tiffpage {
+
+std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limit) {
+  const size_t n = starts.size();
+  std::vector<int64_t> next(n, limit);
+  if (std::is_sorted(starts.begin(), starts.end())) {
+    for (size_t i = n; i-- > 1;) next[i - 1] = starts[i] > starts[i - 1] ? starts[i] : next[i];
+    return next;
+  }
+  std::vector<int64_t> sorted = starts;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (size_t i = 0; i < n; ++i)
+    if (const auto at = std::upper_bound(sorted.begin(), sorted.end(), starts[i]); at != sorted.end()) next[i] = *at;
+  return next;
+}
+
+}  // namespace tiffpage
+
+std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks) {
+  using tiffpage::GridBlocks;
+  using tiffpage::NextStarts;
+  const std::string layout = "TIFF: the page's directory points outside the file or gives a layout this reader refuses";
+  const tiffpage::Rate rate = tiffpage::RateOf(v.Compression);
+  // A scheme we cannot decode would give a blank page that looks like a picture.
+  if (!rate.bytesPerByte && !rate.pixelsPerByte && !rate.fax) return layout;
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.SamplesPerPixel <= 0 || v.BitsPerSample <= 0) return layout;
+  const bool tiled = v.TileWidth > 0 && v.TileLength > 0 && !v.TileOffsets.empty();
+  const std::vector<int32_t>& offsets = tiled ? v.TileOffsets : v.StripOffsets;
+  const std::vector<int32_t>& counts = tiled ? v.TileByteCounts : v.StripByteCounts;
+  // Only the grid's blocks are read, or the one tile asked for: entries past
+  // them are neither checked nor counted.
+  const bool tileGrid = v.TileWidth > 0 && v.TileLength > 0;
+  int64_t first = 0, n = GridBlocks(v, tileGrid);
+  if (v.IOParams && v.IOParams->TIFFTileIndex >= 0 && (v.TileWidth > 0 || v.TileLength > 0)) {
+    first = v.IOParams->TIFFTileIndex;
+    n = 1;
+  }
+  const int64_t end = first + n;
+  if (n <= 0 || int64_t(offsets.size()) < end || (!counts.empty() && int64_t(counts.size()) < end)) return layout;
+
+  const bool planar = v.PlanarConfig == 2;
+  const int64_t planes = planar ? v.SamplesPerPixel : 1;
+  const int64_t pixelBits = int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
+  const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
+  int64_t pageBytes = 0;
+  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes)) return layout;
+
+  // Every piece inside the stream; an uncompressed block is as long as its
+  // rows, and without byte counts counts as them.
+  const bool raw = v.Compression == 1;
+  const int64_t rawBlockBytes =
+      tileGrid ? (int64_t(v.TileWidth) * pixelBits + 7) / 8 * v.TileLength
+               : rowBytes * (v.RowsPerStrip > 0 ? std::min(v.RowsPerStrip, v.ImageLength) : v.ImageLength);
+  std::vector<int64_t> starts(static_cast<size_t>(n)), ends(static_cast<size_t>(n));
+  for (int64_t i = first; i < end; ++i) {
+    if (offsets[size_t(i)] < 0) return layout;
+    int64_t count = counts.empty() ? raw ? rawBlockBytes : 0 : counts[size_t(i)];
+    if (count < 0 || !win::ImageDataFits(base + offsets[size_t(i)], count, streamSize)) return layout;
+    // libtiff takes a page's one strip of no bytes to run to the file's end;
+    // any other block of compressed data without bytes is a damaged list.
+    if (count == 0 && !counts.empty() && !raw && (tiled || n > 1)) {
+      return "TIFF: the page's " + std::string(tiled ? "TileByteCounts" : "StripByteCounts") + " gives " +
+             (tiled ? "tile " : "strip ") + std::to_string(i + 1) + " of " + std::to_string(n) + " no bytes";
+    }
+    starts[size_t(i - first)] = base + offsets[size_t(i)];
+    ends[size_t(i - first)] = raw         ? starts[size_t(i - first)] + std::min(count, rawBlockBytes)
+                              : count > 0 ? starts[size_t(i - first)] + count
+                                          : streamSize;
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranges(static_cast<size_t>(n));
+  const std::vector<int64_t> next = raw ? std::vector<int64_t>() : NextStarts(starts, streamSize);
+  for (size_t i = 0; i < size_t(n); ++i) {
+    if (!raw) ends[i] = std::min(ends[i], next[i]);
+    ranges[i] = {starts[i], ends[i] - starts[i]};
+  }
+  blocks.first = first;
+  blocks.count = n;
+  blocks.distinct = win::DistinctBytes(ranges);
+  blocks.end = std::move(ends);
+  if (raw) {
+    // Uncompressed blocks are read for their rows, whatever their counts say.
+    for (size_t i = 0; i < size_t(n); ++i) blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
+  }
+
+  // Past the pixel limit the page's data, each byte once however many blocks
+  // name it, must be able to fill it at the compression's best ratio.
+  const int64_t dataBytes = blocks.distinct;
+  int64_t plausible = 0;
+  if (rate.fax) {
+    const int64_t rowPixels = std::min<int64_t>(v.ImageWidth, kFaxPixelsPerBit);
+    plausible = win::SaturatingProduct(win::SaturatingProduct(dataBytes, 8), rowPixels);
+  } else if (rate.pixelsPerByte) {
+    plausible = win::SaturatingProduct(dataBytes, rate.pixelsPerByte);
+  } else if (rate.bytesPerByte) {
+    // Decoded bytes into pixels: a page's bytes describe pageBytes / planes / rowBytes rows of width pixels.
+    const int64_t decoded = win::SaturatingProduct(dataBytes, rate.bytesPerByte);
+    if (pageBytes > win::SaturatingProduct(win::ImagePixelLimit(), kSampleBytesPerLimitPixel) && decoded < pageBytes)
+      plausible = -1;
+    else
+      plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
+  }
+  if (plausible < 0 || !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) {
+    // Past the samples' bound it is the pixels' samples that the data cannot fill.
+    const std::string samples = plausible < 0 ? " of " + std::to_string(v.SamplesPerPixel) + " samples of " +
+                                                    std::to_string(v.BitsPerSample) + " bits"
+                                              : std::string();
+    return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels" +
+           samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+  }
+  return {};
+}
