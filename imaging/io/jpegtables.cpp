@@ -63,7 +63,7 @@ bool JpegCompactTables(const uint8_t* data, int64_t size, std::vector<uint8_t>& 
   if (!TryCreate(&d, &err)) return false;
   JpegSetStreamSource(&d, &stream, nullptr);
   int result = 0;
-  if (!TryReadTables(&d, &err, &result) || result != JPEG_HEADER_TABLES_ONLY || err.pub.num_warnings != 0) return false;
+  if (!TryReadTables(&d, &err, &result) || result != JPEG_HEADER_TABLES_ONLY || err.DamageWarnings != 0) return false;
   compact = {0xFF, 0xD8};
   for (int n = 0; n < NUM_QUANT_TBLS; ++n) {
     const JQUANT_TBL* table = d.quant_tbl_ptrs[n];

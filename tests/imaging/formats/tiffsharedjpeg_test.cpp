@@ -362,10 +362,8 @@ TablesPage SplitTiles() {
 // Every tile reads the page's JPEGTables before its own data; they are read
 // once for the page, so that tables stored behind megabytes of comments, or
 // defined again and again before their last definitions, cost the page what
-// ordinary tables cost. Such pages load as libtiff shows them. Tables that
-// can only be read as they stand (bytes no segment holds before a marker)
-// are read by every tile, and count as bytes the tiles read again: short
-// ones load as libtiff shows them, long ones are refused at the second tile.
+// ordinary tables cost, also behind stray bytes that the decoder skips with
+// a warning. Such pages load as libtiff shows them.
 TEST(TiffSharedJpeg, ThePagesTablesAreReadOnce) {
   REQUIRE_JPEG_TOOLS();
   REQUIRE_LIBTIFF_TOOLS();
@@ -401,11 +399,9 @@ TEST(TiffSharedJpeg, ThePagesTablesAreReadOnce) {
       {"tables behind 2 MB of comments", Page(128, 128, 16, 16, true, blob, blocks, tables(comments))},
       {"tables defined forty times before", Page(128, 128, 16, 16, true, blob, blocks, tables(defined))},
       {"tables behind stray bytes", Page(128, 128, 16, 16, true, blob, blocks, tables(stray))},
+      {"tables behind stray bytes and 2 MB of comments",
+       Page(128, 128, 16, 16, true, blob, blocks, tables(stray + comments))},
   });
-  const tiffpages::Loaded l = tiffpages::Load(Page(128, 128, 16, 16, true, blob, blocks, tables(stray + comments)));
-  EXPECT_TRUE(l.aborted);
-  EXPECT_EQ(l.message,
-            "TIFF: tile 2 of 64: the page's JPEG blocks read the same bytes again more often than their pixels allow");
 }
 
 // Byte counts that run on to the file's end, as some writers give them: each

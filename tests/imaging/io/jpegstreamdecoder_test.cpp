@@ -291,8 +291,9 @@ std::string WideQuantTables(const std::string& tables) {
 // A tables stream read once into the few bytes of the tables it leaves
 // defined: a picture read after them is read as after the stream itself,
 // however the stream defines its tables (behind comments, defined again
-// and again, two to a segment, with 16-bit entries). A stream the decoder
-// cannot read without an error, a warning or a picture is not compacted.
+// and again, two to a segment, with 16-bit entries, behind stray bytes the
+// decoder skips with a warning). A stream the decoder cannot read without
+// an error or a picture is not compacted.
 TEST(JpegCompactTables, APictureReadsAfterThemAsAfterTheirStream) {
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg is not installed (scripts/setup installs it)";
   const std::string jpeg = testsupport::Cjpeg(Picture(48, 32, 3, 1), {"-quality", "85"});
@@ -318,6 +319,7 @@ TEST(JpegCompactTables, APictureReadsAfterThemAsAfterTheirStream) {
       {"grey", greyImage, greyTables},
       {"no tables at all", image, "\xFF\xD8\xFF\xD9"},
       {"no end of image", image, tables.substr(0, tables.size() - 2)},
+      {"bytes before a marker", image, "\xFF\xD8\x12\x34" + inner + "\xFF\xD9"},
   };
   for (const auto& c : loads) {
     SCOPED_TRACE(c.name);
@@ -339,7 +341,6 @@ TEST(JpegCompactTables, APictureReadsAfterThemAsAfterTheirStream) {
       {"more than 256 codes",
        "\xFF\xD8" + Segment(0xC4, std::string(1, '\0') + std::string(16, '\x20') + std::string(512, '\0')) +
            "\xFF\xD9"},
-      {"bytes before a marker", "\xFF\xD8\x12\x34" + inner + "\xFF\xD9"},
       {"a picture", jpeg},
       {"no start", inner},
   };
