@@ -189,7 +189,11 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
   const std::vector<int64_t> next = raw ? std::vector<int64_t>() : NextStarts(starts, streamSize);
   for (size_t i = 0; i < size_t(n); ++i) {
     if (!raw) ends[i] = std::min(ends[i], next[i]);
-    ranges[i] = {starts[i], ends[i] - starts[i]};
+    // Compressed data without a count are read to where the next block
+    // starts, but vouch for no bytes: a page past the pixel limit is not
+    // believed on the word of whatever follows them in the file.
+    const bool counted = raw || (!counts.empty() && counts[size_t(first) + i] > 0);
+    ranges[i] = {starts[i], counted ? ends[i] - starts[i] : 0};
   }
   blocks.first = first;
   blocks.count = n;

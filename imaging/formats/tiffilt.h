@@ -186,7 +186,9 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // fill it by its compression's best ratio, in pixels and in decoded samples:
 // the bytes its blocks name, each counted once however many blocks name it,
 // a compressed block's ending where the next block starts. Strips without
-// byte counts count as their rows when uncompressed. Empty when the page
+// byte counts count as their rows when uncompressed; compressed data without
+// a count (a page's one strip of 0, or no list) are read to where the next
+// block starts but count as no bytes. Empty when the page
 // passes, with where each block's bytes end in `blocks`; else why it does
 // not, as the load's failure says it.
 std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks);

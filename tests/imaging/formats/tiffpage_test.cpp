@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "imaging/formats/tiffilt.h"
 #include "imaging/formats/tiffpage.h"
@@ -123,6 +124,27 @@ TEST(TiffPageGate, PastThePixelLimitTheDataMustFillThePage) {
     TTIFFVars v = OneStrip();
     v.Compression = c.compression;
     v.StripByteCounts = {c.count};
+    EXPECT_EQ(Passes(v, 0, 15100), c.ok);
+  }
+  // A strip without a count is read to the file's end, but past the limit
+  // only uncompressed rows (which the strip is) vouch for the page:
+  // compressed data without a count vouch for none of the bytes after them.
+  const struct {
+    const char* name;
+    uint16_t compression;
+    std::vector<int32_t> counts;
+    bool ok;
+  } uncounted[] = {
+      {"uncompressed, no counts", 1, {}, true},
+      {"deflate, no counts", 8, {}, false},
+      {"deflate, a count of 0", 8, {0}, false},
+      {"G3 fax, no counts", 3, {}, false},
+  };
+  for (const auto& c : uncounted) {
+    SCOPED_TRACE(c.name);
+    TTIFFVars v = OneStrip();
+    v.Compression = c.compression;
+    v.StripByteCounts = c.counts;
     EXPECT_EQ(Passes(v, 0, 15100), c.ok);
   }
   // A fax bit stands for a row of at most 8,192 pixels: a page 20,000 wide
