@@ -246,3 +246,13 @@ bool DeleteFileToRecycleBin(void* /*window*/, const std::string& path, bool noCo
   }
   return MoveToTrash(path, nullptr, why);
 }
+
+TClippedStream::TClippedStream(TStream& source, int64_t start, int64_t size)
+    : TIEStreamPart(
+          source, start,
+          std::max<int64_t>(start, 0) + std::clamp<int64_t>(size, 0, INT64_MAX - std::max<int64_t>(start, 0))) {}
+
+int64_t TClippedStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t at = TIEStreamPart::Seek(offset, origin);
+  return Source().Seek(Start() + at, soBeginning) - Start();
+}

@@ -1,5 +1,6 @@
 // The viewer's utility routines: paths and drives, numbers and text, debug
-// output and timing, the German-language test and deleting to the recycle bin.
+// output and timing, the German-language test, deleting to the recycle bin,
+// and TClippedStream, a read-only window onto a byte range of another stream.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "imaging/core/iestreams.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/types.h"
 
@@ -96,3 +98,16 @@ using TRecycleConfirmHandler = std::function<bool(const std::string& path)>;
 TRecycleConfirmHandler SetRecycleConfirmHandler(TRecycleConfirmHandler handler);
 bool DeleteFileToRecycleBin(void* window, const std::string& path, bool noConfirmation, bool silent,
                             std::string* why = nullptr);
+
+// A read-only window (start, size) onto another stream, which it neither owns
+// nor moves except in Seek: seek the window before the first Read. Positions
+// run from 0 to size; reads stop at the window's end, seeks are clamped to it
+// and move the source there, writes take nothing. Reads come from the window's
+// own position, so a source moved by someone else between calls still gives
+// the window's bytes and never those beyond it.
+class TClippedStream : public TIEStreamPart {
+  DX_CLASS(TClippedStream, TIEStreamPart)
+public:
+  TClippedStream(TStream& source, int64_t start, int64_t size);
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+};

@@ -11,7 +11,6 @@
 #include "app/DUtil.h"
 #include "app/uConfig.h"
 #include "imaging/core/iebands.h"
-#include "imaging/core/iestreams.h"
 #include "imaging/io/jpegfilt.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/scopeexit.h"
@@ -156,7 +155,7 @@ void DecodeRight(TEarlyOpen& job) {
     job.Learn([&job] { job.indexParsed = true; });
     if (!pair.info.HasStereoPair() || job.cancel.load()) return;
     const int64_t offset = pair.info.GetImageOffset(1), size = pair.info.GetImageSize(1);
-    TIEStreamPart window(file, offset, offset + size);
+    TClippedStream window(file, offset, size);
     // A picture cut short is the load's to report.
     if (size > 0) {
       window.Seek(size - 1, soBeginning);

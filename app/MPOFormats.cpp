@@ -5,7 +5,6 @@
 
 #include "app/DUtil.h"
 #include "app/MPOFileFormat.h"
-#include "imaging/core/iestreams.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/iestreamload.h"
@@ -87,8 +86,7 @@ void ReadMPOImage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, boo
     const int32_t index = params.ImageIndex();
     if (index >= count)
       throw EMPOFormatException(Format("MPO: picture %d was asked for, but the file holds %d", index, count));
-    const int64_t at = origin + info.GetImageOffset(index);
-    TIEStreamPart window(stream, at, at + info.GetImageSize(index));
+    TClippedStream window(stream, origin + info.GetImageOffset(index), info.GetImageSize(index));
     window.Seek(0, soBeginning);
     SkipLibraryHeader(window);
     DecodeJpeg(window, bitmap, params, preview, progress);

@@ -18,7 +18,6 @@
 #include "app/Main.h"
 #include "app/YKDirectories.h"
 #include "app/uConfig.h"
-#include "imaging/core/iestreams.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
@@ -458,7 +457,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   if (early) {
     view->GetLayer(rightIndex)->Bitmap->TakeImageFrom(early->right);
   } else {
-    TIEStreamPart window(*file, offset, offset + size);
+    TClippedStream window(*file, offset, size);
     // A picture cut short fails here with the stream's own error, rather
     // than decoding into a grey tail.
     if (size > 0) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     info.LoadFromStream(stream);
     if (info.MPEntries().Count() > 1) {
-      TIEStreamPart window(stream, info.GetImageOffset(1), info.GetImageOffset(1) + info.GetImageSize(1));
+      TClippedStream window(stream, info.GetImageOffset(1), info.GetImageSize(1));
       window.Seek(0, soBeginning);
       uint8_t buf[4096];
       while (window.Read(buf, sizeof buf) > 0) {

@@ -147,6 +147,10 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return size_; }
 
+protected:
+  TStream& Source() { return source_; }
+  int64_t Start() const { return start_; }
+
 private:
   TStream& source_;
   int64_t start_;

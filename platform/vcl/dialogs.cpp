@@ -12,6 +12,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/stdctrlspaint.h"
+#include "platform/win/backend.h"
 
 using namespace win;
 
@@ -329,9 +330,17 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
   form->SetClientHeight(cancel->Top() + cancel->Height() + 13);
   form->SetActiveControl(edit);
 
-  if (form->ShowModal() != mrOk) return false;
-  Value = edit->Text();
-  return true;
+  const bool accepted = form->ShowModal() == mrOk;
+  if (accepted) Value = edit->Text();
+  // The box leaves the screen, and the window behind takes the keyboard back,
+  // now rather than when the loop next runs out of messages: what the caller
+  // does with the answer (a picture that takes seconds to load) would keep the
+  // box up and the desktop's keys (Alt+F4) going to it. Destroyed, not only
+  // hidden, before the window behind is activated: while the box is up, a
+  // window manager may give the window behind's keyboard to its modal box.
+  form.reset();
+  win::FlushDisplay();
+  return accepted;
 }
 
 std::string InputBox(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault) {

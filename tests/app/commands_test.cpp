@@ -15,6 +15,7 @@
 #include "app/Main.h"
 #include "app/YKDirectories.h"
 #include "i18n/siComp.h"
+#include "imaging/io/vovideriocomp.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
@@ -772,6 +773,61 @@ TEST_F(CommandsTest, GoTo) {
     Queue(win::VK_ESCAPE);
     driver->Pump();
     EXPECT_EQ(form->CurrentIndex(), 1);
+    driver->Close();
+    driver.reset();
+  }
+}
+
+// Return in the go-to box takes the box off the screen and gives the window
+// the keyboard back before the picture loads: the desktop's Alt+F4, pressed
+// while a slow picture loads, goes to the window that has the keyboard and
+// closes the viewer once the load ends, as it does after a step with Right.
+TEST_F(CommandsTest, GoToBoxLeavesTheScreenBeforeTheLoad) {
+  for (int i = 1; i <= 3; ++i) AddJpeg("img" + std::to_string(i) + ".jpg", uint8_t(60 * i));
+  for (const char* lang : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    Start(Path("img1.jpg"), {{"LANG", lang}});
+    ASSERT_NE(form, nullptr);
+    auto* screen = driver->Display();
+    win::HWND box = nullptr;
+    Screen->OnActiveFormChange = [&](TObject*) {
+      if (TCustomForm* f = Screen->ActiveForm(); f && f != form && !box) box = f->Handle();
+    };
+    bool loading = false, boxShown = true;
+    win::HWND keyboard = nullptr;
+    TVovidErIO* io = form->VovidErView1->GetIO();
+    const auto own = io->OnFinishWork;
+    io->OnFinishWork = [&](TObject* sender) {
+      if (own) own(sender);
+      if (loading) return;
+      loading = true;
+      const auto native = box ? screen->Native(box) : std::nullopt;
+      boxShown = native && native->Visible;
+      keyboard = screen->LastActivated();
+      // Alt+F4 as the desktop sends it: to the window with the keyboard.
+      screen->CloseWindow(keyboard);
+    };
+    // The number is typed once the box is on the screen with the keyboard,
+    // as a person sees it before typing: the box's loop has run out of keys.
+    bool typed = false;
+    Application->OnIdle = [&](TObject*, bool& done) {
+      done = true;
+      if (typed || !box || screen->LastActivated() != box) return;
+      typed = true;
+      screen->Type("2");
+      Queue(win::VK_RETURN);
+    };
+    Queue('G', {ssCtrl});
+    driver->Pump();
+    Application->OnIdle = nullptr;
+    ASSERT_TRUE(typed) << "the box never came up";
+    ASSERT_TRUE(loading);
+    EXPECT_NE(box, nullptr);
+    EXPECT_FALSE(boxShown) << "the box was still on the screen while the picture loaded";
+    EXPECT_EQ(keyboard, form->Handle()) << "the box still had the keyboard while the picture loaded";
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    EXPECT_TRUE(Application->Terminated()) << "Alt+F4 during the load did not close the viewer";
+    Screen->OnActiveFormChange = nullptr;
     driver->Close();
     driver.reset();
   }

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "app/DUtil.h"
-#include "imaging/core/iestreams.h"
 #include "platform/classes/streams.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/support/testsupport.h"
@@ -47,7 +46,7 @@ std::string WithFirstExif(const std::string& app1) {
 // Reads the window the viewer would open over image i.
 std::string Window(const std::string& file, const TMPOInfo& info, int32_t i) {
   TStringStream s(file);
-  TIEStreamPart w(s, info.GetImageOffset(i), info.GetImageOffset(i) + info.GetImageSize(i));
+  TClippedStream w(s, info.GetImageOffset(i), info.GetImageSize(i));
   w.Seek(0, soBeginning);
   std::string out(4096, '\0');
   std::string all;
@@ -234,7 +233,7 @@ void ParseOrFailCleanly(const std::string& bytes) {
   try {
     info.LoadFromStream(s);
     if (info.MPEntries().Count() > 1) {
-      TIEStreamPart w(s, info.GetImageOffset(1), info.GetImageOffset(1) + info.GetImageSize(1));
+      TClippedStream w(s, info.GetImageOffset(1), info.GetImageSize(1));
       w.Seek(0, soBeginning);
       char buf[256];
       while (w.Read(buf, sizeof buf) > 0) {

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "app/DUtil.h"
-#include "imaging/core/iestreams.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/app/mpo_builder.h"
@@ -30,7 +29,7 @@ void LoadBytes(TMPOInfo& info, const std::string& bytes) {
 // The bytes of image i, read through the window the viewer opens over them.
 std::string ImageBytes(const TMPOInfo& info, const fs::path& file, int32_t i) {
   TFileStream s(file.string(), fmOpenRead | fmShareDenyWrite);
-  TIEStreamPart window(s, info.GetImageOffset(i), info.GetImageOffset(i) + info.GetImageSize(i));
+  TClippedStream window(s, info.GetImageOffset(i), info.GetImageSize(i));
   window.Seek(0, soBeginning);
   std::string out(size_t(window.Size()), '\0');
   out.resize(size_t(window.Read(out.data(), int32_t(out.size()))));

@@ -14,7 +14,6 @@
 #include "app/DUtil.h"
 #include "app/MPOFileFormat.h"
 #include "imaging/core/ieglobals.h"
-#include "imaging/core/iestreams.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
@@ -84,7 +83,7 @@ TEST_F(StereoEndToEndTest, MpoPairRendersEveryStereoOperationExactly) {
   auto io1 = TVovidErIO::CreateFromBitmap(view->GetLayer(l1)->Bitmap);
   {
     TFileStream file(mpo.string(), fmOpenRead | fmShareDenyWrite);
-    TIEStreamPart window(file, offset, offset + size);
+    TClippedStream window(file, offset, size);
     window.Seek(0, soBeginning);
     io1->LoadFromStreamJpeg(window);
   }
