@@ -5,14 +5,24 @@
 // "bgr" ours gives the blue-green-red bitmap of a default load and giflib's
 // indexes then go through the palette into a fresh buffer of the same size;
 // without, ours keeps the indexes (NativePixelFormat) and giflib only decodes.
+//
+// BM_GIFComposedFrame: the component's load of frame 0 and of frame 100 of a
+// 4.6 MB file of 200,000 1 x 1 frames on a 1024 x 1024 screen, from the file,
+// against Pillow's seek to the frame and load, timed inside one Python process
+// ("pillow ms", "vs_pillow"; target: at most 1.5 times Pillow's plus 500 ms).
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -22,6 +32,8 @@
 #include "imaging/formats/giflzw.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/vovideriocomp.h"
+#include "imaging/vector/iestartup.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -122,5 +134,76 @@ BENCHMARK(BM_ReadGIFStream)
     ->ArgsProduct({{2000, 4000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Frames of 23 bytes: a control block (disposal "none"), a 1 x 1 descriptor
+// placed along the screen's rows, and the codes clear, one index, end.
+std::vector<uint8_t> ManyFrames(int frames) {
+  std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a', 0, 4, 0, 4, 0x81, 0, 0};
+  b.insert(b.end(), {200, 100, 50, 30, 60, 250, 10, 220, 90, 250, 250, 5});
+  for (int i = 0; i < frames; ++i) {
+    const int x = i % 1024, y = i / 1024 % 1024, index = 1 + i % 3;
+    b.insert(b.end(), {0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0});
+    b.insert(b.end(), {0x2C, uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8), 1, 0, 1, 0, 0});
+    b.insert(b.end(), {2, 2, uint8_t(4 | index << 3 | 1 << 6), 1, 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// Pillow's median of runs of seek(frame) and load() in ms, timed inside
+// Python after Image.open; -1 without Pillow.
+double PillowSeekMs(const std::string& path, int frame, int runs) {
+  const std::string script =
+      "import sys, time\n"
+      "from PIL import Image\n"
+      "for i in range(int(sys.argv[3])):\n"
+      "    im = Image.open(sys.argv[1])\n"
+      "    t = time.perf_counter()\n"
+      "    im.seek(int(sys.argv[2]))\n"
+      "    im.load()\n"
+      "    print((time.perf_counter() - t) * 1e3)\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' " + std::to_string(frame) + " " +
+                              std::to_string(runs) + " 2>/dev/null";
+  std::vector<double> ms;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double one = 0;
+  while (std::fscanf(pipe, "%lf", &one) == 1) ms.push_back(one);
+  pclose(pipe);
+  if (ms.empty()) return -1;
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+void BM_GIFComposedFrame(benchmark::State& state) {
+  static const bool started = [] {
+    IEStartLibrary();
+    return true;
+  }();
+  (void)started;
+  const int frame = int(state.range(0));
+  static const std::string path = [] {
+    const std::vector<uint8_t> file = ManyFrames(200000);
+    const std::filesystem::path p = std::filesystem::temp_directory_path() / "duplexion-bench-many-frames.gif";
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return p.string();
+  }();
+  std::vector<double> ours;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    TIEBitmap target;
+    std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&target);
+    io->Params().SetImageIndex(frame);
+    const int32_t frames = io->LoadFromFileGIF(path);
+    if (io->Aborting() || frames != 200000 || target.GetWidth() != 1024) state.SkipWithError("the frame did not load");
+    ours.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ours.begin(), ours.end());
+  const double pillow = PillowSeekMs(path, frame, 5);
+  state.counters["ms"] = ours[ours.size() / 2];
+  state.counters["pillow ms"] = pillow;
+  state.counters["vs_pillow"] = pillow > 0 ? ours[ours.size() / 2] / pillow : 0;
+}
+BENCHMARK(BM_GIFComposedFrame)->ArgName("frame")->Arg(0)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // GIF streams: the reader for the parameters alone and for the pixels of the
 // first frame and of frame 2, with and without the mask and the native pixel
-// formats (the input's last byte picks); then the component's load of frame 2,
-// which composes frames 0 to 2 on the logical screen. The pixel limit is
-// lowered so that both sides of the gate stay within reach of small inputs.
+// formats (the input's last byte picks); then the component's load of frame 2
+// to 9 (the same byte picks), which composes the frames up to it on the
+// logical screen in one walk of the file. The pixel limit is lowered so that
+// both sides of the gate stay within reach of small inputs.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.SetPosition(0);
   TIEBitmap composed;
   std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&composed);
-  io->Params().SetImageIndex(2);
+  io->Params().SetImageIndex(2 + (options >> 2 & 7));
   io->Params().NativePixelFormat = options & 1;
   io->LoadFromStreamGIF(stream);
   return 0;

@@ -45,39 +45,59 @@ void Report(TIECodecProgress& progress, int32_t percent) {
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-bool ReadExact(TStream& stream, void* buffer, int32_t count) { return stream.Read(buffer, count) == count; }
-
-// A colour table of 2^(1 + sizeBits) entries as TRGB; false when truncated.
-bool ReadColorTable(TStream& stream, int32_t sizeBits, std::vector<TRGB>& table) {
-  const int32_t count = 1 << (1 + (sizeBits & 7));
-  std::array<uint8_t, 768> rgb{};
-  if (!ReadExact(stream, rgb.data(), count * 3)) return false;
-  table.resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i) table[size_t(i)] = TRGB{rgb[size_t(i * 3 + 2)], rgb[size_t(i * 3 + 1)], rgb[size_t(i * 3)]};
+// The file's blocks are walked through a window on the stream: a file of
+// many small frames costs a few large reads, not several calls per frame.
+bool ReadExact(TIEStreamWindow& in, void* buffer, size_t count) {
+  if (!in.Need(count)) return false;
+  std::memcpy(buffer, in.Data(), count);
+  in.Consume(count);
   return true;
 }
 
-// Skips data sub-blocks up to the terminator or the stream's end, or until
-// at least `enough` bytes of data are behind; returns the bytes of data that
+bool ReadByte(TIEStreamWindow& in, uint8_t& b) { return ReadExact(in, &b, 1); }
+
+// Passes count bytes, fewer where the data end; returns how many.
+int64_t Skip(TIEStreamWindow& in, int64_t count) {
+  int64_t done = 0;
+  while (done < count && in.Need(1)) {
+    const auto k = size_t(std::min<int64_t>(count - done, int64_t(in.Available())));
+    in.Consume(k);
+    done += int64_t(k);
+  }
+  return done;
+}
+
+// A colour table of 2^(1 + sizeBits) entries as TRGB; false when truncated.
+bool ReadColorTable(TIEStreamWindow& in, int32_t sizeBits, std::vector<TRGB>& table) {
+  const int32_t count = 1 << (1 + (sizeBits & 7));
+  std::array<uint8_t, 768> rgb{};
+  if (!ReadExact(in, rgb.data(), size_t(count) * 3)) return false;
+  table.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i)
+    table[size_t(i)] = TRGB{rgb[size_t(i * 3 + 2)], rgb[size_t(i * 3 + 1)], rgb[size_t(i * 3)]};
+  return true;
+}
+
+// Skips data sub-blocks up to the terminator or the data's end, or until at
+// least `enough` bytes of data are behind; returns the bytes of data that
 // were there.
-int64_t SkipSubBlocks(TStream& stream, int64_t streamSize, int64_t enough = INT64_MAX) {
+int64_t SkipSubBlocks(TIEStreamWindow& in, int64_t enough = INT64_MAX) {
   int64_t skipped = 0;
   uint8_t length = 0;
-  while (skipped < enough && stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0) {
-    skipped += std::min<int64_t>(length, streamSize - stream.Position());
-    stream.Seek(length, soCurrent);
-  }
+  while (skipped < enough && ReadByte(in, length) && length != 0) skipped += Skip(in, length);
   return skipped;
 }
 
-void ReadComment(TStream& stream, int64_t streamSize, TStringList& comments) {
+void ReadComment(TIEStreamWindow& in, TStringList& comments) {
   uint8_t length = 0;
-  std::array<char, 255> text{};
-  while (stream.Position() < streamSize && ReadExact(stream, &length, 1) && length != 0) {
-    const int32_t got = stream.Read(text.data(), length);
-    if (got <= 0) break;
-    const size_t used = strnlen(text.data(), size_t(got));
-    if (used > 0) comments.Add(CodePageToUtf8(std::string_view(text.data(), used)));
+  while (ReadByte(in, length) && length != 0) {
+    in.Need(length);
+    const size_t got = std::min<size_t>(length, in.Available());
+    if (got == 0) break;
+    const char* text = reinterpret_cast<const char*>(in.Data());
+    const size_t used = strnlen(text, got);
+    if (used > 0) comments.Add(CodePageToUtf8(std::string_view(text, used)));
+    in.Consume(got);
     if (got != length) break;
   }
 }
@@ -88,40 +108,77 @@ struct TGraphicControl {
   uint8_t TransparentIndex = 0;
 };
 
+// Walks a GIF's blocks once, from its header on: the frames before the one
+// wanted are passed over, and the frames of a composition are read one after
+// another, each from where the one before ended.
 class TGifReader {
 public:
-  TGifReader(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIECodecProgress& progress, bool preview,
-             std::unique_ptr<TIEMask>& mask, bool noMask)
-      : stream_(stream), bitmap_(bitmap), p_(params), progress_(progress), preview_(preview), mask_(mask),
-        noMask_(noMask) {}
+  TGifReader(TStream& stream, TIOParamsVals& params, bool preview, bool noMask)
+      : stream_(stream), p_(params), preview_(preview), noMask_(noMask) {}
 
-  // Frames counted; the abort flag tells failure.
+  // What the next frame is read into, and the record it reports to.
+  void Use(TIEBitmap& bitmap, TIECodecProgress& progress, std::unique_ptr<TIEMask>& mask) {
+    bitmap_ = &bitmap;
+    progress_ = &progress;
+    mask_ = &mask;
+  }
+  // Frame GIFImageIndex: frames counted; the abort flag tells failure.
   int32_t Run();
   // The most pixels a canvas for the frames may have (after Run).
   int64_t ScreenPixels();
+  // The frame after the one read before (the first: frame 0). The first also
+  // counts the frames after it once, collecting their comments, and weighs
+  // the screen by the data of them all.
+  void Next(int32_t& frameCount, int64_t& screenPixels);
 
 private:
+  bool Start();
   bool ReadHeader();
-  // False when the walk must end (data too short, aborted).
-  bool ReadImage(int32_t count);
+  // Walks to the next image descriptor, through the control block that
+  // belongs to it and, while collecting, the comments; false at the trailer,
+  // the data's end or a stop.
+  bool SeekImage();
+  void ReadControl();
+  // Reads the image at the descriptor: the frame asked for into the
+  // parameters and decoded (unless preview), others passed over. False when
+  // the walk must end (data too short, aborted).
+  bool ReadImage(bool isTarget);
+  // The image data at the position, passed over and counted.
+  void SkipData();
   bool DecodeTarget(int32_t width, int32_t height, bool interlaced);
   // The bitmap (and mask) for the frame and the tables that fill its rows.
   bool StartPixels(int32_t width, int32_t height);
   void StoreRow(int32_t y, const uint8_t* indexes, int32_t width);
+  // The bytes of data in the sub-blocks of the image data at pos, up to enough.
+  int64_t DataBytesAt(int64_t pos, int64_t enough = INT64_MAX);
+  int64_t TargetDataBytes() { return targetBytes_ >= 0 ? targetBytes_ : DataBytesAt(targetData_); }
+  // The frames after the one just read, walked through a window of their
+  // own: the walk of the frames goes on where it was.
+  int32_t CountRest();
+  int64_t CanvasPixels(int64_t data) const;
 
   TStream& stream_;
-  TIEBitmap& bitmap_;
+  TIEBitmap* bitmap_ = nullptr;
   TIOParamsVals& p_;
-  TIECodecProgress& progress_;
+  TIECodecProgress* progress_ = nullptr;
   bool preview_;
-  std::unique_ptr<TIEMask>& mask_;
+  std::unique_ptr<TIEMask>* mask_ = nullptr;
   bool noMask_;
+  std::unique_ptr<TIEStreamWindow> window_;
+  TIEStreamWindow* in_ = nullptr;  // the window being walked
   int64_t streamSize_ = 0;
   int32_t target_ = 0;
   int32_t count_ = 0;
+  // A composition's frames: all of them, once counted, and where their walk ended.
+  int32_t total_ = -1;
+  int64_t end_ = 0;
+  // Comments are collected until every block has been walked once.
+  bool collecting_ = true;
   // LZW data bytes of the frames skipped; the decoded frame's start, -1 before.
   int64_t skippedData_ = 0;
   int64_t targetData_ = -1;
+  // The bytes of the decoded frame's data, as its decoder passed them; -1: not known.
+  int64_t targetBytes_ = -1;
   int32_t globalSizeBits_ = 0;
   std::vector<TRGB> globalTable_;
   std::vector<TRGB> table_;  // the target frame's table in use
@@ -136,7 +193,7 @@ private:
 
 bool TGifReader::ReadHeader() {
   std::array<uint8_t, 13> h{};
-  if (!ReadExact(stream_, h.data(), 13) || std::memcmp(h.data(), "GIF", 3) != 0) return false;
+  if (!ReadExact(*in_, h.data(), 13) || std::memcmp(h.data(), "GIF", 3) != 0) return false;
   p_.GIFVersion.assign(reinterpret_cast<const char*>(h.data()), 6);
   p_.GIFWinWidth = U16(&h[6]);
   p_.GIFWinHeight = U16(&h[8]);
@@ -146,80 +203,162 @@ bool TGifReader::ReadHeader() {
   p_.SamplesPerPixel = 1;
   globalSizeBits_ = h[10] & 7;
   if (h[10] & 0x80) {
-    if (!ReadColorTable(stream_, globalSizeBits_, globalTable_)) return false;
+    if (!ReadColorTable(*in_, globalSizeBits_, globalTable_)) return false;
     p_.GIFBackground = h[11] < globalTable_.size() ? globalTable_[h[11]] : globalTable_[0];
   }
   return true;
 }
 
-int32_t TGifReader::Run() {
-  Report(progress_, 0);
-  if (progress_.Aborted()) return 0;
+bool TGifReader::Start() {
   streamSize_ = stream_.Size();
-  target_ = p_.GIFImageIndex;
+  window_ = std::make_unique<TIEStreamWindow>(stream_);
+  in_ = window_.get();
   if (!ReadHeader()) {
-    progress_.Abort("not a GIF file, or its header or colour table is cut short");
-    return 0;
+    progress_->Abort("not a GIF file, or its header or colour table is cut short");
+    return false;
   }
-  if (stream_.Position() >= streamSize_) {
-    progress_.Abort("the GIF file ends after its header");
-    return 0;
+  if (!in_->Need(1)) {
+    progress_->Abort("the GIF file ends after its header");
+    return false;
   }
-  int32_t count = 0;
-  bool walking = true;
-  while (walking && !progress_.Aborted()) {
+  return true;
+}
+
+bool TGifReader::SeekImage() {
+  control_ = TGraphicControl{};
+  while (!progress_->Aborted()) {
     uint8_t block = 0;
-    if (stream_.Position() >= streamSize_ || !ReadExact(stream_, &block, 1)) break;
+    if (!ReadByte(*in_, block)) return false;
     if (block == 0x21) {
       uint8_t label = 0;
-      if (!ReadExact(stream_, &label, 1)) break;
-      if (label == 0xF9 && count == target_) {
-        std::array<uint8_t, 6> g{};
-        if (!ReadExact(stream_, g.data(), 6)) break;
-        control_ = TGraphicControl{g[1], U16(&g[2]), g[4]};
-        // A size byte other than 4 still ends in sub-blocks; the terminator was the sixth byte when it is 4.
-        if (g[0] != 4 || g[5] != 0) SkipSubBlocks(stream_, streamSize_);
-      } else if (label == 0xFE) {
-        ReadComment(stream_, streamSize_, *p_.GIFComments);
-      } else {
-        SkipSubBlocks(stream_, streamSize_);
-      }
+      if (!ReadByte(*in_, label)) return false;
+      if (label == 0xF9)
+        ReadControl();
+      else if (label == 0xFE && collecting_)
+        ReadComment(*in_, *p_.GIFComments);
+      else
+        SkipSubBlocks(*in_);
     } else if (block == 0x2C) {
-      walking = ReadImage(count);
-      ++count;
+      return true;
     } else if (block == 0x3B) {
-      break;
+      return false;
     }
+  }
+  return false;
+}
+
+// The control block's fields are what its first sub-block holds of its four
+// bytes; whatever its size byte says, it ends at its terminator, as every
+// other extension does (and as Pillow reads it), so that every walk of the
+// file finds the same frames.
+void TGifReader::ReadControl() {
+  uint8_t length = 0;
+  if (!ReadByte(*in_, length) || length == 0) return;
+  in_->Need(4);
+  const size_t got = std::min<size_t>({length, 4, in_->Available()});
+  std::array<uint8_t, 4> g{};
+  std::memcpy(g.data(), in_->Data(), got);
+  control_ = TGraphicControl{g[0], got >= 3 ? U16(&g[1]) : 0, got >= 4 ? g[3] : uint8_t(0)};
+  Skip(*in_, length);
+  SkipSubBlocks(*in_);
+}
+
+void TGifReader::SkipData() {
+  Skip(*in_, 1);
+  skippedData_ += SkipSubBlocks(*in_);
+}
+
+int32_t TGifReader::Run() {
+  Report(*progress_, 0);
+  if (progress_->Aborted()) return 0;
+  target_ = p_.GIFImageIndex;
+  if (!Start()) return 0;
+  int32_t count = 0;
+  bool walking = true;
+  while (walking && SeekImage()) {
+    walking = ReadImage(count == target_);
+    ++count;
   }
   count_ = count;
   p_.SetImageCount(count);
   // A load that found no frame to decode has failed; a parameters-only read still counts the frames.
   if (!preview_ && count <= target_)
-    progress_.Abort(count == 0 ? "the GIF file holds no frame" : "the GIF file has fewer frames than the one asked for");
-  if (!progress_.Aborted()) Report(progress_, 100);
+    progress_->Abort(count == 0 ? "the GIF file holds no frame"
+                                : "the GIF file has fewer frames than the one asked for");
+  if (!progress_->Aborted()) Report(*progress_, 100);
+  stream_.SetPosition(in_->Position());
   return count;
 }
 
-bool TGifReader::ReadImage(int32_t count) {
+void TGifReader::Next(int32_t& frameCount, int64_t& screenPixels) {
+  Report(*progress_, 0);
+  frameCount = total_ >= 0 ? total_ : count_;
+  screenPixels = CanvasPixels(skippedData_);
+  if (progress_->Aborted() || (!window_ && !Start())) return;
+  if (!SeekImage()) {
+    if (!progress_->Aborted())
+      progress_->Abort(count_ == 0 ? "the GIF file holds no frame"
+                                   : "the GIF file has fewer frames than the one asked for");
+    return;
+  }
+  const bool read = ReadImage(true);
+  ++count_;
+  if (read && total_ < 0) {
+    total_ = count_ + CountRest();
+    // An animation's canvas is paid by the data of all its frames; a still
+    // picture needs none.
+    if (total_ >= 2) skippedData_ += TargetDataBytes();
+  }
+  // A frame that failed ends the reading where it is, as it ended the count.
+  frameCount = read && total_ >= 0 ? total_ : count_;
+  screenPixels = CanvasPixels(skippedData_);
+  p_.SetImageCount(frameCount);
+  if (!progress_->Aborted()) Report(*progress_, 100);
+  stream_.SetPosition(std::max(end_, in_->Position()));
+}
+
+int32_t TGifReader::CountRest() {
+  stream_.SetPosition(in_->Position());
+  TIEStreamWindow rest(stream_);
+  TIEStreamWindow* const frames = in_;
+  in_ = &rest;
+  int32_t count = 0;
+  bool walking = true;
+  while (walking && SeekImage()) {
+    walking = ReadImage(false);
+    ++count;
+  }
+  end_ = rest.Position();
+  in_ = frames;
+  collecting_ = false;
+  return count;
+}
+
+int64_t TGifReader::DataBytesAt(int64_t pos, int64_t enough) {
+  stream_.SetPosition(pos);
+  TIEStreamWindow data(stream_);
+  Skip(data, 1);
+  return SkipSubBlocks(data, enough);
+}
+
+bool TGifReader::ReadImage(bool isTarget) {
   std::array<uint8_t, 9> d{};
-  const bool isTarget = count == target_;
   std::vector<TRGB> local;
-  if (!ReadExact(stream_, d.data(), 9) || ((d[8] & 0x80) && !ReadColorTable(stream_, d[8] & 7, local))) {
+  if (!ReadExact(*in_, d.data(), 9) || ((d[8] & 0x80) && !ReadColorTable(*in_, d[8] & 7, local))) {
     // A frame cut short before its data: fatal only for the frame asked for.
-    if (isTarget) progress_.Abort("the GIF frame's descriptor or colour table is cut short");
+    if (isTarget) progress_->Abort("the GIF frame's descriptor or colour table is cut short");
     return false;
   }
   if (!isTarget) {
-    stream_.Seek(1, soCurrent);
-    skippedData_ += SkipSubBlocks(stream_, streamSize_);
+    SkipData();
     return true;
   }
-  Report(progress_, 30);
-  if (progress_.Aborted()) return false;
+  Report(*progress_, 30);
+  if (progress_->Aborted()) return false;
   const int32_t width = U16(&d[4]), height = U16(&d[6]);
   if (width == 0 || height == 0) {
     // Nothing to show: other readers refuse such a frame too.
-    progress_.Abort("the GIF frame is 0 pixels wide or high");
+    progress_->Abort("the GIF frame is 0 pixels wide or high");
     return false;
   }
   const bool interlaced = (d[8] & 0x40) != 0;
@@ -229,7 +368,7 @@ bool TGifReader::ReadImage(int32_t count) {
   // No table at all: black entries of the size the flags name, never a read outside.
   table_.resize(size_t(1) << (1 + sizeBits));
   p_.GIFTranspColor = table_[control_.TransparentIndex < table_.size() ? control_.TransparentIndex : 0];
-  p_.GIFXPos = U16(&d[0]);
+  p_.GIFXPos = U16(d.data());
   p_.GIFYPos = U16(&d[2]);
   p_.Width = p_.FullWidth = width;
   p_.Height = p_.FullHeight = height;
@@ -241,34 +380,32 @@ bool TGifReader::ReadImage(int32_t count) {
   p_.BitsPerSample = 1 + sizeBits;
   p_.ColorMap = table_;
   if (preview_) {
-    stream_.Seek(1, soCurrent);
-    skippedData_ += SkipSubBlocks(stream_, streamSize_);
+    SkipData();
     return true;
   }
   return DecodeTarget(width, height, interlaced);
 }
 
 bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
-  const int64_t dataStart = stream_.Position();
+  const int64_t dataStart = in_->Position();
   targetData_ = dataStart;
+  targetBytes_ = -1;
   const int64_t pixels = int64_t(width) * height;
   int64_t plausible = pixels;
   if (pixels > std::min(win::ImagePixelLimit(), kPixelsOnHeaderWord)) {
     // Only the frame's own sub-blocks pay for it: what follows its terminator
     // (other frames, another file) describes none of its pixels.
-    stream_.Seek(1, soCurrent);
-    const int64_t data = SkipSubBlocks(stream_, streamSize_, (pixels + kPixelsPerDataByte - 1) / kPixelsPerDataByte);
-    stream_.SetPosition(dataStart);
+    const int64_t data = DataBytesAt(dataStart, (pixels + kPixelsPerDataByte - 1) / kPixelsPerDataByte);
     plausible = win::SaturatingProduct(data, kPixelsPerDataByte);
   }
   int64_t bytes = 0;
   if (plausible < pixels || !win::ImageBufferBytes(width, height, 1, bytes)) {
-    progress_.Abort("the GIF frame is larger than its data could describe");
+    progress_->Abort("the GIF frame is larger than its data could describe");
     return false;
   }
   TGIFLZWDecompressProc decode = p_.GIFLZWDecompress ? p_.GIFLZWDecompress : IEDefGIFLZWDecompress;
   if (!decode) {
-    progress_.Abort("no GIF LZW decoder is installed");
+    progress_->Abort("no GIF LZW decoder is installed");
     return false;
   }
   // The bitmap and the mask are made with the first row stored: data that is
@@ -290,27 +427,36 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   // for the outcome, padded with index 0.
   std::unique_ptr<uint8_t[]> last;
   int32_t lastY = -1;
+  bool decoded = true;
   if (decode == &GIFDecodeLZW) {
-    // The library's own decoder hands over rows: they go straight into the bitmap.
-    GIFDecodeLZWRows(stream_, height, width, interlaced, [&](int32_t y, const uint8_t* indexes, int32_t count) {
-      if (count == width) return put(y, indexes) && !progress_.Aborted();
-      last = std::make_unique<uint8_t[]>(size_t(width));
-      std::memcpy(last.get(), indexes, size_t(count));
-      lastY = y;
-      return true;
-    });
+    // The library's own decoder hands over rows: they go straight into the
+    // bitmap, its data read through the walk's own window.
+    decoded = GIFDecodeLZWRows(
+        *in_, height, width, interlaced,
+        [&](int32_t y, const uint8_t* indexes, int32_t count) {
+          if (count == width) return put(y, indexes) && !progress_->Aborted();
+          last = std::make_unique<uint8_t[]>(size_t(width));
+          std::memcpy(last.get(), indexes, size_t(count));
+          lastY = y;
+          return true;
+        },
+        &targetBytes_);
   } else {
     block.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
     if (!block) {
-      progress_.Abort("no memory for the GIF frame");
+      progress_->Abort("no memory for the GIF frame");
       return false;
     }
+    // A replacement takes the stream; the walk goes on where it left it.
+    stream_.SetPosition(dataStart);
     decode(stream_, height, width, interlaced, block.get());
+    decoded = stream_.Position() != dataStart;
+    *in_ = TIEStreamWindow(stream_);
   }
   // A stop leaves the rest of the frame as it was allocated: the load failed.
-  if (progress_.Aborted()) return false;
-  if (stream_.Position() == dataStart) {
-    progress_.Abort("the GIF frame's LZW data cannot be decoded");
+  if (progress_->Aborted()) return false;
+  if (!decoded) {
+    progress_->Abort("the GIF frame's LZW data cannot be decoded");
     return false;
   }
   if (lastY >= 0 && !put(lastY, last.get())) return false;
@@ -325,43 +471,46 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
       zeros.resize(size_t(width), 0);
       StoreRow(y, zeros.data(), width);
     }
-  if (transparent_ && !anyTransparent_) mask_.reset();
-  Report(progress_, 70);
-  if (progress_.Aborted()) return false;
-  if (!bilevel_ && (width > kLargeSide || height > kLargeSide) && streamSize_ - stream_.Position() < kLargeFrameTail) {
-    progress_.Abort("a very large GIF frame right at the end of the file");
+  if (transparent_ && !anyTransparent_) mask_->reset();
+  Report(*progress_, 70);
+  if (progress_->Aborted()) return false;
+  if (!bilevel_ && (width > kLargeSide || height > kLargeSide) && streamSize_ - in_->Position() < kLargeFrameTail) {
+    progress_->Abort("a very large GIF frame right at the end of the file");
     return false;
   }
   return true;
 }
 
-int64_t TGifReader::ScreenPixels() {
+int64_t TGifReader::CanvasPixels(int64_t data) const {
   const int64_t free = std::min(win::ImagePixelLimit(), kPixelsOnHeaderWord);
+  return std::max(free, win::SaturatingProduct(data, kPixelsPerDataByte));
+}
+
+int64_t TGifReader::ScreenPixels() {
   int64_t data = skippedData_;
   // A still picture is shown without a canvas: its frame's data were
   // decoded, and need no second walk.
   if (count_ >= 2 && targetData_ >= 0) {
     const int64_t end = stream_.Position();
-    stream_.SetPosition(targetData_ + 1);
-    data += SkipSubBlocks(stream_, streamSize_);
+    data += TargetDataBytes();
     stream_.SetPosition(end);
   }
-  return std::max(free, win::SaturatingProduct(data, kPixelsPerDataByte));
+  return CanvasPixels(data);
 }
 
 bool TGifReader::StartPixels(int32_t width, int32_t height) {
   const int32_t count = int32_t(table_.size());
   bilevel_ = count == 2 && table_[0] == TRGB{0, 0, 0} && table_[1] == TRGB{255, 255, 255};
   format_ = bilevel_ ? ie1g : p_.NativePixelFormat ? ie8p : ie24RGB;
-  bitmap_.RemoveAlphaChannel(false, 0);
+  bitmap_->RemoveAlphaChannel(false, 0);
   // Every row is stored once, each page touched once: nothing is cleared first.
-  if (!bitmap_.AllocateForOverwrite(width, height, format_)) {
-    progress_.Abort("no memory for the GIF frame");
+  if (!bitmap_->AllocateForOverwrite(width, height, format_)) {
+    progress_->Abort("no memory for the GIF frame");
     return false;
   }
   if (format_ == ie8p) {
-    bitmap_.SetQuantizerColorCount(count);
-    for (int32_t i = 0; i < count; ++i) bitmap_.SetPaletteColor(i, table_[size_t(i)]);
+    bitmap_->SetQuantizerColorCount(count);
+    for (int32_t i = 0; i < count; ++i) bitmap_->SetPaletteColor(i, table_[size_t(i)]);
   }
   // An index past the table in use shows entry 0.
   for (int32_t i = 0; i < 256; ++i) {
@@ -369,19 +518,19 @@ bool TGifReader::StartPixels(int32_t width, int32_t height) {
     index_[size_t(i)] = uint8_t(entry);
     colour_[size_t(i)] = table_[size_t(entry)];
   }
-  rowLen_ = size_t(bitmap_.GetRowLen());
+  rowLen_ = size_t(bitmap_->GetRowLen());
   transparent_ = p_.GIFTransparent && !noMask_;
   anyTransparent_ = false;
   if (transparent_) {
-    if (!mask_) mask_ = std::make_unique<TIEMask>();
-    mask_->AllocateBits(width, height, 8);
+    if (!*mask_) *mask_ = std::make_unique<TIEMask>();
+    (*mask_)->AllocateBits(width, height, 8);
   }
   return true;
 }
 
 void TGifReader::StoreRow(int32_t y, const uint8_t* src, int32_t width) {
   if (transparent_) {
-    uint8_t* m = mask_->GetScanline(y);
+    uint8_t* m = (*mask_)->GetScanline(y);
     const uint8_t clear = control_.TransparentIndex;
     uint8_t any = 0;
     for (int32_t x = 0; x < width; ++x) {
@@ -389,10 +538,10 @@ void TGifReader::StoreRow(int32_t y, const uint8_t* src, int32_t width) {
       m[x] = hidden ? 0 : 255;
       any |= uint8_t(hidden);
     }
-    std::memset(m + width, 255, size_t(mask_->RowLen() - width));
+    std::memset(m + width, 255, size_t((*mask_)->RowLen() - width));
     anyTransparent_ = anyTransparent_ || any;
   }
-  auto* row = static_cast<uint8_t*>(bitmap_.GetScanline(y));
+  auto* row = static_cast<uint8_t*>(bitmap_->GetScanline(y));
   size_t used = 0;
   if (format_ == ie1g) {
     used = size_t(width + 7) / 8;
@@ -415,9 +564,25 @@ void TGifReader::StoreRow(int32_t y, const uint8_t* src, int32_t width) {
 void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOParamsVals& params,
                    TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask,
                    int64_t* screenPixels) {
-  TGifReader reader(stream, bitmap, params, progress, preview, mask, noMask);
+  TGifReader reader(stream, params, preview, noMask);
+  reader.Use(bitmap, progress, mask);
   frameCount = reader.Run();
   if (screenPixels) *screenPixels = reader.ScreenPixels();
+}
+
+struct TGIFFrameReader::TWalk {
+  TGifReader Reader;
+};
+
+TGIFFrameReader::TGIFFrameReader(TStream& stream, TIOParamsVals& params)
+    : walk_(std::make_unique<TWalk>(TWalk{TGifReader(stream, params, false, false)})) {}
+
+TGIFFrameReader::~TGIFFrameReader() = default;
+
+void TGIFFrameReader::Next(TIEBitmap& bitmap, TIECodecProgress& progress, std::unique_ptr<TIEMask>& mask,
+                           int32_t& frameCount, int64_t& screenPixels) {
+  walk_->Reader.Use(bitmap, progress, mask);
+  walk_->Reader.Next(frameCount, screenPixels);
 }
 
 namespace {

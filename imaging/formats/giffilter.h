@@ -29,6 +29,27 @@ void ReadGIFStream(TStream& stream, TIEBitmap& bitmap, int32_t& frameCount, TIOP
                    TIECodecProgress& progress, bool preview, std::unique_ptr<TIEMask>& mask, bool noMask,
                    int64_t* screenPixels = nullptr);
 
+// A GIF's frames read in their order for a caller that composes them, each
+// from where the one before ended: composing frame N reads the bytes up to
+// it, and, at the first frame, the rest of the file once to count the frames
+// and collect their comments. Each Next reads the following frame as
+// ReadGIFStream reads frame GIFImageIndex, with the file's frame count and the
+// canvas's limit; a frame that fails ends the reading. The stream and the
+// parameters must outlive the reader.
+class TGIFFrameReader {
+public:
+  TGIFFrameReader(TStream& stream, TIOParamsVals& params);
+  ~TGIFFrameReader();
+  TGIFFrameReader(const TGIFFrameReader&) = delete;
+  TGIFFrameReader& operator=(const TGIFFrameReader&) = delete;
+  void Next(TIEBitmap& bitmap, TIECodecProgress& progress, std::unique_ptr<TIEMask>& mask, int32_t& frameCount,
+            int64_t& screenPixels);
+
+private:
+  struct TWalk;
+  std::unique_ptr<TWalk> walk_;
+};
+
 // Writes the bitmap as a one-frame GIF at BitsPerSample bits per pixel, with a
 // global table, a graphic control extension and a comment extension: GIF89a,
 // or GIF87a without extensions when GIFVersion asks for it and nothing needs

@@ -45,9 +45,15 @@ public:
         in_.Consume(k);
         left_ -= int32_t(k);
       }
-      if (left_ > 0) ended_ = true;
+      if (left_ > 0) {
+        ended_ = true;
+        missing_ += left_;
+        left_ = 0;
+      }
     } while (NextBlock());
   }
+  // The bytes of data the sub-blocks held, once the rest is passed.
+  int64_t DataBytes() const { return named_ - missing_; }
 
 private:
   bool SlowByte(uint8_t& b) {
@@ -55,6 +61,7 @@ private:
       if (!NextBlock()) return false;
     if (!in_.Need(1)) {
       ended_ = true;
+      missing_ += left_;
       left_ = 0;
       return false;
     }
@@ -67,6 +74,7 @@ private:
     }
     left_ = *in_.Data();
     in_.Consume(1);
+    named_ += left_;
     ended_ = left_ == 0;
     return !ended_;
   }
@@ -74,6 +82,8 @@ private:
   TIEStreamWindow& in_;
   int32_t left_ = 0;
   bool ended_ = false;
+  // Bytes the lengths named, and those of them the data's end cut off.
+  int64_t named_ = 0, missing_ = 0;
 };
 
 // Codes least significant bit first.
@@ -239,32 +249,29 @@ bool DecodeCodes(TSubBlocks& bytes, int32_t minSize, TRowOut& out) {
 
 }  // namespace
 
-void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink) {
-  const int64_t start = stream.Position();
-  TIEStreamWindow in(stream);
-  if (!in.Need(1) || in.Data()[0] < 2 || in.Data()[0] > 9) {
-    stream.SetPosition(start);
-    return;
-  }
+bool GIFDecodeLZWRows(TIEStreamWindow& in, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink,
+                      int64_t* dataBytes) {
+  if (!in.Need(1) || in.Data()[0] < 2 || in.Data()[0] > 9) return false;
   const int32_t minSize = in.Data()[0];
   in.Consume(1);
   TSubBlocks bytes(in);
-  bool good = true;
   if (height > 0 && width > 0) {
     TRowOut out(height, width, interlaced, sink);
-    good = DecodeCodes(bytes, minSize, out);
-    if (out.Stopped()) {
-      stream.SetPosition(in.Position());
-      return;
-    }
+    const bool good = DecodeCodes(bytes, minSize, out);
+    if (out.Stopped()) return true;
     out.Finish();
-  }
-  if (!good) {
-    stream.SetPosition(start);
-    return;
+    if (!good) return false;
   }
   bytes.SkipRest();
-  stream.SetPosition(in.Position());
+  if (dataBytes) *dataBytes = bytes.DataBytes();
+  return true;
+}
+
+void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink) {
+  const int64_t start = stream.Position();
+  TIEStreamWindow in(stream);
+  const bool good = GIFDecodeLZWRows(in, height, width, interlaced, sink);
+  stream.SetPosition(good ? in.Position() : start);
 }
 
 void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlaced, uint8_t* data) {

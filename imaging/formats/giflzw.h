@@ -11,6 +11,7 @@
 #include <functional>
 
 class TStream;
+class TIEStreamWindow;
 
 // Decodes the image data at the stream's position (the minimum-code-size byte,
 // the data sub-blocks, the block terminator) into width x height palette
@@ -27,6 +28,13 @@ void GIFDecodeLZW(TStream& stream, int32_t height, int32_t width, bool interlace
 // decode there (the stream is then left inside the data).
 using TGIFRowSink = std::function<bool(int32_t y, const uint8_t* indexes, int32_t count)>;
 void GIFDecodeLZWRows(TStream& stream, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink);
+// The same through the caller's window on the stream, so that a reader that
+// walks a file's blocks through it reads each byte once: the window is left
+// after the data (inside them when the sink stopped). False for bad data.
+// dataBytes, when given, receives the bytes the data's sub-blocks held once
+// the decode has passed them all.
+bool GIFDecodeLZWRows(TIEStreamWindow& in, int32_t height, int32_t width, bool interlaced, const TGIFRowSink& sink,
+                      int64_t* dataBytes = nullptr);
 
 // Writes width x height indexes of bitsPerPixel (at least 2 is written as the
 // minimum code size) as GIF image data: the code-size byte, sub-blocks of up

@@ -166,6 +166,26 @@ void ReadGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
   if (!preview && !aborted) call.MaskOut = std::move(mask);
 }
 
+// The GIF row's frames for the component's composition, with the same
+// mask and count as its reader.
+class TGIFFramesBuiltin : public TIECodecFrames {
+public:
+  TGIFFramesBuiltin(TStream& stream, TIOParamsVals& params) : frames_(stream, params) {}
+  void Next(TIEBitmap& bitmap, TIEProgressRecord& progress, TIECodecCall& call) override {
+    std::unique_ptr<TIEMask> mask;
+    const bool aborted = RunCodec(
+        progress, [&](TIECodecProgress& c) { frames_.Next(bitmap, c, mask, call.PageCount, call.GIFScreenPixels); });
+    if (!aborted) call.MaskOut = std::move(mask);
+  }
+
+private:
+  TGIFFrameReader frames_;
+};
+
+std::unique_ptr<TIECodecFrames> OpenGIFFrames(TStream& stream, TIOParamsVals& params) {
+  return std::make_unique<TGIFFramesBuiltin>(stream, params);
+}
+
 void WriteGIFBuiltin(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIEProgressRecord& progress,
                      TIECodecCall&) {
   RunCodec(progress, [&](TIECodecProgress& c) { WriteGIFStream(stream, bitmap, params, c); });
@@ -401,7 +421,7 @@ constexpr TIEFormatRow kFormats[] = {
     {.Id = ioGIF, .Name = "CompuServe Bitmap", .Extensions = "GIF", .Registered = 2,
      .CanRead = true, .CanWrite = true, .PreviewPages = ppGIF,
      .MinSize = 13, .Signature = &SigGIF,
-     .Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin,
+     .Reader = &ReadGIFBuiltin, .Writer = &WriteGIFBuiltin, .Frames = &OpenGIFFrames,
      .LoadFile = &FileOp<&IO::LoadFromFileGIF>, .LoadStream = &StreamOp<&IO::LoadFromStreamGIF>,
      .SaveFile = &FileOp<&IO::SaveToFileGIF>, .SaveStream = &StreamOp<&IO::SaveToStreamGIF>,
      .SaveExtensions = ".gif;", .SaveOrder = 6},

@@ -27,7 +27,7 @@ TIEBuiltinCodec IESetBuiltinCodec(int32_t fileType, TIEBuiltinCodec codec) {
   auto& codecs = Codecs();
   TIEBuiltinCodec old;
   if (auto it = codecs.find(fileType); it != codecs.end()) old = std::move(it->second);
-  if (codec.Reader || codec.Writer)
+  if (codec.Reader || codec.Writer || codec.Frames)
     codecs[fileType] = std::move(codec);
   else
     codecs.erase(fileType);

@@ -79,9 +79,25 @@ using TIECodecReadProc = std::function<void(TStream& stream, TIEBitmap& bitmap, 
 using TIECodecWriteProc = std::function<void(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                                              TIEProgressRecord& progress, TIECodecCall& call)>;
 
+// A file's frames read in their order (GIF), for the component's composition:
+// the reading keeps its place in the stream and what the frames before set,
+// so that frame N costs the bytes up to it, not N + 1 readings of the file.
+// Each Next reads the following frame as the row's reader reads the frame its
+// index names: the parameters, the pixels into the bitmap, the mask into
+// call.MaskOut, the file's frame count into call.PageCount.
+class TIECodecFrames {
+public:
+  virtual ~TIECodecFrames() = default;
+  virtual void Next(TIEBitmap& bitmap, TIEProgressRecord& progress, TIECodecCall& call) = 0;
+};
+// Opens a reading at the stream's position; the stream and the parameters
+// must outlive it.
+using TIECodecFramesProc = std::function<std::unique_ptr<TIECodecFrames>(TStream& stream, TIOParamsVals& params)>;
+
 struct TIEBuiltinCodec {
   TIECodecReadProc Reader;
   TIECodecWriteProc Writer;
+  TIECodecFramesProc Frames;
 };
 
 // Replaces the row of that id (empty procedures clear it); returns the old row,

@@ -45,7 +45,8 @@ TIESaveSteps IEFormatSaveSteps(int32_t fileType, bool stream) {
 
 void IEInstallFormatRows() {
   for (const TIEFormatRow& row : IEFormatRows()) {
-    if (row.Reader || row.Writer) IESetBuiltinCodec(row.Id, {.Reader = row.Reader, .Writer = row.Writer});
+    if (row.Reader || row.Writer)
+      IESetBuiltinCodec(row.Id, {.Reader = row.Reader, .Writer = row.Writer, .Frames = row.Frames});
     if (row.ContentTest) IESetContentTest(row.Id, row.ContentTest);
   }
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class TIOParamsVals;
 class TVovidErIO;
 struct TIEProgressRecord;
 struct TIECodecCall;
+class TIECodecFrames;
 
 // ---------------------------------------------------------------- the component's steps
 // How a format's load and save operations differ from the pattern the
@@ -112,6 +114,9 @@ struct TIEFormatRow {
   // ---- the codecs (iecodectable.h): the library reads and writes JPEG itself
   TIECodecReadFn Reader = nullptr;
   TIECodecWriteFn Writer = nullptr;
+  // A format of several frames that the component composes reads them in
+  // order through this (iecodectable.h).
+  std::unique_ptr<TIECodecFrames> (*Frames)(TStream& stream, TIOParamsVals& params) = nullptr;
   // A parameters-only read that is not the reader's preview (JPEG's header,
   // a metafile's frame); a bitmap only when the caller gave one. It sets the
   // abort flag on failure.

@@ -590,7 +590,8 @@ void TVovidErIO::SaveToStreamGIF(TStream& stream) {
 }
 
 int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
-  if (!IEGetBuiltinCodec(ioGIF).Reader) {
+  const TIEBuiltinCodec codec = IEGetBuiltinCodec(ioGIF);
+  if (!codec.Reader || !codec.Frames) {
     FailUnbuiltFormat(NotInThisBuild(ioGIF, "reader"));
     return 0;
   }
@@ -608,7 +609,6 @@ int32_t TVovidErIO::LoadFromStreamGIFFrames(TStream& stream) {
 }
 
 int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
-  const TIECodecReadProc reader = IEGetBuiltinCodec(ioGIF).Reader;
   TIOParamsVals& p = *params_;
   p.ResetInfo();
   TIEProgressRecord progress = MakeProgressRecord();
@@ -617,24 +617,23 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
   silent.Aborting = progress.Aborting;
   silent.fOnAbortReason = progress.fOnAbortReason;
   target_->RemoveAlphaChannel(false, kWhite);
-  const int64_t start = stream.Position();
+  // One reading of the file: each frame goes on from where the one before
+  // ended, and the frames are counted once.
+  const std::unique_ptr<TIECodecFrames> reader = IEGetBuiltinCodec(ioGIF).Frames(stream, p);
   TIEBitmap canvas;
   canvas.SetLocation(ieMemory);
   int32_t previousDisposal = 0, prevX = 0, prevY = 0, prevW = 0, prevH = 0;
   TGIFSavedArea underPrevious;
   const int32_t wanted = p.GIFImageIndex;
   int32_t frames = 0;
+  // The first frame decodes into the target itself: a file of one frame is
+  // then loaded without a copy of its pixels. The later ones share a bitmap.
+  TIEBitmap later;
   for (int32_t i = 0;; ++i) {
-    stream.SetPosition(start);
     p.SetImageIndex(i);
-    // Every read collects the comments of the whole file again.
-    p.GIFComments->Clear();
-    // The first frame decodes into the target itself: a file of one frame is
-    // then loaded without a copy of its pixels.
-    TIEBitmap later;
     TIEBitmap& frame = i == 0 ? *target_ : later;
     TIECodecCall call;
-    reader(stream, frame, p, false, wanted < 1 ? progress : silent, call);
+    reader->Next(frame, wanted < 1 ? progress : silent, call);
     frames = call.PageCount;
     const TIEPixelFormat format = frame.GetPixelFormat();
     ApplyDefaultDpi();
@@ -684,12 +683,15 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
       p.GIFXPos = p.GIFYPos = 0;
     }
     if (aborting_.load()) break;
-    if (frames >= 1) {
+    const bool last = i + 1 >= frames || i >= wanted;
+    // Only the frame asked for (or the file's last) becomes the picture: the
+    // canvas is copied once.
+    if (frames >= 1 && last) {
       if (picture != target_) target_->Assign(picture);
       if (target_->GetPixelFormat() != format) target_->SetPixelFormat(format);
     }
     if (progress.fOnProgress && wanted >= 1) progress.fOnProgress(progress.Sender, int32_t(i * 100 / std::max(frames, 1)));
-    if (aborting_.load() || i + 1 >= frames || i >= wanted) break;
+    if (aborting_.load() || last) break;
   }
   p.SetImageIndex(wanted);
   if (AutoAdjustDPI) EqualizeDpi();
