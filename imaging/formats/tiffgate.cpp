@@ -33,6 +33,29 @@ constexpr int64_t kFaxPixelsPerBit = 8192;
 // on its header's word; past that its data must be able to give them.
 constexpr int64_t kSampleBytesPerLimitPixel = 8;
 
+// The bytes rows of width pixels take as stored. Subsampled YCbCr samples
+// (by 1, 2 or 4 each way) come in units of h x v lumas and one Cb and Cr,
+// a row of units for every v rows.
+int64_t StoredBytes(const TTIFFVars& v, int64_t width, int64_t rows, int64_t pixelBits) {
+  const int64_t h = v.YCbCrSubsampleHoriz, vert = v.YCbCrSubsampleVert;
+  const auto factor = [](int64_t f) { return f == 1 || f == 2 || f == 4; };
+  if (v.Photometric == 6 && v.SamplesPerPixel == 3 && v.PlanarConfig != 2 && factor(h) && factor(vert) &&
+      h * vert > 1) {
+    const int64_t unitRow = ((width + h - 1) / h * (h * vert + 2) * v.BitsPerSample + 7) / 8;
+    return win::SaturatingProduct((rows + vert - 1) / vert, unitRow);
+  }
+  return win::SaturatingProduct((width * pixelBits + 7) / 8, rows);
+}
+
+// Why an uncompressed block short of its rows is not read for them: block
+// `within` (counted from 0, as `index`) starts among them.
+std::string ShortRowsRefusal(bool tile, int64_t index, int64_t blocks, int64_t held, int64_t need, int64_t within) {
+  const std::string kind = tile ? "tile " : "strip ";
+  return "TIFF: " + kind + std::to_string(index + 1) + " of " + std::to_string(blocks) + " holds " +
+         std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + kind +
+         std::to_string(within + 1) + " starts within them";
+}
+
 }  // namespace
 
 namespace tiffpage {
@@ -186,7 +209,7 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
                                           : streamSize;
   }
   std::vector<std::pair<int64_t, int64_t>> ranges(static_cast<size_t>(n));
-  const std::vector<int64_t> next = raw ? std::vector<int64_t>() : NextStarts(starts, streamSize);
+  const std::vector<int64_t> next = NextStarts(starts, streamSize);
   for (size_t i = 0; i < size_t(n); ++i) {
     if (!raw) ends[i] = std::min(ends[i], next[i]);
     // Compressed data without a count are read to where the next block
@@ -200,8 +223,23 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
   blocks.distinct = win::DistinctBytes(ranges);
   blocks.end = std::move(ends);
   if (raw) {
-    // Uncompressed blocks are read for their rows, whatever their counts say.
-    for (size_t i = 0; i < size_t(n); ++i) blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
+    // Uncompressed blocks are read for their rows where their counts fall
+    // short (writers undercount, the last strip's most often), but not into
+    // the next block: its bytes are other rows, or another plane's. Rows
+    // past the file's end fail the block as it is decoded.
+    const int64_t stripRows = v.RowsPerStrip > 0 ? std::min(v.RowsPerStrip, v.ImageLength) : v.ImageLength;
+    const int64_t perPlane = (v.ImageLength + stripRows - 1) / stripRows;
+    for (size_t i = 0; i < size_t(n); ++i) {
+      const int64_t index = first + int64_t(i);
+      const int64_t rows = tileGrid ? v.TileLength : std::min(stripRows, v.ImageLength - index % perPlane * stripRows);
+      const int64_t need = StoredBytes(v, tileGrid ? v.TileWidth : v.ImageWidth, rows, pixelBits);
+      const int64_t held = blocks.end[i] - starts[i];
+      if (held < need && next[i] < streamSize && need > next[i] - starts[i]) {
+        const int64_t within = first + (std::find(starts.begin(), starts.end(), next[i]) - starts.begin());
+        return ShortRowsRefusal(tileGrid, index, GridBlocks(v, tileGrid), held, need, within);
+      }
+      blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
+    }
   }
 
   // Past the pixel limit the page's data, each byte once however many blocks

@@ -54,7 +54,8 @@ enum class TLayout : uint8_t {
 // a count that runs on past it (to the file's end, as some writers give it)
 // names bytes of the blocks after it, which no decoder of this block needs,
 // and would have each small block read most of the file again. Blocks at
-// the same offset keep the same bytes. Uncompressed data are their rows.
+// the same offset keep the same bytes. Uncompressed data are their rows;
+// rows past a short count end before the next block.
 struct TPageBlocks {
   int64_t first = 0, count = 0;
   std::vector<int64_t> end;  // of block first + i, in the stream

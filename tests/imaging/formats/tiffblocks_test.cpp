@@ -1,8 +1,9 @@
 // TIFF pages judged block by block as libtiff judges them: a directory that
-// lists fewer strips or tiles than the page's grid needs, and JPEG blocks
-// that decode only with the JPEG reader's warnings of damage, fail the load
-// naming what is wrong; lists longer than the grid, and JPEG blocks with
-// bytes the decoder skips, are read as libtiff reads them.
+// lists fewer strips or tiles than the page's grid needs, uncompressed
+// blocks short of their rows where the next block starts within them, and
+// JPEG blocks that decode only with the JPEG reader's warnings of damage,
+// fail the load naming what is wrong; lists longer than the grid, and JPEG
+// blocks with bytes the decoder skips, are read as libtiff reads them.
 // The block-count pages are built byte by byte (tiffbuilder.h); the JPEG pages
 // are a real photograph compressed by tiffcp and Pillow, then damaged here.
 #include <gtest/gtest.h>
@@ -236,6 +237,168 @@ TEST(TiffBlocks, ListsShorterThanTheGridAreRefusedAndLongerOnesRead) {
   const Loaded past = Load(bytes, 6);
   EXPECT_TRUE(past.aborted);
   EXPECT_EQ(past.message, "TIFF: tile 6 was asked for; the page lists 6 tiles");
+}
+
+// ---- uncompressed blocks short of their rows -------------------------------------------------------
+
+// An uncompressed page of g's layout whose blocks lie over one blob at the
+// file's end, each at its offset in the blob with its byte count.
+std::string PageOverBlob(const Grid& g, uint16_t photometric, const std::string& blob,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& blocks,
+                         const std::vector<tiffbuild::Entry>& extra = {}) {
+  // Built twice: the first time tells where the blob lands.
+  auto build = [&](uint32_t blobAt, uint32_t& landed) {
+    Builder b(false);
+    std::vector<uint32_t> at, size;
+    for (const auto& [offset, count] : blocks) {
+      at.push_back(blobAt + offset);
+      size.push_back(count);
+    }
+    std::vector<tiffbuild::Entry> e = {b.Long(256, {uint32_t(g.w)}), b.Long(257, {uint32_t(g.h)}),
+                                       b.Short(258, std::vector<uint32_t>(size_t(g.spp), 8)), b.Short(259, {1}),
+                                       b.Short(262, {photometric})};
+    if (!g.tiled()) e.push_back(b.Long(273, at));
+    e.push_back(b.Short(277, {uint32_t(g.spp)}));
+    if (!g.tiled()) {
+      e.push_back(b.Long(278, {uint32_t(g.rowsPerStrip)}));
+      e.push_back(b.Long(279, size));
+    }
+    e.push_back(b.Short(284, {uint32_t(g.planar)}));
+    if (g.tiled()) {
+      e.push_back(b.Long(322, {uint32_t(g.tileW)}));
+      e.push_back(b.Long(323, {uint32_t(g.tileL)}));
+      e.push_back(b.Long(324, at));
+      e.push_back(b.Long(325, size));
+    }
+    e.insert(e.end(), extra.begin(), extra.end());
+    b.SetFirstIFD(b.AddIFD(e));
+    landed = b.Append(blob);
+    return b.Bytes();
+  };
+  uint32_t landed = 0;
+  build(0, landed);
+  return build(landed, landed);
+}
+
+// Uncompressed strips and tiles whose byte counts fall short of their rows
+// are read for their rows, as Pillow reads them, where those rows stay
+// clear of the next block by offset (counts that undercount, a last strip
+// short, running to the file's end); where the next block, another plane's
+// or the next strip, starts within them, the rows would be that block's
+// bytes, and the page is refused before its buffer is made, naming both
+// blocks (libtiff reads none of a short block's rows either, and complains).
+// Rows past the file's end fail the block as it is read.
+TEST(TiffBlocks, UncompressedBlocksAreReadPastTheirCountsOnlyClearOfTheNextBlock) {
+  if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or libtiff-tools missing";
+  std::string blob;
+  for (int i = 0; i < 512; ++i) blob += char((i * 7 + 11) & 255);
+  auto first = [&](size_t n) { return blob.substr(0, n); };
+  // Neutral chroma: each pixel's luma, as grey.
+  std::string ycc;
+  for (int i = 0; i < 6; ++i) ycc += std::string{char(20 + 30 * i), char(35 + 30 * i), '\x80', '\x80'};
+  const Builder b(false);
+  const Grid planes{.w = 4, .h = 3, .spp = 3, .planar = 2, .rowsPerStrip = INT32_MAX};  // a plane of 12 bytes
+  const Grid planeStrips{.w = 4, .h = 4, .spp = 3, .planar = 2, .rowsPerStrip = 2};     // strips of 8 bytes
+  const Grid shortLast{.w = 4, .h = 3, .spp = 3, .planar = 2, .rowsPerStrip = 2};       // strips of 8 and 4
+  const Grid rows{.w = 4, .h = 3, .rowsPerStrip = 1};                                   // grey rows of 4 bytes
+  const Grid whole{.w = 4, .h = 3, .rowsPerStrip = 3};
+  const Grid yccRows{.w = 4, .h = 3, .spp = 3, .rowsPerStrip = 1};
+  const Grid tiles{.w = 32, .h = 16, .tileW = 16, .tileL = 16};  // tiles of 256 bytes
+  // Refused at the gate, or as the block is read (Damaged); else loaded as
+  // Pillow shows it, as tiff2rgba does (Libtiff), or both.
+  enum class Truth { Refused, Damaged, Pillow, Libtiff, Both };
+  const struct {
+    const char* name;
+    std::string page;
+    Truth truth;
+    const char* refusal;
+  } cases[] = {
+      {"planes closer than a plane's rows, RowsPerStrip past the page",
+       PageOverBlob(planes, 2, first(20), {{0, 4}, {4, 4}, {8, 4}}), Truth::Refused,
+       "TIFF: strip 1 of 3 holds 4 bytes; its rows need 12 and strip 2 starts within them"},
+      {"the same planes listed last first", PageOverBlob(planes, 2, first(20), {{8, 4}, {4, 4}, {0, 4}}),
+       Truth::Refused, "TIFF: strip 2 of 3 holds 4 bytes; its rows need 12 and strip 1 starts within them"},
+      {"a plane's last strip reaching into the next plane",
+       PageOverBlob(planeStrips, 2, first(44), {{0, 8}, {8, 4}, {12, 8}, {20, 8}, {28, 8}, {36, 8}}), Truth::Refused,
+       "TIFF: strip 2 of 6 holds 4 bytes; its rows need 8 and strip 3 starts within them"},
+      {"planes short of their rows, clear of each other",
+       PageOverBlob(planes, 2, first(36), {{0, 4}, {12, 4}, {24, 4}}), Truth::Pillow, nullptr},
+      {"the last plane short, its rows ending the file",
+       PageOverBlob(planes, 2, first(36), {{0, 12}, {12, 12}, {24, 5}}), Truth::Pillow, nullptr},
+      {"the last plane short, its rows past the file's end",
+       PageOverBlob(planes, 2, first(30), {{0, 12}, {12, 12}, {24, 5}}), Truth::Damaged,
+       "TIFF: strip 1 of 1: plane 3: the rows run past the end of the file"},
+      {"each plane's last strip of fewer rows, the next plane right after",
+       PageOverBlob(shortLast, 2, first(36), {{0, 8}, {8, 4}, {12, 8}, {20, 4}, {24, 8}, {32, 4}}), Truth::Both,
+       nullptr},
+      {"rows closer than a row", PageOverBlob(rows, 1, first(8), {{0, 2}, {2, 2}, {4, 2}}), Truth::Refused,
+       "TIFF: strip 1 of 3 holds 2 bytes; its rows need 4 and strip 2 starts within them"},
+      {"counts that undercount, rows clear of each other", PageOverBlob(rows, 1, first(12), {{0, 2}, {4, 2}, {8, 2}}),
+       Truth::Pillow, nullptr},
+      {"the last strip short, its row ending the file", PageOverBlob(rows, 1, first(12), {{0, 4}, {4, 4}, {8, 1}}),
+       Truth::Pillow, nullptr},
+      {"the last strip without bytes, its row ending the file",
+       PageOverBlob(rows, 1, first(12), {{0, 4}, {4, 4}, {8, 0}}), Truth::Pillow, nullptr},
+      {"one strip short", PageOverBlob(whole, 1, first(12), {{0, 5}}), Truth::Both, nullptr},
+      // Two lumas, a Cb and a Cr for two pixels: 8 bytes a row, not 12.
+      {"YCbCr subsampled 2 x 1, rows of their exact bytes",
+       PageOverBlob(yccRows, 6, ycc, {{0, 8}, {8, 8}, {16, 8}}, {b.Short(530, {2, 1})}), Truth::Libtiff, nullptr},
+      {"tiles closer than a tile's rows", PageOverBlob(tiles, 1, first(356), {{0, 100}, {100, 100}}), Truth::Refused,
+       "TIFF: tile 1 of 2 holds 100 bytes; its rows need 256 and tile 2 starts within them"},
+      {"tiles short of their rows, clear of each other", PageOverBlob(tiles, 1, first(512), {{0, 100}, {256, 100}}),
+       Truth::Pillow, nullptr},
+  };
+  testsupport::TempDir dir;
+  // Each page, then tiff2rgba's RGB copy of it.
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const fs::path page = dir.Write("page" + std::to_string(i) + ".tif", c.page);
+    const fs::path rgb = dir / ("rgb" + std::to_string(i) + ".tif");
+    int status = 0;
+    const std::string said = testsupport::RunCommand("tiff2rgba -n " + testsupport::ShellQuote(page.string()) + " " +
+                                                         testsupport::ShellQuote(rgb.string()) + " 2>&1",
+                                                     &status);
+    files.push_back(page);
+    // A copy libtiff gave up on is not decoded.
+    files.push_back(ExitCodeOfStatus(status) == 0 ? rgb : page);
+    const bool complains = ExitCodeOfStatus(status) != 0 || said.find("Not enough data") != std::string::npos;
+    if (c.truth == Truth::Refused || c.truth == Truth::Damaged) EXPECT_TRUE(complains) << c.name << ": libtiff";
+    if (c.truth == Truth::Libtiff || c.truth == Truth::Both) EXPECT_FALSE(complains) << c.name << ": " << said;
+  }
+  const auto pil = testsupport::PilDecodeFiles(files);
+  ASSERT_EQ(pil.size(), files.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Loaded r = Load(c.page);
+    if (c.refusal) {
+      EXPECT_TRUE(r.aborted);
+      EXPECT_EQ(r.message, c.refusal);
+      if (c.truth == Truth::Refused) EXPECT_EQ(r.bitmap->GetWidth(), 0) << "refused before the page is made";
+      continue;
+    }
+    ASSERT_FALSE(r.aborted) << r.message;
+    std::vector<const testsupport::PilPicture*> truths;
+    if (c.truth != Truth::Libtiff) truths.push_back(&pil[2 * i]);
+    if (c.truth != Truth::Pillow) truths.push_back(&pil[2 * i + 1]);
+    for (const testsupport::PilPicture* t : truths) {
+      ASSERT_TRUE(t->ok) << t->error;
+      ASSERT_EQ(r.bitmap->GetWidth(), t->width);
+      ASSERT_EQ(r.bitmap->GetHeight(), t->height);
+      ASSERT_EQ(r.bitmap->GetPixelFormat(), ie24RGB);
+      int wrong = 0;
+      for (int32_t y = 0; y < t->height; ++y)
+        for (int32_t x = 0; x < t->width; ++x) {
+          const uint8_t* px = static_cast<const uint8_t*>(r.bitmap->GetScanline(y)) + 3 * x;  // B G R
+          const uint8_t* want = t->Rgba(x, y);
+          if ((px[2] != want[0] || px[1] != want[1] || px[0] != want[2]) && ++wrong <= 3)
+            ADD_FAILURE() << (t == &pil[2 * i] ? "Pillow" : "tiff2rgba") << ", pixel " << x << "," << y << ": "
+                          << int(px[2]) << " " << int(px[1]) << " " << int(px[0]) << " expected " << int(want[0]) << " "
+                          << int(want[1]) << " " << int(want[2]);
+        }
+    }
+  }
 }
 
 // ---- JPEG blocks ---------------------------------------------------------------------------------
