@@ -230,7 +230,7 @@ int32_t JpegScriptScans(int32_t components) {
 
 bool JpegChargeScan(TJpegWorkLedger& ledger, const TJpegScan& scan) {
   const bool repeated = ledger.Purse && ledger.Place.NamedBefore;
-  const int32_t free = !repeated ? kJpegFreeScans : scan.Arithmetic ? 0 : JpegScriptScans(scan.FrameComponents);
+  const int32_t free = !repeated ? kJpegFreeScans : JpegScriptScans(scan.FrameComponents);
   if (KeepsProgression(ledger, scan) && scan.Number <= free) return true;
   const int64_t work = JpegScanWork(scan);
   ledger.Spent += work;

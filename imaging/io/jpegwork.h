@@ -34,10 +34,11 @@
 // from the picture's purse instead (TJpegPurse), so that blocks naming the
 // same bytes pay with them once. Such a block whose bytes an earlier block
 // of the picture named has fewer free scans: those of libjpeg's own
-// progressive script for its components, Huffman-coded, as a writer's blank
-// tile repeated over a page has; the rest are charged, so that a small
-// stream of many scans repeated over thousands of blocks is refused at the
-// first block that repeats it instead of costing each block its 100 scans.
+// progressive script for its components, whatever the entropy coding, as a
+// writer's blank tile repeated over a page has (its pixels bound their work
+// as they bound any block's); the rest are charged, so that a small stream
+// of many scans repeated over thousands of blocks is refused at the first
+// block that repeats it instead of costing each block its 100 scans.
 //
 // The same call looks at the stop flags, so that a stop takes effect within
 // a row of blocks, inside a scan.

@@ -302,6 +302,32 @@ TEST(LossyDngTiles, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
   EXPECT_LE(std::stoi(m[1].str()), 4);
 }
 
+// Tiles over bytes an earlier tile named keep the free scans of libjpeg's
+// own scripts, sequential or its default progressive one, whatever their
+// coding: sixteen tiles naming one blank tile, Huffman or arithmetic coded,
+// load as dcraw_emu shows them.
+TEST(LossyDngTiles, TilesNamingOneTileOfLibjpegsScriptLoadAsDcrawEmuShowsThem) {
+  REQUIRE_TOOLS();
+  const testsupport::Raster blank{32, 32, 3, std::vector<uint8_t>(32 * 32 * 3, 200)};
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"Huffman, sequential", {}},
+      {"Huffman, progressive", {"-progressive"}},
+      {"arithmetic, sequential", {"-arithmetic"}},
+      {"arithmetic, progressive", {"-arithmetic", "-progressive"}},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jpeg = testsupport::Cjpeg(blank, c.options);
+    ASSERT_FALSE(jpeg.empty());
+    const auto tile = std::pair{0u, uint32_t(jpeg.size())};
+    ExpectLoadsAsDcrawEmu(dir, "t.dng", dngtest::LossyDngOver(128, 128, 32, 32, jpeg, std::vector(16, tile)), 0, 1);
+  }
+}
+
 // The JPEG with its frame's width and height set to these.
 std::string WithFrameSize(std::string jpeg, int32_t width, int32_t height) {
   const size_t sof = jpeg.find("\xFF\xC0");

@@ -75,13 +75,15 @@ inline int64_t PaddingFor(int64_t work, int64_t bytes, int64_t picosecondsPerByt
 // components' DC together, the first's AC coefficients one scan each up to
 // the 40th and the rest in one, the others' in one each. A tile of it holds
 // more scans than libjpeg's own script for three components (14).
-inline std::string FortyFourScans(const testsupport::Raster& picture) {
+inline std::string FortyFourScans(const testsupport::Raster& picture, bool arithmetic = false) {
   testsupport::TempDir dir;
   std::string script = "0,1,2: 0 0 0 0;\n";
   for (int k = 1; k <= 40; ++k) script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
   script += "0: 41 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n";
   testsupport::WriteFileBytes(dir / "scans.txt", script);
-  return testsupport::Cjpeg(picture, {"-sample", "1x1", "-scans", (dir / "scans.txt").string()});
+  std::vector<std::string> options = {"-sample", "1x1", "-scans", (dir / "scans.txt").string()};
+  if (arithmetic) options.push_back("-arithmetic");
+  return testsupport::Cjpeg(picture, options);
 }
 
 }  // namespace sharedjpeg

@@ -294,29 +294,38 @@ void ExpectPagesAsLibtiffShowsThem(const std::vector<std::pair<std::string, std:
 #define REQUIRE_LIBTIFF_TOOLS() \
   if (!testsupport::HavePil() || !testsupport::HaveTool("tiff2rgba")) GTEST_SKIP() << "Pillow or tiff2rgba missing"
 
-// One ordinary tile named by every tile of a page (a blank one repeated, a
-// photograph's corner, a progressive one): each block's first 100 scans are
-// its own, so the page loads, as libtiff's RGBA interface shows it
-// (tiff2rgba, read by Pillow).
+// One ordinary tile named by every tile (or strip) of a page: a blank one
+// repeated, a photograph's corner, a progressive one, each of libjpeg's
+// sequential one scan or its default progressive script, Huffman or
+// arithmetic coded. Blocks over bytes an earlier block named keep that
+// script's scans free whatever their coding, so the page loads, as
+// libtiff's RGBA interface shows it (tiff2rgba, read by Pillow).
 TEST(TiffSharedJpeg, OneOrdinaryTileRepeatedLoadsAsLibtiffShowsIt) {
   REQUIRE_JPEG_TOOLS();
   REQUIRE_LIBTIFF_TOOLS();
   testsupport::Raster blank{16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 200)};
+  const testsupport::Raster textured = testsupport::TexturedRaster(16, 16, 3);
   const struct {
     const char* name;
     std::string jpeg;
   } cases[] = {
       {"blank, baseline", testsupport::Cjpeg(blank, {"-sample", "1x1"})},
       {"blank, progressive", testsupport::Cjpeg(blank, {"-progressive"})},
-      {"textured, baseline 4:4:4", testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-sample", "1x1"})},
-      {"textured, progressive 4:4:4",
-       testsupport::Cjpeg(testsupport::TexturedRaster(16, 16, 3), {"-progressive", "-sample", "1x1"})},
+      {"blank, arithmetic sequential", testsupport::Cjpeg(blank, {"-arithmetic"})},
+      {"blank, arithmetic progressive", testsupport::Cjpeg(blank, {"-arithmetic", "-progressive"})},
+      {"textured, baseline 4:4:4", testsupport::Cjpeg(textured, {"-sample", "1x1"})},
+      {"textured, progressive 4:4:4", testsupport::Cjpeg(textured, {"-progressive", "-sample", "1x1"})},
+      {"textured, arithmetic progressive 4:4:4",
+       testsupport::Cjpeg(textured, {"-arithmetic", "-progressive", "-sample", "1x1"})},
   };
   std::vector<std::pair<std::string, std::string>> pages;
   for (const auto& c : cases) {
-    ASSERT_FALSE(c.jpeg.empty());
+    ASSERT_FALSE(c.jpeg.empty()) << c.name;
     const uint32_t size = uint32_t(c.jpeg.size());
-    pages.emplace_back(c.name, Page(80, 48, 16, 16, true, c.jpeg, std::vector<Block>(15, Block{0, size})));
+    pages.emplace_back(std::string(c.name) + ", tiles",
+                       Page(80, 48, 16, 16, true, c.jpeg, std::vector<Block>(15, Block{0, size})));
+    pages.emplace_back(std::string(c.name) + ", strips",
+                       Page(16, 240, 16, 16, false, c.jpeg, std::vector<Block>(15, Block{0, size})));
   }
   ExpectPagesAsLibtiffShowsThem(pages);
 }
@@ -459,34 +468,48 @@ TEST(TiffSharedJpeg, CountsThatRunOnLoadAsLibtiffShowsThem) {
   EXPECT_EQ(l.message, "TIFF: the page's TileByteCounts gives tile 6 of 256 no bytes");
 }
 
-// Tiles over bytes an earlier tile named have free only the scans of
-// libjpeg's own progressive script: 64 tiles naming one tile of 44 scans
-// that keep the progression are refused at an early tile with the purse's
-// words, none of its bytes new; the same tiles each of its own bytes load
-// as libtiff shows them, and so does a page of one tile of libjpeg's script
-// repeated (above).
+// Blocks over bytes an earlier block named have free only the scans of
+// libjpeg's own progressive script, whatever their coding: 64 tiles (or
+// strips) naming one block of 44 scans that keep the progression are
+// refused at an early block with the purse's words (where its own bytes
+// could not pay for it, as an arithmetic one's cannot, all of them new);
+// the same blocks each of its own bytes load as libtiff shows them, and so
+// does a page of one block of libjpeg's script repeated (above).
 TEST(TiffSharedJpeg, TilesOverNamedBytesHaveOnlyTheScriptsFreeScans) {
   REQUIRE_JPEG_TOOLS();
   REQUIRE_LIBTIFF_TOOLS();
-  const std::string jpeg = sharedjpeg::FortyFourScans(testsupport::TexturedRaster(16, 16, 3));
-  ASSERT_FALSE(jpeg.empty());
-  ASSERT_EQ(testsupport::DjpegScanCount(jpeg), 44);
-  const uint32_t size = uint32_t(jpeg.size());
-  std::string own;
-  std::vector<Block> ownBlocks;
-  for (int i = 0; i < 64; ++i) {
-    ownBlocks.push_back({uint32_t(own.size()), size});
-    own += jpeg;
+  const struct {
+    const char* name;
+    bool arithmetic, tiled;
+  } cases[] = {
+      {"Huffman, tiles", false, true},
+      {"arithmetic, tiles", true, true},
+      {"arithmetic, strips", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jpeg = sharedjpeg::FortyFourScans(testsupport::TexturedRaster(16, 16, 3), c.arithmetic);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_EQ(testsupport::DjpegScanCount(jpeg), 44);
+    const uint32_t size = uint32_t(jpeg.size());
+    const int32_t w = c.tiled ? 128 : 16, h = c.tiled ? 128 : 1024;
+    std::string own;
+    std::vector<Block> ownBlocks;
+    for (int i = 0; i < 64; ++i) {
+      ownBlocks.push_back({uint32_t(own.size()), size});
+      own += jpeg;
+    }
+    ExpectPagesAsLibtiffShowsThem({{"blocks of their own bytes", Page(w, h, 16, 16, c.tiled, own, ownBlocks)}});
+    const tiffpages::Loaded l = tiffpages::Load(Page(w, h, 16, 16, c.tiled, jpeg, std::vector<Block>(64, {0, size})));
+    EXPECT_TRUE(l.aborted);
+    EXPECT_EQ(l.failure.Kind, iefWork);
+    const std::regex refusal(std::string("TIFF: ") + (c.tiled ? "tile" : "strip") +
+                             " ([0-9]+) of 64: JPEG: 44 scans over 16 x 16 in " + Grouped(size) +
+                             " bytes( \\(0 of them read by no earlier block\\))?: more work than its bytes carry");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l.message, m, refusal)) << l.message;
+    EXPECT_LE(std::stoi(m[1].str()), 4);
   }
-  ExpectPagesAsLibtiffShowsThem({{"tiles of their own bytes", Page(128, 128, 16, 16, true, own, ownBlocks)}});
-  const tiffpages::Loaded l = tiffpages::Load(Page(128, 128, 16, 16, true, jpeg, std::vector<Block>(64, {0, size})));
-  EXPECT_TRUE(l.aborted);
-  EXPECT_EQ(l.failure.Kind, iefWork);
-  const std::regex refusal("TIFF: tile ([0-9]+) of 64: JPEG: 44 scans over 16 x 16 in " + Grouped(size) +
-                           " bytes \\(0 of them read by no earlier block\\): more work than its bytes carry");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(l.message, m, refusal)) << l.message;
-  EXPECT_LE(std::stoi(m[1].str()), 4);
 }
 
 // Blocks read to their end whatever their pixels take: a block that names

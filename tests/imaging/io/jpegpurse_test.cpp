@@ -140,8 +140,8 @@ TEST(JpegPurse, StreamsKeepTheirFreeScansAndShareTheBytesThatPay) {
 // A stream over bytes an earlier stream of the picture named has free only
 // the scans of libjpeg's own progressive script for its frame's components
 // (six for grey, fourteen for three components, eighteen for four, six a
-// component past four), Huffman-coded; its arithmetic scans are all charged.
-// A stream of bytes of its own keeps 100.
+// component past four), Huffman or arithmetic coded. A stream of bytes of its
+// own keeps 100.
 TEST(JpegPurse, AStreamOverNamedBytesHasOnlyTheScriptsFreeScans) {
   const struct {
     const char* name;
@@ -155,7 +155,8 @@ TEST(JpegPurse, AStreamOverNamedBytesHasOnlyTheScriptsFreeScans) {
       {"CMYK", true, false, 4, 18},
       {"five components", true, false, 5, 30},
       {"arithmetic, bytes of its own", false, true, 3, kJpegFreeScans},
-      {"arithmetic, bytes named before", true, true, 3, 0},
+      {"arithmetic, bytes named before", true, true, 3, 14},
+      {"arithmetic grey, bytes named before", true, true, 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
