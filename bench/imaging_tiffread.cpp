@@ -30,8 +30,6 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -581,15 +579,16 @@ double LibtiffRgbaMs(const std::vector<uint8_t>& file) {
   return Ms(std::chrono::steady_clock::now() - t0);
 }
 
-// The tiff2rgba program on the file, start to end (its output written uncompressed).
-double Tiff2RgbaMs(const std::string& path) {
+// The tiff2rgba program on the file, start to end (its output written
+// uncompressed); -1 where it fails, unless its refusal is what is timed.
+double Tiff2RgbaMs(const std::string& path, bool refusal = false) {
   const std::string out = path + ".rgba.tif";
   const std::string command = "tiff2rgba -c none '" + path + "' '" + out + "' 2>/dev/null";
   const auto t0 = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
   const double ms = Ms(std::chrono::steady_clock::now() - t0);
   std::filesystem::remove(out);
-  return status == 0 ? ms : -1;
+  return status == 0 || refusal ? ms : -1;
 }
 
 // Our load of the Lab page against our load of the same picture as RGB, in
@@ -1030,13 +1029,20 @@ enum TSharedBytes {
   kSharedProgressiveAtLimit,
   kRunOnCounts,
   kRunOnCountsStrips,
-  kStopWhileCleared
+  kStopWhileCleared,
+  kNoiseDeflateTiles,
+  kNoiseLzwTiles,
+  kNoiseJpegStrips,
+  kOwnDeflateTiles,
+  kOwnDeflateSmallTiles
 };
 
 struct TSharedBytesPage {
   std::vector<uint8_t> file;
   TSize size;
   bool againstTiff2rgba = false;  // a page libtiff shows
+  bool tiff2rgbaRefuses = false;  // a page libtiff refuses, timed all the same
+  bool native = false;            // loaded in its own pixel format (grey as grey)
 };
 
 // The rows of the 16 x 16 pattern across w pixels.
@@ -1166,6 +1172,43 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
       page.againstTiff2rgba = true;
       break;
     }
+    case kNoiseDeflateTiles:
+    case kNoiseLzwTiles:
+    case kNoiseJpegStrips: {
+      // Blocks of noise, each its own bytes, as many as the gate asks of the page's size.
+      const bool strips = row == kNoiseJpegStrips;
+      const uint32_t w = 32768, h = 65536, blockH = strips ? 16 : 256, blockBytes = strips ? 1040 : 64;
+      const uint64_t count = strips ? h / blockH : uint64_t(w / 256) * (h / 256);
+      std::vector<uint8_t> data(size_t(count) * blockBytes);
+      uint32_t seed = 1;
+      for (uint8_t& b : data) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+      }
+      for (uint64_t i = 0; i < count; ++i) layout.blocks.push_back({uint32_t(i * blockBytes), blockBytes});
+      layout.grey = true;
+      layout.compression = row == kNoiseDeflateTiles ? 8 : row == kNoiseLzwTiles ? 5 : 7;
+      page.size = {w, h};
+      page.file = SharedJpegPage(w, h, strips ? 0 : 256, blockH, data, layout);
+      page.tiff2rgbaRefuses = true;
+      break;
+    }
+    case kOwnDeflateTiles:
+    case kOwnDeflateSmallTiles: {
+      // Tiles of seven shades in turn, each its own copy.
+      const bool small = row == kOwnDeflateSmallTiles;
+      const uint32_t w = 16384, h = small ? 8192 : 16384, side = small ? 16 : 256;
+      std::vector<std::vector<uint8_t>> shades;
+      for (int s = 0; s < 7; ++s)
+        shades.push_back(Deflated(std::vector<uint8_t>(size_t(side) * side, uint8_t(40 * s))));
+      layout.grey = true;
+      layout.compression = 8;
+      page.size = {w, h};
+      page.file =
+          SharedJpegPage(w, h, side, side, OwnBlocks(uint64_t(w / side) * (h / side), shades, layout.blocks), layout);
+      page.native = true;
+      break;
+    }
     case kStopWhileCleared: {
       // Tiles of seven shades in turn, 64 to a row: diagonals of about 1 KB of Deflate data a tile.
       constexpr uint32_t w = 65536, h = 32768, side = 1024;
@@ -1175,6 +1218,7 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
       layout.grey = true;
       layout.compression = 8;
       page.size = {w, h};
+      page.native = true;
       page.file =
           SharedJpegPage(w, h, side, side, OwnBlocks(uint64_t(w / side) * (h / side), shades, layout.blocks), layout);
       break;
@@ -1207,8 +1251,20 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
 //    strips of 16 rows.
 //  - StopWhileCleared: 65536 x 32768 grey in Deflate tiles of 1024 x 1024 of
 //    their own (2 GiB in its own format), loaded on a thread and stopped 20 ms
-//    in by another, while the page is being cleared.
-// Counters, medians: "ms" (our load), "refused" (1/0), "refused at" (the block
+//    in by another, while its tiles are read.
+//  - NoiseDeflateTiles, NoiseLzwTiles: 32768 x 65536 grey (2 GiB) in 32,768
+//    tiles of 256 x 256, each 64 bytes of noise of its own (2.36 MB, as much
+//    as the gate asks of the page): refused at the first tile, with next to
+//    none of the page's buffer touched; NoiseJpegStrips the same in 4,096 JPEG
+//    strips of 16 rows, 1,040 bytes each. tiff2rgba refuses them too: its
+//    time to do so.
+//  - OwnDeflateTiles: 16384 x 16384 grey in 4,096 Deflate tiles of 256 x 256,
+//    each its own copy of one of seven shades, an honest page of the size,
+//    loaded in its own format; OwnDeflateSmallTiles the pixel limit's 16384 x
+//    8192 in 524,288 tiles of 16 x 16. (tiff2rgba holds no raster of their
+//    size.)
+// Counters, medians: "ms" (our load), "cpu ms" (the thread's processor time
+// over it, page faults included), "refused" (1/0), "refused at" (the block
 // the refusal names), "file KB", "peak MB" (the growth of the process's peak
 // resident memory over the load), "tiff2rgba ms" and "ours/tiff2rgba"; for
 // StopWhileCleared "stop ms", from the stop to the load's return. The label is
@@ -1217,8 +1273,9 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
 void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
   StartLibrary();
   const TSharedBytesPage page = SharedBytesPage(row);
-  const std::string path = page.againstTiff2rgba ? SaveTemp(page.file, "shared-bytes-" + std::to_string(row)) : "";
-  std::vector<double> ms, refused, refusedAt, peak, stopMs, tiff2rgbaMs;
+  const std::string path =
+      page.againstTiff2rgba || page.tiff2rgbaRefuses ? SaveTemp(page.file, "shared-bytes-" + std::to_string(row)) : "";
+  std::vector<double> ms, cpuMs, refused, refusedAt, peak, stopMs, tiff2rgbaMs;
   std::string why;
   for (auto _ : state) {
     std::atomic<bool> stop{false};
@@ -1229,7 +1286,7 @@ void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
     const auto t0 = std::chrono::steady_clock::now();
     auto load = [&] {
       TIEMemStream stream(page.file.data(), int64_t(page.file.size()));
-      loaded = LoadPage(stream, page.size, stop, row == kStopWhileCleared);
+      loaded = LoadPage(stream, page.size, stop, page.native);
       return std::chrono::steady_clock::now();
     };
     if (row == kStopWhileCleared) {
@@ -1242,7 +1299,9 @@ void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
       stopMs.push_back(std::max(0.0, Ms(end - raised)));
       ms.push_back(Ms(end - t0));
     } else {
+      const double c0 = ThreadCpuMs();
       ms.push_back(Ms(load() - t0));
+      cpuMs.push_back(ThreadCpuMs() - c0);
     }
     peak.push_back(double(PeakResidentMemory()) / (1 << 20) - before);
     refused.push_back(loaded.refused ? 1 : 0);
@@ -1255,11 +1314,12 @@ void BM_TIFFSharedBytes(benchmark::State& state, TSharedBytes row) {
   }
   // The processes after our loads: a fork write-protects this process's pages.
   if (!path.empty()) {
-    for (size_t i = 0; i < ms.size(); ++i) tiff2rgbaMs.push_back(Tiff2RgbaMs(path));
+    for (size_t i = 0; i < ms.size(); ++i) tiff2rgbaMs.push_back(Tiff2RgbaMs(path, page.tiff2rgbaRefuses));
     std::filesystem::remove(path);
   }
   const double ours = Median(ms);
   state.counters["ms"] = ours;
+  if (!cpuMs.empty()) state.counters["cpu ms"] = Median(cpuMs);
   state.counters["refused"] = Median(refused);
   if (!refusedAt.empty()) state.counters["refused at"] = Median(refusedAt);
   state.counters["file KB"] = double(page.file.size()) / 1024;
@@ -1334,6 +1394,15 @@ BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedProgressiveAtLimit, kSharedProgressi
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_TIFFSharedBytes, RunOnCounts, kRunOnCounts)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_TIFFSharedBytes, RunOnCountsStrips, kRunOnCountsStrips)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, NoiseDeflateTiles, kNoiseDeflateTiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, NoiseLzwTiles, kNoiseLzwTiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, NoiseJpegStrips, kNoiseJpegStrips)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, OwnDeflateTiles, kOwnDeflateTiles)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, OwnDeflateSmallTiles, kOwnDeflateSmallTiles)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_TIFFSharedBytes, StopWhileCleared, kStopWhileCleared)

@@ -389,7 +389,73 @@ void TIFFUndoPredictor(const TTIFFVars& v, uint8_t* row, int64_t width, bool sin
   }
 }
 
+// ---- what no block writes -----------------------------------------------------------------------
+
+// Clears pixels [x0, x1) of row y, bit by bit at the ends of a 1-bit row's run.
+void ClearPixels(TPage& p, int32_t y, int64_t x0, int64_t x1) {
+  auto* row = x1 > x0 ? static_cast<uint8_t*>(p.bitmap.GetScanline(y)) : nullptr;
+  if (!row) return;
+  const int64_t bits = IEPixelFormatInfo(p.format).BitsPerPixel;
+  int64_t from = x0 * bits, to = x1 * bits;
+  for (; from < to && from % 8; ++from) row[from / 8] &= uint8_t(~(0x80 >> (from % 8)));
+  for (; to > from && to % 8; --to) row[(to - 1) / 8] &= uint8_t(~(0x80 >> ((to - 1) % 8)));
+  if (to > from) std::memset(row + from / 8, 0, size_t((to - from) / 8));
+}
+
+// Clears what follows row y's last pixel (a partial byte of 1-bit pixels,
+// the row's padding), which no conversion sets.
+void ClearRowTail(TPage& p, int32_t y) {
+  const int64_t bits = int64_t(p.width) * IEPixelFormatInfo(p.format).BitsPerPixel, rowLen = p.bitmap.GetRowLen();
+  if (rowLen * 8 <= bits) return;
+  auto* row = static_cast<uint8_t*>(p.bitmap.GetScanline(y));
+  if (!row) return;
+  if (bits % 8) row[bits / 8] &= uint8_t(0xFF00 >> (bits % 8));
+  const int64_t used = (bits + 7) / 8;
+  std::memset(row + used, 0, size_t(rowLen - used));
+}
+
+// Marks the block at (x0, y0), width x rows of the page, written whole once
+// it is decoded. Blocks come in the grid's order, so that what no block
+// wrote stays one region below and right of them; a row the block ends at
+// the page's right edge has its tail cleared.
+void NoteBlockWritten(TPage& p, int64_t x0, int64_t y0, int64_t width, int64_t rows) {
+  if (!p.trackBlocks || y0 != p.rowsWritten || x0 != p.columnsWritten) return;
+  if (x0 + width < p.width) {
+    p.columnsWritten = int32_t(x0 + width);
+    return;
+  }
+  const int64_t bottom = std::min<int64_t>(y0 + rows, p.height);
+  for (int64_t y = y0; y < bottom; ++y) ClearRowTail(p, int32_t(y));
+  p.rowsWritten = int32_t(bottom);
+  p.columnsWritten = 0;
+}
+
+// Makes the alpha mask opaque down to row y1, before the blocks over its
+// rows are decoded, which set alpha only where their samples hold it: a
+// page refused at its first blocks touches next to none of the mask.
+void OpaqueMaskRows(TPage& p, int64_t y1) {
+  if (!p.mask) return;
+  for (const int64_t end = std::min<int64_t>(y1, p.height); p.maskRows < end; ++p.maskRows)
+    if (uint8_t* row = p.mask->GetScanline(p.maskRows)) std::memset(row, 255, size_t(p.mask->RowLen()));
+}
+
 // ---- JPEG blocks ---------------------------------------------------------------------------------
+
+// Whether PlacePicture writes a picture of pixels `from` into a page of pixels `to`.
+bool Placeable(TIEPixelFormat from, TIEPixelFormat to) {
+  if (from == to) return to == ie24RGB || to == ie8g || to == ieCMYK;
+  return (to == ie24RGB && (from == ie8g || from == ieCMYK)) || (to == ie8g && from == ie24RGB);
+}
+
+// Clears what a picture of w x h placed at the corner of the block at (x0,
+// y0), width x rows, leaves of it.
+void ClearUncovered(TPage& p, int32_t x0, int32_t y0, int32_t width, int32_t rows, int32_t w, int32_t h) {
+  const int64_t right = std::min<int64_t>(int64_t(x0) + width, p.width);
+  const int64_t bottom = std::min<int64_t>(int64_t(y0) + rows, p.height);
+  if (int64_t(x0) + w >= right && int64_t(y0) + h >= bottom) return;
+  for (int64_t y = y0; y < bottom; ++y)
+    ClearPixels(p, int32_t(y), y - y0 < h ? std::min<int64_t>(int64_t(x0) + std::max(w, 0), right) : x0, right);
+}
 
 // Copies a decoded JPEG picture into the page at (x0, y0), clipped, across
 // the pixel formats the two may have.
@@ -623,6 +689,12 @@ void DecodeJpegBlock(TPage& p, const uint8_t* block, int64_t size, int32_t x0, i
     return;
   }
   if (p.io) JpegAddWarnings(*p.io, params);
+  // Of a picture smaller than its block, or of samples the page's pixels do
+  // not take, the rest of the block reads as nothing.
+  if (p.trackBlocks) {
+    const bool placed = lab || Placeable(picture.GetPixelFormat(), p.format);
+    ClearUncovered(p, x0, y0, width, rows, placed ? picture.GetWidth() : 0, placed ? picture.GetHeight() : 0);
+  }
   if (lab) return PlaceLabPicture(p, picture, params, x0, y0, width, rows);
   if (picture.GetPixelFormat() == ieCMYK && !HasAdobeSegment(params.JpegMarkers)) InvertInks(picture);
   PlacePicture(p, picture, x0, y0, width, rows);
@@ -776,6 +848,7 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
                      const uint8_t* data, int64_t size, int32_t x0, bool singleBlock, TBlockProgress& blocks,
                      TBlockSource* streamed = nullptr) {
   const TTIFFVars& v = p.v;
+  OpaqueMaskRows(p, int64_t(firstRow) + rows);
   if (v.Compression == 7) {
     DecodeJpegBlock(p, data, size, x0, firstRow, visible, rows, singleBlock);
     if (!singleBlock) blocks.Step(p.progress);
@@ -825,6 +898,7 @@ void TIFFDecodeBlock(TPage& p, TRowState& st, int32_t firstRow, int32_t rows, in
 // Planar data: one block per plane, each with its own row state.
 void TIFFDecodePlanarBlock(TPage& p, int32_t firstRow, int32_t rows, const std::vector<std::vector<uint8_t>>& planes) {
   const TTIFFVars& v = p.v;
+  OpaqueMaskRows(p, int64_t(firstRow) + rows);
   const int32_t width = p.width;
   const int64_t rowBytes = SourceRowBytes(p, width, true);
   const size_t n = planes.size();
@@ -918,6 +992,8 @@ void TIFFReadStrips(TPage& p) {
       const uint8_t* block = BlockBytes(p, offset, bytes);
       TIFFDecodeBlock(p, st, int32_t(y), rows, p.width, p.width, block, bytes, 0, count == 1, blocks);
       if (p.progress.Aborted()) return;
+      // JPEG strips, which do not write row by row.
+      NoteBlockWritten(p, 0, y, p.width, rows);
     }
   } else if (v.PlanarConfig == 2) {
     const int32_t planes = v.SamplesPerPixel;
@@ -984,7 +1060,9 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
     const int32_t visible = int32_t(std::min<int64_t>(tw, p.width - x));
     TIFFDecodeBlock(p, st, int32_t(y), tl, tw, visible, block, bytes, int32_t(x), count == 1 || singleTile >= 0,
                     blocks);
-    if (p.progress.Aborted() || singleTile >= 0) return;
+    if (p.progress.Aborted()) return;
+    NoteBlockWritten(p, x, y, visible, tl);
+    if (singleTile >= 0) return;
   }
 }
 
@@ -1141,20 +1219,32 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   }
 }
 
-// Clears the rows no strip reached, so that they read as nothing rather than
-// stale memory, a band at a time. A page given up (stopped, or refused)
-// keeps its rows where that takes a moment; where clearing the rest would
-// hold up the stop (a page of gigabytes stopped at its first strips), the
-// page goes instead.
+// Clears what no strip or tile reached, so that it reads as nothing rather
+// than stale memory: the columns the band of tiles the page ended in did
+// not reach, then the rows below, a band at a time. A page given up
+// (stopped, or refused) keeps its rows where that takes a moment; where
+// clearing the rest would hold up the stop (a page of gigabytes stopped at
+// its first blocks), or where none of it was written, the page goes
+// instead.
 void ClearUnwrittenRows(TPage& p) {
   constexpr int64_t kBandBytes = int64_t(16) << 20, kClearedWhenStopped = int64_t(64) << 20;
   const int64_t rowLen = p.bitmap.GetRowLen();
   const int64_t band = std::max<int64_t>(kBandBytes / std::max<int64_t>(rowLen, 1), 1);
-  for (int64_t y = p.rowsWritten; y < p.height; ++y) {
-    if ((y - p.rowsWritten) % band == 0 && p.progress.Aborted() && (p.height - y) * rowLen > kClearedWhenStopped) {
-      p.bitmap.FreeImage(true);
-      return;
+  const bool none = p.rowsWritten == 0 && p.columnsWritten == 0;
+  const auto givenUp = [&](int64_t y) {
+    if (!p.progress.Aborted() || (!none && (p.height - y) * rowLen <= kClearedWhenStopped)) return false;
+    p.bitmap.FreeImage(true);
+    return true;
+  };
+  int64_t y = p.rowsWritten;
+  if (givenUp(y)) return;
+  if (p.columnsWritten > 0)
+    for (const int64_t end = std::min<int64_t>(y + std::max(p.v.TileLength, 1), p.height); y < end; ++y) {
+      ClearPixels(p, int32_t(y), p.columnsWritten, p.width);
+      ClearRowTail(p, int32_t(y));
     }
+  for (const int64_t from = y; y < p.height; ++y) {
+    if ((y - from) % band == 0 && givenUp(y)) return;
     if (void* row = p.bitmap.GetScanline(int32_t(y))) std::memset(row, 0, size_t(rowLen));
   }
 }
@@ -1282,16 +1372,19 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
                 ": not supported");
         return;
       }
-      // Rows a block does not reach read as nothing rather than stale memory.
-      // Chunky strips clear only those, after the decode, so that no page of
-      // a fresh bitmap is touched twice; other pages are cleared first.
-      p.trackRows = !tiled && v.PlanarConfig == 1 && v.Compression != 7;
+      // Pixels no block reaches read as nothing rather than stale memory.
+      // Chunky strips and tiles clear only those, after the decode, so that
+      // no page of a fresh bitmap is touched twice, and a page refused at its
+      // first blocks touches next to none of its buffer; planes are cleared
+      // first.
+      p.trackBlocks = tiled || v.Compression == 7;
+      p.trackRows = !p.trackBlocks && v.PlanarConfig == 1;
       if (!bitmap.AllocateForOverwrite(p.width, p.height, p.format)) {
         progress.Abort("TIFF: no memory for the page");
         return;
       }
       // A large page takes seconds to clear: a stop raised meanwhile gives it up at once.
-      if (!p.trackRows && !bitmap.Fill(0, progress.Flag())) {
+      if (!p.trackRows && !p.trackBlocks && !bitmap.Fill(0, progress.Flag())) {
         bitmap.FreeImage(true);
         return;
       }
@@ -1300,11 +1393,8 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
           bitmap.SetPaletteColor(int32_t(i), v.ColorMap[i]);
       if (!v.IgnoreAlpha && WantsMask(v) && !v.AlphaMask) v.AlphaMask = new TIEMask();
       if (v.AlphaMask) {
+        // Made opaque as the blocks are decoded (OpaqueMaskRows).
         v.AlphaMask->AllocateBits(p.width, p.height, 8);
-        if (!v.AlphaMask->Fill(255, progress.Flag())) {
-          bitmap.FreeImage(true);
-          return;
-        }
         p.mask = v.AlphaMask;
         p.noAlpha = v.IgnoreAlpha;
       }
@@ -1315,7 +1405,9 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       } else {
         TIFFReadStrips(p);
       }
-      if (p.trackRows) ClearUnwrittenRows(p);
+      if (p.trackRows || p.trackBlocks) ClearUnwrittenRows(p);
+      // A load given up hands no mask on (ReadTIFFBuiltin).
+      if (!progress.Aborted()) OpaqueMaskRows(p, p.height);
     }
   }
   if (p.io && p.io->AutoOrientation && v.Orientation > 1 && v.Orientation <= 8 && !bitmap.IsEmpty()) {

@@ -109,6 +109,14 @@ struct TPage {
   // rowsWritten are the only ones never written, and only they are cleared.
   bool trackRows = false;
   int32_t rowsWritten = 0;
+  // Tiles and JPEG strips count as written a whole block at a time, in the
+  // grid's order: the rows above rowsWritten, and of the band of tiles below
+  // them the columns left of columnsWritten.
+  bool trackBlocks = false;
+  int32_t columnsWritten = 0;
+  // The alpha mask's rows made opaque, from the top, before the blocks over
+  // them are decoded.
+  int32_t maskRows = 0;
   int64_t heldAt = 0, held = 0;
   int64_t streamSize = -1;  // once asked
   // Deflate blocks are inflated by libdeflate (whole) or ISA-L (a band of rows

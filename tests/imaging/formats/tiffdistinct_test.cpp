@@ -152,11 +152,11 @@ private:
   std::atomic<bool>& flag_;
 };
 
-// A tiled page is cleared before its tiles are read, a band of rows at a
-// time: a stop raised before that (while the directory was read) ends the
-// load at the first band, giving the page up, not after the whole page is
-// cleared and the first tile read. The page holds 8192 x 8192 grey pixels
-// in tiles of 256 x 256, each its own Deflate data.
+// A stop raised before a tiled page's tiles are read (while the directory
+// was read) ends the load at the first tile, giving the page up, none of
+// which was written: the page is neither cleared whole first nor after.
+// The page holds 8192 x 8192 grey pixels in tiles of 256 x 256, each its
+// own Deflate data.
 TEST(TiffDistinctBytes, AStopBeforeAPageIsClearedEndsTheLoad) {
   constexpr int32_t kSide = 8192, kTile = 256;
   const std::string tile = tiffpages::Deflate(std::string(size_t(kTile) * kTile, '\0'));
