@@ -33,6 +33,18 @@ constexpr int64_t kFaxPixelsPerBit = 8192;
 // on its header's word; past that its data must be able to give them.
 constexpr int64_t kSampleBytesPerLimitPixel = 8;
 
+// A page's samples are weighed up to this many bytes, far past what a buffer
+// may hold: a page too large to hold whose data could not fill it either is
+// refused for its data, not for its size. A claim past it is absurd.
+constexpr int64_t kWeighedPageBytes = int64_t(1) << 50;
+
+// A count of bytes as the user reads it: 4,332,000,000.
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+  return digits;
+}
+
 }  // namespace
 
 namespace tiffpage {
@@ -161,7 +173,7 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
   const int64_t pixelBits = int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
   const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
   int64_t pageBytes = 0;
-  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes)) return layout;
+  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes, kWeighedPageBytes)) return layout;
 
   // Every piece inside the stream; an uncompressed block is as long as its
   // rows, and without byte counts counts as them.
@@ -222,12 +234,42 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
       plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
   }
   if (plausible < 0 || !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) {
+    // Compressed data without a count vouch for none of their bytes: the
+    // page fails for the count it does not give, not for bytes it holds.
+    if (!raw && (counts.empty() || counts[size_t(first)] == 0)) {
+      const std::string tag = tiled ? "TileByteCounts" : "StripByteCounts";
+      return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+             " pixels and " +
+             (counts.empty() ? "has no " + tag + " to vouch for its data"
+                             : "its " + tag + " of 0 vouches for none of its data");
+    }
     // Past the samples' bound it is the pixels' samples that the data cannot fill.
     const std::string samples = plausible < 0 ? " of " + std::to_string(v.SamplesPerPixel) + " samples of " +
                                                     std::to_string(v.BitsPerSample) + " bits"
                                               : std::string();
     return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels" +
            samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+  }
+  return {};
+}
+
+std::string TIFFPageTooLarge(const TTIFFVars& v, bool heldAsRgb) {
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0) return {};
+  const bool planar = !heldAsRgb && v.PlanarConfig == 2;
+  const int64_t pixelBits = heldAsRgb ? 24 : int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
+  const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
+  const int64_t planes = planar ? v.SamplesPerPixel : 1;
+  const std::string pixels = std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels";
+  if (int64_t bytes = 0; !win::ImageBufferBytes(rowBytes, v.ImageLength, planes, bytes)) {
+    const int64_t needs = win::SaturatingProduct(win::SaturatingProduct(rowBytes, v.ImageLength), planes);
+    return "TIFF: the page of " + pixels + " needs " + Grouped(needs) + " bytes, more than the " +
+           std::to_string(win::kMaxImageBufferBytes >> 30) + " GiB a page may take";
+  }
+  if (const int64_t row = heldAsRgb ? rowBytes : tiffpage::DecodedRowBytes(v, v.ImageWidth);
+      row > tiffpage::kMaxRowBytes) {
+    return "TIFF: a row of the page of " + pixels + " needs " + Grouped(row) +
+           " bytes as it is decoded, more than the " + std::to_string(tiffpage::kMaxRowBytes >> 20) +
+           " MiB a row may take";
   }
   return {};
 }
