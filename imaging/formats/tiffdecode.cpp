@@ -1000,12 +1000,13 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   options.StoredComponents = lab;
 
   if (!v.StripByteCounts.empty()) {
-    if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty() ||
-        !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
-                                 win::SaturatingProduct(streamSize, RateOf(6).pixelsPerByte))) {
-      p.progress.Abort("TIFF: the old-style JPEG page claims more pixels than its data can hold");
+    if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty()) {
+      p.progress.Abort("TIFF: the old-style JPEG page gives no size or no strip offsets");
       return;
     }
+    // Weighed by the bytes its strips name before its buffer is made, as any page is.
+    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, streamSize); !refused.empty())
+      return p.progress.Abort(refused);
     if (const std::string large = TIFFPageTooLarge(v, true); !large.empty())
       return p.progress.Abort({iefTooLarge, {}}, large);
     if (!p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB))

@@ -1,7 +1,9 @@
 // The gate in front of a TIFF page (TIFFCheckPageData): what its directory
 // may claim, by the bytes its strips or tiles hold, before any buffer is
 // made, and where each block's bytes end. The decoder (tiffdecode.cpp) reads
-// no further than the gate placed them.
+// no further than the gate placed them. An old-style JPEG page has a gate of
+// its own (TIFFCheckOldJpegPage), its strips read as its decoder reads them;
+// whether a buffer may hold a page is TIFFPageTooLarge's to say.
 
 #include <algorithm>
 #include <string>
@@ -43,6 +45,17 @@ std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n);
   for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
   return digits;
+}
+
+std::string ClaimRefusal(const TTIFFVars& v, int64_t dataBytes) {
+  return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+         " pixels, more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+}
+
+// The part of count bytes at start that lies in the stream, as a block is read.
+std::pair<int64_t, int64_t> InStream(int64_t start, int64_t count, int64_t streamSize) {
+  if (start < 0 || start >= streamSize || count <= 0) return {start, 0};
+  return {start, std::min(count, streamSize - start)};
 }
 
 }  // namespace
@@ -271,5 +284,27 @@ std::string TIFFPageTooLarge(const TTIFFVars& v, bool heldAsRgb) {
            " bytes as it is decoded, more than the " + std::to_string(tiffpage::kMaxRowBytes >> 20) +
            " MiB a row may take";
   }
+  return {};
+}
+
+std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+  // Each strip the page decodes, ended where the next strip starts, as the
+  // decoder reads it; the interchange data go before every strip but are
+  // their bytes once. The segment repeated from strip 0 before later strips
+  // is strip 0's.
+  const size_t strips = std::min(v.StripOffsets.size(), v.StripByteCounts.size());
+  const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
+  std::vector<int64_t> starts(strips);
+  for (size_t i = 0; i < strips; ++i) starts[i] = base + v.StripOffsets[i];
+  const std::vector<int64_t> next = tiffpage::NextStarts(starts, streamSize);
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (size_t i = 0; i < strips && int64_t(i) * rows < v.ImageLength; ++i)
+    ranges.push_back(
+        InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize));
+  if (v.JPEGInterchangeFormat > 0)
+    ranges.push_back(InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize));
+  const int64_t dataBytes = win::DistinctBytes(ranges);
+  const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
+  if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);
   return {};
 }

@@ -200,6 +200,13 @@ std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t strea
 // what a decoded row may take. Empty when it may be held.
 std::string TIFFPageTooLarge(const TTIFFVars& vars, bool heldAsRgb);
 
+// The gate before an old-style JPEG page of strips is made (held as 24-bit
+// RGB): past the pixel limit, the bytes its strips name (each ended where
+// the next strip starts) and its JPEGInterchangeFormat data, each counted
+// once, must be able to fill it at JPEG's best ratio. Empty when they can;
+// else why not, as the load's failure says it.
+std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, int64_t streamSize);
+
 // Why the page's offset or byte-count list holds fewer strips or tiles than
 // its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or
 // ceil(ImageLength / RowsPerStrip) strips, times SamplesPerPixel in separate
