@@ -166,6 +166,7 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
     case iefComplexSamples: first = Format(text(kUnreadableComplexSamples), name); break;
     case iefWork: first = Format(text(kUnreadableWork), name); break;
     case iefRereads: first = Format(text(kUnreadableRereads), name); break;
+    case iefTooLarge: first = Format(text(kTooLarge), name); break;
     case iefDamaged: first = Format(text(kUnreadableDamaged), name); break;
   }
   return why.empty() ? first : first + "\n\n" + Format(text(kReadDetail), AsSentence(why));

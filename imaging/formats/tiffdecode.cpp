@@ -48,9 +48,11 @@ using tiffinflate::kReadPieceBytes;
 using tiffinflate::ReadAt;
 using tiffinflate::TBlockSource;
 using tiffpage::ConvertRow;
+using tiffpage::DecodedRowBytes;
 using tiffpage::GridBlocks;
 using tiffpage::IsFax;
 using tiffpage::IsGrey;
+using tiffpage::kMaxRowBytes;
 using tiffpage::NextStarts;
 using tiffpage::PickLayout;
 using tiffpage::PutBGR;
@@ -64,15 +66,6 @@ constexpr int32_t kMaxPlanes = 10;
 // A tile may be larger than the image it belongs to (a small picture in one
 // 256 x 256 tile), but not without bound: its rows are decoded whole.
 constexpr int64_t kMinTileBytesAllowance = int64_t(1) << 26;
-// One decoded row is held at a time; no real page has rows near this size.
-constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
-
-// The most bytes a row of width pixels takes in any of its decoding steps
-// (sub-byte samples are unpacked to one byte each).
-int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
-  return width * std::max(v.SamplesPerPixel, 1) * std::max(v.BitsPerSample, 8) / 8;
-}
-
 bool IsDeflate(uint16_t compression) { return compression == 8 || compression == 32946; }
 
 std::vector<uint8_t> ReadBlock(TStream& stream, int64_t pos, int64_t count) {
@@ -1066,6 +1059,12 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
   }
 }
 
+// A page within every limit whose buffer could not be had.
+std::string NoMemoryFor(const TTIFFVars& v) {
+  return "TIFF: no memory for the page of " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+         " pixels";
+}
+
 // Old-style JPEG (Compression 6, or JPEG data named by JPEGInterchangeFormat).
 void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   TTIFFVars& v = p.v;
@@ -1079,13 +1078,17 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   options.StoredComponents = lab;
 
   if (!v.StripByteCounts.empty()) {
-    if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty() ||
-        !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
-                                 win::SaturatingProduct(streamSize, RateOf(6).pixelsPerByte)) ||
-        !p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB)) {
-      p.progress.Abort("TIFF: the old-style JPEG page claims more pixels than its data can hold");
+    if (v.ImageWidth <= 0 || v.ImageLength <= 0 || v.StripOffsets.empty()) {
+      p.progress.Abort("TIFF: the old-style JPEG page gives no size or no strip offsets");
       return;
     }
+    // Weighed by the bytes its strips name before its buffer is made, as any page is.
+    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, streamSize); !refused.empty())
+      return p.progress.Abort(refused);
+    if (const std::string large = TIFFPageTooLarge(v, true); !large.empty())
+      return p.progress.Abort({iefTooLarge, {}}, large);
+    if (!p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB))
+      return p.progress.Abort({iefTooLarge, {}}, NoMemoryFor(v));
     p.format = ie24RGB;
     p.width = v.ImageWidth;
     p.height = v.ImageLength;
@@ -1335,8 +1338,9 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
         progress.Abort(refused);
         return;
       }
-      if (DecodedRowBytes(v, v.ImageWidth) > kMaxRowBytes) {
-        progress.Abort("TIFF: the page's directory points outside the file or gives a layout this reader refuses");
+      // A page that its data could fill may still be too large to hold.
+      if (const std::string large = TIFFPageTooLarge(v, false); !large.empty()) {
+        progress.Abort({iefTooLarge, {}}, large);
         return;
       }
       // One plane of samples is stored alike either way.
@@ -1380,7 +1384,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       p.trackBlocks = tiled || v.Compression == 7;
       p.trackRows = !p.trackBlocks && v.PlanarConfig == 1;
       if (!bitmap.AllocateForOverwrite(p.width, p.height, p.format)) {
-        progress.Abort("TIFF: no memory for the page");
+        progress.Abort({iefTooLarge, {}}, NoMemoryFor(v));
         return;
       }
       // A large page takes seconds to clear: a stop raised meanwhile gives it up at once.

@@ -1,7 +1,9 @@
 // The gate in front of a TIFF page (TIFFCheckPageData): what its directory
 // may claim, by the bytes its strips or tiles hold, before any buffer is
 // made, and where each block's bytes end. The decoder (tiffdecode.cpp) reads
-// no further than the gate placed them.
+// no further than the gate placed them. An old-style JPEG page has a gate of
+// its own (TIFFCheckOldJpegPage), its strips read as its decoder reads them;
+// whether a buffer may hold a page is TIFFPageTooLarge's to say.
 
 #include <algorithm>
 #include <string>
@@ -54,6 +56,29 @@ std::string ShortRowsRefusal(bool tile, int64_t index, int64_t blocks, int64_t h
   return "TIFF: " + kind + std::to_string(index + 1) + " of " + std::to_string(blocks) + " holds " +
          std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + kind +
          std::to_string(within + 1) + " starts within them";
+}
+
+// A page's samples are weighed up to this many bytes, far past what a buffer
+// may hold: a page too large to hold whose data could not fill it either is
+// refused for its data, not for its size. A claim past it is absurd.
+constexpr int64_t kWeighedPageBytes = int64_t(1) << 50;
+
+// A count of bytes as the user reads it: 4,332,000,000.
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+  return digits;
+}
+
+std::string ClaimRefusal(const TTIFFVars& v, int64_t dataBytes) {
+  return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+         " pixels, more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+}
+
+// The part of count bytes at start that lies in the stream, as a block is read.
+std::pair<int64_t, int64_t> InStream(int64_t start, int64_t count, int64_t streamSize) {
+  if (start < 0 || start >= streamSize || count <= 0) return {start, 0};
+  return {start, std::min(count, streamSize - start)};
 }
 
 }  // namespace
@@ -184,7 +209,7 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
   const int64_t pixelBits = int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
   const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
   int64_t pageBytes = 0;
-  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes)) return layout;
+  if (!win::ImageBufferBytes(rowBytes, v.ImageLength, planes, pageBytes, kWeighedPageBytes)) return layout;
 
   // Every piece inside the stream; an uncompressed block is as long as its
   // rows, and without byte counts counts as them.
@@ -260,6 +285,15 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
       plausible = win::SaturatingProduct(decoded / (rowBytes * planes), v.ImageWidth);
   }
   if (plausible < 0 || !win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) {
+    // Compressed data without a count vouch for none of their bytes: the
+    // page fails for the count it does not give, not for bytes it holds.
+    if (!raw && (counts.empty() || counts[size_t(first)] == 0)) {
+      const std::string tag = tiled ? "TileByteCounts" : "StripByteCounts";
+      return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
+             " pixels and " +
+             (counts.empty() ? "has no " + tag + " to vouch for its data"
+                             : "its " + tag + " of 0 vouches for none of its data");
+    }
     // Past the samples' bound it is the pixels' samples that the data cannot fill.
     const std::string samples = plausible < 0 ? " of " + std::to_string(v.SamplesPerPixel) + " samples of " +
                                                     std::to_string(v.BitsPerSample) + " bits"
@@ -267,5 +301,48 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
     return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels" +
            samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
   }
+  return {};
+}
+
+std::string TIFFPageTooLarge(const TTIFFVars& v, bool heldAsRgb) {
+  if (v.ImageWidth <= 0 || v.ImageLength <= 0) return {};
+  const bool planar = !heldAsRgb && v.PlanarConfig == 2;
+  const int64_t pixelBits = heldAsRgb ? 24 : int64_t(v.BitsPerSample) * (planar ? 1 : v.SamplesPerPixel);
+  const int64_t rowBytes = (int64_t(v.ImageWidth) * pixelBits + 7) / 8;
+  const int64_t planes = planar ? v.SamplesPerPixel : 1;
+  const std::string pixels = std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels";
+  if (int64_t bytes = 0; !win::ImageBufferBytes(rowBytes, v.ImageLength, planes, bytes)) {
+    const int64_t needs = win::SaturatingProduct(win::SaturatingProduct(rowBytes, v.ImageLength), planes);
+    return "TIFF: the page of " + pixels + " needs " + Grouped(needs) + " bytes, more than the " +
+           std::to_string(win::kMaxImageBufferBytes >> 30) + " GiB a page may take";
+  }
+  if (const int64_t row = heldAsRgb ? rowBytes : tiffpage::DecodedRowBytes(v, v.ImageWidth);
+      row > tiffpage::kMaxRowBytes) {
+    return "TIFF: a row of the page of " + pixels + " needs " + Grouped(row) +
+           " bytes as it is decoded, more than the " + std::to_string(tiffpage::kMaxRowBytes >> 20) +
+           " MiB a row may take";
+  }
+  return {};
+}
+
+std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, int64_t streamSize) {
+  // Each strip the page decodes, ended where the next strip starts, as the
+  // decoder reads it; the interchange data go before every strip but are
+  // their bytes once. The segment repeated from strip 0 before later strips
+  // is strip 0's.
+  const size_t strips = std::min(v.StripOffsets.size(), v.StripByteCounts.size());
+  const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
+  std::vector<int64_t> starts(strips);
+  for (size_t i = 0; i < strips; ++i) starts[i] = base + v.StripOffsets[i];
+  const std::vector<int64_t> next = tiffpage::NextStarts(starts, streamSize);
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (size_t i = 0; i < strips && int64_t(i) * rows < v.ImageLength; ++i)
+    ranges.push_back(
+        InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize));
+  if (v.JPEGInterchangeFormat > 0)
+    ranges.push_back(InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize));
+  const int64_t dataBytes = win::DistinctBytes(ranges);
+  const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
+  if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);
   return {};
 }

@@ -181,7 +181,8 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // decodes, the lists hold every strip or tile of the page's grid (or the one
 // tile asked for), each of which (offset from base, byte count) lies inside
 // the stream's streamSize bytes, no block of compressed data but a page's
-// one strip has a count of 0, the page's size is not absurd, and past the
+// one strip has a count of 0, the page's samples are not absurd (whether a
+// buffer may hold them is TIFFPageTooLarge's to say), and past the
 // process-wide pixel limit (platform/gdi/imagegate.h) its data can plausibly
 // fill it by its compression's best ratio, in pixels and in decoded samples:
 // the bytes its blocks name, each counted once however many blocks name it,
@@ -192,6 +193,19 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // passes, with where each block's bytes end in `blocks`; else why it does
 // not, as the load's failure says it.
 std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks);
+
+// Why a page that its data could fill is too large to hold: its samples
+// (24-bit RGB pixels when heldAsRgb, as an old-style JPEG page is held) past
+// the 4 GiB a page buffer may take (platform/gdi/imagegate.h), or a row past
+// what a decoded row may take. Empty when it may be held.
+std::string TIFFPageTooLarge(const TTIFFVars& vars, bool heldAsRgb);
+
+// The gate before an old-style JPEG page of strips is made (held as 24-bit
+// RGB): past the pixel limit, the bytes its strips name (each ended where
+// the next strip starts) and its JPEGInterchangeFormat data, each counted
+// once, must be able to fill it at JPEG's best ratio. Empty when they can;
+// else why not, as the load's failure says it.
+std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, int64_t streamSize);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
 // its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or

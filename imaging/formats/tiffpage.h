@@ -5,6 +5,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,15 @@ class TStream;
 namespace tiffpage {
 
 struct TJpegBlocks;
+
+// One decoded row is held at a time; no real page has rows near this size.
+constexpr int64_t kMaxRowBytes = int64_t(1) << 26;
+
+// The most bytes a row of width pixels takes in any of its decoding steps
+// (sub-byte samples are unpacked to one byte each).
+inline int64_t DecodedRowBytes(const TTIFFVars& v, int64_t width) {
+  return width * std::max(v.SamplesPerPixel, 1) * std::max(v.BitsPerSample, 8) / 8;
+}
 
 inline bool IsFax(uint16_t compression) { return compression >= 2 && compression <= 4; }
 inline bool IsGrey(uint16_t photometric) { return photometric == 0 || photometric == 1; }

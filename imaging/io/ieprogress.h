@@ -25,6 +25,7 @@ enum TIEFailureKind : uint8_t {
   iefComplexSamples,  // samples that are complex numbers
   iefWork,            // valid data that ask more decoding work than their bytes carry
   iefRereads,         // blocks that read the same bytes again more often than their pixels allow
+  iefTooLarge,        // a picture larger than a buffer may hold, or than the memory to be had
 };
 
 struct TIEFailure {

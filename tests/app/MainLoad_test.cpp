@@ -30,8 +30,9 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/app/mpo_builder.h"
 #include "tests/app/scene.h"
-#include "tests/support/exiftool.h"
 #include "tests/app/stereo_ops.h"
+#include "tests/imaging/formats/tiffbuilder.h"
+#include "tests/support/exiftool.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
@@ -891,9 +892,10 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
 }
 
 // A TIFF the viewer does not show says why in its box, in the user's
-// language: which kind of file it is that the viewer does not read, or that
-// the file is damaged, with the reader's own reason as a detail line. libtiff
-// makes each from one picture that shows.
+// language: which kind of file it is that the viewer does not read, that
+// the file is damaged, or that its picture is too large to be shown, with
+// the reader's own reason as a detail line. libtiff makes each but the
+// large one from one picture that shows.
 TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("convert"))
     GTEST_SKIP() << "libtiff-tools or ImageMagick's convert is not installed";
@@ -929,6 +931,17 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) +
                                        " -define quantum:format=floating-point -depth 32 -compress zip " +
                                        testsupport::ShellQuote(floating.string())));
+  // An RGB page of 38000 x 38000 in one Deflate strip with bytes enough to
+  // fill it (4,096 samples a byte at best), whose 4,332,000,000 bytes of
+  // samples no buffer may hold: a good file, too large to be shown.
+  tiffbuild::Builder large(false);
+  const std::string strip(4'332'000'000 / 4096 + 1, '\x55');
+  const uint32_t at = large.Append(strip);
+  large.SetFirstIFD(
+      large.AddIFD({large.Long(256, {38000}), large.Long(257, {38000}), large.Short(258, {8, 8, 8}),
+                    large.Short(259, {8}), large.Short(262, {2}), large.Long(273, {at}), large.Short(277, {3}),
+                    large.Long(278, {38000}), large.Long(279, {uint32_t(strip.size())})}));
+  const fs::path tooLarge = Write("large.tif", large.Bytes());
 
   struct Row {
     const char* name;
@@ -964,6 +977,9 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
        "Das Bild in „%s“ konnte nicht gelesen werden: Seine Farbwerte sind Gleitkommazahlen, und solche Farbwerte "
        "liest das Programm nicht.",
        "TIFF: floating-point samples are not read."},
+      {"too large", tooLarge, "The picture in \"%s\" is too large to be shown.",
+       "Das Bild in „%s“ ist zu groß, um angezeigt zu werden.",
+       "TIFF: the page of 38000 x 38000 pixels needs 4,332,000,000 bytes, more than the 4 GiB a page may take."},
   };
   const struct {
     const char* lang;
