@@ -744,6 +744,7 @@ void BM_LabPixels(benchmark::State& state) {
 struct TJpegCoding {
   bool grey = false;
   bool progressive = false;  // libjpeg's own script
+  bool arithmetic = false;
   // A script of one's own, in place of libjpeg's.
   std::vector<jpeg_scan_info> script;
   // Where given, the tables go here and the picture goes without them (an
@@ -768,6 +769,7 @@ std::vector<uint8_t> EncodedJpeg(uint32_t w, uint32_t h, Rows photo, const TJpeg
   if (coding.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   jpeg_set_quality(&c, 90, TRUE);
   if (coding.progressive) jpeg_simple_progression(&c);
+  c.arith_code = coding.arithmetic ? TRUE : FALSE;
   if (!coding.script.empty()) {
     c.scan_info = coding.script.data();
     c.num_scans = int(coding.script.size());
@@ -1027,6 +1029,8 @@ enum TSharedBytes {
   kOwnProgressive4096,
   kSharedProgressive4096,
   kSharedProgressiveAtLimit,
+  kSharedArithmetic4096,
+  kSharedArithmeticProgressive4096,
   kRunOnCounts,
   kRunOnCountsStrips,
   kStopWhileCleared,
@@ -1161,6 +1165,15 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
       page.againstTiff2rgba = true;
       break;
     }
+    case kSharedArithmetic4096:
+    case kSharedArithmeticProgressive4096: {
+      page.size = {4096, 4096};
+      const auto blank = [](uint32_t, std::vector<uint8_t>& row) { row.assign(16 * 3, 200); };
+      jpeg = EncodedJpeg(16, 16, blank, {.progressive = row == kSharedArithmeticProgressive4096, .arithmetic = true});
+      page.file = SharedJpegPage(page.size.w, page.size.h, 16, 16, jpeg);
+      page.againstTiff2rgba = true;
+      break;
+    }
     case kRunOnCounts:
     case kRunOnCountsStrips: {
       const bool strips = row == kRunOnCountsStrips;
@@ -1246,6 +1259,9 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
 //    (at most 1.5 times its time where they are not refused early);
 //    SharedProgressive4096 and SharedProgressiveAtLimit one such JPEG named
 //    by 65,536 and 524,288 tiles.
+//  - SharedArithmetic4096, SharedArithmeticProgressive4096: 4096 x 4096 in
+//    65,536 tiles of 16 x 16 that all name one blank arithmetic-coded JPEG,
+//    sequential or of libjpeg's own progressive script: loaded.
 //  - RunOnCounts: 256 x 256 in 256 JPEG tiles of 16 x 16, every byte count
 //    running to the file's end; RunOnCountsStrips the same at 2048 x 2048 in
 //    strips of 16 rows.
@@ -1390,6 +1406,12 @@ BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedProgressive4096, kSharedProgressive4
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedProgressiveAtLimit, kSharedProgressiveAtLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedArithmetic4096, kSharedArithmetic4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_TIFFSharedBytes, SharedArithmeticProgressive4096, kSharedArithmeticProgressive4096)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_TIFFSharedBytes, RunOnCounts, kRunOnCounts)->Unit(benchmark::kMillisecond)->Iterations(7);
