@@ -1207,24 +1207,13 @@ TSharedBytesPage SharedBytesPage(TSharedBytes row) {
       break;
     }
     case kOwnDeflateTiles:
-    case kOwnDeflateSmallTiles: {
-      // Tiles of seven shades in turn, each its own copy.
-      const bool small = row == kOwnDeflateSmallTiles;
-      const uint32_t w = 16384, h = small ? 8192 : 16384, side = small ? 16 : 256;
-      std::vector<std::vector<uint8_t>> shades;
-      for (int s = 0; s < 7; ++s)
-        shades.push_back(Deflated(std::vector<uint8_t>(size_t(side) * side, uint8_t(40 * s))));
-      layout.grey = true;
-      layout.compression = 8;
-      page.size = {w, h};
-      page.file =
-          SharedJpegPage(w, h, side, side, OwnBlocks(uint64_t(w / side) * (h / side), shades, layout.blocks), layout);
-      page.native = true;
-      break;
-    }
+    case kOwnDeflateSmallTiles:
     case kStopWhileCleared: {
-      // Tiles of seven shades in turn, 64 to a row: diagonals of about 1 KB of Deflate data a tile.
-      constexpr uint32_t w = 65536, h = 32768, side = 1024;
+      // Tiles of seven shades in turn, each its own copy; the stop's page 64
+      // to a row, of about 1 KB of Deflate data a tile.
+      const bool small = row == kOwnDeflateSmallTiles, stop = row == kStopWhileCleared;
+      const uint32_t w = stop ? 65536 : 16384, h = stop ? 32768 : small ? 8192 : 16384;
+      const uint32_t side = stop ? 1024 : small ? 16 : 256;
       std::vector<std::vector<uint8_t>> shades;
       for (int s = 0; s < 7; ++s)
         shades.push_back(Deflated(std::vector<uint8_t>(size_t(side) * side, uint8_t(40 * s))));

@@ -70,9 +70,10 @@ std::string Grouped(int64_t n) {
   return digits;
 }
 
-std::string ClaimRefusal(const TTIFFVars& v, int64_t dataBytes) {
-  return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
-         " pixels, more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+// samples, when given, says what of the pixels the data cannot fill.
+std::string ClaimRefusal(const TTIFFVars& v, int64_t dataBytes, const std::string& samples = {}) {
+  return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels" +
+         samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
 }
 
 // The part of count bytes at start that lies in the stream, as a block is read.
@@ -298,8 +299,7 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
     const std::string samples = plausible < 0 ? " of " + std::to_string(v.SamplesPerPixel) + " samples of " +
                                                     std::to_string(v.BitsPerSample) + " bits"
                                               : std::string();
-    return "TIFF: the page claims " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) + " pixels" +
-           samples + ", more than its " + std::to_string(dataBytes) + " bytes of data can fill";
+    return ClaimRefusal(v, dataBytes, samples);
   }
   return {};
 }

@@ -181,9 +181,11 @@ struct Loaded {
 };
 
 // Loads from stream, with aborting as the load's flag (another thread, or
-// the stream, may raise it).
+// the stream, may raise it); into `into` (which may hold an earlier picture)
+// instead of r.bitmap when given.
 inline Loaded LoadFrom(TStream& stream, std::atomic<bool>& aborting,
-                       const std::function<void(TIOParamsVals&)>& setup = {}, bool ignoreAlpha = false) {
+                       const std::function<void(TIOParamsVals&)>& setup = {}, bool ignoreAlpha = false,
+                       TIEBitmap* into = nullptr) {
   Loaded r;
   TIOParamsVals params;
   if (setup) setup(params);
@@ -192,7 +194,8 @@ inline Loaded LoadFrom(TStream& stream, std::atomic<bool>& aborting,
   progress.OnProgress = [&](TObject*, int32_t percent) { r.percents.push_back(percent); };
   int32_t pages = 0;
   TIEMask* mask = nullptr;
-  ReadTIFFStream(r.bitmap.get(), stream, pages, params, progress, false, mask, false, ignoreAlpha, false, false);
+  ReadTIFFStream(into ? into : r.bitmap.get(), stream, pages, params, progress, false, mask, false, ignoreAlpha, false,
+                 false);
   r.mask.reset(mask);
   r.aborted = aborting;
   r.message = progress.AbortMessage();

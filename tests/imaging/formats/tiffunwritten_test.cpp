@@ -44,27 +44,11 @@ std::string Noise(size_t size) {
   return s;
 }
 
-struct TRead {
-  std::unique_ptr<TIEMask> mask;
-  bool aborted = false;
-  std::string message;
-};
-
 // Reads the page into bitmap, which may hold an earlier picture.
-TRead ReadInto(TIEBitmap& bitmap, const std::string& bytes) {
+tiffpages::Loaded ReadInto(TIEBitmap& bitmap, const std::string& bytes) {
   const std::unique_ptr<TMemoryStream> stream = tiffbuild::StreamOf(bytes);
-  TIOParamsVals params;
   std::atomic<bool> aborting{false};
-  TIECodecProgress progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  TIEMask* mask = nullptr;
-  ReadTIFFStream(&bitmap, *stream, pages, params, progress, false, mask, false, false, false, false);
-  TRead r;
-  r.mask.reset(mask);
-  r.aborted = aborting;
-  r.message = progress.AbortMessage();
-  return r;
+  return tiffpages::LoadFrom(*stream, aborting, {}, false, &bitmap);
 }
 
 // Every byte of the bitmap's rows, padding included, set to value: what a
@@ -254,7 +238,7 @@ TEST(TiffUnwritten, WhatNoTileWritesShowsAsLibtiffShowsIt) {
     for (const bool stale : {false, true}) {
       SCOPED_TRACE(cases[i].name + (stale ? ", into a bitmap that held another picture" : ", into a fresh bitmap"));
       if (stale) Stale(bitmap, 0x5A);
-      const TRead r = ReadInto(bitmap, bytes);
+      const tiffpages::Loaded r = ReadInto(bitmap, bytes);
       ASSERT_FALSE(r.aborted) << r.message;
       ASSERT_EQ(bitmap.GetWidth(), pil[i].width);
       ASSERT_EQ(bitmap.GetHeight(), pil[i].height);
@@ -292,7 +276,7 @@ TEST(TiffUnwritten, APageRefusedAtALaterTileKeepsOnlyTheTilesBeforeIt) {
   TIEBitmap bitmap;
   ASSERT_TRUE(bitmap.Allocate(kW, kH, ie24RGB));
   Stale(bitmap, 0x5A);
-  const TRead r = ReadInto(bitmap, page);
+  const tiffpages::Loaded r = ReadInto(bitmap, page);
   EXPECT_TRUE(r.aborted);
   EXPECT_EQ(r.message, "TIFF: tile 5 of 9: the Deflate data do not inflate (incorrect header check)");
   ASSERT_EQ(bitmap.GetWidth(), kW);
