@@ -208,8 +208,14 @@ private:
   void OpenArgumentAfterShow();
   static constexpr win::UINT kOpenOnShow = win::WM_APP + 1;
 
-  void LoadStereoPair(const std::string& fileName, bool fastMode);
-  void LoadSingleImage(const std::string& fileName);
+  // The picture into the view's layers, in platform bitmaps (the view's
+  // legacy mode) or, where those could not hold it, in the library's own
+  // buffers. A load into platform bitmaps whose buffer could not be had
+  // raises its refusal as EPlatformBitmapShort, and LoadImage makes it again
+  // into the library's buffers.
+  void LoadPicture(const std::string& fileName, bool pair, bool platformBitmaps);
+  void LoadStereoPair(const std::string& fileName, bool fastMode, bool platformBitmaps);
+  void LoadSingleImage(const std::string& fileName, bool platformBitmaps);
   void SetStatusText(int32_t panel, const std::string& text);
   // Empties the view (layer 0 alone, without a picture), the panels and the memo.
   void ClearPicture();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ constexpr int32_t kVanishedRescans = 8;
 
 // A load failure already told in the user's words, naming the file.
 DX_EXCEPTION(ELoadFailed, EReadError);
+// A buffer that a load into platform bitmaps could not have: past the most a
+// platform bitmap may take, or past the memory to be had in one block. The
+// library's own buffers may still hold the picture (in blocks of rows, or in
+// a temporary file); its text is the refusal should they not.
+DX_EXCEPTION(EPlatformBitmapShort, ELoadFailed);
 
 // Far beyond any real camera's parallax; a tag of absurd size must not push
 // the pair off its own width.
@@ -175,6 +181,41 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
 // A component's refusal, from what its reader recorded.
 std::string RefusalText(const TViewerTextProc& text, const std::string& fileName, const TVovidErIO& io) {
   return RefusalText(text, fileName, io.AbortFailure(), io.AbortMessage());
+}
+
+// Whether a platform bitmap of 24-bit rows, the most the readers make of a
+// picture here, can be had at the size the reader found.
+bool PlatformBitmapHolds(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return true;
+  TIEBitmap probe;
+  probe.SetLocation(ieTBitmap);
+  return probe.AllocateForOverwrite(width, height, ie24RGB);
+}
+
+// A component's refusal raised: a picture too large for the platform
+// bitmaps it went into is one for the library's own buffers to try, by the
+// reader's word or by a platform bitmap of its size that cannot be had.
+[[noreturn]] void Refuse(const TViewerTextProc& text, const std::string& fileName, TVovidErIO& io,
+                         bool platformBitmaps) {
+  if (platformBitmaps && (io.AbortFailure().Kind == iefTooLarge ||
+                          !PlatformBitmapHolds(io.Params().Width, io.Params().Height)))
+    throw EPlatformBitmapShort(RefusalText(text, fileName, io));
+  throw ELoadFailed(RefusalText(text, fileName, io));
+}
+
+// The view keeps its layers in platform bitmaps (legacy mode) or in the
+// library's own buffers. Either way the picture shown goes first, with its
+// memory: emptied before the layers go, it is not cleared at full size.
+void EmptyView(TVovidErView* view) {
+  view->SetCurrentLayer(0);
+  view->MakeEmpty();
+  view->RemoveAllLayers();
+}
+
+void UseLibraryBuffers(TVovidErView* view, bool use) {
+  if (view->LegacyBitmap() != use) return;
+  EmptyView(view);
+  view->SetLegacyBitmap(!use);
 }
 
 // The status bar has room for the message's first line only.
@@ -325,22 +366,25 @@ void TViewerMain::LoadImage(const std::string& fileName) {
       if (file.Size() == 0) throw ELoadFailed(Format(ViewerText(kEmptyFile), ReadableFileName(fileName)));
     }
     const bool pair = AnsiSameText(ExtractFileExt(fileName), ".mpo");
-    if (pair) {
-      // Layer 0 gets the left picture whole. Emptied now, the previous
-      // picture is neither cleared at full size as the other layers go nor
-      // copied at that size into the right layer, only to be decoded over.
-      view->SetCurrentLayer(0);
-      view->MakeEmpty();
+    // A picture kept in the library's buffers goes, and with it that road:
+    // the next one takes the platform's again.
+    UseLibraryBuffers(view, false);
+    // What a platform bitmap could not hold, the library's buffers may: a
+    // picture is never called too large before they were tried.
+    bool again = false;
+    try {
+      LoadPicture(fileName, pair, true);
+    } catch (const EPlatformBitmapShort&) {
+      again = true;
+    } catch (const EOutOfMemory&) {
+      again = true;
+    } catch (const std::bad_alloc&) {
+      again = true;
     }
-    view->RemoveAllLayers();
-    view->GetIO()->Params().ResetInfo();
-    const bool fastMode = GetConfig()->FastMode();
-    ApplyDecodeSize(view->GetIO()->Params(), fastMode);
-    if (pair) {
-      LoadStereoPair(fileName, fastMode);
-    } else {
-      DropEarlyOpen();
-      LoadSingleImage(fileName);
+    if (again) {
+      UseLibraryBuffers(view, true);
+      Memo1->Lines()->Clear();
+      LoadPicture(fileName, pair, false);
     }
   } catch (...) {
     DropEarlyOpen();
@@ -363,7 +407,28 @@ void TViewerMain::LoadImage(const std::string& fileName) {
   SetCaption(FileCaption(fileName, currentIndex_, count));
 }
 
-void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
+void TViewerMain::LoadPicture(const std::string& fileName, bool pair, bool platformBitmaps) {
+  TVovidErView* const view = VovidErView1;
+  if (pair) {
+    // Layer 0 gets the left picture whole. Emptied now, the previous
+    // picture is neither cleared at full size as the other layers go nor
+    // copied at that size into the right layer, only to be decoded over.
+    view->SetCurrentLayer(0);
+    view->MakeEmpty();
+  }
+  view->RemoveAllLayers();
+  view->GetIO()->Params().ResetInfo();
+  const bool fastMode = GetConfig()->FastMode();
+  ApplyDecodeSize(view->GetIO()->Params(), fastMode);
+  if (pair) {
+    LoadStereoPair(fileName, fastMode, platformBitmaps);
+  } else {
+    DropEarlyOpen();
+    LoadSingleImage(fileName, platformBitmaps);
+  }
+}
+
+void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode, bool platformBitmaps) {
   TVovidErView* const view = VovidErView1;
   // The pictures of the command line's file, decoded while the program
   // started, when they are what this load would decode. The black edge
@@ -392,10 +457,10 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
       TakeEarlyOpen(fileName, fastMode, Screen->Width(), Screen->Height(), whileDecoding);
   // The worker decodes into a bitmap of its own, handed to layer 0 once it
   // has ended, so that nothing the view does races it. Declared before the
-  // component, whose end waits for the worker. A platform bitmap like layer
-  // 0's, whose pixels then pass over to layer 0 without a copy.
+  // component, whose end waits for the worker. A buffer like layer 0's,
+  // whose pixels then pass over to layer 0 without a copy.
   TIEBitmap left;
-  left.SetLocation(ieTBitmap);
+  if (platformBitmaps) left.SetLocation(ieTBitmap);
   std::unique_ptr<TVovidErIO> io1, io2;
   if (!early) {
     io1 = TVovidErIO::CreateFromBitmap(&left);
@@ -417,8 +482,11 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     while (!io1->WaitThreadsFor(10)) {
     }
     if (std::exception_ptr error = io1->TakeWorkerError()) std::rethrow_exception(error);
-    if (io1->Aborting()) throw ELoadFailed(RefusalText(textOf, fileName, *io1));
-    view->GetLayer(0)->Bitmap->TakeImageFrom(left);
+    if (io1->Aborting()) Refuse(textOf, fileName, *io1, platformBitmaps);
+    if (platformBitmaps)
+      view->GetLayer(0)->Bitmap->TakeImageFrom(left);
+    else
+      left.MoveContentTo(*view->GetLayer(0)->Bitmap);
   };
   // A failure anywhere below leaves the view to LoadImage, which empties it;
   // the component's end waits for the worker first.
@@ -469,7 +537,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
     window.Seek(0, soBeginning);
     io2->SetAttachedBitmap(view->GetLayer(rightIndex)->Bitmap);
     io2->LoadFromStreamJpeg(window);
-    if (io2->Aborting()) throw ELoadFailed(RefusalText(textOf, fileName, *io2));
+    if (io2->Aborting()) Refuse(textOf, fileName, *io2, platformBitmaps);
   }
   finishLeft();
 
@@ -511,7 +579,7 @@ void TViewerMain::LoadStereoPair(const std::string& fileName, bool fastMode) {
   ApplyViewMode();
 }
 
-void TViewerMain::LoadSingleImage(const std::string& fileName) {
+void TViewerMain::LoadSingleImage(const std::string& fileName, bool platformBitmaps) {
   Memo1->Lines()->Clear();
   if (IsJpegFileName(fileName)) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
@@ -523,7 +591,7 @@ void TViewerMain::LoadSingleImage(const std::string& fileName) {
   }
   TVovidErIO* io = VovidErView1->GetIO();
   io->LoadFromFile(fileName);
-  if (io->Aborting()) throw ELoadFailed(RefusalText(ViewerTexts(), fileName, *io));
+  if (io->Aborting()) Refuse(ViewerTexts(), fileName, *io, platformBitmaps);
   const TIOParamsVals& params = io->Params();
   if (params.FileType == ioJPEG)
     SetStatusText(0, Format("%d × %d Pixel", params.FullWidth, params.FullHeight));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -21,8 +22,14 @@ namespace win {
 
 namespace {
 
-// Larger bitmaps are refused rather than attempted.
-constexpr int64_t kMaxBitmapBytes = int64_t(1) << 31;
+// A DIB header states the image's size in 32 bits (biSizeImage), and every
+// row, offset and size computed from a bitmap's rows is 64-bit wide: a
+// bitmap up to that size can be described and addressed. Larger ones are
+// refused rather than attempted.
+constexpr int64_t kDefaultMaxBitmapBytes = int64_t(UINT32_MAX);
+std::atomic<int64_t> gMaxBitmapBytes{kDefaultMaxBitmapBytes};
+
+bool TooLarge(int64_t bytes) { return bytes > gMaxBitmapBytes.load(std::memory_order_relaxed); }
 
 std::vector<RGBQUAD> DefaultTable(int bitCount) {
   std::vector<RGBQUAD> t;
@@ -69,7 +76,7 @@ bool ReadFormat(const BITMAPINFO* bmi, UINT usage, HDC dc, DibFormat& f, bool ne
     return false;
   if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
   if (needSize && (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)) return false;
-  if (needSize && (int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * std::abs(int64_t(h.biHeight)) > kMaxBitmapBytes)
+  if (needSize && TooLarge((int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * std::abs(int64_t(h.biHeight))))
     return false;
   f.Width = h.biWidth;
   f.TopDown = h.biHeight < 0;
@@ -254,7 +261,7 @@ private:
 HBITMAP NewBitmap(int32_t w, int32_t h, uint16_t bitCount, bool dib, bool clear = true) {
   const int64_t align = dib ? 32 : 16;
   const int64_t rowBytes64 = (int64_t(w) * bitCount + align - 1) / align * (align / 8);
-  if (w <= 0 || h <= 0 || rowBytes64 * h > kMaxBitmapBytes) return nullptr;
+  if (w <= 0 || h <= 0 || TooLarge(rowBytes64 * h)) return nullptr;
   const int32_t rowBytes = int32_t(rowBytes64);
   auto* b = new BitmapObject;
   if (!PixelRecycler::Instance().Take(size_t(rowBytes) * size_t(h), clear, b->Storage) &&
@@ -290,6 +297,12 @@ int CopyScanLines(const Surface& src, int32_t height, const DibFormat& f, void* 
 }  // namespace
 
 BitmapObject::~BitmapObject() { PixelRecycler::Instance().Give(std::move(Storage)); }
+
+int64_t MaxBitmapBytes() { return gMaxBitmapBytes.load(std::memory_order_relaxed); }
+
+void SetMaxBitmapBytes(int64_t bytes) {
+  gMaxBitmapBytes.store(std::clamp<int64_t>(bytes, 0, kDefaultMaxBitmapBytes), std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- creation
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitCount, const void* bits) {
@@ -390,7 +403,7 @@ int GetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPINF
   if (h.biWidth <= 0) h.biWidth = b->Width;
   if (h.biHeight == 0) h.biHeight = b->Height;
   if (h.biHeight == INT32_MIN ||
-      (int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * std::abs(int64_t(h.biHeight)) > kMaxBitmapBytes)
+      TooLarge((int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * std::abs(int64_t(h.biHeight))))
     return 0;
   h.biPlanes = 1;
   h.biSizeImage = DWORD(DibRowBytes(h.biWidth, h.biBitCount)) * DWORD(h.biHeight < 0 ? -h.biHeight : h.biHeight);

@@ -700,6 +700,12 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 BOOL GradientFill(HDC dc, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG nm, ULONG mode);
 
 // Bitmaps and DIBs.
+// The most bytes a bitmap's pixels may take (rows with their padding); a
+// larger bitmap is refused before any memory is asked for. At most, and by
+// default, 4 GiB - 1: what a DIB header can state. A program that needs
+// memory for other things may lower it.
+int64_t MaxBitmapBytes();
+void SetMaxBitmapBytes(int64_t bytes);
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bitCount, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section,

@@ -20,10 +20,12 @@
 
 #include "app/DUtil.h"
 #include "app/YKDirectories.h"
+#include "imaging/core/ieglobals.h"
 #include "imaging/io/vovideriocomp.h"
 #include "imaging/view/ielayers.h"
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
+#include "platform/gdi/gdi.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
@@ -1006,6 +1008,164 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
       EXPECT_TRUE(View()->IsEmpty());
     }
   }
+}
+
+// ---------------------------------------------------------------- past a platform bitmap
+
+// The most a platform bitmap may take, held below a picture's bytes for a
+// test, as a program short of memory may hold it; the old limit comes back.
+class PlatformBitmapLimit {
+public:
+  explicit PlatformBitmapLimit(int64_t bytes) : saved_(win::MaxBitmapBytes()) { win::SetMaxBitmapBytes(bytes); }
+  ~PlatformBitmapLimit() { win::SetMaxBitmapBytes(saved_); }
+  PlatformBitmapLimit(const PlatformBitmapLimit&) = delete;
+  PlatformBitmapLimit& operator=(const PlatformBitmapLimit&) = delete;
+
+private:
+  int64_t saved_;
+};
+
+// The back buffer as the view last drew it.
+std::vector<uint8_t> BackBufferBytes(TVovidErView* v) {
+  TIEBitmap& back = *v->BackBufferIE();
+  std::vector<uint8_t> bytes;
+  const auto n = size_t(back.GetWidth()) * 3;
+  for (int32_t y = 0; y < back.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(back.GetScanline(y));
+    bytes.insert(bytes.end(), row, row + n);
+  }
+  return bytes;
+}
+
+// A 400 x 300 picture takes 360,000 bytes of 24-bit rows, more than the
+// view's back buffer on a screen of 320 x 240: a limit one byte below the
+// picture leaves the window's own bitmaps alone.
+constexpr int32_t kWide = 400, kHigh = 300;
+constexpr int64_t kPictureBytes = int64_t(kWide) * 3 * kHigh;
+constexpr win::SIZE kSmallScreen{320, 240};
+
+TEST_F(MainLoadTest, APicturePastWhatAPlatformBitmapHoldsShowsFromTheLibrarysBuffer) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  Start("FastMode=0\r\nAntialias=1\r\n", kSmallScreen);
+  ASSERT_LT(int64_t(View()->BackBufferIE()->GetRowLen()) * View()->BackBufferIE()->GetHeight(), kPictureBytes - 1);
+  const Raster picture = Scene(kWide, kHigh, 21);
+  const fs::path ppm = Write("p.ppm", testsupport::EncodePnm(picture));
+  const auto convert = [&](const std::string& options, const fs::path& out) {
+    EXPECT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " " + options +
+                                         testsupport::ShellQuote(out.string())));
+    return out;
+  };
+  const fs::path jpg = Write("p.jpg", Jpeg(picture));
+  const struct {
+    fs::path file;
+    Raster want;
+  } cases[] = {{convert("PNG24:", tmp / "p.png"), picture},
+               {convert("-compress zip ", tmp / "p.tif"), picture},
+               {jpg, testsupport::DjpegFile(jpg)}};
+  const fs::path small = Write("small.jpg", Jpeg(Scene(40, 30, 22)));
+  // Fitted, at 100 % and 250 % scrolled into the picture, and a step out.
+  const auto views = [&] {
+    std::vector<std::vector<uint8_t>> drawn;
+    form->btnFitClick(nullptr);
+    driver->Pump();
+    drawn.push_back(BackBufferBytes(View()));
+    for (double zoom : {100.0, 250.0}) {
+      View()->SetZoom(zoom);
+      View()->ScrollTo(kWide / 3, kHigh / 2);
+      View()->Update();
+      driver->Pump();
+      drawn.push_back(BackBufferBytes(View()));
+    }
+    form->ZoomStep(false);
+    driver->Pump();
+    drawn.push_back(BackBufferBytes(View()));
+    return drawn;
+  };
+  TIEBitmap& layer0 = *View()->GetLayer(0)->Bitmap;
+  const int64_t threshold = layer0.MemoryThreshold();
+  // The library's buffer in memory, and in a temporary file as when memory is short.
+  const struct {
+    int64_t threshold;
+    TIELocation location;
+  } roads[] = {{threshold, ieMemory}, {1000, ieFile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    // Each view as a platform bitmap draws it, which the library's buffer must draw alike.
+    ASSERT_TRUE(driver->LoadImage(c.file)) << driver->MessageBoxes().back();
+    ASSERT_EQ(View()->GetLayer(0)->Bitmap->Location(), ieTBitmap);
+    const std::vector<std::vector<uint8_t>> platform = views();
+    for (const auto& road : roads) {
+      SCOPED_TRACE("threshold " + std::to_string(road.threshold));
+      // A platform bitmap of the picture's size already made would be used again.
+      ASSERT_TRUE(driver->LoadImage(small)) << driver->MessageBoxes().back();
+      const PlatformBitmapLimit limit(kPictureBytes - 1);
+      layer0.SetMemoryThreshold(road.threshold);
+      ASSERT_TRUE(driver->LoadImage(c.file)) << driver->MessageBoxes().back();
+      ASSERT_EQ(View()->GetLayer(0)->Bitmap, &layer0);
+      EXPECT_EQ(layer0.Location(), road.location);
+      EXPECT_FALSE(View()->LegacyBitmap());
+      ExpectSamePicture(layer0, c.want, "picture");
+      EXPECT_EQ(Panel(0), "400 × 300 Pixel");
+      EXPECT_EQ(Panel(1), "");
+      View()->SetZoom(100);
+      View()->ScrollTo(0, 0);
+      View()->Update();
+      driver->Pump();
+      ExpectBackBuffer(View(), {&c.want}, "at 100 %");
+      const std::vector<std::vector<uint8_t>> library = views();
+      ASSERT_EQ(library.size(), platform.size());
+      for (size_t i = 0; i < platform.size(); ++i) EXPECT_TRUE(library[i] == platform[i]) << "view " << i;
+      // Stepping on: the picture's buffer goes, and the next picture takes the platform's road again.
+      ASSERT_TRUE(driver->LoadImage(small)) << driver->MessageBoxes().back();
+      EXPECT_EQ(layer0.Location(), ieTBitmap);
+      EXPECT_TRUE(View()->LegacyBitmap());
+      ExpectSamePicture(layer0, testsupport::DjpegFile(small), "the next picture");
+      layer0.SetMemoryThreshold(threshold);
+    }
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
+}
+
+TEST_F(MainLoadTest, APairPastWhatAPlatformBitmapHoldsShowsInEveryViewMode) {
+  REQUIRE_EXIFTOOL();
+  Start("FastMode=0\r\nAntialias=0\r\n", kSmallScreen);
+  // 1.25 % of 400 is 5: an odd shift.
+  const fs::path file = Write("pair.mpo", Pair(Scene(kWide, kHigh, 23), Scene(kWide, kHigh, 24), {Parallax(5, 4)}));
+  const DjpegPair truth = DecodeWithTools(file);
+  const Raster strip{5, kHigh, 3, std::vector<uint8_t>(size_t(5 * kHigh * 3), 0)};
+  const PlatformBitmapLimit limit(kPictureBytes - 1);
+  // The pictures in memory, then in temporary files (buffers made from here
+  // on take the library-wide threshold).
+  const struct {
+    int64_t threshold;
+    TIELocation location;
+  } roads[] = {{-1, ieMemory}, {1000, ieFile}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE("threshold " + std::to_string(road.threshold));
+    IEDefaultMemoryThreshold = road.threshold;
+    const bool loaded = driver->LoadImage(file);
+    IEDefaultMemoryThreshold = -1;
+    ASSERT_TRUE(loaded) << driver->MessageBoxes().back();
+    ASSERT_EQ(View()->GetLayerCount(), 4);
+    for (int32_t k : {0, 1}) EXPECT_EQ(View()->GetLayer(k)->Bitmap->Location(), road.location) << "layer " << k;
+    ExpectSamePicture(*View()->GetLayer(0)->Bitmap, truth.left, "left picture");
+    ExpectSamePicture(*View()->GetLayer(1)->Bitmap, truth.right, "right picture");
+    EXPECT_EQ(Panel(0), "395 × 300 Pixel");
+    for (int32_t mode : {0, 2, 38, 39, 40, 41, 43}) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      form->SetViewMode(mode);
+      // The pair's left edge, its middle and its right edge, each at 100 %.
+      for (int32_t x : {-3, kWide / 2, kWide}) {
+        View()->SetZoom(100);
+        View()->ScrollTo(x, kHigh / 3);
+        View()->Update();
+        driver->Pump();
+        ASSERT_FALSE(View()->BackBufferDirty());
+        ExpectBackBuffer(View(), {&truth.left, &truth.right, &strip, &strip}, "scrolled to " + std::to_string(x));
+      }
+    }
+  }
+  EXPECT_TRUE(driver->MessageBoxes().empty());
 }
 
 }  // namespace

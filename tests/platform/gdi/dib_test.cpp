@@ -191,6 +191,48 @@ TEST(Dib, CompatibleBitmapTakesTheFormatOfTheDc) {
   ReleaseDC(nullptr, screen);
 }
 
+// The pixels of a bitmap past 2 GiB are addressed to their last row; what a
+// DIB header cannot state (4 GiB) is refused however far the limit is
+// raised, and a lowered limit refuses a bitmap one byte past it.
+TEST(Dib, TheMostBytesABitmapTakesIsTheLimitsUpTo4GiB) {
+  {
+    // 26,755 rows of 80,268 bytes: 2,147,570,340 bytes, past 2^31.
+    constexpr int kSide = 26755;
+    void* bits = nullptr;
+    HBITMAP b = MakeDib(kSide, kSide, 24, &bits);
+    ASSERT_NE(b, nullptr);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(b, sizeof ds, &ds), int(sizeof ds));
+    EXPECT_EQ(ds.dsBmih.biSizeImage, DWORD(80268) * DWORD(kSide));
+    // The top row (stored last) through a device context: its last pixel.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    EXPECT_EQ(SetPixel(dc, kSide - 1, 0, RGB(1, 2, 3)), RGB(1, 2, 3));
+    const uint8_t* last = static_cast<const uint8_t*>(bits) + size_t(80268) * (kSide - 1) + size_t(kSide - 1) * 3;
+    EXPECT_EQ(last[0], 3);
+    EXPECT_EQ(last[2], 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(b);
+  }
+  const int64_t saved = MaxBitmapBytes();
+  SetMaxBitmapBytes(INT64_MAX);
+  void* bits = nullptr;
+  EXPECT_EQ(MakeDib(65536, 16384, 32, &bits), nullptr) << "4 GiB";
+  // 100 rows of 300 bytes.
+  SetMaxBitmapBytes(30000);
+  const struct {
+    int w, h;
+    bool made;
+  } cases[] = {{100, 100, true}, {100, 101, false}, {101, 100, false}};
+  for (const auto& k : cases) {
+    HBITMAP b = MakeDib(k.w, k.h, 24, &bits);
+    EXPECT_EQ(b != nullptr, k.made) << k.w << " x " << k.h;
+    DeleteObject(b);
+  }
+  SetMaxBitmapBytes(saved);
+}
+
 TEST(Dib, BadFormatsAndSizesAreRefused) {
   struct Case {
     LONG w, h;
