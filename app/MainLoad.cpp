@@ -197,8 +197,8 @@ bool PlatformBitmapHolds(int32_t width, int32_t height) {
 // reader's word or by a platform bitmap of its size that cannot be had.
 [[noreturn]] void Refuse(const TViewerTextProc& text, const std::string& fileName, TVovidErIO& io,
                          bool platformBitmaps) {
-  if (platformBitmaps && (io.AbortFailure().Kind == iefTooLarge ||
-                          !PlatformBitmapHolds(io.Params().Width, io.Params().Height)))
+  if (platformBitmaps &&
+      (io.AbortFailure().Kind == iefTooLarge || !PlatformBitmapHolds(io.Params().Width, io.Params().Height)))
     throw EPlatformBitmapShort(RefusalText(text, fileName, io));
   throw ELoadFailed(RefusalText(text, fileName, io));
 }

@@ -5,9 +5,9 @@
 // first, a negative one the top row first. Scan lines are numbered from the
 // bottom for bottom-up DIBs and from the top for top-down ones.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <new>
