@@ -24,7 +24,9 @@
 #include "imaging/view/voviderview.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/freedmemory.h"
 #include "platform/rtl/platformtexts.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/forms.h"
@@ -216,6 +218,10 @@ void UseLibraryBuffers(TVovidErView* view, bool use) {
   if (view->LegacyBitmap() != use) return;
   EmptyView(view);
   view->SetLegacyBitmap(!use);
+  // The threads that decoded and drew so large a picture leave their freed
+  // buffers in the allocator's keeping (hundreds of MB); the memory goes
+  // back with the picture.
+  if (!use) ReleaseFreedMemory();
 }
 
 // The status bar has room for the message's first line only.
@@ -382,6 +388,8 @@ void TViewerMain::LoadImage(const std::string& fileName) {
       again = true;
     }
     if (again) {
+      // As when it goes: what the decode's threads freed is not kept beside it.
+      const TScopeExit release([] { ReleaseFreedMemory(); });
       UseLibraryBuffers(view, true);
       Memo1->Lines()->Clear();
       LoadPicture(fileName, pair, false);

@@ -1,6 +1,7 @@
 // The machine and the process as the kernel reports them: memory, processor
 // cores, free disk space, temporary files, open handles.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/rtl/freedmemory.h"
 #include "platform/rtl/pagefaults.h"
 #include "platform/rtl/sysutils.h"
 
@@ -69,6 +71,8 @@ uint64_t AvailablePhysicalMemory() {
   if (const uint64_t bytes = MemInfoBytes("MemAvailable:")) return bytes;
   return Pages(_SC_AVPHYS_PAGES);
 }
+
+void ReleaseFreedMemory() { malloc_trim(0); }
 
 int32_t CountProcessorCores(const std::string& cpuFolder) {
   namespace fs = std::filesystem;
