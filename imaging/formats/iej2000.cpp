@@ -92,6 +92,7 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/j2kstream.h"
 #include "imaging/formats/j2kweigh.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -446,6 +447,7 @@ public:
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress), asCoded_(asCoded) {}
   bool Run();
   const std::string& Message() const { return message_; }
+  const TIEFailure& Failure() const { return failure_; }
 
 private:
   bool Fail(std::string why) {
@@ -482,6 +484,7 @@ private:
   // component, read without alpha and without the offset of signed samples.
   bool coded_ = false;
   std::string message_;
+  TIEFailure failure_;
   TOpjMessages messages_;
   TOpjStreamUser user_;
   TCodecPtr codec_;
@@ -880,7 +883,13 @@ bool TJ2000Reader::WritePixels() {
   // A picture without opacity must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
   const TIEPixelFormat format = bilevel ? ie1g : wide ? ie16g : coded_ ? ie8g : ie24RGB;
-  if (!bitmap_.Allocate(width_, height_, format)) return Fail("no memory for the picture");
+  if (!bitmap_.Allocate(width_, height_, format)) {
+    if (message_.empty()) {
+      message_ = IENoBufferText("JPEG 2000", "picture", bitmap_, width_, height_, format);
+      failure_ = IENoBufferFailure();
+    }
+    return false;
+  }
   auto prepare = [&](TPlaneReader& reader, uint32_t channel) {
     reader.Prepare(*image_, image_->comps[channels_[channel].comp], samples_[channel], width_);
   };
@@ -1187,7 +1196,7 @@ void ReadJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool p
   bool outOfMemory = false;
   try {
     TJ2000Reader reader(stream, bitmap, params, preview, progress, asCoded);
-    if (!reader.Run()) progress.Abort(reader.Message());
+    if (!reader.Run()) progress.Abort(reader.Failure(), reader.Message());
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
