@@ -905,7 +905,7 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " -compress none " +
                                        testsupport::ShellQuote(good.string())));
   const auto tiffcp = [&](const std::string& options, const std::string& name) {
-    const fs::path made = tmp / name;
+    fs::path made = tmp / name;
     EXPECT_TRUE(testsupport::RunSucceeds("tiffcp " + options + " " + testsupport::ShellQuote(good.string()) + " " +
                                          testsupport::ShellQuote(made.string())));
     return made;
