@@ -78,13 +78,16 @@ std::string Jpeg(bool progressive, int32_t width, int32_t height, size_t padding
   return jpeg;
 }
 
-// One frame of 4 colours over the whole screen, with LZW data for a few rows
-// and as many bytes as that many pixels take at the most a byte can give.
-std::string Gif() {
+// A frame of 4 colours over the whole screen, with LZW data for a few rows
+// and as many bytes as that many pixels take at the most a byte can give; or
+// (animated) that frame one row high, a second frame of one pixel after it,
+// and the screen they are composed on left to be made.
+std::string Gif(bool animated) {
   const std::vector<int> literals(160000, 1);
-  const giftest::Bytes b =
-      giftest::Gif(kWidth, kHeight, {0, 0, 0, 90, 90, 90, 180, 180, 180, 255, 255, 255},
-                   {giftest::Frame{.w = kWidth, .h = kHeight, .data = giftest::Uncompressed(2, literals)}});
+  std::vector<giftest::Frame> frames{
+      giftest::Frame{.w = kWidth, .h = animated ? 1 : kHeight, .data = giftest::Uncompressed(2, literals)}};
+  if (animated) frames.push_back(giftest::Frame{.pixels = {2}});
+  const giftest::Bytes b = giftest::Gif(kWidth, kHeight, {0, 0, 0, 90, 90, 90, 180, 180, 180, 255, 255, 255}, frames);
   return std::string(b.begin(), b.end());
 }
 
@@ -153,7 +156,8 @@ TEST(TooLarge, EveryReaderWhoseBufferCannotBeHadSaysTheSizeAndIsNoDamage) {
        2},
       {"progressive.jpg", Jpeg(true, kWidth, kHeight, 300000),
        Refusal("JPEG", "coefficients of the picture", kWidth, kHeight, coefficients)},
-      {"four-colours.gif", Gif(), Refusal("GIF", "frame", kWidth, kHeight, rgb)},
+      {"four-colours.gif", Gif(false), Refusal("GIF", "frame", kWidth, kHeight, rgb)},
+      {"animated.gif", Gif(true), Refusal("GIF", "logical screen", kWidth, kHeight, rgb)},
       {"rgb.bmp", Bmp(), Refusal("BMP", "picture", kWidth, kHeight, rgb)},
       {"rgb.tga", Tga(), Refusal("Targa", "picture", kWidth, kHeight, rgb)},
       {"rgb.ppm", "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n",
