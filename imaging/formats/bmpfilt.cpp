@@ -323,13 +323,17 @@ bool TBmpReader::Allocate(TIEPixelFormat format) {
   const int64_t bits = std::max(bits_, 1);
   const int64_t plausible = rle ? win::SaturatingProduct(dataLeft, kRlePixelsPerByte)
                                 : win::SaturatingProduct(dataLeft, 8) / bits;
+  const auto tooLarge = [&] {
+    return Fail(IENoBufferText("BMP", "picture", bitmap_, width_, height_, format), IENoBufferFailure());
+  };
+  // Rows past what a buffer may hold make a picture too large, as memory that
+  // cannot be had does; a header the data cannot back is damage.
   int64_t rowBytes = 0;
-  if (!win::ImageBufferBytes((width_ * bits + 31) / 32 * 4, height_, 1, rowBytes) ||
-      !win::ImagePixelsAllowed(width_, height_, plausible))
+  if (!win::ImageBufferBytes((width_ * bits + 31) / 32 * 4, height_, 1, rowBytes)) return tooLarge();
+  if (!win::ImagePixelsAllowed(width_, height_, plausible))
     return Fail("BMP: " + std::to_string(width_) + " x " + std::to_string(height_) +
                 " pixels are more than the file's data can hold");
-  if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format))
-    return Fail(IENoBufferText("BMP", "picture", bitmap_, width_, height_, format), IENoBufferFailure());
+  if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format)) return tooLarge();
   bitmap_.Fill(0);
   if (format == ie8p) {
     bitmap_.SetQuantizerColorCount(1 << bits_);

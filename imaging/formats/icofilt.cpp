@@ -264,8 +264,8 @@ private:
     if (!decodable) return Fail("bit count " + std::to_string(bits_) + " is not supported");
     const int64_t left = std::max<int64_t>(0, r_.Remaining());
     int64_t bytes = 0;
-    if (!win::ImageBufferBytes(XorRowLen(), height_, 1, bytes) ||
-        !win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(left, 8) / bits_))
+    if (!win::ImageBufferBytes(XorRowLen(), height_, 1, bytes)) return FailTooLarge(format);
+    if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(left, 8) / bits_))
       return Fail("the data cannot hold the image");
     if (!bitmap_.Allocate(width_, height_, format)) return FailTooLarge(format);
     bitmap_.Fill(0);

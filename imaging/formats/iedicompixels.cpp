@@ -270,13 +270,15 @@ private:
   bool Allocate(TIEPixelFormat format, int64_t plausiblePixels) {
     const int32_t bits = format == ie8g ? 8 : format == ie16g ? 16 : format == ieRGB48 ? 48 : 24;
     int64_t bytes = 0;
-    if (w_ < 1 || h_ < 1 || !win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes) ||
-        !win::ImagePixelsAllowed(w_, h_, plausiblePixels))
-      return Fail();
-    if (!c_.Bitmap->Allocate(w_, h_, format)) {
+    if (w_ < 1 || h_ < 1) return Fail();
+    const auto tooLarge = [&] {
       p_.Abort(IENoBufferFailure(), IENoBufferText("DICOM", "frame", *c_.Bitmap, w_, h_, format));
       return false;
-    }
+    };
+    // Past what a buffer may hold, as without the memory, a frame is too large.
+    if (!win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes)) return tooLarge();
+    if (!win::ImagePixelsAllowed(w_, h_, plausiblePixels)) return Fail();
+    if (!c_.Bitmap->Allocate(w_, h_, format)) return tooLarge();
     return true;
   }
 

@@ -154,12 +154,12 @@ void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, T
   const int bits = wic::HDPFormatBits(info.Format);
   const int64_t rowBytes = wic::HDPRowBytes(info.Format, info.Width);
   int64_t bufferBytes = 0;
-  if (!win::ImagePixelsAllowed(info.Width, info.Height, plausible) ||
-      !win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes)) {
+  if (!win::ImagePixelsAllowed(info.Width, info.Height, plausible)) {
     aborting = true;
     return;
   }
-  if (!bitmap.Allocate(info.Width, info.Height, target)) {
+  if (!win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes) ||
+      !bitmap.Allocate(info.Width, info.Height, target)) {
     noBuffer_ = IENoBufferText("HD Photo", "picture", bitmap, info.Width, info.Height, target);
     aborting = true;
     return;
