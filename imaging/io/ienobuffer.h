@@ -1,8 +1,8 @@
 // A picture whose pixel buffer could not be had, in the words and with the
 // kind every reader gives it: too large, never damaged, since the file may be
-// good and a machine with more memory or disk may show it. Readers give it
-// only after the bitmap's allocation, which tries memory, blocks of rows and
-// a temporary file, has failed, or after their own buffer failed likewise.
+// good. Readers give it for a buffer past what one may hold (4 GiB), and
+// otherwise only once the bitmap's allocation, which tries memory, blocks of
+// rows and a temporary file, has failed, or their own buffer has.
 #pragma once
 
 #include <cstdint>
