@@ -19,6 +19,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pngfilt.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
@@ -322,10 +323,17 @@ bool TBmpReader::Allocate(TIEPixelFormat format) {
   const int64_t bits = std::max(bits_, 1);
   const int64_t plausible = rle ? win::SaturatingProduct(dataLeft, kRlePixelsPerByte)
                                 : win::SaturatingProduct(dataLeft, 8) / bits;
+  const auto tooLarge = [&] {
+    return Fail(IENoBufferText("BMP", "picture", bitmap_, width_, height_, format), IENoBufferFailure());
+  };
+  // Rows past what a buffer may hold make a picture too large, as memory that
+  // cannot be had does; a header the data cannot back is damage.
   int64_t rowBytes = 0;
-  if (!win::ImageBufferBytes((width_ * bits + 31) / 32 * 4, height_, 1, rowBytes)) return false;
-  if (!win::ImagePixelsAllowed(width_, height_, plausible)) return false;
-  if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format)) return false;
+  if (!win::ImageBufferBytes((width_ * bits + 31) / 32 * 4, height_, 1, rowBytes)) return tooLarge();
+  if (!win::ImagePixelsAllowed(width_, height_, plausible))
+    return Fail("BMP: " + std::to_string(width_) + " x " + std::to_string(height_) +
+                " pixels are more than the file's data can hold");
+  if (!bitmap_.Allocate(int32_t(width_), int32_t(height_), format)) return tooLarge();
   bitmap_.Fill(0);
   if (format == ie8p) {
     bitmap_.SetQuantizerColorCount(1 << bits_);
@@ -463,9 +471,7 @@ bool TBmpReader::Run(int64_t blockSize, bool preview, bool noFileHeader, std::un
   const bool bilevel = bits_ == 1 && ((c0 == black && c1 == white) || whiteFirst);
   const bool native = params_.NativePixelFormat && bits_ <= 8;
   const TIEPixelFormat format = bilevel ? ie1g : native ? ie8p : ie24RGB;
-  if (!Allocate(format))
-    return Fail("BMP: " + std::to_string(width_) + " x " + std::to_string(height_) +
-                " pixels are more than the file's data or the memory can hold");
+  if (!Allocate(format)) return false;
   if (compression_ == 1 || compression_ == 2) {
     ReadRLE(blockSize, format);
     return true;

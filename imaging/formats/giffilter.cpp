@@ -17,6 +17,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -444,7 +445,7 @@ bool TGifReader::DecodeTarget(int32_t width, int32_t height, bool interlaced) {
   } else {
     block.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
     if (!block) {
-      progress_->Abort("no memory for the GIF frame");
+      progress_->Abort(IENoBufferFailure(), IENoBufferText("GIF", "frame's indexes", width, height, bytes));
       return false;
     }
     // A replacement takes the stream; the walk goes on where it left it.
@@ -505,7 +506,7 @@ bool TGifReader::StartPixels(int32_t width, int32_t height) {
   bitmap_->RemoveAlphaChannel(false, 0);
   // Every row is stored once, each page touched once: nothing is cleared first.
   if (!bitmap_->AllocateForOverwrite(width, height, format_)) {
-    progress_->Abort("no memory for the GIF frame");
+    progress_->Abort(IENoBufferFailure(), IENoBufferText("GIF", "frame", *bitmap_, width, height, format_));
     return false;
   }
   if (format_ == ie8p) {

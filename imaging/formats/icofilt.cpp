@@ -26,6 +26,7 @@
 #include "imaging/formats/bmpfilt.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pngfilt.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieexifparams.h"
 #include "platform/classes/streams.h"
@@ -112,10 +113,17 @@ public:
   }
 
   const std::string& Failure() const { return failure_; }
+  const TIEFailure& FailureKind() const { return failureKind_; }
 
 private:
   bool Fail(std::string why) {
     if (failure_.empty()) failure_ = (cursor_ ? "Cursor: " : "Icon: ") + std::move(why);
+    return false;
+  }
+  bool FailTooLarge(TIEPixelFormat format) {
+    if (!failure_.empty()) return false;
+    failure_ = IENoBufferText(cursor_ ? "Cursor" : "Icon", "image", bitmap_, width_, height_, format);
+    failureKind_ = IENoBufferFailure();
     return false;
   }
 
@@ -256,10 +264,10 @@ private:
     if (!decodable) return Fail("bit count " + std::to_string(bits_) + " is not supported");
     const int64_t left = std::max<int64_t>(0, r_.Remaining());
     int64_t bytes = 0;
-    if (!win::ImageBufferBytes(XorRowLen(), height_, 1, bytes) ||
-        !win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(left, 8) / bits_))
+    if (!win::ImageBufferBytes(XorRowLen(), height_, 1, bytes)) return FailTooLarge(format);
+    if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(left, 8) / bits_))
       return Fail("the data cannot hold the image");
-    if (!bitmap_.Allocate(width_, height_, format)) return Fail("no memory for the image");
+    if (!bitmap_.Allocate(width_, height_, format)) return FailTooLarge(format);
     bitmap_.Fill(0);
     if (format == ie8p)
       for (int32_t i = 0; i < palette_.Count; ++i) bitmap_.SetPaletteColor(i, palette_.Colours[size_t(i)]);
@@ -376,12 +384,13 @@ private:
   bool twoColours_ = false;  // one bit a pixel of a palette other than black, white
   int32_t width_ = 0, height_ = 0;
   std::string failure_;
+  TIEFailure failureKind_;
 };
 
 void ReadIconOrCursor(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                       TIECodecProgress& progress, std::unique_ptr<TIEMask>& mask, bool ignoreAlpha, bool cursor) {
   TIconReader reader(stream, bitmap, params, progress, cursor, mask, ignoreAlpha);
-  if (!reader.Run(preview)) progress.Abort(reader.Failure());
+  if (!reader.Run(preview)) progress.Abort(reader.FailureKind(), reader.Failure());
 }
 
 }  // namespace

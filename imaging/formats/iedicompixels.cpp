@@ -21,6 +21,7 @@
 #include "imaging/formats/iedicom.h"
 #include "imaging/formats/iedicomcontext.h"
 #include "imaging/formats/iej2000.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
@@ -269,9 +270,15 @@ private:
   bool Allocate(TIEPixelFormat format, int64_t plausiblePixels) {
     const int32_t bits = format == ie8g ? 8 : format == ie16g ? 16 : format == ieRGB48 ? 48 : 24;
     int64_t bytes = 0;
-    if (w_ < 1 || h_ < 1 || !win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes) ||
-        !win::ImagePixelsAllowed(w_, h_, plausiblePixels) || !c_.Bitmap->Allocate(w_, h_, format))
-      return Fail();
+    if (w_ < 1 || h_ < 1) return Fail();
+    const auto tooLarge = [&] {
+      p_.Abort(IENoBufferFailure(), IENoBufferText("DICOM", "frame", *c_.Bitmap, w_, h_, format));
+      return false;
+    };
+    // Past what a buffer may hold, as without the memory, a frame is too large.
+    if (!win::ImageBufferBytes(IEBitmapRowLen(w_, bits, 32), h_, 1, bytes)) return tooLarge();
+    if (!win::ImagePixelsAllowed(w_, h_, plausiblePixels)) return Fail();
+    if (!c_.Bitmap->Allocate(w_, h_, format)) return tooLarge();
     return true;
   }
 

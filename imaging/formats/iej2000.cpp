@@ -92,6 +92,7 @@
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/j2kstream.h"
 #include "imaging/formats/j2kweigh.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -446,6 +447,7 @@ public:
       : stream_(stream), bitmap_(bitmap), params_(params), preview_(preview), progress_(progress), asCoded_(asCoded) {}
   bool Run();
   const std::string& Message() const { return message_; }
+  const TIEFailure& Failure() const { return failure_; }
 
 private:
   bool Fail(std::string why) {
@@ -459,7 +461,20 @@ private:
   }
   // A call OpenJPEG refused, or one after which it reported an error: its own words.
   bool OpjFailed(const char* step) {
+    // OpenJPEG's words for memory it could not have ("Not enough memory ...")
+    // while it decodes: its samples of the picture, 32 bits each.
+    if (image_ && messages_.Errors.find("memory") != std::string::npos)
+      return TooLarge("decoder's samples of the picture", width_, height_,
+                      win::SaturatingProduct(int64_t(width_) * 4 * height_, image_->numcomps));
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step : "OpenJPEG: " + messages_.Errors);
+  }
+  // A buffer that could not be had: the first reason, of the too-large kind.
+  bool TooLarge(std::string_view what, int64_t width, int64_t height, int64_t bytes) {
+    if (message_.empty()) {
+      message_ = IENoBufferText("JPEG 2000", what, width, height, bytes);
+      failure_ = IENoBufferFailure();
+    }
+    return false;
   }
   bool WeighTheHeader();
   bool Channels();
@@ -482,6 +497,7 @@ private:
   // component, read without alpha and without the offset of signed samples.
   bool coded_ = false;
   std::string message_;
+  TIEFailure failure_;
   TOpjMessages messages_;
   TOpjStreamUser user_;
   TCodecPtr codec_;
@@ -634,9 +650,11 @@ bool TJ2000Reader::Decode() {
   int64_t bytes = 0;
   for (uint32_t i = 0; i < im.numcomps; ++i)
     if (!win::ImageBufferBytes(int64_t(im.comps[i].w) * 4, int64_t(im.comps[i].h), 1, bytes))
-      return Fail("components too large to decode");
+      return TooLarge("decoder's samples of a component", im.comps[i].w, im.comps[i].h,
+                      win::SaturatingProduct(int64_t(im.comps[i].w) * 4, im.comps[i].h));
   if (!win::ImageBufferBytes(int64_t(width_) * 4, height_, int64_t(im.numcomps), bytes))
-    return Fail("picture too large to decode");
+    return TooLarge("decoder's samples of the picture", width_, height_,
+                    win::SaturatingProduct(int64_t(width_) * 4 * height_, im.numcomps));
   if (!win::ImagePixelsAllowed(width_, height_, win::SaturatingProduct(codingBytes_, kPixelsPerCodedByte)))
     return Fail(std::to_string(width_) + " x " + std::to_string(height_) + " pixels from " +
                 std::to_string(codingBytes_) + " bytes of tile data and packet headers");
@@ -880,7 +898,8 @@ bool TJ2000Reader::WritePixels() {
   // A picture without opacity must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
   const TIEPixelFormat format = bilevel ? ie1g : wide ? ie16g : coded_ ? ie8g : ie24RGB;
-  if (!bitmap_.Allocate(width_, height_, format)) return Fail("no memory for the picture");
+  if (!bitmap_.Allocate(width_, height_, format))
+    return TooLarge("picture", width_, height_, IEBitmapBytes(bitmap_, width_, height_, format));
   auto prepare = [&](TPlaneReader& reader, uint32_t channel) {
     reader.Prepare(*image_, image_->comps[channels_[channel].comp], samples_[channel], width_);
   };
@@ -1187,7 +1206,7 @@ void ReadJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool p
   bool outOfMemory = false;
   try {
     TJ2000Reader reader(stream, bitmap, params, preview, progress, asCoded);
-    if (!reader.Run()) progress.Abort(reader.Message());
+    if (!reader.Run()) progress.Abort(reader.Failure(), reader.Message());
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }

@@ -27,6 +27,7 @@
 #include "imaging/core/ierowconv.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/iepsdcommon.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/metadata/ieicc.h"
@@ -470,11 +471,18 @@ void TPSDReader::Allocate(TIEBitmap& bitmap, int32_t width, int32_t height, TIEP
   // Past the pixel limit the data must be able to fill the picture: an RLE
   // byte pair unpacks to at most 128 bytes.
   const int64_t plausible = win::SaturatingProduct(in_.Remaining(), 64 * 8) / depth;
+  // Given here with its kind; the reason the refusal carries up comes after it and is dropped.
+  const auto tooLarge = [&] {
+    const std::string why = IENoBufferText("PSD", "picture", bitmap, width, height, format);
+    progress_.Abort(IENoBufferFailure(), why);
+    throw TPSDRefused{why};
+  };
   int64_t bytes = 0;
-  if (!win::ImageBufferBytes(IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, 32), height, 1, bytes) ||
-      !win::ImagePixelsAllowed(width, height, plausible) ||
-      !(forOverwrite ? bitmap.AllocateForOverwrite(width, height, format) : bitmap.Allocate(width, height, format)))
-    throw TPSDRefused{"the data cannot fill the picture"};
+  if (!win::ImageBufferBytes(IEBitmapRowLen(width, IEPixelFormatInfo(format).BitsPerPixel, 32), height, 1, bytes))
+    tooLarge();
+  if (!win::ImagePixelsAllowed(width, height, plausible)) throw TPSDRefused{"the data cannot fill the picture"};
+  if (!(forOverwrite ? bitmap.AllocateForOverwrite(width, height, format) : bitmap.Allocate(width, height, format)))
+    tooLarge();
   if (format == ie8p) {
     // A document without a 768-byte palette shows its indices as grey.
     for (int32_t i = 0; i < 256; ++i)

@@ -58,6 +58,7 @@
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ieprogress.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegerr.h"
@@ -574,6 +575,12 @@ private:
   bool FindJpegTiles();
   bool Decode();
   bool Output();
+  // False, with the reason and kind of a buffer that could not be had; the
+  // refusal the caller gives after it is then dropped.
+  bool NoBuffer(std::string_view what, int64_t width, int64_t height, int64_t bytes) {
+    progress_.Abort(IENoBufferFailure(), IENoBufferText("camera raw", what, width, height, bytes));
+    return false;
+  }
 
   TStream& stream_;
   TIEBitmap& bitmap_;
@@ -754,9 +761,19 @@ bool TRawReader::Decode() {
       !win::ImagePixelsAllowed(params_.Width, params_.Height, win::SaturatingProduct(fileBytes, kRawPixelsPerByte)))
     return false;
   data_->LimitJpegFrames(raw_->JpegFrameWidth(), raw_->JpegFrameHeight());
-  if (!FindJpegTiles() || !WeighKodakJpeg() || raw_->unpack() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  if (!FindJpegTiles() || !WeighKodakJpeg() || progress_.Aborted()) return false;
+  // LibRaw's own buffers: the raw samples, then the working image of four
+  // 16-bit channels a pixel.
+  int result = raw_->unpack();
+  if (result == LIBRAW_UNSUFFICIENT_MEMORY)
+    return NoBuffer("raw samples", s.raw_width, s.raw_height, int64_t(s.raw_width) * 2 * s.raw_height);
+  if (result != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 70, lastReported_);
-  if (progress_.Aborted() || raw_->dcraw_process() != LIBRAW_SUCCESS || progress_.Aborted()) return false;
+  if (progress_.Aborted()) return false;
+  result = raw_->dcraw_process();
+  if (result == LIBRAW_UNSUFFICIENT_MEMORY)
+    return NoBuffer("working image", s.width, s.height, int64_t(s.width) * 8 * s.height);
+  if (result != LIBRAW_SUCCESS || progress_.Aborted()) return false;
   Report(progress_, 85, lastReported_);
   if (progress_.Aborted()) return false;
   params_.SetImageCount(1);
@@ -783,7 +800,8 @@ bool TRawReader::Output() {
   const int32_t w = (iw - 2 * trim_) * xmag_, h = (ih - 2 * trim_) * ymag_;
   params_.Width = params_.FullWidth = w;
   params_.Height = params_.FullHeight = h;
-  if (!bitmap_.Allocate(w, h, wide ? ieRGB48 : ie24RGB)) return false;
+  const TIEPixelFormat format = wide ? ieRGB48 : ie24RGB;
+  if (!bitmap_.Allocate(w, h, format)) return NoBuffer("picture", w, h, IEBitmapBytes(bitmap_, w, h, format));
   const double limit = wide ? 65535 : 255;
   std::vector<uint8_t> rgb(size_t(w) * 3);
   for (int32_t y = 0; y < h; ++y) {

@@ -24,6 +24,7 @@
 #include "imaging/core/ieprocutils.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -329,9 +330,13 @@ bool ReadTGA(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& p, TIECodecProgr
     return fail(size + " pixels are more than the file's data can hold");
 
   const bool bilevel = h.depth == 1;
+  const TIEPixelFormat format = bilevel ? ie1g : ie24RGB;
   // Every row is written below, each page once: nothing is cleared first.
-  if (!bitmap.AllocateForOverwrite(h.width, h.height, bilevel ? ie1g : ie24RGB))
-    return fail(size + " pixels do not fit in memory");
+  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) {
+    why = IENoBufferText("Targa", "picture", bitmap, h.width, h.height, format);
+    progress.Abort(IENoBufferFailure(), why);
+    return false;
+  }
   const bool withAlpha = !noMask && (h.depth == 32 || c.greyAlpha || (h.mapType == 1 && h.mapBits == 32));
   if (withAlpha) {
     if (!mask) mask = std::make_unique<TIEMask>();

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/formats/tiffilt.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieexif.h"
-#include "imaging/formats/tiffilt.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
 #include "platform/rtl/exceptions.h"
@@ -118,6 +119,7 @@ int32_t TIEWICReader::FrameWidth() const { return frameWidth_; }
 int32_t TIEWICReader::FrameHeight() const { return frameHeight_; }
 
 void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, TIOParamsVals* ioParams) {
+  noBuffer_.clear();
   if (!Available() || !opened_ || index < 0) {
     aborting = true;
     return;
@@ -152,8 +154,13 @@ void TIEWICReader::ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, T
   const int bits = wic::HDPFormatBits(info.Format);
   const int64_t rowBytes = wic::HDPRowBytes(info.Format, info.Width);
   int64_t bufferBytes = 0;
-  if (!win::ImagePixelsAllowed(info.Width, info.Height, plausible) ||
-      !win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes) || !bitmap.Allocate(info.Width, info.Height, target)) {
+  if (!win::ImagePixelsAllowed(info.Width, info.Height, plausible)) {
+    aborting = true;
+    return;
+  }
+  if (!win::ImageBufferBytes(rowBytes, info.Height, 1, bufferBytes) ||
+      !bitmap.Allocate(info.Width, info.Height, target)) {
+    noBuffer_ = IENoBufferText("HD Photo", "picture", bitmap, info.Width, info.Height, target);
     aborting = true;
     return;
   }
@@ -278,6 +285,7 @@ void ReadWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, 
                    TIECodecProgress& progress) {
   Report(progress, 0);
   bool aborting = false;
+  std::string noBuffer;
   {
     TIEWICReader reader;
     reader.Stop = &progress.Flag();
@@ -285,8 +293,12 @@ void ReadWICStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& ioParams, 
       aborting = true;
     else
       reader.ReadFrame(ioParams.ImageIndex(), bitmap, aborting, &ioParams);
+    noBuffer = reader.NoBuffer();
   }
-  if (aborting) progress.Abort("HD Photo: the helper program could not read the data");
+  if (aborting && !noBuffer.empty())
+    progress.Abort(IENoBufferFailure(), noBuffer);
+  else if (aborting)
+    progress.Abort("HD Photo: the helper program could not read the data");
   Report(progress, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/formats/iecodec.h"
@@ -26,6 +27,9 @@ public:
   // Decodes frame `index` into the bitmap; any failure sets aborting and
   // leaves the bitmap untouched.
   void ReadFrame(int32_t index, TIEBitmap& bitmap, bool& aborting, TIOParamsVals* ioParams);
+  // Where ReadFrame's failure was a buffer it could not have: the reason, of
+  // the too-large kind; empty otherwise.
+  const std::string& NoBuffer() const { return noBuffer_; }
   // The size of the frame ReadFrame last decoded; 0 before.
   int32_t FrameWidth() const;
   int32_t FrameHeight() const;
@@ -42,6 +46,7 @@ private:
   int32_t frameWidth_ = 0;
   int32_t frameHeight_ = 0;
   bool opened_ = false;
+  std::string noBuffer_;
 };
 
 class TIEWICWriter : public TObject {

@@ -22,6 +22,7 @@
 #include "imaging/core/iestreams.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -211,7 +212,10 @@ bool ReadPCX(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, int64_t 
     return progress.Refuse("PCX: the header claims more pixels than the file's data can hold");
   const TIEPixelFormat format = h.planes == 1 && h.bits == 1 ? ie1g : ie24RGB;
   // Every row is written below, each page once: nothing is cleared first.
-  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) return progress.Refuse("PCX: no memory for the picture");
+  if (!bitmap.AllocateForOverwrite(h.width, h.height, format)) {
+    progress.Abort(IENoBufferFailure(), IENoBufferText("PCX", "picture", bitmap, h.width, h.height, format));
+    return false;
+  }
   const size_t rowLen = size_t(bitmap.GetRowLen());
   const size_t rowBytes = format == ie1g ? size_t(h.width + 7) / 8 : size_t(h.width) * 3;
   std::vector<uint8_t> lines(static_cast<size_t>(bytes));

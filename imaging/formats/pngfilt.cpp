@@ -24,6 +24,7 @@
 
 #include "imaging/core/iebitmap.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classes/streams.h"
 #include "platform/gdi/imagegate.h"
@@ -41,7 +42,6 @@ constexpr png_uint_32 kChunkCacheMax = 1000;
 // All that libpng holds at once (rows, chunks, inflated texts): a small file
 // of many compressed texts must not claim gigabytes.
 constexpr png_alloc_size_t kLibraryMemoryBudget = png_alloc_size_t(256) << 20;
-constexpr const char* kNoMemory = "no memory for the picture";
 // Deflate turns one byte into at most 1032.
 constexpr int64_t kInflateRatio = 1032;
 // The widest row (kMaxSide pixels of 8 bytes) with libpng's filter byte and padding.
@@ -230,6 +230,8 @@ public:
   bool Run();
   // Why Run failed.
   const char* Failure() const { return call_.Failure[0] ? call_.Failure : "PNG: the data cannot be read"; }
+  // Its kind: too large where a buffer could not be had, else damage.
+  const TIEFailure& FailureKind() const { return failureKind_; }
 
 private:
   bool Open();
@@ -241,6 +243,13 @@ private:
   void MaskTransparentBits();
   bool Refuse(const char* why) {
     if (call_.Failure[0] == 0) KeepFailure(call_, why);
+    return false;
+  }
+  bool RefuseTooLarge(int64_t bytes) {
+    if (call_.Failure[0] != 0) return false;
+    std::snprintf(call_.Failure, sizeof call_.Failure, "%s",
+                  IENoBufferText("PNG", "picture", width_, height_, bytes).c_str());
+    failureKind_ = IENoBufferFailure();
     return false;
   }
 
@@ -258,6 +267,7 @@ private:
   bool transparentIndexes_ = false;
   int transparentBit_ = -1;  // a 1-bit grey picture's transparent value; -1 for none
   std::unique_ptr<uint8_t[]> buffer_;
+  TIEFailure failureKind_;
 };
 
 bool TPngReader::Open() {
@@ -357,14 +367,15 @@ bool TPngReader::Allocate(TIEPixelFormat format, TRowPath path) {
     return Refuse("the header claims more pixels than the file's data can hold");
   if (path != rpDirect) {
     // Interlaced passes fill each row bit by bit, so every row keeps its own buffer.
+    const int64_t rows = layout_.Passes > 1 ? h : 1;
     int64_t bytes = 0;
-    if (!win::ImageBufferBytes(rowBytes, layout_.Passes > 1 ? h : 1, 1, bytes)) return Refuse(kNoMemory);
+    if (!win::ImageBufferBytes(rowBytes, rows, 1, bytes)) return RefuseTooLarge(rowBytes * rows);
     buffer_.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
-    if (!buffer_) return Refuse(kNoMemory);
+    if (!buffer_) return RefuseTooLarge(bytes);
   }
   // An image without alpha must not show the transparency of the one before.
   bitmap_.RemoveAlphaChannel(false, 0);
-  if (!bitmap_.Allocate(int32_t(w), int32_t(h), format)) return Refuse(kNoMemory);
+  if (!bitmap_.Allocate(int32_t(w), int32_t(h), format)) return RefuseTooLarge(IEBitmapBytes(bitmap_, w, h, format));
   // Rows a truncated file never reaches stay black rather than whatever memory held.
   bitmap_.Fill(0);
   if (format == ie8p) {
@@ -484,16 +495,20 @@ void ReadPNGStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
                    TIECodecProgress& Progress) {
   bool ok = false;
   std::string why;
+  TIEFailure kind;
   try {
     TPngReader reader(Stream, Bitmap, IOParams, Preview, Progress);
     ok = reader.Run();
-    if (!ok) why = reader.Failure();
+    if (!ok) {
+      why = reader.Failure();
+      kind = reader.FailureKind();
+    }
   } catch (const std::exception& e) {
     why = std::string("PNG: ") + e.what();
   } catch (...) {
     ok = false;
   }
-  if (!ok) Progress.Abort(why);
+  if (!ok) Progress.Abort(kind, why);
 }
 
 bool IsPNGStream(TStream& Stream) {

@@ -21,6 +21,7 @@
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/formats/iecodec.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieexifparams.h"
 #include "platform/classes/streams.h"
@@ -270,9 +271,12 @@ void ReadPXMStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams, 
   const TIEPixelFormat format = bilevel ? ie1g : native ? (colour ? ieRGB48 : ie16g) : ie24RGB;
   // Text gives at most one pixel per character, binary data eight per byte.
   const int64_t left = std::max<int64_t>(0, in.Size() - in.Position());
-  if (!win::ImagePixelsAllowed(h.width, h.height, win::SaturatingProduct(left, 8)) ||
-      !Bitmap.Allocate(int32_t(h.width), int32_t(h.height), format)) {
+  if (!win::ImagePixelsAllowed(h.width, h.height, win::SaturatingProduct(left, 8))) {
     Progress.Abort("PNM: the header claims more pixels than the file's data can hold");
+    return;
+  }
+  if (!Bitmap.Allocate(int32_t(h.width), int32_t(h.height), format)) {
+    Progress.Abort(IENoBufferFailure(), IENoBufferText("PNM", "picture", Bitmap, h.width, h.height, format));
     return;
   }
   Bitmap.Fill(0);

@@ -35,6 +35,7 @@
 #include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiffpage.h"
 #include "imaging/formats/tiflzw.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/jpegfilt.h"
 #include "imaging/io/jpegtables.h"
@@ -1060,9 +1061,8 @@ void TIFFReadTiles(TPage& p, int32_t singleTile) {
 }
 
 // A page within every limit whose buffer could not be had.
-std::string NoMemoryFor(const TTIFFVars& v) {
-  return "TIFF: no memory for the page of " + std::to_string(v.ImageWidth) + " x " + std::to_string(v.ImageLength) +
-         " pixels";
+std::string NoMemoryFor(const TTIFFVars& v, const TIEBitmap& bitmap, TIEPixelFormat format) {
+  return IENoBufferText("TIFF", "page", bitmap, v.ImageWidth, v.ImageLength, format);
 }
 
 // Old-style JPEG (Compression 6, or JPEG data named by JPEGInterchangeFormat).
@@ -1088,7 +1088,7 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
     if (const std::string large = TIFFPageTooLarge(v, true); !large.empty())
       return p.progress.Abort({iefTooLarge, {}}, large);
     if (!p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB))
-      return p.progress.Abort({iefTooLarge, {}}, NoMemoryFor(v));
+      return p.progress.Abort({iefTooLarge, {}}, NoMemoryFor(v, p.bitmap, ie24RGB));
     p.format = ie24RGB;
     p.width = v.ImageWidth;
     p.height = v.ImageLength;
@@ -1384,7 +1384,7 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
       p.trackBlocks = tiled || v.Compression == 7;
       p.trackRows = !p.trackBlocks && v.PlanarConfig == 1;
       if (!bitmap.AllocateForOverwrite(p.width, p.height, p.format)) {
-        progress.Abort({iefTooLarge, {}}, NoMemoryFor(v));
+        progress.Abort({iefTooLarge, {}}, NoMemoryFor(v, bitmap, p.format));
         return;
       }
       // A large page takes seconds to clear: a stop raised meanwhile gives it up at once.

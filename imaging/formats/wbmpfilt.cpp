@@ -18,6 +18,7 @@
 #include "imaging/core/ieboundedreader.h"
 #include "imaging/formats/iecodec.h"
 #include "imaging/formats/pxmfilt.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/metadata/ieexifparams.h"
 #include "platform/classes/streams.h"
@@ -72,7 +73,7 @@ void ReadWBMPStream(TStream& Stream, TIEBitmap& Bitmap, TIOParamsVals& IOParams,
   IOParams.FreeColorMap();
   if (Preview) return;
   if (!Bitmap.Allocate(width, height, ie1g)) {
-    Progress.Abort("WBMP: no memory for the picture");
+    Progress.Abort(IENoBufferFailure(), IENoBufferText("WBMP", "picture", Bitmap, width, height, ie1g));
     return;
   }
   Bitmap.Fill(0);

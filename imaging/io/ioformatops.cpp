@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/core/ieinit.h"
 #include "imaging/core/iemask.h"
 #include "imaging/core/iestreams.h"
 #include "imaging/core/ievclbitmap.h"
-#include "imaging/core/ieinit.h"
 #include "imaging/io/iecodectable.h"
 #include "imaging/io/ieformatrow.h"
 #include "imaging/io/ieioset.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/iestreamload.h"
 #include "imaging/io/vovideriocomp.h"
 #include "platform/classes/streams.h"
@@ -661,7 +662,7 @@ int32_t TVovidErIO::ComposeGIFFrames(TStream& stream) {
       }
       if (canvas.IsEmpty()) {
         if (!canvas.Allocate(w, h, ie24RGB)) {
-          FailWith("GIF: no memory for the logical screen");
+          FailWith(IENoBufferText("GIF", "logical screen", canvas, w, h, ie24RGB), IENoBufferFailure());
           break;
         }
         canvas.Fill(background);

@@ -27,6 +27,7 @@
 #include "imaging/core/iememblock.h"
 #include "imaging/core/ierowconv.h"
 #include "imaging/core/iestreams.h"
+#include "imaging/io/ienobuffer.h"
 #include "imaging/io/jpegcodedwalk.h"
 #include "imaging/io/jpegerr.h"
 #include "imaging/io/jpegwork.h"
@@ -470,9 +471,39 @@ std::string JpegFailure(const TIEJpegErrorMgr& err, std::string_view otherwise) 
   if (err.FailCode == 0) return std::string(otherwise);
   return "JPEG: " + JpegFailText(err);
 }
-// libjpeg's failure, with its kind: the watch's refusal is work, not damage.
-void SetAborting(TIEProgressRecord& p, const TIEJpegErrorMgr& err, std::string_view otherwise) {
-  IEAbortWith(p, JpegFailure(err, otherwise), {err.FailCode == kJpegTooMuchWorkCode ? iefWork : iefDamaged, {}});
+// The whole-image coefficient buffer libjpeg keeps for a stream of several
+// scans, whose size it does not state when it cannot have it; 0 for a stream
+// whose first scan holds every component.
+int64_t CoefficientBytes(const jpeg_decompress_struct& ci) {
+  if (!ci.progressive_mode && !ci.buffered_image && ci.comps_in_scan >= ci.num_components) return 0;
+  int64_t bytes = 0;
+  for (int i = 0; i < ci.num_components && ci.comp_info; ++i) {
+    const jpeg_component_info& c = ci.comp_info[i];
+    const auto roundUp = [](int64_t n, int64_t m) { return m > 0 ? (n + m - 1) / m * m : n; };
+    bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor) *
+             int64_t(sizeof(JBLOCK));
+  }
+  return bytes;
+}
+
+// libjpeg's failure, with its kind: the watch's refusal is work, not damage,
+// and memory the library could not have is a picture too large, not damage.
+void SetAborting(TIEProgressRecord& p, const TJpegDecoder& dec, std::string_view otherwise) {
+  const jpeg_decompress_struct& ci = dec.Cinfo;
+  if (dec.Err.FailCode == JERR_OUT_OF_MEMORY) {
+    // Without a whole-image buffer the library's own are a band of rows: put
+    // at their most, 8 rows of every component at the largest sampling.
+    const int64_t coefficients = CoefficientBytes(ci);
+    const std::string why =
+        coefficients > 0
+            ? IENoBufferText("JPEG", "coefficients of the picture", ci.image_width, ci.image_height, coefficients)
+            : IENoBufferText("JPEG", "rows of the picture", ci.image_width, ci.image_height,
+                             int64_t(ci.image_width) * std::max(ci.num_components, 1) * DCTSIZE * MAX_SAMP_FACTOR);
+    IEAbortWith(p, why, IENoBufferFailure());
+    return;
+  }
+  IEAbortWith(p, JpegFailure(dec.Err, otherwise),
+              {dec.Err.FailCode == kJpegTooMuchWorkCode ? iefWork : iefDamaged, {}});
 }
 
 [[noreturn]] void RaiseJpeg(const TIEJpegErrorMgr& err) { throw EIEJpegException(JpegFailText(err)); }
@@ -1045,7 +1076,10 @@ public:
       auto* row = static_cast<uint8_t*>(a.Bitmap.GetScanline(stored_));
       JDIMENSION got = 0;
       if (!row && !unknown_) {
-        SetAborting(a.Progress, "JPEG: a row of the picture has no memory");
+        IEAbortWith(a.Progress,
+                    IENoBufferText("JPEG", "picture", a.Bitmap, a.Bitmap.GetWidth(), a.Bitmap.GetHeight(),
+                                   a.Bitmap.GetPixelFormat()),
+                    IENoBufferFailure());
         return kRowsStopped;
       }
       const TRowStep step = reader_(c_, row, got);
@@ -1118,7 +1152,7 @@ int32_t DecodeRows(TReadArgs& a, TJpegDecoder& dec, TRowLoop& loop, bool plainRo
       return loop.Stored();
     }
   }
-  if (loop.Stored() < maxLines) SetAborting(a.Progress, dec.Err, "JPEG: the data ends before the last row");
+  if (loop.Stored() < maxLines) SetAborting(a.Progress, dec, "JPEG: the data ends before the last row");
   return loop.Stored();
 }
 
@@ -1164,7 +1198,7 @@ int32_t DecodeBody(TReadArgs& a, TJpegDecoder& dec, bool iccPath, bool& started)
   }
   if (format == ieNoFormat && a.NewBitmap) a.Bitmap.FreeImage(true);
   if (format != ieNoFormat && !a.Bitmap.AllocateForOverwrite(outW, outH, format)) {
-    SetAborting(a.Progress, "JPEG: no memory for the picture");
+    IEAbortWith(a.Progress, IENoBufferText("JPEG", "picture", a.Bitmap, outW, outH, format), IENoBufferFailure());
     return 0;
   }
   a.BitmapMade = true;
@@ -1306,7 +1340,7 @@ int32_t ReadJpegStreamImpl(TReadArgs& a, TJpegDecoder& dec) {
   // Left to the caller, which reads the picture again on a new decompressor.
   if (a.StaleTables) return 0;
   // A stop is the caller's: its reason is the caller's to give.
-  if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, dec.Err, "");
+  if (dec.Err.FailCode != 0 && dec.Err.FailCode != kJpegStoppedCode) SetAborting(a.Progress, dec, "");
   const bool allRowsRead = started && dec.Cinfo.output_scanline >= dec.Cinfo.output_height;
   Complete(a, dec, iccPath, started, allRowsRead);
   return a.Options.HeaderOnly ? 0 : stored;

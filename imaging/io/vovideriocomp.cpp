@@ -265,11 +265,11 @@ bool TVovidErIO::StoppedByWait() {
                      [&](TIEIOThread* t) { return t->WorkerThreadID() == me && t->Turn() < stopBefore_; });
 }
 
-void TVovidErIO::FailWith(std::string why) {
+void TVovidErIO::FailWith(std::string why, const TIEFailure& kind) {
   {
     std::lock_guard<std::mutex> held(abortMessageLock_);
     abortMessage_ = std::move(why);
-    abortFailure_ = {};
+    abortFailure_ = kind;
   }
   aborting_.store(true);
 }

@@ -421,8 +421,8 @@ public:
 protected:
   // The deferral test: true when the call was handed to a new worker.
   bool Defer(TIEIOThreadKind kind, std::function<void()> call);
-  // Raises the abort flag with its reason (AbortMessage).
-  void FailWith(std::string why);
+  // Raises the abort flag with its reason (AbortMessage) and kind.
+  void FailWith(std::string why, const TIEFailure& kind = {});
   // Keeps why the flag went up unless a reason is already kept: the first
   // one found is the cause, what follows its consequence.
   void NoteAbortReason(std::string_view why, const TIEFailure& kind = {});

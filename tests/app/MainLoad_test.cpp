@@ -6,6 +6,7 @@
 #include "app/Main.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -896,8 +897,9 @@ TEST_F(MainLoadTest, BadFilesGiveTheirMessageAndLeaveAUsableWindow) {
 // A TIFF the viewer does not show says why in its box, in the user's
 // language: which kind of file it is that the viewer does not read, that
 // the file is damaged, or that its picture is too large to be shown, with
-// the reader's own reason as a detail line. libtiff makes each but the
-// large one from one picture that shows.
+// the reader's own reason as a detail line; a PNG too large to be shown says
+// so as the TIFF does. libtiff makes each but the large ones from one
+// picture that shows.
 TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   if (!testsupport::HaveTool("tiffcp") || !testsupport::HaveTool("convert"))
     GTEST_SKIP() << "libtiff-tools or ImageMagick's convert is not installed";
@@ -905,7 +907,7 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
   ASSERT_TRUE(testsupport::RunSucceeds("convert " + testsupport::ShellQuote(ppm.string()) + " -compress none " +
                                        testsupport::ShellQuote(good.string())));
   const auto tiffcp = [&](const std::string& options, const std::string& name) {
-    const fs::path made = tmp / name;
+    fs::path made = tmp / name;
     EXPECT_TRUE(testsupport::RunSucceeds("tiffcp " + options + " " + testsupport::ShellQuote(good.string()) + " " +
                                          testsupport::ShellQuote(made.string())));
     return made;
@@ -944,6 +946,19 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
                     large.Short(259, {8}), large.Short(262, {2}), large.Long(273, {at}), large.Short(277, {3}),
                     large.Long(278, {38000}), large.Long(279, {uint32_t(strip.size())})}));
   const fs::path tooLarge = Write("large.tif", large.Bytes());
+  // An interlaced RGBA PNG of 40000 x 30000 with data enough to fill it (258
+  // pixels a byte at best): its passes fill each row a pixel at a time, in a
+  // buffer of all rows that may not pass 4 GiB.
+  const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return be32(uint32_t(data.size())) + body +
+           be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  const fs::path largePng =
+      Write("large.png", std::string("\x89PNG\r\n\x1A\n", 8) +
+                             chunk("IHDR", be32(40000) + be32(30000) + std::string{8, 6, 0, 0, 1}) +
+                             chunk("IDAT", std::string(40000LL * 30000 / 258 + 1, '\0')) + chunk("IEND", ""));
 
   struct Row {
     const char* name;
@@ -982,6 +997,9 @@ TEST_F(MainLoadTest, RefusedTiffsSayWhyInTheUsersLanguage) {
       {"too large", tooLarge, "The picture in \"%s\" is too large to be shown.",
        "Das Bild in „%s“ ist zu groß, um angezeigt zu werden.",
        "TIFF: the page of 38000 x 38000 pixels needs 4,332,000,000 bytes, more than the 4 GiB a page may take."},
+      {"too large PNG", largePng, "The picture in \"%s\" is too large to be shown.",
+       "Das Bild in „%s“ ist zu groß, um angezeigt zu werden.",
+       "PNG: no buffer can be had for the picture of 40000 x 30000 pixels (4,800,000,000 bytes)."},
   };
   const struct {
     const char* lang;
