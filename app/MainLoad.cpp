@@ -185,22 +185,12 @@ std::string RefusalText(const TViewerTextProc& text, const std::string& fileName
   return RefusalText(text, fileName, io.AbortFailure(), io.AbortMessage());
 }
 
-// Whether a platform bitmap of 24-bit rows, the most the readers make of a
-// picture here, can be had at the size the reader found.
-bool PlatformBitmapHolds(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return true;
-  TIEBitmap probe;
-  probe.SetLocation(ieTBitmap);
-  return probe.AllocateForOverwrite(width, height, ie24RGB);
-}
-
 // A component's refusal raised: a picture too large for the platform
-// bitmaps it went into is one for the library's own buffers to try, by the
-// reader's word or by a platform bitmap of its size that cannot be had.
+// bitmaps it went into (every reader says so of a buffer it could not have)
+// is one for the library's own buffers to try.
 [[noreturn]] void Refuse(const TViewerTextProc& text, const std::string& fileName, TVovidErIO& io,
                          bool platformBitmaps) {
-  if (platformBitmaps &&
-      (io.AbortFailure().Kind == iefTooLarge || !PlatformBitmapHolds(io.Params().Width, io.Params().Height)))
+  if (platformBitmaps && io.AbortFailure().Kind == iefTooLarge)
     throw EPlatformBitmapShort(RefusalText(text, fileName, io));
   throw ELoadFailed(RefusalText(text, fileName, io));
 }
