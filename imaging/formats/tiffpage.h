@@ -95,6 +95,15 @@ int64_t GridBlocks(const TTIFFVars& v, bool tiled);
 // A page's blocks mostly lie in the order they are listed: then one pass.
 std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limit);
 
+// An old-style JPEG page's strips after the first that do not open with a
+// start of image continue the stream strip 0 opens: strip 0's opening
+// marker segment (a scan header, a comment) goes before each of them. Its
+// bytes, of strip 0's `bytes` at `at`; 0 where strip 0 opens with no such
+// segment lying whole within them (a start of image, zeros).
+int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes);
+// Whether the `bytes` at `at` open with a start of image: a strip of its own stream.
+bool OpensWithImageStart(TStream& stream, int64_t at, int64_t bytes);
+
 // The page being decoded and what every row of it shares.
 struct TPage {
   TTIFFVars& v;
