@@ -1085,10 +1085,10 @@ void DecodeOldJpegStrips(TPage& p, TJpegReadOptions& options, bool lab) {
   const std::vector<int64_t> next = NextStarts(starts, streamSize);
   for (int32_t r = 0; r < strips; ++r) {
     const int64_t at = starts[size_t(r)];
-    bytes[size_t(r)] = at < 0 || at >= streamSize
-                           ? 0
-                           : std::min({int64_t(std::max(0, v.StripByteCounts[size_t(r)])), next[size_t(r)] - at,
-                                       streamSize - at});
+    bytes[size_t(r)] =
+        at < 0 || at >= streamSize
+            ? 0
+            : std::min({int64_t(std::max(0, v.StripByteCounts[size_t(r)])), next[size_t(r)] - at, streamSize - at});
   }
   const std::vector<uint8_t> lead =
       strips > 0 ? ReadBlock(p.stream, starts[0], tiffpage::OldJpegLeadBytes(p.stream, starts[0], bytes[0]))
@@ -1116,11 +1116,10 @@ void DecodeOldJpegStrips(TPage& p, TJpegReadOptions& options, bool lab) {
     if (lab && LabJpegRefused(p, data.data(), int64_t(data.size()))) return;
     options.Place = {};
     options.Place.NamedBefore = p.jpegRereads.NamedBefore(at, int64_t(strip.size()));
-    if (!JpegReadAgainAllowed(p,
-                              {{p.base + v.JPEGInterchangeFormat, interchangeBytes},
-                               {starts[0], leadBytes},
-                               {at, int64_t(strip.size())}},
-                              win::SaturatingProduct(int64_t(p.width) * 3, rps)))
+    if (!JpegReadAgainAllowed(
+            p,
+            {{p.base + v.JPEGInterchangeFormat, interchangeBytes}, {starts[0], leadBytes}, {at, int64_t(strip.size())}},
+            win::SaturatingProduct(int64_t(p.width) * 3, rps)))
       return;
     // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
     options.Purse = &p.jpegPurse;
@@ -1145,8 +1144,8 @@ void DecodeOldJpegStrips(TPage& p, TJpegReadOptions& options, bool lab) {
     if (got <= 0) return BlockDamaged(p, "the JPEG data hold no picture for the strip's rows");
     // Rows the JPEG reader made up past damage would pass for the picture, as in a new-style block.
     if (params.JpegDamageWarningCount > 0)
-      return BlockDamaged(p, "the JPEG data decode only with warnings of damage, the first: " +
-                                 params.JpegFirstDamageText);
+      return BlockDamaged(
+          p, "the JPEG data decode only with warnings of damage, the first: " + params.JpegFirstDamageText);
     if (p.io) JpegAddWarnings(*p.io, params);
     // What the picture leaves of the strip's band reads as nothing.
     const bool placed = lab || Placeable(picture.GetPixelFormat(), p.format);

@@ -145,8 +145,7 @@ TTIFFNeighbours TIFFFileNeighbours(const TTIFFDirectory& page, int64_t firstOffs
     if (nextField >= in.Size() || !in.ReadU32(nextField, big, next)) return 0;
     return next;
   };
-  for (int64_t offset = firstOffset; offset > 0 && page.Base + offset < in.Size();)
-    offset = walk(offset, true, walk);
+  for (int64_t offset = firstOffset; offset > 0 && page.Base + offset < in.Size();) offset = walk(offset, true, walk);
   std::sort(found.directories.begin(), found.directories.end());
   std::sort(found.blocks.begin(), found.blocks.end());
   return found;

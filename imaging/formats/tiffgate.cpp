@@ -61,8 +61,7 @@ std::string ShortRowsRefusal(bool tile, int64_t index, int64_t blocks, int64_t h
                              const std::string& within) {
   const std::string kind = tile ? "tile " : "strip ";
   return "TIFF: " + kind + std::to_string(index + 1) + " of " + std::to_string(blocks) + " holds " +
-         std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + within +
-         " within them";
+         std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + within + " within them";
 }
 
 // A page's samples are weighed up to this many bytes, far past what a buffer
@@ -282,10 +281,11 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
           return at != sorted.end() ? *at : INT64_MAX;
         };
         const int64_t directory = firstAfter(neighbours->directories), block = firstAfter(neighbours->blocks);
-        const char* within = std::min(directory, block) >= reach
-                                 ? (neighbours->complete ? nullptr : "the file lists too many blocks to tell which start")
-                             : directory < block ? "a directory of the file starts"
-                                                 : "a block of another page starts";
+        const char* within =
+            std::min(directory, block) >= reach
+                ? (neighbours->complete ? nullptr : "the file lists too many blocks to tell which start")
+            : directory < block ? "a directory of the file starts"
+                                : "a block of another page starts";
         if (within) return ShortRowsRefusal(tileGrid, index, GridBlocks(v, tileGrid), held, need, within);
       }
       blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
@@ -355,7 +355,9 @@ namespace {
 
 // Marker codes that stand alone, without a length: start and end of image,
 // restarts, TEM.
-bool StandaloneMarker(uint8_t code) { return code == 0xD8 || code == 0xD9 || (code >= 0xD0 && code <= 0xD7) || code == 0x01; }
+bool StandaloneMarker(uint8_t code) {
+  return code == 0xD8 || code == 0xD9 || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
+}
 
 // A JPEG stream made of pieces of the file, one after another, read through
 // a window so that walking its segments takes few reads of the stream.
@@ -465,9 +467,9 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
           ? InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize)
           : std::pair<int64_t, int64_t>{0, 0};
   const std::pair<int64_t, int64_t> lead =
-      strips > 0 ? std::pair<int64_t, int64_t>{own[0].first,
-                                               tiffpage::OldJpegLeadBytes(stream, own[0].first, own[0].second)}
-                 : std::pair<int64_t, int64_t>{0, 0};
+      strips > 0
+          ? std::pair<int64_t, int64_t>{own[0].first, tiffpage::OldJpegLeadBytes(stream, own[0].first, own[0].second)}
+          : std::pair<int64_t, int64_t>{0, 0};
   std::vector<std::pair<int64_t, int64_t>> ranges;
   // Strips that name the same bytes, behind the same pieces, are walked once.
   std::map<std::tuple<int64_t, int64_t, bool>, bool> walked;

@@ -29,8 +29,8 @@
 
 namespace {
 
-using tiffpages::Block;
 using testsupport::Raster;
+using tiffpages::Block;
 
 constexpr int32_t kW = 48, kH = 64, kRows = 16;
 
@@ -49,9 +49,15 @@ std::string OldStylePage(int32_t width, int32_t height, int32_t rows, const std:
       counts.push_back(s.count);
     }
     std::vector<tiffbuild::Entry> e = {
-        b.Long(256, {uint32_t(width)}), b.Long(257, {uint32_t(height)}), b.Short(258, {8, 8, 8}),
-        b.Short(259, {6}),              b.Short(262, {6}),               b.Long(273, offsets),
-        b.Short(277, {3}),              b.Long(278, {uint32_t(rows)}),   b.Long(279, counts),
+        b.Long(256, {uint32_t(width)}),
+        b.Long(257, {uint32_t(height)}),
+        b.Short(258, {8, 8, 8}),
+        b.Short(259, {6}),
+        b.Short(262, {6}),
+        b.Long(273, offsets),
+        b.Short(277, {3}),
+        b.Long(278, {uint32_t(rows)}),
+        b.Long(279, counts),
     };
     if (interchange.count > 0) {
       e.push_back(b.Long(513, {blobAt + interchange.at}));
@@ -78,7 +84,9 @@ struct Strips {
 
 Raster Band(const Raster& picture, int32_t y0, int32_t rows) {
   const auto from = picture.pixels.begin() + std::ptrdiff_t(picture.Index(0, y0));
-  return Raster{picture.width, rows, picture.channels,
+  return Raster{picture.width,
+                rows,
+                picture.channels,
                 {from, from + std::ptrdiff_t(size_t(picture.width) * size_t(rows) * size_t(picture.channels))}};
 }
 
@@ -202,13 +210,14 @@ TEST(TiffOldJpeg, EachStripIsItsOwnPictureAndNothingElseIsShown) {
       {"strips of whole JPEGs behind the first one's headers as interchange data",
        OldStylePage(kW, kH, kRows, own.blob, own.blocks, {0, uint32_t(bands[0].find("\xFF\xDA"))}), decoded},
       {"strips continuing one stream behind an interchange header",
-       OldStylePage(kW, kH, kRows, headers + continued.blob, continued.blocks, {0, uint32_t(headers.size())}),
-       decoded},
+       OldStylePage(kW, kH, kRows, headers + continued.blob, continued.blocks, {0, uint32_t(headers.size())}), decoded},
       {"one strip", OldStylePage(kW, kH, kH, whole, {{0, size}}), {{0, wholePicture}}},
       {"one strip, its scan inside the interchange data",
-       OldStylePage(kW, kH, kH, whole, {{scan, size - scan}}, {0, size}), {{0, wholePicture}}},
+       OldStylePage(kW, kH, kH, whole, {{scan, size - scan}}, {0, size}),
+       {{0, wholePicture}}},
       {"one strip of the scan after the interchange headers",
-       OldStylePage(kW, kH, kH, whole, {{scan, size - scan}}, {0, scan}), {{0, wholePicture}}},
+       OldStylePage(kW, kH, kH, whole, {{scan, size - scan}}, {0, scan}),
+       {{0, wholePicture}}},
       {"three strips listed of four", OldStylePage(kW, kH, kRows, threeOfFour.blob, threeOfFour.blocks), three},
       {"a strip narrower than its band", OldStylePage(kW, kH, kRows, narrower.blob, narrower.blocks),
        with(1, testsupport::DjpegBytes(narrowJpeg))},
@@ -219,8 +228,8 @@ TEST(TiffOldJpeg, EachStripIsItsOwnPictureAndNothingElseIsShown) {
       {"strips padded with zeros", OldStylePage(kW, kH, kRows, padded.blob, padded.blocks), decoded},
       {"a grey strip in a colour page", OldStylePage(kW, kH, kRows, grey.blob, grey.blocks),
        with(3, testsupport::DjpegBytes(greyJpeg))},
-      {"strips sharing one JPEG", OldStylePage(kW, kH, kRows, bands[0], std::vector<Block>(4, {0, uint32_t(bands[0].size())})),
-       sharing},
+      {"strips sharing one JPEG",
+       OldStylePage(kW, kH, kRows, bands[0], std::vector<Block>(4, {0, uint32_t(bands[0].size())})), sharing},
   };
   const std::string before = PatternPage();
   for (const auto& c : cases) {
@@ -312,9 +321,8 @@ TEST(TiffOldJpeg, AStoppedPageShowsNothingBelowTheStop) {
   const tiffpages::Loaded l = tiffpages::LoadFrom(stream, aborting, {}, false, &bitmap);
   EXPECT_TRUE(l.aborted);
   ASSERT_EQ(bitmap.GetHeight(), kH);
-  tiffpages::ExpectPixels(bitmap, kW, kH, [&](int x, int y) {
-    return y < 2 * kRows ? Expected(decoded, x, y) : tiffpages::Grey(0);
-  });
+  tiffpages::ExpectPixels(bitmap, kW, kH,
+                          [&](int x, int y) { return y < 2 * kRows ? Expected(decoded, x, y) : tiffpages::Grey(0); });
 }
 
 // Pages past the pixel limit whose strips hold no JPEG data to fill them,
@@ -344,8 +352,7 @@ TEST(TiffOldJpeg, StripsOfNoJpegDataFillNoPage) {
     std::string file;
     std::string why;
   } cases[] = {
-      {"strip 0 a JPEG, the others zeros", OldStylePage(32768, 32768, 16, jpeg + zeros, ownZeros),
-       claim(jpeg.size())},
+      {"strip 0 a JPEG, the others zeros", OldStylePage(32768, 32768, 16, jpeg + zeros, ownZeros), claim(jpeg.size())},
       {"the same, with padding named by JPEGInterchangeFormat",
        OldStylePage(32768, 32768, 16, jpeg + zeros + padding, ownZeros, {paddingAt, uint32_t(padding.size())}),
        claim(jpeg.size())},
@@ -376,9 +383,9 @@ TEST(TiffOldJpeg, AShortStripIsNotReadIntoAnotherPageOrADirectory) {
     tiffbuild::Builder b(false);
     const std::string samples = tiffpages::Samples8(4, 3, 1);
     const auto page = [&](uint32_t h, uint32_t strip, uint32_t count) {
-      return std::vector<tiffbuild::Entry>{b.Long(256, {4}),     b.Long(257, {h}),     b.Short(258, {8}),
-                                           b.Short(259, {1}),    b.Short(262, {1}),    b.Long(273, {strip}),
-                                           b.Short(277, {1}),    b.Long(278, {h}),     b.Long(279, {count})};
+      return std::vector<tiffbuild::Entry>{b.Long(256, {4}),  b.Long(257, {h}),  b.Short(258, {8}),
+                                           b.Short(259, {1}), b.Short(262, {1}), b.Long(273, {strip}),
+                                           b.Short(277, {1}), b.Long(278, {h}),  b.Long(279, {count})};
     };
     const uint32_t at = b.Append(after == 2 ? samples : samples.substr(0, 5));
     uint32_t second = 0;
