@@ -1137,8 +1137,8 @@ void DecodeOldJpegStrips(TPage& p, TJpegReadOptions& options, bool lab) {
     bool aborted = jp.Failed.load();
     if (aborted && (got > rps / 2 || (got > 0 && got == picture.GetHeight()))) aborted = false;
     if (aborted) {
-      p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, BlockName("strip", r, strips),
-                                                          "a JPEG strip of the page does not decode"));
+      p.progress.Abort(jp.Failure,
+                       "TIFF: " + JpegRefusal(jp, p.blockName, p.blockName + ": the JPEG data do not decode"));
       return;
     }
     if (got <= 0) return BlockDamaged(p, "the JPEG data hold no picture for the strip's rows");

@@ -270,9 +270,9 @@ TEST(TiffOldJpeg, AStripWithoutAPictureForItsBandIsDamage) {
     std::string message;  // its start
   } cases[] = {
       {"a strip of zeros", OldStylePage(kW, kH, kRows, zeros.blob, zeros.blocks),
-       "TIFF: a JPEG strip of the page does not decode"},
+       "TIFF: strip 3 of 4: the JPEG data do not decode ("},
       {"a strip of no bytes", OldStylePage(kW, kH, kRows, empty.blob, empty.blocks),
-       "TIFF: a JPEG strip of the page does not decode"},
+       "TIFF: strip 2 of 4: the JPEG data do not decode ("},
       {"a strip cut short", OldStylePage(kW, kH, kRows, cut.blob, cut.blocks),
        "TIFF: strip 2 of 4: the JPEG data decode only with warnings of damage, the first: "},
   };
