@@ -207,8 +207,10 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // a compressed block's ending where the next block starts. Strips without
 // byte counts count as their rows when uncompressed; compressed data without
 // a count (a page's one strip of 0, or no list) are read to where the next
-// block starts but count as no bytes. Empty when the page
-// passes, with where each block's bytes end in `blocks`; else why it does
+// block starts but count as no bytes. An uncompressed block short of its
+// rows is refused where another of its blocks, a directory of the file or
+// a block of another page (FileNeighbours) starts among them. Empty when
+// the page passes, with where each block's bytes end in `blocks`; else why it does
 // not, as the load's failure says it.
 std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks);
 

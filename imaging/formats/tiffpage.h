@@ -65,7 +65,8 @@ enum class TLayout : uint8_t {
 // names bytes of the blocks after it, which no decoder of this block needs,
 // and would have each small block read most of the file again. Blocks at
 // the same offset keep the same bytes. Uncompressed data are their rows;
-// rows past a short count end before the next block.
+// rows past a short count are read only where no block of the page, no
+// directory and no block of another page of the file starts among them.
 struct TPageBlocks {
   int64_t first = 0, count = 0;
   std::vector<int64_t> end;  // of block first + i, in the stream
