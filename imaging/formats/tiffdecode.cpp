@@ -1065,6 +1065,108 @@ std::string NoMemoryFor(const TTIFFVars& v, const TIEBitmap& bitmap, TIEPixelFor
   return IENoBufferText("TIFF", "page", bitmap, v.ImageWidth, v.ImageLength, format);
 }
 
+void ClearUnwrittenRows(TPage& p);
+
+// The strips of an old-style JPEG page, each decoded from its own bytes: a
+// strip that opens with a start of image is a stream of its own; any other
+// continues the stream the JPEGInterchangeFormat data open, behind strip
+// 0's opening segment from the second strip on (tiffpage::OldJpegLeadBytes).
+// A strip counts as written over its band: what its picture leaves of it
+// (narrower, shorter, a stop) is cleared, as is every band no strip reached,
+// after the strips (ClearUnwrittenRows).
+void DecodeOldJpegStrips(TPage& p, TJpegReadOptions& options, bool lab) {
+  const TTIFFVars& v = p.v;
+  const int64_t streamSize = p.stream.Size();
+  const int32_t strips = int32_t(std::min(v.StripOffsets.size(), v.StripByteCounts.size()));
+  const int32_t rps = v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height;
+  // A strip's bytes end where the next strip's start, as a new-style block's do.
+  std::vector<int64_t> starts(static_cast<size_t>(strips)), bytes(static_cast<size_t>(strips));
+  for (int32_t r = 0; r < strips; ++r) starts[size_t(r)] = p.base + v.StripOffsets[size_t(r)];
+  const std::vector<int64_t> next = NextStarts(starts, streamSize);
+  for (int32_t r = 0; r < strips; ++r) {
+    const int64_t at = starts[size_t(r)];
+    bytes[size_t(r)] =
+        at < 0 || at >= streamSize
+            ? 0
+            : std::min({int64_t(std::max(0, v.StripByteCounts[size_t(r)])), next[size_t(r)] - at, streamSize - at});
+  }
+  const std::vector<uint8_t> lead =
+      strips > 0 ? ReadBlock(p.stream, starts[0], tiffpage::OldJpegLeadBytes(p.stream, starts[0], bytes[0]))
+                 : std::vector<uint8_t>();
+  const std::vector<uint8_t> interchange =
+      v.JPEGInterchangeFormat > 0
+          ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength))
+          : std::vector<uint8_t>();
+  int32_t last = -1;
+  std::vector<uint8_t> data;
+  for (int32_t r = 0; r < strips; ++r) {
+    const int64_t y = int64_t(r) * rps;
+    if (y >= p.height) break;
+    const int32_t rows = int32_t(std::min<int64_t>(rps, p.height - y));
+    const int64_t at = starts[size_t(r)];
+    const std::vector<uint8_t> strip = ReadBlock(p.stream, at, bytes[size_t(r)]);
+    const bool alone = strip.size() >= 2 && strip[0] == 0xFF && strip[1] == 0xD8;
+    const int64_t interchangeBytes = alone ? 0 : int64_t(interchange.size());
+    const int64_t leadBytes = alone || r == 0 ? 0 : int64_t(lead.size());
+    data.assign(interchange.begin(), interchange.begin() + interchangeBytes);
+    data.insert(data.end(), lead.begin(), lead.begin() + leadBytes);
+    data.insert(data.end(), strip.begin(), strip.end());
+    p.blockName = BlockName("strip", r, strips);
+    // libtiff refuses subsampled CIELab data in old-style pages as in new-style ones.
+    if (lab && LabJpegRefused(p, data.data(), int64_t(data.size()))) return;
+    options.Place = {};
+    options.Place.NamedBefore = p.jpegRereads.NamedBefore(at, int64_t(strip.size()));
+    if (!JpegReadAgainAllowed(
+            p,
+            {{p.base + v.JPEGInterchangeFormat, interchangeBytes}, {starts[0], leadBytes}, {at, int64_t(strip.size())}},
+            win::SaturatingProduct(int64_t(p.width) * 3, rps)))
+      return;
+    // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
+    options.Purse = &p.jpegPurse;
+    options.Place.Add(0, interchangeBytes, p.base + v.JPEGInterchangeFormat);
+    options.Place.Add(interchangeBytes, leadBytes, starts[0]);
+    options.Place.Add(int64_t(data.size() - strip.size()), int64_t(strip.size()), at);
+    TIEMemStream source(data.data(), int64_t(data.size()));
+    TIOParamsVals params;
+    TIEBitmap picture;
+    TIENestedJpeg jp(p.progress, strips == 1);
+    options.MaxLines = rps;
+    const int32_t got = ReadJpegStream(source, picture, params, jp.Record, options);
+    // A strip that came out more than half whole is kept without complaint,
+    // as is a whole picture shorter than its band (the rest of which is cleared).
+    bool aborted = jp.Failed.load();
+    if (aborted && (got > rps / 2 || (got > 0 && got == picture.GetHeight()))) aborted = false;
+    if (aborted) {
+      p.progress.Abort(jp.Failure,
+                       "TIFF: " + JpegRefusal(jp, p.blockName, p.blockName + ": the JPEG data do not decode"));
+      return;
+    }
+    if (got <= 0) return BlockDamaged(p, "the JPEG data hold no picture for the strip's rows");
+    // Rows the JPEG reader made up past damage would pass for the picture, as in a new-style block.
+    if (params.JpegDamageWarningCount > 0)
+      return BlockDamaged(
+          p, "the JPEG data decode only with warnings of damage, the first: " + params.JpegFirstDamageText);
+    if (p.io) JpegAddWarnings(*p.io, params);
+    // What the picture leaves of the strip's band reads as nothing.
+    const bool placed = lab || Placeable(picture.GetPixelFormat(), p.format);
+    ClearUncovered(p, 0, int32_t(y), p.width, rows, placed ? picture.GetWidth() : 0,
+                   placed ? std::min({picture.GetHeight(), got, rows}) : 0);
+    if (lab) {
+      PlaceLabPicture(p, picture, params, 0, int32_t(y), p.width, std::min(rps, got));
+    } else {
+      PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
+    }
+    if (p.progress.Aborted()) return;
+    NoteBlockWritten(p, 0, y, p.width, rows);
+    const int32_t percent = int32_t(int64_t(r) * 100 / strips);
+    if (p.progress.OnProgress && percent != last) {
+      last = percent;
+      p.progress.OnProgress(p.progress.Sender, percent);
+    }
+    if (p.progress.Aborted()) return;
+  }
+}
+
 // Old-style JPEG (Compression 6, or JPEG data named by JPEGInterchangeFormat).
 void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
   TTIFFVars& v = p.v;
@@ -1083,86 +1185,19 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       return;
     }
     // Weighed by the bytes its strips name before its buffer is made, as any page is.
-    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, streamSize); !refused.empty())
+    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, p.stream); !refused.empty())
       return p.progress.Abort(refused);
     if (const std::string large = TIFFPageTooLarge(v, true); !large.empty())
       return p.progress.Abort({iefTooLarge, {}}, large);
-    if (!p.bitmap.Allocate(v.ImageWidth, v.ImageLength, ie24RGB))
+    // Every pixel is written by a strip or cleared after them: the buffer is not cleared first.
+    if (!p.bitmap.AllocateForOverwrite(v.ImageWidth, v.ImageLength, ie24RGB))
       return p.progress.Abort({iefTooLarge, {}}, NoMemoryFor(v, p.bitmap, ie24RGB));
     p.format = ie24RGB;
     p.width = v.ImageWidth;
     p.height = v.ImageLength;
-    if (isExifThumb) p.bitmap.Fill(0);
-    const int32_t strips = int32_t(std::min(v.StripOffsets.size(), v.StripByteCounts.size()));
-    const int32_t rps = v.RowsPerStrip > 0 ? v.RowsPerStrip : p.height;
-    // The marker segment that opens strip 0, repeated before every later strip.
-    std::vector<uint8_t> lead;
-    {
-      uint8_t head[4] = {};
-      const int64_t at = p.base + v.StripOffsets[0];
-      if (ReadAt(p.stream, at, head, 4) == 4) lead = ReadBlock(p.stream, at, ((head[2] << 8) | head[3]) + 2);
-    }
-    const std::vector<uint8_t> interchange =
-        v.JPEGInterchangeFormat > 0
-            ? ReadBlock(p.stream, p.base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength))
-            : std::vector<uint8_t>();
-    // A strip's bytes end where the next strip's start, as a new-style block's do.
-    std::vector<int64_t> starts(static_cast<size_t>(strips));
-    for (int32_t r = 0; r < strips; ++r) starts[size_t(r)] = p.base + v.StripOffsets[size_t(r)];
-    const std::vector<int64_t> next = NextStarts(starts, streamSize);
-    int32_t last = -1;
-    for (int32_t r = 0; r < strips; ++r) {
-      const int64_t y = int64_t(r) * rps;
-      if (y >= p.height) break;
-      std::vector<uint8_t> data = interchange;
-      if (r > 0) data.insert(data.end(), lead.begin(), lead.end());
-      const int64_t at = starts[size_t(r)];
-      const std::vector<uint8_t> strip =
-          ReadBlock(p.stream, at, std::min<int64_t>(std::max(0, v.StripByteCounts[size_t(r)]), next[size_t(r)] - at));
-      data.insert(data.end(), strip.begin(), strip.end());
-      p.blockName = BlockName("strip", r, strips);
-      // libtiff refuses subsampled CIELab data in old-style pages as in new-style ones.
-      if (lab && LabJpegRefused(p, data.data(), int64_t(data.size()))) return;
-      options.Place = {};
-      options.Place.NamedBefore = p.jpegRereads.NamedBefore(at, int64_t(strip.size()));
-      if (!JpegReadAgainAllowed(p,
-                                {{p.base + v.JPEGInterchangeFormat, int64_t(interchange.size())},
-                                 {p.base + v.StripOffsets[0], r > 0 ? int64_t(lead.size()) : 0},
-                                 {p.base + v.StripOffsets[size_t(r)], int64_t(strip.size())}},
-                                win::SaturatingProduct(int64_t(p.width) * 3, rps)))
-        return;
-      // Each strip repeats the interchange data and the lead: the page pays for their bytes once.
-      options.Purse = &p.jpegPurse;
-      options.Place.Add(0, int64_t(interchange.size()), p.base + v.JPEGInterchangeFormat);
-      options.Place.Add(int64_t(interchange.size()), r > 0 ? int64_t(lead.size()) : 0, p.base + v.StripOffsets[0]);
-      options.Place.Add(int64_t(data.size() - strip.size()), int64_t(strip.size()), p.base + v.StripOffsets[size_t(r)]);
-      TIEMemStream source(data.data(), int64_t(data.size()));
-      TIOParamsVals params;
-      TIEBitmap picture;
-      TIENestedJpeg jp(p.progress, strips == 1);
-      options.MaxLines = rps;
-      const int32_t got = ReadJpegStream(source, picture, params, jp.Record, options);
-      // A strip that came out more than half whole is kept without complaint.
-      bool aborted = jp.Failed.load();
-      if (aborted && got > rps / 2) aborted = false;
-      if (aborted) {
-        p.progress.Abort(jp.Failure, "TIFF: " + JpegRefusal(jp, BlockName("strip", r, strips),
-                                                            "a JPEG strip of the page does not decode"));
-        return;
-      }
-      if (p.io) JpegAddWarnings(*p.io, params);
-      if (lab) {
-        PlaceLabPicture(p, picture, params, 0, int32_t(y), p.width, std::min(rps, got));
-      } else {
-        PlacePicture(p, picture, 0, int32_t(y), p.width, std::min(rps, got));
-      }
-      const int32_t percent = int32_t(int64_t(r) * 100 / strips);
-      if (p.progress.OnProgress && percent != last) {
-        last = percent;
-        p.progress.OnProgress(p.progress.Sender, percent);
-      }
-      if (p.progress.Aborted()) return;
-    }
+    p.trackBlocks = true;
+    DecodeOldJpegStrips(p, options, lab);
+    ClearUnwrittenRows(p);
     return;
   }
 

@@ -99,6 +99,71 @@ bool TIFFReadIFD(int32_t pageIndex, int64_t firstOffset, TTIFFDirectory& dir, in
   return found && dir.EntryCount > 0;
 }
 
+TTIFFNeighbours TIFFFileNeighbours(const TTIFFDirectory& page, int64_t firstOffset,
+                                   const std::vector<int32_t>& ownStrips, const std::vector<int32_t>& ownTiles) {
+  // Entries and list elements past this many in all are not read: the walk
+  // would cost more than the page, and what it misses leaves it incomplete.
+  constexpr int64_t kMostEntries = int64_t(1) << 22;
+  TTIFFNeighbours found;
+  if (!page.Stream) return found;
+  TIEBoundedReader in(*page.Stream);
+  const bool big = !page.LittleEndian;
+  std::set<int64_t> visited;
+  std::set<std::pair<uint32_t, uint32_t>> listsRead;
+  int64_t entries = 0;
+  // Directories still to read: their offsets, and whether their next
+  // offsets go on with the chain.
+  std::vector<std::pair<int64_t, bool>> pending = {{firstOffset, true}};
+  while (!pending.empty()) {
+    const auto [offset, chain] = pending.back();
+    pending.pop_back();
+    const int64_t at = page.Base + offset;
+    uint16_t count = 0;
+    if (offset <= 0 || at >= in.Size() || !visited.insert(at).second || !in.ReadU16(at, big, count) || count == 0)
+      continue;
+    found.directories.push_back(at);
+    if ((entries += count) > kMostEntries) {
+      found.complete = false;
+      break;
+    }
+    TTIFFDirectory dir;
+    dir.LittleEndian = page.LittleEndian;
+    dir.Stream = page.Stream;
+    dir.Base = page.Base;
+    if (!TIFFReadSingleIFD(offset, dir)) continue;
+    // The blocks it lists, unless they are the page's own.
+    for (const uint16_t tag : {uint16_t(273), uint16_t(324), uint16_t(513)}) {
+      const int32_t i = TIFFFindTag(dir, tag);
+      if (i < 0) continue;
+      const TTIFFEntry& e = dir.Entries[size_t(i)];
+      if (!listsRead.insert({e.Value, e.Count}).second) continue;
+      if ((entries += e.Count) > kMostEntries) {
+        found.complete = false;
+        continue;
+      }
+      const std::vector<int32_t> list = TIFFGetIntegerArray(dir, tag);
+      if ((tag == 273 && list == ownStrips) || (tag == 324 && list == ownTiles)) continue;
+      for (const int32_t o : list) found.blocks.push_back(page.Base + uint32_t(o));
+    }
+    // The directories it names: SubIFDs, Exif, GPS, interoperability.
+    for (const uint16_t tag : {uint16_t(330), uint16_t(34665), uint16_t(34853), uint16_t(40965)}) {
+      if (TIFFFindTag(dir, tag) < 0) continue;
+      const std::vector<int32_t> named = TIFFGetIntegerArray(dir, tag);
+      if ((entries += int64_t(named.size())) > kMostEntries) {
+        found.complete = false;
+        continue;
+      }
+      for (const int32_t o : named) pending.push_back({uint32_t(o), false});
+    }
+    const int64_t nextField = at + 2 + 12 * int64_t(count);
+    if (uint32_t next = 0; chain && nextField < in.Size() && in.ReadU32(nextField, big, next))
+      pending.push_back({next, true});
+  }
+  std::sort(found.directories.begin(), found.directories.end());
+  std::sort(found.blocks.begin(), found.blocks.end());
+  return found;
+}
+
 int32_t TIFFFindTag(const TTIFFDirectory& dir, uint16_t tag) {
   for (size_t i = 0; i < dir.Entries.size(); ++i)
     if (dir.Entries[i].Tag == tag) return int32_t(i);

@@ -6,11 +6,16 @@
 // whether a buffer may hold a page is TIFFPageTooLarge's to say.
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "imaging/formats/tiffilt.h"
+#include "imaging/formats/tiffinflate.h"
 #include "imaging/formats/tiffpage.h"
 #include "imaging/io/ioparams.h"
 #include "platform/gdi/imagegate.h"
@@ -49,13 +54,14 @@ int64_t StoredBytes(const TTIFFVars& v, int64_t width, int64_t rows, int64_t pix
   return win::SaturatingProduct((width * pixelBits + 7) / 8, rows);
 }
 
-// Why an uncompressed block short of its rows is not read for them: block
-// `within` (counted from 0, as `index`) starts among them.
-std::string ShortRowsRefusal(bool tile, int64_t index, int64_t blocks, int64_t held, int64_t need, int64_t within) {
+// Why an uncompressed block short of its rows is not read for them: what
+// starts among them (block `within`, counted from 0 as `index` is, or a
+// directory or another page's block of the file).
+std::string ShortRowsRefusal(bool tile, int64_t index, int64_t blocks, int64_t held, int64_t need,
+                             const std::string& within) {
   const std::string kind = tile ? "tile " : "strip ";
   return "TIFF: " + kind + std::to_string(index + 1) + " of " + std::to_string(blocks) + " holds " +
-         std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + kind +
-         std::to_string(within + 1) + " starts within them";
+         std::to_string(held) + " bytes; its rows need " + std::to_string(need) + " and " + within + " within them";
 }
 
 // A page's samples are weighed up to this many bytes, far past what a buffer
@@ -255,6 +261,7 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
     // past the file's end fail the block as it is decoded.
     const int64_t stripRows = v.RowsPerStrip > 0 ? std::min(v.RowsPerStrip, v.ImageLength) : v.ImageLength;
     const int64_t perPlane = (v.ImageLength + stripRows - 1) / stripRows;
+    std::optional<TTIFFNeighbours> neighbours;
     for (size_t i = 0; i < size_t(n); ++i) {
       const int64_t index = first + int64_t(i);
       const int64_t rows = tileGrid ? v.TileLength : std::min(stripRows, v.ImageLength - index % perPlane * stripRows);
@@ -262,7 +269,24 @@ std::string TIFFCheckPageData(const TTIFFVars& v, int64_t base, int64_t streamSi
       const int64_t held = blocks.end[i] - starts[i];
       if (held < need && next[i] < streamSize && need > next[i] - starts[i]) {
         const int64_t within = first + (std::find(starts.begin(), starts.end(), next[i]) - starts.begin());
-        return ShortRowsRefusal(tileGrid, index, GridBlocks(v, tileGrid), held, need, within);
+        return ShortRowsRefusal(tileGrid, index, GridBlocks(v, tileGrid), held, need,
+                                (tileGrid ? "tile " : "strip ") + std::to_string(within + 1) + " starts");
+      }
+      // Nor into the file's directories, or the blocks of its other pages.
+      if (held < need && v.FileNeighbours) {
+        if (!neighbours) neighbours = v.FileNeighbours();
+        const int64_t reach = std::min(starts[i] + need, streamSize);
+        const auto firstAfter = [&](const std::vector<int64_t>& sorted) {
+          const auto at = std::upper_bound(sorted.begin(), sorted.end(), starts[i]);
+          return at != sorted.end() ? *at : INT64_MAX;
+        };
+        const int64_t directory = firstAfter(neighbours->directories), block = firstAfter(neighbours->blocks);
+        const char* within =
+            std::min(directory, block) >= reach
+                ? (neighbours->complete ? nullptr : "the file lists too many blocks to tell which start")
+            : directory < block ? "a directory of the file starts"
+                                : "a block of another page starts";
+        if (within) return ShortRowsRefusal(tileGrid, index, GridBlocks(v, tileGrid), held, need, within);
       }
       blocks.end[i] = std::min(starts[i] + rawBlockBytes, streamSize);
     }
@@ -325,22 +349,145 @@ std::string TIFFPageTooLarge(const TTIFFVars& v, bool heldAsRgb) {
   return {};
 }
 
-std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, int64_t streamSize) {
-  // Each strip the page decodes, ended where the next strip starts, as the
-  // decoder reads it; the interchange data go before every strip but are
-  // their bytes once. The segment repeated from strip 0 before later strips
-  // is strip 0's.
+namespace tiffpage {
+
+namespace {
+
+// Marker codes that stand alone, without a length: start and end of image,
+// restarts, TEM.
+bool StandaloneMarker(uint8_t code) {
+  return code == 0xD8 || code == 0xD9 || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
+}
+
+// A JPEG stream made of pieces of the file, one after another, read through
+// a window so that walking its segments takes few reads of the stream.
+class TJoinedPieces {
+public:
+  TJoinedPieces(TStream& stream, std::vector<std::pair<int64_t, int64_t>> pieces)
+      : stream_(stream), pieces_(std::move(pieces)) {
+    for (const auto& piece : pieces_) total_ += piece.second;
+  }
+  int64_t Total() const { return total_; }
+  // Byte `at` of the joined stream; false past its end.
+  bool Byte(int64_t at, uint8_t& out) {
+    if (at < 0 || at >= total_) return false;
+    for (const auto& [start, bytes] : pieces_) {
+      if (at >= bytes) {
+        at -= bytes;
+        continue;
+      }
+      const int64_t pos = start + at;
+      if (pos < windowAt_ || pos >= windowAt_ + int64_t(window_.size())) {
+        window_.resize(size_t(std::min<int64_t>(kWindowBytes, bytes - at)));
+        window_.resize(size_t(tiffinflate::ReadAt(stream_, pos, window_.data(), int64_t(window_.size()))));
+        windowAt_ = pos;
+        if (window_.empty()) return false;
+      }
+      out = window_[size_t(pos - windowAt_)];
+      return true;
+    }
+    return false;
+  }
+
+private:
+  static constexpr int64_t kWindowBytes = 4096;
+  TStream& stream_;
+  std::vector<std::pair<int64_t, int64_t>> pieces_;
+  int64_t total_ = 0;
+  std::vector<uint8_t> window_;
+  int64_t windowAt_ = 0;
+};
+
+// A picture's stream opens with more segments than this before its first
+// scan only to cost its reader's walk.
+constexpr int32_t kMostSegmentsBeforeScan = 256;
+
+// Whether the stream can draw a picture at all: from its start of image,
+// through whole marker segments, to a scan header with bytes after it. A
+// stream that holds no JPEG segment where one is due (zeros, a second start
+// of image, an end before any scan) draws none, whatever its size.
+bool ReachesScan(TJoinedPieces& s) {
+  uint8_t a = 0, b = 0;
+  if (!s.Byte(0, a) || !s.Byte(1, b) || a != 0xFF || b != 0xD8) return false;
+  int64_t at = 2;
+  for (int32_t n = 0; n < kMostSegmentsBeforeScan; ++n) {
+    if (!s.Byte(at, a) || !s.Byte(at + 1, b) || a != 0xFF) return false;
+    if (b == 0xFF) {  // fill byte before a marker
+      ++at;
+      continue;
+    }
+    if (b == 0x00 || StandaloneMarker(b)) return false;
+    uint8_t hi = 0, lo = 0;
+    if (!s.Byte(at + 2, hi) || !s.Byte(at + 3, lo)) return false;
+    const int64_t length = int64_t(hi) << 8 | lo;
+    if (length < 2) return false;
+    at += 2 + length;
+    if (b == 0xDA) return at < s.Total();
+  }
+  return false;
+}
+
+}  // namespace
+
+int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes) {
+  uint8_t h[4] = {};
+  if (bytes < 4 || tiffinflate::ReadAt(stream, at, h, 4) != 4) return 0;
+  if (h[0] != 0xFF || h[1] == 0x00 || h[1] == 0xFF || StandaloneMarker(h[1])) return 0;
+  const int64_t length = int64_t(h[2]) << 8 | h[3];
+  return length >= 2 && length + 2 <= bytes ? length + 2 : 0;
+}
+
+bool OpensWithImageStart(TStream& stream, int64_t at, int64_t bytes) {
+  uint8_t h[2] = {};
+  return bytes >= 2 && tiffinflate::ReadAt(stream, at, h, 2) == 2 && h[0] == 0xFF && h[1] == 0xD8;
+}
+
+}  // namespace tiffpage
+
+std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stream) {
+  // Within the pixel limit the page may be held whatever its data.
+  if (win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, 0)) return {};
+  // Each strip the page decodes, ended where the next strip starts, read as
+  // the decoder reads it: a strip that opens with a start of image alone;
+  // any other behind the interchange data, and from the second on behind
+  // strip 0's opening segment (OldJpegLeadBytes). Only a stream that can
+  // draw a picture (ReachesScan) vouches for its bytes; the pieces it is
+  // made of count once, however many strips they go before.
+  const int64_t streamSize = stream.Size();
   const size_t strips = std::min(v.StripOffsets.size(), v.StripByteCounts.size());
   const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
   std::vector<int64_t> starts(strips);
   for (size_t i = 0; i < strips; ++i) starts[i] = base + v.StripOffsets[i];
   const std::vector<int64_t> next = tiffpage::NextStarts(starts, streamSize);
+  std::vector<std::pair<int64_t, int64_t>> own(strips);
+  for (size_t i = 0; i < strips; ++i)
+    own[i] = InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize);
+  const std::pair<int64_t, int64_t> interchange =
+      v.JPEGInterchangeFormat > 0
+          ? InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize)
+          : std::pair<int64_t, int64_t>{0, 0};
+  const std::pair<int64_t, int64_t> lead =
+      strips > 0
+          ? std::pair<int64_t, int64_t>{own[0].first, tiffpage::OldJpegLeadBytes(stream, own[0].first, own[0].second)}
+          : std::pair<int64_t, int64_t>{0, 0};
   std::vector<std::pair<int64_t, int64_t>> ranges;
-  for (size_t i = 0; i < strips && int64_t(i) * rows < v.ImageLength; ++i)
-    ranges.push_back(
-        InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize));
-  if (v.JPEGInterchangeFormat > 0)
-    ranges.push_back(InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize));
+  // Strips that name the same bytes, behind the same pieces, are walked once.
+  std::map<std::tuple<int64_t, int64_t, bool>, bool> walked;
+  for (size_t i = 0; i < strips && int64_t(i) * rows < v.ImageLength; ++i) {
+    const bool alone = tiffpage::OpensWithImageStart(stream, own[i].first, own[i].second);
+    const bool behindLead = !alone && i > 0 && lead.second > 0;
+    std::vector<std::pair<int64_t, int64_t>> pieces;
+    if (!alone && interchange.second > 0) pieces.push_back(interchange);
+    if (behindLead) pieces.push_back(lead);
+    pieces.push_back(own[i]);
+    const auto key = std::make_tuple(own[i].first, own[i].second, behindLead);
+    auto found = walked.find(key);
+    if (found == walked.end()) {
+      tiffpage::TJoinedPieces joined(stream, pieces);
+      found = walked.emplace(key, tiffpage::ReachesScan(joined)).first;
+    }
+    if (found->second) ranges.insert(ranges.end(), pieces.begin(), pieces.end());
+  }
   const int64_t dataBytes = win::DistinctBytes(ranges);
   const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
   if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);

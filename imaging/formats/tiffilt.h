@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ enum TIETIFFPhotometric : uint8_t {
 // takes the record's TIFFLZWDecompress, else the library's IEDefTIFFLZWDecompress.
 using TTIFFLZWDecodeProc = uint8_t* (*)(const uint8_t* data, int32_t dataSize, int32_t rowBytes, void*& state,
                                         int32_t fillOrder);
+
+// Where a file's directories and its pages' blocks start, each sorted;
+// incomplete where lists too long to read were left out.
+struct TTIFFNeighbours {
+  std::vector<int64_t> directories, blocks;
+  bool complete = true;
+};
 
 // The reading state of one page, which the strip and tile decoder consumes.
 struct TTIFFVars {
@@ -117,6 +125,10 @@ struct TTIFFVars {
   int32_t ExtraSample0 = 0;
   int32_t ExtraSamplesCount = 0;  // at most 10
   int32_t ExtraSamples[10] = {};
+  // The file's directories and other pages' blocks, which an uncompressed
+  // block short of its rows is not read into (TIFFCheckPageData); walked only
+  // when such a block is met. Unset: only the page's own blocks are seen.
+  std::function<TTIFFNeighbours()> FileNeighbours;
 };
 
 // ---- content tests: each restores the stream position ----------------------------------------
@@ -132,6 +144,12 @@ bool IsHDPhotoStream(TStream& stream);
 // (whose byte order, stream and base must be set). False when that IFD does
 // not exist. A chain that comes back to an IFD already visited ends there.
 bool TIFFReadIFD(int32_t pageIndex, int64_t firstOffset, TTIFFDirectory& dir, int32_t& pageCount);
+// Where the file's directories start (the chain's, their SubIFDs', Exif,
+// GPS and interoperability IFDs'), and the strips, tiles and
+// JPEGInterchangeFormat data of the directories other than the page's own
+// lists (ownStrips, ownTiles); each sorted (TTIFFNeighbours).
+TTIFFNeighbours TIFFFileNeighbours(const TTIFFDirectory& page, int64_t firstOffset,
+                                   const std::vector<int32_t>& ownStrips, const std::vector<int32_t>& ownTiles);
 // Reads the one IFD at Base + offset, without following its chain.
 bool TIFFReadSingleIFD(int64_t offset, TTIFFDirectory& dir);
 
@@ -189,8 +207,10 @@ constexpr int32_t kTIFFThumbnailLimit = 400;
 // a compressed block's ending where the next block starts. Strips without
 // byte counts count as their rows when uncompressed; compressed data without
 // a count (a page's one strip of 0, or no list) are read to where the next
-// block starts but count as no bytes. Empty when the page
-// passes, with where each block's bytes end in `blocks`; else why it does
+// block starts but count as no bytes. An uncompressed block short of its
+// rows is refused where another of its blocks, a directory of the file or
+// a block of another page (FileNeighbours) starts among them. Empty when
+// the page passes, with where each block's bytes end in `blocks`; else why it does
 // not, as the load's failure says it.
 std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t streamSize, tiffpage::TPageBlocks& blocks);
 
@@ -201,11 +221,15 @@ std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t strea
 std::string TIFFPageTooLarge(const TTIFFVars& vars, bool heldAsRgb);
 
 // The gate before an old-style JPEG page of strips is made (held as 24-bit
-// RGB): past the pixel limit, the bytes its strips name (each ended where
-// the next strip starts) and its JPEGInterchangeFormat data, each counted
-// once, must be able to fill it at JPEG's best ratio. Empty when they can;
-// else why not, as the load's failure says it.
-std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, int64_t streamSize);
+// RGB): past the pixel limit, the bytes of the strips that can draw a
+// picture must be able to fill it at JPEG's best ratio, each byte counted
+// once. A strip that opens with a start of image is its own stream; any
+// other is read behind the JPEGInterchangeFormat data and, from the second
+// strip on, strip 0's opening segment, whose bytes count with it. A stream
+// that reaches no scan through whole JPEG segments (zeros, or a strip that
+// continues no header) vouches for none of its bytes. Empty when the page
+// passes; else why not, as the load's failure says it.
+std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, TStream& stream);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
 // its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or

@@ -65,7 +65,8 @@ enum class TLayout : uint8_t {
 // names bytes of the blocks after it, which no decoder of this block needs,
 // and would have each small block read most of the file again. Blocks at
 // the same offset keep the same bytes. Uncompressed data are their rows;
-// rows past a short count end before the next block.
+// rows past a short count are read only where no block of the page, no
+// directory and no block of another page of the file starts among them.
 struct TPageBlocks {
   int64_t first = 0, count = 0;
   std::vector<int64_t> end;  // of block first + i, in the stream
@@ -94,6 +95,15 @@ int64_t GridBlocks(const TTIFFVars& v, bool tiled);
 // The least of starts greater than each of them, or limit where none is.
 // A page's blocks mostly lie in the order they are listed: then one pass.
 std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limit);
+
+// An old-style JPEG page's strips after the first that do not open with a
+// start of image continue the stream strip 0 opens: strip 0's opening
+// marker segment (a scan header, a comment) goes before each of them. Its
+// bytes, of strip 0's `bytes` at `at`; 0 where strip 0 opens with no such
+// segment lying whole within them (a start of image, zeros).
+int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes);
+// Whether the `bytes` at `at` open with a start of image: a strip of its own stream.
+bool OpensWithImageStart(TStream& stream, int64_t at, int64_t bytes);
 
 // The page being decoded and what every row of it shares.
 struct TPage {

@@ -457,6 +457,13 @@ void ReadTIFFStream(TIEBitmap* bitmap, TStream& stream, int32_t& pageCount, TIEM
   const auto* io = dynamic_cast<const TIOParamsVals*>(&params);
   v.LZWDecoder = io && io->TIFFLZWDecompress ? io->TIFFLZWDecompress : IEDefTIFFLZWDecompress;
   ReadArrays(main, v);
+  v.FileNeighbours = [&v, &stream, little, base, first] {
+    TTIFFDirectory chain;
+    chain.LittleEndian = little;
+    chain.Stream = &stream;
+    chain.Base = base;
+    return TIFFFileNeighbours(chain, first, v.StripOffsets, v.TileOffsets);
+  };
 
   params.TIFFImageDescription = v.ImageDescription;
   params.SetTIFFOrientation(v.Orientation);

@@ -209,7 +209,7 @@ const std::vector<Container>& Containers() {
       {"TIFF, old-style JPEG", ".tif", TiffOldStyle, 0, "TIFF: the old-style JPEG data does not decode (", ")",
        "TIFF: the old-style JPEG data: "},
       {"TIFF, an old-style JPEG strip", ".tif", TiffOldStyleStrip, 0,
-       "TIFF: a JPEG strip of the page does not decode (", ")", "TIFF: strip 1 of 1: "},
+       "TIFF: strip 1 of 1: the JPEG data do not decode (", ")", "TIFF: strip 1 of 1: "},
       {"TIFF, a JPEG strip", ".tif", TiffStrip, 0, "TIFF: strip 1 of 1: the JPEG data do not decode (", ")",
        "TIFF: strip 1 of 1: "},
       {"TIFF, a JPEG tile", ".tif", TiffTile, 0, "TIFF: tile 1 of 1: the JPEG data do not decode (", ")",
