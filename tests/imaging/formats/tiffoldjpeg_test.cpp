@@ -31,46 +31,12 @@ namespace {
 
 using testsupport::Raster;
 using tiffpages::Block;
+using tiffpages::OldStylePage;
+using tiffpages::ReadInto;
+using tiffpages::Stale;
 
 constexpr int32_t kW = 48, kH = 64, kRows = 16;
 
-// An old-style YCbCr page of width x height in strips of `rows` rows over
-// `blob`, its JPEGInterchangeFormat data where `interchange` says (none
-// when its count is 0); its directory after the blob, or before it.
-std::string OldStylePage(int32_t width, int32_t height, int32_t rows, const std::string& blob,
-                         const std::vector<Block>& strips, Block interchange = {0, 0}, bool directoryFirst = false) {
-  // Built twice where the directory goes first: the first time tells where the blob lands.
-  const auto build = [&](uint32_t blobAt, uint32_t& landed) {
-    tiffbuild::Builder b(false);
-    if (!directoryFirst) blobAt = landed = b.Append(blob);
-    std::vector<uint32_t> offsets, counts;
-    for (const Block& s : strips) {
-      offsets.push_back(blobAt + s.at);
-      counts.push_back(s.count);
-    }
-    std::vector<tiffbuild::Entry> e = {
-        b.Long(256, {uint32_t(width)}),
-        b.Long(257, {uint32_t(height)}),
-        b.Short(258, {8, 8, 8}),
-        b.Short(259, {6}),
-        b.Short(262, {6}),
-        b.Long(273, offsets),
-        b.Short(277, {3}),
-        b.Long(278, {uint32_t(rows)}),
-        b.Long(279, counts),
-    };
-    if (interchange.count > 0) {
-      e.push_back(b.Long(513, {blobAt + interchange.at}));
-      e.push_back(b.Long(514, {interchange.count}));
-    }
-    b.SetFirstIFD(b.AddIFD(e));
-    if (directoryFirst) landed = b.Append(blob);
-    return b.Bytes();
-  };
-  uint32_t landed = 0;
-  build(0, landed);
-  return build(landed, landed);
-}
 
 // Strips of their own bytes, one after another in one blob.
 struct Strips {
@@ -105,18 +71,6 @@ TRGB Expected(const std::vector<std::pair<int32_t, Raster>>& bands, int32_t x, i
   return tiffpages::Grey(0);
 }
 
-// Reads the page into bitmap, which may hold an earlier picture.
-tiffpages::Loaded ReadInto(TIEBitmap& bitmap, const std::string& bytes) {
-  const std::unique_ptr<TMemoryStream> stream = tiffbuild::StreamOf(bytes);
-  std::atomic<bool> aborting{false};
-  return tiffpages::LoadFrom(*stream, aborting, {}, false, &bitmap);
-}
-
-// Every byte of the bitmap's rows, padding included, set to value.
-void Stale(TIEBitmap& bitmap, uint8_t value) {
-  for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-    std::memset(bitmap.GetScanline(y), value, size_t(bitmap.GetRowLen()));
-}
 
 // An uncompressed RGB page of the old-style pages' size, every sample 0x5A:
 // the page a bitmap held before.

@@ -217,6 +217,58 @@ inline Loaded Load(const std::string& bytes, const std::function<void(TIOParamsV
   return LoadFrom(*s, aborting, setup, ignoreAlpha);
 }
 
+// Reads the page into bitmap, which may hold an earlier picture.
+inline Loaded ReadInto(TIEBitmap& bitmap, const std::string& bytes) {
+  const std::unique_ptr<TMemoryStream> stream = StreamOf(bytes);
+  std::atomic<bool> aborting{false};
+  return LoadFrom(*stream, aborting, {}, false, &bitmap);
+}
+
+// Every byte of the bitmap's rows, padding included, set to value: what a
+// bitmap that held another picture of the page's size and format keeps.
+inline void Stale(TIEBitmap& bitmap, uint8_t value) {
+  for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+    std::memset(bitmap.GetScanline(y), value, size_t(bitmap.GetRowLen()));
+}
+
+// An old-style YCbCr page of width x height in strips of `rows` rows over
+// `blob`, its JPEGInterchangeFormat data where `interchange` says (none
+// when its count is 0); its directory after the blob, or before it.
+inline std::string OldStylePage(int32_t width, int32_t height, int32_t rows, const std::string& blob,
+                         const std::vector<Block>& strips, Block interchange = {0, 0}, bool directoryFirst = false) {
+  // Built twice where the directory goes first: the first time tells where the blob lands.
+  const auto build = [&](uint32_t blobAt, uint32_t& landed) {
+    Builder b(false);
+    if (!directoryFirst) blobAt = landed = b.Append(blob);
+    std::vector<uint32_t> offsets, counts;
+    for (const Block& s : strips) {
+      offsets.push_back(blobAt + s.at);
+      counts.push_back(s.count);
+    }
+    std::vector<Entry> e = {
+        b.Long(256, {uint32_t(width)}),
+        b.Long(257, {uint32_t(height)}),
+        b.Short(258, {8, 8, 8}),
+        b.Short(259, {6}),
+        b.Short(262, {6}),
+        b.Long(273, offsets),
+        b.Short(277, {3}),
+        b.Long(278, {uint32_t(rows)}),
+        b.Long(279, counts),
+    };
+    if (interchange.count > 0) {
+      e.push_back(b.Long(513, {blobAt + interchange.at}));
+      e.push_back(b.Long(514, {interchange.count}));
+    }
+    b.SetFirstIFD(b.AddIFD(e));
+    if (directoryFirst) landed = b.Append(blob);
+    return b.Bytes();
+  };
+  uint32_t landed = 0;
+  build(0, landed);
+  return build(landed, landed);
+}
+
 inline TRGB Pixel(TIEBitmap& b, int x, int y) {
   const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
   return TRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]};

@@ -24,37 +24,8 @@
 namespace {
 
 using tiffpages::Block;
+using tiffpages::OldStylePage;
 
-// An old-style page (compression 6) of YCbCr samples whose strips of `rows`
-// rows lie over `blob`, with its JPEGInterchangeFormat data where
-// `interchange` says (none when its count is 0).
-std::string OldStylePage(int32_t width, int32_t height, int32_t rows, const std::string& blob,
-                         const std::vector<Block>& strips, Block interchange = {0, 0}) {
-  tiffbuild::Builder b(false);
-  const uint32_t at = b.Append(blob);
-  std::vector<uint32_t> offsets, counts;
-  for (const Block& s : strips) {
-    offsets.push_back(at + s.at);
-    counts.push_back(s.count);
-  }
-  std::vector<tiffbuild::Entry> e = {
-      b.Long(256, {uint32_t(width)}),
-      b.Long(257, {uint32_t(height)}),
-      b.Short(258, {8, 8, 8}),
-      b.Short(259, {6}),
-      b.Short(262, {6}),
-      b.Long(273, offsets),
-      b.Short(277, {3}),
-      b.Long(278, {uint32_t(rows)}),
-      b.Long(279, counts),
-  };
-  if (interchange.count > 0) {
-    e.push_back(b.Long(513, {at + interchange.at}));
-    e.push_back(b.Long(514, {interchange.count}));
-  }
-  b.SetFirstIFD(b.AddIFD(e));
-  return b.Bytes();
-}
 
 // A JPEG of width x rows pixels of one grey, as cjpeg codes it.
 std::string BlankJpeg(int32_t width, int32_t rows) {

@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tiffpages::ReadInto;
 using tiffpages::SampleAt;
+using tiffpages::Stale;
 
 // Bytes no codec makes sense of, the same on every run.
 std::string Noise(size_t size) {
@@ -44,19 +46,6 @@ std::string Noise(size_t size) {
   return s;
 }
 
-// Reads the page into bitmap, which may hold an earlier picture.
-tiffpages::Loaded ReadInto(TIEBitmap& bitmap, const std::string& bytes) {
-  const std::unique_ptr<TMemoryStream> stream = tiffbuild::StreamOf(bytes);
-  std::atomic<bool> aborting{false};
-  return tiffpages::LoadFrom(*stream, aborting, {}, false, &bitmap);
-}
-
-// Every byte of the bitmap's rows, padding included, set to value: what a
-// bitmap that held another picture of the page's size and format keeps.
-void Stale(TIEBitmap& bitmap, uint8_t value) {
-  for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-    std::memset(bitmap.GetScanline(y), value, size_t(bitmap.GetRowLen()));
-}
 
 // The bits of each row after its last pixel are clear.
 void ExpectClearTails(TIEBitmap& bitmap) {
