@@ -1211,8 +1211,13 @@ void ReadJ2000(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool p
     outOfMemory = true;
   }
   // Only once the reader has given back what it and OpenJPEG held: the
-  // message takes memory too.
-  if (outOfMemory) progress.Abort("JPEG 2000: out of memory");
+  // message takes memory too. Memory that could not be had is no damage.
+  if (outOfMemory)
+    progress.Abort(IENoBufferFailure(), params.Width > 0 && params.Height > 0
+                                            ? "JPEG 2000: out of memory while decoding the picture of " +
+                                                  std::to_string(params.Width) + " x " + std::to_string(params.Height) +
+                                                  " pixels"
+                                            : std::string("JPEG 2000: out of memory"));
 }
 
 }  // namespace
