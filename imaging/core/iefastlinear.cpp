@@ -367,28 +367,33 @@ void HorizontalRow(const uint8_t* s, uint8_t* w, const TIEFastLinearColumns& c, 
   }
 }
 
-}  // namespace
+// The sum of each channel over a box, divided by its pixel count: sums of
+// 64 bits, exact for a box of any width.
+template <int Channels>
+void DirectBoxMean(const uint8_t* s, uint8_t* w, const TIEFastLinearStep& st) {
+  uint64_t sum[Channels] = {};
+  for (const uint8_t *p = s + size_t(st.left) * Channels, *end = s + size_t(st.boxEnd + 1) * Channels; p != end;
+       p += Channels)
+    for (int ch = 0; ch < Channels; ++ch) sum[ch] += p[ch];
+  const auto count = uint64_t(st.boxEnd - st.left + 1);
+  for (int ch = 0; ch < Channels; ++ch) w[ch] = uint8_t(sum[ch] / count);
+}
 
-TIEFastLinearColumns IEFastLinearColumns(int32_t sourceWidth, int32_t destWidth, int32_t first, int32_t count,
-                                         int32_t channels) {
-  TIEFastLinearColumns c;
-  c.SourceWidth = sourceWidth;
-  c.Channels = channels;
-  c.Enlarge = double(destWidth) / sourceWidth > 1;
-  const std::vector<TIEFastLinearStep> all = IEFastLinearSteps(sourceWidth, destWidth, true);
-  c.Steps.assign(all.begin() + first, all.begin() + first + count);
-  if (c.Enlarge) return c;
+// The tables of a reduction's columns c.Steps, whose boxes span at most
+// kIEMaxRunSpan source columns.
+void ReductionTables(TIEFastLinearColumns& c) {
+  const int32_t channels = c.Channels;
   int32_t widestBox = 0;
   for (const TIEFastLinearStep& st : c.Steps) {
     c.Divisors.emplace_back(uint32_t(st.boxEnd - st.left + 1));
     widestBox = std::max(widestBox, st.boxEnd - st.left + 1);
   }
-  if (channels != 3) return c;
+  if (channels != 3) return;
   if (widestBox <= kIEMaxPackedBox) c.Packed = IEPackedBoxes(c.Steps);
 #ifdef IE_FAST_LINEAR_X86
   if (widestBox <= kIEMaxBlockTaps && IEBlendVectorLevel() >= ievlAvx512) {
     BuildBlocks(c);
-    return c;
+    return;
   }
   c.Wide = widestBox <= kIEMaxWideBox && IEBlendVectorLevel() >= ievlAvx2;
   if (c.Wide)
@@ -400,10 +405,51 @@ TIEFastLinearColumns IEFastLinearColumns(int32_t sourceWidth, int32_t destWidth,
       c.Single.push_back(boxCount == 1 ? ~uint64_t(0) : 0);
     }
 #endif
+}
+
+}  // namespace
+
+TIEFastLinearColumns IEFastLinearColumns(int32_t sourceWidth, int32_t destWidth, int32_t first, int32_t count,
+                                         int32_t channels) {
+  TIEFastLinearColumns c;
+  c.SourceWidth = sourceWidth;
+  c.Channels = channels;
+  c.Enlarge = double(destWidth) / sourceWidth > 1;
+  const std::vector<TIEFastLinearStep> all = IEFastLinearSteps(sourceWidth, destWidth, true);
+  c.Steps.assign(all.begin() + first, all.begin() + first + count);
+  if (c.Enlarge || c.Steps.empty()) return c;
+  const auto span = [&c](size_t from, size_t to) { return c.Steps[to].boxEnd - c.Steps[from].left + 1; };
+  if (span(0, c.Steps.size() - 1) <= kIEMaxRunSpan) {
+    ReductionTables(c);
+    return c;
+  }
+  // Both ends of the boxes grow with the column.
+  for (size_t i = 0, j = 0; i < c.Steps.size(); i = j) {
+    for (j = i + 1; j < c.Steps.size() && span(i, j) <= kIEMaxRunSpan;) ++j;
+    TIEFastLinearColumns& part = c.Parts.emplace_back();
+    part.SourceWidth = sourceWidth;
+    part.Channels = channels;
+    part.First = int32_t(i);
+    part.Steps.assign(c.Steps.begin() + ptrdiff_t(i), c.Steps.begin() + ptrdiff_t(j));
+    part.Direct = span(i, i) > kIEMaxRunSpan;
+    if (!part.Direct) ReductionTables(part);
+  }
   return c;
 }
 
 void IEFastLinearRow(const uint8_t* s, uint8_t* w, const TIEFastLinearColumns& c, TIEFastLinearScratch& scratch) {
+  if (!c.Parts.empty()) {
+    for (const TIEFastLinearColumns& part : c.Parts)
+      IEFastLinearRow(s, w + size_t(part.First) * size_t(c.Channels), part, scratch);
+    return;
+  }
+  if (c.Direct) {
+    if (c.Channels == 3)
+      DirectBoxMean<3>(s, w, c.Steps.front());
+    else
+      DirectBoxMean<1>(s, w, c.Steps.front());
+    return;
+  }
 #ifdef IE_FAST_LINEAR_X86
   if (!c.Blocks.empty() || !c.Alone.empty()) {
     BlockBoxMeans(c, s, w);

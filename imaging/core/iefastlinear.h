@@ -155,8 +155,19 @@ struct TIEFastLinearColumns {
   // Per block and tap from MinTaps on: the lanes that have that many pixels.
   std::vector<uint64_t> TapMasks;
   std::vector<int32_t> Alone;  // columns outside the blocks
+  // A reduction whose boxes span more than kIEMaxRunSpan source columns is
+  // made in parts: runs of neighbouring columns whose boxes span at most
+  // that many, each with its own tables as above, and columns whose box
+  // alone is wider, summed pixel by pixel (Direct). A row's running sums
+  // then stay bounded however wide the source is, and the bytes are the
+  // ones the whole would give.
+  std::vector<TIEFastLinearColumns> Parts;
+  int32_t First = 0;  // a part's first column among the whole's
+  bool Direct = false;
 };
 constexpr int32_t kIEMaxBlockTaps = 16;
+// 64 Ki columns: running sums of at most 768 KiB a row.
+constexpr int32_t kIEMaxRunSpan = 1 << 16;
 
 // Byte-aligned lanes for the vector road: blue at bit 0, green at 24, red at
 // 48. A box's blue and green sums stay below 2^24 and its red sum below 2^16

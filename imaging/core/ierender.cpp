@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "imaging/core/iebands.h"
@@ -121,6 +122,12 @@ struct TDrawnArea {
   int64_t FirstCol, LastCol, FirstRow, LastRow;
 };
 
+// A buffer of the filtered path that could not be had ends that path, as
+// memory its resampling cannot have does (RenderToTIEBitmap).
+void Need(bool allocated) {
+  if (!allocated) throw std::bad_alloc();
+}
+
 // The filtered path of rfFastLinear on an ie24RGB source whose rectangle lies
 // inside it: only the part of the resampled picture that the update area
 // lets through is made, straight from the source's rows, and drawn 1:1 where
@@ -140,11 +147,12 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
   const int32_t pw = area.Right - area.Left + 1, ph = area.Bottom - area.Top + 1;
   const TRect sourceRect(r.SX, r.SY, r.SX + r.SW, r.SY + r.SH);
   TIEBitmap sized;
-  if (!sized.Allocate(pw, ph, ie24RGB)) return true;
+  Need(sized.Allocate(pw, ph, ie24RGB));
   if (!FastLinearResampleArea(src, sourceRect, r.W, r.H, area, sized)) return false;
   if (sourceAlpha) {
     TIEBitmap* sizedAlpha = sized.GetAlphaChannel();
-    if (!sizedAlpha || !FastLinearResampleArea(*sourceAlpha, sourceRect, r.W, r.H, area, *sizedAlpha)) return false;
+    Need(sizedAlpha && !sizedAlpha->IsEmpty());
+    if (!FastLinearResampleArea(*sourceAlpha, sourceRect, r.W, r.H, area, *sizedAlpha)) return false;
     sizedAlpha->SetFullyOpaque(sourceAlpha->FullyOpaque());
   }
   for (int32_t i = 0; i < 4; ++i) sized.SetChannelOffset(i, src.ChannelOffset(i));
@@ -157,7 +165,8 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
 
 // Filtered path: resample the source rectangle to the destination size, then
 // draw that 1:1. False when the filter does not apply (the nearest-pixel path
-// draws instead); true when this path is done, drawn or not.
+// draws instead); true when this path is done. Nothing reaches the
+// destination before the last step, whose drawing raises nothing.
 bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
   const TIEPixelFormat format = src.GetPixelFormat();
   const int32_t x0 = r.X, y0 = r.Y, w0 = r.W, h0 = r.H, sx0 = r.SX, sy0 = r.SY, sw0 = r.SW, sh0 = r.SH;
@@ -169,7 +178,7 @@ bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r)
   const bool projection = c.Filter == rfProjectBW || c.Filter == rfProjectWB;
   if (format == ie1g && sw0 >= w0 && !alphaInUse && !projection) {
     TIEBitmap gray;
-    if (!gray.Allocate(w0, h0, ie24RGB)) return true;
+    Need(gray.Allocate(w0, h0, ie24RGB));
     Average1BitToGray(src, sx0, sy0, sx0 + sw0 - 1, sy0 + sh0 - 1, gray);
     gray.RenderToTIEBitmap(c.Dest, nullptr, nullptr, nullptr, c.UpdateArea, x0, y0, w0, h0, 0, 0, w0, h0,
                            c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
@@ -177,13 +186,13 @@ bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r)
   }
   if (RenderFastLinearPart(src, c, r)) return true;
   TIEBitmap part;
-  if (!part.Allocate(sw0, sh0, format)) return true;
+  Need(part.Allocate(sw0, sh0, format));
   // A source rectangle reaching past the source leaves part of the copy
   // uncovered; that part is black rather than whatever the memory held.
   part.Fill(0);
   src.CopyRectTo(part, sx0, sy0, 0, 0, sw0, sh0);
   TIEBitmap sized;
-  if (!sized.Allocate(w0, h0, format == ie1g && projection ? ie1g : ie24RGB)) return true;
+  Need(sized.Allocate(w0, h0, format == ie1g && projection ? ie1g : ie24RGB));
   if (format == ie1g)
     _Resample1BitEx(part, sized, c.Filter);
   else
@@ -191,10 +200,12 @@ bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r)
   if (alphaInUse) {
     TIEBitmap* sourceAlpha = src.GetAlphaChannel();
     TIEBitmap* partAlpha = part.GetAlphaChannel();
+    Need(!partAlpha->IsEmpty());
     partAlpha->Fill(0);
     sourceAlpha->CopyRectTo(*partAlpha, sx0, sy0, 0, 0, sw0, sh0);
     partAlpha->SetFullyOpaque(sourceAlpha->FullyOpaque());
     TIEBitmap* sizedAlpha = sized.GetAlphaChannel();
+    Need(!sizedAlpha->IsEmpty());
     ResampleGray8(*partAlpha, *sizedAlpha, c.Filter);
     sizedAlpha->SetFullyOpaque(partAlpha->FullyOpaque());
   }
@@ -427,7 +438,13 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, std::vector<uint8_t*>* rowTab
                          enableAlpha, reuseRows, std::clamp(transparency, 0, 255), filter, freeTables, operation};
   TRenderRects rects{};
   if (!ClipToDestination(*this, dest, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, rects)) return;
-  if (RenderFiltered(*this, call, rects)) return;
+  try {
+    if (RenderFiltered(*this, call, rects)) return;
+  } catch (const std::bad_alloc&) {
+    // The resampling of a very large picture may need more memory than
+    // there is (copies of the source, a convolution's weights of every
+    // source column): it is drawn by nearest pixel rather than not at all.
+  }
   RenderNearest(*this, call, rects);
 }
 

@@ -245,7 +245,31 @@ struct TOpjMessages {
   std::string Errors;
   int32_t ErrorCount = 0;
   int32_t WarningCount = 0;
+  // The first error, the cause (those after it follow from it), was
+  // memory that OpenJPEG could not have.
+  bool OutOfMemory = false;
 };
+
+// OpenJPEG 2.5.0's words when an allocation of its own fails (j2k.c, jp2.c,
+// tcd.c, t1.c, t2.c), and nothing else. A tile's data that could not be had
+// is "Size of tile data exceeds system limits", which it also says of a tile
+// past what a size_t holds: too large either way. "Cannot decode tile,
+// memory error" follows any failed set-up of a tile, but comes first only
+// after one that said nothing, which is always an allocation.
+bool OpjOutOfMemory(std::string_view text) {
+  static constexpr std::string_view kWords[] = {"Not enough memory",
+                                                "Cannot allocate",
+                                                "cannot allocate",
+                                                "Error allocating",
+                                                "Failed to allocate",
+                                                "Unexpected OOM",
+                                                "Memory allocation failure",
+                                                "Cannot decode tile, memory error",
+                                                "Size of tile data exceeds system limits",
+                                                "Unable to set t1 handle as TLS"};
+  return std::any_of(std::begin(kWords), std::end(kWords),
+                     [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
+}
 
 // Called from inside OpenJPEG, which no exception may cross: OpenJPEG says
 // most when memory runs out, and a text that cannot be kept is dropped.
@@ -254,6 +278,7 @@ void ErrorHandler(const char* text, void* user) {
   m->ErrorCount = std::min(m->ErrorCount, TOpjMessages::kKeptErrors) + 1;
   if (m->ErrorCount > TOpjMessages::kKeptErrors || !text) return;
   std::string_view t(text, strnlen(text, TOpjMessages::kKeptLength));
+  if (m->ErrorCount == 1) m->OutOfMemory = OpjOutOfMemory(t);
   while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
   if (t.empty() || m->Errors.find(t) != std::string::npos) return;
   try {
@@ -461,11 +486,14 @@ private:
   }
   // A call OpenJPEG refused, or one after which it reported an error: its own words.
   bool OpjFailed(const char* step) {
-    // OpenJPEG's words for memory it could not have ("Not enough memory ...")
-    // while it decodes: its samples of the picture, 32 bits each.
-    if (image_ && messages_.Errors.find("memory") != std::string::npos)
-      return TooLarge("decoder's samples of the picture", width_, height_,
-                      win::SaturatingProduct(int64_t(width_) * 4 * height_, image_->numcomps));
+    // Memory OpenJPEG could not have, in the header as in the tiles, is no
+    // damage: the picture, of the size the main header gives, is too large
+    // for its samples, 32 bits each, which are what it holds most of.
+    if (messages_.OutOfMemory) {
+      const int64_t w = int64_t(grid_.x1) - grid_.x0, h = int64_t(grid_.y1) - grid_.y0;
+      return TooLarge("decoder's samples of the picture", w, h,
+                      win::SaturatingProduct(win::SaturatingProduct(w * 4, h), std::max<uint32_t>(grid_.comps, 1)));
+    }
     return Fail(messages_.Errors.empty() ? std::string("OpenJPEG failed ") + step : "OpenJPEG: " + messages_.Errors);
   }
   // A buffer that could not be had: the first reason, of the too-large kind.

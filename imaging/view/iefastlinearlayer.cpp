@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "imaging/core/iebands.h"
 #include "imaging/core/ieblend.h"
 #include "imaging/core/iefastlinear.h"
+
+namespace {
+
+bool DrawArea(TIEBitmap& src, TIEBitmap& dest, const std::vector<uint8_t*>* rowTable, const TIEClippedRects& r,
+              const TRect& a, uint8_t operation, bool& drawing);
+
+}  // namespace
 
 bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<uint8_t*>* rowTable,
                            const TRect* updateArea, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
@@ -41,6 +49,24 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
 
   TRect a;
   if (!IEClipToUpdateArea(W, H, updateArea, r, a)) return true;  // nothing painted
+  // Memory that cannot be had before a row is drawn leaves the drawing to
+  // the renderer, which has a road for that; once rows are drawn, what was
+  // drawn stays, as the renderer's own drawing does.
+  bool drawing = false;
+  try {
+    return DrawArea(src, dest, rowTable, r, a, operation, drawing);
+  } catch (const std::bad_alloc&) {
+    return drawing;
+  }
+}
+
+namespace {
+
+// The painted area a of the clipped rectangles r; drawing is set once a row
+// may have been drawn.
+bool DrawArea(TIEBitmap& src, TIEBitmap& dest, const std::vector<uint8_t*>* rowTable, const TIEClippedRects& r,
+              const TRect& a, uint8_t operation, bool& drawing) {
+  const int32_t H = dest.GetHeight();
   const int32_t nc = a.Right - a.Left + 1, nr = a.Bottom - a.Top + 1;
   const TIEFastLinearColumns cols = IEFastLinearColumns(r.SW, r.W, a.Left - r.X, nc, 3);
   const TIEFastLinearRows rows = IEFastLinearRows(r.SH, r.H);
@@ -103,6 +129,9 @@ bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<ui
   constexpr int32_t kBandsPerThread = 4;
   const int32_t threads = IERowBandCount();
   const int32_t bandCount = IERowBandCountSet() ? threads : threads * kBandsPerThread;
+  drawing = true;
   IERunBands(IESplitRows(a.Top, nr, bandCount, IEMinBandRows(nc, nr)), band, threads);
   return true;
 }
+
+}  // namespace

@@ -22,7 +22,8 @@
 // dxDst, dyDst) within updateArea (inclusive, none: all). rowTable, when it
 // holds a row address for every destination row, is used instead of asking
 // the destination. False, with nothing drawn, when the case is not one taken
-// here; true when it is done, whether anything was painted or not.
+// here or memory for it cannot be had; true when it is done, whether
+// anything was painted or not.
 bool IEDrawFastLinearLayer(TIEBitmap& src, TIEBitmap& dest, const std::vector<uint8_t*>* rowTable,
                            const TRect* updateArea, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
                            int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool enableAlpha,

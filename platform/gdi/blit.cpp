@@ -29,6 +29,14 @@ using detail::Ink;
 
 namespace detail {
 
+// Pixel x of a row of 32-bit pixels. A caller's packed DIB may start its
+// pixels at any address; a copy of the bytes compiles to the same one load.
+inline uint32_t Load32(const uint8_t* row, int32_t x) {
+  uint32_t v;
+  std::memcpy(&v, row + 4 * size_t(x), 4);
+  return v;
+}
+
 struct Conv {
   enum Kind { Same, Pass24, Lut, ToMono, Generic } kind = Generic;
   const Surface* src = nullptr;
@@ -88,11 +96,10 @@ struct Conv {
   void Row(int32_t sy, const int32_t* cols, int32_t n, uint32_t* out) const {
     const uint8_t* row = src->Row(sy);
     if (src->BitCount == 32) {
-      const auto* p = reinterpret_cast<const uint32_t*>(row);
       if (kind == Same || kind == Pass24)
-        for (int32_t i = 0; i < n; ++i) out[i] = p[cols[i]];
+        for (int32_t i = 0; i < n; ++i) out[i] = Load32(row, cols[i]);
       else
-        for (int32_t i = 0; i < n; ++i) out[i] = Convert(p[cols[i]]);
+        for (int32_t i = 0; i < n; ++i) out[i] = Convert(Load32(row, cols[i]));
       return;
     }
     if (src->BitCount == 24 && (kind == Same || kind == Pass24)) {
@@ -234,7 +241,7 @@ void RunJob(Job& j) {
         if (plainCopy) {
           auto* drow = reinterpret_cast<uint32_t*>(D.Row(y)) + x0;
           if (j.s->BitCount == 32 && contiguous) {
-            std::memcpy(drow, reinterpret_cast<const uint32_t*>(j.s->Row(sy)) + cols[0], size_t(n) * 4);
+            std::memcpy(drow, j.s->Row(sy) + 4 * size_t(cols[0]), size_t(n) * 4);
           } else if (j.s->BitCount == 24 && contiguous) {
             Expand24(j.s->Row(sy) + 3 * size_t(cols[0]), n, drow);
           } else {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -15,13 +16,14 @@
 #include <vector>
 
 #include "imaging/core/ieblendvector.h"
+#include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieconvert.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iepixels.h"
-#include "imaging/core/ierender.h"
-#include "imaging/core/iecolorconv.h"
 #include "imaging/core/ieprocutils.h"
+#include "imaging/core/ierender.h"
 #include "imaging/core/ieresample.h"
+#include "tests/imaging/formats/memory_limit/widerender.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -175,22 +177,24 @@ Img RefConvolve(const Img& s, int dw, int dh, TResampleFilter f) {
 
 // ---- fixed-point fast linear ----
 
-Img RefFastLinear(const Img& s, int dw, int dh) {
-  const double sx = double(dw) / s.w, sy = double(dh) / s.h;
-  Img mid(dw, s.h, s.ch), out(dw, dh, s.ch);
-  for (int y = 0; y < s.h; ++y)
+// The resampling of sw x sh pixels of ch channels, sample(x, y, c) each.
+template <class Sample>
+Img RefFastLinearOf(int sw, int sh, int ch, const Sample& sample, int dw, int dh) {
+  const double sx = double(dw) / sw, sy = double(dh) / sh;
+  Img mid(dw, sh, ch), out(dw, dh, ch);
+  for (int y = 0; y < sh; ++y)
     for (int i = 0; i < dw; ++i) {
       const double pos = i / sx;
       const int left = int(pos), frac = int((pos - left) * 131072);
       const int end = int(std::min(i + 1, dw - 1) / sx + 1e-10);
-      for (int c = 0; c < s.ch; ++c) {
+      for (int c = 0; c < ch; ++c) {
         if (sx > 1) {
-          const int a = s.at(left, y, c), b = s.at(std::min(left + 1, s.w - 1), y, c);
+          const int a = sample(left, y, c), b = sample(std::min(left + 1, sw - 1), y, c);
           mid.at(i, y, c) = a + int(std::floor((b - a) * double(frac) / 131072));
         } else {
-          int sum = 0;
-          for (int x = left; x <= end; ++x) sum += s.at(x, y, c);
-          mid.at(i, y, c) = sum / (end - left + 1);
+          int64_t sum = 0;
+          for (int x = left; x <= end; ++x) sum += sample(x, y, c);
+          mid.at(i, y, c) = int(sum / (end - left + 1));
         }
       }
     }
@@ -198,9 +202,9 @@ Img RefFastLinear(const Img& s, int dw, int dh) {
     const double pos = j / sy;
     const int top = int(pos), frac = int((pos - top) * 131072), end = int(std::min(j + 1, dh - 1) / sy);
     for (int x = 0; x < dw; ++x)
-      for (int c = 0; c < s.ch; ++c) {
+      for (int c = 0; c < ch; ++c) {
         if (sy > 1) {
-          const int a = mid.at(x, top, c), b = mid.at(x, std::min(top + 1, s.h - 1), c);
+          const int a = mid.at(x, top, c), b = mid.at(x, std::min(top + 1, sh - 1), c);
           out.at(x, j, c) = a + int(std::floor((b - a) * double(frac) / 131072));
         } else {
           int sum = 0;
@@ -210,6 +214,11 @@ Img RefFastLinear(const Img& s, int dw, int dh) {
       }
   }
   return out;
+}
+
+Img RefFastLinear(const Img& s, int dw, int dh) {
+  return RefFastLinearOf(
+      s.w, s.h, s.ch, [&s](int x, int y, int c) { return s.at(x, y, c); }, dw, dh);
 }
 
 // ---- area coverage ----
@@ -437,6 +446,11 @@ TEST_F(ResampleTest, FastLinearReductionsGiveTheFormulasBytesAtEveryVectorLevel)
   for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
            {101, 100}, {200, 99}, {3648, 1440}, {1000, 381}, {1000, 375}, {333, 40}, {1000, 59}, {170, 10}})
     for (const bool white : {false, true}) sizes.push_back({sw, 2, dw, 1, white});
+  // A source wider than a row's running sums may span, whose columns are
+  // made in parts: by each road above, and boxes wider than that span
+  // summed on their own (80,001, 8,000, 2,000, 200 and 10 pixels).
+  for (const int dw : {2, 20, 80, 800, 16000})
+    for (const bool white : {false, true}) sizes.push_back({160000, 2, dw, 1, white});
   for (const TIEBlendVectorLevel level : {ievlPlain, ievlAvx2, ievlAvx512})
     for (const Size& z : sizes) {
       SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +
@@ -745,6 +759,64 @@ TEST_F(ResampleTest, FilteredDrawingOfA1BitReductionAveragesBoxes) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(dst->GetPixel24(x, y).g, want.at(x, y, 0)) << x << "," << y;
   EXPECT_EQ(dst->GetPixel24(3, 17), TRGB{});
+}
+
+// A picture 16 million pixels wide (192 MB) drawn with a filter onto a few
+// rows, as the view fits a panorama to its window, in a process whose
+// address space holds the picture and little more: the fast linear drawing
+// is the resampling's, made with running sums bounded whatever the width
+// (boxes of 16,000 pixels and of 160, which take other roads), and a
+// filter whose resampling needs memory in proportion to the source (a copy
+// of it, weights for each of its columns) draws by nearest pixel instead of
+// leaving the window blank. The driver comes from a build without
+// sanitizers, whose run-times cannot start under such a limit.
+TEST(RenderUnderALimit, AWidePictureFilteredDrawsItsResamplingOrItsNearestPixels) {
+#ifndef DUPLEXION_WIDE_RENDER
+  GTEST_SKIP() << "no driver: it comes from a build without sanitizers (DUPLEXION_UNSANITIZED_BUILD)";
+#else
+  const std::string driver = DUPLEXION_WIDE_RENDER;
+  if (!std::filesystem::exists(driver)) GTEST_SKIP() << "no driver at " << driver << ": scripts/test makes it";
+  if (!testsupport::HaveTool("prlimit")) GTEST_SKIP() << "prlimit (util-linux) is missing";
+  constexpr int kWidth = 16000000, kHeight = 4;
+  constexpr int64_t kAddressSpace = int64_t(320) << 20;
+  const auto sample = [](int x, int y, int c) { return int(WideRenderSample(x, y, c)); };
+  struct Case {
+    int dw, dh;
+    TResampleFilter filter;
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : {Case{1000, 2, rfFastLinear}, Case{100000, 2, rfFastLinear}, Case{1000, 2, rfTriangle}}) {
+    SCOPED_TRACE(std::to_string(c.dw) + " columns, filter " + std::to_string(int(c.filter)));
+    const std::string out = (dir / "drawn").string();
+    int status = -1;
+    const std::string said = testsupport::RunCommand(
+        "prlimit --as=" + std::to_string(kAddressSpace) + " -- " + testsupport::ShellQuote(driver) + " " +
+            testsupport::ShellQuote(out) + " " + std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+            std::to_string(c.dw) + " " + std::to_string(c.dh) + " " + std::to_string(int(c.filter)),
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "drawn\n");
+    if (said != "drawn\n") continue;
+    Img want(c.dw, c.dh, 3);
+    if (c.filter == rfFastLinear) {
+      want = RefFastLinearOf(kWidth, kHeight, 3, sample, c.dw, c.dh);
+    } else {
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw; ++x)
+          for (int ch = 0; ch < 3; ++ch)
+            want.at(x, y, ch) = sample(int(x * (double(kWidth) / c.dw)), int(y * (double(kHeight) / c.dh)), ch);
+    }
+    const std::string drawn = testsupport::ReadFileBytes(out);
+    EXPECT_EQ(drawn.size(), want.v.size());
+    int bad = 0;
+    for (size_t k = 0; k < std::min(drawn.size(), want.v.size()) && bad < 5; ++k)
+      if (uint8_t(drawn[k]) != want.v[k]) {
+        ++bad;
+        ADD_FAILURE() << "column " << k / 3 % size_t(c.dw) << ", row " << k / 3 / size_t(c.dw) << ", channel " << k % 3
+                      << ": " << int(uint8_t(drawn[k])) << ", want " << want.v[k];
+      }
+  }
+#endif
 }
 
 }  // namespace

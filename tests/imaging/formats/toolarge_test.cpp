@@ -1,8 +1,8 @@
 // A picture whose buffer cannot be had is too large, never damaged: each
 // reader, given an honest header of a picture of some hundreds of megabytes,
-// runs in a process whose address space leaves no room for its buffer and
-// whose temporary-file folder cannot be made, so that memory, blocks of rows
-// and a temporary file all fail. The refusal must be of the too-large kind,
+// runs in a process whose address space leaves no room for its buffer (or,
+// for JPEG 2000, for OpenJPEG's) and whose temporary-file folder cannot be
+// made, so that memory, blocks of rows and a temporary file all fail. The refusal must be of the too-large kind,
 // naming the size in pixels and the bytes the buffer asked for.
 //
 // The driver comes from a build without sanitizers (their run-times cannot
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/imaging/formats/j2ktest.h"
 #include "tests/imaging/formats/tiffbuilder.h"
 #include "tests/support/gifbytes.h"
 #include "tests/support/jpeg_oracle.h"
@@ -128,6 +129,16 @@ std::string Psd() {
   return p;
 }
 
+// opj_compress's flat grey picture of 8000 x 8000, a few hundred bytes: what
+// cannot be had is OpenJPEG's own tile of 32-bit samples (256 MB), which it
+// reports in words of its own.
+std::string FlatJ2000(const testsupport::TempDir& dir) {
+  testsupport::WriteFileBytes(dir / "flat.pgm", "P5\n8000 8000\n255\n" + std::string(size_t(8000) * 8000, '\x80'));
+  const j2ktest::Bytes b = j2ktest::Compress(dir, "flat.pgm", "opj.jp2", "");
+  fs::remove(dir / "flat.pgm");
+  return std::string(b.begin(), b.end());
+}
+
 struct Case {
   const char* name;  // its extension picks the reader
   std::string bytes;
@@ -143,6 +154,8 @@ TEST(TooLarge, EveryReaderWhoseBufferCannotBeHadSaysTheSizeAndIsNoDamage) {
   if (!fs::exists(driver)) GTEST_SKIP() << "no driver at " << driver << ": scripts/test makes it";
   if (!testsupport::HaveTool("prlimit")) GTEST_SKIP() << "prlimit (util-linux) is missing";
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is missing";
+  if (!j2ktest::HaveOpj()) GTEST_SKIP() << "opj_compress (libopenjp2-tools) is missing";
+  testsupport::TempDir dir;
   const int64_t rgb = BufferBytes(kWidth, kHeight, 24);
   // libjpeg's coefficients of a stream of several scans: 8 x 8 blocks of 64 two-byte values.
   const int64_t coefficients = int64_t(kWidth + 7) / 8 * ((kHeight + 7) / 8) * 128;
@@ -165,8 +178,9 @@ TEST(TooLarge, EveryReaderWhoseBufferCannotBeHadSaysTheSizeAndIsNoDamage) {
       {"rgb.pcx", Pcx(), Refusal("PCX", "picture", kWidth, kHeight, rgb)},
       {"deflate.tif", Tiff(), Refusal("TIFF", "page", kWidth, kHeight, rgb)},
       {"rle.psd", Psd(), Refusal("PSD", "picture", kWidth, kHeight, rgb)},
+      {"flat-grey.jp2", FlatJ2000(dir),
+       Refusal("JPEG 2000", "decoder's samples of the picture", 8000, 8000, int64_t(8000) * 8000 * 4)},
   };
-  testsupport::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.bytes.empty());
