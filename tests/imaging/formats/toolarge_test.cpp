@@ -2,8 +2,9 @@
 // reader, given an honest header of a picture of some hundreds of megabytes,
 // runs in a process whose address space leaves no room for its buffer (or,
 // for JPEG 2000, for OpenJPEG's) and whose temporary-file folder cannot be
-// made, so that memory, blocks of rows and a temporary file all fail. The refusal must be of the too-large kind,
-// naming the size in pixels and the bytes the buffer asked for.
+// made, so that memory, blocks of rows and a temporary file all fail. The
+// refusal must be of the too-large kind, naming the size in pixels and the
+// bytes the buffer asked for.
 //
 // The driver comes from a build without sanitizers (their run-times cannot
 // start under an address-space limit); scripts/test makes one.
