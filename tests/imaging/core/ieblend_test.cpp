@@ -164,7 +164,11 @@ class BlendTest : public ::testing::Test {
     IELuminanceWeights = TIELuminanceWeights{};
     IEFillCosineBlendTable();
   }
-  void TearDown() override { IESetBlendVectorLevel(IEBlendVectorSupported()); }
+  // Tests of other suites in the same process convert with the default weights.
+  void TearDown() override {
+    IESetBlendVectorLevel(IEBlendVectorSupported());
+    IELuminanceWeights = TIELuminanceWeights{};
+  }
   // Every kernel level this processor runs, plain loops first.
   static std::vector<TIEBlendVectorLevel> Levels() {
     std::vector<TIEBlendVectorLevel> levels;
