@@ -117,7 +117,8 @@ int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes);
 // Before the first scan it is stricter than libjpeg: a stream that does not
 // open with a start of image, holds anything but a marker where one is due
 // (zeros, stray bytes, a restart marker), a segment too short for its length
-// field, more than 256 segments, or no scan header with a byte after it, draws nothing however many bytes it holds.
+// field, more than 256 segments, or no scan header with a byte after it,
+// draws nothing however many bytes it holds.
 class TJpegReadWalk {
 public:
   // Takes the next n bytes of the stream; bytes may be null for bytes of a
