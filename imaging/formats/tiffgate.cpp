@@ -592,19 +592,20 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
   const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
   std::vector<int64_t> starts(listed);
   for (size_t i = 0; i < listed; ++i) starts[i] = base + v.StripOffsets[i];
-  const std::vector<int64_t> next = tiffpage::NextStarts(starts, streamSize);
+  // Each strip's bytes in the stream; a page of a million strips keeps few arrays of them.
+  std::vector<int64_t> bytes = tiffpage::NextStarts(starts, streamSize);
   const size_t strips = size_t(std::min<int64_t>(int64_t(listed), (v.ImageLength + rows - 1) / rows));
-  std::vector<std::pair<int64_t, int64_t>> own(strips);
   for (size_t i = 0; i < strips; ++i)
-    own[i] = InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize);
+    bytes[i] =
+        InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), bytes[i] - starts[i]), streamSize)
+            .second;
   const std::pair<int64_t, int64_t> interchange =
       v.JPEGInterchangeFormat > 0
           ? InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize)
           : std::pair<int64_t, int64_t>{0, 0};
   const std::pair<int64_t, int64_t> lead =
-      strips > 0
-          ? std::pair<int64_t, int64_t>{own[0].first, tiffpage::OldJpegLeadBytes(stream, own[0].first, own[0].second)}
-          : std::pair<int64_t, int64_t>{0, 0};
+      strips > 0 ? std::pair<int64_t, int64_t>{starts[0], tiffpage::OldJpegLeadBytes(stream, starts[0], bytes[0])}
+                 : std::pair<int64_t, int64_t>{0, 0};
 
   // The pieces strips share are walked once; what follows them starts from there.
   TPieceWindow window(stream, stop);
@@ -623,62 +624,56 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
   // on the way to the longest.
   std::vector<uint32_t> order(strips);
   for (size_t i = 0; i < strips; ++i) order[i] = uint32_t(i);
-  const auto byStart = [&](uint32_t a, uint32_t b) { return own[a].first < own[b].first; };
+  const auto byStart = [&](uint32_t a, uint32_t b) { return starts[a] < starts[b]; };
   if (!std::is_sorted(order.begin(), order.end(), byStart)) std::stable_sort(order.begin(), order.end(), byStart);
   // Where the run of touching pieces that each strip's piece is in ends.
   std::vector<int64_t> runEnd(strips);
   for (size_t k = strips; k-- > 0;) {
-    const auto& [at, bytes] = own[order[k]];
-    runEnd[k] = at + bytes;
-    if (k + 1 < strips && own[order[k + 1]].first <= at + bytes) runEnd[k] = std::max(runEnd[k], runEnd[k + 1]);
+    const int64_t end = starts[order[k]] + bytes[order[k]];
+    runEnd[k] = k + 1 < strips && starts[order[k + 1]] <= end ? std::max(end, runEnd[k + 1]) : end;
   }
-  std::vector<TEntry> entry(strips);
-  std::vector<int64_t> counted(strips, -1);  // in the strip's stream; -1: it draws nothing
+  // What the strips' decodes read: each strip's own bytes as it goes, and
+  // the shared pieces as far as the furthest decode behind them (below).
+  std::vector<std::pair<int64_t, int64_t>> ranges(2);
+  int64_t shared[3] = {};
   for (size_t k = 0; k < strips;) {
     if (stop.load()) return {};
-    const int64_t at = own[order[k]].first;
+    const int64_t at = starts[order[k]];
     size_t end = k;
     int64_t longest = 0, reach = 0;
-    for (; end < strips && own[order[end]].first == at; ++end) {
-      longest = std::max(longest, own[order[end]].second);
+    for (; end < strips && starts[order[end]] == at; ++end) {
+      longest = std::max(longest, bytes[order[end]]);
       reach = std::max(reach, runEnd[end]);
     }
     const bool imageStart = longest >= 2 && window.ImageStart(at, reach);
-    for (size_t j = k; j < end; ++j) {
-      const uint32_t i = order[j];
-      entry[i] = imageStart && own[i].second >= 2 ? kAlone
-                 : i > 0 && lead.second > 0       ? kBehindLead
-                                                  : kBehindInterchange;
-    }
-    std::sort(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end), [&](uint32_t a, uint32_t b) {
-      return std::make_pair(entry[a], own[a].second) < std::make_pair(entry[b], own[b].second);
-    });
+    const auto entryOf = [&](uint32_t i) {
+      return imageStart && bytes[i] >= 2 ? kAlone : i > 0 && lead.second > 0 ? kBehindLead : kBehindInterchange;
+    };
+    if (end - k > 1)
+      std::sort(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end), [&](uint32_t a, uint32_t b) {
+        return std::make_pair(entryOf(a), bytes[a]) < std::make_pair(entryOf(b), bytes[b]);
+      });
     for (size_t j = k; j < end;) {
-      TJpegReadWalk walk = entries[entry[order[j]]];
+      const TEntry from = entryOf(order[j]);
+      TJpegReadWalk walk = entries[from];
       int64_t walked = 0;
-      for (const TEntry from = entry[order[j]]; j < end && entry[order[j]] == from; ++j) {
+      for (; j < end && entryOf(order[j]) == from; ++j) {
         const uint32_t i = order[j];
-        window.Walk(walk, at + walked, own[i].second - walked, reach);
-        walked = own[i].second;
-        if (walk.Draws()) counted[i] = walk.Counted();
+        window.Walk(walk, at + walked, bytes[i] - walked, reach);
+        walked = bytes[i];
+        if (!walk.Draws()) continue;
+        shared[from] = std::max(shared[from], walk.Counted());
+        if (const int64_t own = std::min(walk.Counted() - entryBytes[from], bytes[i]); own > 0)
+          ranges.emplace_back(at, own);
       }
     }
     if (window.Stopped()) return {};
     k = end;
   }
-
-  // Each piece counts as far as a decode of a stream it is in reads it: the
-  // shared ones as far as the furthest such decode.
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  int64_t shared[3] = {};
-  for (size_t i = 0; i < strips; ++i) {
-    if (counted[i] < 0) continue;
-    shared[entry[i]] = std::max(shared[entry[i]], counted[i]);
-    ranges.emplace_back(own[i].first, std::clamp<int64_t>(counted[i] - entryBytes[entry[i]], 0, own[i].second));
-  }
-  const int64_t behindInterchange = std::max(shared[kBehindInterchange], shared[kBehindLead]);
-  ranges.emplace_back(interchange.first, std::min(interchange.second, behindInterchange));
-  ranges.emplace_back(lead.first, std::clamp<int64_t>(shared[kBehindLead] - interchange.second, 0, lead.second));
+  // Ahead of the strips' ranges, where the file mostly has them.
+  ranges[0] = {interchange.first,
+               std::min(interchange.second, std::max(shared[kBehindInterchange], shared[kBehindLead]))};
+  ranges[1] = {lead.first, std::clamp<int64_t>(shared[kBehindLead] - interchange.second, 0, lead.second)};
   const int64_t dataBytes = win::DistinctBytes(ranges);
   const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
   if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);
