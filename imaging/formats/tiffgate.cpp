@@ -634,8 +634,14 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
   }
   // What the strips' decodes read: each strip's own bytes as it goes, and
   // the shared pieces as far as the furthest decode behind them (below).
+  // Strips at different starts read different bytes: once theirs can fill
+  // the page, the rest could only add to them.
   std::vector<std::pair<int64_t, int64_t>> ranges(2);
-  int64_t shared[3] = {};
+  int64_t shared[3] = {}, apart = 0;
+  const auto fills = [&](int64_t data) {
+    return win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
+                                   win::SaturatingProduct(data, tiffpage::RateOf(6).pixelsPerByte));
+  };
   for (size_t k = 0; k < strips;) {
     if (stop.load()) return {};
     const int64_t at = starts[order[k]];
@@ -653,6 +659,7 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
       std::sort(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end), [&](uint32_t a, uint32_t b) {
         return std::make_pair(entryOf(a), bytes[a]) < std::make_pair(entryOf(b), bytes[b]);
       });
+    int64_t most = 0;
     for (size_t j = k; j < end;) {
       const TEntry from = entryOf(order[j]);
       TJpegReadWalk walk = entries[from];
@@ -663,11 +670,14 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
         walked = bytes[i];
         if (!walk.Draws()) continue;
         shared[from] = std::max(shared[from], walk.Counted());
-        if (const int64_t own = std::min(walk.Counted() - entryBytes[from], bytes[i]); own > 0)
+        if (const int64_t own = std::min(walk.Counted() - entryBytes[from], bytes[i]); own > 0) {
           ranges.emplace_back(at, own);
+          most = std::max(most, own);
+        }
       }
     }
     if (window.Stopped()) return {};
+    if (fills(apart += most)) return {};
     k = end;
   }
   // Ahead of the strips' ranges, where the file mostly has them.
@@ -675,7 +685,5 @@ std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stre
                std::min(interchange.second, std::max(shared[kBehindInterchange], shared[kBehindLead]))};
   ranges[1] = {lead.first, std::clamp<int64_t>(shared[kBehindLead] - interchange.second, 0, lead.second)};
   const int64_t dataBytes = win::DistinctBytes(ranges);
-  const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
-  if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);
-  return {};
+  return fills(dataBytes) ? std::string() : ClaimRefusal(v, dataBytes);
 }

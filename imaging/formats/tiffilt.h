@@ -231,10 +231,11 @@ std::string TIFFPageTooLarge(const TTIFFVars& vars, bool heldAsRgb);
 // stream that reaches no scan through whole JPEG segments (zeros, a strip
 // that continues no header), nothing after an end of image (padding, strips
 // behind interchange data that hold a whole picture). The interchange data
-// and the lead are walked once for the page, each strip's bytes once, and
-// stop is read between strips: once it is up the gate ends, empty, and the
-// caller sees the flag. Empty when the page passes; else why not, as the
-// load's failure says it.
+// and the lead are walked once for the page, each strip's bytes once, no
+// further than strips at different starts have read enough to fill the
+// page; stop is read between strips: once it is up the gate ends, empty,
+// and the caller sees the flag. Empty when the page passes; else why not,
+// as the load's failure says it.
 std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, TStream& stream, const std::atomic<bool>& stop);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
