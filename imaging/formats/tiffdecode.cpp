@@ -1185,8 +1185,9 @@ void TIFFDecodeOldJPEG(TPage& p, bool isExifThumb) {
       return;
     }
     // Weighed by the bytes its strips name before its buffer is made, as any page is.
-    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, p.stream); !refused.empty())
+    if (const std::string refused = TIFFCheckOldJpegPage(v, p.base, p.stream, p.progress.Flag()); !refused.empty())
       return p.progress.Abort(refused);
+    if (p.progress.Aborted()) return;
     if (const std::string large = TIFFPageTooLarge(v, true); !large.empty())
       return p.progress.Abort({iefTooLarge, {}}, large);
     // Every pixel is written by a strip or cleared after them: the buffer is not cleared first.

@@ -6,11 +6,11 @@
 // whether a buffer may hold a page is TIFFPageTooLarge's to say.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -359,75 +359,153 @@ bool StandaloneMarker(uint8_t code) {
   return code == 0xD8 || code == 0xD9 || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
 }
 
-// A JPEG stream made of pieces of the file, one after another, read through
-// a window so that walking its segments takes few reads of the stream.
-class TJoinedPieces {
-public:
-  TJoinedPieces(TStream& stream, std::vector<std::pair<int64_t, int64_t>> pieces)
-      : stream_(stream), pieces_(std::move(pieces)) {
-    for (const auto& piece : pieces_) total_ += piece.second;
-  }
-  int64_t Total() const { return total_; }
-  // Byte `at` of the joined stream; false past its end.
-  bool Byte(int64_t at, uint8_t& out) {
-    if (at < 0 || at >= total_) return false;
-    for (const auto& [start, bytes] : pieces_) {
-      if (at >= bytes) {
-        at -= bytes;
-        continue;
-      }
-      const int64_t pos = start + at;
-      if (pos < windowAt_ || pos >= windowAt_ + int64_t(window_.size())) {
-        window_.resize(size_t(std::min<int64_t>(kWindowBytes, bytes - at)));
-        window_.resize(size_t(tiffinflate::ReadAt(stream_, pos, window_.data(), int64_t(window_.size()))));
-        windowAt_ = pos;
-        if (window_.empty()) return false;
-      }
-      out = window_[size_t(pos - windowAt_)];
-      return true;
-    }
-    return false;
-  }
+// Restarts and TEM: libjpeg passes over them, in coded data and between segments alike.
+bool PassedMarker(uint8_t code) { return (code >= 0xD0 && code <= 0xD7) || code == 0x01; }
 
-private:
-  static constexpr int64_t kWindowBytes = 4096;
-  TStream& stream_;
-  std::vector<std::pair<int64_t, int64_t>> pieces_;
-  int64_t total_ = 0;
-  std::vector<uint8_t> window_;
-  int64_t windowAt_ = 0;
-};
+// The frames libjpeg decodes; its other frame markers (lossless,
+// hierarchical, JPG) it refuses.
+bool DecodedFrame(uint8_t code) { return code == 0xC0 || code == 0xC1 || code == 0xC2 || code == 0xC9 || code == 0xCA; }
+bool AnyFrame(uint8_t code) { return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xCC; }
+
+// Segments libjpeg reads by their length: frames, tables (DHT, DAC, DQT,
+// DRI), scans, DNL, APPn and COM. Any other marker with a length it refuses.
+bool ReadSegment(uint8_t code) {
+  return DecodedFrame(code) || code == 0xC4 || code == 0xCC || (code >= 0xDA && code <= 0xDD) ||
+         (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+}
+
+// Segments that libjpeg skips whatever their length field says, even one
+// shorter than the field itself.
+bool SkippedSegment(uint8_t code) { return (code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDC; }
 
 // A picture's stream opens with more segments than this before its first
 // scan only to cost its reader's walk.
 constexpr int32_t kMostSegmentsBeforeScan = 256;
 
-// Whether the stream can draw a picture at all: from its start of image,
-// through whole marker segments, to a scan header with bytes after it. A
-// stream that holds no JPEG segment where one is due (zeros, a second start
-// of image, an end before any scan) draws none, whatever its size.
-bool ReachesScan(TJoinedPieces& s) {
-  uint8_t a = 0, b = 0;
-  if (!s.Byte(0, a) || !s.Byte(1, b) || a != 0xFF || b != 0xD8) return false;
-  int64_t at = 2;
-  for (int32_t n = 0; n < kMostSegmentsBeforeScan; ++n) {
-    if (!s.Byte(at, a) || !s.Byte(at + 1, b) || a != 0xFF) return false;
-    if (b == 0xFF) {  // fill byte before a marker
-      ++at;
+}  // namespace
+
+int64_t TJpegReadWalk::Skippable() const { return phase_ == kPayload && !Captures() ? left_ : 0; }
+
+// The frame's and the first scan's counts of components, which say whether
+// the picture has more than one scan, and the restart interval are read
+// from their segments.
+bool TJpegReadWalk::Captures() const { return code_ == 0xDA || code_ == 0xDD || DecodedFrame(code_); }
+
+int64_t TJpegReadWalk::Take(const uint8_t* bytes, int64_t n) {
+  int64_t i = 0;
+  while (i < n && !Ended()) {
+    if (const int64_t skip = std::min(Skippable(), n - i); skip > 0) {
+      i += skip;
+      read_ += skip;
+      if ((left_ -= skip) == 0) SegmentEnd();
       continue;
     }
-    if (b == 0x00 || StandaloneMarker(b)) return false;
-    uint8_t hi = 0, lo = 0;
-    if (!s.Byte(at + 2, hi) || !s.Byte(at + 3, lo)) return false;
-    const int64_t length = int64_t(hi) << 8 | lo;
-    if (length < 2) return false;
-    at += 2 + length;
-    if (b == 0xDA) return at < s.Total();
+    if (phase_ == kData || phase_ == kGap) {
+      // Coded data, or bytes libjpeg skips, run to the next 0xFF.
+      const auto* ff = static_cast<const uint8_t*>(std::memchr(bytes + i, 0xFF, size_t(n - i)));
+      const int64_t run = ff ? ff - (bytes + i) : n - i;
+      i += run;
+      read_ += run;
+      if (run > 0 && phase_ == kData) counted_ = read_;
+      if (i == n) break;
+    }
+    ++read_;
+    Step(bytes[i++]);
   }
-  return false;
+  return i;
 }
 
-}  // namespace
+void TJpegReadWalk::Step(uint8_t b) {
+  switch (phase_) {
+    case kImageStart: phase_ = b == 0xFF ? kImageStart2 : kFailed; break;
+    case kImageStart2: phase_ = b == 0xD8 ? kMarker : kFailed; break;
+    case kMarker: phase_ = b == 0xFF ? kCode : kFailed; break;
+    case kCode:
+      if (b != 0xFF) Marker(b);
+      break;
+    case kLength:
+      length_ = int32_t(b) << 8;
+      phase_ = kLength2;
+      break;
+    case kLength2:
+      length_ |= b;
+      if (length_ >= 2) {
+        left_ = length_ - 2;
+        phase_ = kPayload;
+        if (left_ == 0) SegmentEnd();
+      } else if (firstData_ >= 0 && SkippedSegment(code_)) {
+        phase_ = kGap;
+      } else if (firstData_ >= 0) {
+        read_ = markerEnd_;  // libjpeg stops at the segment's marker
+        phase_ = kEnd;
+      } else {
+        phase_ = kFailed;
+      }
+      break;
+    case kPayload: {
+      const int64_t at = length_ - 2 - left_;
+      if (code_ == 0xDA && at == 0) scanComponents_ = b;
+      if (code_ == 0xDD && at < 2) restartInterval_ = uint16_t(at == 0 ? b << 8 : restartInterval_ | b);
+      if (DecodedFrame(code_) && at == 5) frameComponents_ = b;
+      if (--left_ == 0) SegmentEnd();
+      break;
+    }
+    case kData: phase_ = kDataFF; break;  // only 0xFF comes here
+    case kDataFF:
+      // A stuffed byte, a restart: the scan goes on. So it does past a
+      // marker libjpeg knows no use for where restarts resynchronise it.
+      if (b == 0x00 || PassedMarker(b) || (b < 0xC0 && restartInterval_ > 0)) {
+        counted_ = read_;
+        phase_ = kData;
+      } else if (b != 0xFF) {
+        // The scan's data end; with them a single-scan picture's.
+        closed_ = closed_ || !scans_;
+        Marker(b);
+      }
+      break;
+    case kGap: phase_ = kGapFF; break;
+    case kGapFF:
+      if (b == 0x00 || PassedMarker(b)) {
+        phase_ = kGap;
+      } else if (b != 0xFF) {
+        Marker(b);
+      }
+      break;
+    case kEnd:
+    case kFailed: break;
+  }
+}
+
+void TJpegReadWalk::Marker(uint8_t code) {
+  markerEnd_ = read_;
+  const bool scanned = firstData_ >= 0;
+  // Before the first scan a marker libjpeg would not reach a picture through
+  // fails the stream; after it, the decode ends there.
+  const auto stop = [&] { phase_ = scanned ? kEnd : kFailed; };
+  if (code == 0xD9 || code == 0xD8 || !ReadSegment(code) || (AnyFrame(code) && (scanned || frame_)) ||
+      (code == 0xDA && (!frame_ || (scanned && !scans_))))
+    return stop();
+  if (!scanned && ++segments_ > kMostSegmentsBeforeScan) return stop();
+  if (DecodedFrame(code)) {
+    frame_ = true;
+    progressive_ = code == 0xC2 || code == 0xCA;
+  }
+  code_ = code;
+  phase_ = kLength;
+}
+
+void TJpegReadWalk::SegmentEnd() {
+  if (code_ != 0xDA) {
+    phase_ = firstData_ >= 0 ? kGap : kMarker;
+    return;
+  }
+  if (firstData_ < 0) {
+    firstData_ = counted_ = read_;
+    // libjpeg takes a picture whose first scan holds all its components to have only that one.
+    scans_ = progressive_ || scanComponents_ < frameComponents_;
+  }
+  phase_ = kData;
+}
 
 int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes) {
   uint8_t h[4] = {};
@@ -437,59 +515,175 @@ int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes) {
   return length >= 2 && length + 2 <= bytes ? length + 2 : 0;
 }
 
-bool OpensWithImageStart(TStream& stream, int64_t at, int64_t bytes) {
-  uint8_t h[2] = {};
-  return bytes >= 2 && tiffinflate::ReadAt(stream, at, h, 2) == 2 && h[0] == 0xFF && h[1] == 0xD8;
-}
-
 }  // namespace tiffpage
 
-std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stream) {
+namespace {
+
+// The stream's bytes through one window, for walks that go forward through
+// the file: a read is no longer than the run of pieces it serves, so that
+// the bytes read stay the page's own however far apart its pieces lie. Once
+// the stop is up it reads no more.
+class TPieceWindow {
+public:
+  TPieceWindow(TStream& stream, const std::atomic<bool>& stop) : stream_(stream), stop_(stop) {}
+  bool Stopped() const { return stopped_; }
+
+  // Whether the two bytes at pos (of a run ending at end) are a start of image.
+  bool ImageStart(int64_t pos, int64_t end) {
+    uint8_t b[2] = {};
+    for (int64_t i = 0; i < 2; ++i) {
+      int64_t n = 0;
+      const uint8_t* at = Bytes(pos + i, end, n);
+      if (!at) return false;
+      b[i] = *at;
+    }
+    return b[0] == 0xFF && b[1] == 0xD8;
+  }
+
+  // Walks the `bytes` at pos (of a run ending at end) into walk, as far as it counts anything.
+  void Walk(tiffpage::TJpegReadWalk& walk, int64_t pos, int64_t bytes, int64_t end) {
+    for (int64_t done = 0; done < bytes && !walk.Settled();) {
+      if (const int64_t skip = std::min(walk.Skippable(), bytes - done); skip > 0) {
+        done += walk.Take(nullptr, skip);
+        continue;
+      }
+      int64_t n = 0;
+      const uint8_t* at = Bytes(pos + done, end, n);
+      if (!at) return;
+      done += walk.Take(at, std::min(n, bytes - done));
+    }
+  }
+
+private:
+  // The bytes held from pos on, at least one; null where the stream ends or the stop is up.
+  const uint8_t* Bytes(int64_t pos, int64_t end, int64_t& n) {
+    if (pos < at_ || pos >= at_ + held_) {
+      held_ = 0;
+      if ((stopped_ = stopped_ || stop_.load())) return nullptr;
+      at_ = pos;
+      held_ = tiffinflate::ReadAt(stream_, pos, window_.data(), std::min(kWindowBytes, end - pos));
+    }
+    n = std::min(at_ + held_, end) - pos;
+    return n > 0 ? window_.data() + (pos - at_) : nullptr;
+  }
+
+  static constexpr int64_t kWindowBytes = 65536;
+  TStream& stream_;
+  const std::atomic<bool>& stop_;
+  std::vector<uint8_t> window_ = std::vector<uint8_t>(size_t(kWindowBytes));
+  int64_t at_ = 0, held_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+std::string TIFFCheckOldJpegPage(const TTIFFVars& v, int64_t base, TStream& stream, const std::atomic<bool>& stop) {
+  using tiffpage::TJpegReadWalk;
   // Within the pixel limit the page may be held whatever its data.
   if (win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, 0)) return {};
   // Each strip the page decodes, ended where the next strip starts, read as
   // the decoder reads it: a strip that opens with a start of image alone;
   // any other behind the interchange data, and from the second on behind
-  // strip 0's opening segment (OldJpegLeadBytes). Only a stream that can
-  // draw a picture (ReachesScan) vouches for its bytes; the pieces it is
-  // made of count once, however many strips they go before.
+  // strip 0's opening segment (OldJpegLeadBytes). What a decode of that
+  // stream reads up to its last scan's data (TJpegReadWalk) vouches for the
+  // page, each byte of the file once however many strips read it.
   const int64_t streamSize = stream.Size();
-  const size_t strips = std::min(v.StripOffsets.size(), v.StripByteCounts.size());
+  const size_t listed = std::min(v.StripOffsets.size(), v.StripByteCounts.size());
   const int64_t rows = v.RowsPerStrip > 0 ? v.RowsPerStrip : v.ImageLength;
-  std::vector<int64_t> starts(strips);
-  for (size_t i = 0; i < strips; ++i) starts[i] = base + v.StripOffsets[i];
-  const std::vector<int64_t> next = tiffpage::NextStarts(starts, streamSize);
-  std::vector<std::pair<int64_t, int64_t>> own(strips);
+  std::vector<int64_t> starts(listed);
+  for (size_t i = 0; i < listed; ++i) starts[i] = base + v.StripOffsets[i];
+  // Each strip's bytes in the stream; a page of a million strips keeps few arrays of them.
+  std::vector<int64_t> bytes = tiffpage::NextStarts(starts, streamSize);
+  const size_t strips = size_t(std::min<int64_t>(int64_t(listed), (v.ImageLength + rows - 1) / rows));
   for (size_t i = 0; i < strips; ++i)
-    own[i] = InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), next[i] - starts[i]), streamSize);
+    bytes[i] =
+        InStream(starts[i], std::min<int64_t>(std::max(0, v.StripByteCounts[i]), bytes[i] - starts[i]), streamSize)
+            .second;
   const std::pair<int64_t, int64_t> interchange =
       v.JPEGInterchangeFormat > 0
           ? InStream(base + v.JPEGInterchangeFormat, std::max(0, v.JPEGInterchangeFormatLength), streamSize)
           : std::pair<int64_t, int64_t>{0, 0};
   const std::pair<int64_t, int64_t> lead =
-      strips > 0
-          ? std::pair<int64_t, int64_t>{own[0].first, tiffpage::OldJpegLeadBytes(stream, own[0].first, own[0].second)}
-          : std::pair<int64_t, int64_t>{0, 0};
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  // Strips that name the same bytes, behind the same pieces, are walked once.
-  std::map<std::tuple<int64_t, int64_t, bool>, bool> walked;
-  for (size_t i = 0; i < strips && int64_t(i) * rows < v.ImageLength; ++i) {
-    const bool alone = tiffpage::OpensWithImageStart(stream, own[i].first, own[i].second);
-    const bool behindLead = !alone && i > 0 && lead.second > 0;
-    std::vector<std::pair<int64_t, int64_t>> pieces;
-    if (!alone && interchange.second > 0) pieces.push_back(interchange);
-    if (behindLead) pieces.push_back(lead);
-    pieces.push_back(own[i]);
-    const auto key = std::make_tuple(own[i].first, own[i].second, behindLead);
-    auto found = walked.find(key);
-    if (found == walked.end()) {
-      tiffpage::TJoinedPieces joined(stream, pieces);
-      found = walked.emplace(key, tiffpage::ReachesScan(joined)).first;
-    }
-    if (found->second) ranges.insert(ranges.end(), pieces.begin(), pieces.end());
+      strips > 0 ? std::pair<int64_t, int64_t>{starts[0], tiffpage::OldJpegLeadBytes(stream, starts[0], bytes[0])}
+                 : std::pair<int64_t, int64_t>{0, 0};
+
+  // The pieces strips share are walked once; what follows them starts from there.
+  TPieceWindow window(stream, stop);
+  enum TEntry : uint8_t { kAlone, kBehindInterchange, kBehindLead };
+  TJpegReadWalk entries[3];
+  window.Walk(entries[kBehindInterchange], interchange.first, interchange.second,
+              interchange.first + interchange.second);
+  entries[kBehindLead] = entries[kBehindInterchange];
+  window.Walk(entries[kBehindLead], lead.first, lead.second, lead.first + lead.second);
+  if (window.Stopped()) return {};
+  const int64_t entryBytes[3] = {0, interchange.second, interchange.second + lead.second};
+
+  // The strips in the order of their bytes in the file, so that the window
+  // only moves on. Strips at one start differ only in length: from each
+  // entry their bytes are walked once, the shorter ones' outcomes read off
+  // on the way to the longest.
+  std::vector<uint32_t> order(strips);
+  for (size_t i = 0; i < strips; ++i) order[i] = uint32_t(i);
+  const auto byStart = [&](uint32_t a, uint32_t b) { return starts[a] < starts[b]; };
+  if (!std::is_sorted(order.begin(), order.end(), byStart)) std::stable_sort(order.begin(), order.end(), byStart);
+  // Where the run of touching pieces that each strip's piece is in ends.
+  std::vector<int64_t> runEnd(strips);
+  for (size_t k = strips; k-- > 0;) {
+    const int64_t end = starts[order[k]] + bytes[order[k]];
+    runEnd[k] = k + 1 < strips && starts[order[k + 1]] <= end ? std::max(end, runEnd[k + 1]) : end;
   }
+  // What the strips' decodes read: each strip's own bytes as it goes, and
+  // the shared pieces as far as the furthest decode behind them (below).
+  // Strips at different starts read different bytes: once theirs can fill
+  // the page, the rest could only add to them.
+  std::vector<std::pair<int64_t, int64_t>> ranges(2);
+  int64_t shared[3] = {}, apart = 0;
+  const auto fills = [&](int64_t data) {
+    return win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength,
+                                   win::SaturatingProduct(data, tiffpage::RateOf(6).pixelsPerByte));
+  };
+  for (size_t k = 0; k < strips;) {
+    if (stop.load()) return {};
+    const int64_t at = starts[order[k]];
+    size_t end = k;
+    int64_t longest = 0, reach = 0;
+    for (; end < strips && starts[order[end]] == at; ++end) {
+      longest = std::max(longest, bytes[order[end]]);
+      reach = std::max(reach, runEnd[end]);
+    }
+    const bool imageStart = longest >= 2 && window.ImageStart(at, reach);
+    const auto entryOf = [&](uint32_t i) {
+      return imageStart && bytes[i] >= 2 ? kAlone : i > 0 && lead.second > 0 ? kBehindLead : kBehindInterchange;
+    };
+    if (end - k > 1)
+      std::sort(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end), [&](uint32_t a, uint32_t b) {
+        return std::make_pair(entryOf(a), bytes[a]) < std::make_pair(entryOf(b), bytes[b]);
+      });
+    int64_t most = 0;
+    for (size_t j = k; j < end;) {
+      const TEntry from = entryOf(order[j]);
+      TJpegReadWalk walk = entries[from];
+      int64_t walked = 0;
+      for (; j < end && entryOf(order[j]) == from; ++j) {
+        const uint32_t i = order[j];
+        window.Walk(walk, at + walked, bytes[i] - walked, reach);
+        walked = bytes[i];
+        if (!walk.Draws()) continue;
+        shared[from] = std::max(shared[from], walk.Counted());
+        if (const int64_t own = std::min(walk.Counted() - entryBytes[from], bytes[i]); own > 0) {
+          ranges.emplace_back(at, own);
+          most = std::max(most, own);
+        }
+      }
+    }
+    if (window.Stopped()) return {};
+    if (fills(apart += most)) return {};
+    k = end;
+  }
+  // Ahead of the strips' ranges, where the file mostly has them.
+  ranges[0] = {interchange.first,
+               std::min(interchange.second, std::max(shared[kBehindInterchange], shared[kBehindLead]))};
+  ranges[1] = {lead.first, std::clamp<int64_t>(shared[kBehindLead] - interchange.second, 0, lead.second)};
   const int64_t dataBytes = win::DistinctBytes(ranges);
-  const int64_t plausible = win::SaturatingProduct(dataBytes, tiffpage::RateOf(6).pixelsPerByte);
-  if (!win::ImagePixelsAllowed(v.ImageWidth, v.ImageLength, plausible)) return ClaimRefusal(v, dataBytes);
-  return {};
+  return fills(dataBytes) ? std::string() : ClaimRefusal(v, dataBytes);
 }

@@ -8,6 +8,7 @@
 // base: stream position 0, or the reader's start position (TranslateBase).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -221,15 +222,21 @@ std::string TIFFCheckPageData(const TTIFFVars& vars, int64_t base, int64_t strea
 std::string TIFFPageTooLarge(const TTIFFVars& vars, bool heldAsRgb);
 
 // The gate before an old-style JPEG page of strips is made (held as 24-bit
-// RGB): past the pixel limit, the bytes of the strips that can draw a
-// picture must be able to fill it at JPEG's best ratio, each byte counted
+// RGB): past the pixel limit, the bytes that decodes of its strips read must
+// be able to fill it at JPEG's best ratio, each byte of the file counted
 // once. A strip that opens with a start of image is its own stream; any
 // other is read behind the JPEGInterchangeFormat data and, from the second
-// strip on, strip 0's opening segment, whose bytes count with it. A stream
-// that reaches no scan through whole JPEG segments (zeros, or a strip that
-// continues no header) vouches for none of its bytes. Empty when the page
-// passes; else why not, as the load's failure says it.
-std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, TStream& stream);
+// strip on, strip 0's opening segment. Of each such stream only what a
+// decode reads up to the end of its last scan's data counts: nothing of a
+// stream that reaches no scan through whole JPEG segments (zeros, a strip
+// that continues no header), nothing after an end of image (padding, strips
+// behind interchange data that hold a whole picture). The interchange data
+// and the lead are walked once for the page, each strip's bytes once, no
+// further than strips at different starts have read enough to fill the
+// page; stop is read between strips: once it is up the gate ends, empty,
+// and the caller sees the flag. Empty when the page passes; else why not,
+// as the load's failure says it.
+std::string TIFFCheckOldJpegPage(const TTIFFVars& vars, int64_t base, TStream& stream, const std::atomic<bool>& stop);
 
 // Why the page's offset or byte-count list holds fewer strips or tiles than
 // its grid needs (TIFF 6.0: TilesAcross x TilesDown tiles, or

@@ -102,8 +102,80 @@ std::vector<int64_t> NextStarts(const std::vector<int64_t>& starts, int64_t limi
 // bytes, of strip 0's `bytes` at `at`; 0 where strip 0 opens with no such
 // segment lying whole within them (a start of image, zeros).
 int64_t OldJpegLeadBytes(TStream& stream, int64_t at, int64_t bytes);
-// Whether the `bytes` at `at` open with a start of image: a strip of its own stream.
-bool OpensWithImageStart(TStream& stream, int64_t at, int64_t bytes);
+
+// What a whole decode reads of a JPEG stream, as libjpeg reads it: from its
+// start of image through its scans (coded data with stuffed bytes, restart
+// markers and fill bytes; the segments and stray bytes between scans) to its
+// end of image, a marker libjpeg stops at, or the stream's end. It takes the
+// stream's bytes in pieces, one after another, and its state is small and
+// copyable: the pieces that many streams open with are walked once.
+//
+// What a picture is drawn from ends with its last scan's data: what follows
+// (tables, the end of image) describes no pixel, and after the one scan of a
+// picture whose first scan holds all its components libjpeg takes no other.
+//
+// Before the first scan it is stricter than libjpeg: a stream that does not
+// open with a start of image, holds anything but a marker where one is due
+// (zeros, stray bytes, a restart marker), a segment too short for its length
+// field, more than 256 segments, or no scan header with a byte after it,
+// draws nothing however many bytes it holds.
+class TJpegReadWalk {
+public:
+  // Takes the next n bytes of the stream; bytes may be null for bytes of a
+  // segment's payload it skips unseen (at most Skippable()). The bytes taken:
+  // fewer than n only once it has Ended().
+  int64_t Take(const uint8_t* bytes, int64_t n);
+  // How many of the next bytes it takes without looking at them.
+  int64_t Skippable() const;
+  // A decode reads no further: the end of image, a marker libjpeg stops at,
+  // or a stream that draws nothing.
+  bool Ended() const { return phase_ == kEnd || phase_ == kFailed; }
+  // What it counts grows no more.
+  bool Settled() const { return Ended() || closed_; }
+  // A decode draws a picture: the stream reached a scan's header and a byte after it.
+  bool Draws() const { return firstData_ >= 0 && read_ > firstData_; }
+  // The bytes a decode reads so far.
+  int64_t Read() const { return read_; }
+  // Of them, those up to the end of the last scan's data read: what the
+  // picture is drawn from. 0 where it draws none.
+  int64_t Counted() const { return Draws() ? counted_ : 0; }
+
+private:
+  enum Phase : uint8_t {
+    kImageStart,  // the stream's first byte; kImageStart2 its second
+    kImageStart2,
+    kMarker,  // before the first scan, a marker is due
+    kCode,    // after 0xFF before the first scan: fill, or a marker's code
+    kLength,  // a segment's length, its high byte; kLength2 its low
+    kLength2,
+    kPayload,  // a segment's payload
+    kData,     // a scan's coded data
+    kDataFF,   // after 0xFF in coded data
+    kGap,      // after the first scan, outside coded data: bytes libjpeg skips to a marker
+    kGapFF,
+    kEnd,
+    kFailed
+  };
+  void Step(uint8_t b);
+  void Marker(uint8_t code);
+  void SegmentEnd();
+  bool Captures() const;
+
+  Phase phase_ = kImageStart;
+  uint8_t code_ = 0;  // of the segment being read
+  uint8_t frameComponents_ = 0, scanComponents_ = 0;
+  bool frame_ = false, progressive_ = false;
+  bool scans_ = false;   // a picture of several scans
+  bool closed_ = false;  // the one scan of a single-scan picture has ended
+  uint16_t restartInterval_ = 0;
+  int32_t segments_ = 0;  // before the first scan
+  int32_t length_ = 0;
+  int64_t left_ = 0;  // of the segment's payload
+  int64_t markerEnd_ = 0;
+  int64_t read_ = 0;
+  int64_t firstData_ = -1;  // where the first scan's data start
+  int64_t counted_ = 0;
+};
 
 // The page being decoded and what every row of it shares.
 struct TPage {

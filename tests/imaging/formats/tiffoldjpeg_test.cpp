@@ -72,6 +72,26 @@ TRGB Expected(const std::vector<std::pair<int32_t, Raster>>& bands, int32_t x, i
 }
 
 
+// A load of the page (its blob of blobBytes last in it) that a stop ends
+// once a read has brought in byte `mark` of the blob; into `into` when given.
+// What it read after the stop, too.
+struct StoppedLoad {
+  tiffpages::Loaded loaded;
+  int64_t after = 0;
+};
+StoppedLoad LoadStoppedAt(const std::string& page, size_t blobBytes, size_t mark, TIEBitmap* into = nullptr) {
+  stoptest::TWatchedStream stream;
+  stream.WriteBuffer(page.data(), int64_t(page.size()));
+  stream.SetPosition(0);
+  std::atomic<bool> aborting{false};
+  stream.Flag = &aborting;
+  stream.Mark = int64_t(page.size() - blobBytes + mark);
+  stream.Raise = [&] { aborting = true; };
+  StoppedLoad l{tiffpages::LoadFrom(stream, aborting, {}, false, into)};
+  l.after = stream.After;
+  return l;
+}
+
 // An uncompressed RGB page of the old-style pages' size, every sample 0x5A:
 // the page a bitmap held before.
 std::string PatternPage() {
@@ -260,57 +280,97 @@ TEST(TiffOldJpeg, AStoppedPageShowsNothingBelowTheStop) {
     decoded.emplace_back(y, testsupport::DjpegBytes(own.blob.substr(own.blocks.back().at)));
   }
   const std::string page = OldStylePage(kW, kH, kRows, own.blob, own.blocks, {0, 0}, true);
-  const size_t blobAt = page.size() - own.blob.size();
-  stoptest::TWatchedStream stream;
-  stream.WriteBuffer(page.data(), int64_t(page.size()));
-  stream.SetPosition(0);
-  std::atomic<bool> aborting{false};
-  stream.Flag = &aborting;
-  // Past the start of strip 3: each strip is read whole, the directory before them.
-  stream.Mark = int64_t(blobAt + own.blocks[2].at + 16);
-  stream.Raise = [&] { aborting = true; };
   TIEBitmap bitmap;
   ASSERT_TRUE(bitmap.Allocate(kW, kH, ie24RGB));
   Stale(bitmap, 0x5A);
-  const tiffpages::Loaded l = tiffpages::LoadFrom(stream, aborting, {}, false, &bitmap);
-  EXPECT_TRUE(l.aborted);
+  // Past the start of strip 3: each strip is read whole, the directory before them.
+  const StoppedLoad l = LoadStoppedAt(page, own.blob.size(), own.blocks[2].at + 16, &bitmap);
+  EXPECT_TRUE(l.loaded.aborted);
   ASSERT_EQ(bitmap.GetHeight(), kH);
   tiffpages::ExpectPixels(bitmap, kW, kH,
                           [&](int x, int y) { return y < 2 * kRows ? Expected(decoded, x, y) : tiffpages::Grey(0); });
 }
 
+// A stop raised while the gate in front of a page past the pixel limit
+// reads its strips (64 strips of their own 4 KB of zeros behind interchange
+// data of a comment) ends the gate there: nothing is read after it, no
+// buffer is made, and the load ends with the caller's stop, not with the
+// refusal the page gets unstopped. Until now the gate read on to its end.
+TEST(TiffOldJpeg, AStopWhileThePageIsWeighedEndsIt) {
+  win::ScopedImagePixelLimit limit(1000);
+  const std::string comment = std::string("\xFF\xD8\xFF\xFE\x00\x06", 6) + "note";
+  Strips zeros;
+  for (int i = 0; i < kH; ++i) zeros.Add(std::string(4096, '\0'));
+  for (Block& k : zeros.blocks) k.at += uint32_t(comment.size());
+  const std::string page =
+      OldStylePage(kW, kH, 1, comment + zeros.blob, zeros.blocks, {0, uint32_t(comment.size())}, true);
+  const tiffpages::Loaded unstopped = tiffpages::Load(page);
+  EXPECT_TRUE(unstopped.aborted);
+  EXPECT_EQ(unstopped.message, "TIFF: the page claims " + std::to_string(kW) + " x " + std::to_string(kH) +
+                                   " pixels, more than its 0 bytes of data can fill");
+
+  const StoppedLoad l = LoadStoppedAt(page, comment.size() + zeros.blob.size(), zeros.blocks[40].at + 16);
+  EXPECT_TRUE(l.loaded.aborted);
+  EXPECT_EQ(l.loaded.message, "");
+  EXPECT_TRUE(l.loaded.bitmap->IsEmpty());
+  EXPECT_EQ(l.after, 0);
+}
+
 // Pages past the pixel limit whose strips hold no JPEG data to fill them,
-// in files of about 2 MB, each refused for the bytes that can draw a
-// picture, before its buffer is made: strip 0 a JPEG of 32768 x 16 and every
-// other its own 1,100 zero bytes (until now 3-7 s and 3.1 GB); the same
-// with 2.2 MB of padding named by JPEGInterchangeFormat; and strips that
-// overlap a strip's width apart over the JPEG and zeros.
+// in files of about 2 MB, each refused for the bytes that decodes of its
+// strips read up to their scans' ends, before its buffer is made (until
+// now each loaded in 3-8 s and 3.1 GB): strip 0 a JPEG of 32768 x 16 and
+// every other its own 1,100 zero bytes; the same with 2.2 MB of padding
+// named by JPEGInterchangeFormat; strips that overlap a strip's width apart
+// over the JPEG and zeros; JPEGInterchangeFormat naming that JPEG, which
+// every strip's decode reads to its end and no further, its strips their
+// own zeros, and the same with the interchange data naming the strips too;
+// and strips that are an 8 x 8 JPEG each, padded with zeros to 1,100 bytes.
 TEST(TiffOldJpeg, StripsOfNoJpegDataFillNoPage) {
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed (scripts/setup installs them)";
   const std::string jpeg = testsupport::Cjpeg({32768, 16, 3, std::vector<uint8_t>(size_t(32768) * 16 * 3, 128)});
+  const std::string small = testsupport::Cjpeg({8, 8, 3, std::vector<uint8_t>(size_t(8) * 8 * 3, 128)});
   ASSERT_FALSE(jpeg.empty());
+  ASSERT_FALSE(small.empty());
   constexpr uint32_t kStrip = 1100;
+  ASSERT_LT(small.size(), kStrip);
   const std::string zeros(size_t(2047) * kStrip, '\0');
   std::vector<Block> ownZeros = {{0, uint32_t(jpeg.size())}};
   for (uint32_t i = 0; i < 2047; ++i) ownZeros.push_back({uint32_t(jpeg.size()) + i * kStrip, kStrip});
-  std::vector<Block> apart;
-  for (uint32_t i = 0; i < 2048; ++i) apart.push_back({i * kStrip, uint32_t(jpeg.size())});
+  std::vector<Block> apart, allZeros, padded;
+  std::string paddedSmall;
+  for (uint32_t i = 0; i < 2048; ++i) {
+    apart.push_back({i * kStrip, uint32_t(jpeg.size())});
+    allZeros.push_back({uint32_t(jpeg.size()) + i * kStrip, kStrip});
+    padded.push_back({i * kStrip, kStrip});
+    paddedSmall += small + std::string(kStrip - small.size(), '\0');
+  }
+  const std::string zeroStrips = zeros + std::string(kStrip, '\0');
   const std::string padding = std::string("\xFF\xD8", 2) + std::string(size_t(2200) << 10, '\0');
   const uint32_t paddingAt = uint32_t(jpeg.size() + zeros.size());
+  const uint32_t picture = uint32_t(jpeg.size()), everything = uint32_t(jpeg.size() + zeroStrips.size());
   const auto claim = [](size_t bytes) {
     return "TIFF: the page claims 32768 x 32768 pixels, more than its " + std::to_string(bytes) +
            " bytes of data can fill";
   };
+  // What a decode reads of a JPEG up to its scan's end: all but its end of image.
+  const size_t read = jpeg.size() - 2;
   const struct {
     const char* name;
     std::string file;
     std::string why;
   } cases[] = {
-      {"strip 0 a JPEG, the others zeros", OldStylePage(32768, 32768, 16, jpeg + zeros, ownZeros), claim(jpeg.size())},
+      {"strip 0 a JPEG, the others zeros", OldStylePage(32768, 32768, 16, jpeg + zeros, ownZeros), claim(read)},
       {"the same, with padding named by JPEGInterchangeFormat",
        OldStylePage(32768, 32768, 16, jpeg + zeros + padding, ownZeros, {paddingAt, uint32_t(padding.size())}),
-       claim(jpeg.size())},
+       claim(read)},
       {"strips a strip's width apart", OldStylePage(32768, 32768, 16, jpeg + zeros, apart), claim(kStrip)},
+      {"JPEGInterchangeFormat a whole JPEG, the strips zeros",
+       OldStylePage(32768, 32768, 16, jpeg + zeroStrips, allZeros, {0, picture}), claim(read)},
+      {"the same, JPEGInterchangeFormat naming the strips too",
+       OldStylePage(32768, 32768, 16, jpeg + zeroStrips, allZeros, {0, everything}), claim(read)},
+      {"strips of an 8 x 8 JPEG padded with zeros", OldStylePage(32768, 32768, 16, paddedSmall, padded),
+       claim(2048 * (small.size() - 2))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -96,13 +96,13 @@ TEST(TiffRefusals, EachPageIsRefusedForItsReasonBeforeItsBuffer) {
   } cases[] = {
       {"old-style, 2,048 strips naming one JPEG, 2.2 MB that none names",
        OldStylePage(32768, 32768, 16, jpeg + padding, std::vector<Block>(2048, {0, size})), iefDamaged,
-       ClaimRefusal(32768, 32768, jpeg.size())},
+       ClaimRefusal(32768, 32768, jpeg.size() - 2)},
       {"old-style, strips naming the scan of the JPEGInterchangeFormat data",
        OldStylePage(32768, 32768, 16, jpeg + padding, std::vector<Block>(2048, {uint32_t(scan), scanSize}), {0, size}),
-       iefDamaged, ClaimRefusal(32768, 32768, jpeg.size())},
+       iefDamaged, ClaimRefusal(32768, 32768, jpeg.size() - 2)},
       {"old-style, 65500 x 65500, more than a buffer holds",
        OldStylePage(65500, 65500, 16, wideJpeg, std::vector<Block>(4094, {0, uint32_t(wideJpeg.size())})), iefDamaged,
-       ClaimRefusal(65500, 65500, wideJpeg.size())},
+       ClaimRefusal(65500, 65500, wideJpeg.size() - 2)},
       {"RGB Deflate, 38000 x 38000, data enough",
        DeflatePage(38000, 38000, 3, std::string(size_t(kHonestDeflate), '\x55')), iefTooLarge,
        "TIFF: the page of 38000 x 38000 pixels needs 4,332,000,000 bytes, more than the 4 GiB a page may take"},
@@ -139,10 +139,12 @@ TEST(TiffRefusals, EachPageIsRefusedForItsReasonBeforeItsBuffer) {
 // naming a JPEG's headers and the one strip its scan; naming the whole JPEG,
 // which the one strip names too; naming the headers of strips that each
 // hold the entropy-coded data of their own rows (the first strip from its
-// scan header, which goes before the others); and naming the whole JPEG
-// without strip byte counts. Each loads as djpeg decodes its JPEG data (the
-// fixture's truth: libtiff converts old-style YCbCr by its own rules), row
-// band by row band where the strips are streams of their own.
+// scan header, which goes before the others); naming the whole JPEG
+// without strip byte counts; and none, the strips each their own rows'
+// whole JPEG padded with zeros after its end. Each loads as djpeg decodes
+// its JPEG data (the fixture's truth: libtiff converts old-style YCbCr by
+// its own rules), row band by row band where the strips are streams of
+// their own.
 TEST(TiffRefusals, OldStylePagesThatHoldTheirPixelsLoad) {
   if (!testsupport::HaveJpegTools()) GTEST_SKIP() << "cjpeg/djpeg are not installed (scripts/setup installs them)";
   constexpr int32_t kW = 256, kH = 192, kRows = 64;
@@ -154,8 +156,8 @@ TEST(TiffRefusals, OldStylePagesThatHoldTheirPixelsLoad) {
   // Bands of rows, each its own JPEG of the same tables: the first one's
   // headers and scan header go before every band's entropy-coded data.
   std::vector<std::string> bands;
-  std::string headers, bandStrips;
-  std::vector<Block> bandBlocks;
+  std::string headers, bandStrips, paddedStrips;
+  std::vector<Block> bandBlocks, paddedBlocks;
   testsupport::Raster banded{kW, kH, 3, {}};
   for (int32_t y = 0; y < kH; y += kRows) {
     const auto from = source.pixels.begin() + std::ptrdiff_t(source.Index(0, y));
@@ -168,6 +170,8 @@ TEST(TiffRefusals, OldStylePagesThatHoldTheirPixelsLoad) {
     const std::string strip = band.substr(y == 0 ? at : entropy);
     bandBlocks.push_back({uint32_t(headers.size() + bandStrips.size()), uint32_t(strip.size())});
     bandStrips += strip;
+    paddedBlocks.push_back({uint32_t(paddedStrips.size()), uint32_t(band.size() + 300)});
+    paddedStrips += band + std::string(300, '\0');
     const testsupport::Raster decoded = testsupport::DjpegBytes(band);
     ASSERT_EQ(decoded.height, kRows);
     banded.pixels.insert(banded.pixels.end(), decoded.pixels.begin(), decoded.pixels.end());
@@ -188,6 +192,8 @@ TEST(TiffRefusals, OldStylePagesThatHoldTheirPixelsLoad) {
       {"the whole JPEG, named by the strip too", OldStylePage(kW, kH, kH, whole, {{0, size}}, {0, size}), picture},
       {"headers, then strips of their own rows' data",
        OldStylePage(kW, kH, kRows, headers + bandStrips, bandBlocks, {0, uint32_t(headers.size())}), banded},
+      {"strips of their own rows' whole JPEGs, each padded with zeros",
+       OldStylePage(kW, kH, kRows, paddedStrips, paddedBlocks), banded},
       {"the whole JPEG, without strip byte counts", alone.Bytes(), picture},
   };
   for (const auto& page : pages) {
