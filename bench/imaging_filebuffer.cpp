@@ -14,10 +14,11 @@
 //     file over the bytes the buffer holds).
 //   BM_FittedDrawing/0, /1: the page fitted into a 1920 x 1080 picture with
 //     rfFastLinear (the viewer's antialias), from each bitmap: "memory ms",
-//     "file ms", "ratio", "read MB" (bytes read from the temporary file), and
-//     "max diff", the largest difference of a byte of the two drawings (0
-//     unless the page is reduced enough to be drawn from its reduced copy,
-//     below an eighth: DUPLEXION_FILEBUFFER_SIDE=20000, say).
+//     "file ms", "ratio", "read MB" (bytes read from the temporary file),
+//     "max diff" and "mean diff", the largest and the mean difference of a
+//     byte of the two drawings (0 unless the page is reduced enough to be
+//     drawn from its reduced copy, below an eighth: say
+//     DUPLEXION_FILEBUFFER_SIDE=20000).
 //
 // BM_LargePage reads the file DUPLEXION_LARGE_PICTURE names into a bitmap of
 // the library's own choice of location (run it under an address-space cap
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/iebitmap.h"
@@ -107,7 +109,8 @@ struct TFixture {
 
   TFixture() {
     IEStartLibrary();
-    dir = fs::temp_directory_path() / ("duplexion-filebuffer-" + std::to_string(Clock::now().time_since_epoch().count()));
+    dir =
+        fs::temp_directory_path() / ("duplexion-filebuffer-" + std::to_string(Clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     const std::string stem = (dir / "page").string();
     if (RunProgramAndWait({"/usr/bin/python3", "-c", kMakePicture, stem, std::to_string(Side())}, ProcessEnvironment(),
@@ -136,10 +139,11 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-// Loads the file into the bitmap; false when the load failed.
-bool Load(const fs::path& file, TIEBitmap& bitmap) {
+// Loads the file into the bitmap; false when the load failed, with why.
+bool Load(const fs::path& file, TIEBitmap& bitmap, std::string* why = nullptr) {
   std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&bitmap);
   io->LoadFromFile(file.string());
+  if (why) *why = io->AbortMessage();
   return !io->Aborting() && !bitmap.IsEmpty();
 }
 
@@ -150,19 +154,26 @@ void DrawFitted(TIEBitmap& source, TIEBitmap& dest) {
   dest.Allocate(kViewWidth, kViewHeight, ie24RGB);
   dest.Fill(0);
   const double scale = std::min(double(kViewWidth) / source.GetWidth(), double(kViewHeight) / source.GetHeight());
-  const int32_t w = std::max(1, int32_t(source.GetWidth() * scale)), h = std::max(1, int32_t(source.GetHeight() * scale));
+  const int32_t w = std::max(1, int32_t(source.GetWidth() * scale)),
+                h = std::max(1, int32_t(source.GetHeight() * scale));
   source.RenderToTIEBitmap(dest, nullptr, nullptr, nullptr, nullptr, (kViewWidth - w) / 2, (kViewHeight - h) / 2, w, h,
                            0, 0, source.GetWidth(), source.GetHeight(), true, false, 255, rfFastLinear, true, 0);
 }
 
-int32_t MaxDifference(TIEBitmap& a, TIEBitmap& b) {
+// The largest and the mean difference of a byte of two drawings.
+std::pair<int32_t, double> Differences(TIEBitmap& a, TIEBitmap& b) {
   int32_t most = 0;
+  double sum = 0;
   for (int32_t y = 0; y < a.GetHeight(); ++y) {
     const auto* p = static_cast<const uint8_t*>(a.GetScanline(y));
     const auto* q = static_cast<const uint8_t*>(b.GetScanline(y));
-    for (int32_t x = 0; x < a.GetRowLen(); ++x) most = std::max(most, std::abs(int32_t(p[x]) - int32_t(q[x])));
+    for (int32_t x = 0; x < a.GetWidth() * 3; ++x) {
+      const int32_t d = std::abs(int32_t(p[x]) - int32_t(q[x]));
+      most = std::max(most, d);
+      sum += d;
+    }
   }
-  return most;
+  return {most, sum / (double(a.GetWidth()) * 3 * a.GetHeight())};
 }
 
 void BM_PageRead(benchmark::State& state) {
@@ -221,7 +232,9 @@ void BM_FittedDrawing(benchmark::State& state) {
   state.counters["file ms"] = Median(fileMs);
   state.counters["ratio"] = Median(ratios);
   state.counters["read MB"] = Median(readMB);
-  state.counters["max diff"] = MaxDifference(a, b);
+  const auto [most, mean] = Differences(a, b);
+  state.counters["max diff"] = most;
+  state.counters["mean diff"] = mean;
 }
 
 void BM_LargePage(benchmark::State& state) {
@@ -233,7 +246,8 @@ void BM_LargePage(benchmark::State& state) {
     traffic.Reset();
     Clock::time_point t = Clock::now();
     TIEBitmap bitmap;
-    if (!Load(given, bitmap)) return state.SkipWithError("the picture did not load");
+    std::string why;
+    if (!Load(given, bitmap, &why)) return state.SkipWithError(("the picture did not load: " + why).c_str());
     state.counters["load ms"] = MsSince(t);
     state.counters["file"] = bitmap.Location() == ieFile;
     state.counters["written/buffer"] = double(traffic.Written()) / double(BufferBytes(bitmap));

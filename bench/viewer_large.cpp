@@ -24,9 +24,10 @@
 // with it, each to the next present (milliseconds, medians of the
 // iterations): "zoom step ms" (the + key), "fit ms" (Ctrl+0 after it),
 // "wheel ms" (a step of the mouse wheel over the view's centre, then Ctrl+0
-// again, untimed) and "view mode ms" (the keys 3 and 1, each timed). Run
-// under an address-space cap (prlimit --as) the picture lives in the
-// temporary-file buffer; without one, in memory.
+// again, untimed) and "view mode ms" (the keys 3 and 1, each timed), and
+// "fit mean", the mean byte of the window then shown, fitted. Run under an
+// address-space cap (prlimit --as) the picture lives in the temporary-file
+// buffer; without one, in memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,15 +120,26 @@ double Median(std::vector<double> values) {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-void BM_LargePictureShown(benchmark::State& state) {
+// The fixture, or null with the benchmark skipped.
+Fixture* Ready(benchmark::State& state) {
   Fixture& fx = TheFixture();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
+  if (fx.error.empty()) return &fx;
+  state.SkipWithError(fx.error.c_str());
+  return nullptr;
+}
+
+// The viewer on a full-HD screen.
+ViewerDriverOptions FullHd() {
   ViewerDriverOptions o;
   o.screen = {1920, 1080};
-  ViewerDriver driver(std::move(o));
+  return o;
+}
+
+void BM_LargePictureShown(benchmark::State& state) {
+  Fixture* ready = Ready(state);
+  if (!ready) return;
+  Fixture& fx = *ready;
+  ViewerDriver driver(FullHd());
   TViewerMain* main = driver.Main();
   display::HeadlessBackend* display = driver.Display();
   std::vector<double> libraryMs, shownMs, ratios;
@@ -189,17 +201,12 @@ double ToPresent(ViewerDriver& driver, F action) {
 }
 
 void BM_LargePictureViews(benchmark::State& state) {
-  Fixture& fx = TheFixture();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  ViewerDriverOptions o;
-  o.screen = {1920, 1080};
-  ViewerDriver driver(std::move(o));
+  Fixture* fx = Ready(state);
+  if (!fx) return;
+  ViewerDriver driver(FullHd());
   TViewerMain* main = driver.Main();
   TVovidErView* view = main->VovidErView1;
-  ToPresent(driver, [&] { main->LoadImage(fx.file.string()); });
+  ToPresent(driver, [&] { main->LoadImage(fx->file.string()); });
   if (view->GetLayer(0)->Bitmap->GetWidth() <= 0) {
     state.SkipWithError("the viewer did not show the picture");
     return;
@@ -218,14 +225,10 @@ void BM_LargePictureViews(benchmark::State& state) {
     modeMs.push_back(ToPresent(driver, [&] { driver.Key('3'); }));
     modeMs.push_back(ToPresent(driver, [&] { driver.Key('1'); }));
   }
-  {
-    ToPresent(driver, [&] { driver.Key('0', TShiftState{ssCtrl}); });
-    const win::SurfacePixels shown = driver.WindowPixels();
-    double sum = 0;
-    for (const uint32_t p : shown.Pixels) sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
-    state.counters["fit mean"] = sum / double(std::max<size_t>(shown.Pixels.size(), 1));
-    state.counters["zoom"] = view->ZoomPercentX();
-  }
+  const win::SurfacePixels shown = driver.WindowPixels();
+  double sum = 0;
+  for (const uint32_t p : shown.Pixels) sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+  state.counters["fit mean"] = sum / double(std::max<size_t>(shown.Pixels.size(), 1));
   state.counters["zoom step ms"] = Median(zoomMs);
   state.counters["fit ms"] = Median(fitMs);
   state.counters["wheel ms"] = Median(wheelMs);

@@ -485,7 +485,8 @@ void TIEBitmap::CopyRowsFrom(TIEBitmap& source) {
     ReleaseRowViews();
     source.ReleaseRowViews();
     // The same pixels: the source's reduced copies are this buffer's, not made again from the copy.
-    const bool sameCopies = reduced_ && source.reduced_ && pixelFormat_ == source.pixelFormat_ && width_ == source.width_;
+    const bool sameCopies =
+        reduced_ && source.reduced_ && pixelFormat_ == source.pixelFormat_ && width_ == source.width_;
     if (sameCopies) fileBuffer_->SetWatcher(nullptr);
     source.fileBuffer_->CopyTo(*fileBuffer_, int64_t(rowLen_) * height_, 0);
     if (sameCopies) {

@@ -41,7 +41,7 @@ class TCanvas;  // platform/vcl/graphics.h
 class TStream;  // platform/classes/streams.h
 class TIEDibbitmap;  // imaging/core/iedibbitmap.h
 class TIEBitmap;
-class TIEReducedCopies;  // imaging/core/iebitmapreduced.h
+class TIEReducedCopies;       // imaging/core/iebitmapreduced.h
 struct TIEStretchRowsParams;  // imaging/core/ierender.h
 
 enum TIEPixelFormat : uint8_t {

@@ -133,7 +133,8 @@ void TIEReducedCopies::Filled(uint8_t value) {
   // The mean of equal bytes is that byte.
   for (size_t k = 0; k < levels_.size(); ++k) {
     TIEBitmap& level = *levels_[k];
-    std::memset(level.GetScanline(level.GetHeight() - 1), value, size_t(int64_t(level.GetRowLen()) * level.GetHeight()));
+    std::memset(level.GetScanline(level.GetHeight() - 1), value,
+                size_t(int64_t(level.GetRowLen()) * level.GetHeight()));
     std::fill(stale_[k].begin(), stale_[k].end(), uint8_t(0));
   }
 }

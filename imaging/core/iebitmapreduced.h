@@ -56,5 +56,5 @@ private:
   int32_t width_, height_, channels_, rowLen_;
   std::vector<std::unique_ptr<TIEBitmap>> levels_;  // factor 4 << k
   std::vector<std::vector<uint8_t>> stale_;         // per copy, per row: to be made again
-  std::vector<uint16_t> sums_;  // a group's columns summed down its rows
+  std::vector<uint16_t> sums_;                      // a group's columns summed down its rows
 };

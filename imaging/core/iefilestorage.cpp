@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -139,9 +139,24 @@ void TIEFileBuffer::SetRecordLayout(int64_t recordBytes, int32_t recordsPerGroup
   stored_.assign(blocks, 0);
 }
 
-int64_t TIEFileBuffer::BlockLength(int64_t index) const {
-  return std::min(blockBytes_, size_ - BlockStart(index));
+int64_t TIEFileBuffer::BlockLength(int64_t index) const { return std::min(blockBytes_, size_ - BlockStart(index)); }
+
+namespace {
+
+// Moves size bytes by call(done, count), which answers how many it moved,
+// again after an interruption; false when a call fails or moves nothing.
+template <class F>
+bool TransferAll(int64_t size, F call) {
+  for (int64_t done = 0; done < size;) {
+    const int64_t n = call(done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
 }
+
+}  // namespace
 
 void TIEFileBuffer::StoreRead(int64_t position, void* out, int64_t size) const {
   auto* p = static_cast<uint8_t*>(out);
@@ -151,14 +166,10 @@ void TIEFileBuffer::StoreRead(int64_t position, void* out, int64_t size) const {
     if (size > 0) std::memcpy(p, memory + position, size_t(size));
     return;
   }
-  while (size > 0) {
-    const int64_t n = IEFileBufferReader(handle_, p, size_t(size), position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EReadError("Stream read error");
-    p += n;
-    position += n;
-    size -= n;
-  }
+  if (!TransferAll(size, [&](int64_t done, int64_t n) {
+        return IEFileBufferReader(handle_, p + done, size_t(n), position + done);
+      }))
+    throw EReadError("Stream read error");
 }
 
 void TIEFileBuffer::StoreWrite(int64_t position, const void* data, int64_t size) {
@@ -169,14 +180,10 @@ void TIEFileBuffer::StoreWrite(int64_t position, const void* data, int64_t size)
     if (size > 0) std::memcpy(memory + position, p, size_t(size));
     return;
   }
-  while (size > 0) {
-    const int64_t n = IEFileBufferWriter(handle_, p, size_t(size), position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError("Stream write error");
-    p += n;
-    position += n;
-    size -= n;
-  }
+  if (!TransferAll(size, [&](int64_t done, int64_t n) {
+        return IEFileBufferWriter(handle_, p + done, size_t(n), position + done);
+      }))
+    throw EWriteError("Stream write error");
 }
 
 void TIEFileBuffer::WriteBack(int64_t index, TBlock& block) {

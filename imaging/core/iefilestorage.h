@@ -160,9 +160,9 @@ private:
   struct TView {
     int64_t Position;
     int64_t Size;
-    uint8_t* Data;                  // the caller's address
+    uint8_t* Data;                   // the caller's address
     std::unique_ptr<uint8_t[]> Own;  // a heap copy; null for a window into a cached block
-    int64_t Block;                  // the cached block of a window
+    int64_t Block;                   // the cached block of a window
     uint8_t Access;
   };
   struct TBlock {

@@ -433,8 +433,8 @@ bool DrawGathered(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVaria
   // The columns and rows read: the maps', or the block path's runs.
   std::vector<int32_t> columnsUsed(static_cast<size_t>(nc)), rowsUsed;
   for (int32_t k = 0; k < nc; ++k)
-    columnsUsed[size_t(k)] = p.ColumnMap ? p.ColumnMap[k]
-                                         : std::clamp(p.FirstColumn - p.DestX + p.SourceX + k, 0, sw - 1);
+    columnsUsed[size_t(k)] =
+        p.ColumnMap ? p.ColumnMap[k] : std::clamp(p.FirstColumn - p.DestX + p.SourceX + k, 0, sw - 1);
   for (int32_t i = 0; i < nr; ++i) {
     const int32_t sy = p.RowMap ? p.RowMap[i] : p.FirstRow + i - p.DestY + p.SourceY;
     if (sy >= 0 && sy < sh) rowsUsed.push_back(sy);

@@ -553,7 +553,7 @@ std::unique_ptr<TIEBitmap> Photo(int32_t w, int32_t h) {
 // 1 MiB (the file's blocks of 8 rows): most of its rows have been written
 // to the file.
 class ReducedCopyTest : public FileRenderTest {
- protected:
+protected:
   static constexpr int32_t kW = 2048, kH = 1536;
   void SetUp() override {
     FileRenderTest::SetUp();
@@ -583,7 +583,8 @@ class ReducedCopyTest : public FileRenderTest {
 // lies within `factor` pixels of the box the filter takes on the picture
 // itself: it stays between the least and greatest channel there.
 ::testing::AssertionResult WithinTheBoxes(TIEBitmap& picture, TIEBitmap& drawn, const Geometry& g, int32_t factor) {
-  const std::vector<TIEFastLinearStep> cols = IEFastLinearSteps(g.ws, g.wd, true), rows = IEFastLinearSteps(g.hs, g.hd, false);
+  const std::vector<TIEFastLinearStep> cols = IEFastLinearSteps(g.ws, g.wd, true),
+                                       rows = IEFastLinearSteps(g.hs, g.hd, false);
   for (int32_t j = 0; j < g.hd; ++j)
     for (int32_t i = 0; i < g.wd; ++i) {
       const TRGB d = drawn.GetPixel24(g.xd + i, g.yd + j);
