@@ -24,9 +24,9 @@
 // the library's own choice of location (run it under an address-space cap
 // to force the temporary file), then draws it fitted; one iteration:
 // "load ms", "draw ms", "file" (1 when the pixels went to the temporary
-// file), "written/buffer", "read MB", "format" (the TIEPixelFormat) and a
-// hash of every pixel ("pixels hash hi", "lo": the same with and without a
-// cap when the two roads read the same pixels).
+// file), "written/buffer", "read MB", "format" (the TIEPixelFormat) and, with
+// DUPLEXION_LARGE_PICTURE_HASH set, a hash of every pixel ("pixels hash hi",
+// "lo": the same with and without a cap when both read the same pixels).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -257,7 +257,10 @@ void BM_LargePage(benchmark::State& state) {
     DrawFitted(bitmap, drawn);
     state.counters["draw ms"] = MsSince(t);
     state.counters["read MB"] = double(traffic.Read()) / 1e6;
+    state.counters["format"] = bitmap.GetPixelFormat();
+    if (!std::getenv("DUPLEXION_LARGE_PICTURE_HASH")) continue;
     // What was read, to compare with a run whose pixels stayed in memory.
+    TIEAccessScope readOnly(bitmap, iedRead);
     uint64_t hash = 14695981039346656037u;
     const auto bytes = size_t((int64_t(bitmap.GetWidth()) * bitmap.GetBitCount() + 7) / 8);
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
@@ -266,7 +269,6 @@ void BM_LargePage(benchmark::State& state) {
     }
     state.counters["pixels hash hi"] = double(hash >> 32);
     state.counters["pixels hash lo"] = double(hash & 0xFFFFFFFF);
-    state.counters["format"] = bitmap.GetPixelFormat();
   }
 }
 

@@ -22,7 +22,9 @@
 //
 // BM_LargePictureViews shows the picture once, then times what a user does
 // with it, each to the next present (milliseconds, medians of the
-// iterations): "zoom step ms" (the + key), "fit ms" (Ctrl+0 after it),
+// iterations): "zoom step ms" (the + key, three times: from the fit to 5,
+// 10 and 25 % on a picture of tens of thousands of pixels; and the slowest
+// of them), "fit ms" (Ctrl+0 after them),
 // "wheel ms" (a step of the mouse wheel over the view's centre, then Ctrl+0
 // again, untimed) and "view mode ms" (the keys 3 and 1, each timed), and
 // "fit mean", the mean byte of the window then shown, fitted. Run under an
@@ -128,10 +130,13 @@ Fixture* Ready(benchmark::State& state) {
   return nullptr;
 }
 
-// The viewer on a full-HD screen.
+// The viewer on a full-HD screen; with DUPLEXION_VIEWER_FAST_MODE=0, out of
+// fast mode (a JPEG or MPO picture then decodes at full size).
 ViewerDriverOptions FullHd() {
   ViewerDriverOptions o;
   o.screen = {1920, 1080};
+  if (const char* fast = std::getenv("DUPLEXION_VIEWER_FAST_MODE"); fast && std::string(fast) == "0")
+    o.settings = "[Default]\r\nFastMode=0\r\n";
   return o;
 }
 
@@ -214,7 +219,7 @@ void BM_LargePictureViews(benchmark::State& state) {
   state.counters["file"] = view->GetLayer(0)->Bitmap->Location() == ieFile;
   std::vector<double> zoomMs, fitMs, wheelMs, modeMs;
   for (auto _ : state) {
-    zoomMs.push_back(ToPresent(driver, [&] { driver.Key(win::VK_ADD); }));
+    for (int step = 0; step < 3; ++step) zoomMs.push_back(ToPresent(driver, [&] { driver.Key(win::VK_ADD); }));
     fitMs.push_back(ToPresent(driver, [&] { driver.Key('0', TShiftState{ssCtrl}); }));
     wheelMs.push_back(ToPresent(driver, [&] {
       const TPoint s = view->ClientToScreen({view->ClientWidth() / 2, view->ClientHeight() / 2});
@@ -230,6 +235,7 @@ void BM_LargePictureViews(benchmark::State& state) {
   for (const uint32_t p : shown.Pixels) sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
   state.counters["fit mean"] = sum / double(std::max<size_t>(shown.Pixels.size(), 1));
   state.counters["zoom step ms"] = Median(zoomMs);
+  state.counters["slowest zoom step ms"] = *std::max_element(zoomMs.begin(), zoomMs.end());
   state.counters["fit ms"] = Median(fitMs);
   state.counters["wheel ms"] = Median(wheelMs);
   state.counters["view mode ms"] = Median(modeMs);

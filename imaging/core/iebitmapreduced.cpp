@@ -34,7 +34,7 @@ int32_t TIEReducedCopies::FactorFor(double scale) const {
   int32_t best = 0;
   for (size_t k = 0; k < levels_.size(); ++k) {
     const int32_t factor = kGroupRows << k;
-    if (factor * scale <= 0.5) best = factor;
+    if (factor * scale <= 0.25) best = factor;
   }
   return best;
 }
@@ -43,20 +43,34 @@ void TIEReducedCopies::MakeGroup(int32_t g, const uint8_t* const* rows, int32_t 
   TIEBitmap& level = *levels_[0];
   const int32_t w = level.GetWidth(), c = channels_;
   const size_t bytes = size_t(width_) * size_t(c);
-  sums_.assign(bytes, 0);
+  // The group's columns summed down its rows (at most 4 x 255: 16 bits hold them).
+  sums_.resize(bytes);
   uint16_t* sums = sums_.data();
-  for (int32_t k = 0; k < count; ++k) {
+  for (size_t i = 0; i < bytes; ++i) sums[i] = rows[0][i];
+  for (int32_t k = 1; k < count; ++k) {
     const uint8_t* row = rows[k];
     for (size_t i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
   }
   auto* out = static_cast<uint8_t*>(level.GetScanline(g));
-  for (int32_t x = 0; x < w; ++x) {
-    const int32_t x0 = x * kGroupRows, x1 = std::min(x0 + kGroupRows, width_);
-    const uint32_t n = uint32_t((x1 - x0) * count);
+  // Whole boxes of 4 x count pixels first, where the sum of a channel's four
+  // columns divides by the same count; a narrower box at the right edge.
+  const int32_t whole = width_ / kGroupRows;
+  const uint32_t n = uint32_t(kGroupRows * count);
+  if (c == 3) {
+    for (int32_t x = 0; x < whole; ++x, sums += 12, out += 3)
+      for (int32_t ch = 0; ch < 3; ++ch)
+        out[ch] = uint8_t((uint32_t(sums[ch]) + sums[3 + ch] + sums[6 + ch] + sums[9 + ch] + n / 2) / n);
+  } else {
+    for (int32_t x = 0; x < whole; ++x, sums += 4, ++out)
+      *out = uint8_t((uint32_t(sums[0]) + sums[1] + sums[2] + sums[3] + n / 2) / n);
+  }
+  if (whole < w) {
+    const int32_t columns = width_ - whole * kGroupRows;
+    const uint32_t m = uint32_t(columns * count);
     for (int32_t ch = 0; ch < c; ++ch) {
       uint32_t sum = 0;
-      for (int32_t px = x0; px < x1; ++px) sum += sums[size_t(px) * size_t(c) + size_t(ch)];
-      out[size_t(x) * size_t(c) + size_t(ch)] = uint8_t((sum + n / 2) / n);
+      for (int32_t px = 0; px < columns; ++px) sum += sums[size_t(px) * size_t(c) + size_t(ch)];
+      out[ch] = uint8_t((sum + m / 2) / m);
     }
   }
   stale_[0][size_t(g)] = 0;

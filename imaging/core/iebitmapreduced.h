@@ -30,7 +30,7 @@ public:
                                                 TIEPixelFormat format, int32_t rowLen);
 
   // The largest reduction a drawing at scale (destination pixels per picture
-  // pixel) may take: every destination pixel then stands for at least 2 x 2
+  // pixel) may take: every destination pixel then stands for at least 4 x 4
   // pixels of the copy. 0 when none may.
   int32_t FactorFor(double scale) const;
   // The copy reduced by factor, brought up to date; null when there is none.

@@ -159,9 +159,9 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
 // reduced copy (TIEBitmap::ReducedCopy), with the same filter, instead of
 // from every row of the file: the source rectangle in the copy's pixels,
 // the alpha channel's copy of the same reduction with it. Each destination
-// pixel then stands for at least 2 x 2 pixels of the copy, so its box in the
-// picture moves by less than half a destination pixel. False when there is
-// no such copy.
+// pixel then stands for at least 4 x 4 pixels of the copy, so its box in the
+// picture moves by less than a quarter of a destination pixel. False when
+// there is no such copy.
 bool RenderReduced(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
   if (src.Location() != ieFile || src.GetPixelFormat() != ie24RGB) return false;
   const double scale = std::max(double(r.W) / r.SW, double(r.H) / r.SH);

@@ -562,10 +562,10 @@ protected:
     file_.Assign(memory_.get());
     ASSERT_EQ(file_.Location(), ieFile);
   }
-  // Both fitted into 200 x 150 with rfFastLinear at a scale of about a tenth.
+  // Both drawn into 100 x 75 (with rfFastLinear: the view's antialias).
   void DrawBoth(TIEBitmap& fromMemory, TIEBitmap& fromFile, const Geometry& g, TResampleFilter f = rfFastLinear) {
     for (TIEBitmap* out : {&fromMemory, &fromFile}) {
-      out->Allocate(200, 150, ie24RGB);
+      out->Allocate(100, 75, ie24RGB);
       out->Fill(0);
     }
     Render(*memory_, fromMemory, g, 255, 0, nullptr, false, true, f);
@@ -618,19 +618,20 @@ double MeanDifference(TIEBitmap& a, TIEBitmap& b) {
   return sum / (double(a.GetWidth()) * a.GetHeight() * 3);
 }
 
-// Fitted, the picture in the temporary file is drawn from its copy reduced
-// by 4, made as its rows went to the file: nothing is read from the file,
-// and each pixel stays within the filter's boxes of the picture, close to
-// the drawing from memory. A change to the picture shows in the next
-// drawing, which reads no more than the rows changed.
+// Fitted (at about a twentieth), the picture in the temporary file is drawn
+// from its copy reduced by 4, made as its rows went to the file: nothing is
+// read from the file, and each pixel stays within the filter's boxes of the
+// picture, close to the drawing from memory. A change to the picture shows
+// in the next drawing, which reads no more than the rows changed.
 TEST_F(ReducedCopyTest, AFittedDrawingComesFromTheReducedCopyAndFollowsEveryChange) {
-  ASSERT_EQ(file_.ReducedCopyFactor(200.0 / kW), 4);
-  const Geometry fit{0, 0, 200, 150, 0, 0, kW, kH};
+  ASSERT_EQ(file_.ReducedCopyFactor(100.0 / kW), 4);
+  ASSERT_EQ(file_.ReducedCopyFactor(200.0 / kW), 0);  // a tenth: too close for a copy by 4
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
   TIEBitmap fromMemory, fromFile;
   DrawBoth(fromMemory, fromFile, fit);
   EXPECT_EQ(traffic_.Read(), 0);
   EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
-  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.5);
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
   EXPECT_FALSE(SamePixels(fromMemory, fromFile));  // the copy's boxes are not the filter's
 
   // A band of rows changed (a processing step's writes), then the whole picture (Assign, a fill).
@@ -639,20 +640,41 @@ TEST_F(ReducedCopyTest, AFittedDrawingComesFromTheReducedCopyAndFollowsEveryChan
   DrawBoth(fromMemory, fromFile, fit);
   EXPECT_LE(traffic_.Read(), int64_t(301 + 8) * file_.GetRowLen());
   EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
-  for (int32_t y = 42; y <= 66; ++y)
-    for (int32_t x = 32; x <= 164; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), red) << x << "," << y;
+  for (int32_t y = 21; y <= 33; ++y)
+    for (int32_t x = 16; x <= 82; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), red) << x << "," << y;
   auto other = Random24(kW, kH, 5);
   file_.Assign(other.get());
   memory_ = std::move(other);
   DrawBoth(fromMemory, fromFile, fit);
   EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
   file_.Fill(double(0x102030));
-  for (int32_t y = 0; y < 150; y += 7)
-    for (int32_t x = 0; x < 200; x += 7) {
-      fromFile.Fill(0);
-      Render(file_, fromFile, fit, 255, 0, nullptr, false, true, rfFastLinear);
-      ASSERT_EQ(fromFile.GetPixel24(x, y), (TRGB{0x10, 0x20, 0x30})) << x << "," << y;
-    }
+  fromFile.Fill(0);
+  Render(file_, fromFile, fit, 255, 0, nullptr, false, true, rfFastLinear);
+  for (int32_t y = 0; y < 75; ++y)
+    for (int32_t x = 0; x < 100; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), (TRGB{0x10, 0x20, 0x30})) << x << "," << y;
+}
+
+// A picture with alpha in the temporary file draws over what lies below by
+// the alpha channel's copy of the same reduction.
+TEST_F(ReducedCopyTest, TheAlphaChannelsReducedCopyGoesWithThePictures) {
+  IEDefaultMemoryThreshold = 0;  // the alpha channel too goes to the file
+  for (TIEBitmap* b : {memory_.get(), &file_}) {
+    TIEBitmap* alpha = b->GetAlphaChannel();
+    alpha->Fill(255);
+    alpha->FillRect(500, 300, 1500, 1100, 0);
+    alpha->SetFullyOpaque(false);
+  }
+  ASSERT_EQ(file_.GetAlphaChannel()->Location(), ieFile);
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
+  TIEBitmap fromMemory, fromFile;
+  DrawBoth(fromMemory, fromFile, fit);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
+  // The transparent rectangle shows the black below, the rest the picture.
+  for (int32_t y = 16; y <= 52; ++y)
+    for (int32_t x = 26; x <= 71; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), TRGB{}) << x << "," << y;
+  EXPECT_FALSE(fromFile.GetPixel24(10, 10) == TRGB{});
+  EXPECT_FALSE(file_.ReducedCopy(4)->HasAlphaChannel());  // lent for the drawing only
 }
 
 // Less reduced, or by nearest pixel, the picture in the temporary file is
@@ -666,10 +688,11 @@ TEST_F(ReducedCopyTest, CloserViewsReadOnlyTheRectangleDrawnAndDrawAsFromMemory)
     TResampleFilter filter;
     int64_t mostRead;
   } cases[] = {
-      {"a part at half size", {10, 5, 180, 140, 900, 600, 360, 280}, rfFastLinear, 280 * 360 * 3},
-      {"a part enlarged", {0, 0, 200, 150, 1000, 1000, 50, 40}, rfFastLinear, 40 * 50 * 3},
-      {"a part 1:1", {0, 0, 200, 150, 1200, 300, 200, 150}, rfNone, 150 * 200 * 3},
-      {"fitted, nearest", {0, 0, 200, 150, 0, 0, kW, kH}, rfNone, 150 * row},
+      {"a part at a tenth", {2, 3, 90, 70, 100, 200, 900, 700}, rfFastLinear, 700 * 900 * 3},
+      {"a part at half size", {5, 5, 90, 70, 900, 600, 180, 140}, rfFastLinear, 140 * 180 * 3},
+      {"a part enlarged", {0, 0, 100, 75, 1000, 1000, 50, 40}, rfFastLinear, 40 * 50 * 3},
+      {"a part 1:1", {0, 0, 100, 75, 1200, 300, 100, 75}, rfNone, 75 * 100 * 3},
+      {"fitted, nearest", {0, 0, 100, 75, 0, 0, kW, kH}, rfNone, 75 * row},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -678,13 +701,13 @@ TEST_F(ReducedCopyTest, CloserViewsReadOnlyTheRectangleDrawnAndDrawAsFromMemory)
     EXPECT_TRUE(SamePixels(fromMemory, fromFile));
     EXPECT_LE(traffic_.Read(), c.mostRead);
   }
-  // Another filter much reduced also takes the reduced copy, within its kernel's reach (a tenth's 10 pixels).
-  const Geometry fit{0, 0, 200, 150, 0, 0, kW, kH};
+  // Another filter much reduced also takes the reduced copy, within its kernel's reach (a twentieth's 20 pixels).
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
   TIEBitmap fromMemory, fromFile;
   DrawBoth(fromMemory, fromFile, fit, rfTriangle);
   EXPECT_EQ(traffic_.Read(), 0);
-  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4 + 11));
-  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.5);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4 + 21));
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
 }
 
 TEST_F(RenderTest, StretchRectToCopiesAndSetsAlpha) {
