@@ -122,7 +122,10 @@ TIEBitmap* TIEReducedCopies::Copy(int32_t factor) {
 }
 
 void TIEReducedCopies::TakeStateOf(TIEReducedCopies& other) {
-  if (other.width_ != width_ || other.height_ != height_ || other.channels_ != channels_) return;
+  if (other.width_ != width_ || other.height_ != height_ || other.channels_ != channels_) {
+    Changed(0, int64_t(rowLen_) * height_);
+    return;
+  }
   const size_t n = std::min(levels_.size(), other.levels_.size());
   for (size_t k = 0; k < n; ++k) {
     TIEBitmap& to = *levels_[k];
@@ -131,6 +134,8 @@ void TIEReducedCopies::TakeStateOf(TIEReducedCopies& other) {
                 size_t(int64_t(to.GetRowLen()) * to.GetHeight()));
     stale_[k] = other.stale_[k];
   }
+  // Copies the other has not are made again from the pixels when asked for.
+  for (size_t k = n; k < levels_.size(); ++k) std::fill(stale_[k].begin(), stale_[k].end(), uint8_t(1));
 }
 
 void TIEReducedCopies::Changed(int64_t position, int64_t size) {

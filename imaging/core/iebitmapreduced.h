@@ -36,7 +36,8 @@ public:
   // The copy reduced by factor, brought up to date; null when there is none.
   TIEBitmap* Copy(int32_t factor);
   // Takes the copies and their state of another picture of the same size and
-  // format, whose pixels this one's now equal.
+  // format, whose pixels this one's now equal (of any other picture: all are
+  // made again when asked for).
   void TakeStateOf(TIEReducedCopies& other);
 
   void Changed(int64_t position, int64_t size) override;

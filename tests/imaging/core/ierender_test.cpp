@@ -647,6 +647,17 @@ TEST_F(ReducedCopyTest, AFittedDrawingComesFromTheReducedCopyAndFollowsEveryChan
   memory_ = std::move(other);
   DrawBoth(fromMemory, fromFile, fit);
   EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
+  // A copy from file to file takes the reduced copies with the pixels.
+  TIEBitmap copy, fromCopy;
+  copy.SetMemoryThreshold(0);
+  copy.Assign(&file_);
+  ASSERT_EQ(copy.Location(), ieFile);
+  fromCopy.Allocate(100, 75, ie24RGB);
+  fromCopy.Fill(0);
+  traffic_.Reset();
+  Render(copy, fromCopy, fit, 255, 0, nullptr, false, true, rfFastLinear);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_TRUE(SamePixels(fromCopy, fromFile));
   file_.Fill(double(0x102030));
   fromFile.Fill(0);
   Render(file_, fromFile, fit, 255, 0, nullptr, false, true, rfFastLinear);
