@@ -452,4 +452,26 @@ TEST(TiffPixels, APageInTheTemporaryFileIsWrittenOnceWithThePixelsOfOneInMemory)
   EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
 }
 
+// A disk that fills up while a page goes to the temporary file: the load
+// fails with the write's error (the component raises what stopped it),
+// says so, and leaves nothing in the temporary folder.
+TEST(TiffPixels, APageWhoseTemporaryFileCannotBeWrittenFailsTheLoad) {
+  testsupport::TempDir tmp;
+  ScopedEnv env;
+  env.Set("TMPDIR", tmp.Path().string());
+  const TValueScope<int64_t> cache(IEFileCacheBytes, 4 * 4 * 112);
+  for (const char* file : {"rgb8_strips5.tif", "rgb8_tiles_zip.tif"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap inFile;
+    inFile.SetMemoryThreshold(0);
+    testsupport::FileBufferTraffic traffic;
+    traffic.SetDiskFull(true);
+    auto io = TVovidErIO::CreateFromBitmap(&inFile);
+    EXPECT_THROW(io->LoadFromFile(Fixture(file).string()), EWriteError);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_FALSE(io->AbortMessage().empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+}
+
 }  // namespace
