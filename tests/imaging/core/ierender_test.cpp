@@ -658,6 +658,14 @@ TEST_F(ReducedCopyTest, AFittedDrawingComesFromTheReducedCopyAndFollowsEveryChan
   Render(copy, fromCopy, fit, 255, 0, nullptr, false, true, rfFastLinear);
   EXPECT_EQ(traffic_.Read(), 0);
   EXPECT_TRUE(SamePixels(fromCopy, fromFile));
+  // A wider canvas (Resize): the new columns show their fill.
+  for (TIEBitmap* b : {memory_.get(), &file_}) b->Resize(kW + 512, kH, double(0x00FF00), 255, 0, 0);
+  ASSERT_EQ(file_.Location(), ieFile);
+  const Geometry wide{0, 0, 100, 75, 0, 0, kW + 512, kH};
+  ASSERT_EQ(file_.ReducedCopyFactor(75.0 / kH), 4);
+  DrawBoth(fromMemory, fromFile, wide);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, wide, 4));
+  for (int32_t y = 0; y < 75; ++y) ASSERT_EQ(fromFile.GetPixel24(90, y), (TRGB{0, 0xFF, 0})) << y;
   file_.Fill(double(0x102030));
   fromFile.Fill(0);
   Render(file_, fromFile, fit, 255, 0, nullptr, false, true, rfFastLinear);
